@@ -1,0 +1,39 @@
+#pragma once
+// Start-up of the program: settings, first set-up, the shared connection,
+// login, the start-up query forms and the message loop.
+
+#include "db/database.h"
+
+#include <QStringList>
+#include <functional>
+
+class QApplication;
+class QWidget;
+
+namespace kelvo {
+class IniFile;
+}
+
+namespace kelvo::app {
+
+// The create-database dialog, shown on the first start; true when it
+// ended with OK. Registered by the administration screens.
+using FirstSetupDialog = std::function<bool()>;
+void setFirstSetupDialog(FirstSetupDialog dialog);
+
+// Opens a start-up form by form name (registered by the screen registry).
+using FormOpener = std::function<void(const QString &formName)>;
+void setStartupFormOpener(FormOpener opener);
+
+// First set-up is due when the settings file has no connection settings.
+bool needsFirstSetup(const IniFile &ini);
+db::ConnectionSettings readConnectionSettings(const IniFile &ini);
+// Opens the shared connection (bringing an older schema up to date);
+// false after showing the connection warning.
+bool connectDatabase(const IniFile &ini, const QString &exePath);
+// The start-up query forms to open, in order: permitted and StarShow set.
+QStringList startupForms(const IniFile &ini, const std::function<bool(const QString &)> &hasPermission);
+
+int runProgram(QApplication &app);
+
+}  // namespace kelvo::app

@@ -1,0 +1,230 @@
+#include "core/helpers.h"
+
+#include "core/appcontext.h"
+#include "core/loginstate.h"
+#include "db/database.h"
+#include "db/procedures.h"
+
+#include <QLocale>
+#include <QMutex>
+#include <cmath>
+#include <memory>
+#include <opencc/opencc.h>
+
+namespace kelvo {
+
+bool HasPermission(db::Database &db, const QString &userNo, const QString &formName)
+{
+    QSqlQuery q = db.exec(QStringLiteral("Select SearchFlag From SetUserDetailTable Where UserNo=:A1 and FormName=:A2"),
+                          {{QStringLiteral("A1"), userNo}, {QStringLiteral("A2"), formName}});
+    return q.next() && q.value(0).toInt() != 0;
+}
+
+bool HasPermission(const QString &formName) { return HasPermission(appDb(), login().CurrentUserNo, formName); }
+
+QString ZeroDigits(int count) { return count > 0 ? QString(count, QLatin1Char('0')) : QString(); }
+
+double RoundTo(double value, int decimals)
+{
+    if (decimals < 0)
+        decimals = 0;
+    // Format and read back, as the pattern "0.00" does, half away from zero.
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    // Guard against binary fractions such as 2.675 * 100 = 267.49999.
+    const double r = std::round(scaled + (scaled >= 0 ? 1e-9 : -1e-9));
+    return r / scale;
+}
+
+QString DisplayPattern(int decimals) { return QStringLiteral("#,###,###,###,##0.") + ZeroDigits(decimals); }
+
+QString GridDisplayPattern(int decimals) { return QStringLiteral("#,###,###,###,###.") + ZeroDigits(decimals); }
+
+QString FormatNumber(double value, int decimals, bool leadingZero)
+{
+    if (decimals < 0)
+        decimals = 0;
+    QLocale c(QLocale::C);
+    QString s = c.toString(RoundTo(value, decimals), 'f', decimals);
+    if (!leadingZero) {
+        if (s.startsWith(QLatin1String("0.")))
+            s = s.mid(1);
+        else if (s.startsWith(QLatin1String("-0.")))
+            s = QLatin1Char('-') + s.mid(2);
+        else if (s == QLatin1String("0"))
+            s.clear();
+    }
+    return s;
+}
+
+QString ToHexLiteral(const QByteArray &bytes) { return QStringLiteral("0x") + QString::fromLatin1(bytes.toHex().toUpper()); }
+
+QString ToHexLiteral(qint64 rowVersion)
+{
+    QByteArray b(8, '\0');
+    for (int i = 7; i >= 0; --i) {
+        b[i] = static_cast<char>(rowVersion & 0xFF);
+        rowVersion >>= 8;
+    }
+    return ToHexLiteral(b);
+}
+
+std::optional<DateRange> DateRangeFor(const QString &word, const QDate &today)
+{
+    auto day = [](const QDate &d) { return QDateTime(d, QTime(0, 0)); };
+    auto endOf = [](const QDate &d) { return QDateTime(d, QTime(23, 59, 59, 999)); };
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
+    if (word == QLatin1String("今天"))
+        return DateRange{day(today), day(today)};
+    if (word == QLatin1String("昨天"))
+        return DateRange{day(today.addDays(-1)), day(today.addDays(-1))};
+    if (word == QLatin1String("前天"))
+        return DateRange{day(today.addDays(-2)), day(today.addDays(-2))};
+    if (word == QLatin1String("本周"))
+        return DateRange{day(monday), endOf(monday.addDays(6))};
+    if (word == QLatin1String("上周"))
+        return DateRange{day(monday.addDays(-7)), endOf(monday.addDays(-1))};
+    if (word == QLatin1String("本月")) {
+        const QDate first(today.year(), today.month(), 1);
+        return DateRange{day(first), endOf(first.addMonths(1).addDays(-1))};
+    }
+    if (word == QLatin1String("上月")) {
+        const QDate first = QDate(today.year(), today.month(), 1).addMonths(-1);
+        return DateRange{day(first), endOf(first.addMonths(1).addDays(-1))};
+    }
+    if (word == QLatin1String("今年"))
+        return DateRange{day(QDate(today.year(), 1, 1)), endOf(QDate(today.year(), 12, 31))};
+    if (word == QLatin1String("去年"))
+        return DateRange{day(QDate(today.year() - 1, 1, 1)), endOf(QDate(today.year() - 1, 12, 31))};
+    static const int recent[] = {10, 20, 30, 60, 90, 120};
+    for (int n : recent)
+        if (word == QStringLiteral("最近%1天").arg(n))
+            return DateRange{day(today.addDays(-n)), day(today)};
+    return std::nullopt;
+}
+
+QString GetShortDateFormat() { return QStringLiteral("yyyy-MM-dd"); }
+
+void SetShortDateFormat(const QString &) {}
+
+double GetCustomerDiscount(db::Database &db, const QString &customerNo)
+{
+    QSqlQuery q = db.exec(QStringLiteral("Select CustomerDiscount From CustomerTable Where CustomerNo=:X1"),
+                          {{QStringLiteral("X1"), customerNo}});
+    return q.next() ? q.value(0).toDouble() : 100.0;
+}
+
+SalesPriceOptions SalesPriceOptions::fromLogin()
+{
+    const LoginState &l = login();
+    SalesPriceOptions o;
+    o.SalesUnitPrice = l.SalesUnitPrice;
+    o.SalesUnitPrice2 = l.SalesUnitPrice2;
+    o.SalesUnitPrice1 = l.SalesUnitPrice1;
+    o.SalesUnitPrice12 = l.SalesUnitPrice12;
+    o.SalesUnitPrice13 = l.SalesUnitPrice13;
+    o.SalesUnitPrice14 = l.SalesUnitPrice14;
+    o.SalesUnitPrice15 = l.SalesUnitPrice15;
+    o.SalesUnitPrice16 = l.SalesUnitPrice16;
+    o.SalesUnitPrice3 = l.SalesUnitPrice3;
+    o.UnitPriceDecimals = l.UnitPriceDecimals;
+    return o;
+}
+
+double GetSalesUnitPrice(db::Database &db, const QString &customerNo, const QString &itemNo, const QString &unit,
+                         double quantity, const QDate &date, const SalesPriceOptions &o)
+{
+    QString word;
+    if (o.SalesUnitPrice3) {
+        QSqlQuery q = db.exec(QStringLiteral("Select CustomerSource From CustomerTable where CustomerNo = :A1"),
+                              {{QStringLiteral("A1"), customerNo}});
+        if (q.next())
+            word = q.value(0).toString();
+    } else {
+        // Each later switch that is set overrides the earlier ones.
+        const std::pair<bool, const char *> order[] = {
+            {o.SalesUnitPrice, "价格政策"},     {o.SalesUnitPrice2, "最近售价"},   {o.SalesUnitPrice1, "参考售价一"},
+            {o.SalesUnitPrice12, "参考售价二"}, {o.SalesUnitPrice13, "参考售价三"}, {o.SalesUnitPrice14, "参考售价四"},
+            {o.SalesUnitPrice15, "参考售价五"}, {o.SalesUnitPrice16, "参考售价六"},
+        };
+        for (const auto &s : order)
+            if (s.first)
+                word = QString::fromUtf8(s.second);
+    }
+
+    double price = 0;
+    if (word == QLatin1String("最近售价")) {
+        if (auto p = db::proc::GetNearSalesPrice(db, itemNo, unit, customerNo))
+            price = *p;
+    } else if (word == QLatin1String("价格政策")) {
+        price = db::proc::GetPrice(db, customerNo, itemNo, date, quantity, true).value_or(0.0);
+    } else {
+        static const char *const words[] = {"参考售价一", "参考售价二", "参考售价三",
+                                            "参考售价四", "参考售价五", "参考售价六"};
+        static const char *const columns[] = {"ItemOutPrice",  "ItemOutPrice2", "ItemOutPrice3",
+                                              "ItemOutPrice4", "ItemOutPrice5", "ItemOutPrice6"};
+        int column = -1;
+        for (int i = 0; i < 6; ++i)
+            if (word == QString::fromUtf8(words[i]))
+                column = i;
+        if (column >= 0) {
+            QSqlQuery q = db.exec(QStringLiteral("Select ItemOutPrice,ItemOutPrice2,ItemOutPrice3,ItemOutPrice4,"
+                                                 "ItemOutPrice5,ItemOutPrice6 From ItemTable Where ItemNo = :C1"),
+                                  {{QStringLiteral("C1"), itemNo}});
+            if (q.next())
+                price = q.value(QLatin1String(columns[column])).toDouble();
+        }
+    }
+    return RoundTo(price, o.UnitPriceDecimals);
+}
+
+double GetSalesUnitPrice(db::Database &db, const QString &customerNo, const QString &itemNo, const QString &unit,
+                         double quantity, const QDate &date)
+{
+    return GetSalesUnitPrice(db, customerNo, itemNo, unit, quantity, date, SalesPriceOptions::fromLogin());
+}
+
+QString ToChineseCapitalDigits(double value)
+{
+    static const QString numerals = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
+    QString text = QString::number(RoundTo(value, 2), 'f', 2);
+    bool negative = false;
+    if (text.startsWith(QLatin1Char('-'))) {
+        text = text.mid(1);
+        negative = true;
+    }
+    QString out;
+    for (const QChar c : text)
+        if (c.isDigit())
+            out += numerals.at(c.digitValue());
+    // "-0.00" is zero, not a negative value.
+    if (negative && value != 0 && out != QStringLiteral("零零零"))
+        out = QStringLiteral("负 ") + out;
+    return out;
+}
+
+QString ToTraditionalChinese(const QString &text)
+{
+    static QMutex mutex;
+    static std::unique_ptr<opencc::SimpleConverter> converter;
+    static bool failed = false;
+    QMutexLocker lock(&mutex);
+    if (!converter && !failed) {
+        try {
+            converter = std::make_unique<opencc::SimpleConverter>("s2t.json");
+        } catch (...) {
+            failed = true;
+        }
+    }
+    if (!converter)
+        return text;
+    try {
+        return QString::fromStdString(converter->Convert(text.toStdString()));
+    } catch (...) {
+        return text;
+    }
+}
+
+QString ChineseDate(const QDate &d) { return d.toString(QStringLiteral("yyyy年MM月dd日")); }
+
+}  // namespace kelvo

@@ -1,0 +1,73 @@
+#pragma once
+// Common helpers every screen calls: the permission test, number patterns,
+// the row-version literal, date-range presets, the partner's discount, the
+// proposed sales price and the two text conversions of report templates.
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <utility>
+
+namespace kelvo::db {
+class Database;
+}
+
+namespace kelvo {
+
+// May the user open the form? Reads SearchFlag of the user's row (form
+// names compare without regard to case); no row means no.
+bool HasPermission(db::Database &db, const QString &userNo, const QString &formName);
+// The same for the logged-in user on the shared connection.
+bool HasPermission(const QString &formName);
+
+QString ZeroDigits(int count);
+// "0." + zeros: the rounding pattern; RoundTo rounds half away from zero.
+double RoundTo(double value, int decimals);
+// Display patterns of the decimal places.
+QString DisplayPattern(int decimals);        // "#,###,###,###,##0." + zeros
+QString GridDisplayPattern(int decimals);    // "#,###,###,###,###." + zeros
+// Formats a value with thousands separators and the given decimals.
+QString FormatNumber(double value, int decimals, bool leadingZero = true);
+
+// "0x" followed by two upper-case hexadecimal digits per byte. A row
+// version held as an integer is written as its eight big-endian bytes.
+QString ToHexLiteral(const QByteArray &bytes);
+QString ToHexLiteral(qint64 rowVersion);
+
+// The fifteen period words of the query dialogs; nullopt for any other word.
+struct DateRange {
+    QDateTime start;
+    QDateTime end;
+};
+std::optional<DateRange> DateRangeFor(const QString &word, const QDate &today);
+
+// The program keeps its own date format; the computer's setting is left alone.
+QString GetShortDateFormat();
+void SetShortDateFormat(const QString &format);
+
+double GetCustomerDiscount(db::Database &db, const QString &customerNo);
+
+// Sales price source switches, in the order the proposal tests them.
+struct SalesPriceOptions {
+    bool SalesUnitPrice = false, SalesUnitPrice2 = false, SalesUnitPrice1 = false, SalesUnitPrice12 = false,
+         SalesUnitPrice13 = false, SalesUnitPrice14 = false, SalesUnitPrice15 = false, SalesUnitPrice16 = false,
+         SalesUnitPrice3 = false;
+    int UnitPriceDecimals = 2;
+    static SalesPriceOptions fromLogin();
+};
+double GetSalesUnitPrice(db::Database &db, const QString &customerNo, const QString &itemNo, const QString &unit,
+                         double quantity, const QDate &date, const SalesPriceOptions &options);
+double GetSalesUnitPrice(db::Database &db, const QString &customerNo, const QString &itemNo, const QString &unit,
+                         double quantity, const QDate &date);
+
+QString ToChineseCapitalDigits(double value);
+QString ToTraditionalChinese(const QString &text);
+
+// Date as the program writes it in statements and documents.
+inline QString SqlDate(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+// "2011年05月06日".
+QString ChineseDate(const QDate &d);
+
+}  // namespace kelvo

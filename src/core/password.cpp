@@ -1,0 +1,41 @@
+#include "core/password.h"
+
+#include <sodium.h>
+
+#include <stdexcept>
+
+namespace kelvo {
+
+namespace {
+void ensureSodium()
+{
+    static const bool ok = sodium_init() >= 0;
+    if (!ok)
+        throw std::runtime_error("libsodium could not be initialised");
+}
+}  // namespace
+
+QString hashPassword(const QString &password)
+{
+    ensureSodium();
+    const QByteArray pw = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, pw.constData(), static_cast<unsigned long long>(pw.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("out of memory while hashing a password");
+    return QString::fromLatin1(out);
+}
+
+bool isPasswordHash(const QString &stored) { return stored.startsWith(QLatin1String("$argon2")); }
+
+bool verifyPassword(const QString &stored, const QString &typed)
+{
+    if (!isPasswordHash(stored))
+        return stored == typed;
+    ensureSodium();
+    const QByteArray h = stored.toLatin1();
+    const QByteArray pw = typed.toUtf8();
+    return crypto_pwhash_str_verify(h.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) == 0;
+}
+
+}  // namespace kelvo

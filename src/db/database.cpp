@@ -1,0 +1,378 @@
+#include "db/database.h"
+
+#include "db/dialect.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+
+namespace kelvo::db {
+
+namespace {
+QAtomicInt g_connectionCounter{0};
+
+QString nextConnectionName() { return QStringLiteral("kelvo_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1)); }
+
+QString errorText(const QSqlError &e)
+{
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty())
+        t = e.text().trimmed();
+    if (t.isEmpty())
+        t = e.driverText().trimmed();
+    return t;
+}
+}  // namespace
+
+Database::Database(Engine engine, const QString &name) : m_name(name), m_engine(engine) {}
+
+Database::~Database()
+{
+    {
+        QSqlDatabase d = QSqlDatabase::database(m_name, false);
+        if (d.isOpen()) {
+            if (m_depth > 0) {
+                QSqlQuery q(d);
+                q.exec(QStringLiteral("ROLLBACK"));
+            }
+            d.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+std::unique_ptr<Database> Database::open(const ConnectionSettings &s, const QString &baseDir)
+{
+    if (s.isEmbedded()) {
+        QString path = s.database.trimmed();
+        if (path.isEmpty())
+            throw DbError(QStringLiteral("no database file is set"));
+        if (QFileInfo(path).isRelative() && !baseDir.isEmpty())
+            path = QDir(baseDir).filePath(path);
+        // Never create an empty file here: a missing file is a missing database.
+        if (!QFileInfo::exists(path))
+            throw DbError(QStringLiteral("database file not found: %1").arg(path));
+        return openSqlite(path);
+    }
+    QString host = s.server.trimmed();
+    int port = 5432;
+    // host:port; the host may also be the socket folder of a local server.
+    const int colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0) {
+        bool ok = false;
+        const int p = host.mid(colon + 1).toInt(&ok);
+        if (ok) {
+            port = p;
+            host = host.left(colon);
+        }
+    }
+    return openPostgres(host, port, s.database.trimmed(), s.user.trimmed(), s.password);
+}
+
+std::unique_ptr<Database> Database::openSqlite(const QString &path)
+{
+    const QString name = nextConnectionName();
+    std::unique_ptr<Database> db(new Database(Engine::SQLite, name));
+    QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    d.setDatabaseName(path);
+    d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
+    if (!d.open())
+        throw DbError(errorText(d.lastError()));
+    db->m_databaseName = path;
+    db->initConnection();
+    return db;
+}
+
+std::unique_ptr<Database> Database::openPostgres(const QString &host, int port, const QString &database,
+                                                 const QString &user, const QString &password)
+{
+    const QString name = nextConnectionName();
+    std::unique_ptr<Database> db(new Database(Engine::PostgreSQL, name));
+    QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    d.setHostName(host);
+    d.setPort(port);
+    d.setDatabaseName(database);
+    d.setUserName(user);
+    // An empty password lets libpq take it from the user's password file.
+    if (!password.isEmpty())
+        d.setPassword(password);
+    d.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    if (!d.open())
+        throw DbError(errorText(d.lastError()));
+    db->m_databaseName = database;
+    db->initConnection();
+    return db;
+}
+
+void Database::initConnection()
+{
+    if (isSqlite()) {
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        exec(QStringLiteral("PRAGMA recursive_triggers=OFF"));
+    } else {
+        exec(QStringLiteral("SET client_min_messages TO warning"));
+        exec(QStringLiteral("SET standard_conforming_strings TO on"));
+    }
+}
+
+QSqlQuery Database::exec(const QString &sql, const Params &params)
+{
+    QSqlQuery q(qdb());
+    q.setForwardOnly(true);
+    bool ok;
+    if (params.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        if (!q.prepare(sql))
+            throw DbError(errorText(q.lastError()), sql);
+        for (const auto &p : params) {
+            const QString ph = p.first.startsWith(QLatin1Char(':')) ? p.first : QLatin1Char(':') + p.first;
+            q.bindValue(ph, p.second);
+        }
+        ok = q.exec();
+    }
+    if (!ok)
+        throw DbError(errorText(q.lastError()), sql);
+    return q;
+}
+
+QVariant Database::scalar(const QString &sql, const Params &params)
+{
+    QSqlQuery q = exec(sql, params);
+    if (q.next())
+        return q.value(0);
+    return {};
+}
+
+void Database::execBatch(const QStringList &statements)
+{
+    Transaction t(*this);
+    for (const QString &s : statements) {
+        if (!s.trimmed().isEmpty())
+            exec(s);
+    }
+    t.commit();
+}
+
+void Database::execScript(const QString &script)
+{
+    const QStringList parts = dialect::splitStatements(script);
+    for (const QString &s : parts)
+        exec(s);
+}
+
+void Database::begin()
+{
+    if (m_depth == 0)
+        exec(isSqlite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    else
+        exec(QStringLiteral("SAVEPOINT kelvo_sp%1").arg(m_depth));
+    ++m_depth;
+}
+
+void Database::commit()
+{
+    if (m_depth <= 0)
+        throw DbError(QStringLiteral("commit without a transaction"));
+    --m_depth;
+    if (m_depth == 0)
+        exec(QStringLiteral("COMMIT"));
+    else
+        exec(QStringLiteral("RELEASE SAVEPOINT kelvo_sp%1").arg(m_depth));
+}
+
+void Database::rollback()
+{
+    if (m_depth <= 0)
+        return;
+    --m_depth;
+    if (m_depth == 0) {
+        QSqlQuery q(qdb());
+        if (!q.exec(QStringLiteral("ROLLBACK")))
+            throw DbError(errorText(q.lastError()), QStringLiteral("ROLLBACK"));
+    } else {
+        exec(QStringLiteral("ROLLBACK TO SAVEPOINT kelvo_sp%1").arg(m_depth));
+        exec(QStringLiteral("RELEASE SAVEPOINT kelvo_sp%1").arg(m_depth));
+    }
+}
+
+void Database::lockTableExclusive(const QString &table)
+{
+    if (m_depth <= 0)
+        throw DbError(QStringLiteral("a table lock needs a transaction"));
+    const QString t = canonicalTable(table);
+    // SQLite: BEGIN IMMEDIATE already holds the database's write lock.
+    if (isPostgres())
+        exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(t));
+}
+
+QString Database::serverDateTime()
+{
+    if (isSqlite())
+        return scalar(QStringLiteral("SELECT strftime('%Y-%m-%d %H:%M:%S','now','localtime')")).toString();
+    return scalar(QStringLiteral("SELECT to_char(localtimestamp,'YYYY-MM-DD HH24:MI:SS')")).toString();
+}
+
+bool Database::hasTable(const QString &name)
+{
+    const QString key = name.trimmed().toLower();
+    if (key.isEmpty())
+        return false;
+    if (m_tableCache.isEmpty()) {
+        QSqlQuery q = exec(isSqlite()
+                               ? QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view')")
+                               : QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                                "WHERE table_schema = current_schema()"));
+        while (q.next()) {
+            const QString n = q.value(0).toString();
+            m_tableCache.insert(n.toLower(), isSqlite() ? n : dialect::canonicalName(n));
+        }
+    }
+    if (m_tableCache.contains(key))
+        return true;
+    // Tables created since the cache was filled (temporary tables, upgrades).
+    QVariant v;
+    if (isSqlite())
+        v = scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = :n "
+                                  "UNION ALL SELECT name FROM sqlite_temp_master WHERE type = 'table' AND name = :n"),
+                   {{QStringLiteral("n"), name.trimmed()}});
+    else
+        v = scalar(QStringLiteral("SELECT c.relname FROM pg_class c WHERE c.relname = lower(:n) "
+                                  "AND c.relkind IN ('r','v','m','p') AND pg_table_is_visible(c.oid)"),
+                   {{QStringLiteral("n"), name.trimmed()}});
+    if (!v.isValid())
+        return false;
+    m_tableCache.insert(key, isSqlite() ? v.toString() : dialect::canonicalName(v.toString()));
+    return true;
+}
+
+QString Database::canonicalTable(const QString &name)
+{
+    if (!hasTable(name))
+        throw DbError(QStringLiteral("unknown table: %1").arg(name));
+    return m_tableCache.value(name.trimmed().toLower());
+}
+
+QStringList Database::columns(const QString &table)
+{
+    const QString t = canonicalTable(table);
+    const QString key = t.toLower();
+    auto it = m_columnCache.constFind(key);
+    if (it != m_columnCache.constEnd())
+        return *it;
+    QStringList cols;
+    if (isSqlite()) {
+        // Table names are checked above, so the name may stand in the pragma.
+        QSqlQuery q = exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(t));
+        while (q.next())
+            cols << q.value(1).toString();
+    } else {
+        QSqlQuery q = exec(QStringLiteral("SELECT a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                                          "WHERE c.relname = lower(:t) AND pg_table_is_visible(c.oid) "
+                                          "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum"),
+                           {{QStringLiteral("t"), t}});
+        while (q.next())
+            cols << dialect::canonicalName(q.value(0).toString());
+    }
+    m_columnCache.insert(key, cols);
+    return cols;
+}
+
+bool Database::hasColumn(const QString &table, const QString &column)
+{
+    const QStringList cols = columns(table);
+    for (const QString &c : cols)
+        if (c.compare(column.trimmed(), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString Database::canonicalColumn(const QString &table, const QString &column)
+{
+    const QStringList cols = columns(table);
+    for (const QString &c : cols)
+        if (c.compare(column.trimmed(), Qt::CaseInsensitive) == 0)
+            return c;
+    throw DbError(QStringLiteral("unknown column: %1.%2").arg(table, column));
+}
+
+void Database::forgetSchemaCache()
+{
+    m_tableCache.clear();
+    m_columnCache.clear();
+}
+
+QString Database::fieldName(const QString &resultName) const
+{
+    if (isSqlite())
+        return resultName;
+    auto it = m_fieldNames.constFind(resultName.toLower());
+    if (it != m_fieldNames.constEnd())
+        return *it;
+    return dialect::canonicalName(resultName);
+}
+
+void Database::registerFieldNames(const QStringList &names)
+{
+    for (const QString &n : names)
+        m_fieldNames.insert(n.toLower(), n);
+}
+
+QString Database::ddl(const QString &neutral) const { return dialect::translateDdl(neutral, m_engine); }
+
+void Database::createRowVersionTrigger(const QString &table)
+{
+    if (isSqlite()) {
+        exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_RowVersion AFTER UPDATE ON %1 FOR EACH ROW "
+                            "WHEN NEW.UserEditFlag = OLD.UserEditFlag BEGIN "
+                            "UPDATE %1 SET UserEditFlag = OLD.UserEditFlag + 1 WHERE rowid = NEW.rowid; END")
+                 .arg(table));
+    } else {
+        exec(QStringLiteral("DROP TRIGGER IF EXISTS %1_RowVersion ON %1").arg(table));
+        exec(QStringLiteral("CREATE TRIGGER %1_RowVersion BEFORE UPDATE ON %1 FOR EACH ROW "
+                            "EXECUTE FUNCTION kelvo_bump_rowversion()")
+                 .arg(table));
+    }
+}
+
+void Database::dropTempTable(const QString &name)
+{
+    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!ident.match(name).hasMatch())
+        throw DbError(QStringLiteral("bad temporary table name: %1").arg(name));
+    if (isSqlite())
+        exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(name));
+    else
+        exec(QStringLiteral("DROP TABLE IF EXISTS pg_temp.%1").arg(name));
+    m_tableCache.remove(name.toLower());
+    m_columnCache.remove(name.toLower());
+}
+
+Transaction::~Transaction()
+{
+    if (!m_done) {
+        try {
+            m_db.rollback();
+        } catch (...) {
+        }
+    }
+}
+
+void Transaction::commit()
+{
+    m_db.commit();
+    m_done = true;
+}
+
+void Transaction::rollback()
+{
+    m_done = true;
+    m_db.rollback();
+}
+
+}  // namespace kelvo::db

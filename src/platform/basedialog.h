@@ -1,0 +1,35 @@
+#pragma once
+// TFrmBaseDialog: the base of the program's small modal dialogs: fixed size,
+// OK (BitBtn1) at the top right and Cancel (BitBtn2) below it, a line
+// across the dialog, and SQLCondition for the result a condition dialog
+// hands back.
+
+#include <QDialog>
+
+class QPushButton;
+class QFrame;
+
+namespace kelvo::ui {
+
+class TFrmBaseDialog : public QDialog {
+    Q_OBJECT
+    Q_PROPERTY(QString SQLCondition READ SQLCondition WRITE setSQLCondition)
+public:
+    explicit TFrmBaseDialog(QWidget *parent = nullptr);
+
+    QString SQLCondition() const { return m_sqlCondition; }
+    void setSQLCondition(const QString &c) { m_sqlCondition = c; }
+
+    QPushButton *BitBtn1 = nullptr;  // "确定": descendants connect their own handler
+    QPushButton *BitBtn2 = nullptr;  // "取消"
+    QFrame *Bevel1 = nullptr;
+
+protected:
+    // Validated OK: descendants call this from their BitBtn1 handler.
+    void acceptWithOk() { accept(); }
+
+private:
+    QString m_sqlCondition;
+};
+
+}  // namespace kelvo::ui

@@ -1,0 +1,178 @@
+// KELVO_DB_TEST
+#include "db/database.h"
+#include "db/dialect.h"
+#include "db/schema.h"
+#include "testdb.h"
+
+#include <QtTest>
+
+using namespace kelvo;
+using kelvo::db::Params;
+
+class TestDatabaseLayer : public QObject {
+    Q_OBJECT
+private slots:
+    void schemaBuildsAndRecordsVersion()
+    {
+        test::TestDatabase t;
+        QCOMPARE(db::schema::currentVersion(t.db()), db::schema::latestVersion());
+        QVERIFY(t->hasTable("numbertable"));
+        QCOMPARE(t->canonicalTable("numbertable"), QStringLiteral("NumberTable"));
+        const QStringList cols = t->columns("NumberTable");
+        QCOMPARE(cols, (QStringList{"NumberFlag", "NumberTitle", "NumberYear", "NumberMonth", "NumberDay", "NumberID"}));
+        // Running the upgrade again changes nothing.
+        db::schema::upgrade(t.db());
+        QCOMPARE(db::schema::currentVersion(t.db()), db::schema::latestVersion());
+    }
+
+    void textComparesWithoutCase()
+    {
+        test::TestDatabase t;
+        t->exec("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag) VALUES (:A1, :A2, 1)",
+                {{"A1", "Admin"}, {"A2", "FrmUser"}});
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM SetUserDetailTable WHERE UserNo = :A1 AND FormName = :A2",
+                           {{"A1", "admin"}, {"A2", "frmUSER"}})
+                     .toInt(),
+                 1);
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM SetUserDetailTable WHERE FormName LIKE :A1",
+                           {{"A1", "frmu%"}})
+                     .toInt(),
+                 1);
+        // A key differing only in case is the same key.
+        QVERIFY_THROWS_EXCEPTION(db::DbError,
+                                 t->exec("INSERT INTO SetUserDetailTable (UserNo, FormName) VALUES ('ADMIN','frmuser')"));
+    }
+
+    void likeEscapesWhatTheUserTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("found");
+        QTest::newRow("percent") << "50%" << 1;
+        QTest::newRow("underscore") << "a_b" << 1;
+        QTest::newRow("underscore is no wildcard") << "x_y" << 0;
+        QTest::newRow("quote") << "O'Neil" << 1;
+        QTest::newRow("backslash") << "c:\\d" << 1;
+    }
+    void likeEscapesWhatTheUserTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, found);
+        test::TestDatabase t;
+        for (const char *name : {"50% off", "a_b", "xzy", "O'Neil shop", "c:\\dir"})
+            t->exec("INSERT INTO ItemTable (ItemNo, ItemName) VALUES (:n, :n)", {{"n", QString::fromUtf8(name)}});
+        const int n = t->scalar("SELECT COUNT(*) FROM ItemTable WHERE ItemName LIKE :k" + db::dialect::likeEscape(),
+                                {{"k", db::dialect::likeContains(typed)}})
+                          .toInt();
+        QCOMPARE(n, found);
+    }
+
+    void transactionsNestAndRollBack()
+    {
+        test::TestDatabase t;
+        {
+            db::Transaction outer(t.db());
+            t->exec("INSERT INTO LockTable (LockYear) VALUES ('2001')");
+            {
+                db::Transaction inner(t.db());
+                t->exec("INSERT INTO LockTable (LockYear) VALUES ('2002')");
+                // not committed: only the inner work is undone
+            }
+            outer.commit();
+        }
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM LockTable").toInt(), 1);
+        {
+            db::Transaction tr(t.db());
+            t->exec("INSERT INTO LockTable (LockYear) VALUES ('2003')");
+        }
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM LockTable").toInt(), 1);
+        QVERIFY(!t->inTransaction());
+        // A failing statement inside a transaction can be rolled back and the
+        // connection stays usable.
+        try {
+            db::Transaction tr(t.db());
+            t->exec("INSERT INTO NoSuchTable VALUES (1)");
+            tr.commit();
+            QFAIL("no error");
+        } catch (const db::DbError &e) {
+            QVERIFY(!e.message().isEmpty());
+        }
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM LockTable").toInt(), 1);
+    }
+
+    void subtreeQueries()
+    {
+        test::TestDatabase t;
+        const char *rows[][2] = {{"01", ""}, {"0101", "01"}, {"010101", "0101"}, {"02", ""}, {"(x)", "01"}};
+        for (auto &r : rows)
+            t->exec("INSERT INTO ItemTypeTable VALUES (:a, :a, :b)", {{"a", r[0]}, {"b", r[1]}});
+        QStringList got;
+        QSqlQuery q = t->exec("SELECT ItemTypeNo FROM ItemTypeTable WHERE ItemTypeNo IN (" +
+                                  db::dialect::getItemType("A1") + ") ORDER BY ItemTypeNo",
+                              {{"A1", "01"}});
+        while (q.next())
+            got << q.value(0).toString();
+        QCOMPARE(got, (QStringList{"(x)", "01", "0101", "010101"}));
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM (" + db::dialect::getItemType("A1") + ") s", {{"A1", "zz"}}).toInt(), 0);
+    }
+
+    void schemaNamesAreCanonical()
+    {
+        test::TestDatabase t;
+        QSqlQuery q = t->exec("SELECT SetUserNo, UserName FROM SetUserView");
+        const QSqlRecord r = q.record();
+        QCOMPARE(t->fieldName(r.fieldName(0)), QStringLiteral("SetUserNo"));
+        QCOMPARE(t->canonicalColumn("SetUserTable", "setuserpassword"),
+                 QStringLiteral("SetUserPassword"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, t->canonicalTable("Drop Table x"));
+    }
+
+    void rowVersionMovesOnEveryUpdate()
+    {
+        test::TestDatabase t;
+        db::schema::applyScript(t.db(), "CREATE TABLE RvTest (No $TEXT PRIMARY KEY, Note $TEXT, UserEditFlag $ROWVERSION)");
+        t->exec("INSERT INTO RvTest (No, Note) VALUES ('a', 'x')");
+        const qint64 v1 = t->scalar("SELECT UserEditFlag FROM RvTest WHERE No = 'a'").toLongLong();
+        // An update that changes no value still moves the version.
+        t->exec("UPDATE RvTest SET Note = Note WHERE No = 'a'");
+        const qint64 v2 = t->scalar("SELECT UserEditFlag FROM RvTest WHERE No = 'a'").toLongLong();
+        QVERIFY(v2 != v1);
+        t->exec("UPDATE RvTest SET Note = 'y' WHERE No = 'a'");
+        const qint64 v3 = t->scalar("SELECT UserEditFlag FROM RvTest WHERE No = 'a'").toLongLong();
+        QVERIFY(v3 != v2 && v3 != v1);
+        // A writer holding an old version finds no row.
+        QSqlQuery q = t->exec("UPDATE RvTest SET Note = 'z' WHERE No = 'a' AND UserEditFlag = :v", {{"v", v1}});
+        QCOMPARE(q.numRowsAffected(), 0);
+    }
+
+    void serverTimeAndDates()
+    {
+        test::TestDatabase t;
+        const QString now = t->serverDateTime();
+        QVERIFY(QDateTime::fromString(now, "yyyy-MM-dd HH:mm:ss").isValid());
+        QCOMPARE(t->scalar("SELECT " + db::dialect::dateAddDays(t->engine(), ":d", ":n"),
+                           {{"d", "2024-02-28"}, {"n", 2}})
+                     .toString(),
+                 QStringLiteral("2024-03-01"));
+        QCOMPARE(t->scalar("SELECT " + db::dialect::daysBetween(t->engine(), ":a", ":b"),
+                           {{"a", "2024-02-28"}, {"b", "2024-03-01"}})
+                     .toInt(),
+                 2);
+        QCOMPARE(t->scalar("SELECT round(:v, 2)", {{"v", 2.675}}).toDouble() > 2.67, true);
+    }
+
+    void tempTablesBelongToTheConnection()
+    {
+        test::TestDatabase t;
+        t->dropTempTable("ItemTemp");
+        t->exec("CREATE TEMP TABLE ItemTemp AS SELECT 1 AS Selected, ItemNo, ItemName FROM ItemTable WHERE 1 = 0");
+        t->exec("INSERT INTO ItemTemp VALUES (1, 'a', 'b')");
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemTemp").toInt(), 1);
+        auto other = t.connectAgain();
+        QVERIFY_THROWS_EXCEPTION(db::DbError, other->exec("SELECT COUNT(*) FROM ItemTemp"));
+        t->dropTempTable("ItemTemp");
+        QVERIFY_THROWS_EXCEPTION(db::DbError, t->dropTempTable("x; drop table ItemTable"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabaseLayer)
+#include "tst_database.moc"

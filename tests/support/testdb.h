@@ -1,0 +1,48 @@
+#pragma once
+// A fresh database for one test on the engine the test run names
+// (KELVO_TEST_ENGINE=sqlite|pg). PostgreSQL tests reach the private server
+// that scripts/test.sh starts (KELVO_PG_HOST, KELVO_PG_PORT, KELVO_PG_USER).
+// Test files that use it contain the marker KELVO_DB_TEST so that they run
+// once per engine.
+
+#include "db/database.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+namespace kelvo::test {
+
+class TestDatabase {
+public:
+    // Creates an empty database; withSchema applies every schema step
+    // (or up to schemaVersion when it is >= 0).
+    explicit TestDatabase(bool withSchema = true, int schemaVersion = -1);
+    ~TestDatabase();
+
+    db::Database &db() { return *m_db; }
+    db::Database *operator->() { return m_db.get(); }
+    // Another connection to the same database (another workstation).
+    std::unique_ptr<db::Database> connectAgain() const;
+    // Settings that reach this database, as the settings file holds them.
+    db::ConnectionSettings settings() const;
+    QString folder() const { return m_dir.path(); }
+    bool isPostgres() const { return m_pg; }
+    // Makes this the program's shared connection (appDb()); the test keeps
+    // using db() for the same connection.
+    void installAsAppDb();
+
+    static bool postgresRequested();
+    static QString engineName();
+
+private:
+    bool m_pg = false;
+    QString m_name;
+    QTemporaryDir m_dir;
+    std::unique_ptr<db::Database> m_db;
+    db::Database *m_shared = nullptr;
+};
+
+// Maintenance connection to the test server's "postgres" database.
+std::unique_ptr<db::Database> openPostgresMaintenance();
+
+}  // namespace kelvo::test
