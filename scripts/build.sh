@@ -2,5 +2,5 @@
 # Configures and builds the program and its tests into build/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" --parallel
+cmake -S "$root" -B "${KELVO_BUILD_DIR:-$root/build}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "${KELVO_BUILD_DIR:-$root/build}" --parallel

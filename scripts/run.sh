@@ -4,4 +4,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 bash "$root/scripts/build.sh"
-exec "$root/build/bin/kelvojxc" "$@"
+exec "${KELVO_BUILD_DIR:-$root/build}/bin/kelvojxc" "$@"

@@ -32,5 +32,5 @@ runas "$pgbin/pg_ctl" -D "$pgdir/data" -l "$pgdir/log" -w \
 
 export KELVO_PG_HOST="$pgdir" KELVO_PG_PORT=$port KELVO_PG_USER="$pguser"
 export QT_QPA_PLATFORM=offscreen
-cd "$root/build"
+cd "${KELVO_BUILD_DIR:-$root/build}"
 ctest --output-on-failure -j "$(nproc)" "$@"

@@ -286,3 +286,42 @@ CREATE TABLE PriceTable (
 CREATE INDEX PriceTable_Item ON PriceTable (ItemNo, PriceType);
 CREATE INDEX ItemTable_Type ON ItemTable (ItemTypeNo);
 CREATE INDEX CustomerTable_Type ON CustomerTable (CustomerTypeNo);
+
+CREATE TABLE ProgramTable (
+  FormName $TEXT NOT NULL PRIMARY KEY,
+  FormDesc $TEXT DEFAULT '',
+  FormType $TEXT DEFAULT '',
+  SEQ $INT DEFAULT 0
+);
+
+CREATE TABLE GridSetTable (
+  UserNo $TEXT NOT NULL,
+  FormName $TEXT NOT NULL,
+  GridName $TEXT NOT NULL,
+  SEQ $INT DEFAULT 0,
+  FieldNo $TEXT NOT NULL,
+  FieldType $TEXT DEFAULT '',
+  FieldChineseName $TEXT DEFAULT '',
+  GridWidth $INT DEFAULT 100,
+  GridVisible $TEXT DEFAULT '1',
+  GridORD $INT DEFAULT 0
+);
+
+CREATE INDEX GridSetTable_Form ON GridSetTable (UserNo, FormName, GridName);
+
+CREATE TABLE ReportTable (
+  ReportType $TEXT NOT NULL,
+  ReportName $TEXT NOT NULL,
+  ReportFileName $BLOB,
+  ReportDesignUser $TEXT DEFAULT '',
+  ReportDesignDate $DATETIME,
+  PRIMARY KEY (ReportType, ReportName)
+);
+
+CREATE TABLE WarehouseTable (
+  WarehouseNo $TEXT NOT NULL PRIMARY KEY,
+  WarehouseName $TEXT NOT NULL DEFAULT '',
+  WarehouseStorer $TEXT DEFAULT '',
+  WarehouseArea $TEXT DEFAULT '',
+  WarehouseNote $TEXT DEFAULT ''
+);
