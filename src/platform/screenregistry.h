@@ -1,0 +1,48 @@
+#pragma once
+// Registry of the program's screens by form name. Each screen registers
+// itself in its own .cpp with a static ScreenRegistrar; menus, the
+// navigation page and open-by-number find screens here, so no menu code
+// needs to know a screen class.
+//
+//   static kelvo::ui::ScreenRegistrar reg({"FrmWarehouse", "TFrmWarehouse",
+//       kelvo::ui::ScreenKind::MdiChild,
+//       [](QWidget *parent) -> QWidget * { return new TFrmWarehouse(parent); }});
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace kelvo::ui {
+
+enum class ScreenKind {
+    MdiChild,  // a window inside the main window, at most one per form name
+    Modal,     // a dialog created, shown modally and freed
+};
+
+struct ScreenInfo {
+    QString formName;   // component name: the key of rights and settings
+    QString className;  // "TFrmWarehouse"
+    ScreenKind kind = ScreenKind::MdiChild;
+    std::function<QWidget *(QWidget *parent)> create;
+};
+
+class ScreenRegistry {
+public:
+    static ScreenRegistry &instance();
+    void add(ScreenInfo info);
+    // Form names compare without regard to case.
+    const ScreenInfo *find(const QString &formName) const;
+    bool contains(const QString &formName) const { return find(formName) != nullptr; }
+    QStringList formNames() const;
+
+private:
+    QList<ScreenInfo> m_screens;
+};
+
+struct ScreenRegistrar {
+    explicit ScreenRegistrar(ScreenInfo info) { ScreenRegistry::instance().add(std::move(info)); }
+};
+
+}  // namespace kelvo::ui
