@@ -1,0 +1,772 @@
+#include "platform/datagrid.h"
+
+#include "core/appcontext.h"
+#include "core/helpers.h"
+#include "platform/exportexcel.h"
+
+#include <QAbstractTableModel>
+#include <QFile>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QTextStream>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace kelvo::ui {
+
+namespace {
+
+bool isNumericType(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Null first, numbers by value, everything else as text without regard to case.
+int compareValues(const QVariant &a, const QVariant &b)
+{
+    const bool an = a.isNull(), bn = b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    if (isNumericType(a) && isNumericType(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+}
+
+QString htmlEscape(const QString &s) { return s.toHtmlEscaped(); }
+
+QString rtfEscape(const QString &s)
+{
+    QString out;
+    for (const QChar ch : s) {
+        const ushort u = ch.unicode();
+        if (ch == QLatin1Char('\\') || ch == QLatin1Char('{') || ch == QLatin1Char('}'))
+            out += QLatin1Char('\\') + QString(ch);
+        else if (u == '\n')
+            out += QStringLiteral("\\line ");
+        else if (u == '\r')
+            continue;
+        else if (u < 0x80)
+            out += ch;
+        else
+            out += QStringLiteral("\\u%1?").arg(static_cast<short>(u));
+    }
+    return out;
+}
+
+QString csvField(const QString &s)
+{
+    if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n')) ||
+        s.contains(QLatin1Char('\r'))) {
+        QString q = s;
+        q.replace(QLatin1String("\""), QLatin1String("\"\""));
+        return QLatin1Char('"') + q + QLatin1Char('"');
+    }
+    return s;
+}
+
+}  // namespace
+
+QString formatWithPattern(double value, const QString &pattern)
+{
+    const int dot = pattern.indexOf(QLatin1Char('.'));
+    const QString intPart = dot < 0 ? pattern : pattern.left(dot);
+    const QString decPart = dot < 0 ? QString() : pattern.mid(dot + 1);
+    const bool grouping = intPart.contains(QLatin1Char(','));
+    const int minInt = static_cast<int>(intPart.count(QLatin1Char('0')));
+    int decimals = 0, minDec = 0;
+    for (const QChar c : decPart) {
+        if (c == QLatin1Char('0')) {
+            ++decimals;
+            minDec = decimals;
+        } else if (c == QLatin1Char('#')) {
+            ++decimals;
+        } else {
+            break;
+        }
+    }
+    const double rounded = RoundTo(value, decimals);
+    const bool negative = rounded < 0;
+    QString digits = QString::number(std::fabs(rounded), 'f', decimals);
+    QString ip = digits, fp;
+    const int p = digits.indexOf(QLatin1Char('.'));
+    if (p >= 0) {
+        ip = digits.left(p);
+        fp = digits.mid(p + 1);
+    }
+    while (fp.size() > minDec && fp.endsWith(QLatin1Char('0')))
+        fp.chop(1);
+    if (ip == QLatin1String("0") && minInt == 0)
+        ip.clear();
+    while (ip.size() < minInt)
+        ip.prepend(QLatin1Char('0'));
+    if (grouping && ip.size() > 3) {
+        QString g;
+        const int n = static_cast<int>(ip.size());
+        for (int i = 0; i < n; ++i) {
+            if (i > 0 && (n - i) % 3 == 0)
+                g += QLatin1Char(',');
+            g += ip[i];
+        }
+        ip = g;
+    }
+    QString out = fp.isEmpty() ? ip : ip + QLatin1Char('.') + fp;
+    if (negative && !out.isEmpty())
+        out.prepend(QLatin1Char('-'));
+    return out;
+}
+
+// ---------------------------------------------------------------- model
+
+class GridModel : public QAbstractTableModel {
+public:
+    explicit GridModel(DataGrid *grid) : QAbstractTableModel(grid), g(grid) {}
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : g->m_rows.size(); }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : g->m_columns.size();
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        if (role == Qt::DisplayRole)
+            return g->displayText(index.row(), index.column());
+        if (role == Qt::TextAlignmentRole) {
+            const int f = g->fieldIndex(g->m_columns[index.column()].fieldName);
+            if (f >= 0 && isNumericType(g->m_rows[index.row()].value(f)))
+                return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+            return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        if (role == Qt::EditRole) {
+            const int f = g->fieldIndex(g->m_columns[index.column()].fieldName);
+            return f >= 0 ? g->m_rows[index.row()].value(f) : QVariant();
+        }
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        if (o == Qt::Vertical)
+            return section + 1;
+        if (section >= 0 && section < g->m_columns.size())
+            return g->m_columns[section].title;
+        return {};
+    }
+    void resetAll()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void rowsReordered()
+    {
+        emit layoutAboutToBeChanged();
+        emit layoutChanged();
+    }
+
+private:
+    DataGrid *g;
+};
+
+// ---------------------------------------------------------------- footer
+
+class GridFooter : public QWidget {
+public:
+    explicit GridFooter(DataGrid *grid) : QWidget(grid), g(grid)
+    {
+        setObjectName(QStringLiteral("GridFooter"));
+        setFixedHeight(fontMetrics().height() + 8);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Button));
+        QHeaderView *h = g->m_view->horizontalHeader();
+        const int x0 = g->m_view->viewport()->mapTo(g, QPoint(0, 0)).x() - mapTo(g, QPoint(0, 0)).x();
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(0, 0, width(), 0);
+        for (int i = 0; i < g->m_columns.size(); ++i) {
+            if (h->isSectionHidden(i))
+                continue;
+            const QRect r(x0 + h->sectionViewportPosition(i), 0, h->sectionSize(i), height());
+            p.setPen(palette().color(QPalette::Mid));
+            p.drawLine(r.right(), 0, r.right(), height());
+            const QString t = g->footerText(i);
+            if (t.isEmpty())
+                continue;
+            p.setPen(palette().color(QPalette::ButtonText));
+            p.drawText(r.adjusted(2, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, t);
+        }
+    }
+
+private:
+    DataGrid *g;
+};
+
+// ---------------------------------------------------------------- grid
+
+DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("DBGridEh1"));
+    m_model = new GridModel(this);
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("GridView"));
+    m_view->setModel(m_model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setAlternatingRowColors(false);
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    QHeaderView *h = m_view->horizontalHeader();
+    h->setSectionsMovable(true);
+    h->setSectionsClickable(true);
+    h->setSortIndicatorShown(false);
+    h->setHighlightSections(false);
+    m_footer = new GridFooter(this);
+    m_footer->hide();
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(m_view);
+    lay->addWidget(m_footer);
+
+    connect(h, &QHeaderView::sectionClicked, this, &DataGrid::titleClicked);
+    auto repaintFooter = [this] { m_footer->update(); };
+    connect(h, &QHeaderView::sectionResized, this, repaintFooter);
+    connect(h, &QHeaderView::sectionMoved, this, repaintFooter);
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintFooter);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &cur, const QModelIndex &) { emit currentRowChanged(cur.isValid() ? cur.row() : -1); });
+    connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
+        if (i.isValid())
+            emit rowDoubleClicked(i.row());
+    });
+}
+
+DataGrid::~DataGrid() = default;
+
+QAbstractItemModel *DataGrid::model() const { return m_model; }
+
+QString DataGrid::formName() const
+{
+    if (!m_formName.isEmpty())
+        return m_formName;
+    return window() ? window()->objectName() : QString();
+}
+
+// ---- data
+
+void DataGrid::open(const QString &sql, const db::Params &params, db::Database *db)
+{
+    db::Database &d = db ? *db : appDb();
+    QSqlQuery q = d.exec(sql, params);
+    m_sql = sql;
+    m_params = params;
+    m_db = db;
+    loadFrom(q, &d);
+}
+
+void DataGrid::reopen()
+{
+    if (m_sql.isEmpty())
+        return;
+    const int keep = currentRow();
+    const QString sortField = m_sortField;
+    const Qt::SortOrder order = m_sortOrder;
+    db::Database &d = m_db ? *m_db : appDb();
+    QSqlQuery q = d.exec(m_sql, m_params);
+    QStringList fields;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        fields << d.fieldName(rec.fieldName(i));
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList r;
+        r.reserve(fields.size());
+        for (int i = 0; i < fields.size(); ++i)
+            r << q.value(i);
+        rows << r;
+    }
+    m_fields = fields;
+    m_rows = rows;
+    m_sortField.clear();
+    afterLoad(keep);
+    if (!sortField.isEmpty() && hasField(sortField))
+        sortBy(sortField, order);
+}
+
+void DataGrid::loadFrom(QSqlQuery &query, db::Database *db)
+{
+    db::Database *d = db ? db : (hasAppDb() ? &appDb() : nullptr);
+    QStringList fields;
+    const QSqlRecord rec = query.record();
+    for (int i = 0; i < rec.count(); ++i)
+        fields << (d ? d->fieldName(rec.fieldName(i)) : rec.fieldName(i));
+    QList<QVariantList> rows;
+    if (query.isActive() && query.isSelect()) {
+        if (query.at() != QSql::BeforeFirstRow && !query.isForwardOnly())
+            query.seek(QSql::BeforeFirstRow);
+        while (query.next()) {
+            QVariantList r;
+            r.reserve(fields.size());
+            for (int i = 0; i < fields.size(); ++i)
+                r << query.value(i);
+            rows << r;
+        }
+    }
+    m_fields = fields;
+    m_rows = rows;
+    m_sortField.clear();
+    afterLoad(0);
+}
+
+void DataGrid::loadFrom(QSqlQueryModel *model)
+{
+    while (model->canFetchMore())
+        model->fetchMore();
+    QStringList fields;
+    const QSqlRecord rec = model->record();
+    db::Database *d = hasAppDb() ? &appDb() : nullptr;
+    for (int i = 0; i < rec.count(); ++i)
+        fields << (d ? d->fieldName(rec.fieldName(i)) : rec.fieldName(i));
+    QList<QVariantList> rows;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QSqlRecord row = model->record(r);
+        QVariantList vals;
+        for (int i = 0; i < row.count(); ++i)
+            vals << row.value(i);
+        rows << vals;
+    }
+    m_fields = fields;
+    m_rows = rows;
+    m_sortField.clear();
+    afterLoad(0);
+}
+
+void DataGrid::setRows(const QStringList &fieldNames, const QList<QVariantList> &rows)
+{
+    m_fields = fieldNames;
+    m_rows = rows;
+    m_sortField.clear();
+    afterLoad(0);
+}
+
+void DataGrid::clear()
+{
+    m_fields.clear();
+    m_rows.clear();
+    m_sortField.clear();
+    afterLoad(0);
+}
+
+void DataGrid::afterLoad(int keepRow)
+{
+    m_view->horizontalHeader()->setSortIndicatorShown(false);
+    if (!m_ownColumns) {
+        QList<GridColumn> cols;
+        for (const QString &f : m_fields) {
+            GridColumn c;
+            c.fieldName = f;
+            c.title = f;
+            cols << c;
+        }
+        m_columns = cols;
+        m_model->resetAll();
+        applyColumnLayout();
+    } else {
+        m_model->resetAll();
+        applyColumnLayout();
+    }
+    if (!m_rows.isEmpty())
+        setCurrentRow(std::clamp(keepRow, 0, static_cast<int>(m_rows.size()) - 1));
+    else
+        emit currentRowChanged(-1);
+    m_footer->update();
+    emit dataReloaded();
+}
+
+int DataGrid::fieldIndex(const QString &fieldName) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int DataGrid::rowCount() const { return m_rows.size(); }
+
+QVariant DataGrid::value(int row, const QString &fieldName) const
+{
+    const int f = fieldIndex(fieldName);
+    if (f < 0 || row < 0 || row >= m_rows.size())
+        return {};
+    return m_rows[row].value(f);
+}
+
+QVariantList DataGrid::rowValues(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    return m_rows[row];
+}
+
+int DataGrid::currentRow() const
+{
+    if (m_rows.isEmpty())
+        return -1;
+    const QModelIndex i = m_view->currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void DataGrid::setCurrentRow(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    int col = 0;
+    const QList<int> vis = visualColumns(true);
+    if (!vis.isEmpty())
+        col = vis.first();
+    if (m_columns.isEmpty()) {
+        // No column to put the cursor on: remember the row through the vertical index.
+        m_view->selectionModel()->clearCurrentIndex();
+        return;
+    }
+    m_view->setCurrentIndex(m_model->index(row, col));
+}
+
+QVariant DataGrid::currentValue(const QString &fieldName) const { return value(currentRow(), fieldName); }
+
+// ---- columns
+
+void DataGrid::setColumns(const QList<GridColumn> &columns)
+{
+    const int keep = currentRow();
+    m_columns = columns;
+    m_ownColumns = true;
+    m_model->resetAll();
+    applyColumnLayout();
+    if (keep >= 0)
+        setCurrentRow(keep);
+    else if (!m_rows.isEmpty())
+        setCurrentRow(0);
+    m_footer->update();
+    emit columnsChanged();
+}
+
+void DataGrid::resetColumns()
+{
+    m_ownColumns = false;
+    afterLoad(currentRow());
+    emit columnsChanged();
+}
+
+void DataGrid::applyColumnLayout()
+{
+    QHeaderView *h = m_view->horizontalHeader();
+    // A new column list starts in its own order.
+    for (int v = 0; v < h->count(); ++v) {
+        const int from = h->visualIndex(v);
+        if (from != v && from >= 0)
+            h->moveSection(from, v);
+    }
+    for (int i = 0; i < m_columns.size(); ++i) {
+        h->resizeSection(i, m_columns[i].width);
+        m_view->setColumnHidden(i, !m_columns[i].visible);
+    }
+    m_footer->setVisible(footerVisible());
+}
+
+int DataGrid::columnIndex(const QString &fieldName) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].fieldName.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+GridColumn DataGrid::column(int index) const
+{
+    if (index < 0 || index >= m_columns.size())
+        return {};
+    GridColumn c = m_columns[index];
+    const int w = m_view->horizontalHeader()->sectionSize(index);
+    if (w > 0)
+        c.width = w;
+    c.visible = !m_view->isColumnHidden(index);
+    return c;
+}
+
+void DataGrid::setColumnVisible(int index, bool visible)
+{
+    if (index < 0 || index >= m_columns.size())
+        return;
+    m_columns[index].visible = visible;
+    m_view->setColumnHidden(index, !visible);
+    if (visible)
+        m_view->horizontalHeader()->resizeSection(index, m_columns[index].width);
+    m_footer->update();
+}
+
+void DataGrid::setColumnWidth(int index, int width)
+{
+    if (index < 0 || index >= m_columns.size())
+        return;
+    m_columns[index].width = width;
+    if (!m_view->isColumnHidden(index))
+        m_view->horizontalHeader()->resizeSection(index, width);
+}
+
+void DataGrid::setColumnTitle(int index, const QString &title)
+{
+    if (index < 0 || index >= m_columns.size())
+        return;
+    m_columns[index].title = title;
+    emit m_model->headerDataChanged(Qt::Horizontal, index, index);
+}
+
+QList<int> DataGrid::visualColumns(bool visibleOnly) const
+{
+    QHeaderView *h = m_view->horizontalHeader();
+    QList<int> out;
+    for (int v = 0; v < m_columns.size(); ++v) {
+        const int logical = h->count() == m_columns.size() ? h->logicalIndex(v) : v;
+        if (logical < 0)
+            continue;
+        if (visibleOnly && m_view->isColumnHidden(logical))
+            continue;
+        out << logical;
+    }
+    return out;
+}
+
+void DataGrid::moveColumn(int index, int visualPosition)
+{
+    QHeaderView *h = m_view->horizontalHeader();
+    const int from = h->visualIndex(index);
+    if (from < 0 || visualPosition < 0 || visualPosition >= h->count())
+        return;
+    h->moveSection(from, visualPosition);
+}
+
+// ---- footer and sorting
+
+double DataGrid::sum(const QString &fieldName) const
+{
+    const int f = fieldIndex(fieldName);
+    if (f < 0)
+        return 0;
+    double s = 0;
+    for (const QVariantList &r : m_rows) {
+        bool ok = false;
+        const double v = r.value(f).toDouble(&ok);
+        if (ok)
+            s += v;
+    }
+    return s;
+}
+
+QString DataGrid::footerText(int index) const
+{
+    if (index < 0 || index >= m_columns.size() || !m_columns[index].footerSum)
+        return {};
+    const double s = sum(m_columns[index].fieldName);
+    if (m_columns[index].displayFormat.isEmpty())
+        return QString::number(s, 'f', 2);
+    return formatWithPattern(s, m_columns[index].displayFormat);
+}
+
+bool DataGrid::footerVisible() const
+{
+    return std::any_of(m_columns.cbegin(), m_columns.cend(), [](const GridColumn &c) { return c.footerSum; });
+}
+
+void DataGrid::sortBy(const QString &fieldName, Qt::SortOrder order)
+{
+    const int f = fieldIndex(fieldName);
+    if (f < 0)
+        return;
+    const int cur = currentRow();
+    QList<int> idx(m_rows.size());
+    std::iota(idx.begin(), idx.end(), 0);
+    std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
+        const int c = compareValues(m_rows[a].value(f), m_rows[b].value(f));
+        return order == Qt::AscendingOrder ? c < 0 : c > 0;
+    });
+    QList<QVariantList> sorted;
+    sorted.reserve(m_rows.size());
+    int newCur = -1;
+    for (int i = 0; i < idx.size(); ++i) {
+        sorted << m_rows[idx[i]];
+        if (idx[i] == cur)
+            newCur = i;
+    }
+    m_rows = sorted;
+    m_sortField = m_fields[f];
+    m_sortOrder = order;
+    m_model->rowsReordered();
+    const int col = columnIndex(fieldName);
+    QHeaderView *h = m_view->horizontalHeader();
+    if (col >= 0) {
+        h->setSortIndicatorShown(true);
+        h->setSortIndicator(col, order);
+    }
+    if (newCur >= 0)
+        setCurrentRow(newCur);
+}
+
+void DataGrid::titleClicked(int logicalIndex)
+{
+    if (logicalIndex < 0 || logicalIndex >= m_columns.size())
+        return;
+    const QString field = m_columns[logicalIndex].fieldName;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    if (m_sortField.compare(field, Qt::CaseInsensitive) == 0 && m_sortOrder == Qt::AscendingOrder)
+        order = Qt::DescendingOrder;
+    sortBy(field, order);
+}
+
+QString DataGrid::displayText(int row, int columnIndex) const
+{
+    if (row < 0 || row >= m_rows.size() || columnIndex < 0 || columnIndex >= m_columns.size())
+        return {};
+    const GridColumn &c = m_columns[columnIndex];
+    const int f = fieldIndex(c.fieldName);
+    if (f < 0)
+        return {};
+    const QVariant v = m_rows[row].value(f);
+    if (v.isNull())
+        return {};
+    if (!c.displayFormat.isEmpty()) {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        if (ok)
+            return formatWithPattern(d, c.displayFormat);
+    }
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    if (v.typeId() == QMetaType::QByteArray)
+        return {};
+    return v.toString();
+}
+
+// ---- export
+
+bool DataGrid::exportTo(const QString &fileName, ExportFormat format)
+{
+    m_error.clear();
+    if (format == ExportFormat::Xlsx) {
+        QString err;
+        if (!TExportExcel::writeWorkbook(this, fileName, &err)) {
+            m_error = err;
+            return false;
+        }
+        return true;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        m_error = file.errorString();
+        return false;
+    }
+    const QList<int> cols = visualColumns(true);
+    QString out;
+    switch (format) {
+    case ExportFormat::Csv:
+    case ExportFormat::Text: {
+        const QString sep = format == ExportFormat::Csv ? QStringLiteral(",") : QStringLiteral("\t");
+        auto field = [&](const QString &s) { return format == ExportFormat::Csv ? csvField(s) : s; };
+        QStringList line;
+        for (int c : cols)
+            line << field(m_columns[c].title);
+        out += line.join(sep) + QStringLiteral("\r\n");
+        for (int r = 0; r < m_rows.size(); ++r) {
+            line.clear();
+            for (int c : cols)
+                line << field(displayText(r, c));
+            out += line.join(sep) + QStringLiteral("\r\n");
+        }
+        break;
+    }
+    case ExportFormat::Html: {
+        out += QStringLiteral("<html>\n<head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                              "</head>\n<body>\n<table border=\"1\" cellspacing=\"0\">\n<tr>");
+        for (int c : cols)
+            out += QStringLiteral("<th>") + htmlEscape(m_columns[c].title) + QStringLiteral("</th>");
+        out += QStringLiteral("</tr>\n");
+        for (int r = 0; r < m_rows.size(); ++r) {
+            out += QStringLiteral("<tr>");
+            for (int c : cols) {
+                const bool right = isNumericType(value(r, m_columns[c].fieldName));
+                out += (right ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>")) +
+                       htmlEscape(displayText(r, c)) + QStringLiteral("</td>");
+            }
+            out += QStringLiteral("</tr>\n");
+        }
+        out += QStringLiteral("</table>\n</body>\n</html>\n");
+        break;
+    }
+    case ExportFormat::Rtf: {
+        out += QStringLiteral("{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0\\fnil SimSun;}}\\f0\\fs18\n");
+        auto rowText = [&](const QStringList &cells) {
+            QString s = QStringLiteral("\\trowd\\trgaph60");
+            int x = 0;
+            for (int c : cols) {
+                x += std::max(column(c).width, 20) * 15;  // pixels to twips
+                s += QStringLiteral("\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx%1").arg(x);
+            }
+            s += QLatin1Char('\n');
+            for (const QString &t : cells)
+                s += QStringLiteral("\\pard\\intbl ") + rtfEscape(t) + QStringLiteral("\\cell ");
+            s += QStringLiteral("\\row\n");
+            return s;
+        };
+        QStringList cells;
+        for (int c : cols)
+            cells << m_columns[c].title;
+        out += rowText(cells);
+        for (int r = 0; r < m_rows.size(); ++r) {
+            cells.clear();
+            for (int c : cols)
+                cells << displayText(r, c);
+            out += rowText(cells);
+        }
+        out += QStringLiteral("}\n");
+        break;
+    }
+    case ExportFormat::Xlsx:
+        break;
+    }
+    QByteArray bytes;
+    if (format == ExportFormat::Csv || format == ExportFormat::Text)
+        bytes = QByteArray("\xEF\xBB\xBF");  // byte-order mark: spreadsheet programs then read UTF-8
+    bytes += out.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        m_error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kelvo::ui

@@ -1,0 +1,169 @@
+#pragma once
+// DataGrid: the program's data-aware grid. It shows an in-memory copy of a
+// query result (all rows are read when the grid is opened) in a table view
+// with row numbers, movable and resizable columns, sorting by a click on a
+// column title, an optional footer row with column sums, and the exports of
+// the list and query windows.
+//
+// Typical use in a list or query window:
+//
+//   auto *grid = new kelvo::ui::DataGrid(this);        // object name "DBGridEh1"
+//   grid->open(QStringLiteral("Select * From WarehouseView Order by WarehouseNo"));
+//   kelvo::ui::BuildGridColumns(objectName(), grid);    // user's layout (gridsettings.h)
+//   ...
+//   QString no = grid->currentValue(QStringLiteral("WarehouseNo")).toString();
+//   ...
+//   kelvo::ui::SaveGridSettings(kelvo::login().CurrentUserNo, objectName(), grid);  // on close
+//
+// Data: open() runs a statement with bound parameters (on appDb() unless a
+// database is given) and reopen() runs it again; loadFrom() copies an
+// already executed query or a QSqlQueryModel; setRows() fills the grid from
+// plain values. Field names are the schema's spelling (Database::fieldName);
+// every look-up by field name ignores case.
+//
+// Columns: without columns of its own the grid shows every field of the
+// result under its field name. setColumns() replaces the column list (the
+// grid-settings operations do this); each column names the field it shows, a
+// title, a width, visibility, the type word of the field dictionary, a
+// number display pattern ("#,###,###,###,###.00") and whether the footer
+// shows its sum. The user may drag columns to another position; columns()
+// keeps the list in the order it was set, visualColumns() in the order shown.
+//
+// Rows: currentRow() is the row the cursor is on (-1 when the result is
+// empty); sorting keeps the cursor on the same record.
+
+#include "db/database.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+class QTableView;
+class QSqlQueryModel;
+class QAbstractItemModel;
+
+namespace kelvo::ui {
+
+struct GridColumn {
+    QString fieldName;      // dataset field the column shows
+    QString title;          // column caption
+    int width = 100;        // pixels
+    bool visible = true;
+    QString fieldType;      // type word of DBFieldTable ("Quantity", "datetime", "string" ...); may be empty
+    QString displayFormat;  // number pattern such as "#,###,###,###,###.00"; empty: value as it comes
+    bool footerSum = false; // the footer row shows the column's sum (with displayFormat)
+};
+
+// Formats a number with a display pattern: ',' groups thousands, '0' forces
+// a digit, '#' shows a digit only when significant, the characters after '.'
+// give the decimals. "#,###.00": 1234.5 -> "1,234.50", 0.5 -> ".50".
+QString formatWithPattern(double value, const QString &pattern);
+
+class DataGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataGrid(QWidget *parent = nullptr);
+    ~DataGrid() override;
+
+    // --- data ---
+    // Runs the statement and shows its rows; throws db::DbError.
+    void open(const QString &sql, const db::Params &params = {}, db::Database *db = nullptr);
+    // Runs the last statement of open() again (keeps columns and sort order).
+    void reopen();
+    void loadFrom(QSqlQuery &query, db::Database *db = nullptr);
+    void loadFrom(QSqlQueryModel *model);
+    void setRows(const QStringList &fieldNames, const QList<QVariantList> &rows);
+    // Empties the grid (no fields, no rows).
+    void clear();
+    QString sql() const { return m_sql; }
+    db::Params params() const { return m_params; }
+
+    QStringList fieldNames() const { return m_fields; }
+    int fieldIndex(const QString &fieldName) const;  // -1 when the result has no such field
+    bool hasField(const QString &fieldName) const { return fieldIndex(fieldName) >= 0; }
+    int rowCount() const;
+    bool isEmpty() const { return rowCount() == 0; }
+    QVariant value(int row, const QString &fieldName) const;
+    QVariantList rowValues(int row) const;
+
+    int currentRow() const;
+    void setCurrentRow(int row);
+    QVariant currentValue(const QString &fieldName) const;
+
+    // --- columns ---
+    QList<GridColumn> columns() const { return m_columns; }
+    void setColumns(const QList<GridColumn> &columns);
+    // Back to one column per field under its field name.
+    void resetColumns();
+    int columnCount() const { return m_columns.size(); }
+    int columnIndex(const QString &fieldName) const;  // -1 when no column shows the field
+    GridColumn column(int index) const;                // with the width currently shown
+    void setColumnVisible(int index, bool visible);
+    void setColumnWidth(int index, int width);
+    void setColumnTitle(int index, const QString &title);
+    // Column indexes (into columns()) in the order shown; visibleOnly leaves hidden ones out.
+    QList<int> visualColumns(bool visibleOnly = false) const;
+    // Moves a column to a display position (0-based), as a user's drag does.
+    void moveColumn(int index, int visualPosition);
+
+    // --- footer and sorting ---
+    // Sum of the field over all rows (non-numeric values count as 0).
+    double sum(const QString &fieldName) const;
+    // The footer text of a column: its formatted sum, or empty.
+    QString footerText(int index) const;
+    bool footerVisible() const;
+    // Sorts the rows in memory; the cursor stays on its record.
+    void sortBy(const QString &fieldName, Qt::SortOrder order = Qt::AscendingOrder);
+    QString sortField() const { return m_sortField; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    // Text shown in a cell (display pattern applied).
+    QString displayText(int row, int columnIndex) const;
+
+    // --- settings and export ---
+    // The form whose settings the grid uses (GridSetTable, settings file);
+    // defaults to the object name of the grid's window.
+    void setFormName(const QString &formName) { m_formName = formName; }
+    QString formName() const;
+    QString gridName() const { return objectName(); }
+
+    enum class ExportFormat { Csv, Html, Rtf, Text, Xlsx };
+    // Writes the visible columns in the order shown and all rows; the
+    // title row first. Returns false (and leaves errorString()) on failure.
+    bool exportTo(const QString &fileName, ExportFormat format);
+    QString errorString() const { return m_error; }
+
+    QTableView *view() const { return m_view; }
+    QAbstractItemModel *model() const;
+
+signals:
+    void currentRowChanged(int row);
+    void rowDoubleClicked(int row);
+    void dataReloaded();
+    void columnsChanged();
+
+private:
+    friend class GridModel;
+    friend class GridFooter;
+    void afterLoad(int keepRow);
+    void applyColumnLayout();
+    void titleClicked(int logicalIndex);
+
+    class GridModel *m_model = nullptr;
+    class GridFooter *m_footer = nullptr;
+    QTableView *m_view = nullptr;
+    QStringList m_fields;
+    QList<QVariantList> m_rows;
+    QList<GridColumn> m_columns;
+    bool m_ownColumns = false;
+    QString m_sql;
+    db::Params m_params;
+    db::Database *m_db = nullptr;
+    QString m_formName;
+    QString m_sortField;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QString m_error;
+};
+
+}  // namespace kelvo::ui

@@ -1,0 +1,275 @@
+#include "platform/gridsettings.h"
+
+#include "core/appcontext.h"
+#include "core/helpers.h"
+#include "core/inifile.h"
+#include "core/loginstate.h"
+#include "db/database.h"
+#include "platform/datagrid.h"
+#include "platform/frmgridset.h"
+#include "platform/messagebox.h"
+
+#include <QMdiSubWindow>
+#include <QTableView>
+
+namespace kelvo::ui {
+
+namespace {
+
+const QString kSelectRows = QStringLiteral(
+    "Select * From GridSetTable Where UserNo = :A1 And FormName = :A2 And GridName = :A3 Order by GridORD");
+
+struct FormatRule {
+    const char *type;
+    int LoginState::*decimals;
+    bool footer;
+};
+
+const FormatRule kRules[] = {
+    {"Quantity", &LoginState::QuantityDecimals, true},
+    {"UnitPrice", &LoginState::UnitPriceDecimals, false},
+    {"Price", &LoginState::PriceDecimals, true},
+    {"TotalPrice", &LoginState::TotalPriceDecimals, true},
+};
+
+GridColumn columnFromRow(const QSqlQuery &q)
+{
+    GridColumn c;
+    c.fieldName = q.value(QStringLiteral("FieldNo")).toString();
+    c.title = q.value(QStringLiteral("FieldChineseName")).toString();
+    c.width = q.value(QStringLiteral("GridWidth")).toInt();
+    c.visible = q.value(QStringLiteral("GridVisible")).toString().trimmed() == QLatin1String("1");
+    c.fieldType = q.value(QStringLiteral("FieldType")).toString().trimmed();
+    for (const FormatRule &r : kRules) {
+        if (c.fieldType.compare(QLatin1String(r.type), Qt::CaseInsensitive) == 0) {
+            c.displayFormat = GridDisplayPattern(login().*(r.decimals));
+            c.footerSum = r.footer;
+        }
+    }
+    return c;
+}
+
+db::Params rowKey(const QString &userNo, const QString &formName, const QString &gridName)
+{
+    return {{QStringLiteral("A1"), userNo}, {QStringLiteral("A2"), formName}, {QStringLiteral("A3"), gridName}};
+}
+
+}  // namespace
+
+bool BuildGridColumns(const QString &formName, DataGrid *grid, db::Database *dbp)
+{
+    db::Database &db = dbp ? *dbp : appDb();
+    const QString userNo = login().CurrentUserNo;
+    const QString gridName = grid->gridName();
+    const db::Params key = rowKey(userNo, formName, gridName);
+    QList<GridColumn> cols;
+    try {
+        db::Transaction tx(db);
+        QSqlQuery q = db.exec(kSelectRows, key);
+        bool any = false;
+        while (q.next()) {
+            any = true;
+            cols << columnFromRow(q);
+        }
+        if (!any) {
+            const QStringList fields = grid->fieldNames();
+            for (int i = 0; i < fields.size(); ++i) {
+                const QString &field = fields[i];
+                if (field.compare(QLatin1String("UserEditFlag"), Qt::CaseInsensitive) == 0)
+                    continue;
+                QSqlQuery d = db.exec(
+                    QStringLiteral("Select FieldNo,FieldChineseName,FieldType,FieldLength From DBFieldTable Where FieldNo=:X1"),
+                    {{QStringLiteral("X1"), field}});
+                if (!d.next()) {
+                    tx.rollback();
+                    msgError(QStringLiteral("栏位[") + field + QStringLiteral("]没有建立对应关系表！"));
+                    return false;
+                }
+                db.exec(QStringLiteral("Insert Into GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, FieldType, "
+                                       "FieldChineseName, GridWidth, GridVisible, GridORD) Values (:A1, :A2, :A3, :A4, "
+                                       ":A5, :A6, :A7, 100, '1', :A4)"),
+                        {{QStringLiteral("A1"), userNo},
+                         {QStringLiteral("A2"), formName},
+                         {QStringLiteral("A3"), gridName},
+                         {QStringLiteral("A4"), i + 1},
+                         {QStringLiteral("A5"), field},
+                         {QStringLiteral("A6"), d.value(2).toString()},
+                         {QStringLiteral("A7"), d.value(1).toString()}});
+            }
+            QSqlQuery again = db.exec(kSelectRows, key);
+            while (again.next())
+                cols << columnFromRow(again);
+        }
+        tx.commit();
+    } catch (const std::exception &) {
+        msgError(QStringLiteral("表格格式设置有误！"));
+        return false;
+    }
+    grid->setColumns(cols);
+    return true;
+}
+
+void ApplyGridSettings(const QString &formName, DataGrid *grid, db::Database *dbp)
+{
+    db::Database &db = dbp ? *dbp : appDb();
+    QSqlQuery q = db.exec(kSelectRows, rowKey(login().CurrentUserNo, formName, grid->gridName()));
+    while (q.next()) {
+        const int i = grid->columnIndex(q.value(QStringLiteral("FieldNo")).toString());
+        if (i < 0)
+            continue;
+        grid->setColumnWidth(i, q.value(QStringLiteral("GridWidth")).toInt());
+        grid->setColumnVisible(i, q.value(QStringLiteral("GridVisible")).toString().trimmed() == QLatin1String("1"));
+    }
+}
+
+void SaveGridSettings(const QString &userNo, const QString &formName, DataGrid *grid, db::Database *dbp)
+{
+    if (!dbp && !hasAppDb())
+        return;
+    db::Database &db = dbp ? *dbp : appDb();
+    const db::Params key = rowKey(userNo, formName, grid->gridName());
+    try {
+        db::Transaction tx(db);
+        QSqlQuery q = db.exec(QStringLiteral("Select FieldNo From GridSetTable Where UserNo=:A1 And FormName = :A2 "
+                                             "And GridName = :A3"),
+                              key);
+        QStringList stored;
+        while (q.next())
+            stored << q.value(0).toString();
+        if (stored.isEmpty())
+            return;  // the guard rolls back: nothing to store
+        const QList<int> order = grid->visualColumns(false);
+        for (int i = 0; i < order.size(); ++i) {
+            const GridColumn c = grid->column(order[i]);
+            const bool known = std::any_of(stored.cbegin(), stored.cend(), [&](const QString &f) {
+                return f.compare(c.fieldName, Qt::CaseInsensitive) == 0;
+            });
+            if (!known)
+                continue;
+            db::Params p = key;
+            p << qMakePair(QStringLiteral("A4"), QVariant(c.fieldName)) << qMakePair(QStringLiteral("W"), QVariant(c.width))
+              << qMakePair(QStringLiteral("O"), QVariant(i + 1));
+            db.exec(QStringLiteral("Update GridSetTable Set GridWidth = :W, GridORD = :O Where UserNo = :A1 And "
+                                   "FormName = :A2 And GridName = :A3 And FieldNo = :A4"),
+                    p);
+        }
+        tx.commit();
+    } catch (const std::exception &) {
+        // The layout is kept for the next time; nothing to report.
+    }
+}
+
+void ShowGridSetDialog(const QString &formName, DataGrid *grid, QWidget *parent)
+{
+    SaveGridSettings(login().CurrentUserNo, formName, grid);
+    TFrmGridSet dlg(parent);
+    dlg.FormName = formName;
+    dlg.GridName = grid->gridName();
+    if (dlg.exec() == QDialog::Accepted)
+        ApplyGridSettings(formName, grid);
+}
+
+// ---------------------------------------------------------------- window geometry
+
+namespace {
+
+QWidget *frameOf(QWidget *form)
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(form->parentWidget()))
+        return sub;
+    return form;
+}
+
+void saveBounds(IniFile &ini, QWidget *form)
+{
+    const QString s = form->objectName();
+    const QPoint p = frameOf(form)->pos();
+    ini.writeInteger(s, QStringLiteral("Top"), p.y());
+    ini.writeInteger(s, QStringLiteral("Left"), p.x());
+    ini.writeInteger(s, QStringLiteral("ClientWidth"), form->width());
+    ini.writeInteger(s, QStringLiteral("ClientHeigth"), form->height());
+}
+
+void loadBounds(const IniFile &ini, QWidget *form)
+{
+    const QString s = form->objectName();
+    const int top = ini.readInteger(s, QStringLiteral("Top"), 140);
+    const int left = ini.readInteger(s, QStringLiteral("Left"), 249);
+    const int w = ini.readInteger(s, QStringLiteral("ClientWidth"), 933);
+    const int h = ini.readInteger(s, QStringLiteral("ClientHeigth"), 585);
+    QWidget *frame = frameOf(form);
+    if (frame != form) {
+        const QSize extra = frame->size() - form->size();
+        form->resize(w, h);
+        frame->resize(QSize(w, h) + (extra.isValid() ? extra : QSize()));
+        frame->move(left, top);
+        form->resize(w, h);
+    } else {
+        form->resize(w, h);
+        form->move(left, top);
+    }
+}
+
+void saveColumns(IniFile &ini, const QString &section, const QString &prefix, QTableView *grid)
+{
+    if (!grid || !grid->model())
+        return;
+    const int n = grid->model()->columnCount();
+    for (int c = 1; c < n; ++c)
+        ini.writeInteger(section, prefix + QStringLiteral("Col") + QString::number(c), grid->columnWidth(c));
+}
+
+void loadColumns(const IniFile &ini, const QString &section, const QString &prefix, QTableView *grid)
+{
+    if (!grid || !grid->model())
+        return;
+    const int n = grid->model()->columnCount();
+    for (int c = 1; c < n; ++c)
+        grid->setColumnWidth(c, ini.readInteger(section, prefix + QStringLiteral("Col") + QString::number(c), 100));
+}
+
+}  // namespace
+
+void SaveFormBounds(QWidget *form)
+{
+    IniFile ini(login().ExePath);
+    saveBounds(ini, form);
+}
+
+void LoadFormBounds(QWidget *form)
+{
+    const IniFile ini(login().ExePath);
+    loadBounds(ini, form);
+}
+
+void SaveFormBoundsAndGrid(QWidget *form, QTableView *grid)
+{
+    IniFile ini(login().ExePath);
+    saveBounds(ini, form);
+    saveColumns(ini, form->objectName(), QString(), grid);
+}
+
+void LoadFormBoundsAndGrid(QWidget *form, QTableView *grid)
+{
+    const IniFile ini(login().ExePath);
+    loadBounds(ini, form);
+    loadColumns(ini, form->objectName(), QString(), grid);
+}
+
+void SaveFormBoundsAndGrids(QWidget *form, QTableView *grid1, QTableView *grid2)
+{
+    IniFile ini(login().ExePath);
+    saveBounds(ini, form);
+    saveColumns(ini, form->objectName(), grid1 ? grid1->objectName() : QString(), grid1);
+    saveColumns(ini, form->objectName(), grid2 ? grid2->objectName() : QString(), grid2);
+}
+
+void LoadFormBoundsAndGrids(QWidget *form, QTableView *grid1, QTableView *grid2)
+{
+    const IniFile ini(login().ExePath);
+    loadBounds(ini, form);
+    loadColumns(ini, form->objectName(), grid1 ? grid1->objectName() : QString(), grid1);
+    loadColumns(ini, form->objectName(), grid2 ? grid2->objectName() : QString(), grid2);
+}
+
+}  // namespace kelvo::ui
