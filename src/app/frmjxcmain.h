@@ -1,10 +1,22 @@
 #pragma once
-// TFrmJxcMain: the main window (an MDI frame) with its status bar.
+// TFrmJxcMain: the main window (an MDI frame): the main menu with every
+// screen of the program, a hidden bar of large buttons, the tab strip of
+// open windows at the bottom and the status bar.
+//
+// Menu items are QActions named after their component names
+// (menuItem("dxBarButton19")); runCommand() runs an item's command as a
+// click does. Screens are opened through the screen registry
+// (formopener.h); an item whose screen is not registered is disabled.
 
 #include <QMainWindow>
 
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
+class QTabBar;
+class QToolBar;
+class QAction;
+class QMenu;
 
 namespace kelvo::app {
 
@@ -21,13 +33,41 @@ public:
     void firstShow();
     static TFrmJxcMain *instance();
 
+    // The tab strip (cxPageControl1): one tab per open child window.
+    QTabBar *pageControl() const { return m_tabs; }
+    // The hidden bar of large buttons ("定制 1").
+    QToolBar *largeButtonBar() const { return m_bar2; }
+
+    // A menu item or large button by component name (nullptr when unknown).
+    QAction *menuItem(const QString &name) const;
+    QMenu *subMenu(const QString &name) const;
+    // Runs the command of a menu item or large button by component name.
+    void runCommand(const QString &name);
+    // Enables the items whose screens are registered.
+    void updateMenuState();
+
+    // Tab-strip handlers: a tab was selected; a double click on the strip
+    // (index of the tab under the pointer, or -1 for the empty part).
+    void cxPageControl1Change();
+    void cxPageControl1DblClick(int index);
+
 protected:
     void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
+    void buildMenus();
+    void buildLargeButtons();
+    void watchSubWindow(QMdiSubWindow *sub);
+    void closeChildrenWithCaption(const QString &caption);
+    friend class TSetPage;
+
     QMdiArea *m_mdi = nullptr;
+    QTabBar *m_tabs = nullptr;
+    QToolBar *m_bar2 = nullptr;
     QLabel *m_panels[5] = {};
     bool m_shown = false;
+    bool m_settingPage = false;
 };
 
 }  // namespace kelvo::app

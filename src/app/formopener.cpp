@@ -1,0 +1,110 @@
+#include "app/formopener.h"
+
+#include "app/frmjxcmain.h"
+#include "core/helpers.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
+namespace kelvo::app {
+
+namespace {
+
+bool sameName(const QWidget *w, const QString &formName)
+{
+    return w && w->objectName().compare(formName, Qt::CaseInsensitive) == 0;
+}
+
+void bringToFront(QWidget *w)
+{
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
+        if (sub->isMinimized())
+            sub->showNormal();
+        sub->show();
+        w->show();
+        if (QMdiArea *mdi = sub->mdiArea())
+            mdi->setActiveSubWindow(sub);
+        sub->raise();
+        return;
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+}  // namespace
+
+QWidget *findForm(const QString &formName)
+{
+    if (formName.isEmpty())
+        return nullptr;
+    if (TFrmJxcMain *main = TFrmJxcMain::instance()) {
+        for (QMdiSubWindow *sub : main->mdiArea()->subWindowList())
+            if (sameName(sub->widget(), formName))
+                return sub->widget();
+    }
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (sameName(w, formName))
+            return w;
+    return nullptr;
+}
+
+bool IsFormOpen(const QString &formName) { return findForm(formName) != nullptr; }
+
+QWidget *showForm(const QString &formName)
+{
+    const ui::ScreenInfo *info = ui::ScreenRegistry::instance().find(formName);
+    TFrmJxcMain *main = TFrmJxcMain::instance();
+    if (info && info->kind == ui::ScreenKind::Modal) {
+        QPointer<QWidget> w = info->create ? info->create(main) : nullptr;
+        if (!w)
+            return nullptr;
+        if (auto *dlg = qobject_cast<QDialog *>(w.data()))
+            dlg->exec();
+        else
+            w->show();
+        // A dialog that frees itself on close is already gone.
+        if (w && qobject_cast<QDialog *>(w.data()))
+            delete w.data();
+        return nullptr;
+    }
+    if (QWidget *open = findForm(formName)) {
+        bringToFront(open);
+        return open;
+    }
+    if (!info || !info->create)
+        return nullptr;
+    QWidget *w = info->create(nullptr);
+    if (!w)
+        return nullptr;
+    if (main && !qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
+        QMdiSubWindow *sub = main->mdiArea()->addSubWindow(w);
+        sub->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+        sub->show();
+        main->mdiArea()->setActiveSubWindow(sub);
+    } else if (!main) {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    } else {
+        bringToFront(w);
+    }
+    return w;
+}
+
+QWidget *openForm(const QString &formName, const QString &permissionKey)
+{
+    const QString key = permissionKey.isEmpty() ? formName : permissionKey;
+    if (!HasPermission(key)) {
+        ui::msgWarning(QStringLiteral("您不具备使用本程式的权限！"), TFrmJxcMain::instance());
+        return nullptr;
+    }
+    return showForm(formName);
+}
+
+}  // namespace kelvo::app

@@ -1,0 +1,132 @@
+#include "platform/frmwait.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace kelvo::ui {
+
+namespace {
+
+// A ring of dots whose bright spot runs round while the window is shown.
+class BusyIndicator : public QWidget {
+public:
+    explicit BusyIndicator(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("ani"));
+        setFixedSize(120, 92);
+        m_timer.setInterval(80);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_step = (m_step + 1) % kDots;
+            update();
+        });
+    }
+    void start() { m_timer.start(); }
+    void stop() { m_timer.stop(); }
+    bool running() const { return m_timer.isActive(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), Qt::white);
+        const QPointF c(width() / 2.0, height() / 2.0);
+        const double r = 28;
+        for (int i = 0; i < kDots; ++i) {
+            const double a = 2 * M_PI * i / kDots;
+            const int age = (m_step - i + kDots) % kDots;
+            QColor col(0x2B, 0x6C, 0xB0);
+            col.setAlphaF(std::max(0.15, 1.0 - age * 0.11));
+            p.setBrush(col);
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(c + QPointF(r * std::cos(a), r * std::sin(a)), 5, 5);
+        }
+    }
+
+private:
+    static constexpr int kDots = 12;
+    QTimer m_timer;
+    int m_step = 0;
+};
+
+}  // namespace
+
+TfrmWait::TfrmWait(QWidget *owner) : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frmWait"));
+    setWindowModality(Qt::NonModal);
+    ani = new BusyIndicator(this);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedWidth(350);
+    Panel1->setAutoFillBackground(true);
+    QPalette pal = Panel1->palette();
+    pal.setColor(QPalette::Window, QColor(0x56, 0x74, 0x74));  // colour 7631958
+    pal.setColor(QPalette::WindowText, Qt::white);
+    Panel1->setPalette(pal);
+
+    m_caption = new QLabel(Panel1);
+    m_caption->setObjectName(QStringLiteral("Panel1Caption"));
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->hide();
+    Label1 = new QLabel(QStringLiteral("作业处理中，敬请稍候......."), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+
+    auto *pl = new QVBoxLayout(Panel1);
+    pl->addStretch();
+    pl->addWidget(m_caption);
+    pl->addWidget(Label1);
+    pl->addStretch();
+
+    auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(ani);
+    lay->addWidget(Panel1);
+    setFixedSize(120 + 350, 92);
+}
+
+TfrmWait::~TfrmWait() = default;
+
+void TfrmWait::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    m_caption->setText(WaitMessage);
+    m_caption->setVisible(!WaitMessage.isEmpty());
+    static_cast<BusyIndicator *>(ani)->start();
+    if (QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen())
+        move(s->geometry().center() - rect().center());
+}
+
+void TfrmWait::closeEvent(QCloseEvent *e)
+{
+    // Only the caller ends the window (by freeing it).
+    e->ignore();
+}
+
+void TfrmWait::showNow()
+{
+    show();
+    raise();
+    QCoreApplication::processEvents();
+}
+
+WaitWindow::WaitWindow(QWidget *owner, const QString &message)
+{
+    m_wait = new TfrmWait(owner);
+    m_wait->WaitMessage = message;
+    m_wait->showNow();
+}
+
+WaitWindow::~WaitWindow() { delete m_wait; }
+
+}  // namespace kelvo::ui
