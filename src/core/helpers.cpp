@@ -45,6 +45,7 @@ QString FormatNumber(double value, int decimals, bool leadingZero)
     if (decimals < 0)
         decimals = 0;
     QLocale c(QLocale::C);
+    c.setNumberOptions(QLocale::DefaultNumberOptions);
     QString s = c.toString(RoundTo(value, decimals), 'f', decimals);
     if (!leadingZero) {
         if (s.startsWith(QLatin1String("0.")))
@@ -74,27 +75,27 @@ std::optional<DateRange> DateRangeFor(const QString &word, const QDate &today)
     auto day = [](const QDate &d) { return QDateTime(d, QTime(0, 0)); };
     auto endOf = [](const QDate &d) { return QDateTime(d, QTime(23, 59, 59, 999)); };
     const QDate monday = today.addDays(1 - today.dayOfWeek());
-    if (word == QLatin1String("今天"))
+    if (word == QStringLiteral("今天"))
         return DateRange{day(today), day(today)};
-    if (word == QLatin1String("昨天"))
+    if (word == QStringLiteral("昨天"))
         return DateRange{day(today.addDays(-1)), day(today.addDays(-1))};
-    if (word == QLatin1String("前天"))
+    if (word == QStringLiteral("前天"))
         return DateRange{day(today.addDays(-2)), day(today.addDays(-2))};
-    if (word == QLatin1String("本周"))
+    if (word == QStringLiteral("本周"))
         return DateRange{day(monday), endOf(monday.addDays(6))};
-    if (word == QLatin1String("上周"))
+    if (word == QStringLiteral("上周"))
         return DateRange{day(monday.addDays(-7)), endOf(monday.addDays(-1))};
-    if (word == QLatin1String("本月")) {
+    if (word == QStringLiteral("本月")) {
         const QDate first(today.year(), today.month(), 1);
         return DateRange{day(first), endOf(first.addMonths(1).addDays(-1))};
     }
-    if (word == QLatin1String("上月")) {
+    if (word == QStringLiteral("上月")) {
         const QDate first = QDate(today.year(), today.month(), 1).addMonths(-1);
         return DateRange{day(first), endOf(first.addMonths(1).addDays(-1))};
     }
-    if (word == QLatin1String("今年"))
+    if (word == QStringLiteral("今年"))
         return DateRange{day(QDate(today.year(), 1, 1)), endOf(QDate(today.year(), 12, 31))};
-    if (word == QLatin1String("去年"))
+    if (word == QStringLiteral("去年"))
         return DateRange{day(QDate(today.year() - 1, 1, 1)), endOf(QDate(today.year() - 1, 12, 31))};
     static const int recent[] = {10, 20, 30, 60, 90, 120};
     for (int n : recent)
@@ -153,10 +154,10 @@ double GetSalesUnitPrice(db::Database &db, const QString &customerNo, const QStr
     }
 
     double price = 0;
-    if (word == QLatin1String("最近售价")) {
+    if (word == QStringLiteral("最近售价")) {
         if (auto p = db::proc::GetNearSalesPrice(db, itemNo, unit, customerNo))
             price = *p;
-    } else if (word == QLatin1String("价格政策")) {
+    } else if (word == QStringLiteral("价格政策")) {
         price = db::proc::GetPrice(db, customerNo, itemNo, date, quantity, true).value_or(0.0);
     } else {
         static const char *const words[] = {"参考售价一", "参考售价二", "参考售价三",

@@ -66,6 +66,16 @@ private slots:
         QCOMPARE(n, found);
     }
 
+    void repeatedNamedParameters()
+    {
+        test::TestDatabase t;
+        t->exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemSpec) VALUES (:a, :b, :a)", {{"a", "x1"}, {"b", "y"}});
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemTable WHERE ItemNo = :a AND ItemSpec = :a AND ItemName <> :a",
+                           {{"a", "x1"}})
+                     .toInt(),
+                 1);
+    }
+
     void transactionsNestAndRollBack()
     {
         test::TestDatabase t;

@@ -1,0 +1,123 @@
+// Pure helpers: number patterns, row-version literal, date presets, Chinese
+// capital digits, traditional characters, the settings file.
+#include "core/helpers.h"
+#include "core/inifile.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kelvo;
+
+class TestHelpers : public QObject {
+    Q_OBJECT
+private slots:
+    void zeroDigitsAndRounding()
+    {
+        QCOMPARE(ZeroDigits(0), QString());
+        QCOMPARE(ZeroDigits(-3), QString());
+        QCOMPARE(ZeroDigits(3), QStringLiteral("000"));
+        QCOMPARE(DisplayPattern(0), QStringLiteral("#,###,###,###,##0."));
+        QCOMPARE(GridDisplayPattern(2), QStringLiteral("#,###,###,###,###.00"));
+        QCOMPARE(RoundTo(2.675, 2), 2.68);
+        QCOMPARE(RoundTo(-2.5, 0), -3.0);
+        QCOMPARE(RoundTo(1.005, 2), 1.01);
+        QCOMPARE(FormatNumber(1234567.891, 2), QStringLiteral("1,234,567.89"));
+        QCOMPARE(FormatNumber(0.5, 2, false), QStringLiteral(".50"));
+    }
+
+    void hexLiteral()
+    {
+        QCOMPARE(ToHexLiteral(QByteArray()), QStringLiteral("0x"));
+        QCOMPARE(ToHexLiteral(QByteArray("\x0A", 1)), QStringLiteral("0x0A"));
+        QCOMPARE(ToHexLiteral(QByteArray::fromHex("00ff10ab")), QStringLiteral("0x00FF10AB"));
+        QCOMPARE(ToHexLiteral(qint64(0x1A2B)), QStringLiteral("0x0000000000001A2B"));
+    }
+
+    void dateRanges_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QDate>("end");
+        QTest::addColumn<bool>("endOfDay");
+        const QDate wed(2024, 3, 13);
+        QTest::newRow("今天") << wed << "今天" << wed << wed << false;
+        QTest::newRow("昨天") << wed << "昨天" << QDate(2024, 3, 12) << QDate(2024, 3, 12) << false;
+        QTest::newRow("前天") << wed << "前天" << QDate(2024, 3, 11) << QDate(2024, 3, 11) << false;
+        QTest::newRow("本周") << wed << "本周" << QDate(2024, 3, 11) << QDate(2024, 3, 17) << true;
+        QTest::newRow("本周 on Sunday") << QDate(2024, 3, 17) << "本周" << QDate(2024, 3, 11) << QDate(2024, 3, 17) << true;
+        QTest::newRow("上周") << wed << "上周" << QDate(2024, 3, 4) << QDate(2024, 3, 10) << true;
+        QTest::newRow("本月") << wed << "本月" << QDate(2024, 3, 1) << QDate(2024, 3, 31) << true;
+        QTest::newRow("上月 on 31 March") << QDate(2024, 3, 31) << "上月" << QDate(2024, 2, 1) << QDate(2024, 2, 29) << true;
+        QTest::newRow("上月 in January") << QDate(2024, 1, 10) << "上月" << QDate(2023, 12, 1) << QDate(2023, 12, 31) << true;
+        QTest::newRow("今年") << wed << "今年" << QDate(2024, 1, 1) << QDate(2024, 12, 31) << true;
+        QTest::newRow("去年") << wed << "去年" << QDate(2023, 1, 1) << QDate(2023, 12, 31) << true;
+        QTest::newRow("最近10天") << wed << "最近10天" << QDate(2024, 3, 3) << wed << false;
+        QTest::newRow("最近120天") << wed << "最近120天" << wed.addDays(-120) << wed << false;
+    }
+    void dateRanges()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QString, word);
+        QFETCH(QDate, start);
+        QFETCH(QDate, end);
+        QFETCH(bool, endOfDay);
+        const auto r = DateRangeFor(word, today);
+        QVERIFY(r.has_value());
+        QCOMPARE(r->start, QDateTime(start, QTime(0, 0)));
+        QCOMPARE(r->end, QDateTime(end, endOfDay ? QTime(23, 59, 59, 999) : QTime(0, 0)));
+    }
+    void unknownPeriodWord() { QVERIFY(!DateRangeFor("下月", QDate(2024, 1, 1)).has_value()); }
+
+    void chineseCapitalDigits_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1234.5") << 1234.5 << "壹贰叁肆伍零";
+        QTest::newRow("zero") << 0.0 << "零零零";
+        QTest::newRow("negative") << -12.3 << "负 壹贰叁零";
+        QTest::newRow("rounded") << 0.006 << "零零壹";
+    }
+    void chineseCapitalDigits()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(ToChineseCapitalDigits(value), text);
+    }
+
+    void traditionalCharacters()
+    {
+        QCOMPARE(ToTraditionalChinese("进销存系统"), QStringLiteral("進銷存系統"));
+        QCOMPARE(ToTraditionalChinese("ABC 123"), QStringLiteral("ABC 123"));
+        QCOMPARE(ToTraditionalChinese(QString()), QString());
+    }
+
+    void chineseDate() { QCOMPARE(ChineseDate(QDate(2011, 5, 6)), QStringLiteral("2011年05月06日")); }
+
+    void iniFileIgnoresCase()
+    {
+        QTemporaryDir dir;
+        {
+            QFile f(dir.filePath("KelvoJXC.INI"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[connectionstring]\nserver=\ndatabase=数据/kelvo.db\n[FrmFindLS]\nStarShow=-1\n"
+                    "[FrmItemMinStocks]\nStarShow=yes\n");
+        }
+        IniFile ini(dir.path());
+        QCOMPARE(QFileInfo(ini.path()).fileName(), QStringLiteral("KelvoJXC.INI"));
+        QCOMPARE(ini.readString("ConnectionString", "DataBase"), QStringLiteral("数据/kelvo.db"));
+        QVERIFY(ini.hasSection("CONNECTIONSTRING"));
+        QVERIFY(ini.readBool("frmfindls", "starshow"));
+        QVERIFY(!ini.readBool("FrmItemMinStocks", "StarShow"));  // not a whole number
+        QVERIFY(ini.writeString("Login", "DefaultUser", "张三"));
+        QVERIFY(ini.writeInteger("FrmX", "ClientHeigth", 585));
+        IniFile again(dir.path());
+        QCOMPARE(again.readString("login", "defaultuser"), QStringLiteral("张三"));
+        QCOMPARE(again.readInteger("frmx", "clientheigth"), 585);
+        QCOMPARE(again.readString("ConnectionString", "DataBase"), QStringLiteral("数据/kelvo.db"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHelpers)
+#include "tst_helpers.moc"

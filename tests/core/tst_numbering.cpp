@@ -1,0 +1,178 @@
+// KELVO_DB_TEST
+// Document numbers and the period lock, on both engines, with several
+// workstations (processes) drawing numbers at the same time.
+#include "core/numbering.h"
+#include "db/schema.h"
+#include "testdb.h"
+
+#include <QProcess>
+#include <QtTest>
+
+using namespace kelvo;
+
+namespace {
+const char *kWorkerEnv = "KELVO_NUMBERING_WORKER";
+
+// A worker process: draws `count` numbers, rolling back every third.
+int runWorker()
+{
+    db::ConnectionSettings s;
+    s.server = qEnvironmentVariable("KELVO_W_SERVER");
+    s.database = qEnvironmentVariable("KELVO_W_DB");
+    s.user = qEnvironmentVariable("KELVO_W_USER");
+    const int count = qEnvironmentVariableIntValue("KELVO_W_COUNT");
+    const int worker = qEnvironmentVariableIntValue("KELVO_W_ID");
+    auto db = db::Database::open(s);
+    int committed = 0;
+    for (int i = 0; i < count; ++i) {
+        db::Transaction t(*db);
+        const QString no = NextDocumentNumber(*db, "XC", "销售出货单", QDate(2024, 3, 15), 2);
+        if (no.isEmpty())
+            return 2;
+        db->exec("INSERT INTO DrawnNumbers (No, Worker) VALUES (:n, :w)", {{"n", no}, {"w", worker}});
+        if (i % 3 == 2) {
+            t.rollback();
+        } else {
+            t.commit();
+            ++committed;
+        }
+    }
+    return committed == count - count / 3 ? 0 : 3;
+}
+
+QString draw(db::Database &db, const QString &prefix, const QDate &d, int appType)
+{
+    db::Transaction t(db);
+    const QString no = NextDocumentNumber(db, prefix, "单据", d, appType);
+    t.commit();
+    return no;
+}
+}  // namespace
+
+class TestNumbering : public QObject {
+    Q_OBJECT
+private slots:
+    void formatsAndPeriods()
+    {
+        test::TestDatabase t;
+        QCOMPARE(draw(t.db(), "XC", QDate(2024, 3, 15), 2), QStringLiteral("XC240315001"));
+        QCOMPARE(draw(t.db(), "XC", QDate(2024, 3, 15), 2), QStringLiteral("XC240315002"));
+        // Daily numbering restarts every day, per prefix.
+        QCOMPARE(draw(t.db(), "XC", QDate(2024, 3, 16), 2), QStringLiteral("XC240316001"));
+        QCOMPARE(draw(t.db(), "CR", QDate(2024, 3, 15), 2), QStringLiteral("CR240315001"));
+        // An earlier period continues its own counter.
+        QCOMPARE(draw(t.db(), "XC", QDate(2024, 3, 15), 2), QStringLiteral("XC240315003"));
+        // Monthly numbering: AppType 1 or any value but 2.
+        QCOMPARE(draw(t.db(), "CR", QDate(2024, 3, 1), 1), QStringLiteral("CR240300001"));
+        QCOMPARE(draw(t.db(), "CR", QDate(2024, 3, 31), 0), QStringLiteral("CR240300002"));
+        QCOMPARE(t->scalar("SELECT NumberDay FROM NumberTable WHERE NumberFlag = 'CR' AND NumberYear = '2024' "
+                           "AND NumberMonth = '03' AND NumberID = 2")
+                     .toString(),
+                 QStringLiteral("00"));
+        t->exec("UPDATE NumberTable SET NumberID = 41 WHERE NumberFlag = 'CR' AND NumberDay = '00'");
+        QCOMPARE(draw(t.db(), "CR", QDate(2024, 3, 9), 1), QStringLiteral("CR240300042"));
+        // The first row of a period is inserted positionally with its title.
+        QCOMPARE(t->scalar("SELECT NumberTitle FROM NumberTable WHERE NumberFlag = 'XC' AND NumberDay = '16'").toString(),
+                 QStringLiteral("单据"));
+    }
+
+    void rollbackReturnsTheSerial()
+    {
+        test::TestDatabase t;
+        {
+            db::Transaction tr(t.db());
+            QCOMPARE(NextDocumentNumber(t.db(), "SD", "销售订购单", QDate(2024, 5, 2), 2), QStringLiteral("SD240502001"));
+        }
+        QCOMPARE(draw(t.db(), "SD", QDate(2024, 5, 2), 2), QStringLiteral("SD240502001"));
+        {
+            db::Transaction tr(t.db());
+            QCOMPARE(NextDocumentNumber(t.db(), "SD", "销售订购单", QDate(2024, 5, 2), 2), QStringLiteral("SD240502002"));
+        }
+        QCOMPARE(draw(t.db(), "SD", QDate(2024, 5, 2), 2), QStringLiteral("SD240502002"));
+    }
+
+    void exhaustedPeriodRefuses()
+    {
+        test::TestDatabase t;
+        QCOMPARE(draw(t.db(), "XC", QDate(2024, 1, 2), 2), QStringLiteral("XC240102001"));
+        t->exec("UPDATE NumberTable SET NumberID = 998");
+        QCOMPARE(draw(t.db(), "XC", QDate(2024, 1, 2), 2), QStringLiteral("XC240102999"));
+        // The 1000th number of a day would repeat "001": none is given.
+        QCOMPARE(draw(t.db(), "XC", QDate(2024, 1, 2), 2), QString());
+        QCOMPARE(draw(t.db(), "CR", QDate(2024, 1, 2), 1), QStringLiteral("CR240100001"));
+        t->exec("UPDATE NumberTable SET NumberID = 99999 WHERE NumberFlag = 'CR'");
+        QCOMPARE(draw(t.db(), "CR", QDate(2024, 1, 2), 1), QString());
+        // Outside a transaction no number is drawn (the lock would not hold).
+        QCOMPARE(NextDocumentNumber(t.db(), "QF", "费用支出单", QDate(2024, 1, 2), 1), QString());
+    }
+
+    void periodLock_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("open January") << QDate(2024, 1, 5) << true;
+        QTest::newRow("closed February") << QDate(2024, 2, 29) << false;
+        QTest::newRow("open December") << QDate(2024, 12, 31) << true;
+        QTest::newRow("year without row") << QDate(2023, 6, 1) << false;
+    }
+    void periodLock()
+    {
+        QFETCH(QDate, date);
+        QFETCH(bool, open);
+        test::TestDatabase t;
+        t->exec("INSERT INTO LockTable VALUES ('2024',1,0,1,1,1,1,1,1,1,1,1,1)");
+        QCOMPARE(IsMonthOpen(t.db(), date), open);
+    }
+
+    void concurrentWorkstationsGetDistinctConsecutiveNumbers()
+    {
+        test::TestDatabase t;
+        db::schema::applyScript(t.db(), "CREATE TABLE DrawnNumbers (No $TEXT PRIMARY KEY, Worker $INT)");
+        const db::ConnectionSettings s = t.settings();
+        const int workers = 3, count = 30;
+        QList<QProcess *> procs;
+        for (int w = 0; w < workers; ++w) {
+            auto *p = new QProcess(this);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(kWorkerEnv, "1");
+            env.insert("KELVO_W_SERVER", s.server);
+            env.insert("KELVO_W_DB", s.database);
+            env.insert("KELVO_W_USER", s.user);
+            env.insert("KELVO_W_COUNT", QString::number(count));
+            env.insert("KELVO_W_ID", QString::number(w));
+            p->setProcessEnvironment(env);
+            p->setProcessChannelMode(QProcess::ForwardedChannels);
+            p->start(QCoreApplication::applicationFilePath(), {});
+            procs << p;
+        }
+        for (QProcess *p : procs) {
+            QVERIFY(p->waitForFinished(300000));
+            QCOMPARE(p->exitCode(), 0);
+        }
+        const int committed = workers * (count - count / 3);
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM DrawnNumbers").toInt(), committed);
+        // No gaps: rolled-back serials were drawn again.
+        QSqlQuery q = t->exec("SELECT No FROM DrawnNumbers ORDER BY No");
+        int expected = 1;
+        while (q.next())
+            QCOMPARE(q.value(0).toString(), QStringLiteral("XC240315%1").arg(expected++, 3, 10, QLatin1Char('0')));
+        QCOMPARE(t->scalar("SELECT NumberID FROM NumberTable WHERE NumberFlag = 'XC'").toInt(), committed);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(kWorkerEnv)) {
+        try {
+            return runWorker();
+        } catch (const db::DbError &e) {
+            qWarning("%s", qPrintable(e.message()));
+            return 4;
+        }
+    }
+    TestNumbering tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_numbering.moc"

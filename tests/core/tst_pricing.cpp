@@ -1,0 +1,101 @@
+// KELVO_DB_TEST
+// Permission test, partner discount and the proposed sales price.
+#include "core/helpers.h"
+#include "db/procedures.h"
+#include "testdb.h"
+
+#include <QtTest>
+
+using namespace kelvo;
+
+class TestPricing : public QObject {
+    Q_OBJECT
+    void fixture(db::Database &db)
+    {
+        db.exec("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerGrade, CustomerDiscount, CustomerSource) "
+                "VALUES ('C1','甲','批发',95,'参考售价三'), ('C2','乙','批发',100,''), ('C3','丙','',100,'最近售价')");
+        db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemOutPrice, ItemOutPrice2, ItemOutPrice3, "
+                "ItemOutPrice4, ItemOutPrice5, ItemOutPrice6) VALUES ('I1','螺丝','个',1.111,2,3.3333,4,5,6.66666)");
+        const char *policies[] = {
+            // partner, grade, type, qty, price, start, end
+            "'C1','','售价',0,10,'2024-01-01',NULL",
+            "'C1','','售价',100,9,'2024-01-01',NULL",
+            "'','批发','售价',0,11,'2024-01-01',NULL",
+            "'C1','','售价',0,8,'2023-01-01','2023-12-31'",
+            "'C1','','进价',0,5,'2024-01-01',NULL",
+        };
+        for (const char *p : policies)
+            db.exec(QStringLiteral("INSERT INTO PriceTable (ObjectNo, CustomerGrade, PriceType, Qty, UnitPrice, StartDate, "
+                                   "EndDate, ItemNo, ItemUnit) VALUES (%1, 'I1', '个')")
+                        .arg(QString::fromUtf8(p)));
+    }
+
+private slots:
+    void permissionIgnoresCase()
+    {
+        test::TestDatabase t;
+        t->exec("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag) VALUES ('u1','FrmUser',1), ('u1','frmLock',0)");
+        QVERIFY(HasPermission(t.db(), "u1", "frmuser"));
+        QVERIFY(HasPermission(t.db(), "U1", "FRMUSER"));
+        QVERIFY(!HasPermission(t.db(), "u1", "FrmLock"));   // row without SearchFlag
+        QVERIFY(!HasPermission(t.db(), "u1", "FrmSales"));  // no row
+        QVERIFY(!HasPermission(t.db(), "u2", "FrmUser"));
+    }
+
+    void customerDiscount()
+    {
+        test::TestDatabase t;
+        fixture(t.db());
+        QCOMPARE(GetCustomerDiscount(t.db(), "C1"), 95.0);
+        QCOMPARE(GetCustomerDiscount(t.db(), "nobody"), 100.0);
+    }
+
+    void pricePolicy()
+    {
+        test::TestDatabase t;
+        fixture(t.db());
+        const QDate d(2024, 6, 1);
+        QCOMPARE(db::proc::GetPrice(t.db(), "C1", "I1", d, 1, true).value_or(-1), 10.0);
+        QCOMPARE(db::proc::GetPrice(t.db(), "C1", "I1", d, 150, true).value_or(-1), 9.0);   // quantity break
+        QCOMPARE(db::proc::GetPrice(t.db(), "C2", "I1", d, 1, true).value_or(-1), 11.0);    // by grade
+        QCOMPARE(db::proc::GetPrice(t.db(), "C1", "I1", QDate(2023, 6, 1), 1, true).value_or(-1), 8.0);
+        QCOMPARE(db::proc::GetPrice(t.db(), "C1", "I1", d, 1, false).value_or(-1), 5.0);
+        QVERIFY(!db::proc::GetPrice(t.db(), "C3", "I1", d, 1, true).has_value());
+        QVERIFY(!db::proc::GetPrice(t.db(), "C1", "I1", QDate(2022, 1, 1), 1, true).has_value());
+    }
+
+    void proposedSalesPrice_data()
+    {
+        QTest::addColumn<QString>("switches");
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<double>("price");
+        QTest::newRow("none set") << "" << "C1" << 0.0;
+        QTest::newRow("参考售价一, rounded") << "1" << "C1" << 1.11;
+        QTest::newRow("later switch wins") << "1,16" << "C1" << 6.67;
+        QTest::newRow("policy") << "P" << "C1" << 10.0;
+        QTest::newRow("partner's own source") << "3" << "C1" << 3.33;
+        QTest::newRow("partner's empty source") << "3" << "C2" << 0.0;
+        QTest::newRow("unknown partner") << "3" << "nobody" << 0.0;
+        QTest::newRow("policy for unknown item") << "P" << "C9" << 0.0;
+    }
+    void proposedSalesPrice()
+    {
+        QFETCH(QString, switches);
+        QFETCH(QString, customer);
+        QFETCH(double, price);
+        test::TestDatabase t;
+        fixture(t.db());
+        SalesPriceOptions o;
+        o.UnitPriceDecimals = 2;
+        for (const QString &s : switches.split(',', Qt::SkipEmptyParts)) {
+            if (s == "1") o.SalesUnitPrice1 = true;
+            if (s == "16") o.SalesUnitPrice16 = true;
+            if (s == "P") o.SalesUnitPrice = true;
+            if (s == "3") o.SalesUnitPrice3 = true;
+        }
+        QCOMPARE(GetSalesUnitPrice(t.db(), customer, "I1", "个", 1, QDate(2024, 6, 1), o), price);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPricing)
+#include "tst_pricing.moc"
