@@ -1,0 +1,317 @@
+#include "core/moneyposting.h"
+
+#include "db/prepared.h"
+
+#include <QList>
+#include <cmath>
+
+namespace kelvo::posting {
+
+using db::Prepared;
+
+namespace {
+
+// Amounts are kept to cents or so; sums of them carry binary noise.
+constexpr double kMoneyEps = 1e-6;
+
+QString day(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+
+// Table and column names of the two sides.
+struct SideNames {
+    const char *itemTable, *itemNo, *itemDate, *itemSummary, *itemTotal, *itemOk, *itemOpen, *itemPayable;
+    const char *master, *detail, *cx, *docNo, *docType, *docPrice;
+    const char *prepaymentType;
+    const char *settleWord, *cxWord, *docWord;
+};
+
+const SideNames kPayable{"CustomerPaymentTable", "CustomerPaymentNo", "CustomerPaymentDate", "CustomerPaymentSummary",
+                         "CustomerTotPrice", "CustomerPaymentOkPrice", "CustomerPaymentNoPrice",
+                         "CustomerPaymentPrice", "DueMasterTable", "DueDetailTable", "CXTable", "DueNo", "DueType",
+                         "DuePrice", "预付款", "付款", "预付", "付款单"};
+const SideNames kReceivable{"CustomerAcceptTable", "CustomerAcceptNo", "CustomerAcceptDate", "CustomerAcceptSummary",
+                            "CustomerTotalPrice", "CustomerAcceptOkPrice", "CustomerAcceptNoPrice",
+                            "CustomerAcceptPrice", "AcceptMasterTable", "AcceptDetailTable", "AcceptCXTable", "AcceptNo",
+                            "AcceptType", "AcceptPrice", "预收款", "收款", "预收", "收款单"};
+
+const SideNames &names(Side s) { return s == Side::Payable ? kPayable : kReceivable; }
+
+QString L(const char *s) { return QString::fromUtf8(s); }
+
+}  // namespace
+
+struct MoneyPosting::Impl {
+    db::Database &db;
+    // Statements prepared on first use, per side.
+    Prepared settleStmt[2], readItem[2], insertItem[2], insertDetail[2], insertCx[2], left[2];
+    Prepared accountOut, accountIn, journal;
+
+    explicit Impl(db::Database &d) : db(d) {}
+
+    static int idx(Side s) { return s == Side::Payable ? 0 : 1; }
+
+    Prepared &prepared(Prepared &p, const QString &sql)
+    {
+        if (!p.isPrepared())
+            p.prepare(db, sql);
+        return p;
+    }
+
+    void journalRow(const QString &direction, const JournalEntry &e)
+    {
+        prepared(journal, QStringLiteral("INSERT INTO MoneyMoveTable (MoneyMoveType, MoneyMoveDate, MoneyMoveCase, "
+                                         "MoneyMoveAppNo, MoneyMoveOtherNo, MoneyMoveNote, AccountName, "
+                                         "MoneyMovePaymentType, MoneyMoveInvoiceType, MoneyMoveInvoiceNo, MoneyMovePrice) "
+                                         "VALUES (:B1, :B2, :B3, :B4, :B5, :B6, :B7, :B8, :B9, :B10, :B11)"))
+            .bind("B1", direction)
+            .bind("B2", day(e.date))
+            .bind("B3", e.moveCase)
+            .bind("B4", e.appNo)
+            .bind("B5", e.otherNo)
+            .bind("B6", e.note)
+            .bind("B7", e.accountName)
+            .bind("B8", e.paymentType)
+            .bind("B9", e.invoiceType)
+            .bind("B10", e.invoiceNo)
+            .bind("B11", e.amount)
+            .exec();
+    }
+
+    void changeBalance(const QString &account, double delta)
+    {
+        prepared(accountIn, QStringLiteral("UPDATE AccountTable SET AccountBalance = AccountBalance + :a "
+                                           "WHERE AccountName = :n"))
+            .bind("a", delta)
+            .bind("n", account)
+            .exec();
+    }
+
+    // Reverses the balances of the journal rows a condition selects and
+    // deletes them.
+    void reverseRows(const QString &where, const db::Params &params)
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT MoneyMoveType, AccountName, MoneyMovePrice FROM MoneyMoveTable WHERE ") +
+                                  where,
+                              params);
+        QList<std::pair<QString, double>> changes;
+        while (q.next()) {
+            const double amount = q.value(2).toDouble();
+            // A "增" row added its amount, a "减" row subtracted it.
+            changes.append({q.value(1).toString(), q.value(0).toString() == QStringLiteral("增") ? -amount : amount});
+        }
+        q.finish();
+        for (const auto &c : changes)
+            changeBalance(c.first, c.second);
+        db.exec(QStringLiteral("DELETE FROM MoneyMoveTable WHERE ") + where, params);
+    }
+};
+
+MoneyPosting::MoneyPosting(db::Database &db) : d(std::make_unique<Impl>(db)) {}
+MoneyPosting::~MoneyPosting() = default;
+
+void MoneyPosting::insertOpenItem(Side side, const OpenItem &item)
+{
+    const SideNames &n = names(side);
+    const int i = Impl::idx(side);
+    d->prepared(d->insertItem[i], QStringLiteral("INSERT INTO %1 (CustomerNo, %2, %3, %4, CustomerEndDate, %5, "
+                                                 "CustomerFreePrice, %6, %7, %8) "
+                                                 "VALUES (:c, :d, :s, :n, :e, :t, :f, :p, :ok, :no)")
+                                      .arg(L(n.itemTable), L(n.itemDate), L(n.itemSummary), L(n.itemNo), L(n.itemTotal),
+                                           L(n.itemPayable), L(n.itemOk), L(n.itemOpen)))
+        .bind("c", item.customerNo)
+        .bind("d", day(item.date))
+        .bind("s", item.summary)
+        .bind("n", item.number)
+        .bind("e", day(item.endDate))
+        .bind("t", item.total)
+        .bind("f", item.discount)
+        .bind("p", item.payable())
+        .bind("ok", item.settled)
+        .bind("no", item.open())
+        .exec();
+}
+
+void MoneyPosting::deleteOpenItem(Side side, const QString &number)
+{
+    const SideNames &n = names(side);
+    const QVariant settled = d->db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :n AND %1 <> 0")
+                                              .arg(L(n.itemOk), L(n.itemTable), L(n.itemNo)),
+                                          {{QStringLiteral("n"), number.trimmed()}});
+    if (settled.isValid())
+        throw PostingRefused(side == Side::Payable ? QStringLiteral("当前单据已有付款记录，请您删除付款记录后再进行反审！")
+                                                   : QStringLiteral("当前单据已有收款记录，请您删除收款记录后再进行反审！"));
+    d->db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(L(n.itemTable), L(n.itemNo)),
+               {{QStringLiteral("n"), number.trimmed()}});
+}
+
+void MoneyPosting::settle(Side side, const QString &customerNo, const QString &number, double amount)
+{
+    const SideNames &n = names(side);
+    const int i = Impl::idx(side);
+    QSqlQuery &r = d->prepared(d->readItem[i], QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = :n AND CustomerNo = :c")
+                                                   .arg(L(n.itemPayable), L(n.itemOpen), L(n.itemTable), L(n.itemNo)))
+                       .bind("n", number)
+                       .bind("c", customerNo)
+                       .exec();
+    if (!r.next()) {
+        d->readItem[i].finish();
+        return;
+    }
+    const double payable = r.value(0).toDouble();
+    const double open = r.value(1).toDouble() - amount;
+    d->readItem[i].finish();
+    // The open amount keeps the sign of the payable: it may fall to 0 but
+    // never past it.
+    if ((payable >= 0 && open < -kMoneyEps) || (payable < 0 && open > kMoneyEps))
+        throw PostingRefused(side == Side::Payable
+                                 ? QStringLiteral("编号为【") + number + QStringLiteral("】的单据本次付款金额不可大于未付金额！")
+                                 : QStringLiteral("编号为【") + number + QStringLiteral("】的单据本次收款金额不可大于未收金额！"));
+    d->prepared(d->settleStmt[i], QStringLiteral("UPDATE %1 SET %2 = %2 + :A1, %3 = %3 - :A2 WHERE %4 = :A3 AND CustomerNo = :A4")
+                                      .arg(L(n.itemTable), L(n.itemOk), L(n.itemOpen), L(n.itemNo)))
+        .bind("A1", amount)
+        .bind("A2", amount)
+        .bind("A3", number)
+        .bind("A4", customerNo)
+        .exec();
+}
+
+void MoneyPosting::insertDocument(Side side, const MoneyDocument &doc)
+{
+    if (side == Side::Payable) {
+        d->db.exec(QStringLiteral("INSERT INTO DueMasterTable (DueNo, DueDate, DuePerson, DueDept, DueCustomerNo, DueType, "
+                                  "DueOtherNo, DuePaymentType, DuePaymentName, DueInvoiceType, DueInvoiceNo, DuePrice, "
+                                  "DueTotPrice, DueNote, DueWorkUserNo, DueWorkDate) VALUES (:n, :d, :p, :dp, :c, :t, :o, "
+                                  ":pt, :a, :it, :in, :pr, :tp, :nt, :wu, :wd)"),
+                   {{"n", doc.number}, {"d", day(doc.date)}, {"p", doc.person}, {"dp", doc.dept}, {"c", doc.customerNo},
+                    {"t", doc.type}, {"o", doc.otherNo}, {"pt", doc.paymentType}, {"a", doc.accountName},
+                    {"it", doc.invoiceType}, {"in", doc.invoiceNo}, {"pr", doc.amount}, {"tp", doc.linesTotal},
+                    {"nt", doc.note}, {"wu", doc.workUser}, {"wd", day(doc.workDate)}});
+    } else {
+        d->db.exec(QStringLiteral("INSERT INTO AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptPerson, "
+                                  "AcceptDept, AcceptType, AcceptOtherNo, AcceptPaymentType, AcceptPaymentName, "
+                                  "AcceptInvoiceType, AcceptInvoiceNo, AcceptPrice, AcceptTotPrice, AcceptNote, "
+                                  "AcceptWorkUser, AcceptWorkDate) VALUES (:n, :d, :c, :p, :dp, :t, :o, :pt, :a, :it, :in, "
+                                  ":pr, :tp, :nt, :wu, :wd)"),
+                   {{"n", doc.number}, {"d", day(doc.date)}, {"c", doc.customerNo}, {"p", doc.person}, {"dp", doc.dept},
+                    {"t", doc.type}, {"o", doc.otherNo}, {"pt", doc.paymentType}, {"a", doc.accountName},
+                    {"it", doc.invoiceType}, {"in", doc.invoiceNo}, {"pr", doc.amount}, {"tp", doc.linesTotal},
+                    {"nt", doc.note}, {"wu", doc.workUser}, {"wd", day(doc.workDate)}});
+    }
+}
+
+void MoneyPosting::insertLineOnly(Side side, const QString &docNo, const MoneyDocumentLine &line)
+{
+    const int i = Impl::idx(side);
+    const QString sql = side == Side::Payable
+                            ? QStringLiteral("INSERT INTO DueDetailTable (DueNo, AppNo, AppDate, DueSummary, DueAllPrice, "
+                                             "DueFreePrice, DuePrice, DueOkPrice, DueNoPrice, DueDetailPrice, DueNote) "
+                                             "VALUES (:a1, :a2, :a3, :a4, :a5, :a6, :a7, :a8, :a9, :a10, :a11)")
+                            : QStringLiteral("INSERT INTO AcceptDetailTable (AcceptNo, AppNo, AppDate, AcceptSummary, "
+                                             "AcceptAllPrice, AcceptFreePrice, AcceptPrice, AcceptOKPrice, AcceptNoPrice, "
+                                             "AcceptDetailPrice, AcceptNote) "
+                                             "VALUES (:a1, :a2, :a3, :a4, :a5, :a6, :a7, :a8, :a9, :a10, :a11)");
+    d->prepared(d->insertDetail[i], sql)
+        .bind("a1", docNo)
+        .bind("a2", line.appNo)
+        .bind("a3", day(line.appDate))
+        .bind("a4", line.summary)
+        .bind("a5", line.total)
+        .bind("a6", line.discount)
+        .bind("a7", line.payable)
+        .bind("a8", line.settledBefore)
+        .bind("a9", line.openBefore)
+        .bind("a10", line.amount)
+        .bind("a11", line.note)
+        .exec();
+}
+
+void MoneyPosting::insertLine(Side side, const MoneyDocument &doc, const MoneyDocumentLine &line)
+{
+    settle(side, doc.customerNo, line.appNo, line.amount);
+    insertLineOnly(side, doc.number, line);
+}
+
+double MoneyPosting::prepaymentLeft(Side side, const QString &prepaymentNo)
+{
+    const SideNames &n = names(side);
+    const int i = Impl::idx(side);
+    QSqlQuery &q = d->prepared(d->left[i], QStringLiteral("SELECT m.%1 - COALESCE((SELECT SUM(x.CXPrice) FROM %2 x "
+                                                          "WHERE x.YFNo = m.%3), 0) FROM %4 m WHERE m.%3 = :n")
+                                               .arg(L(n.docPrice), L(n.cx), L(n.docNo), L(n.master)))
+                       .bind("n", prepaymentNo)
+                       .exec();
+    const double v = q.next() ? q.value(0).toDouble() : 0.0;
+    d->left[i].finish();
+    return v;
+}
+
+void MoneyPosting::writeOff(Side side, const QString &consumingNo, const QString &prepaymentNo, double amount)
+{
+    const SideNames &n = names(side);
+    const int i = Impl::idx(side);
+    d->prepared(d->insertCx[i], QStringLiteral("INSERT INTO %1 (FKNo, YFNo, CXPrice) VALUES (:A1, :A2, :A3)").arg(L(n.cx)))
+        .bind("A1", consumingNo)
+        .bind("A2", prepaymentNo)
+        .bind("A3", amount)
+        .exec();
+    // The row is counted at once, so two write-offs racing for the same
+    // prepayment leave the later one below 0.
+    if (prepaymentLeft(side, prepaymentNo) < -kMoneyEps)
+        throw PostingRefused(QStringLiteral("编号为【") + prepaymentNo + QStringLiteral("】的单据已被其它用户冲销,您无法进行") +
+                             L(n.cxWord) + QStringLiteral("冲销作业！"));
+}
+
+void MoneyPosting::removeDocument(Side side, const QString &docNo)
+{
+    const SideNames &n = names(side);
+    db::Database &db = d->db;
+    const QVariant consumer = db.scalar(QStringLiteral("SELECT FKNo FROM %1 WHERE YFNo = :n LIMIT 1").arg(L(n.cx)),
+                                        {{QStringLiteral("n"), docNo}});
+    if (consumer.isValid())
+        throw PostingRefused(QStringLiteral("当前") + L(n.prepaymentType) + QStringLiteral("已被单号为【") +
+                             consumer.toString() + QStringLiteral("】的") + L(n.docWord) +
+                             QStringLiteral("所冲销,您无法进行删除作业！"));
+    QSqlQuery m = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :n")
+                              .arg(side == Side::Payable ? QStringLiteral("DueCustomerNo") : QStringLiteral("AcceptCustomerNo"),
+                                   L(n.master), L(n.docNo)),
+                          {{QStringLiteral("n"), docNo}});
+    const QString customer = m.next() ? m.value(0).toString() : QString();
+    m.finish();
+    const QString amountCol = side == Side::Payable ? QStringLiteral("DueDetailPrice") : QStringLiteral("AcceptDetailPrice");
+    QSqlQuery lines = db.exec(QStringLiteral("SELECT AppNo, %1 FROM %2 WHERE %3 = :n").arg(amountCol, L(n.detail), L(n.docNo)),
+                              {{QStringLiteral("n"), docNo}});
+    QList<std::pair<QString, double>> stored;
+    while (lines.next())
+        stored.append({lines.value(0).toString(), lines.value(1).toDouble()});
+    lines.finish();
+    for (const auto &l : stored)
+        settle(side, customer, l.first, -l.second);
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE FKNo = :n").arg(L(n.cx)), {{QStringLiteral("n"), docNo}});
+    reverseJournal(docNo);
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(L(n.detail), L(n.docNo)), {{QStringLiteral("n"), docNo}});
+    db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(L(n.master), L(n.docNo)), {{QStringLiteral("n"), docNo}});
+}
+
+void MoneyPosting::moneyOut(const JournalEntry &entry)
+{
+    d->changeBalance(entry.accountName, -entry.amount);
+    d->journalRow(QStringLiteral("减"), entry);
+}
+
+void MoneyPosting::moneyIn(const JournalEntry &entry)
+{
+    d->changeBalance(entry.accountName, entry.amount);
+    d->journalRow(QStringLiteral("增"), entry);
+}
+
+void MoneyPosting::reverseJournal(const QString &appNo)
+{
+    d->reverseRows(QStringLiteral("MoneyMoveAppNo = :n"), {{QStringLiteral("n"), appNo.trimmed()}});
+}
+
+void MoneyPosting::reverseGeneratedJournal(const QString &otherNo, const QString &moveCase)
+{
+    d->reverseRows(QStringLiteral("MoneyMoveOtherNo = :n AND MoneyMoveCase = :c"),
+                   {{QStringLiteral("n"), otherNo.trimmed()}, {QStringLiteral("c"), moveCase}});
+}
+
+}  // namespace kelvo::posting

@@ -1,0 +1,151 @@
+#pragma once
+// Money posting: open payables and receivables with their settled and open
+// amounts, payment and receipt-of-money documents, prepayment write-off
+// rows, account balances and the money journal. Payments, receipts of
+// money, statement audits, the generating audits of purchase and sales
+// documents and the cash documents all write these rows through this one
+// service, and take them back through it.
+//
+// One rule for balances: every change of an account balance is one journal
+// row in the same transaction ("增" adds, "减" subtracts), and taking a
+// document back reverses exactly the rows it stored, so a balance always
+// equals the sum of its journal.
+//
+// Nothing here begins or commits; refusals throw PostingRefused and the
+// caller rolls its transaction back.
+
+#include "core/stockposting.h"
+#include "db/database.h"
+
+#include <QDate>
+#include <QString>
+#include <memory>
+
+namespace kelvo::posting {
+
+// Payables (CustomerPaymentTable, DueMasterTable, DueDetailTable, CXTable)
+// or receivables (CustomerAcceptTable, AcceptMasterTable, AcceptDetailTable,
+// AcceptCXTable).
+enum class Side { Payable, Receivable };
+
+// One open item, keyed by partner and source document number. Items of
+// returns carry negative amounts.
+struct OpenItem {
+    QString customerNo;
+    QDate date;
+    QString summary;
+    QString number;  // source document; "00000000000" for an opening item
+    QDate endDate;
+    double total = 0;     // document total
+    double discount = 0;  // 优惠金额
+    double settled = 0;   // settled at the source document's audit
+    double payable() const { return total - discount; }
+    double open() const { return payable() - settled; }
+};
+
+// The sixteen written columns of a payment (DueMasterTable) or receipt of
+// money (AcceptMasterTable).
+struct MoneyDocument {
+    QString number;
+    QDate date;
+    QString person;
+    QString dept;
+    QString customerNo;
+    QString type;  // 应付款/预付款/预付转应付款/费用冲销, 应收款/预收款/预收转应收/冲销费用
+    QString otherNo;
+    QString paymentType;
+    QString accountName;
+    QString invoiceType;
+    QString invoiceNo;
+    double amount = 0;      // DuePrice / AcceptPrice
+    double linesTotal = 0;  // DueTotPrice / AcceptTotPrice
+    QString note;
+    QString workUser;
+    QDate workDate;
+};
+
+// A line of a payment or receipt: the open item as it stood before this
+// document, and the amount this document puts on it.
+struct MoneyDocumentLine {
+    QString appNo;
+    QDate appDate;
+    QString summary;
+    double total = 0;
+    double discount = 0;
+    double payable = 0;
+    double settledBefore = 0;
+    double openBefore = 0;
+    double amount = 0;
+    QString note;
+};
+
+// A journal row (MoneyMoveTable) apart from its direction.
+struct JournalEntry {
+    QDate date;
+    QString moveCase;  // 采购付款, 预付款, 客户收款, 预收款, 期初余额, 费用支出, ...
+    QString appNo;     // money document that posts the row
+    QString otherNo;   // source document whose audit generated it, or the typed related number
+    QString note;
+    QString accountName;
+    QString paymentType;
+    QString invoiceType;
+    QString invoiceNo;
+    double amount = 0;  // refunds: 0 - refund, on their side's usual direction
+};
+
+class MoneyPosting {
+public:
+    explicit MoneyPosting(db::Database &db);
+    ~MoneyPosting();
+    MoneyPosting(const MoneyPosting &) = delete;
+    MoneyPosting &operator=(const MoneyPosting &) = delete;
+
+    // ---- Open items ----
+    // Inserts the item; its open amount is payable minus settled.
+    void insertOpenItem(Side side, const OpenItem &item);
+    // Deletes the item of a source document at its cancel-audit; refuses
+    // while anything is settled on it.
+    void deleteOpenItem(Side side, const QString &number);
+    // Moves amount from open to settled (a negative amount moves it back).
+    // Refuses when the open amount would cross 0: below 0 on an item whose
+    // payable is positive, above 0 on a return's negative item. An item that
+    // no longer exists is left alone.
+    void settle(Side side, const QString &customerNo, const QString &number, double amount);
+
+    // ---- Payment and receipt documents ----
+    void insertDocument(Side side, const MoneyDocument &doc);
+    // Writes the line and settles its amount on the open item it names.
+    void insertLine(Side side, const MoneyDocument &doc, const MoneyDocumentLine &line);
+    // Writes the line only (the item was inserted already settled, as the
+    // audits that pay at once do).
+    void insertLineOnly(Side side, const QString &docNo, const MoneyDocumentLine &line);
+    // Write-off of a prepayment (payables) or advance receipt (receivables)
+    // by the consuming document; refuses when it would take more than is
+    // left of the prepayment.
+    void writeOff(Side side, const QString &consumingNo, const QString &prepaymentNo, double amount);
+    // What is left of a prepayment or advance receipt: its amount minus
+    // every write-off that names it.
+    double prepaymentLeft(Side side, const QString &prepaymentNo);
+    // Takes a stored document back: its lines' settlements, its write-off
+    // rows, its journal rows with their balances, then its lines and master.
+    // Refuses while write-off rows of other documents consume it.
+    void removeDocument(Side side, const QString &docNo);
+
+    // ---- Accounts and journal ----
+    // Money out of the account ("减") or into it ("增"): the balance and one
+    // journal row. An account that does not exist changes no balance; its
+    // journal row is still written.
+    void moneyOut(const JournalEntry &entry);
+    void moneyIn(const JournalEntry &entry);
+    // Reverses and deletes the journal rows a money document posted.
+    void reverseJournal(const QString &appNo);
+    // Reverses and deletes the rows of one kind that a source document's
+    // audit generated (a prepayment or advance booked by an order).
+    void reverseGeneratedJournal(const QString &otherNo, const QString &moveCase);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace kelvo::posting

@@ -1,0 +1,159 @@
+#pragma once
+// The costing procedures of the stock ledger: unit conversion, the average
+// and latest incoming cost of an item in a warehouse, the cost price that
+// documents propose, and the three cost procedures that fill the ledger's
+// cost and balance columns. All run on the caller's connection inside the
+// caller's transaction and never begin or commit.
+//
+// Ledger order, within one warehouse and item: ItemMoveDate, ItemMoveWorkDate,
+// MoveType, RelationNo, MoveCase, Itm. The balance columns of a row hold the
+// balance after that row in this order.
+//
+// ComputeTable.ComputeDate is the earliest entry time from which ledger
+// costs are stale. Rows dated before that day are current; the procedures
+// recompute from that day on and then set ComputeDate to NothingStale.
+
+#include "db/database.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace kelvo::db::proc {
+
+// ComputeDate when every ledger row is current.
+inline const QString &NothingStale()
+{
+    static const QString s = QStringLiteral("9999-12-31 23:59:59");
+    return s;
+}
+
+// ---- Unit conversion -------------------------------------------------------
+
+struct MainUnit {
+    double Qty = 0;
+    double UnitPrice = 0;
+};
+
+// The units of an item as ItemTable keeps them: ItemUnitRelation main
+// units make one secondary unit.
+struct ItemUnits {
+    QString mainUnit;
+    QString secondUnit;
+    double relation = 1;
+};
+
+// Converts a quantity and a unit price given in `unit` into the item's main
+// unit. nullopt when the unit is neither of the item's units (or the
+// relation is not positive).
+std::optional<MainUnit> toMainUnit(const ItemUnits &units, const QString &unit, double quantity, double unitPrice);
+
+// GetMainUnit: the same for an item looked up in ItemTable; nullopt when the
+// item does not exist or the unit is not one of its units.
+std::optional<MainUnit> GetMainUnit(Database &db, const QString &itemNo, const QString &unit, double quantity,
+                                    double unitPrice);
+
+// ---- Averages --------------------------------------------------------------
+
+// Moving weighted average, the one rule shared by ComputeMoveArea, the
+// average GetAverPrice reports and the reference cost of incoming lines:
+//  - a receipt (quantity in > 0) onto a positive balance averages by
+//    quantity: (Q*U + amount) / (Q + q); onto a balance of 0 or below it
+//    takes its own unit cost amount / q (nothing on hand carries a cost,
+//    and a negative balance was already issued at the old cost);
+//  - a negative receipt (purchase return) takes its own amount out; the
+//    unit cost is recomputed while something stays on hand, otherwise kept;
+//  - an amount-only row (cost adjustment, quantity 0) revalues a positive
+//    balance; with nothing on hand there is nothing to revalue and the
+//    unit cost stays;
+//  - every outgoing row (deliveries, other issues, transfers out, counts,
+//    assembly parts) leaves at the current unit cost, and so do negative
+//    outgoing rows (sales returns, count surpluses), which come back at
+//    the current unit cost and leave it unchanged.
+// The balance value is always quantity * unit cost.
+struct CostState {
+    double qty = 0;
+    double unit = 0;
+    double value() const { return qty * unit; }
+    void receive(double qtyIn, double amountIn);
+    // Returns the unit cost at which the quantity leaves.
+    double issue(double qtyOut);
+};
+
+struct AverPrice {
+    double AreaPrice = 0;  // moving average unit cost of what the ledger holds
+    double NearPrice = 0;  // unit cost of the latest receipt
+};
+
+// GetAverPrice: the average and latest incoming unit cost of the item in the
+// warehouse as the ledger stands inside the caller's transaction, by the
+// moving-average rule above over the whole ledger of the pair. nullopt when
+// the pair has no ledger row.
+std::optional<AverPrice> GetAverPrice(Database &db, const QString &warehouseNo, const QString &itemNo);
+// The same when every row dated before fromDate ("yyyy-MM-dd") still holds
+// current balances: starts from the last of them.
+std::optional<AverPrice> GetAverPriceFrom(Database &db, const QString &warehouseNo, const QString &itemNo,
+                                          const QString &fromDate);
+// GetAverPriceFrom with its statements prepared once, for a posting that
+// asks for many pairs.
+class AverPriceReader {
+public:
+    explicit AverPriceReader(Database &db);
+    ~AverPriceReader();
+    std::optional<AverPrice> read(const QString &warehouseNo, const QString &itemNo, const QString &fromDate);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// GetCostPrice: the unit cost of the item in that warehouse, per `unit`
+// (a secondary unit costs ItemUnitRelation main units; any other unit is
+// taken as the main unit), by cost method: 1 the moving average
+// (AreaUnitPrice), 2 the monthly average (MonthAreaUnitPrice, or the moving
+// average before the first month is closed), any other value the item's
+// fixed cost (ItemTable.ItemUnitPrice). An empty warehouse averages the
+// item's warehouses weighted by their stock. 0 when nothing is known.
+double GetCostPrice(Database &db, const QString &warehouseNo, const QString &itemNo, const QString &unit,
+                    int costType);
+
+// ---- Cost procedures -------------------------------------------------------
+
+struct StockPair {
+    QString warehouseNo;
+    QString itemNo;
+};
+
+// What a posting knows of the stale rows: ComputeDate as it stood before
+// the posting moved it back (staleSince; every pair is stale from that
+// day) and the pairs the posting itself touched, stale from touchedFrom.
+// Without a scope the procedures read ComputeDate and recompute every pair
+// that has rows from that day on.
+struct RecomputeScope {
+    QString staleSince;   // entry time or date; NothingStale() when all was current
+    QString touchedFrom;  // "yyyy-MM-dd"
+    QList<StockPair> touched;
+};
+
+// Moving weighted average (CostType 1): each row's out cost by CostState,
+// balances after each row.
+void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
+// Monthly weighted average (CostType 2): per month A = (start value + value
+// in) / (start quantity + quantity in), rounded to the unit-price decimals
+// of the company options, every in row counting (receipts, returns to
+// suppliers, transfers in, assembly products, cost adjustments). When the
+// month has no positive quantity to average, A is the receipts' own unit
+// cost, else the previous unit cost. Every out row of the month costs A and
+// every balance is valued at A; the next month starts from quantity * A.
+void ComputeMoveMonth(Database &db, const RecomputeScope *scope = nullptr);
+// Fixed cost (any other CostType): out rows keep the cost their posting
+// wrote under fixed cost; rows posted without one (under another method)
+// cost the item's fixed cost ItemTable.ItemUnitPrice; balances are valued
+// at the fixed cost.
+void ComputeMoveGD(Database &db, const RecomputeScope *scope = nullptr);
+// The procedure of the cost method: 1 ComputeMoveArea, 2 ComputeMoveMonth,
+// any other value ComputeMoveGD.
+void RunCostProcedure(Database &db, int costType, const RecomputeScope *scope = nullptr);
+
+}  // namespace kelvo::db::proc

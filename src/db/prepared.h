@@ -1,0 +1,56 @@
+#pragma once
+// A statement prepared once and run many times with new values, for the
+// postings that repeat the same few statements for every document line.
+
+#include "db/database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace kelvo::db {
+
+class Prepared {
+public:
+    Prepared() = default;
+    Prepared(Database &db, const QString &sql) { prepare(db, sql); }
+
+    void prepare(Database &db, const QString &sql)
+    {
+        m_sql = sql;
+        m_query = QSqlQuery(db.qdb());
+        m_query.setForwardOnly(true);
+        if (!m_query.prepare(sql))
+            throw DbError(errorOf(m_query), sql);
+    }
+    bool isPrepared() const { return !m_sql.isEmpty(); }
+
+    Prepared &bind(const char *name, const QVariant &value)
+    {
+        m_query.bindValue(QLatin1Char(':') + QLatin1String(name), value);
+        return *this;
+    }
+    // Runs the statement with the values bound so far; throws DbError.
+    QSqlQuery &exec()
+    {
+        if (!m_query.exec())
+            throw DbError(errorOf(m_query), m_sql);
+        return m_query;
+    }
+    int rowsAffected() const { return m_query.numRowsAffected(); }
+    QSqlQuery &query() { return m_query; }
+    void finish() { m_query.finish(); }
+
+private:
+    static QString errorOf(const QSqlQuery &q)
+    {
+        const QSqlError e = q.lastError();
+        QString t = e.databaseText().trimmed();
+        if (t.isEmpty())
+            t = e.text().trimmed();
+        return t;
+    }
+    QString m_sql;
+    QSqlQuery m_query;
+};
+
+}  // namespace kelvo::db

@@ -1,0 +1,597 @@
+// KELVO_DB_TEST
+// Stock posting: the ledger, stock and cost rows an audit writes and its
+// cancel-audit takes back, the costs each cost method computes, and the
+// refusals.
+#include "core/stockposting.h"
+#include "db/costing.h"
+#include "db/database.h"
+#include "testdb.h"
+
+#include <QtTest>
+#include <cmath>
+#include <functional>
+#include <random>
+
+using namespace kelvo;
+using namespace kelvo::posting;
+namespace proc = kelvo::db::proc;
+
+namespace {
+
+void addItem(db::Database &db, const QString &no, double fixedCost = 0, const QString &service = QStringLiteral("否"),
+             const QString &unit1 = QStringLiteral("箱"), double relation = 12)
+{
+    db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemUnitPrice, ItemService) "
+            "VALUES (:n, :n, '个', :u1, :r, :f, :s)",
+            {{"n", no}, {"u1", unit1}, {"r", relation}, {"f", fixedCost}, {"s", service}});
+}
+
+PostingOptions options(int costType, bool zeroStock = false)
+{
+    PostingOptions o;
+    o.costType = costType;
+    o.zeroStock = zeroStock;
+    o.unitPriceDecimals = 4;
+    return o;
+}
+
+StockDocument doc(const QString &no, const QString &date, int second = 0)
+{
+    StockDocument d;
+    d.number = no;
+    d.date = QDate::fromString(date, "yyyy-MM-dd");
+    d.createTime = QDateTime(d.date, QTime(9, 0).addSecs(second));
+    return d;
+}
+
+StockLine line(MoveKind kind, const QString &wh, const QString &item, double qty, double price, int itm = 1,
+               const QString &unit = QStringLiteral("个"))
+{
+    StockLine l;
+    l.kind = kind;
+    l.itm = itm;
+    l.warehouseNo = wh;
+    l.itemNo = item;
+    l.unit = unit;
+    l.quantity = qty;
+    l.unitPrice = price;
+    l.amount = qty * price;
+    return l;
+}
+
+// Runs one posting in its own transaction; rolls back and rethrows on a refusal.
+void inTransaction(db::Database &db, const std::function<void()> &work)
+{
+    db::Transaction t(db);
+    work();
+    t.commit();
+}
+
+double stock(db::Database &db, const QString &wh, const QString &item)
+{
+    return db.scalar("SELECT StocksQuantity FROM StocksTable WHERE WarehouseNo = :w AND ItemNo = :i",
+                     {{"w", wh}, {"i", item}})
+        .toDouble();
+}
+
+struct Row {
+    double outUnit, outPrice, balQty, balUnit, balPrice;
+};
+
+Row ledgerRow(db::Database &db, const QString &no, const QString &wh, int itm = 1)
+{
+    QSqlQuery q = db.exec("SELECT ItemMoveOutUnitPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, "
+                          "ItemMoveStocksUnitPrice, ItemMoveStocksPrice FROM ItemMoveTable "
+                          "WHERE RelationNo = :n AND WarehouseNo = :w AND Itm = :i",
+                          {{"n", no}, {"w", wh}, {"i", itm}});
+    if (!q.next())
+        return {NAN, NAN, NAN, NAN, NAN};
+    return {q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
+            q.value(4).toDouble()};
+}
+
+// All rows of a table in a stable order, numbers to six places.
+QStringList snapshot(db::Database &db, const QString &table, const QString &orderBy)
+{
+    QStringList out;
+    QSqlQuery q = db.exec("SELECT * FROM " + table + " ORDER BY " + orderBy);
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i) {
+            const QVariant v = q.value(i);
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            cells << (ok && v.typeId() != QMetaType::QString ? QString::number(std::fabs(d) < 5e-7 ? 0.0 : d, 'f', 6)
+                                                             : v.toString());
+        }
+        out << cells.join('|');
+    }
+    return out;
+}
+
+bool near(double a, double b) { return std::fabs(a - b) < 1e-6; }
+
+// ---- Costing cases ----------------------------------------------------------
+
+struct Op {
+    const char *no;
+    const char *date;
+    MoveKind kind;
+    const char *wh;
+    double qty;
+    double price;
+    const char *toWh = nullptr;  // transfers: receiving warehouse
+};
+
+struct Expect {
+    const char *no;
+    const char *wh;
+    double outUnit, outPrice, balQty, balPrice;
+};
+
+struct CostCase {
+    const char *name;
+    int costType;
+    std::vector<Op> ops;
+    std::vector<Expect> expect;
+    double areaUnitPrice;  // reference average of item A in W1 at the end (-1: not checked)
+};
+
+const std::vector<CostCase> &costCases()
+{
+    static const std::vector<CostCase> cases = {
+        // 10 @ 10 and 30 @ 14 average 13 by quantity (a plain mean of the two prices would say 12).
+        {"moving: receipts at two prices",
+         1,
+         {{"CR1", "2026-01-05", MoveKind::PurchaseReceipt, "W1", 10, 10},
+          {"CR2", "2026-01-06", MoveKind::PurchaseReceipt, "W1", 30, 14},
+          {"XC1", "2026-01-07", MoveKind::SalesDelivery, "W1", 5, 99}},
+         {{"CR2", "W1", 0, 0, 40, 520}, {"XC1", "W1", 13, 65, 35, 455}},
+         13},
+        // 20 @ 13 after two receipts; returning 10 @ 16 leaves 10 worth 100.
+        {"moving: purchase return at its own price",
+         1,
+         {{"CR1", "2026-01-05", MoveKind::PurchaseReceipt, "W1", 10, 10},
+          {"CR2", "2026-01-06", MoveKind::PurchaseReceipt, "W1", 10, 16},
+          {"CT1", "2026-01-07", MoveKind::PurchaseReturn, "W1", 10, 16},
+          {"XC1", "2026-01-08", MoveKind::SalesDelivery, "W1", 4, 50}},
+         {{"CT1", "W1", 0, 0, 10, 100}, {"XC1", "W1", 10, 40, 6, 60}},
+         13},
+        // A sales return comes back at the current unit cost.
+        {"moving: sales return",
+         1,
+         {{"CR1", "2026-01-05", MoveKind::PurchaseReceipt, "W1", 10, 10},
+          {"XC1", "2026-01-06", MoveKind::SalesDelivery, "W1", 6, 50},
+          {"ST1", "2026-01-07", MoveKind::SalesReturn, "W1", 2, 50}},
+         {{"XC1", "W1", 10, 60, 4, 40}, {"ST1", "W1", 10, -20, 6, 60}},
+         10},
+        // The issuing warehouse's average leaves with the transfer; the
+        // receiving warehouse takes the transfer's amount.
+        {"moving: transfer between warehouses",
+         1,
+         {{"CR1", "2026-01-05", MoveKind::PurchaseReceipt, "W1", 10, 10},
+          {"CR2", "2026-01-06", MoveKind::PurchaseReceipt, "W1", 10, 20},
+          {"DB1", "2026-01-07", MoveKind::TransferOut, "W1", 4, 15, "W2"},
+          {"XC1", "2026-01-08", MoveKind::SalesDelivery, "W2", 1, 50}},
+         {{"DB1", "W1", 15, 60, 16, 240}, {"DB1", "W2", 0, 0, 4, 60}, {"XC1", "W2", 15, 15, 3, 45}},
+         15},
+        // A receipt dated before rows already posted is recomputed in date order.
+        {"moving: back-dated receipt",
+         1,
+         {{"CR1", "2026-01-10", MoveKind::PurchaseReceipt, "W1", 10, 10},
+          {"XC1", "2026-01-12", MoveKind::SalesDelivery, "W1", 5, 50},
+          {"CR0", "2026-01-05", MoveKind::PurchaseReceipt, "W1", 10, 20}},
+         {{"CR0", "W1", 0, 0, 10, 200}, {"CR1", "W1", 0, 0, 20, 300}, {"XC1", "W1", 15, 75, 15, 225}},
+         -1},
+        // Issued before anything came in: no cost; the next receipt's price stands for what remains.
+        {"moving: receipt after negative stock",
+         1,
+         {{"XC1", "2026-01-05", MoveKind::SalesDelivery, "W1", 5, 50},
+          {"CR1", "2026-01-06", MoveKind::PurchaseReceipt, "W1", 10, 12}},
+         {{"XC1", "W1", 0, 0, -5, 0}, {"CR1", "W1", 0, 0, 5, 60}},
+         12},
+        {"moving: cost adjustment revalues what is on hand",
+         1,
+         {{"CR1", "2026-01-05", MoveKind::PurchaseReceipt, "W1", 10, 10},
+          {"CB1", "2026-01-06", MoveKind::CostAdjustment, "W1", 0, 20},
+          {"XC1", "2026-01-07", MoveKind::SalesDelivery, "W1", 5, 50}},
+         {{"CB1", "W1", 0, 0, 10, 120}, {"XC1", "W1", 12, 60, 5, 60}},
+         10},
+        // January averages 240 / 20 = 12 for every issue of the month, also
+        // the one before the second receipt; February starts from 15 worth 180.
+        {"monthly: month boundary",
+         2,
+         {{"CR1", "2026-01-05", MoveKind::PurchaseReceipt, "W1", 10, 10},
+          {"XC1", "2026-01-10", MoveKind::SalesDelivery, "W1", 5, 50},
+          {"CR2", "2026-01-20", MoveKind::PurchaseReceipt, "W1", 10, 14},
+          {"CR3", "2026-02-03", MoveKind::PurchaseReceipt, "W1", 5, 20},
+          {"XC2", "2026-02-15", MoveKind::SalesDelivery, "W1", 10, 50}},
+         {{"XC1", "W1", 12, 60, 5, 60}, {"CR2", "W1", 0, 0, 15, 180}, {"CR3", "W1", 0, 0, 20, 280},
+          {"XC2", "W1", 14, 140, 10, 140}},
+         -1},
+        // Fixed cost 9: deliveries cost the item's fixed cost, other issues
+        // their own price; balances are valued at the fixed cost.
+        {"fixed cost",
+         3,
+         {{"CR1", "2026-01-05", MoveKind::PurchaseReceipt, "W1", 10, 10},
+          {"XC1", "2026-01-06", MoveKind::SalesDelivery, "W1", 4, 50},
+          {"CK1", "2026-01-07", MoveKind::OtherOut, "W1", 2, 11}},
+         {{"XC1", "W1", 9, 36, 6, 54}, {"CK1", "W1", 11, 22, 4, 36}},
+         10},
+    };
+    return cases;
+}
+
+void runOp(db::Database &db, int costType, const Op &op, int second)
+{
+    StockDocument d = doc(op.no, op.date, second);
+    QList<StockLine> lines;
+    if (op.kind == MoveKind::TransferOut) {
+        lines << line(MoveKind::TransferOut, op.wh, "A", op.qty, op.price);
+        lines << line(MoveKind::TransferIn, op.toWh, "A", op.qty, op.price);
+    } else {
+        StockLine l = line(op.kind, op.wh, "A", op.qty, op.price);
+        if (op.kind == MoveKind::CostAdjustment)
+            l.amount = op.price;
+        lines << l;
+    }
+    inTransaction(db, [&] { StockPosting(db, options(costType)).audit(d, lines); });
+}
+
+}  // namespace
+
+class TestStockPosting : public QObject {
+    Q_OBJECT
+private slots:
+    void costing_data()
+    {
+        QTest::addColumn<int>("index");
+        for (size_t i = 0; i < costCases().size(); ++i)
+            QTest::newRow(costCases()[i].name) << int(i);
+    }
+    void costing()
+    {
+        QFETCH(int, index);
+        const CostCase &c = costCases()[size_t(index)];
+        test::TestDatabase t;
+        addItem(t.db(), "A", 9);
+        int second = 0;
+        for (const Op &op : c.ops)
+            runOp(t.db(), c.costType, op, ++second);
+        for (const Expect &e : c.expect) {
+            const Row r = ledgerRow(t.db(), e.no, e.wh);
+            const QString where = QString("%1 in %2: got out %3/%4 balance %5/%6")
+                                      .arg(e.no, e.wh)
+                                      .arg(r.outUnit)
+                                      .arg(r.outPrice)
+                                      .arg(r.balQty)
+                                      .arg(r.balPrice);
+            QVERIFY2(near(r.outUnit, e.outUnit) && near(r.outPrice, e.outPrice), qPrintable(where));
+            QVERIFY2(near(r.balQty, e.balQty) && near(r.balPrice, e.balPrice), qPrintable(where));
+        }
+        if (c.areaUnitPrice >= 0)
+            QCOMPARE(t->scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable WHERE ItemNo='A' AND WarehouseNo='W1'")
+                         .toDouble(),
+                     c.areaUnitPrice);
+        // Nothing is left stale, and a full recomputation agrees with the
+        // incremental one.
+        QCOMPARE(t->scalar("SELECT ComputeDate FROM ComputeTable").toString(), proc::NothingStale());
+        const QStringList incremental = snapshot(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
+        t->exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+        proc::RunCostProcedure(t.db(), c.costType);
+        QCOMPARE(snapshot(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), incremental);
+    }
+
+    void ledgerRowOfAReceipt()
+    {
+        test::TestDatabase t;
+        addItem(t.db(), "A");
+        StockLine l = line(MoveKind::PurchaseReceipt, "W1", "A", 2, 120, 3, "箱");  // 2 boxes of 12
+        l.amount = 271.2;
+        l.tax = 31.2;
+        l.note = "从厂商【甲】处购入商品";
+        PostedLine posted;
+        inTransaction(t.db(), [&] {
+            StockPosting p(t.db(), options(1));
+            posted = p.postLine(doc("CR1", "2026-03-02", 5), l);
+            p.finishAudit(doc("CR1", "2026-03-02", 5));
+        });
+        QCOMPARE(posted.quantity, 24.0);
+        QCOMPARE(posted.unitPrice, 10.0);
+        QSqlQuery q = t->exec("SELECT ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, MoveNote, "
+                              "ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, ItemMoveOutQuantity, "
+                              "ItemMoveInTaxPrice, ItemMoveWorkDate FROM ItemMoveTable");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("2026-03-02"));
+        QCOMPARE(q.value(1).toString(), QString("CR1"));
+        QCOMPARE(q.value(2).toInt(), 3);
+        QCOMPARE(q.value(5).toString(), QString("入库"));
+        QCOMPARE(q.value(6).toString(), QString("采购入库"));
+        QCOMPARE(q.value(7).toString(), QString("从厂商【甲】处购入商品"));
+        QCOMPARE(q.value(8).toDouble(), 24.0);
+        QCOMPARE(q.value(9).toDouble(), 11.3);  // amount / q
+        QCOMPARE(q.value(10).toDouble(), 271.2);
+        QCOMPARE(q.value(11).toDouble(), 0.0);
+        QCOMPARE(q.value(12).toDouble(), 31.2);
+        QCOMPARE(q.value(13).toString(), QString("2026-03-02 09:00:05"));
+        QVERIFY(!q.next());
+        QCOMPARE(stock(t.db(), "W1", "A"), 24.0);
+        // The cost row takes the converted price of the line.
+        QCOMPARE(t->scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable").toDouble(), 10.0);
+    }
+
+    void servicesKeepNoStockButACostRow()
+    {
+        test::TestDatabase t;
+        addItem(t.db(), "S", 0, "是");
+        inTransaction(t.db(), [&] {
+            StockPosting(t.db(), options(1, true))
+                .audit(doc("CR1", "2026-03-02"), {line(MoveKind::PurchaseReceipt, "W1", "S", 3, 7)});
+            StockPosting(t.db(), options(1, true))
+                .audit(doc("XC1", "2026-03-03"), {line(MoveKind::SalesDelivery, "W1", "S", 5, 9)});
+        });
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM StocksTable").toInt(), 0);
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemMoveTable").toInt(), 0);
+        QCOMPARE(t->scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable WHERE ItemNo='S'").toDouble(), 7.0);
+    }
+
+    void recomputePointMovesOnlyBack()
+    {
+        test::TestDatabase t;
+        addItem(t.db(), "A");
+        // Stale rows of another pair from an earlier day are recomputed
+        // together with the posting's own pair.
+        inTransaction(t.db(), [&] {
+            StockPosting(t.db(), options(1)).audit(doc("CR1", "2026-01-05"), {line(MoveKind::PurchaseReceipt, "W2", "A", 4, 5)});
+        });
+        t->exec("UPDATE ItemMoveTable SET ItemMoveStocksQuantity = 0");
+        t->exec("UPDATE ComputeTable SET ComputeDate = '2026-01-05 00:00:00'");
+        inTransaction(t.db(), [&] {
+            StockPosting(t.db(), options(1)).audit(doc("CR2", "2026-02-01"), {line(MoveKind::PurchaseReceipt, "W1", "A", 1, 5)});
+        });
+        QCOMPARE(ledgerRow(t.db(), "CR1", "W2").balQty, 4.0);
+        QCOMPARE(t->scalar("SELECT ComputeDate FROM ComputeTable").toString(), proc::NothingStale());
+    }
+
+    void auditCancelAuditAndAuditAgainGiveTheSameCosts()
+    {
+        test::TestDatabase t;
+        addItem(t.db(), "A");
+        auto post = [&](const QString &no, const QString &date, const StockLine &l, bool cancel = false) {
+            inTransaction(t.db(), [&] {
+                StockPosting p(t.db(), options(1));
+                if (cancel)
+                    p.cancelAudit(doc(no, date), {l});
+                else
+                    p.audit(doc(no, date), {l});
+            });
+        };
+        post("CR1", "2026-01-05", line(MoveKind::PurchaseReceipt, "W1", "A", 10, 10));
+        post("XC1", "2026-01-06", line(MoveKind::SalesDelivery, "W1", "A", 4, 30));
+        const StockLine second = line(MoveKind::PurchaseReceipt, "W1", "A", 18, 14);
+        post("CR2", "2026-01-07", second);
+        const QStringList cost = snapshot(t.db(), "StockinUnitPriceTable", "ItemNo");
+        const QStringList ledger = snapshot(t.db(), "ItemMoveTable", "RelationNo");
+        QCOMPARE(t->scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable").toDouble(), 13.0);  // (6*10+18*14)/24
+        post("CR2", "2026-01-07", second, true);
+        QCOMPARE(t->scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable").toDouble(), 10.0);
+        QCOMPARE(t->scalar("SELECT NearInUnitPrice FROM StockinUnitPriceTable").toDouble(), 10.0);
+        post("CR2", "2026-01-07", second);
+        QCOMPARE(snapshot(t.db(), "StockinUnitPriceTable", "ItemNo"), cost);
+        QCOMPARE(snapshot(t.db(), "ItemMoveTable", "RelationNo"), ledger);
+        // The proposals read the same average.
+        QCOMPARE(proc::GetCostPrice(t.db(), "W1", "A", "个", 1), 13.0);
+        QCOMPARE(proc::GetCostPrice(t.db(), "W1", "A", "箱", 1), 156.0);
+        QCOMPARE(proc::GetAverPrice(t.db(), "W1", "A")->AreaPrice, 13.0);
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("exactly zero passes") << int(MoveKind::SalesDelivery) << 5.0 << "个" << QString();
+        QTest::newRow("below zero") << int(MoveKind::SalesDelivery) << 5.01 << "个"
+                                    << "编号为[A]的商品库存不足，本单无法审核";
+        QTest::newRow("transfer out") << int(MoveKind::TransferOut) << 6.0 << "个"
+                                      << "编号为[A]的商品在调出库中库存不足，本单无法审核";
+        QTest::newRow("no main-unit row") << int(MoveKind::SalesDelivery) << 1.0 << "盒"
+                                          << "编号为[A]的商品单位【盒】无法换算为主单位，本单无法审核";
+    }
+    void refusals()
+    {
+        QFETCH(int, kind);
+        QFETCH(double, quantity);
+        QFETCH(QString, unit);
+        QFETCH(QString, message);
+        test::TestDatabase t;
+        addItem(t.db(), "A");
+        addItem(t.db(), "B");
+        inTransaction(t.db(), [&] {
+            StockPosting(t.db(), options(1, true))
+                .audit(doc("CR1", "2026-01-05"), {line(MoveKind::PurchaseReceipt, "W1", "A", 5, 10)});
+        });
+        const QStringList ledger = snapshot(t.db(), "ItemMoveTable", "RelationNo");
+        QList<StockLine> lines{line(MoveKind::PurchaseReceipt, "W1", "B", 1, 3, 1)};
+        lines << line(MoveKind(kind), "W1", "A", quantity, 10, 2, unit);
+        if (MoveKind(kind) == MoveKind::TransferOut)
+            lines << line(MoveKind::TransferIn, "W2", "A", quantity, 10, 2, unit);
+        QString refused;
+        try {
+            inTransaction(t.db(), [&] { StockPosting(t.db(), options(1, true)).audit(doc("XC1", "2026-01-06"), lines); });
+        } catch (const PostingRefused &e) {
+            refused = e.message();
+        }
+        QCOMPARE(refused, message);
+        if (message.isEmpty()) {
+            QCOMPARE(stock(t.db(), "W1", "A"), 0.0);
+        } else {
+            // Nothing of the refused document stays, not even its first line.
+            QCOMPARE(stock(t.db(), "W1", "A"), 5.0);
+            QCOMPARE(t->scalar("SELECT COUNT(*) FROM StocksTable WHERE ItemNo = 'B'").toInt(), 0);
+            QCOMPARE(snapshot(t.db(), "ItemMoveTable", "RelationNo"), ledger);
+        }
+    }
+
+    void cancelAuditRefusedWhenStockWasUsed()
+    {
+        test::TestDatabase t;
+        addItem(t.db(), "A");
+        const StockLine in = line(MoveKind::PurchaseReceipt, "W1", "A", 5, 10);
+        inTransaction(t.db(), [&] {
+            StockPosting(t.db(), options(1, true)).audit(doc("CR1", "2026-01-05"), {in});
+            StockPosting(t.db(), options(1, true))
+                .audit(doc("XC1", "2026-01-06"), {line(MoveKind::SalesDelivery, "W1", "A", 3, 10)});
+        });
+        QVERIFY_THROWS_EXCEPTION(StockShortage, inTransaction(t.db(), [&] {
+                                     StockPosting(t.db(), options(1, true)).cancelAudit(doc("CR1", "2026-01-05"), {in});
+                                 }));
+        try {
+            inTransaction(t.db(), [&] { StockPosting(t.db(), options(1, true)).cancelAudit(doc("CR1", "2026-01-05"), {in}); });
+        } catch (const StockShortage &e) {
+            QCOMPARE(e.message(), QString("编号为[A]的商品库存不足，本单无法反审"));
+            QCOMPARE(e.itm(), 1);
+        }
+        QCOMPARE(stock(t.db(), "W1", "A"), 2.0);
+    }
+
+    // Random receipts, deliveries, returns, transfers, counts and
+    // cancel-audits: stock always equals the ledger, the incremental costs
+    // equal a full recomputation, and cancelling everything restores every
+    // table.
+    void randomSequences_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<bool>("zeroStock");
+        QTest::newRow("moving average") << 1 << false;
+        QTest::newRow("moving average, no negative stock") << 1 << true;
+        QTest::newRow("monthly average") << 2 << false;
+        QTest::newRow("fixed cost") << 3 << false;
+    }
+    void randomSequences()
+    {
+        QFETCH(int, costType);
+        QFETCH(bool, zeroStock);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const QStringList items{"I1", "I2", "I3", "SV"};
+        const QStringList whs{"W1", "W2"};
+        addItem(db, "I1", 5);
+        addItem(db, "I2", 7, "否", "包", 6);
+        addItem(db, "I3", 2);
+        addItem(db, "SV", 1, "是");
+        // Starting rows: every pair with stock 0 and a zero cost row.
+        for (const QString &w : whs)
+            for (const QString &i : items) {
+                db.exec("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES (:w, :i, 0)",
+                        {{"w", w}, {"i", i}});
+                db.exec("INSERT INTO StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
+                        "MonthAreaUnitPrice) VALUES (:i, :w, 0, 0, 0)",
+                        {{"w", w}, {"i", i}});
+            }
+        const QStringList startStock = snapshot(db, "StocksTable", "WarehouseNo, ItemNo");
+        const QStringList startCost = snapshot(db, "StockinUnitPriceTable", "WarehouseNo, ItemNo");
+
+        std::mt19937 rng(42);
+        auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+        const MoveKind kinds[] = {MoveKind::PurchaseReceipt, MoveKind::PurchaseReceipt, MoveKind::SalesDelivery,
+                                  MoveKind::PurchaseReturn,  MoveKind::SalesReturn,     MoveKind::OtherIn,
+                                  MoveKind::OtherOut,        MoveKind::TransferOut,     MoveKind::StockCount,
+                                  MoveKind::CostAdjustment};
+        struct Posted {
+            StockDocument d;
+            QList<StockLine> lines;
+        };
+        QList<Posted> audited;
+        int refusals = 0;
+
+        auto checkStockEqualsLedger = [&]() {
+            QSqlQuery q = db.exec(
+                "SELECT s.WarehouseNo, s.ItemNo, s.StocksQuantity, "
+                "COALESCE((SELECT SUM(m.ItemMoveInQuantity - m.ItemMoveOutQuantity) FROM ItemMoveTable m "
+                "WHERE m.WarehouseNo = s.WarehouseNo AND m.ItemNo = s.ItemNo), 0) FROM StocksTable s");
+            while (q.next())
+                QVERIFY2(near(q.value(2).toDouble(), q.value(3).toDouble()),
+                         qPrintable(q.value(0).toString() + "/" + q.value(1).toString()));
+        };
+
+        for (int n = 0; n < 70; ++n) {
+            if (!audited.isEmpty() && pick(5) == 0) {
+                const int k = pick(int(audited.size()));
+                const Posted p = audited[k];
+                try {
+                    inTransaction(db, [&] { StockPosting(db, options(costType, zeroStock)).cancelAudit(p.d, p.lines); });
+                    audited.removeAt(k);
+                } catch (const StockShortage &) {
+                    ++refusals;
+                }
+                checkStockEqualsLedger();
+                continue;
+            }
+            const MoveKind kind = kinds[pick(10)];
+            Posted p;
+            p.d = doc(QString("D%1").arg(n, 3, 10, QChar('0')),
+                      QDate(2026, 1, 1).addDays(pick(75)).toString("yyyy-MM-dd"), pick(3600));
+            const int count = 1 + pick(3);
+            for (int i = 1; i <= count; ++i) {
+                QString item = items[pick(kind == MoveKind::PurchaseReceipt || kind == MoveKind::SalesDelivery ? 4 : 3)];
+                const QString wh = whs[pick(2)];
+                const bool box = item == "I2" && pick(2) == 0;
+                StockLine l = line(kind, wh, item, 1 + pick(8), 1 + pick(20), i, box ? "包" : "个");
+                if (kind == MoveKind::StockCount)
+                    l.quantity -= 4;
+                if (kind == MoveKind::CostAdjustment)
+                    l.amount = pick(21) - 10;
+                p.lines << l;
+                if (kind == MoveKind::TransferOut) {
+                    StockLine in = l;
+                    in.kind = MoveKind::TransferIn;
+                    in.warehouseNo = wh == "W1" ? "W2" : "W1";
+                    p.lines << in;
+                }
+            }
+            try {
+                inTransaction(db, [&] { StockPosting(db, options(costType, zeroStock)).audit(p.d, p.lines); });
+                audited << p;
+            } catch (const StockShortage &) {
+                ++refusals;
+            }
+            checkStockEqualsLedger();
+        }
+        QVERIFY(audited.size() > 20);
+        QCOMPARE(refusals > 0, zeroStock);
+
+        // The incremental recomputations agree with one over the whole ledger.
+        const QStringList incremental = snapshot(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
+        db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+        proc::RunCostProcedure(db, costType);
+        QCOMPARE(snapshot(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), incremental);
+
+        // Cancelling everything leaves the starting rows. Cost rows are given
+        // back by the incoming lines that priced them, from what the ledger
+        // still holds, so the documents without such lines go first; each
+        // group is cancelled latest first.
+        auto prices = [](const Posted &p) {
+            for (const StockLine &l : p.lines)
+                if (l.kind == MoveKind::PurchaseReceipt || l.kind == MoveKind::OtherIn || l.kind == MoveKind::TransferIn)
+                    return true;
+            return false;
+        };
+        for (int round = 0; round < 2; ++round) {
+            for (int k = int(audited.size()) - 1; k >= 0; --k) {
+                const Posted p = audited[k];
+                if (prices(p) != (round == 1))
+                    continue;
+                inTransaction(db, [&] { StockPosting(db, options(costType, false)).cancelAudit(p.d, p.lines); });
+                audited.removeAt(k);
+            }
+        }
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemMoveTable").toInt(), 0);
+        QCOMPARE(snapshot(db, "StocksTable", "WarehouseNo, ItemNo"), startStock);
+        QCOMPARE(snapshot(db, "StockinUnitPriceTable", "WarehouseNo, ItemNo"), startCost);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStockPosting)
+#include "tst_stockposting.moc"
