@@ -133,7 +133,9 @@ void MoneyPosting::insertOpenItem(Side side, const OpenItem &item)
 void MoneyPosting::deleteOpenItem(Side side, const QString &number)
 {
     const SideNames &n = names(side);
-    const QVariant settled = d->db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :n AND %1 <> 0")
+    // Settled amounts that came back to 0 through several payments may
+    // carry binary noise; they count as nothing settled.
+    const QVariant settled = d->db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :n AND abs(%1) > 0.000001")
                                               .arg(L(n.itemOk), L(n.itemTable), L(n.itemNo)),
                                           {{QStringLiteral("n"), number.trimmed()}});
     if (settled.isValid())

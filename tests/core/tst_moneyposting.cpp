@@ -1,0 +1,462 @@
+// KELVO_DB_TEST
+// Money posting: open items with settled and open amounts, payments and
+// receipts of money, write-offs, account balances and the journal.
+#include "core/moneyposting.h"
+#include "db/database.h"
+#include "testdb.h"
+
+#include <QtTest>
+#include <cmath>
+#include <functional>
+#include <random>
+
+using namespace kelvo;
+using namespace kelvo::posting;
+
+namespace {
+
+const QDate kDay(2026, 4, 1);
+
+void inTransaction(db::Database &db, const std::function<void()> &work)
+{
+    db::Transaction t(db);
+    work();
+    t.commit();
+}
+
+void openAccount(db::Database &db, const QString &name, double opening)
+{
+    db.exec("INSERT INTO AccountTable (AccountName, AccountBalance) VALUES (:n, 0)", {{"n", name}});
+    JournalEntry e;
+    e.date = kDay;
+    e.moveCase = "期初余额";
+    e.appNo = "00000000000";
+    e.note = "账号【" + name + "】期初余额";
+    e.accountName = name;
+    e.amount = opening;
+    MoneyPosting(db).moneyIn(e);
+}
+
+double balance(db::Database &db, const QString &account)
+{
+    return db.scalar("SELECT AccountBalance FROM AccountTable WHERE AccountName = :n", {{"n", account}}).toDouble();
+}
+
+OpenItem item(const QString &customer, const QString &no, double total, double discount = 0)
+{
+    OpenItem i;
+    i.customerNo = customer;
+    i.date = kDay;
+    i.summary = total >= 0 ? "采购商品应付款" : "采购退货款";
+    i.number = no;
+    i.endDate = kDay.addDays(30);
+    i.total = total;
+    i.discount = discount;
+    return i;
+}
+
+MoneyDocument document(const QString &no, const QString &customer, const QString &type, const QString &account,
+                       double amount)
+{
+    MoneyDocument d;
+    d.number = no;
+    d.date = kDay;
+    d.customerNo = customer;
+    d.type = type;
+    d.accountName = account;
+    d.amount = amount;
+    d.linesTotal = amount;
+    d.workUser = "U1";
+    d.workDate = kDay;
+    return d;
+}
+
+JournalEntry journal(const MoneyDocument &d, const QString &moveCase)
+{
+    JournalEntry e;
+    e.date = d.date;
+    e.moveCase = moveCase;
+    e.appNo = d.number;
+    e.accountName = d.accountName;
+    e.amount = d.amount;
+    return e;
+}
+
+struct ItemState {
+    double payable, ok, open;
+};
+
+ItemState openItem(db::Database &db, Side side, const QString &no)
+{
+    const QString sql = side == Side::Payable
+                            ? "SELECT CustomerPaymentPrice, CustomerPaymentOkPrice, CustomerPaymentNoPrice "
+                              "FROM CustomerPaymentTable WHERE CustomerPaymentNo = :n"
+                            : "SELECT CustomerAcceptPrice, CustomerAcceptOkPrice, CustomerAcceptNoPrice "
+                              "FROM CustomerAcceptTable WHERE CustomerAcceptNo = :n";
+    QSqlQuery q = db.exec(sql, {{"n", no}});
+    if (!q.next())
+        return {NAN, NAN, NAN};
+    return {q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble()};
+}
+
+QStringList snapshot(db::Database &db, const QString &table)
+{
+    QStringList out;
+    QSqlQuery q = db.exec("SELECT * FROM " + table);
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i) {
+            const QVariant v = q.value(i);
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            cells << (ok && v.typeId() != QMetaType::QString ? QString::number(std::fabs(d) < 5e-7 ? 0.0 : d, 'f', 4)
+                                                             : v.toString());
+        }
+        out << cells.join('|');
+    }
+    out.sort();
+    return out;
+}
+
+QStringList moneyTables(db::Database &db)
+{
+    QStringList all;
+    for (const char *t : {"CustomerPaymentTable", "CustomerAcceptTable", "DueMasterTable", "DueDetailTable",
+                          "AcceptMasterTable", "AcceptDetailTable", "CXTable", "AcceptCXTable", "MoneyMoveTable",
+                          "AccountTable"}) {
+        QStringList rows = snapshot(db, t);
+        // The row version moves with every update; it is no money.
+        for (QString &r : rows)
+            r = QString(t) + ":" + r;
+        all << rows;
+    }
+    return all;
+}
+
+bool near(double a, double b) { return std::fabs(a - b) < 1e-6; }
+
+}  // namespace
+
+class TestMoneyPosting : public QObject {
+    Q_OBJECT
+private slots:
+    void returnItemIsPaidTowardsZero()
+    {
+        test::TestDatabase t;
+        inTransaction(t.db(), [&] { MoneyPosting(t.db()).insertOpenItem(Side::Payable, item("V1", "CT1", -50)); });
+        const MoneyDocument refund = document("FK1", "V1", "应付款", "现金", -20);
+        inTransaction(t.db(), [&] {
+            MoneyPosting m(t.db());
+            m.insertDocument(Side::Payable, refund);
+            MoneyDocumentLine l;
+            l.appNo = "CT1";
+            l.summary = "采购退货帐款";
+            l.payable = l.openBefore = l.total = -50;
+            l.amount = -20;
+            m.insertLine(Side::Payable, refund, l);
+        });
+        const ItemState s = openItem(t.db(), Side::Payable, "CT1");
+        QCOMPARE(s.ok, -20.0);
+        QCOMPARE(s.open, -30.0);
+        // Paying back more than is open would turn the item positive.
+        QString refused;
+        try {
+            inTransaction(t.db(), [&] { MoneyPosting(t.db()).settle(Side::Payable, "V1", "CT1", -30.01); });
+        } catch (const PostingRefused &e) {
+            refused = e.message();
+        }
+        QCOMPARE(refused, QString("编号为【CT1】的单据本次付款金额不可大于未付金额！"));
+        QCOMPARE(openItem(t.db(), Side::Payable, "CT1").open, -30.0);
+    }
+
+    void settlementLimits_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<double>("open");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("payable, exactly what is open") << int(Side::Payable) << 90.0 << 0.0 << false;
+        QTest::newRow("payable, one cent more") << int(Side::Payable) << 90.01 << 90.0 << true;
+        QTest::newRow("payable, nothing") << int(Side::Payable) << 0.0 << 90.0 << false;
+        QTest::newRow("payable, negative line") << int(Side::Payable) << -10.0 << 100.0 << false;
+        QTest::newRow("receivable, part") << int(Side::Receivable) << 40.0 << 50.0 << false;
+        QTest::newRow("receivable, too much") << int(Side::Receivable) << 91.0 << 90.0 << true;
+    }
+    void settlementLimits()
+    {
+        QFETCH(int, side);
+        QFETCH(double, amount);
+        QFETCH(double, open);
+        QFETCH(bool, refused);
+        test::TestDatabase t;
+        const Side s = Side(side);
+        inTransaction(t.db(), [&] { MoneyPosting(t.db()).insertOpenItem(s, item("C1", "X1", 100, 10)); });
+        bool wasRefused = false;
+        try {
+            inTransaction(t.db(), [&] { MoneyPosting(t.db()).settle(s, "C1", "X1", amount); });
+        } catch (const PostingRefused &) {
+            wasRefused = true;
+        }
+        QCOMPARE(wasRefused, refused);
+        const ItemState st = openItem(t.db(), s, "X1");
+        QCOMPARE(st.payable, 90.0);
+        QCOMPARE(st.open, open);
+        QVERIFY(near(st.open, st.payable - st.ok));
+    }
+
+    void cancelAuditRefusedWhileSettled()
+    {
+        test::TestDatabase t;
+        inTransaction(t.db(), [&] {
+            MoneyPosting m(t.db());
+            m.insertOpenItem(Side::Receivable, item("C1", "XC1", 100));
+            m.settle(Side::Receivable, "C1", "XC1", 30);
+        });
+        QString refused;
+        try {
+            inTransaction(t.db(), [&] { MoneyPosting(t.db()).deleteOpenItem(Side::Receivable, "XC1"); });
+        } catch (const PostingRefused &e) {
+            refused = e.message();
+        }
+        QCOMPARE(refused, QString("当前单据已有收款记录，请您删除收款记录后再进行反审！"));
+        inTransaction(t.db(), [&] {
+            MoneyPosting m(t.db());
+            m.settle(Side::Receivable, "C1", "XC1", -30);
+            m.deleteOpenItem(Side::Receivable, "XC1");
+        });
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM CustomerAcceptTable").toInt(), 0);
+    }
+
+    void writeOffNeverExceedsWhatIsLeft()
+    {
+        test::TestDatabase t;
+        openAccount(t.db(), "现金", 1000);
+        const MoneyDocument pre = document("FK1", "V1", "预付款", "现金", 500);
+        inTransaction(t.db(), [&] {
+            MoneyPosting m(t.db());
+            m.insertDocument(Side::Payable, pre);
+            m.moneyOut(journal(pre, "预付款"));
+            m.insertDocument(Side::Payable, document("FK2", "V1", "预付转应付款", "现金", 300));
+            m.writeOff(Side::Payable, "FK2", "FK1", 300);
+            m.insertDocument(Side::Payable, document("FK3", "V1", "预付转应付款", "现金", 200));
+            m.writeOff(Side::Payable, "FK3", "FK1", 200);
+        });
+        QCOMPARE(MoneyPosting(t.db()).prepaymentLeft(Side::Payable, "FK1"), 0.0);
+        QString refused;
+        try {
+            inTransaction(t.db(), [&] {
+                MoneyPosting m(t.db());
+                m.insertDocument(Side::Payable, document("FK4", "V1", "预付转应付款", "现金", 0.01));
+                m.writeOff(Side::Payable, "FK4", "FK1", 0.01);
+            });
+        } catch (const PostingRefused &e) {
+            refused = e.message();
+        }
+        QCOMPARE(refused, QString("编号为【FK1】的单据已被其它用户冲销,您无法进行预付冲销作业！"));
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM DueMasterTable").toInt(), 3);
+        // A consumed prepayment cannot be taken back.
+        QVERIFY_THROWS_EXCEPTION(PostingRefused, MoneyPosting(t.db()).removeDocument(Side::Payable, "FK1"));
+    }
+
+    void modifiedPaymentMovesBetweenAccounts()
+    {
+        test::TestDatabase t;
+        openAccount(t.db(), "A", 1000);
+        openAccount(t.db(), "B", 1000);
+        inTransaction(t.db(), [&] { MoneyPosting(t.db()).insertOpenItem(Side::Payable, item("V1", "CR1", 300)); });
+        auto pay = [&](const QString &account, double amount) {
+            const MoneyDocument d = document("FK1", "V1", "应付款", account, amount);
+            MoneyPosting m(t.db());
+            m.insertDocument(Side::Payable, d);
+            MoneyDocumentLine l;
+            l.appNo = "CR1";
+            l.amount = amount;
+            m.insertLine(Side::Payable, d, l);
+            m.moneyOut(journal(d, "采购付款"));
+        };
+        inTransaction(t.db(), [&] { pay("A", 100); });
+        inTransaction(t.db(), [&] {
+            MoneyPosting(t.db()).removeDocument(Side::Payable, "FK1");
+            pay("B", 80);
+        });
+        QCOMPARE(balance(t.db(), "A"), 1000.0);
+        QCOMPARE(balance(t.db(), "B"), 920.0);
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM MoneyMoveTable WHERE MoneyMoveAppNo = 'FK1'").toInt(), 1);
+        QCOMPARE(t->scalar("SELECT AccountName FROM MoneyMoveTable WHERE MoneyMoveAppNo = 'FK1'").toString(), QString("B"));
+        QCOMPARE(openItem(t.db(), Side::Payable, "CR1").open, 220.0);
+    }
+
+    // Random open items, payments and receipts, prepayments, write-offs,
+    // removals and cancel-audits. After every step: open = payable −
+    // settled on every item and never past 0, every balance = its opening
+    // plus its journal, no prepayment consumed beyond its amount, and a
+    // refused step changed nothing. Removing everything leaves the
+    // openings.
+    void randomSequences()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const QStringList accounts{"现金", "银行"};
+        openAccount(db, accounts[0], 1000);
+        openAccount(db, accounts[1], 5000);
+        const QStringList start = moneyTables(db);
+
+        std::mt19937 rng(42);
+        auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+        auto money = [&](double max) { return std::round(std::uniform_real_distribution<double>(0, max)(rng) * 100) / 100; };
+        struct Item {
+            Side side;
+            QString customer, no;
+        };
+        struct Doc {
+            Side side;
+            QString no;
+        };
+        QList<Item> items;
+        QList<Doc> docs, prepayments;
+        int refusals = 0, serial = 0;
+
+        auto check = [&]() {
+            for (const char *sql : {"SELECT CustomerPaymentPrice, CustomerPaymentOkPrice, CustomerPaymentNoPrice "
+                                    "FROM CustomerPaymentTable",
+                                    "SELECT CustomerAcceptPrice, CustomerAcceptOkPrice, CustomerAcceptNoPrice "
+                                    "FROM CustomerAcceptTable"}) {
+                QSqlQuery q = db.exec(sql);
+                while (q.next()) {
+                    const double p = q.value(0).toDouble(), ok = q.value(1).toDouble(), open = q.value(2).toDouble();
+                    QVERIFY(near(open, p - ok));
+                    QVERIFY(p >= 0 ? open > -1e-6 : open < 1e-6);
+                }
+            }
+            QSqlQuery a = db.exec("SELECT a.AccountName, a.AccountBalance, "
+                                  "(SELECT COALESCE(SUM(CASE WHEN m.MoneyMoveType = '增' THEN m.MoneyMovePrice "
+                                  "ELSE -m.MoneyMovePrice END), 0) FROM MoneyMoveTable m "
+                                  "WHERE m.AccountName = a.AccountName) FROM AccountTable a");
+            while (a.next())
+                QVERIFY2(near(a.value(1).toDouble(), a.value(2).toDouble()), qPrintable(a.value(0).toString()));
+            for (const Doc &p : prepayments)
+                QVERIFY(MoneyPosting(db).prepaymentLeft(p.side, p.no) > -1e-6);
+        };
+        auto attempt = [&](const std::function<void()> &work) {
+            const QStringList before = moneyTables(db);
+            try {
+                inTransaction(db, work);
+                return true;
+            } catch (const PostingRefused &) {
+                ++refusals;
+                const QStringList after = moneyTables(db);
+                if (after != before)
+                    qWarning() << "refused step left changes";
+                [&] { QCOMPARE(after, before); }();
+                return false;
+            }
+        };
+
+        for (int n = 0; n < 120; ++n) {
+            const Side side = pick(2) ? Side::Payable : Side::Receivable;
+            const QString customer = QString("P%1").arg(pick(3));
+            const QString account = accounts[pick(2)];
+            const int op = pick(6);
+            if (op == 0 || items.size() < 3) {
+                // A source document's audit: its open item, sometimes a return.
+                const Item it{side, customer, QString("S%1").arg(++serial)};
+                const double total = (pick(4) == 0 ? -1 : 1) * (50 + money(500));
+                if (attempt([&] { MoneyPosting(db).insertOpenItem(side, item(customer, it.no, total, money(20))); }))
+                    items << it;
+            } else if (op == 1 || op == 2) {
+                // A payment or receipt over some open items of one partner.
+                QList<Item> mine;
+                for (const Item &i : items)
+                    if (i.side == side && i.customer == customer)
+                        mine << i;
+                if (mine.isEmpty())
+                    continue;
+                const MoneyDocument d = document(QString("M%1").arg(++serial), customer,
+                                                 side == Side::Payable ? "应付款" : "应收款", account, 0);
+                if (attempt([&] {
+                        MoneyPosting m(db);
+                        MoneyDocument head = d;
+                        QList<MoneyDocumentLine> lines;
+                        for (int k = 0; k < 1 + pick(int(mine.size())); ++k) {
+                            const Item &i = mine[pick(int(mine.size()))];
+                            const ItemState s = openItem(db, side, i.no);
+                            MoneyDocumentLine l;
+                            l.appNo = i.no;
+                            l.payable = s.payable;
+                            l.settledBefore = s.ok;
+                            l.openBefore = s.open;
+                            // Mostly within what is open, sometimes more.
+                            l.amount = std::round(s.open * (pick(5) == 0 ? 1.3 : money(1)) * 100) / 100;
+                            head.amount += l.amount;
+                            lines << l;
+                        }
+                        head.linesTotal = head.amount;
+                        m.insertDocument(side, head);
+                        for (const MoneyDocumentLine &l : lines)
+                            m.insertLine(side, head, l);
+                        if (side == Side::Payable)
+                            m.moneyOut(journal(head, "采购付款"));
+                        else
+                            m.moneyIn(journal(head, "客户收款"));
+                    }))
+                    docs << Doc{side, d.number};
+            } else if (op == 3) {
+                // A prepayment or advance receipt.
+                const MoneyDocument d = document(QString("Y%1").arg(++serial), customer,
+                                                 side == Side::Payable ? "预付款" : "预收款", account, 100 + money(400));
+                if (attempt([&] {
+                        MoneyPosting m(db);
+                        m.insertDocument(side, d);
+                        if (side == Side::Payable)
+                            m.moneyOut(journal(d, "预付款"));
+                        else
+                            m.moneyIn(journal(d, "预收款"));
+                    })) {
+                    docs << Doc{side, d.number};
+                    prepayments << Doc{side, d.number};
+                }
+            } else if (op == 4 && !prepayments.isEmpty()) {
+                // A write-off of a prepayment, sometimes of more than is left.
+                const Doc p = prepayments[pick(int(prepayments.size()))];
+                const double left = MoneyPosting(db).prepaymentLeft(p.side, p.no);
+                const double amount = std::round(left * (pick(4) == 0 ? 1.2 : money(1)) * 100) / 100 + 0.01;
+                const MoneyDocument d = document(QString("W%1").arg(++serial), customer,
+                                                 p.side == Side::Payable ? "预付转应付款" : "预收转应收", account, amount);
+                if (attempt([&] {
+                        MoneyPosting m(db);
+                        m.insertDocument(p.side, d);
+                        m.writeOff(p.side, d.number, p.no, amount);
+                    }))
+                    docs << Doc{p.side, d.number};
+            } else if (op == 5 && !docs.isEmpty()) {
+                // Deleting a document, or cancelling a source document's audit.
+                if (pick(2)) {
+                    const int k = pick(int(docs.size()));
+                    if (attempt([&] { MoneyPosting(db).removeDocument(docs[k].side, docs[k].no); }))
+                        docs.removeAt(k);
+                } else {
+                    const int k = pick(int(items.size()));
+                    if (attempt([&] { MoneyPosting(db).deleteOpenItem(items[k].side, items[k].no); }))
+                        items.removeAt(k);
+                }
+            }
+            check();
+        }
+        QVERIFY(refusals > 0);
+        QVERIFY(docs.size() > 10);
+
+        // Removing every document (consumers before what they consume) and
+        // every open item leaves the openings.
+        inTransaction(db, [&] {
+            MoneyPosting m(db);
+            for (int k = int(docs.size()) - 1; k >= 0; --k)
+                m.removeDocument(docs[k].side, docs[k].no);
+            for (const Item &i : items)
+                m.deleteOpenItem(i.side, i.no);
+        });
+        QCOMPARE(moneyTables(db), start);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMoneyPosting)
+#include "tst_moneyposting.moc"
