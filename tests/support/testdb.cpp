@@ -5,6 +5,7 @@
 
 #include <QAtomicInt>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QtGlobal>
 
@@ -17,6 +18,34 @@ QString pgUser()
 {
     const QString u = qEnvironmentVariable("KELVO_PG_USER");
     return u.isEmpty() ? QStringLiteral("postgres") : u;
+}
+// Name of a template database holding the full schema; created once per
+// schema text by whichever test process needs it first.
+QString schemaTemplate(db::Database &maint)
+{
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    for (const auto &step : db::schema::steps())
+        h.addData(step.script.toUtf8());
+    const QString name = QStringLiteral("kelvo_tpl_") + QString::fromLatin1(h.result().toHex().left(16));
+    maint.exec(QStringLiteral("SELECT pg_advisory_lock(4711)"));
+    try {
+        if (!maint.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = :n"), {{QStringLiteral("n"), name}})
+                 .isValid()) {
+            const QString building = name + QStringLiteral("_new");
+            maint.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(building));
+            maint.exec(QStringLiteral("CREATE DATABASE %1").arg(building));
+            {
+                auto db = db::Database::openPostgres(pgHost(), pgPort(), building, pgUser());
+                db::schema::upgrade(*db);
+            }
+            maint.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(building, name));
+        }
+    } catch (...) {
+        maint.exec(QStringLiteral("SELECT pg_advisory_unlock(4711)"));
+        throw;
+    }
+    maint.exec(QStringLiteral("SELECT pg_advisory_unlock(4711)"));
+    return name;
 }
 }  // namespace
 
@@ -37,11 +66,17 @@ TestDatabase::TestDatabase(bool withSchema, int schemaVersion) : m_pg(postgresRe
         m_name = QStringLiteral("kelvo_t%1_%2")
                      .arg(QCoreApplication::applicationPid())
                      .arg(QRandomGenerator::global()->bounded(1000000000));
+        const bool fromTemplate = withSchema && schemaVersion < 0;
         {
             auto maint = openPostgresMaintenance();
-            maint->exec(QStringLiteral("CREATE DATABASE %1").arg(m_name));
+            if (fromTemplate)
+                maint->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_name, schemaTemplate(*maint)));
+            else
+                maint->exec(QStringLiteral("CREATE DATABASE %1").arg(m_name));
         }
         m_db = db::Database::openPostgres(pgHost(), pgPort(), m_name, pgUser());
+        if (fromTemplate)
+            return;
     } else {
         m_name = m_dir.filePath(QStringLiteral("kelvo.db"));
         m_db = db::Database::openSqlite(m_name);
