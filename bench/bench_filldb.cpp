@@ -43,6 +43,18 @@ struct Options {
     std::exit(2);
 }
 
+// A fixed scramble of the row number: each item turns up in documents of
+// every warehouse.
+quint32 mix(quint32 x)
+{
+    x ^= x >> 16;
+    x *= 0x45d9f3bu;
+    x ^= x >> 16;
+    x *= 0x45d9f3bu;
+    x ^= x >> 16;
+    return x;
+}
+
 QString itemNo(int i) { return QStringLiteral("I%1").arg(i, 6, 10, QLatin1Char('0')); }
 QString warehouseNo(int i) { return QStringLiteral("W%1").arg(i, 2, 10, QLatin1Char('0')); }
 QString partnerNo(int i) { return QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')); }
@@ -221,7 +233,7 @@ int main(int argc, char **argv)
                                          (in ? QStringLiteral("JH") : QStringLiteral("XC")) +
                                              QStringLiteral("%1").arg(doc, 9, 10, QLatin1Char('0')),
                                          i % 10 + 1, warehouseNo(doc % warehouses + 1),
-                                         itemNo(int((qint64(i) * 7919) % items) + 1),
+                                         itemNo(int(mix(quint32(i)) % quint32(items)) + 1),
                                          in ? QStringLiteral("入库") : QStringLiteral("出库"),
                                          in ? QStringLiteral("采购入库") : QStringLiteral("销售出库"),
                                          in ? QStringLiteral("采购入库单") : QStringLiteral("销售出库单"),

@@ -62,6 +62,7 @@ class TestSetup : public QObject {
     Q_OBJECT
 private slots:
     void init() { login().reset(); }
+    void firstStartShowsTheDialog();
     void shippedDatabaseIsCurrent();
     void embeddedCopyWritesSettingsAndLogsIn();
     void embeddedCopyNeverOverwrites();
@@ -70,6 +71,25 @@ private slots:
     void serverConnectionFailureStops();
     void clearCommandDialogue();
 };
+
+void TestSetup::firstStartShowsTheDialog()
+{
+    if (test::TestDatabase::postgresRequested())
+        QSKIP("no database needed");
+    if (!app::needsFirstSetup(IniFile(QCoreApplication::applicationDirPath())))
+        QSKIP("the program folder already has connection settings");
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            shown = w->objectName();
+            w->close();
+        }
+    });
+    ui::MessageRecorder rec;
+    QCOMPARE(app::runProgram(*qApp), 0);
+    QCOMPARE(shown, QString("frmCreateDataBase"));
+    QVERIFY(rec.messages.isEmpty());  // cancelled: no message, the program ends
+}
 
 void TestSetup::shippedDatabaseIsCurrent()
 {
