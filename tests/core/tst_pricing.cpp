@@ -24,6 +24,13 @@ class TestPricing : public QObject {
             "'C1','','售价',0,8,'2023-01-01','2023-12-31'",
             "'C1','','进价',0,5,'2024-01-01',NULL",
         };
+        db.exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, CreateTime) VALUES "
+                "('XC240101001','2024-01-01','C3','2024-01-01 09:00:00'), "
+                "('XC240301001','2024-03-01','C3','2024-03-01 09:00:00'), "
+                "('XC240401001','2024-04-01','C1','2024-04-01 09:00:00')");
+        db.exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, ItemUnitPrice) VALUES "
+                "('XC240101001',1,'I1','个',7.5), ('XC240301001',1,'I1','个',7.25), ('XC240301001',2,'I1','箱',90), "
+                "('XC240401001',1,'I1','个',6)");
         for (const char *p : policies)
             db.exec(QStringLiteral("INSERT INTO PriceTable (ObjectNo, CustomerGrade, PriceType, Qty, UnitPrice, StartDate, "
                                    "EndDate, ItemNo, ItemUnit) VALUES (%1, 'I1', '个')")
@@ -77,6 +84,8 @@ private slots:
         QTest::newRow("partner's empty source") << "3" << "C2" << 0.0;
         QTest::newRow("unknown partner") << "3" << "nobody" << 0.0;
         QTest::newRow("policy for unknown item") << "P" << "C9" << 0.0;
+        QTest::newRow("latest sale to that customer in that unit") << "3" << "C3" << 7.25;
+        QTest::newRow("never sold to the customer") << "2" << "C2" << 0.0;
     }
     void proposedSalesPrice()
     {
@@ -92,6 +101,7 @@ private slots:
             if (s == "16") o.SalesUnitPrice16 = true;
             if (s == "P") o.SalesUnitPrice = true;
             if (s == "3") o.SalesUnitPrice3 = true;
+            if (s == "2") o.SalesUnitPrice2 = true;
         }
         QCOMPARE(GetSalesUnitPrice(t.db(), customer, "I1", "个", 1, QDate(2024, 6, 1), o), price);
     }
