@@ -136,8 +136,9 @@ PostingOptions PostingOptions::fromLogin()
 struct StockPosting::Impl {
     db::Database &db;
     PostingOptions opt;
-    Prepared item, stockAdd, stockInsert, stockRead, ledgerInsert, ledgerDelete, costRead, costUpdate, costInsert;
+    Prepared item, stockAdd, stockInsert, ledgerInsert, ledgerDelete, costRead, costUpdate, costInsert;
     QHash<QString, ItemInfo> items;
+    QHash<QString, double> stockAfter;  // pair -> quantity after this document's last change
     QSet<QString> costRows;  // pairs known to have a cost row
     QList<CheckedLine> checked;
     QList<proc::StockPair> touched;
@@ -152,7 +153,6 @@ struct StockPosting::Impl {
                                             "WHERE WarehouseNo = :w AND ItemNo = :i RETURNING StocksQuantity"));
         stockInsert.prepare(db, QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) "
                                                "VALUES (:w, :i, :q)"));
-        stockRead.prepare(db, QStringLiteral("SELECT StocksQuantity FROM StocksTable WHERE WarehouseNo = :w AND ItemNo = :i"));
         ledgerInsert.prepare(
             db, QStringLiteral("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
                                "MoveCase, MoveNote, ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, "
@@ -207,18 +207,61 @@ struct StockPosting::Impl {
         return *m;
     }
 
+    // Reads the item rows of a whole document at once.
+    void preload(const QList<StockLine> &lines)
+    {
+        QStringList missing;
+        QSet<QString> seen;
+        for (const StockLine &l : lines) {
+            const QString k = l.itemNo.toLower();
+            if (l.kind != MoveKind::CostAdjustment && !items.contains(k) && !seen.contains(k)) {
+                seen.insert(k);
+                missing << l.itemNo;
+            }
+        }
+        for (int from = 0; from < missing.size(); from += 100) {
+            const int n = std::min<int>(100, int(missing.size()) - from);
+            QString sql = QStringLiteral("SELECT ItemNo, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, ItemUnitPrice "
+                                         "FROM ItemTable WHERE ItemNo IN (");
+            db::Params params;
+            for (int i = 0; i < n; ++i) {
+                sql += (i ? QStringLiteral(", :i") : QStringLiteral(":i")) + QString::number(i);
+                params.append({QStringLiteral("i") + QString::number(i), missing[from + i]});
+            }
+            QSqlQuery q = db.exec(sql + QLatin1Char(')'), params);
+            while (q.next()) {
+                ItemInfo info;
+                info.found = true;
+                info.units.mainUnit = q.value(1).toString();
+                info.units.secondUnit = q.value(2).toString();
+                info.units.relation = q.value(3).isNull() ? 1.0 : q.value(3).toDouble();
+                info.service = q.value(4).toString() == QStringLiteral("是");
+                info.fixedCost = q.value(5).toDouble();
+                items.insert(q.value(0).toString().toLower(), info);
+            }
+        }
+        // Items that do not exist are remembered as such.
+        for (int i = 0; i < missing.size(); ++i)
+            if (!items.contains(missing[i].toLower()))
+                items.insert(missing[i].toLower(), ItemInfo{});
+    }
+
     // Adds delta to the stock of the pair, creating its row; returns the
-    // quantity on hand before the change.
+    // quantity on hand before the change. The quantity after it is kept for
+    // the negative-stock test: the row stays locked by this transaction, so
+    // it is what a fresh read would return.
     double addStock(const QString &wh, const QString &itemNo, double delta)
     {
         QSqlQuery &q = stockAdd.bind("q", delta).bind("w", wh).bind("i", itemNo).exec();
         if (q.next()) {
             const double after = q.value(0).toDouble();
             stockAdd.finish();
+            stockAfter.insert(pairKey(wh, itemNo), after);
             return after - delta;
         }
         stockAdd.finish();
         stockInsert.bind("w", wh).bind("i", itemNo).bind("q", delta).exec();
+        stockAfter.insert(pairKey(wh, itemNo), delta);
         return 0;
     }
 
@@ -339,9 +382,7 @@ struct StockPosting::Impl {
         // below 0 stops the posting. Exactly 0 passes.
         if (opt.zeroStock) {
             for (const CheckedLine &c : checked) {
-                QSqlQuery &q = stockRead.bind("w", c.warehouseNo).bind("i", c.itemNo).exec();
-                const double qty = q.next() ? q.value(0).toDouble() : 0.0;
-                stockRead.finish();
+                const double qty = stockAfter.value(pairKey(c.warehouseNo, c.itemNo));
                 if (qty < -kEps)
                     throw StockShortage(shortageMessage(c.itemNo, c.kind, cancel), c.itemNo, c.warehouseNo, c.itm);
             }
@@ -362,9 +403,15 @@ struct StockPosting::Impl {
         scope.touchedFrom = std::min(day, t.left(10));
         scope.touched = touched;
         proc::RunCostProcedure(db, opt.costType, &scope);
+        reset();
+    }
+
+    void reset()
+    {
         checked.clear();
         touched.clear();
         touchedKeys.clear();
+        stockAfter.clear();
     }
 };
 
@@ -377,9 +424,8 @@ StockPosting::~StockPosting() = default;
 
 void StockPosting::audit(const StockDocument &doc, const QList<StockLine> &lines)
 {
-    d->checked.clear();
-    d->touched.clear();
-    d->touchedKeys.clear();
+    d->reset();
+    d->preload(lines);
     for (const StockLine &line : lines)
         postLine(doc, line);
     finishAudit(doc);
@@ -412,9 +458,8 @@ void StockPosting::finishAudit(const StockDocument &doc) { d->finish(doc, false)
 
 void StockPosting::cancelAudit(const StockDocument &doc, const QList<StockLine> &lines)
 {
-    d->checked.clear();
-    d->touched.clear();
-    d->touchedKeys.clear();
+    d->reset();
+    d->preload(lines);
     // The document's ledger rows go first, so that the averages read below
     // no longer see them.
     d->ledgerDelete.bind("A1", doc.number.trimmed()).exec();

@@ -54,54 +54,34 @@ public:
     {
         const bool pg = db.isPostgres();
         const QString key = pg ? QStringLiteral("CAST(ctid AS TEXT)") : QStringLiteral("rowid");
-        m_start.prepare(db, QStringLiteral("SELECT ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice "
-                                           "FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i "
-                                           "AND ItemMoveDate < :d ORDER BY ") +
-                                ledgerOrderDesc() + QStringLiteral(" LIMIT 1"));
-        m_rows.prepare(db, QStringLiteral("SELECT ") + key +
-                               QStringLiteral(", ItemMoveDate, MoveType, ItemMoveInQuantity, ItemMoveInPrice, "
-                                              "ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice, "
-                                              "ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice "
-                                              "FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i "
-                                              "AND ItemMoveDate >= :d ORDER BY ") +
-                               ledgerOrderAsc());
+        // The rows from `day` on, preceded by those of the last earlier day
+        // that has any: the last of them holds the starting balance.
+        m_window.prepare(db, QStringLiteral("SELECT ") + key +
+                                 QStringLiteral(", ItemMoveDate, MoveType, ItemMoveInQuantity, ItemMoveInPrice, "
+                                                "ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice, "
+                                                "ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice "
+                                                "FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i "
+                                                "AND ItemMoveDate >= COALESCE((SELECT MAX(p.ItemMoveDate) FROM ItemMoveTable p "
+                                                "WHERE p.WarehouseNo = :w2 AND p.ItemNo = :i2 AND p.ItemMoveDate < :d), :d2) "
+                                                "ORDER BY ") +
+                                 ledgerOrderAsc());
         m_near.prepare(db, QStringLiteral("SELECT ItemMoveInUnitPrice FROM ItemMoveTable WHERE WarehouseNo = :w "
                                           "AND ItemNo = :i AND MoveType = '入库' AND ItemMoveInQuantity > 0 ORDER BY ") +
                                ledgerOrderDesc() + QStringLiteral(" LIMIT 1"));
     }
 
-    // Unit cost of the latest receipt of the pair; 0 without one.
-    double nearPrice(const QString &wh, const QString &item)
-    {
-        QSqlQuery &q = m_near.bind("w", wh).bind("i", item).exec();
-        const double v = q.next() ? q.value(0).toDouble() : 0.0;
-        m_near.finish();
-        return v;
-    }
-
     Database &db() { return m_db; }
 
-    // The balance after the last row dated before `day`; false without one.
-    bool startBefore(const QString &wh, const QString &item, const QString &day, double &qty, double &unit,
-                     double &value)
+    // Reads the pair's rows from `day` on into `rows` and the balance after
+    // the last earlier row into the start values; returns whether such a
+    // row exists.
+    bool window(const QString &wh, const QString &item, const QString &day, std::vector<LedgerRow> &rows, double &qty,
+                double &unit, double &value)
     {
-        QSqlQuery &q = m_start.bind("w", wh).bind("i", item).bind("d", day).exec();
-        const bool found = q.next();
-        if (found) {
-            qty = q.value(0).toDouble();
-            unit = q.value(1).toDouble();
-            value = q.value(2).toDouble();
-        } else {
-            qty = unit = value = 0;
-        }
-        m_start.finish();
-        return found;
-    }
-
-    std::vector<LedgerRow> rowsFrom(const QString &wh, const QString &item, const QString &day)
-    {
-        std::vector<LedgerRow> out;
-        QSqlQuery &q = m_rows.bind("w", wh).bind("i", item).bind("d", day).exec();
+        rows.clear();
+        qty = unit = value = 0;
+        bool hadStart = false;
+        QSqlQuery &q = m_window.bind("w", wh).bind("i", item).bind("w2", wh).bind("i2", item).bind("d", day).bind("d2", day).exec();
         while (q.next()) {
             LedgerRow r;
             r.key = q.value(0);
@@ -115,28 +95,120 @@ public:
             r.balQty = q.value(8).toDouble();
             r.balUnit = q.value(9).toDouble();
             r.balPrice = q.value(10).toDouble();
-            out.push_back(r);
+            if (r.date < day) {
+                hadStart = true;
+                qty = r.balQty;
+                unit = r.balUnit;
+                value = r.balPrice;
+            } else {
+                rows.push_back(r);
+            }
         }
-        m_rows.finish();
-        return out;
+        m_window.finish();
+        return hadStart;
+    }
+
+    // Unit cost of the latest receipt of the pair; 0 without one.
+    double nearPrice(const QString &wh, const QString &item)
+    {
+        QSqlQuery &q = m_near.bind("w", wh).bind("i", item).exec();
+        const double v = q.next() ? q.value(0).toDouble() : 0.0;
+        m_near.finish();
+        return v;
     }
 
 private:
     Database &m_db;
-    Prepared m_start;
-    Prepared m_rows;
+    Prepared m_window;
     Prepared m_near;
+};
+
+// Writes recomputed cost and balance columns, many rows a statement.
+class LedgerWriter {
+public:
+    static constexpr int kBatch = 50;
+
+    explicit LedgerWriter(Database &db) : m_db(db) {}
+
+    void add(const QVariant &key, double outUnit, double outPrice, double bq, double bu, double bp)
+    {
+        m_pending.push_back({key, outUnit, outPrice, bq, bu, bp});
+        if (int(m_pending.size()) == kBatch)
+            flush();
+    }
+
+    void flush()
+    {
+        if (m_pending.empty())
+            return;
+        const int n = int(m_pending.size());
+        Prepared &stmt = n == kBatch ? m_full : m_one;
+        if (n == kBatch || n == 1) {
+            if (!stmt.isPrepared())
+                stmt.prepare(m_db, sql(n));
+            run(stmt, 0, n);
+        } else {
+            // A short last batch: one row a statement.
+            if (!m_one.isPrepared())
+                m_one.prepare(m_db, sql(1));
+            for (int i = 0; i < n; ++i)
+                run(m_one, i, 1);
+        }
+        m_pending.clear();
+    }
+
+private:
+    struct Pending {
+        QVariant key;
+        double ou, op, bq, bu, bp;
+    };
+
+    QString sql(int rows) const
+    {
+        const bool pg = m_db.isPostgres();
+        QString values;
+        for (int i = 0; i < rows; ++i) {
+            if (i)
+                values += QLatin1Char(',');
+            values += QStringLiteral("(%1, CAST(:ou%2 AS DOUBLE PRECISION), CAST(:op%2 AS DOUBLE PRECISION), "
+                                     "CAST(:bq%2 AS DOUBLE PRECISION), CAST(:bu%2 AS DOUBLE PRECISION), "
+                                     "CAST(:bp%2 AS DOUBLE PRECISION))")
+                          .arg(pg ? QStringLiteral("CAST(:k%1 AS tid)").arg(i) : QStringLiteral("CAST(:k%1 AS INTEGER)").arg(i))
+                          .arg(i);
+        }
+        return QStringLiteral("UPDATE ItemMoveTable SET ItemMoveOutUnitPrice = v.column2, ItemMoveOutPrice = v.column3, "
+                              "ItemMoveStocksQuantity = v.column4, ItemMoveStocksUnitPrice = v.column5, "
+                              "ItemMoveStocksPrice = v.column6 FROM (VALUES ") +
+               values + QStringLiteral(") AS v WHERE ItemMoveTable.") +
+               (pg ? QStringLiteral("ctid") : QStringLiteral("rowid")) + QStringLiteral(" = v.column1");
+    }
+
+    void run(Prepared &stmt, int from, int count)
+    {
+        // By position: six placeholders a row, in the order they stand.
+        QSqlQuery &q = stmt.query();
+        for (int i = 0; i < count; ++i) {
+            const Pending &p = m_pending[size_t(from + i)];
+            q.bindValue(i * 6, p.key);
+            q.bindValue(i * 6 + 1, p.ou);
+            q.bindValue(i * 6 + 2, p.op);
+            q.bindValue(i * 6 + 3, p.bq);
+            q.bindValue(i * 6 + 4, p.bu);
+            q.bindValue(i * 6 + 5, p.bp);
+        }
+        stmt.exec();
+    }
+
+    Database &m_db;
+    std::vector<Pending> m_pending;
+    Prepared m_full;
+    Prepared m_one;
 };
 
 class Recomputer {
 public:
-    Recomputer(Database &db, Method method) : m_ledger(db), m_method(method)
+    Recomputer(Database &db, Method method) : m_ledger(db), m_writer(db), m_method(method)
     {
-        const bool pg = db.isPostgres();
-        m_update.prepare(db, QStringLiteral("UPDATE ItemMoveTable SET ItemMoveOutUnitPrice = :ou, ItemMoveOutPrice = :op, "
-                                            "ItemMoveStocksQuantity = :bq, ItemMoveStocksUnitPrice = :bu, "
-                                            "ItemMoveStocksPrice = :bp WHERE ") +
-                                 (pg ? QStringLiteral("ctid = CAST(:k AS tid)") : QStringLiteral("rowid = :k")));
         if (method == Method::Fixed)
             m_fixed.prepare(db, QStringLiteral("SELECT ItemUnitPrice FROM ItemTable WHERE ItemNo = :i"));
         if (method == Method::Monthly) {
@@ -150,23 +222,24 @@ public:
         QString day = fromDay.left(10);
         if (m_method == Method::Monthly)
             day = day.left(7) + QStringLiteral("-01");
-        std::vector<LedgerRow> rows = m_ledger.rowsFrom(wh, item, day);
-        if (rows.empty())
-            return;
         double qty, unit, value;
-        m_ledger.startBefore(wh, item, day, qty, unit, value);
+        m_ledger.window(wh, item, day, m_rows, qty, unit, value);
+        if (m_rows.empty())
+            return;
         switch (m_method) {
         case Method::Moving:
-            moving(rows, qty, unit);
+            moving(m_rows, qty, unit);
             break;
         case Method::Monthly:
-            monthly(rows, qty, unit, value);
+            monthly(m_rows, qty, unit, value);
             break;
         case Method::Fixed:
-            fixed(rows, item, qty);
+            fixed(m_rows, item, qty);
             break;
         }
     }
+
+    void finish() { m_writer.flush(); }
 
 private:
     void store(const LedgerRow &r, double outUnit, double outPrice, double bq, double bu, double bp)
@@ -174,8 +247,7 @@ private:
         if (!differs(r.outUnit, outUnit) && !differs(r.outPrice, outPrice) && !differs(r.balQty, bq) &&
             !differs(r.balUnit, bu) && !differs(r.balPrice, bp))
             return;
-        m_update.bind("ou", outUnit).bind("op", outPrice).bind("bq", bq).bind("bu", bu).bind("bp", bp).bind("k", r.key);
-        m_update.exec();
+        m_writer.add(r.key, outUnit, outPrice, bq, bu, bp);
     }
 
     void moving(const std::vector<LedgerRow> &rows, double qty, double unit)
@@ -253,9 +325,10 @@ private:
     }
 
     Ledger m_ledger;
+    LedgerWriter m_writer;
     Method m_method;
-    Prepared m_update;
     Prepared m_fixed;
+    std::vector<LedgerRow> m_rows;
     int m_unitDecimals = 2;
 };
 
@@ -294,6 +367,7 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
         Recomputer r(db, method);
         for (auto it = work.cbegin(); it != work.cend(); ++it)
             r.pair(it->first.warehouseNo, it->first.itemNo, it->second);
+        r.finish();
     }
     db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = :s"), {{QStringLiteral("s"), NothingStale()}});
 }
@@ -302,8 +376,8 @@ std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QStr
 {
     CostState s;
     double value;
-    const bool hadStart = ledger.startBefore(wh, item, fromDay, s.qty, s.unit, value);
-    const std::vector<LedgerRow> rows = ledger.rowsFrom(wh, item, fromDay);
+    std::vector<LedgerRow> rows;
+    const bool hadStart = ledger.window(wh, item, fromDay, rows, s.qty, s.unit, value);
     if (!hadStart && rows.empty())
         return std::nullopt;
     for (const LedgerRow &r : rows) {

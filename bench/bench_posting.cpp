@@ -1,0 +1,252 @@
+// Audit of a 500-line receipt and a 500-line delivery with cost
+// recomputation over a large movement ledger, beside the bare insert of the
+// same number of ledger rows in one transaction.
+//
+//   bench_posting [sqlite|pg] [ledger rows, default 1000000]
+//
+// PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
+// KELVO_PG_USER; scripts/test.sh shows how to start a private server).
+#include "core/stockposting.h"
+#include "db/costing.h"
+#include "db/prepared.h"
+#include "testdb.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+using namespace kelvo;
+using namespace kelvo::posting;
+namespace proc = kelvo::db::proc;
+
+namespace {
+
+constexpr int kItems = 2000;
+constexpr int kLines = 500;
+const QDate kStart(2024, 1, 1);
+
+QString itemNo(int i) { return QString("IT%1").arg(i, 5, 10, QChar('0')); }
+
+// The ledger: every pair of item and warehouse gets its share of rows, one
+// a day, receipts when stock runs low and deliveries otherwise, with
+// balances and costs as the moving average computes them. Returns the last
+// date used.
+QDate generate(db::Database &db, int rows)
+{
+    std::mt19937 rng(42);
+    auto uniform = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const QStringList whs{"W1", "W2"};
+    const int pairs = kItems * int(whs.size());
+    const int perPair = std::max(1, rows / pairs);
+    db::Transaction t(db);
+    {
+        db::Prepared item(db, "INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, "
+                              "ItemUnitPrice) VALUES (:n, :n, '个', '箱', 12, 10)");
+        for (int i = 0; i < kItems; ++i)
+            item.bind("n", itemNo(i)).exec();
+    }
+    // Ten rows a statement, prepared once.
+    constexpr int kBatch = 10;
+    QString sql = "INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, "
+                  "MoveNote, ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, ItemMoveOutQuantity, "
+                  "ItemMoveOutUnitPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, "
+                  "ItemMoveStocksPrice, ItemMoveInTaxPrice, ItemMoveWorkDate) VALUES ";
+    for (int b = 0; b < kBatch; ++b) {
+        if (b)
+            sql += ",";
+        sql += QString("(:d%1,:r%1,1,:w%1,:i%1,:t%1,:c%1,'',:iq%1,:iu%1,:ip%1,:oq%1,:ou%1,:op%1,:bq%1,:bu%1,:bp%1,0,:wd%1)")
+                   .arg(b);
+    }
+    db::Prepared insert(db, sql);
+    db::Prepared stock(db, "INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES (:w, :i, :q)");
+    db::Prepared cost(db, "INSERT INTO StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
+                          "MonthAreaUnitPrice) VALUES (:i, :w, :a, :n, 0)");
+    int inBatch = 0;
+    long serial = 0;
+    QDate last = kStart;
+    for (int p = 0; p < pairs; ++p) {
+        const QString wh = whs[p % 2];
+        const QString it = itemNo(p / 2);
+        proc::CostState s;
+        double nearIn = 0;
+        for (int k = 0; k < perPair; ++k) {
+            const QDate day = kStart.addDays(k);
+            last = std::max(last, day);
+            const bool receipt = s.qty < 100;
+            const double q = receipt ? uniform(20, 60) : uniform(5, 30);
+            double iq = 0, iu = 0, ip = 0, oq = 0, ou = 0, op = 0;
+            if (receipt) {
+                iq = q;
+                iu = uniform(80, 120) / 10.0;
+                ip = q * iu;
+                s.receive(iq, ip);
+                nearIn = iu;
+            } else {
+                oq = q;
+                ou = s.issue(oq);
+                op = oq * ou;
+            }
+            // By position: sixteen placeholders a row, in the order they stand.
+            int pos = inBatch * 16;
+            auto bind = [&](const char *, const QVariant &v) { insert.query().bindValue(pos++, v); };
+            bind("d", day.toString("yyyy-MM-dd"));
+            bind("r", QString("%1%2").arg(receipt ? "CR" : "XC").arg(++serial, 9, 10, QChar('0')));
+            bind("w", wh);
+            bind("i", it);
+            bind("t", receipt ? QString("入库") : QString("出库"));
+            bind("c", receipt ? QString("采购入库") : QString("销售出库"));
+            bind("iq", iq);
+            bind("iu", iu);
+            bind("ip", ip);
+            bind("oq", oq);
+            bind("ou", ou);
+            bind("op", op);
+            bind("bq", s.qty);
+            bind("bu", s.unit);
+            bind("bp", s.value());
+            bind("wd", day.toString("yyyy-MM-dd") + " 10:00:00");
+            if (++inBatch == kBatch) {
+                insert.exec();
+                inBatch = 0;
+            }
+        }
+        stock.bind("w", wh).bind("i", it).bind("q", s.qty).exec();
+        cost.bind("i", it).bind("w", wh).bind("a", s.unit).bind("n", nearIn).exec();
+    }
+    // kItems pairs times the rows of each is a multiple of the batch.
+    Q_ASSERT(inBatch == 0);
+    db.exec("UPDATE ComputeTable SET ComputeDate = :s", {{"s", proc::NothingStale()}});
+    t.commit();
+    db.exec("ANALYZE");
+    return last;
+}
+
+QList<StockLine> document(MoveKind kind, int offset)
+{
+    QList<StockLine> lines;
+    for (int i = 0; i < kLines; ++i) {
+        StockLine l;
+        l.kind = kind;
+        l.itm = i + 1;
+        l.warehouseNo = "W1";
+        l.itemNo = itemNo(offset + i);
+        l.unit = i % 5 == 0 ? "箱" : "个";
+        l.quantity = kind == MoveKind::PurchaseReceipt ? 10 : 3;
+        l.unitPrice = l.unit == "箱" ? 120 : 10;
+        l.amount = l.quantity * l.unitPrice;
+        l.note = kind == MoveKind::PurchaseReceipt ? "从厂商【甲】处购入商品" : "出售商品给【乙】";
+        lines << l;
+    }
+    return lines;
+}
+
+double auditMs(db::Database &db, const QString &no, const QDate &date, const QList<StockLine> &lines)
+{
+    StockDocument d;
+    d.number = no;
+    d.date = date;
+    d.createTime = QDateTime(date, QTime(15, 0));
+    PostingOptions o;
+    o.costType = 1;
+    o.zeroStock = true;
+    o.unitPriceDecimals = 2;
+    QElapsedTimer timer;
+    timer.start();
+    db::Transaction t(db);
+    StockPosting(db, o).audit(d, lines);
+    t.commit();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The bare cost of writing as many ledger rows: one prepared insert a row,
+// one transaction (rolled back afterwards so the ledger stays as it was).
+double plainInsertMs(db::Database &db, const QDate &date)
+{
+    QElapsedTimer timer;
+    timer.start();
+    db.begin();
+    db::Prepared insert(db, "INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
+                            "MoveCase, MoveNote, ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, "
+                            "ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, "
+                            "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveInTaxPrice, ItemMoveWorkDate) VALUES "
+                            "(:A1, :A2, :A21, :A3, :A4, :A5, :A6, :A7, :A8, :A81, :A9, :A10, :A13, :A14, :A15, :A16, "
+                            ":A17, :A18, :A19)");
+    for (int i = 0; i < kLines; ++i) {
+        insert.bind("A1", date.toString("yyyy-MM-dd"))
+            .bind("A2", "BASE")
+            .bind("A21", i + 1)
+            .bind("A3", "W1")
+            .bind("A4", itemNo(i))
+            .bind("A5", "入库")
+            .bind("A6", "采购入库")
+            .bind("A7", "从厂商【甲】处购入商品")
+            .bind("A8", 10.0)
+            .bind("A81", 10.0)
+            .bind("A9", 100.0)
+            .bind("A10", 0.0)
+            .bind("A13", 0.0)
+            .bind("A14", 0.0)
+            .bind("A15", 0.0)
+            .bind("A16", 0.0)
+            .bind("A17", 0.0)
+            .bind("A18", 0.0)
+            .bind("A19", date.toString("yyyy-MM-dd") + " 15:00:00")
+            .exec();
+    }
+    const double ms = timer.nsecsElapsed() / 1e6;
+    db.rollback();
+    return ms;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString engine = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("sqlite");
+    const int rows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000000;
+    qputenv("KELVO_TEST_ENGINE", engine == "pg" ? "pg" : "sqlite");
+    try {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        QElapsedTimer timer;
+        timer.start();
+        const QDate last = generate(db, rows);
+        const long count = db.scalar("SELECT COUNT(*) FROM ItemMoveTable").toLongLong();
+        printf("engine %s: ledger of %ld rows generated in %.1f s\n", qPrintable(engine), count,
+               timer.nsecsElapsed() / 1e9);
+
+        const QDate today = last.addDays(1);
+        // Each measure is the median of three runs, on fresh items each time.
+        auto median = [](QList<double> v) {
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        QList<double> base, receipt, delivery, backDated;
+        plainInsertMs(db, today);  // warms the caches as a running program has them
+        for (int run = 0; run < 3; ++run) {
+            base << plainInsertMs(db, today);
+            const int offset = run * kLines;
+            receipt << auditMs(db, QString("CR9%1").arg(run), today, document(MoveKind::PurchaseReceipt, offset));
+            delivery << auditMs(db, QString("XC9%1").arg(run), today, document(MoveKind::SalesDelivery, offset));
+        }
+        // Receipts dated a month back: every later row of their pairs is costed again.
+        for (int run = 0; run < 3; ++run)
+            backDated << auditMs(db, QString("CR8%1").arg(run), today.addDays(-30),
+                                 document(MoveKind::PurchaseReceipt, (run + 3) % 4 * kLines));
+        const double b = median(base);
+        printf("plain insert of %d ledger rows, one transaction:  %8.1f ms\n", kLines, b);
+        printf("audit of a %d-line receipt with costs:           %8.1f ms  ratio %.1f\n", kLines, median(receipt),
+               median(receipt) / b);
+        printf("audit of a %d-line delivery with costs:          %8.1f ms  ratio %.1f\n", kLines, median(delivery),
+               median(delivery) / b);
+        printf("audit of a %d-line receipt dated 30 days back:   %8.1f ms  ratio %.1f\n", kLines, median(backDated),
+               median(backDated) / b);
+    } catch (const db::DbError &e) {
+        fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
