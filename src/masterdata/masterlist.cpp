@@ -1,0 +1,760 @@
+#include "masterdata/masterlist.h"
+
+#include "core/appcontext.h"
+#include "core/loginstate.h"
+#include "db/dialect.h"
+#include "platform/categorytree.h"
+#include "platform/datagrid.h"
+#include "platform/gridsettings.h"
+#include "platform/messagebox.h"
+#include "report/frmreportselect.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace kelvo::masterdata {
+
+using kelvo::ui::msgQuestion;
+using kelvo::ui::msgWarning;
+namespace dialect = kelvo::db::dialect;
+
+namespace {
+
+TFrmMasterList::SaveFileAsker &saveAsker()
+{
+    static TFrmMasterList::SaveFileAsker asker;
+    return asker;
+}
+
+const QStringList &exportExtensions()
+{
+    static const QStringList ext{QStringLiteral("xls"), QStringLiteral("csv"), QStringLiteral("htm"),
+                                 QStringLiteral("rtf"), QStringLiteral("txt")};
+    return ext;
+}
+
+QAction *barButton(QToolBar *bar, const QString &name, const QString &caption)
+{
+    QAction *a = bar->addAction(caption);
+    a->setObjectName(name);
+    return a;
+}
+
+QAction *menuEntry(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key = {})
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(name);
+    if (!key.isEmpty())
+        a->setShortcut(key);
+    return a;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- list window
+
+TFrmMasterList::TFrmMasterList(MasterListConfig config, QWidget *parent, db::Database *db)
+    : QWidget(parent), m_cfg(std::move(config)), m_db(db)
+{
+    setObjectName(m_cfg.formName);
+    setWindowTitle(m_cfg.caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    BarManager = new QToolBar(this);
+    BarManager->setObjectName(QStringLiteral("BarManager"));
+    BarManager->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    BarManager->setMovable(false);
+    if (m_cfg.hasTree) {
+        const QStringList &c = m_cfg.tree.buttonCaptions;
+        DeptAddButton = barButton(BarManager, QStringLiteral("DeptAddButton"), c.value(0));
+        DeptEditButton = barButton(BarManager, QStringLiteral("DeptEditButton"), c.value(1));
+        DeptDeleteButton = barButton(BarManager, QStringLiteral("DeptDeleteButton"), c.value(2));
+        BarManager->addSeparator();
+    }
+    AddButton = barButton(BarManager, QStringLiteral("AddButton"), QStringLiteral("新增"));
+    EditButton = barButton(BarManager, QStringLiteral("EditButton"), QStringLiteral("修改"));
+    DeleteButton = barButton(BarManager, QStringLiteral("DeleteButton"), QStringLiteral("删除"));
+    BarManager->addSeparator();
+    dxBarButton1 = barButton(BarManager, QStringLiteral("dxBarButton1"), QStringLiteral("栏位设置"));
+    if (!m_cfg.reportName.isEmpty())
+        PrintButton = barButton(BarManager, m_cfg.printButtonName, QStringLiteral("列印"));
+    ExportButton = barButton(BarManager, QStringLiteral("ExportButton"), QStringLiteral("导出"));
+    BarManager->addSeparator();
+    CloseButton = barButton(BarManager, QStringLiteral("CloseButton"), QStringLiteral("退出"));
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(BarManager);
+
+    const bool searchPanel = !m_cfg.searchFields.isEmpty() || !m_cfg.keywordColumns.isEmpty();
+    if (searchPanel) {
+        auto *panel = new QWidget(this);
+        panel->setObjectName(QStringLiteral("Panel1"));
+        auto *h = new QHBoxLayout(panel);
+        h->setContentsMargins(6, 3, 6, 3);
+        if (m_cfg.keywordColumns.isEmpty()) {
+            h->addWidget(new QLabel(QStringLiteral("查询字段"), panel));
+            ComboBox1 = new QComboBox(panel);
+            ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+            ComboBox1->setMinimumWidth(140);
+            h->addWidget(ComboBox1);
+        }
+        h->addWidget(new QLabel(m_cfg.keywordColumns.isEmpty() ? m_cfg.searchLabel : QStringLiteral("查询条件"), panel));
+        Edit1 = new QLineEdit(panel);
+        Edit1->setObjectName(QStringLiteral("Edit1"));
+        h->addWidget(Edit1, 1);
+        SpeedButton1 = new QPushButton(panel);
+        SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+        SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+        h->addWidget(SpeedButton1);
+        lay->addWidget(panel);
+        connect(SpeedButton1, &QPushButton::clicked, this, &TFrmMasterList::SpeedButton1Click);
+        connect(Edit1, &QLineEdit::returnPressed, this, &TFrmMasterList::SpeedButton1Click);
+    }
+
+    DBGridEh1 = new kelvo::ui::DataGrid(this);
+    DBGridEh1->setObjectName(m_cfg.gridName);
+    DBGridEh1->setFormName(m_cfg.formName);
+    DBGridEh1->view()->setAlternatingRowColors(true);
+    // Title clicks follow the list's own rule (first click descending), or
+    // do nothing on lists without title sort.
+    disconnect(DBGridEh1->view()->horizontalHeader(), &QHeaderView::sectionClicked, DBGridEh1, nullptr);
+    if (m_cfg.titleSort)
+        connect(DBGridEh1->view()->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                &TFrmMasterList::DBGridEh1TitleBtnClick);
+    connect(DBGridEh1, &kelvo::ui::DataGrid::rowDoubleClicked, this, &TFrmMasterList::EditButtonClick);
+    connect(DBGridEh1, &kelvo::ui::DataGrid::currentRowChanged, this, &TFrmMasterList::DataSource1DataChange);
+    connect(DBGridEh1, &kelvo::ui::DataGrid::dataReloaded, this, &TFrmMasterList::DataSource1DataChange);
+
+    if (m_cfg.hasTree) {
+        auto *split = new QSplitter(Qt::Horizontal, this);
+        TreeView1 = new kelvo::ui::TCategoryTree(split, m_db);
+        TreeView1->setObjectName(QStringLiteral("TreeView1"));
+        split->addWidget(TreeView1);
+        split->addWidget(DBGridEh1);
+        split->setStretchFactor(1, 1);
+        lay->addWidget(split, 1);
+        connect(TreeView1, &kelvo::ui::TCategoryTree::currentKeyChanged, this, &TFrmMasterList::TreeView1Change);
+        PopupMenu1 = new QMenu(this);
+        PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+        N1 = menuEntry(PopupMenu1, QStringLiteral("N1"), QStringLiteral("新        增"));
+        N2 = menuEntry(PopupMenu1, QStringLiteral("N2"), QStringLiteral("修        改"));
+        N3 = menuEntry(PopupMenu1, QStringLiteral("N3"), QStringLiteral("删        除"));
+        TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(TreeView1, &QWidget::customContextMenuRequested, this,
+                [this](const QPoint &p) { PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(p)); });
+        auto run = [this](const std::function<void(TFrmMasterList *)> &fn) {
+            return [this, fn] {
+                if (fn)
+                    fn(this);
+            };
+        };
+        connect(DeptAddButton, &QAction::triggered, this, run(m_cfg.treeAdd));
+        connect(DeptEditButton, &QAction::triggered, this, run(m_cfg.treeEdit));
+        connect(DeptDeleteButton, &QAction::triggered, this, run(m_cfg.treeDelete));
+        connect(N1, &QAction::triggered, DeptAddButton, &QAction::trigger);
+        connect(N2, &QAction::triggered, DeptEditButton, &QAction::trigger);
+        connect(N3, &QAction::triggered, DeptDeleteButton, &QAction::trigger);
+    } else {
+        lay->addWidget(DBGridEh1, 1);
+    }
+
+    dxStatusBar1 = new QStatusBar(this);
+    dxStatusBar1->setObjectName(QStringLiteral("dxStatusBar1"));
+    StatusPanel = new QLabel(dxStatusBar1);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    dxStatusBar1->addWidget(StatusPanel, 1);
+    lay->addWidget(dxStatusBar1);
+
+    if (m_cfg.popupMenu) {
+        PopupMenu2 = new QMenu(this);
+        PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+        AddMenu = menuEntry(PopupMenu2, QStringLiteral("AddMenu"), QStringLiteral("新     增"), QKeySequence(QStringLiteral("Ctrl+A")));
+        EditMenu = menuEntry(PopupMenu2, QStringLiteral("EditMenu"), QStringLiteral("修     改"), QKeySequence(QStringLiteral("Ctrl+E")));
+        DeleteMenu = menuEntry(PopupMenu2, QStringLiteral("DeleteMenu"), QStringLiteral("删     除"), QKeySequence(QStringLiteral("Ctrl+D")));
+        PopupMenu2->addSeparator();
+        if (PrintButton)
+            PrintMenu = menuEntry(PopupMenu2, QStringLiteral("PrintMenu"), QStringLiteral("列     印"), QKeySequence(QStringLiteral("Ctrl+P")));
+        ExcelMenu = menuEntry(PopupMenu2, QStringLiteral("ExcelMenu"), QStringLiteral("导     出"), QKeySequence(QStringLiteral("Ctrl+O")));
+        for (QAction *a : PopupMenu2->actions())
+            addAction(a);  // the shortcuts work in the window
+        DBGridEh1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(DBGridEh1->view(), &QWidget::customContextMenuRequested, this,
+                [this](const QPoint &p) { PopupMenu2->popup(DBGridEh1->view()->viewport()->mapToGlobal(p)); });
+        connect(AddMenu, &QAction::triggered, this, &TFrmMasterList::AddButtonClick);
+        connect(EditMenu, &QAction::triggered, this, &TFrmMasterList::EditButtonClick);
+        connect(DeleteMenu, &QAction::triggered, this, &TFrmMasterList::DeleteButtonClick);
+        if (PrintMenu)
+            connect(PrintMenu, &QAction::triggered, this, &TFrmMasterList::PrintButtonClick);
+        connect(ExcelMenu, &QAction::triggered, this, &TFrmMasterList::ExportButtonClick);
+    }
+
+    connect(AddButton, &QAction::triggered, this, &TFrmMasterList::AddButtonClick);
+    connect(EditButton, &QAction::triggered, this, &TFrmMasterList::EditButtonClick);
+    connect(DeleteButton, &QAction::triggered, this, &TFrmMasterList::DeleteButtonClick);
+    connect(dxBarButton1, &QAction::triggered, this, &TFrmMasterList::dxBarButton1Click);
+    if (PrintButton)
+        connect(PrintButton, &QAction::triggered, this, &TFrmMasterList::PrintButtonClick);
+    connect(ExportButton, &QAction::triggered, this, &TFrmMasterList::ExportButtonClick);
+    connect(CloseButton, &QAction::triggered, this, &TFrmMasterList::CloseButtonClick);
+
+    // Every command stays off until the rights row is read.
+    applyRights();
+}
+
+TFrmMasterList::~TFrmMasterList() = default;
+
+db::Database &TFrmMasterList::database() const { return m_db ? *m_db : appDb(); }
+
+void TFrmMasterList::setSaveFileAsker(SaveFileAsker asker) { saveAsker() = std::move(asker); }
+
+void TFrmMasterList::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TFrmMasterList::FormShow()
+{
+    if (ComboBox1) {
+        ComboBox1->clear();
+        for (const auto &f : m_cfg.searchFields)
+            ComboBox1->addItem(f.first);
+        ComboBox1->setCurrentIndex(m_cfg.defaultSearchIndex);
+    }
+    if (Edit1)
+        Edit1->clear();
+    readRights();
+    applyRights();
+    if (m_cfg.hasTree) {
+        TreeView1->setSource(m_cfg.tree.table, m_cfg.tree.keyField, m_cfg.tree.nameField, m_cfg.tree.parentField);
+        TreeView1->reload();
+    }
+    openStatement(m_cfg.openSql, {}, true);
+}
+
+void TFrmMasterList::readRights()
+{
+    QSqlQuery q = database().exec(
+        QStringLiteral("Select * From SetUserDetailTable Where UserNo=:A1 and FormName = :A2"),
+        {{QStringLiteral("A1"), login().CurrentUserNo}, {QStringLiteral("A2"), m_cfg.formName}});
+    const bool row = q.next();
+    auto flag = [&](const char *name) { return row && q.value(QLatin1String(name)).toInt() != 0; };
+    CanAdd = flag("AddFlag");
+    CanEdit = flag("EditFlag");
+    CanDelete = flag("DeleteFlag");
+    CanExport = flag("ExportFlag");
+    CanPrint = !m_cfg.reportName.isEmpty() && flag("PrintFlag");
+    CanSetGrid = flag("GridSetFlag");
+}
+
+void TFrmMasterList::applyRights()
+{
+    AddButton->setEnabled(CanAdd);
+    EditButton->setEnabled(CanEdit);
+    DeleteButton->setEnabled(CanDelete);
+    ExportButton->setEnabled(CanExport);
+    dxBarButton1->setEnabled(CanSetGrid);
+    if (PrintButton)
+        PrintButton->setEnabled(CanPrint);
+    if (AddMenu) {
+        AddMenu->setEnabled(CanAdd);
+        EditMenu->setEnabled(CanEdit);
+        DeleteMenu->setEnabled(CanDelete);
+        ExcelMenu->setEnabled(CanExport);
+        if (PrintMenu)
+            PrintMenu->setEnabled(CanPrint);
+    }
+    if (m_cfg.hasTree) {
+        DeptAddButton->setEnabled(m_cfg.tree.canAdd);
+        DeptEditButton->setEnabled(m_cfg.tree.canEdit);
+        DeptDeleteButton->setEnabled(m_cfg.tree.canDelete);
+        N1->setEnabled(m_cfg.tree.canAdd);
+        N2->setEnabled(m_cfg.tree.canEdit);
+        N3->setEnabled(m_cfg.tree.canDelete);
+    }
+}
+
+void TFrmMasterList::openStatement(const QString &sql, const db::Params &params, bool buildColumns)
+{
+    m_sortField.clear();
+    try {
+        DBGridEh1->open(sql, params, &database());
+    } catch (...) {
+        // A failed read leaves the list empty until the next search succeeds.
+        DBGridEh1->clear();
+        DataSource1DataChange();
+        throw;
+    }
+    if (buildColumns)
+        kelvo::ui::BuildGridColumns(m_cfg.formName, DBGridEh1, &database());
+    DataSource1DataChange();
+}
+
+QString TFrmMasterList::SearchFieldName() const
+{
+    if (!ComboBox1)
+        return {};
+    const int i = ComboBox1->currentIndex();
+    return (i >= 0 && i < m_cfg.searchFields.size()) ? m_cfg.searchFields[i].second : QString();
+}
+
+void TFrmMasterList::SpeedButton1Click()
+{
+    if (!Edit1)
+        return;
+    QString keyword = Edit1->text();
+    if (m_cfg.trimKeyword)
+        keyword = keyword.trimmed();
+    const db::Params params{{QStringLiteral("A1"), dialect::likeContains(keyword)}};
+    db::Database &d = database();
+    const QString table = d.canonicalTable(m_cfg.table);
+    QString where;
+    if (!m_cfg.keywordColumns.isEmpty()) {
+        QStringList parts;
+        for (const QString &c : m_cfg.keywordColumns)
+            parts << QStringLiteral("(") + d.canonicalColumn(table, c) + QStringLiteral(" like :A1") +
+                         dialect::likeEscape() + QStringLiteral(")");
+        where = parts.join(QStringLiteral(" or "));
+    } else {
+        const QString column = SearchFieldName();
+        if (column.isEmpty())
+            return;
+        where = d.canonicalColumn(table, column) + QStringLiteral(" like :A1") + dialect::likeEscape();
+    }
+    try {
+        openStatement(QStringLiteral("Select * From ") + table + QStringLiteral(" where ") + where +
+                          QStringLiteral(" Order by ") + m_cfg.orderBy,
+                      params, true);
+    } catch (const db::DbError &e) {
+        kelvo::ui::msgError(e.message(), this);
+    }
+}
+
+QString TFrmMasterList::currentCategory() const { return TreeView1 ? TreeView1->currentKey() : QString(); }
+
+void TFrmMasterList::TreeView1Change()
+{
+    if (!m_cfg.hasTree || !DBGridEh1)
+        return;
+    const QString key = currentCategory();
+    db::Database &d = database();
+    const QString table = d.canonicalTable(m_cfg.table);
+    const QString column = d.canonicalColumn(table, m_cfg.tree.listField);
+    openStatement(QStringLiteral("Select * From ") + table + QStringLiteral(" where (") + column + QStringLiteral(" In (") +
+                      m_cfg.tree.subtreeSql + QStringLiteral(")) Order by ") + m_cfg.orderBy,
+                  {{QStringLiteral("A1"), key}}, false);
+}
+
+void TFrmMasterList::DBGridEh1TitleBtnClick(int column)
+{
+    const QList<kelvo::ui::GridColumn> cols = DBGridEh1->columns();
+    if (column < 0 || column >= cols.size())
+        return;
+    const QString field = cols[column].fieldName;
+    // A column is sorted descending first, then alternately ascending and
+    // descending; another column starts again with descending.
+    const bool desc = !(m_sortField.compare(field, Qt::CaseInsensitive) == 0 && m_sortDesc);
+    DBGridEh1->sortBy(field, desc ? Qt::DescendingOrder : Qt::AscendingOrder);
+    m_sortField = field;
+    m_sortDesc = desc;
+}
+
+void TFrmMasterList::DataSource1DataChange()
+{
+    const int n = DBGridEh1->rowCount();
+    if (n == 0)
+        StatusPanel->setText(QStringLiteral("没有任何资料！"));
+    else
+        StatusPanel->setText(QStringLiteral("共有") + QString::number(n) + QStringLiteral("条记录，当前处在第") +
+                             QString::number(DBGridEh1->currentRow() + 1) + QStringLiteral("条！"));
+}
+
+void TFrmMasterList::AddButtonClick()
+{
+    if (m_cfg.hasTree && currentCategory().isEmpty()) {
+        msgWarning(m_cfg.tree.noCategoryWarning, this);
+        return;
+    }
+    if (!m_cfg.createEditor)
+        return;
+    TFrmMasterEditor *ed = m_cfg.createEditor(this);
+    ed->Tag = 1;
+    ed->CategoryPreset = currentCategory();
+    ed->exec();
+    delete ed;
+}
+
+void TFrmMasterList::EditButtonClick()
+{
+    if (DBGridEh1->isEmpty()) {
+        msgWarning(m_cfg.modifyEmptyWarning, this);
+        return;
+    }
+    if (!m_cfg.createEditor)
+        return;
+    TFrmMasterEditor *ed = m_cfg.createEditor(this);
+    ed->CanEdit = CanEdit;
+    ed->Tag = 2;
+    ed->exec();
+    delete ed;
+}
+
+void TFrmMasterList::DeleteButtonClick()
+{
+    if (DBGridEh1->isEmpty() || DBGridEh1->currentRow() < 0) {
+        msgWarning(m_cfg.deleteEmptyWarning, this);
+        return;
+    }
+    if (m_cfg.deleteCheck) {
+        const QString refusal = m_cfg.deleteCheck(this);
+        if (!refusal.isEmpty()) {
+            msgWarning(refusal, this);
+            return;
+        }
+    }
+    if (!msgQuestion(m_cfg.deleteQuestion, this))
+        return;
+    db::Database &d = database();
+    try {
+        db::Transaction tx(d);
+        if (m_cfg.beforeDelete)
+            m_cfg.beforeDelete(this, d);
+        const QString table = d.canonicalTable(m_cfg.table);
+        d.exec(QStringLiteral("Delete From ") + table + QStringLiteral(" Where ") +
+                   d.canonicalColumn(table, m_cfg.keyField) + QStringLiteral("=:A1"),
+               {{QStringLiteral("A1"), DBGridEh1->currentValue(m_cfg.keyField)}});
+        tx.commit();
+    } catch (const db::DbError &) {
+        msgWarning(m_cfg.deleteFailure, this);
+        return;
+    }
+    removeCurrentRow();
+}
+
+QString TFrmMasterList::exportFileName(const QString &chosen, int filterIndex)
+{
+    const QString ext = exportExtensions().value(filterIndex - 1);
+    if (ext.isEmpty())
+        return chosen;
+    if (chosen.right(3).toUpper() != ext.toUpper())
+        return chosen + QLatin1Char('.') + ext;
+    return chosen;
+}
+
+QString TFrmMasterList::exportToFile(const QString &fileName, int filterIndex)
+{
+    using F = kelvo::ui::DataGrid::ExportFormat;
+    static const F formats[] = {F::Xlsx, F::Csv, F::Html, F::Rtf, F::Text};
+    if (filterIndex < 1 || filterIndex > 5)
+        return {};
+    const QString name = exportFileName(fileName, filterIndex);
+    if (!DBGridEh1->exportTo(name, formats[filterIndex - 1])) {
+        kelvo::ui::msgError(DBGridEh1->errorString(), this);
+        return {};
+    }
+    return name;
+}
+
+void TFrmMasterList::ExportButtonClick()
+{
+    int filterIndex = 1;
+    QString name;
+    if (saveAsker()) {
+        name = saveAsker()(this, &filterIndex);
+    } else {
+        const QStringList filters{QStringLiteral("Excel文件 (*.xls)"), QStringLiteral("带分隔符的文本文件 (*.csv)"),
+                                  QStringLiteral("网页文件 (*.htm)"), QStringLiteral("Word文件 (*.rtf)"),
+                                  QStringLiteral("文本文件 (*.txt)")};
+        QString selected = filters.first();
+        name = QFileDialog::getSaveFileName(this, QString(), QString(), filters.join(QStringLiteral(";;")), &selected);
+        filterIndex = filters.indexOf(selected) + 1;
+    }
+    if (name.isEmpty())
+        return;
+    exportToFile(name, filterIndex);
+}
+
+void TFrmMasterList::PrintButtonClick()
+{
+    if (m_cfg.reportName.isEmpty())
+        return;
+    kelvo::report::TFrmReportSelect dlg(this);
+    dlg.ReportType = m_cfg.reportName;
+    dlg.EditFlag = 2;
+    dlg.MasterQuery = DBGridEh1->model();
+    dlg.exec();
+}
+
+void TFrmMasterList::dxBarButton1Click() { kelvo::ui::ShowGridSetDialog(m_cfg.formName, DBGridEh1, this); }
+
+void TFrmMasterList::CloseButtonClick()
+{
+    // Inside the main window the sub-window closes with its list.
+    if (parentWidget() && parentWidget()->inherits("QMdiSubWindow"))
+        parentWidget()->close();
+    else
+        close();
+}
+
+void TFrmMasterList::closeEvent(QCloseEvent *e)
+{
+    kelvo::ui::SaveGridSettings(login().CurrentUserNo, m_cfg.formName, DBGridEh1, &database());
+    QWidget::closeEvent(e);
+}
+
+// ---- rows as the editor changes them
+
+int TFrmMasterList::currentRow() const { return DBGridEh1->currentRow(); }
+int TFrmMasterList::rowCount() const { return DBGridEh1->rowCount(); }
+
+bool TFrmMasterList::moveTo(int row)
+{
+    if (row < 0 || row >= DBGridEh1->rowCount())
+        return false;
+    DBGridEh1->setCurrentRow(row);
+    return true;
+}
+
+QVariantMap TFrmMasterList::currentRecord() const
+{
+    QVariantMap m;
+    const int r = DBGridEh1->currentRow();
+    if (r < 0)
+        return m;
+    const QStringList f = DBGridEh1->fieldNames();
+    const QVariantList v = DBGridEh1->rowValues(r);
+    for (int i = 0; i < f.size(); ++i)
+        m.insert(f[i], v.value(i));
+    return m;
+}
+
+QVariantList TFrmMasterList::readRow(const QVariant &key)
+{
+    db::Database &d = database();
+    const QString table = d.canonicalTable(m_cfg.table);
+    QSqlQuery q = d.exec(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ") +
+                             d.canonicalColumn(table, m_cfg.keyField) + QStringLiteral("=:A1"),
+                         {{QStringLiteral("A1"), key}});
+    QVariantList row;
+    if (!q.next())
+        return row;
+    // In the order of the list's fields.
+    for (const QString &f : DBGridEh1->fieldNames())
+        row << q.value(f);
+    return row;
+}
+
+void TFrmMasterList::appendRecordByKey(const QVariant &key)
+{
+    const QVariantList row = readRow(key);
+    if (row.isEmpty())
+        return;
+    QList<QVariantList> rows;
+    for (int i = 0; i < DBGridEh1->rowCount(); ++i)
+        rows << DBGridEh1->rowValues(i);
+    rows << row;
+    DBGridEh1->setRows(DBGridEh1->fieldNames(), rows);
+    DBGridEh1->setCurrentRow(rows.size() - 1);
+    m_sortField.clear();
+}
+
+void TFrmMasterList::refreshCurrentByKey(const QVariant &key)
+{
+    const int cur = DBGridEh1->currentRow();
+    const QVariantList row = readRow(key);
+    if (cur < 0 || row.isEmpty())
+        return;
+    QList<QVariantList> rows;
+    for (int i = 0; i < DBGridEh1->rowCount(); ++i)
+        rows << (i == cur ? row : DBGridEh1->rowValues(i));
+    DBGridEh1->setRows(DBGridEh1->fieldNames(), rows);
+    DBGridEh1->setCurrentRow(cur);
+    m_sortField.clear();
+}
+
+void TFrmMasterList::removeCurrentRow()
+{
+    const int cur = DBGridEh1->currentRow();
+    if (cur < 0)
+        return;
+    QList<QVariantList> rows;
+    for (int i = 0; i < DBGridEh1->rowCount(); ++i)
+        if (i != cur)
+            rows << DBGridEh1->rowValues(i);
+    DBGridEh1->setRows(DBGridEh1->fieldNames(), rows);
+    if (!rows.isEmpty())
+        DBGridEh1->setCurrentRow(std::min(cur, int(rows.size()) - 1));
+    m_sortField.clear();
+    DataSource1DataChange();
+}
+
+// ---------------------------------------------------------------- editor frame
+
+TFrmMasterEditor::TFrmMasterEditor(TFrmMasterList *list, const QString &formName, const QString &caption,
+                                   const QString &priorCaption, const QString &nextCaption)
+    : QDialog(list), m_list(list)
+{
+    setObjectName(formName);
+    setWindowTitle(caption);
+    setModal(true);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    Body = new QWidget(this);
+    Body->setObjectName(QStringLiteral("Body"));
+    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    PriorButton = new QPushButton(priorCaption, this);
+    PriorButton->setObjectName(QStringLiteral("PriorButton"));
+    NextButton = new QPushButton(nextCaption, this);
+    NextButton->setObjectName(QStringLiteral("NextButton"));
+    for (QPushButton *b : {BitBtn1, BitBtn2, PriorButton, NextButton})
+        b->setAutoDefault(false);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(PriorButton);
+    buttons->addWidget(NextButton);
+    buttons->addStretch(1);
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(Body, 1);
+    lay->addLayout(buttons);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrmMasterEditor::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(PriorButton, &QPushButton::clicked, this, &TFrmMasterEditor::PriorButtonClick);
+    connect(NextButton, &QPushButton::clicked, this, &TFrmMasterEditor::NextButtonClick);
+}
+
+void TFrmMasterEditor::showEvent(QShowEvent *e)
+{
+    if (!m_prepared) {
+        m_prepared = true;
+        // Enter in a field moves on to the next one.
+        for (QWidget *w : Body->findChildren<QWidget *>())
+            if (w->focusPolicy() != Qt::NoFocus)
+                w->installEventFilter(this);
+        if (Tag == 1) {
+            clearFields();
+            PriorButton->hide();
+            NextButton->hide();
+        } else {
+            BitBtn1->setEnabled(CanEdit);
+            if (QWidget *k = keyField())
+                k->setEnabled(false);
+            LoadRecord(m_list->currentRecord());
+        }
+    }
+    QDialog::showEvent(e);
+}
+
+bool TFrmMasterEditor::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !o->inherits("QTextEdit") &&
+            !o->inherits("QPlainTextEdit")) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void TFrmMasterEditor::PriorButtonClick()
+{
+    const int r = m_list->currentRow();
+    if (r > 0) {
+        m_list->moveTo(r - 1);
+        LoadRecord(m_list->currentRecord());
+    }
+}
+
+void TFrmMasterEditor::NextButtonClick()
+{
+    const int r = m_list->currentRow();
+    if (r >= 0 && r + 1 < m_list->rowCount()) {
+        m_list->moveTo(r + 1);
+        LoadRecord(m_list->currentRecord());
+    }
+}
+
+void TFrmMasterEditor::BitBtn1Click()
+{
+    const bool add = Tag == 1;
+    if (!checkFields(add))
+        return;
+    writeRow(add);
+}
+
+void TFrmMasterEditor::writeRow(bool add)
+{
+    db::Database &d = m_list->database();
+    const MasterListConfig &cfg = m_list->config();
+    const QVariantMap values = fieldValues();
+    QVariant key;
+    try {
+        const QString table = d.canonicalTable(cfg.table);
+        const QString keyColumn = d.canonicalColumn(table, cfg.keyField);
+        QStringList cols, marks, sets;
+        db::Params params;
+        int n = 0;
+        for (auto it = values.cbegin(); it != values.cend(); ++it) {
+            const QString c = d.canonicalColumn(table, it.key());
+            const QString p = QStringLiteral("P") + QString::number(++n);
+            cols << c;
+            marks << QLatin1Char(':') + p;
+            sets << c + QStringLiteral("=:") + p;
+            params.append({p, it.value()});
+            if (c == keyColumn)
+                key = it.value();
+        }
+        db::Transaction tx(d);
+        if (add) {
+            d.exec(QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + cols.join(QLatin1Char(',')) +
+                       QStringLiteral(") Values (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                   params);
+        } else {
+            const QVariant oldKey = m_list->currentRecord().value(cfg.keyField);
+            if (!key.isValid())
+                key = oldKey;
+            params.append({QStringLiteral("K1"), oldKey});
+            d.exec(QStringLiteral("Update ") + table + QStringLiteral(" Set ") + sets.join(QLatin1Char(',')) +
+                       QStringLiteral(" Where ") + keyColumn + QStringLiteral("=:K1"),
+                   params);
+        }
+        tx.commit();
+    } catch (const db::DbError &) {
+        msgWarning(add ? addFailure() : modifyFailure(), this);
+        return;
+    }
+    if (add) {
+        m_list->appendRecordByKey(key);
+        afterAdd();
+    } else {
+        m_list->refreshCurrentByKey(key);
+        kelvo::ui::msgInfo(modifyDone(), this);
+    }
+}
+
+}  // namespace kelvo::masterdata

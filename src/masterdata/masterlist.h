@@ -1,0 +1,229 @@
+#pragma once
+// TFrmMasterList: the shared shape of the master-data list windows (items,
+// partners, employees, warehouses, accounts, movement types): a tool bar, a
+// search panel, the list grid DBGridEh1 over the list's statement, a status
+// line and, where the list has one, a category tree on the left. Each list
+// is a MasterListConfig plus its own handlers; its modal editor derives
+// from TFrmMasterEditor.
+//
+// Commands are enabled by the login user's rights row for the form name
+// (SetUserDetailTable), read when the window is first shown; no row means
+// every command off. The tree's commands follow the category rights of the
+// login state instead.
+
+#include <QDialog>
+#include <QList>
+#include <QPair>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+
+#include "db/database.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QToolBar;
+
+namespace kelvo::ui {
+class DataGrid;
+class TCategoryTree;
+}  // namespace kelvo::ui
+
+namespace kelvo::masterdata {
+
+class TFrmMasterList;
+class TFrmMasterEditor;
+
+struct MasterListConfig {
+    QString formName;    // "FrmWarehouse": rights, grid settings
+    QString caption;     // "仓库资料维护" ...
+    QString table;       // the table the list shows and the editor writes
+    QString keyField;    // its key column
+    QString openSql;     // opening statement with its order
+    QString orderBy;     // "WarehouseNo": order of a search
+
+    // Search panel: captions and columns; none = no search panel. With
+    // keywordColumns set, the panel has only the keyword box, matched
+    // against any of these columns.
+    QList<QPair<QString, QString>> searchFields;
+    int defaultSearchIndex = 0;
+    QStringList keywordColumns;
+    bool trimKeyword = false;
+    QString searchLabel = QStringLiteral("查询关键字");
+
+    bool titleSort = false;
+    QString reportName;  // empty: no print command (and no PrintFlag)
+    bool popupMenu = true;
+    QString printButtonName = QStringLiteral("PrintButton");
+    QString gridName = QStringLiteral("DBGridEh1");
+
+    // Category tree (items, partners, employees).
+    struct Tree {
+        QString table, keyField, nameField, parentField;
+        QString listField;     // the list's column holding the category ("UserTypeNo")
+        QString subtreeSql;    // query of the keys below :A1 (dialect::getUserType("A1") ...)
+        QStringList buttonCaptions;  // add, modify, delete
+        bool canAdd = false, canEdit = false, canDelete = false;
+        QString noCategoryWarning;
+    };
+    bool hasTree = false;
+    Tree tree;
+
+    // Messages of the shared commands.
+    QString modifyEmptyWarning;
+    QString deleteEmptyWarning;
+    QString deleteQuestion;
+    QString deleteFailure = QStringLiteral("作业删除过程中发生错误，请您稍候再试。");
+
+    // The list's own parts.
+    std::function<TFrmMasterEditor *(TFrmMasterList *list)> createEditor;
+    // Usage checks before the delete question: returns the warning that
+    // refuses the delete, or an empty text.
+    std::function<QString(TFrmMasterList *list)> deleteCheck;
+    // Statements run in the delete's transaction before the row goes.
+    std::function<void(TFrmMasterList *list, db::Database &db)> beforeDelete;
+    // Tree button handlers.
+    std::function<void(TFrmMasterList *list)> treeAdd, treeEdit, treeDelete;
+};
+
+class TFrmMasterList : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmMasterList(MasterListConfig config, QWidget *parent = nullptr, db::Database *db = nullptr);
+    ~TFrmMasterList() override;
+
+    const MasterListConfig &config() const { return m_cfg; }
+    db::Database &database() const;
+
+    // Rights row (read when first shown).
+    bool CanAdd = false, CanEdit = false, CanDelete = false, CanExport = false, CanPrint = false,
+         CanSetGrid = false;
+
+    // Widgets by their component names.
+    QToolBar *BarManager = nullptr;
+    QAction *DeptAddButton = nullptr, *DeptEditButton = nullptr, *DeptDeleteButton = nullptr;
+    QAction *AddButton = nullptr, *EditButton = nullptr, *DeleteButton = nullptr;
+    QAction *dxBarButton1 = nullptr, *PrintButton = nullptr, *ExportButton = nullptr, *CloseButton = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QPushButton *SpeedButton1 = nullptr;
+    kelvo::ui::DataGrid *DBGridEh1 = nullptr;
+    kelvo::ui::TCategoryTree *TreeView1 = nullptr;
+    QMenu *PopupMenu1 = nullptr, *PopupMenu2 = nullptr;
+    QAction *AddMenu = nullptr, *EditMenu = nullptr, *DeleteMenu = nullptr, *PrintMenu = nullptr,
+            *ExcelMenu = nullptr;
+    QAction *N1 = nullptr, *N2 = nullptr, *N3 = nullptr;
+    QStatusBar *dxStatusBar1 = nullptr;
+    QLabel *StatusPanel = nullptr;
+
+    // Handlers.
+    void FormShow();
+    void AddButtonClick();
+    void EditButtonClick();
+    void DeleteButtonClick();
+    void ExportButtonClick();
+    void PrintButtonClick();
+    void CloseButtonClick();
+    void dxBarButton1Click();
+    void SpeedButton1Click();
+    void TreeView1Change();
+    void DBGridEh1TitleBtnClick(int column);
+    void DataSource1DataChange();
+
+    // The column of the search combo's entry; empty when nothing is chosen.
+    QString SearchFieldName() const;
+    // Writes every row to a file; filterIndex 1 xls, 2 csv, 3 htm, 4 rtf,
+    // 5 txt. The extension is appended unless the name ends with it.
+    // Returns the name written, or an empty text on failure.
+    QString exportToFile(const QString &fileName, int filterIndex);
+    static QString exportFileName(const QString &chosen, int filterIndex);
+    // The save dialog (replaceable by tests): file name and filter index,
+    // or an empty name for Cancel.
+    using SaveFileAsker = std::function<QString(QWidget *parent, int *filterIndex)>;
+    static void setSaveFileAsker(SaveFileAsker asker);
+
+    // Key of the selected category (tree lists); empty without one.
+    QString currentCategory() const;
+
+    // The list's rows, as the editor changes them.
+    QVariantMap currentRecord() const;
+    int currentRow() const;
+    int rowCount() const;
+    bool moveTo(int row);
+    // Reads the row of key from the table and adds it at the end / puts
+    // it in place of the current row.
+    void appendRecordByKey(const QVariant &key);
+    void refreshCurrentByKey(const QVariant &key);
+    void removeCurrentRow();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void readRights();
+    void applyRights();
+    void openStatement(const QString &sql, const db::Params &params, bool buildColumns);
+    QVariantList readRow(const QVariant &key);
+    MasterListConfig m_cfg;
+    db::Database *m_db = nullptr;
+    bool m_shown = false;
+    QString m_sortField;
+    bool m_sortDesc = false;
+};
+
+// The frame of the modal editors: OK BitBtn1 "确定" and Cancel BitBtn2
+// "取消" (Esc), two record buttons that page through the list, Enter
+// moves to the next field. Tag 1 adds, Tag 2 modifies the list's current
+// row; the dialog stays open after a save.
+class TFrmMasterEditor : public QDialog {
+    Q_OBJECT
+public:
+    TFrmMasterEditor(TFrmMasterList *list, const QString &formName, const QString &caption,
+                     const QString &priorCaption, const QString &nextCaption);
+
+    int Tag = 1;          // 1 add, 2 modify
+    bool CanEdit = false; // modify: copied from the list
+    QString CategoryPreset;  // add on a tree list: the selected category
+
+    QPushButton *BitBtn1 = nullptr;  // "确定"
+    QPushButton *BitBtn2 = nullptr;  // "取消"
+    QPushButton *PriorButton = nullptr;
+    QPushButton *NextButton = nullptr;
+    QWidget *Body = nullptr;         // the fields go here
+
+    TFrmMasterList *list() const { return m_list; }
+    void BitBtn1Click();
+    void PriorButtonClick();
+    void NextButtonClick();
+
+protected:
+    // The editor's own parts.
+    virtual void clearFields() = 0;
+    virtual void LoadRecord(const QVariantMap &row) = 0;
+    // Checks in order; a failing one shows its warning, focuses its field
+    // and returns false. add tells Tag 1 from Tag 2.
+    virtual bool checkFields(bool add) = 0;
+    // Column values of the row as the fields hold them (trimmed).
+    virtual QVariantMap fieldValues() const = 0;
+    virtual QWidget *keyField() const { return nullptr; }
+    virtual void afterAdd() {}
+    virtual QString addFailure() const { return QStringLiteral("数据保存过程中发生错误，请您稍候再试。"); }
+    virtual QString modifyFailure() const { return addFailure(); }
+    virtual QString modifyDone() const { return QStringLiteral("数据修改成功！"); }
+
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void writeRow(bool add);
+    TFrmMasterList *m_list;
+    bool m_prepared = false;
+};
+
+}  // namespace kelvo::masterdata
