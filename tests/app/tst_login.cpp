@@ -131,6 +131,8 @@ private slots:
         login().CurrentUserName = "张三";
         t->db().exec("UPDATE CompanyTable SET AppType = 2, CostType = 3, Quantity = 3, ZeroStock = 1, "
                      "SalesStockinTaxRate = 17.5");
+        // Only the second caption row exists: the first caption stays empty.
+        t->db().exec("DELETE FROM DBFieldTable WHERE FieldNo IN ('ItemDefine1', 'ItemDefine2')");
         t->db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName) VALUES ('ItemDefine2', '产地')");
         app::TFrmJxcMain main;
         const QDate chosen(2026, 12, 12);
