@@ -314,7 +314,7 @@ void TFrmJxcMain::cxPageControl1DblClick(int index)
     if (i < 0)
         return;
     const QString caption = m_tabs->tabText(i);
-    if (caption == QLatin1String("主界面"))
+    if (caption == QStringLiteral("主界面"))
         return;
     closeChildrenWithCaption(caption);
 }

@@ -103,7 +103,7 @@ bool TExportExcel::writeWorkbook(const DataGrid *grid, const QString &fileName, 
     }
     lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
     lxw_format *textFmt = workbook_add_format(wb);
-    format_set_num_format(textFmt, "@");
+    format_set_num_format_index(textFmt, 49);  // "@": text
     lxw_format *dateFmt = workbook_add_format(wb);
     format_set_num_format(dateFmt, "yyyy-m-d");
 

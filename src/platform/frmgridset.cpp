@@ -51,6 +51,16 @@ TFrmGridSet::TFrmGridSet(QWidget *parent, db::Database *db) : QDialog(parent), m
     lay->addWidget(AGrid);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TFrmGridSet::BitBtn1Click);
+    // The check box and its "Y"/"N" text stay in step.
+    connect(AGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *it) {
+        if (it->column() != 0)
+            return;
+        const QString t = it->checkState() == Qt::Checked ? QStringLiteral("Y") : QStringLiteral("N");
+        if (it->text() != t) {
+            const QSignalBlocker b(AGrid);
+            it->setText(t);
+        }
+    });
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -93,16 +103,6 @@ void TFrmGridSet::loadRows()
             for (int c = 1; c < 4; ++c)
                 AGrid->item(r, c)->setBackground(QColor(0xF0, 0xF0, 0xF0));
     }
-    // The check box and its "Y"/"N" text stay in step.
-    connect(AGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *it) {
-        if (it->column() != 0)
-            return;
-        const QString t = it->checkState() == Qt::Checked ? QStringLiteral("Y") : QStringLiteral("N");
-        if (it->text() != t) {
-            const QSignalBlocker b(AGrid);
-            it->setText(t);
-        }
-    }, Qt::UniqueConnection);
 }
 
 void TFrmGridSet::BitBtn1Click()

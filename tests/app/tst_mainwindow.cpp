@@ -1,0 +1,449 @@
+// KELVO_DB_TEST
+// The main window: menu tree, menu commands with and without rights, one
+// window per screen, the tab strip and the exit.
+#include "app/formopener.h"
+#include "app/frmjxcmain.h"
+#include "app/mainmenu.h"
+#include "app/setpage.h"
+#include "core/appcontext.h"
+#include "core/loginstate.h"
+#include "platform/closequery.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+#include "testdb.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+using namespace kelvo;
+using kelvo::app::TFrmJxcMain;
+
+namespace {
+
+QHash<QString, int> g_created;  // form name -> windows created
+QHash<QString, int> g_asked;    // form name -> close questions asked
+QHash<QString, int> g_closed;   // form name -> closes carried out
+int g_dialogsShown = 0;
+int g_dialogsFreed = 0;
+
+// A child window that may refuse to close.
+class DummyScreen : public QWidget, public ui::CloseQuery {
+public:
+    DummyScreen(const QString &form, const QString &caption)
+    {
+        setObjectName(form);
+        setWindowTitle(caption);
+        ++g_created[form];
+    }
+    bool FormCloseQuery() override
+    {
+        ++g_asked[objectName()];
+        return allowClose;
+    }
+    void closeEvent(QCloseEvent *e) override
+    {
+        if (!ui::mayClose(this)) {
+            e->ignore();
+            return;
+        }
+        ++g_closed[objectName()];
+        e->accept();
+    }
+    bool allowClose = true;
+};
+
+class DummyDialog : public QDialog {
+public:
+    explicit DummyDialog(const QString &form, QWidget *parent) : QDialog(parent)
+    {
+        setObjectName(form);
+        ++g_created[form];
+    }
+    ~DummyDialog() override { ++g_dialogsFreed; }
+
+protected:
+    void showEvent(QShowEvent *e) override
+    {
+        QDialog::showEvent(e);
+        ++g_dialogsShown;
+        QTimer::singleShot(0, this, &QDialog::accept);
+    }
+};
+
+void registerMdi(const QString &form, const QString &caption)
+{
+    ui::ScreenRegistry::instance().add({form, QStringLiteral("T") + form, ui::ScreenKind::MdiChild,
+                                        [form, caption](QWidget *) -> QWidget * { return new DummyScreen(form, caption); }});
+}
+
+void registerModal(const QString &form)
+{
+    ui::ScreenRegistry::instance().add({form, QStringLiteral("T") + form, ui::ScreenKind::Modal,
+                                        [form](QWidget *p) -> QWidget * { return new DummyDialog(form, p); }});
+}
+
+// Closes whatever modal dialog comes up next (the about box, the date dialog).
+void closeNextModal(QString *seen = nullptr)
+{
+    QTimer::singleShot(0, [seen] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            if (seen)
+                *seen = w->objectName();
+            if (auto *ok = w->findChild<QPushButton *>(QStringLiteral("BitBtn1")))
+                ok->click();  // the date dialog closes only through OK
+            else
+                w->close();
+        }
+    });
+}
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<test::TestDatabase> t;
+    std::unique_ptr<TFrmJxcMain> main;
+
+    void grant(const QString &formName)
+    {
+        t->db().exec(QStringLiteral("Insert Into SetUserDetailTable (UserNo, FormName, SearchFlag) Values (:A1, :A2, 1)"),
+                     {{"A1", login().CurrentUserNo}, {"A2", formName}});
+    }
+    int childCount(const QString &form) const
+    {
+        int n = 0;
+        for (QMdiSubWindow *s : main->mdiArea()->subWindowList())
+            if (s->widget() && s->widget()->objectName().compare(form, Qt::CaseInsensitive) == 0)
+                ++n;
+        return n;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        t = std::make_unique<test::TestDatabase>();
+        t->installAsAppDb();
+        registerMdi("FrmSpeakfor", QStringLiteral("采购单"));
+        registerMdi("FrmBackOut", QStringLiteral("采购退货单"));
+        registerMdi("frmAccountMove", QStringLiteral("帐户调拨单"));
+        registerMdi("frmBackupRestore", QStringLiteral("数据库备份与恢复"));
+        registerMdi("FrmFindInOut", QStringLiteral("月份进销存查询"));
+        registerMdi("FrmInStocks", QStringLiteral("其它入库单"));
+        registerMdi("FrmNav", QStringLiteral("主界面"));
+        registerModal("FrmCompany");
+        registerModal("FrmChangePassword");
+        registerModal("frmCreateItemMove");
+        main = std::make_unique<TFrmJxcMain>();
+        main->updateMenuState();
+        // First show: the business-date dialog comes up and is closed.
+        closeNextModal();
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    }
+    void init()
+    {
+        login().CurrentUserNo = QStringLiteral("U1");
+        login().CostType = 1;
+        t->db().exec("Delete From SetUserDetailTable");
+        for (QMdiSubWindow *s : main->mdiArea()->subWindowList())
+            delete s;
+        settle();
+        g_created.clear();
+        g_asked.clear();
+        g_closed.clear();
+        g_dialogsShown = g_dialogsFreed = 0;
+    }
+    void cleanupTestCase()
+    {
+        ui::MessageRecorder rec;
+        main.reset();
+        closeAppDb();
+        t.reset();
+    }
+
+    void menuTree()
+    {
+        QStringList tops;
+        for (QAction *a : main->menuBar()->actions())
+            tops << a->text();
+        QCOMPARE(tops, (QStringList{"基本资料维护", "采购资料维护", "销售资料维护", "库存资料维护", "财务资料维护",
+                                    "资料查询作业", "系统资料维护", "帮助"}));
+        QStringList query;
+        for (QAction *a : main->subMenu("dxBarSubItem9")->actions())
+            if (!a->isSeparator())
+                query << a->text();
+        QCOMPARE(query.mid(0, 6), (QStringList{"采购资料查询", "销售资料查询", "库存资料查询", "库存预警查询",
+                                               "财务资料查询", "经营历程表"}));
+        QCOMPARE(main->menuItem("dxBarButton21")->text(), QStringLiteral("采购退货单维护"));
+        QCOMPARE(main->menuItem("dxBarButton21")->toolTip(), QStringLiteral("采购退货单维护"));
+        for (const char *hidden : {"dxBarButton103", "dxBarButton54", "dxBarButton151"})
+            QVERIFY2(!main->menuItem(hidden)->isVisible(), hidden);
+        QVERIFY(main->menuItem("dxBarButton19")->isVisible());
+        QVERIFY(main->largeButtonBar()->isHidden());
+        // Each item is enabled exactly when its screen is built in.
+        for (const app::MenuEntry &e : app::mainMenuEntries()) {
+            if (e.is(app::MenuSub) || e.formName.isEmpty() || e.is(app::MenuHidden))
+                continue;
+            QVERIFY2(main->menuItem(e.name)->isEnabled() == ui::ScreenRegistry::instance().contains(e.formName),
+                     qPrintable(e.name));
+        }
+        QVERIFY(main->menuItem("dxBarButton19")->isEnabled());
+        QVERIFY(main->menuItem("dxBarButton69")->isEnabled());  // exit
+        // The separator before "退出作业系统".
+        const QList<QAction *> base = main->subMenu("dxBarSubItem2")->actions();
+        QVERIFY(base.at(base.size() - 2)->isSeparator());
+    }
+
+    void commandsAgainstRights_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("grantedKey");  // empty: no right at all
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("order, right") << "dxBarButton19" << "FrmSpeakfor" << "FrmSpeakfor" << true;
+        QTest::newRow("order, right other case") << "dxBarButton19" << "FRMSPEAKFOR" << "FrmSpeakfor" << true;
+        QTest::newRow("order, no right") << "dxBarButton19" << "" << "FrmSpeakfor" << false;
+        QTest::newRow("order, other form's right") << "dxBarButton19" << "FrmStockin" << "FrmSpeakfor" << false;
+        QTest::newRow("return, key FrmBackout") << "dxBarButton21" << "FrmBackout" << "FrmBackOut" << true;
+        QTest::newRow("transfer, key FrmAccountMove") << "dxBarButton137" << "FrmAccountMove" << "frmAccountMove" << true;
+        QTest::newRow("transfer, no right") << "dxBarButton137" << "" << "frmAccountMove" << false;
+        QTest::newRow("backup, key FrmBackupRestore") << "dxBarButton127" << "FrmBackupRestore" << "frmBackupRestore"
+                                                       << true;
+        QTest::newRow("options, no right") << "dxBarButton13" << "" << "FrmCompany" << false;
+        QTest::newRow("options, right") << "dxBarButton13" << "frmcompany" << "FrmCompany" << true;
+        QTest::newRow("password, no test") << "dxBarButton62" << "" << "FrmChangePassword" << true;
+        QTest::newRow("ledger rebuild, no right") << "dxBarButton151" << "" << "frmCreateItemMove" << false;
+        QTest::newRow("ledger rebuild, right") << "dxBarButton151" << "FrmCreateItemMove" << "frmCreateItemMove" << true;
+        QTest::newRow("navigation page, no test") << "dxBarButton80" << "" << "FrmNav" << true;
+        QTest::newRow("large button") << "dxBarLargeButton7" << "" << "" << false;
+    }
+    void commandsAgainstRights()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, grantedKey);
+        QFETCH(QString, form);
+        QFETCH(bool, opens);
+        if (!grantedKey.isEmpty())
+            grant(grantedKey);
+        ui::MessageRecorder rec;
+        if (item == QLatin1String("dxBarLargeButton7"))
+            rec.answer(false);  // "退   出": the exit question, answered Cancel
+        main->runCommand(item);
+        settle();
+        if (item == QLatin1String("dxBarLargeButton7")) {
+            QCOMPARE(rec.last(), QStringLiteral("确定要退出【Kelvo进销存】系统吗？"));
+            QVERIFY(main->isVisible());
+            return;
+        }
+        const ui::ScreenInfo *info = ui::ScreenRegistry::instance().find(form);
+        QVERIFY(info);
+        QCOMPARE(g_created.value(form), opens ? 1 : 0);
+        if (info->kind == ui::ScreenKind::Modal) {
+            QCOMPARE(g_dialogsShown, opens ? 1 : 0);
+            QCOMPARE(g_dialogsFreed, g_dialogsShown);  // created, shown and freed
+            QVERIFY(!app::IsFormOpen(form));
+        } else {
+            QCOMPARE(app::IsFormOpen(form), opens);
+        }
+        if (opens) {
+            QVERIFY(rec.messages.isEmpty());
+        } else {
+            QCOMPARE(rec.messages.size(), 1);
+            QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+            QCOMPARE(rec.lastIcon(), ui::MsgIcon::Warning);
+        }
+    }
+
+    void aboutBoxOpensWithoutRight()
+    {
+        ui::MessageRecorder rec;
+        QString seen;
+        closeNextModal(&seen);
+        main->runCommand("dxBarButton72");
+        settle();
+        QCOMPARE(seen, QStringLiteral("FrmAbout"));
+        QVERIFY(rec.messages.isEmpty());
+        QVERIFY(!app::IsFormOpen("FrmAbout"));
+    }
+
+    void oneWindowPerScreen()
+    {
+        grant("FrmSpeakfor");
+        grant("FrmBackout");
+        main->runCommand("dxBarButton19");
+        main->runCommand("dxBarButton21");
+        settle();
+        QCOMPARE(main->mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("FrmBackOut"));
+        main->runCommand("dxBarButton19");
+        settle();
+        QCOMPARE(g_created.value("FrmSpeakfor"), 1);
+        QCOMPARE(childCount("FrmSpeakfor"), 1);
+        QCOMPARE(main->mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("FrmSpeakfor"));
+        QVERIFY(app::IsFormOpen("frmspeakfor"));
+        QCOMPARE(app::findForm("FRMSPEAKFOR")->objectName(), QStringLiteral("FrmSpeakfor"));
+        // The navigation page comes back after it was closed.
+        main->runCommand("dxBarButton80");
+        settle();
+        app::findForm("FrmNav")->parentWidget()->close();
+        settle();
+        QVERIFY(!app::IsFormOpen("FrmNav"));
+        main->runCommand("dxBarButton80");
+        settle();
+        QVERIFY(app::IsFormOpen("FrmNav"));
+        QCOMPARE(g_created.value("FrmNav"), 2);
+        // A window that closes itself takes its frame along.
+        app::findForm("FrmBackOut")->close();
+        settle();
+        QCOMPARE(childCount("FrmBackOut"), 0);
+        QVERIFY(!app::IsFormOpen("FrmBackOut"));
+    }
+
+    void fixedCostRefusesMonthlyReport()
+    {
+        ui::MessageRecorder rec;
+        login().CostType = 3;
+        grant("FrmFindInOut");
+        main->runCommand("dxBarButton78");
+        settle();
+        QCOMPARE(rec.last(), QStringLiteral("【固定成本】计算模式下此报表无法查阅！"));
+        QCOMPARE(rec.lastIcon(), ui::MsgIcon::Warning);
+        QVERIFY(!app::IsFormOpen("FrmFindInOut"));
+        // Before the permission test: a user without the right gets the same answer.
+        t->db().exec("Delete From SetUserDetailTable");
+        rec.clear();
+        main->runCommand("dxBarButton78");
+        QCOMPARE(rec.messages.size(), 1);
+        QCOMPARE(rec.last(), QStringLiteral("【固定成本】计算模式下此报表无法查阅！"));
+        login().CostType = 2;
+        grant("FrmFindInOut");
+        rec.clear();
+        main->runCommand("dxBarButton78");
+        settle();
+        QVERIFY(rec.messages.isEmpty());
+        QVERIFY(app::IsFormOpen("FrmFindInOut"));
+    }
+
+    void stockInitialisationInformsFirst()
+    {
+        ui::MessageRecorder rec;
+        main->runCommand("dxBarButton114");
+        QCOMPARE(rec.messages.size(), 2);
+        QCOMPARE(rec.messages[0].text, QStringLiteral("为确保信息的完整，系统将透过其它入库单的方式初始库存信息！"));
+        QCOMPARE(rec.messages[0].icon, ui::MsgIcon::Information);
+        QCOMPARE(rec.messages[1].text, QStringLiteral("您不具备使用本程式的权限！"));
+        grant("FrmInStocks");
+        main->runCommand("dxBarButton114");
+        settle();
+        QVERIFY(app::IsFormOpen("FrmInStocks"));
+    }
+
+    void tabStrip()
+    {
+        QTabBar *tabs = main->pageControl();
+        QCOMPARE(tabs->objectName(), QStringLiteral("cxPageControl1"));
+        QCOMPARE(tabs->count(), 0);
+        app::TSetPage().AddPage("Abc");
+        app::TSetPage().AddPage("aBC");
+        QCOMPARE(tabs->count(), 1);
+        QCOMPARE(tabs->tabToolTip(0), QStringLiteral("Abc"));
+        app::TSetPage().RemovePage("nothing");
+        QCOMPARE(tabs->count(), 1);
+        app::TSetPage().RemovePage("ABC");
+        QCOMPARE(tabs->count(), 0);
+
+        grant("FrmSpeakfor");
+        main->runCommand("dxBarButton80");   // "主界面"
+        main->runCommand("dxBarButton19");   // "采购单"
+        settle();
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("采购单"));
+        // Selecting a tab brings its window forward.
+        tabs->setCurrentIndex(0);
+        settle();
+        QCOMPARE(main->mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("FrmNav"));
+        // The navigation page's tab is never closed by a double click.
+        main->cxPageControl1DblClick(0);
+        settle();
+        QVERIFY(app::IsFormOpen("FrmNav"));
+        // A double click on the other tab closes its window and its tab.
+        main->cxPageControl1DblClick(1);
+        settle();
+        QVERIFY(!app::IsFormOpen("FrmSpeakfor"));
+        QCOMPARE(tabs->count(), 1);
+        QCOMPARE(tabs->tabText(0), QStringLiteral("主界面"));
+        // A double click on the empty part closes the window of the selected tab.
+        main->runCommand("dxBarButton19");
+        settle();
+        QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("采购单"));
+        main->cxPageControl1DblClick(-1);
+        settle();
+        QVERIFY(!app::IsFormOpen("FrmSpeakfor"));
+    }
+
+    void exitAsksChildrenFirst()
+    {
+        grant("FrmSpeakfor");
+        grant("FrmBackout");
+        main->runCommand("dxBarButton19");
+        main->runCommand("dxBarButton21");
+        main->runCommand("dxBarButton80");
+        settle();
+        auto *order = static_cast<DummyScreen *>(app::findForm("FrmSpeakfor"));
+        auto *ret = static_cast<DummyScreen *>(app::findForm("FrmBackOut"));
+        QPointer<QWidget> pOrder(order), pRet(ret);
+
+        // A child that refuses keeps everything open; no exit question.
+        ret->allowClose = false;
+        {
+            ui::MessageRecorder rec;
+            QVERIFY(!main->close());
+            QVERIFY(rec.messages.isEmpty());
+        }
+        QVERIFY(main->isVisible());
+        QCOMPARE(main->mdiArea()->subWindowList().size(), 3);
+        QCOMPARE(g_closed.value("FrmSpeakfor"), 0);
+
+        // Cancel on the question keeps everything open.
+        ret->allowClose = true;
+        {
+            ui::MessageRecorder rec;
+            rec.answer(false);
+            QVERIFY(!main->close());
+            QCOMPARE(rec.last(), QStringLiteral("确定要退出【Kelvo进销存】系统吗？"));
+        }
+        QCOMPARE(main->mdiArea()->subWindowList().size(), 3);
+        // The cancelled exit leaves no yes behind: the child is asked again.
+        g_asked.clear();
+        QVERIFY(ui::mayClose(order));
+        QCOMPARE(g_asked.value("FrmSpeakfor"), 1);
+
+        // OK: every child is asked once and closed once.
+        g_asked.clear();
+        {
+            ui::MessageRecorder rec;
+            rec.answer(true);
+            QVERIFY(main->close());
+        }
+        settle();
+        QCOMPARE(g_asked.value("FrmSpeakfor"), 1);
+        QCOMPARE(g_closed.value("FrmSpeakfor"), 1);
+        QCOMPARE(g_closed.value("FrmBackOut"), 1);
+        QCOMPARE(g_closed.value("FrmNav"), 1);
+        QVERIFY(pOrder.isNull());
+        QVERIFY(pRet.isNull());
+        QVERIFY(main->mdiArea()->subWindowList().isEmpty());
+        QVERIFY(!main->isVisible());
+        main->show();
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,420 @@
+// KELVO_DB_TEST
+// The data grid, its settings in GridSetTable, window geometry in the
+// settings file, the column-settings dialog and the .xlsx export.
+#include "core/appcontext.h"
+#include "core/inifile.h"
+#include "core/loginstate.h"
+#include "platform/datagrid.h"
+#include "platform/exportexcel.h"
+#include "platform/frmgridset.h"
+#include "platform/frmwait.h"
+#include "platform/gridsettings.h"
+#include "platform/messagebox.h"
+#include "testdb.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+using namespace kelvo;
+using kelvo::ui::DataGrid;
+using kelvo::ui::GridColumn;
+
+namespace {
+
+// Reads one member of an .xlsx (zip) file.
+QString unzipMember(const QString &file, const QString &member)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, member});
+    if (!p.waitForFinished(10000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct Cell {
+    QString type;   // t attribute: "s" shared string, "" number
+    QString style;  // s attribute
+    QString value;  // <v> text, or the shared string it points at
+};
+
+// Cells of sheet1 by reference ("A1" ...).
+QHash<QString, Cell> readSheet(const QString &file)
+{
+    QStringList shared;
+    {
+        QXmlStreamReader x(unzipMember(file, QStringLiteral("xl/sharedStrings.xml")));
+        QString cur;
+        bool inSi = false;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement() && x.name() == QLatin1String("si")) {
+                inSi = true;
+                cur.clear();
+            } else if (x.isStartElement() && x.name() == QLatin1String("t") && inSi) {
+                cur += x.readElementText();
+            } else if (x.isEndElement() && x.name() == QLatin1String("si")) {
+                inSi = false;
+                shared << cur;
+            }
+        }
+    }
+    QHash<QString, Cell> cells;
+    QXmlStreamReader x(unzipMember(file, QStringLiteral("xl/worksheets/sheet1.xml")));
+    QString ref;
+    Cell cell;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == QLatin1String("c")) {
+            ref = x.attributes().value(QLatin1String("r")).toString();
+            cell = Cell{x.attributes().value(QLatin1String("t")).toString(),
+                        x.attributes().value(QLatin1String("s")).toString(), QString()};
+        } else if (x.isStartElement() && x.name() == QLatin1String("v")) {
+            cell.value = x.readElementText();
+        } else if (x.isEndElement() && x.name() == QLatin1String("c")) {
+            if (cell.type == QLatin1String("s"))
+                cell.value = shared.value(cell.value.toInt());
+            cells.insert(ref, cell);
+        }
+    }
+    return cells;
+}
+
+}  // namespace
+
+class TestDataGrid : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<test::TestDatabase> t;
+    QTemporaryDir dir;
+
+    void dictionary(const QString &field, const QString &caption, const QString &type)
+    {
+        t->db().exec(QStringLiteral("Delete From DBFieldTable Where FieldNo = :A1"), {{"A1", field}});
+        t->db().exec(QStringLiteral("Insert Into DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) "
+                                    "Values (:A1, :A2, :A3, 20)"),
+                     {{"A1", field}, {"A2", caption}, {"A3", type}});
+    }
+    int storedRows(const QString &form, const QString &grid = QStringLiteral("DBGridEh1"))
+    {
+        return t->db()
+            .scalar(QStringLiteral("Select Count(*) From GridSetTable Where UserNo=:A1 And FormName=:A2 And GridName=:A3"),
+                    {{"A1", login().CurrentUserNo}, {"A2", form}, {"A3", grid}})
+            .toInt();
+    }
+    // A grid over the same three fields as a query result would give.
+    static void fill(DataGrid &g)
+    {
+        g.setRows({"ItemNo", "UserEditFlag", "Quantity", "Price"},
+                  {{"B2", 1, 2.5, 10.0}, {"A1", 1, 1.0, 4.0}, {"c3", 1, QVariant(), 1.005}});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        t = std::make_unique<test::TestDatabase>();
+        t->installAsAppDb();
+        login().CurrentUserNo = QStringLiteral("U1");
+        login().QuantityDecimals = 2;
+        login().UnitPriceDecimals = 3;
+        login().PriceDecimals = 2;
+        login().TotalPriceDecimals = 2;
+        login().ExePath = dir.path() + QLatin1Char('/');
+        dictionary("ItemNo", "商品编号", "string");
+        dictionary("Quantity", "数量", "Quantity");
+        dictionary("Price", "金额", "Price");
+        dictionary("UnitPrice", "单价", "UnitPrice");
+        dictionary("BillDate", "日期", "datetime");
+    }
+    void cleanupTestCase()
+    {
+        closeAppDb();
+        t.reset();
+    }
+
+    void numberPatterns_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("grouped") << 1234567.891 << "#,###,###,###,###.00" << "1,234,567.89";
+        QTest::newRow("no integer digit") << 0.5 << "#,###,###,###,###.00" << ".50";
+        QTest::newRow("zero") << 0.0 << "#,###,###,###,###.00" << ".00";
+        QTest::newRow("no decimals") << 1234.4 << "#,###,###,###,###." << "1,234";
+        QTest::newRow("negative") << -1234.5 << "#,###,###,###,##0.00" << "-1,234.50";
+        QTest::newRow("rounds half up") << 2.675 << "#,##0.00" << "2.68";
+    }
+    void numberPatterns()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QCOMPARE(ui::formatWithPattern(value, pattern), text);
+    }
+
+    void opensSortsAndKeepsCurrentRecord()
+    {
+        DataGrid g;
+        const QString sql = QStringLiteral(
+            "Select FieldNo, FieldChineseName, FieldLength From DBFieldTable Where FieldNo In (:A1, :A2, :A3, :A4, :A5) "
+            "Order by FieldNo");
+        const db::Params params{{"A1", "ItemNo"}, {"A2", "Quantity"}, {"A3", "Price"}, {"A4", "UnitPrice"}, {"A5", "BillDate"}};
+        g.open(sql, params);
+        QCOMPARE(g.fieldNames(), (QStringList{"FieldNo", "FieldChineseName", "FieldLength"}));
+        QCOMPARE(g.rowCount(), 5);
+        QCOMPARE(g.currentRow(), 0);
+        QCOMPARE(g.currentValue("fieldno").toString(), QStringLiteral("BillDate"));
+        g.setCurrentRow(2);  // "Price"
+        const QString before = g.currentValue("FieldNo").toString();
+        g.sortBy("FieldNo", Qt::DescendingOrder);
+        QCOMPARE(g.value(0, "FieldNo").toString(), QStringLiteral("UnitPrice"));
+        QCOMPARE(g.currentValue("FieldNo").toString(), before);
+        // A click on a title sorts ascending, a second click descending.
+        const int col = g.columnIndex("FieldNo");
+        emit g.view()->horizontalHeader()->sectionClicked(col);
+        QCOMPARE(g.value(0, "FieldNo").toString(), QStringLiteral("BillDate"));
+        emit g.view()->horizontalHeader()->sectionClicked(col);
+        QCOMPARE(g.value(0, "FieldNo").toString(), QStringLiteral("UnitPrice"));
+        t->db().exec("Delete From DBFieldTable Where FieldNo = 'BillDate'");
+        g.reopen();
+        QCOMPARE(g.rowCount(), 4);
+        QCOMPARE(g.sortField(), QStringLiteral("FieldNo"));  // the sort stays
+        QCOMPARE(g.value(0, "FieldNo").toString(), QStringLiteral("UnitPrice"));
+        dictionary("BillDate", "日期", "datetime");
+    }
+
+    void firstBuildSeedsRowsFromDictionary()
+    {
+        DataGrid g;
+        fill(g);
+        QVERIFY(ui::BuildGridColumns("FrmSeed", &g));
+        QSqlQuery q = t->db().exec(
+            "Select FieldNo, SEQ, GridORD, GridWidth, GridVisible, FieldType, FieldChineseName From GridSetTable "
+            "Where UserNo='U1' And FormName='FrmSeed' And GridName='DBGridEh1' Order by SEQ");
+        QStringList rows;
+        while (q.next())
+            rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                                q.value(4).toString(), q.value(5).toString(), q.value(6).toString()}
+                        .join('|');
+        // The row-version field is skipped but keeps its number.
+        QCOMPARE(rows, (QStringList{"ItemNo|1|1|100|1|string|商品编号", "Quantity|3|3|100|1|Quantity|数量",
+                                    "Price|4|4|100|1|Price|金额"}));
+        QCOMPARE(g.columnCount(), 3);
+        QCOMPARE(g.column(0).title, QStringLiteral("商品编号"));
+        QCOMPARE(g.column(1).displayFormat, QStringLiteral("#,###,###,###,###.00"));
+        QVERIFY(g.column(1).footerSum);
+        QVERIFY(!g.column(0).footerSum);
+        QVERIFY(g.footerVisible());
+        QCOMPARE(g.footerText(1), QStringLiteral("3.50"));
+        QCOMPARE(g.footerText(2), QStringLiteral("15.01"));
+        QCOMPARE(g.displayText(2, 2), QStringLiteral("1.01"));
+        QCOMPARE(g.displayText(2, 1), QString());  // a null quantity stays empty
+    }
+
+    void fieldWithoutDictionaryRowStopsFirstBuild()
+    {
+        ui::MessageRecorder rec;
+        DataGrid g;
+        g.setRows({"ItemNo", "Nowhere"}, {{"A", 1}});
+        QVERIFY(!ui::BuildGridColumns("FrmMissing", &g));
+        QCOMPARE(rec.last(), QStringLiteral("栏位[Nowhere]没有建立对应关系表！"));
+        QCOMPARE(rec.lastIcon(), ui::MsgIcon::Error);
+        QCOMPARE(storedRows("FrmMissing"), 0);
+        QCOMPARE(g.column(1).title, QStringLiteral("Nowhere"));  // columns as they were
+    }
+
+    void movedAndResizedColumnsComeBack()
+    {
+        {
+            DataGrid g;
+            fill(g);
+            QVERIFY(ui::BuildGridColumns("FrmMove", &g));
+            g.moveColumn(g.columnIndex("Price"), 0);
+            g.setColumnWidth(g.columnIndex("ItemNo"), 155);
+            ui::SaveGridSettings("U1", "FrmMove", &g);
+        }
+        DataGrid g2;
+        fill(g2);
+        QVERIFY(ui::BuildGridColumns("FrmMove", &g2));
+        QCOMPARE(g2.column(0).fieldName, QStringLiteral("Price"));
+        QCOMPARE(g2.column(1).fieldName, QStringLiteral("ItemNo"));
+        QCOMPARE(g2.column(1).width, 155);
+        // Saving without stored rows stores nothing.
+        DataGrid g3;
+        fill(g3);
+        ui::SaveGridSettings("U1", "FrmNever", &g3);
+        QCOMPARE(storedRows("FrmNever"), 0);
+    }
+
+    void settingsDialogHidesAtOnceAndRenamesOnRebuild()
+    {
+        DataGrid g;
+        fill(g);
+        QVERIFY(ui::BuildGridColumns("FrmDlg", &g));
+        {
+            ui::TFrmGridSet dlg(nullptr);
+            dlg.FormName = "FrmDlg";
+            dlg.GridName = g.gridName();
+            dlg.loadRows();
+            QCOMPARE(dlg.AGrid->rowCount(), 3);
+            QCOMPARE(dlg.AGrid->item(1, 3)->text(), QStringLiteral("Quantity"));
+            QCOMPARE(dlg.AGrid->item(1, 0)->text(), QStringLiteral("Y"));
+            dlg.AGrid->item(1, 0)->setCheckState(Qt::Unchecked);
+            QCOMPARE(dlg.AGrid->item(1, 0)->text(), QStringLiteral("N"));
+            dlg.AGrid->item(0, 1)->setText(QStringLiteral("货号 'A'"));  // a quote neither breaks nor extends the update
+            dlg.AGrid->item(0, 2)->setData(Qt::EditRole, 80);
+            dlg.BitBtn1->click();
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        }
+        ui::ApplyGridSettings("FrmDlg", &g);
+        QVERIFY(!g.column(g.columnIndex("Quantity")).visible);
+        QCOMPARE(g.column(0).width, 80);
+        QCOMPARE(g.column(0).title, QStringLiteral("商品编号"));  // caption waits for the next build
+        QVERIFY(ui::BuildGridColumns("FrmDlg", &g));
+        QCOMPARE(g.column(0).title, QStringLiteral("货号 'A'"));
+        QCOMPARE(t->db().scalar("Select Count(*) From GridSetTable Where FormName='FrmDlg'").toInt(), 3);
+    }
+
+    void windowGeometryKeys()
+    {
+        QWidget form;
+        form.setObjectName("FrmGeo");
+        QTableWidget grid(2, 4);
+        grid.setObjectName("AGrid");
+        QTableWidget grid2(2, 3);
+        grid2.setObjectName("AGrid2");
+        ui::LoadFormBoundsAndGrid(&form, &grid);
+        QCOMPARE(form.pos(), QPoint(249, 140));
+        QCOMPARE(form.size(), QSize(933, 585));
+        QCOMPARE(grid.columnWidth(3), 100);
+
+        form.move(10, 20);
+        form.resize(640, 480);
+        grid.setColumnWidth(0, 33);
+        grid.setColumnWidth(2, 77);
+        ui::SaveFormBoundsAndGrid(&form, &grid);
+        IniFile ini(login().ExePath);
+        QCOMPARE(ini.readInteger("FrmGeo", "Top"), 20);
+        QCOMPARE(ini.readInteger("FrmGeo", "Left"), 10);
+        QCOMPARE(ini.readInteger("FrmGeo", "ClientWidth"), 640);
+        QCOMPARE(ini.readInteger("FrmGeo", "ClientHeigth"), 480);
+        QCOMPARE(ini.readInteger("FrmGeo", "Col2"), 77);
+        QVERIFY(!ini.hasKey("FrmGeo", "Col0"));
+
+        QWidget again;
+        again.setObjectName("frmgeo");
+        QTableWidget g(2, 4);
+        ui::LoadFormBoundsAndGrid(&again, &g);
+        QCOMPARE(again.size(), QSize(640, 480));
+        QCOMPARE(g.columnWidth(2), 77);
+
+        grid2.setColumnWidth(1, 61);
+        ui::SaveFormBoundsAndGrids(&form, &grid, &grid2);
+        ini.reload();
+        QCOMPARE(ini.readInteger("FrmGeo", "AGrid2Col1"), 61);
+        QCOMPARE(ini.readInteger("FrmGeo", "AGridCol2"), 77);
+        ini.writeString("FrmGeo", "Top", "abc");
+        QWidget third;
+        third.setObjectName("FrmGeo");
+        ui::LoadFormBounds(&third);
+        QCOMPARE(third.pos().y(), 140);  // a non-numeric key gives its default
+    }
+
+    void xlsxHasVisibleColumnsInOrderWithTypes()
+    {
+        DataGrid g;
+        g.setRows({"ItemNo", "Secret", "Quantity", "BillDate", "Note", "Count"},
+                  {{"00123", "x", 12.5, "2024-03-15", QVariant(QMetaType(QMetaType::QString)), 7},
+                   {"A-9", "y", -1.25, "2024-12-01 10:30:00", "备注", 0}});
+        QList<GridColumn> cols;
+        for (const QString &f : g.fieldNames()) {
+            GridColumn c;
+            c.fieldName = f;
+            c.title = f + QStringLiteral("标题");
+            cols << c;
+        }
+        cols[1].visible = false;
+        g.setColumns(cols);
+        g.moveColumn(g.columnIndex("Note"), 0);
+        g.setCurrentRow(1);
+        const QString file = dir.filePath("out.xlsx");
+        QVERIFY(ui::TExportExcel().ExportGridToExcel(&g, file));
+        QCOMPARE(g.currentRow(), 1);
+        const auto cells = readSheet(file);
+        // Titles: visible columns in the order shown, closed up.
+        QCOMPARE(cells.value("A1").value, QStringLiteral("Note标题"));
+        QCOMPARE(cells.value("B1").value, QStringLiteral("ItemNo标题"));
+        QCOMPARE(cells.value("C1").value, QStringLiteral("Quantity标题"));
+        QCOMPARE(cells.value("D1").value, QStringLiteral("BillDate标题"));
+        QCOMPARE(cells.value("E1").value, QStringLiteral("Count标题"));
+        QVERIFY(!cells.contains("F1"));
+        // Text keeps its leading zeros; numbers are numbers; dates are date serials.
+        QCOMPARE(cells.value("B2").type, QStringLiteral("s"));
+        QCOMPARE(cells.value("B2").value, QStringLiteral("00123"));
+        QCOMPARE(cells.value("C2").type, QString());
+        QCOMPARE(cells.value("C2").value.toDouble(), 12.5);
+        QCOMPARE(cells.value("C3").value.toDouble(), -1.25);
+        QCOMPARE(cells.value("E2").value.toDouble(), 7.0);
+        QCOMPARE(cells.value("D2").type, QString());
+        QCOMPARE(cells.value("D2").value.toDouble(), double(QDate(1899, 12, 30).daysTo(QDate(2024, 3, 15))));
+        QVERIFY(std::abs(cells.value("D3").value.toDouble() -
+                         (QDate(1899, 12, 30).daysTo(QDate(2024, 12, 1)) + 10.5 / 24)) < 1e-6);
+        QVERIFY(!cells.contains("A2"));  // null: empty cell
+        QCOMPARE(cells.value("A3").value, QStringLiteral("备注"));
+        const QString styles = unzipMember(file, "xl/styles.xml");
+        QVERIFY(styles.contains(QStringLiteral("formatCode=\"yyyy-m-d\"")));
+        QVERIFY(styles.contains(QStringLiteral("numFmtId=\"49\"")));  // "@", the text format
+        QVERIFY(cells.value("D2").style != cells.value("C2").style);
+
+        // An empty result gives the title row only.
+        DataGrid empty;
+        empty.setRows({"ItemNo", "Quantity"}, {});
+        const QString file2 = dir.filePath("empty.xlsx");
+        QVERIFY(empty.exportTo(file2, DataGrid::ExportFormat::Xlsx));
+        const auto cells2 = readSheet(file2);
+        QCOMPARE(cells2.size(), 2);
+        QCOMPARE(cells2.value("A1").value, QStringLiteral("ItemNo"));
+
+        // A file that cannot be written is reported.
+        ui::MessageRecorder rec;
+        QVERIFY(!ui::TExportExcel().ExportGridToExcel(&g, dir.filePath("no/such/dir/x.xlsx")));
+        QCOMPARE(rec.messages.size(), 1);
+        QCOMPARE(rec.lastIcon(), ui::MsgIcon::Warning);
+    }
+
+    void textExports()
+    {
+        DataGrid g;
+        g.setRows({"A", "B"}, {{"x,1", 2}, {"<y>", 3}});
+        const QString csv = dir.filePath("g.csv");
+        QVERIFY(g.exportTo(csv, DataGrid::ExportFormat::Csv));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), QString::fromUtf8("\xEF\xBB\xBF" "A,B\r\n\"x,1\",2\r\n<y>,3\r\n"));
+        const QString htm = dir.filePath("g.htm");
+        QVERIFY(g.exportTo(htm, DataGrid::ExportFormat::Html));
+        QFile h(htm);
+        QVERIFY(h.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(h.readAll()).contains("<td>&lt;y&gt;</td>"));
+    }
+
+    void progressWindow()
+    {
+        ui::TfrmWait w;
+        w.showNow();
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.Label1->text(), QStringLiteral("作业处理中，敬请稍候......."));
+        QVERIFY(w.panelCaption()->isHidden());
+        QVERIFY(!w.close());  // the user cannot close it
+        QVERIFY(w.isVisible());
+        {
+            ui::WaitWindow wait(nullptr, QStringLiteral("正在执行备份，请稍候..."));
+            QVERIFY(wait.window()->isVisible());
+            QCOMPARE(wait.window()->panelCaption()->text(), QStringLiteral("正在执行备份，请稍候..."));
+            QVERIFY(!wait.window()->panelCaption()->isHidden());
+        }
+        QVERIFY(!QApplication::topLevelWidgets().contains(nullptr));
+    }
+};
+
+QTEST_MAIN(TestDataGrid)
+#include "tst_datagrid.moc"
