@@ -3,6 +3,14 @@
 // OK (BitBtn1) at the top right and Cancel (BitBtn2) below it, a line
 // across the dialog, and SQLCondition for the result a condition dialog
 // hands back.
+//
+// Lifetime: a dialog used modally lives on the caller's stack (or is freed
+// by the caller), so its fields and SQLCondition can be read after exec()
+// returns; a dialog shown without blocking is given Qt::WA_DeleteOnClose by
+// its creator and frees itself when closed. Cancel (BitBtn2) and the close
+// box end it with a result other than Accepted, which callers treat as no
+// choice made; descendants connect BitBtn1 to their own handler, which
+// validates, stores its results and calls acceptWithOk().
 
 #include <QDialog>
 

@@ -677,9 +677,11 @@ QString DataGrid::displayText(int row, int columnIndex) const
 bool DataGrid::exportTo(const QString &fileName, ExportFormat format)
 {
     m_error.clear();
-    if (format == ExportFormat::Xlsx) {
+    if (format == ExportFormat::Xlsx || format == ExportFormat::Xls) {
         QString err;
-        if (!TExportExcel::writeWorkbook(this, fileName, &err)) {
+        const bool ok = format == ExportFormat::Xlsx ? TExportExcel::writeWorkbook(this, fileName, &err)
+                                                     : TExportExcel::writeXmlSpreadsheet(this, fileName, &err);
+        if (!ok) {
             m_error = err;
             return false;
         }
@@ -755,6 +757,7 @@ bool DataGrid::exportTo(const QString &fileName, ExportFormat format)
         out += QStringLiteral("}\n");
         break;
     }
+    case ExportFormat::Xls:
     case ExportFormat::Xlsx:
         break;
     }

@@ -128,7 +128,7 @@ public:
     QString formName() const;
     QString gridName() const { return objectName(); }
 
-    enum class ExportFormat { Csv, Html, Rtf, Text, Xlsx };
+    enum class ExportFormat { Xls, Csv, Html, Rtf, Text, Xlsx };  // Xls: XML spreadsheet
     // Writes the visible columns in the order shown and all rows; the
     // title row first. Returns false (and leaves errorString()) on failure.
     bool exportTo(const QString &fileName, ExportFormat format);

@@ -150,6 +150,62 @@ bool TExportExcel::writeWorkbook(const DataGrid *grid, const QString &fileName, 
     return true;
 }
 
+bool TExportExcel::writeXmlSpreadsheet(const DataGrid *grid, const QString &fileName, QString *error)
+{
+    const QList<int> cols = grid->visualColumns(true);
+    QList<bool> dateCol;
+    QString out;
+    out += QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
+                          "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\" "
+                          "xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n<Styles>"
+                          "<Style ss:ID=\"d\"><NumberFormat ss:Format=\"yyyy-m-d\"/></Style>"
+                          "<Style ss:ID=\"t\"><NumberFormat ss:Format=\"@\"/></Style></Styles>\n"
+                          "<Worksheet ss:Name=\"Sheet1\"><Table>\n<Row>");
+    for (int c : cols) {
+        const GridColumn col = grid->column(c);
+        dateCol << columnHoldsDates(grid, col);
+        out += QStringLiteral("<Cell><Data ss:Type=\"String\">") + col.title.toHtmlEscaped() +
+               QStringLiteral("</Data></Cell>");
+    }
+    out += QStringLiteral("</Row>\n");
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        out += QStringLiteral("<Row>");
+        for (int i = 0; i < cols.size(); ++i) {
+            const QVariant v = grid->value(r, grid->column(cols[i]).fieldName);
+            lxw_datetime dt = {};
+            if (v.isNull() || v.typeId() == QMetaType::QByteArray ||
+                (v.typeId() == QMetaType::QString && v.toString().isEmpty())) {
+                out += QStringLiteral("<Cell/>");
+            } else if (isNumber(v)) {
+                out += QStringLiteral("<Cell><Data ss:Type=\"Number\">") + QString::number(v.toDouble(), 'g', 17) +
+                       QStringLiteral("</Data></Cell>");
+            } else if ((dateCol[i] || v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) &&
+                       toLxwDate(v, &dt)) {
+                out += QStringLiteral("<Cell ss:StyleID=\"d\"><Data ss:Type=\"DateTime\">%1-%2-%3T%4:%5:%6.000</Data></Cell>")
+                           .arg(dt.year, 4, 10, QLatin1Char('0'))
+                           .arg(dt.month, 2, 10, QLatin1Char('0'))
+                           .arg(dt.day, 2, 10, QLatin1Char('0'))
+                           .arg(dt.hour, 2, 10, QLatin1Char('0'))
+                           .arg(dt.min, 2, 10, QLatin1Char('0'))
+                           .arg(static_cast<int>(dt.sec), 2, 10, QLatin1Char('0'));
+            } else {
+                out += QStringLiteral("<Cell ss:StyleID=\"t\"><Data ss:Type=\"String\">") + v.toString().toHtmlEscaped() +
+                       QStringLiteral("</Data></Cell>");
+            }
+        }
+        out += QStringLiteral("</Row>\n");
+    }
+    out += QStringLiteral("</Table></Worksheet>\n</Workbook>\n");
+    QFile f(fileName);
+    const QByteArray bytes = out.toUtf8();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
+        if (error)
+            *error = f.errorString() + QStringLiteral("：") + fileName;
+        return false;
+    }
+    return true;
+}
+
 bool TExportExcel::ExportGridToExcel(DataGrid *grid, const QString &fileName)
 {
     QString err;

@@ -24,6 +24,9 @@ public:
 
     // The writer itself, without messages.
     static bool writeWorkbook(const DataGrid *grid, const QString &fileName, QString *error = nullptr);
+    // The same sheet as an XML spreadsheet (the format spreadsheet programs
+    // open from an .xls file), with the same cell types.
+    static bool writeXmlSpreadsheet(const DataGrid *grid, const QString &fileName, QString *error = nullptr);
 };
 
 }  // namespace kelvo::ui

@@ -395,6 +395,23 @@ private slots:
         QFile h(htm);
         QVERIFY(h.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(h.readAll()).contains("<td>&lt;y&gt;</td>"));
+
+        // .xls: an XML spreadsheet with the same cell types as the .xlsx export.
+        DataGrid x;
+        x.setRows({"ItemNo", "Quantity", "BillDate"}, {{"00123", 12.5, "2024-03-15"}, {"<&>", QVariant(), "2024-03-16"}});
+        const QString xls = dir.filePath("g.xls");
+        QVERIFY(x.exportTo(xls, DataGrid::ExportFormat::Xls));
+        QFile xf(xls);
+        QVERIFY(xf.open(QIODevice::ReadOnly));
+        const QString xml = QString::fromUtf8(xf.readAll());
+        QVERIFY(xml.contains("<Cell ss:StyleID=\"t\"><Data ss:Type=\"String\">00123</Data></Cell>"));
+        QVERIFY(xml.contains("<Cell><Data ss:Type=\"Number\">12.5</Data></Cell>"));
+        QVERIFY(xml.contains("<Data ss:Type=\"DateTime\">2024-03-15T00:00:00.000</Data>"));
+        QVERIFY(xml.contains("&lt;&amp;&gt;"));
+        QXmlStreamReader r(xml);
+        while (!r.atEnd())
+            r.readNext();
+        QVERIFY2(!r.hasError(), qPrintable(r.errorString()));
     }
 
     void progressWindow()
