@@ -5,6 +5,8 @@
 
 #include "core/appcontext.h"
 #include "core/loginstate.h"
+#include "db/dialect.h"
+#include "platform/categorytree.h"
 #include "masterdata/masterlist.h"
 #include "platform/datagrid.h"
 #include "platform/frmgridset.h"
@@ -127,6 +129,7 @@ private slots:
     void exportFilesReadBack();
     void printAndGridSettings();
     void addTwiceModifyAndDelete();
+    void categoryTreeFiltersList();
 
 private:
     void grantAll();
@@ -445,6 +448,64 @@ void TstMasterList::addTwiceModifyAndDelete()
     QCOMPARE(rec.last(), QString("没有可供修改的仓库资料，您无法进行修改作业。"));
     l.DeleteButton->trigger();
     QCOMPARE(rec.last(), QString("没有可供删除的记录，您无法进行删除作业。"));
+}
+
+void TstMasterList::categoryTreeFiltersList()
+{
+    auto &d = t->db();
+    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values "
+           "('D1', '销售部', ''), ('D1(a)', '一组', 'D1'), ('D2', '仓储部', '')");
+    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName) Values "
+           "('D1', 'E01', '张三'), ('D1(a)', 'E02', '李四'), ('D2', 'E03', '王五')");
+    MasterListConfig c;
+    c.formName = "FrmUser";
+    c.caption = "员工基本资料维护";
+    c.table = "UserTable";
+    c.keyField = "UserNo";
+    c.openSql = "Select * From UserTable Order by UserNo";
+    c.orderBy = "UserNo";
+    c.keywordColumns = {"UserNo", "UserName"};
+    c.trimKeyword = true;
+    c.titleSort = true;
+    c.hasTree = true;
+    c.tree = {"UserTypeTable", "UserTypeNo", "UserTypeName", "UserTypeParent", "UserTypeNo",
+              db::dialect::getUserType("A1"), {"新增部门", "修改部门", "删除部门"}, true, false, true,
+              "请您选择一个部门进行新增。"};
+    int editorsOpened = 0;
+    c.createEditor = [&](TFrmMasterList *l) {
+        ++editorsOpened;
+        return new WarehouseEditor(l);
+    };
+    ui::MessageRecorder rec;
+    TFrmMasterList l(c);
+    l.setAttribute(Qt::WA_DeleteOnClose, false);
+    l.show();
+    QVERIFY(!l.ComboBox1);
+    QVERIFY(l.DeptAddButton->isEnabled() && !l.DeptEditButton->isEnabled() && l.DeptDeleteButton->isEnabled());
+    QVERIFY(l.N1->isEnabled() && !l.N2->isEnabled());
+    QCOMPARE(l.DBGridEh1->rowCount(), 3);
+    l.AddButtonClick();
+    QCOMPARE(rec.last(), QString("请您选择一个部门进行新增。"));
+    QCOMPARE(editorsOpened, 0);
+    QVERIFY(l.TreeView1->selectKey("D1"));
+    QCOMPARE(l.DBGridEh1->rowCount(), 2);  // the department and the one below it
+    QVERIFY(l.TreeView1->selectKey("D1(a)"));
+    QCOMPARE(l.DBGridEh1->rowCount(), 1);
+    QCOMPARE(l.DBGridEh1->value(0, "UserNo").toString(), QString("E02"));
+    QString preset;
+    QTimer::singleShot(0, [&] {
+        auto *ed = dynamic_cast<TFrmMasterEditor *>(QApplication::activeModalWidget());
+        QVERIFY(ed);
+        preset = ed->CategoryPreset;
+        ed->reject();
+    });
+    l.AddButtonClick();
+    QCOMPARE(preset, QString("D1(a)"));
+    // The keyword search is trimmed and covers the whole table.
+    l.Edit1->setText("  王 ");
+    l.SpeedButton1Click();
+    QCOMPARE(l.DBGridEh1->rowCount(), 1);
+    QCOMPARE(l.DBGridEh1->value(0, "UserNo").toString(), QString("E03"));
 }
 
 QTEST_MAIN(TstMasterList)

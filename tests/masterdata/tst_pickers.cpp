@@ -5,6 +5,9 @@
 #include "core/appcontext.h"
 #include "core/loginstate.h"
 #include "masterdata/selectpickers.h"
+#include "masterdata/stockdialogs.h"
+#include "core/inifile.h"
+#include "platform/lookupbox.h"
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "platform/categorytree.h"
@@ -62,6 +65,9 @@ private slots:
     void treePickers();
     void deptPickerReturnsWholeKey();
     void matchLists();
+    void searchItemCase();
+    void selectPrice();
+    void showPicture();
 
 private:
     std::unique_ptr<test::TestDatabase> t;
@@ -379,6 +385,91 @@ void TstPickers::matchLists()
     QCOMPARE(r, int(QDialog::Accepted));
     QCOMPARE(dlg.CurrentRow, 0);
     QCOMPARE(dlg.value("ItemNo").toString(), QString("I03"));
+}
+
+void TstPickers::searchItemCase()
+{
+    ui::MessageRecorder rec;
+    TfrmSearchItemCase dlg;
+    QVERIFY(!dlg.edt_Dept->isEnabled() && !dlg.edt_Warehouse->isEnabled() && !dlg.DBEditEh5->isEnabled());
+    dlg.chk_WarehouseNo->setChecked(true);
+    dlg.edt_Warehouse->setText("W9");
+    dlg.edt_Warehouse->leave();
+    QCOMPARE(rec.last(), QString("仓库资料录入有误，请您重新录入。"));
+    QVERIFY(dlg.edt_Warehouse->text().isEmpty());
+    dlg.edt_Warehouse->setText("W1");
+    dlg.edt_Warehouse->leave();
+    QCOMPARE(dlg.edt_Warehouse->text(), QString("总仓"));
+    // A stopped item is found too.
+    dlg.chk_ItemNo->setChecked(true);
+    dlg.DBEditEh5->setText("I02");
+    dlg.DBEditEh5->leave();
+    QCOMPARE(dlg.DBEditEh5->Hint(), QString("I02"));
+    // The item-type box clears an unknown number silently.
+    dlg.chk_ItemType->setChecked(true);
+    rec.clear();
+    dlg.edt_Dept->setText("T9");
+    dlg.edt_Dept->leave();
+    QVERIFY(rec.messages.isEmpty());
+    QVERIFY(dlg.edt_Dept->text().isEmpty());
+    // Unticking keeps the content but gives no result.
+    dlg.chk_ItemNo->setChecked(false);
+    QCOMPARE(dlg.DBEditEh5->text(), QString("苹果汁"));
+    QCOMPARE(execWith(dlg, [&] { dlg.BitBtn1->click(); }), int(QDialog::Accepted));
+    QCOMPARE(dlg.WarehouseNo, QString("W1"));
+    QVERIFY(dlg.ItemNo.isEmpty());
+    QVERIFY(dlg.ItemTypeNo.isEmpty());
+}
+
+void TstPickers::selectPrice()
+{
+    {
+        TFrmSelectPrice dlg;
+        dlg.PriceKey = "Stocks";
+        QCOMPARE(execWith(dlg, [&] {
+                     QCOMPARE(dlg.ItemIndex(), 0);
+                     dlg.setItemIndex(2);
+                     dlg.BitBtn2->click();
+                 }),
+                 int(QDialog::Rejected));
+        QVERIFY(!IniFile(login().ExePath).hasKey("UnitPrice", "Stocks"));
+    }
+    {
+        TFrmSelectPrice dlg;
+        dlg.PriceKey = "Stocks";
+        execWith(dlg, [&] {
+            dlg.setItemIndex(3);
+            dlg.BitBtn1->click();
+        });
+        QCOMPARE(IniFile(login().ExePath).readInteger("UnitPrice", "Stocks", -1), 3);
+    }
+    TFrmSelectPrice dlg;
+    dlg.PriceKey = "Stocks";
+    execWith(dlg, [&] {
+        QCOMPARE(dlg.ItemIndex(), 3);
+        dlg.reject();
+    });
+}
+
+void TstPickers::showPicture()
+{
+    QImage img(40, 20, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    if (!img.save(&buf, "JPG"))
+        img.save(&buf, "PNG");
+    t->db().exec("Update ItemTable Set ItemPicture=:A1 Where ItemNo='I01'", {{"A1", bytes}});
+    TfrmShowPic with;
+    with.ItemNo = "I01";
+    execWith(with, [&] { with.BitBtn1->click(); });
+    QVERIFY(with.hasPicture());
+    QVERIFY(!with.edt_ItemPic->pixmap().isNull());
+    TfrmShowPic without;
+    without.ItemNo = "I03";
+    execWith(without, [&] { without.reject(); });
+    QVERIFY(!without.hasPicture());
 }
 
 QTEST_MAIN(TstPickers)
