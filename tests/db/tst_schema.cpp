@@ -1,0 +1,443 @@
+// KELVO_DB_TEST
+#include "db/database.h"
+#include "db/schema.h"
+#include "testdb.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <memory>
+
+using namespace kelvo;
+
+namespace {
+
+// Every table and view with its columns, names lower-cased.
+QMap<QString, QStringList> catalog(db::Database &d, QSql::TableType type)
+{
+    QMap<QString, QStringList> out;
+    const QStringList names = d.qdb().tables(type);
+    for (const QString &n : names) {
+        if (n.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            continue;
+        QStringList cols;
+        for (const QString &c : d.columns(n))
+            cols << c.toLower();
+        out.insert(n.toLower(), cols);
+    }
+    return out;
+}
+
+QMap<QString, QStringList> everything(db::Database &d)
+{
+    QMap<QString, QStringList> all = catalog(d, QSql::Tables);
+    const QMap<QString, QStringList> views = catalog(d, QSql::Views);
+    for (auto it = views.cbegin(); it != views.cend(); ++it)
+        all.insert(it.key(), it.value());
+    return all;
+}
+
+QVariant one(db::Database &d, const QString &sql, const db::Params &p = {}) { return d.scalar(sql, p); }
+
+}  // namespace
+
+class TestSchema : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TestDatabase> m_t;
+    db::Database &db() { return m_t->db(); }
+
+private slots:
+    void initTestCase() { m_t = std::make_unique<test::TestDatabase>(); }
+    void cleanupTestCase() { m_t.reset(); }
+
+    void upgradesFromEarlierVersionsEndIdentical_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::newRow("foundation only") << 1;
+        QTest::newRow("one step behind") << db::schema::latestVersion() - 1;
+    }
+    void upgradesFromEarlierVersionsEndIdentical()
+    {
+        QFETCH(int, from);
+        test::TestDatabase old(true, from);
+        QCOMPARE(db::schema::currentVersion(old.db()), from);
+        db::schema::upgrade(old.db());
+        QCOMPARE(db::schema::currentVersion(old.db()), db::schema::latestVersion());
+        const auto fresh = everything(db());
+        const auto upgraded = everything(old.db());
+        QCOMPARE(upgraded.keys(), fresh.keys());
+        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it)
+            QCOMPARE(upgraded.value(it.key()), it.value());
+        QCOMPARE(one(old.db(), "SELECT COUNT(*) FROM DBFieldTable").toInt(),
+                 one(db(), "SELECT COUNT(*) FROM DBFieldTable").toInt());
+    }
+
+    void everyViewRunsOnAnEmptyDatabase()
+    {
+        const QStringList views = db().qdb().tables(QSql::Views);
+        QVERIFY2(views.size() >= 148, qPrintable(QString::number(views.size())));
+        QStringList failed;
+        for (const QString &v : views) {
+            try {
+                db().exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(db().canonicalTable(v)));
+            } catch (const db::DbError &e) {
+                failed << v + ": " + e.message();
+            }
+        }
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join('\n')));
+    }
+
+    void positionalTablesKeepTheirColumnOrder_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("APDetailTable") << QStringLiteral("APDetailTable") << QStringList{"APNo", "Itm", "ItemNo", "ItemUnit", "APStockinQuantity", "APStockinUnitPrice", "APStockinDiscount", "APStockinRate", "APStockinTaxPrice", "APStockinPrice", "StockinNo", "StockinItm", "APOKQuantity", "APQuantity", "APTaxPrice", "APPrice", "APDetailNote"};
+        QTest::newRow("APSetTable") << QStringLiteral("APSetTable") << QStringList{"UserNo", "AutoCustomerAddress", "AutoCheck", "AutoPayment", "DefaultAccountName", "AutoPerson", "AutoPrint", "DefaultRowCount"};
+        QTest::newRow("ARDetailTable") << QStringLiteral("ARDetailTable") << QStringList{"ARNo", "Itm", "ItemNo", "ItemUnit", "ARSalesQuantity", "ARSalesUnitPrice", "ARSalesDiscount", "ARSalesRate", "ARSalesTaxPrice", "ARSalesPrice", "SalesNo", "SalesItm", "CustomerOrderNo", "AROKQuantity", "ARQuantity", "ARTaxPrice", "ARPrice", "ARDetailNote"};
+        QTest::newRow("ARSetTable") << QStringLiteral("ARSetTable") << QStringList{"UserNo", "AutoCustomerAddress", "AutoCheck", "AutoPayment", "DefaultAccountName", "AutoPerson", "AutoPrint", "DefaultRowCount"};
+        QTest::newRow("AcceptDetailTable") << QStringLiteral("AcceptDetailTable") << QStringList{"AcceptNo", "AppNo", "AppDate", "AcceptSummary", "AcceptAllPrice", "AcceptFreePrice", "AcceptPrice", "AcceptOKPrice", "AcceptNoPrice", "AcceptDetailPrice", "AcceptNote"};
+        QTest::newRow("AcceptSetTable") << QStringLiteral("AcceptSetTable") << QStringList{"UserNo", "AutoPayment", "PaymentType", "DefaultAccountName", "AutoPerson", "AutoPrint"};
+        QTest::newRow("BackoutDetailTable") << QStringLiteral("BackoutDetailTable") << QStringList{"BackoutNo", "Itm", "ItemNo", "ItemUnit", "ItemQuantity", "ItemUnitPrice", "Discount", "Rate", "TaxPrice", "ItemPrice", "StockinNo", "EstItm", "APQuantity", "APNo", "BackoutDetailNote"};
+        QTest::newRow("BackoutSetTable") << QStringLiteral("BackoutSetTable") << QStringList{"UserNo", "AutoCustomerAddress", "AutoStock", "AutoCheck", "AutoPayment", "DefaultAccountName", "PaymentType", "AutoPerson", "DefaultDiscount", "DefaultWarehouse", "DefaultRowCount", "AutoPrint"};
+        QTest::newRow("CheckSetTable") << QStringLiteral("CheckSetTable") << QStringList{"UserNo", "AutoCheck", "AutoPerson", "DefaultWarehouse", "DefaultRowCount", "AutoPrint"};
+        QTest::newRow("CheckStocksDetailTable") << QStringLiteral("CheckStocksDetailTable") << QStringList{"CheckStocksNo", "Itm", "ItemNo", "ItemUnit", "StocksQuantity", "CheckStocksQuantity", "DifferenceStocksQuantity", "ItemUnitPrice", "DifferenceStocksPrice", "CheckStocksDetailNote"};
+        QTest::newRow("ConditionTable") << QStringLiteral("ConditionTable") << QStringList{"ConditionName", "ConditionTableName", "ConditionSeq", "ConditionFieldName", "ConditionType", "ConditionKey", "ConditionJoin", "ConditionFieldNo"};
+        QTest::newRow("CostDetailTable") << QStringLiteral("CostDetailTable") << QStringList{"CostNo", "Itm", "ItemNo", "ItemUnit", "CostPrice", "CostDetailNote"};
+        QTest::newRow("CostSetTable") << QStringLiteral("CostSetTable") << QStringList{"UserNo", "AutoCheck", "AutoPerson", "DefaultWarehouse", "DefaultRowCount", "AutoPrint"};
+        QTest::newRow("CurrentAccountDateTable") << QStringLiteral("CurrentAccountDateTable") << QStringList{"CurrentYear", "CurrentMonth"};
+        QTest::newRow("CustomerAcceptTable") << QStringLiteral("CustomerAcceptTable") << QStringList{"CustomerNo", "CustomerAcceptDate", "CustomerAcceptSummary", "CustomerAcceptNo", "CustomerEndDate", "CustomerTotalPrice", "CustomerFreePrice", "CustomerAcceptPrice", "CustomerAcceptOkPrice", "CustomerAcceptNoPrice"};
+        QTest::newRow("CustomerPaymentTable") << QStringLiteral("CustomerPaymentTable") << QStringList{"CustomerNo", "CustomerPaymentDate", "CustomerPaymentSummary", "CustomerPaymentNo", "CustomerEndDate", "CustomerTotPrice", "CustomerFreePrice", "CustomerPaymentPrice", "CustomerPaymentOkPrice", "CustomerPaymentNoPrice"};
+        QTest::newRow("CustomerTypeTable") << QStringLiteral("CustomerTypeTable") << QStringList{"CustomerTypeNo", "CustomerTypeName", "CustomerTypeParent"};
+        QTest::newRow("DueDetailTable") << QStringLiteral("DueDetailTable") << QStringList{"DueNo", "AppNo", "AppDate", "DueSummary", "DueAllPrice", "DueFreePrice", "DuePrice", "DueOkPrice", "DueNoPrice", "DueDetailPrice", "DueNote"};
+        QTest::newRow("DueSetTable") << QStringLiteral("DueSetTable") << QStringList{"UserNo", "AutoPayment", "PaymentType", "DefaultAccountName", "AutoPerson", "AutoPrint"};
+        QTest::newRow("GridSetTable") << QStringLiteral("GridSetTable") << QStringList{"UserNo", "FormName", "GridName", "SEQ", "FieldNo", "FieldType", "FieldChineseName", "GridWidth", "GridVisible", "GridORD"};
+        QTest::newRow("HKDetailTable1") << QStringLiteral("HKDetailTable1") << QStringList{"HKNo", "Itm", "JKNo", "HKDetailPrice"};
+        QTest::newRow("HKDetailTable2") << QStringLiteral("HKDetailTable2") << QStringList{"HKNo", "Itm", "MoneyType", "HKDetailPrice1", "HKInvoiceType", "HKInvoiceNo", "HKDetailNote"};
+        QTest::newRow("InOutStocksInTable") << QStringLiteral("InOutStocksInTable") << QStringList{"InOutStocksNo", "Itm", "ItemNo", "ItemUnit", "ItemUnitPrice", "InOutStocksInQuantity", "InOutStocksInPrice", "InOutStocksInNote"};
+        QTest::newRow("InOutStocksOutTable") << QStringLiteral("InOutStocksOutTable") << QStringList{"InOutStocksNo", "Itm", "ItemNo", "ItemUnit", "ItemUnitPrice", "InOutStocksOutQuantity", "InOutStocksOutPrice", "InOutStocksOutNote"};
+        QTest::newRow("InOutStocksSetTable") << QStringLiteral("InOutStocksSetTable") << QStringList{"UserNo", "AutoCheck", "AutoPerson", "AutoStock", "DefaultInWarehouse", "DefaultOutWarehouse", "DefaultInRowCount", "DefaultOutRowCount", "AutoPrint"};
+        QTest::newRow("InStocksDetailTable") << QStringLiteral("InStocksDetailTable") << QStringList{"InStocksNo", "Itm", "ItemNo", "ItemUnit", "ItemUnitPrice", "InStocksQuantity", "InStocksPrice", "InStocksDetailNote"};
+        QTest::newRow("InStocksSetTable") << QStringLiteral("InStocksSetTable") << QStringList{"UserNo", "AutoCheck", "AutoPerson", "DefaultWarehouse", "DefaultRowCount", "DefaultMoveType", "AutoPrint"};
+        QTest::newRow("ItemInOutDetailTable") << QStringLiteral("ItemInOutDetailTable") << QStringList{"ItemInOutNo", "Itm", "ItemNo", "ItemUnit", "ItemInOutQuantity", "ItemUnitPrice", "ItemInOutPrice", "ItemInOutDetailNote"};
+        QTest::newRow("ItemMoveTable") << QStringLiteral("ItemMoveTable") << QStringList{"ItemMoveDate", "RelationNo", "Itm", "WarehouseNo", "ItemNo", "MoveType", "MoveCase", "MoveNote", "ItemMoveInQuantity", "ItemMoveInUnitPrice", "ItemMoveInPrice", "ItemMoveOutQuantity", "ItemMoveOutUnitPrice", "ItemMoveOutPrice", "ItemMoveStocksQuantity", "ItemMoveStocksUnitPrice", "ItemMoveStocksPrice", "ItemMoveInTaxPrice", "ItemMoveWorkDate"};
+        QTest::newRow("ItemTypeTable") << QStringLiteral("ItemTypeTable") << QStringList{"ItemTypeNo", "ItemTypeName", "ItemTypeParent"};
+        QTest::newRow("LockTable") << QStringLiteral("LockTable") << QStringList{"LockYear", "Month_1", "Month_2", "Month_3", "Month_4", "Month_5", "Month_6", "Month_7", "Month_8", "Month_9", "Month_10", "Month_11", "Month_12"};
+        QTest::newRow("MoneyMoveTable") << QStringLiteral("MoneyMoveTable") << QStringList{"MoneyMoveType", "MoneyMoveDate", "MoneyMoveCase", "MoneyMoveAppNo", "MoneyMoveOtherNo", "MoneyMoveNote", "AccountName", "MoneyMovePaymentType", "MoneyMoveInvoiceType", "MoneyMoveInvoiceNo", "MoneyMovePrice"};
+        QTest::newRow("MonthAreaTable") << QStringLiteral("MonthAreaTable") << QStringList{"Year", "Month", "WarehouseNo", "ItemNo", "MonthUnitPrice"};
+        QTest::newRow("MonthInOutStocksTable") << QStringLiteral("MonthInOutStocksTable") << QStringList{"InOutYear", "InOutMonth", "WarehouseNo", "ItemNo", "StartQuantity", "StartPrice", "CurrentInQuantity", "CurrentInPrice", "CurrentOutQuantity", "CurrentOutPrice", "EndQuantity", "EndPrice"};
+        QTest::newRow("MonthRateTable") << QStringLiteral("MonthRateTable") << QStringList{"TotYear", "TotMonth", "TotSalesPrice", "TotFreePrice", "TotCostPrice", "TotAcceptPrice", "TotPaymentPrice", "TotRatePrice"};
+        QTest::newRow("MoveDetailTable") << QStringLiteral("MoveDetailTable") << QStringList{"MoveNo", "Itm", "ItemNo", "ItemUnit", "ItemUnitPrice", "MoveQuantity", "MovePrice", "MoveDetailNote"};
+        QTest::newRow("MoveSetTable") << QStringLiteral("MoveSetTable") << QStringList{"UserNo", "AutoCheck", "AutoStock", "AutoPerson", "DefaultWarehouse", "DefaultWarehouse1", "DefaultRowCount", "AutoPrint"};
+        QTest::newRow("MoveTypeTable") << QStringLiteral("MoveTypeTable") << QStringList{"MoveType", "MoveName", "MoveNote"};
+        QTest::newRow("NumberTable") << QStringLiteral("NumberTable") << QStringList{"NumberFlag", "NumberTitle", "NumberYear", "NumberMonth", "NumberDay", "NumberID"};
+        QTest::newRow("OtherAcceptDetailTable") << QStringLiteral("OtherAcceptDetailTable") << QStringList{"OtherAcceptNo", "Itm", "OtherAcceptMoneyType", "OtherAcceptPrice", "OtherAcceptInvoiceType", "OtherAcceptInvoiceNo", "OtherAcceptDetailNote"};
+        QTest::newRow("OtherPaymentDetailTable") << QStringLiteral("OtherPaymentDetailTable") << QStringList{"OtherPaymentNo", "Itm", "MoneyType", "OtherPaymentPrice", "OtherPaymentInvoiceType", "OtherPaymentInvoiceNo", "OtherPaymentDetailNote"};
+        QTest::newRow("OutStocksDetailTable") << QStringLiteral("OutStocksDetailTable") << QStringList{"OutStocksNo", "Itm", "ItemNo", "ItemUnit", "ItemUnitPrice", "OutStocksQuantity", "OutStocksPrice", "OutStocksDetailNote"};
+        QTest::newRow("OutStocksSetTable") << QStringLiteral("OutStocksSetTable") << QStringList{"UserNo", "AutoCheck", "AutoStock", "AutoPerson", "DefaultWarehouse", "DefaultRowCount", "DefaultMoveType", "AutoPrint"};
+        QTest::newRow("QuotationDetailTable") << QStringLiteral("QuotationDetailTable") << QStringList{"QuotationNo", "Itm", "ItemNo", "ItemUnit", "QuotationQuantity", "ItemUnitPrice", "Discount", "Rate", "TaxPrice", "QuotationPrice", "QuotationFLPrice", "QuotationDetailNote"};
+        QTest::newRow("QuotationSetTable") << QStringLiteral("QuotationSetTable") << QStringList{"UserNo", "AutoCustomerAddress", "AutoStock", "AutoPerson", "QuotationDay", "PaymentType", "QuotationPaymentCondition", "DefaultDiscount", "DefaultRowCount", "AutoPrint"};
+        QTest::newRow("SalesBackoutDetailTable") << QStringLiteral("SalesBackoutDetailTable") << QStringList{"SalesBackoutNo", "Itm", "ItemNo", "ItemUnit", "SalesBackoutQuantity", "ItemUnitPrice", "Discount", "Rate", "TaxPrice", "SalesBackoutPrice", "SalesBackoutCostPrice", "SalesNo", "EstItm", "ARQuantity", "ARNo", "SalesBackoutFlPrice", "SalesBackoutDetailNote"};
+        QTest::newRow("SalesBackoutSetTable") << QStringLiteral("SalesBackoutSetTable") << QStringList{"UserNo", "AutoCustomerAddress", "AutoCheck", "AutoPayment", "DefaultAccountName", "PaymentType", "AutoPerson", "DefaultDiscount", "DefaultWarehouse", "DefaultRowCount", "AutoPrint"};
+        QTest::newRow("SalesDetailTable") << QStringLiteral("SalesDetailTable") << QStringList{"SalesNo", "Itm", "ItemNo", "ItemUnit", "SalesQuantity", "ItemUnitPrice", "Discount", "Rate", "TaxPrice", "SalesPrice", "SalesCostPrice", "SalesSpeakforNo", "SalesSpeakforItm", "CustomerOrderNo", "EstItm", "ARQuantity", "ARNo", "SalesFLPrice", "SalesItemInOut", "SalesItemInOutNo", "SalesDetailNote"};
+        QTest::newRow("SalesSetTable") << QStringLiteral("SalesSetTable") << QStringList{"UserNo", "AutoCustomerAddress", "AutoCheck", "AutoPayment", "DefaultAccountName", "AutoPerson", "DefaultDiscount", "DefaultWarehouse", "AutoStock", "DefaultRowCount", "AutoPrint"};
+        QTest::newRow("SalesSpeakforDetailTable") << QStringLiteral("SalesSpeakforDetailTable") << QStringList{"SalesSpeakforNo", "Itm", "ItemNo", "ItemUnit", "SalesSpeakforQuantity", "ItemUnitPrice", "Discount", "Rate", "TaxPrice", "SalesSpeakforPrice", "SalesSpeakforNeedDate", "SalesSpeakforSalesQuantity", "EstItm", "CustomerOrderNo", "SalesSpeakforFLPrice", "SalesSpeakforItemInOut", "SalesSpeakforDetailNote"};
+        QTest::newRow("SetUserDetailTable") << QStringLiteral("SetUserDetailTable") << QStringList{"UserNo", "FormName", "AddFlag", "EditFlag", "DeleteFlag", "SearchFlag", "SetFlag", "GridSetFlag", "ExportFlag", "PrintFlag", "SelectFlag", "CheckFlag", "UnCheckFlag"};
+        QTest::newRow("SetUserTable") << QStringLiteral("SetUserTable") << QStringList{"SetUserNo", "SetUserPassword", "AddUserType", "EditUserType", "DeleteUserType", "AddCustomerType", "EditCustomerType", "DeleteCustomerType", "AddItemType", "EditItemType", "DeleteItemType", "SelfCheck", "AddReport", "DeleteReport", "DesignReport", "ShowAppPrice", "ShowInPrice"};
+        QTest::newRow("SpeakforDetailTable") << QStringLiteral("SpeakforDetailTable") << QStringList{"SpeakforNo", "Itm", "ItemNo", "ItemUnit", "ItemQuantity", "ItemUnitPrice", "Discount", "Rate", "TaxPrice", "ItemPrice", "SpeakforStockinQuantity", "SpeakforNeedDate", "EstItm", "SpeakforDetailNote"};
+        QTest::newRow("SpeakforSalesSetTable") << QStringLiteral("SpeakforSalesSetTable") << QStringList{"UserNo", "AutoCustomerAddress", "AutoCheck", "AutoStock", "AutoPayment", "AutoPaymentRate", "DefaultAccountName", "AutoPerson", "AutoDefaultWarehouse", "PaymentType", "DefaultDiscount", "DefaultRowCount", "AutoPrint"};
+        QTest::newRow("SpeakforSetTable") << QStringLiteral("SpeakforSetTable") << QStringList{"UserNo", "AutoCustomerAddress", "AutoCheck", "AutoPayment", "AutoPaymentRate", "DefaultAccountName", "AutoPerson", "PaymentType", "DefaultDiscount", "DefaultRowCount", "AutoPrint"};
+        QTest::newRow("StockinDetailTable") << QStringLiteral("StockinDetailTable") << QStringList{"StockinNo", "Itm", "ItemNo", "ItemUnit", "ItemQuantity", "ItemUnitPrice", "Discount", "Rate", "TaxPrice", "ItemPrice", "SpeakforNo", "SpeakforItm", "EstItm", "APQuantity", "APNo", "StockinDetailNote"};
+        QTest::newRow("StockinSetTable") << QStringLiteral("StockinSetTable") << QStringList{"UserNo", "AutoCustomerAddress", "AutoCheck", "AutoPayment", "DefaultAccountName", "PaymentType", "AutoPerson", "DefaultDiscount", "DefaultWarehouse", "DefaultRowCount", "AutoPrint"};
+        QTest::newRow("StocksTable") << QStringLiteral("StocksTable") << QStringList{"WarehouseNo", "ItemNo", "StocksQuantity"};
+        QTest::newRow("UserTable") << QStringLiteral("UserTable") << QStringList{"UserTypeNo", "UserNo", "UserName", "UserSex", "UserBirthDay", "UserGrade", "UserComeDate", "UserPlace", "UserAddress", "UserRate", "UserPostCode", "UserPhone1", "UserPhone2", "UserMobile", "UserMSN", "UserMail", "UserNote", "UserDefine1", "UserDefine2", "UserDefine3", "UserWorkUser", "UserWorkDate", "EnabledFlag"};
+        QTest::newRow("UserTypeTable") << QStringLiteral("UserTypeTable") << QStringList{"UserTypeNo", "UserTypeName", "UserTypeParent"};
+    }
+    void positionalTablesKeepTheirColumnOrder()
+    {
+        QFETCH(QString, table);
+        QFETCH(QStringList, expected);
+        // Names compare without case (all-capital names such as SEQ come back
+        // lower-case from PostgreSQL); the row version sits after the
+        // positional columns and is never written.
+        QStringList cols;
+        for (const QString &c : db().columns(table))
+            if (c.compare(QLatin1String("UserEditFlag"), Qt::CaseInsensitive) != 0)
+                cols << c.toLower();
+        for (QString &c : expected)
+            c = c.toLower();
+        QCOMPARE(cols, expected);
+    }
+
+    void rowVersionMovesOnEveryUpdate_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("ItemInOutMasterTable") << QStringLiteral("ItemInOutMasterTable") << QStringLiteral("ItemInOutNo");
+        QTest::newRow("SpeakforMasterTable") << QStringLiteral("SpeakforMasterTable") << QStringLiteral("SpeakforNo");
+        QTest::newRow("StockinMasterTable") << QStringLiteral("StockinMasterTable") << QStringLiteral("StockinNo");
+        QTest::newRow("BackoutMasterTable") << QStringLiteral("BackoutMasterTable") << QStringLiteral("BackoutNo");
+        QTest::newRow("QuotationMasterTable") << QStringLiteral("QuotationMasterTable") << QStringLiteral("QuotationNo");
+        QTest::newRow("SalesSpeakforMasterTable") << QStringLiteral("SalesSpeakforMasterTable") << QStringLiteral("SalesSpeakforNo");
+        QTest::newRow("SalesMasterTable") << QStringLiteral("SalesMasterTable") << QStringLiteral("SalesNo");
+        QTest::newRow("SalesBackoutMasterTable") << QStringLiteral("SalesBackoutMasterTable") << QStringLiteral("SalesBackoutNo");
+        QTest::newRow("InStocksMasterTable") << QStringLiteral("InStocksMasterTable") << QStringLiteral("InStocksNo");
+        QTest::newRow("OutStocksMasterTable") << QStringLiteral("OutStocksMasterTable") << QStringLiteral("OutStocksNo");
+        QTest::newRow("MoveMasterTable") << QStringLiteral("MoveMasterTable") << QStringLiteral("MoveNo");
+        QTest::newRow("CheckStocksMasterTable") << QStringLiteral("CheckStocksMasterTable") << QStringLiteral("CheckStocksNo");
+        QTest::newRow("InOutStocksMasterTable") << QStringLiteral("InOutStocksMasterTable") << QStringLiteral("InOutStocksNo");
+        QTest::newRow("CostMasterTable") << QStringLiteral("CostMasterTable") << QStringLiteral("CostNo");
+        QTest::newRow("DueMasterTable") << QStringLiteral("DueMasterTable") << QStringLiteral("DueNo");
+        QTest::newRow("AcceptMasterTable") << QStringLiteral("AcceptMasterTable") << QStringLiteral("AcceptNo");
+        QTest::newRow("APMasterTable") << QStringLiteral("APMasterTable") << QStringLiteral("APNo");
+        QTest::newRow("ARMasterTable") << QStringLiteral("ARMasterTable") << QStringLiteral("ARNo");
+        QTest::newRow("OtherPaymentTable") << QStringLiteral("OtherPaymentTable") << QStringLiteral("OtherPaymentNo");
+        QTest::newRow("OtherAcceptTable") << QStringLiteral("OtherAcceptTable") << QStringLiteral("OtherAcceptNo");
+        QTest::newRow("AccountMoveTable") << QStringLiteral("AccountMoveTable") << QStringLiteral("AccountMoveNo");
+        QTest::newRow("JZTable") << QStringLiteral("JZTable") << QStringLiteral("JZNo");
+        QTest::newRow("HKMasterTable") << QStringLiteral("HKMasterTable") << QStringLiteral("HKNo");
+    }
+    void rowVersionMovesOnEveryUpdate()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, key);
+        db::Transaction tx(db());
+        db().exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (:A1)").arg(table, key), {{"A1", "N0001"}});
+        db().exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (:A1)").arg(table, key), {{"A1", "N0002"}});
+        const QString read = QStringLiteral("SELECT UserEditFlag FROM %1 WHERE %2 = :A1").arg(table, key);
+        const qlonglong v1 = one(db(), read, {{"A1", "N0001"}}).toLongLong();
+        const qlonglong other = one(db(), read, {{"A1", "N0002"}}).toLongLong();
+        // A no-op update ("touch") moves the version too.
+        db().exec(QStringLiteral("UPDATE %1 SET %2 = %2 WHERE %2 = :A1").arg(table, key), {{"A1", "N0001"}});
+        const qlonglong v2 = one(db(), read, {{"A1", "N0001"}}).toLongLong();
+        QVERIFY(v2 != v1);
+        db().exec(QStringLiteral("UPDATE %1 SET %2 = %2 WHERE %2 = :A1").arg(table, key), {{"A1", "N0001"}});
+        QVERIFY(one(db(), read, {{"A1", "N0001"}}).toLongLong() != v2);
+        QCOMPARE(one(db(), read, {{"A1", "N0002"}}).toLongLong(), other);
+    }
+
+    void onlyTheDocumentTablesCarryARowVersion()
+    {
+        QStringList withVersion;
+        const auto tables = catalog(db(), QSql::Tables);
+        for (auto it = tables.cbegin(); it != tables.cend(); ++it)
+            if (it.value().contains(QStringLiteral("usereditflag")))
+                withVersion << it.key();
+        QCOMPARE(withVersion.size(), 23);
+    }
+
+    void everyColumnHasACaption()
+    {
+        QSet<QString> captioned;
+        QSqlQuery q = db().exec("SELECT FieldNo, FieldChineseName, FieldType FROM DBFieldTable");
+        QStringList badRows;
+        static const QStringList types{"Quantity", "UnitPrice", "Price", "TotalPrice", "string", "float", "int", "datetime"};
+        while (q.next()) {
+            captioned.insert(q.value(0).toString().toLower());
+            if (q.value(1).toString().trimmed().isEmpty() || !types.contains(q.value(2).toString()))
+                badRows << q.value(0).toString();
+        }
+        QVERIFY2(badRows.isEmpty(), qPrintable(badRows.join(' ')));
+        QStringList missing;
+        const auto all = everything(db());
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            if (it.key() == QLatin1String("schemaversion"))
+                continue;  // bookkeeping of the schema steps, never shown
+            for (const QString &c : it.value())
+                if (!captioned.contains(c))
+                    missing << it.key() + "." + c;
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join('\n')));
+    }
+
+    void dictionariesAndQueryTablesAreListed()
+    {
+        // Every dictionary can be edited from the dictionary screen, and
+        // every table the compound query offers exists.
+        QSqlQuery q = db().exec("SELECT BaseTableName, BaseField1, BaseField2 FROM BaseProgramTable");
+        int n = 0;
+        while (q.next()) {
+            ++n;
+            const QString t = q.value(0).toString();
+            QVERIFY2(db().hasTable(t), qPrintable(t));
+            QVERIFY2(db().hasColumn(t, q.value(1).toString()) && db().hasColumn(t, q.value(2).toString()), qPrintable(t));
+        }
+        QCOMPARE(n, 18);
+        q = db().exec("SELECT DISTINCT DBName FROM DBTable");
+        int tables = 0;
+        while (q.next()) {
+            ++tables;
+            QVERIFY2(db().hasTable(q.value(0).toString()), qPrintable(q.value(0).toString()));
+        }
+        QVERIFY(tables > 0);
+    }
+
+    void stockViewsShowTheStockInBothUnits()
+    {
+        db::Transaction tx(db());
+        db().exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', '一号库')");
+        db().exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemUnitPrice) "
+                  "VALUES ('I1', '螺丝', '个', '箱', 12, 1.5)");
+        db().exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation) "
+                  "VALUES ('I2', '螺母', '个', '个', 1)");
+        db().exec("INSERT INTO StocksTable VALUES ('W1', 'I1', 30)");
+        db().exec("INSERT INTO StocksTable VALUES ('W1', 'I2', 5)");
+        QSqlQuery q = db().exec("SELECT WarehouseName, ItemUnit, ItemUnit1, StocksQuantity, StocksQuantity1, StocksQuantity2 "
+                                "FROM StocksView WHERE ItemNo = :A1", {{"A1", "I1"}});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("一号库"));
+        QCOMPARE(q.value(3).toDouble(), 30.0);
+        QCOMPARE(q.value(4).toDouble(), 2.5);
+        QCOMPARE(q.value(5).toString(), QStringLiteral("2箱6个"));
+        QVERIFY(!q.next());
+        QCOMPARE(one(db(), "SELECT StocksQuantity2 FROM StocksView WHERE ItemNo = 'I2'").toString(), QStringLiteral("5个"));
+
+        // Valuation: the ledger's latest balance price, the reference average, the reference cost.
+        db().exec("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, ItemMoveInQuantity, "
+                  "ItemMoveStocksUnitPrice, ItemMoveWorkDate) VALUES ('2024-03-01', 'CR1', 1, 'W1', 'I1', '入库', 10, 2, "
+                  "'2024-03-01 10:00:00')");
+        db().exec("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, ItemMoveInQuantity, "
+                  "ItemMoveStocksUnitPrice, ItemMoveWorkDate) VALUES ('2024-03-02', 'CR2', 1, 'W1', 'I1', '入库', 20, 3, "
+                  "'2024-03-02 09:00:00')");
+        db().exec("INSERT INTO StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice) "
+                  "VALUES ('I1', 'W1', 2.5, 4)");
+        QCOMPARE(one(db(), "SELECT ItemPrice FROM FindStocksView1 WHERE ItemNo = 'I1'").toDouble(), 90.0);
+        QCOMPARE(one(db(), "SELECT ItemPrice FROM FindStocksView2 WHERE ItemNo = 'I1'").toDouble(), 120.0);
+        QCOMPARE(one(db(), "SELECT ItemPrice FROM FindStocksView3 WHERE ItemNo = 'I1'").toDouble(), 75.0);
+        QCOMPARE(one(db(), "SELECT ItemPrice FROM FindStocksView4 WHERE ItemNo = 'I1'").toDouble(), 45.0);
+        QCOMPARE(one(db(), "SELECT ItemUnitPrice FROM FindStocksView2 WHERE ItemNo = 'I2'").toDouble(), 0.0);
+        QVERIFY(one(db(), "SELECT ItemInMaxDay FROM FindStockDayView WHERE ItemNo = 'I1'").toInt() > 200);
+    }
+
+    void openItemsAndWriteOffs()
+    {
+        db::Transaction tx(db());
+        db().exec("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerAddress) VALUES ('C1', '华丰', '东街1号')");
+        db().exec("INSERT INTO DueMasterTable (DueNo, DueDate, DueCustomerNo, DueType, DuePrice) "
+                  "VALUES ('FK1', '2024-01-05', 'C1', '预付款', 100)");
+        db().exec("INSERT INTO DueMasterTable (DueNo, DueDate, DueCustomerNo, DueType, DuePrice) "
+                  "VALUES ('FK2', '2024-01-06', 'C1', '预付转应付款', 30)");
+        db().exec("INSERT INTO CXTable (FkNo, YFNo, CXPrice) VALUES ('FK2', 'FK1', 30)");
+        QSqlQuery q = db().exec("SELECT YesDuePrice, NoDuePrice, VardonName FROM DueCXView");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toDouble(), 30.0);
+        QCOMPARE(q.value(1).toDouble(), 70.0);
+        QCOMPARE(q.value(2).toString(), QStringLiteral("华丰"));
+        QVERIFY(!q.next());  // only prepayments are listed
+        QCOMPARE(one(db(), "SELECT VardonName FROM DueCXProcessView WHERE YFNo = 'FK1'").toString(), QStringLiteral("华丰"));
+
+        db().exec("INSERT INTO AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptType, AcceptPrice) "
+                  "VALUES ('XS1', '2024-01-05', 'C1', '预收款', 200)");
+        db().exec("INSERT INTO AcceptCXTable (FkNo, YFNo, CXPrice) VALUES ('XS2', 'XS1', 50)");
+        QCOMPARE(one(db(), "SELECT NoAcceptPrice FROM AcceptCXView WHERE AcceptNo = 'XS1'").toDouble(), 150.0);
+
+        db().exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesInvoiceNo) "
+                  "VALUES ('XC1', '2024-01-10', 'C1', 'INV-7')");
+        db().exec("INSERT INTO CustomerAcceptTable VALUES ('C1', '2024-01-10', '销售应收帐款', 'XC1', '2000-01-01', "
+                  "500, 0, 500, 100, 400)");
+        db().exec("INSERT INTO CustomerAcceptTable VALUES ('C1', '2024-01-01', '期初应收款', '00000000000', NULL, "
+                  "80, 0, 80, 0, 80)");
+        q = db().exec("SELECT CustomerAcceptNo, SalesInvoiceNo, CustomerName, CustomerAddress FROM CustomerAcceptView "
+                      "ORDER BY CustomerAcceptNo");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toString(), QString());
+        QVERIFY(q.next());
+        QCOMPARE(q.value(1).toString(), QStringLiteral("INV-7"));
+        QCOMPARE(q.value(2).toString(), QStringLiteral("华丰"));
+        QCOMPARE(q.value(3).toString(), QStringLiteral("东街1号"));
+        q = db().exec("SELECT OverMorePrice, OverDays, CustomerAcceptYear FROM FindCustomerAcceptDayView "
+                      "WHERE CustomerAcceptNo = 'XC1'");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toDouble(), 400.0);
+        QVERIFY(q.value(1).toInt() > 90);
+        QCOMPARE(q.value(2).toString(), QStringLiteral("2024"));
+        QCOMPARE(one(db(), "SELECT CustomerAcceptPrice FROM CustomerPaymentAcceptView WHERE CustomerNo = 'C1'").toDouble(), 80.0);
+    }
+
+    void documentViewsJoinNames()
+    {
+        db::Transaction tx(db());
+        db().exec("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerPerson) VALUES ('C1', '华丰', 'U1')");
+        db().exec("INSERT INTO UserTypeTable (UserTypeNo, UserTypeName) VALUES ('D1', '业务部')");
+        db().exec("INSERT INTO UserTable (UserTypeNo, UserNo, UserName) VALUES ('D1', 'U1', '张三')");
+        db().exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', '一号库')");
+        db().exec("INSERT INTO StockinMasterTable (StockinNo, StockinDate, StockinCustomerNo, StockinUserNo, StockinDept, "
+                  "StockinWarehouseNo) VALUES ('CR1', '2024-02-01', 'C1', 'U1', 'D1', 'W1')");
+        QSqlQuery q = db().exec("SELECT VardonName, UserName, StockinDeptName, WarehouseName, StockinPerson "
+                                "FROM StockinMasterView WHERE StockinNo = 'CR1'");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("华丰"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("张三"));
+        QCOMPARE(q.value(2).toString(), QStringLiteral("业务部"));
+        QCOMPARE(q.value(3).toString(), QStringLiteral("一号库"));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("U1"));
+        QCOMPARE(one(db(), "SELECT UserTypeName FROM CustomerTableView WHERE CustomerNo = 'C1'").toString(),
+                 QStringLiteral("业务部"));
+
+        // A document whose partner is gone still shows.
+        db().exec("INSERT INTO SalesMasterTable (SalesNo, SalesCustomerNo, SalesSHPerson) VALUES ('XC1', 'GONE', 'U1')");
+        QCOMPARE(one(db(), "SELECT SalesSHPersonName FROM SalesMasterView WHERE SalesNo = 'XC1'").toString(),
+                 QStringLiteral("张三"));
+
+        // The order line note comes back under the name the line pickers read.
+        db().exec("INSERT INTO SalesSpeakforMasterTable (SalesSpeakforNo, SalesSpeakforNote) VALUES ('SD1', '主备注')");
+        db().exec("INSERT INTO SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, SalesSpeakforDetailNote) "
+                  "VALUES ('SD1', 1, 'I1', '行备注')");
+        QCOMPARE(one(db(), "SELECT SalesSpeakforNote FROM SalesSpeakforDetailView").toString(), QStringLiteral("行备注"));
+        q = db().exec("SELECT SalesSpeakforNote, SalesSpeakforDetailNote FROM SalesSpeakforView");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("主备注"));
+        QCOMPARE(q.value(1).toString(), QStringLiteral("行备注"));
+
+        // An expense document is found by any of its lines' invoice numbers.
+        db().exec("INSERT INTO OtherPaymentTable (OtherPaymentNo, OtherPaymentPerson) VALUES ('QF1', 'U1')");
+        db().exec("INSERT INTO OtherPaymentDetailTable VALUES ('QF1', 1, '房租', 10, '', 'A-17', '')");
+        db().exec("INSERT INTO OtherPaymentDetailTable VALUES ('QF1', 2, '水费', 5, '', 'B-3', '')");
+        db().exec("INSERT INTO OtherPaymentDetailTable VALUES ('QF1', 3, '电费', 5, '', '', '')");
+        QCOMPARE(one(db(), "SELECT COUNT(*) FROM OtherPaymentMasterView WHERE OtherPaymentInvoiceNo LIKE '%B-3%'").toInt(), 1);
+        const QString joined = one(db(), "SELECT OtherPaymentInvoiceNo FROM OtherPaymentMasterView").toString();
+        QCOMPARE(joined.split(',').size(), 2);
+    }
+
+    void statementPickersAndProfitViews()
+    {
+        db::Transaction tx(db());
+        db().exec("INSERT INTO StockinMasterTable (StockinNo, StockinCustomerNo, StockinCheckStatus) VALUES ('CR1', 'C1', '已审核')");
+        db().exec("INSERT INTO StockinDetailTable (StockinNo, Itm, ItemNo, ItemQuantity, APQuantity) VALUES ('CR1', 1, 'I1', 10, 4)");
+        db().exec("INSERT INTO StockinMasterTable (StockinNo, StockinCustomerNo, StockinCheckStatus) VALUES ('CR2', 'C1', '未审核')");
+        db().exec("INSERT INTO StockinDetailTable (StockinNo, Itm, ItemNo, ItemQuantity) VALUES ('CR2', 1, 'I1', 10)");
+        db().exec("INSERT INTO BackoutMasterTable (BackoutNo, BackoutCustomerNo, BackoutCheckStatus) VALUES ('CT1', 'C1', '已审核')");
+        db().exec("INSERT INTO BackoutDetailTable (BackoutNo, Itm, ItemNo, ItemQuantity) VALUES ('CT1', 1, 'I1', 3)");
+        QSqlQuery q = db().exec("SELECT StockinNo, NoExport FROM FindSelectStockin WHERE NoExport > 0 ORDER BY StockinNo");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("CR1"));
+        QCOMPARE(q.value(1).toDouble(), 6.0);
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("CT1"));
+        QCOMPARE(q.value(1).toDouble(), 3.0);
+        QVERIFY(!q.next());
+
+        db().exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesStatus, SalesTotalPrice, SalesFreePrice) "
+                  "VALUES ('XC1', '2024-05-02', '已审核', 100, 10)");
+        db().exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, SalesQuantity, SalesPrice, SalesCostPrice, SalesFLPrice) "
+                  "VALUES ('XC1', 1, 'I1', 1, 60, 30, 'Y')");
+        db().exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, SalesQuantity, SalesPrice, SalesCostPrice, SalesFLPrice) "
+                  "VALUES ('XC1', 2, 'I1', 1, 40, 20, 'N')");
+        db().exec("INSERT INTO SalesBackoutMasterTable (SalesBackoutNo, SalesBackoutDate, SalesBackoutStatus, "
+                  "SalesBackoutTotalPrice) VALUES ('ST1', '2024-05-03', '已审核', 40)");
+        db().exec("INSERT INTO SalesBackoutDetailTable (SalesBackoutNo, Itm, ItemNo, SalesBackoutQuantity, "
+                  "SalesBackoutCostPrice) VALUES ('ST1', 1, 'I1', 1, 15)");
+        q = db().exec("SELECT SUM(SalesTotalPrice), SUM(SalesFreePrice), SUM(SalesCostPrice) FROM SalesMasterCostView "
+                      "WHERE SalesStatus = '已审核' AND SalesDate BETWEEN '2024-05-01' AND '2024-05-31'");
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toDouble(), 60.0);
+        QCOMPARE(q.value(1).toDouble(), 10.0);
+        QCOMPARE(q.value(2).toDouble(), 35.0);
+        QCOMPARE(one(db(), "SELECT SUM(SalesDetailFLPrice) FROM SalesView2").toDouble(), 60.0);
+        QCOMPARE(one(db(), "SELECT SUM(AppQuantity) FROM SalesView1").toDouble()
+                     + one(db(), "SELECT SUM(AppQuantity) FROM SalesBackoutView1").toDouble(), 1.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "tst_schema.moc"
