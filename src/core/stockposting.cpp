@@ -316,9 +316,9 @@ struct StockPosting::Impl {
             }
             break;
         }
-        const QString workDate = doc.createTime.isValid()
-                                     ? doc.createTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                     : doc.date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+        const QDateTime when = line.workTime.isValid() ? line.workTime : doc.createTime;
+        const QString workDate = when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                                : doc.date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
         ledgerInsert.bind("A1", doc.date.toString(QStringLiteral("yyyy-MM-dd")))
             .bind("A2", doc.number.trimmed())
             .bind("A21", line.itm)

@@ -97,6 +97,7 @@ struct StockLine {
     double amount = 0;     // line amount; a cost adjustment's adjustment
     double tax = 0;        // purchase lines
     QString note;          // MoveNote of the ledger row
+    QDateTime workTime;    // when set, the row's ItemMoveWorkDate instead of the document's CreateTime
 };
 
 // What one line posted, in the item's main unit.

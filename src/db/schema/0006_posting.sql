@@ -18,3 +18,8 @@ CREATE INDEX IF NOT EXISTS AcceptCXTable_FKNo ON AcceptCXTable (FKNo);
 CREATE INDEX IF NOT EXISTS AcceptCXTable_YFNo ON AcceptCXTable (YFNo);
 
 INSERT INTO ComputeTable (ComputeDate) SELECT '1900-01-01 00:00:00' WHERE NOT EXISTS (SELECT 1 FROM ComputeTable);
+
+-- The cost procedures rewrite the balance columns of ledger rows in place;
+-- room left in each page keeps those updates on the same page.
+-- @pg
+ALTER TABLE ItemMoveTable SET (fillfactor = 85);
