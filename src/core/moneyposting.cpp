@@ -163,10 +163,13 @@ void MoneyPosting::settle(Side side, const QString &customerNo, const QString &n
     d->readItem[i].finish();
     // The open amount keeps the sign of the payable: it may fall to 0 but
     // never past it.
-    if ((payable >= 0 && open < -kMoneyEps) || (payable < 0 && open > kMoneyEps))
-        throw PostingRefused(side == Side::Payable
-                                 ? QStringLiteral("编号为【") + number + QStringLiteral("】的单据本次付款金额不可大于未付金额！")
-                                 : QStringLiteral("编号为【") + number + QStringLiteral("】的单据本次收款金额不可大于未收金额！"));
+    if ((payable >= 0 && open < -kMoneyEps) || (payable < 0 && open > kMoneyEps)) {
+        // A return's item is negative: there the amount may not fall below what is open.
+        const QString limit = payable >= 0 ? QStringLiteral("不可大于") : QStringLiteral("不可小于");
+        throw PostingRefused(QStringLiteral("编号为【") + number +
+                             (side == Side::Payable ? QStringLiteral("】的单据本次付款金额") + limit + QStringLiteral("未付金额！")
+                                                    : QStringLiteral("】的单据本次收款金额") + limit + QStringLiteral("未收金额！")));
+    }
     d->prepared(d->settleStmt[i], QStringLiteral("UPDATE %1 SET %2 = %2 + :A1, %3 = %3 - :A2 WHERE %4 = :A3 AND CustomerNo = :A4")
                                       .arg(L(n.itemTable), L(n.itemOk), L(n.itemOpen), L(n.itemNo)))
         .bind("A1", amount)

@@ -139,7 +139,7 @@ struct StockPosting::Impl {
     Prepared item, stockAdd, stockInsert, ledgerInsert, ledgerDelete, costRead, costUpdate, costInsert;
     QHash<QString, ItemInfo> items;
     QHash<QString, double> stockAfter;  // pair -> quantity after this document's last change
-    QSet<QString> costRows;  // pairs known to have a cost row
+    QHash<QString, std::optional<double>> costArea;  // pair -> AreaUnitPrice of its cost row, nullopt: none
     QList<CheckedLine> checked;
     QList<proc::StockPair> touched;
     QSet<QString> touchedKeys;
@@ -349,31 +349,64 @@ struct StockPosting::Impl {
     void costRow(const StockLine &line, double q, double p, double onHand)
     {
         const QString k = pairKey(line.warehouseNo, line.itemNo);
-        if (!averagesCost(line.kind)) {
-            if (costRows.contains(k))
-                return;
+        auto it = costArea.find(k);
+        if (it == costArea.end()) {
             QSqlQuery &r = costRead.bind("i", line.itemNo).bind("w", line.warehouseNo).exec();
-            const bool exists = r.next();
+            it = costArea.insert(k, r.next() ? std::optional<double>(r.value(0).toDouble()) : std::nullopt);
             costRead.finish();
-            if (!exists)
+        }
+        if (!averagesCost(line.kind)) {
+            if (!it->has_value()) {
                 costInsert.bind("i", line.itemNo).bind("w", line.warehouseNo).bind("a", 0.0).bind("n", 0.0).exec();
-            costRows.insert(k);
+                *it = 0.0;
+            }
             return;
         }
-        QSqlQuery &r = costRead.bind("i", line.itemNo).bind("w", line.warehouseNo).exec();
-        if (!r.next()) {
-            costRead.finish();
+        if (!it->has_value()) {
             costInsert.bind("i", line.itemNo).bind("w", line.warehouseNo).bind("a", p).bind("n", p).exec();
-            costRows.insert(k);
+            *it = p;
             return;
         }
-        const double old = r.value(0).toDouble();
-        costRead.finish();
         double avg = p;
         if (onHand > kEps && onHand + q > kEps)
-            avg = (onHand * old + q * p) / (onHand + q);
+            avg = (onHand * **it + q * p) / (onHand + q);
         costUpdate.bind("a", avg).bind("n", p).bind("i", line.itemNo).bind("w", line.warehouseNo).exec();
-        costRows.insert(k);
+        *it = avg;
+    }
+
+    // Reads the cost rows of a whole document at once (fifty pairs a
+    // statement); pairs without a row are remembered as such.
+    void preloadCosts(const QList<StockLine> &lines)
+    {
+        QList<const StockLine *> pairs;
+        QSet<QString> seen;
+        for (const StockLine &l : lines) {
+            const QString k = pairKey(l.warehouseNo, l.itemNo);
+            if (!costArea.contains(k) && !seen.contains(k)) {
+                seen.insert(k);
+                pairs << &l;
+            }
+        }
+        for (int from = 0; from < pairs.size(); from += 50) {
+            const int n = std::min<int>(50, int(pairs.size()) - from);
+            QString sql = QStringLiteral("SELECT ItemNo, WarehouseNo, AreaUnitPrice FROM StockinUnitPriceTable WHERE ");
+            db::Params params;
+            for (int i = 0; i < n; ++i) {
+                const QString x = QString::number(i);
+                sql += (i ? QStringLiteral(" OR ") : QString()) + QStringLiteral("(ItemNo = :i") + x +
+                       QStringLiteral(" AND WarehouseNo = :w") + x + QLatin1Char(')');
+                params.append({QStringLiteral("i") + x, pairs[from + i]->itemNo});
+                params.append({QStringLiteral("w") + x, pairs[from + i]->warehouseNo});
+            }
+            QSqlQuery q = db.exec(sql, params);
+            while (q.next())
+                costArea.insert(pairKey(q.value(1).toString(), q.value(0).toString()), q.value(2).toDouble());
+            for (int i = 0; i < n; ++i) {
+                const QString k = pairKey(pairs[from + i]->warehouseNo, pairs[from + i]->itemNo);
+                if (!costArea.contains(k))
+                    costArea.insert(k, std::nullopt);
+            }
+        }
     }
 
     void finish(const StockDocument &doc, bool cancel)
@@ -412,6 +445,7 @@ struct StockPosting::Impl {
         touched.clear();
         touchedKeys.clear();
         stockAfter.clear();
+        costArea.clear();
     }
 };
 
@@ -426,6 +460,7 @@ void StockPosting::audit(const StockDocument &doc, const QList<StockLine> &lines
 {
     d->reset();
     d->preload(lines);
+    d->preloadCosts(lines);
     for (const StockLine &line : lines)
         postLine(doc, line);
     finishAudit(doc);

@@ -165,7 +165,7 @@ private slots:
         } catch (const PostingRefused &e) {
             refused = e.message();
         }
-        QCOMPARE(refused, QString("编号为【CT1】的单据本次付款金额不可大于未付金额！"));
+        QCOMPARE(refused, QString("编号为【CT1】的单据本次付款金额不可小于未付金额！"));
         QCOMPARE(openItem(t.db(), Side::Payable, "CT1").open, -30.0);
     }
 
