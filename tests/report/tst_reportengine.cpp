@@ -1,0 +1,391 @@
+// The report engine without a database: expressions, layout, painting,
+// the template format and the export files.
+
+#include "report/reportengine.h"
+
+#include <QBuffer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kelvo::report;
+
+namespace {
+
+ReportData sampleData(int rows = 3)
+{
+    ReportData d;
+    d.addField(QStringLiteral("ItemNo"), QStringLiteral("商品编号"));
+    d.addField(QStringLiteral("ItemName"), QStringLiteral("商品名称"));
+    d.addField(QStringLiteral("Grp"), QStringLiteral("类别"));
+    d.addField(QStringLiteral("Amount"), QStringLiteral("金额"));
+    for (int i = 0; i < rows; ++i)
+        d.addRow({QStringLiteral("A%1").arg(i + 1, 3, 10, QLatin1Char('0')), QStringLiteral("商品%1").arg(i + 1),
+                  i % 2 ? QStringLiteral("乙") : QStringLiteral("甲"), 10.25 * (i + 1)});
+    return d;
+}
+
+ReportObject text(const QRectF &r, const QString &t, int frame = 0)
+{
+    ReportObject o;
+    o.rect = r;
+    o.text = t;
+    o.frame = frame;
+    return o;
+}
+
+// A hand-made delivery note: every band and every object kind.
+ReportTemplate deliveryNote()
+{
+    ReportTemplate t;
+    t.title = QStringLiteral("送货单");
+    ReportBand title;
+    title.type = BandType::ReportTitle;
+    title.height = 20;
+    ReportObject name = text(QRectF(0, 0, 180, 10), QStringLiteral("[公司名称]送货单"));
+    name.fontSize = 16;
+    name.bold = true;
+    name.align = Qt::AlignCenter;
+    title.objects << name;
+    ReportObject line;
+    line.kind = ObjectKind::Line;
+    line.rect = QRectF(0, 12, 180, 0);
+    line.frameWidth = 0.5;
+    title.objects << line;
+    ReportObject rect;
+    rect.kind = ObjectKind::Rect;
+    rect.rect = QRectF(150, 13, 30, 6);
+    title.objects << rect;
+    ReportObject pic;
+    pic.kind = ObjectKind::Picture;
+    pic.rect = QRectF(0, 13, 10, 6);
+    QImage logo(20, 12, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    QBuffer buf(&pic.image);
+    buf.open(QIODevice::WriteOnly);
+    logo.save(&buf, "PNG");
+    title.objects << pic;
+    ReportBand header;
+    header.type = BandType::ColumnHeader;
+    header.height = 7;
+    header.objects << text(QRectF(0, 0, 40, 7), QStringLiteral("编号"), FrameAll) << text(QRectF(40, 0, 80, 7), QStringLiteral("名称"), FrameAll)
+                   << text(QRectF(120, 0, 60, 7), QStringLiteral("金额"), FrameAll);
+    ReportBand detail;
+    detail.type = BandType::Detail;
+    detail.height = 7;
+    ReportObject amount = text(QRectF(120, 0, 60, 7), QStringLiteral("[Amount]"), FrameAll);
+    amount.format = QStringLiteral("#,##0.00");
+    amount.align = Qt::AlignRight | Qt::AlignVCenter;
+    detail.objects << text(QRectF(0, 0, 40, 7), QStringLiteral("[ItemNo]"), FrameAll)
+                   << text(QRectF(40, 0, 80, 7), QStringLiteral("[商品名称]"), FrameAll) << amount;
+    ReportBand summary;
+    summary.type = BandType::Summary;
+    summary.height = 16;
+    ReportObject total = text(QRectF(0, 0, 180, 7), QStringLiteral("合计：[SUM(Amount)] 共[COUNT()]行"));
+    summary.objects << total;
+    ReportObject money;
+    money.kind = ObjectKind::ChineseMoney;
+    money.rect = QRectF(0, 8, 66, 7);
+    money.text = QStringLiteral("SUM(Amount)");
+    summary.objects << money;
+    ReportBand footer;
+    footer.type = BandType::PageFooter;
+    footer.height = 6;
+    footer.objects << text(QRectF(0, 0, 180, 6), QStringLiteral("第[PAGE]页 共[PAGECOUNT]页 本页[SUM(Amount)]"));
+    t.bands << title << header << detail << summary << footer;
+    return t;
+}
+
+QVariant variables(const QString &name)
+{
+    if (name == QStringLiteral("公司名称"))
+        return QStringLiteral("恒通商贸");
+    if (name == QStringLiteral("制表人"))
+        return QStringLiteral("张三");
+    return {};
+}
+
+bool regionHasInk(const QImage &img, const QRect &r)
+{
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(img.pixel(x, y)) < 128)
+                return true;
+    return false;
+}
+
+QString pdfText(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+class TestReportEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void expressions_data();
+    void expressions();
+    void expressionErrors();
+    void roundTripKeepsTemplateAndRendering();
+    void pagesAndPageTotals();
+    void groupsSumTheirRows();
+    void rendersPngWithTextsInPlace();
+    void rendersPdfWithTextsAndTotals();
+    void htmlAndSpreadsheetExports();
+    void listLayoutCoversEveryField();
+    void emptyDataPrintsEmptyReport();
+};
+
+void TestReportEngine::expressions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("field by name") << "[ItemName]" << "商品3";
+    QTest::newRow("field by caption") << "[商品编号]" << "A003";
+    QTest::newRow("data set prefix") << "[RMDBDataSet1.\"Amount\"]" << "30.75";
+    QTest::newRow("caption prefix") << "[数据来源.\"金额\"]" << "30.75";
+    QTest::newRow("sum") << "合计[SUM(Amount)]" << "合计61.5";
+    QTest::newRow("sum formatted arithmetic") << "[SUM(Amount) * 2 - 3]" << "120";
+    QTest::newRow("count") << "[COUNT()]行" << "3行";
+    QTest::newRow("count non-empty") << "[COUNT(ItemNo)]" << "3";
+    QTest::newRow("text join") << "[ItemNo + '-' + ItemName]" << "A003-商品3";
+    QTest::newRow("variable") << "[公司名称]" << "恒通商贸";
+    QTest::newRow("unknown name is empty") << "x[NoSuchThing]y" << "xy";
+    QTest::newRow("page") << "第[PAGE]页 共[PAGECOUNT]页" << "第1页 共1页";
+    QTest::newRow("ChineseMoney") << "[ChineseMoney(SUM(Amount))]" << "陆壹伍零";
+    QTest::newRow("ChineseMoney of text") << "[ChineseMoney('1234.5')]" << "壹贰叁肆伍零";
+    QTest::newRow("DGBToBig5") << "[DGBToBig5('汉字报表')]" << "漢字報表";
+    QTest::newRow("DGBToBig5 of a field") << "[DGBToBig5(类别)]" << "甲";
+    QTest::newRow("literal bracket") << "[[备注]" << "[备注]";
+    QTest::newRow("comparison") << "[Amount > 30]" << "True";
+}
+
+void TestReportEngine::expressions()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    ReportEngine e(makeListTemplate(), sampleData());
+    e.setVariableProvider(variables);
+    QCOMPARE(e.evaluate(text), expected);
+}
+
+void TestReportEngine::expressionErrors()
+{
+    ReportEngine e(makeListTemplate(), sampleData());
+    // A value that is no number fails in ChineseMoney with the conversion error.
+    try {
+        e.evaluate(QStringLiteral("[ChineseMoney(ItemName)]"));
+        QFAIL("no error");
+    } catch (const ReportError &err) {
+        QVERIFY(err.message().contains(QStringLiteral("商品3")));
+    }
+    QVERIFY_THROWS_EXCEPTION(ReportError, e.evaluate(QStringLiteral("[SUM(Amount]")));
+    QCOMPARE(formatValue(18757.5, QStringLiteral("#,##0.00")), QStringLiteral("18,757.50"));
+    QCOMPARE(formatValue(0.1 + 0.2), QStringLiteral("0.3"));
+    QCOMPARE(formatValue(QDate(2026, 1, 5)), QStringLiteral("2026-01-05"));
+    QVERIFY_THROWS_EXCEPTION(ReportError, e.evaluate(QStringLiteral("[NoSuchFunction(1)]")));
+    QVERIFY_THROWS_EXCEPTION(ReportError, ReportTemplate::fromXml("<other/>"));
+    QVERIFY_THROWS_EXCEPTION(ReportError, ReportTemplate::fromXml("<KelvoReport version=\"99\"/>"));
+}
+
+void TestReportEngine::roundTripKeepsTemplateAndRendering()
+{
+    const ReportTemplate t = deliveryNote();
+    const QByteArray xml = t.toXml();
+    const ReportTemplate back = ReportTemplate::fromXml(xml);
+    QVERIFY(back == t);
+    QCOMPARE(back.toXml(), xml);
+
+    ReportEngine a(t, sampleData()), b(back, sampleData());
+    a.setVariableProvider(variables);
+    b.setVariableProvider(variables);
+    QCOMPARE(a.pageImage(0, 60), b.pageImage(0, 60));
+}
+
+void TestReportEngine::pagesAndPageTotals()
+{
+    ReportEngine e(deliveryNote(), sampleData(100));
+    e.setVariableProvider(variables);
+    e.prepare();
+    QVERIFY(e.pageCount() >= 3);
+    // Every page ends with its footer; the page totals add up to the report total.
+    double pageSum = 0;
+    int rowsSeen = 0;
+    for (int p = 0; p < e.pageCount(); ++p) {
+        const QList<PageText> texts = e.pageTexts(p);
+        QVERIFY(!texts.isEmpty());
+        const QString footer = texts.last().text;
+        QVERIFY2(footer.startsWith(QStringLiteral("第%1页 共%2页 本页").arg(p + 1).arg(e.pageCount())), qPrintable(footer));
+        pageSum += footer.section(QStringLiteral("本页"), 1).toDouble();
+        for (const PageText &t : texts)
+            if (t.text.startsWith(QLatin1Char('A')) && t.text.size() == 4)
+                ++rowsSeen;
+        // Nothing is placed below the footer, nothing overlaps the bottom margin.
+        for (const PageText &t : texts)
+            QVERIFY(t.rect.bottom() <= e.layout().orientedPageSize().height() - e.layout().marginBottom + 0.01);
+    }
+    QCOMPARE(rowsSeen, 100);
+    QCOMPARE(pageSum, e.evaluateValue(QStringLiteral("[SUM(Amount)]")).toDouble());
+    QCOMPARE(e.evaluate(QStringLiteral("[SUM(Amount)]")), QStringLiteral("51762.5"));
+    // The column header repeats on every page.
+    QVERIFY(e.pageTexts(1).at(0).text == QStringLiteral("编号"));
+}
+
+void TestReportEngine::groupsSumTheirRows()
+{
+    ReportData d;
+    d.addField(QStringLiteral("Grp"));
+    d.addField(QStringLiteral("Amount"));
+    for (const auto &r : {qMakePair(QStringLiteral("甲"), 1.5), qMakePair(QStringLiteral("甲"), 2.0), qMakePair(QStringLiteral("乙"), 4.0),
+                          qMakePair(QStringLiteral("丙"), 8.0), qMakePair(QStringLiteral("丙"), 16.0)})
+        d.addRow({r.first, r.second});
+    ReportTemplate t;
+    ReportBand gh, detail, gf;
+    gh.type = BandType::GroupHeader;
+    gh.expression = QStringLiteral("Grp");
+    gh.objects << text(QRectF(0, 0, 50, 6), QStringLiteral("组[Grp] [COUNT()]行"));
+    detail.type = BandType::Detail;
+    detail.objects << text(QRectF(0, 0, 50, 6), QStringLiteral("[Amount]"));
+    gf.type = BandType::GroupFooter;
+    gf.expression = QStringLiteral("[Grp]");
+    gf.objects << text(QRectF(0, 0, 50, 6), QStringLiteral("小计[SUM(Amount)]"));
+    t.bands << gh << detail << gf;
+    ReportEngine e(t, d);
+    e.prepare();
+    QStringList texts;
+    for (const PageText &p : e.pageTexts(0))
+        texts << p.text;
+    QCOMPARE(texts, QStringList({"组甲 2行", "1.5", "2", "小计3.5", "组乙 1行", "4", "小计4", "组丙 2行", "8", "16", "小计24"}));
+}
+
+void TestReportEngine::rendersPngWithTextsInPlace()
+{
+    QTemporaryDir dir;
+    ReportEngine e(deliveryNote(), sampleData());
+    e.setVariableProvider(variables);
+    const QStringList files = e.exportImages(dir.filePath(QStringLiteral("note.png")), "PNG", 100);
+    QCOMPARE(files.size(), 1);
+    QImage img(files.first());
+    QVERIFY(!img.isNull());
+    const double dpm = 100 / 25.4;
+    auto mm = [&](double x, double y, double w, double h) {
+        return QRect(int(x * dpm), int(y * dpm), int(w * dpm), int(h * dpm));
+    };
+    const ReportTemplate &l = e.layout();
+    // Title text at the top, the logo picture in red, the margin left blank.
+    QVERIFY(regionHasInk(img, mm(l.marginLeft + 40, l.marginTop, 100, 10)));
+    const QPoint logo = mm(l.marginLeft + 5, l.marginTop + 16, 1, 1).topLeft();
+    QCOMPARE(QColor(img.pixel(logo)).red(), 255);
+    QVERIFY(!regionHasInk(img, mm(0, 0, l.marginLeft - 1, 290)));
+    // The money cell shows 陆壹伍零 in its last four cells, the first ones empty.
+    const QList<PageText> texts = e.pageTexts(0);
+    QCOMPARE(texts.at(texts.size() - 2).text, QStringLiteral("陆壹伍零"));
+    const double cells = 66.0 / 11;
+    const double top = texts.at(texts.size() - 2).rect.top();
+    QVERIFY(regionHasInk(img, mm(l.marginLeft + 10 * cells + 1, top + 1.5, cells - 2, 4)));
+    QVERIFY(!regionHasInk(img, mm(l.marginLeft + 1, top + 1.5, cells - 2, 4)));
+    // A JPEG page as well.
+    QVERIFY(!QImage(e.exportImages(dir.filePath(QStringLiteral("note.jpg")), "JPEG", 50).first()).isNull());
+}
+
+void TestReportEngine::rendersPdfWithTextsAndTotals()
+{
+    QTemporaryDir dir;
+    ReportEngine e(deliveryNote(), sampleData(60));
+    e.setVariableProvider(variables);
+    const QString path = dir.filePath(QStringLiteral("note.pdf"));
+    e.exportPdf(path, 150);
+    const QString text = pdfText(path);
+    QVERIFY2(text.contains(QStringLiteral("恒通商贸送货单")), qPrintable(text.left(500)));
+    QVERIFY(text.contains(QStringLiteral("商品1 ")));
+    QVERIFY(text.contains(QStringLiteral("商品60")));
+    QVERIFY(text.contains(QStringLiteral("615.00")));  // 10.25 * 60 with its format
+    QVERIFY(text.contains(QStringLiteral("410.00")));
+    // Glyphs shared with radicals (页, 行) come back as the radical: test around them.
+    QVERIFY2(text.contains(QStringLiteral("合计：18757.5 共60")), qPrintable(text.right(300)));
+    QVERIFY(text.contains(QStringLiteral("壹 捌 柒 伍 柒 伍 零")));  // the money cells
+    QVERIFY(text.contains(QStringLiteral("第2")));
+    QVERIFY(text.contains(QStringLiteral("本")));
+    QCOMPARE(text.count(QLatin1Char('\f')), e.pageCount());
+}
+
+void TestReportEngine::htmlAndSpreadsheetExports()
+{
+    QTemporaryDir dir;
+    ReportEngine e(deliveryNote(), sampleData());
+    e.setVariableProvider(variables);
+    const QString html = dir.filePath(QStringLiteral("note.htm"));
+    e.exportHtml(html);
+    QFile h(html);
+    QVERIFY(h.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(h.readAll());
+    QVERIFY(page.contains(QStringLiteral("恒通商贸送货单")));
+    QVERIFY(page.contains(QStringLiteral("合计：61.5 共3行")));
+    QVERIFY(page.contains(QStringLiteral("data:image/png;base64,")));
+
+    const QString xlsx = dir.filePath(QStringLiteral("note.xlsx"));
+    e.exportXlsx(xlsx);
+    QFile x(xlsx);
+    QVERIFY(x.open(QIODevice::ReadOnly));
+    QVERIFY(x.read(2) == "PK");
+    QVERIFY_THROWS_EXCEPTION(ReportError, e.exportHtml(dir.filePath(QStringLiteral("no/such/dir/x.htm"))));
+}
+
+void TestReportEngine::listLayoutCoversEveryField()
+{
+    ReportData d = sampleData(5);
+    ReportEngine e(makeListTemplate(), d);
+    e.setVariableProvider(variables);
+    e.prepare();
+    QStringList texts;
+    for (const PageText &t : e.pageTexts(0))
+        texts << t.text;
+    for (const QString &caption : {"商品编号", "商品名称", "类别", "金额"})
+        QVERIFY2(texts.contains(caption), qPrintable(texts.join(',')));
+    QVERIFY(texts.contains(QStringLiteral("商品5")));
+    QVERIFY(texts.contains(QStringLiteral("153.75")));  // the amount column is summed
+    QVERIFY(texts.contains(QStringLiteral("合计")));
+    QVERIFY(texts.contains(QStringLiteral("恒通商贸")));
+
+    // The document form: fields equal on every row go above the table.
+    ReportData doc;
+    doc.addField(QStringLiteral("SalesNo"), QStringLiteral("单号"));
+    doc.addField(QStringLiteral("CustomerName"), QStringLiteral("客户"));
+    doc.addField(QStringLiteral("ItemName"), QStringLiteral("商品"));
+    doc.addField(QStringLiteral("Amount"), QStringLiteral("金额"));
+    doc.addRow({QStringLiteral("XC2601001"), QStringLiteral("大华"), QStringLiteral("螺丝"), 12.5});
+    doc.addRow({QStringLiteral("XC2601001"), QStringLiteral("大华"), QStringLiteral("螺母"), 7.5});
+    ReportEngine de(makeDocumentTemplate(), doc);
+    de.prepare();
+    QStringList dt;
+    for (const PageText &t : de.pageTexts(0))
+        dt << t.text;
+    QVERIFY2(dt.contains(QStringLiteral("单号：XC2601001")), qPrintable(dt.join(',')));
+    QVERIFY(dt.contains(QStringLiteral("客户：大华")));
+    QVERIFY(dt.contains(QStringLiteral("螺母")));
+    QVERIFY(dt.contains(QStringLiteral("20")));
+    QVERIFY(dt.contains(QStringLiteral("大写金额：贰零零零")));
+}
+
+void TestReportEngine::emptyDataPrintsEmptyReport()
+{
+    ReportData d = sampleData(0);
+    ReportEngine e(deliveryNote(), d);
+    e.setVariableProvider(variables);
+    e.prepare();
+    QCOMPARE(e.pageCount(), 1);
+    QStringList texts;
+    for (const PageText &t : e.pageTexts(0))
+        texts << t.text;
+    QVERIFY(texts.contains(QStringLiteral("合计：0 共0行")));
+    QVERIFY(texts.contains(QStringLiteral("零零零")));
+    QVERIFY(!e.pageImage(0, 40).isNull());
+}
+
+QTEST_MAIN(TestReportEngine)
+#include "tst_reportengine.moc"
