@@ -8,6 +8,7 @@
 #include "core/loginstate.h"
 #include "db/schema.h"
 #include "platform/messagebox.h"
+#include "platform/screenregistry.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,6 +92,9 @@ int runProgram(QApplication &app)
             return 0;
         }
     }
+    // The navigation page opens without the permission test.
+    if (g_formOpener && ui::ScreenRegistry::instance().contains(QStringLiteral("FrmNav")))
+        g_formOpener(QStringLiteral("FrmNav"));
     {
         const IniFile ini(login().ExePath);
         const QStringList forms = startupForms(ini, [](const QString &f) { return HasPermission(f); });
