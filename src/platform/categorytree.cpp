@@ -46,13 +46,13 @@ bool TCategoryTree::hasChildren(const QString &key)
         .isValid();
 }
 
-QTreeWidgetItem *TCategoryTree::makeNode(const QString &key, const QString &name)
+QTreeWidgetItem *TCategoryTree::makeNode(const QString &key, const QString &name, bool top)
 {
     const QString text = m_text == Text::NameOnly ? name : key + QLatin1Char('(') + name + QLatin1Char(')');
     auto *node = new QTreeWidgetItem(QStringList{text});
     node->setData(0, KeyRole, key);
     if (hasChildren(key))
-        new QTreeWidgetItem(node, QStringList{TUserDefineClass::childPlaceholder()});
+        new QTreeWidgetItem(node, QStringList{top ? TUserDefineClass::rootPlaceholder() : TUserDefineClass::childPlaceholder()});
     return node;
 }
 
@@ -67,7 +67,7 @@ void TCategoryTree::reload()
     while (q.next())
         rows.append({q.value(m_key).toString(), q.value(m_name).toString()});
     for (const auto &r : rows)
-        addTopLevelItem(makeNode(r.first, r.second));
+        addTopLevelItem(makeNode(r.first, r.second, true));
 }
 
 void TCategoryTree::fillChildren(QTreeWidgetItem *node)
@@ -81,7 +81,7 @@ void TCategoryTree::fillChildren(QTreeWidgetItem *node)
     while (q.next())
         rows.append({q.value(m_key).toString(), q.value(m_name).toString()});
     for (const auto &r : rows)
-        node->addChild(makeNode(r.first, r.second));
+        node->addChild(makeNode(r.first, r.second, false));
 }
 
 QString TCategoryTree::currentKey() const

@@ -46,7 +46,7 @@ signals:
 
 private:
     db::Database &database() const;
-    QTreeWidgetItem *makeNode(const QString &key, const QString &name);
+    QTreeWidgetItem *makeNode(const QString &key, const QString &name, bool top);
     void fillChildren(QTreeWidgetItem *node);
     bool hasChildren(const QString &key);
     db::Database *m_db = nullptr;
