@@ -3,6 +3,7 @@
 #include "db/prepared.h"
 
 #include <QHash>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -217,31 +218,116 @@ public:
         }
     }
 
+    // Queues a pair, stale from fromDay; the ledger of fifty pairs is read
+    // by one statement.
     void pair(const QString &wh, const QString &item, const QString &fromDay)
     {
         QString day = fromDay.left(10);
         if (m_method == Method::Monthly)
             day = day.left(7) + QStringLiteral("-01");
-        double qty, unit, value;
-        m_ledger.window(wh, item, day, m_rows, qty, unit, value);
-        if (m_rows.empty())
-            return;
-        switch (m_method) {
-        case Method::Moving:
-            moving(m_rows, qty, unit);
-            break;
-        case Method::Monthly:
-            monthly(m_rows, qty, unit, value);
-            break;
-        case Method::Fixed:
-            fixed(m_rows, item, qty);
-            break;
-        }
+        m_jobs.push_back({wh, item, day});
+        if (int(m_jobs.size()) == kWindowBatch)
+            runJobs();
     }
 
-    void finish() { m_writer.flush(); }
+    void finish()
+    {
+        runJobs();
+        m_writer.flush();
+    }
 
 private:
+    static constexpr int kWindowBatch = 50;
+
+    struct Job {
+        QString wh, item, day;
+    };
+
+    // The window query of Ledger for n pairs at once, one part a pair,
+    // ordered by part and ledger order.
+    QString windowSql(int n)
+    {
+        const QString key = m_ledger.db().isPostgres() ? QStringLiteral("CAST(ctid AS TEXT)") : QStringLiteral("rowid");
+        QString sql;
+        for (int i = 0; i < n; ++i) {
+            if (i)
+                sql += QStringLiteral(" UNION ALL ");
+            sql += QStringLiteral("SELECT %1, %2, ItemMoveDate, MoveType, ItemMoveInQuantity, ItemMoveInPrice, "
+                                  "ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, "
+                                  "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveWorkDate, RelationNo, MoveCase, Itm "
+                                  "FROM ItemMoveTable WHERE WarehouseNo = :w%1 AND ItemNo = :i%1 "
+                                  "AND ItemMoveDate >= COALESCE((SELECT MAX(p.ItemMoveDate) FROM ItemMoveTable p "
+                                  "WHERE p.WarehouseNo = :v%1 AND p.ItemNo = :j%1 AND p.ItemMoveDate < :d%1), :e%1)")
+                       .arg(i)
+                       .arg(key);
+        }
+        return sql + QStringLiteral(" ORDER BY 1, 3, 13, 4, 14, 15, 16");
+    }
+
+    void runJobs()
+    {
+        const int n = int(m_jobs.size());
+        if (n == 0)
+            return;
+        Prepared once;
+        Prepared &stmt = n == kWindowBatch ? m_window : once;
+        if (!stmt.isPrepared())
+            stmt.prepare(m_ledger.db(), windowSql(n));
+        // By position: six placeholders a part, in the order they stand.
+        QSqlQuery &q = stmt.query();
+        for (int i = 0; i < n; ++i) {
+            const Job &j = m_jobs[size_t(i)];
+            q.bindValue(i * 6, j.wh);
+            q.bindValue(i * 6 + 1, j.item);
+            q.bindValue(i * 6 + 2, j.wh);
+            q.bindValue(i * 6 + 3, j.item);
+            q.bindValue(i * 6 + 4, j.day);
+            q.bindValue(i * 6 + 5, j.day);
+        }
+        stmt.exec();
+        std::vector<std::vector<LedgerRow>> rows(static_cast<size_t>(n));
+        std::vector<std::array<double, 3>> start(static_cast<size_t>(n), std::array<double, 3>{0.0, 0.0, 0.0});
+        while (q.next()) {
+            const int part = q.value(0).toInt();
+            if (part < 0 || part >= n)
+                continue;
+            LedgerRow r;
+            r.key = q.value(1);
+            r.date = q.value(2).toString();
+            r.in = q.value(3).toString() == kIn;
+            r.inQty = q.value(4).toDouble();
+            r.inPrice = q.value(5).toDouble();
+            r.outQty = q.value(6).toDouble();
+            r.outUnit = q.value(7).toDouble();
+            r.outPrice = q.value(8).toDouble();
+            r.balQty = q.value(9).toDouble();
+            r.balUnit = q.value(10).toDouble();
+            r.balPrice = q.value(11).toDouble();
+            if (r.date < m_jobs[size_t(part)].day)
+                start[size_t(part)] = {r.balQty, r.balUnit, r.balPrice};
+            else
+                rows[size_t(part)].push_back(r);
+        }
+        stmt.finish();
+        for (int i = 0; i < n; ++i) {
+            if (rows[size_t(i)].empty())
+                continue;
+            const auto &st = start[size_t(i)];
+            switch (m_method) {
+            case Method::Moving:
+                moving(rows[size_t(i)], st[0], st[1]);
+                break;
+            case Method::Monthly:
+                monthly(rows[size_t(i)], st[0], st[1], st[2]);
+                break;
+            case Method::Fixed:
+                fixed(rows[size_t(i)], m_jobs[size_t(i)].item, st[0]);
+                break;
+            }
+        }
+        m_jobs.clear();
+    }
+
     void store(const LedgerRow &r, double outUnit, double outPrice, double bq, double bu, double bp)
     {
         if (!differs(r.outUnit, outUnit) && !differs(r.outPrice, outPrice) && !differs(r.balQty, bq) &&
@@ -328,7 +414,8 @@ private:
     LedgerWriter m_writer;
     Method m_method;
     Prepared m_fixed;
-    std::vector<LedgerRow> m_rows;
+    Prepared m_window;
+    std::vector<Job> m_jobs;
     int m_unitDecimals = 2;
 };
 

@@ -282,6 +282,34 @@ private slots:
         QCOMPARE(snapshot(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), incremental);
     }
 
+    // More pairs than one statement reads or writes: a back-dated receipt
+    // reprices the deliveries of all 120 items.
+    void manyPairsInOneDocument()
+    {
+        test::TestDatabase t;
+        QList<StockLine> in, out, early;
+        for (int i = 1; i <= 120; ++i) {
+            const QString item = QString("M%1").arg(i, 3, 10, QChar('0'));
+            addItem(t.db(), item);
+            in << line(MoveKind::PurchaseReceipt, "W1", item, 10, i, i);
+            out << line(MoveKind::SalesDelivery, "W1", item, 4, 99, i);
+            early << line(MoveKind::PurchaseReceipt, "W1", item, 10, 2 * i, i);
+        }
+        inTransaction(t.db(), [&] {
+            StockPosting(t.db(), options(1)).audit(doc("CR1", "2026-05-02"), in);
+            StockPosting(t.db(), options(1)).audit(doc("XC1", "2026-05-03"), out);
+        });
+        inTransaction(t.db(), [&] { StockPosting(t.db(), options(1)).audit(doc("CR0", "2026-05-01"), early); });
+        for (int i = 1; i <= 120; ++i) {
+            const Row r = ledgerRow(t.db(), "XC1", "W1", i);
+            QVERIFY2(near(r.outUnit, 1.5 * i) && near(r.balQty, 16) && near(r.balPrice, 24 * i), qPrintable(QString::number(i)));
+        }
+        const QStringList incremental = snapshot(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
+        t->exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+        proc::ComputeMoveArea(t.db());
+        QCOMPARE(snapshot(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), incremental);
+    }
+
     void ledgerRowOfAReceipt()
     {
         test::TestDatabase t;
