@@ -417,6 +417,16 @@ private slots:
         QCOMPARE(q.value(1).toDouble(), 3.0);
         QVERIFY(!q.next());
 
+        // An order line received in excess does not hide another line's shortage.
+        db().exec("INSERT INTO SpeakforMasterTable (SpeakforNo, SpeakforCheckStatus) VALUES ('CD1', '已审核')");
+        db().exec("INSERT INTO SpeakforDetailTable (SpeakforNo, Itm, ItemNo, ItemQuantity, SpeakforStockinQuantity) "
+                  "VALUES ('CD1', 1, 'I1', 5, 7)");
+        db().exec("INSERT INTO SpeakforDetailTable (SpeakforNo, Itm, ItemNo, ItemQuantity, SpeakforStockinQuantity) "
+                  "VALUES ('CD1', 2, 'I2', 5, 3)");
+        QCOMPARE(one(db(), "SELECT NoExport FROM FindSelectSpeakfor WHERE SpeakforNo = 'CD1'").toDouble(), 2.0);
+        db().exec("UPDATE SpeakforDetailTable SET SpeakforStockinQuantity = 5 WHERE SpeakforNo = 'CD1' AND Itm = 2");
+        QCOMPARE(one(db(), "SELECT NoExport FROM FindSelectSpeakfor WHERE SpeakforNo = 'CD1'").toDouble(), 0.0);
+
         db().exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesStatus, SalesTotalPrice, SalesFreePrice) "
                   "VALUES ('XC1', '2024-05-02', '已审核', 100, 10)");
         db().exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, SalesQuantity, SalesPrice, SalesCostPrice, SalesFLPrice) "

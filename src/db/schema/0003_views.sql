@@ -99,6 +99,8 @@ LEFT JOIN UserTable u ON u.UserNo = m.SpeakforUserNo
 LEFT JOIN UserTypeTable ut ON ut.UserTypeNo = m.SpeakforDept
 LEFT JOIN ItemTable i ON i.ItemNo = d.ItemNo;
 
+-- Audited orders; NoExport = the quantity still to receive on lines that
+-- are short (a line received in excess does not hide another's shortage).
 CREATE VIEW FindSelectSpeakfor AS
 SELECT m.SpeakforNo AS SpeakforNo, m.SpeakforDate AS SpeakforDate, m.SpeakforOtherNo AS SpeakforOtherNo,
        m.SpeakforCustomerNo AS SpeakforCustomerNo, c.CustomerName AS VardonName,
@@ -106,7 +108,8 @@ SELECT m.SpeakforNo AS SpeakforNo, m.SpeakforDate AS SpeakforDate, m.SpeakforOth
        m.SpeakforAddress AS SpeakforAddress, m.SpeakforContact AS SpeakforContact,
        m.SpeakforPhone AS SpeakforPhone, m.SpeakforFax AS SpeakforFax, m.SpeakforNote AS SpeakforNote,
        m.UserEditFlag AS UserEditFlag,
-       (SELECT COALESCE(SUM(d.ItemQuantity - COALESCE(d.SpeakforStockinQuantity, 0)), 0)
+       (SELECT COALESCE(SUM(CASE WHEN d.ItemQuantity - COALESCE(d.SpeakforStockinQuantity, 0) > 0
+                                 THEN d.ItemQuantity - COALESCE(d.SpeakforStockinQuantity, 0) ELSE 0 END), 0)
         FROM SpeakforDetailTable d WHERE d.SpeakforNo = m.SpeakforNo) AS NoExport
 FROM SpeakforMasterTable m
 LEFT JOIN CustomerTable c ON c.CustomerNo = m.SpeakforCustomerNo
@@ -299,6 +302,8 @@ LEFT JOIN UserTypeTable ut ON ut.UserTypeNo = m.SalesSpeakforDept
 LEFT JOIN WarehouseTable w ON w.WarehouseNo = m.SalesSpeakforWarehouseNo
 LEFT JOIN ItemTable i ON i.ItemNo = d.ItemNo;
 
+-- Audited orders; NoExport = the quantity still to deliver on lines that
+-- are short.
 CREATE VIEW FindSelectSalesSpeakfor AS
 SELECT m.SalesSpeakforNo AS SalesSpeakforNo, m.SalesSpeakforDate AS SalesSpeakforDate,
        m.SalesSpeakforCustomerNo AS SalesSpeakforCustomerNo, c.CustomerName AS CustomerName,
@@ -309,7 +314,8 @@ SELECT m.SalesSpeakforNo AS SalesSpeakforNo, m.SalesSpeakforDate AS SalesSpeakfo
        m.SalesSpeakforNote AS SalesSpeakforNote, m.SalesSpeakforInvoiceType AS SalesSpeakforInvoiceType,
        m.SalesSpeakforPaymentType AS SalesSpeakforPaymentType, m.SalesSpeakforOtherNo AS SalesSpeakforOtherNo,
        m.SalesSpeakforFreePrice AS SalesSpeakforFreePrice, m.UserEditFlag AS UserEditFlag,
-       (SELECT COALESCE(SUM(d.SalesSpeakforQuantity - COALESCE(d.SalesSpeakforSalesQuantity, 0)), 0)
+       (SELECT COALESCE(SUM(CASE WHEN d.SalesSpeakforQuantity - COALESCE(d.SalesSpeakforSalesQuantity, 0) > 0
+                                 THEN d.SalesSpeakforQuantity - COALESCE(d.SalesSpeakforSalesQuantity, 0) ELSE 0 END), 0)
         FROM SalesSpeakforDetailTable d WHERE d.SalesSpeakforNo = m.SalesSpeakforNo) AS NoExport
 FROM SalesSpeakforMasterTable m
 LEFT JOIN CustomerTable c ON c.CustomerNo = m.SalesSpeakforCustomerNo
@@ -777,8 +783,9 @@ FROM APDetailTable d LEFT JOIN ItemTable i ON i.ItemNo = d.ItemNo;
 CREATE VIEW RAP AS
 SELECT * FROM APMasterView JOIN APDetailView USING (APNo);
 
--- Receipts and purchase returns whose quantity is not yet all on
--- statements (returns count by their absolute quantity).
+-- Receipts and purchase returns with lines not yet all on statements
+-- (NoExport = the open quantity of those lines; returns count by their
+-- absolute quantity, so an open return is listed too).
 CREATE VIEW FindSelectStockin AS
 SELECT m.StockinNo AS StockinNo, m.StockinDate AS StockinDate, m.StockinCustomerNo AS StockinCustomerNo,
        c.CustomerName AS VardonName, '采购入库' AS StockinKind, m.StockinCheckStatus AS StockinCheckStatus,
@@ -786,7 +793,8 @@ SELECT m.StockinNo AS StockinNo, m.StockinDate AS StockinDate, m.StockinCustomer
        w.WarehouseName AS WarehouseName, m.StockinInvoiceNo AS StockinInvoiceNo, m.StockinOtherNo AS StockinOtherNo,
        m.StockinTotalQuantity AS StockinTotalQuantity, m.StockinTotalPrice AS StockinTotalPrice,
        m.StockinNote AS StockinNote,
-       (SELECT COALESCE(SUM(ABS(d.ItemQuantity) - ABS(COALESCE(d.APQuantity, 0))), 0)
+       (SELECT COALESCE(SUM(CASE WHEN ABS(d.ItemQuantity) - ABS(COALESCE(d.APQuantity, 0)) > 0
+                                 THEN ABS(d.ItemQuantity) - ABS(COALESCE(d.APQuantity, 0)) ELSE 0 END), 0)
         FROM StockinDetailTable d WHERE d.StockinNo = m.StockinNo) AS NoExport
 FROM StockinMasterTable m
 LEFT JOIN CustomerTable c ON c.CustomerNo = m.StockinCustomerNo
@@ -797,7 +805,8 @@ UNION ALL
 SELECT b.BackoutNo, b.BackoutDate, b.BackoutCustomerNo, c.CustomerName, '采购退货', b.BackoutCheckStatus,
        b.BackoutUserNo, u.UserName, b.BackoutWarehouseNo, w.WarehouseName, b.BackoutInvoiceNo, b.BackoutOtherNo,
        0 - b.BackoutTotalQuantity, 0 - b.BackoutTotalPrice, b.BackoutNote,
-       (SELECT COALESCE(SUM(ABS(d.ItemQuantity) - ABS(COALESCE(d.APQuantity, 0))), 0)
+       (SELECT COALESCE(SUM(CASE WHEN ABS(d.ItemQuantity) - ABS(COALESCE(d.APQuantity, 0)) > 0
+                                 THEN ABS(d.ItemQuantity) - ABS(COALESCE(d.APQuantity, 0)) ELSE 0 END), 0)
         FROM BackoutDetailTable d WHERE d.BackoutNo = b.BackoutNo)
 FROM BackoutMasterTable b
 LEFT JOIN CustomerTable c ON c.CustomerNo = b.BackoutCustomerNo
@@ -828,7 +837,8 @@ SELECT m.SalesNo AS SalesNo, m.SalesDate AS SalesDate, m.SalesCustomerNo AS Sale
        m.SalesPerson AS SalesPerson, u.UserName AS UserName, m.SalesWarehouseNo AS SalesWarehouseNo,
        w.WarehouseName AS WarehouseName, m.SalesInvoiceNo AS SalesInvoiceNo, m.SalesOtherNo AS SalesOtherNo,
        m.SalesTotalQuantity AS SalesTotalQuantity, m.SalesTotalPrice AS SalesTotalPrice, m.SalesNote AS SalesNote,
-       (SELECT COALESCE(SUM(ABS(d.SalesQuantity) - ABS(COALESCE(d.ARQuantity, 0))), 0)
+       (SELECT COALESCE(SUM(CASE WHEN ABS(d.SalesQuantity) - ABS(COALESCE(d.ARQuantity, 0)) > 0
+                                 THEN ABS(d.SalesQuantity) - ABS(COALESCE(d.ARQuantity, 0)) ELSE 0 END), 0)
         FROM SalesDetailTable d WHERE d.SalesNo = m.SalesNo) AS NoExport
 FROM SalesMasterTable m
 LEFT JOIN CustomerTable c ON c.CustomerNo = m.SalesCustomerNo
@@ -840,7 +850,8 @@ SELECT b.SalesBackoutNo, b.SalesBackoutDate, b.SalesBackoutCustomerNo, c.Custome
        b.SalesBackoutStatus, b.SalesBackoutPerson, u.UserName, b.SalesBackoutWarehouse, w.WarehouseName,
        b.SalesBackoutInvoiceNo, b.SalesBackoutOtherNo, 0 - b.SalesBackoutTotalQuantity, 0 - b.SalesBackoutTotalPrice,
        b.SalesBackoutNote,
-       (SELECT COALESCE(SUM(ABS(d.SalesBackoutQuantity) - ABS(COALESCE(d.ARQuantity, 0))), 0)
+       (SELECT COALESCE(SUM(CASE WHEN ABS(d.SalesBackoutQuantity) - ABS(COALESCE(d.ARQuantity, 0)) > 0
+                                 THEN ABS(d.SalesBackoutQuantity) - ABS(COALESCE(d.ARQuantity, 0)) ELSE 0 END), 0)
         FROM SalesBackoutDetailTable d WHERE d.SalesBackoutNo = b.SalesBackoutNo)
 FROM SalesBackoutMasterTable b
 LEFT JOIN CustomerTable c ON c.CustomerNo = b.SalesBackoutCustomerNo
