@@ -61,10 +61,12 @@ void TLookupBox::enter()
     setText(number);
     m_settingText = false;
     m_ellipsis->setVisible(true);
+    m_entered = true;
 }
 
 void TLookupBox::leave()
 {
+    m_entered = false;
     m_ellipsis->setVisible(false);
     if (!isEnabled() || text().isEmpty())
         return;
@@ -80,9 +82,10 @@ void TLookupBox::leave()
     if (!m_notFoundWarning.isEmpty()) {
         msgWarning(m_notFoundWarning, window());
         clearRecord();
-        setFocus();
-        // Focus is back in the box: show the ellipsis button again.
+        // The focus goes back into the box (an entry with an empty number).
+        m_entered = true;
         m_ellipsis->setVisible(true);
+        setFocus();
     } else {
         clearRecord();
     }
@@ -105,14 +108,16 @@ void TLookupBox::runPicker()
 void TLookupBox::focusInEvent(QFocusEvent *e)
 {
     QLineEdit::focusInEvent(e);
-    if (!m_inPicker && e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
+    // Coming back from a message box, a picker or another window is no new entry.
+    if (!m_inPicker && !m_entered)
         enter();
 }
 
 void TLookupBox::focusOutEvent(QFocusEvent *e)
 {
     QLineEdit::focusOutEvent(e);
-    // A modal picker or a message box takes the focus for a moment: that is no leave.
+    // A modal picker, a message box or another window takes the focus for a
+    // moment: that is no leave.
     if (!m_inPicker && e->reason() != Qt::PopupFocusReason && e->reason() != Qt::ActiveWindowFocusReason)
         leave();
 }

@@ -85,6 +85,7 @@ private:
     QAction *m_ellipsis = nullptr;
     bool m_settingText = false;
     bool m_inPicker = false;
+    bool m_entered = false;
 };
 
 }  // namespace kelvo::ui

@@ -23,6 +23,7 @@ private slots:
     void foundShowsNameAndKeepsNumber();
     void notFoundEmptiesSilentlyOrWarns();
     void editClearsHint();
+    void focusRunsTheProtocol();
     void pickerNumberIsLookedUp();
     void treeKeepsKeysWithParenthesis();
     void categoryTreeSelectsDeepKey();
@@ -118,6 +119,36 @@ void TstLookupBox::editClearsHint()
     box->setRecord("01", "总仓");
     box->setText("01");  // even the same number typed again must be looked up again
     QVERIFY(box->Hint().isEmpty());
+}
+
+void TstLookupBox::focusRunsTheProtocol()
+{
+    QWidget w;
+    auto *lay = new QVBoxLayout(&w);
+    TLookupBox *box = warehouseBox(&w);
+    auto *other = new QLineEdit(&w);
+    lay->addWidget(box);
+    lay->addWidget(other);
+    box->setRecord("01", "总仓");
+    other->setFocus();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(box->text(), QString("总仓"));
+    box->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(box->hasFocus());
+    QCOMPARE(box->text(), QString("01"));
+    QVERIFY(box->ellipsisAction()->isVisible());
+    box->setText("02");
+    other->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(other->hasFocus());
+    QCOMPARE(box->text(), QString("门市仓"));
+    QCOMPARE(box->Hint(), QString("02"));
+    QVERIFY(!box->ellipsisAction()->isVisible());
+    box->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(box->hasFocus());
+    QCOMPARE(box->text(), QString("02"));
 }
 
 void TstLookupBox::pickerNumberIsLookedUp()
