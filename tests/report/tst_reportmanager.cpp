@@ -204,6 +204,7 @@ void TestReportManager::documentDataThroughReportView()
 {
     db().exec(db().ddl("CREATE TABLE RTestSales (SalesNo $TEXT, Itm $INT, ItemName $TEXT, Amount $FLOAT)"));
     db().forgetSchemaCache();
+    appDb().registerFieldNames({"SalesNo", "Itm", "ItemName", "Amount"});  // as the schema's own views are
     db().exec("Delete From DBFieldTable Where FieldNo = 'ItemName' Or FieldNo = 'Amount'");
     db().exec("Insert Into DBFieldTable (FieldNo, FieldChineseName) Values ('ItemName', '商品名称')");
     const QList<QVariantList> rows = {{"XC001", 2, "螺母", 7.5}, {"XC001", 1, "螺丝", 12.5}, {"XC002", 1, "垫片", 99.0}};
