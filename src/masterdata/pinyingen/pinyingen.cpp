@@ -236,6 +236,8 @@ int main(int argc, char **argv) {
     struct Item { size_t pos; int rank; };
     std::vector<Item> items;
     for (size_t i = 0; i < n; ++i) {
+        if (fixedOf(level1[i]))
+            continue;  // a fixed reading may stand outside its block
         std::vector<int> ranks;
         for (auto &c : cand[i]) ranks.push_back(rankOf(c));
         std::sort(ranks.rbegin(), ranks.rend());
