@@ -2,6 +2,11 @@
 // the template format and the export files.
 
 #include "report/reportengine.h"
+#include "report/reportpreview.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 
 #include <QBuffer>
 #include <QProcess>
@@ -139,6 +144,7 @@ private slots:
     void htmlAndSpreadsheetExports();
     void listLayoutCoversEveryField();
     void emptyDataPrintsEmptyReport();
+    void previewNavigatesFindsAndExports();
 };
 
 void TestReportEngine::expressions_data()
@@ -385,6 +391,41 @@ void TestReportEngine::emptyDataPrintsEmptyReport()
     QVERIFY(texts.contains(QStringLiteral("合计：0 共0行")));
     QVERIFY(texts.contains(QStringLiteral("零零零")));
     QVERIFY(!e.pageImage(0, 40).isNull());
+}
+
+void TestReportEngine::previewNavigatesFindsAndExports()
+{
+    ReportEngine e(deliveryNote(), sampleData(100));
+    e.setVariableProvider(variables);
+    TFrmReportPreview w(e, PrinterSettings());
+    w.show();
+    QVERIFY(e.pageCount() >= 3);
+    QCOMPARE(w.currentPage(), 0);
+    w.findChild<QPushButton *>("NextButton")->click();
+    QCOMPARE(w.currentPage(), 1);
+    w.findChild<QPushButton *>("LastButton")->click();
+    QCOMPARE(w.currentPage(), e.pageCount() - 1);
+    w.findChild<QPushButton *>("PriorButton")->click();
+    QCOMPARE(w.currentPage(), e.pageCount() - 2);
+    w.findChild<QSpinBox *>("PageEdit")->setValue(1);
+    QCOMPARE(w.currentPage(), 0);
+    // Find goes to the page holding the text, and on to the next one.
+    const int last = e.pageCount() - 1;
+    w.findChild<QLineEdit *>("FindEdit")->setText(QStringLiteral("A100"));
+    w.findChild<QPushButton *>("FindButton")->click();
+    QCOMPARE(w.currentPage(), last);
+    QVERIFY(!w.find(QStringLiteral("没有这段文字")));
+    QCOMPARE(w.currentPage(), last);
+    w.setZoom(200);
+    const QSize big = w.findChild<QLabel *>("PageView")->size();
+    w.setZoom(50);
+    QVERIFY(w.findChild<QLabel *>("PageView")->width() * 3 < big.width());
+    QTemporaryDir dir;
+    for (const char *name : {"a.pdf", "a.png", "a.jpg", "a.htm", "a.xlsx"}) {
+        w.exportTo(dir.filePath(QLatin1String(name)));
+        QVERIFY2(QFileInfo(dir.filePath(QLatin1String(name))).size() > 0, name);
+    }
+    QVERIFY_THROWS_EXCEPTION(ReportError, w.exportTo(dir.filePath(QStringLiteral("a.doc"))));
 }
 
 QTEST_MAIN(TestReportEngine)
