@@ -14,6 +14,7 @@
 #include "report/reportengine.h"
 #include "testdb.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -71,6 +72,7 @@ private slots:
     void emptyGroupOnlyWarns();
     void documentDataThroughReportView();
     void listDataAndReportValues();
+    void itemListPrintsCurrentItemPicture();
     void hashTemplatePrintsFileDesignsTableCopy();
     void printUsesSettingsAndCloses();
     void designerSavesIntoTable();
@@ -255,6 +257,51 @@ void TestReportManager::listDataAndReportValues()
     f.show();
     f.SpeedButton1Click();
     QCOMPARE(m_cap.texts, QStringList{"恒通商贸|010-1234|张三|商品资料表|2|4"});
+}
+
+void TestReportManager::itemListPrintsCurrentItemPicture()
+{
+    auto jpeg = [](QColor c) {
+        QImage img(16, 16, QImage::Format_RGB32);
+        img.fill(c);
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "JPEG");
+        return bytes;
+    };
+    db().exec("Insert Into ItemTable (ItemNo, ItemName, ItemPicture) Values ('P1', '红', :A1)", {{"A1", jpeg(Qt::red)}});
+    db().exec("Insert Into ItemTable (ItemNo, ItemName, ItemPicture) Values ('P2', '蓝', :A1)", {{"A1", jpeg(Qt::blue)}});
+    ReportTemplate t;
+    ReportBand detail;
+    detail.type = BandType::Detail;
+    detail.height = 20;
+    ReportObject pic;
+    pic.kind = ObjectKind::Picture;
+    pic.rect = QRectF(0, 0, 20, 20);
+    pic.text = QStringLiteral("ItemPicture");
+    detail.objects << pic;
+    t.bands << detail;
+    insertTemplate(QStringLiteral("商品资料表"), QStringLiteral("图片"), t);
+    QSqlQueryModel model;
+    model.setQuery(QSqlQuery(QStringLiteral("Select ItemNo, ItemName From ItemTable Where ItemNo In ('P1','P2') Order by ItemNo"), db().qdb()));
+    QImage page;
+    setReportOutputHook([&](ReportAction, ReportEngine *e, TFrmReportDesigner *, const PrinterSettings &) {
+        page = e->pageImage(0, 50);
+        return true;
+    });
+    TFrmReportSelect f;
+    f.ReportType = QStringLiteral("商品资料表");
+    f.EditFlag = 2;
+    f.MasterQuery = &model;
+    f.show();
+    f.SpeedButton1Click();
+    QVERIFY(!page.isNull());
+    const double dpm = 50 / 25.4;
+    const QColor first = page.pixel(int((15 + 10) * dpm), int((12 + 10) * dpm));
+    const QColor second = page.pixel(int((15 + 10) * dpm), int((12 + 30) * dpm));
+    QVERIFY2(first.red() > 200 && first.blue() < 80, qPrintable(first.name()));
+    QVERIFY2(second.blue() > 200 && second.red() < 80, qPrintable(second.name()));
 }
 
 void TestReportManager::hashTemplatePrintsFileDesignsTableCopy()
