@@ -133,11 +133,16 @@ void registerCanonicalNames(const QString &sqlText)
     auto it = word.globalMatch(sqlText);
     while (it.hasNext()) {
         const QString w = it.next().captured(0);
-        if (w == w.toLower() || w == w.toUpper())
+        if (w == w.toLower())
             continue;
+        // All-capital words are names too (SEQ, ID), but a mixed-case
+        // spelling of the same word wins over one written in capitals.
         const QString key = w.toLower();
-        if (!g_names.contains(key))
+        auto found = g_names.find(key);
+        if (found == g_names.end())
             g_names.insert(key, w);
+        else if (*found == found->toUpper() && w != w.toUpper())
+            *found = w;
     }
 }
 

@@ -133,6 +133,8 @@ private slots:
         QCOMPARE(t->fieldName(r.fieldName(0)), QStringLiteral("SetUserNo"));
         QCOMPARE(t->canonicalColumn("SetUserTable", "setuserpassword"),
                  QStringLiteral("SetUserPassword"));
+        QCOMPARE(t->canonicalColumn("ProgramTable", "seq"), QStringLiteral("SEQ"));
+        QCOMPARE(t->columns("PriceTable").first(), QStringLiteral("ID"));
         QVERIFY_THROWS_EXCEPTION(db::DbError, t->canonicalTable("Drop Table x"));
     }
 
