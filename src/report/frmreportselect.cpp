@@ -97,6 +97,10 @@ TFrmReportSelect::TFrmReportSelect(QWidget *parent) : QDialog(parent)
     lay->addWidget(StatusBar1);
     resize(460, 330);
 
+    // The form sees F2, F3 and Escape before the list does.
+    ListBox1->installEventFilter(this);
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->installEventFilter(this);
     connect(SpeedButton1, &QPushButton::clicked, this, &TFrmReportSelect::SpeedButton1Click);
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QPushButton::clicked, this, &TFrmReportSelect::SpeedButton2Click);
@@ -114,6 +118,18 @@ void TFrmReportSelect::showEvent(QShowEvent *e)
         m_shown = true;
         guarded(this, [this] { FormShow(); });
     }
+}
+
+bool TFrmReportSelect::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_F2 || key == Qt::Key_F3 || key == Qt::Key_Escape) {
+            keyPressEvent(static_cast<QKeyEvent *>(event));
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFrmReportSelect::keyPressEvent(QKeyEvent *e)

@@ -418,9 +418,11 @@ ReportTemplate ReportTemplate::expanded(const ReportData &data) const
         fontSize = std::max(6.0, fontSize * avail / total);
         for (double &w : widths)
             w *= avail / total;
-    } else if (total > 0 && document) {
+    } else if (total > 0) {
+        // A document's table spans the page; a list widens up to half again.
+        const double f = document ? avail / total : std::min(1.5, avail / total);
         for (double &w : widths)
-            w *= avail / total;  // a document's table spans the page
+            w *= f;
     }
 
     const double rowH = std::max(5.0, fontSize * 0.3528 * 1.6);

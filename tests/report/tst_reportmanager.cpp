@@ -255,8 +255,12 @@ void TestReportManager::listDataAndReportValues()
     f.EditFlag = 2;
     f.MasterQuery = &model;
     f.show();
-    f.SpeedButton1Click();
+    QTest::keyClick(f.ListBox1, Qt::Key_F2);  // F2 in the list previews
+    QCOMPARE(m_cap.actions, QList<ReportAction>{ReportAction::Preview});
     QCOMPARE(m_cap.texts, QStringList{"恒通商贸|010-1234|张三|商品资料表|2|4"});
+    QTest::keyClick(f.ListBox1, Qt::Key_F3);  // F3 prints and closes
+    QCOMPARE(m_cap.actions.last(), ReportAction::Print);
+    QVERIFY(!f.isVisible());
 }
 
 void TestReportManager::itemListPrintsCurrentItemPicture()
