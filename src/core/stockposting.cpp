@@ -136,7 +136,11 @@ PostingOptions PostingOptions::fromLogin()
 struct StockPosting::Impl {
     db::Database &db;
     PostingOptions opt;
-    Prepared item, stockAdd, stockInsert, ledgerInsert, ledgerDelete, costRead, costUpdate, costInsert;
+    Prepared item, stockAdd, stockInsert, ledgerBatch, ledgerOne, ledgerDelete, costRead, costUpdate, costInsert;
+    // Ledger rows wait here and are written many a statement; nothing reads
+    // them before the closing steps, which write them first.
+    static constexpr int kLedgerBatch = 25;
+    QList<QVariantList> pendingLedger;
     QHash<QString, ItemInfo> items;
     QHash<QString, double> stockAfter;  // pair -> quantity after this document's last change
     QHash<QString, std::optional<double>> costArea;  // pair -> AreaUnitPrice of its cost row, nullopt: none
@@ -153,13 +157,6 @@ struct StockPosting::Impl {
                                             "WHERE WarehouseNo = :w AND ItemNo = :i RETURNING StocksQuantity"));
         stockInsert.prepare(db, QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) "
                                                "VALUES (:w, :i, :q)"));
-        ledgerInsert.prepare(
-            db, QStringLiteral("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
-                               "MoveCase, MoveNote, ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, "
-                               "ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, "
-                               "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveInTaxPrice, ItemMoveWorkDate) "
-                               "VALUES (:A1, :A2, :A21, :A3, :A4, :A5, :A6, :A7, :A8, :A81, :A9, :A10, :A13, :A14, "
-                               ":A15, :A16, :A17, :A18, :A19)"));
         ledgerDelete.prepare(db, QStringLiteral("DELETE FROM ItemMoveTable WHERE RelationNo = :A1"));
         costRead.prepare(db, QStringLiteral("SELECT AreaUnitPrice FROM StockinUnitPriceTable "
                                             "WHERE ItemNo = :i AND WarehouseNo = :w"));
@@ -319,26 +316,48 @@ struct StockPosting::Impl {
         const QDateTime when = line.workTime.isValid() ? line.workTime : doc.createTime;
         const QString workDate = when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                                 : doc.date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
-        ledgerInsert.bind("A1", doc.date.toString(QStringLiteral("yyyy-MM-dd")))
-            .bind("A2", doc.number.trimmed())
-            .bind("A21", line.itm)
-            .bind("A3", line.warehouseNo)
-            .bind("A4", line.itemNo)
-            .bind("A5", moveTypeOf(line.kind))
-            .bind("A6", moveCaseOf(line.kind))
-            .bind("A7", line.note)
-            .bind("A8", in)
-            .bind("A81", inUnit)
-            .bind("A9", inPrice)
-            .bind("A10", out)
-            .bind("A13", outUnit)
-            .bind("A14", outPrice)
-            .bind("A15", 0.0)
-            .bind("A16", 0.0)
-            .bind("A17", 0.0)
-            .bind("A18", tax)
-            .bind("A19", workDate);
-        ledgerInsert.exec();
+        pendingLedger.append(QVariantList{doc.date.toString(QStringLiteral("yyyy-MM-dd")), doc.number.trimmed(), line.itm,
+                                          line.warehouseNo, line.itemNo, moveTypeOf(line.kind), moveCaseOf(line.kind),
+                                          line.note, in, inUnit, inPrice, out, outUnit, outPrice, 0.0, 0.0, 0.0, tax,
+                                          workDate});
+        if (pendingLedger.size() == kLedgerBatch)
+            flushLedger();
+    }
+
+    static QString ledgerSql(int rows)
+    {
+        QString sql = QStringLiteral("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
+                                     "MoveCase, MoveNote, ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, "
+                                     "ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, "
+                                     "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveInTaxPrice, ItemMoveWorkDate) VALUES ");
+        for (int r = 0; r < rows; ++r) {
+            sql += r ? QStringLiteral(", (") : QStringLiteral("(");
+            for (int c = 0; c < 19; ++c)
+                sql += (c ? QStringLiteral(", :v") : QStringLiteral(":v")) + QString::number(r * 19 + c);
+            sql += QLatin1Char(')');
+        }
+        return sql;
+    }
+
+    void flushLedger()
+    {
+        if (pendingLedger.isEmpty())
+            return;
+        const bool full = pendingLedger.size() == kLedgerBatch;
+        Prepared &stmt = full ? ledgerBatch : ledgerOne;
+        if (!stmt.isPrepared())
+            stmt.prepare(db, ledgerSql(full ? kLedgerBatch : 1));
+        const int per = full ? kLedgerBatch : 1;
+        for (int from = 0; from < pendingLedger.size(); from += per) {
+            // By position: nineteen placeholders a row, in column order.
+            for (int r = 0; r < per; ++r) {
+                const QVariantList &row = pendingLedger[from + r];
+                for (int c = 0; c < 19; ++c)
+                    stmt.query().bindValue(r * 19 + c, row[c]);
+            }
+            stmt.exec();
+        }
+        pendingLedger.clear();
     }
 
     // The reference cost row. A receipt-type line averages the cost of what
@@ -411,6 +430,7 @@ struct StockPosting::Impl {
 
     void finish(const StockDocument &doc, bool cancel)
     {
+        flushLedger();
         // Negative stock: the first line, in line order, whose pair stands
         // below 0 stops the posting. Exactly 0 passes.
         if (opt.zeroStock) {
@@ -446,6 +466,7 @@ struct StockPosting::Impl {
         touchedKeys.clear();
         stockAfter.clear();
         costArea.clear();
+        pendingLedger.clear();
     }
 };
 
