@@ -189,7 +189,7 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
         m_tmpl.marginRight = m.right();
         m_tmpl.marginBottom = m.bottom();
         m_modified = true;
-        rebuildScene();
+        scheduleRebuild();
     });
     connect(button("PreviewButton", QStringLiteral("预览")), &QPushButton::clicked, this, &TFrmReportDesigner::preview);
     connect(button("SaveButton", QStringLiteral("保存")), &QPushButton::clicked, this, &TFrmReportDesigner::save);
@@ -337,7 +337,7 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
         o->image = f.readAll();
         o->text.clear();
         m_modified = true;
-        rebuildScene();
+        scheduleRebuild();
     });
 
     for (auto *e : {m_text, m_format, m_bandExpr})
@@ -381,8 +381,19 @@ ReportObject *TFrmReportDesigner::currentObject()
     return b && m_object >= 0 && m_object < b->objects.size() ? &b->objects[m_object] : nullptr;
 }
 
+// The scene is rebuilt after the current event: items must not be deleted
+// inside their own mouse handlers.
+void TFrmReportDesigner::scheduleRebuild()
+{
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    QMetaObject::invokeMethod(this, [this] { rebuildScene(); }, Qt::QueuedConnection);
+}
+
 void TFrmReportDesigner::rebuildScene()
 {
+    m_rebuildPending = false;
     m_scene->clear();
     const double width = m_tmpl.contentWidth() * S;
     double y = 0;
@@ -484,7 +495,7 @@ void TFrmReportDesigner::applyProperties()
             m_modified = true;
         }
     }
-    rebuildScene();
+    scheduleRebuild();
 }
 
 int TFrmReportDesigner::addBand(BandType type)
@@ -505,7 +516,7 @@ int TFrmReportDesigner::addBand(BandType type)
     m_modified = true;
     m_band = at;
     m_object = -1;
-    rebuildScene();
+    scheduleRebuild();
     loadProperties();
     return at;
 }
@@ -547,7 +558,7 @@ void TFrmReportDesigner::addObject(ObjectKind kind, const QString &text)
     b->objects.append(o);
     m_object = int(b->objects.size()) - 1;
     m_modified = true;
-    rebuildScene();
+    scheduleRebuild();
     loadProperties();
 }
 
@@ -565,7 +576,7 @@ void TFrmReportDesigner::insertField(int field)
                                     : QStringLiteral("[\"") + n + QStringLiteral("\"]"));
     if (m_data.isNumeric(field)) {
         currentObject()->align = Qt::AlignRight | Qt::AlignVCenter;
-        rebuildScene();
+        scheduleRebuild();
         loadProperties();
     }
 }
@@ -585,7 +596,7 @@ void TFrmReportDesigner::deleteSelected()
     if (m_band >= m_tmpl.bands.size())
         m_band = int(m_tmpl.bands.size()) - 1;
     m_modified = true;
-    rebuildScene();
+    scheduleRebuild();
     loadProperties();
 }
 
@@ -602,7 +613,7 @@ void TFrmReportDesigner::selectBand(int band)
     m_band = band;
     m_object = -1;
     loadProperties();
-    rebuildScene();
+    scheduleRebuild();
 }
 
 void TFrmReportDesigner::objectMoved(int band, int object, const QPointF &posMm)
@@ -617,7 +628,7 @@ void TFrmReportDesigner::objectMoved(int band, int object, const QPointF &posMm)
     m_band = band;
     m_object = object;
     loadProperties();
-    QMetaObject::invokeMethod(this, [this] { rebuildScene(); }, Qt::QueuedConnection);
+    scheduleRebuild();
 }
 
 void TFrmReportDesigner::setObjectRect(const QRectF &r)
@@ -625,7 +636,7 @@ void TFrmReportDesigner::setObjectRect(const QRectF &r)
     if (ReportObject *o = currentObject()) {
         o->rect = r;
         m_modified = true;
-        rebuildScene();
+        scheduleRebuild();
         loadProperties();
     }
 }
@@ -635,7 +646,7 @@ void TFrmReportDesigner::setObjectText(const QString &text)
     if (ReportObject *o = currentObject()) {
         o->text = text;
         m_modified = true;
-        rebuildScene();
+        scheduleRebuild();
         loadProperties();
     }
 }
@@ -645,7 +656,7 @@ void TFrmReportDesigner::setObjectFont(const QFont &f)
     if (ReportObject *o = currentObject()) {
         o->setFont(f);
         m_modified = true;
-        rebuildScene();
+        scheduleRebuild();
         loadProperties();
     }
 }
@@ -655,7 +666,7 @@ void TFrmReportDesigner::setObjectAlignment(int align)
     if (ReportObject *o = currentObject()) {
         o->align = align;
         m_modified = true;
-        rebuildScene();
+        scheduleRebuild();
         loadProperties();
     }
 }
@@ -666,7 +677,7 @@ void TFrmReportDesigner::setObjectFrame(int frame, double width)
         o->frame = frame;
         o->frameWidth = width;
         m_modified = true;
-        rebuildScene();
+        scheduleRebuild();
         loadProperties();
     }
 }
@@ -682,7 +693,7 @@ void TFrmReportDesigner::moveObjectToBand(int band)
     m_band = band;
     m_object = int(m_tmpl.bands.at(band).objects.size()) - 1;
     m_modified = true;
-    rebuildScene();
+    scheduleRebuild();
     loadProperties();
 }
 

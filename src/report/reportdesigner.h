@@ -67,6 +67,7 @@ protected:
 private:
     friend class DesignObjectItem;
     void rebuildScene();
+    void scheduleRebuild();
     void loadProperties();
     void applyProperties();
     void objectMoved(int band, int object, const QPointF &posMm);
@@ -81,6 +82,7 @@ private:
     int m_band = -1, m_object = -1;
     bool m_modified = false;
     bool m_loading = false;
+    bool m_rebuildPending = false;
 
     QGraphicsScene *m_scene = nullptr;
     QGraphicsView *m_view = nullptr;

@@ -3,6 +3,9 @@
 
 #include "report/reportengine.h"
 #include "report/reportpreview.h"
+#include "report/reportdesigner.h"
+
+#include <QGraphicsView>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -145,6 +148,7 @@ private slots:
     void listLayoutCoversEveryField();
     void emptyDataPrintsEmptyReport();
     void previewNavigatesFindsAndExports();
+    void designerPlacesObjectsByMouse();
 };
 
 void TestReportEngine::expressions_data()
@@ -426,6 +430,53 @@ void TestReportEngine::previewNavigatesFindsAndExports()
         QVERIFY2(QFileInfo(dir.filePath(QLatin1String(name))).size() > 0, name);
     }
     QVERIFY_THROWS_EXCEPTION(ReportError, w.exportTo(dir.filePath(QStringLiteral("a.doc"))));
+}
+
+void TestReportEngine::designerPlacesObjectsByMouse()
+{
+    ReportTemplate saved;
+    TFrmReportDesigner d(deliveryNote(), sampleData(), {QStringLiteral("公司名称")}, variables, [&](const ReportTemplate &t) {
+        saved = t;
+        return true;
+    });
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QCoreApplication::processEvents();
+    auto *view = d.findChild<QGraphicsView *>("DesignView");
+    // The amount cell of the data band (band 2, object 2): click selects it, a drag moves it.
+    const int band = 2;
+    const QRectF r = d.reportTemplate().bands.at(band).objects.at(2).rect;
+    QList<QGraphicsItem *> bands;
+    for (QGraphicsItem *it : view->scene()->items())
+        if (!it->parentItem() && it->type() == QGraphicsRectItem::Type)
+            bands << it;
+    std::sort(bands.begin(), bands.end(), [](auto *a, auto *b) { return a->scenePos().y() < b->scenePos().y(); });
+    QCOMPARE(bands.size(), d.reportTemplate().bands.size());
+    QGraphicsItem *item = bands.at(band)->childItems().value(2);
+    QVERIFY(item);
+    const QPoint at = view->mapFromScene(item->mapToScene(item->boundingRect().center()));
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(d.selectedBand(), band);
+    QCOMPARE(d.selectedObject(), 2);
+    QTest::mouseMove(view->viewport(), at - QPoint(40, 0));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at - QPoint(40, 0));
+    QCoreApplication::processEvents();
+    QCOMPARE(d.reportTemplate().bands.at(band).objects.at(2).rect.x(), r.x() - 10);  // 40 px = 10 mm
+    QVERIFY(d.isModified());
+    // Font, frame and a new text; then the program's save gets the template.
+    QFont f(QStringLiteral("Noto Serif CJK SC"));
+    f.setPointSizeF(12);
+    f.setBold(true);
+    d.setObjectFont(f);
+    d.setObjectFrame(FrameBottom, 0.4);
+    d.setObjectText(QStringLiteral("[SUM(Amount)]"));
+    QVERIFY(d.save());
+    const ReportObject &o = saved.bands.at(band).objects.at(2);
+    QCOMPARE(o.fontFamily, QStringLiteral("Noto Serif CJK SC"));
+    QVERIFY(o.bold);
+    QCOMPARE(o.frame, int(FrameBottom));
+    QCOMPARE(o.text, QStringLiteral("[SUM(Amount)]"));
+    QVERIFY(!d.isModified());
 }
 
 QTEST_MAIN(TestReportEngine)
