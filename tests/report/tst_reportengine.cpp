@@ -343,6 +343,20 @@ void TestReportEngine::htmlAndSpreadsheetExports()
     QFile x(xlsx);
     QVERIFY(x.open(QIODevice::ReadOnly));
     QVERIFY(x.read(2) == "PK");
+    auto part = [&](const char *name) {
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QLatin1String(name)});
+        unzip.waitForFinished(10000);
+        return QString::fromUtf8(unzip.readAllStandardOutput());
+    };
+    // Texts as strings, the amounts as numbers; one header, no page footer.
+    const QString strings = part("xl/sharedStrings.xml"), sheet = part("xl/worksheets/sheet1.xml");
+    QVERIFY2(strings.contains(QStringLiteral("恒通商贸送货单")), qPrintable(strings.left(300)));
+    QVERIFY(strings.contains(QStringLiteral("合计：61.5 共3行")));
+    QVERIFY(!strings.contains(QStringLiteral("第1页")));
+    QCOMPARE(strings.count(QStringLiteral(">编号<")), 1);
+    QVERIFY(strings.contains(QStringLiteral(">30.75<")));  // a formatted amount keeps its format as text
+    QVERIFY(sheet.contains(QStringLiteral("<sheetData>")));
     QVERIFY_THROWS_EXCEPTION(ReportError, e.exportHtml(dir.filePath(QStringLiteral("no/such/dir/x.htm"))));
 }
 
