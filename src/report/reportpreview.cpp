@@ -34,7 +34,8 @@ bool setupPrinter(QPrinter &printer, const PrinterSettings &settings, QWidget *p
 {
     if (!settings.defaultPrint.isEmpty())
         printer.setPrinterName(settings.defaultPrint);
-    if (!settings.showPrintDialog) {
+    // A default printer that is no longer installed: ask rather than print nowhere.
+    if (!settings.showPrintDialog || !printer.isValid()) {
         QPrintDialog dlg(&printer, parent);
         if (dlg.exec() != QDialog::Accepted)
             return false;
