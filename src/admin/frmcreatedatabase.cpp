@@ -41,23 +41,6 @@ const QString kConnectFailed =
     QStringLiteral("数据库服务器、数据库用户名或数据库密码录入有误或没有安装SQL Server2000数据服务器！");
 const QString kCreateFailed = QStringLiteral("创建数据库时发生错误,请您查阅数据库安装帮助文件！");
 
-// "host" or "host:port"; the host may also be the socket folder of a local
-// server.
-void splitServer(const QString &server, QString &host, int &port)
-{
-    host = server.trimmed();
-    port = 5432;
-    const int colon = host.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0) {
-        bool ok = false;
-        const int p = host.mid(colon + 1).toInt(&ok);
-        if (ok) {
-            port = p;
-            host = host.left(colon);
-        }
-    }
-}
-
 QString quoteIdentifier(const QString &name)
 {
     QString n = name;
@@ -275,7 +258,7 @@ bool TfrmCreateDataBase::saveSettings(const QString &server, const QString &data
     if (ok && rbServer->isChecked() && !password.isEmpty()) {
         QString host;
         int port = 5432;
-        splitServer(server, host, port);
+        db::Database::splitServer(server, host, port);
         ok = storeServerPassword(host, port, database, user, password);
     }
     return ok;
@@ -320,7 +303,7 @@ bool TfrmCreateDataBase::createOnServer()
 {
     QString host;
     int port = 5432;
-    splitServer(Edit5->text(), host, port);
+    db::Database::splitServer(Edit5->text(), host, port);
     const QString name = Edit1->text().trimmed();
     const QString user = Edit2->text().trimmed();
     const QString password = Edit3->text();

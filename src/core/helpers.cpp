@@ -226,6 +226,25 @@ QString ToTraditionalChinese(const QString &text)
     }
 }
 
+bool IsNumericValue(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
 QString ChineseDate(const QDate &d) { return d.toString(QStringLiteral("yyyy年MM月dd日")); }
 
 }  // namespace kelvo

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 #include <optional>
 #include <utility>
 
@@ -64,6 +65,9 @@ double GetSalesUnitPrice(db::Database &db, const QString &customerNo, const QStr
 
 QString ToChineseCapitalDigits(double value);
 QString ToTraditionalChinese(const QString &text);
+
+// A value that holds a number (integer or floating point, not text).
+bool IsNumericValue(const QVariant &v);
 
 // Date as the program writes it in statements and documents.
 inline QString SqlDate(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }

@@ -57,8 +57,16 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &s, const QStr
             throw DbError(QStringLiteral("database file not found: %1").arg(path));
         return openSqlite(path);
     }
-    QString host = s.server.trimmed();
+    QString host;
     int port = 5432;
+    splitServer(s.server, host, port);
+    return openPostgres(host, port, s.database.trimmed(), s.user.trimmed(), s.password);
+}
+
+void Database::splitServer(const QString &server, QString &host, int &port)
+{
+    host = server.trimmed();
+    port = 5432;
     // host:port; the host may also be the socket folder of a local server.
     const int colon = host.lastIndexOf(QLatin1Char(':'));
     if (colon > 0) {
@@ -69,7 +77,6 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &s, const QStr
             host = host.left(colon);
         }
     }
-    return openPostgres(host, port, s.database.trimmed(), s.user.trimmed(), s.password);
 }
 
 std::unique_ptr<Database> Database::openSqlite(const QString &path)

@@ -51,6 +51,9 @@ public:
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
 
+    // "host", "host:port" or a socket folder (with ":port"); port 5432 when absent.
+    static void splitServer(const QString &server, QString &host, int &port);
+
     // Opens a connection; relative SQLite paths are taken from baseDir.
     // Throws DbError when the connection cannot be opened.
     static std::unique_ptr<Database> open(const ConnectionSettings &settings, const QString &baseDir = {});

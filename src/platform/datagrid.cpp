@@ -22,30 +22,13 @@ namespace kelvo::ui {
 
 namespace {
 
-bool isNumericType(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Null first, numbers by value, everything else as text without regard to case.
 int compareValues(const QVariant &a, const QVariant &b)
 {
     const bool an = a.isNull(), bn = b.isNull();
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1);
-    if (isNumericType(a) && isNumericType(b)) {
+    if (IsNumericValue(a) && IsNumericValue(b)) {
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
@@ -153,7 +136,7 @@ public:
             return g->displayText(index.row(), index.column());
         if (role == Qt::TextAlignmentRole) {
             const int f = g->fieldIndex(g->m_columns[index.column()].fieldName);
-            if (f >= 0 && isNumericType(g->m_rows[index.row()].value(f)))
+            if (f >= 0 && IsNumericValue(g->m_rows[index.row()].value(f)))
                 return QVariant(Qt::AlignRight | Qt::AlignVCenter);
             return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         }
@@ -720,7 +703,7 @@ bool DataGrid::exportTo(const QString &fileName, ExportFormat format)
         for (int r = 0; r < m_rows.size(); ++r) {
             out += QStringLiteral("<tr>");
             for (int c : cols) {
-                const bool right = isNumericType(value(r, m_columns[c].fieldName));
+                const bool right = IsNumericValue(value(r, m_columns[c].fieldName));
                 out += (right ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>")) +
                        htmlEscape(displayText(r, c)) + QStringLiteral("</td>");
             }

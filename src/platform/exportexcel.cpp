@@ -1,5 +1,7 @@
 #include "platform/exportexcel.h"
 
+#include "core/helpers.h"
+
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 
@@ -17,23 +19,6 @@ const QRegularExpression &isoDateRe()
     static const QRegularExpression re(
         QStringLiteral("^(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.\\d+)?)?)?$"));
     return re;
-}
-
-bool isNumber(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool toLxwDate(const QVariant &v, lxw_datetime *out)
@@ -124,7 +109,7 @@ bool TExportExcel::writeWorkbook(const DataGrid *grid, const QString &fileName, 
             if (v.isNull())
                 continue;
             lxw_datetime dt = {};
-            if (isNumber(v)) {
+            if (IsNumericValue(v)) {
                 worksheet_write_number(ws, row, col, v.toDouble(), nullptr);
             } else if ((dateCol[i] || v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) &&
                        toLxwDate(v, &dt)) {
@@ -176,7 +161,7 @@ bool TExportExcel::writeXmlSpreadsheet(const DataGrid *grid, const QString &file
             if (v.isNull() || v.typeId() == QMetaType::QByteArray ||
                 (v.typeId() == QMetaType::QString && v.toString().isEmpty())) {
                 out += QStringLiteral("<Cell/>");
-            } else if (isNumber(v)) {
+            } else if (IsNumericValue(v)) {
                 out += QStringLiteral("<Cell><Data ss:Type=\"Number\">") + QString::number(v.toDouble(), 'g', 17) +
                        QStringLiteral("</Data></Cell>");
             } else if ((dateCol[i] || v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) &&
