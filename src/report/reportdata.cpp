@@ -1,5 +1,7 @@
 #include "report/reportdata.h"
 
+#include "core/helpers.h"
+
 #include "db/database.h"
 
 #include <QAbstractItemModel>
@@ -101,18 +103,6 @@ QVariant ReportData::value(int row, int field) const
     return field < r.size() ? r.at(field) : QVariant();
 }
 
-static bool isNumberType(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool ReportData::isNumeric(int field) const
 {
     bool any = false;
@@ -120,7 +110,7 @@ bool ReportData::isNumeric(int field) const
         const QVariant &v = r.value(field);
         if (v.isNull() || !v.isValid())
             continue;
-        if (!isNumberType(v))
+        if (!IsNumericValue(v))
             return false;
         any = true;
     }

@@ -264,14 +264,8 @@ private:
 
 bool isNumberVariant(const QVariant &v)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
-    case QMetaType::Long: case QMetaType::ULong: case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
+    // A Boolean takes part in arithmetic as 0 or 1.
+    return IsNumericValue(v) || v.typeId() == QMetaType::Bool;
 }
 
 bool isEmptyValue(const QVariant &v)
