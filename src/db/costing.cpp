@@ -45,6 +45,26 @@ struct LedgerRow {
     double balQty = 0, balUnit = 0, balPrice = 0;
 };
 
+// A ledger row from eleven result columns starting at `first`: key, date,
+// direction, in quantity and price, out quantity, unit cost and price,
+// balance quantity, unit cost and price.
+LedgerRow readLedgerRow(const QSqlQuery &q, int first)
+{
+    LedgerRow r;
+    r.key = q.value(first);
+    r.date = q.value(first + 1).toString();
+    r.in = q.value(first + 2).toString() == kIn;
+    r.inQty = q.value(first + 3).toDouble();
+    r.inPrice = q.value(first + 4).toDouble();
+    r.outQty = q.value(first + 5).toDouble();
+    r.outUnit = q.value(first + 6).toDouble();
+    r.outPrice = q.value(first + 7).toDouble();
+    r.balQty = q.value(first + 8).toDouble();
+    r.balUnit = q.value(first + 9).toDouble();
+    r.balPrice = q.value(first + 10).toDouble();
+    return r;
+}
+
 enum class Method { Moving, Monthly, Fixed };
 
 // Prepared statements over the ledger of one warehouse and item, shared by
@@ -84,18 +104,7 @@ public:
         bool hadStart = false;
         QSqlQuery &q = m_window.bind("w", wh).bind("i", item).bind("w2", wh).bind("i2", item).bind("d", day).bind("d2", day).exec();
         while (q.next()) {
-            LedgerRow r;
-            r.key = q.value(0);
-            r.date = q.value(1).toString();
-            r.in = q.value(2).toString() == kIn;
-            r.inQty = q.value(3).toDouble();
-            r.inPrice = q.value(4).toDouble();
-            r.outQty = q.value(5).toDouble();
-            r.outUnit = q.value(6).toDouble();
-            r.outPrice = q.value(7).toDouble();
-            r.balQty = q.value(8).toDouble();
-            r.balUnit = q.value(9).toDouble();
-            r.balPrice = q.value(10).toDouble();
+            LedgerRow r = readLedgerRow(q, 0);
             if (r.date < day) {
                 hadStart = true;
                 qty = r.balQty;
@@ -291,18 +300,7 @@ private:
             const int part = q.value(0).toInt();
             if (part < 0 || part >= n)
                 continue;
-            LedgerRow r;
-            r.key = q.value(1);
-            r.date = q.value(2).toString();
-            r.in = q.value(3).toString() == kIn;
-            r.inQty = q.value(4).toDouble();
-            r.inPrice = q.value(5).toDouble();
-            r.outQty = q.value(6).toDouble();
-            r.outUnit = q.value(7).toDouble();
-            r.outPrice = q.value(8).toDouble();
-            r.balQty = q.value(9).toDouble();
-            r.balUnit = q.value(10).toDouble();
-            r.balPrice = q.value(11).toDouble();
+            LedgerRow r = readLedgerRow(q, 1);
             if (r.date < m_jobs[size_t(part)].day)
                 start[size_t(part)] = {r.balQty, r.balUnit, r.balPrice};
             else
