@@ -1,6 +1,9 @@
 // Audit of a 500-line receipt and a 500-line delivery with cost
 // recomputation over a large movement ledger, beside the bare insert of the
-// same number of ledger rows in one transaction.
+// same number of ledger rows in one transaction; 1,000 one-line documents
+// of one item on one date beside the same with one date each; and eight
+// workstations (threads with a connection each) posting small documents
+// over shared pairs beside one workstation posting as many.
 //
 //   bench_posting [sqlite|pg] [ledger rows, default 1000000]
 //
@@ -13,6 +16,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QThread>
+#include <atomic>
+#include <memory>
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -200,6 +207,106 @@ double plainInsertMs(db::Database &db, const QDate &date)
     return ms;
 }
 
+// Moves a second: `count` one-line receipts and deliveries of one fresh
+// item, each document its own transaction, all on `date` or (when
+// spread) one day each from `date` on.
+double oneLineMovesPerSecond(db::Database &db, const QString &item, const QDate &date, int count, bool spread)
+{
+    db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnitPrice) VALUES (:n, :n, '个', 10)", {{"n", item}});
+    PostingOptions o;
+    o.costType = 1;
+    o.unitPriceDecimals = 2;
+    QElapsedTimer timer;
+    timer.start();
+    for (int k = 0; k < count; ++k) {
+        StockDocument d;
+        d.number = QString("%1-%2").arg(item).arg(k, 5, 10, QChar('0'));
+        d.date = spread ? date.addDays(k) : date;
+        d.createTime = QDateTime(d.date, QTime(8, 0)).addSecs(k);
+        StockLine l;
+        l.kind = k % 3 == 2 ? MoveKind::SalesDelivery : MoveKind::PurchaseReceipt;
+        l.itm = 1;
+        l.warehouseNo = "W1";
+        l.itemNo = item;
+        l.unit = "个";
+        l.quantity = 5;
+        l.unitPrice = 10 + k % 7;
+        l.amount = l.quantity * l.unitPrice;
+        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, {l}); });
+    }
+    return count / (timer.nsecsElapsed() / 1e9);
+}
+
+struct Shared {
+    double docsPerSecond = 0;
+    int retries = 0;
+    int refusals = 0;
+    QStringList failures;
+};
+
+// `stations` workstations, each with its own connection, each posting
+// `perStation` documents of two or three lines over `pairs` shared pairs
+// (items IT00000... in W1 and W2), lines in random order.
+Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, int pairs, const QDate &date)
+{
+    Shared out;
+    QMutex mutex;
+    std::atomic<int> retries{0}, refusals{0};
+    // Entry times as a server clock gives them: in the order documents are
+    // entered, whichever workstation enters them.
+    std::atomic<int> clock{0};
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int st = 0; st < stations; ++st) {
+        threads.emplace_back(QThread::create([&, st] {
+            auto db = t.connectAgain();
+            std::mt19937 rng(7 + st);
+            auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+            PostingOptions o;
+            o.costType = 1;
+            o.unitPriceDecimals = 2;
+            for (int k = 0; k < perStation; ++k) {
+                StockDocument d;
+                d.number = QString("P%1-%2-%3").arg(stations).arg(st).arg(k, 5, 10, QChar('0'));
+                d.date = date;
+                d.createTime = QDateTime(date, QTime(0, 0)).addSecs(clock++);
+                QList<StockLine> lines;
+                const int n = 2 + pick(2);
+                for (int i = 0; i < n; ++i) {
+                    const int p = pick(pairs);
+                    StockLine l;
+                    l.kind = pick(3) == 0 ? MoveKind::SalesDelivery : MoveKind::PurchaseReceipt;
+                    l.itm = i + 1;
+                    l.warehouseNo = p % 2 ? "W2" : "W1";
+                    l.itemNo = itemNo(p / 2);
+                    l.unit = "个";
+                    l.quantity = 1 + pick(5);
+                    l.unitPrice = 8 + pick(5);
+                    l.amount = l.quantity * l.unitPrice;
+                    lines << l;
+                }
+                try {
+                    retries += runDocumentTransaction(*db, [&] { StockPosting(*db, o).audit(d, lines); });
+                } catch (const PostingRefused &) {
+                    ++refusals;
+                } catch (const db::DbError &e) {
+                    QMutexLocker l(&mutex);
+                    out.failures << e.message();
+                }
+            }
+        }));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (auto &th : threads)
+        th->start();
+    for (auto &th : threads)
+        th->wait();
+    out.docsPerSecond = stations * perStation / (timer.nsecsElapsed() / 1e9);
+    out.retries = retries;
+    out.refusals = refusals;
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -244,6 +351,32 @@ int main(int argc, char **argv)
                median(delivery) / b);
         printf("audit of a %d-line receipt dated 30 days back:   %8.1f ms  ratio %.1f\n", kLines, median(backDated),
                median(backDated) / b);
+
+        // One item, 1,000 one-line documents: all on one date, then one date each.
+        const double oneDay = oneLineMovesPerSecond(db, "ONEDAY", today, 1000, false);
+        const double spread = oneLineMovesPerSecond(db, "SPREAD", today, 1000, true);
+        printf("1,000 one-line documents of one item, one date:    %8.0f moves/s\n", oneDay);
+        printf("1,000 one-line documents of one item, a date each: %8.0f moves/s\n", spread);
+
+        // Workstations over 20 shared pairs (10 items in two warehouses).
+        const Shared one = sharedPairs(t, 1, 1600, 20, today.addDays(1));
+        const Shared eight = sharedPairs(t, 8, 200, 20, today.addDays(2));
+        printf("1 workstation, 1,600 documents over 20 pairs:     %8.0f documents/s, %d retries, %d refused, %d failed\n",
+               one.docsPerSecond, one.retries, one.refusals, int(one.failures.size()));
+        printf("8 workstations, 200 documents each, same pairs:   %8.0f documents/s, %d retries, %d refused, %d failed\n",
+               eight.docsPerSecond, eight.retries, eight.refusals, int(eight.failures.size()));
+        for (const QString &f : eight.failures.mid(0, 3))
+            printf("  failure: %s\n", qPrintable(f));
+        const QStringList wrong = [&] {
+            QStringList w;
+            QSqlQuery q = db.exec("SELECT s.WarehouseNo, s.ItemNo FROM StocksTable s WHERE abs(s.StocksQuantity - "
+                                  "COALESCE((SELECT SUM(m.ItemMoveInQuantity - m.ItemMoveOutQuantity) FROM ItemMoveTable m "
+                                  "WHERE m.WarehouseNo = s.WarehouseNo AND m.ItemNo = s.ItemNo), 0)) > 0.000001");
+            while (q.next())
+                w << q.value(0).toString() + "/" + q.value(1).toString();
+            return w;
+        }();
+        printf("stock equals the ledger on every pair: %s\n", wrong.isEmpty() ? "yes" : qPrintable(wrong.join(", ")));
     } catch (const db::DbError &e) {
         fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

@@ -25,8 +25,8 @@ bool runClearDatabase(QWidget *parent)
     try {
         // One transaction: a failure leaves the database as it was.
         clearDatabase(appDb(), businessDate);
-    } catch (const std::exception &) {
-        ui::msgWarning(QStringLiteral("系统初始化过程中发生错误，请您稍候再试！"), parent);
+    } catch (const std::exception &e) {
+        ui::msgWarning(QStringLiteral("系统初始化过程中发生错误，请您稍候再试！"), e, parent);
         return false;
     }
     ui::msgInfo(QStringLiteral("系统初始化成功！"), parent);

@@ -4,6 +4,7 @@
 #include "core/defaults.h"
 #include "core/inifile.h"
 #include "core/loginstate.h"
+#include "db/admin.h"
 #include "db/database.h"
 #include "db/schema.h"
 #include "platform/messagebox.h"
@@ -38,14 +39,23 @@ const QString kWebSite = QStringLiteral("www.kelvojxc.example");
 const QString kDownload = QStringLiteral("https://www.postgresql.org/download/");
 
 const QString kConnectFailed =
-    QStringLiteral("数据库服务器、数据库用户名或数据库密码录入有误或没有安装SQL Server2000数据服务器！");
+    QStringLiteral("数据库服务器、数据库用户名或数据库密码录入有误或没有安装PostgreSQL数据服务器！");
 const QString kCreateFailed = QStringLiteral("创建数据库时发生错误,请您查阅数据库安装帮助文件！");
 
-QString quoteIdentifier(const QString &name)
+// A message with the reason the database gave on its second line.
+QString withReason(const QString &text, const std::exception &e)
 {
-    QString n = name;
-    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
+    QString reason;
+    if (const auto *dbe = dynamic_cast<const db::DbError *>(&e))
+        reason = dbe->message();
+    else
+        reason = QString::fromUtf8(e.what());
+    // libpq indents its hint lines with tabs.
+    QStringList lines;
+    for (const QString &line : reason.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    return lines.isEmpty() ? text : text + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
 }
 
 QString pgpassField(QString v)
@@ -287,9 +297,9 @@ bool TfrmCreateDataBase::createEmbedded(const QString &folder)
         if (db::schema::currentVersion(*db) < db::schema::latestVersion())
             db::schema::upgrade(*db);
         ensureOpenYear(*db, QDate::currentDate().year());
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         QFile::remove(target);
-        ui::msgWarning(kCreateFailed, this);
+        ui::msgWarning(withReason(kCreateFailed, e), this);
         return false;
     }
     if (!saveSettings(QString(), QDir::toNativeSeparators(target), QString())) {
@@ -311,34 +321,32 @@ bool TfrmCreateDataBase::createOnServer()
     std::unique_ptr<db::Database> maint;
     try {
         maint = db::Database::openPostgres(host, port, QStringLiteral("postgres"), user, password);
-    } catch (const std::exception &) {
-        ui::msgWarning(kConnectFailed, this);
+    } catch (const std::exception &e) {
+        ui::msgWarning(withReason(kConnectFailed, e), this);
         return false;
     }
     try {
-        if (maint->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = :n"),
-                          {{QStringLiteral("n"), name}})
-                .toInt() > 0) {
+        if (db::serverDatabaseExists(*maint, name)) {
             ui::msgWarning(QStringLiteral("数据库【%1】已存在，系统不会覆盖它。请换一个数据库名称，或勾选“系统数据库已存在”。")
                                .arg(name),
                            this);
             return false;
         }
-        maint->exec(QStringLiteral("CREATE DATABASE %1").arg(quoteIdentifier(name)));
-    } catch (const std::exception &) {
-        ui::msgWarning(kCreateFailed, this);
+        db::createServerDatabase(*maint, name);
+    } catch (const std::exception &e) {
+        ui::msgWarning(withReason(kCreateFailed, e), this);
         return false;
     }
     try {
         auto db = db::Database::openPostgres(host, port, name, user, password);
         createDatabaseContents(*db, QDate::currentDate());
-    } catch (const std::exception &) {
+    } catch (const std::exception &e) {
         // Take the half-made database away again so that a retry can work.
         try {
-            maint->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(name)));
+            db::dropServerDatabase(*maint, name);
         } catch (...) {
         }
-        ui::msgWarning(kCreateFailed, this);
+        ui::msgWarning(withReason(kCreateFailed, e), this);
         return false;
     }
     if (!saveSettings(Edit5->text().trimmed(), name, user)) {

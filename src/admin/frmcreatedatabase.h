@@ -2,11 +2,13 @@
 // TfrmCreateDataBase: the first set-up of a workstation. It either copies
 // the empty database shipped in the program's Data folder into a folder the
 // user picks (the embedded engine), creates a new database on a PostgreSQL
-// server and loads the schema and default rows into it, or only records the
+// server (UTF-8, with the program's fixed collation, see db/admin.h) and
+// loads the schema and default rows into it, or only records the
 // settings of a database that already exists. The settings go into section
 // ConnectionString of "kelvojxc.ini" beside the program; a server password
 // goes into PostgreSQL's own password file unless the user asks to keep it
-// in the settings file.
+// in the settings file. A failure names its reason on the message's
+// second line.
 
 #include <QDialog>
 

@@ -108,31 +108,19 @@ void TFrmLogin::BitBtn1Click()
         return;
     }
     const QString typed = Edit4->text();
-    if (!verifyPassword(q.value(QStringLiteral("SetUserPassword")).toString(), typed)) {
+    const QString stored = q.value(QStringLiteral("SetUserPassword")).toString();
+    if (!verifyPassword(stored, typed)) {
         msgError(QStringLiteral("登陆密码录入有误，请稍新录入！"), this);
         Edit4->setFocus();
         return;
     }
     LoginState &l = login();
-    auto b = [&](const char *name) { return q.value(QLatin1String(name)).toInt() != 0; };
-    l.CurrentUserNo = q.value(QStringLiteral("SetUserNo")).toString();
-    l.CurrentUserName = q.value(QStringLiteral("UserName")).toString();
+    l.setUser(q.record());
     l.CurrentUserPassword = typed;
-    l.AddUserType = b("AddUserType");
-    l.EditUserType = b("EditUserType");
-    l.DeleteUserType = b("DeleteUserType");
-    l.AddCustomerType = b("AddCustomerType");
-    l.EditCustomerType = b("EditCustomerType");
-    l.DeleteCustomerType = b("DeleteCustomerType");
-    l.AddItemType = b("AddItemType");
-    l.EditItemType = b("EditItemType");
-    l.DeleteItemType = b("DeleteItemType");
-    l.SelfCheck = b("SelfCheck");
-    l.AddReport = b("AddReport");
-    l.DeleteReport = b("DeleteReport");
-    l.DesignReport = b("DesignReport");
-    l.ShowAppPrice = b("ShowAppPrice");
-    l.ShowInPrice = b("ShowInPrice");
+    q.finish();
+    // A password written in the clear (by hand or by an older program) is
+    // kept as a hash from now on.
+    upgradeStoredPassword(appDb(), l.CurrentUserNo, stored, typed);
     IniFile ini(l.ExePath);
     ini.writeString(QStringLiteral("Login"), QStringLiteral("DefaultUser"), l.CurrentUserName);
     accept();

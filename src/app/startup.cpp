@@ -46,8 +46,8 @@ bool connectDatabase(const IniFile &ini, const QString &exePath)
         db->exec(QStringLiteral("Select * From CompanyTable"));
         setAppDb(std::move(db));
         return true;
-    } catch (const db::DbError &) {
-        ui::msgWarning(QStringLiteral("无法连接数据库，请确认资料库配置是否有误！"));
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("无法连接数据库，请确认资料库配置是否有误！"), e);
         return false;
     }
 }
@@ -65,7 +65,7 @@ QStringList startupForms(const IniFile &ini, const std::function<bool(const QStr
 
 int runProgram(QApplication &app)
 {
-    app.setApplicationDisplayName(QStringLiteral("Kelvo进销存系统增强版V7.4"));
+    // No display name: the window system would append it to every title.
     app.setApplicationName(QStringLiteral("kelvojxc"));
     login().ExePath = QDir(QCoreApplication::applicationDirPath()).absolutePath() + QLatin1Char('/');
 

@@ -44,7 +44,7 @@ QStringList clearingSurvivors()
 {
     return {QStringLiteral("CompanyTable"),  QStringLiteral("ProgramTable"),     QStringLiteral("DBFieldTable"),
             QStringLiteral("DBTable"),       QStringLiteral("BaseProgramTable"), QStringLiteral("ReportTable"),
-            QStringLiteral("ComputeTable"),  QStringLiteral("SchemaVersion")};
+            QStringLiteral("ComputeTable"),  QStringLiteral("SchemaVersion"),    QStringLiteral("SchemaViews")};
 }
 
 void ensureOpenYear(db::Database &db, int year)
@@ -131,16 +131,13 @@ void createDatabaseContents(db::Database &db, const QDate &today)
 
 QStringList clearableTables(db::Database &db)
 {
+    // The whole list is read before any name is looked up: a look-up while
+    // the list is still being read would cost the rest of it.
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    QSqlQuery q = db.exec(db.isSqlite()
-                              ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                               "AND name NOT LIKE 'sqlite%'")
-                              : QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                               "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'"));
+    const QStringList tables = db.tableNames();
     const QStringList survivors = clearingSurvivors();
     QStringList out;
-    while (q.next()) {
-        const QString name = q.value(0).toString();
+    for (const QString &name : tables) {
         if (!ident.match(name).hasMatch() || survivors.contains(name, Qt::CaseInsensitive))
             continue;
         out << db.canonicalTable(name);

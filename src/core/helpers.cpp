@@ -1,7 +1,9 @@
 #include "core/helpers.h"
 
 #include "core/appcontext.h"
+#include "core/log.h"
 #include "core/loginstate.h"
+#include "core/rights.h"
 #include "db/database.h"
 #include "db/procedures.h"
 
@@ -15,9 +17,7 @@ namespace kelvo {
 
 bool HasPermission(db::Database &db, const QString &userNo, const QString &formName)
 {
-    QSqlQuery q = db.exec(QStringLiteral("Select SearchFlag From SetUserDetailTable Where UserNo=:A1 and FormName=:A2"),
-                          {{QStringLiteral("A1"), userNo}, {QStringLiteral("A2"), formName}});
-    return q.next() && q.value(0).toInt() != 0;
+    return ReadFormRights(db, userNo, formName).search;
 }
 
 bool HasPermission(const QString &formName) { return HasPermission(appDb(), login().CurrentUserNo, formName); }
@@ -213,8 +213,14 @@ QString ToTraditionalChinese(const QString &text)
     if (!converter && !failed) {
         try {
             converter = std::make_unique<opencc::SimpleConverter>("s2t.json");
+        } catch (const std::exception &e) {
+            // Text stays simplified for this run; said once in the log.
+            failed = true;
+            qCWarning(log::lcApp).noquote() << QStringLiteral("traditional Chinese conversion unavailable:")
+                                            << QString::fromUtf8(e.what());
         } catch (...) {
             failed = true;
+            qCWarning(log::lcApp) << "traditional Chinese conversion unavailable";
         }
     }
     if (!converter)

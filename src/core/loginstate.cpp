@@ -10,6 +10,28 @@ LoginState &login()
     return state;
 }
 
+void LoginState::setUser(const QSqlRecord &r)
+{
+    auto b = [&r](const char *name) { return r.value(QLatin1String(name)).toInt() != 0; };
+    CurrentUserNo = r.value(QStringLiteral("SetUserNo")).toString();
+    CurrentUserName = r.value(QStringLiteral("UserName")).toString();
+    AddUserType = b("AddUserType");
+    EditUserType = b("EditUserType");
+    DeleteUserType = b("DeleteUserType");
+    AddCustomerType = b("AddCustomerType");
+    EditCustomerType = b("EditCustomerType");
+    DeleteCustomerType = b("DeleteCustomerType");
+    AddItemType = b("AddItemType");
+    EditItemType = b("EditItemType");
+    DeleteItemType = b("DeleteItemType");
+    SelfCheck = b("SelfCheck");
+    AddReport = b("AddReport");
+    DeleteReport = b("DeleteReport");
+    DesignReport = b("DesignReport");
+    ShowAppPrice = b("ShowAppPrice");
+    ShowInPrice = b("ShowInPrice");
+}
+
 void LoginState::loadCompanyOptions(db::Database &db)
 {
     QSqlQuery q = db.exec(QStringLiteral("Select * From CompanyTable"));

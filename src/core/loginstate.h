@@ -4,6 +4,7 @@
 // dialog saves.
 
 #include <QDate>
+#include <QSqlRecord>
 #include <QString>
 
 namespace kelvo::db {
@@ -48,6 +49,9 @@ struct LoginState {
 
     QString ItemDefine1Caption, ItemDefine2Caption;
 
+    // Takes the user number, name and the fifteen rights from a row of
+    // SetUserView.
+    void setUser(const QSqlRecord &userRow);
     // Loads the 37 option columns of CompanyTable's row.
     void loadCompanyOptions(db::Database &db);
     // Loads ItemDefine1Caption and ItemDefine2Caption from DBFieldTable.

@@ -42,7 +42,7 @@ QString L(const char *s) { return QString::fromUtf8(s); }
 struct MoneyPosting::Impl {
     db::Database &db;
     // Statements prepared on first use, per side.
-    Prepared settleStmt[2], readItem[2], insertItem[2], insertDetail[2], insertCx[2], left[2];
+    Prepared settleStmt[2], readItem[2], insertItem[2], insertDetail[2], insertCx[2], left[2], lockPrepayment[2];
     Prepared accountOut, accountIn, journal;
 
     explicit Impl(db::Database &d) : db(d) {}
@@ -76,13 +76,25 @@ struct MoneyPosting::Impl {
             .exec();
     }
 
-    void changeBalance(const QString &account, double delta)
+    // Moves the balance by delta (never written as a value read before, so
+    // two workstations changing one account both count); returns whether
+    // the account exists.
+    bool changeBalance(const QString &account, double delta)
     {
         prepared(accountIn, QStringLiteral("UPDATE AccountTable SET AccountBalance = AccountBalance + :a "
                                            "WHERE AccountName = :n"))
             .bind("a", delta)
             .bind("n", account)
             .exec();
+        return accountIn.rowsAffected() > 0;
+    }
+
+    // A journal row must name an account whose balance it moved.
+    void moveMoney(const QString &direction, const JournalEntry &e, double delta)
+    {
+        if (!changeBalance(e.accountName, delta))
+            throw PostingRefused(QStringLiteral("账户【") + e.accountName + QStringLiteral("】不存在，请选择已有的账户！"));
+        journalRow(direction, e);
     }
 
     // Reverses the balances of the journal rows a condition selects and
@@ -135,6 +147,11 @@ void MoneyPosting::deleteOpenItem(Side side, const QString &number)
     const SideNames &n = names(side);
     // Settled amounts that came back to 0 through several payments may
     // carry binary noise; they count as nothing settled.
+    // Locked first: a settlement at another workstation either commits
+    // before the test below or waits until the item is gone.
+    d->db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :n").arg(L(n.itemOk), L(n.itemTable), L(n.itemNo)) +
+                   d->db.forUpdate(),
+               {{QStringLiteral("n"), number.trimmed()}});
     const QVariant settled = d->db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :n AND abs(%1) > 0.000001")
                                               .arg(L(n.itemOk), L(n.itemTable), L(n.itemNo)),
                                           {{QStringLiteral("n"), number.trimmed()}});
@@ -149,8 +166,12 @@ void MoneyPosting::settle(Side side, const QString &customerNo, const QString &n
 {
     const SideNames &n = names(side);
     const int i = Impl::idx(side);
+    // The item is locked before its open amount is read, so a second
+    // workstation settling the same item waits and then sees this one's
+    // settlement.
     QSqlQuery &r = d->prepared(d->readItem[i], QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = :n AND CustomerNo = :c")
-                                                   .arg(L(n.itemPayable), L(n.itemOpen), L(n.itemTable), L(n.itemNo)))
+                                                       .arg(L(n.itemPayable), L(n.itemOpen), L(n.itemTable), L(n.itemNo)) +
+                                                   d->db.forUpdate())
                        .bind("n", number)
                        .bind("c", customerNo)
                        .exec();
@@ -253,22 +274,32 @@ void MoneyPosting::writeOff(Side side, const QString &consumingNo, const QString
 {
     const SideNames &n = names(side);
     const int i = Impl::idx(side);
+    // The prepayment is locked before what is left of it is read: a second
+    // write-off of the same prepayment waits, then counts this one.
+    const bool exists =
+        d->prepared(d->lockPrepayment[i], QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :n").arg(L(n.docNo), L(n.master)) +
+                                              d->db.forUpdate())
+            .bind("n", prepaymentNo)
+            .exec()
+            .next();
+    d->lockPrepayment[i].finish();
+    if (exists && prepaymentLeft(side, prepaymentNo) - amount < -kMoneyEps)
+        throw PostingRefused(QStringLiteral("编号为【") + prepaymentNo + QStringLiteral("】的单据已被其它用户冲销,您无法进行") +
+                             L(n.cxWord) + QStringLiteral("冲销作业！"));
     d->prepared(d->insertCx[i], QStringLiteral("INSERT INTO %1 (FKNo, YFNo, CXPrice) VALUES (:A1, :A2, :A3)").arg(L(n.cx)))
         .bind("A1", consumingNo)
         .bind("A2", prepaymentNo)
         .bind("A3", amount)
         .exec();
-    // The row is counted at once, so two write-offs racing for the same
-    // prepayment leave the later one below 0.
-    if (prepaymentLeft(side, prepaymentNo) < -kMoneyEps)
-        throw PostingRefused(QStringLiteral("编号为【") + prepaymentNo + QStringLiteral("】的单据已被其它用户冲销,您无法进行") +
-                             L(n.cxWord) + QStringLiteral("冲销作业！"));
 }
 
 void MoneyPosting::removeDocument(Side side, const QString &docNo)
 {
     const SideNames &n = names(side);
     db::Database &db = d->db;
+    // Locked first, so that no write-off of it commits after the test below.
+    db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :n").arg(L(n.docNo), L(n.master)) + db.forUpdate(),
+            {{QStringLiteral("n"), docNo}});
     const QVariant consumer = db.scalar(QStringLiteral("SELECT FKNo FROM %1 WHERE YFNo = :n LIMIT 1").arg(L(n.cx)),
                                         {{QStringLiteral("n"), docNo}});
     if (consumer.isValid())
@@ -296,17 +327,9 @@ void MoneyPosting::removeDocument(Side side, const QString &docNo)
     db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(L(n.master), L(n.docNo)), {{QStringLiteral("n"), docNo}});
 }
 
-void MoneyPosting::moneyOut(const JournalEntry &entry)
-{
-    d->changeBalance(entry.accountName, -entry.amount);
-    d->journalRow(QStringLiteral("减"), entry);
-}
+void MoneyPosting::moneyOut(const JournalEntry &entry) { d->moveMoney(QStringLiteral("减"), entry, -entry.amount); }
 
-void MoneyPosting::moneyIn(const JournalEntry &entry)
-{
-    d->changeBalance(entry.accountName, entry.amount);
-    d->journalRow(QStringLiteral("增"), entry);
-}
+void MoneyPosting::moneyIn(const JournalEntry &entry) { d->moveMoney(QStringLiteral("增"), entry, entry.amount); }
 
 void MoneyPosting::reverseJournal(const QString &appNo)
 {

@@ -12,7 +12,14 @@
 // equals the sum of its journal.
 //
 // Nothing here begins or commits; refusals throw PostingRefused and the
-// caller rolls its transaction back.
+// caller rolls its transaction back (see runDocumentTransaction).
+//
+// Several workstations: a settlement locks its open item before it reads
+// the open amount, a write-off locks the prepayment before it reads what is
+// left of it, the removal of a document and the cancel-audit of a source
+// document lock the row they test first; balances move by relative
+// updates. A second workstation therefore waits and then sees the first
+// one's change, and is refused when nothing is left.
 
 #include "core/stockposting.h"
 #include "db/database.h"
@@ -132,9 +139,10 @@ public:
     void removeDocument(Side side, const QString &docNo);
 
     // ---- Accounts and journal ----
-    // Money out of the account ("减") or into it ("增"): the balance and one
-    // journal row. An account that does not exist changes no balance; its
-    // journal row is still written.
+    // Money out of the account ("减") or into it ("增"): the balance, moved
+    // by a relative update, and one journal row. An account that does not
+    // exist (a typed name that matches none) is refused with a message that
+    // names it, and nothing is written.
     void moneyOut(const JournalEntry &entry);
     void moneyIn(const JournalEntry &entry);
     // Reverses and deletes the journal rows a money document posted.

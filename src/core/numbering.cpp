@@ -1,5 +1,6 @@
 #include "core/numbering.h"
 
+#include "core/log.h"
 #include "core/loginstate.h"
 #include "db/database.h"
 
@@ -45,7 +46,9 @@ QString NextDocumentNumber(db::Database &db, const QString &prefix, const QStrin
                                "NumberYear = :A2 And NumberMonth = :A3 And NumberDay = :A4"),
                 key);
         return head + QString::number(n + 1).rightJustified(digits, QLatin1Char('0'));
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
+        // The caller says that no number could be given; the reason is logged.
+        log::dbError(e);
         return {};
     }
 }

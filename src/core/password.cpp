@@ -1,5 +1,8 @@
 #include "core/password.h"
 
+#include "core/log.h"
+#include "db/database.h"
+
 #include <sodium.h>
 
 #include <stdexcept>
@@ -36,6 +39,25 @@ bool verifyPassword(const QString &stored, const QString &typed)
     const QByteArray h = stored.toLatin1();
     const QByteArray pw = typed.toUtf8();
     return crypto_pwhash_str_verify(h.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) == 0;
+}
+
+bool upgradeStoredPassword(db::Database &db, const QString &userNo, const QString &stored, const QString &typed)
+{
+    if (isPasswordHash(stored) || !verifyPassword(stored, typed))
+        return false;
+    try {
+        const QString hash = hashPassword(typed);
+        db::Transaction tx(db);
+        QSqlQuery q = db.exec(QStringLiteral("Update SetUserTable Set SetUserPassword = :H Where SetUserNo = :U And "
+                                             "SetUserPassword = :P"),
+                              {{QStringLiteral("H"), hash}, {QStringLiteral("U"), userNo}, {QStringLiteral("P"), stored}});
+        const bool written = q.numRowsAffected() == 1;
+        tx.commit();
+        return written;
+    } catch (const std::exception &e) {
+        log::failure(e);
+        return false;
+    }
 }
 
 }  // namespace kelvo

@@ -3,6 +3,10 @@
 
 #include <QString>
 
+namespace kelvo::db {
+class Database;
+}
+
 namespace kelvo {
 
 QString hashPassword(const QString &password);
@@ -11,5 +15,11 @@ QString hashPassword(const QString &password);
 // (rows written by hand), so that such a user can still log in.
 bool verifyPassword(const QString &stored, const QString &typed);
 bool isPasswordHash(const QString &stored);
+
+// After a successful login: a stored password that is not a hash yet is
+// replaced by the hash of what the user typed, in its own transaction and
+// only while the row still holds that old value. Returns true when the hash
+// was written. A failure is logged and returns false: the login goes on.
+bool upgradeStoredPassword(db::Database &db, const QString &userNo, const QString &stored, const QString &typed);
 
 }  // namespace kelvo

@@ -5,7 +5,10 @@
 #include "db/prepared.h"
 
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
+#include <QThread>
+#include <algorithm>
 #include <cmath>
 
 namespace kelvo::posting {
@@ -133,37 +136,74 @@ PostingOptions PostingOptions::fromLogin()
     return o;
 }
 
+// What a posting knows of one warehouse and item whose cost row it holds.
+struct PairState {
+    QString wh, item;
+    proc::CostRow cost;     // as it stood when locked
+    proc::LedgerTail tail;  // last ledger row before this document
+    double stockBefore = 0; // read under other methods than the moving average
+    // This document's rows of the pair.
+    bool hasRows = false;
+    bool inOrder = true;    // each row after the tail and after the one before it
+    proc::LedgerKey from;   // position of the first of them
+    proc::LedgerKey last;   // key of the latest
+    proc::CostState ledger; // balance after the latest, while appending
+    proc::CostState moving; // moving average after the latest (the cost row)
+    std::optional<double> nearIn;  // unit cost of the latest receipt among them
+};
+
 struct StockPosting::Impl {
     db::Database &db;
     PostingOptions opt;
-    Prepared item, stockAdd, stockInsert, ledgerBatch, ledgerOne, ledgerDelete, costRead, costUpdate, costInsert;
+    Prepared item, stockAdd, stockInsert, ledgerBatch, ledgerOne, ledgerDelete, docRows, costUpdate;
+    proc::PairRows pairRows;
     // Ledger rows wait here and are written many a statement; nothing reads
     // them before the closing steps, which write them first.
     static constexpr int kLedgerBatch = 25;
     QList<QVariantList> pendingLedger;
     QHash<QString, ItemInfo> items;
     QHash<QString, double> stockAfter;  // pair -> quantity after this document's last change
-    QHash<QString, std::optional<double>> costArea;  // pair -> AreaUnitPrice of its cost row, nullopt: none
+    QHash<QString, PairState> pairs;    // pairs held by this document
+    QStringList pairOrder;              // in the order they were taken
     QList<CheckedLine> checked;
-    QList<proc::StockPair> touched;
-    QSet<QString> touchedKeys;
-    std::unique_ptr<proc::AverPriceReader> aver;
+    QString staleSince;                 // ComputeDate as read under the pair locks; empty: not read yet
+    int savepointUsers = 0;
 
-    Impl(db::Database &d, const PostingOptions &o) : db(d), opt(o)
+    Impl(db::Database &d, const PostingOptions &o) : db(d), opt(o), pairRows(d) {}
+
+    // The statements are prepared when first used: a posting object lives
+    // for one document, and most documents need only a few of them.
+    Prepared &use(Prepared &p, const char *sql)
     {
-        item.prepare(db, QStringLiteral("SELECT ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, ItemUnitPrice "
-                                        "FROM ItemTable WHERE ItemNo = :i"));
-        stockAdd.prepare(db, QStringLiteral("UPDATE StocksTable SET StocksQuantity = StocksQuantity + :q "
-                                            "WHERE WarehouseNo = :w AND ItemNo = :i RETURNING StocksQuantity"));
-        stockInsert.prepare(db, QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) "
-                                               "VALUES (:w, :i, :q)"));
-        ledgerDelete.prepare(db, QStringLiteral("DELETE FROM ItemMoveTable WHERE RelationNo = :A1"));
-        costRead.prepare(db, QStringLiteral("SELECT AreaUnitPrice FROM StockinUnitPriceTable "
-                                            "WHERE ItemNo = :i AND WarehouseNo = :w"));
-        costUpdate.prepare(db, QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = :a, NearInUnitPrice = :n "
-                                              "WHERE ItemNo = :i AND WarehouseNo = :w"));
-        costInsert.prepare(db, QStringLiteral("INSERT INTO StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, "
-                                              "NearInUnitPrice, MonthAreaUnitPrice) VALUES (:i, :w, :a, :n, 0)"));
+        if (!p.isPrepared())
+            p.prepare(db, QString::fromUtf8(sql));
+        return p;
+    }
+    Prepared &itemStmt()
+    {
+        return use(item, "SELECT ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, ItemUnitPrice FROM ItemTable "
+                         "WHERE ItemNo = :i");
+    }
+    Prepared &stockAddStmt()
+    {
+        return use(stockAdd, "UPDATE StocksTable SET StocksQuantity = StocksQuantity + :q "
+                             "WHERE WarehouseNo = :w AND ItemNo = :i RETURNING StocksQuantity");
+    }
+    Prepared &stockInsertStmt()
+    {
+        return use(stockInsert, "INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES (:w, :i, :q) "
+                                "ON CONFLICT DO NOTHING");
+    }
+    Prepared &ledgerDeleteStmt() { return use(ledgerDelete, "DELETE FROM ItemMoveTable WHERE RelationNo = :A1"); }
+    Prepared &docRowsStmt()
+    {
+        return use(docRows, "SELECT WarehouseNo, ItemNo, ItemMoveDate, ItemMoveWorkDate, RelationNo FROM ItemMoveTable "
+                            "WHERE RelationNo = :n");
+    }
+    Prepared &costUpdateStmt()
+    {
+        return use(costUpdate, "UPDATE StockinUnitPriceTable SET AreaUnitPrice = :a, NearInUnitPrice = :n "
+                               "WHERE ItemNo = :i AND WarehouseNo = :w");
     }
 
     const ItemInfo &itemInfo(const QString &itemNo)
@@ -173,7 +213,7 @@ struct StockPosting::Impl {
         if (it != items.constEnd())
             return *it;
         ItemInfo info;
-        QSqlQuery &q = item.bind("i", itemNo).exec();
+        QSqlQuery &q = itemStmt().bind("i", itemNo).exec();
         if (q.next()) {
             info.found = true;
             info.units.mainUnit = q.value(0).toString();
@@ -184,6 +224,11 @@ struct StockPosting::Impl {
         }
         item.finish();
         return *items.insert(k, info);
+    }
+
+    bool isService(const StockLine &line)
+    {
+        return line.kind != MoveKind::CostAdjustment && mayBeService(line.kind) && itemInfo(line.itemNo).service;
     }
 
     // q and p of a line; refuses when the unit cannot be converted.
@@ -211,7 +256,7 @@ struct StockPosting::Impl {
         QSet<QString> seen;
         for (const StockLine &l : lines) {
             const QString k = l.itemNo.toLower();
-            if (l.kind != MoveKind::CostAdjustment && !items.contains(k) && !seen.contains(k)) {
+            if (!items.contains(k) && !seen.contains(k)) {
                 seen.insert(k);
                 missing << l.itemNo;
             }
@@ -243,34 +288,96 @@ struct StockPosting::Impl {
                 items.insert(missing[i].toLower(), ItemInfo{});
     }
 
-    // Adds delta to the stock of the pair, creating its row; returns the
-    // quantity on hand before the change. The quantity after it is kept for
-    // the negative-stock test: the row stays locked by this transaction, so
-    // it is what a fresh read would return.
-    double addStock(const QString &wh, const QString &itemNo, double delta)
+    // ComputeDate, read once a document after its pairs are held. When
+    // something is stale its row is locked too: the posting recomputes the
+    // stale rows and marks them current, and nobody else may meanwhile.
+    void readComputeDate()
     {
-        QSqlQuery &q = stockAdd.bind("q", delta).bind("w", wh).bind("i", itemNo).exec();
-        if (q.next()) {
-            const double after = q.value(0).toDouble();
-            stockAdd.finish();
-            stockAfter.insert(pairKey(wh, itemNo), after);
-            return after - delta;
+        if (!staleSince.isEmpty())
+            return;
+        QVariant c = db.scalar(QStringLiteral("SELECT ComputeDate FROM ComputeTable"));
+        staleSince = c.isValid() && !c.isNull() ? c.toString() : proc::NothingStale();
+        if (staleSince < proc::NothingStale()) {
+            c = db.scalar(QStringLiteral("SELECT ComputeDate FROM ComputeTable") + db.forUpdate());
+            staleSince = c.isValid() && !c.isNull() ? c.toString() : proc::NothingStale();
         }
-        stockAdd.finish();
-        stockInsert.bind("w", wh).bind("i", itemNo).bind("q", delta).exec();
-        stockAfter.insert(pairKey(wh, itemNo), delta);
-        return 0;
     }
 
-    void touch(const QString &wh, const QString &itemNo)
+    // Takes the cost rows of the pairs not held yet, then reads their last
+    // ledger rows (and stock) as they stand once nobody else may change them.
+    void lock(const QList<proc::StockPair> &wanted)
+    {
+        QList<proc::StockPair> fresh;
+        QSet<QString> seen;
+        for (const proc::StockPair &p : wanted) {
+            const QString k = pairKey(p.warehouseNo, p.itemNo);
+            if (!pairs.contains(k) && !seen.contains(k)) {
+                seen.insert(k);
+                fresh << p;
+            }
+        }
+        if (fresh.isEmpty())
+            return;
+        const QList<proc::CostRow> costs = pairRows.lockCostRows(fresh);
+        readComputeDate();
+        const QList<proc::LedgerTail> tails = pairRows.tails(fresh);
+        const QList<double> stocks = opt.costType == 1 ? QList<double>() : pairRows.stocks(fresh);
+        for (int i = 0; i < fresh.size(); ++i) {
+            PairState s;
+            s.wh = fresh[i].warehouseNo;
+            s.item = fresh[i].itemNo;
+            s.cost = costs[i];
+            s.tail = tails[i];
+            s.stockBefore = stocks.isEmpty() ? 0.0 : stocks[i];
+            const QString k = pairKey(s.wh, s.item);
+            pairs.insert(k, s);
+            pairOrder << k;
+        }
+    }
+
+    void lockLines(const QList<StockLine> &lines)
+    {
+        QList<proc::StockPair> wanted;
+        for (const StockLine &l : lines)
+            wanted.append({l.warehouseNo, l.itemNo});
+        lock(wanted);
+    }
+
+    PairState &pairOf(const QString &wh, const QString &itemNo)
     {
         const QString k = pairKey(wh, itemNo);
-        if (!touchedKeys.contains(k)) {
-            touchedKeys.insert(k);
-            touched.append({wh, itemNo});
-        }
+        if (!pairs.contains(k))
+            lock({{wh, itemNo}});
+        return pairs[k];
     }
 
+    // Adds delta to the stock of the pair, creating its row; returns the
+    // quantity on hand before the change. The quantity after it is kept for
+    // the negative-stock test: nobody else changes the row while this
+    // posting holds the pair, so it is what a fresh read would return.
+    double addStock(const QString &wh, const QString &itemNo, double delta)
+    {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QSqlQuery &q = stockAddStmt().bind("q", delta).bind("w", wh).bind("i", itemNo).exec();
+            if (q.next()) {
+                const double after = q.value(0).toDouble();
+                stockAdd.finish();
+                stockAfter.insert(pairKey(wh, itemNo), after);
+                return after - delta;
+            }
+            stockAdd.finish();
+            stockInsertStmt().bind("w", wh).bind("i", itemNo).bind("q", delta).exec();
+            if (stockInsert.rowsAffected() > 0) {
+                stockAfter.insert(pairKey(wh, itemNo), delta);
+                return 0;
+            }
+            // Another connection created the row meanwhile: add to it.
+        }
+        throw db::DbError(QStringLiteral("stock row of %1/%2 can be neither changed nor created").arg(wh, itemNo));
+    }
+
+    // Builds the ledger row of a line, and its cost and balance columns when
+    // the document appends to its pair.
     void insertLedger(const StockDocument &doc, const StockLine &line, double q, double p, const ItemInfo *info)
     {
         double in, out;
@@ -314,12 +421,62 @@ struct StockPosting::Impl {
             break;
         }
         const QDateTime when = line.workTime.isValid() ? line.workTime : doc.createTime;
+        const QString day = doc.date.toString(QStringLiteral("yyyy-MM-dd"));
         const QString workDate = when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                                : doc.date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
-        pendingLedger.append(QVariantList{doc.date.toString(QStringLiteral("yyyy-MM-dd")), doc.number.trimmed(), line.itm,
-                                          line.warehouseNo, line.itemNo, moveTypeOf(line.kind), moveCaseOf(line.kind),
-                                          line.note, in, inUnit, inPrice, out, outUnit, outPrice, 0.0, 0.0, 0.0, tax,
-                                          workDate});
+                                                : day + QStringLiteral(" 00:00:00");
+        const bool incoming = isIncoming(line.kind);
+
+        // Where the row stands, and what it does to the pair's balances.
+        PairState &ps = pairOf(line.warehouseNo, line.itemNo);
+        const proc::LedgerKey key{day, workDate, doc.number.trimmed(), line.itm, !incoming};
+        if (!ps.hasRows) {
+            ps.hasRows = true;
+            ps.from = key;
+            ps.inOrder = !ps.tail.exists || proc::compareLedgerPositions(ps.tail.key, key) < 0;
+            if (ps.tail.exists)
+                ps.ledger = proc::CostState{ps.tail.qty, ps.tail.unit};
+            ps.moving = opt.costType == 1 ? ps.ledger : proc::CostState{ps.stockBefore, ps.cost.area};
+        } else {
+            if (proc::compareLedgerPositions(key, ps.from) < 0)
+                ps.from = key;
+            if (proc::compareLedgerKeys(ps.last, key) >= 0)
+                ps.inOrder = false;
+        }
+        ps.last = key;
+        if (incoming) {
+            ps.moving.receive(in, inPrice);
+            if (in > kEps)
+                ps.nearIn = inUnit;
+        } else {
+            ps.moving.issue(out);
+        }
+        double balQty = 0, balUnit = 0, balPrice = 0;
+        if (ps.inOrder && opt.costType == 1) {
+            if (incoming) {
+                ps.ledger.receive(in, inPrice);
+            } else {
+                outUnit = ps.ledger.issue(out);
+                outPrice = out * outUnit;
+            }
+            balQty = ps.ledger.qty;
+            balUnit = ps.ledger.unit;
+            balPrice = ps.ledger.value();
+        } else if (ps.inOrder && opt.costType != 2) {
+            // Fixed cost: balances at the item's fixed cost; out rows keep
+            // the cost written above, else the fixed cost.
+            const double f = itemInfo(line.itemNo).fixedCost;
+            ps.ledger.qty += in - out;
+            if (!incoming && std::fabs(outUnit) <= kEps) {
+                outUnit = f;
+                outPrice = out * f;
+            }
+            balQty = ps.ledger.qty;
+            balUnit = f;
+            balPrice = ps.ledger.qty * f;
+        }
+        pendingLedger.append(QVariantList{day, doc.number.trimmed(), line.itm, line.warehouseNo, line.itemNo,
+                                          moveTypeOf(line.kind), moveCaseOf(line.kind), line.note, in, inUnit, inPrice,
+                                          out, outUnit, outPrice, balQty, balUnit, balPrice, tax, workDate});
         if (pendingLedger.size() == kLedgerBatch)
             flushLedger();
     }
@@ -360,75 +517,12 @@ struct StockPosting::Impl {
         pendingLedger.clear();
     }
 
-    // The reference cost row. A receipt-type line averages the cost of what
-    // is on hand with what comes in, weighted by quantity (what is on hand
-    // is the stock before the line; with nothing or less on hand, or for a
-    // service, which keeps no stock, the line's own price stands). Every
-    // other line only makes sure the row exists.
-    void costRow(const StockLine &line, double q, double p, double onHand)
+    void writeCost(const QString &wh, const QString &itemNo, double area, double nearIn)
     {
-        const QString k = pairKey(line.warehouseNo, line.itemNo);
-        auto it = costArea.find(k);
-        if (it == costArea.end()) {
-            QSqlQuery &r = costRead.bind("i", line.itemNo).bind("w", line.warehouseNo).exec();
-            it = costArea.insert(k, r.next() ? std::optional<double>(r.value(0).toDouble()) : std::nullopt);
-            costRead.finish();
-        }
-        if (!averagesCost(line.kind)) {
-            if (!it->has_value()) {
-                costInsert.bind("i", line.itemNo).bind("w", line.warehouseNo).bind("a", 0.0).bind("n", 0.0).exec();
-                *it = 0.0;
-            }
-            return;
-        }
-        if (!it->has_value()) {
-            costInsert.bind("i", line.itemNo).bind("w", line.warehouseNo).bind("a", p).bind("n", p).exec();
-            *it = p;
-            return;
-        }
-        double avg = p;
-        if (onHand > kEps && onHand + q > kEps)
-            avg = (onHand * **it + q * p) / (onHand + q);
-        costUpdate.bind("a", avg).bind("n", p).bind("i", line.itemNo).bind("w", line.warehouseNo).exec();
-        *it = avg;
+        costUpdateStmt().bind("a", area).bind("n", nearIn).bind("i", itemNo).bind("w", wh).exec();
     }
 
-    // Reads the cost rows of a whole document at once (fifty pairs a
-    // statement); pairs without a row are remembered as such.
-    void preloadCosts(const QList<StockLine> &lines)
-    {
-        QList<const StockLine *> pairs;
-        QSet<QString> seen;
-        for (const StockLine &l : lines) {
-            const QString k = pairKey(l.warehouseNo, l.itemNo);
-            if (!costArea.contains(k) && !seen.contains(k)) {
-                seen.insert(k);
-                pairs << &l;
-            }
-        }
-        for (int from = 0; from < pairs.size(); from += 50) {
-            const int n = std::min<int>(50, int(pairs.size()) - from);
-            QString sql = QStringLiteral("SELECT ItemNo, WarehouseNo, AreaUnitPrice FROM StockinUnitPriceTable WHERE ");
-            db::Params params;
-            for (int i = 0; i < n; ++i) {
-                const QString x = QString::number(i);
-                sql += (i ? QStringLiteral(" OR ") : QString()) + QStringLiteral("(ItemNo = :i") + x +
-                       QStringLiteral(" AND WarehouseNo = :w") + x + QLatin1Char(')');
-                params.append({QStringLiteral("i") + x, pairs[from + i]->itemNo});
-                params.append({QStringLiteral("w") + x, pairs[from + i]->warehouseNo});
-            }
-            QSqlQuery q = db.exec(sql, params);
-            while (q.next())
-                costArea.insert(pairKey(q.value(1).toString(), q.value(0).toString()), q.value(2).toDouble());
-            for (int i = 0; i < n; ++i) {
-                const QString k = pairKey(pairs[from + i]->warehouseNo, pairs[from + i]->itemNo);
-                if (!costArea.contains(k))
-                    costArea.insert(k, std::nullopt);
-            }
-        }
-    }
-
-    void finish(const StockDocument &doc, bool cancel)
+    void finish(bool cancel)
     {
         flushLedger();
         // Negative stock: the first line, in line order, whose pair stands
@@ -440,34 +534,101 @@ struct StockPosting::Impl {
                     throw StockShortage(shortageMessage(c.itemNo, c.kind, cancel), c.itemNo, c.warehouseNo, c.itm);
             }
         }
-        // Recompute point: ComputeDate moves back to the entry time when it
-        // was later. The row is locked first, so that the costs recomputed
-        // below and the date moved forward after them belong together.
-        const QString t = doc.createTime.isValid()
-                              ? doc.createTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                              : doc.date.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
-        const QVariant before = db.scalar(db.isPostgres() ? QStringLiteral("SELECT ComputeDate FROM ComputeTable FOR UPDATE")
-                                                          : QStringLiteral("SELECT ComputeDate FROM ComputeTable"));
-        db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = :t WHERE ComputeDate > :t"),
-                {{QStringLiteral("t"), t}});
+        readComputeDate();
+        const bool stale = staleSince < proc::NothingStale();
+        // Pairs appended to under the moving average or fixed cost hold
+        // their costs already; the others are recomputed from their own
+        // position (all of them when something is stale: their last rows
+        // may have been stale too).
         proc::RecomputeScope scope;
-        scope.staleSince = before.isValid() && !before.isNull() ? before.toString() : proc::NothingStale();
-        const QString day = doc.date.toString(QStringLiteral("yyyy-MM-dd"));
-        scope.touchedFrom = std::min(day, t.left(10));
-        scope.touched = touched;
+        scope.staleSince = staleSince;
+        QSet<QString> recomputed;
+        for (const QString &k : pairOrder) {
+            const PairState &ps = pairs[k];
+            if (!ps.hasRows)
+                continue;
+            if (stale || !ps.inOrder || opt.costType == 2) {
+                scope.pairs.append({ps.wh, ps.item, ps.from});
+                recomputed.insert(k);
+            }
+        }
         proc::RunCostProcedure(db, opt.costType, &scope);
+        // The cost rows follow the ledger. Under the moving average the
+        // procedure wrote those of the pairs it recomputed.
+        QList<proc::StockPair> costPairs;
+        QList<proc::CostRow> costRows;
+        for (const QString &k : pairOrder) {
+            const PairState &ps = pairs[k];
+            if (!ps.hasRows)
+                continue;
+            if (opt.costType == 1 && recomputed.contains(k))
+                continue;
+            costPairs.append({ps.wh, ps.item});
+            if (ps.inOrder) {
+                costRows.append({ps.moving.unit, ps.nearIn.value_or(ps.cost.nearIn)});
+            } else {
+                const auto a = proc::GetAverPrice(db, ps.wh, ps.item);
+                costRows.append({a ? a->AreaPrice : 0.0, a ? a->NearPrice : 0.0});
+            }
+        }
+        pairRows.writeCostRows(costPairs, costRows);
         reset();
     }
 
     void reset()
     {
         checked.clear();
-        touched.clear();
-        touchedKeys.clear();
         stockAfter.clear();
-        costArea.clear();
+        pairs.clear();
+        pairOrder.clear();
         pendingLedger.clear();
+        staleSince.clear();
     }
+
+    // The posting's own savepoint inside the caller's transaction. The
+    // outermost call of a posting opens it; a failure rolls back to it before
+    // the exception leaves the posting, so the caller's transaction is usable
+    // again (PostgreSQL frees prepared statements only then) and the posting's
+    // state is dropped with the rows it held.
+    class Savepoint {
+    public:
+        explicit Savepoint(Impl &d) : m_d(d)
+        {
+            if (m_d.savepointUsers == 0 && m_d.db.inTransaction()) {
+                m_d.db.begin();
+                m_owner = true;
+            }
+            ++m_d.savepointUsers;
+        }
+        ~Savepoint()
+        {
+            if (m_done)
+                return;
+            --m_d.savepointUsers;
+            if (m_owner) {
+                try {
+                    m_d.db.rollback();
+                } catch (...) {
+                }
+            }
+            if (m_d.savepointUsers == 0)
+                m_d.reset();
+        }
+        Savepoint(const Savepoint &) = delete;
+        Savepoint &operator=(const Savepoint &) = delete;
+        void done()
+        {
+            m_done = true;
+            --m_d.savepointUsers;
+            if (m_owner)
+                m_d.db.commit();
+        }
+
+    private:
+        Impl &m_d;
+        bool m_owner = false;
+        bool m_done = false;
+    };
 };
 
 StockPosting::StockPosting(db::Database &db, const PostingOptions &options)
@@ -479,90 +640,127 @@ StockPosting::~StockPosting() = default;
 
 void StockPosting::audit(const StockDocument &doc, const QList<StockLine> &lines)
 {
+    Impl::Savepoint sp(*d);
     d->reset();
     d->preload(lines);
-    d->preloadCosts(lines);
+    d->lockLines(lines);
     for (const StockLine &line : lines)
         postLine(doc, line);
-    finishAudit(doc);
+    d->finish(false);
+    sp.done();
+}
+
+void StockPosting::lockPairs(const QList<StockLine> &lines)
+{
+    Impl::Savepoint sp(*d);
+    d->preload(lines);
+    d->lockLines(lines);
+    sp.done();
 }
 
 PostedLine StockPosting::postLine(const StockDocument &doc, const StockLine &line)
 {
+    Impl::Savepoint sp(*d);
     const proc::MainUnit m = d->convert(line, false);
     PostedLine out;
     out.quantity = m.Qty;
     out.unitPrice = m.UnitPrice;
     const ItemInfo *info = line.kind == MoveKind::CostAdjustment ? nullptr : &d->itemInfo(line.itemNo);
-    out.service = mayBeService(line.kind) && info && info->service;
-    double onHand = 0;
+    out.service = d->isService(line);
+    d->pairOf(line.warehouseNo, line.itemNo);
     if (!out.service) {
         if (line.kind != MoveKind::CostAdjustment) {
             double in, outQty;
             splitQuantity(line.kind, m.Qty, in, outQty);
-            onHand = d->addStock(line.warehouseNo, line.itemNo, in - outQty);
+            d->addStock(line.warehouseNo, line.itemNo, in - outQty);
             d->checked.append({line.warehouseNo, line.itemNo, line.itm, line.kind});
         }
         d->insertLedger(doc, line, m.Qty, m.UnitPrice, info);
-        d->touch(line.warehouseNo, line.itemNo);
+    } else if (averagesCost(line.kind)) {
+        // A service keeps no stock and no ledger: its cost row takes the
+        // line's own price.
+        d->writeCost(line.warehouseNo, line.itemNo, m.UnitPrice, m.UnitPrice);
     }
-    d->costRow(line, m.Qty, m.UnitPrice, onHand);
+    sp.done();
     return out;
 }
 
-void StockPosting::finishAudit(const StockDocument &doc) { d->finish(doc, false); }
+void StockPosting::finishAudit(const StockDocument &)
+{
+    Impl::Savepoint sp(*d);
+    d->finish(false);
+    sp.done();
+}
 
 void StockPosting::cancelAudit(const StockDocument &doc, const QList<StockLine> &lines)
 {
+    Impl::Savepoint sp(*d);
     d->reset();
     d->preload(lines);
-    // The document's ledger rows go first, so that the averages read below
-    // no longer see them.
-    d->ledgerDelete.bind("A1", doc.number.trimmed()).exec();
+    d->lockLines(lines);
+    // Where the document's rows stand in each pair's ledger: the pair is
+    // recomputed from there once they are gone.
+    const QString number = doc.number.trimmed();
+    QList<std::pair<proc::StockPair, proc::LedgerKey>> stored;
+    {
+        QSqlQuery &q = d->docRowsStmt().bind("n", number).exec();
+        while (q.next()) {
+            proc::LedgerKey k;
+            k.date = q.value(2).toString();
+            k.workTime = q.value(3).toString();
+            k.relationNo = q.value(4).toString();
+            stored.append({{q.value(0).toString(), q.value(1).toString()}, k});
+        }
+        d->docRows.finish();
+    }
+    for (const auto &s : stored) {
+        PairState &ps = d->pairOf(s.first.warehouseNo, s.first.itemNo);
+        if (!ps.hasRows || proc::compareLedgerPositions(s.second, ps.from) < 0)
+            ps.from = s.second;
+        ps.hasRows = true;
+        ps.inOrder = false;
+    }
+    d->ledgerDeleteStmt().bind("A1", number).exec();
 
-    QList<const StockLine *> restore;
-    QSet<QString> restoreKeys;
     for (const StockLine &line : lines) {
         const proc::MainUnit m = d->convert(line, true);
-        const ItemInfo *info = line.kind == MoveKind::CostAdjustment ? nullptr : &d->itemInfo(line.itemNo);
-        const bool service = mayBeService(line.kind) && info && info->service;
-        if (!service) {
-            if (line.kind != MoveKind::CostAdjustment) {
-                double in, out;
-                splitQuantity(line.kind, m.Qty, in, out);
-                d->addStock(line.warehouseNo, line.itemNo, out - in);
-                d->checked.append({line.warehouseNo, line.itemNo, line.itm, line.kind});
-            }
-            d->touch(line.warehouseNo, line.itemNo);
+        if (d->isService(line)) {
+            // Nothing of a service stays in the ledger to price its cost row.
+            if (averagesCost(line.kind))
+                d->writeCost(line.warehouseNo, line.itemNo, 0.0, 0.0);
+            continue;
         }
-        if (averagesCost(line.kind)) {
-            const QString k = pairKey(line.warehouseNo, line.itemNo);
-            if (!restoreKeys.contains(k)) {
-                restoreKeys.insert(k);
-                restore.append(&line);
-            }
+        if (line.kind != MoveKind::CostAdjustment) {
+            double in, out;
+            splitQuantity(line.kind, m.Qty, in, out);
+            d->addStock(line.warehouseNo, line.itemNo, out - in);
+            d->checked.append({line.warehouseNo, line.itemNo, line.itm, line.kind});
         }
     }
+    d->finish(true);
+    sp.done();
+}
 
-    // Incoming lines give their cost rows back the average and latest
-    // receipt cost of what the ledger still holds (0 and 0 when nothing).
-    if (!restore.isEmpty()) {
-        if (!d->aver)
-            d->aver = std::make_unique<proc::AverPriceReader>(d->db);
-        QString from = doc.date.toString(QStringLiteral("yyyy-MM-dd"));
-        const QVariant c = d->db.scalar(QStringLiteral("SELECT MIN(ComputeDate) FROM ComputeTable"));
-        if (c.isValid() && !c.isNull() && c.toString().left(10) < from)
-            from = c.toString().left(10);
-        for (const StockLine *line : restore) {
-            const auto a = d->aver->read(line->warehouseNo, line->itemNo, from);
-            d->costUpdate.bind("a", a ? a->AreaPrice : 0.0)
-                .bind("n", a ? a->NearPrice : 0.0)
-                .bind("i", line->itemNo)
-                .bind("w", line->warehouseNo)
-                .exec();
-        }
+int runDocumentTransaction(db::Database &db, const std::function<void()> &work, int attempts)
+{
+    if (db.inTransaction()) {
+        work();
+        return 0;
     }
-    d->finish(doc, true);
+    for (int attempt = 1;; ++attempt) {
+        try {
+            db::Transaction t(db);
+            work();
+            t.commit();
+            return attempt - 1;
+        } catch (const db::DbError &e) {
+            if (!e.isRetryable() || attempt >= attempts)
+                throw;
+        }
+        // The other transaction usually finishes within a moment; waiting a
+        // little, differently on each workstation, keeps the two apart.
+        QThread::msleep(1 + QRandomGenerator::global()->bounded(5u * unsigned(attempt)));
+    }
 }
 
 }  // namespace kelvo::posting

@@ -6,10 +6,27 @@
 // stock-out documents, transfers, stock counts, assembly documents and cost
 // adjustments posts through this one service.
 //
-// Nothing here begins, commits or rolls back: the caller opens the
-// transaction, calls the posting and commits. A refusal throws
-// PostingRefused (a db::DbError) with the message to show, and the caller
-// rolls everything back.
+// The caller opens the transaction, calls the posting and commits (see
+// runDocumentTransaction). A refusal throws PostingRefused (a db::DbError)
+// with the message to show, and the caller rolls everything back. Each
+// posting runs inside a savepoint of the caller's transaction and rolls
+// back to it before a failure leaves it, so the connection is usable again
+// at once (its prepared statements can be freed on PostgreSQL).
+//
+// Several workstations: a posting first takes the cost rows of every
+// warehouse and item its lines touch, creating the missing ones, in one
+// order (warehouse, item; see db::proc::PairRows), and changes stock, ledger
+// and cost of a pair only while it holds that row. Postings over the same
+// pairs therefore follow each other and never wait in a circle; postings
+// over other pairs do not wait at all. On SQLite the write transaction
+// (BEGIN IMMEDIATE) already holds the whole database.
+//
+// Costs: a document whose rows of a pair come after the last ledger row of
+// that pair (the usual case) appends: the running balance and the out costs
+// are computed from that last row, without reading the ledger. A document
+// dated back (or whose lines do not follow the ledger order) has the pair
+// recomputed from its own position on. Either way the cost row then holds
+// the ledger's closing average (see db/costing.h).
 
 #include "db/costing.h"
 #include "db/database.h"
@@ -18,6 +35,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace kelvo::posting {
@@ -117,7 +135,11 @@ public:
     // Audit, whole document: every line, then the closing steps.
     void audit(const StockDocument &doc, const QList<StockLine> &lines);
     // Audit in steps, for writers that post money between the lines and
-    // the closing: postLine for each line in order, then finishAudit.
+    // the closing: lockPairs with every line first, then postLine for each
+    // line in order, then finishAudit. (A line whose pair was not locked
+    // first is locked when it is posted, out of the canonical order; a
+    // deadlock that this may cause is retried by runDocumentTransaction.)
+    void lockPairs(const QList<StockLine> &lines);
     PostedLine postLine(const StockDocument &doc, const StockLine &line);
     void finishAudit(const StockDocument &doc);
 
@@ -130,5 +152,15 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// Runs one document's work as one transaction: begin, work, commit. When
+// PostgreSQL reports a serialization failure or a deadlock (the posting
+// lost a race for a row), everything is rolled back and the work runs
+// again, up to `attempts` times in all, before the failure reaches the
+// caller; a refusal or any other failure is rolled back and passed on at
+// once. Inside a transaction the caller already holds, the work just runs
+// (a retry would have to repeat the caller's transaction). Returns how many
+// times the work was run again.
+int runDocumentTransaction(db::Database &db, const std::function<void()> &work, int attempts = 5);
 
 }  // namespace kelvo::posting

@@ -3,8 +3,11 @@
 #include "db/prepared.h"
 
 #include <QHash>
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace kelvo::db::proc {
@@ -25,71 +28,208 @@ double roundTo(double value, int decimals)
 bool differs(double a, double b) { return std::fabs(a - b) > 1e-9 * std::max(1.0, std::fabs(a) + std::fabs(b)); }
 
 const QString kIn = QStringLiteral("入库");
+const QString kOut = QStringLiteral("出库");
 
-QString ledgerOrderAsc()
+// Text of the ledger order as both engines compare it: the bytes of the
+// UTF-8 text with ASCII letters folded (SQLite NOCASE and BINARY on these
+// values; citext under the "C" collation on PostgreSQL).
+int compareText(const QString &a, const QString &b)
 {
-    return QStringLiteral("ItemMoveDate, ItemMoveWorkDate, MoveType, RelationNo, MoveCase, Itm");
+    const QByteArray x = a.toUtf8(), y = b.toUtf8();
+    const int n = int(std::min(x.size(), y.size()));
+    for (int i = 0; i < n; ++i) {
+        unsigned char c = uchar(x[i]), d = uchar(y[i]);
+        if (c >= 'A' && c <= 'Z')
+            c = uchar(c + 32);
+        if (d >= 'A' && d <= 'Z')
+            d = uchar(d + 32);
+        if (c != d)
+            return c < d ? -1 : 1;
+    }
+    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
 }
-QString ledgerOrderDesc()
+
+// The columns of the ledger order, as the engine must compare them.
+QString orderColumn(const Database &db, const QString &alias, const char *column)
 {
-    return QStringLiteral("ItemMoveDate DESC, ItemMoveWorkDate DESC, MoveType DESC, RelationNo DESC, MoveCase DESC, "
-                          "Itm DESC");
+    const QString c = alias.isEmpty() ? QLatin1String(column) : alias + QLatin1Char('.') + QLatin1String(column);
+    return db.isPostgres() ? c + QStringLiteral(" COLLATE \"C\"") : c;
 }
+
+// "(date, entry time, document) <op> (:d, :t, :r)" with placeholders named
+// after `suffix`.
+QString positionCondition(const Database &db, const QString &op, const QString &suffix)
+{
+    return QStringLiteral("(%1, %2, %3) %4 (:d%5, :t%5, :r%5)")
+        .arg(orderColumn(db, {}, "ItemMoveDate"), orderColumn(db, {}, "ItemMoveWorkDate"),
+             orderColumn(db, {}, "RelationNo"), op, suffix);
+}
+
+// A null QString is bound as NULL, which no comparison matches; the
+// positions bind empty text instead.
+QString notNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
 struct LedgerRow {
     QVariant key;
+    LedgerKey order;
     QString date;
     bool in = false;
-    double inQty = 0, inPrice = 0;
+    double inQty = 0, inUnit = 0, inPrice = 0;
     double outQty = 0, outUnit = 0, outPrice = 0;
     double balQty = 0, balUnit = 0, balPrice = 0;
 };
 
-// A ledger row from eleven result columns starting at `first`: key, date,
-// direction, in quantity and price, out quantity, unit cost and price,
-// balance quantity, unit cost and price.
+// The columns readLedgerRow reads, after any leading ones.
+QString rowColumns(const Database &db)
+{
+    return (db.isPostgres() ? QStringLiteral("CAST(ctid AS TEXT)") : QStringLiteral("rowid")) +
+           QStringLiteral(", ItemMoveDate, MoveType, ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, "
+                          "ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, "
+                          "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveWorkDate, RelationNo, Itm");
+}
+
 LedgerRow readLedgerRow(const QSqlQuery &q, int first)
 {
     LedgerRow r;
     r.key = q.value(first);
     r.date = q.value(first + 1).toString();
-    r.in = q.value(first + 2).toString() == kIn;
+    const QString type = q.value(first + 2).toString();
+    r.in = type == kIn;
     r.inQty = q.value(first + 3).toDouble();
-    r.inPrice = q.value(first + 4).toDouble();
-    r.outQty = q.value(first + 5).toDouble();
-    r.outUnit = q.value(first + 6).toDouble();
-    r.outPrice = q.value(first + 7).toDouble();
-    r.balQty = q.value(first + 8).toDouble();
-    r.balUnit = q.value(first + 9).toDouble();
-    r.balPrice = q.value(first + 10).toDouble();
+    r.inUnit = q.value(first + 4).toDouble();
+    r.inPrice = q.value(first + 5).toDouble();
+    r.outQty = q.value(first + 6).toDouble();
+    r.outUnit = q.value(first + 7).toDouble();
+    r.outPrice = q.value(first + 8).toDouble();
+    r.balQty = q.value(first + 9).toDouble();
+    r.balUnit = q.value(first + 10).toDouble();
+    r.balPrice = q.value(first + 11).toDouble();
+    r.order.date = r.date;
+    r.order.workTime = q.value(first + 12).toString();
+    r.order.relationNo = q.value(first + 13).toString();
+    r.order.itm = q.value(first + 14).toInt();
+    r.order.out = type == kOut;
     return r;
 }
 
-enum class Method { Moving, Monthly, Fixed };
+void sortRows(std::vector<LedgerRow> &rows)
+{
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const LedgerRow &a, const LedgerRow &b) { return compareLedgerKeys(a.order, b.order) < 0; });
+}
 
-// Prepared statements over the ledger of one warehouse and item, shared by
-// the procedures and GetAverPrice.
-class Ledger {
+// The ledger of many pairs read by one statement: for each pair its rows
+// from a position on (or all of them) and the last row before it, which
+// holds the starting balance. Placeholders are bound by position.
+class WindowReader {
 public:
-    explicit Ledger(Database &db) : m_db(db)
+    static constexpr int kBatch = 50;
+
+    struct Part {
+        QString wh, item;
+        LedgerKey from;  // first three parts used; an empty date reads every row
+    };
+    struct Result {
+        bool hadStart = false;
+        LedgerRow start;
+        std::vector<LedgerRow> rows;  // in ledger order
+    };
+
+    explicit WindowReader(Database &db) : m_db(db) {}
+
+    std::vector<Result> read(const std::vector<Part> &parts)
     {
-        const bool pg = db.isPostgres();
-        const QString key = pg ? QStringLiteral("CAST(ctid AS TEXT)") : QStringLiteral("rowid");
-        // The rows from `day` on, preceded by those of the last earlier day
-        // that has any: the last of them holds the starting balance.
-        m_window.prepare(db, QStringLiteral("SELECT ") + key +
-                                 QStringLiteral(", ItemMoveDate, MoveType, ItemMoveInQuantity, ItemMoveInPrice, "
-                                                "ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice, "
-                                                "ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice "
-                                                "FROM ItemMoveTable WHERE WarehouseNo = :w AND ItemNo = :i "
-                                                "AND ItemMoveDate >= COALESCE((SELECT MAX(p.ItemMoveDate) FROM ItemMoveTable p "
-                                                "WHERE p.WarehouseNo = :w2 AND p.ItemNo = :i2 AND p.ItemMoveDate < :d), :d2) "
-                                                "ORDER BY ") +
-                                 ledgerOrderAsc());
+        const int n = int(parts.size());
+        std::vector<Result> out(static_cast<size_t>(n));
+        if (n == 0)
+            return out;
+        Prepared once;
+        Prepared &stmt = n == kBatch ? m_full : once;
+        if (!stmt.isPrepared())
+            stmt.prepare(m_db, sql(n));
+        QSqlQuery &q = stmt.query();
+        int pos = 0;
+        for (const Part &p : parts) {
+            for (int twice = 0; twice < 2; ++twice) {
+                q.bindValue(pos++, p.wh);
+                q.bindValue(pos++, p.item);
+                q.bindValue(pos++, notNull(p.from.date));
+                q.bindValue(pos++, notNull(p.from.workTime));
+                q.bindValue(pos++, notNull(p.from.relationNo));
+            }
+        }
+        stmt.exec();
+        while (q.next()) {
+            const int part = q.value(0).toInt();
+            if (part < 0 || part >= n)
+                continue;
+            LedgerRow r = readLedgerRow(q, 1);
+            Result &res = out[size_t(part)];
+            if (compareLedgerPositions(r.order, parts[size_t(part)].from) < 0) {
+                res.hadStart = true;
+                res.start = r;
+            } else {
+                res.rows.push_back(r);
+            }
+        }
+        stmt.finish();
+        for (Result &r : out)
+            sortRows(r.rows);
+        return out;
+    }
+
+private:
+    QString sql(int n) const
+    {
+        const QString cols = rowColumns(m_db);
+        QString sql;
+        for (int i = 0; i < n; ++i) {
+            const QString x = QString::number(i);
+            if (i)
+                sql += QStringLiteral(" UNION ALL ");
+            sql += QStringLiteral("SELECT %1, %2 FROM ItemMoveTable WHERE WarehouseNo = :w%1 AND ItemNo = :i%1 AND ")
+                       .arg(x, cols) +
+                   positionCondition(m_db, QStringLiteral(">="), x) +
+                   QStringLiteral(" UNION ALL SELECT * FROM (SELECT %1, %2 FROM ItemMoveTable "
+                                  "WHERE WarehouseNo = :v%1 AND ItemNo = :j%1 AND ")
+                       .arg(x, cols) +
+                   positionCondition(m_db, QStringLiteral("<"), QStringLiteral("s") + x) + QStringLiteral(" ORDER BY ") +
+                   ledgerOrderSql(m_db, true) + QStringLiteral(" LIMIT 1) AS s") + x;
+        }
+        return sql;
+    }
+
+    Database &m_db;
+    Prepared m_full;
+};
+
+// Unit cost of the latest receipt of a pair, by ledger order.
+class NearPriceReader {
+public:
+    explicit NearPriceReader(Database &db)
+    {
         m_near.prepare(db, QStringLiteral("SELECT ItemMoveInUnitPrice FROM ItemMoveTable WHERE WarehouseNo = :w "
                                           "AND ItemNo = :i AND MoveType = '入库' AND ItemMoveInQuantity > 0 ORDER BY ") +
-                               ledgerOrderDesc() + QStringLiteral(" LIMIT 1"));
+                               ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 1"));
     }
+    double read(const QString &wh, const QString &item)
+    {
+        QSqlQuery &q = m_near.bind("w", wh).bind("i", item).exec();
+        const double v = q.next() ? q.value(0).toDouble() : 0.0;
+        m_near.finish();
+        return v;
+    }
+
+private:
+    Prepared m_near;
+};
+
+enum class Method { Moving, Monthly, Fixed };
+
+// The ledger of one warehouse and item, for GetAverPrice.
+class Ledger {
+public:
+    explicit Ledger(Database &db) : m_db(db), m_reader(db), m_near(db) {}
 
     Database &db() { return m_db; }
 
@@ -99,38 +239,25 @@ public:
     bool window(const QString &wh, const QString &item, const QString &day, std::vector<LedgerRow> &rows, double &qty,
                 double &unit, double &value)
     {
-        rows.clear();
+        WindowReader::Part p{wh, item, {}};
+        p.from.date = day;
+        auto res = m_reader.read({p});
+        rows = std::move(res[0].rows);
         qty = unit = value = 0;
-        bool hadStart = false;
-        QSqlQuery &q = m_window.bind("w", wh).bind("i", item).bind("w2", wh).bind("i2", item).bind("d", day).bind("d2", day).exec();
-        while (q.next()) {
-            LedgerRow r = readLedgerRow(q, 0);
-            if (r.date < day) {
-                hadStart = true;
-                qty = r.balQty;
-                unit = r.balUnit;
-                value = r.balPrice;
-            } else {
-                rows.push_back(r);
-            }
+        if (res[0].hadStart) {
+            qty = res[0].start.balQty;
+            unit = res[0].start.balUnit;
+            value = res[0].start.balPrice;
         }
-        m_window.finish();
-        return hadStart;
+        return res[0].hadStart;
     }
 
-    // Unit cost of the latest receipt of the pair; 0 without one.
-    double nearPrice(const QString &wh, const QString &item)
-    {
-        QSqlQuery &q = m_near.bind("w", wh).bind("i", item).exec();
-        const double v = q.next() ? q.value(0).toDouble() : 0.0;
-        m_near.finish();
-        return v;
-    }
+    double nearPrice(const QString &wh, const QString &item) { return m_near.read(wh, item); }
 
 private:
     Database &m_db;
-    Prepared m_window;
-    Prepared m_near;
+    WindowReader m_reader;
+    NearPriceReader m_near;
 };
 
 // Writes recomputed cost and balance columns, many rows a statement.
@@ -215,9 +342,11 @@ private:
     Prepared m_one;
 };
 
+// Recomputes the cost and balance columns of queued pairs, fifty pairs a
+// statement, and the cost rows of those that ask for it.
 class Recomputer {
 public:
-    Recomputer(Database &db, Method method) : m_ledger(db), m_writer(db), m_method(method)
+    Recomputer(Database &db, Method method) : m_reader(db), m_near(db), m_writer(db), m_method(method)
     {
         if (method == Method::Fixed)
             m_fixed.prepare(db, QStringLiteral("SELECT ItemUnitPrice FROM ItemTable WHERE ItemNo = :i"));
@@ -225,17 +354,22 @@ public:
             const QVariant d = db.scalar(QStringLiteral("SELECT UnitPrice FROM CompanyTable LIMIT 1"));
             m_unitDecimals = d.isValid() && !d.isNull() ? d.toInt() : 2;
         }
+        m_cost.prepare(db, QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = :a, NearInUnitPrice = :n "
+                                          "WHERE ItemNo = :i AND WarehouseNo = :w"));
     }
 
-    // Queues a pair, stale from fromDay; the ledger of fifty pairs is read
-    // by one statement.
-    void pair(const QString &wh, const QString &item, const QString &fromDay)
+    // Queues a pair, stale from a position on.
+    void pair(const QString &wh, const QString &item, LedgerKey from, bool writeCost)
     {
-        QString day = fromDay.left(10);
-        if (m_method == Method::Monthly)
-            day = day.left(7) + QStringLiteral("-01");
-        m_jobs.push_back({wh, item, day});
-        if (int(m_jobs.size()) == kWindowBatch)
+        if (m_method == Method::Monthly) {
+            // A month's average moves with each of its rows: the month is
+            // recomputed from its first day.
+            from.date = from.date.left(7) + QStringLiteral("-01");
+            from.workTime.clear();
+            from.relationNo.clear();
+        }
+        m_jobs.push_back({wh, item, from, writeCost});
+        if (int(m_jobs.size()) == WindowReader::kBatch)
             runJobs();
     }
 
@@ -246,84 +380,59 @@ public:
     }
 
 private:
-    static constexpr int kWindowBatch = 50;
-
     struct Job {
-        QString wh, item, day;
+        QString wh, item;
+        LedgerKey from;
+        bool writeCost;
     };
-
-    // The window query of Ledger for n pairs at once, one part a pair,
-    // ordered by part and ledger order.
-    QString windowSql(int n)
-    {
-        const QString key = m_ledger.db().isPostgres() ? QStringLiteral("CAST(ctid AS TEXT)") : QStringLiteral("rowid");
-        QString sql;
-        for (int i = 0; i < n; ++i) {
-            if (i)
-                sql += QStringLiteral(" UNION ALL ");
-            sql += QStringLiteral("SELECT %1, %2, ItemMoveDate, MoveType, ItemMoveInQuantity, ItemMoveInPrice, "
-                                  "ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, "
-                                  "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveWorkDate, RelationNo, MoveCase, Itm "
-                                  "FROM ItemMoveTable WHERE WarehouseNo = :w%1 AND ItemNo = :i%1 "
-                                  "AND ItemMoveDate >= COALESCE((SELECT MAX(p.ItemMoveDate) FROM ItemMoveTable p "
-                                  "WHERE p.WarehouseNo = :v%1 AND p.ItemNo = :j%1 AND p.ItemMoveDate < :d%1), :e%1)")
-                       .arg(i)
-                       .arg(key);
-        }
-        return sql + QStringLiteral(" ORDER BY 1, 3, 13, 4, 14, 15, 16");
-    }
 
     void runJobs()
     {
-        const int n = int(m_jobs.size());
-        if (n == 0)
+        if (m_jobs.empty())
             return;
-        Prepared once;
-        Prepared &stmt = n == kWindowBatch ? m_window : once;
-        if (!stmt.isPrepared())
-            stmt.prepare(m_ledger.db(), windowSql(n));
-        // By position: six placeholders a part, in the order they stand.
-        QSqlQuery &q = stmt.query();
-        for (int i = 0; i < n; ++i) {
-            const Job &j = m_jobs[size_t(i)];
-            q.bindValue(i * 6, j.wh);
-            q.bindValue(i * 6 + 1, j.item);
-            q.bindValue(i * 6 + 2, j.wh);
-            q.bindValue(i * 6 + 3, j.item);
-            q.bindValue(i * 6 + 4, j.day);
-            q.bindValue(i * 6 + 5, j.day);
-        }
-        stmt.exec();
-        std::vector<std::vector<LedgerRow>> rows(static_cast<size_t>(n));
-        std::vector<std::array<double, 3>> start(static_cast<size_t>(n), std::array<double, 3>{0.0, 0.0, 0.0});
-        while (q.next()) {
-            const int part = q.value(0).toInt();
-            if (part < 0 || part >= n)
-                continue;
-            LedgerRow r = readLedgerRow(q, 1);
-            if (r.date < m_jobs[size_t(part)].day)
-                start[size_t(part)] = {r.balQty, r.balUnit, r.balPrice};
-            else
-                rows[size_t(part)].push_back(r);
-        }
-        stmt.finish();
-        for (int i = 0; i < n; ++i) {
-            if (rows[size_t(i)].empty())
-                continue;
-            const auto &st = start[size_t(i)];
+        std::vector<WindowReader::Part> parts;
+        for (const Job &j : m_jobs)
+            parts.push_back({j.wh, j.item, j.from});
+        const std::vector<WindowReader::Result> res = m_reader.read(parts);
+        for (size_t i = 0; i < m_jobs.size(); ++i) {
+            const Job &j = m_jobs[i];
+            const WindowReader::Result &r = res[i];
+            const double q0 = r.hadStart ? r.start.balQty : 0.0;
+            const double u0 = r.hadStart ? r.start.balUnit : 0.0;
+            const double v0 = r.hadStart ? r.start.balPrice : 0.0;
             switch (m_method) {
-            case Method::Moving:
-                moving(rows[size_t(i)], st[0], st[1]);
+            case Method::Moving: {
+                const CostState s = moving(r.rows, q0, u0);
+                if (j.writeCost)
+                    writeCost(j, s.unit);
                 break;
+            }
             case Method::Monthly:
-                monthly(rows[size_t(i)], st[0], st[1], st[2]);
+                monthly(r.rows, q0, u0, v0);
                 break;
             case Method::Fixed:
-                fixed(rows[size_t(i)], m_jobs[size_t(i)].item, st[0]);
+                fixed(r.rows, j.item, q0);
                 break;
+            }
+            if (m_method != Method::Moving && j.writeCost && !r.hadStart) {
+                // The window is the whole ledger of the pair: its moving
+                // average is known.
+                CostState s;
+                for (const LedgerRow &row : r.rows) {
+                    if (row.in)
+                        s.receive(row.inQty, row.inPrice);
+                    else
+                        s.issue(row.outQty);
+                }
+                writeCost(j, s.unit);
             }
         }
         m_jobs.clear();
+    }
+
+    void writeCost(const Job &j, double unit)
+    {
+        m_cost.bind("a", unit).bind("n", m_near.read(j.wh, j.item)).bind("i", j.item).bind("w", j.wh).exec();
     }
 
     void store(const LedgerRow &r, double outUnit, double outPrice, double bq, double bu, double bp)
@@ -334,7 +443,7 @@ private:
         m_writer.add(r.key, outUnit, outPrice, bq, bu, bp);
     }
 
-    void moving(const std::vector<LedgerRow> &rows, double qty, double unit)
+    CostState moving(const std::vector<LedgerRow> &rows, double qty, double unit)
     {
         CostState s{qty, unit};
         for (const LedgerRow &r : rows) {
@@ -346,6 +455,7 @@ private:
                 store(r, u, r.outQty * u, s.qty, s.unit, s.value());
             }
         }
+        return s;
     }
 
     void monthly(const std::vector<LedgerRow> &rows, double qty, double unit, double value)
@@ -391,6 +501,8 @@ private:
 
     void fixed(const std::vector<LedgerRow> &rows, const QString &item, double qty)
     {
+        if (rows.empty())
+            return;
         QSqlQuery &q = m_fixed.bind("i", item).exec();
         const double f = q.next() ? q.value(0).toDouble() : 0.0;
         m_fixed.finish();
@@ -408,26 +520,39 @@ private:
         }
     }
 
-    Ledger m_ledger;
+    WindowReader m_reader;
+    NearPriceReader m_near;
     LedgerWriter m_writer;
     Method m_method;
     Prepared m_fixed;
-    Prepared m_window;
+    Prepared m_cost;
     std::vector<Job> m_jobs;
     int m_unitDecimals = 2;
 };
 
+QString pairKey(const QString &wh, const QString &item) { return wh.toLower() + QChar(0x1f) + item.toLower(); }
+
 void recompute(Database &db, Method method, const RecomputeScope *scope)
 {
-    // Pairs to recompute and the day from which each is stale.
-    QHash<QString, std::pair<StockPair, QString>> work;
-    auto add = [&work](const QString &wh, const QString &item, const QString &day) {
-        const QString k = wh.toLower() + QChar(0x1f) + item.toLower();
+    struct Work {
+        StockPair pair;
+        LedgerKey from;
+        bool writeCost;
+    };
+    // Pairs to recompute and the position from which each is stale.
+    QHash<QString, Work> work;
+    QStringList order;  // first-seen order, so that cost rows are written in a fixed order
+    auto add = [&](const QString &wh, const QString &item, const LedgerKey &from, bool writeCost) {
+        const QString k = pairKey(wh, item);
         auto it = work.find(k);
-        if (it == work.end())
-            work.insert(k, {StockPair{wh, item}, day});
-        else if (day < it->second)
-            it->second = day;
+        if (it == work.end()) {
+            work.insert(k, {StockPair{wh, item}, from, writeCost});
+            order << k;
+        } else {
+            if (compareLedgerPositions(from, it->from) < 0)
+                it->from = from;
+            it->writeCost = it->writeCost || writeCost;
+        }
     };
 
     QString staleSince;
@@ -437,24 +562,33 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
         const QVariant c = db.scalar(QStringLiteral("SELECT MIN(ComputeDate) FROM ComputeTable"));
         staleSince = c.isValid() && !c.isNull() ? c.toString() : NothingStale();
     }
-    if (!staleSince.isEmpty() && staleSince < NothingStale()) {
-        const QString day = staleSince.left(10);
-        QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT WarehouseNo, ItemNo FROM ItemMoveTable WHERE ItemMoveDate >= :d"),
-                              {{QStringLiteral("d"), day}});
-        while (q.next())
-            add(q.value(0).toString(), q.value(1).toString(), day);
-    }
+    const bool stale = !staleSince.isEmpty() && staleSince < NothingStale();
     if (scope) {
-        for (const StockPair &p : scope->touched)
-            add(p.warehouseNo, p.itemNo, scope->touchedFrom.left(10));
+        for (const StalePair &p : scope->pairs)
+            add(p.warehouseNo, p.itemNo, p.from, true);
+    }
+    if (stale) {
+        LedgerKey from;
+        from.date = staleSince.left(10);
+        QSqlQuery q = db.exec(QStringLiteral("SELECT DISTINCT WarehouseNo, ItemNo FROM ItemMoveTable WHERE ItemMoveDate >= :d"),
+                              {{QStringLiteral("d"), from.date}});
+        QList<StockPair> found;
+        while (q.next())
+            found.append({q.value(0).toString(), q.value(1).toString()});
+        q.finish();
+        for (const StockPair &p : found)
+            add(p.warehouseNo, p.itemNo, from, scope == nullptr);
     }
     if (!work.isEmpty()) {
         Recomputer r(db, method);
-        for (auto it = work.cbegin(); it != work.cend(); ++it)
-            r.pair(it->first.warehouseNo, it->first.itemNo, it->second);
+        for (const QString &k : order) {
+            const Work &w = work[k];
+            r.pair(w.pair.warehouseNo, w.pair.itemNo, w.from, w.writeCost);
+        }
         r.finish();
     }
-    db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = :s"), {{QStringLiteral("s"), NothingStale()}});
+    if (!scope || stale)
+        db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = :s"), {{QStringLiteral("s"), NothingStale()}});
 }
 
 std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QString &item, const QString &fromDay)
@@ -478,6 +612,211 @@ std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QStr
 }
 
 }  // namespace
+
+int compareLedgerPositions(const LedgerKey &a, const LedgerKey &b)
+{
+    if (int c = compareText(a.date, b.date))
+        return c;
+    if (int c = compareText(a.workTime, b.workTime))
+        return c;
+    return compareText(a.relationNo, b.relationNo);
+}
+
+int compareLedgerKeys(const LedgerKey &a, const LedgerKey &b)
+{
+    if (int c = compareLedgerPositions(a, b))
+        return c;
+    if (a.itm != b.itm)
+        return a.itm < b.itm ? -1 : 1;
+    if (a.out != b.out)
+        return a.out ? 1 : -1;
+    return 0;
+}
+
+QString ledgerOrderSql(const Database &db, bool descending, const QString &alias)
+{
+    const QString dir = descending ? QStringLiteral(" DESC") : QString();
+    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    return orderColumn(db, alias, "ItemMoveDate") + dir + QStringLiteral(", ") + orderColumn(db, alias, "ItemMoveWorkDate") +
+           dir + QStringLiteral(", ") + orderColumn(db, alias, "RelationNo") + dir + QStringLiteral(", ") + a +
+           QStringLiteral("Itm") + dir + QStringLiteral(", (") + a + QStringLiteral("MoveType = '出库')") + dir;
+}
+
+bool pairBefore(const StockPair &a, const StockPair &b)
+{
+    if (int c = compareText(a.warehouseNo, b.warehouseNo))
+        return c < 0;
+    return compareText(a.itemNo, b.itemNo) < 0;
+}
+
+struct PairRows::Impl {
+    explicit Impl(Database &d) : db(d) {}
+    Database &db;
+    QHash<int, std::shared_ptr<Prepared>> insert, lock, tail, stock, write;
+
+    Prepared &statement(QHash<int, std::shared_ptr<Prepared>> &cache, int n, const std::function<QString(int)> &sql)
+    {
+        auto it = cache.find(n);
+        if (it == cache.end())
+            it = cache.insert(n, std::make_shared<Prepared>(db, sql(n)));
+        return **it;
+    }
+
+    // "(ItemNo = :i0 AND WarehouseNo = :w0) OR ..." for n pairs.
+    static QString anyPair(int n, const QString &alias = {})
+    {
+        const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+        QString sql;
+        for (int i = 0; i < n; ++i)
+            sql += QStringLiteral("%1(%2ItemNo = :i%3 AND %2WarehouseNo = :w%3)")
+                       .arg(i ? QStringLiteral(" OR ") : QString(), a)
+                       .arg(i);
+        return sql;
+    }
+
+    // Binds item and warehouse of pairs [from, from + n) by position.
+    static void bindPairs(Prepared &p, const QList<StockPair> &pairs, int from, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            p.query().bindValue(2 * i, pairs[from + i].itemNo);
+            p.query().bindValue(2 * i + 1, pairs[from + i].warehouseNo);
+        }
+    }
+
+    static QString key(const QString &wh, const QString &item) { return pairKey(wh, item); }
+};
+
+PairRows::PairRows(Database &db) : d(std::make_unique<Impl>(db)) {}
+PairRows::~PairRows() = default;
+
+QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given)
+{
+    QList<StockPair> pairs = given;
+    std::stable_sort(pairs.begin(), pairs.end(), pairBefore);
+    Database &db = d->db;
+    QHash<QString, CostRow> found;
+    for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
+        const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
+        // Rows are created in the canonical order too: a connection that
+        // inserts a row another one is inserting waits for it.
+        Prepared &ins = d->statement(d->insert, n, [](int n) {
+            QString sql = QStringLiteral("INSERT INTO StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, "
+                                         "NearInUnitPrice, MonthAreaUnitPrice) VALUES ");
+            for (int i = 0; i < n; ++i)
+                sql += QStringLiteral("%1(:i%2, :w%2, 0, 0, 0)").arg(i ? QStringLiteral(", ") : QString()).arg(i);
+            return sql + QStringLiteral(" ON CONFLICT DO NOTHING");
+        });
+        Impl::bindPairs(ins, pairs, from, n);
+        ins.exec();
+        ins.finish();
+        // Locked in the order the rows are returned.
+        Prepared &lock = d->statement(d->lock, n, [&db](int n) {
+            return QStringLiteral("SELECT WarehouseNo, ItemNo, AreaUnitPrice, NearInUnitPrice FROM StockinUnitPriceTable "
+                                  "WHERE ") +
+                   Impl::anyPair(n) + QStringLiteral(" ORDER BY ") + orderColumn(db, {}, "WarehouseNo") +
+                   QStringLiteral(", ") + orderColumn(db, {}, "ItemNo") + db.forUpdate();
+        });
+        Impl::bindPairs(lock, pairs, from, n);
+        QSqlQuery &q = lock.exec();
+        while (q.next())
+            found.insert(Impl::key(q.value(0).toString(), q.value(1).toString()),
+                         CostRow{q.value(2).toDouble(), q.value(3).toDouble()});
+        lock.finish();
+    }
+    QList<CostRow> out;
+    for (const StockPair &p : given)
+        out.append(found.value(Impl::key(p.warehouseNo, p.itemNo)));
+    return out;
+}
+
+QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs)
+{
+    Database &db = d->db;
+    QList<LedgerTail> out(pairs.size());
+    for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
+        const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
+        Prepared &stmt = d->statement(d->tail, n, [&db](int n) {
+            const QString cols = rowColumns(db);
+            QString sql;
+            for (int i = 0; i < n; ++i) {
+                const QString x = QString::number(i);
+                if (i)
+                    sql += QStringLiteral(" UNION ALL ");
+                sql += QStringLiteral("SELECT * FROM (SELECT %1, %2 FROM ItemMoveTable WHERE ItemNo = :i%1 "
+                                      "AND WarehouseNo = :w%1 ORDER BY ")
+                           .arg(x, cols) +
+                       ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 1) AS t") + x;
+            }
+            return sql;
+        });
+        Impl::bindPairs(stmt, pairs, from, n);
+        QSqlQuery &q = stmt.exec();
+        while (q.next()) {
+            const int part = q.value(0).toInt();
+            if (part < 0 || part >= n)
+                continue;
+            const LedgerRow r = readLedgerRow(q, 1);
+            LedgerTail &t = out[from + part];
+            t.exists = true;
+            t.key = r.order;
+            t.qty = r.balQty;
+            t.unit = r.balUnit;
+            t.value = r.balPrice;
+        }
+        stmt.finish();
+    }
+    return out;
+}
+
+void PairRows::writeCostRows(const QList<StockPair> &pairs, const QList<CostRow> &rows)
+{
+    Database &db = d->db;
+    for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
+        const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
+        Prepared &stmt = d->statement(d->write, n, [&db](int n) {
+            // Keys compared as the columns compare them (citext on PostgreSQL).
+            const QString key = db.isPostgres() ? QStringLiteral("CAST(:%1%2 AS citext)") : QStringLiteral(":%1%2");
+            QString values;
+            for (int i = 0; i < n; ++i)
+                values += QStringLiteral("%1(%2, %3, CAST(:a%4 AS DOUBLE PRECISION), CAST(:n%4 AS DOUBLE PRECISION))")
+                              .arg(i ? QStringLiteral(", ") : QString(), key.arg(QStringLiteral("i")).arg(i),
+                                   key.arg(QStringLiteral("w")).arg(i))
+                              .arg(i);
+            return QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = v.column3, NearInUnitPrice = v.column4 "
+                                  "FROM (VALUES ") +
+                   values +
+                   QStringLiteral(") AS v WHERE StockinUnitPriceTable.ItemNo = v.column1 "
+                                  "AND StockinUnitPriceTable.WarehouseNo = v.column2");
+        });
+        for (int i = 0; i < n; ++i) {
+            stmt.query().bindValue(4 * i, pairs[from + i].itemNo);
+            stmt.query().bindValue(4 * i + 1, pairs[from + i].warehouseNo);
+            stmt.query().bindValue(4 * i + 2, rows[from + i].area);
+            stmt.query().bindValue(4 * i + 3, rows[from + i].nearIn);
+        }
+        stmt.exec();
+    }
+}
+
+QList<double> PairRows::stocks(const QList<StockPair> &pairs)
+{
+    QHash<QString, double> found;
+    for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
+        const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
+        Prepared &stmt = d->statement(d->stock, n, [](int n) {
+            return QStringLiteral("SELECT WarehouseNo, ItemNo, StocksQuantity FROM StocksTable WHERE ") + Impl::anyPair(n);
+        });
+        Impl::bindPairs(stmt, pairs, from, n);
+        QSqlQuery &q = stmt.exec();
+        while (q.next())
+            found.insert(Impl::key(q.value(0).toString(), q.value(1).toString()), q.value(2).toDouble());
+        stmt.finish();
+    }
+    QList<double> out;
+    for (const StockPair &p : pairs)
+        out.append(found.value(Impl::key(p.warehouseNo, p.itemNo)));
+    return out;
+}
 
 void CostState::receive(double qtyIn, double amountIn)
 {

@@ -5,13 +5,22 @@
 // cost and balance columns. All run on the caller's connection inside the
 // caller's transaction and never begin or commit.
 //
-// Ledger order, within one warehouse and item: ItemMoveDate, ItemMoveWorkDate,
-// MoveType, RelationNo, MoveCase, Itm. The balance columns of a row hold the
-// balance after that row in this order.
+// Ledger order, within one warehouse and item: ItemMoveDate, ItemMoveWorkDate
+// (entry time), RelationNo (document), Itm (line position), and an incoming
+// row before an outgoing one of the same line. Text is compared byte by byte
+// with ASCII letters folded to lower case, on both engines and whatever the
+// collation of a PostgreSQL database (LedgerKey and ledgerOrderSql give the
+// same order). The balance columns of a row hold the balance after that row
+// in this order.
 //
 // ComputeTable.ComputeDate is the earliest entry time from which ledger
 // costs are stale. Rows dated before that day are current; the procedures
 // recompute from that day on and then set ComputeDate to NothingStale.
+//
+// The cost row follows the ledger: StockinUnitPriceTable.AreaUnitPrice of a
+// pair is the moving average at the end of its ledger (what GetAverPrice
+// reports), NearInUnitPrice the unit cost of its latest receipt; 0 and 0
+// when the pair has no ledger row.
 
 #include "db/database.h"
 
@@ -53,6 +62,33 @@ std::optional<MainUnit> toMainUnit(const ItemUnits &units, const QString &unit, 
 // item does not exist or the unit is not one of its units.
 std::optional<MainUnit> GetMainUnit(Database &db, const QString &itemNo, const QString &unit, double quantity,
                                     double unitPrice);
+
+// ---- Ledger order ----------------------------------------------------------
+
+// Where a row stands in the ledger of its pair.
+struct LedgerKey {
+    QString date;        // ItemMoveDate, "yyyy-MM-dd"
+    QString workTime;    // ItemMoveWorkDate, "yyyy-MM-dd HH:mm:ss"
+    QString relationNo;  // RelationNo
+    int itm = 0;
+    bool out = false;    // MoveType 出库
+};
+// <0, 0 or >0 as a stands before, with or after b in the ledger order.
+int compareLedgerKeys(const LedgerKey &a, const LedgerKey &b);
+// The same for the first three parts only (date, entry time, document).
+int compareLedgerPositions(const LedgerKey &a, const LedgerKey &b);
+// ORDER BY terms of the ledger order (columns of ItemMoveTable, optionally
+// qualified by `alias`).
+QString ledgerOrderSql(const Database &db, bool descending, const QString &alias = {});
+
+// The last row of a pair in ledger order, with the balance after it.
+struct LedgerTail {
+    bool exists = false;
+    LedgerKey key;
+    double qty = 0;
+    double unit = 0;
+    double value = 0;
+};
 
 // ---- Averages --------------------------------------------------------------
 
@@ -125,15 +161,71 @@ struct StockPair {
     QString itemNo;
 };
 
-// What a posting knows of the stale rows: ComputeDate as it stood before
-// the posting moved it back (staleSince; every pair is stale from that
-// day) and the pairs the posting itself touched, stale from touchedFrom.
+// The canonical order in which postings take the rows of their pairs:
+// warehouse, then item, as the ledger order compares text. Two postings
+// that lock in this order never wait for each other in a circle.
+bool pairBefore(const StockPair &a, const StockPair &b);
+
+// The cost row of a pair as a posting holds it.
+struct CostRow {
+    double area = 0;    // AreaUnitPrice
+    double nearIn = 0;  // NearInUnitPrice
+};
+
+// What a posting reads and locks of its pairs, fifty pairs a statement,
+// with statements prepared once per batch size (so nothing is prepared
+// anew while a transaction may be failing).
+class PairRows {
+public:
+    explicit PairRows(Database &db);
+    ~PairRows();
+    PairRows(const PairRows &) = delete;
+    PairRows &operator=(const PairRows &) = delete;
+
+    // Creates the cost rows (StockinUnitPriceTable) the pairs lack, with
+    // zero costs, without failing when another connection creates one at
+    // the same moment, and locks them until the transaction ends, in the
+    // order of pairBefore (the pairs are sorted first). The cost row is the
+    // lock of its pair: every posting holds it before it changes the pair's
+    // stock, ledger or cost. Returns the rows, in the order given.
+    QList<CostRow> lockCostRows(const QList<StockPair> &pairs);
+    // The last ledger row of each pair, in the order given.
+    QList<LedgerTail> tails(const QList<StockPair> &pairs);
+    // StocksQuantity of each pair (0 without a stock row), in the order given.
+    QList<double> stocks(const QList<StockPair> &pairs);
+    // Writes AreaUnitPrice and NearInUnitPrice of the pairs' cost rows.
+    void writeCostRows(const QList<StockPair> &pairs, const QList<CostRow> &rows);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// A pair whose rows are stale from a position on: every row at or after
+// (date, workTime, relationNo) of `from` (itm and direction are not used).
+struct StalePair {
+    QString warehouseNo;
+    QString itemNo;
+    LedgerKey from;
+};
+
+// What a posting knows of the stale rows: ComputeDate as it stood when the
+// posting read it (staleSince; every pair is stale from that day) and the
+// pairs the posting itself changed, each stale from its own position.
 // Without a scope the procedures read ComputeDate and recompute every pair
 // that has rows from that day on.
+//
+// ComputeTable is written only when something was stale (always without a
+// scope), so postings on different pairs do not wait for each other there.
+// ComputeMoveArea writes the cost row of every pair it recomputes that the
+// scope names (every pair it recomputes without a scope): a posting holds
+// the rows of its own pairs, never those of other pairs. ComputeMoveMonth
+// and ComputeMoveGD write the cost rows of the pairs they recompute from the
+// first row of their ledger when there is no scope; a posting under those
+// methods keeps its cost rows itself.
 struct RecomputeScope {
-    QString staleSince;   // entry time or date; NothingStale() when all was current
-    QString touchedFrom;  // "yyyy-MM-dd"
-    QList<StockPair> touched;
+    QString staleSince;  // entry time or date; NothingStale() when all was current
+    QList<StalePair> pairs;
 };
 
 // Moving weighted average (CostType 1): each row's out cost by CostState,

@@ -1,5 +1,6 @@
 #include "db/database.h"
 
+#include "core/log.h"
 #include "db/dialect.h"
 
 #include <QAtomicInt>
@@ -38,6 +39,7 @@ Database::~Database()
                 QSqlQuery q(d);
                 q.exec(QStringLiteral("ROLLBACK"));
             }
+            m_failedStatements.clear();
             d.close();
         }
     }
@@ -131,20 +133,29 @@ QSqlQuery Database::exec(const QString &sql, const Params &params)
 {
     QSqlQuery q(qdb());
     q.setForwardOnly(true);
+    // Every failed statement is logged here, where it fails, with the
+    // statement but without its values.
+    auto fail = [&] {
+        const QString reason = errorText(q.lastError());
+        log::dbError(reason, sql, params);
+        return DbError(reason, sql, q.lastError().nativeErrorCode());
+    };
     bool ok;
     if (params.isEmpty()) {
         ok = q.exec(sql);
     } else {
         if (!q.prepare(sql))
-            throw DbError(errorText(q.lastError()), sql);
+            throw fail();
         for (const auto &p : params) {
             const QString ph = p.first.startsWith(QLatin1Char(':')) ? p.first : QLatin1Char(':') + p.first;
             q.bindValue(ph, p.second);
         }
         ok = q.exec();
+        if (!ok && isPostgres() && m_depth > 0)
+            m_failedStatements.append(q);
     }
     if (!ok)
-        throw DbError(errorText(q.lastError()), sql);
+        throw fail();
     return q;
 }
 
@@ -187,10 +198,12 @@ void Database::commit()
     if (m_depth <= 0)
         throw DbError(QStringLiteral("commit without a transaction"));
     --m_depth;
-    if (m_depth == 0)
+    if (m_depth == 0) {
         exec(QStringLiteral("COMMIT"));
-    else
+        m_failedStatements.clear();
+    } else {
         exec(QStringLiteral("RELEASE SAVEPOINT kelvo_sp%1").arg(m_depth));
+    }
 }
 
 void Database::rollback()
@@ -206,6 +219,8 @@ void Database::rollback()
         exec(QStringLiteral("ROLLBACK TO SAVEPOINT kelvo_sp%1").arg(m_depth));
         exec(QStringLiteral("RELEASE SAVEPOINT kelvo_sp%1").arg(m_depth));
     }
+    // The transaction can run statements again: free the failed ones.
+    m_failedStatements.clear();
 }
 
 void Database::lockTableExclusive(const QString &table)
@@ -217,6 +232,8 @@ void Database::lockTableExclusive(const QString &table)
     if (isPostgres())
         exec(QStringLiteral("LOCK TABLE %1 IN EXCLUSIVE MODE").arg(t));
 }
+
+QString Database::forUpdate() const { return isPostgres() ? QStringLiteral(" FOR UPDATE") : QString(); }
 
 QString Database::serverDateTime()
 {
@@ -314,6 +331,58 @@ void Database::forgetSchemaCache()
     m_columnCache.clear();
 }
 
+namespace {
+// Reads the first column of every row before anything else runs on the
+// connection: a look-up inside the result loop would cost the rest of it.
+QStringList readNames(QSqlQuery q, bool canonical)
+{
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    if (canonical)
+        for (QString &n : out)
+            n = dialect::canonicalName(n);
+    out.sort(Qt::CaseInsensitive);
+    return out;
+}
+
+QString quoteName(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QString viewListQuery(Engine engine)
+{
+    return engine == Engine::SQLite ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view'")
+                                    : QStringLiteral("SELECT table_name FROM information_schema.views "
+                                                     "WHERE table_schema = current_schema()");
+}
+}  // namespace
+
+QStringList Database::tableNames()
+{
+    if (isSqlite())
+        return readNames(exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                             "AND name NOT LIKE 'sqlite%'")),
+                         false);
+    return readNames(exec(QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                         "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'")),
+                     true);
+}
+
+QStringList Database::viewNames() { return readNames(exec(viewListQuery(m_engine)), isPostgres()); }
+
+void Database::dropAllViews()
+{
+    // The names come from the catalog as stored, so they are quoted as they
+    // are. PostgreSQL drops the views that read a view with it.
+    const QStringList stored = readNames(exec(viewListQuery(m_engine)), false);
+    for (const QString &v : stored)
+        exec(QStringLiteral("DROP VIEW IF EXISTS %1%2")
+                 .arg(quoteName(v), isSqlite() ? QString() : QStringLiteral(" CASCADE")));
+    forgetSchemaCache();
+}
+
 QString Database::fieldName(const QString &resultName) const
 {
     if (isSqlite())
@@ -332,8 +401,20 @@ void Database::registerFieldNames(const QStringList &names)
 
 QString Database::ddl(const QString &neutral) const { return dialect::translateDdl(neutral, m_engine); }
 
-void Database::createRowVersionTrigger(const QString &table)
+void Database::createRowVersionTrigger(const QString &name)
 {
+    // The name stands in the statements, so it must be a plain identifier
+    // that names a table of the schema with a row-version column.
+    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    const QString trimmed = name.trimmed();
+    QString table;
+    for (const QString &t : tableNames())
+        if (t.compare(trimmed, Qt::CaseInsensitive) == 0)
+            table = t;
+    if (table.isEmpty() || !ident.match(table).hasMatch())
+        throw DbError(QStringLiteral("unknown table for a row-version trigger: %1").arg(name));
+    if (!hasColumn(table, QStringLiteral("UserEditFlag")))
+        throw DbError(QStringLiteral("table without a row-version column: %1").arg(table));
     if (isSqlite()) {
         exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_RowVersion AFTER UPDATE ON %1 FOR EACH ROW "
                             "WHEN NEW.UserEditFlag = OLD.UserEditFlag BEGIN "
@@ -352,12 +433,24 @@ void Database::dropTempTable(const QString &name)
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!ident.match(name).hasMatch())
         throw DbError(QStringLiteral("bad temporary table name: %1").arg(name));
-    if (isSqlite())
-        exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(name));
-    else
-        exec(QStringLiteral("DROP TABLE IF EXISTS pg_temp.%1").arg(name));
+    // Only a temporary table of this connection, as its catalog spells it,
+    // ever reaches the statement.
+    const QVariant found =
+        isSqlite() ? scalar(QStringLiteral("SELECT name FROM sqlite_temp_master WHERE type = 'table' "
+                                           "AND lower(name) = lower(:n)"),
+                            {{QStringLiteral("n"), name}})
+                   : scalar(QStringLiteral("SELECT c.relname FROM pg_class c WHERE c.relnamespace = pg_my_temp_schema() "
+                                           "AND c.relkind IN ('r','p') AND c.relname = lower(:n)"),
+                            {{QStringLiteral("n"), name}});
     m_tableCache.remove(name.toLower());
     m_columnCache.remove(name.toLower());
+    if (!found.isValid()) {
+        if (tableNames().contains(name, Qt::CaseInsensitive) || viewNames().contains(name, Qt::CaseInsensitive))
+            throw DbError(QStringLiteral("not a temporary table: %1").arg(name));
+        return;  // nothing to drop
+    }
+    exec(QStringLiteral("DROP TABLE %1.%2").arg(isSqlite() ? QStringLiteral("temp") : QStringLiteral("pg_temp"),
+                                                quoteName(found.toString())));
 }
 
 Transaction::~Transaction()

@@ -24,14 +24,20 @@ using Params = QList<QPair<QString, QVariant>>;
 
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString &message, const QString &sql = {})
-        : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql) {}
+    explicit DbError(const QString &message, const QString &sql = {}, const QString &code = {})
+        : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_code(code) {}
     QString message() const { return m_message; }
     QString sql() const { return m_sql; }
+    // The engine's error code (SQLSTATE on PostgreSQL), when it gave one.
+    QString code() const { return m_code; }
+    // A serialization failure or deadlock: the whole transaction may be
+    // run again and is then likely to go through.
+    bool isRetryable() const { return m_code == QLatin1String("40001") || m_code == QLatin1String("40P01"); }
 
 private:
     QString m_message;
     QString m_sql;
+    QString m_code;
 };
 
 // Section ConnectionString of the settings file. An empty server means the
@@ -89,6 +95,10 @@ public:
     // Exclusive lock on a table until the current transaction ends (the
     // document-number counter). Must be called inside a transaction.
     void lockTableExclusive(const QString &table);
+    // Suffix of a SELECT that locks the rows it reads until the transaction
+    // ends: " FOR UPDATE" on PostgreSQL; nothing on SQLite, where a write
+    // transaction (BEGIN IMMEDIATE) already holds the whole database.
+    QString forUpdate() const;
 
     // Date-time of the database server as "yyyy-MM-dd HH:mm:ss".
     QString serverDateTime();
@@ -101,6 +111,13 @@ public:
     // Checks a column name against a table; returns it as the schema spells it.
     QString canonicalColumn(const QString &table, const QString &column);
     void forgetSchemaCache();
+    // Base tables and views of the database as the schema spells them
+    // (sorted, case ignored); the engines' own tables and temporary tables
+    // are left out. Each list is read in full before it is returned.
+    QStringList tableNames();
+    QStringList viewNames();
+    // Drops every view of the database (schema upgrades make them anew).
+    void dropAllViews();
 
     // Result column names come back lower-case from PostgreSQL; this gives
     // the spelling the schema uses (unknown names are returned unchanged).
@@ -110,9 +127,12 @@ public:
     // Translates the neutral type words of DDL ($TEXT, $INT, ...).
     QString ddl(const QString &neutral) const;
     // Creates the row-version trigger for a table with a UserEditFlag column.
+    // Throws DbError for a name that is no such table of the schema.
     void createRowVersionTrigger(const QString &table);
 
-    // Temporary tables of this connection.
+    // Drops a temporary table of this connection; a name that is no table at
+    // all is nothing to drop. Throws DbError for a name that is not a plain
+    // identifier or names a table or view of the schema.
     void dropTempTable(const QString &name);
 
 private:
@@ -125,6 +145,10 @@ private:
     QHash<QString, QString> m_tableCache;   // lower -> canonical
     QHash<QString, QStringList> m_columnCache;
     QHash<QString, QString> m_fieldNames;   // lower -> canonical
+    // Prepared statements that failed inside a PostgreSQL transaction: the
+    // server cannot free them until the transaction (or savepoint) is rolled
+    // back, so they are kept until then.
+    QList<QSqlQuery> m_failedStatements;
 };
 
 // Rolls back unless commit() was called.

@@ -115,13 +115,17 @@ bool g_namesLoaded = false;
 
 void loadSchemaNames()
 {
-    // Every mixed-case word of the schema scripts is a name the program uses.
-    const QDir dir(QStringLiteral(":/schema"));
-    const QStringList files = dir.entryList(QStringList{QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
-    for (const QString &f : files) {
-        QFile file(dir.filePath(f));
-        if (file.open(QIODevice::ReadOnly))
-            registerCanonicalNames(QString::fromUtf8(file.readAll()));
+    // Every mixed-case word of the schema steps and the view scripts is a
+    // name the program uses, and so is the table of the applied steps.
+    registerCanonicalNames(QStringLiteral("SchemaVersion (Version, AppliedAt) SchemaViews (Fingerprint)"));
+    for (const QString &folder : {QStringLiteral(":/schema"), QStringLiteral(":/views")}) {
+        const QDir dir(folder);
+        const QStringList files = dir.entryList(QStringList{QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+        for (const QString &f : files) {
+            QFile file(dir.filePath(f));
+            if (file.open(QIODevice::ReadOnly))
+                registerCanonicalNames(QString::fromUtf8(file.readAll()));
+        }
     }
 }
 }  // namespace
@@ -232,6 +236,31 @@ QStringList postgresSupportFunctions()
                        "AS $$ SELECT round(CAST($1 AS numeric), $2)::double precision $$ LANGUAGE sql IMMUTABLE"),
         QStringLiteral("CREATE OR REPLACE FUNCTION instr(text, text) RETURNS integer "
                        "AS $$ SELECT strpos($1, $2) $$ LANGUAGE sql IMMUTABLE"),
+        // group_concat(x [, separator]): the values that are not null, joined.
+        QStringLiteral("CREATE OR REPLACE FUNCTION kelvo_group_concat(text, text, text) RETURNS text AS $$ "
+                       "SELECT CASE WHEN $2 IS NULL THEN $1 WHEN $1 IS NULL THEN $2 ELSE $1 || $3 || $2 END "
+                       "$$ LANGUAGE sql IMMUTABLE"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION kelvo_group_concat(text, text) RETURNS text AS $$ "
+                       "SELECT kelvo_group_concat($1, $2, ',') $$ LANGUAGE sql IMMUTABLE"),
+        QStringLiteral("CREATE OR REPLACE AGGREGATE group_concat(text, text) "
+                       "(SFUNC = kelvo_group_concat, STYPE = text)"),
+        QStringLiteral("CREATE OR REPLACE AGGREGATE group_concat(text) (SFUNC = kelvo_group_concat, STYPE = text)"),
+        // julianday(t): the Julian day number of a date text ("yyyy-MM-dd",
+        // with or without a time) or of 'now' (UTC); null for anything else.
+        QStringLiteral("CREATE OR REPLACE FUNCTION julianday(text) RETURNS double precision AS $$ "
+                       "SELECT CASE WHEN lower($1) = 'now' "
+                       "THEN CAST(extract(julian FROM CAST(now() AT TIME ZONE 'UTC' AS timestamp)) AS double precision) - 0.5 "
+                       "WHEN $1 ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}' "
+                       "THEN CAST(extract(julian FROM CAST($1 AS timestamp)) AS double precision) - 0.5 END "
+                       "$$ LANGUAGE sql STABLE"),
+        // date(t, 'localtime'): the local date of 'now' or of a UTC date text.
+        QStringLiteral("CREATE OR REPLACE FUNCTION date(text, VARIADIC text[]) RETURNS text AS $$ BEGIN "
+                       "IF EXISTS (SELECT 1 FROM unnest($2) m WHERE m IS DISTINCT FROM 'localtime') THEN "
+                       "RAISE EXCEPTION 'date(): only the modifier localtime is supported'; END IF; "
+                       "IF $1 IS NULL THEN RETURN NULL; END IF; "
+                       "RETURN to_char(CASE WHEN lower($1) = 'now' THEN now() "
+                       "ELSE CAST($1 AS timestamp) AT TIME ZONE 'UTC' END, 'YYYY-MM-DD'); "
+                       "END $$ LANGUAGE plpgsql STABLE"),
         QStringLiteral("CREATE OR REPLACE FUNCTION kelvo_bump_rowversion() RETURNS trigger AS $$ "
                        "BEGIN NEW.UserEditFlag := OLD.UserEditFlag + 1; RETURN NEW; END $$ LANGUAGE plpgsql"),
     };

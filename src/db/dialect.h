@@ -4,7 +4,9 @@
 // Screens write plain SQL that both engines accept: SELECT/INSERT/UPDATE/
 // DELETE, joins, GROUP BY, CASE, COALESCE, ||, LIMIT, WITH RECURSIVE,
 // CAST(x AS INTEGER | DOUBLE PRECISION | TEXT), and the functions
-// substr, length, upper, lower, trim, abs, round(x, n), instr(a, b).
+// substr, length, upper, lower, trim, abs, round(x, n), instr(a, b),
+// group_concat(x [, separator]) and julianday(date text | date('now',
+// 'localtime')) (days between dates: a difference of two julianday values).
 // Text equality, LIKE and ORDER BY ignore case on both engines (text
 // columns are NOCASE in SQLite and citext in PostgreSQL). Dates are text
 // "yyyy-MM-dd" and compare as text. Values are always bound parameters.

@@ -2,6 +2,7 @@
 // A statement prepared once and run many times with new values, for the
 // postings that repeat the same few statements for every document line.
 
+#include "core/log.h"
 #include "db/database.h"
 
 #include <QSqlError>
@@ -20,7 +21,7 @@ public:
         m_query = QSqlQuery(db.qdb());
         m_query.setForwardOnly(true);
         if (!m_query.prepare(sql))
-            throw DbError(errorOf(m_query), sql);
+            throw failure();
     }
     bool isPrepared() const { return !m_sql.isEmpty(); }
 
@@ -33,7 +34,7 @@ public:
     QSqlQuery &exec()
     {
         if (!m_query.exec())
-            throw DbError(errorOf(m_query), m_sql);
+            throw failure();
         return m_query;
     }
     int rowsAffected() const { return m_query.numRowsAffected(); }
@@ -41,13 +42,14 @@ public:
     void finish() { m_query.finish(); }
 
 private:
-    static QString errorOf(const QSqlQuery &q)
+    DbError failure() const
     {
-        const QSqlError e = q.lastError();
+        const QSqlError e = m_query.lastError();
         QString t = e.databaseText().trimmed();
         if (t.isEmpty())
             t = e.text().trimmed();
-        return t;
+        log::dbError(t, m_sql);
+        return DbError(t, m_sql, e.nativeErrorCode());
     }
     QString m_sql;
     QSqlQuery m_query;

@@ -2,6 +2,7 @@
 
 #include "core/appcontext.h"
 #include "core/loginstate.h"
+#include "core/rights.h"
 #include "db/dialect.h"
 #include "platform/categorytree.h"
 #include "platform/datagrid.h"
@@ -41,12 +42,6 @@ TFrmMasterList::SaveFileAsker &saveAsker()
     return asker;
 }
 
-const QStringList &exportExtensions()
-{
-    static const QStringList ext{QStringLiteral("xls"), QStringLiteral("csv"), QStringLiteral("htm"),
-                                 QStringLiteral("rtf"), QStringLiteral("txt")};
-    return ext;
-}
 
 QAction *barButton(QToolBar *bar, const QString &name, const QString &caption)
 {
@@ -254,17 +249,13 @@ void TFrmMasterList::FormShow()
 
 void TFrmMasterList::readRights()
 {
-    QSqlQuery q = database().exec(
-        QStringLiteral("Select * From SetUserDetailTable Where UserNo=:A1 and FormName = :A2"),
-        {{QStringLiteral("A1"), login().CurrentUserNo}, {QStringLiteral("A2"), m_cfg.formName}});
-    const bool row = q.next();
-    auto flag = [&](const char *name) { return row && q.value(QLatin1String(name)).toInt() != 0; };
-    CanAdd = flag("AddFlag");
-    CanEdit = flag("EditFlag");
-    CanDelete = flag("DeleteFlag");
-    CanExport = flag("ExportFlag");
-    CanPrint = !m_cfg.reportName.isEmpty() && flag("PrintFlag");
-    CanSetGrid = flag("GridSetFlag");
+    const FormRights r = ReadFormRights(database(), login().CurrentUserNo, m_cfg.formName);
+    CanAdd = r.add;
+    CanEdit = r.edit;
+    CanDelete = r.remove;
+    CanExport = r.exportData;
+    CanPrint = !m_cfg.reportName.isEmpty() && r.print;
+    CanSetGrid = r.gridSet;
 }
 
 void TFrmMasterList::applyRights()
@@ -346,7 +337,7 @@ void TFrmMasterList::SpeedButton1Click()
                           QStringLiteral(" Order by ") + m_cfg.orderBy,
                       params, true);
     } catch (const db::DbError &e) {
-        kelvo::ui::msgError(e.message(), this);
+        kelvo::ui::msgFailure(e, this);
     }
 }
 
@@ -444,8 +435,8 @@ void TFrmMasterList::DeleteButtonClick()
                    d.canonicalColumn(table, m_cfg.keyField) + QStringLiteral("=:A1"),
                {{QStringLiteral("A1"), DBGridEh1->currentValue(m_cfg.keyField)}});
         tx.commit();
-    } catch (const db::DbError &) {
-        msgWarning(m_cfg.deleteFailure, this);
+    } catch (const db::DbError &e) {
+        msgWarning(m_cfg.deleteFailure, e, this);
         return;
     }
     removeCurrentRow();
@@ -453,22 +444,22 @@ void TFrmMasterList::DeleteButtonClick()
 
 QString TFrmMasterList::exportFileName(const QString &chosen, int filterIndex)
 {
-    const QString ext = exportExtensions().value(filterIndex - 1);
-    if (ext.isEmpty())
+    const auto &types = kelvo::ui::DataGrid::exportTypes();
+    if (filterIndex < 1 || filterIndex > types.size())
         return chosen;
-    if (chosen.right(3).toUpper() != ext.toUpper())
+    const QString &ext = types.at(filterIndex - 1).suffix;
+    if (chosen.right(ext.size()).compare(ext, Qt::CaseInsensitive) != 0)
         return chosen + QLatin1Char('.') + ext;
     return chosen;
 }
 
 QString TFrmMasterList::exportToFile(const QString &fileName, int filterIndex)
 {
-    using F = kelvo::ui::DataGrid::ExportFormat;
-    static const F formats[] = {F::Xlsx, F::Csv, F::Html, F::Rtf, F::Text};
-    if (filterIndex < 1 || filterIndex > 5)
+    const auto &types = kelvo::ui::DataGrid::exportTypes();
+    if (filterIndex < 1 || filterIndex > types.size())
         return {};
     const QString name = exportFileName(fileName, filterIndex);
-    if (!DBGridEh1->exportTo(name, formats[filterIndex - 1])) {
+    if (!DBGridEh1->exportTo(name, types.at(filterIndex - 1).format)) {
         kelvo::ui::msgError(DBGridEh1->errorString(), this);
         return {};
     }
@@ -482,9 +473,9 @@ void TFrmMasterList::ExportButtonClick()
     if (saveAsker()) {
         name = saveAsker()(this, &filterIndex);
     } else {
-        const QStringList filters{QStringLiteral("Excel文件 (*.xls)"), QStringLiteral("带分隔符的文本文件 (*.csv)"),
-                                  QStringLiteral("网页文件 (*.htm)"), QStringLiteral("Word文件 (*.rtf)"),
-                                  QStringLiteral("文本文件 (*.txt)")};
+        QStringList filters;
+        for (const auto &t : kelvo::ui::DataGrid::exportTypes())
+            filters << t.filter;
         QString selected = filters.first();
         name = QFileDialog::getSaveFileName(this, QString(), QString(), filters.join(QStringLiteral(";;")), &selected);
         filterIndex = filters.indexOf(selected) + 1;
@@ -744,8 +735,8 @@ void TFrmMasterEditor::writeRow(bool add)
                    params);
         }
         tx.commit();
-    } catch (const db::DbError &) {
-        msgWarning(add ? addFailure() : modifyFailure(), this);
+    } catch (const db::DbError &e) {
+        msgWarning(add ? addFailure() : modifyFailure(), e, this);
         return;
     }
     if (add) {

@@ -6,8 +6,8 @@
 // is a MasterListConfig plus its own handlers; its modal editor derives
 // from TFrmMasterEditor.
 //
-// Commands are enabled by the login user's rights row for the form name
-// (SetUserDetailTable), read when the window is first shown; no row means
+// Commands are enabled by the login user's rights on the form name
+// (ReadFormRights), read when the window is first shown; no rights row means
 // every command off. The tree's commands follow the category rights of the
 // login state instead.
 
@@ -137,8 +137,8 @@ public:
 
     // The column of the search combo's entry; empty when nothing is chosen.
     QString SearchFieldName() const;
-    // Writes every row to a file; filterIndex 1 xls, 2 csv, 3 htm, 4 rtf,
-    // 5 txt. The extension is appended unless the name ends with it.
+    // Writes every row to a file; filterIndex 1 xlsx, 2 csv, 3 htm, 4 rtf,
+    // 5 txt (DataGrid::exportTypes()). The extension is appended unless the name ends with it.
     // Returns the name written, or an empty text on failure.
     QString exportToFile(const QString &fileName, int filterIndex);
     static QString exportFileName(const QString &chosen, int filterIndex);

@@ -657,6 +657,31 @@ QString DataGrid::displayText(int row, int columnIndex) const
 
 // ---- export
 
+const QList<DataGrid::ExportType> &DataGrid::exportTypes()
+{
+    static const QList<ExportType> types{
+        {ExportFormat::Xlsx, QStringLiteral("xlsx"), QStringLiteral("Excel文件 (*.xlsx)")},
+        {ExportFormat::Csv, QStringLiteral("csv"), QStringLiteral("带分隔符的文本文件 (*.csv)")},
+        {ExportFormat::Html, QStringLiteral("htm"), QStringLiteral("网页文件 (*.htm)")},
+        {ExportFormat::Rtf, QStringLiteral("rtf"), QStringLiteral("Word文件 (*.rtf)")},
+        {ExportFormat::Text, QStringLiteral("txt"), QStringLiteral("文本文件 (*.txt)")},
+    };
+    return types;
+}
+
+QString DataGrid::exportSuffix(ExportFormat format)
+{
+    switch (format) {
+    case ExportFormat::Xls: return QStringLiteral("xls");
+    case ExportFormat::Csv: return QStringLiteral("csv");
+    case ExportFormat::Html: return QStringLiteral("htm");
+    case ExportFormat::Rtf: return QStringLiteral("rtf");
+    case ExportFormat::Text: return QStringLiteral("txt");
+    case ExportFormat::Xlsx: return QStringLiteral("xlsx");
+    }
+    return {};
+}
+
 bool DataGrid::exportTo(const QString &fileName, ExportFormat format)
 {
     m_error.clear();

@@ -128,10 +128,23 @@ public:
     QString formName() const;
     QString gridName() const { return objectName(); }
 
-    enum class ExportFormat { Xls, Csv, Html, Rtf, Text, Xlsx };  // Xls: XML spreadsheet
+    // Xls: an XML spreadsheet (the 2003 XML format spreadsheet programs open
+    // from an .xls name); Xlsx: an Office Open XML workbook.
+    enum class ExportFormat { Xls, Csv, Html, Rtf, Text, Xlsx };
     // Writes the visible columns in the order shown and all rows; the
     // title row first. Returns false (and leaves errorString()) on failure.
     bool exportTo(const QString &fileName, ExportFormat format);
+    // The file types list windows offer for their export, in the order of
+    // the save dialog: workbook (.xlsx), delimited text (.csv), web page
+    // (.htm), Word (.rtf), text (.txt). Each writes its own format.
+    struct ExportType {
+        ExportFormat format;
+        QString suffix;  // without the dot
+        QString filter;  // save-dialog filter
+    };
+    static const QList<ExportType> &exportTypes();
+    // The suffix a format's file carries.
+    static QString exportSuffix(ExportFormat format);
     QString errorString() const { return m_error; }
 
     QTableView *view() const { return m_view; }

@@ -123,8 +123,8 @@ void TFrmGridSet::BitBtn1Click()
                      {QStringLiteral("A4"), AGrid->item(r, 3)->text()}});
         }
         tx.commit();
-    } catch (const std::exception &) {
-        msgError(QStringLiteral("格式保存时发生错误！"), this);
+    } catch (const std::exception &e) {
+        msgError(QStringLiteral("格式保存时发生错误！"), e, this);
     }
     accept();
 }

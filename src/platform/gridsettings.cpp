@@ -3,6 +3,7 @@
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
+#include "core/log.h"
 #include "core/loginstate.h"
 #include "db/database.h"
 #include "platform/datagrid.h"
@@ -101,8 +102,8 @@ bool BuildGridColumns(const QString &formName, DataGrid *grid, db::Database *dbp
                 cols << columnFromRow(again);
         }
         tx.commit();
-    } catch (const std::exception &) {
-        msgError(QStringLiteral("表格格式设置有误！"));
+    } catch (const std::exception &e) {
+        msgError(QStringLiteral("表格格式设置有误！"), e);
         return false;
     }
     grid->setColumns(cols);
@@ -154,8 +155,9 @@ void SaveGridSettings(const QString &userNo, const QString &formName, DataGrid *
                     p);
         }
         tx.commit();
-    } catch (const std::exception &) {
-        // The layout is kept for the next time; nothing to report.
+    } catch (const std::exception &e) {
+        // The layout is kept for the next time; nothing to tell the user.
+        log::failure(e);
     }
 }
 

@@ -1,20 +1,37 @@
 #include "platform/messagebox.h"
 
+#include "core/log.h"
+#include "db/database.h"
+
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QTextDocument>
 
 namespace kelvo::ui {
 
 namespace {
 MessageSink *g_sink = nullptr;
 
-bool showBox(QWidget *parent, const QString &text, MsgIcon icon, bool okCancel)
+bool showBox(QWidget *parent, const QString &text, MsgIcon icon, bool okCancel, const QString &details = {})
 {
     if (g_sink)
-        return g_sink->show(parent, text, icon, okCancel);
+        return details.isEmpty() ? g_sink->show(parent, text, icon, okCancel)
+                                 : g_sink->showDetailed(parent, text, details, icon, okCancel);
     QMessageBox box(parent ? parent : QApplication::activeWindow());
     box.setWindowTitle(QStringLiteral("提示信息"));
     box.setText(text);
+    // The reason may hold '<' and the like: always shown as plain text.
+    if (!details.isEmpty()) {
+        box.setInformativeText(Qt::convertFromPlainText(details, Qt::WhiteSpaceNormal));
+        // A long reason gets a readable width instead of a narrow column.
+        if (auto *l = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            int widest = 0;
+            for (const QString &line : details.split(QLatin1Char('\n')))
+                widest = qMax(widest, l->fontMetrics().horizontalAdvance(line));
+            l->setMinimumWidth(qMin(widest, 440));
+        }
+    }
     switch (icon) {
     case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
     case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
@@ -41,16 +58,54 @@ void msgInfo(const QString &text, QWidget *parent) { showBox(parent, text, MsgIc
 bool msgQuestion(const QString &text, QWidget *parent) { return showBox(parent, text, MsgIcon::Question, true); }
 bool msgConfirm(const QString &text, MsgIcon icon, QWidget *parent) { return showBox(parent, text, icon, true); }
 
+QString reasonOf(const std::exception &e)
+{
+    if (const auto *dbe = dynamic_cast<const db::DbError *>(&e))
+        return log::withoutStatementQuote(dbe->message()).trimmed();
+    return QString::fromUtf8(e.what()).trimmed();
+}
+
+void msgWarning(const QString &text, const std::exception &reason, QWidget *parent)
+{
+    log::failure(reason);
+    showBox(parent, text, MsgIcon::Warning, false, reasonOf(reason));
+}
+
+void msgError(const QString &text, const std::exception &reason, QWidget *parent)
+{
+    log::failure(reason);
+    showBox(parent, text, MsgIcon::Error, false, reasonOf(reason));
+}
+
+void msgFailure(const std::exception &e, QWidget *parent)
+{
+    log::failure(e);
+    showBox(parent, reasonOf(e), MsgIcon::Error, false);
+}
+
+bool msgDetailed(const QString &text, const QString &details, MsgIcon icon, bool okCancel, QWidget *parent)
+{
+    return showBox(parent, text, icon, okCancel, details.trimmed());
+}
+
 MessageRecorder::MessageRecorder() : m_previous(g_sink) { g_sink = this; }
 
 MessageRecorder::~MessageRecorder() { g_sink = m_previous; }
 
 bool MessageRecorder::show(QWidget *, const QString &text, MsgIcon icon, bool okCancel)
 {
-    messages.append({text, icon});
+    messages.append({text, icon, {}});
     if (!okCancel)
         return true;
     return m_answers.isEmpty() ? true : m_answers.takeFirst();
+}
+
+bool MessageRecorder::showDetailed(QWidget *parent, const QString &text, const QString &details, MsgIcon icon,
+                                   bool okCancel)
+{
+    const bool ok = show(parent, text, icon, okCancel);
+    messages.last().details = details;
+    return ok;
 }
 
 bool MessageRecorder::has(const QString &text) const

@@ -1,10 +1,14 @@
 #pragma once
 // Message boxes of the program: caption "提示信息", the icon each message
-// names, questions with OK and Cancel that go on only on OK. Tests install
-// a MessageRecorder that answers scripted replies.
+// names, questions with OK and Cancel that go on only on OK. A message about
+// a failure can carry the reason (the database's own words) as a second
+// line below the message. Tests install a MessageRecorder that answers
+// scripted replies.
 
 #include <QList>
 #include <QString>
+
+#include <exception>
 
 class QWidget;
 
@@ -15,6 +19,7 @@ enum class MsgIcon { Warning, Error, Information, Question };
 struct MessageRecord {
     QString text;
     MsgIcon icon;
+    QString details;  // the reason shown below the message; empty for most
 };
 
 class MessageSink {
@@ -22,6 +27,14 @@ public:
     virtual ~MessageSink() = default;
     // Returns true for OK.
     virtual bool show(QWidget *parent, const QString &text, MsgIcon icon, bool okCancel) = 0;
+    // A message with a reason below it; sinks that do not care about the
+    // reason get the message alone.
+    virtual bool showDetailed(QWidget *parent, const QString &text, const QString &details, MsgIcon icon,
+                              bool okCancel)
+    {
+        Q_UNUSED(details);
+        return show(parent, text, icon, okCancel);
+    }
 };
 
 // Replaces the real boxes (nullptr puts them back).
@@ -35,6 +48,20 @@ bool msgQuestion(const QString &text, QWidget *parent = nullptr);
 // A question with the warning icon (some refusals ask to go on).
 bool msgConfirm(const QString &text, MsgIcon icon, QWidget *parent = nullptr);
 
+// The reason of a failure in words a user can pass on: the database's text
+// of a DbError, otherwise the exception's own text.
+QString reasonOf(const std::exception &e);
+// The message as it always reads, with the reason of the failure below it;
+// the failure goes to the log (once, when it was logged where it happened).
+void msgWarning(const QString &text, const std::exception &reason, QWidget *parent = nullptr);
+void msgError(const QString &text, const std::exception &reason, QWidget *parent = nullptr);
+// A failure of a command that has no message of its own: its reason is the
+// message (error icon); logged as above.
+void msgFailure(const std::exception &e, QWidget *parent = nullptr);
+// Any message with a second line (nothing is added when it is empty).
+bool msgDetailed(const QString &text, const QString &details, MsgIcon icon, bool okCancel,
+                 QWidget *parent = nullptr);
+
 // Records every message; questions take their answers from a queue
 // (OK when the queue is empty), installed for its lifetime.
 class MessageRecorder : public MessageSink {
@@ -42,11 +69,14 @@ public:
     MessageRecorder();
     ~MessageRecorder() override;
     bool show(QWidget *parent, const QString &text, MsgIcon icon, bool okCancel) override;
+    bool showDetailed(QWidget *parent, const QString &text, const QString &details, MsgIcon icon,
+                      bool okCancel) override;
     void answer(bool ok) { m_answers.append(ok); }
     QList<MessageRecord> messages;
     bool has(const QString &text) const;
     QString last() const { return messages.isEmpty() ? QString() : messages.last().text; }
     MsgIcon lastIcon() const { return messages.isEmpty() ? MsgIcon::Information : messages.last().icon; }
+    QString lastDetails() const { return messages.isEmpty() ? QString() : messages.last().details; }
     void clear() { messages.clear(); }
 
 private:

@@ -1,6 +1,25 @@
 #include "platform/screenregistry.h"
 
+#include <QtGlobal>
+
 namespace kelvo::ui {
+
+namespace {
+
+QString describe(const ScreenInfo &s)
+{
+    return s.className.isEmpty() ? s.formName : s.className + QLatin1Char('/') + s.formName;
+}
+
+}  // namespace
+
+DuplicateScreenError::DuplicateScreenError(const ScreenInfo &registered, const ScreenInfo &again)
+    : std::logic_error(QStringLiteral("screen name registered twice: %1 and %2")
+                           .arg(describe(registered), describe(again))
+                           .toStdString()),
+      formName(again.formName)
+{
+}
 
 ScreenRegistry &ScreenRegistry::instance()
 {
@@ -10,12 +29,8 @@ ScreenRegistry &ScreenRegistry::instance()
 
 void ScreenRegistry::add(ScreenInfo info)
 {
-    for (ScreenInfo &s : m_screens) {
-        if (s.formName.compare(info.formName, Qt::CaseInsensitive) == 0) {
-            s = std::move(info);
-            return;
-        }
-    }
+    if (const ScreenInfo *s = find(info.formName))
+        throw DuplicateScreenError(*s, info);
     m_screens.append(std::move(info));
 }
 
@@ -33,6 +48,15 @@ QStringList ScreenRegistry::formNames() const
     for (const ScreenInfo &s : m_screens)
         out << s.formName;
     return out;
+}
+
+ScreenRegistrar::ScreenRegistrar(ScreenInfo info)
+{
+    try {
+        ScreenRegistry::instance().add(std::move(info));
+    } catch (const DuplicateScreenError &e) {
+        qFatal("%s", e.what());
+    }
 }
 
 }  // namespace kelvo::ui

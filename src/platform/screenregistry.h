@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <stdexcept>
 
 class QWidget;
 
@@ -28,9 +29,19 @@ struct ScreenInfo {
     std::function<QWidget *(QWidget *parent)> create;
 };
 
+// A second registration of a form name (in any case).
+class DuplicateScreenError : public std::logic_error {
+public:
+    DuplicateScreenError(const ScreenInfo &registered, const ScreenInfo &again);
+    QString formName;
+};
+
 class ScreenRegistry {
 public:
+    // The program's registry; tests may make registries of their own.
     static ScreenRegistry &instance();
+    // A form name already registered, in any case, is refused with
+    // DuplicateScreenError and the first registration stays.
     void add(ScreenInfo info);
     // Form names compare without regard to case.
     const ScreenInfo *find(const QString &formName) const;
@@ -41,8 +52,11 @@ private:
     QList<ScreenInfo> m_screens;
 };
 
+// Registers a screen with the program's registry while the program starts.
+// Two screens of one form name stop the program there, naming both classes
+// (qFatal), before any window is shown.
 struct ScreenRegistrar {
-    explicit ScreenRegistrar(ScreenInfo info) { ScreenRegistry::instance().add(std::move(info)); }
+    explicit ScreenRegistrar(ScreenInfo info);
 };
 
 }  // namespace kelvo::ui

@@ -40,62 +40,31 @@ void TUserDefineClass::FillComboFromTable(const QString &table, const QString &c
 
 void TUserDefineClass::checkNames()
 {
-    db::Database &d = database();
-    m_table = d.canonicalTable(TableName);
-    m_key = d.canonicalColumn(m_table, KeyField);
-    m_name = d.canonicalColumn(m_table, NameField);
-    m_parent = d.canonicalColumn(m_table, ParentField);
-}
-
-QTreeWidgetItem *TUserDefineClass::makeNode(const QString &key, const QString &name, const QString &placeholder)
-{
-    auto *node = new QTreeWidgetItem(QStringList{key + QLatin1Char('(') + name + QLatin1Char(')')});
-    node->setData(0, KeyRole, key);
-    if (HasChildNodes(key)) {
-        auto *ph = new QTreeWidgetItem(node, QStringList{placeholder});
-        Q_UNUSED(ph);
-    }
-    return node;
+    m_source = CategorySource(database(), TableName, KeyField, NameField, ParentField);
 }
 
 void TUserDefineClass::LoadTreeRoots(QTreeWidget *tree)
 {
     checkNames();
-    QSqlQuery q = database().exec(QStringLiteral("Select * From ") + m_table + QStringLiteral(" where (") + m_parent +
-                                  QStringLiteral("='') or (") + m_parent + QStringLiteral(" is null) Order by ") + m_key +
-                                  QStringLiteral(" DESC"));
-    QList<QPair<QString, QString>> rows;
-    while (q.next())
-        rows.append({q.value(m_key).toString(), q.value(m_name).toString()});
-    for (const auto &r : rows)
-        tree->addTopLevelItem(makeNode(r.first, r.second, rootPlaceholder()));
+    for (const CategoryNode &n : m_source.children(database(), {}, Qt::DescendingOrder))
+        tree->addTopLevelItem(makeCategoryItem(n, CategoryText::KeyAndName, KeyRole, rootPlaceholder()));
 }
 
 void TUserDefineClass::ExpandTreeNode(QTreeWidget *tree, QTreeWidgetItem *node)
 {
     Q_UNUSED(tree);
     checkNames();
-    const QString key = KeyOfNode(node);
+    const QList<CategoryNode> rows = m_source.children(database(), KeyOfNode(node));
     qDeleteAll(node->takeChildren());
-    QSqlQuery q = database().exec(QStringLiteral("Select * From ") + m_table + QStringLiteral(" where ") + m_parent +
-                                      QStringLiteral("=:A1 Order by ") + m_key,
-                                  {{QStringLiteral("A1"), key}});
-    QList<QPair<QString, QString>> rows;
-    while (q.next())
-        rows.append({q.value(m_key).toString(), q.value(m_name).toString()});
-    for (const auto &r : rows)
-        node->addChild(makeNode(r.first, r.second, childPlaceholder()));
+    for (const CategoryNode &n : rows)
+        node->addChild(makeCategoryItem(n, CategoryText::KeyAndName, KeyRole, childPlaceholder()));
 }
 
 bool TUserDefineClass::HasChildNodes(const QString &key)
 {
-    if (m_table.isEmpty())
+    if (m_source.isNull())
         checkNames();
-    return database()
-        .scalar(QStringLiteral("Select 1 From ") + m_table + QStringLiteral(" Where ") + m_parent +
-                    QStringLiteral("=:A1 LIMIT 1"),
-                {{QStringLiteral("A1"), key}})
-        .isValid();
+    return m_source.hasChildren(database(), key);
 }
 
 QString TUserDefineClass::KeyOfNodeText(const QString &text)

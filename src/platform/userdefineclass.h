@@ -11,9 +11,12 @@
 // reads key + "(" + name + ")" and keeps its key as node data (role
 // KeyRole), so a key that itself holds "(" still expands and is returned
 // whole; a node with children gets a placeholder child until it is expanded.
+// The nodes come from CategorySource, as those of TCategoryTree do.
 
 #include <QDate>
 #include <QString>
+
+#include "platform/categorytree.h"
 
 class QComboBox;
 class QTreeWidget;
@@ -57,9 +60,8 @@ public:
 private:
     db::Database &database() const;
     void checkNames();
-    QTreeWidgetItem *makeNode(const QString &key, const QString &name, const QString &placeholder);
     db::Database *m_db = nullptr;
-    QString m_table, m_key, m_name, m_parent;
+    CategorySource m_source;
 };
 
 }  // namespace kelvo::ui

@@ -37,10 +37,8 @@ void guarded(QWidget *parent, F &&f)
         f();
     } catch (const ReportError &e) {
         ui::msgError(e.message(), parent);
-    } catch (const db::DbError &e) {
-        ui::msgError(e.message(), parent);
     } catch (const std::exception &e) {
-        ui::msgError(QString::fromUtf8(e.what()), parent);
+        ui::msgFailure(e, parent);
     }
 }
 }  // namespace
@@ -359,8 +357,8 @@ bool TFrmReportSelect::saveDesignedReport(const QString &name, const ReportTempl
                 {{QStringLiteral("A1"), tmpl.toXml()}, {QStringLiteral("A2"), name}, {QStringLiteral("A3"), ReportType}});
         t.commit();
         return true;
-    } catch (const db::DbError &) {
-        ui::msgError(QStringLiteral("打印报表[") + name + QStringLiteral("]保存失败!"), this);
+    } catch (const db::DbError &e) {
+        ui::msgError(QStringLiteral("打印报表[") + name + QStringLiteral("]保存失败!"), e, this);
         return false;
     }
 }
@@ -387,8 +385,8 @@ void TFrmReportSelect::SpeedButton4Click()
                  {QStringLiteral("A4"), login().CurrentUserNo},
                  {QStringLiteral("A5"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
         t.commit();
-    } catch (const db::DbError &) {
-        ui::msgWarning(QStringLiteral("报表新增过程中发生错误，请您稍候再试!"), this);
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("报表新增过程中发生错误，请您稍候再试!"), e, this);
         return;
     }
     ListBox1->addItem(dlg.ReportName);
@@ -411,8 +409,8 @@ void TFrmReportSelect::SpeedButton6Click()
         db.exec(QStringLiteral("Delete From ReportTable where ReportType = :A1 and ReportName = :A2"),
                 {{QStringLiteral("A1"), ReportType}, {QStringLiteral("A2"), name}});
         t.commit();
-    } catch (const db::DbError &) {
-        ui::msgWarning(QStringLiteral("报表删除过程中发生错误，请您稍候再试！"), this);
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("报表删除过程中发生错误，请您稍候再试！"), e, this);
         return;
     }
     delete ListBox1->takeItem(ListBox1->currentRow());
@@ -439,8 +437,8 @@ void TFrmReportSelect::SpeedButton7Click()
                  {QStringLiteral("CReportType"), ReportType},
                  {QStringLiteral("CReportName"), name}});
         t.commit();
-    } catch (const db::DbError &) {
-        ui::msgWarning(QStringLiteral("报表重命名过程中发生错误，请您稍候再试！"), this);
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("报表重命名过程中发生错误，请您稍候再试！"), e, this);
         return;
     }
     ListBox1->currentItem()->setText(dlg.ReportName);

@@ -3,9 +3,13 @@
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QRawFont>
 #include <QTextStream>
 #include <algorithm>
 #include <map>
@@ -13,6 +17,73 @@
 #include <xlsxwriter.h>
 
 namespace kelvo::report {
+
+namespace {
+
+const QString kSansFace = QStringLiteral("WenQuanYi Micro Hei");
+const QString kSerifFace = QStringLiteral("AR PL UMing CN");
+
+// True when the face gives a radical code point the glyph of its ideograph.
+bool mapsRadicalsOntoIdeographs(const QString &family)
+{
+    // The face itself (no fallback): a Latin face has none of these glyphs.
+    const QRawFont raw = QRawFont::fromFont(QFont(family));
+    if (!raw.isValid() || raw.familyName().compare(family, Qt::CaseInsensitive) != 0)
+        return false;
+    // ⻔/门, ⻚/页, ⾏/行, ⾦/金, ⼊/入
+    static const char32_t pairs[][2] = {
+        {0x2ED4, 0x95E8}, {0x2EDA, 0x9875}, {0x2F8F, 0x884C}, {0x2FA6, 0x91D1}, {0x2F0A, 0x5165}};
+    for (const auto &pr : pairs) {
+        const quint32 radical = raw.glyphIndexesForString(QString::fromUcs4(&pr[0], 1)).value(0);
+        const quint32 ideograph = raw.glyphIndexesForString(QString::fromUcs4(&pr[1], 1)).value(0);
+        if (radical != 0 && radical == ideograph)
+            return true;
+    }
+    return false;
+}
+
+bool looksSerif(const QString &family)
+{
+    for (const char *w : {"serif", "ming", "song", "宋", "明"})
+        if (family.contains(QString::fromUtf8(w), Qt::CaseInsensitive) &&
+            !family.contains(QLatin1String("sans"), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+QStringList reportFontFamilies(const QString &family)
+{
+    static QMutex mutex;
+    static QHash<QString, QStringList> cache;
+    QMutexLocker lock(&mutex);
+    const auto hit = cache.constFind(family);
+    if (hit != cache.constEnd())
+        return *hit;
+    const bool haveSans = QFontDatabase::hasFamily(kSansFace);
+    const bool haveSerif = QFontDatabase::hasFamily(kSerifFace);
+    const QString good = looksSerif(family) && haveSerif ? kSerifFace : haveSans ? kSansFace : QString();
+    QStringList out;
+    if (!good.isEmpty() && (family.isEmpty() || !QFontDatabase::hasFamily(family) || mapsRadicalsOntoIdeographs(family))) {
+        out << good;
+        if (!family.isEmpty() && family != good)
+            out << family;  // for characters the replacement lacks
+    } else {
+        out << family;
+        if (!good.isEmpty() && family != good)
+            out << good;  // Chinese characters of a Latin face
+    }
+    cache.insert(family, out);
+    return out;
+}
+
+QFont reportFont(const ReportObject &o)
+{
+    QFont f = o.font();
+    f.setFamilies(reportFontFamilies(o.fontFamily));
+    return f;
+}
 
 ReportEngine::ReportEngine(const ReportTemplate &tmpl, const ReportData &data) : m_template(tmpl), m_data(data) {}
 
@@ -270,7 +341,7 @@ void ReportEngine::paintObject(QPainter &p, const ReportObject &o, const QRectF 
             digits = digits.right(n);
         const double cw = r.width() / n;
         p.setPen(pen);
-        p.setFont(o.font());
+        p.setFont(reportFont(o));
         for (int i = 0; i < n; ++i) {
             const QRectF cell(r.x() + i * cw, r.y(), cw, r.height());
             p.drawRect(cell);
@@ -289,7 +360,7 @@ void ReportEngine::paintObject(QPainter &p, const ReportObject &o, const QRectF 
         const ReportText &rt = m_texts.get(o.text);
         const QString text = rt.isSingleExpression() ? formatValue(rt.value(ctx), o.format) : rt.evaluate(ctx, o.format);
         if (!text.isEmpty()) {
-            p.setFont(o.font());
+            p.setFont(reportFont(o));
             p.setPen(Qt::black);
             const double pad = 0.5 * dpm;
             const QRectF inner = r.adjusted(pad, 0, -pad, 0);

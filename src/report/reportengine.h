@@ -12,6 +12,7 @@
 #include "report/reportexpr.h"
 #include "report/reporttemplate.h"
 
+#include <QFont>
 #include <QImage>
 #include <QString>
 #include <functional>
@@ -41,6 +42,18 @@ struct PageText {
     QVariant value;  // the single value when the text is one expression
     int band = 0;
 };
+
+// The font a report text is painted with, on screen, on paper and in PDF.
+// A PDF's text layer maps each embedded glyph back to one character, the
+// lowest code point the face's character map gives that glyph. Faces that
+// give a radical code point (U+2E80-U+2FDF) the glyph of an ideograph, as
+// the Noto and Source Han CJK faces do, then read "门" back as "⻔" and
+// "页" as "⻚" (and those faces lose digits that follow a letter). Such a
+// face is replaced by one whose glyphs read back one to one: WenQuanYi Micro
+// Hei, or AR PL UMing for a serif face, when installed; a face without
+// Chinese glyphs gets WenQuanYi Micro Hei as its fallback for them.
+QStringList reportFontFamilies(const QString &family);
+QFont reportFont(const ReportObject &o);
 
 class ReportEngine {
 public:

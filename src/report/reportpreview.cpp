@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,13 +120,13 @@ TFrmReportPreview::TFrmReportPreview(ReportEngine &engine, const PrinterSettings
     connect(setup, &QPushButton::clicked, this, &TFrmReportPreview::pageSetup);
     connect(print, &QPushButton::clicked, this, &TFrmReportPreview::printReport);
     connect(exportB, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(
-            this, QStringLiteral("导出报表"), QString(),
-            QStringLiteral("PDF 文件 (*.pdf);;PNG 图片 (*.png);;JPEG 图片 (*.jpg);;网页文件 (*.htm);;Excel 文件 (*.xlsx)"));
-        if (path.isEmpty())
+        QString filter = exportFilters().first();
+        const QString typed = QFileDialog::getSaveFileName(this, QStringLiteral("导出报表"), QString(),
+                                                           exportFilters().join(QStringLiteral(";;")), &filter);
+        if (typed.isEmpty())
             return;
         try {
-            exportTo(path);
+            exportTo(exportFileName(typed, filter));
         } catch (const ReportError &e) {
             ui::msgError(e.message(), this);
         }
@@ -185,6 +186,31 @@ bool TFrmReportPreview::find(const QString &text)
     return true;
 }
 
+namespace {
+const QStringList kExportSuffixes{QStringLiteral("pdf"), QStringLiteral("png"), QStringLiteral("jpg"),
+                                  QStringLiteral("jpeg"), QStringLiteral("htm"), QStringLiteral("html"),
+                                  QStringLiteral("xlsx")};
+}  // namespace
+
+const QStringList &TFrmReportPreview::exportFilters()
+{
+    static const QStringList filters{QStringLiteral("PDF 文件 (*.pdf)"), QStringLiteral("PNG 图片 (*.png)"),
+                                     QStringLiteral("JPEG 图片 (*.jpg)"), QStringLiteral("网页文件 (*.htm)"),
+                                     QStringLiteral("Excel 文件 (*.xlsx)")};
+    return filters;
+}
+
+QString TFrmReportPreview::exportFileName(const QString &typed, const QString &selectedFilter)
+{
+    if (kExportSuffixes.contains(QFileInfo(typed).suffix(), Qt::CaseInsensitive))
+        return typed;
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.(\\w+)"));
+    const QString suffix = pattern.match(selectedFilter).captured(1);
+    if (suffix.isEmpty())
+        return typed;
+    return typed + QLatin1Char('.') + suffix;
+}
+
 void TFrmReportPreview::exportTo(const QString &path)
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -196,7 +222,7 @@ void TFrmReportPreview::exportTo(const QString &path)
         m_engine.exportImages(path, "JPEG");
     else if (suffix == QLatin1String("htm") || suffix == QLatin1String("html"))
         m_engine.exportHtml(path);
-    else if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls"))
+    else if (suffix == QLatin1String("xlsx"))
         m_engine.exportXlsx(path);
     else
         throw ReportError(QStringLiteral("不支持的导出文件类型：") + suffix);

@@ -41,6 +41,11 @@ public:
     bool find(const QString &text);
     // Exports by the file's suffix: .pdf .png .jpg/.jpeg .htm/.html .xlsx.
     void exportTo(const QString &path);
+    // The file types the export offers, as save-dialog filters.
+    static const QStringList &exportFilters();
+    // The name to export to: the typed name, with the suffix of the chosen
+    // filter added when the name has none the export can write.
+    static QString exportFileName(const QString &typed, const QString &selectedFilter);
     void printReport();
     void pageSetup();
 

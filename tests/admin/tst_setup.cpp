@@ -1,9 +1,12 @@
 // KELVO_DB_TEST
 // First set-up of a workstation (copy of the shipped database, creation on
 // a PostgreSQL server, settings of an existing database) and the clearing
-// command's dialogue.
+// command's dialogue; Qt's own dialogs in Chinese. With KELVO_SHOTS set to
+// a folder, pictures of the set-up dialog, its failure message, Qt's file
+// chooser and a text box's context menu are saved there.
 #include "admin/frmclear.h"
 #include "admin/frmcreatedatabase.h"
+#include "app/appsetup.h"
 #include "app/startup.h"
 #include "core/appcontext.h"
 #include "core/defaults.h"
@@ -13,13 +16,20 @@
 #include "db/schema.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "fixtures.h"
 #include "testdb.h"
 
 #include <QCryptographicHash>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QtTest>
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace kelvo;
 using admin::TfrmCreateDataBase;
@@ -56,6 +66,108 @@ QString loginPasswordHash(db::Database &db)
     return db.scalar("SELECT SetUserPassword FROM SetUserView WHERE SetUserNo = 'Admin'").toString();
 }
 
+// A PostgreSQL cluster of its own in a temporary folder, made with the
+// arguments given to initdb (a default locale other than the test server's),
+// reached through its socket folder only.
+class PrivateCluster {
+public:
+    explicit PrivateCluster(const QStringList &initdbArgs)
+    {
+        const QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QString bin;
+        int best = -1;
+        for (const QString &v : versions)
+            if (v.toInt() > best && QFileInfo::exists(QStringLiteral("/usr/lib/postgresql/%1/bin/initdb").arg(v))) {
+                best = v.toInt();
+                bin = QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(v);
+            }
+        if (bin.isEmpty() || !m_dir.isValid()) {
+            m_error = "no PostgreSQL server programs";
+            return;
+        }
+        m_bin = bin;
+        // The server refuses to run as root: its folder then belongs to "postgres".
+        if (getuid() == 0 && QProcess::execute("chown", {"postgres:postgres", m_dir.path()}) != 0) {
+            m_error = "chown failed";
+            return;
+        }
+        if (!run("initdb", QStringList{"-D", data(), "-A", "trust", "-U", user(), "-N"} + initdbArgs))
+            return;
+        m_up = run("pg_ctl", {"-D", data(), "-l", m_dir.filePath("log"), "-w", "-o",
+                              QStringLiteral("-k %1 -p %2 -c listen_addresses='' -c fsync=off").arg(m_dir.path()).arg(port()),
+                              "start"});
+    }
+    ~PrivateCluster()
+    {
+        if (m_up)
+            run("pg_ctl", {"-D", data(), "-m", "immediate", "-w", "stop"});
+    }
+    bool isUp() const { return m_up; }
+    QString error() const { return m_error; }
+    QString host() const { return m_dir.path(); }
+    int port() const { return 56000 + int(QCoreApplication::applicationPid() % 1000); }
+    QString user() const
+    {
+        if (getuid() == 0)
+            return QStringLiteral("postgres");
+        const passwd *pw = getpwuid(getuid());
+        return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
+    }
+    std::unique_ptr<db::Database> open(const QString &database) const
+    {
+        return db::Database::openPostgres(host(), port(), database, user());
+    }
+
+private:
+    QString data() const { return m_dir.filePath("data"); }
+    bool run(const QString &program, const QStringList &args)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        if (getuid() == 0)
+            p.start("runuser", QStringList{"-u", "postgres", "--", m_bin + program} + args);
+        else
+            p.start(m_bin + program, args);
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            m_error = program + ": " + QString::fromLocal8Bit(p.readAll()).trimmed();
+            return false;
+        }
+        return true;
+    }
+    QTemporaryDir m_dir;
+    QString m_bin;
+    QString m_error;
+    bool m_up = false;
+};
+
+// The two move types in the order a query sorts them, with a Latin pair
+// beside them.
+QStringList sortedWords(db::Database &db)
+{
+    db.exec("CREATE TEMPORARY TABLE kelvo_words (w VARCHAR(20))");
+    for (const char *w : {"出库", "入库", "b", "B", "a"})
+        db.exec("INSERT INTO kelvo_words (w) VALUES (:w)", {{"w", QString::fromUtf8(w)}});
+    QStringList out;
+    auto q = db.exec("SELECT w FROM kelvo_words ORDER BY w");
+    while (q.next())
+        out << q.value(0).toString();
+    db.exec("DROP TABLE kelvo_words");
+    return out;
+}
+
+// Runs the dialog's server creation; true when it ended with OK.
+bool createThroughDialog(const QString &server, const QString &name, const QString &user, ui::MessageRecorder &rec)
+{
+    TfrmCreateDataBase dlg;
+    dlg.rbServer->setChecked(true);
+    dlg.Edit5->setText(server);
+    dlg.Edit1->setText(name);
+    dlg.Edit2->setText(user);
+    dlg.Edit3->clear();
+    dlg.BitBtn1Click();
+    return dlg.result() == int(QDialog::Accepted) && rec.last() == QStringLiteral("数据库成功创建！");
+}
+
 }  // namespace
 
 class TestSetup : public QObject {
@@ -69,6 +181,8 @@ private slots:
     void checksInputsAndRecordsExisting();
     void serverDatabaseIsCreated();
     void serverConnectionFailureStops();
+    void serverDatabaseSortsAsSqlite();
+    void qtDialogsSpeakChinese();
     void clearCommandDialogue();
 };
 
@@ -298,8 +412,147 @@ void TestSetup::serverConnectionFailureStops()
     dlg.BitBtn1Click();
     QVERIFY(dlg.result() != int(QDialog::Accepted));
     QCOMPARE(rec.messages.size(), 1);
-    QCOMPARE(rec.last(), QString("数据库服务器、数据库用户名或数据库密码录入有误或没有安装SQL Server2000数据服务器！"));
+    QCOMPARE(rec.lastIcon(), ui::MsgIcon::Warning);
+    // The dialog's words on the first line, the server's reason on the second.
+    const QString first = rec.last().section('\n', 0, 0), reason = rec.last().section('\n', 1);
+    QCOMPARE(first, QString("数据库服务器、数据库用户名或数据库密码录入有误或没有安装PostgreSQL数据服务器！"));
+    QVERIFY2(reason.contains("connect", Qt::CaseInsensitive), qPrintable(reason));
     QVERIFY(!QFileInfo::exists(prog.path("kelvojxc.ini")));
+
+    // A refusal by the server names the server's reason too.
+    rec.clear();
+    TfrmCreateDataBase dlg2;
+    dlg2.rbServer->setChecked(true);
+    dlg2.Edit5->setText(qEnvironmentVariable("KELVO_PG_HOST") + ":" + qEnvironmentVariable("KELVO_PG_PORT", "5432"));
+    dlg2.Edit1->setText("kelvo_never");
+    dlg2.Edit2->setText("kelvo_no_such_role");
+    dlg2.BitBtn1Click();
+    QVERIFY(dlg2.result() != int(QDialog::Accepted));
+    QVERIFY2(rec.last().startsWith("数据库服务器、数据库用户名或数据库密码录入有误或没有安装PostgreSQL数据服务器！\n"),
+             qPrintable(rec.last()));
+    QVERIFY2(rec.last().contains("kelvo_no_such_role"), qPrintable(rec.last()));
+
+    // Pictures of the dialog and of its message box for a person to look at.
+    const QString shots = qEnvironmentVariable("KELVO_SHOTS");
+    if (!shots.isEmpty()) {
+        QFile::remove(prog.path("kelvojxc.ini"));
+        app::installQtTranslations(*qApp);
+        TfrmCreateDataBase shown;
+        shown.rbServer->setChecked(true);
+        shown.Edit5->setText(qEnvironmentVariable("KELVO_PG_HOST") + ":1");
+        shown.Edit2->setText(qEnvironmentVariable("KELVO_PG_USER", "postgres"));
+        shown.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shown));
+        shown.grab().save(QDir(shots).filePath("createdatabase.png"));
+        QTimer::singleShot(200, [&] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                w->grab().save(QDir(shots).filePath("createdatabase-failed.png"));
+                w->close();
+            }
+        });
+        ui::setMessageSink(nullptr);
+        shown.BitBtn1Click();
+    }
+}
+
+void TestSetup::serverDatabaseSortsAsSqlite()
+{
+    if (!test::TestDatabase::postgresRequested())
+        QSKIP("PostgreSQL only");
+    QStringList sqliteOrder;
+    {
+        auto lite = db::Database::openSqlite(":memory:");
+        sqliteOrder = sortedWords(*lite);
+    }
+    QCOMPARE(sqliteOrder, (QStringList{"B", "a", "b", "入库", "出库"}));  // by code point
+
+    // A cluster whose default collation is Chinese (ICU): a database made
+    // there with the server's defaults sorts 出库 (chū) before 入库 (rù).
+    PrivateCluster zh({"--locale-provider=icu", "--icu-locale=zh", "--locale=C.UTF-8"});
+    QVERIFY2(zh.isUp(), qPrintable(zh.error()));
+    {
+        auto maint = zh.open("postgres");
+        maint->exec("CREATE DATABASE kelvo_server_default");
+        auto plain = zh.open("kelvo_server_default");
+        const QStringList order = sortedWords(*plain);
+        QVERIFY2(order.indexOf("出库") < order.indexOf("入库"), qPrintable(order.join(' ')));
+    }
+
+    // The dialog's database sorts as SQLite there and on the test server.
+    ProgramFolder prog;
+    QTemporaryDir home;
+    qputenv("PGPASSFILE", home.filePath("pgpass").toUtf8());
+    const QString name = QString("kelvo_collate_%1").arg(QCoreApplication::applicationPid());
+    struct Server {
+        QString label, host;
+        int port;
+        QString user;
+    };
+    const QList<Server> servers{
+        {"zh cluster", zh.host(), zh.port(), zh.user()},
+        {"test server", qEnvironmentVariable("KELVO_PG_HOST"), qEnvironmentVariable("KELVO_PG_PORT", "5432").toInt(),
+         qEnvironmentVariable("KELVO_PG_USER", "postgres")}};
+    for (const Server &srv : servers) {
+        ui::MessageRecorder rec;
+        QFile::remove(prog.path("kelvojxc.ini"));
+        QVERIFY2(createThroughDialog(srv.host + ":" + QString::number(srv.port), name, srv.user, rec),
+                 qPrintable(srv.label + ": " + rec.last()));
+        auto maint = db::Database::openPostgres(srv.host, srv.port, "postgres", srv.user);
+        auto q = maint->exec("SELECT datlocprovider, datcollate, datctype, pg_encoding_to_char(encoding) "
+                             "FROM pg_database WHERE datname = :n",
+                             {{"n", name}});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("c"));
+        QCOMPARE(q.value(1).toString(), QString("C"));
+        QCOMPARE(q.value(2).toString(), QString("C.UTF-8"));
+        QCOMPARE(q.value(3).toString(), QString("UTF8"));
+        {
+            auto made = db::Database::openPostgres(srv.host, srv.port, name, srv.user);
+            QCOMPARE(sortedWords(*made), sqliteOrder);
+        }
+        maint->exec(QString("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    }
+    qunsetenv("PGPASSFILE");
+}
+
+void TestSetup::qtDialogsSpeakChinese()
+{
+    if (test::TestDatabase::postgresRequested())
+        QSKIP("no database needed");
+    QVERIFY(app::installQtTranslations(*qApp));
+    QVERIFY(app::installQtTranslations(*qApp));  // a second call changes nothing
+
+    // Context menu of a text box.
+    QLineEdit edit;
+    edit.setText("x");
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList items;
+    for (QAction *a : menu->actions())
+        if (!a->isSeparator())
+            items << a->text().section('\t', 0, 0);  // without the shortcut
+    QVERIFY2(items.contains("复制(&C)") && items.contains("粘贴(&P)") && items.contains("全选"), qPrintable(items.join('|')));
+    // Standard buttons.
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QString("取消"));
+    // Qt's own file chooser.
+    QFileDialog fd(nullptr, QString(), QDir::tempPath());
+    fd.setOption(QFileDialog::DontUseNativeDialog);
+    fd.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList labels;
+    for (QLabel *l : fd.findChildren<QLabel *>())
+        labels << l->text();
+    QVERIFY2(labels.join('|').contains("文件名"), qPrintable(labels.join('|')));
+    QStringList buttons;
+    for (QPushButton *b : fd.findChildren<QPushButton *>())
+        buttons << b->text();
+    QVERIFY2(buttons.contains("取消") && buttons.contains("保存(&S)"), qPrintable(buttons.join('|')));
+    if (!qEnvironmentVariableIsEmpty("KELVO_SHOTS")) {
+        fd.resize(640, 420);
+        fd.show();
+        fd.grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS")).filePath("filedialog.png"));
+        menu->popup(QPoint(0, 0));
+        menu->grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS")).filePath("contextmenu.png"));
+    }
 }
 
 void TestSetup::clearCommandDialogue()
@@ -334,22 +587,15 @@ void TestSetup::clearCommandDialogue()
     QCOMPARE(warehouses(), 1);
 
     // A failure: warning, nothing changed.
-    if (t->isSqlite())
-        t->exec("CREATE TRIGGER kelvo_fail BEFORE DELETE ON WarehouseTable BEGIN SELECT RAISE(ABORT, 'x'); END");
-    else {
-        t->exec("CREATE FUNCTION kelvo_fail() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'x'; END $$ LANGUAGE plpgsql");
-        t->exec("CREATE TRIGGER kelvo_fail BEFORE DELETE ON WarehouseTable FOR EACH ROW EXECUTE FUNCTION kelvo_fail()");
+    {
+        const test::FailingTrigger failure(t.db(), "WarehouseTable", "DELETE");
+        rec.clear();
+        QVERIFY(!admin::runClearDatabase());
+        QCOMPARE(rec.last(), QString("系统初始化过程中发生错误，请您稍候再试！"));
+        QCOMPARE(rec.lastIcon(), ui::MsgIcon::Warning);
+        QCOMPARE(warehouses(), 1);
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM SetUserTable").toInt(), 1);
     }
-    rec.clear();
-    QVERIFY(!admin::runClearDatabase());
-    QCOMPARE(rec.last(), QString("系统初始化过程中发生错误，请您稍候再试！"));
-    QCOMPARE(rec.lastIcon(), ui::MsgIcon::Warning);
-    QCOMPARE(warehouses(), 1);
-    QCOMPARE(t->scalar("SELECT COUNT(*) FROM SetUserTable").toInt(), 1);
-    if (t->isSqlite())
-        t->exec("DROP TRIGGER kelvo_fail");
-    else
-        t->exec("DROP TRIGGER kelvo_fail ON WarehouseTable");
 
     rec.clear();
     screen->create(nullptr);  // the menu's way in

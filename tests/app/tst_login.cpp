@@ -126,6 +126,64 @@ private slots:
         QVERIFY(verifyPassword(stored, "Secret1"));
     }
 
+    // A password stored in the clear (written by hand or by an older
+    // program) is replaced by its hash at the first successful login; a
+    // refused login leaves it alone, and a failed write does not refuse.
+    void plainTextPasswordIsHashedAtLogin_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("writeFails");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("hashed");
+        QTest::newRow("right password") << "Klartext9" << false << true << true;
+        QTest::newRow("wrong password") << "klartext9" << false << false << false;
+        QTest::newRow("write fails") << "Klartext9" << true << true << false;
+    }
+    void plainTextPasswordIsHashedAtLogin()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, writeFails);
+        QFETCH(bool, accepted);
+        QFETCH(bool, hashed);
+        auto &db = t->db();
+        db.exec("UPDATE SetUserTable SET SetUserPassword = 'Klartext9' WHERE SetUserNo = 'u01'");
+        if (writeFails) {
+            if (db.isSqlite()) {
+                db.exec("CREATE TRIGGER kelvo_fail BEFORE UPDATE ON SetUserTable BEGIN SELECT RAISE(ABORT, 'blocked'); END");
+            } else {
+                db.exec("CREATE FUNCTION kelvo_fail() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'blocked'; END $$ "
+                        "LANGUAGE plpgsql");
+                db.exec("CREATE TRIGGER kelvo_fail BEFORE UPDATE ON SetUserTable FOR EACH ROW EXECUTE FUNCTION kelvo_fail()");
+            }
+        }
+        ui::MessageRecorder rec;
+        app::TFrmLogin dlg;
+        dlg.show();
+        tryLogin(dlg, "张三", typed);
+        QCOMPARE(dlg.result() == QDialog::Accepted, accepted);
+        QCOMPARE(rec.messages.isEmpty(), accepted);
+        QCOMPARE(login().CurrentUserNo, accepted ? QStringLiteral("u01") : QString());
+        QVERIFY(!db.inTransaction());
+        const QString stored = db.scalar("SELECT SetUserPassword FROM SetUserTable WHERE SetUserNo = 'u01'").toString();
+        QCOMPARE(isPasswordHash(stored), hashed);
+        if (hashed)
+            QVERIFY(verifyPassword(stored, "Klartext9"));
+        else
+            QCOMPARE(stored, QStringLiteral("Klartext9"));
+        // The other user's row is untouched.
+        QVERIFY(verifyPassword(db.scalar("SELECT SetUserPassword FROM SetUserTable WHERE SetUserNo = 'Admin'").toString(), ""));
+        if (!hashed)
+            return;
+        // The next login goes through the hash.
+        login().reset();
+        login().ExePath = exeDir.path() + "/";
+        app::TFrmLogin again;
+        again.show();
+        tryLogin(again, "张三", "Klartext9");
+        QCOMPARE(again.result(), int(QDialog::Accepted));
+        QCOMPARE(db.scalar("SELECT SetUserPassword FROM SetUserTable WHERE SetUserNo = 'u01'").toString(), stored);
+    }
+
     void firstShowAsksForTheDateAndFillsTheStatusBar()
     {
         login().CurrentUserName = "张三";
@@ -192,6 +250,8 @@ private slots:
         QCOMPARE(rec.messages.size(), 1);
         QCOMPARE(rec.last(), QStringLiteral("无法连接数据库，请确认资料库配置是否有误！"));
         QCOMPARE(rec.lastIcon(), MsgIcon::Warning);
+        // Below the message: why the connection failed.
+        QVERIFY2(rec.lastDetails().contains("missing/nothing.db"), qPrintable(rec.lastDetails()));
         // The file was not created by the failed attempt.
         QVERIFY(!QFile::exists(exeDir.filePath("missing/nothing.db")));
         // Settings that reach the test database connect.

@@ -5,6 +5,7 @@
 #include "core/helpers.h"
 #include "core/password.h"
 #include "db/schema.h"
+#include "fixtures.h"
 #include "testdb.h"
 
 #include <QtTest>
@@ -51,19 +52,6 @@ QMap<QString, int> defaultCounts(db::Database &db)
             {"LockTable", 7}};
 }
 
-void installFailure(db::Database &db, const QString &table, const QString &event)
-{
-    if (db.isSqlite()) {
-        db.exec(QStringLiteral("CREATE TRIGGER kelvo_fail BEFORE %1 ON %2 BEGIN SELECT RAISE(ABORT, 'blocked'); END")
-                    .arg(event, table));
-    } else {
-        db.exec("CREATE FUNCTION kelvo_fail() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'blocked'; END $$ "
-                "LANGUAGE plpgsql");
-        db.exec(QStringLiteral("CREATE TRIGGER kelvo_fail BEFORE %1 ON %2 FOR EACH ROW EXECUTE FUNCTION kelvo_fail()")
-                    .arg(event, table));
-    }
-}
-
 }  // namespace
 
 class TestDefaults : public QObject {
@@ -71,6 +59,7 @@ class TestDefaults : public QObject {
 private slots:
     void newDatabaseLetsAdminLogIn();
     void programTableCoversTheCommandKeys();
+    void clearingLeavesSurvivorsAndDefaults_data();
     void clearingLeavesSurvivorsAndDefaults();
     void failedClearingChangesNothing_data();
     void failedClearingChangesNothing();
@@ -147,22 +136,36 @@ void TestDefaults::programTableCoversTheCommandKeys()
              0);
 }
 
+void TestDefaults::clearingLeavesSurvivorsAndDefaults_data()
+{
+    QTest::addColumn<bool>("fresh");
+    QTest::newRow("the connection that made the database") << false;
+    // A new connection has not looked up any name yet.
+    QTest::newRow("a fresh connection") << true;
+}
+
 void TestDefaults::clearingLeavesSurvivorsAndDefaults()
 {
+    QFETCH(bool, fresh);
     test::TestDatabase t(false);
     createDatabaseContents(t.db(), kBusinessDate);
-    const QStringList clearable = clearableTables(t.db());
+    fillEveryTable(t.db());
+    std::unique_ptr<db::Database> other;
+    if (fresh)
+        other = t.connectAgain();
+    db::Database &db = fresh ? *other : t.db();
+    const QStringList clearable = clearableTables(db);
+    QCOMPARE(clearable, clearableTables(t.db()));
     QVERIFY(clearable.size() > 90);
     for (const QString &s : clearingSurvivors())
         QVERIFY2(!clearable.contains(s, Qt::CaseInsensitive), qPrintable(s));
     QVERIFY(clearable.contains("ItemMoveTable", Qt::CaseInsensitive));
     QVERIFY(clearable.contains("GridSetTable", Qt::CaseInsensitive));
 
-    fillEveryTable(t.db());
     const int programs = t->scalar("SELECT COUNT(*) FROM ProgramTable").toInt();
     const int versions = t->scalar("SELECT COUNT(*) FROM SchemaVersion").toInt();
 
-    clearDatabase(t.db(), QDate(2030, 2, 1));
+    clearDatabase(db, QDate(2030, 2, 1));
 
     const QMap<QString, int> defaults = defaultCounts(t.db());
     const QMap<QString, int> counts = rowCounts(t.db(), clearable);
@@ -205,7 +208,7 @@ void TestDefaults::failedClearingChangesNothing()
     fillEveryTable(t.db());
     const QStringList clearable = clearableTables(t.db());
     const QMap<QString, int> before = rowCounts(t.db(), clearable);
-    installFailure(t.db(), table, event);
+    const test::FailingTrigger failure(t.db(), table, event);
 
     QVERIFY_THROWS_EXCEPTION(db::DbError, clearDatabase(t.db(), kBusinessDate));
     QVERIFY(!t->inTransaction());

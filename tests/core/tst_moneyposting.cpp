@@ -2,10 +2,13 @@
 // Money posting: open items with settled and open amounts, payments and
 // receipts of money, write-offs, account balances and the journal.
 #include "core/moneyposting.h"
+#include "core/stockposting.h"
 #include "db/database.h"
+#include "fixtures.h"
 #include "testdb.h"
 
 #include <QtTest>
+#include <QThread>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -99,32 +102,13 @@ ItemState openItem(db::Database &db, Side side, const QString &no)
     return {q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble()};
 }
 
-QStringList snapshot(db::Database &db, const QString &table)
-{
-    QStringList out;
-    QSqlQuery q = db.exec("SELECT * FROM " + table);
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i) {
-            const QVariant v = q.value(i);
-            bool ok = false;
-            const double d = v.toDouble(&ok);
-            cells << (ok && v.typeId() != QMetaType::QString ? QString::number(std::fabs(d) < 5e-7 ? 0.0 : d, 'f', 4)
-                                                             : v.toString());
-        }
-        out << cells.join('|');
-    }
-    out.sort();
-    return out;
-}
-
 QStringList moneyTables(db::Database &db)
 {
     QStringList all;
     for (const char *t : {"CustomerPaymentTable", "CustomerAcceptTable", "DueMasterTable", "DueDetailTable",
                           "AcceptMasterTable", "AcceptDetailTable", "CXTable", "AcceptCXTable", "MoneyMoveTable",
                           "AccountTable"}) {
-        QStringList rows = snapshot(db, t);
+        QStringList rows = test::tableRows(db, t, {}, 4);
         // The row version moves with every update; it is no money.
         for (QString &r : rows)
             r = QString(t) + ":" + r;
@@ -135,6 +119,39 @@ QStringList moneyTables(db::Database &db)
 
 bool near(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
+
+// Two workstations doing the same thing at once: the first does `work` in
+// a transaction it keeps open while the second, on its own connection in a
+// thread, starts the same work as a document transaction; then the first
+// commits. Whether the second starts before or after that commit, it must
+// see the first one's change. Returns the second one's refusal ("" when it
+// went through).
+QString secondWorkstation(test::TestDatabase &t, const std::function<void(db::Database &)> &work)
+{
+    db::Database &first = t.db();
+    QString refusal, failure;
+    first.begin();
+    work(first);
+    std::unique_ptr<QThread> other(QThread::create([&] {
+        auto db = t.connectAgain();
+        try {
+            runDocumentTransaction(*db, [&] { work(*db); });
+        } catch (const PostingRefused &e) {
+            refusal = e.message();
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+    }));
+    other->start();
+    // Give the second one time to reach the row the first one holds; the
+    // outcome is the same if it has not.
+    other->wait(300);
+    first.commit();
+    other->wait();
+    if (!failure.isEmpty())
+        return "failure: " + failure;
+    return refusal;
+}
 }  // namespace
 
 class TestMoneyPosting : public QObject {
@@ -455,6 +472,94 @@ private slots:
                 m.deleteOpenItem(i.side, i.no);
         });
         QCOMPARE(moneyTables(db), start);
+    }
+
+    void journalNeedsAnExistingAccount()
+    {
+        test::TestDatabase t;
+        openAccount(t.db(), "现金", 100);
+        const QStringList before = moneyTables(t.db());
+        JournalEntry e = journal(document("FK1", "V1", "应付款", "现全", 30), "采购付款");
+        for (bool out : {true, false}) {
+            QString refused;
+            try {
+                inTransaction(t.db(), [&] {
+                    MoneyPosting m(t.db());
+                    if (out)
+                        m.moneyOut(e);
+                    else
+                        m.moneyIn(e);
+                });
+            } catch (const PostingRefused &r) {
+                refused = r.message();
+            }
+            QCOMPARE(refused, QString("账户【现全】不存在，请选择已有的账户！"));
+            QCOMPARE(moneyTables(t.db()), before);
+        }
+        // The name compares without case, as every key does.
+        t->exec("INSERT INTO AccountTable (AccountName, AccountBalance) VALUES ('Bank', 0)");
+        e.accountName = "BANK";
+        inTransaction(t.db(), [&] { MoneyPosting(t.db()).moneyIn(e); });
+        QCOMPARE(balance(t.db(), "Bank"), 30.0);
+    }
+
+    // Two workstations on one row at once: the second sees the first.
+    void twoWorkstationsSettleOnePayable()
+    {
+        test::TestDatabase t;
+        inTransaction(t.db(), [&] { MoneyPosting(t.db()).insertOpenItem(Side::Payable, item("V1", "CR1", 100)); });
+        const QString refused =
+            secondWorkstation(t, [](db::Database &db) { MoneyPosting(db).settle(Side::Payable, "V1", "CR1", 100); });
+        QCOMPARE(refused, QString("编号为【CR1】的单据本次付款金额不可大于未付金额！"));
+        const ItemState s = openItem(t.db(), Side::Payable, "CR1");
+        QCOMPARE(s.ok, 100.0);
+        QCOMPARE(s.open, 0.0);
+    }
+
+    void twoWorkstationsWriteOffOnePrepayment()
+    {
+        test::TestDatabase t;
+        openAccount(t.db(), "现金", 1000);
+        const MoneyDocument pre = document("FK1", "V1", "预付款", "现金", 100);
+        inTransaction(t.db(), [&] {
+            MoneyPosting m(t.db());
+            m.insertDocument(Side::Payable, pre);
+            m.moneyOut(journal(pre, "预付款"));
+        });
+        int serial = 0;
+        QMutex serialMutex;
+        const QString refused = secondWorkstation(t, [&](db::Database &db) {
+            QString no;
+            {
+                QMutexLocker l(&serialMutex);
+                no = QString("FK%1").arg(++serial + 1);
+            }
+            MoneyPosting m(db);
+            m.insertDocument(Side::Payable, document(no, "V1", "预付转应付款", "现金", 100));
+            m.writeOff(Side::Payable, no, "FK1", 100);
+        });
+        QCOMPARE(refused, QString("编号为【FK1】的单据已被其它用户冲销,您无法进行预付冲销作业！"));
+        QCOMPARE(MoneyPosting(t.db()).prepaymentLeft(Side::Payable, "FK1"), 0.0);
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM CXTable").toInt(), 1);
+    }
+
+    void twoWorkstationsMoveOneAccount()
+    {
+        test::TestDatabase t;
+        openAccount(t.db(), "现金", 1000);
+        int serial = 0;
+        QMutex serialMutex;
+        const QString refused = secondWorkstation(t, [&](db::Database &db) {
+            QString no;
+            {
+                QMutexLocker l(&serialMutex);
+                no = QString("FY%1").arg(++serial);
+            }
+            MoneyPosting(db).moneyOut(journal(document(no, "V1", "费用", "现金", 30), "费用支出"));
+        });
+        QCOMPARE(refused, QString());
+        QCOMPARE(balance(t.db(), "现金"), 940.0);
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM MoneyMoveTable").toInt(), 3);
     }
 };
 

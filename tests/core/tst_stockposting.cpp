@@ -5,9 +5,14 @@
 #include "core/stockposting.h"
 #include "db/costing.h"
 #include "db/database.h"
+#include "db/schema.h"
+#include "fixtures.h"
 #include "testdb.h"
 
 #include <QtTest>
+#include <QSemaphore>
+#include <QThread>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -90,25 +95,6 @@ Row ledgerRow(db::Database &db, const QString &no, const QString &wh, int itm = 
             q.value(4).toDouble()};
 }
 
-// All rows of a table in a stable order, numbers to six places.
-QStringList snapshot(db::Database &db, const QString &table, const QString &orderBy)
-{
-    QStringList out;
-    QSqlQuery q = db.exec("SELECT * FROM " + table + " ORDER BY " + orderBy);
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i) {
-            const QVariant v = q.value(i);
-            bool ok = false;
-            const double d = v.toDouble(&ok);
-            cells << (ok && v.typeId() != QMetaType::QString ? QString::number(std::fabs(d) < 5e-7 ? 0.0 : d, 'f', 6)
-                                                             : v.toString());
-        }
-        out << cells.join('|');
-    }
-    return out;
-}
-
 bool near(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
 // ---- Costing cases ----------------------------------------------------------
@@ -134,7 +120,7 @@ struct CostCase {
     int costType;
     std::vector<Op> ops;
     std::vector<Expect> expect;
-    double areaUnitPrice;  // reference average of item A in W1 at the end (-1: not checked)
+    double areaUnitPrice;  // cost row of item A in W1 at the end: the ledger's closing average (-1: not checked)
 };
 
 const std::vector<CostCase> &costCases()
@@ -156,7 +142,7 @@ const std::vector<CostCase> &costCases()
           {"CT1", "2026-01-07", MoveKind::PurchaseReturn, "W1", 10, 16},
           {"XC1", "2026-01-08", MoveKind::SalesDelivery, "W1", 4, 50}},
          {{"CT1", "W1", 0, 0, 10, 100}, {"XC1", "W1", 10, 40, 6, 60}},
-         13},
+         10},
         // A sales return comes back at the current unit cost.
         {"moving: sales return",
          1,
@@ -182,7 +168,7 @@ const std::vector<CostCase> &costCases()
           {"XC1", "2026-01-12", MoveKind::SalesDelivery, "W1", 5, 50},
           {"CR0", "2026-01-05", MoveKind::PurchaseReceipt, "W1", 10, 20}},
          {{"CR0", "W1", 0, 0, 10, 200}, {"CR1", "W1", 0, 0, 20, 300}, {"XC1", "W1", 15, 75, 15, 225}},
-         -1},
+         15},
         // Issued before anything came in: no cost; the next receipt's price stands for what remains.
         {"moving: receipt after negative stock",
          1,
@@ -196,7 +182,7 @@ const std::vector<CostCase> &costCases()
           {"CB1", "2026-01-06", MoveKind::CostAdjustment, "W1", 0, 20},
           {"XC1", "2026-01-07", MoveKind::SalesDelivery, "W1", 5, 50}},
          {{"CB1", "W1", 0, 0, 10, 120}, {"XC1", "W1", 12, 60, 5, 60}},
-         10},
+         12},
         // January averages 240 / 20 = 12 for every issue of the month, also
         // the one before the second receipt; February starts from 15 worth 180.
         {"monthly: month boundary",
@@ -238,6 +224,144 @@ void runOp(db::Database &db, int costType, const Op &op, int second)
     inTransaction(db, [&] { StockPosting(db, options(costType)).audit(d, lines); });
 }
 
+
+// ---- Several workstations ----------------------------------------------------
+
+// Runs `body` in a thread of its own with its own connection (another
+// workstation); the connection is made and closed in that thread.
+QThread *workstation(const test::TestDatabase &t, const std::function<void(db::Database &)> &body)
+{
+    return QThread::create([&t, body] {
+        auto db = t.connectAgain();
+        body(*db);
+    });
+}
+
+// Every pair's stock equals the sum of its ledger; returns the pairs that do not.
+QStringList stockAgainstLedger(db::Database &db)
+{
+    QStringList wrong;
+    QSqlQuery q = db.exec("SELECT s.WarehouseNo, s.ItemNo, s.StocksQuantity, "
+                          "COALESCE((SELECT SUM(m.ItemMoveInQuantity - m.ItemMoveOutQuantity) FROM ItemMoveTable m "
+                          "WHERE m.WarehouseNo = s.WarehouseNo AND m.ItemNo = s.ItemNo), 0) FROM StocksTable s");
+    while (q.next())
+        if (!near(q.value(2).toDouble(), q.value(3).toDouble()))
+            wrong << q.value(0).toString() + "/" + q.value(1).toString();
+    return wrong;
+}
+
+// Every cost row against the moving average of the ledger as it stands,
+// computed again from its first row; returns the pairs that differ.
+QStringList costRowsAgainstLedger(db::Database &db)
+{
+    QList<std::tuple<QString, QString, double, double>> rows;
+    QSqlQuery q = db.exec("SELECT WarehouseNo, ItemNo, AreaUnitPrice, NearInUnitPrice FROM StockinUnitPriceTable");
+    while (q.next())
+        rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble()});
+    q.finish();
+    QStringList wrong;
+    for (const auto &[wh, item, area, nearIn] : rows) {
+        const auto a = proc::GetAverPrice(db, wh, item);
+        const double ea = a ? a->AreaPrice : 0.0, en = a ? a->NearPrice : 0.0;
+        if (std::fabs(area - ea) > 1e-6 * std::max(1.0, std::fabs(ea)) || !near(nearIn, en))
+            wrong << QString("%1/%2: %3/%4, ledger %5/%6").arg(wh, item).arg(area).arg(nearIn).arg(ea).arg(en);
+    }
+    return wrong;
+}
+
+// ---- The ledger order --------------------------------------------------------
+
+struct OrderLine {
+    MoveKind kind;
+    double qty, price;
+};
+struct OrderDoc {
+    const char *no, *date;
+    int second;
+    std::vector<OrderLine> lines;  // item A in W1, line positions 1, 2, ...
+};
+struct OrderCase {
+    const char *name;
+    std::vector<OrderDoc> docs;
+    const char *issueNo;  // the document whose first line is a delivery
+    double issueCost;     // unit cost it leaves at
+    double closingQty, closingUnit;
+};
+
+// Worked by hand with the moving average.
+const std::vector<OrderCase> &orderCases()
+{
+    static const std::vector<OrderCase> cases = {
+        // 10 @ 20 (5th), 10 @ 10 (10th) make 20 @ 15; 5 leave on the 12th
+        // at 15: 15 @ 15.
+        {"receipt dated back",
+         {{"CR1", "2026-01-10", 0, {{MoveKind::PurchaseReceipt, 10, 10}}},
+          {"XC1", "2026-01-12", 0, {{MoveKind::SalesDelivery, 5, 50}}},
+          {"CR0", "2026-01-05", 0, {{MoveKind::PurchaseReceipt, 10, 20}}}},
+         "XC1",
+         15,
+         15,
+         15},
+        // One document, one entry time: line 1 issues 5 of 10 @ 10 at 10,
+        // line 2 brings 5 @ 20: 10 @ 15.
+        {"issue, then receipt, at one time",
+         {{"CR1", "2026-01-05", 0, {{MoveKind::PurchaseReceipt, 10, 10}}},
+          {"MX1", "2026-01-06", 0, {{MoveKind::SalesDelivery, 5, 50}, {MoveKind::OtherIn, 5, 20}}}},
+         "MX1",
+         10,
+         10,
+         15},
+        // The other way round: 15 @ 40/3 first, and 5 leave at 40/3.
+        {"receipt, then issue, at one time",
+         {{"CR1", "2026-01-05", 0, {{MoveKind::PurchaseReceipt, 10, 10}}},
+          {"MX1", "2026-01-06", 0, {{MoveKind::OtherIn, 5, 20}, {MoveKind::SalesDelivery, 5, 50}}}},
+         "MX1",
+         40.0 / 3,
+         10,
+         40.0 / 3},
+    };
+    return cases;
+}
+
+// Posts a case's documents on a database with item A and checks the ledger,
+// the cost row and the proposals; returns what differs.
+QStringList runOrderCase(db::Database &db, const OrderCase &c)
+{
+    for (const char *table : {"ItemMoveTable", "StocksTable", "StockinUnitPriceTable"})
+        db.exec(QString("DELETE FROM ") + table);
+    for (const OrderDoc &od : c.docs) {
+        QList<StockLine> lines;
+        int itm = 0;
+        for (const OrderLine &l : od.lines)
+            lines << line(l.kind, "W1", "A", l.qty, l.price, ++itm);
+        runDocumentTransaction(db, [&] { StockPosting(db, options(1)).audit(doc(od.no, od.date, od.second), lines); });
+    }
+    QStringList wrong;
+    const double issued = db.scalar("SELECT ItemMoveOutUnitPrice FROM ItemMoveTable WHERE RelationNo = :n "
+                                    "AND MoveType = '出库'",
+                                    {{"n", c.issueNo}})
+                              .toDouble();
+    if (!near(issued, c.issueCost))
+        wrong << QString("issue cost %1").arg(issued, 0, 'f', 6);
+    const proc::LedgerTail tail = proc::PairRows(db).tails({{"W1", "A"}}).value(0);
+    if (!near(tail.qty, c.closingQty) || !near(tail.unit, c.closingUnit))
+        wrong << QString("closing %1 @ %2").arg(tail.qty).arg(tail.unit, 0, 'f', 6);
+    const double area = db.scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable").toDouble();
+    if (!near(area, c.closingUnit))
+        wrong << QString("AreaUnitPrice %1").arg(area, 0, 'f', 6);
+    if (!near(proc::GetCostPrice(db, "W1", "A", "个", 1), c.closingUnit))
+        wrong << "GetCostPrice";
+    if (!near(proc::GetAverPrice(db, "W1", "A")->AreaPrice, c.closingUnit))
+        wrong << "GetAverPrice";
+    // A full recomputation finds nothing to change.
+    QStringList before = test::tableRows(db, "ItemMoveTable", "RelationNo, Itm");
+    db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+    proc::RunCostProcedure(db, 1);
+    if (test::tableRows(db, "ItemMoveTable", "RelationNo, Itm") != before)
+        wrong << "recomputation differs";
+    return wrong;
+}
+
 }  // namespace
 
 class TestStockPosting : public QObject {
@@ -269,17 +393,22 @@ private slots:
             QVERIFY2(near(r.outUnit, e.outUnit) && near(r.outPrice, e.outPrice), qPrintable(where));
             QVERIFY2(near(r.balQty, e.balQty) && near(r.balPrice, e.balPrice), qPrintable(where));
         }
-        if (c.areaUnitPrice >= 0)
+        if (c.areaUnitPrice >= 0) {
             QCOMPARE(t->scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable WHERE ItemNo='A' AND WarehouseNo='W1'")
                          .toDouble(),
                      c.areaUnitPrice);
+            // What documents propose and what the ledger says agree with it.
+            if (c.costType == 1)
+                QVERIFY(near(proc::GetCostPrice(t.db(), "W1", "A", "个", 1), c.areaUnitPrice));
+            QVERIFY(near(proc::GetAverPrice(t.db(), "W1", "A")->AreaPrice, c.areaUnitPrice));
+        }
         // Nothing is left stale, and a full recomputation agrees with the
         // incremental one.
         QCOMPARE(t->scalar("SELECT ComputeDate FROM ComputeTable").toString(), proc::NothingStale());
-        const QStringList incremental = snapshot(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
+        const QStringList incremental = test::tableRows(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
         t->exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
         proc::RunCostProcedure(t.db(), c.costType);
-        QCOMPARE(snapshot(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), incremental);
+        QCOMPARE(test::tableRows(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), incremental);
     }
 
     // More pairs than one statement reads or writes: a back-dated receipt
@@ -304,10 +433,10 @@ private slots:
             const Row r = ledgerRow(t.db(), "XC1", "W1", i);
             QVERIFY2(near(r.outUnit, 1.5 * i) && near(r.balQty, 16) && near(r.balPrice, 24 * i), qPrintable(QString::number(i)));
         }
-        const QStringList incremental = snapshot(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
+        const QStringList incremental = test::tableRows(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
         t->exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
         proc::ComputeMoveArea(t.db());
-        QCOMPARE(snapshot(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), incremental);
+        QCOMPARE(test::tableRows(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), incremental);
     }
 
     void ledgerRowOfAReceipt()
@@ -344,8 +473,10 @@ private slots:
         QCOMPARE(q.value(13).toString(), QString("2026-03-02 09:00:05"));
         QVERIFY(!q.next());
         QCOMPARE(stock(t.db(), "W1", "A"), 24.0);
-        // The cost row takes the converted price of the line.
-        QCOMPARE(t->scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable").toDouble(), 10.0);
+        // The cost row takes the cost the ledger gives the receipt: its
+        // amount over the main-unit quantity.
+        QCOMPARE(t->scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable").toDouble(), 11.3);
+        QCOMPARE(t->scalar("SELECT NearInUnitPrice FROM StockinUnitPriceTable").toDouble(), 11.3);
     }
 
     void servicesKeepNoStockButACostRow()
@@ -398,15 +529,15 @@ private slots:
         post("XC1", "2026-01-06", line(MoveKind::SalesDelivery, "W1", "A", 4, 30));
         const StockLine second = line(MoveKind::PurchaseReceipt, "W1", "A", 18, 14);
         post("CR2", "2026-01-07", second);
-        const QStringList cost = snapshot(t.db(), "StockinUnitPriceTable", "ItemNo");
-        const QStringList ledger = snapshot(t.db(), "ItemMoveTable", "RelationNo");
+        const QStringList cost = test::tableRows(t.db(), "StockinUnitPriceTable", "ItemNo");
+        const QStringList ledger = test::tableRows(t.db(), "ItemMoveTable", "RelationNo");
         QCOMPARE(t->scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable").toDouble(), 13.0);  // (6*10+18*14)/24
         post("CR2", "2026-01-07", second, true);
         QCOMPARE(t->scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable").toDouble(), 10.0);
         QCOMPARE(t->scalar("SELECT NearInUnitPrice FROM StockinUnitPriceTable").toDouble(), 10.0);
         post("CR2", "2026-01-07", second);
-        QCOMPARE(snapshot(t.db(), "StockinUnitPriceTable", "ItemNo"), cost);
-        QCOMPARE(snapshot(t.db(), "ItemMoveTable", "RelationNo"), ledger);
+        QCOMPARE(test::tableRows(t.db(), "StockinUnitPriceTable", "ItemNo"), cost);
+        QCOMPARE(test::tableRows(t.db(), "ItemMoveTable", "RelationNo"), ledger);
         // The proposals read the same average.
         QCOMPARE(proc::GetCostPrice(t.db(), "W1", "A", "个", 1), 13.0);
         QCOMPARE(proc::GetCostPrice(t.db(), "W1", "A", "箱", 1), 156.0);
@@ -440,7 +571,7 @@ private slots:
             StockPosting(t.db(), options(1, true))
                 .audit(doc("CR1", "2026-01-05"), {line(MoveKind::PurchaseReceipt, "W1", "A", 5, 10)});
         });
-        const QStringList ledger = snapshot(t.db(), "ItemMoveTable", "RelationNo");
+        const QStringList ledger = test::tableRows(t.db(), "ItemMoveTable", "RelationNo");
         QList<StockLine> lines{line(MoveKind::PurchaseReceipt, "W1", "B", 1, 3, 1)};
         lines << line(MoveKind(kind), "W1", "A", quantity, 10, 2, unit);
         if (MoveKind(kind) == MoveKind::TransferOut)
@@ -458,7 +589,7 @@ private slots:
             // Nothing of the refused document stays, not even its first line.
             QCOMPARE(stock(t.db(), "W1", "A"), 5.0);
             QCOMPARE(t->scalar("SELECT COUNT(*) FROM StocksTable WHERE ItemNo = 'B'").toInt(), 0);
-            QCOMPARE(snapshot(t.db(), "ItemMoveTable", "RelationNo"), ledger);
+            QCOMPARE(test::tableRows(t.db(), "ItemMoveTable", "RelationNo"), ledger);
         }
     }
 
@@ -518,8 +649,8 @@ private slots:
                         "MonthAreaUnitPrice) VALUES (:i, :w, 0, 0, 0)",
                         {{"w", w}, {"i", i}});
             }
-        const QStringList startStock = snapshot(db, "StocksTable", "WarehouseNo, ItemNo");
-        const QStringList startCost = snapshot(db, "StockinUnitPriceTable", "WarehouseNo, ItemNo");
+        const QStringList startStock = test::tableRows(db, "StocksTable", "WarehouseNo, ItemNo");
+        const QStringList startCost = test::tableRows(db, "StockinUnitPriceTable", "WarehouseNo, ItemNo");
 
         std::mt19937 rng(42);
         auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
@@ -591,10 +722,10 @@ private slots:
         QCOMPARE(refusals > 0, zeroStock);
 
         // The incremental recomputations agree with one over the whole ledger.
-        const QStringList incremental = snapshot(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
+        const QStringList incremental = test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
         db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
         proc::RunCostProcedure(db, costType);
-        QCOMPARE(snapshot(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), incremental);
+        QCOMPARE(test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), incremental);
 
         // Cancelling everything leaves the starting rows. Cost rows are given
         // back by the incoming lines that priced them, from what the ledger
@@ -616,8 +747,289 @@ private slots:
             }
         }
         QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemMoveTable").toInt(), 0);
-        QCOMPARE(snapshot(db, "StocksTable", "WarehouseNo, ItemNo"), startStock);
-        QCOMPARE(snapshot(db, "StockinUnitPriceTable", "WarehouseNo, ItemNo"), startCost);
+        QCOMPARE(test::tableRows(db, "StocksTable", "WarehouseNo, ItemNo"), startStock);
+        QCOMPARE(test::tableRows(db, "StockinUnitPriceTable", "WarehouseNo, ItemNo"), startCost);
+    }
+
+    // The hand-worked cases of the ledger order, on the test database and,
+    // on PostgreSQL, on a database whose own collation orders Chinese text
+    // by its reading (出库 before 入库, the other way round from the bytes).
+    void ledgerOrder_data()
+    {
+        QTest::addColumn<int>("index");
+        for (size_t i = 0; i < orderCases().size(); ++i)
+            QTest::newRow(orderCases()[i].name) << int(i);
+    }
+    void ledgerOrder()
+    {
+        QFETCH(int, index);
+        const OrderCase &c = orderCases()[size_t(index)];
+        test::TestDatabase t;
+        addItem(t.db(), "A");
+        const QStringList wrong = runOrderCase(t.db(), c);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join("; ")));
+        if (!t.isPostgres())
+            return;
+        auto maint = test::openPostgresMaintenance();
+        const QString name = QString("kelvo_zh_%1_%2").arg(QCoreApplication::applicationPid()).arg(index);
+        maint->exec("DROP DATABASE IF EXISTS " + name);
+        maint->exec("CREATE DATABASE " + name + " TEMPLATE template0 ENCODING 'UTF8' LOCALE 'C.UTF-8' "
+                    "LOCALE_PROVIDER icu ICU_LOCALE 'zh-CN'");
+        QStringList zhWrong;
+        bool readingOrder = false;
+        {
+            db::ConnectionSettings cs = t.settings();
+            cs.database = name;
+            auto zh = db::Database::open(cs);
+            db::schema::upgrade(*zh);
+            readingOrder = zh->scalar("SELECT CASE WHEN '出库' < '入库' THEN 1 ELSE 0 END").toInt() == 1;
+            addItem(*zh, "A");
+            zhWrong = runOrderCase(*zh, c);
+        }
+        maint->exec("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+        QVERIFY(readingOrder);
+        QVERIFY2(zhWrong.isEmpty(), qPrintable(zhWrong.join("; ")));
+    }
+
+    // A long run of refused postings, by the posting's own refusal and by a
+    // failing statement, leaves nothing behind: no row, no open transaction,
+    // no prepared statement on the server.
+    void refusalsLeaveNothingBehind()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        addItem(db, "A");
+        runDocumentTransaction(db, [&] {
+            StockPosting(db, options(1, true)).audit(doc("CR1", "2026-01-05"), {line(MoveKind::PurchaseReceipt, "W1", "A", 5, 10)});
+        });
+        if (t.isPostgres()) {
+            db.exec("CREATE FUNCTION refuse_bad() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused by test'; END $$ "
+                    "LANGUAGE plpgsql");
+            db.exec("CREATE TRIGGER refuse_bad BEFORE INSERT ON ItemMoveTable FOR EACH ROW "
+                    "WHEN (NEW.RelationNo = 'BAD') EXECUTE FUNCTION refuse_bad()");
+        } else {
+            db.exec("CREATE TRIGGER refuse_bad BEFORE INSERT ON ItemMoveTable WHEN NEW.RelationNo = 'BAD' "
+                    "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+        }
+        auto prepared = [&] {
+            return t.isPostgres() ? db.scalar("SELECT COUNT(*) FROM pg_prepared_statements").toInt() : 0;
+        };
+        const QStringList ledger = test::tableRows(db, "ItemMoveTable", "RelationNo");
+        const QStringList stocks = test::tableRows(db, "StocksTable", "ItemNo");
+        const int before = prepared();
+        int shortages = 0, failures = 0;
+        for (int i = 0; i < 100; ++i) {
+            const bool shortage = i % 2 == 0;
+            const QList<StockLine> lines{line(MoveKind::PurchaseReceipt, "W1", "A", 1, 10, 1),
+                                         line(MoveKind::SalesDelivery, "W1", "A", shortage ? 50 : 1, 10, 2)};
+            try {
+                runDocumentTransaction(db, [&] {
+                    StockPosting(db, options(1, true)).audit(doc(shortage ? "XC2" : "BAD", "2026-01-06"), lines);
+                });
+            } catch (const StockShortage &) {
+                ++shortages;
+            } catch (const db::DbError &e) {
+                QVERIFY2(e.message().contains("refused by test"), qPrintable(e.message()));
+                ++failures;
+            }
+            QCOMPARE(db.transactionDepth(), 0);
+        }
+        QCOMPARE(shortages, 50);
+        QCOMPARE(failures, 50);
+        QCOMPARE(prepared(), before);
+        QCOMPARE(test::tableRows(db, "ItemMoveTable", "RelationNo"), ledger);
+        QCOMPARE(test::tableRows(db, "StocksTable", "ItemNo"), stocks);
+    }
+
+    // The document transaction is run again after a deadlock or a
+    // serialization failure, and only then.
+    void documentTransactionRetries()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        addItem(db, "A");
+        int runs = 0;
+        QCOMPARE(runDocumentTransaction(db, [&] {
+                     ++runs;
+                     db.exec("UPDATE ItemTable SET ItemUnitPrice = ItemUnitPrice + 1");
+                     if (runs == 1)
+                         throw db::DbError("deadlock detected", {}, "40P01");
+                 }),
+                 1);
+        QCOMPARE(runs, 2);
+        QCOMPARE(db.scalar("SELECT ItemUnitPrice FROM ItemTable").toDouble(), 1.0);
+        runs = 0;
+        QVERIFY_THROWS_EXCEPTION(PostingRefused, runDocumentTransaction(db, [&] {
+                                     ++runs;
+                                     throw PostingRefused("refused");
+                                 }));
+        QCOMPARE(runs, 1);
+        runs = 0;
+        try {
+            runDocumentTransaction(
+                db, [&] {
+                    ++runs;
+                    throw db::DbError("could not serialize access", {}, "40001");
+                },
+                3);
+            QFAIL("no failure");
+        } catch (const db::DbError &e) {
+            QVERIFY(e.isRetryable());
+        }
+        QCOMPARE(runs, 3);
+        QCOMPARE(db.transactionDepth(), 0);
+        if (!t.isPostgres())
+            return;  // SQLite runs one write transaction at a time: it cannot deadlock
+
+        // A real deadlock: two workstations change two rows in opposite
+        // order. The server stops one of them; it runs again and commits.
+        db.exec("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', 'A', 0), ('W2', 'A', 0)");
+        QSemaphore firstDone[2];
+        std::atomic<int> retries{0};
+        QStringList errors;
+        QMutex errorsMutex;
+        auto body = [&](int me) {
+            return [&, me](db::Database &mine) {
+                bool first = true;
+                try {
+                    retries += runDocumentTransaction(mine, [&] {
+                        const char *order[2] = {"W1", "W2"};
+                        mine.exec("UPDATE StocksTable SET StocksQuantity = StocksQuantity + 1 WHERE WarehouseNo = :w",
+                                  {{"w", order[me]}});
+                        if (first) {
+                            first = false;
+                            firstDone[me].release();
+                            firstDone[1 - me].tryAcquire(1, 10000);
+                        }
+                        mine.exec("UPDATE StocksTable SET StocksQuantity = StocksQuantity + 1 WHERE WarehouseNo = :w",
+                                  {{"w", order[1 - me]}});
+                    });
+                } catch (const std::exception &e) {
+                    QMutexLocker l(&errorsMutex);
+                    errors << QString::fromUtf8(e.what());
+                }
+            };
+        };
+        std::unique_ptr<QThread> a(workstation(t, body(0))), b(workstation(t, body(1)));
+        a->start();
+        b->start();
+        QVERIFY(a->wait(60000) && b->wait(60000));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
+        QCOMPARE(retries.load(), 1);
+        QCOMPARE(db.scalar("SELECT SUM(StocksQuantity) FROM StocksTable").toDouble(), 4.0);
+    }
+
+    // Workstations auditing and cancelling documents over the same pairs, in
+    // random order and with their lines in random order: every document is
+    // posted whole or refused whole, no deadlock reaches anybody, stock
+    // equals the ledger, the ledger's costs are what a recomputation of it
+    // gives, and every cost row is the ledger's closing average.
+    void workstationsOnSharedPairs()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const QStringList items{"I1", "I2", "I3"}, whs{"W1", "W2"};
+        for (const QString &i : items)
+            addItem(db, i);
+        for (const QString &w : whs)
+            for (const QString &i : items)
+                runDocumentTransaction(db, [&] {
+                    StockPosting(db, options(1)).audit(doc("OPEN" + w + i, "2026-03-01"),
+                                                       {line(MoveKind::PurchaseReceipt, w, i, 12, 10)});
+                });
+        constexpr int kStations = 4, kDocs = 30;
+        struct Posted {
+            QString no;
+            int lines;
+            bool standing;  // audited and not cancelled
+        };
+        std::vector<std::vector<Posted>> posted(kStations);
+        QStringList errors;
+        QMutex errorsMutex;
+        std::atomic<int> refusals{0}, retries{0};
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int st = 0; st < kStations; ++st) {
+            threads.emplace_back(workstation(t, [&, st](db::Database &mine) {
+                std::mt19937 rng(1000 + st);
+                auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+                struct Mine {
+                    StockDocument d;
+                    QList<StockLine> lines;
+                    size_t index;
+                };
+                QList<Mine> standing;
+                for (int k = 0; k < kDocs; ++k) {
+                    try {
+                        if (!standing.isEmpty() && pick(4) == 0) {
+                            const int c = pick(int(standing.size()));
+                            const Mine m = standing[c];
+                            try {
+                                retries += runDocumentTransaction(
+                                    mine, [&] { StockPosting(mine, options(1, true)).cancelAudit(m.d, m.lines); });
+                                posted[st][m.index].standing = false;
+                                standing.removeAt(c);
+                            } catch (const PostingRefused &) {
+                                ++refusals;  // its stock is used by now: the document stays audited
+                            }
+                            continue;
+                        }
+                        Mine m;
+                        m.d = doc(QString("S%1D%2").arg(st).arg(k, 2, 10, QChar('0')),
+                                  QDate(2026, 3, 2).addDays(pick(4)).toString("yyyy-MM-dd"), pick(7200));
+                        const int count = 1 + pick(3);
+                        for (int i = 1; i <= count; ++i) {
+                            const QString w = whs[pick(2)], item = items[pick(3)];
+                            switch (pick(3)) {
+                            case 0:
+                                m.lines << line(MoveKind::PurchaseReceipt, w, item, 1 + pick(9), 5 + pick(20), i);
+                                break;
+                            case 1:
+                                m.lines << line(MoveKind::SalesDelivery, w, item, 1 + pick(9), 40, i);
+                                break;
+                            default:
+                                m.lines << line(MoveKind::TransferOut, w, item, 1 + pick(5), 10, i);
+                                m.lines << line(MoveKind::TransferIn, w == "W1" ? "W2" : "W1", item, 1 + pick(5), 10, i);
+                                m.lines.last().quantity = m.lines[m.lines.size() - 2].quantity;
+                                break;
+                            }
+                        }
+                        m.index = posted[st].size();
+                        posted[st].push_back({m.d.number, int(m.lines.size()), false});
+                        try {
+                            retries += runDocumentTransaction(
+                                mine, [&] { StockPosting(mine, options(1, true)).audit(m.d, m.lines); });
+                            posted[st][m.index].standing = true;
+                            standing << m;
+                        } catch (const PostingRefused &) {
+                            ++refusals;
+                        }
+                    } catch (const std::exception &e) {
+                        QMutexLocker l(&errorsMutex);
+                        errors << QString::fromUtf8(e.what());
+                    }
+                }
+            }));
+        }
+        for (auto &th : threads)
+            th->start();
+        for (auto &th : threads)
+            QVERIFY(th->wait(300000));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
+        qInfo() << "refused" << refusals.load() << "retried" << retries.load();
+
+        // Whole or nothing.
+        for (const auto &mine : posted)
+            for (const Posted &p : mine)
+                QCOMPARE(db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo = :n", {{"n", p.no}}).toInt(),
+                         p.standing ? p.lines : 0);
+        QVERIFY2(stockAgainstLedger(db).isEmpty(), qPrintable(stockAgainstLedger(db).join(", ")));
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM StocksTable WHERE StocksQuantity < 0").toInt(), 0);
+        QVERIFY2(costRowsAgainstLedger(db).isEmpty(), qPrintable(costRowsAgainstLedger(db).join("; ")));
+        QCOMPARE(db.scalar("SELECT ComputeDate FROM ComputeTable").toString(), proc::NothingStale());
+        const QStringList ledger = test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
+        db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+        proc::RunCostProcedure(db, 1);
+        QCOMPARE(test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), ledger);
     }
 };
 

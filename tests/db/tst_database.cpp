@@ -109,6 +109,36 @@ private slots:
         QCOMPARE(t->scalar("SELECT COUNT(*) FROM LockTable").toInt(), 1);
     }
 
+
+    void failedStatementsAreFreedWithTheirTransaction()
+    {
+        // A statement with values that fails inside a transaction stays
+        // prepared on PostgreSQL until the transaction is rolled back; a long
+        // run of refusals must not pile them up on the connection.
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("prepared statements are a PostgreSQL matter");
+        auto prepared = [&] { return t->scalar("SELECT COUNT(*) FROM pg_prepared_statements").toInt(); };
+        const int before = prepared();
+        for (int i = 0; i < 50; ++i) {
+            try {
+                db::Transaction outer(t.db());
+                t->exec("INSERT INTO LockTable (LockYear) VALUES (:y)", {{"y", QString::number(2100 + i)}});
+                if (i % 2) {
+                    db::Transaction inner(t.db());
+                    t->exec("INSERT INTO LockTable (LockYear, Month_1) VALUES (:y, :m)", {{"y", "x"}, {"m", "not a number"}});
+                    inner.commit();
+                }
+                t->exec("INSERT INTO LockTable (LockYear, Month_1) VALUES (:y, :m)", {{"y", "x"}, {"m", "not a number"}});
+                outer.commit();
+                QFAIL("no error");
+            } catch (const db::DbError &) {
+            }
+        }
+        QVERIFY(!t->inTransaction());
+        QCOMPARE(prepared(), before);
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM LockTable WHERE LockYear >= '2100'").toInt(), 0);
+    }
     void subtreeQueries()
     {
         test::TestDatabase t;
@@ -183,6 +213,82 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(db::DbError, other->exec("SELECT COUNT(*) FROM ItemTemp"));
         t->dropTempTable("ItemTemp");
         QVERIFY_THROWS_EXCEPTION(db::DbError, t->dropTempTable("x; drop table ItemTable"));
+    }
+
+    void namesFromTheCatalog()
+    {
+        test::TestDatabase t;
+        t->exec("CREATE TEMP TABLE ItemTemp AS SELECT ItemNo FROM ItemTable WHERE 1 = 0");
+        // A fresh connection: nothing looked up yet.
+        auto fresh = t.connectAgain();
+        for (db::Database *d : {&t.db(), fresh.get()}) {
+            const QStringList tables = d->tableNames();
+            const QStringList views = d->viewNames();
+            QVERIFY(tables.size() > 100);
+            QVERIFY(tables.contains(QStringLiteral("ItemTable")));   // as the schema spells it
+            QVERIFY(tables.contains(QStringLiteral("SchemaVersion")));
+            QVERIFY(!tables.contains(QStringLiteral("ItemTableView")));
+            QVERIFY(!tables.contains(QStringLiteral("ItemTemp"), Qt::CaseInsensitive));
+            QVERIFY(views.contains(QStringLiteral("ItemTableView")));
+            QVERIFY(!views.contains(QStringLiteral("ItemTable")));
+            for (const QString &n : tables + views)
+                QVERIFY2(!n.startsWith(QLatin1String("sqlite_")) && d->hasTable(n), qPrintable(n));
+        }
+    }
+
+    // Names that must never reach a statement: none of them is a table of
+    // the schema with a row version.
+    void rowVersionTriggerTakesOnlySchemaTables_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("two statements") << "StockinMasterTable_RowVersion ON StockinMasterTable; DROP TABLE UserTable; --";
+        QTest::newRow("unknown") << "NoSuchTable";
+        QTest::newRow("keyword") << "NULL";
+        QTest::newRow("empty") << "";
+        QTest::newRow("quoted") << "\"StockinMasterTable\"";
+        QTest::newRow("a view") << "StockinMasterView";
+        QTest::newRow("no row version") << "UserTable";
+    }
+    void rowVersionTriggerTakesOnlySchemaTables()
+    {
+        QFETCH(QString, name);
+        test::TestDatabase t;
+        QVERIFY_THROWS_EXCEPTION(db::DbError, t->createRowVersionTrigger(name));
+        QVERIFY(t->hasTable("UserTable"));
+        // A table of the schema in any case is taken.
+        t->createRowVersionTrigger("stockinmastertable");
+        t->exec("INSERT INTO StockinMasterTable (StockinNo) VALUES ('a')");
+        const qint64 v = t->scalar("SELECT UserEditFlag FROM StockinMasterTable").toLongLong();
+        t->exec("UPDATE StockinMasterTable SET StockinNo = StockinNo");
+        QCOMPARE(t->scalar("SELECT UserEditFlag FROM StockinMasterTable").toLongLong(), v + 1);
+    }
+
+    void dropTempTableTakesOnlyTempTables_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("two statements") << "ItemTemp; DROP TABLE ItemTable";
+        QTest::newRow("qualified") << "temp.ItemTable";
+        QTest::newRow("quoted") << "\"ItemTable\"";
+        QTest::newRow("comment") << "ItemTable--";
+        QTest::newRow("a schema table") << "ItemTable";
+        QTest::newRow("a schema table in other case") << "itemtable";
+        QTest::newRow("a view") << "ItemTableView";
+    }
+    void dropTempTableTakesOnlyTempTables()
+    {
+        QFETCH(QString, name);
+        test::TestDatabase t;
+        t->exec("INSERT INTO ItemTable (ItemNo) VALUES ('I1')");
+        t->exec("CREATE TEMP TABLE ItemTemp AS SELECT ItemNo FROM ItemTable");
+        QVERIFY_THROWS_EXCEPTION(db::DbError, t->dropTempTable(name));
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemTable").toInt(), 1);
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemTemp").toInt(), 1);
+        QVERIFY(t->hasTable("ItemTableView"));
+        // A name that is no table at all is nothing to drop.
+        t->dropTempTable("NULL");
+        t->dropTempTable("itemtemp");
+        QVERIFY_THROWS_EXCEPTION(db::DbError, t->exec("SELECT COUNT(*) FROM ItemTemp"));
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemTable").toInt(), 1);
     }
 };
 

@@ -3,6 +3,8 @@
 #include "db/schema.h"
 #include "testdb.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
@@ -12,6 +14,42 @@
 using namespace kelvo;
 
 namespace {
+
+// Every landed schema step with the SHA-256 of its file. A landed step is
+// never edited: a change goes into a new step. A new step adds its line
+// here when it lands (sha256sum src/db/schema/NNNN_name.sql).
+const struct {
+    const char *file;
+    const char *sha256;
+} kLandedSteps[] = {
+    {"0001_foundation.sql", "3d7ca8ccbd045322e48df1ba69d635f32fd6a22ed2051bc46112f8bca5fa764a"},
+    {"0002_tables.sql", "b47c1af776a297b278aa6c5ba323e3efe0531f456acdff4f82e05872ac75cea4"},
+    {"0003_views.sql", "4e9e4c33016c23e74e3bb8e7a1064cc5b48ccb4fe27d251fa601fd035acb4ece"},
+    {"0004_captions.sql", "8ea0f08dfdcf65668bfbb1dd40a018e40220ee5650f2cc156f42133ede049109"},
+    {"0005_programs.sql", "986ed82e96af88942bf17bc86c6817dcc2cad49c6660f43e66309f5d7b4b92b3"},
+    {"0006_posting.sql", "e1091e1b5603d0c6cec59b44f6eab0b53e4b47e99215a61349df24f614b81cd9"},
+    {"0007_reports.sql", "5cfec4f9ef0b6ad6678937fccdf26b4b49a955e40446200a2d6ae6fcf8f12751"},
+    {"0008_ledger_order.sql", "2f2277a93b0f799fb5c965c8aeb94ff2131896c24fbd1761c5429b268da440bc"},
+};
+// Steps up to this one made views of their own; later ones leave views to
+// the view scripts.
+const int kLastStepWithViews = 7;
+
+// The latest steps plus one more written by the test.
+QList<db::schema::Step> withExtraStep(const QString &script)
+{
+    QList<db::schema::Step> all = db::schema::steps();
+    all.append({db::schema::latestVersion() + 1, QStringLiteral("test"), script});
+    return all;
+}
+
+QStringList lower(const QStringList &names)
+{
+    QStringList out;
+    for (const QString &n : names)
+        out << n.toLower();
+    return out;
+}
 
 // Every table and view with its columns, names lower-cased.
 QMap<QString, QStringList> catalog(db::Database &d, QSql::TableType type)
@@ -55,6 +93,7 @@ private slots:
     {
         QTest::addColumn<int>("from");
         QTest::newRow("foundation only") << 1;
+        QTest::newRow("landed views") << 3;
         QTest::newRow("one step behind") << db::schema::latestVersion() - 1;
     }
     void upgradesFromEarlierVersionsEndIdentical()
@@ -62,6 +101,9 @@ private slots:
         QFETCH(int, from);
         test::TestDatabase old(true, from);
         QCOMPARE(db::schema::currentVersion(old.db()), from);
+        // An older database has the views its version made (dropped and
+        // made anew by the upgrade).
+        QVERIFY(!old->viewNames().isEmpty());
         db::schema::upgrade(old.db());
         QCOMPARE(db::schema::currentVersion(old.db()), db::schema::latestVersion());
         const auto fresh = everything(db());
@@ -71,6 +113,168 @@ private slots:
             QCOMPARE(upgraded.value(it.key()), it.value());
         QCOMPARE(one(old.db(), "SELECT COUNT(*) FROM DBFieldTable").toInt(),
                  one(db(), "SELECT COUNT(*) FROM DBFieldTable").toInt());
+    }
+
+    void landedStepsAreFrozen()
+    {
+        QMap<QString, QByteArray> known;
+        for (const auto &s : kLandedSteps)
+            known.insert(QString::fromLatin1(s.file), QByteArray(s.sha256));
+        const QDir dir(QStringLiteral(":/schema"));
+        const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+        QVERIFY(files.size() >= int(std::size(kLandedSteps)));
+        QStringList faults;
+        for (const QString &f : files) {
+            QFile file(dir.filePath(f));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray sum = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+            if (!known.contains(f))
+                faults << QStringLiteral("%1 has no checksum: add its line to kLandedSteps in tests/db/tst_schema.cpp "
+                                         "when the step lands (%2)")
+                              .arg(f, QString::fromLatin1(sum));
+            else if (known.value(f) != sum)
+                faults << QStringLiteral("%1 was changed after it landed: undo the change and put it in a new step")
+                              .arg(f);
+            known.remove(f);
+        }
+        for (auto it = known.cbegin(); it != known.cend(); ++it)
+            faults << QStringLiteral("%1 landed and is gone: a landed step is never removed").arg(it.key());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    }
+
+    void newStepsLeaveViewsToTheViewScripts()
+    {
+        QStringList faults;
+        static const QRegularExpression createView(QStringLiteral("\\bCREATE\\s+(OR\\s+REPLACE\\s+)?VIEW\\b"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        for (const auto &step : db::schema::steps())
+            if (step.version > kLastStepWithViews && createView.match(step.script).hasMatch())
+                faults << QStringLiteral("step %1 (%2) creates a view: views belong in src/db/views")
+                              .arg(step.version)
+                              .arg(step.name);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        QVERIFY(db::schema::viewScripts().size() > 1);
+    }
+
+    void viewScriptsKeepEveryLandedView()
+    {
+        test::TestDatabase landed(true, kLastStepWithViews);
+        const QStringList made = lower(landed->viewNames());
+        const QStringList now = lower(db().viewNames());
+        QVERIFY(made.size() > 100);
+        QStringList lost;
+        for (const QString &v : made)
+            if (!now.contains(v))
+                lost << v;
+        QVERIFY2(lost.isEmpty(), qPrintable("views the landed steps made and the view scripts lack: " + lost.join(' ')));
+    }
+
+    void addedColumnShowsThroughStarViews()
+    {
+        // ItemTableView and WarehouseView read "i.*" and "w.*"; the line
+        // views read ItemTable by name and keep their columns.
+        test::TestDatabase t;
+        const QStringList viewsBefore = lower(t->viewNames());
+        db::schema::upgrade(t.db(), withExtraStep(QStringLiteral(
+                                        "ALTER TABLE ItemTable ADD COLUMN ItemShelf $TEXT DEFAULT '';\n"
+                                        "ALTER TABLE WarehouseTable ADD COLUMN WarehouseZone $TEXT DEFAULT '';")));
+        QCOMPARE(db::schema::currentVersion(t.db()), db::schema::latestVersion() + 1);
+        QCOMPARE(lower(t->viewNames()), viewsBefore);
+        QVERIFY(t->hasColumn("ItemTableView", "ItemShelf"));
+        QVERIFY(t->hasColumn("WarehouseView", "WarehouseZone"));
+        QVERIFY(!t->hasColumn("StockinDetailView", "ItemShelf"));
+        t->exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemShelf) VALUES ('I1', '螺丝', 'A-3')");
+        t->exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName, WarehouseZone) VALUES ('W1', '一号库', '东区')");
+        QCOMPARE(t->scalar("SELECT ItemShelf FROM ItemTableView WHERE ItemNo = 'I1'").toString(), QStringLiteral("A-3"));
+        QCOMPARE(t->scalar("SELECT WarehouseZone FROM WarehouseView WHERE WarehouseNo = 'W1'").toString(),
+                 QStringLiteral("东区"));
+        // The column sits where the table has it, on both engines.
+        QCOMPARE(lower(t->columns("WarehouseView")).indexOf("warehousezone"),
+                 lower(t->columns("WarehouseTable")).indexOf("warehousezone"));
+    }
+
+
+    void changedViewScriptsReachAnUpToDateDatabase()
+    {
+        // A database whose steps are all applied but whose views were made
+        // from other view scripts gets them anew at start-up; an unchanged
+        // one is left alone.
+        test::TestDatabase t;
+        t->exec("DROP VIEW WarehouseView");
+        db::schema::upgrade(t.db());
+        t->forgetSchemaCache();
+        QVERIFY(!t->hasTable("WarehouseView"));
+        t->exec("UPDATE SchemaViews SET Fingerprint = 'older scripts'");
+        db::schema::upgrade(t.db());
+        t->forgetSchemaCache();
+        QVERIFY(t->hasTable("WarehouseView"));
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM SchemaViews").toInt(), 1);
+        QVERIFY(t->scalar("SELECT Fingerprint FROM SchemaViews").toString() != QLatin1String("older scripts"));
+    }
+    void failedUpgradeChangesNothing()
+    {
+        test::TestDatabase t;
+        const int views = t->viewNames().size();
+        const int columns = t->columns("ItemTable").size();
+        QVERIFY_THROWS_EXCEPTION(db::DbError,
+                                 db::schema::upgrade(t.db(), withExtraStep(QStringLiteral(
+                                                                 "ALTER TABLE ItemTable ADD COLUMN ItemShelf $TEXT;\n"
+                                                                 "INSERT INTO NoSuchTable VALUES (1);"))));
+        QVERIFY(!t->inTransaction());
+        QCOMPARE(db::schema::currentVersion(t.db()), db::schema::latestVersion());
+        QCOMPARE(t->viewNames().size(), views);
+        QCOMPARE(t->columns("ItemTable").size(), columns);
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemTableView").toInt(), 0);
+    }
+
+    void newFormsGoToTheAdministratorsOnly()
+    {
+        test::TestDatabase t;
+        const QString flags = "AddFlag, EditFlag, DeleteFlag, SearchFlag, SetFlag, GridSetFlag, ExportFlag, PrintFlag, "
+                              "SelectFlag, CheckFlag, UnCheckFlag";
+        // Admin holds every flag of the rights screen, Clerk all but one,
+        // Guest has no row for it; Clerk already has a row for one new form.
+        t->exec("INSERT INTO SetUserDetailTable (UserNo, FormName, " + flags +
+                ") VALUES ('Admin', 'FrmPurview', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1)");
+        t->exec("INSERT INTO SetUserDetailTable (UserNo, FormName, " + flags +
+                ") VALUES ('Clerk', 'frmpurview', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0)");
+        t->exec("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag) VALUES ('Clerk', 'FrmTestTwo', 1)");
+        t->exec("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag) VALUES ('Guest', 'FrmItem', 1)");
+        db::schema::upgrade(t.db(), withExtraStep(QStringLiteral(
+                                        "INSERT INTO ProgramTable (FormName, FormDesc, FormType, SEQ) VALUES "
+                                        "('FrmTestOne', '测试一', 'System', 901), ('FrmTestTwo', '测试二', 'System', 902);")));
+        const QString full = "SELECT COUNT(*) FROM SetUserDetailTable WHERE UserNo = :u AND FormName = :f AND " +
+                             QString(flags).replace(", ", " = 1 AND ") + " = 1";
+        const QString any = "SELECT COUNT(*) FROM SetUserDetailTable WHERE UserNo = :u AND FormName = :f";
+        for (const char *form : {"frmtestone", "FrmTestTwo"}) {
+            QCOMPARE(t->scalar(full, {{"u", "admin"}, {"f", form}}).toInt(), 1);
+            QCOMPARE(t->scalar(any, {{"u", "Guest"}, {"f", form}}).toInt(), 0);
+        }
+        QCOMPARE(t->scalar(any, {{"u", "Clerk"}, {"f", "FrmTestOne"}}).toInt(), 0);
+        QCOMPARE(t->scalar(any, {{"u", "Clerk"}, {"f", "FrmTestTwo"}}).toInt(), 1);
+        QCOMPARE(t->scalar(full, {{"u", "Clerk"}, {"f", "FrmTestTwo"}}).toInt(), 0);
+        // Forms that were there before get no new rows.
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM SetUserDetailTable WHERE UserNo = 'Admin'").toInt(), 3);
+    }
+
+    void supportFunctionsOfBothEngines()
+    {
+        QCOMPARE(one(db(), "SELECT julianday('2024-03-01') - julianday('2024-02-28')").toDouble(), 2.0);
+        QCOMPARE(one(db(), "SELECT julianday('2000-01-01 12:00:00')").toDouble(), 2451545.0);
+        QVERIFY(one(db(), "SELECT julianday('')").isNull());
+        // Days since a date, as the aging views count them (the date may
+        // turn while the statement runs).
+        const QDate before = QDate::currentDate();
+        const int days = one(db(), "SELECT CAST(julianday(date('now', 'localtime')) - julianday(:d) AS INTEGER)",
+                             {{"d", before.addDays(-10).toString("yyyy-MM-dd")}})
+                             .toInt();
+        QVERIFY2(days == 10 || days == 10 + before.daysTo(QDate::currentDate()), qPrintable(QString::number(days)));
+        const QString joined = one(db(), "SELECT group_concat(x, ';') FROM (SELECT 'a' AS x UNION ALL SELECT NULL "
+                                         "UNION ALL SELECT 'b') s")
+                                   .toString();
+        const QStringList parts = joined.split(';');
+        QCOMPARE(QSet<QString>(parts.begin(), parts.end()), (QSet<QString>{"a", "b"}));
+        QVERIFY(one(db(), "SELECT group_concat(x, ',') FROM (SELECT 'a' AS x) s WHERE 1 = 0").isNull());
     }
 
     void everyViewRunsOnAnEmptyDatabase()
@@ -241,8 +445,8 @@ private slots:
         QStringList missing;
         const auto all = everything(db());
         for (auto it = all.cbegin(); it != all.cend(); ++it) {
-            if (it.key() == QLatin1String("schemaversion"))
-                continue;  // bookkeeping of the schema steps, never shown
+            if (it.key() == QLatin1String("schemaversion") || it.key() == QLatin1String("schemaviews"))
+                continue;  // bookkeeping of the schema, never shown
             for (const QString &c : it.value())
                 if (!captioned.contains(c))
                     missing << it.key() + "." + c;

@@ -282,9 +282,10 @@ void TstMasterList::exportNames_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<int>("filter");
     QTest::addColumn<QString>("written");
-    QTest::newRow("appended") << "list" << 1 << "list.xls";
-    QTest::newRow("upper kept") << "list.XLS" << 1 << "list.XLS";
-    QTest::newRow("no dot kept") << "listxls" << 1 << "listxls";
+    QTest::newRow("appended") << "list" << 1 << "list.xlsx";
+    QTest::newRow("upper kept") << "list.XLSX" << 1 << "list.XLSX";
+    QTest::newRow("no dot kept") << "listxlsx" << 1 << "listxlsx";
+    QTest::newRow("xls is not the workbook's name") << "list.xls" << 1 << "list.xls.xlsx";
     QTest::newRow("csv") << "a.txt" << 2 << "a.txt.csv";
     QTest::newRow("htm") << "page.htm" << 3 << "page.htm";
     QTest::newRow("rtf") << "doc" << 4 << "doc.rtf";
@@ -330,7 +331,7 @@ void TstMasterList::exportFilesReadBack()
     QVERIFY(readText(rtf).startsWith("{\\rtf"));
 
     const QString xls = l.exportToFile(out.filePath("list"), 1);
-    QCOMPARE(QFileInfo(xls).fileName(), QString("list.xls"));
+    QCOMPARE(QFileInfo(xls).fileName(), QString("list.xlsx"));
     QProcess unzip;
     unzip.start("unzip", {"-p", xls, "xl/sharedStrings.xml"});
     QVERIFY(unzip.waitForFinished(30000));

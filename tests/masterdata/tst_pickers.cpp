@@ -62,6 +62,8 @@ private slots:
     void warehousePicker();
     void wildcardsMatchThemselves_data();
     void wildcardsMatchThemselves();
+    void everySearchFieldSearches_data();
+    void everySearchFieldSearches();
     void treePickers();
     void deptPickerReturnsWholeKey();
     void matchLists();
@@ -277,6 +279,37 @@ void TstPickers::wildcardsMatchThemselves()
     i.Edit1->setText(keyword);
     i.SpeedButton1Click();
     QCOMPARE(column(i.DBGridEh1, "ItemNo"), items);
+}
+
+void TstPickers::everySearchFieldSearches_data()
+{
+    QTest::addColumn<QString>("picker");
+    QTest::newRow("partners") << "FrmSelectCustomer";
+    QTest::newRow("items") << "FrmSelectItem";
+    QTest::newRow("employees") << "FrmSelectUser";
+}
+
+// Each entry of "查询栏位" names a column the picker's view has, of a type
+// LIKE works on, on both engines: a search by it runs without an error.
+void TstPickers::everySearchFieldSearches()
+{
+    QFETCH(QString, picker);
+    std::unique_ptr<TFrmSelectList> dlg;
+    if (picker == "FrmSelectCustomer")
+        dlg = std::make_unique<TFrmSelectCustomer>();
+    else if (picker == "FrmSelectItem")
+        dlg = std::make_unique<TFrmSelectItem>();
+    else
+        dlg = std::make_unique<TFrmSelectUser>();
+    QCOMPARE(dlg->objectName(), picker);
+    QCOMPARE(dlg->ComboBox1->count(), dlg->kind().searchFields.size());
+    ui::MessageRecorder rec;
+    for (int i = 0; i < dlg->ComboBox1->count(); ++i) {
+        dlg->ComboBox1->setCurrentIndex(i);
+        dlg->Edit1->setText("1");
+        dlg->SpeedButton1Click();
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(dlg->ComboBox1->currentText() + ": " + rec.last()));
+    }
 }
 
 void TstPickers::treePickers()

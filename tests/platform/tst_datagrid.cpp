@@ -414,6 +414,42 @@ private slots:
         QVERIFY2(!r.hasError(), qPrintable(r.errorString()));
     }
 
+    // Each type a list window offers writes the format its suffix names;
+    // the XML spreadsheet keeps the .xls name and is not offered.
+    void offeredExportTypesWriteTheirOwnFormat()
+    {
+        DataGrid g;
+        g.setRows({"ItemNo", "Quantity"}, {{"门市仓", 12.5}});
+        struct Expect {
+            const char *suffix;
+            QByteArray head;  // the file's first bytes
+        };
+        const QList<Expect> expected{{"xlsx", "PK"},
+                                     {"csv", "\xEF\xBB\xBF" "ItemNo,Quantity"},
+                                     {"htm", "<html"},
+                                     {"rtf", "{\\rtf1"},
+                                     {"txt", "\xEF\xBB\xBF" "ItemNo\tQuantity"}};
+        const auto &types = DataGrid::exportTypes();
+        QCOMPARE(types.size(), expected.size());
+        for (int i = 0; i < types.size(); ++i) {
+            const auto &t = types.at(i);
+            QCOMPARE(t.suffix, QString::fromLatin1(expected[i].suffix));
+            QCOMPARE(DataGrid::exportSuffix(t.format), t.suffix);
+            QVERIFY2(t.filter.endsWith(QStringLiteral("(*.%1)").arg(t.suffix)), qPrintable(t.filter));
+            const QString file = dir.filePath("offered." + t.suffix);
+            QVERIFY2(g.exportTo(file, t.format), qPrintable(g.errorString()));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QVERIFY2(f.readAll().startsWith(expected[i].head), expected[i].suffix);
+        }
+        QVERIFY(unzipMember(dir.filePath("offered.xlsx"), "xl/sharedStrings.xml").contains(QStringLiteral("门市仓")));
+        QCOMPARE(DataGrid::exportSuffix(DataGrid::ExportFormat::Xls), QStringLiteral("xls"));
+        QVERIFY(g.exportTo(dir.filePath("offered.xls"), DataGrid::ExportFormat::Xls));
+        QFile xls(dir.filePath("offered.xls"));
+        QVERIFY(xls.open(QIODevice::ReadOnly));
+        QVERIFY(xls.readAll().startsWith("<?xml"));
+    }
+
     void progressWindow()
     {
         ui::TfrmWait w;

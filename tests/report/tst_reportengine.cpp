@@ -5,6 +5,7 @@
 #include "report/reportpreview.h"
 #include "report/reportdesigner.h"
 
+#include <QFileDialog>
 #include <QGraphicsView>
 
 #include <QLineEdit>
@@ -144,10 +145,15 @@ private slots:
     void groupsSumTheirRows();
     void rendersPngWithTextsInPlace();
     void rendersPdfWithTextsAndTotals();
+    void pdfTextReadsBack_data();
+    void pdfTextReadsBack();
     void htmlAndSpreadsheetExports();
     void listLayoutCoversEveryField();
     void emptyDataPrintsEmptyReport();
     void previewNavigatesFindsAndExports();
+    void previewExportNames_data();
+    void previewExportNames();
+    void previewExportTakesTheChosenType();
     void designerPlacesObjectsByMouse();
 };
 
@@ -316,12 +322,64 @@ void TestReportEngine::rendersPdfWithTextsAndTotals()
     QVERIFY(text.contains(QStringLiteral("商品60")));
     QVERIFY(text.contains(QStringLiteral("615.00")));  // 10.25 * 60 with its format
     QVERIFY(text.contains(QStringLiteral("410.00")));
-    // Glyphs shared with radicals (页, 行) come back as the radical: test around them.
-    QVERIFY2(text.contains(QStringLiteral("合计：18757.5 共60")), qPrintable(text.right(300)));
+    QVERIFY2(text.contains(QStringLiteral("合计：18757.5 共60行")), qPrintable(text.right(300)));
     QVERIFY(text.contains(QStringLiteral("壹 捌 柒 伍 柒 伍 零")));  // the money cells
-    QVERIFY(text.contains(QStringLiteral("第2")));
-    QVERIFY(text.contains(QStringLiteral("本")));
+    QVERIFY(text.contains(QStringLiteral("第2页 共")));
+    QVERIFY(text.contains(QStringLiteral("本页")));
     QCOMPARE(text.count(QLatin1Char('\f')), e.pageCount());
+}
+
+void TestReportEngine::pdfTextReadsBack_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("template default") << ReportObject().fontFamily << false;
+    QTest::newRow("default bold") << ReportObject().fontFamily << true;
+    QTest::newRow("Noto Serif CJK") << QStringLiteral("Noto Serif CJK SC") << false;
+    QTest::newRow("Noto Sans CJK TC") << QStringLiteral("Noto Sans CJK TC") << false;
+    QTest::newRow("not installed") << QStringLiteral("宋体") << false;
+    QTest::newRow("Latin face") << QStringLiteral("DejaVu Sans") << false;
+}
+
+// Every character the report prints comes back from the PDF's text layer:
+// ideographs that share a glyph with a radical (门 ⻔, 页 ⻚, 行 ⾏, 金 ⾦,
+// 入 ⼊), digits after letters, amounts.
+void TestReportEngine::pdfTextReadsBack()
+{
+    QFETCH(QString, family);
+    QFETCH(bool, bold);
+    ReportData d;
+    d.addField(QStringLiteral("ItemNo"), QStringLiteral("商品编号"));
+    d.addField(QStringLiteral("Warehouse"), QStringLiteral("仓库"));
+    d.addField(QStringLiteral("Amount"), QStringLiteral("金额"));
+    d.addRow({QStringLiteral("A50"), QStringLiteral("门市仓"), 150.0});
+    d.addRow({QStringLiteral("B7x"), QStringLiteral("总仓"), 1234.5});
+    ReportTemplate t;
+    ReportBand detail;
+    detail.type = BandType::Detail;
+    detail.height = 8;
+    ReportObject line = text(QRectF(0, 0, 180, 8), QStringLiteral("[ItemNo] [Amount] [Warehouse] 入库出库 行 金额"));
+    line.format = QStringLiteral("0.00");
+    ReportBand footer;
+    footer.type = BandType::PageFooter;
+    footer.height = 8;
+    ReportObject page = text(QRectF(0, 0, 180, 8), QStringLiteral("第[PAGE]页 共[PAGECOUNT]页 合计：[SUM(Amount)]"));
+    for (ReportObject *o : {&line, &page}) {
+        o->fontFamily = family;
+        o->bold = bold;
+    }
+    detail.objects << line;
+    footer.objects << page;
+    t.bands << detail << footer;
+    ReportEngine e(t, d);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.pdf"));
+    e.exportPdf(path, 150);
+    const QString back = pdfText(path);
+    for (const QString &want : {QStringLiteral("A50 150.00 门市仓 入库出库 行 金额"),
+                                QStringLiteral("B7x 1234.50 总仓 入库出库 行 金额"),
+                                QStringLiteral("第1页 共1页 合计：1384.5")})
+        QVERIFY2(back.contains(want), qPrintable(QStringLiteral("%1 missing in:\n%2").arg(want, back)));
 }
 
 void TestReportEngine::htmlAndSpreadsheetExports()
@@ -369,8 +427,8 @@ void TestReportEngine::listLayoutCoversEveryField()
     QStringList texts;
     for (const PageText &t : e.pageTexts(0))
         texts << t.text;
-    for (const QString &caption : {"商品编号", "商品名称", "类别", "金额"})
-        QVERIFY2(texts.contains(caption), qPrintable(texts.join(',')));
+    for (const char *caption : {"商品编号", "商品名称", "类别", "金额"})
+        QVERIFY2(texts.contains(QString::fromUtf8(caption)), qPrintable(texts.join(',')));
     QVERIFY(texts.contains(QStringLiteral("商品5")));
     QVERIFY(texts.contains(QStringLiteral("153.75")));  // the amount column is summed
     QVERIFY(texts.contains(QStringLiteral("合计")));
@@ -444,6 +502,65 @@ void TestReportEngine::previewNavigatesFindsAndExports()
         QVERIFY2(QFileInfo(dir.filePath(QLatin1String(name))).size() > 0, name);
     }
     QVERIFY_THROWS_EXCEPTION(ReportError, w.exportTo(dir.filePath(QStringLiteral("a.doc"))));
+    // ".xls" would name a workbook in another format: not written.
+    QVERIFY_THROWS_EXCEPTION(ReportError, w.exportTo(dir.filePath(QStringLiteral("a.xls"))));
+}
+
+void TestReportEngine::previewExportNames_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("filter");  // index into exportFilters()
+    QTest::addColumn<QString>("written");
+    QTest::newRow("no suffix, pdf") << "/x/报表" << 0 << "/x/报表.pdf";
+    QTest::newRow("no suffix, png") << "/x/a" << 1 << "/x/a.png";
+    QTest::newRow("no suffix, jpg") << "/x/a" << 2 << "/x/a.jpg";
+    QTest::newRow("no suffix, htm") << "/x/a" << 3 << "/x/a.htm";
+    QTest::newRow("no suffix, xlsx") << "/x/a" << 4 << "/x/a.xlsx";
+    QTest::newRow("own suffix kept") << "/x/a.PDF" << 4 << "/x/a.PDF";
+    QTest::newRow("other known suffix kept") << "/x/a.jpeg" << 0 << "/x/a.jpeg";
+    QTest::newRow("unknown suffix") << "/x/2024.05" << 0 << "/x/2024.05.pdf";
+    QTest::newRow("xls is not a workbook name") << "/x/a.xls" << 4 << "/x/a.xls.xlsx";
+    QTest::newRow("dotted folder") << "/x.y/a" << 1 << "/x.y/a.png";
+}
+
+void TestReportEngine::previewExportNames()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, filter);
+    QFETCH(QString, written);
+    QCOMPARE(TFrmReportPreview::exportFileName(typed, TFrmReportPreview::exportFilters().at(filter)), written);
+}
+
+// Through the export button and Qt's save dialog: a name typed without a
+// suffix is written in the type chosen in the dialog.
+void TestReportEngine::previewExportTakesTheChosenType()
+{
+    ReportEngine e(deliveryNote(), sampleData(3));
+    e.setVariableProvider(variables);
+    TFrmReportPreview w(e, PrinterSettings());
+    w.show();
+    QTemporaryDir dir;
+    for (const QString &filter : {QStringLiteral("JPEG 图片 (*.jpg)"), QStringLiteral("Excel 文件 (*.xlsx)")}) {
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto *fd = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!fd)
+                return;
+            fd->selectNameFilter(filter);
+            fd->selectFile(dir.filePath(QStringLiteral("page")));
+            answered = true;
+            static_cast<QDialog *>(fd)->accept();  // as the Save button does
+        });
+        w.findChild<QPushButton *>("ExportButton")->click();
+        QVERIFY(answered);
+    }
+    QImage jpg(dir.filePath(QStringLiteral("page.jpg")), "JPEG");
+    QVERIFY(!jpg.isNull());
+    QFile x(dir.filePath(QStringLiteral("page.xlsx")));
+    QVERIFY(x.open(QIODevice::ReadOnly));
+    QCOMPARE(x.read(2), QByteArray("PK"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("page"))));
+    QCOMPARE(w.StatusLabel->text(), QStringLiteral("已导出到 %1").arg(dir.filePath(QStringLiteral("page.xlsx"))));
 }
 
 void TestReportEngine::designerPlacesObjectsByMouse()

@@ -1,0 +1,266 @@
+#include "fixtures.h"
+
+#include "core/password.h"
+#include "db/database.h"
+
+#include <QAtomicInt>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvo::test {
+
+namespace {
+
+QString cellText(const QVariant &v, int decimals)
+{
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (ok && v.typeId() != QMetaType::QString) {
+        const double dust = 0.5 * std::pow(10.0, -decimals);
+        return QString::number(std::fabs(d) < dust ? 0.0 : d, 'f', decimals);
+    }
+    return v.toString();
+}
+
+}  // namespace
+
+QStringList tableRows(db::Database &db, const QString &table, const QString &orderBy, int decimals)
+{
+    const QString t = db.canonicalTable(table);
+    const int columnCount = int(db.columns(t).size());
+    QStringList order;
+    for (const QString &c : orderBy.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        order << db.canonicalColumn(t, c);
+    if (!order.isEmpty())
+        for (int i = 1; i <= columnCount; ++i)
+            order << QString::number(i);
+    QString sql = QStringLiteral("SELECT * FROM %1").arg(t);
+    if (!order.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    QStringList out;
+    QSqlQuery q = db.exec(sql);
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i)
+            cells << cellText(q.value(i), decimals);
+        out << cells.join(QLatin1Char('|'));
+    }
+    if (order.isEmpty())
+        out.sort();
+    return out;
+}
+
+QStringList tablesRows(db::Database &db, const QStringList &tables, int decimals)
+{
+    QStringList out;
+    for (const QString &table : tables) {
+        const QString prefix = table + QLatin1Char(':');
+        for (const QString &row : tableRows(db, table, {}, decimals))
+            out << prefix + row;
+    }
+    return out;
+}
+
+QStringList rowChanges(const QStringList &before, const QStringList &after)
+{
+    QStringList gone = before;
+    QStringList added;
+    for (const QString &row : after) {
+        const qsizetype i = gone.indexOf(row);
+        if (i >= 0)
+            gone.removeAt(i);
+        else
+            added << row;
+    }
+    QStringList out;
+    for (const QString &row : std::as_const(gone))
+        out << QStringLiteral("- ") + row;
+    for (const QString &row : std::as_const(added))
+        out << QStringLiteral("+ ") + row;
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+
+FailingTrigger::FailingTrigger(db::Database &db, const QString &table, const QString &statement, int n) : m_db(db)
+{
+    static QAtomicInt serial;
+    static const QStringList kinds = {QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE")};
+    const QString kind = statement.trimmed().toUpper();
+    if (!kinds.contains(kind))
+        throw db::DbError(QStringLiteral("no statement kind for a failing trigger: %1").arg(statement));
+    if (n < 1)
+        throw db::DbError(QStringLiteral("a failing trigger counts from 1, not %1").arg(n));
+    // Only checked names and numbers of our own stand in the statements.
+    m_table = db.canonicalTable(table);
+    m_name = QStringLiteral("kelvo_fail%1").arg(serial.fetchAndAddOrdered(1) + 1);
+    m_message = QStringLiteral("test failure: %1 %2 of %3").arg(kind).arg(n).arg(m_table);
+    const QString counter = m_name + QStringLiteral("_count");
+
+    // An update of the row version alone is the row-version trigger's own
+    // second update (SQLite); it is no statement of the program.
+    QString when;
+    if (kind == QLatin1String("UPDATE") && db.isSqlite() && db.hasColumn(m_table, QStringLiteral("UserEditFlag"))) {
+        const QString flag = db.canonicalColumn(m_table, QStringLiteral("UserEditFlag"));
+        QStringList same{QStringLiteral("NEW.%1 = OLD.%1 + 1").arg(flag)};
+        for (const QString &c : db.columns(m_table))
+            if (c != flag)
+                same << QStringLiteral("NEW.%1 IS OLD.%1").arg(c);
+        when = QStringLiteral(" WHEN NOT (%1)").arg(same.join(QStringLiteral(" AND ")));
+    }
+
+    db.exec(QStringLiteral("CREATE TABLE %1 (k INTEGER NOT NULL PRIMARY KEY, seen INTEGER NOT NULL)").arg(counter));
+    if (db.isSqlite()) {
+        // RAISE(ABORT) undoes the statement, the count with it. No conflict
+        // clause: the one of the counted statement would take its place.
+        db.exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW%4 BEGIN "
+                               "INSERT INTO %5 (k, seen) SELECT 1, 0 WHERE NOT EXISTS (SELECT 1 FROM %5); "
+                               "UPDATE %5 SET seen = seen + 1 WHERE k = 1; "
+                               "SELECT RAISE(ABORT, '%6') FROM %5 WHERE k = 1 AND seen >= %7; END")
+                    .arg(m_name, kind, m_table, when, counter, m_message)
+                    .arg(n));
+    } else {
+        db.exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger AS $$ DECLARE n integer; BEGIN "
+                               "INSERT INTO %2 (k, seen) VALUES (1, 0) ON CONFLICT (k) DO NOTHING; "
+                               "UPDATE %2 SET seen = seen + 1 WHERE k = 1 RETURNING seen INTO n; "
+                               "IF n >= %3 THEN RAISE EXCEPTION '%4'; END IF; "
+                               "IF TG_OP = 'DELETE' THEN RETURN OLD; END IF; RETURN NEW; END $$ LANGUAGE plpgsql")
+                    .arg(m_name, counter)
+                    .arg(n)
+                    .arg(m_message));
+        db.exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
+                    .arg(m_name, kind, m_table));
+    }
+    m_installed = true;
+    db.forgetSchemaCache();
+}
+
+FailingTrigger::~FailingTrigger()
+{
+    try {
+        remove();
+    } catch (...) {
+    }
+}
+
+int FailingTrigger::count() const
+{
+    return m_db.scalar(QStringLiteral("SELECT COALESCE(MAX(seen), 0) FROM %1_count").arg(m_name)).toInt();
+}
+
+void FailingTrigger::remove()
+{
+    if (!m_installed)
+        return;
+    m_installed = false;
+    if (m_db.isSqlite()) {
+        m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(m_name));
+    } else {
+        m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2").arg(m_name, m_table));
+        m_db.exec(QStringLiteral("DROP FUNCTION IF EXISTS %1()").arg(m_name));
+    }
+    m_db.exec(QStringLiteral("DROP TABLE IF EXISTS %1_count").arg(m_name));
+    m_db.forgetSchemaCache();
+}
+
+// ---------------------------------------------------------------------------
+
+TestUser::TestUser(db::Database &db, const QString &userNo, const QString &userName)
+    : m_db(db), m_userNo(userNo), m_saved(login())
+{
+    db::Transaction t(db);
+    db.exec(QStringLiteral("DELETE FROM SetUserDetailTable WHERE UserNo = :u"), {{QStringLiteral("u"), userNo}});
+    db.exec(QStringLiteral("DELETE FROM SetUserTable WHERE SetUserNo = :u"), {{QStringLiteral("u"), userNo}});
+    db.exec(QStringLiteral("DELETE FROM UserTable WHERE UserNo = :u"), {{QStringLiteral("u"), userNo}});
+    db.exec(QStringLiteral("INSERT INTO UserTable (UserNo, UserName) VALUES (:u, :n)"),
+            {{QStringLiteral("u"), userNo}, {QStringLiteral("n"), userName}});
+    db.exec(QStringLiteral("INSERT INTO SetUserTable (SetUserNo, SetUserPassword) VALUES (:u, '')"),
+            {{QStringLiteral("u"), userNo}});
+    t.commit();
+}
+
+TestUser::~TestUser()
+{
+    if (m_loggedIn)
+        login() = m_saved;
+}
+
+TestUser &TestUser::grant(const QString &formName, const FormRights &r)
+{
+    db::Transaction t(m_db);
+    m_db.exec(QStringLiteral("DELETE FROM SetUserDetailTable WHERE UserNo = :u AND FormName = :f"),
+              {{QStringLiteral("u"), m_userNo}, {QStringLiteral("f"), formName}});
+    auto bit = [](bool on) { return QVariant(on ? 1 : 0); };
+    m_db.exec(QStringLiteral("INSERT INTO SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, "
+                             "SearchFlag, SetFlag, GridSetFlag, ExportFlag, PrintFlag, SelectFlag, CheckFlag, "
+                             "UnCheckFlag) VALUES (:u, :f, :a, :e, :d, :s, :st, :g, :x, :p, :sel, :c, :uc)"),
+              {{QStringLiteral("u"), m_userNo},
+               {QStringLiteral("f"), formName},
+               {QStringLiteral("a"), bit(r.add)},
+               {QStringLiteral("e"), bit(r.edit)},
+               {QStringLiteral("d"), bit(r.remove)},
+               {QStringLiteral("s"), bit(r.search)},
+               {QStringLiteral("st"), bit(r.set)},
+               {QStringLiteral("g"), bit(r.gridSet)},
+               {QStringLiteral("x"), bit(r.exportData)},
+               {QStringLiteral("p"), bit(r.print)},
+               {QStringLiteral("sel"), bit(r.select)},
+               {QStringLiteral("c"), bit(r.check)},
+               {QStringLiteral("uc"), bit(r.uncheck)}});
+    t.commit();
+    return *this;
+}
+
+TestUser &TestUser::allow(const QStringList &userFlags)
+{
+    for (const QString &flag : userFlags) {
+        const QString column = m_db.canonicalColumn(QStringLiteral("SetUserTable"), flag);
+        if (column.compare(QLatin1String("SetUserNo"), Qt::CaseInsensitive) == 0 ||
+            column.compare(QLatin1String("SetUserPassword"), Qt::CaseInsensitive) == 0)
+            throw db::DbError(QStringLiteral("no user flag: %1").arg(flag));
+        m_db.exec(QStringLiteral("UPDATE SetUserTable SET %1 = 1 WHERE SetUserNo = :u").arg(column),
+                  {{QStringLiteral("u"), m_userNo}});
+    }
+    return *this;
+}
+
+TestUser &TestUser::allowAll()
+{
+    QStringList flags = m_db.columns(QStringLiteral("SetUserTable"));
+    flags.removeIf([](const QString &c) {
+        return c.compare(QLatin1String("SetUserNo"), Qt::CaseInsensitive) == 0 ||
+               c.compare(QLatin1String("SetUserPassword"), Qt::CaseInsensitive) == 0;
+    });
+    return allow(flags);
+}
+
+TestUser &TestUser::setPassword(const QString &password)
+{
+    m_db.exec(QStringLiteral("UPDATE SetUserTable SET SetUserPassword = :p WHERE SetUserNo = :u"),
+              {{QStringLiteral("p"), hashPassword(password)}, {QStringLiteral("u"), m_userNo}});
+    return *this;
+}
+
+TestUser &TestUser::logIn(const QDate &businessDate)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM SetUserView WHERE SetUserNo = :u"),
+                            {{QStringLiteral("u"), m_userNo}});
+    if (!q.next())
+        throw db::DbError(QStringLiteral("the test user %1 is gone").arg(m_userNo));
+    LoginState &l = login();
+    l.setUser(q.record());
+    l.CurrentUserPassword.clear();
+    q.finish();
+    l.BusinessDate = businessDate;
+    l.loadCompanyOptions(m_db);
+    l.loadFieldCaptions(m_db);
+    m_loggedIn = true;
+    return *this;
+}
+
+}  // namespace kelvo::test

@@ -1,0 +1,115 @@
+#pragma once
+// Fixtures that screen and service tests share; they need the core only and
+// work alike on SQLite and PostgreSQL.
+//
+// - tableRows / tablesRows / rowChanges: the rows of chosen tables as text,
+//   to compare before and after.
+// - FailingTrigger: the n-th insert, update or delete on a table fails.
+// - TestUser: a user with chosen rights, logged in.
+
+#include "core/loginstate.h"
+#include "core/rights.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace kelvo::db {
+class Database;
+}
+
+namespace kelvo::test {
+
+// Every row of a table as one line of text, cells joined by '|': numbers with
+// `decimals` places (rounding dust and minus zero read 0), NULL as "NULL",
+// everything else as its text. The rows are ordered by orderBy (column names,
+// comma separated; ties in the order of every column), or sorted as text when
+// orderBy is empty, so two snapshots of the same rows are equal on either
+// engine. Table and column names are checked against the schema.
+QStringList tableRows(db::Database &db, const QString &table, const QString &orderBy = {}, int decimals = 6);
+
+// The rows of several tables, each line "Table:cells", tables in the order
+// given and the rows of each sorted as text.
+QStringList tablesRows(db::Database &db, const QStringList &tables, int decimals = 6);
+
+// What turned `before` into `after`: "- line" for each line gone and
+// "+ line" for each new one (a line that is there twice counts twice);
+// empty when nothing changed.
+QStringList rowChanges(const QStringList &before, const QStringList &after);
+
+// Makes the n-th row that statements of one kind (INSERT, UPDATE or DELETE)
+// write to a table fail, and every later one, until the object goes. The
+// failure is an ordinary database error (db::DbError) whose text is
+// message(). With one row per statement, as bills and lists write, that is
+// the n-th statement; a statement of many rows fails at its n-th row, as a
+// whole.
+//
+// The count is kept in a table of its own, inside the transactions it
+// counts: a transaction that is rolled back takes its rows off the count (a
+// retry fails at the same row again), and clearing every table starts the
+// count again. Updates that only move a row version (UserEditFlag) are not
+// counted.
+class FailingTrigger {
+public:
+    FailingTrigger(db::Database &db, const QString &table, const QString &statement, int n = 1);
+    ~FailingTrigger();
+    FailingTrigger(const FailingTrigger &) = delete;
+    FailingTrigger &operator=(const FailingTrigger &) = delete;
+
+    // The database's error text contains this.
+    QString message() const { return m_message; }
+    // Rows counted so far (by committed work and the current transaction).
+    int count() const;
+    // Drops the trigger now (the destructor does it otherwise).
+    void remove();
+
+private:
+    db::Database &m_db;
+    QString m_table;
+    QString m_name;
+    QString m_message;
+    bool m_installed = false;
+};
+
+// A user of the program with chosen rights: a row in UserTable and
+// SetUserTable (every flag off, no password) and no rights row for any form
+// until grant() adds one. logIn() sets the program's login state as the login
+// dialog and the main window leave it; the destructor puts back the login
+// state that was there before. For screens, make the test database the
+// program's connection first (TestDatabase::installAsAppDb).
+//
+//   TestUser user(t.db(), QStringLiteral("T01"));
+//   FormRights r;
+//   r.search = r.add = true;
+//   user.grant(QStringLiteral("FrmItem"), r).allow({QStringLiteral("AddItemType")}).logIn();
+class TestUser {
+public:
+    explicit TestUser(db::Database &db, const QString &userNo = QStringLiteral("T01"),
+                      const QString &userName = QStringLiteral("测试员"));
+    ~TestUser();
+    TestUser(const TestUser &) = delete;
+    TestUser &operator=(const TestUser &) = delete;
+
+    // The user's rights row for the form (an earlier row of the form goes).
+    TestUser &grant(const QString &formName, const FormRights &rights = FormRights::all());
+    // Turns on flags of SetUserTable by column name: AddUserType,
+    // EditItemType, SelfCheck, AddReport, ShowInPrice, ...
+    TestUser &allow(const QStringList &userFlags);
+    // Every flag of SetUserTable on.
+    TestUser &allowAll();
+    // Stores the password as the program does (hashed).
+    TestUser &setPassword(const QString &password);
+    // The program's login state: this user with the flags of SetUserTable,
+    // the business date, the company options and the field captions.
+    TestUser &logIn(const QDate &businessDate = QDate(2030, 1, 15));
+
+    QString userNo() const { return m_userNo; }
+
+private:
+    db::Database &m_db;
+    QString m_userNo;
+    LoginState m_saved;
+    bool m_loggedIn = false;
+};
+
+}  // namespace kelvo::test
