@@ -127,6 +127,7 @@ void TFrmJxcMain::firstShow()
     m_panels[3]->setText(QStringLiteral("系统日期：") + ChineseDate(QDate::currentDate()));
     l.loadCompanyOptions(appDb());
     l.loadFieldCaptions(appDb());
+    openStartupForms();
 }
 
 // ---------------------------------------------------------------- menus

@@ -63,6 +63,15 @@ QStringList startupForms(const IniFile &ini, const std::function<bool(const QStr
     return out;
 }
 
+void openStartupForms()
+{
+    const IniFile ini(login().ExePath);
+    const QStringList forms = startupForms(ini, [](const QString &f) { return HasPermission(f); });
+    if (g_formOpener)
+        for (const QString &f : forms)
+            g_formOpener(f);
+}
+
 int runProgram(QApplication &app)
 {
     // No display name: the window system would append it to every title.
@@ -95,13 +104,8 @@ int runProgram(QApplication &app)
     // The navigation page opens without the permission test.
     if (g_formOpener && ui::ScreenRegistry::instance().contains(QStringLiteral("FrmNav")))
         g_formOpener(QStringLiteral("FrmNav"));
-    {
-        const IniFile ini(login().ExePath);
-        const QStringList forms = startupForms(ini, [](const QString &f) { return HasPermission(f); });
-        if (g_formOpener)
-            for (const QString &f : forms)
-                g_formOpener(f);
-    }
+    // The StarShow query forms open from the main window's first show, once
+    // the business date and the company options are loaded.
     main->showMaximized();
     const int rc = app.exec();
     main.reset();

@@ -34,6 +34,10 @@ bool connectDatabase(const IniFile &ini, const QString &exePath);
 // The start-up query forms to open, in order: permitted and StarShow set.
 QStringList startupForms(const IniFile &ini, const std::function<bool(const QString &)> &hasPermission);
 
+// Opens the start-up query forms (startupForms with the login user's
+// permissions) through the form opener. The main window calls it from its
+// first show, after the business date and the company options are loaded.
+void openStartupForms();
 int runProgram(QApplication &app);
 
 }  // namespace kelvo::app

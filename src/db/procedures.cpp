@@ -1,5 +1,7 @@
 #include "db/procedures.h"
 
+#include "db/costing.h"
+
 namespace kelvo::db::proc {
 
 namespace {
@@ -9,8 +11,10 @@ std::optional<double> policyPrice(Database &db, const QString &partnerNo, const 
     QString sql = QStringLiteral(
         "SELECT p.UnitPrice FROM PriceTable p "
         "WHERE p.ItemNo = :item AND p.PriceType = :type "
-        "AND (p.ObjectNo = :partner OR ((p.ObjectNo = '' OR p.ObjectNo IS NULL) AND p.CustomerGrade <> '' "
-        "     AND p.CustomerGrade = (SELECT c.CustomerGrade FROM CustomerTable c WHERE c.CustomerNo = :partner))) "
+        "AND (p.ObjectNo = :partner OR ((p.ObjectNo = '' OR p.ObjectNo IS NULL) AND "
+        "     ((p.CustomerGrade <> '' "
+        "       AND p.CustomerGrade = (SELECT c.CustomerGrade FROM CustomerTable c WHERE c.CustomerNo = :partner)) "
+        "      OR p.CustomerGrade = '' OR p.CustomerGrade IS NULL))) "
         "AND substr(p.StartDate,1,10) <= :day "
         "AND (p.EndDate IS NULL OR p.EndDate = '' OR substr(p.EndDate,1,10) >= :day) "
         "AND p.Qty <= :qty ");
@@ -23,7 +27,7 @@ std::optional<double> policyPrice(Database &db, const QString &partnerNo, const 
         sql += QStringLiteral("AND p.ItemUnit = :unit ");
         params.append({QStringLiteral("unit"), *unit});
     }
-    sql += QStringLiteral("ORDER BY CASE WHEN p.ObjectNo = :partner THEN 0 ELSE 1 END, p.Qty DESC, p.StartDate DESC, "
+    sql += QStringLiteral("ORDER BY CASE WHEN p.ObjectNo = :partner THEN 0 WHEN p.CustomerGrade <> '' THEN 1 ELSE 2 END, p.Qty DESC, p.StartDate DESC, "
                           "p.ID DESC LIMIT 1");
     QSqlQuery q = db.exec(sql, params);
     if (q.next())
@@ -58,6 +62,90 @@ std::optional<double> GetNearSalesPrice(Database &db, const QString &itemNo, con
     if (q.next())
         return q.value(0).toDouble();
     return std::nullopt;
+}
+
+QList<UserPurviewRow> GetUserPurview(Database &db, const QString &userNo)
+{
+    // FormName and UserNo compare without case on both engines.
+    QSqlQuery q = db.exec(QStringLiteral(
+                              "SELECT p.FormName, p.FormDesc, p.FormType, p.SEQ, d.AddFlag, d.EditFlag, d.DeleteFlag, "
+                              "d.SearchFlag, d.SetFlag, d.GridSetFlag, d.ExportFlag, d.PrintFlag, d.SelectFlag, "
+                              "d.CheckFlag, d.UnCheckFlag "
+                              "FROM ProgramTable p LEFT JOIN SetUserDetailTable d "
+                              "ON d.FormName = p.FormName AND d.UserNo = :u "
+                              "ORDER BY p.FormType, p.SEQ, p.FormName"),
+                          {{QStringLiteral("u"), userNo}});
+    QList<UserPurviewRow> out;
+    while (q.next()) {
+        UserPurviewRow r;
+        r.FormName = q.value(0).toString();
+        r.FormDESC = q.value(1).toString();
+        r.FormType = q.value(2).toString();
+        r.SEQ = q.value(3).toInt();
+        for (int i = 0; i < 11; ++i)
+            r.flags[size_t(i)] = q.value(4 + i).toInt() != 0;  // NULL (no row) is off
+        out.append(r);
+    }
+    return out;
+}
+
+namespace {
+// Unit price of the latest line of an audited document of the item in
+// either of its units, converted into `unit`; 0 without such a line.
+double latestLinePrice(Database &db, const QString &sql, const QString &itemNo, const ItemUnits &units,
+                       const QString &unit)
+{
+    QSqlQuery q = db.exec(sql, {{QStringLiteral("item"), itemNo},
+                                {QStringLiteral("unit0"), units.mainUnit},
+                                {QStringLiteral("unit1"), units.secondUnit.isEmpty() ? units.mainUnit : units.secondUnit}});
+    if (!q.next())
+        return 0;
+    const double price = q.value(0).toDouble();
+    const QString lineUnit = q.value(1).toString();
+    const bool lineMain = lineUnit.compare(units.mainUnit, Qt::CaseInsensitive) == 0;
+    const bool wantMain = unit.compare(units.mainUnit, Qt::CaseInsensitive) == 0;
+    if (lineMain == wantMain)
+        return price;
+    if (units.relation <= 0)
+        return 0;
+    return wantMain ? price / units.relation : price * units.relation;
+}
+}  // namespace
+
+std::optional<NearPrice> GetNearPrice(Database &db, const QString &itemNo, const QString &unit)
+{
+    QSqlQuery item = db.exec(QStringLiteral("SELECT ItemUnit, ItemUnit1, ItemUnitRelation FROM ItemTable WHERE ItemNo = :i"),
+                             {{QStringLiteral("i"), itemNo}});
+    if (!item.next())
+        return std::nullopt;
+    ItemUnits units;
+    units.mainUnit = item.value(0).toString();
+    units.secondUnit = item.value(1).toString();
+    units.relation = item.value(2).toDouble();
+    const bool isMain = unit.compare(units.mainUnit, Qt::CaseInsensitive) == 0;
+    const bool isSecond = !units.secondUnit.isEmpty() && unit.compare(units.secondUnit, Qt::CaseInsensitive) == 0;
+    if (unit.isEmpty() || (!isMain && !isSecond))
+        return std::nullopt;
+
+    NearPrice r;
+    r.InPrice = latestLinePrice(
+        db,
+        QStringLiteral("SELECT d.ItemUnitPrice, d.ItemUnit FROM StockinDetailTable d "
+                       "JOIN StockinMasterTable m ON m.StockinNo = d.StockinNo "
+                       "WHERE d.ItemNo = :item AND (d.ItemUnit = :unit0 OR d.ItemUnit = :unit1) "
+                       "AND m.StockinCheckStatus = '已审核' "
+                       "ORDER BY m.StockinDate DESC, m.CreateTime DESC, d.StockinNo DESC, d.Itm DESC LIMIT 1"),
+        itemNo, units, unit);
+    r.OutPrice = latestLinePrice(
+        db,
+        QStringLiteral("SELECT d.ItemUnitPrice, d.ItemUnit FROM SalesDetailTable d "
+                       "JOIN SalesMasterTable m ON m.SalesNo = d.SalesNo "
+                       "WHERE d.ItemNo = :item AND (d.ItemUnit = :unit0 OR d.ItemUnit = :unit1) "
+                       "AND m.SalesStatus = '已审核' "
+                       "ORDER BY m.SalesDate DESC, m.CreateTime DESC, d.SalesNo DESC, d.Itm DESC LIMIT 1"),
+        itemNo, units, unit);
+    r.AreaPrice = GetCostPrice(db, QString(), itemNo, unit, 1);
+    return r;
 }
 
 }  // namespace kelvo::db::proc

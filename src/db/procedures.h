@@ -5,14 +5,18 @@
 #include "db/database.h"
 
 #include <QDate>
+#include <QList>
+#include <array>
 #include <optional>
 
 namespace kelvo::db::proc {
 
 // Price-policy price (PriceTable): sales (PriceType 售价) or purchase
 // (进价) policies of the item valid on date for at most quantity; a
-// partner's own policy before one for its grade, then the largest quantity
-// break, then the latest start. nullopt when no policy applies.
+// partner's own policy before one for its grade, and that before a policy
+// naming neither partner nor grade (it applies to every partner); then the
+// largest quantity break, then the latest start. nullopt when no policy
+// applies.
 std::optional<double> GetPrice(Database &db, const QString &partnerNo, const QString &itemNo, const QDate &date,
                                double quantity, bool sales);
 // The same limited to one unit of the item.
@@ -21,5 +25,33 @@ std::optional<double> GetPrice_1(Database &db, const QString &partnerNo, const Q
 // Latest sales unit price of the item in that unit to that customer.
 std::optional<double> GetNearSalesPrice(Database &db, const QString &itemNo, const QString &unit,
                                         const QString &customerNo);
+
+// Price information of an item in one of its units.
+struct NearPrice {
+    double InPrice = 0;    // latest purchase: unit price of the latest audited receipt line
+    double OutPrice = 0;   // latest sales: unit price of the latest audited delivery line
+    double AreaPrice = 0;  // moving-average cost over the warehouses, weighted by their stock
+};
+// GetNearPrice: the three prices of the item, each given per `unit`; a line
+// entered in the item's other unit counts after conversion by
+// ItemUnitRelation (main units per secondary unit). A price nothing is known
+// of is 0. nullopt when the item does not exist or the unit is none of its
+// units.
+std::optional<NearPrice> GetNearPrice(Database &db, const QString &itemNo, const QString &unit);
+
+// One form of ProgramTable with a user's eleven flags on it, in the flag
+// order of SetUserDetailTable: AddFlag, EditFlag, DeleteFlag, SearchFlag,
+// SetFlag, GridSetFlag, ExportFlag, PrintFlag, SelectFlag, CheckFlag,
+// UnCheckFlag.
+struct UserPurviewRow {
+    QString FormName;
+    QString FormDESC;
+    QString FormType;
+    int SEQ = 0;
+    std::array<bool, 11> flags{};
+};
+// A row for every form of ProgramTable, ordered by FormType and SEQ; the
+// flags of a form the user has no rights row for are all off.
+QList<UserPurviewRow> GetUserPurview(Database &db, const QString &userNo);
 
 }  // namespace kelvo::db::proc

@@ -41,9 +41,15 @@ void runStatements(Database &db, const QStringList &statements)
 {
     static const QRegularExpression createTable(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+([A-Za-z_][A-Za-z0-9_]*)"),
                                                 QRegularExpression::CaseInsensitiveOption);
+    // A row version added to an existing table gets its trigger as well.
+    static const QRegularExpression addColumn(
+        QStringLiteral("^\\s*ALTER\\s+TABLE\\s+([A-Za-z_][A-Za-z0-9_]*)\\s+ADD\\s+(COLUMN\\s+)?[A-Za-z_][A-Za-z0-9_]*\\s+\\$ROWVERSION\\b"),
+        QRegularExpression::CaseInsensitiveOption);
     for (const QString &s : statements) {
         db.exec(db.ddl(s));
-        const auto m = createTable.match(s);
+        auto m = createTable.match(s);
+        if (!m.hasMatch())
+            m = addColumn.match(s);
         if (m.hasMatch() && s.contains(QLatin1String("$ROWVERSION"))) {
             db.forgetSchemaCache();
             db.createRowVersionTrigger(m.captured(1));

@@ -11,6 +11,9 @@
 #include "report/frmreportselect.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QSortFilterProxyModel>
+#include <QToolButton>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
@@ -59,7 +62,24 @@ QAction *menuEntry(QMenu *menu, const QString &name, const QString &caption, con
     return a;
 }
 
+// The list's rows for a printout: the row version is no field of a report.
+class WithoutRowVersion : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool filterAcceptsColumn(int column, const QModelIndex &) const override
+    {
+        return sourceModel()->headerData(column, Qt::Horizontal, Qt::UserRole).toString().compare(
+                   QLatin1String("UserEditFlag"), Qt::CaseInsensitive) != 0 &&
+               sourceModel()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString().compare(
+                   QLatin1String("UserEditFlag"), Qt::CaseInsensitive) != 0;
+    }
+};
+
 }  // namespace
+
+QString rowChangedReason() { return QStringLiteral("资料已被其他用户修改，请重新读取。"); }
 
 // ---------------------------------------------------------------- list window
 
@@ -85,7 +105,23 @@ TFrmMasterList::TFrmMasterList(MasterListConfig config, QWidget *parent, db::Dat
     EditButton = barButton(BarManager, QStringLiteral("EditButton"), QStringLiteral("修改"));
     DeleteButton = barButton(BarManager, QStringLiteral("DeleteButton"), QStringLiteral("删除"));
     BarManager->addSeparator();
-    dxBarButton1 = barButton(BarManager, QStringLiteral("dxBarButton1"), QStringLiteral("栏位设置"));
+    if (m_cfg.hasDetail && !m_cfg.detail.gridSetCaption.isEmpty()) {
+        // "栏位设置" is a sub-menu of the two grids' settings.
+        GridSetMenuButton = new QToolButton(BarManager);
+        GridSetMenuButton->setObjectName(QStringLiteral("GridSetMenu"));
+        GridSetMenuButton->setText(QStringLiteral("栏位设置"));
+        GridSetMenuButton->setPopupMode(QToolButton::InstantPopup);
+        auto *menu = new QMenu(GridSetMenuButton);
+        dxBarButton1 = menuEntry(menu, QStringLiteral("dxBarButton1"),
+                                 m_cfg.detail.listGridSetCaption.isEmpty() ? QStringLiteral("栏位设置")
+                                                                           : m_cfg.detail.listGridSetCaption);
+        dxBarButton6 = menuEntry(menu, QStringLiteral("dxBarButton6"), m_cfg.detail.gridSetCaption);
+        GridSetMenuButton->setMenu(menu);
+        GridSetAnchor = BarManager->addWidget(GridSetMenuButton);
+    } else {
+        dxBarButton1 = barButton(BarManager, QStringLiteral("dxBarButton1"), QStringLiteral("栏位设置"));
+        GridSetAnchor = dxBarButton1;
+    }
     if (!m_cfg.reportName.isEmpty())
         PrintButton = barButton(BarManager, m_cfg.printButtonName, QStringLiteral("列印"));
     ExportButton = barButton(BarManager, QStringLiteral("ExportButton"), QStringLiteral("导出"));
@@ -118,6 +154,12 @@ TFrmMasterList::TFrmMasterList(MasterListConfig config, QWidget *parent, db::Dat
         SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
         SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
         h->addWidget(SpeedButton1);
+        if (!m_cfg.stoppedCaption.isEmpty()) {
+            CheckBox1 = new QCheckBox(m_cfg.stoppedCaption, panel);
+            CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+            CheckBox1->setChecked(m_cfg.stoppedDefault);
+            h->addWidget(CheckBox1);
+        }
         lay->addWidget(panel);
         connect(SpeedButton1, &QPushButton::clicked, this, &TFrmMasterList::SpeedButton1Click);
         connect(Edit1, &QLineEdit::returnPressed, this, &TFrmMasterList::SpeedButton1Click);
@@ -137,12 +179,46 @@ TFrmMasterList::TFrmMasterList(MasterListConfig config, QWidget *parent, db::Dat
     connect(DBGridEh1, &kelvo::ui::DataGrid::currentRowChanged, this, &TFrmMasterList::DataSource1DataChange);
     connect(DBGridEh1, &kelvo::ui::DataGrid::dataReloaded, this, &TFrmMasterList::DataSource1DataChange);
 
+    // The list, with the second grid below it.
+    QWidget *listArea = DBGridEh1;
+    if (m_cfg.hasDetail) {
+        spl1 = new QSplitter(Qt::Vertical, this);
+        spl1->setObjectName(QStringLiteral("spl1"));
+        spl1->addWidget(DBGridEh1);
+        DetailPanel = new QWidget(spl1);
+        DetailPanel->setObjectName(QStringLiteral("DetailPanel"));
+        auto *v = new QVBoxLayout(DetailPanel);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(0);
+        if (!m_cfg.detail.title.isEmpty()) {
+            DetailTitle = new QLabel(m_cfg.detail.title, DetailPanel);
+            DetailTitle->setObjectName(QStringLiteral("DetailTitle"));
+            DetailTitle->setStyleSheet(QStringLiteral("QLabel { background: #dfe7f2; padding: 3px 6px; }"));
+            v->addWidget(DetailTitle);
+        }
+        DetailGrid = new kelvo::ui::DataGrid(DetailPanel);
+        DetailGrid->setObjectName(m_cfg.detail.gridName);
+        DetailGrid->setFormName(m_cfg.formName);
+        DetailGrid->view()->setAlternatingRowColors(true);
+        disconnect(DetailGrid->view()->horizontalHeader(), &QHeaderView::sectionClicked, DetailGrid, nullptr);
+        if (m_cfg.detail.titleSort)
+            connect(DetailGrid->view()->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                    &TFrmMasterList::DetailTitleBtnClick);
+        v->addWidget(DetailGrid, 1);
+        spl1->addWidget(DetailPanel);
+        spl1->setStretchFactor(0, 3);
+        spl1->setStretchFactor(1, 1);
+        listArea = spl1;
+        if (dxBarButton6)
+            connect(dxBarButton6, &QAction::triggered, this, &TFrmMasterList::dxBarButton6Click);
+    }
+
     if (m_cfg.hasTree) {
         auto *split = new QSplitter(Qt::Horizontal, this);
         TreeView1 = new kelvo::ui::TCategoryTree(split, m_db);
         TreeView1->setObjectName(QStringLiteral("TreeView1"));
         split->addWidget(TreeView1);
-        split->addWidget(DBGridEh1);
+        split->addWidget(listArea);
         split->setStretchFactor(1, 1);
         lay->addWidget(split, 1);
         connect(TreeView1, &kelvo::ui::TCategoryTree::currentKeyChanged, this, &TFrmMasterList::TreeView1Change);
@@ -167,7 +243,7 @@ TFrmMasterList::TFrmMasterList(MasterListConfig config, QWidget *parent, db::Dat
         connect(N2, &QAction::triggered, DeptEditButton, &QAction::trigger);
         connect(N3, &QAction::triggered, DeptDeleteButton, &QAction::trigger);
     } else {
-        lay->addWidget(DBGridEh1, 1);
+        lay->addWidget(listArea, 1);
     }
 
     dxStatusBar1 = new QStatusBar(this);
@@ -245,6 +321,10 @@ void TFrmMasterList::FormShow()
         TreeView1->reload();
     }
     openStatement(m_cfg.openSql, {}, true);
+    if (DetailGrid) {
+        refreshDetail();
+        kelvo::ui::BuildGridColumns(m_cfg.formName, DetailGrid, &database());
+    }
 }
 
 void TFrmMasterList::readRights()
@@ -256,6 +336,10 @@ void TFrmMasterList::readRights()
     CanExport = r.exportData;
     CanPrint = !m_cfg.reportName.isEmpty() && r.print;
     CanSetGrid = r.gridSet;
+    if (m_cfg.hasDetail && !m_cfg.detail.rightsForm.isEmpty())
+        DetailRights = ReadFormRights(database(), login().CurrentUserNo, m_cfg.detail.rightsForm);
+    else if (m_cfg.hasDetail)
+        DetailRights = FormRights::all();
 }
 
 void TFrmMasterList::applyRights()
@@ -265,6 +349,10 @@ void TFrmMasterList::applyRights()
     DeleteButton->setEnabled(CanDelete);
     ExportButton->setEnabled(CanExport);
     dxBarButton1->setEnabled(CanSetGrid);
+    if (dxBarButton6)
+        dxBarButton6->setEnabled(DetailRights.gridSet);
+    if (DetailPanel)
+        DetailPanel->setVisible(DetailRights.search);
     if (PrintButton)
         PrintButton->setEnabled(CanPrint);
     if (AddMenu) {
@@ -285,9 +373,12 @@ void TFrmMasterList::applyRights()
     }
 }
 
-void TFrmMasterList::openStatement(const QString &sql, const db::Params &params, bool buildColumns)
+void TFrmMasterList::openStatement(const QString &sql, const db::Params &givenParams, bool buildColumns)
 {
     m_sortField.clear();
+    db::Params params = givenParams;
+    if (sql.contains(QLatin1String(":S1")))
+        params.append({QStringLiteral("S1"), m_cfg.activeValue});
     try {
         DBGridEh1->open(sql, params, &database());
     } catch (...) {
@@ -320,7 +411,11 @@ void TFrmMasterList::SpeedButton1Click()
     db::Database &d = database();
     const QString table = d.canonicalTable(m_cfg.table);
     QString where;
-    if (!m_cfg.keywordColumns.isEmpty()) {
+    const QString special = (m_cfg.searchCondition && ComboBox1) ? m_cfg.searchCondition(ComboBox1->currentIndex())
+                                                                  : QString();
+    if (!special.isEmpty()) {
+        where = special;
+    } else if (!m_cfg.keywordColumns.isEmpty()) {
         QStringList parts;
         for (const QString &c : m_cfg.keywordColumns)
             parts << QStringLiteral("(") + d.canonicalColumn(table, c) + QStringLiteral(" like :A1") +
@@ -333,7 +428,8 @@ void TFrmMasterList::SpeedButton1Click()
         where = d.canonicalColumn(table, column) + QStringLiteral(" like :A1") + dialect::likeEscape();
     }
     try {
-        openStatement(QStringLiteral("Select * From ") + table + QStringLiteral(" where ") + where +
+        openStatement(QStringLiteral("Select ") + selectList() + QStringLiteral(" From ") + table +
+                          QStringLiteral(" where (") + where + QLatin1Char(')') + stoppedCondition() +
                           QStringLiteral(" Order by ") + m_cfg.orderBy,
                       params, true);
     } catch (const db::DbError &e) {
@@ -351,9 +447,75 @@ void TFrmMasterList::TreeView1Change()
     db::Database &d = database();
     const QString table = d.canonicalTable(m_cfg.table);
     const QString column = d.canonicalColumn(table, m_cfg.tree.listField);
-    openStatement(QStringLiteral("Select * From ") + table + QStringLiteral(" where (") + column + QStringLiteral(" In (") +
-                      m_cfg.tree.subtreeSql + QStringLiteral(")) Order by ") + m_cfg.orderBy,
+    openStatement(QStringLiteral("Select ") + selectList() + QStringLiteral(" From ") + table + QStringLiteral(" where (") +
+                      column + QStringLiteral(" In (") + m_cfg.tree.subtreeSql + QStringLiteral("))") +
+                      stoppedCondition() + QStringLiteral(" Order by ") + m_cfg.orderBy,
                   {{QStringLiteral("A1"), key}}, false);
+}
+
+QString TFrmMasterList::selectList()
+{
+    if (m_cfg.columns.isEmpty())
+        return QStringLiteral("*");
+    db::Database &d = database();
+    const QString table = d.canonicalTable(m_cfg.table);
+    QStringList cols;
+    for (const QString &c : m_cfg.columns)
+        cols << d.canonicalColumn(table, c);
+    return cols.join(QLatin1Char(','));
+}
+
+QString TFrmMasterList::stoppedCondition()
+{
+    if (!CheckBox1 || !CheckBox1->isChecked())
+        return {};
+    db::Database &d = database();
+    const QString table = d.canonicalTable(m_cfg.table);
+    // The value is the configuration's own; it still goes as a parameter.
+    return QStringLiteral(" and (") + d.canonicalColumn(table, m_cfg.stoppedColumn) + QStringLiteral("=:S1)");
+}
+
+QString TFrmMasterList::usageRefusal(const QVariant &key)
+{
+    db::Database &d = database();
+    for (const UsageProbe &p : m_cfg.usageProbes) {
+        const QString table = d.canonicalTable(p.table);
+        const QString column = d.canonicalColumn(table, p.column);
+        const int n = d.scalar(QStringLiteral("Select Count(*) From ") + table + QStringLiteral(" where (") + column +
+                                   QStringLiteral("=:A1)"),
+                               {{QStringLiteral("A1"), key}})
+                          .toInt();
+        if (n > 0)
+            return QString(m_cfg.usageWarning).replace(QStringLiteral("%1"), p.label);
+    }
+    return {};
+}
+
+void TFrmMasterList::refreshDetail()
+{
+    if (!DetailGrid || m_writing || !m_cfg.detail.statement)
+        return;
+    const auto st = m_cfg.detail.statement(this, currentRecord());
+    m_detailSortField.clear();
+    DetailGrid->open(st.first, st.second, &database());
+}
+
+void TFrmMasterList::dxBarButton6Click()
+{
+    if (DetailGrid)
+        kelvo::ui::ShowGridSetDialog(m_cfg.formName, DetailGrid, this);
+}
+
+void TFrmMasterList::DetailTitleBtnClick(int column)
+{
+    const QList<kelvo::ui::GridColumn> cols = DetailGrid->columns();
+    if (column < 0 || column >= cols.size())
+        return;
+    const QString field = cols[column].fieldName;
+    const bool desc = !(m_detailSortField.compare(field, Qt::CaseInsensitive) == 0 && m_detailSortDesc);
+    DetailGrid->sortBy(field, desc ? Qt::DescendingOrder : Qt::AscendingOrder);
+    m_detailSortField = field;
+    m_detailSortDesc = desc;
 }
 
 void TFrmMasterList::DBGridEh1TitleBtnClick(int column)
@@ -378,6 +540,8 @@ void TFrmMasterList::DataSource1DataChange()
     else
         StatusPanel->setText(QStringLiteral("共有") + QString::number(n) + QStringLiteral("条记录，当前处在第") +
                              QString::number(DBGridEh1->currentRow() + 1) + QStringLiteral("条！"));
+    if (DetailGrid && m_shown)
+        refreshDetail();
 }
 
 void TFrmMasterList::AddButtonClick()
@@ -415,6 +579,13 @@ void TFrmMasterList::DeleteButtonClick()
     if (DBGridEh1->isEmpty() || DBGridEh1->currentRow() < 0) {
         msgWarning(m_cfg.deleteEmptyWarning, this);
         return;
+    }
+    if (!m_cfg.usageProbes.isEmpty()) {
+        const QString refusal = usageRefusal(DBGridEh1->currentValue(m_cfg.keyField));
+        if (!refusal.isEmpty()) {
+            msgWarning(refusal, this);
+            return;
+        }
     }
     if (m_cfg.deleteCheck) {
         const QString refusal = m_cfg.deleteCheck(this);
@@ -492,7 +663,9 @@ void TFrmMasterList::PrintButtonClick()
     kelvo::report::TFrmReportSelect dlg(this);
     dlg.ReportType = m_cfg.reportName;
     dlg.EditFlag = 2;
-    dlg.MasterQuery = DBGridEh1->model();
+    WithoutRowVersion rows;
+    rows.setSourceModel(DBGridEh1->model());
+    dlg.MasterQuery = &rows;
     dlg.exec();
 }
 
@@ -510,6 +683,8 @@ void TFrmMasterList::CloseButtonClick()
 void TFrmMasterList::closeEvent(QCloseEvent *e)
 {
     kelvo::ui::SaveGridSettings(login().CurrentUserNo, m_cfg.formName, DBGridEh1, &database());
+    if (DetailGrid)
+        kelvo::ui::SaveGridSettings(login().CurrentUserNo, m_cfg.formName, DetailGrid, &database());
     QWidget::closeEvent(e);
 }
 
@@ -603,7 +778,33 @@ void TFrmMasterList::removeCurrentRow()
 
 TFrmMasterEditor::TFrmMasterEditor(TFrmMasterList *list, const QString &formName, const QString &caption,
                                    const QString &priorCaption, const QString &nextCaption)
-    : QDialog(list), m_list(list)
+    : QDialog(list), m_list(list), m_cfg(list->config()), m_db(&list->database())
+{
+    init(formName, caption, priorCaption, nextCaption);
+}
+
+TFrmMasterEditor::TFrmMasterEditor(const MasterListConfig &config, QWidget *parent, const QString &formName,
+                                   const QString &caption, const QString &priorCaption, const QString &nextCaption,
+                                   db::Database *db)
+    : QDialog(parent), m_list(nullptr), m_cfg(config), m_db(db)
+{
+    init(formName, caption, priorCaption, nextCaption);
+}
+
+db::Database &TFrmMasterEditor::database() const { return m_db ? *m_db : appDb(); }
+
+void TFrmMasterEditor::showFailure(const QString &text, const std::exception &e)
+{
+    if (text.contains(QLatin1String("%1"))) {
+        QString t = text;
+        msgWarning(t.replace(QStringLiteral("%1"), kelvo::ui::reasonOf(e)), this);
+    } else {
+        msgWarning(text, e, this);
+    }
+}
+
+void TFrmMasterEditor::init(const QString &formName, const QString &caption, const QString &priorCaption,
+                            const QString &nextCaption)
 {
     setObjectName(formName);
     setWindowTitle(caption);
@@ -645,7 +846,7 @@ void TFrmMasterEditor::showEvent(QShowEvent *e)
         for (QWidget *w : Body->findChildren<QWidget *>())
             if (w->focusPolicy() != Qt::NoFocus)
                 w->installEventFilter(this);
-        if (Tag == 1) {
+        if (Tag == 1 || !m_list) {
             clearFields();
             PriorButton->hide();
             NextButton->hide();
@@ -665,6 +866,26 @@ bool TFrmMasterEditor::eventFilter(QObject *o, QEvent *e)
         auto *k = static_cast<QKeyEvent *>(e);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !o->inherits("QTextEdit") &&
             !o->inherits("QPlainTextEdit")) {
+            // A field with a fixed next one (an editable combo box gets the
+            // key in its line edit).
+            QWidget *w = qobject_cast<QWidget *>(o);
+            QWidget *to = m_enterNext.value(w);
+            if (!to && w && w->parentWidget())
+                to = m_enterNext.value(w->parentWidget());
+            if (to) {
+                if (auto *c = qobject_cast<QComboBox *>(to); c && c->lineEdit()) {
+                    c->setFocus();
+                    c->lineEdit()->selectAll();
+                } else if (auto *le = qobject_cast<QLineEdit *>(to)) {
+                    le->setFocus();
+                    le->selectAll();
+                } else if (auto *b = qobject_cast<QPushButton *>(to)) {
+                    b->setFocus();
+                } else {
+                    to->setFocus();
+                }
+                return true;
+            }
             focusNextChild();
             return true;
         }
@@ -674,6 +895,8 @@ bool TFrmMasterEditor::eventFilter(QObject *o, QEvent *e)
 
 void TFrmMasterEditor::PriorButtonClick()
 {
+    if (!m_list)
+        return;
     const int r = m_list->currentRow();
     if (r > 0) {
         m_list->moveTo(r - 1);
@@ -683,6 +906,8 @@ void TFrmMasterEditor::PriorButtonClick()
 
 void TFrmMasterEditor::NextButtonClick()
 {
+    if (!m_list)
+        return;
     const int r = m_list->currentRow();
     if (r >= 0 && r + 1 < m_list->rowCount()) {
         m_list->moveTo(r + 1);
@@ -692,7 +917,7 @@ void TFrmMasterEditor::NextButtonClick()
 
 void TFrmMasterEditor::BitBtn1Click()
 {
-    const bool add = Tag == 1;
+    const bool add = Tag == 1 || !m_list;
     if (!checkFields(add))
         return;
     writeRow(add);
@@ -700,10 +925,13 @@ void TFrmMasterEditor::BitBtn1Click()
 
 void TFrmMasterEditor::writeRow(bool add)
 {
-    db::Database &d = m_list->database();
-    const MasterListConfig &cfg = m_list->config();
+    db::Database &d = database();
+    const MasterListConfig &cfg = m_cfg;
     const QVariantMap values = fieldValues();
     QVariant key;
+    bool changedMeanwhile = false;
+    if (m_list)
+        m_list->setWriting(true);
     try {
         const QString table = d.canonicalTable(cfg.table);
         const QString keyColumn = d.canonicalColumn(table, cfg.keyField);
@@ -726,21 +954,56 @@ void TFrmMasterEditor::writeRow(bool add)
                        QStringLiteral(") Values (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
                    params);
         } else {
-            const QVariant oldKey = m_list->currentRecord().value(cfg.keyField);
+            const QVariantMap current = m_list->currentRecord();
+            const QVariant oldKey = current.value(cfg.keyField);
             if (!key.isValid())
                 key = oldKey;
             params.append({QStringLiteral("K1"), oldKey});
-            d.exec(QStringLiteral("Update ") + table + QStringLiteral(" Set ") + sets.join(QLatin1Char(',')) +
-                       QStringLiteral(" Where ") + keyColumn + QStringLiteral("=:K1"),
-                   params);
+            QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + sets.join(QLatin1Char(',')) +
+                          QStringLiteral(" Where ") + keyColumn + QStringLiteral("=:K1");
+            // The row is changed only while it is the one the list read.
+            const bool versioned = d.hasColumn(table, QStringLiteral("UserEditFlag"));
+            QVariant seen;
+            for (auto it = current.cbegin(); it != current.cend(); ++it)
+                if (it.key().compare(QLatin1String("UserEditFlag"), Qt::CaseInsensitive) == 0)
+                    seen = it.value();
+            if (versioned && seen.isValid() && !seen.isNull()) {
+                sql += QStringLiteral(" And ") + d.canonicalColumn(table, QStringLiteral("UserEditFlag")) +
+                       QStringLiteral("=:V1");
+                params.append({QStringLiteral("V1"), seen});
+            }
+            QSqlQuery q = d.exec(sql, params);
+            if (q.numRowsAffected() != 1) {
+                changedMeanwhile = true;
+                throw db::DbError(rowChangedReason());
+            }
         }
+        saveInTransaction(d, add, key);
         tx.commit();
-    } catch (const db::DbError &e) {
-        msgWarning(add ? addFailure() : modifyFailure(), e, this);
+    } catch (const std::exception &e) {
+        if (m_list)
+            m_list->setWriting(false);
+        showFailure(add ? addFailure() : modifyFailure(), e);
+        if (changedMeanwhile && m_list) {
+            // Show the row as it now stands (gone: out of the list).
+            const QVariant oldKey = m_list->currentRecord().value(cfg.keyField);
+            m_list->refreshCurrentByKey(oldKey);
+            if (!d.scalar(QStringLiteral("Select 1 From ") + d.canonicalTable(cfg.table) + QStringLiteral(" Where ") +
+                              d.canonicalColumn(d.canonicalTable(cfg.table), cfg.keyField) + QStringLiteral("=:A1"),
+                          {{QStringLiteral("A1"), oldKey}})
+                     .isValid())
+                m_list->removeCurrentRow();
+            if (m_list->rowCount() > 0)
+                LoadRecord(m_list->currentRecord());
+        }
         return;
     }
+    if (m_list)
+        m_list->setWriting(false);
     if (add) {
-        m_list->appendRecordByKey(key);
+        if (m_list)
+            m_list->appendRecordByKey(key);
+        emit rowAdded(key);
         afterAdd();
     } else {
         m_list->refreshCurrentByKey(key);

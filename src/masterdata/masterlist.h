@@ -10,14 +10,27 @@
 // (ReadFormRights), read when the window is first shown; no rights row means
 // every command off. The tree's commands follow the category rights of the
 // login state instead.
+//
+// Optional parts a list switches on in its MasterListConfig:
+// - a second grid below the list that follows the list's current row
+//   (`detail`), with a rights row of its own whose SearchFlag shows it;
+// - a check box that hides stopped rows in tree selections and searches;
+// - usage probes: (table, column, label) rows asked in order before a delete;
+// - a row version: a table with UserEditFlag is modified only while the row
+//   still has the version the list read ("资料已被其他用户修改，请重新读取。"
+//   otherwise, and the row is read again).
+// Editors can also work without a shown list (quick add from a document):
+// they are then given the list's configuration instead of the list.
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
 
+#include "core/rights.h"
 #include "db/database.h"
 
 class QAction;
@@ -26,8 +39,11 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QCheckBox;
+class QSplitter;
 class QStatusBar;
 class QToolBar;
+class QToolButton;
 
 namespace kelvo::ui {
 class DataGrid;
@@ -38,6 +54,18 @@ namespace kelvo::masterdata {
 
 class TFrmMasterList;
 class TFrmMasterEditor;
+
+// One place that may still use a row: "Select Count(*) From table Where
+// column = key" above 0 refuses the delete, naming the label.
+struct UsageProbe {
+    QString table;
+    QString column;
+    QString label;
+};
+
+// Reason given when a row changed or went at another workstation since the
+// list read it.
+QString rowChangedReason();
 
 struct MasterListConfig {
     QString formName;    // "FrmWarehouse": rights, grid settings
@@ -58,6 +86,11 @@ struct MasterListConfig {
 
     bool titleSort = false;
     QString reportName;  // empty: no print command (and no PrintFlag)
+    // Columns of the list's statements; empty: every column ("*").
+    QStringList columns;
+    // A search entry whose condition is not "column like :A1" (:A1 is the
+    // escaped pattern): returns the condition, or empty for the default.
+    std::function<QString(int index)> searchCondition;
     bool popupMenu = true;
     QString printButtonName = QStringLiteral("PrintButton");
     QString gridName = QStringLiteral("DBGridEh1");
@@ -73,6 +106,35 @@ struct MasterListConfig {
     };
     bool hasTree = false;
     Tree tree;
+
+    // Check box on the search panel ("忽略停用商品"): when ticked, tree
+    // selections and searches list only rows whose stoppedColumn holds
+    // activeValue. Empty caption: no check box.
+    QString stoppedCaption;
+    QString stoppedColumn = QStringLiteral("EnabledFlag");
+    QString activeValue = QStringLiteral("正常");
+    bool stoppedDefault = false;
+
+    // Second grid below the list, read again whenever the list's current
+    // row or data change (not while an editor writes a row).
+    struct Detail {
+        QString gridName = QStringLiteral("dbgrdh1");
+        QString title;            // title bar above the grid; empty: none
+        QString rightsForm;       // its own rights row ("FrmPrice"); empty: none
+        QString listGridSetCaption;  // with gridSetCaption: dxBarButton1's caption in the "栏位设置" sub-menu
+        QString gridSetCaption;   // dxBarButton6: grid settings of the second grid; empty: none
+        bool titleSort = false;
+        // Statement and parameters for the list's current row (an empty
+        // record when the list is empty).
+        std::function<QPair<QString, db::Params>(TFrmMasterList *list, const QVariantMap &row)> statement;
+    };
+    bool hasDetail = false;
+    Detail detail;
+
+    // Usage probes, asked in order before deleteCheck; usageWarning holds
+    // %1 for the label.
+    QList<UsageProbe> usageProbes;
+    QString usageWarning;
 
     // Messages of the shared commands.
     QString modifyEmptyWarning;
@@ -103,6 +165,8 @@ public:
     // Rights row (read when first shown).
     bool CanAdd = false, CanEdit = false, CanDelete = false, CanExport = false, CanPrint = false,
          CanSetGrid = false;
+    // Rights row of the second grid (config().detail.rightsForm).
+    FormRights DetailRights;
 
     // Widgets by their component names.
     QToolBar *BarManager = nullptr;
@@ -120,6 +184,14 @@ public:
     QAction *N1 = nullptr, *N2 = nullptr, *N3 = nullptr;
     QStatusBar *dxStatusBar1 = nullptr;
     QLabel *StatusPanel = nullptr;
+    QCheckBox *CheckBox1 = nullptr;        // stopped rows hidden
+    QSplitter *spl1 = nullptr;             // list above, second grid below
+    QWidget *DetailPanel = nullptr;        // title bar and second grid
+    QLabel *DetailTitle = nullptr;
+    kelvo::ui::DataGrid *DetailGrid = nullptr;
+    QAction *dxBarButton6 = nullptr;       // grid settings of the second grid
+    QToolButton *GridSetMenuButton = nullptr;  // "栏位设置" sub-menu
+    QAction *GridSetAnchor = nullptr;      // the tool bar's grid-settings entry (insert before it)
 
     // Handlers.
     void FormShow();
@@ -134,6 +206,17 @@ public:
     void TreeView1Change();
     void DBGridEh1TitleBtnClick(int column);
     void DataSource1DataChange();
+    // Reads the second grid again for the current row.
+    void refreshDetail();
+    void dxBarButton6Click();
+    void DetailTitleBtnClick(int column);
+    // The usage probes' refusal for a key, or an empty text.
+    QString usageRefusal(const QVariant &key);
+    // Statement condition of the stopped-rows box (with a leading " and "),
+    // empty when unticked.
+    QString stoppedCondition();
+    // The list's column list ("*" when the configuration names none).
+    QString selectList();
 
     // The column of the search combo's entry; empty when nothing is chosen.
     QString SearchFieldName() const;
@@ -160,6 +243,8 @@ public:
     void appendRecordByKey(const QVariant &key);
     void refreshCurrentByKey(const QVariant &key);
     void removeCurrentRow();
+    // While an editor writes a row the second grid is not read again.
+    void setWriting(bool on) { m_writing = on; }
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -175,6 +260,9 @@ private:
     bool m_shown = false;
     QString m_sortField;
     bool m_sortDesc = false;
+    QString m_detailSortField;
+    bool m_detailSortDesc = false;
+    bool m_writing = false;
 };
 
 // The frame of the modal editors: OK BitBtn1 "确定" and Cancel BitBtn2
@@ -186,6 +274,12 @@ class TFrmMasterEditor : public QDialog {
 public:
     TFrmMasterEditor(TFrmMasterList *list, const QString &formName, const QString &caption,
                      const QString &priorCaption, const QString &nextCaption);
+    // Without a shown list (quick add from a document): Tag 1 only; the
+    // configuration names the table and key, the record buttons stay hidden
+    // and rowAdded reports each new row.
+    TFrmMasterEditor(const MasterListConfig &config, QWidget *parent, const QString &formName,
+                     const QString &caption, const QString &priorCaption, const QString &nextCaption,
+                     db::Database *db = nullptr);
 
     int Tag = 1;          // 1 add, 2 modify
     bool CanEdit = false; // modify: copied from the list
@@ -197,7 +291,9 @@ public:
     QPushButton *NextButton = nullptr;
     QWidget *Body = nullptr;         // the fields go here
 
-    TFrmMasterList *list() const { return m_list; }
+    TFrmMasterList *list() const { return m_list; }  // nullptr without a list
+    const MasterListConfig &config() const { return m_cfg; }
+    db::Database &database() const;
     void BitBtn1Click();
     void PriorButtonClick();
     void NextButtonClick();
@@ -216,14 +312,36 @@ protected:
     virtual QString addFailure() const { return QStringLiteral("数据保存过程中发生错误，请您稍候再试。"); }
     virtual QString modifyFailure() const { return addFailure(); }
     virtual QString modifyDone() const { return QStringLiteral("数据修改成功！"); }
+    // Failure texts may hold %1: it becomes the database's reason, and the
+    // text then stands alone ("…错误原因为【%1】。").
+    // Runs inside the save's transaction after the row is written (key: the
+    // row's key); a throw rolls everything back.
+    virtual void saveInTransaction(db::Database &db, bool add, const QVariant &key)
+    {
+        Q_UNUSED(db);
+        Q_UNUSED(add);
+        Q_UNUSED(key);
+    }
+    // Enter in `from` moves to `to` (its text selected) instead of the next field.
+    void setEnterNext(QWidget *from, QWidget *to) { m_enterNext.insert(from, to); }
+    // Shows a failure: text with %1 filled by the reason, or text plus a reason line.
+    void showFailure(const QString &text, const std::exception &e);
 
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
+signals:
+    void rowAdded(const QVariant &key);
+
 private:
+    void init(const QString &formName, const QString &caption, const QString &priorCaption,
+              const QString &nextCaption);
     void writeRow(bool add);
     TFrmMasterList *m_list;
+    MasterListConfig m_cfg;
+    db::Database *m_db = nullptr;
     bool m_prepared = false;
+    QHash<QWidget *, QWidget *> m_enterNext;
 };
 
 }  // namespace kelvo::masterdata

@@ -166,6 +166,8 @@ public:
         emit layoutAboutToBeChanged();
         emit layoutChanged();
     }
+    void appendBegin(int first, int last) { beginInsertRows({}, first, last); }
+    void appendEnd() { endInsertRows(); }
 
 private:
     DataGrid *g;
@@ -387,8 +389,43 @@ void DataGrid::afterLoad(int keepRow)
         setCurrentRow(std::clamp(keepRow, 0, static_cast<int>(m_rows.size()) - 1));
     else
         emit currentRowChanged(-1);
+    m_footerSums.clear();
     m_footer->update();
     emit dataReloaded();
+}
+
+void DataGrid::appendRows(const QList<QVariantList> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    const bool wasEmpty = m_rows.isEmpty();
+    const int first = static_cast<int>(m_rows.size());
+    m_model->appendBegin(first, first + static_cast<int>(rows.size()) - 1);
+    m_rows += rows;
+    m_model->appendEnd();
+    if (wasEmpty)
+        setCurrentRow(0);
+    m_footer->update();
+}
+
+void DataGrid::setFooterSums(const QHash<QString, double> &sums)
+{
+    m_footerSums.clear();
+    for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+        m_footerSums.insert(it.key().toLower(), it.value());
+    m_footer->update();
+}
+
+void DataGrid::setSortMarker(const QString &fieldName, Qt::SortOrder order)
+{
+    const int f = fieldIndex(fieldName);
+    m_sortField = f >= 0 ? m_fields[f] : fieldName;
+    m_sortOrder = order;
+    const int col = columnIndex(fieldName);
+    QHeaderView *h = m_view->horizontalHeader();
+    h->setSortIndicatorShown(col >= 0);
+    if (col >= 0)
+        h->setSortIndicator(col, order);
 }
 
 int DataGrid::fieldIndex(const QString &fieldName) const
@@ -558,6 +595,11 @@ void DataGrid::moveColumn(int index, int visualPosition)
 
 double DataGrid::sum(const QString &fieldName) const
 {
+    if (!m_footerSums.isEmpty()) {
+        const auto it = m_footerSums.constFind(fieldName.toLower());
+        if (it != m_footerSums.cend())
+            return *it;
+    }
     const int f = fieldIndex(fieldName);
     if (f < 0)
         return 0;
@@ -628,6 +670,10 @@ void DataGrid::titleClicked(int logicalIndex)
     Qt::SortOrder order = Qt::AscendingOrder;
     if (m_sortField.compare(field, Qt::CaseInsensitive) == 0 && m_sortOrder == Qt::AscendingOrder)
         order = Qt::DescendingOrder;
+    if (m_sortHandler) {
+        m_sortHandler(field, order);
+        return;
+    }
     sortBy(field, order);
 }
 

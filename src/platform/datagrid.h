@@ -34,11 +34,13 @@
 
 #include "db/database.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 
 class QTableView;
 class QSqlQueryModel;
@@ -121,6 +123,19 @@ public:
     // Text shown in a cell (display pattern applied).
     QString displayText(int row, int columnIndex) const;
 
+    // --- results read in slices (large query results) ---
+    // Appends rows of the same fields to the rows held; the cursor stays.
+    void appendRows(const QList<QVariantList> &rows);
+    // Footer sums taken elsewhere (from the database), by field name; until
+    // the next load they replace the sums of the rows held.
+    void setFooterSums(const QHash<QString, double> &sums);
+    // With a handler, a title click asks it to sort (a result read in slices
+    // is sorted by running its statement again) instead of sorting the rows
+    // held; setSortMarker then shows the order it gave.
+    using SortHandler = std::function<void(const QString &fieldName, Qt::SortOrder order)>;
+    void setSortHandler(SortHandler handler) { m_sortHandler = std::move(handler); }
+    void setSortMarker(const QString &fieldName, Qt::SortOrder order);
+
     // --- settings and export ---
     // The form whose settings the grid uses (GridSetTable, settings file);
     // defaults to the object name of the grid's window.
@@ -177,6 +192,8 @@ private:
     QString m_sortField;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QString m_error;
+    QHash<QString, double> m_footerSums;  // lower-case field name -> sum
+    SortHandler m_sortHandler;
 };
 
 }  // namespace kelvo::ui

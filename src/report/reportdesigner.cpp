@@ -87,6 +87,8 @@ public:
                 label = QStringLiteral("图片 ") + m_o.text;
             else if (m_o.kind == ObjectKind::ChineseMoney)
                 label = QStringLiteral("大写金额 ") + m_o.text;
+            else if (m_o.kind == ObjectKind::Barcode)
+                label = QStringLiteral("条码 ") + m_o.text;
             p->drawText(r.adjusted(2, 0, -2, 0), m_o.align | (m_o.wordWrap ? Qt::TextWordWrap : 0), label);
             p->setPen(QPen(Qt::black, 1));
             if (m_o.frame & FrameLeft) p->drawLine(r.topLeft(), r.bottomLeft());

@@ -296,6 +296,48 @@ int ReportEngine::findText(const QString &text, int from)
     return -1;
 }
 
+namespace {
+// Bar and space widths of the 107 Code 128 symbols (103 start A, 104 start
+// B, 105 start C, 106 stop).
+const char *const kCode128[] = {
+    "212222", "222122", "222221", "121223", "121322", "131222", "122213", "122312", "132212", "221213", "221312",
+    "231212", "112232", "122132", "122231", "113222", "123122", "123221", "223211", "221132", "221231", "213212",
+    "223112", "312131", "311222", "321122", "321221", "312212", "322112", "322211", "212123", "212321", "232121",
+    "111323", "131123", "131321", "112313", "132113", "132311", "211313", "231113", "231311", "112133", "112331",
+    "132131", "113123", "113321", "133121", "313121", "211331", "231131", "213113", "213311", "213131", "311123",
+    "311321", "331121", "312113", "312311", "332111", "314111", "221411", "431111", "111224", "111422", "121124",
+    "121421", "141122", "141221", "112214", "112412", "122114", "122411", "142112", "142211", "241211", "221114",
+    "413111", "241112", "134111", "111242", "121142", "121241", "114212", "124112", "124211", "411212", "421112",
+    "421211", "212141", "214121", "412121", "111143", "111341", "131141", "114113", "114311", "411113", "411311",
+    "113141", "114131", "311141", "411131", "211412", "211214", "211232", "2331112"};
+}  // namespace
+
+QList<int> code128Symbols(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    QList<int> out{104};
+    int check = 104;
+    for (int i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 32 || c > 127)
+            return {};
+        const int v = c - 32;
+        out << v;
+        check += v * (i + 1);
+    }
+    out << check % 103 << 106;
+    return out;
+}
+
+QString code128Widths(const QString &text)
+{
+    QString w;
+    for (int s : code128Symbols(text))
+        w += QLatin1String(kCode128[s]);
+    return w;
+}
+
 void ReportEngine::paintObject(QPainter &p, const ReportObject &o, const QRectF &r, const EvalContext &ctx, double dpm)
 {
     const double penW = std::max(0.0, o.frameWidth) * dpm;
@@ -355,6 +397,28 @@ void ReportEngine::paintObject(QPainter &p, const ReportObject &o, const QRectF 
                 p.drawText(cell, Qt::AlignCenter, s);
         }
         return;
+    }
+    case ObjectKind::Barcode: {
+        const ReportText &rt = m_texts.get(o.text);
+        const QString code = (rt.isSingleExpression() ? formatValue(rt.value(ctx), o.format) : rt.evaluate(ctx, o.format)).trimmed();
+        const QString widths = code128Widths(code);
+        if (widths.isEmpty())
+            break;
+        int modules = 20;  // quiet zones of ten modules each side
+        for (QChar c : widths)
+            modules += c.digitValue();
+        const double m = r.width() / modules;
+        double x = r.x() + 10 * m;
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        for (int i = 0; i < widths.size(); ++i) {
+            const double w = widths.at(i).digitValue() * m;
+            if (i % 2 == 0)
+                p.drawRect(QRectF(x, r.y(), w, r.height()));
+            x += w;
+        }
+        p.setBrush(Qt::NoBrush);
+        break;
     }
     case ObjectKind::Text: {
         const ReportText &rt = m_texts.get(o.text);

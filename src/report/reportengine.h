@@ -55,6 +55,13 @@ struct PageText {
 QStringList reportFontFamilies(const QString &family);
 QFont reportFont(const ReportObject &o);
 
+// Code 128 (code set B): the symbol values of text (start B, the characters,
+// the check value, stop), empty when text is empty or holds a character
+// outside the printable ASCII range; and the widths of its bars and spaces
+// in modules, bar first ("211214..." ending with the stop's "2331112").
+QList<int> code128Symbols(const QString &text);
+QString code128Widths(const QString &text);
+
 class ReportEngine {
 public:
     ReportEngine(const ReportTemplate &tmpl, const ReportData &data);

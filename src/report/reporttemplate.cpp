@@ -29,7 +29,7 @@ const BandName kBandNames[] = {
     {BandType::PageFooter, "PageFooter", "页脚"},
 };
 
-const char *kKindNames[] = {"Text", "Line", "Rect", "Picture", "ChineseMoney"};
+const char *kKindNames[] = {"Text", "Line", "Rect", "Picture", "ChineseMoney", "Barcode"};
 
 QString num(double v) { return QString::number(v, 'g', 10); }
 
@@ -65,7 +65,7 @@ QString objectKindName(ObjectKind k) { return QLatin1String(kKindNames[int(k)]);
 
 bool objectKindFromName(const QString &name, ObjectKind *k)
 {
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < int(std::size(kKindNames)); ++i)
         if (name == QLatin1String(kKindNames[i])) {
             *k = ObjectKind(i);
             return true;

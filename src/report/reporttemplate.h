@@ -32,7 +32,9 @@ QString bandTypeName(BandType t);             // "ReportTitle" ...
 bool bandTypeFromName(const QString &name, BandType *t);
 QString bandTypeCaption(BandType t);          // "报表标题" ... (designer)
 
-enum class ObjectKind { Text, Line, Rect, Picture, ChineseMoney };
+// Barcode: one expression drawn as a Code 128 symbol (code set B) filling
+// its rectangle, quiet zones included.
+enum class ObjectKind { Text, Line, Rect, Picture, ChineseMoney, Barcode };
 
 QString objectKindName(ObjectKind k);
 bool objectKindFromName(const QString &name, ObjectKind *k);

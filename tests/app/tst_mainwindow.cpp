@@ -70,16 +70,34 @@ protected:
     }
 };
 
+QStringList g_standInScreens;  // child-window stand-ins registered by this test
+
 void registerMdi(const QString &form, const QString &caption)
 {
+    g_standInScreens << form;
     ui::ScreenRegistry::instance().add({form, QStringLiteral("T") + form, ui::ScreenKind::MdiChild,
                                         [form, caption](QWidget *) -> QWidget * { return new DummyScreen(form, caption); }});
 }
 
+QStringList g_standInDialogs;  // modal stand-ins registered by this test
+
 void registerModal(const QString &form)
 {
+    g_standInDialogs << form;
     ui::ScreenRegistry::instance().add({form, QStringLiteral("T") + form, ui::ScreenKind::Modal,
                                         [form](QWidget *p) -> QWidget * { return new DummyDialog(form, p); }});
+}
+
+// A dialog of the program (no stand-in) that comes up next is noted and
+// closed without saving; *seen stays empty when none comes.
+void closeNextProgramDialog(QString *seen)
+{
+    QTimer::singleShot(0, [seen] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            *seen = w->objectName();
+            w->close();
+        }
+    });
 }
 
 // Closes whatever modal dialog comes up next (the about box, the date dialog).
@@ -134,12 +152,8 @@ private slots:
         registerMdi("FrmSpeakfor", QStringLiteral("采购单"));
         registerMdi("FrmBackOut", QStringLiteral("采购退货单"));
         registerMdi("frmAccountMove", QStringLiteral("帐户调拨单"));
-        registerMdi("frmBackupRestore", QStringLiteral("数据库备份与恢复"));
         registerMdi("FrmFindInOut", QStringLiteral("月份进销存查询"));
         registerMdi("FrmInStocks", QStringLiteral("其它入库单"));
-        registerMdi("FrmNav", QStringLiteral("主界面"));
-        registerModal("FrmCompany");
-        registerModal("FrmChangePassword");
         registerModal("frmCreateItemMove");
         main = std::make_unique<TFrmJxcMain>();
         main->updateMenuState();
@@ -220,9 +234,17 @@ private slots:
         QTest::newRow("options, no right") << "dxBarButton13" << "" << "FrmCompany" << false;
         QTest::newRow("options, right") << "dxBarButton13" << "frmcompany" << "FrmCompany" << true;
         QTest::newRow("password, no test") << "dxBarButton62" << "" << "FrmChangePassword" << true;
+        QTest::newRow("rights editor, right") << "dxBarButton60" << "FrmPurview" << "FrmPurview" << true;
+        QTest::newRow("rights editor, no right") << "dxBarButton60" << "" << "FrmPurview" << false;
+        QTest::newRow("period lock, key FrmLock") << "dxBarButton76" << "FrmLock" << "frmLock" << true;
+        QTest::newRow("period lock, no right") << "dxBarButton76" << "" << "frmLock" << false;
+        QTest::newRow("field captions, right") << "dxBarButton125" << "frmSetDefine" << "frmSetDefine" << true;
         QTest::newRow("ledger rebuild, no right") << "dxBarButton151" << "" << "frmCreateItemMove" << false;
         QTest::newRow("ledger rebuild, right") << "dxBarButton151" << "FrmCreateItemMove" << "frmCreateItemMove" << true;
         QTest::newRow("navigation page, no test") << "dxBarButton80" << "" << "FrmNav" << true;
+        QTest::newRow("dictionaries, right") << "dxbrbtn10" << "FrmBase" << "FrmBase" << true;
+        QTest::newRow("dictionaries, no right") << "dxbrbtn10" << "" << "FrmBase" << false;
+        QTest::newRow("backup, no right") << "dxBarButton127" << "" << "frmBackupRestore" << false;
         QTest::newRow("large button") << "dxBarLargeButton7" << "" << "" << false;
     }
     void commandsAgainstRights()
@@ -236,8 +258,24 @@ private slots:
         ui::MessageRecorder rec;
         if (item == QLatin1String("dxBarLargeButton7"))
             rec.answer(false);  // "退   出": the exit question, answered Cancel
+        // The program's own dialogs (no stand-in) are closed as they come up.
+        const ui::ScreenInfo *registered = ui::ScreenRegistry::instance().find(form);
+        const bool programDialog = registered && registered->kind == ui::ScreenKind::Modal &&
+                                   !g_standInDialogs.contains(form, Qt::CaseInsensitive);
+        QString dialogSeen;
+        if (programDialog)
+            closeNextProgramDialog(&dialogSeen);
         main->runCommand(item);
         settle();
+        if (programDialog) {
+            QCOMPARE(dialogSeen.compare(form, Qt::CaseInsensitive) == 0, opens);
+            QVERIFY(!app::IsFormOpen(form));
+            if (opens)
+                QVERIFY(rec.messages.isEmpty());
+            else
+                QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+            return;
+        }
         if (item == QLatin1String("dxBarLargeButton7")) {
             QCOMPARE(rec.last(), QStringLiteral("确定要退出【Kelvo进销存】系统吗？"));
             QVERIFY(main->isVisible());
@@ -245,7 +283,9 @@ private slots:
         }
         const ui::ScreenInfo *info = ui::ScreenRegistry::instance().find(form);
         QVERIFY(info);
-        QCOMPARE(g_created.value(form), opens ? 1 : 0);
+        // The program's own child windows (no stand-in) are not counted.
+        if (info->kind == ui::ScreenKind::Modal || g_standInScreens.contains(form, Qt::CaseInsensitive))
+            QCOMPARE(g_created.value(form), opens ? 1 : 0);
         if (info->kind == ui::ScreenKind::Modal) {
             QCOMPARE(g_dialogsShown, opens ? 1 : 0);
             QCOMPARE(g_dialogsFreed, g_dialogsShown);  // created, shown and freed
@@ -292,13 +332,16 @@ private slots:
         // The navigation page comes back after it was closed.
         main->runCommand("dxBarButton80");
         settle();
-        app::findForm("FrmNav")->parentWidget()->close();
+        QPointer<QWidget> firstNav(app::findForm("FrmNav"));
+        QVERIFY(firstNav);
+        firstNav->parentWidget()->close();
         settle();
         QVERIFY(!app::IsFormOpen("FrmNav"));
+        QVERIFY(firstNav.isNull());
         main->runCommand("dxBarButton80");
         settle();
         QVERIFY(app::IsFormOpen("FrmNav"));
-        QCOMPARE(g_created.value("FrmNav"), 2);
+        QVERIFY(app::findForm("FrmNav") != firstNav.data());
         // A window that closes itself takes its frame along.
         app::findForm("FrmBackOut")->close();
         settle();
@@ -398,7 +441,8 @@ private slots:
         settle();
         auto *order = static_cast<DummyScreen *>(app::findForm("FrmSpeakfor"));
         auto *ret = static_cast<DummyScreen *>(app::findForm("FrmBackOut"));
-        QPointer<QWidget> pOrder(order), pRet(ret);
+        QPointer<QWidget> pOrder(order), pRet(ret), pNav(app::findForm("FrmNav"));
+        QVERIFY(pNav);
 
         // A child that refuses keeps everything open; no exit question.
         ret->allowClose = false;
@@ -436,7 +480,7 @@ private slots:
         QCOMPARE(g_asked.value("FrmSpeakfor"), 1);
         QCOMPARE(g_closed.value("FrmSpeakfor"), 1);
         QCOMPARE(g_closed.value("FrmBackOut"), 1);
-        QCOMPARE(g_closed.value("FrmNav"), 1);
+        QVERIFY(pNav.isNull());
         QVERIFY(pOrder.isNull());
         QVERIFY(pRet.isNull());
         QVERIFY(main->mdiArea()->subWindowList().isEmpty());

@@ -6,6 +6,7 @@
 #include "core/helpers.h"
 #include "db/schema.h"
 #include "platform/screenregistry.h"
+#include "fixtures.h"
 #include "testdb.h"
 
 #include <QtTest>
@@ -102,6 +103,13 @@ private slots:
                            "AND ExportFlag = 1 AND PrintFlag = 1 AND SelectFlag = 1 AND CheckFlag = 1 AND UnCheckFlag = 1")
                      .toInt(),
                  t->scalar("SELECT COUNT(*) FROM ProgramTable").toInt());
+
+        // Restarting changes nothing, and a right taken away since the
+        // upgrade stays away.
+        t->exec("DELETE FROM SetUserDetailTable WHERE UserNo = 'Admin' AND FormName = 'FrmCompany'");
+        const QStringList before = test::tablesRows(t.db(), {"SetUserTable", "SetUserDetailTable"});
+        db::schema::upgrade(t.db());
+        QCOMPARE(test::tablesRows(t.db(), {"SetUserTable", "SetUserDetailTable"}), before);
     }
 };
 

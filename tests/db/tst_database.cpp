@@ -110,6 +110,37 @@ private slots:
     }
 
 
+    void commitWithAReadStillOpenKeepsTheWork()
+    {
+        // A screen may still hold a result it has not read to the end when
+        // another command commits on the same connection.
+        test::TestDatabase t;
+        t->exec("INSERT INTO LockTable (LockYear) VALUES ('2001')");
+        t->exec("INSERT INTO LockTable (LockYear) VALUES ('2002')");
+        QSqlQuery open = t->exec("SELECT LockYear FROM LockTable ORDER BY LockYear");
+        QVERIFY(open.next());
+        {
+            db::Transaction tr(t.db());
+            t->exec("INSERT INTO LockTable (LockYear) VALUES ('2003')");
+            tr.commit();
+        }
+        // (PostgreSQL drops the rest of a result read row by row when the
+        // connection runs another statement: only the written work counts.)
+        open = QSqlQuery();
+        // The same with the read begun inside the transaction.
+        {
+            db::Transaction tr(t.db());
+            t->exec("INSERT INTO LockTable (LockYear) VALUES ('2004')");
+            open = t->exec("SELECT LockYear FROM LockTable ORDER BY LockYear");
+            QVERIFY(open.next());
+            tr.commit();
+        }
+        auto other = t.connectAgain();
+        QCOMPARE(other->scalar("SELECT COUNT(*) FROM LockTable").toInt(), 4);
+        open = QSqlQuery();
+        QCOMPARE(other->scalar("SELECT COUNT(*) FROM LockTable").toInt(), 4);
+    }
+
     void failedStatementsAreFreedWithTheirTransaction()
     {
         // A statement with values that fails inside a transaction stays

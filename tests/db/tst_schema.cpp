@@ -30,6 +30,8 @@ const struct {
     {"0006_posting.sql", "e1091e1b5603d0c6cec59b44f6eab0b53e4b47e99215a61349df24f614b81cd9"},
     {"0007_reports.sql", "5cfec4f9ef0b6ad6678937fccdf26b4b49a955e40446200a2d6ae6fcf8f12751"},
     {"0008_ledger_order.sql", "2f2277a93b0f799fb5c965c8aeb94ff2131896c24fbd1761c5429b268da440bc"},
+    {"0009_items.sql", "8222e0feba5680d34fa8f2d46ba805b0c9263a14cda8996d67d8b05ef1f863c2"},
+    {"0010_iteminout.sql", "785b42f051e7bc3af3ef9735345745b6e23cb4318238b43fae0f0861129422f9"},
 };
 // Steps up to this one made views of their own; later ones leave views to
 // the view scripts.
@@ -400,6 +402,9 @@ private slots:
         QTest::newRow("AccountMoveTable") << QStringLiteral("AccountMoveTable") << QStringLiteral("AccountMoveNo");
         QTest::newRow("JZTable") << QStringLiteral("JZTable") << QStringLiteral("JZNo");
         QTest::newRow("HKMasterTable") << QStringLiteral("HKMasterTable") << QStringLiteral("HKNo");
+        // Added to existing tables by a later step (ALTER TABLE ... $ROWVERSION).
+        QTest::newRow("ItemTable") << QStringLiteral("ItemTable") << QStringLiteral("ItemNo");
+        QTest::newRow("PriceTable") << QStringLiteral("PriceTable") << QStringLiteral("ItemNo");
     }
     void rowVersionMovesOnEveryUpdate()
     {
@@ -427,7 +432,10 @@ private slots:
         for (auto it = tables.cbegin(); it != tables.cend(); ++it)
             if (it.value().contains(QStringLiteral("usereditflag")))
                 withVersion << it.key();
-        QCOMPARE(withVersion.size(), 23);
+        // The 23 document tables, items and price policies.
+        QCOMPARE(withVersion.size(), 25);
+        QVERIFY(withVersion.contains(QStringLiteral("itemtable"), Qt::CaseInsensitive));
+        QVERIFY(withVersion.contains(QStringLiteral("pricetable"), Qt::CaseInsensitive));
     }
 
     void everyColumnHasACaption()

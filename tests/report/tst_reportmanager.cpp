@@ -246,18 +246,19 @@ void TestReportManager::documentDataThroughReportView()
 void TestReportManager::listDataAndReportValues()
 {
     db().exec("Update CompanyTable Set CompanyName = '恒通商贸', CompanyPhone = '010-1234'");
-    insertTemplate(QStringLiteral("商品资料表"), QStringLiteral("清单"),
+    // A group the shipped database has no template for.
+    insertTemplate(QStringLiteral("测试清单表"), QStringLiteral("清单"),
                    oneTextTemplate(QStringLiteral("[公司名称]|[公司电话]|[制表人]|[报表名称]|[COUNT()]|[SUM(N)]")));
     QSqlQueryModel model;
     model.setQuery(QSqlQuery(QStringLiteral("Select 'A' AS ItemNo, 1.5 AS N Union All Select 'B', 2.5"), db().qdb()));
     TFrmReportSelect f;
-    f.ReportType = QStringLiteral("商品资料表");
+    f.ReportType = QStringLiteral("测试清单表");
     f.EditFlag = 2;
     f.MasterQuery = &model;
     f.show();
     QTest::keyClick(f.ListBox1, Qt::Key_F2);  // F2 in the list previews
     QCOMPARE(m_cap.actions, QList<ReportAction>{ReportAction::Preview});
-    QCOMPARE(m_cap.texts, QStringList{"恒通商贸|010-1234|张三|商品资料表|2|4"});
+    QCOMPARE(m_cap.texts, QStringList{"恒通商贸|010-1234|张三|测试清单表|2|4"});
     QTest::keyClick(f.ListBox1, Qt::Key_F3);  // F3 prints and closes
     QCOMPARE(m_cap.actions.last(), ReportAction::Print);
     QVERIFY(!f.isVisible());
@@ -518,7 +519,8 @@ void TestReportManager::deleteAsksFirst()
 void TestReportManager::defaultTemplatesForGroups()
 {
     insertTemplate(QStringLiteral("采购订单"), QStringLiteral("我的"), oneTextTemplate("x"));
-    const QStringList groups = {QStringLiteral("销售单"), QStringLiteral("采购订单"), QStringLiteral("商品资料表")};
+    // Groups the shipped database has no template for (but 采购订单 here).
+    const QStringList groups = {QStringLiteral("销售单"), QStringLiteral("采购订单"), QStringLiteral("测试资料表")};
     QCOMPARE(ensureDefaultTemplates(db(), groups, TemplateStyle::Document), 2);
     QCOMPARE(ensureDefaultTemplates(db(), groups), 0);
     QCOMPARE(db().scalar("Select Count(*) From ReportTable Where ReportType = '采购订单'").toInt(), 1);

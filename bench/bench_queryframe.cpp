@@ -1,0 +1,187 @@
+// Times the query window over a large ledger: a member over ItemMoveView1
+// without condition on a database filled by bench_filldb (1,000,000
+// ItemMoveTable rows by default), offscreen, beside the bare statement.
+//   bench_queryframe --sqlite <file>
+//   bench_queryframe --pg <host[:port]> <database> <user> [password]
+// For each step it prints the window's time, the bare statement's time (the
+// same SELECT, forward-only, every column read) and their ratio:
+//   first rows   show() until the first slice is in the grid and painted
+//   whole        until every row is read, with count and footer sums
+//   sort         a title click on a partial result (statement run again,
+//                first rows shown) and on the whole result (in memory)
+//   search       a quick search matching about 1 % (ItemNo containing "I000")
+// and the peak resident memory after the bare statements and after the window.
+
+#include "core/appcontext.h"
+#include "core/loginstate.h"
+#include "db/database.h"
+#include "platform/datagrid.h"
+#include "query/frmfindspeakfor.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace kelvo;
+using namespace kelvo::query;
+
+namespace {
+
+long peakKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+struct Bare {
+    double firstMs = 0, wholeMs = 0;
+    qint64 rows = 0;
+};
+
+Bare bare(db::Database &db, const BoundSql &s)
+{
+    Bare b;
+    QElapsedTimer t;
+    t.start();
+    QSqlQuery q = db.exec(s.text, s.params);
+    const int n = q.record().count();
+    QVariant sink;
+    while (q.next()) {
+        if (b.rows == 0)
+            b.firstMs = t.nsecsElapsed() / 1e6;
+        for (int i = 0; i < n; ++i)
+            sink = q.value(i);
+        ++b.rows;
+    }
+    b.wholeMs = t.nsecsElapsed() / 1e6;
+    return b;
+}
+
+void waitComplete(TFrmFindSpeakfor &f)
+{
+    while (!f.isComplete())
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+void line(const char *what, double frame, double bareMs)
+{
+    std::printf("%-34s %10.1f ms %10.1f ms %8.2f\n", what, frame, bareMs, bareMs > 0 ? frame / bareMs : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    std::unique_ptr<db::Database> db;
+    try {
+        if (args.value(0) == QLatin1String("--sqlite") && args.size() == 2) {
+            db = db::Database::openSqlite(args[1]);
+        } else if (args.value(0) == QLatin1String("--pg") && (args.size() == 4 || args.size() == 5)) {
+            QString host;
+            int port = 5432;
+            db::Database::splitServer(args[1], host, port);
+            db = db::Database::openPostgres(host, port, args[2], args[3], args.value(4));
+        } else {
+            std::fprintf(stderr, "usage: bench_queryframe --sqlite <file> | --pg <host[:port]> <db> <user> [password]\n");
+            return 2;
+        }
+    } catch (const db::DbError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    setAppDb(std::move(db));
+    QTemporaryDir exe;
+    login().ExePath = exe.path() + QLatin1Char('/');
+    login().CurrentUserNo = QStringLiteral("Admin");
+    login().BusinessDate = QDate::currentDate();
+    appDb().exec(QStringLiteral("DELETE FROM GridSetTable WHERE FormName = 'FrmBenchMove'"));
+
+    BoundSql all;
+    all.text = QStringLiteral("Select * From ItemMoveView1");
+    BoundSql search;
+    search.text = QStringLiteral("Select * From ItemMoveView1 where (ItemNo LIKE ") + search.bind(QStringLiteral("%I000%")) +
+                  QStringLiteral(" ESCAPE '\\')");
+    BoundSql sorted;
+    sorted.text = QStringLiteral("Select * From ItemMoveView1 Order by ItemMoveInQuantity DESC");
+
+    const Bare bAll = bare(appDb(), all);
+    const Bare bSearch = bare(appDb(), search);
+    const Bare bSorted = bare(appDb(), sorted);
+    const long peakBare = peakKb();
+    std::printf("%s, %lld rows; search matches %lld rows\n", appDb().isSqlite() ? "SQLite" : "PostgreSQL",
+                static_cast<long long>(bAll.rows), static_cast<long long>(bSearch.rows));
+    std::printf("%-34s %13s %13s %8s\n", "step", "window", "bare", "ratio");
+
+    QueryMember m;
+    m.formName = QStringLiteral("FrmBenchMove");
+    m.caption = QStringLiteral("商品异动查询");
+    m.tableName = QStringLiteral("ItemMoveView1");
+    {
+        // The first opening builds the user's column rows; not timed.
+        TFrmFindSpeakfor warm(m);
+        warm.setAttribute(Qt::WA_DeleteOnClose, false);
+        TFrmFindSpeakfor::sliceSize = 10;
+        warm.show();
+        warm.close();
+        TFrmFindSpeakfor::sliceSize = 2000;
+    }
+    TFrmFindSpeakfor f(m);
+    f.setAttribute(Qt::WA_DeleteOnClose, false);
+    f.resize(1200, 700);
+    QElapsedTimer t;
+    t.start();
+    f.show();
+    f.grab();
+    const double first = t.nsecsElapsed() / 1e6;
+    line("first rows shown", first, bAll.firstMs);
+    waitComplete(f);
+    while (f.recordCount() != bAll.rows)
+        QCoreApplication::processEvents();
+    const double whole = t.nsecsElapsed() / 1e6;
+    line("whole result, count and footers", whole, bAll.wholeMs);
+    std::printf("  rows %d, footer ItemMoveInQuantity %s\n", f.DBGridEh1->rowCount(),
+                qPrintable(f.DBGridEh1->footerText(f.DBGridEh1->columnIndex(QStringLiteral("ItemMoveInQuantity")))));
+    t.restart();
+    f.DBGridEh1TitleBtnClick(QStringLiteral("ItemMoveInQuantity"), Qt::DescendingOrder);
+    f.grab();
+    line("sort, whole result (in memory)", t.nsecsElapsed() / 1e6, bSorted.wholeMs);
+    const long peakWindow = peakKb();
+    f.close();
+
+    TFrmFindSpeakfor g(m);
+    g.setAttribute(Qt::WA_DeleteOnClose, false);
+    g.show();
+    t.restart();
+    g.DBGridEh1TitleBtnClick(QStringLiteral("ItemMoveInQuantity"), Qt::DescendingOrder);
+    g.grab();
+    line("sort, partial result: first rows", t.nsecsElapsed() / 1e6, bSorted.firstMs);
+    t.restart();
+    g.Combobox1->setCurrentIndex(g.Combobox1->findData(QStringLiteral("ItemNo")));
+    g.ComboBox1Change();
+    g.Edit1->setText(QStringLiteral("I000"));
+    g.SpeedButton1Click();
+    g.grab();
+    line("quick search 1 %: first rows", t.nsecsElapsed() / 1e6, bSearch.firstMs);
+    waitComplete(g);
+    line("quick search 1 %: whole", t.nsecsElapsed() / 1e6, bSearch.wholeMs);
+    g.close();
+    std::printf("peak memory: %ld MB after the bare statements, %ld MB with the whole result in the window\n",
+                peakBare / 1024, peakWindow / 1024);
+    closeAppDb();
+    return 0;
+}

@@ -1,0 +1,353 @@
+#include "admin/frmbackuprestore.h"
+
+#include "core/appcontext.h"
+#include "core/inifile.h"
+#include "core/loginstate.h"
+#include "core/rights.h"
+#include "db/backup.h"
+#include "platform/datagrid.h"
+#include "platform/frmwait.h"
+#include "platform/gridsettings.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace kelvo::admin {
+
+namespace {
+
+const QString kSection = QStringLiteral("ConnectionString");
+const QString kKey = QStringLiteral("BackupPath");
+
+TfrmBackupRestore::Asker g_folderAsker;
+TfrmBackupRestore::Asker g_openAsker;
+std::function<void()> g_ender;
+
+QAction *barButton(QToolBar *bar, const QString &name, const QString &caption)
+{
+    QAction *a = bar->addAction(caption);
+    a->setObjectName(name);
+    return a;
+}
+
+QString programFolder()
+{
+    return login().ExePath.isEmpty() ? QCoreApplication::applicationDirPath() : login().ExePath;
+}
+
+}  // namespace
+
+void TfrmBackupRestore::setFolderAsker(Asker asker) { g_folderAsker = std::move(asker); }
+void TfrmBackupRestore::setOpenFileAsker(Asker asker) { g_openAsker = std::move(asker); }
+void TfrmBackupRestore::setProgramEnder(std::function<void()> ender) { g_ender = std::move(ender); }
+
+TfrmBackupRestore::TfrmBackupRestore(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmBackupRestore"));
+    setWindowTitle(QStringLiteral("数据库备份与恢复"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    BarManager = new QToolBar(this);
+    BarManager->setObjectName(QStringLiteral("BarManager"));
+    BarManager->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    BarManager->setMovable(false);
+    AddButton = barButton(BarManager, QStringLiteral("AddButton"), QStringLiteral("数据备份"));
+    BarManager->addSeparator();
+    EditButton = barButton(BarManager, QStringLiteral("EditButton"), QStringLiteral("快速恢复"));
+    Edit1Button = barButton(BarManager, QStringLiteral("Edit1Button"), QStringLiteral("定位恢复"));
+    BarManager->addSeparator();
+    DeleteButton = barButton(BarManager, QStringLiteral("DeleteButton"), QStringLiteral("删除记录"));
+    BarManager->addSeparator();
+    CloseButton = barButton(BarManager, QStringLiteral("CloseButton"), QStringLiteral("退出"));
+
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    auto *h = new QHBoxLayout(panel);
+    h->setContentsMargins(6, 4, 6, 4);
+    h->addWidget(new QLabel(QStringLiteral("备份文件目录"), panel));
+    Edit1 = new QLineEdit(panel);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setReadOnly(true);
+    h->addWidget(Edit1, 1);
+    SpeedButton1 = new QPushButton(QStringLiteral("..."), panel);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setFixedWidth(32);
+    h->addWidget(SpeedButton1);
+    auto *warn = new QLabel(QStringLiteral("备份及恢复文件目录中不要存在空格"), panel);
+    warn->setObjectName(QStringLiteral("Label2"));
+    warn->setStyleSheet(QStringLiteral("color: #c00000"));
+    h->addWidget(warn);
+
+    DBGridEh1 = new kelvo::ui::DataGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setFormName(objectName());
+
+    auto *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("dxStatusBar1"));
+    status->setSizeGripEnabled(false);
+    StatusPanel = new QLabel(QStringLiteral("数据库备份及恢复功能建议您在数据库服务器上执行,以获得更好的性能。"), status);
+    status->addWidget(StatusPanel, 1);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(BarManager);
+    lay->addWidget(panel);
+    lay->addWidget(DBGridEh1, 1);
+    lay->addWidget(status);
+
+    connect(AddButton, &QAction::triggered, this, &TfrmBackupRestore::AddButtonClick);
+    connect(EditButton, &QAction::triggered, this, &TfrmBackupRestore::EditButtonClick);
+    connect(Edit1Button, &QAction::triggered, this, &TfrmBackupRestore::Edit1ButtonClick);
+    connect(DeleteButton, &QAction::triggered, this, &TfrmBackupRestore::DeleteButtonClick);
+    connect(CloseButton, &QAction::triggered, this, &TfrmBackupRestore::CloseButtonClick);
+    connect(SpeedButton1, &QPushButton::clicked, this, &TfrmBackupRestore::SpeedButton1Click);
+
+    for (QAction *a : {AddButton, EditButton, Edit1Button, DeleteButton})
+        a->setEnabled(false);
+}
+
+TfrmBackupRestore::~TfrmBackupRestore() = default;
+
+void TfrmBackupRestore::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+QString TfrmBackupRestore::backupFolder() const { return m_folder; }
+
+void TfrmBackupRestore::FormShow()
+{
+    try {
+        const FormRights r = ReadFormRights(QStringLiteral("FrmBackupRestore"));
+        EditFlag = r.edit;
+        DeleteFlag = r.remove;
+    } catch (const std::exception &e) {
+        ui::msgFailure(e, this);
+    }
+    AddButton->setEnabled(EditFlag);
+    EditButton->setEnabled(EditFlag);
+    Edit1Button->setEnabled(EditFlag);
+    DeleteButton->setEnabled(DeleteFlag);
+    ui::LoadFormBounds(this);
+    openList();
+    kelvo::ui::BuildGridColumns(objectName(), DBGridEh1);
+    const IniFile ini(programFolder());
+    QString folder = ini.readString(kSection, kKey).trimmed();
+    if (folder.isEmpty())
+        folder = QStringLiteral("Backup");
+    // A relative folder is taken from the program's folder.
+    m_folder = QDir::cleanPath(QDir(programFolder()).absoluteFilePath(folder));
+    Edit1->setText(QDir::toNativeSeparators(m_folder));
+}
+
+void TfrmBackupRestore::openList()
+{
+    try {
+        if (DBGridEh1->sql().isEmpty())
+            DBGridEh1->open(QStringLiteral("Select * From BackupView Order by BackupDate"));
+        else
+            DBGridEh1->reopen();
+    } catch (const std::exception &e) {
+        ui::msgFailure(e, this);
+    }
+}
+
+void TfrmBackupRestore::SpeedButton1Click()
+{
+    const QString chosen = g_folderAsker ? g_folderAsker(this)
+                                         : QFileDialog::getExistingDirectory(this, QString(), m_folder);
+    if (chosen.isEmpty())
+        return;
+    m_folder = QDir::cleanPath(QDir(programFolder()).absoluteFilePath(chosen));
+    Edit1->setText(QDir::toNativeSeparators(m_folder));
+    IniFile ini(programFolder());
+    ini.writeString(kSection, kKey, QDir::toNativeSeparators(m_folder));
+}
+
+void TfrmBackupRestore::AddButtonClick()
+{
+    if (!EditFlag)
+        return;
+    if (!QDir().mkpath(m_folder)) {
+        ui::msgError(QStringLiteral("目录无法创建，可能是盘符不存在！"), this);
+        return;
+    }
+    db::Database &db = appDb();
+    const QString file = db::backup::backupFileName(m_folder);
+    const db::Params row = {{QStringLiteral("A1"), login().CurrentUserNo}, {QStringLiteral("A2"), file}};
+    QString failure;
+    {
+        ui::WaitWindow wait(this, QStringLiteral("正在执行备份，请稍候..."));
+        try {
+            // The row goes in first, so that the backup lists itself once
+            // it is restored.
+            db.exec(QStringLiteral("Insert Into BackupTable (UserNo, BackupFileName, BackupDate) Values (:A1, :A2, :A3)"),
+                    {row[0], row[1], {QStringLiteral("A3"), db.serverDateTime()}});
+            try {
+                db::backup::backupDatabase(db, file);
+            } catch (...) {
+                db.exec(QStringLiteral("Delete From BackupTable Where UserNo = :A1 and BackupFileName = :A2"), row);
+                throw;
+            }
+        } catch (const std::exception &e) {
+            failure = ui::reasonOf(e);
+            if (failure.isEmpty())
+                failure = QStringLiteral("?");
+        }
+    }
+    if (!failure.isEmpty()) {
+        ui::msgError(QStringLiteral("数据库备份时发生错误，错误内容为【") + failure + QStringLiteral("】。"), this);
+        return;
+    }
+    ui::msgInfo(QStringLiteral("数据库成功备份！"), this);
+    openList();
+}
+
+void TfrmBackupRestore::EditButtonClick()
+{
+    if (!EditFlag)
+        return;
+    if (DBGridEh1->isEmpty() || DBGridEh1->currentRow() < 0) {
+        ui::msgInfo(QStringLiteral("没有可供恢复的备份文件！"), this);
+        return;
+    }
+    if (!ui::msgQuestion(QStringLiteral("执行数据库恢复作业，原数据库将会被覆盖，确定要这样做吗？"), this))
+        return;
+    restoreFrom(DBGridEh1->currentValue(QStringLiteral("BackupFileName")).toString());
+}
+
+void TfrmBackupRestore::Edit1ButtonClick()
+{
+    if (!EditFlag)
+        return;
+    if (!ui::msgQuestion(QStringLiteral("执行数据库恢复作业，原数据库将会被覆盖，确定要这样做吗？"), this))
+        return;
+    const QString file = g_openAsker ? g_openAsker(this)
+                                     : QFileDialog::getOpenFileName(this, QString(), m_folder,
+                                                                    QStringLiteral("备份文件 (*.bak);;所有文件 (*)"));
+    if (file.isEmpty())
+        return;
+    restoreFrom(file);
+}
+
+bool TfrmBackupRestore::restoreFrom(const QString &file)
+{
+    db::Database &db = appDb();
+    auto refuseOthers = [this](int n) {
+        ui::msgWarning(QStringLiteral("另有%1个连接正在使用数据库，请其它工作站退出后再恢复。").arg(n), this);
+    };
+    try {
+        if (const int n = db::backup::otherSessions(db)) {
+            refuseOthers(n);
+            return false;
+        }
+    } catch (const std::exception &e) {
+        ui::msgError(QStringLiteral("数据库恢复失败！"), e, this);
+        return false;
+    }
+    QString failure;
+    int others = 0;
+    std::unique_ptr<db::DbError> error;
+    {
+        ui::WaitWindow wait(this, QStringLiteral("正在恢复数据，请稍候..."));
+        try {
+            db::backup::restoreDatabase(db, file);
+        } catch (const db::backup::OtherSessionsError &e) {
+            others = e.sessions();
+        } catch (const db::DbError &e) {
+            error = std::make_unique<db::DbError>(e);
+        } catch (const std::exception &e) {
+            error = std::make_unique<db::DbError>(ui::reasonOf(e));
+        }
+    }
+    if (others) {
+        refuseOthers(others);
+        return false;
+    }
+    if (error) {
+        ui::msgError(QStringLiteral("数据库恢复失败！"), *error, this);
+        return false;
+    }
+    m_restored = true;
+    ui::msgInfo(QStringLiteral("数据库成功恢复!"), this);
+    // No window may go on with data of the replaced database.
+    if (g_ender)
+        g_ender();
+    else
+        QCoreApplication::exit(0);
+    return true;
+}
+
+void TfrmBackupRestore::DeleteButtonClick()
+{
+    if (!DeleteFlag || DBGridEh1->currentRow() < 0)
+        return;
+    if (!ui::msgQuestion(QStringLiteral("确定要删除当前备份文件吗？"), this))
+        return;
+    const QString file = DBGridEh1->currentValue(QStringLiteral("BackupFileName")).toString();
+    const QString userNo = DBGridEh1->currentValue(QStringLiteral("UserNo")).toString();
+    if (QFileInfo::exists(file)) {
+        if (!db::backup::isInsideFolder(file, m_folder)) {
+            ui::msgWarning(QStringLiteral("文件【%1】不在备份目录【%2】中，不能删除！")
+                               .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(m_folder)),
+                           this);
+            return;
+        }
+        if (!QFile::remove(file)) {
+            ui::msgWarning(QStringLiteral("文件【%1】无法删除！").arg(QDir::toNativeSeparators(file)), this);
+            return;
+        }
+    }
+    try {
+        appDb().exec(QStringLiteral("Delete From BackupTable Where UserNo = :A1 and BackupFileName = :A2"),
+                     {{QStringLiteral("A1"), userNo}, {QStringLiteral("A2"), file}});
+    } catch (const std::exception &e) {
+        ui::msgFailure(e, this);
+    }
+    openList();
+}
+
+void TfrmBackupRestore::CloseButtonClick()
+{
+    if (parentWidget() && parentWidget()->inherits("QMdiSubWindow"))
+        parentWidget()->close();
+    else
+        close();
+}
+
+void TfrmBackupRestore::closeEvent(QCloseEvent *e)
+{
+    // After a restore nothing is written into the restored database.
+    if (hasAppDb() && !m_restored) {
+        kelvo::ui::SaveGridSettings(login().CurrentUserNo, objectName(), DBGridEh1);
+        ui::SaveFormBounds(this);
+    }
+    QWidget::closeEvent(e);
+}
+
+namespace {
+const ui::ScreenRegistrar reg({QStringLiteral("frmBackupRestore"), QStringLiteral("TfrmBackupRestore"),
+                               ui::ScreenKind::MdiChild,
+                               [](QWidget *parent) -> QWidget * { return new TfrmBackupRestore(parent); }});
+}  // namespace
+
+}  // namespace kelvo::admin

@@ -1,0 +1,130 @@
+#include "admin/frmlock.h"
+
+#include "core/appcontext.h"
+#include "core/loginstate.h"
+#include "core/rights.h"
+#include "db/database.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+namespace kelvo::admin {
+
+namespace {
+const ui::ScreenRegistrar reg({QStringLiteral("frmLock"), QStringLiteral("TfrmLock"), ui::ScreenKind::Modal,
+                               [](QWidget *parent) -> QWidget * { return new TfrmLock(parent); }});
+}  // namespace
+
+TfrmLock::TfrmLock(QWidget *parent, db::Database *db) : TFrmBaseDialog(parent), m_db(db)
+{
+    setObjectName(QStringLiteral("frmLock"));
+    setWindowTitle(QStringLiteral("开帐锁帐资料维护"));
+    setFixedSize(420, 190);
+    Bevel1->hide();
+    BitBtn1->setGeometry(330, 16, 70, 25);
+    BitBtn2->setGeometry(330, 50, 70, 25);
+
+    auto *Label1 = new QLabel(QStringLiteral("年  度"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(24, 18, 50, 22);
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setGeometry(80, 18, 100, 22);
+    const QStringList months{QStringLiteral("一月"), QStringLiteral("二月"), QStringLiteral("三月"),
+                             QStringLiteral("四月"), QStringLiteral("五月"), QStringLiteral("六月"),
+                             QStringLiteral("七月"), QStringLiteral("八月"), QStringLiteral("九月"),
+                             QStringLiteral("十月"), QStringLiteral("十一月"), QStringLiteral("十二月")};
+    auto *frame = new QFrame(this);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setGeometry(16, 56, 300, 118);
+    for (int i = 0; i < 12; ++i) {
+        auto *c = new QCheckBox(months.at(i), frame);
+        c->setObjectName(QStringLiteral("CheckBox%1").arg(i + 1));
+        c->setGeometry(16 + (i % 4) * 70, 10 + (i / 4) * 34, 66, 22);
+        CheckBoxes << c;
+    }
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TfrmLock::ComboBox1Change);
+    connect(BitBtn1, &QPushButton::clicked, this, &TfrmLock::BitBtn1Click);
+    FormCreate();
+}
+
+db::Database &TfrmLock::database() const { return m_db ? *m_db : appDb(); }
+
+void TfrmLock::FormCreate()
+{
+    for (int y = 2005; y <= 2050; ++y)
+        ComboBox1->addItem(QString::number(y));
+    const QDate day = login().BusinessDate.isValid() ? login().BusinessDate : QDate::currentDate();
+    const QString year = day.toString(QStringLiteral("yyyy"));
+    ComboBox1->setCurrentIndex(ComboBox1->findText(year));
+    showYear(year);
+}
+
+void TfrmLock::showEvent(QShowEvent *e)
+{
+    TFrmBaseDialog::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfrmLock::FormShow()
+{
+    BitBtn1->setEnabled(ReadFormRights(database(), login().CurrentUserNo, objectName()).edit);
+}
+
+void TfrmLock::showYear(const QString &year)
+{
+    QSqlQuery q = database().exec(QStringLiteral("Select * From LockTable where LockYear = :A1"),
+                                  {{QStringLiteral("A1"), year}});
+    const bool found = q.next();
+    for (int i = 0; i < 12; ++i)
+        CheckBoxes.at(i)->setChecked(found && q.value(QStringLiteral("Month_%1").arg(i + 1)).toInt() != 0);
+}
+
+void TfrmLock::ComboBox1Change()
+{
+    if (ComboBox1->currentIndex() >= 0)
+        showYear(ComboBox1->currentText());
+}
+
+void TfrmLock::BitBtn1Click()
+{
+    if (ComboBox1->currentIndex() < 0 || !ReadFormRights(database(), login().CurrentUserNo, objectName()).edit)
+        return;
+    const QString year = ComboBox1->currentText();
+    db::Database &db = database();
+    db::Params p{{QStringLiteral("PYear"), year}};
+    for (int i = 0; i < 12; ++i)
+        p.append({QStringLiteral("M%1").arg(i + 1), CheckBoxes.at(i)->isChecked() ? 1 : 0});
+    try {
+        db::Transaction tx(db);
+        const bool exists = db.exec(QStringLiteral("Select LockYear From LockTable where LockYear = :PLockYear") +
+                                        db.forUpdate(),
+                                    {{QStringLiteral("PLockYear"), year}})
+                                .next();
+        if (!exists)
+            db.exec(QStringLiteral("Insert into LockTable (LockYear, Month_1, Month_2, Month_3, Month_4, Month_5, "
+                                   "Month_6, Month_7, Month_8, Month_9, Month_10, Month_11, Month_12) "
+                                   "Values (:PYear,:M1,:M2,:M3,:M4,:M5,:M6,:M7,:M8,:M9,:M10,:M11,:M12)"),
+                    p);
+        else
+            db.exec(QStringLiteral("Update LockTable Set Month_1 = :M1,Month_2 = :M2,Month_3 = :M3,Month_4 = :M4,"
+                                   "Month_5 = :M5,Month_6 = :M6,Month_7 = :M7,Month_8 = :M8,Month_9 = :M9,"
+                                   "Month_10 = :M10,Month_11 = :M11,Month_12 = :M12 where LockYear = :PYear"),
+                    p);
+        tx.commit();
+    } catch (const std::exception &e) {
+        ui::msgError(QStringLiteral("作业执行过程中发生错误，请您稍候再试!"), e, this);
+        return;
+    }
+    ui::msgInfo(QStringLiteral("开/关帐务作业成功执行!"), this);
+}
+
+}  // namespace kelvo::admin

@@ -1,0 +1,124 @@
+#include "admin/frmsetdefine.h"
+
+#include "core/appcontext.h"
+#include "core/loginstate.h"
+#include "core/rights.h"
+#include "db/database.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace kelvo::admin {
+
+namespace {
+const ui::ScreenRegistrar reg({QStringLiteral("frmSetDefine"), QStringLiteral("TfrmSetDefine"), ui::ScreenKind::Modal,
+                               [](QWidget *parent) -> QWidget * { return new TfrmSetDefine(parent); }});
+
+const QStringList &numberWords()
+{
+    static const QStringList w{QStringLiteral("一"), QStringLiteral("二"), QStringLiteral("三"),
+                               QStringLiteral("四"), QStringLiteral("五"), QStringLiteral("六")};
+    return w;
+}
+}  // namespace
+
+TfrmSetDefine::TfrmSetDefine(QWidget *parent, db::Database *db) : TFrmBaseDialog(parent), m_db(db)
+{
+    setObjectName(QStringLiteral("frmSetDefine"));
+    setWindowTitle(QStringLiteral("自定义栏位设置"));
+    setFixedSize(560, 270);
+    Bevel1->hide();
+    BitBtn1->setGeometry(470, 16, 70, 25);
+    BitBtn2->setGeometry(470, 50, 70, 25);
+    auto group = [this](const QString &caption, const QString &prefix, int x, QList<QLineEdit *> &edits) {
+        auto *g = new QGroupBox(caption, this);
+        g->setGeometry(x, 10, 215, 245);
+        for (int i = 0; i < 6; ++i) {
+            auto *l = new QLabel(QStringLiteral("自定义") + numberWords().at(i), g);
+            l->setGeometry(14, 28 + i * 35, 60, 22);
+            auto *e = new QLineEdit(g);
+            e->setObjectName(QStringLiteral("edt_%1%2").arg(prefix).arg(i + 1));
+            e->setGeometry(76, 28 + i * 35, 125, 22);
+            edits << e;
+        }
+    };
+    group(QStringLiteral("产品资料"), QStringLiteral("ItemDefine"), 12, ItemEdits);
+    group(QStringLiteral("往来单位"), QStringLiteral("CustomerDefine"), 238, CustomerEdits);
+    connect(BitBtn1, &QPushButton::clicked, this, &TfrmSetDefine::BitBtn1Click);
+}
+
+db::Database &TfrmSetDefine::database() const { return m_db ? *m_db : appDb(); }
+
+QList<QPair<QString, QLineEdit *>> TfrmSetDefine::fields() const
+{
+    QList<QPair<QString, QLineEdit *>> out;
+    for (int i = 0; i < 6; ++i)
+        out.append({QStringLiteral("ItemDefine%1").arg(i + 1), ItemEdits.at(i)});
+    for (int i = 0; i < 6; ++i)
+        out.append({QStringLiteral("CustomerDefine%1").arg(i + 1), CustomerEdits.at(i)});
+    return out;
+}
+
+void TfrmSetDefine::showEvent(QShowEvent *e)
+{
+    TFrmBaseDialog::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfrmSetDefine::FormShow()
+{
+    BitBtn1->setEnabled(ReadFormRights(database(), login().CurrentUserNo, objectName()).edit);
+    QHash<QString, QString> captions;
+    QStringList names;
+    db::Params p;
+    for (const auto &f : fields()) {
+        names << QStringLiteral(":A%1").arg(p.size() + 1);
+        p.append({QStringLiteral("A%1").arg(p.size() + 1), f.first});
+    }
+    QSqlQuery q = database().exec(QStringLiteral("Select FieldNo, FieldChineseName From DBFieldTable Where FieldNo In (") +
+                                      names.join(QLatin1Char(',')) + QStringLiteral(") Order by FieldNo"),
+                                  p);
+    while (q.next())
+        captions.insert(q.value(0).toString().toLower(), q.value(1).toString());
+    for (const auto &f : fields())
+        f.second->setText(captions.value(f.first.toLower()));
+}
+
+void TfrmSetDefine::BitBtn1Click()
+{
+    if (!ReadFormRights(database(), login().CurrentUserNo, objectName()).edit)
+        return;
+    for (const auto &f : fields()) {
+        if (f.second->text().trimmed().isEmpty()) {
+            ui::msgError(QStringLiteral("自定义信息不可为空，请重新录入！"), this);
+            f.second->setFocus();
+            return;
+        }
+    }
+    db::Database &db = database();
+    try {
+        db::Transaction tx(db);
+        for (const auto &f : fields())
+            db.exec(QStringLiteral("Update DBFieldTable Set FieldChineseName = :name Where FieldNo = :field"),
+                    {{QStringLiteral("name"), f.second->text()}, {QStringLiteral("field"), f.first}});
+        for (const auto &f : fields())
+            db.exec(QStringLiteral("Update GridSetTable Set FieldChineseName = :name Where FieldNo = :field"),
+                    {{QStringLiteral("name"), f.second->text()}, {QStringLiteral("field"), f.first}});
+        tx.commit();
+    } catch (const std::exception &e) {
+        ui::msgFailure(e, this);
+        return;
+    }
+    ui::msgInfo(QStringLiteral("自定义信息成功设置！"), this);
+    acceptWithOk();
+}
+
+}  // namespace kelvo::admin

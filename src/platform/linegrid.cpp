@@ -1,0 +1,668 @@
+#include "platform/linegrid.h"
+
+#include <QComboBox>
+#include <algorithm>
+#include <cmath>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+
+namespace kelvo::ui {
+
+// ---------------------------------------------------------------- model
+
+class LineGridModel : public QStandardItemModel {
+public:
+    explicit LineGridModel(LineGrid *grid) : QStandardItemModel(grid), m_grid(grid) {}
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (index.isValid() && m_grid->isCellEditable(index.row(), index.column()))
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        if (role == Qt::BackgroundRole && index.column() > 0 && index.row() % 2 == 1)
+            return m_grid->evenRowColor;
+        if (role == Qt::TextAlignmentRole) {
+            if (index.column() == 0)
+                return int(Qt::AlignCenter);
+            if (index.column() < m_grid->m_columns.size() &&
+                m_grid->m_columns.at(index.column()).type == LineColumnType::Number)
+                return int(Qt::AlignRight | Qt::AlignVCenter);
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+        return QStandardItemModel::data(index, role);
+    }
+
+private:
+    LineGrid *m_grid;
+};
+
+// ---------------------------------------------------------------- delegate
+
+class LineGridDelegate : public QStyledItemDelegate {
+public:
+    explicit LineGridDelegate(LineGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const int col = index.column();
+        if (m_grid->column(col).type == LineColumnType::Choice) {
+            auto *box = new QComboBox(parent);
+            box->setObjectName(QStringLiteral("LineGridChoice"));
+            box->addItems(m_grid->choices(index.row(), col));
+            // A choice ends the edit at once.
+            connect(box, &QComboBox::activated, this, [this, box] {
+                auto *self = const_cast<LineGridDelegate *>(this);
+                emit self->commitData(box);
+                emit self->closeEditor(box, QAbstractItemDelegate::NoHint);
+            });
+            return box;
+        }
+        auto *edit = new QLineEdit(parent);
+        edit->setObjectName(QStringLiteral("LineGridEdit"));
+        edit->setFrame(false);
+        return edit;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        const QString text = index.data(Qt::EditRole).toString();
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+            const int i = box->findText(text, Qt::MatchFixedString);
+            if (i >= 0)
+                box->setCurrentIndex(i);
+            else if (!text.isEmpty())
+                box->setCurrentIndex(-1);
+        } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+            edit->setText(text);
+        }
+    }
+
+    // The value goes through the grid's commit when the editor has closed,
+    // so a check may show messages and dialogs without an editor open.
+    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
+    {
+        QString value;
+        if (auto *box = qobject_cast<QComboBox *>(editor)) {
+            if (box->currentIndex() < 0)
+                return;
+            value = box->currentText();
+        } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+            value = edit->text();
+        }
+        m_grid->stageEdit(index.row(), index.column(), value);
+    }
+
+private:
+    LineGrid *m_grid;
+};
+
+// ---------------------------------------------------------------- grid
+
+LineGrid::LineGrid(QWidget *parent) : QTableView(parent)
+{
+    setObjectName(QStringLiteral("AGrid"));
+    m_model = new LineGridModel(this);
+    setModel(m_model);
+    setItemDelegate(new LineGridDelegate(this));
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setDefaultSectionSize(22);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::SelectedClicked);
+    setAlternatingRowColors(false);
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &i) { emit cellDoubleClicked(i.row(), i.column()); });
+    setColumns({});
+}
+
+LineGrid::~LineGrid() = default;
+
+void LineGrid::setColumns(const QList<LineColumn> &columns)
+{
+    m_columns.clear();
+    LineColumn numbers;
+    numbers.name = QStringLiteral("RowNo");
+    numbers.width = 36;
+    m_columns.append(numbers);
+    m_columns.append(columns);
+    m_screenEditable = QList<bool>(m_columns.size(), true);
+    m_checks = QList<CellCheck>(m_columns.size());
+    m_lists = QList<ChoiceList>(m_columns.size());
+    const int rows = std::max(m_model->rowCount(), m_minRows);
+    m_model->clear();
+    m_model->setColumnCount(int(m_columns.size()));
+    QStringList titles;
+    for (const LineColumn &c : m_columns)
+        titles << c.title;
+    m_model->setHorizontalHeaderLabels(titles);
+    m_model->setRowCount(rows);
+    for (int c = 0; c < m_columns.size(); ++c) {
+        setColumnHidden(c, false);
+        setColumnWidth(c, m_columns.at(c).width);
+    }
+    renumber();
+}
+
+int LineGrid::columnCount() const { return int(m_columns.size()); }
+
+LineColumn LineGrid::column(int col) const
+{
+    return col >= 0 && col < m_columns.size() ? m_columns.at(col) : LineColumn{};
+}
+
+int LineGrid::columnOf(const QString &name) const
+{
+    for (int c = 1; c < m_columns.size(); ++c)
+        if (m_columns.at(c).name.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+void LineGrid::setColumnTitle(int col, const QString &title)
+{
+    if (col <= 0 || col >= m_columns.size())
+        return;
+    m_columns[col].title = title;
+    m_model->setHeaderData(col, Qt::Horizontal, title);
+}
+
+void LineGrid::setColumnDecimals(int col, int decimals)
+{
+    if (col > 0 && col < m_columns.size())
+        m_columns[col].decimals = decimals;
+}
+
+void LineGrid::setColumnEditable(int col, bool editable)
+{
+    if (col > 0 && col < m_screenEditable.size())
+        m_screenEditable[col] = editable;
+}
+
+bool LineGrid::isColumnEditable(int col) const
+{
+    return col > 0 && col < m_columns.size() && m_columns.at(col).editable && m_screenEditable.at(col) &&
+           isColumnShown(col);
+}
+
+void LineGrid::setColumnShown(int col, bool shown, int width)
+{
+    if (col <= 0 || col >= m_columns.size())
+        return;
+    if (shown) {
+        setColumnHidden(col, false);
+        setColumnWidth(col, width);
+    } else {
+        setColumnHidden(col, true);
+    }
+}
+
+bool LineGrid::isColumnShown(int col) const { return !isColumnHidden(col) && columnWidth(col) > 0; }
+
+void LineGrid::hideZeroWidthColumns()
+{
+    for (int c = 1; c < m_columns.size(); ++c)
+        if (!isColumnHidden(c) && columnWidth(c) <= 0)
+            setColumnHidden(c, true);
+}
+
+// ---------------------------------------------------------------- rows
+
+int LineGrid::rowCount() const { return m_model->rowCount(); }
+
+void LineGrid::renumber()
+{
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        QStandardItem *it = m_model->item(r, 0);
+        if (!it) {
+            it = new QStandardItem;
+            m_model->setItem(r, 0, it);
+        }
+        it->setText(QString::number(r + 1));
+    }
+    emit rowsChanged();
+}
+
+void LineGrid::clearRows()
+{
+    m_model->removeRows(0, m_model->rowCount());
+    m_model->setRowCount(std::max(1, m_minRows));
+    renumber();
+}
+
+void LineGrid::ensureRows(int rows)
+{
+    if (m_model->rowCount() < rows) {
+        m_model->setRowCount(rows);
+        renumber();
+    }
+}
+
+int LineGrid::appendRow()
+{
+    m_model->setRowCount(m_model->rowCount() + 1);
+    renumber();
+    return m_model->rowCount() - 1;
+}
+
+void LineGrid::insertRowBefore(int row)
+{
+    row = std::clamp(row, 0, m_model->rowCount());
+    m_model->insertRow(row);
+    renumber();
+}
+
+void LineGrid::deleteRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    if (m_model->rowCount() <= 1) {
+        clearRow(row);
+        return;
+    }
+    m_model->removeRow(row);
+    renumber();
+}
+
+void LineGrid::removeTrailingRows(int keyColumn)
+{
+    int n = m_model->rowCount();
+    while (n > 1 && text(n - 1, keyColumn).trimmed().isEmpty())
+        --n;
+    if (n < m_model->rowCount()) {
+        m_model->removeRows(n, m_model->rowCount() - n);
+        renumber();
+    }
+}
+
+int LineGrid::usedRows(int keyColumn) const
+{
+    int n = m_model->rowCount();
+    while (n > 0 && text(n - 1, keyColumn).trimmed().isEmpty())
+        --n;
+    return n;
+}
+
+// ---------------------------------------------------------------- cells
+
+QString LineGrid::text(int row, int col) const
+{
+    const QStandardItem *it = m_model->item(row, col);
+    return it ? it->text() : QString();
+}
+
+void LineGrid::setText(int row, int col, const QString &text)
+{
+    if (row < 0 || col < 0 || row >= m_model->rowCount() || col >= m_model->columnCount())
+        return;
+    if (QStandardItem *it = m_model->item(row, col))
+        it->setText(text);
+    else
+        m_model->setItem(row, col, new QStandardItem(text));
+}
+
+void LineGrid::clearRow(int row)
+{
+    for (int c = 1; c < m_columns.size(); ++c)
+        setText(row, c, QString());
+}
+
+std::optional<double> LineGrid::parseNumber(const QString &text)
+{
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(','));
+    if (t.isEmpty())
+        return 0.0;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<double> LineGrid::number(int row, int col) const { return parseNumber(text(row, col)); }
+
+QString LineGrid::formatNumber(int col, double value) const
+{
+    const int d = std::max(0, column(col).decimals);
+    // Rounded half away from zero, as the program rounds amounts.
+    const double p = std::pow(10.0, d);
+    double v = std::round(std::abs(value) * p + 1e-9) / p;
+    if (value < 0)
+        v = -v;
+    if (v == 0)
+        v = 0;  // no "-0"
+    return QString::number(v, 'f', d);
+}
+
+void LineGrid::setNumber(int row, int col, double value) { setText(row, col, formatNumber(col, value)); }
+
+// ---------------------------------------------------------------- editing
+
+void LineGrid::setEditMode(bool on)
+{
+    if (!on && state() == QAbstractItemView::EditingState)
+        if (QWidget *w = indexWidget(currentIndex())) {
+            m_pending = {};
+            QTableView::closeEditor(w, QAbstractItemDelegate::RevertModelCache);
+        }
+    m_editMode = on;
+    viewport()->update();
+}
+
+void LineGrid::finishEditing()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    if (QWidget *w = indexWidget(currentIndex())) {
+        commitData(w);
+        closeEditor(w, QAbstractItemDelegate::NoHint);
+    }
+}
+
+bool LineGrid::isCellEditable(int row, int col) const
+{
+    return m_editMode && row >= 0 && row < m_model->rowCount() && isColumnEditable(col);
+}
+
+void LineGrid::setCellCheck(int col, CellCheck check)
+{
+    if (col > 0 && col < m_checks.size())
+        m_checks[col] = std::move(check);
+}
+
+void LineGrid::setChoiceList(int col, ChoiceList list)
+{
+    if (col > 0 && col < m_lists.size())
+        m_lists[col] = std::move(list);
+}
+
+QStringList LineGrid::choices(int row, int col) const
+{
+    if (col > 0 && col < m_lists.size() && m_lists.at(col))
+        return m_lists.at(col)(row);
+    return {};
+}
+
+bool LineGrid::commitCell(int row, int col, const QString &value)
+{
+    if (row < 0 || row >= m_model->rowCount() || col <= 0 || col >= m_columns.size() || m_committing)
+        return false;
+    const QString before = text(row, col);
+    if (value == before)
+        return true;
+    m_committing = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_committing};
+
+    QString v = value;
+    if (m_columns.at(col).type == LineColumnType::Number)
+        if (const auto n = parseNumber(value); n && !value.trimmed().isEmpty())
+            v = formatNumber(col, *n);
+    setText(row, col, v);
+    EditResult r = EditResult::Accept;
+    if (m_checks.at(col))
+        r = m_checks.at(col)(row, col, v, before);
+    if (r == EditResult::Revert) {
+        setText(row, col, before);
+        return false;
+    }
+    if (r == EditResult::Clear) {
+        setText(row, col, QString());
+        return false;
+    }
+    emit cellCommitted(row, col);
+    return true;
+}
+
+void LineGrid::stageEdit(int row, int col, const QString &value)
+{
+    m_pending.set = true;
+    m_pending.row = row;
+    m_pending.col = col;
+    m_pending.value = value;
+}
+
+void LineGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    if (hint == QAbstractItemDelegate::RevertModelCache)  // Esc: the edit is dropped
+        m_pending = {};
+    bool kept = true;
+    if (m_pending.set) {
+        const Pending p = m_pending;
+        m_pending = {};
+        kept = commitCell(p.row, p.col, p.value);
+    }
+    // Enter ends an edit with SubmitModelCache, Tab with EditNextItem: go
+    // on to the next cell. An edit ended by a click elsewhere (NoHint)
+    // leaves the focus where the user put it.
+    if (hint == QAbstractItemDelegate::NoHint || hint == QAbstractItemDelegate::RevertModelCache)
+        return;
+    setFocus();
+    if (hint == QAbstractItemDelegate::EditNextItem || (hint == QAbstractItemDelegate::SubmitModelCache && kept))
+        moveToNextCell();
+}
+
+// ---------------------------------------------------------------- cursor
+
+int LineGrid::currentLine() const { return currentIndex().isValid() ? currentIndex().row() : -1; }
+int LineGrid::currentColumn() const { return currentIndex().isValid() ? currentIndex().column() : -1; }
+
+void LineGrid::moveToCell(int row, int col)
+{
+    if (row < 0 || row >= m_model->rowCount() || col < 0 || col >= m_model->columnCount())
+        return;
+    setCurrentIndex(m_model->index(row, col));
+}
+
+void LineGrid::moveToNextCell()
+{
+    int row = std::max(0, currentLine());
+    int col = currentColumn();
+    auto stops = [&](int c) { return m_editMode ? isColumnEditable(c) : (c > 0 && isColumnShown(c)); };
+    for (int c = col + 1; c < m_columns.size(); ++c)
+        if (stops(c)) {
+            moveToCell(row, c);
+            return;
+        }
+    int first = -1;
+    for (int c = 1; c < m_columns.size() && first < 0; ++c)
+        if (stops(c))
+            first = c;
+    if (first < 0)
+        return;
+    if (row + 1 >= m_model->rowCount()) {
+        if (!m_editMode)
+            return;
+        appendRow();
+    }
+    moveToCell(row + 1, first);
+}
+
+void LineGrid::keyPressEvent(QKeyEvent *e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && state() != QAbstractItemView::EditingState) {
+        moveToNextCell();
+        e->accept();
+        return;
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void LineGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (previous.isValid() && (previous.row() != current.row() || previous.column() != current.column()))
+        emit cellLeft(previous.row(), previous.column(), current.isValid() ? current.row() : -1,
+                      current.isValid() ? current.column() : -1);
+    if (current.isValid())
+        emit cellSelected(current.row(), current.column());
+}
+
+// ---------------------------------------------------------------- CSV
+
+namespace {
+
+QString csvField(const QString &s)
+{
+    if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n')) ||
+        s.contains(QLatin1Char('\r')) || s != s.trimmed()) {
+        QString q = s;
+        q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        return QLatin1Char('"') + q + QLatin1Char('"');
+    }
+    return s;
+}
+
+// Lines of fields; quoted fields may hold commas, quotes and line breaks.
+QList<QStringList> parseCsv(const QString &text)
+{
+    QList<QStringList> lines;
+    QStringList fields;
+    QString field;
+    bool quoted = false, any = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                    field += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        if (c == QLatin1Char('"')) {
+            quoted = true;
+            any = true;
+        } else if (c == QLatin1Char(',')) {
+            fields << field;
+            field.clear();
+            any = true;
+        } else if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            if (any || !field.isEmpty()) {
+                fields << field;
+                lines << fields;
+            }
+            fields.clear();
+            field.clear();
+            any = false;
+        } else {
+            field += c;
+            any = true;
+        }
+    }
+    if (any || !field.isEmpty()) {
+        fields << field;
+        lines << fields;
+    }
+    return lines;
+}
+
+}  // namespace
+
+QByteArray LineGrid::toCsv() const
+{
+    QString out;
+    QStringList names;
+    for (int c = 1; c < m_columns.size(); ++c)
+        names << csvField(m_columns.at(c).name);
+    out += names.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 1; c < m_columns.size(); ++c)
+            cells << csvField(text(r, c));
+        out += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    }
+    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+}
+
+void LineGrid::fromCsv(const QByteArray &csv)
+{
+    QByteArray bytes = csv;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QList<QStringList> lines = parseCsv(QString::fromUtf8(bytes));
+
+    // Which grid column each field of a line goes to.
+    QList<int> target;
+    bool header = false;
+    if (!lines.isEmpty()) {
+        QList<int> byName;
+        for (const QString &f : lines.first()) {
+            int c = columnOf(f.trimmed());
+            for (int k = 1; c < 0 && k < m_columns.size(); ++k)
+                if (!m_columns.at(k).title.isEmpty() && m_columns.at(k).title.compare(f.trimmed(), Qt::CaseInsensitive) == 0)
+                    c = k;
+            byName << c;
+        }
+        header = std::any_of(byName.cbegin(), byName.cend(), [](int c) { return c > 0; });
+        if (header) {
+            target = byName;
+            lines.removeFirst();
+        }
+    }
+    if (!header)
+        for (int c = 1; c < m_columns.size(); ++c)
+            target << c;
+
+    m_model->removeRows(0, m_model->rowCount());
+    m_model->setRowCount(std::max<int>(std::max(1, m_minRows), int(lines.size())));
+    for (int r = 0; r < lines.size(); ++r) {
+        const QStringList &fields = lines.at(r);
+        for (int i = 0; i < fields.size() && i < target.size(); ++i)
+            if (target.at(i) > 0)
+                setText(r, target.at(i), fields.at(i));
+    }
+    renumber();
+}
+
+bool LineGrid::exportCsv(const QString &fileName, QString *error) const
+{
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(toCsv()) < 0 || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool LineGrid::importCsv(const QString &fileName, QString *error)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    fromCsv(f.readAll());
+    return true;
+}
+
+}  // namespace kelvo::ui

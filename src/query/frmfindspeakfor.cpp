@@ -1,0 +1,757 @@
+#include "query/frmfindspeakfor.h"
+
+#include "app/formopener.h"
+#include "core/appcontext.h"
+#include "core/helpers.h"
+#include "core/inifile.h"
+#include "core/loginstate.h"
+#include "core/rights.h"
+#include "platform/datagrid.h"
+#include "platform/frmwait.h"
+#include "platform/gridsettings.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+#include "query/frmallquery.h"
+#include "report/frmreportselect.h"
+#include "report/reportdata.h"
+#include "report/reportengine.h"
+#include "report/reportpreview.h"
+#include "report/reporttemplate.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kelvo::query {
+
+int TFrmFindSpeakfor::sliceSize = 2000;
+
+namespace {
+
+TFrmFindSpeakfor::SaveFileAsker &saveAsker()
+{
+    static TFrmFindSpeakfor::SaveFileAsker asker;
+    return asker;
+}
+
+std::unique_ptr<db::Database> defaultReadConnection(db::Database &shared)
+{
+    const QSqlDatabase q = shared.qdb();
+    if (shared.isSqlite()) {
+        const QString path = q.databaseName();
+        if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || path.contains(QLatin1String("mode=memory")))
+            return nullptr;
+        return db::Database::openSqlite(path);
+    }
+    return db::Database::openPostgres(q.hostName(), q.port() > 0 ? q.port() : 5432, q.databaseName(), q.userName(),
+                                      q.password());
+}
+
+TFrmFindSpeakfor::ReadConnectionFactory &readFactory()
+{
+    static TFrmFindSpeakfor::ReadConnectionFactory f = defaultReadConnection;
+    return f;
+}
+
+bool isIdentifier(const QString &s)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(s).hasMatch();
+}
+
+const QStringList kExportSuffixes = {QStringLiteral("xls"), QStringLiteral("csv"), QStringLiteral("htm"),
+                                     QStringLiteral("rtf"), QStringLiteral("txt"), QStringLiteral("xlsx")};
+const QString kExportFilter = QStringLiteral(
+    "Excel文件 (*.xls);;带分隔符的文本文件 (*.csv);;网页文件 (*.htm);;Word文件 (*.rtf);;文本文件 (*.txt);;高版本Excel (*.xlsx)");
+
+}  // namespace
+
+BoundSql businessDateIs(const QString &column)
+{
+    BoundSql s;
+    s.text = QStringLiteral("%1=%2").arg(column, s.bind(login().BusinessDate.toString(QStringLiteral("yyyy-MM-dd"))));
+    return s;
+}
+
+void registerQueryMembers(const QList<QueryMember> &members)
+{
+    for (const QueryMember &m : members) {
+        ui::ScreenRegistrar reg({m.formName, m.className, ui::ScreenKind::MdiChild,
+                                 [m](QWidget *parent) -> QWidget * { return new TFrmFindSpeakfor(m, parent); }});
+        (void)reg;
+    }
+}
+
+QWidget *openDocumentByNumber(const QString &formName, const QString &number)
+{
+    if (!HasPermission(formName)) {
+        ui::msgWarning(QStringLiteral("您不具备使用本程式的权限！"));
+        return nullptr;
+    }
+    if (QWidget *w = app::findForm(formName)) {
+        w->setProperty("Tag", 1);
+        w->setProperty("Hint", number);
+        app::showForm(formName);
+        return w;
+    }
+    if (!ui::ScreenRegistry::instance().contains(formName))
+        return nullptr;
+    QWidget *w = app::showForm(formName);
+    if (w)
+        w->setProperty("Hint", number);
+    return w;
+}
+
+// ---------------------------------------------------------------- form
+
+void TFrmFindSpeakfor::setSaveFileAsker(SaveFileAsker asker) { saveAsker() = std::move(asker); }
+void TFrmFindSpeakfor::setReadConnectionFactory(ReadConnectionFactory factory)
+{
+    readFactory() = factory ? std::move(factory) : ReadConnectionFactory(defaultReadConnection);
+}
+
+TFrmFindSpeakfor::TFrmFindSpeakfor(QueryMember member, QWidget *parent, db::Database *db)
+    : QWidget(parent), m_member(std::move(member)), m_db(db)
+{
+    // FormCreate: the base's defaults, then the member's properties.
+    DefaultCondition = m_member.defaultCondition.isEmpty() ? QStringLiteral("1") : m_member.defaultCondition;
+    SQLFlag = m_member.sqlFlag.isEmpty() ? QStringLiteral("1") : m_member.sqlFlag;
+    TableName = m_member.tableName;
+    SortFieldName = m_member.sortFieldName;
+    setObjectName(m_member.formName.isEmpty() ? QStringLiteral("FrmFindSpeakfor") : m_member.formName);
+    setWindowTitle(m_member.caption.isEmpty() ? QStringLiteral("采购订单查询") : m_member.caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    BarManager = new QToolBar(this);
+    BarManager->setObjectName(QStringLiteral("dxBarManager1Bar1"));
+    BarManager->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto act = [this](QAction *&a, const char *name, const QString &caption) {
+        a = BarManager->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+    };
+    act(DeleteButton, "DeleteButton", QStringLiteral("查看明细"));
+    DeleteButton->setVisible(!m_member.detailForm.isEmpty());
+    act(dxBarButton7, "dxBarButton7", QStringLiteral("快速查询"));
+    dxBarButton7->setVisible(m_member.searchDialog.has_value() || bool(m_member.quickQuery));
+    act(dxBarButton6, "dxBarButton6", QStringLiteral("复合查询"));
+    act(dxBarButton1, "dxBarButton1", QStringLiteral("栏位设置"));
+    act(PrintButton, "PrintButton", QStringLiteral("列印"));
+    dxbrsbtm1 = new QMenu(QStringLiteral("列印"), this);
+    dxbrsbtm1->setObjectName(QStringLiteral("dxbrsbtm1"));
+    dxbrbtn1 = dxbrsbtm1->addAction(QStringLiteral("常规报表"));
+    dxbrbtn1->setObjectName(QStringLiteral("dxbrbtn1"));
+    dxbrbtn2 = dxbrsbtm1->addAction(QStringLiteral("自定义报表"));
+    dxbrbtn2->setObjectName(QStringLiteral("dxbrbtn2"));
+    PrintButton->setMenu(dxbrsbtm1);
+    if (auto *tb = qobject_cast<QToolButton *>(BarManager->widgetForAction(PrintButton)))
+        tb->setPopupMode(QToolButton::MenuButtonPopup);
+    act(ExportButton, "ExportButton", QStringLiteral("导出"));
+    for (const QueryMember::Command &c : m_member.commands) {
+        QAction *a = BarManager->addAction(c.caption);
+        a->setObjectName(c.name);
+        auto run = c.run;
+        connect(a, &QAction::triggered, this, [this, run] {
+            if (run)
+                run(this);
+        });
+    }
+    BarManager->addSeparator();
+    act(CloseButton, "CloseButton", QStringLiteral("退出"));
+
+    connect(DeleteButton, &QAction::triggered, this, [this] { DeleteButtonClick(); });
+    connect(dxBarButton7, &QAction::triggered, this, &TFrmFindSpeakfor::dxBarButton7Click);
+    connect(dxBarButton6, &QAction::triggered, this, &TFrmFindSpeakfor::dxBarButton6Click);
+    connect(dxBarButton1, &QAction::triggered, this, &TFrmFindSpeakfor::dxBarButton1Click);
+    connect(PrintButton, &QAction::triggered, this, &TFrmFindSpeakfor::PrintButtonClick);
+    connect(dxbrbtn1, &QAction::triggered, this, &TFrmFindSpeakfor::dxbrbtn1Click);
+    connect(dxbrbtn2, &QAction::triggered, this, &TFrmFindSpeakfor::PrintButtonClick);
+    connect(ExportButton, &QAction::triggered, this, &TFrmFindSpeakfor::ExportButtonClick);
+    connect(CloseButton, &QAction::triggered, this, &QWidget::close);
+
+    Panel3 = new QWidget(this);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    auto *pl = new QHBoxLayout(Panel3);
+    pl->setContentsMargins(6, 4, 6, 4);
+    Combobox1 = new QComboBox(Panel3);
+    Combobox1->setObjectName(QStringLiteral("Combobox1"));
+    Combobox1->setMinimumWidth(140);
+    ComboBox2 = new QComboBox(Panel3);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    Edit1 = new QLineEdit(Panel3);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    DBNumberEditEh1 = new QDoubleSpinBox(Panel3);
+    DBNumberEditEh1->setObjectName(QStringLiteral("DBNumberEditEh1"));
+    DBNumberEditEh1->setRange(-1e15, 1e15);
+    DBNumberEditEh1->setDecimals(6);
+    DBNumberEditEh1->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    DBNumberEditEh1->hide();
+    DateTimePicker1 = new QDateEdit(Panel3);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setCalendarPopup(true);
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker1->hide();
+    for (QWidget *w : {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(DBNumberEditEh1),
+                       static_cast<QWidget *>(DateTimePicker1)})
+        w->setMinimumWidth(160);
+    SpeedButton1 = new QPushButton(QStringLiteral("查询"), Panel3);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    pl->addWidget(new QLabel(QStringLiteral("查询字段"), Panel3));
+    pl->addWidget(Combobox1);
+    pl->addWidget(ComboBox2);
+    pl->addWidget(new QLabel(QStringLiteral("查询关键字"), Panel3));
+    pl->addWidget(Edit1);
+    pl->addWidget(DBNumberEditEh1);
+    pl->addWidget(DateTimePicker1);
+    pl->addWidget(SpeedButton1);
+    pl->addStretch();
+    connect(SpeedButton1, &QPushButton::clicked, this, &TFrmFindSpeakfor::SpeedButton1Click);
+    connect(Edit1, &QLineEdit::returnPressed, this, &TFrmFindSpeakfor::SpeedButton1Click);
+    DBNumberEditEh1->installEventFilter(this);
+    DateTimePicker1->installEventFilter(this);
+    connect(Combobox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+
+    DBGridEh1 = new ui::DataGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setFormName(objectName());
+    DBGridEh1->setSortHandler(
+        [this](const QString &field, Qt::SortOrder order) { DBGridEh1TitleBtnClick(field, order); });
+    connect(DBGridEh1, &ui::DataGrid::currentRowChanged, this, [this] { DataSource1DataChange(); });
+    connect(DBGridEh1, &ui::DataGrid::dataReloaded, this, [this] { DataSource1DataChange(); });
+    connect(DBGridEh1, &ui::DataGrid::rowDoubleClicked, this, [this] {
+        if (!m_member.detailForm.isEmpty())
+            DeleteButtonClick();
+    });
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusPanel = new QLabel(StatusBar1);
+    StatusBar1->addWidget(StatusPanel, 1);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(BarManager);
+    lay->addWidget(Panel3);
+    lay->addWidget(DBGridEh1, 1);
+    lay->addWidget(StatusBar1);
+
+    m_sliceTimer = new QTimer(this);
+    m_sliceTimer->setInterval(0);
+    connect(m_sliceTimer, &QTimer::timeout, this, [this] { fetchSlice(sliceSize * 5); });
+    resize(933, 585);
+}
+
+TFrmFindSpeakfor::~TFrmFindSpeakfor()
+{
+    m_pending.reset();
+    m_readDb.reset();
+}
+
+db::Database &TFrmFindSpeakfor::database() const { return m_db ? *m_db : appDb(); }
+
+void TFrmFindSpeakfor::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+bool TFrmFindSpeakfor::eventFilter(QObject *o, QEvent *e)
+{
+    // Enter in the number and date editors searches, as in the text box.
+    if ((o == DBNumberEditEh1 || o == DateTimePicker1) && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            SpeedButton1Click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void TFrmFindSpeakfor::closeEvent(QCloseEvent *e)
+{
+    FormClose();
+    QWidget::closeEvent(e);
+}
+
+void TFrmFindSpeakfor::readRights()
+{
+    FormRights r;
+    try {
+        r = ReadFormRights(database(), login().CurrentUserNo, objectName());
+    } catch (const db::DbError &) {
+    }
+    CanExport = r.exportData;
+    CanPrint = r.print;
+    CanSetGrid = r.gridSet;
+    PrintButton->setEnabled(CanPrint);
+    dxbrbtn1->setEnabled(CanPrint);
+    dxbrbtn2->setEnabled(CanPrint);
+    ExportButton->setEnabled(CanExport);
+    dxBarButton1->setEnabled(CanSetGrid);
+}
+
+BoundSql TFrmFindSpeakfor::openingStatement() const
+{
+    if (SQLFlag != QLatin1String("1"))
+        return SQL;
+    db::Database &db = database();
+    BoundSql s;
+    s.text = QStringLiteral("Select * From ") + db.canonicalTable(TableName);
+    if (DefaultCondition != QLatin1String("1")) {
+        s.text += QStringLiteral(" where ");
+        s += Condition;
+    }
+    const QString sort = checkedSortList(db, TableName, SortFieldName);
+    if (!sort.isEmpty())
+        s.text += QStringLiteral(" Order by ") + sort;
+    return s;
+}
+
+void TFrmFindSpeakfor::FormShow()
+{
+    readRights();
+    if (m_member.condition)
+        Condition = m_member.condition();
+    if (m_member.sql)
+        SQL = m_member.sql();
+    try {
+        if (m_member.rowsFunction) {
+            QStringList fields;
+            QList<QVariantList> rows;
+            m_member.rowsFunction(database(), fields, rows);
+            m_fields = fields;
+            m_totalCount = static_cast<int>(rows.size());
+            DBGridEh1->setRows(fields, rows);
+        } else {
+            openResult(openingStatement());
+        }
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("查询资料读取有误。"), e, this);
+    }
+    m_columnsBuilt = ui::BuildGridColumns(objectName(), DBGridEh1, &database());
+    fillFieldBox();
+    DataSource1DataChange();
+    if (m_member.afterShow)
+        m_member.afterShow(this);
+}
+
+void TFrmFindSpeakfor::fillFieldBox()
+{
+    Combobox1->clear();
+    try {
+        if (!TableName.isEmpty()) {
+            TFindGobal find(database(), TableName);
+            find.LoadFieldList(Combobox1, m_fields);
+        }
+    } catch (const db::DbError &) {
+        Combobox1->clear();
+    }
+    for (const QueryMember::ExtraField &f : m_member.extraSearchFields)
+        Combobox1->addItem(f.caption, f.key);
+    if (Combobox1->count() > 0)
+        Combobox1->setCurrentIndex(0);
+    ComboBox1Change();
+    const IniFile ini(login().ExePath);
+    const QString saved = ini.readString(objectName(), QStringLiteral("SearchFieldNo"));
+    Combobox1->setCurrentIndex(saved.isEmpty() ? -1 : Combobox1->findText(saved));
+    if (Combobox1->currentIndex() >= 0)
+        ComboBox1Change();
+}
+
+void TFrmFindSpeakfor::setSearchEditorFor(const QString &typeWord)
+{
+    ValueEditors{Edit1, DBNumberEditEh1, DateTimePicker1}.showFor(typeWord);
+}
+
+void TFrmFindSpeakfor::ComboBox1Change()
+{
+    QString type = QStringLiteral("string");
+    const QString key = Combobox1->currentData().toString();
+    if (!key.isEmpty() && !TableName.isEmpty()) {
+        try {
+            type = TFindGobal(database(), TableName).GetFieldType(key);
+        } catch (const db::DbError &) {
+        }
+    }
+    TFindGobal::FillOperators(ComboBox2, type);
+    setSearchEditorFor(type);
+}
+
+QString TFrmFindSpeakfor::searchValue() const { return ValueEditors{Edit1, DBNumberEditEh1, DateTimePicker1}.value(); }
+
+void TFrmFindSpeakfor::SpeedButton1Click()
+{
+    const QString key = Combobox1->currentData().toString();
+    if (key.isEmpty())
+        return;
+    try {
+        BoundSql s;
+        bool extra = false;
+        for (const QueryMember::ExtraField &f : m_member.extraSearchFields)
+            if (f.key == key && f.build) {
+                s = f.build(this, ComboBox2->currentText(), searchValue());
+                extra = true;
+            }
+        if (!extra)
+            s = TFindGobal(database(), TableName).BuildSelect(key, ComboBox2->currentText(), SortFieldName, searchValue());
+        stopLoading();
+        ui::WaitWindow wait(this);
+        openResult(s);
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+    }
+}
+
+void TFrmFindSpeakfor::dxBarButton6Click()
+{
+    TFrmAllQuery dlg(this, m_db);
+    dlg.TableName = TableName;
+    dlg.SortFieldName = SortFieldName;
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    try {
+        stopLoading();
+        ui::WaitWindow wait(this);
+        openResult(dlg.SQL);
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+    }
+}
+
+void TFrmFindSpeakfor::dxBarButton7Click()
+{
+    std::optional<BoundSql> s;
+    if (m_member.quickQuery) {
+        s = m_member.quickQuery(this);
+    } else if (m_member.searchDialog) {
+        TFrmSearchBase dlg(*m_member.searchDialog, this, m_db);
+        dlg.TableName = TableName;
+        if (dlg.exec() == QDialog::Accepted)
+            s = dlg.SQLCondition;
+    }
+    if (!s)
+        return;
+    try {
+        stopLoading();
+        ui::WaitWindow wait(this);
+        openResult(*s);
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+    }
+}
+
+void TFrmFindSpeakfor::dxBarButton1Click()
+{
+    ui::ShowGridSetDialog(objectName(), DBGridEh1, this);
+}
+
+QString TFrmFindSpeakfor::exportFileName(const QString &chosen, int filterIndex)
+{
+    if (filterIndex < 1 || filterIndex > 6 || chosen.isEmpty())
+        return {};
+    if (filterIndex == 6)
+        return chosen;
+    const QString ext = kExportSuffixes[filterIndex - 1];
+    if (chosen.right(3).toUpper() != ext.toUpper())
+        return chosen + QLatin1Char('.') + ext;
+    return chosen;
+}
+
+QString TFrmFindSpeakfor::exportToFile(const QString &fileName, int filterIndex)
+{
+    const QString name = exportFileName(fileName, filterIndex);
+    if (name.isEmpty())
+        return {};
+    fetchAll();
+    static const ui::DataGrid::ExportFormat formats[] = {
+        ui::DataGrid::ExportFormat::Xls,  ui::DataGrid::ExportFormat::Csv,  ui::DataGrid::ExportFormat::Html,
+        ui::DataGrid::ExportFormat::Rtf,  ui::DataGrid::ExportFormat::Text, ui::DataGrid::ExportFormat::Xlsx};
+    if (!DBGridEh1->exportTo(name, formats[filterIndex - 1])) {
+        ui::msgWarning(QStringLiteral("资料导出过程中发生错误。"), this);
+        return {};
+    }
+    return name;
+}
+
+void TFrmFindSpeakfor::ExportButtonClick()
+{
+    if (!CanExport)
+        return;
+    int filterIndex = 1;
+    QString name;
+    if (saveAsker()) {
+        name = saveAsker()(this, &filterIndex);
+    } else {
+        const QStringList filters = kExportFilter.split(QStringLiteral(";;"));
+        QString selected = filters.first();
+        name = QFileDialog::getSaveFileName(this, QString(), QString(), kExportFilter, &selected);
+        filterIndex = static_cast<int>(filters.indexOf(selected)) + 1;
+    }
+    if (name.isEmpty())
+        return;
+    exportToFile(name, filterIndex);
+}
+
+void TFrmFindSpeakfor::PrintButtonClick()
+{
+    if (!CanPrint)
+        return;
+    fetchAll();
+    report::TFrmReportSelect dlg(this);
+    dlg.ReportType = windowTitle();
+    dlg.EditFlag = 2;
+    dlg.MasterQuery = DBGridEh1->model();
+    dlg.exec();
+}
+
+void TFrmFindSpeakfor::dxbrbtn1Click()
+{
+    if (!CanPrint)
+        return;
+    fetchAll();
+    report::ReportData data;
+    const QList<int> cols = DBGridEh1->visualColumns(true);
+    for (int c : cols)
+        data.addField(DBGridEh1->column(c).fieldName, DBGridEh1->column(c).title);
+    for (int r = 0; r < DBGridEh1->rowCount(); ++r) {
+        QVector<QVariant> row;
+        row.reserve(cols.size());
+        for (int c : cols)
+            row << DBGridEh1->value(r, DBGridEh1->column(c).fieldName);
+        data.addRow(row);
+    }
+    try {
+        report::ReportEngine engine(report::makeListTemplate(), data);
+        engine.prepare();
+        report::TFrmReportPreview preview(engine, report::PrinterSettings::load(), this);
+        preview.setWindowTitle(windowTitle());
+        preview.exec();
+    } catch (const std::exception &e) {
+        ui::msgWarning(QStringLiteral("报表预览过程中发生错误。"), e, this);
+    }
+}
+
+bool TFrmFindSpeakfor::DeleteButtonClick()
+{
+    if (recordCount() == 0 || DBGridEh1->currentRow() < 0) {
+        ui::msgWarning(QStringLiteral("没有可供查看的记录，您无法查看单据明细。"), this);
+        return false;
+    }
+    // With several sort fields the first names the document number.
+    QString field = SortFieldName.split(QLatin1Char(','), Qt::SkipEmptyParts).value(0).simplified();
+    field = field.section(QLatin1Char(' '), 0, 0);
+    Hint = DBGridEh1->currentValue(field).toString();
+    if (!m_member.detailForm.isEmpty())
+        openDocumentByNumber(m_member.detailForm, Hint);
+    return true;
+}
+
+int TFrmFindSpeakfor::recordCount() const
+{
+    if (isComplete() || m_totalCount < 0)
+        return DBGridEh1->rowCount();
+    return m_totalCount;
+}
+
+void TFrmFindSpeakfor::DataSource1DataChange()
+{
+    const int n = recordCount();
+    if (n == 0)
+        m_status = QStringLiteral("没有任何资料！");
+    else
+        m_status = QStringLiteral("共有%1条记录，当前处在第%2条！").arg(n).arg(DBGridEh1->currentRow() + 1);
+    StatusPanel->setText(m_status);
+}
+
+void TFrmFindSpeakfor::DBGridEh1TitleBtnClick(const QString &fieldName, Qt::SortOrder order)
+{
+    const int f = static_cast<int>(m_fields.indexOf(QRegularExpression(
+        QStringLiteral("^%1$").arg(QRegularExpression::escape(fieldName)), QRegularExpression::CaseInsensitiveOption)));
+    if (f < 0 || !isIdentifier(m_fields[f]))
+        return;
+    if (isComplete()) {
+        // Every row is here: sort them in place.
+        DBGridEh1->sortBy(m_fields[f], order);
+        return;
+    }
+    // Part of the result: run the statement again in the order asked for.
+    const BoundSql base = m_statement;
+    BoundSql s;
+    s.text = QStringLiteral("Select * From (") + base.text + QStringLiteral(") kelvo_sorted Order by ") + m_fields[f] +
+             (order == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString());
+    s.params = base.params;
+    try {
+        openResult(s);
+        m_statement = base;
+        DBGridEh1->setSortMarker(m_fields[f], order);
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+    }
+}
+
+// ---- the result in slices
+
+bool TFrmFindSpeakfor::isComplete() const { return !m_pending; }
+
+void TFrmFindSpeakfor::stopLoading()
+{
+    ++m_generation;
+    finishFetch();
+}
+
+void TFrmFindSpeakfor::openResult(const BoundSql &statement)
+{
+    stopLoading();
+    if (!m_readDb) {
+        try {
+            m_readDb = readFactory()(database());
+        } catch (const db::DbError &) {
+            m_readDb.reset();
+        }
+    }
+    db::Database &rdb = m_readDb ? *m_readDb : database();
+    auto q = std::make_unique<QSqlQuery>(rdb.exec(statement.text, statement.params));
+    QStringList fields;
+    const QSqlRecord rec = q->record();
+    for (int i = 0; i < rec.count(); ++i)
+        fields << database().fieldName(rec.fieldName(i));
+    m_statement = statement;
+    m_fields = fields;
+    m_totalCount = -1;
+    m_pending = std::move(q);
+    QList<QVariantList> rows;
+    const int n = static_cast<int>(fields.size());
+    while (rows.size() < sliceSize && m_pending->next()) {
+        QVariantList r;
+        r.reserve(n);
+        for (int i = 0; i < n; ++i)
+            r << m_pending->value(i);
+        rows << r;
+    }
+    const bool done = rows.size() < sliceSize;
+    if (done)
+        finishFetch();
+    DBGridEh1->setRows(fields, rows);
+    if (!done) {
+        if (m_readDb) {
+            m_sliceTimer->start();
+        } else {
+            // On the shared connection nothing stays pending past this call.
+            fetchSlice(-1);
+        }
+    }
+    if (!isComplete()) {
+        const quint64 generation = m_generation;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation)
+                readTotals();
+        });
+    }
+    DataSource1DataChange();
+}
+
+void TFrmFindSpeakfor::fetchSlice(int maxRows)
+{
+    if (!m_pending)
+        return;
+    QList<QVariantList> rows;
+    const int n = static_cast<int>(m_fields.size());
+    bool done = false;
+    while (maxRows < 0 || rows.size() < maxRows) {
+        if (!m_pending->next()) {
+            done = true;
+            break;
+        }
+        QVariantList r;
+        r.reserve(n);
+        for (int i = 0; i < n; ++i)
+            r << m_pending->value(i);
+        rows << r;
+    }
+    if (done)
+        finishFetch();
+    DBGridEh1->appendRows(rows);
+    if (done)
+        DataSource1DataChange();
+}
+
+void TFrmFindSpeakfor::finishFetch()
+{
+    m_sliceTimer->stop();
+    if (m_pending) {
+        m_pending->finish();
+        m_pending.reset();
+    }
+}
+
+void TFrmFindSpeakfor::fetchAll()
+{
+    fetchSlice(-1);
+    DataSource1DataChange();
+}
+
+void TFrmFindSpeakfor::readTotals()
+{
+    if (isComplete() || m_totalCount >= 0)
+        return;
+    // Count and footer sums from the database, over the same statement.
+    QStringList sums;
+    QStringList sumFields;
+    for (const ui::GridColumn &c : DBGridEh1->columns())
+        if (c.footerSum && isIdentifier(c.fieldName) && m_fields.contains(c.fieldName, Qt::CaseInsensitive)) {
+            sums << QStringLiteral("Sum(%1)").arg(c.fieldName);
+            sumFields << c.fieldName;
+        }
+    QString text = QStringLiteral("Select Count(*)");
+    for (const QString &s : sums)
+        text += QStringLiteral(", ") + s;
+    text += QStringLiteral(" From (") + m_statement.text + QStringLiteral(") kelvo_totals");
+    try {
+        QSqlQuery q = database().exec(text, m_statement.params);
+        if (!q.next())
+            return;
+        m_totalCount = q.value(0).toInt();
+        QHash<QString, double> footer;
+        for (int i = 0; i < sumFields.size(); ++i)
+            footer.insert(sumFields[i], q.value(i + 1).toDouble());
+        if (!isComplete())
+            DBGridEh1->setFooterSums(footer);
+    } catch (const db::DbError &) {
+        m_totalCount = -1;
+    }
+    DataSource1DataChange();
+}
+
+void TFrmFindSpeakfor::FormClose()
+{
+    finishFetch();
+    IniFile ini(login().ExePath);
+    ini.writeString(objectName(), QStringLiteral("SearchFieldNo"), Combobox1->currentText());
+    if (m_columnsBuilt)
+        ui::SaveGridSettings(login().CurrentUserNo, objectName(), DBGridEh1, &database());
+    m_readDb.reset();
+}
+
+}  // namespace kelvo::query

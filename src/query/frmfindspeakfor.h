@@ -1,0 +1,209 @@
+#pragma once
+// TFrmFindSpeakfor: the query-result window every query screen is made of.
+// A query screen is a QueryMember (one line of the member table in
+// querymembers.cpp, registered with the screen registry): its form name and
+// caption, the table or view, the sort list, an opening condition or a whole
+// statement (both bound SQL), its condition dialog, the document screen that
+// "查看明细" opens, extra commands and quick-search fields, and a hook after
+// the first show (charts, extra columns).
+//
+// The window shows the result in DBGridEh1 with the user's columns and
+// footers and offers the quick-search bar, "复合查询" (TFrmAllQuery),
+// "快速查询" (the member's condition dialog), "栏位设置", "导出" in six
+// formats, "列印" (report manager, EditFlag 2) and "常规报表" (the automatic
+// list layout), "查看明细", sorting by a title click and the status text.
+//
+// Large results: the statement runs on a read connection of the window's
+// own (another connection to the same database), so the statement left
+// pending while rows come never stands in the way of other screens on the
+// shared connection. The first slice of rows is shown at once; the rest come
+// in slices between user events; the row count and the footer sums come
+// from the database (one aggregate over the same statement). A title click
+// runs the statement again in the order asked for.
+
+#include "query/findgobal.h"
+#include "query/frmsearchbase.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSqlQuery;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+
+namespace kelvo::ui {
+class DataGrid;
+}
+
+namespace kelvo::query {
+
+class TFrmFindSpeakfor;
+
+// The opening condition "<column> = the business date".
+BoundSql businessDateIs(const QString &column);
+
+struct QueryMember {
+    QString formName;   // "FrmFindStockin": rights, settings, registry key
+    QString className;  // "TFrmFindStockin"
+    QString caption;    // "进货单查询"
+    QString tableName;
+    QString sortFieldName;
+    // DefaultCondition "1": no WHERE; otherwise the condition below.
+    QString defaultCondition = QStringLiteral("1");
+    std::function<BoundSql()> condition;
+    // SQLFlag "1": the statement is built from the above; otherwise sql.
+    QString sqlFlag = QStringLiteral("1");
+    std::function<BoundSql()> sql;
+    // Rows computed in code where the engine lacks the procedure: field
+    // names and rows (replaces the statement).
+    std::function<void(db::Database &db, QStringList &fields, QList<QVariantList> &rows)> rowsFunction;
+
+    // "快速查询": a TFrmSearchBase descendant by configuration, or a dialog
+    // of the member's own that returns the statement (nullopt: cancelled).
+    std::optional<SearchBaseConfig> searchDialog;
+    std::function<std::optional<BoundSql>(TFrmFindSpeakfor *form)> quickQuery;
+    // "查看明细": the document screen that opens the row's number.
+    QString detailForm;
+    // Extra quick-search fields, not columns of the table ("对方货号").
+    struct ExtraField {
+        QString caption;
+        QString key;
+        std::function<BoundSql(TFrmFindSpeakfor *form, const QString &operatorWord, const QString &value)> build;
+    };
+    QList<ExtraField> extraSearchFields;
+    // Extra tool-bar commands.
+    struct Command {
+        QString name, caption;
+        std::function<void(TFrmFindSpeakfor *form)> run;
+    };
+    QList<Command> commands;
+    // After the first show.
+    std::function<void(TFrmFindSpeakfor *form)> afterShow;
+};
+
+// Registers the members with the screen registry (MDI children).
+void registerQueryMembers(const QList<QueryMember> &members);
+// The members of the program's member table.
+const QList<QueryMember> &queryMembers();
+
+// "查看明细" of a document number: the permission test of the document
+// form ("您不具备使用本程式的权限！"); an open form gets the properties Tag 1
+// and Hint = number and is brought to the front; otherwise it is created
+// through the screen registry and given Hint = number. Document screens
+// read Hint (and Tag) when they are activated. Returns the form, or nullptr.
+QWidget *openDocumentByNumber(const QString &formName, const QString &number);
+
+class TFrmFindSpeakfor : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFrmFindSpeakfor(QueryMember member, QWidget *parent = nullptr, db::Database *db = nullptr);
+    ~TFrmFindSpeakfor() override;
+
+    const QueryMember &member() const { return m_member; }
+    db::Database &database() const;
+
+    // Published properties (set from the member when created).
+    QString TableName, SortFieldName, DefaultCondition, SQLFlag;
+    BoundSql Condition, SQL;
+    QString Hint;  // the number "查看明细" read
+
+    bool CanExport = false, CanPrint = false, CanSetGrid = false;
+
+    kelvo::ui::DataGrid *DBGridEh1 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+    QLabel *StatusPanel = nullptr;
+    QWidget *Panel3 = nullptr;
+    QComboBox *Combobox1 = nullptr, *ComboBox2 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QDoubleSpinBox *DBNumberEditEh1 = nullptr;
+    QDateEdit *DateTimePicker1 = nullptr;
+    QPushButton *SpeedButton1 = nullptr;
+    QToolBar *BarManager = nullptr;
+    QAction *DeleteButton = nullptr, *dxBarButton7 = nullptr, *dxBarButton6 = nullptr, *dxBarButton1 = nullptr,
+            *PrintButton = nullptr, *ExportButton = nullptr, *CloseButton = nullptr;
+    QMenu *dxbrsbtm1 = nullptr;
+    QAction *dxbrbtn1 = nullptr, *dxbrbtn2 = nullptr;
+
+    // Handlers.
+    void FormShow();
+    void FormClose();
+    void SpeedButton1Click();
+    void ComboBox1Change();
+    void dxBarButton6Click();
+    void dxBarButton7Click();
+    void dxBarButton1Click();
+    void ExportButtonClick();
+    void PrintButtonClick();
+    void dxbrbtn1Click();
+    // "查看明细": false when the base part stopped the command.
+    bool DeleteButtonClick();
+    void DataSource1DataChange();
+    void DBGridEh1TitleBtnClick(const QString &fieldName, Qt::SortOrder order);
+
+    // The result ("ResultQuery"): runs a statement in place of the current one.
+    void openResult(const BoundSql &statement);
+    // The statement shown now.
+    BoundSql currentStatement() const { return m_statement; }
+    // The opening statement of the member's properties.
+    BoundSql openingStatement() const;
+    // Reads every row still to come (export, print and tests need all).
+    void fetchAll();
+    bool isComplete() const;
+    // Rows in the result (from the database; the rows read while it is not known yet).
+    int recordCount() const;
+    QString statusText() const { return m_status; }
+
+    // Export: filterIndex 1 xls, 2 csv, 3 htm, 4 rtf, 5 txt, 6 xlsx.
+    static QString exportFileName(const QString &chosen, int filterIndex);
+    QString exportToFile(const QString &fileName, int filterIndex);
+    using SaveFileAsker = std::function<QString(QWidget *parent, int *filterIndex)>;
+    static void setSaveFileAsker(SaveFileAsker asker);
+    // The read connections of the windows (tests; a program without one
+    // reads on the shared connection, every slice before control returns).
+    using ReadConnectionFactory = std::function<std::unique_ptr<db::Database>(db::Database &shared)>;
+    static void setReadConnectionFactory(ReadConnectionFactory factory);
+    // Rows per slice.
+    static int sliceSize;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void readRights();
+    void fillFieldBox();
+    void fetchSlice(int maxRows);
+    void finishFetch();
+    // Ends the reading of the current result (rows read so far stay).
+    void stopLoading();
+    void readTotals();
+    void setSearchEditorFor(const QString &typeWord);
+    QString searchValue() const;
+
+    QueryMember m_member;
+    db::Database *m_db = nullptr;
+    std::unique_ptr<db::Database> m_readDb;
+    std::unique_ptr<QSqlQuery> m_pending;
+    QTimer *m_sliceTimer = nullptr;
+    BoundSql m_statement;
+    QStringList m_fields;
+    int m_totalCount = -1;
+    quint64 m_generation = 0;  // raised by every new result: late work of an old one is dropped
+    bool m_shown = false;
+    bool m_columnsBuilt = false;
+    QString m_status;
+};
+
+}  // namespace kelvo::query

@@ -1,0 +1,445 @@
+// KELVO_DB_TEST
+// Backup and restore: the database layer's copy and restore on each engine
+// (data equal after a round trip, other sessions, files that are no backup)
+// and the backup window (backup row and file, quick restore, deleting only
+// inside the backup folder).
+
+#include "admin/frmbackuprestore.h"
+#include "core/appcontext.h"
+#include "core/inifile.h"
+#include "core/loginstate.h"
+#include "db/backup.h"
+#include "db/schema.h"
+#include "fixtures.h"
+#include "platform/datagrid.h"
+#include "platform/messagebox.h"
+#include "testdb.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+using namespace kelvo;
+using kelvo::admin::TfrmBackupRestore;
+namespace backup = kelvo::db::backup;
+
+namespace {
+
+const QStringList kTables = {"PaymentTypeTable", "UserTable", "WarehouseTable", "BackupTable"};
+
+void putData(db::Database &db, const QString &tag)
+{
+    db.exec("Insert Into PaymentTypeTable (PaymentType, PaymentTypeNote, SEQ) Values (:A1, :A2, 1)",
+            {{"A1", tag + "'现金"}, {"A2", "note " + tag}});
+    db.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values (:A1, :A2)",
+            {{"A1", "W" + tag}, {"A2", "仓库" + tag}});
+}
+
+}  // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir;
+
+private slots:
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("no trailing separator") << "/data/Backup";
+        QTest::newRow("trailing separator") << "/data/Backup/";
+    }
+    void fileNames()
+    {
+        QFETCH(QString, folder);
+        const QDateTime when(QDate(2024, 1, 31), QTime(23, 59, 59));
+        QCOMPARE(backup::backupFileName(folder, when), QStringLiteral("/data/Backup/Bck20240131235959.bak"));
+    }
+
+    void insideFolder_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("file in folder") << "B/Bck1.bak" << true;
+        QTest::newRow("subfolder") << "B/old/Bck1.bak" << true;
+        QTest::newRow("dot-dot out") << "B/../Bck1.bak" << false;
+        QTest::newRow("sibling with same prefix") << "B2/Bck1.bak" << false;
+        QTest::newRow("the folder itself") << "B" << false;
+        QTest::newRow("elsewhere") << "/etc/passwd" << false;
+        QTest::newRow("link out of folder") << "B/link/x.bak" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void insideFolder()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, inside);
+        QDir d(dir.path());
+        d.mkpath("B/old");
+        d.mkpath("B2");
+        d.mkpath("out");
+        QFile::link(d.filePath("out"), d.filePath("B/link"));
+        QFile(d.filePath("out/x.bak")).open(QIODevice::WriteOnly);
+        const QString full = path.isEmpty() || path.startsWith('/') ? path : d.filePath(path);
+        QCOMPARE(backup::isInsideFolder(full, d.filePath("B")), inside);
+    }
+
+    void backupThenRestoreGivesTheDataBack()
+    {
+        test::TestDatabase t;
+        putData(t.db(), "1");
+        const QStringList saved = test::tablesRows(t.db(), kTables);
+        const QString file = backup::backupFileName(dir.path());
+        backup::backupDatabase(t.db(), file);
+        QVERIFY(QFileInfo(file).size() > 0);
+        // A second backup into the same name is refused.
+        QVERIFY_THROWS_EXCEPTION(db::DbError, backup::backupDatabase(t.db(), file));
+
+        // Later work: rows added, changed and deleted.
+        putData(t.db(), "2");
+        t.db().exec("Update WarehouseTable Set WarehouseName = 'changed' Where WarehouseNo = 'W1'");
+        t.db().exec("Delete From PaymentTypeTable Where PaymentType = :A1", {{"A1", QString("1'现金")}});
+        QVERIFY(test::tablesRows(t.db(), kTables) != saved);
+
+        backup::restoreDatabase(t.db(), file);
+        QCOMPARE(test::tablesRows(t.db(), kTables), saved);
+        // The connection goes on working after the restore.
+        putData(t.db(), "3");
+        QCOMPARE(t.db().scalar("Select count(*) From WarehouseTable").toInt(), 2);
+        // So does a new connection.
+        auto again = t.connectAgain();
+        QCOMPARE(again->scalar("Select count(*) From WarehouseTable").toInt(), 2);
+    }
+
+    void restoreWithAnotherSession()
+    {
+        test::TestDatabase t;
+        putData(t.db(), "1");
+        const QStringList saved = test::tablesRows(t.db(), kTables);
+        const QString file = QDir(dir.path()).filePath("other.bak");
+        QFile::remove(file);
+        backup::backupDatabase(t.db(), file);
+        putData(t.db(), "2");
+        const QStringList later = test::tablesRows(t.db(), kTables);
+        auto other = t.connectAgain();
+        QCOMPARE(other->scalar("Select count(*) From WarehouseTable").toInt(), 2);
+        if (t.isPostgres()) {
+            // The server's other session would work on replaced tables.
+            QCOMPARE(backup::otherSessions(t.db()), 1);
+            try {
+                backup::restoreDatabase(t.db(), file);
+                QFAIL("restore went through with another session open");
+            } catch (const backup::OtherSessionsError &e) {
+                QCOMPARE(e.sessions(), 1);
+            }
+            QCOMPARE(test::tablesRows(t.db(), kTables), later);
+            other.reset();
+            QTRY_COMPARE(backup::otherSessions(t.db()), 0);
+            backup::restoreDatabase(t.db(), file);
+            QCOMPARE(test::tablesRows(t.db(), kTables), saved);
+        } else {
+            // SQLite's other connections read the restored file.
+            QCOMPARE(backup::otherSessions(t.db()), 0);
+            backup::restoreDatabase(t.db(), file);
+            QCOMPARE(test::tablesRows(*other, kTables), saved);
+        }
+    }
+
+    void restoreRefusesWhatIsNoBackup()
+    {
+        test::TestDatabase t;
+        putData(t.db(), "1");
+        const QStringList before = test::tablesRows(t.db(), kTables);
+        const QString text = QDir(dir.path()).filePath("notes.bak");
+        {
+            QFile f(text);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("not a database\n");
+        }
+        QVERIFY_THROWS_EXCEPTION(db::DbError, backup::restoreDatabase(t.db(), text));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, backup::restoreDatabase(t.db(), QDir(dir.path()).filePath("missing.bak")));
+        // Inside a transaction nothing is replaced either.
+        const QString file = QDir(dir.path()).filePath("tx.bak");
+        QFile::remove(file);
+        backup::backupDatabase(t.db(), file);
+        t.db().begin();
+        QVERIFY_THROWS_EXCEPTION(db::DbError, backup::restoreDatabase(t.db(), file));
+        t.db().rollback();
+        QCOMPARE(test::tablesRows(t.db(), kTables), before);
+    }
+
+    void olderBackupIsUpgradedAtTheNextStart()
+    {
+        test::TestDatabase t;
+        putData(t.db(), "1");
+        const QString file = QDir(dir.path()).filePath("older.bak");
+        QFile::remove(file);
+        backup::backupDatabase(t.db(), file);
+        // A later program adds a table; then the old backup comes back.
+        QList<db::schema::Step> later = db::schema::steps();
+        later.append({db::schema::latestVersion() + 1, "probe", "CREATE TABLE ProbeTable (ProbeNo $TEXT DEFAULT '');"});
+        db::schema::upgrade(t.db(), later);
+        t.db().forgetSchemaCache();
+        QVERIFY(t.db().hasTable("ProbeTable"));
+        putData(t.db(), "2");
+        backup::restoreDatabase(t.db(), file);
+        // The database is the backup's, as a whole: the later table is gone too.
+        QCOMPARE(db::schema::currentVersion(t.db()), db::schema::latestVersion());
+        QVERIFY(!t.db().hasTable("ProbeTable"));
+        QCOMPARE(t.db().scalar("Select count(*) From WarehouseTable").toInt(), 1);
+        // The next start upgrades it.
+        db::schema::upgrade(t.db(), later);
+        t.db().forgetSchemaCache();
+        QVERIFY(t.db().hasTable("ProbeTable"));
+        QCOMPARE(t.db().scalar("Select count(*) From WarehouseTable").toInt(), 1);
+    }
+
+    // ---------------------------------------------------------------- window
+
+    void windowBacksUpAndRestores()
+    {
+        test::TestDatabase t;
+        t.installAsAppDb();
+        test::TestUser user(t.db());
+        user.grant("FrmBackupRestore").logIn();
+        QTemporaryDir exe;
+        login().ExePath = exe.path() + "/";
+        int ended = 0;
+        TfrmBackupRestore::setProgramEnder([&ended] { ++ended; });
+        putData(t.db(), "1");
+
+        auto w = std::make_unique<TfrmBackupRestore>();
+        w->show();
+        // The default folder: "Backup" beside the program.
+        QCOMPARE(w->backupFolder(), QDir(exe.path()).filePath("Backup"));
+        ui::MessageRecorder rec;
+        // Quick restore with an empty list refuses before asking.
+        w->EditButtonClick();
+        QCOMPARE(rec.messages.size(), 1);
+        QCOMPARE(rec.last(), QStringLiteral("没有可供恢复的备份文件！"));
+
+        w->AddButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("数据库成功备份！"));
+        QCOMPARE(w->DBGridEh1->rowCount(), 1);
+        const QString file = w->DBGridEh1->currentValue("BackupFileName").toString();
+        QVERIFY(QFileInfo::exists(file));
+        QVERIFY(QFileInfo(file).fileName().contains(QRegularExpression("^Bck\\d{14}\\.bak$")));
+        QCOMPARE(QFileInfo(file).absolutePath(), w->backupFolder());
+        QCOMPARE(w->DBGridEh1->currentValue("UserNo").toString(), user.userNo());
+        const QStringList saved = test::tablesRows(t.db(), kTables);
+
+        putData(t.db(), "2");
+        rec.clear();
+        w->EditButtonClick();
+        QCOMPARE(rec.messages.value(0).text, QStringLiteral("执行数据库恢复作业，原数据库将会被覆盖，确定要这样做吗？"));
+        if (t.isPostgres()) {
+            // The test's own connection is another session.
+            QCOMPARE(rec.last(), QStringLiteral("另有1个连接正在使用数据库，请其它工作站退出后再恢复。"));
+            QCOMPARE(ended, 0);
+            QCOMPARE(t.db().scalar("Select count(*) From WarehouseTable").toInt(), 2);
+        } else {
+            QCOMPARE(rec.last(), QStringLiteral("数据库成功恢复!"));
+            QCOMPARE(ended, 1);
+            // The backup lists itself in the restored database.
+            QCOMPARE(test::tablesRows(t.db(), kTables), saved);
+        }
+        TfrmBackupRestore::setProgramEnder({});
+        w.reset();
+        closeAppDb();
+    }
+
+    void windowRestoreFromAFile()
+    {
+        test::TestDatabase t;
+        t.installAsAppDb();
+        test::TestUser user(t.db());
+        user.grant("FrmBackupRestore").logIn();
+        QTemporaryDir exe;
+        login().ExePath = exe.path() + "/";
+        auto w = std::make_unique<TfrmBackupRestore>();
+        w->show();
+        ui::MessageRecorder rec;
+        // Cancel in the file dialog leaves everything as it was.
+        TfrmBackupRestore::setOpenFileAsker([](QWidget *) { return QString(); });
+        w->Edit1ButtonClick();
+        QCOMPARE(rec.messages.size(), 1);
+        // A file that is no backup.
+        const QString text = QDir(exe.path()).filePath("x.bak");
+        {
+            QFile f(text);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("nothing");
+        }
+        TfrmBackupRestore::setOpenFileAsker([text](QWidget *) { return text; });
+        rec.clear();
+        w->Edit1ButtonClick();
+        if (t.isPostgres())
+            QCOMPARE(rec.last(), QStringLiteral("另有1个连接正在使用数据库，请其它工作站退出后再恢复。"));
+        else
+            QCOMPARE(rec.last(), QStringLiteral("数据库恢复失败！"));
+        QVERIFY(w->isVisible());
+        TfrmBackupRestore::setOpenFileAsker({});
+        w.reset();
+        closeAppDb();
+    }
+
+    void windowDeletesOnlyInsideTheFolder()
+    {
+        test::TestDatabase t;
+        t.installAsAppDb();
+        test::TestUser user(t.db());
+        user.grant("FrmBackupRestore").logIn();
+        QTemporaryDir exe;
+        login().ExePath = exe.path() + "/";
+        const QString folder = QDir(exe.path()).filePath("bk");
+        IniFile(exe.path()).writeString("ConnectionString", "BackupPath", "bk");
+        QDir().mkpath(folder);
+        auto makeFile = [](const QString &path) {
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write("x");
+        };
+        const QString inside = QDir(folder).filePath("Bck20240101000000.bak");
+        const QString outside = QDir(exe.path()).filePath("keep.bak");
+        const QString escaping = folder + "/../keep.bak";
+        const QString missing = QDir(folder).filePath("Bck20230101000000.bak");
+        makeFile(inside);
+        makeFile(outside);
+        int n = 0;
+        for (const QString &f : {missing, inside, outside, escaping})
+            t.db().exec("Insert Into BackupTable (UserNo, BackupFileName, BackupDate) Values (:A1, :A2, :A3)",
+                        {{"A1", user.userNo()}, {"A2", f}, {"A3", QString("2024-01-0%1 10:00:00").arg(++n)}});
+
+        auto w = std::make_unique<TfrmBackupRestore>();
+        w->show();
+        QCOMPARE(w->backupFolder(), folder);
+        QCOMPARE(w->DBGridEh1->rowCount(), 4);
+        ui::MessageRecorder rec;
+        auto deleteRow = [&](int row) {
+            w->DBGridEh1->setCurrentRow(row);
+            rec.clear();
+            w->DeleteButtonClick();
+        };
+        auto rows = [&] {
+            return t.db().scalar("Select count(*) From BackupTable").toInt();
+        };
+        // Outside the folder (directly, or through ".."): refused, file and row kept.
+        deleteRow(2);
+        QCOMPARE(rec.messages.size(), 2);
+        QCOMPARE(rec.messages[0].text, QStringLiteral("确定要删除当前备份文件吗？"));
+        QVERIFY(rec.last().contains("不在备份目录"));
+        deleteRow(3);
+        QVERIFY(rec.last().contains("不在备份目录"));
+        QVERIFY(QFileInfo::exists(outside));
+        QCOMPARE(rows(), 4);
+        // Cancel keeps everything.
+        w->DBGridEh1->setCurrentRow(1);
+        rec.answer(false);
+        w->DeleteButtonClick();
+        QVERIFY(QFileInfo::exists(inside));
+        QCOMPARE(rows(), 4);
+        // Inside: the file and its row go.
+        deleteRow(1);
+        QVERIFY(!QFileInfo::exists(inside));
+        QCOMPARE(rows(), 3);
+        // A file that is gone: its row still goes.
+        QCOMPARE(w->DBGridEh1->value(0, "BackupFileName").toString(), missing);
+        deleteRow(0);
+        QCOMPARE(rec.messages.size(), 1);
+        QCOMPARE(rows(), 2);
+        QCOMPARE(w->DBGridEh1->rowCount(), 2);
+        w.reset();
+        closeAppDb();
+    }
+
+    void folderChoiceAndFailures()
+    {
+        test::TestDatabase t;
+        t.installAsAppDb();
+        test::TestUser user(t.db());
+        user.grant("FrmBackupRestore").logIn();
+        QTemporaryDir exe;
+        login().ExePath = exe.path() + "/";
+        auto w = std::make_unique<TfrmBackupRestore>();
+        w->show();
+        ui::MessageRecorder rec;
+        // The chosen folder is written at once into the settings file.
+        const QString chosen = QDir(exe.path()).filePath("chosen");
+        TfrmBackupRestore::setFolderAsker([chosen](QWidget *) { return chosen; });
+        w->SpeedButton1Click();
+        TfrmBackupRestore::setFolderAsker({});
+        QCOMPARE(w->backupFolder(), chosen);
+        QCOMPARE(QDir::fromNativeSeparators(IniFile(exe.path()).readString("ConnectionString", "BackupPath")), chosen);
+        // Names of the next two minutes are taken (by folders): the backup
+        // fails, says why, and leaves no row.
+        QDir().mkpath(chosen);
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int s = 0; s < 120; ++s)
+            QDir().mkpath(backup::backupFileName(chosen, now.addSecs(s)));
+        w->AddButtonClick();
+        QVERIFY(rec.last().startsWith(QStringLiteral("数据库备份时发生错误，错误内容为【")));
+        QVERIFY(rec.last().endsWith(QStringLiteral("】。")));
+        QCOMPARE(rec.lastIcon(), ui::MsgIcon::Error);
+        QCOMPARE(t.db().scalar("Select count(*) From BackupTable").toInt(), 0);
+        // A folder that cannot be made.
+        const QString blocked = QDir(exe.path()).filePath("file");
+        {
+            QFile f(blocked);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        TfrmBackupRestore::setFolderAsker([blocked](QWidget *) { return blocked + "/sub"; });
+        w->SpeedButton1Click();
+        TfrmBackupRestore::setFolderAsker({});
+        rec.clear();
+        w->AddButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("目录无法创建，可能是盘符不存在！"));
+        QCOMPARE(t.db().scalar("Select count(*) From BackupTable").toInt(), 0);
+        w.reset();
+        closeAppDb();
+    }
+
+    void serverPasswordGoesThroughAPasswordFile()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("the embedded database has no password");
+        // The test server takes any password; the run must work with one and
+        // leave no password file behind.
+        const db::ConnectionSettings s = t.settings();
+        QString host;
+        int port = 0;
+        db::Database::splitServer(s.server, host, port);
+        auto withPassword = db::Database::openPostgres(host, port, s.database, s.user, "se:cr\\et'");
+        const QStringList before = QDir::temp().entryList({"kelvo-pgpass-*"});
+        const QString file = QDir(dir.path()).filePath("pw.bak");
+        QFile::remove(file);
+        backup::backupDatabase(*withPassword, file);
+        QVERIFY(QFileInfo(file).size() > 0);
+        QCOMPARE(QDir::temp().entryList({"kelvo-pgpass-*"}), before);
+    }
+
+    void rightsEnableTheCommands()
+    {
+        test::TestDatabase t;
+        t.installAsAppDb();
+        test::TestUser user(t.db());
+        FormRights r;
+        r.search = r.remove = true;
+        user.grant("FrmBackupRestore", r).logIn();
+        QTemporaryDir exe;
+        login().ExePath = exe.path() + "/";
+        auto w = std::make_unique<TfrmBackupRestore>();
+        w->show();
+        QVERIFY(!w->AddButton->isEnabled());
+        QVERIFY(!w->EditButton->isEnabled());
+        QVERIFY(!w->Edit1Button->isEnabled());
+        QVERIFY(w->DeleteButton->isEnabled());
+        ui::MessageRecorder rec;
+        w->AddButtonClick();
+        QVERIFY(rec.messages.isEmpty());
+        QCOMPARE(t.db().scalar("Select count(*) From BackupTable").toInt(), 0);
+        w.reset();
+        closeAppDb();
+    }
+};
+
+QTEST_MAIN(TestBackup)
+#include "tst_backup.moc"

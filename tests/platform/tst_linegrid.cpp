@@ -1,0 +1,391 @@
+// The editable line grid: rows and their numbers, which cells may be edited,
+// checks of committed values, typing through the cell editors, the choice
+// list per row, hidden columns kept as "Col" + n, and the CSV round trip.
+
+#include "core/inifile.h"
+#include "core/loginstate.h"
+#include "platform/gridsettings.h"
+#include "platform/linegrid.h"
+
+#include <QtTest>
+#include <QComboBox>
+#include <QLineEdit>
+
+using namespace kelvo;
+using kelvo::ui::LineColumn;
+using kelvo::ui::LineColumnType;
+using kelvo::ui::LineGrid;
+
+namespace {
+
+// No, Name (read-only), Unit (choice), Qty (number, 2), Note.
+void setUp(LineGrid &g)
+{
+    g.setMinimumRows(3);
+    g.setColumns({{"No", "编号", LineColumnType::Text, 0, true, 80},
+                  {"Name", "名称", LineColumnType::Text, 0, false, 80},
+                  {"Unit", "单位", LineColumnType::Choice, 0, true, 60},
+                  {"Qty", "数量", LineColumnType::Number, 2, true, 60},
+                  {"Note", "备注", LineColumnType::Text, 0, true, 80}});
+}
+
+QStringList numbers(const LineGrid &g)
+{
+    QStringList out;
+    for (int r = 0; r < g.rowCount(); ++r)
+        out << g.text(r, 0);
+    return out;
+}
+
+QStringList column(const LineGrid &g, int col)
+{
+    QStringList out;
+    for (int r = 0; r < g.rowCount(); ++r)
+        out << g.text(r, col);
+    return out;
+}
+
+}  // namespace
+
+class TstLineGrid : public QObject {
+    Q_OBJECT
+private slots:
+    void rowsAreNumberedAfterEveryOperation();
+    void editableCells();
+    void commitRunsTheColumnCheck_data();
+    void commitRunsTheColumnCheck();
+    void parseNumber_data();
+    void parseNumber();
+    void typingThroughTheEditorAndEnter();
+    void choiceListPerRow();
+    void hiddenColumnsKeptAsZeroWidth();
+    void csvRoundTrip();
+    void csvImportByHeaderAndByPosition();
+    void evenRowsPainted();
+};
+
+void TstLineGrid::rowsAreNumberedAfterEveryOperation()
+{
+    LineGrid g;
+    setUp(g);
+    QCOMPARE(numbers(g), (QStringList{"1", "2", "3"}));
+    g.setText(0, 1, "A");
+    g.setText(1, 1, "B");
+    g.insertRowBefore(1);
+    QCOMPARE(column(g, 1), (QStringList{"A", "", "B", ""}));
+    QCOMPARE(numbers(g), (QStringList{"1", "2", "3", "4"}));
+    QCOMPARE(g.appendRow(), 4);
+    QCOMPARE(numbers(g).last(), QString("5"));
+    g.deleteRow(1);
+    QCOMPARE(column(g, 1), (QStringList{"A", "B", "", ""}));
+    QCOMPARE(numbers(g), (QStringList{"1", "2", "3", "4"}));
+    QCOMPARE(g.usedRows(1), 2);
+    g.removeTrailingRows(1);
+    QCOMPARE(g.rowCount(), 2);
+    g.deleteRow(0);
+    g.deleteRow(0);  // the only row left is emptied, not removed
+    QCOMPARE(g.rowCount(), 1);
+    QCOMPARE(g.text(0, 1), QString());
+    QCOMPARE(g.text(0, 0), QString("1"));
+    g.removeTrailingRows(1);  // one row always stays
+    QCOMPARE(g.rowCount(), 1);
+    g.clearRows();
+    QCOMPARE(g.rowCount(), 3);
+}
+
+void TstLineGrid::editableCells()
+{
+    LineGrid g;
+    setUp(g);
+    g.show();
+    for (int c = 0; c < g.columnCount(); ++c)
+        QVERIFY2(!g.isCellEditable(0, c), "browse mode");
+    g.setEditMode(true);
+    QCOMPARE(QList<bool>({g.isCellEditable(0, 0), g.isCellEditable(0, 1), g.isCellEditable(0, 2),
+                          g.isCellEditable(0, 3), g.isCellEditable(0, 4), g.isCellEditable(0, 5)}),
+             QList<bool>({false, true, false, true, true, true}));
+    QVERIFY(!(g.model()->flags(g.model()->index(0, 2)) & Qt::ItemIsEditable));
+    QVERIFY(g.model()->flags(g.model()->index(0, 1)) & Qt::ItemIsEditable);
+    g.setColumnShown(5, false);
+    QVERIFY(!g.isCellEditable(0, 5));
+    QCOMPARE(g.columnWidth(5), 0);
+    g.setColumnShown(5, true, 60);
+    QVERIFY(g.isCellEditable(0, 5));
+    QCOMPARE(g.columnWidth(5), 60);
+    g.setColumnEditable(4, false);
+    QVERIFY(!g.isCellEditable(0, 4));
+    QCOMPARE(g.columnOf("qty"), 4);
+    QCOMPARE(g.columnOf("nope"), -1);
+}
+
+void TstLineGrid::commitRunsTheColumnCheck_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("result");  // LineGrid::EditResult
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<int>("checks");
+    using R = LineGrid::EditResult;
+    QTest::newRow("accepted") << 1 << "" << "a1" << int(R::Accept) << "A1" << true << 1;
+    QTest::newRow("cleared") << 1 << "B" << "zz" << int(R::Clear) << "" << false << 1;
+    QTest::newRow("put back") << 1 << "B" << "zz" << int(R::Revert) << "B" << false << 1;
+    QTest::newRow("unchanged: no check") << 1 << "B" << "B" << int(R::Clear) << "B" << true << 0;
+    QTest::newRow("number formatted") << 4 << "" << " 1,234.5 " << int(R::Accept) << "1234.50" << true << 1;
+    QTest::newRow("no number kept as typed") << 4 << "" << "x1" << int(R::Accept) << "x1" << true << 1;
+}
+
+void TstLineGrid::commitRunsTheColumnCheck()
+{
+    QFETCH(int, col);
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    QFETCH(int, result);
+    QFETCH(QString, after);
+    QFETCH(bool, kept);
+    QFETCH(int, checks);
+    LineGrid g;
+    setUp(g);
+    g.setText(1, col, before);
+    int calls = 0;
+    QString seenBefore;
+    g.setCellCheck(col, [&](int row, int c, const QString &value, const QString &old) {
+        ++calls;
+        seenBefore = old;
+        // A check may fill the row, as a type-ahead does.
+        g.setText(row, 2, "filled");
+        if (c == 1)
+            g.setText(row, c, value.toUpper());
+        return LineGrid::EditResult(result);
+    });
+    QSignalSpy committed(&g, &LineGrid::cellCommitted);
+    QCOMPARE(g.commitCell(1, col, typed), kept);
+    QCOMPARE(calls, checks);
+    QCOMPARE(g.text(1, col), after);
+    if (checks) {
+        QCOMPARE(seenBefore, before);
+        QCOMPARE(committed.count(), kept ? 1 : 0);
+    }
+    QVERIFY(!g.commitCell(1, 0, "9"));  // the row numbers are no cell to commit
+}
+
+void TstLineGrid::parseNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("value");
+    QTest::newRow("empty is 0") << "" << true << 0.0;
+    QTest::newRow("blanks") << "  " << true << 0.0;
+    QTest::newRow("plain") << "12.5" << true << 12.5;
+    QTest::newRow("separators") << "1,234.5" << true << 1234.5;
+    QTest::newRow("negative") << "-3" << true << -3.0;
+    QTest::newRow("letters") << "12a" << false << 0.0;
+    QTest::newRow("comma decimal") << "1.2.3" << false << 0.0;
+    QTest::newRow("infinite") << "inf" << false << 0.0;
+}
+
+void TstLineGrid::parseNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(double, value);
+    const auto v = LineGrid::parseNumber(text);
+    QCOMPARE(bool(v), ok);
+    if (ok)
+        QCOMPARE(*v, value);
+}
+
+void TstLineGrid::typingThroughTheEditorAndEnter()
+{
+    LineGrid g;
+    setUp(g);
+    g.resize(600, 300);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    QStringList checked;
+    g.setCellCheck(1, [&](int, int, const QString &v, const QString &) {
+        checked << v;
+        return LineGrid::EditResult::Accept;
+    });
+    g.setEditMode(true);
+    g.setFocus();
+    g.moveToCell(2, 1);
+    g.edit(g.currentIndex());
+    auto *editor = g.findChild<QLineEdit *>("LineGridEdit");
+    QVERIFY(editor);
+    editor->setText("P01");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(checked, QStringList{"P01"});
+    QCOMPARE(g.text(2, 1), QString("P01"));
+    // Enter went on to the next editable cell, past the read-only name.
+    QCOMPARE(g.currentColumn(), 3);
+    // Enter past the last cell of the last row adds a row in edit mode.
+    g.moveToCell(2, 5);
+    QTest::keyClick(&g, Qt::Key_Return);
+    QCOMPARE(g.rowCount(), 4);
+    QCOMPARE(g.currentLine(), 3);
+    QCOMPARE(g.currentColumn(), 1);
+    QCOMPARE(g.text(3, 0), QString("4"));
+    // Esc drops an edit; finishEditing (saving) commits an open one.
+    g.moveToCell(0, 1);
+    g.edit(g.currentIndex());
+    editor = g.findChild<QLineEdit *>("LineGridEdit");
+    QVERIFY(editor);
+    editor->setText("DROPPED");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!g.findChild<QLineEdit *>("LineGridEdit") || !g.findChild<QLineEdit *>("LineGridEdit")->isVisible());
+    QCOMPARE(g.text(0, 1), QString());
+    QCOMPARE(checked.size(), 1);
+    g.edit(g.currentIndex());
+    editor = nullptr;
+    for (QLineEdit *e : g.findChildren<QLineEdit *>("LineGridEdit"))
+        if (e->isVisible())
+            editor = e;
+    QVERIFY(editor);
+    editor->setText("P02");
+    g.finishEditing();
+    QCOMPARE(checked, (QStringList{"P01", "P02"}));
+    QCOMPARE(g.text(0, 1), QString("P02"));
+    g.moveToCell(3, 1);
+    // Browse mode: no row is added and nothing opens an editor.
+    g.setEditMode(false);
+    g.moveToCell(3, 5);
+    QTest::keyClick(&g, Qt::Key_Return);
+    QCOMPARE(g.rowCount(), 4);
+    QVERIFY(!(g.model()->flags(g.model()->index(0, 1)) & Qt::ItemIsEditable));
+}
+
+void TstLineGrid::choiceListPerRow()
+{
+    LineGrid g;
+    setUp(g);
+    g.resize(600, 300);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.setText(0, 1, "A");
+    g.setText(1, 1, "B");
+    g.setChoiceList(3, [&](int row) { return g.text(row, 1) == "A" ? QStringList{"个", "箱"} : QStringList{"米"}; });
+    QCOMPARE(g.choices(0, 3), (QStringList{"个", "箱"}));
+    QCOMPARE(g.choices(1, 3), (QStringList{"米"}));
+    QList<QPair<QString, QString>> seen;
+    g.setCellCheck(3, [&](int, int, const QString &v, const QString &old) {
+        seen.append({old, v});
+        return v == "箱" ? LineGrid::EditResult::Accept : LineGrid::EditResult::Revert;
+    });
+    g.setText(0, 3, "个");
+    g.setEditMode(true);
+    g.setFocus();
+    g.moveToCell(0, 3);
+    g.edit(g.currentIndex());
+    auto *box = g.findChild<QComboBox *>("LineGridChoice");
+    QVERIFY(box);
+    QCOMPARE(box->count(), 2);
+    QCOMPARE(box->currentText(), QString("个"));
+    box->setCurrentIndex(1);
+    emit box->activated(1);
+    QTRY_COMPARE(seen.size(), 1);
+    QCOMPARE(seen.first(), (QPair<QString, QString>("个", "箱")));
+    QCOMPARE(g.text(0, 3), QString("箱"));
+}
+
+void TstLineGrid::hiddenColumnsKeptAsZeroWidth()
+{
+    QTemporaryDir dir;
+    login().ExePath = dir.path() + "/";
+    QWidget form;
+    form.setObjectName("frmLines");
+    {
+        LineGrid g(&form);
+        setUp(g);
+        g.setColumnShown(2, false);
+        g.setColumnWidth(5, 130);
+        ui::SaveFormBoundsAndGrid(&form, &g);
+    }
+    IniFile ini(dir.path());
+    QCOMPARE(ini.readInteger("frmLines", "Col2", -1), 0);
+    QCOMPARE(ini.readInteger("frmLines", "Col5", -1), 130);
+    QVERIFY(!ini.hasKey("frmLines", "Col0"));
+
+    LineGrid g(&form);
+    setUp(g);
+    ui::LoadFormBoundsAndGrid(&form, &g);
+    g.hideZeroWidthColumns();
+    g.setEditMode(true);
+    QVERIFY(!g.isColumnShown(2));
+    QVERIFY(g.isColumnHidden(2));
+    QVERIFY(!g.isCellEditable(0, 2) && g.isCellEditable(0, 1));
+    QCOMPARE(g.columnWidth(5), 130);
+}
+
+void TstLineGrid::csvRoundTrip()
+{
+    QTemporaryDir dir;
+    LineGrid a;
+    setUp(a);
+    const QList<QStringList> rows{{"P01", "螺丝, 大号", "个", "1.00", "引号\"内\""},
+                                  {"P02", " 前后空格 ", "箱", "12.50", "两行\n文字"},
+                                  {"", "", "", "", ""},
+                                  {"P03", "", "", "", "最后"}};
+    a.ensureRows(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c)
+            a.setText(r, c + 1, rows[r][c]);
+    const QString file = dir.filePath("lines.csv");
+    QVERIFY(a.exportCsv(file));
+
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF" "No,Name,Unit,Qty,Note\r\n"));
+
+    LineGrid b;
+    setUp(b);
+    b.setMinimumRows(6);
+    QVERIFY(b.importCsv(file));
+    QCOMPARE(b.rowCount(), 6);
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c)
+            QCOMPARE(b.text(r, c + 1), rows[r][c]);
+    QCOMPARE(numbers(b), (QStringList{"1", "2", "3", "4", "5", "6"}));
+    // Written again, the file is the same.
+    QCOMPARE(b.toCsv(), a.toCsv() + QByteArray(",,,,\r\n,,,,\r\n"));
+
+    QString error;
+    QVERIFY(!b.importCsv(dir.filePath("missing.csv"), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TstLineGrid::csvImportByHeaderAndByPosition()
+{
+    LineGrid g;
+    setUp(g);
+    // Header names or titles in any order and case; unknown columns skipped.
+    g.fromCsv("数量,NO,Extra,note\n2,P1,x,n1\n3,P2,y\n");
+    QCOMPARE(column(g, 1), (QStringList{"P1", "P2", ""}));
+    QCOMPARE(column(g, 4), (QStringList{"2", "3", ""}));
+    QCOMPARE(column(g, 5), (QStringList{"n1", "", ""}));
+    QCOMPARE(column(g, 2), (QStringList{"", "", ""}));
+    // No header line: by position; earlier rows are replaced.
+    g.fromCsv("Q1,名,个,1,\r\nQ2\r\n");
+    QCOMPARE(column(g, 1), (QStringList{"Q1", "Q2", ""}));
+    QCOMPARE(column(g, 3), (QStringList{"个", "", ""}));
+    // An empty file leaves the minimum of empty rows.
+    g.fromCsv("");
+    QCOMPARE(column(g, 1), (QStringList{"", "", ""}));
+}
+
+void TstLineGrid::evenRowsPainted()
+{
+    LineGrid g;
+    setUp(g);
+    auto bg = [&](int r, int c) { return g.model()->index(r, c).data(Qt::BackgroundRole); };
+    QVERIFY(!bg(0, 1).isValid());
+    QCOMPARE(bg(1, 1).value<QColor>(), QColor(240, 240, 240));
+    QVERIFY(!bg(1, 0).isValid());  // not the row-number column
+    QVERIFY(!bg(2, 3).isValid());
+    QCOMPARE(g.model()->index(0, 4).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+}
+
+QTEST_MAIN(TstLineGrid)
+#include "tst_linegrid.moc"

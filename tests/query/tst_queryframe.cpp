@@ -1,0 +1,923 @@
+// KELVO_DB_TEST
+// The query framework: statement building (TFindGobal), the compound-query
+// builder, the condition dialogs, the query-result window over PriceView,
+// StockinMasterView, APMasterView and ItemMoveView1, and the start-up order
+// of the StarShow forms.
+
+#include "app/frmjxcmain.h"
+#include "app/frmselectdate.h"
+#include "app/startup.h"
+#include "core/appcontext.h"
+#include "core/inifile.h"
+#include "core/loginstate.h"
+#include "fixtures.h"
+#include "platform/datagrid.h"
+#include "platform/messagebox.h"
+#include "query/findgobal.h"
+#include "query/frmallquery.h"
+#include "query/frmfindspeakfor.h"
+#include "query/frmsearchbase.h"
+#include "testdb.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QTableView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace kelvo;
+using namespace kelvo::query;
+
+namespace {
+
+// Statement text with every placeholder written as '?'.
+QString shape(const BoundSql &s)
+{
+    QString t = s.text;
+    t.replace(QRegularExpression(QStringLiteral(":qp\\d+")), QStringLiteral("?"));
+    return t;
+}
+
+QVariantList values(const BoundSql &s)
+{
+    QVariantList v;
+    for (const auto &p : s.params)
+        v << p.second;
+    return v;
+}
+
+QStringList pick(db::Database &db, const BoundSql &s, const QString &name)
+{
+    QSqlQuery q = db.exec(s.text, s.params);
+    QStringList out;
+    while (q.next())
+        out << db::val(q, name).toString();
+    return out;
+}
+
+}  // namespace
+
+class TestQueryFrame : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TestDatabase> t;
+    std::unique_ptr<test::TestUser> user;
+    QTemporaryDir exeDir;
+
+    db::Database &db() { return t->db(); }
+
+    void addPrice(const QString &item, double qty, double price, const QString &start, const QString &note)
+    {
+        db().exec("INSERT INTO PriceTable (ObjectNo, PriceType, ItemNo, ItemUnit, Qty, UnitPrice, StartDate, PriceNote) "
+                  "VALUES ('C01', '1', :i, '个', :q, :p, :s, :n)",
+                  {{"i", item}, {"q", qty}, {"p", price}, {"s", start}, {"n", note}});
+    }
+    void addAP(const QString &no, const QString &date, const QString &status, const QString &customer,
+               const QString &user, double total)
+    {
+        db().exec("INSERT INTO APMasterTable (APNo, APDate, APStatus, APCustomerNo, APPerson, APTotalPrice) "
+                  "VALUES (:a, :d, :s, :c, :u, :t)",
+                  {{"a", no}, {"d", date}, {"s", status}, {"c", customer}, {"u", user}, {"t", total}});
+    }
+    void addMove(const QString &date, const QString &no, int itm, const QString &item, double in)
+    {
+        db().exec("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
+                  "ItemMoveInQuantity, ItemMoveInPrice) VALUES (:d, :n, :i, 'W01', :it, '进货', :q, :p)",
+                  {{"d", date}, {"n", no}, {"i", itm}, {"it", item}, {"q", in}, {"p", in * 2}});
+    }
+
+    QueryMember apMember()
+    {
+        QueryMember m;
+        m.formName = "FrmFindAP";
+        m.className = "TFrmFindAP";
+        m.caption = "应付帐款查询";
+        m.tableName = "APMasterView";
+        m.sortFieldName = "APNo";
+        m.defaultCondition = "2";
+        m.condition = [] {
+            BoundSql s;
+            s.text = "APDate=" + s.bind(QStringLiteral("2024-03-15"));
+            return s;
+        };
+        return m;
+    }
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+
+    void init()
+    {
+        login().reset();
+        login().ExePath = exeDir.path() + "/";
+        QFile::remove(exeDir.filePath("kelvojxc.ini"));
+        t = std::make_unique<test::TestDatabase>();
+        t->installAsAppDb();
+        user = std::make_unique<test::TestUser>(db(), "T01");
+        user->logIn(QDate(2024, 3, 15));
+        TFrmFindSpeakfor::sliceSize = 2000;
+        TFrmFindSpeakfor::setReadConnectionFactory({});
+        setTodayFunction({});
+    }
+    void cleanup()
+    {
+        TFrmFindSpeakfor::setSaveFileAsker({});
+        TFrmFindSpeakfor::setReadConnectionFactory({});
+        user.reset();
+        t.reset();
+    }
+
+    // ---------------------------------------------------------- statements
+
+    void statementTable_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariantList>("bound");
+        QTest::addColumn<QStringList>("items");
+
+        const QString like = "Select * From PriceView where (ItemNo LIKE ? ESCAPE '\\') Order by ItemNo";
+        QTest::newRow("contains") << "ItemNo" << "包含于" << "A" << like << QVariantList{"%A%"}
+                                  << QStringList{"A'1", "A_B", "AxB"};
+        QTest::newRow("quote") << "ItemNo" << "等于" << "A'1"
+                               << "Select * From PriceView where (ItemNo=?) Order by ItemNo" << QVariantList{"A'1"}
+                               << QStringList{"A'1"};
+        QTest::newRow("quote breaking out") << "ItemNo" << "等于" << "x' or '1'='1"
+                                            << "Select * From PriceView where (ItemNo=?) Order by ItemNo"
+                                            << QVariantList{"x' or '1'='1"} << QStringList{};
+        QTest::newRow("percent") << "ItemNo" << "包含于" << "%" << like << QVariantList{"%\\%%"}
+                                 << QStringList{"100%"};
+        QTest::newRow("underscore") << "ItemNo" << "包含于" << "_" << like << QVariantList{"%\\_%"}
+                                    << QStringList{"A_B"};
+        QTest::newRow("empty text") << "ItemNo" << "包含于" << "" << like << QVariantList{"%%"}
+                                    << QStringList{"100%", "A'1", "A_B", "AxB", "钢材"};
+        QTest::newRow("text less") << "ItemNo" << "小于" << "B"
+                                   << "Select * From PriceView where (ItemNo<?) Order by ItemNo"
+                                   << QVariantList{"B"} << QStringList{"100%", "A'1", "A_B", "AxB"};
+        QTest::newRow("number") << "Qty" << "大于" << "5"
+                                << "Select * From PriceView where (Qty>?) Order by ItemNo" << QVariantList{5.0}
+                                << QStringList{"A_B", "钢材"};
+        QTest::newRow("empty number is 0") << "Qty" << "等于" << ""
+                                           << "Select * From PriceView where (Qty=?) Order by ItemNo"
+                                           << QVariantList{0.0} << QStringList{"100%"};
+        QTest::newRow("unit price") << "UnitPrice" << "小于等于" << "2.5"
+                                    << "Select * From PriceView where (UnitPrice<=?) Order by ItemNo"
+                                    << QVariantList{2.5} << QStringList{"100%", "A'1"};
+        QTest::newRow("date") << "StartDate" << "大于等于" << "2024-02-01"
+                              << "Select * From PriceView where (StartDate>=?) Order by ItemNo"
+                              << QVariantList{"2024-02-01"} << QStringList{"AxB", "钢材"};
+        QTest::newRow("date not equal") << "StartDate" << "不等于" << "2024-01-10"
+                                        << "Select * From PriceView where (StartDate<>?) Order by ItemNo"
+                                        << QVariantList{"2024-01-10"} << QStringList{"AxB", "钢材"};
+        QTest::newRow("column case") << "itemname" << "包含于" << "钢"
+                                     << "Select * From PriceView where (ItemName LIKE ? ESCAPE '\\') Order by ItemNo"
+                                     << QVariantList{"%钢%"} << QStringList{};
+    }
+    void statementTable()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, op);
+        QFETCH(QString, value);
+        QFETCH(QString, text);
+        QFETCH(QVariantList, bound);
+        QFETCH(QStringList, items);
+        addPrice("A'1", 1, 2, "2024-01-10", "");
+        addPrice("100%", 0, 1, "2024-01-10", "");
+        addPrice("A_B", 6, 3, "2024-01-10", "");
+        addPrice("AxB", 5, 4, "2024-02-01", "");
+        addPrice("钢材", 10, 5, "2024-03-01", "");
+        TFindGobal f(db(), "priceview");
+        const BoundSql s = f.BuildSelect(column, op, "ItemNo", value);
+        QCOMPARE(shape(s), text);
+        QCOMPARE(values(s), bound);
+        QCOMPARE(pick(db(), s, "ItemNo"), items);
+    }
+
+    void amountsSearchAsNumbersAndNamesAreChecked()
+    {
+        db().exec("INSERT INTO StockinMasterTable (StockinNo, StockinDate, StockinTotalPrice) VALUES "
+                  "('S1', '2024-03-01', 900), ('S2', '2024-03-02', 1000.5), ('S3', '2024-03-03', 99)");
+        TFindGobal f(db(), "StockinMasterView");
+        QCOMPARE(f.GetFieldType("StockinTotalPrice"), QStringLiteral("TotalPrice"));
+        const BoundSql s = f.BuildSelect("StockinTotalPrice", "大于", "StockinNo DESC", "100");
+        QCOMPARE(shape(s), QStringLiteral("Select * From StockinMasterView where (StockinTotalPrice>?) Order by StockinNo DESC"));
+        QCOMPARE(pick(db(), s, "StockinNo"), (QStringList{"S2", "S1"}));
+        // Names from outside the schema never reach the statement.
+        QVERIFY_THROWS_EXCEPTION(db::DbError, f.BuildSelect("StockinNo;DROP", "等于", "StockinNo", "x"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, f.BuildSelect("StockinNo", "等于", "StockinNo,1", "x"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, TFindGobal(db(), "StockinMasterView where 1=1"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, f.BuildSelect("StockinTotalPrice", "等于", "StockinNo", "abc"));
+        // Operator lists and the join words.
+        QComboBox box;
+        TFindGobal::FillOperators(&box, "string");
+        QCOMPARE(box.count(), 7);
+        QCOMPARE(box.currentText(), QStringLiteral("包含于"));
+        TFindGobal::FillOperators(&box, "TotalPrice");
+        QCOMPARE(box.count(), 6);
+        QCOMPARE(box.currentText(), QStringLiteral("等于"));
+        QCOMPARE(TFindGobal::ConjunctionToSql("并且"), QStringLiteral("and"));
+        QCOMPARE(TFindGobal::ConjunctionToSql("或者"), QStringLiteral("or"));
+        // Field list: captions, keys, UserEditFlag left out.
+        const auto fields = TFindGobal(db(), "PriceView").fieldList();
+        QVERIFY(fields.contains(qMakePair(QStringLiteral("数量"), QStringLiteral("Qty"))));
+        QCOMPARE(TFindGobal(db(), "PriceView").GetFieldType("NoSuchColumn"), QStringLiteral("string"));
+    }
+
+    void conditionsComposeWithoutNameClashes()
+    {
+        addPrice("A1", 1, 2, "2024-01-10", "x");
+        addPrice("B1", 7, 2, "2024-01-10", "y");
+        TFindGobal f(db(), "PriceView");
+        BoundSql a = f.BuildCondition("ItemNo", "等于", "或者", "A1");
+        BoundSql b = f.BuildCondition("Qty", "大于", "并且", "5");
+        QCOMPARE(shape(a), QStringLiteral(" (ItemNo=?) or"));
+        QCOMPARE(shape(b), QStringLiteral(" (Qty>?) and"));
+        QVERIFY(a.params[0].first != b.params[0].first);
+        BoundSql all;
+        all.text = "Select * From PriceView where";
+        all += a;
+        all += b;
+        all.text.chop(3);
+        all += QStringLiteral(" Order by ItemNo");
+        QCOMPARE(pick(db(), all, "ItemNo"), (QStringList{"A1", "B1"}));
+    }
+
+    // ---------------------------------------------------------- compound builder
+
+    void compoundBuilder()
+    {
+        addPrice("A1", 1, 2, "2024-01-10", "");
+        addPrice("B1", 7, 2, "2024-01-10", "");
+        addPrice("C1", 9, 2, "2024-01-10", "");
+        ui::MessageRecorder rec;
+        TFrmAllQuery dlg;
+        dlg.TableName = "PriceView";
+        dlg.SortFieldName = "ItemNo";
+        dlg.show();
+        QCOMPARE(dlg.AGrid->rowCount(), 1);
+        QCOMPARE(dlg.ComboBox3->currentText(), QStringLiteral("并且"));
+        auto choose = [&](const QString &key) {
+            dlg.Combobox1->setCurrentIndex(dlg.Combobox1->findData(key));
+            dlg.ComboBox1Change();
+        };
+        // Running without a condition is refused.
+        dlg.dxBarButton9Click();
+        QCOMPARE(rec.last(), QStringLiteral("没有设置查询条件！"));
+        QCOMPARE(rec.lastIcon(), ui::MsgIcon::Error);
+        QVERIFY(dlg.isVisible());
+
+        choose("ItemNo");
+        QCOMPARE(dlg.ComboBox2->currentText(), QStringLiteral("包含于"));
+        QVERIFY(!dlg.Edit1->isHidden());
+        dlg.Edit1->setText("A");
+        dlg.ComboBox3->setCurrentText("或者");
+        dlg.SpeedButton1Click();
+        choose("Qty");
+        QVERIFY(!dlg.DBNumberEditEh1->isHidden());
+        QCOMPARE(dlg.ComboBox2->currentText(), QStringLiteral("等于"));
+        dlg.ComboBox2->setCurrentText("大于");
+        dlg.DBNumberEditEh1->setValue(8);
+        dlg.ComboBox3->setCurrentText("并且");
+        dlg.SpeedButton1Click();
+        choose("StartDate");
+        QVERIFY(!dlg.DateTimePicker1->isHidden());
+        QCOMPARE(dlg.DateTimePicker1->date(), QDate(2024, 3, 15));
+        dlg.SpeedButton1Click();
+        QCOMPARE(dlg.conditionRows(),
+                 (QList<QStringList>{{"001", "商品编号", "包含于", "A", "或者", "ItemNo"},
+                                     {"002", "数量", "大于", "8", "并且", "Qty"},
+                                     {"003", "开始日期", "等于", "2024-03-15", "并且", "StartDate"}}));
+        // Deleting the middle row renumbers the rest.
+        dlg.AGrid->setCurrentCell(1, 1);
+        rec.answer(true);
+        dlg.N3Click();
+        QCOMPARE(dlg.conditionRows(),
+                 (QList<QStringList>{{"001", "商品编号", "包含于", "A", "或者", "ItemNo"},
+                                     {"002", "开始日期", "等于", "2024-03-15", "并且", "StartDate"}}));
+        dlg.AGrid->setCurrentCell(1, 1);
+        rec.answer(true);
+        dlg.N3Click();
+        choose("Qty");
+        dlg.ComboBox2->setCurrentText("大于");
+        dlg.DBNumberEditEh1->setValue(8);
+        dlg.ComboBox3->setCurrentText("或者");
+        dlg.SpeedButton1Click();
+        // The last row's join word is cut; the first row's joins.
+        dlg.dxBarButton9Click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(shape(dlg.SQL),
+                 QStringLiteral("Select * From PriceView where (ItemNo LIKE ? ESCAPE '\\') or (Qty>?) Order by ItemNo"));
+        QCOMPARE(pick(db(), dlg.SQL, "ItemNo"), (QStringList{"A1", "C1"}));
+    }
+
+    void compoundBuilderSavedSets()
+    {
+        ui::MessageRecorder rec;
+        TFrmAllQuery dlg;
+        dlg.TableName = "PriceView";
+        dlg.SortFieldName = "ItemNo";
+        dlg.show();
+        dlg.dxBarButton7Click();
+        QCOMPARE(rec.last(), QStringLiteral("您必需录入合法的条件名称。"));
+        dlg.Edit2->setText("  ");
+        dlg.dxBarButton7Click();
+        QCOMPARE(rec.last(), QStringLiteral("您必需录入合法的条件名称。"));
+        dlg.Edit2->setText("常用");
+        dlg.dxBarButton7Click();
+        QCOMPARE(rec.last(), QStringLiteral("没有可供新增的条件内容。"));
+        dlg.Combobox1->setCurrentIndex(dlg.Combobox1->findData("ItemNo"));
+        dlg.ComboBox1Change();
+        dlg.Edit1->setText("x'%");
+        dlg.SpeedButton1Click();
+        dlg.Combobox1->setCurrentIndex(dlg.Combobox1->findData("Qty"));
+        dlg.ComboBox1Change();
+        dlg.DBNumberEditEh1->setValue(2.5);
+        dlg.ComboBox3->setCurrentText("或者");
+        dlg.SpeedButton1Click();
+        const QList<QStringList> rows = dlg.conditionRows();
+        rec.clear();
+        dlg.dxBarButton7Click();
+        QVERIFY(rec.messages.isEmpty());
+        QCOMPARE(dlg.ComboBox4->currentText(), QStringLiteral("常用"));
+        // The same name for the same table is refused, for another accepted.
+        dlg.dxBarButton7Click();
+        QCOMPARE(rec.last(), QStringLiteral("当前条件名称已存在，请您重新录入。"));
+        QCOMPARE(db().scalar("SELECT COUNT(*) FROM ConditionTable").toInt(), 2);
+        {
+            TFrmAllQuery other;
+            other.TableName = "StockinMasterView";
+            other.show();
+            QCOMPARE(other.ComboBox4->count(), 0);
+            other.Edit2->setText("常用");
+            other.Combobox1->setCurrentIndex(other.Combobox1->findData("StockinNo"));
+            other.ComboBox1Change();
+            other.Edit1->setText("S");
+            other.SpeedButton1Click();
+            rec.clear();
+            other.dxBarButton7Click();
+            QVERIFY(rec.messages.isEmpty());
+        }
+        QCOMPARE(db().scalar("SELECT COUNT(*) FROM ConditionTable WHERE ConditionName = '常用'").toInt(), 3);
+        // Loading the set gives the rows back.
+        TFrmAllQuery again;
+        again.TableName = "priceview";
+        again.show();
+        QCOMPARE(again.ComboBox4->count(), 1);
+        again.ComboBox4->setCurrentIndex(0);
+        again.ComboBox4Change();
+        QCOMPARE(again.conditionRows(), rows);
+        // Deleting it.
+        rec.answer(true);
+        again.dxBarButton8Click();
+        QCOMPARE(again.ComboBox4->count(), 0);
+        QCOMPARE(db().scalar("SELECT COUNT(*) FROM ConditionTable").toInt(), 1);
+        again.dxBarButton8Click();
+        QCOMPARE(rec.last(), QStringLiteral("没有可供删除的条件，请您选择一个有效的条件。"));
+        // Deleting the only row empties it.
+        again.N1Click();
+        again.SpeedButton1Click();
+        rec.answer(true);
+        again.N3Click();
+        QCOMPARE(again.AGrid->rowCount(), 1);
+        QVERIFY(again.conditionRows().isEmpty());
+        again.Edit2->setText("空");
+        again.dxBarButton7Click();
+        QCOMPARE(rec.last(), QStringLiteral("没有可供新增的条件内容。"));
+    }
+
+    // ---------------------------------------------------------- condition dialogs
+
+    void searchBaseCondition()
+    {
+        db().exec("INSERT INTO UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) VALUES "
+                  "('000000', 'E01', '李四', '在职'), ('000000', 'E02', '王五', '离职')");
+        db().exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W01', '总仓')");
+        addAP("AP01", "2024-03-05", "已审核", "C'1", "E01", 10);
+        addAP("AP02", "2024-03-20", "未审核", "C'1", "E01", 20);
+        addAP("AP03", "2024-02-20", "已审核", "C02", "E02", 30);
+        setTodayFunction([] { return QDate(2024, 3, 15); });
+        SearchBaseConfig c;
+        c.rows = {{"chk_DD", "APDate", {}},
+                  {"chk_AppNo", "APNo", {}},
+                  {"chk_Check", "APStatus", {}},
+                  {"chk_Customer", "APCustomerNo", {}},
+                  {"chk_Person", "APPerson", {}},
+                  {"chk_Summary", "APInvoiceNo", "发票号码"}};
+        ui::MessageRecorder rec;
+        {
+            TFrmSearchBase dlg(c);
+            dlg.TableName = "APMasterView";
+            dlg.show();
+            QCOMPARE(dlg.chk_Summary->text(), QStringLiteral("发票号码"));
+            QVERIFY(dlg.chk_Case->isHidden());
+            QVERIFY(!dlg.Combobox1->isEnabled());
+            QCOMPARE(dlg.DateTimePicker1->date(), QDate(2024, 3, 1));
+            QCOMPARE(dlg.DateTimePicker2->date(), QDate(2024, 3, 31));
+            // Nothing ticked: every row.
+            dlg.btn1Click();
+            QCOMPARE(shape(dlg.SQLCondition), QStringLiteral("Select * From APMasterView Where (1=1) "));
+        }
+        struct Case {
+            QString name;
+            std::function<void(TFrmSearchBase &)> tick;
+            QString text;
+            QStringList rows;
+        };
+        const QList<Case> cases = {
+            {"date", [](TFrmSearchBase &d) { d.chk_DD->setChecked(true); },
+             " And (APDate Between ? And ?)", {"AP01", "AP02"}},
+            {"number like", [](TFrmSearchBase &d) { d.chk_AppNo->setChecked(true); d.edt_AppNo->setText("P0"); },
+             " And (APNo LIKE ? ESCAPE '\\')", {"AP01", "AP02", "AP03"}},
+            {"status and partner with quote",
+             [](TFrmSearchBase &d) {
+                 d.chk_Check->setChecked(true);
+                 d.cbb_Check->setCurrentText("已审核");
+                 d.chk_Customer->setChecked(true);
+                 d.edt_Customer->setText("C'1");
+             },
+             " And (APStatus=?) And (APCustomerNo=?)", {"AP01"}},
+            {"employee", [](TFrmSearchBase &d) {
+                 d.chk_Person->setChecked(true);
+                 d.edt_Person->setText("E01");
+                 d.lookupExit(d.edt_Person);
+             },
+             " And (APPerson=?)", {"AP01", "AP02"}},
+        };
+        for (const Case &k : cases) {
+            TFrmSearchBase dlg(c);
+            dlg.TableName = "APMasterView";
+            dlg.show();
+            k.tick(dlg);
+            dlg.btn1Click();
+            QCOMPARE(shape(dlg.SQLCondition), "Select * From APMasterView Where (1=1) " + k.text);
+            BoundSql s = dlg.SQLCondition;
+            s.text += " Order by APNo";
+            QCOMPARE(pick(db(), s, "APNo"), k.rows);
+        }
+        // WhereOnly: the WHERE part only, for a grouping statement.
+        {
+            TFrmSearchBase dlg(c);
+            dlg.TableName = "APMasterView";
+            dlg.WhereOnly = 1;
+            dlg.show();
+            dlg.chk_DD->setChecked(true);
+            QVERIFY(dlg.Combobox1->isEnabled());
+            dlg.Combobox1->setCurrentText("上月");
+            dlg.btn1Click();
+            QCOMPARE(shape(dlg.SQLCondition), QStringLiteral(" Where (1=1)  And (APDate Between ? And ?)"));
+            QCOMPARE(values(dlg.SQLCondition), (QVariantList{"2024-02-01", "2024-02-29"}));
+            BoundSql s;
+            s.text = "Select APCustomerNo, Sum(APTotalPrice) AS T From APMasterView";
+            s += dlg.SQLCondition;
+            s.text += " Group by APCustomerNo";
+            QCOMPARE(pick(db(), s, "APCustomerNo"), QStringList{"C02"});
+        }
+        // A departed employee empties the editor; ticking then tests for the empty number.
+        {
+            TFrmSearchBase dlg(c);
+            dlg.TableName = "APMasterView";
+            dlg.show();
+            dlg.chk_Person->setChecked(true);
+            dlg.edt_Person->setText("E02");
+            dlg.lookupExit(dlg.edt_Person);
+            QCOMPARE(dlg.edt_Person->text(), QString());
+            dlg.edt_Person->setText("E01");
+            dlg.lookupExit(dlg.edt_Person);
+            QCOMPARE(dlg.edt_Person->text(), QStringLiteral("李四"));
+            QCOMPARE(TFrmSearchBase::keptNumber(dlg.edt_Person), QStringLiteral("E01"));
+            dlg.lookupEnter(dlg.edt_Person);
+            QCOMPARE(dlg.edt_Person->text(), QStringLiteral("E01"));
+            // Typing drops the kept number.
+            QTest::keyClick(dlg.edt_Person, Qt::Key_X);
+            QCOMPARE(TFrmSearchBase::keptNumber(dlg.edt_Person), QString());
+            dlg.edt_Person->setText("E02");
+            dlg.lookupExit(dlg.edt_Person);
+            dlg.btn1Click();
+            QCOMPARE(values(dlg.SQLCondition), QVariantList{QString()});
+        }
+        // An unknown warehouse is refused when leaving the editor.
+        {
+            SearchBaseConfig w;
+            w.rows = {{"chk_WarehouseNo", "WarehouseNo", {}}, {"chk_ItemTypeNo", "ItemTypeNo", {}}};
+            TFrmSearchBase dlg(w);
+            dlg.TableName = "ItemMoveView1";
+            dlg.show();
+            dlg.chk_WarehouseNo->setChecked(true);
+            dlg.edt_WarehouseNo->setText("W99");
+            QVERIFY(!dlg.lookupExit(dlg.edt_WarehouseNo));
+            QCOMPARE(rec.last(), QStringLiteral("仓库资料录入有误，请您重新录入。"));
+            QCOMPARE(rec.lastIcon(), ui::MsgIcon::Warning);
+            QCOMPARE(dlg.edt_WarehouseNo->text(), QString());
+            dlg.edt_WarehouseNo->setText(" W01 ");
+            QVERIFY(dlg.lookupExit(dlg.edt_WarehouseNo));
+            QCOMPARE(dlg.edt_WarehouseNo->text(), QStringLiteral("总仓"));
+            QCOMPARE(TFrmSearchBase::keptNumber(dlg.edt_WarehouseNo), QStringLiteral("W01"));
+        }
+        // A column that is not the table's is refused, not pasted.
+        {
+            SearchBaseConfig bad;
+            bad.rows = {{"chk_AppNo", "APNo) or (1=1", {}}};
+            TFrmSearchBase dlg(bad);
+            dlg.TableName = "APMasterView";
+            dlg.show();
+            dlg.chk_AppNo->setChecked(true);
+            dlg.btn1Click();
+            QVERIFY(dlg.result() != QDialog::Accepted);
+            QCOMPARE(rec.last(), QStringLiteral("查询条件设置有误。"));
+        }
+    }
+
+    void itemTypeSelectsSubtypes()
+    {
+        db().exec("INSERT INTO ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) VALUES "
+                  "('01', '五金', ''), ('0101', '螺丝', '01'), ('02', '电器', '')");
+        db().exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemTypeNo) VALUES ('I1', 'a', '0101'), "
+                  "('I2', 'b', '02'), ('I3', 'c', '01')");
+        db().exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W01', '总仓')");
+        addMove("2024-03-01", "R1", 1, "I1", 1);
+        addMove("2024-03-01", "R1", 2, "I2", 1);
+        addMove("2024-03-01", "R1", 3, "I3", 1);
+        SearchBaseConfig c;
+        c.rows = {{"chk_ItemTypeNo", "ItemTypeNo", {}}};
+        TFrmSearchBase dlg(c);
+        dlg.TableName = "ItemMoveView1";
+        dlg.show();
+        dlg.chk_ItemTypeNo->setChecked(true);
+        dlg.edt_ItemTypeNo->setText("01");
+        dlg.lookupExit(dlg.edt_ItemTypeNo);
+        QCOMPARE(dlg.edt_ItemTypeNo->text(), QStringLiteral("五金"));
+        dlg.btn1Click();
+        BoundSql s = dlg.SQLCondition;
+        s.text += " Order by ItemNo";
+        QCOMPARE(pick(db(), s, "ItemNo"), (QStringList{"I1", "I3"}));
+    }
+
+    void lastMonthInLeapYears_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("2024 leap") << QDate(2024, 3, 31) << "2024-02-01" << "2024-02-29";
+        QTest::newRow("2023") << QDate(2023, 3, 1) << "2023-02-01" << "2023-02-28";
+        QTest::newRow("2000 leap") << QDate(2000, 3, 15) << "2000-02-01" << "2000-02-29";
+        QTest::newRow("1900") << QDate(1900, 3, 15) << "1900-02-01" << "1900-02-28";
+        QTest::newRow("January") << QDate(2025, 1, 10) << "2024-12-01" << "2024-12-31";
+    }
+    void lastMonthInLeapYears()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        setTodayFunction([today] { return today; });
+        TFrmSearchBase dlg;
+        dlg.TableName = "APMasterView";
+        dlg.show();
+        dlg.chk_DD->setToolTip("APDate");
+        dlg.chk_DD->setChecked(true);
+        dlg.Combobox1->setCurrentText("上月");
+        dlg.btn1Click();
+        QCOMPARE(values(dlg.SQLCondition), (QVariantList{from, to}));
+
+        TfrmFindLSCase ls;
+        QCOMPARE(ls.windowTitle(), QStringLiteral("日期条件"));
+        ls.show();
+        ls.Combobox1->setCurrentText("上月");
+        ls.BitBtn1Click();
+        QCOMPARE(ls.result(), int(QDialog::Accepted));
+        QCOMPARE(ls.DateFrom, from);
+        QCOMPARE(ls.DateTo, to);
+    }
+
+    // ---------------------------------------------------------- query window
+
+    void openingConditionAndQuickSearch()
+    {
+        addAP("AP01", "2024-03-15", "已审核", "C01", "E01", 10);
+        addAP("AP02", "2024-03-14", "已审核", "C01", "E01", 20);
+        addAP("AP03", "2024-03-15", "未审核", "C02", "E01", 30);
+        TFrmFindSpeakfor f(apMember());
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        QCOMPARE(shape(f.openingStatement()),
+                 QStringLiteral("Select * From APMasterView where APDate=? Order by APNo"));
+        f.fetchAll();
+        QCOMPARE(f.DBGridEh1->rowCount(), 2);
+        QCOMPARE(f.statusText(), QStringLiteral("共有2条记录，当前处在第1条！"));
+        // A quick search shows rows of every date.
+        f.Combobox1->setCurrentIndex(f.Combobox1->findData("APCustomerNo"));
+        f.ComboBox1Change();
+        f.ComboBox2->setCurrentText("等于");
+        f.Edit1->setText("C01");
+        f.SpeedButton1Click();
+        f.fetchAll();
+        QCOMPARE(f.DBGridEh1->rowCount(), 2);
+        QCOMPARE(f.DBGridEh1->value(1, "APNo").toString(), QStringLiteral("AP02"));
+        // A number column: the number editor.
+        f.Combobox1->setCurrentIndex(f.Combobox1->findData("APTotalPrice"));
+        f.ComboBox1Change();
+        QVERIFY(!f.DBNumberEditEh1->isHidden());
+        QVERIFY(f.Edit1->isHidden());
+        f.DBNumberEditEh1->setValue(15);
+        f.ComboBox2->setCurrentText("大于");
+        QTest::keyClick(f.DBNumberEditEh1, Qt::Key_Return);  // Enter searches
+        f.fetchAll();
+        QCOMPARE(f.DBGridEh1->rowCount(), 2);
+        QCOMPARE(f.DBGridEh1->value(0, "APNo").toString(), QStringLiteral("AP02"));
+        // Nothing found.
+        f.Combobox1->setCurrentIndex(f.Combobox1->findData("APNo"));
+        f.ComboBox1Change();
+        f.Edit1->setText("_");
+        f.SpeedButton1Click();
+        QCOMPARE(f.statusText(), QStringLiteral("没有任何资料！"));
+        f.close();
+    }
+
+    void rightsOffAndOn()
+    {
+        {
+            TFrmFindSpeakfor f(apMember());
+            f.setAttribute(Qt::WA_DeleteOnClose, false);
+            f.show();
+            QVERIFY(!f.ExportButton->isEnabled());
+            QVERIFY(!f.PrintButton->isEnabled());
+            QVERIFY(!f.dxBarButton1->isEnabled());
+            QVERIFY(f.dxBarButton6->isEnabled());
+            QVERIFY(!f.DeleteButton->isVisible());
+            f.close();
+        }
+        FormRights r;
+        r.exportData = true;
+        user->grant("frmfindap", r);
+        TFrmFindSpeakfor f(apMember());
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        QVERIFY(f.ExportButton->isEnabled());
+        QVERIFY(!f.PrintButton->isEnabled());
+        QVERIFY(!f.dxBarButton1->isEnabled());
+        f.close();
+    }
+
+    void searchFieldKept()
+    {
+        QueryMember m;
+        m.formName = "FrmFindPrice";
+        m.caption = "价格查询";
+        m.tableName = "PriceView";
+        m.sortFieldName = "ItemNo";
+        {
+            TFrmFindSpeakfor f(m);
+            f.setAttribute(Qt::WA_DeleteOnClose, false);
+            f.show();
+            QCOMPARE(f.Combobox1->currentIndex(), -1);  // nothing stored
+            f.Combobox1->setCurrentIndex(f.Combobox1->findText("数量"));
+            f.close();
+        }
+        QCOMPARE(IniFile(login().ExePath).readString("FrmFindPrice", "SearchFieldNo"), QStringLiteral("数量"));
+        {
+            TFrmFindSpeakfor f(m);
+            f.setAttribute(Qt::WA_DeleteOnClose, false);
+            f.show();
+            QCOMPARE(f.Combobox1->currentText(), QStringLiteral("数量"));
+            QVERIFY(!f.DBNumberEditEh1->isHidden());
+            f.close();
+        }
+        IniFile(login().ExePath).writeString("FrmFindPrice", "SearchFieldNo", "旧栏位");
+        TFrmFindSpeakfor f(m);
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        QCOMPARE(f.Combobox1->currentIndex(), -1);
+        f.close();
+    }
+
+    void exportNames_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("htm added") << "report" << 3 << "report.htm";
+        QTest::newRow("htm kept") << "a.htm" << 3 << "a.htm";
+        QTest::newRow("case ignored") << "b.XLS" << 1 << "b.XLS";
+        QTest::newRow("csv") << "c.txt" << 2 << "c.txt.csv";
+        QTest::newRow("rtf") << "d" << 4 << "d.rtf";
+        QTest::newRow("txt") << "e" << 5 << "e.txt";
+        QTest::newRow("xlsx as chosen") << "f" << 6 << "f";
+    }
+    void exportNames()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(int, filter);
+        QFETCH(QString, written);
+        QCOMPARE(TFrmFindSpeakfor::exportFileName(chosen, filter), written);
+    }
+
+    void exportWritesEveryRow()
+    {
+        for (int i = 0; i < 7; ++i)
+            addPrice(QStringLiteral("I%1").arg(i), i, 1, "2024-01-10", "");
+        user->grant("FrmFindPrice", FormRights::all());
+        QueryMember m;
+        m.formName = "FrmFindPrice";
+        m.caption = "价格查询";
+        m.tableName = "PriceView";
+        m.sortFieldName = "ItemNo";
+        TFrmFindSpeakfor::sliceSize = 3;
+        TFrmFindSpeakfor::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
+        TFrmFindSpeakfor f(m);
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        QVERIFY(!f.isComplete());
+        QTemporaryDir dir;
+        TFrmFindSpeakfor::setSaveFileAsker([&](QWidget *, int *filter) {
+            *filter = 2;
+            return dir.filePath("price");
+        });
+        f.ExportButtonClick();
+        QFile file(dir.filePath("price.csv"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 8);
+        QVERIFY(lines[0].contains("商品编号"));
+        f.close();
+    }
+
+    void largeResultInSlices()
+    {
+        for (int i = 0; i < 10; ++i)
+            addMove(QStringLiteral("2024-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')), QStringLiteral("R%1").arg(i), 1,
+                    QStringLiteral("I%1").arg(i), i + 1);
+        QueryMember m;
+        m.formName = "FrmFindMove";
+        m.caption = "商品异动查询";
+        m.tableName = "ItemMoveView1";
+        m.sortFieldName = "ItemMoveDate, RelationNo";
+        TFrmFindSpeakfor::sliceSize = 4;
+        TFrmFindSpeakfor::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
+        TFrmFindSpeakfor f(m);
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        // The first slice is shown; the rest is still to come.
+        QCOMPARE(f.DBGridEh1->rowCount(), 4);
+        QVERIFY(!f.isComplete());
+        // The shared connection stays free for other screens' writes.
+        {
+            db::Transaction tr(db());
+            db().exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W09', '九号')");
+            tr.commit();
+        }
+        // Count and footer sums come from the database.
+        QTRY_VERIFY(f.recordCount() == 10 || f.isComplete());
+        QCOMPARE(f.recordCount(), 10);
+        const int col = f.DBGridEh1->columnIndex("ItemMoveInQuantity");
+        QVERIFY(col >= 0);
+        QCOMPARE(f.DBGridEh1->sum("ItemMoveInQuantity"), 55.0);
+        // A title click on a partial result runs the statement again in that order.
+        TFrmFindSpeakfor g(m);
+        g.setAttribute(Qt::WA_DeleteOnClose, false);
+        g.show();
+        QVERIFY(!g.isComplete());
+        g.DBGridEh1TitleBtnClick("ItemMoveInQuantity", Qt::DescendingOrder);
+        QCOMPARE(g.DBGridEh1->value(0, "ItemMoveInQuantity").toDouble(), 10.0);
+        QCOMPARE(g.DBGridEh1->sortField(), QStringLiteral("ItemMoveInQuantity"));
+        g.fetchAll();
+        QCOMPARE(g.DBGridEh1->rowCount(), 10);
+        QCOMPARE(g.DBGridEh1->value(9, "ItemMoveInQuantity").toDouble(), 1.0);
+        QCOMPARE(g.statusText(), QStringLiteral("共有10条记录，当前处在第1条！"));
+        // Whole result: sorting in place.
+        g.DBGridEh1TitleBtnClick("RelationNo", Qt::AscendingOrder);
+        QCOMPARE(g.DBGridEh1->value(0, "RelationNo").toString(), QStringLiteral("R0"));
+        f.close();
+        g.close();
+        // Later slices arrive by themselves.
+        TFrmFindSpeakfor h(m);
+        h.setAttribute(Qt::WA_DeleteOnClose, false);
+        h.show();
+        QTRY_VERIFY(h.isComplete());
+        QCOMPARE(h.DBGridEh1->rowCount(), 10);
+        h.close();
+    }
+
+    void viewDetails()
+    {
+        db().exec("INSERT INTO StockinMasterTable (StockinNo, StockinDate) VALUES ('S1', '2024-03-01')");
+        ui::MessageRecorder rec;
+        QueryMember m;
+        m.formName = "FrmFindStockin";
+        m.caption = "进货单查询";
+        m.tableName = "StockinMasterView";
+        m.sortFieldName = "StockinNo, StockinDate";
+        m.detailForm = "FrmStockinNoSuchScreen";
+        TFrmFindSpeakfor f(m);
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        QVERIFY(f.DeleteButton->isVisible());
+        // Without the document form's permission nothing opens.
+        QVERIFY(f.DeleteButtonClick());
+        QCOMPARE(f.Hint, QStringLiteral("S1"));
+        QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+        // With it, and no such screen registered, nothing opens either.
+        user->grant("FrmStockinNoSuchScreen", FormRights::all());
+        rec.clear();
+        QVERIFY(f.DeleteButtonClick());
+        QVERIFY(rec.messages.isEmpty());
+        QVERIFY(!openDocumentByNumber("FrmStockinNoSuchScreen", "S1"));
+        // Empty result: the warning, and the command stops.
+        f.Combobox1->setCurrentIndex(f.Combobox1->findData("StockinNo"));
+        f.ComboBox1Change();
+        f.Edit1->setText("none");
+        f.SpeedButton1Click();
+        f.Hint.clear();
+        QVERIFY(!f.DeleteButtonClick());
+        QCOMPARE(rec.last(), QStringLiteral("没有可供查看的记录，您无法查看单据明细。"));
+        QCOMPARE(rec.lastIcon(), ui::MsgIcon::Warning);
+        QCOMPARE(f.Hint, QString());
+        f.close();
+    }
+
+    void rowsFromCodeAndMemberHooks()
+    {
+        QueryMember m;
+        m.formName = "FrmFindCode";
+        m.caption = "计算结果";
+        m.tableName = "PriceView";
+        m.sortFieldName = "ItemNo";
+        m.rowsFunction = [](db::Database &, QStringList &fields, QList<QVariantList> &rows) {
+            fields = {"ItemNo", "Qty"};
+            rows = {{"A", 1.0}, {"B", 2.0}};
+        };
+        bool hooked = false;
+        m.afterShow = [&](TFrmFindSpeakfor *f) { hooked = f->DBGridEh1->rowCount() == 2; };
+        m.commands = {{"ChartButton", "图表", {}}};
+        TFrmFindSpeakfor f(m);
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        QVERIFY(hooked);
+        QVERIFY(f.findChild<QAction *>("ChartButton"));
+        QCOMPARE(f.statusText(), QStringLiteral("共有2条记录，当前处在第1条！"));
+        f.close();
+    }
+
+    void gridTakesSlicesSumsAndSortRequests()
+    {
+        ui::DataGrid g;
+        g.setRows({"ItemNo", "Qty"}, {{"A", 1.0}, {"B", 2.0}});
+        g.setCurrentRow(1);
+        g.appendRows({{"C", 3.0}});
+        QCOMPARE(g.rowCount(), 3);
+        QCOMPARE(g.currentRow(), 1);
+        QCOMPARE(g.sum("Qty"), 6.0);
+        g.setFooterSums({{"QTY", 100.0}});
+        QCOMPARE(g.sum("qty"), 100.0);
+        g.setRows({"ItemNo", "Qty"}, {{"A", 1.0}});
+        QCOMPARE(g.sum("Qty"), 1.0);  // a new result drops sums taken elsewhere
+        QString asked;
+        Qt::SortOrder order = Qt::AscendingOrder;
+        g.setSortHandler([&](const QString &f, Qt::SortOrder o) { asked = f, order = o; });
+        g.show();
+        g.view()->horizontalHeader()->sectionClicked(1);
+        QCOMPARE(asked, QStringLiteral("Qty"));
+        QCOMPARE(g.sortField(), QString());  // the rows held are not sorted
+        g.setSortMarker("Qty", Qt::AscendingOrder);
+        g.view()->horizontalHeader()->sectionClicked(1);
+        QCOMPARE(order, Qt::DescendingOrder);
+    }
+
+    // ---------------------------------------------------------- start-up
+
+    void starShowFormsOpenAfterTheBusinessDate()
+    {
+        IniFile ini(login().ExePath);
+        ini.writeString("FrmFindLS", "StarShow", "1");
+        user->grant("FrmFindLS", FormRights::all());
+        login().BusinessDate = QDate();
+        login().QuantityDecimals = -1;
+        app::TFrmJxcMain main;
+        QList<QPair<QString, QDate>> opened;
+        int decimalsWhenOpened = -2;
+        app::setStartupFormOpener([&](const QString &form) {
+            opened.append({form, login().BusinessDate});
+            decimalsWhenOpened = login().QuantityDecimals;
+        });
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<app::TfrmSelectDate *>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            QVERIFY(opened.isEmpty());
+            dlg->DateTimePicker1->setDate(QDate(2024, 5, 6));
+            QTest::keyClick(dlg, Qt::Key_Return);
+        });
+        main.firstShow();
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened[0].first, QStringLiteral("FrmFindLS"));
+        QCOMPARE(opened[0].second, QDate(2024, 5, 6));
+        QVERIFY(decimalsWhenOpened >= 0);  // the company options were loaded
+    }
+};
+
+QTEST_MAIN(TestQueryFrame)
+#include "tst_queryframe.moc"
