@@ -148,4 +148,35 @@ std::optional<NearPrice> GetNearPrice(Database &db, const QString &itemNo, const
     return r;
 }
 
+QString GetPaymeytAcceptPriceSql()
+{
+    // Prepayments and advance receipts count what their write-offs left;
+    // open items count payable minus settled.
+    return QStringLiteral(
+        "SELECT PaymentAcceptType, PaymentAcceptPrice FROM ("
+        "SELECT 1 AS SEQ, '预付款' AS PaymentAcceptType, COALESCE((SELECT SUM(m.DuePrice - COALESCE((SELECT SUM(x.CXPrice) "
+        "FROM CXTable x WHERE x.YFNo = m.DueNo), 0)) FROM DueMasterTable m WHERE m.DueCustomerNo = :A1 "
+        "AND m.DueType = '预付款'), 0) AS PaymentAcceptPrice "
+        "UNION ALL SELECT 2, '应付款', COALESCE((SELECT SUM(CustomerPaymentPrice - CustomerPaymentOkPrice) "
+        "FROM CustomerPaymentTable WHERE CustomerNo = :A2), 0) "
+        "UNION ALL SELECT 3, '预收款', COALESCE((SELECT SUM(m.AcceptPrice - COALESCE((SELECT SUM(x.CXPrice) "
+        "FROM AcceptCXTable x WHERE x.YFNo = m.AcceptNo), 0)) FROM AcceptMasterTable m WHERE m.AcceptCustomerNo = :A3 "
+        "AND m.AcceptType = '预收款'), 0) "
+        "UNION ALL SELECT 4, '应收款', COALESCE((SELECT SUM(CustomerAcceptPrice - CustomerAcceptOkPrice) "
+        "FROM CustomerAcceptTable WHERE CustomerNo = :A4), 0)"
+        ") b ORDER BY SEQ");
+}
+
+QList<PaymentAcceptRow> GetPaymeytAcceptPrice(Database &db, const QString &customerNo)
+{
+    QList<PaymentAcceptRow> out;
+    QSqlQuery q = db.exec(GetPaymeytAcceptPriceSql(), {{QStringLiteral("A1"), customerNo},
+                                                        {QStringLiteral("A2"), customerNo},
+                                                        {QStringLiteral("A3"), customerNo},
+                                                        {QStringLiteral("A4"), customerNo}});
+    while (q.next())
+        out.append({q.value(0).toString(), q.value(1).toDouble()});
+    return out;
+}
+
 }  // namespace kelvo::db::proc

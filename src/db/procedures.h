@@ -54,4 +54,17 @@ struct UserPurviewRow {
 // flags of a form the user has no rights row for are all off.
 QList<UserPurviewRow> GetUserPurview(Database &db, const QString &userNo);
 
+// A partner's balances, four rows in this order with the columns
+// PaymentAcceptType and PaymentAcceptPrice: "预付款" (what is left of its
+// prepayments, DueMasterTable rows of type 预付款 less their write-offs),
+// "应付款" (open payables, payable - settled), "预收款" (what is left of its
+// advance receipts) and "应收款" (open receivables). The statement binds the
+// partner number four times, as :A1 ... :A4.
+QString GetPaymeytAcceptPriceSql();
+struct PaymentAcceptRow {
+    QString PaymentAcceptType;
+    double PaymentAcceptPrice = 0;
+};
+QList<PaymentAcceptRow> GetPaymeytAcceptPrice(Database &db, const QString &customerNo);
+
 }  // namespace kelvo::db::proc

@@ -320,7 +320,7 @@ void TFrmMasterList::FormShow()
         TreeView1->setSource(m_cfg.tree.table, m_cfg.tree.keyField, m_cfg.tree.nameField, m_cfg.tree.parentField);
         TreeView1->reload();
     }
-    openStatement(m_cfg.openSql, {}, true);
+    openStatement(m_cfg.openSql, m_cfg.listParams, true);
     if (DetailGrid) {
         refreshDetail();
         kelvo::ui::BuildGridColumns(m_cfg.formName, DetailGrid, &database());
@@ -430,8 +430,8 @@ void TFrmMasterList::SpeedButton1Click()
     try {
         openStatement(QStringLiteral("Select ") + selectList() + QStringLiteral(" From ") + table +
                           QStringLiteral(" where (") + where + QLatin1Char(')') + stoppedCondition() +
-                          QStringLiteral(" Order by ") + m_cfg.orderBy,
-                      params, true);
+                          m_cfg.listCondition + QStringLiteral(" Order by ") + m_cfg.orderBy,
+                      params + m_cfg.listParams, true);
     } catch (const db::DbError &e) {
         kelvo::ui::msgFailure(e, this);
     }
@@ -449,8 +449,8 @@ void TFrmMasterList::TreeView1Change()
     const QString column = d.canonicalColumn(table, m_cfg.tree.listField);
     openStatement(QStringLiteral("Select ") + selectList() + QStringLiteral(" From ") + table + QStringLiteral(" where (") +
                       column + QStringLiteral(" In (") + m_cfg.tree.subtreeSql + QStringLiteral("))") +
-                      stoppedCondition() + QStringLiteral(" Order by ") + m_cfg.orderBy,
-                  {{QStringLiteral("A1"), key}}, false);
+                      stoppedCondition() + m_cfg.listCondition + QStringLiteral(" Order by ") + m_cfg.orderBy,
+                  db::Params{{QStringLiteral("A1"), key}} + m_cfg.listParams, false);
 }
 
 QString TFrmMasterList::selectList()
@@ -594,7 +594,8 @@ void TFrmMasterList::DeleteButtonClick()
             return;
         }
     }
-    if (!msgQuestion(m_cfg.deleteQuestion, this))
+    const QString question = m_cfg.deleteQuestionOf ? m_cfg.deleteQuestionOf(this) : QString();
+    if (!msgQuestion(question.isEmpty() ? m_cfg.deleteQuestion : question, this))
         return;
     db::Database &d = database();
     try {

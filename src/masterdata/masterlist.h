@@ -115,6 +115,12 @@ struct MasterListConfig {
     QString activeValue = QStringLiteral("正常");
     bool stoppedDefault = false;
 
+    // Condition every tree selection and search also applies (with a
+    // leading " and "; its values bound through listParams, named other
+    // than A1 and S1; openSql binds them too): the rows a user may not see at all.
+    QString listCondition;
+    db::Params listParams;
+
     // Second grid below the list, read again whenever the list's current
     // row or data change (not while an editor writes a row).
     struct Detail {
@@ -140,6 +146,9 @@ struct MasterListConfig {
     QString modifyEmptyWarning;
     QString deleteEmptyWarning;
     QString deleteQuestion;
+    // A question that depends on the current row (an account with a
+    // balance); empty or unset: deleteQuestion.
+    std::function<QString(TFrmMasterList *list)> deleteQuestionOf;
     QString deleteFailure = QStringLiteral("作业删除过程中发生错误，请您稍候再试。");
 
     // The list's own parts.

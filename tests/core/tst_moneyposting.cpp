@@ -108,11 +108,8 @@ QStringList moneyTables(db::Database &db)
     for (const char *t : {"CustomerPaymentTable", "CustomerAcceptTable", "DueMasterTable", "DueDetailTable",
                           "AcceptMasterTable", "AcceptDetailTable", "CXTable", "AcceptCXTable", "MoneyMoveTable",
                           "AccountTable"}) {
-        QStringList rows = test::tableRows(db, t, {}, 4);
-        // The row version moves with every update; it is no money.
-        for (QString &r : rows)
-            r = QString(t) + ":" + r;
-        all << rows;
+        for (const QString &r : test::tableRows(db, t, {}, 4))
+            all << QString(t) + ":" + r;
     }
     return all;
 }

@@ -278,7 +278,7 @@ private slots:
         QTest::newRow("empty") << "";
         QTest::newRow("quoted") << "\"StockinMasterTable\"";
         QTest::newRow("a view") << "StockinMasterView";
-        QTest::newRow("no row version") << "UserTable";
+        QTest::newRow("no row version") << "LockTable";
     }
     void rowVersionTriggerTakesOnlySchemaTables()
     {

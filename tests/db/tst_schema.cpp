@@ -32,6 +32,9 @@ const struct {
     {"0008_ledger_order.sql", "2f2277a93b0f799fb5c965c8aeb94ff2131896c24fbd1761c5429b268da440bc"},
     {"0009_items.sql", "8222e0feba5680d34fa8f2d46ba805b0c9263a14cda8996d67d8b05ef1f863c2"},
     {"0010_iteminout.sql", "785b42f051e7bc3af3ef9735345745b6e23cb4318238b43fae0f0861129422f9"},
+    {"0012_staff.sql", "e9f38ef659c07aa8ef9dcba44861fd79b3f7855d4470cccdbdbbc73d38dd0cc8"},
+    {"0011_partners.sql", "0ed61bc1a6ecac1bc8c0a25583b6defda2890bdbf11ede5b4a34ff568af0c902"},
+    {"0013_accounts.sql", "73f550b6a4d06cb9d0bb7f607218a573e814719ad494ba227c6a903a068068f6"},
 };
 // Steps up to this one made views of their own; later ones leave views to
 // the view scripts.
@@ -405,6 +408,11 @@ private slots:
         // Added to existing tables by a later step (ALTER TABLE ... $ROWVERSION).
         QTest::newRow("ItemTable") << QStringLiteral("ItemTable") << QStringLiteral("ItemNo");
         QTest::newRow("PriceTable") << QStringLiteral("PriceTable") << QStringLiteral("ItemNo");
+        QTest::newRow("WarehouseTable") << QStringLiteral("WarehouseTable") << QStringLiteral("WarehouseNo");
+        QTest::newRow("UserTable") << QStringLiteral("UserTable") << QStringLiteral("UserNo");
+        QTest::newRow("CustomerTable") << QStringLiteral("CustomerTable") << QStringLiteral("CustomerNo");
+        QTest::newRow("MoveTypeTable") << QStringLiteral("MoveTypeTable") << QStringLiteral("MoveName");
+        QTest::newRow("AccountTable") << QStringLiteral("AccountTable") << QStringLiteral("AccountName");
     }
     void rowVersionMovesOnEveryUpdate()
     {
@@ -432,10 +440,15 @@ private slots:
         for (auto it = tables.cbegin(); it != tables.cend(); ++it)
             if (it.value().contains(QStringLiteral("usereditflag")))
                 withVersion << it.key();
-        // The 23 document tables, items and price policies.
-        QCOMPARE(withVersion.size(), 25);
+        // The 23 document tables, items and price policies, partners,
+        // warehouses, employees, movement types and accounts.
+        QCOMPARE(withVersion.size(), 30);
         QVERIFY(withVersion.contains(QStringLiteral("itemtable"), Qt::CaseInsensitive));
         QVERIFY(withVersion.contains(QStringLiteral("pricetable"), Qt::CaseInsensitive));
+        QVERIFY(withVersion.contains(QStringLiteral("warehousetable"), Qt::CaseInsensitive));
+        QVERIFY(withVersion.contains(QStringLiteral("usertable"), Qt::CaseInsensitive));
+        QVERIFY(withVersion.contains(QStringLiteral("movetypetable"), Qt::CaseInsensitive));
+        QVERIFY(withVersion.contains(QStringLiteral("accounttable"), Qt::CaseInsensitive));
     }
 
     void everyColumnHasACaption()

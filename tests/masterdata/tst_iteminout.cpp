@@ -619,7 +619,7 @@ void TstItemInOut::printOpensTheManagerOnTheShippedTemplate()
     const report::ReportTemplate tpl = report::ReportTemplate::fromXml(xml);
     QCOMPARE(tpl.autoLayout, report::AutoLayout::None);
     QVERIFY(tpl.bandIndex(report::BandType::Detail) >= 0);
-    for (const QString &field : {"ItemInOutNo", "ItemName", "ItemInOutQuantity", "ItemInOutPrice"})
+    for (const QString field : {"ItemInOutNo", "ItemName", "ItemInOutQuantity", "ItemInOutPrice"})
         QVERIFY2(QString::fromUtf8(xml).contains("[" + field + "]"), qPrintable(field));
     // Every field the template names is a column of the print view.
     const QStringList cols = t->db().columns("RItemInOut");
@@ -670,7 +670,7 @@ void TstItemInOut::printOpensTheManagerOnTheShippedTemplate()
     report::setReportOutputHook({});
     QVERIFY(driver.done());
     QVERIFY(seen);
-    for (const QString &text : {"商品拆组单", "商品编号：A", "商品名称：组合柜", "螺丝", "木板", "21.40", "制单人：测试员"})
+    for (const QString text : {"商品拆组单", "商品编号：A", "商品名称：组合柜", "螺丝", "木板", "21.40", "制单人：测试员"})
         QVERIFY2(texts.contains(text), qPrintable(text + " in " + texts.join(" / ")));
 }
 

@@ -32,14 +32,16 @@ QString cellText(const QVariant &v, int decimals)
 QStringList tableRows(db::Database &db, const QString &table, const QString &orderBy, int decimals)
 {
     const QString t = db.canonicalTable(table);
-    const int columnCount = int(db.columns(t).size());
+    // The row version is no data: it moves with every update.
+    QStringList columns = db.columns(t);
+    columns.removeIf([](const QString &c) { return c.compare(QLatin1String("UserEditFlag"), Qt::CaseInsensitive) == 0; });
     QStringList order;
     for (const QString &c : orderBy.split(QLatin1Char(','), Qt::SkipEmptyParts))
         order << db.canonicalColumn(t, c);
     if (!order.isEmpty())
-        for (int i = 1; i <= columnCount; ++i)
+        for (int i = 1; i <= columns.size(); ++i)
             order << QString::number(i);
-    QString sql = QStringLiteral("SELECT * FROM %1").arg(t);
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), t);
     if (!order.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
     QStringList out;

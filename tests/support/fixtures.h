@@ -22,7 +22,8 @@ namespace kelvo::test {
 
 // Every row of a table as one line of text, cells joined by '|': numbers with
 // `decimals` places (rounding dust and minus zero read 0), NULL as "NULL",
-// everything else as its text. The rows are ordered by orderBy (column names,
+// everything else as its text; the row version (UserEditFlag) is left out.
+// The rows are ordered by orderBy (column names,
 // comma separated; ties in the order of every column), or sorted as text when
 // orderBy is empty, so two snapshots of the same rows are equal on either
 // engine. Table and column names are checked against the schema.

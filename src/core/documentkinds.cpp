@@ -1,0 +1,116 @@
+#include "core/documentkinds.h"
+
+#include "db/database.h"
+
+namespace kelvo {
+
+const QList<DocumentKind> &documentKinds()
+{
+    static const QList<DocumentKind> kinds{
+        {QStringLiteral("CD"), QStringLiteral("采购订单"), QStringLiteral("FrmSpeakfor")},
+        {QStringLiteral("CR"), QStringLiteral("采购入库单"), QStringLiteral("FrmStockin")},
+        {QStringLiteral("CT"), QStringLiteral("采购退货"), QStringLiteral("FrmBackOut")},
+        {QStringLiteral("FK"), QStringLiteral("采购付款单"), QStringLiteral("FrmDue")},
+        {QStringLiteral("RD"), QStringLiteral("采购对帐单"), QStringLiteral("FrmAP")},
+        {QStringLiteral("BJ"), QStringLiteral("销售报价单"), QStringLiteral("FrmQuotation")},
+        {QStringLiteral("SD"), QStringLiteral("销售订购单"), QStringLiteral("FrmSalesSpeakfor")},
+        {QStringLiteral("XC"), QStringLiteral("销售出货单"), QStringLiteral("FrmSales")},
+        {QStringLiteral("ST"), QStringLiteral("销售退货单"), QStringLiteral("FrmSalesBackout")},
+        {QStringLiteral("XS"), QStringLiteral("销售收款单"), QStringLiteral("FrmAccept")},
+        {QStringLiteral("XD"), QStringLiteral("销售对帐单"), QStringLiteral("FrmAR")},
+        {QStringLiteral("RK"), QStringLiteral("其它入库单"), QStringLiteral("FrmInStocks")},
+        {QStringLiteral("CK"), QStringLiteral("其它出库单"), QStringLiteral("FrmOutStocks")},
+        {QStringLiteral("DB"), QStringLiteral("库存调拨单"), QStringLiteral("FrmMoveStocks")},
+        {QStringLiteral("PD"), QStringLiteral("库存盘点单"), QStringLiteral("FrmCheckStocks")},
+        {QStringLiteral("CZ"), QStringLiteral("商品拆组单"), QStringLiteral("FrmInOutStocks")},
+        {QStringLiteral("CB"), QStringLiteral("成本调整单"), QStringLiteral("FrmCost")},
+        {QStringLiteral("QF"), QStringLiteral("费用支出单"), QStringLiteral("FrmOtherPayment")},
+        {QStringLiteral("QS"), QStringLiteral("其它收入单"), QStringLiteral("FrmOtherAccept")},
+        {QStringLiteral("MM"), QStringLiteral("帐户调拨单"), QStringLiteral("FrmAccountMove")},
+        {QStringLiteral("JZ"), QStringLiteral("员工借支单"), QStringLiteral("FrmJZ")},
+        {QStringLiteral("HK"), QStringLiteral("员工还款单"), QStringLiteral("FrmHK")},
+    };
+    return kinds;
+}
+
+const DocumentKind *documentKind(const QString &prefix)
+{
+    for (const DocumentKind &k : documentKinds())
+        if (k.prefix == prefix)
+            return &k;
+    return nullptr;
+}
+
+bool isFixedDocumentPrefix(const QString &prefix) { return documentKind(prefix) != nullptr; }
+
+QString moveTypeName(StockDirection direction)
+{
+    return direction == StockDirection::In ? QStringLiteral("入库") : QStringLiteral("出库");
+}
+
+QString stockDocumentPrefix(db::Database &db, StockDirection direction, const QString &reason)
+{
+    const QString note = db.scalar(QStringLiteral("Select MoveNote From MoveTypeTable Where MoveType=:A1 And MoveName=:A2"),
+                                   {{QStringLiteral("A1"), moveTypeName(direction)},
+                                    {QStringLiteral("A2"), reason.trimmed()}})
+                             .toString()
+                             .trimmed();
+    if (!note.isEmpty())
+        return note;
+    return direction == StockDirection::In ? QStringLiteral("RK") : QStringLiteral("CK");
+}
+
+namespace {
+
+bool isMoveTypePrefix(db::Database &db, StockDirection direction, const QString &prefix)
+{
+    if (prefix.isEmpty())
+        return false;
+    return db.scalar(QStringLiteral("Select Count(*) From MoveTypeTable Where MoveType=:A1 And MoveNote=:A2"),
+                     {{QStringLiteral("A1"), moveTypeName(direction)}, {QStringLiteral("A2"), prefix}})
+               .toInt() > 0;
+}
+
+}  // namespace
+
+QString documentFormOfNumber(db::Database &db, const QString &number)
+{
+    // The database compares texts without case; so does the drill-down.
+    const QString prefix = number.left(2).toUpper();
+    if (prefix.size() < 2)
+        return {};
+    for (const char *first : {"CR", "CT", "XC", "ST"})
+        if (prefix == QLatin1String(first))
+            return documentKind(prefix)->formName;
+    if (prefix == QLatin1String("RK") || isMoveTypePrefix(db, StockDirection::In, prefix))
+        return documentKind(QStringLiteral("RK"))->formName;
+    if (prefix == QLatin1String("CK") || isMoveTypePrefix(db, StockDirection::Out, prefix))
+        return documentKind(QStringLiteral("CK"))->formName;
+    // Quotations were once numbered "SB"; such numbers still open them.
+    if (prefix == QLatin1String("SB"))
+        return documentKind(QStringLiteral("BJ"))->formName;
+    if (const DocumentKind *k = documentKind(prefix))
+        return k->formName;
+    return {};
+}
+
+QString moveTypePrefixRefusal()
+{
+    return QStringLiteral("单据编码前缀有误，请录入两位英文字母且不可与系统单据前缀重复。");
+}
+
+QString checkMoveTypePrefix(db::Database &db, StockDirection direction, const QString &prefix, bool *ok)
+{
+    const QString p = prefix.trimmed().toUpper();
+    *ok = true;
+    if (p.isEmpty())
+        return p;
+    const bool twoLetters = p.size() == 2 && p.at(0) >= QLatin1Char('A') && p.at(0) <= QLatin1Char('Z') &&
+                            p.at(1) >= QLatin1Char('A') && p.at(1) <= QLatin1Char('Z');
+    const StockDirection other = direction == StockDirection::In ? StockDirection::Out : StockDirection::In;
+    if (!twoLetters || isFixedDocumentPrefix(p) || isMoveTypePrefix(db, other, p))
+        *ok = false;
+    return p;
+}
+
+}  // namespace kelvo

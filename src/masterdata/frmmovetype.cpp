@@ -1,0 +1,256 @@
+#include "masterdata/frmmovetype.h"
+
+#include "core/documentkinds.h"
+#include "platform/datagrid.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+namespace kelvo::masterdata {
+
+using kelvo::ui::msgQuestion;
+using kelvo::ui::msgWarning;
+
+namespace {
+
+const QString kIn = QStringLiteral("入库");
+const QString kOut = QStringLiteral("出库");
+
+static kelvo::ui::ScreenRegistrar registerMoveTypeList({QStringLiteral("FrmMoveType"), QStringLiteral("TFrmMoveType"),
+                                                        kelvo::ui::ScreenKind::MdiChild,
+                                                        [](QWidget *parent) -> QWidget * { return new TFrmMoveType(parent); }});
+
+}  // namespace
+
+MasterListConfig moveTypeListConfig()
+{
+    MasterListConfig c;
+    c.formName = QStringLiteral("FrmMoveType");
+    c.caption = QStringLiteral("异动方式资料维护");
+    c.table = QStringLiteral("MoveTypeTable");
+    c.keyField = QStringLiteral("MoveName");
+    c.columns = {QStringLiteral("MoveType"), QStringLiteral("MoveName"), QStringLiteral("MoveNote"),
+                 QStringLiteral("UserEditFlag")};
+    c.openSql = QStringLiteral("Select ") + c.columns.join(QLatin1Char(',')) +
+                QStringLiteral(" From MoveTypeTable Order by MoveType,MoveName");
+    c.orderBy = QStringLiteral("MoveType,MoveName");
+    c.popupMenu = false;
+    c.modifyEmptyWarning = QStringLiteral("没有可供修改的记录，您无法进行修改作业。");
+    c.deleteEmptyWarning = QStringLiteral("没有可供删除的记录，您无法进行删除作业。");
+    c.deleteQuestion = QStringLiteral("您确定要删除当前记录吗？");
+    c.createEditor = [](TFrmMasterList *l) -> TFrmMasterEditor * { return new TFrmEditMoveType(l); };
+    return c;
+}
+
+TFrmMoveType::TFrmMoveType(QWidget *parent, db::Database *db) : TFrmMasterList(moveTypeListConfig(), parent, db)
+{
+    disconnect(DeleteButton, &QAction::triggered, this, nullptr);
+    connect(DeleteButton, &QAction::triggered, this, &TFrmMoveType::DeleteButtonClick);
+}
+
+void TFrmMoveType::reloadAt(const QString &type, const QString &name)
+{
+    DBGridEh1->reopen();
+    for (int r = 0; r < DBGridEh1->rowCount(); ++r)
+        if (DBGridEh1->value(r, QStringLiteral("MoveType")).toString() == type &&
+            DBGridEh1->value(r, QStringLiteral("MoveName")).toString() == name) {
+            DBGridEh1->setCurrentRow(r);
+            break;
+        }
+    DataSource1DataChange();
+}
+
+void TFrmMoveType::DeleteButtonClick()
+{
+    if (DBGridEh1->isEmpty() || DBGridEh1->currentRow() < 0) {
+        msgWarning(config().deleteEmptyWarning, this);
+        return;
+    }
+    const QVariantMap row = currentRecord();
+    const QString type = row.value(QStringLiteral("MoveType")).toString();
+    const QString name = row.value(QStringLiteral("MoveName")).toString();
+    db::Database &d = database();
+    // Stock documents name their reason by direction and name.
+    const bool in = type == kIn;
+    if (type == kIn || type == kOut) {
+        const QString table = in ? QStringLiteral("InStocksMasterTable") : QStringLiteral("OutStocksMasterTable");
+        const QString column = in ? QStringLiteral("InStocksType") : QStringLiteral("OutStocksType");
+        if (d.scalar(QStringLiteral("Select Count(*) From ") + table + QStringLiteral(" Where ") + column +
+                         QStringLiteral("=:A1"),
+                     {{QStringLiteral("A1"), name}})
+                .toInt() > 0) {
+            msgWarning(QStringLiteral("当前异动方式仍存在于") + (in ? QStringLiteral("其它入库单") : QStringLiteral("其它出库单")) +
+                           QStringLiteral(",您无法进行删除作业!"),
+                       this);
+            return;
+        }
+    }
+    if (!msgQuestion(config().deleteQuestion, this))
+        return;
+    try {
+        db::Transaction tx(d);
+        d.exec(QStringLiteral("Delete From MoveTypeTable Where MoveType=:A1 And MoveName=:A2"),
+               {{QStringLiteral("A1"), type}, {QStringLiteral("A2"), name}});
+        tx.commit();
+    } catch (const db::DbError &e) {
+        msgWarning(config().deleteFailure, e, this);
+        return;
+    }
+    removeCurrentRow();
+}
+
+TFrmEditMoveType::TFrmEditMoveType(TFrmMasterList *list)
+    : TFrmMasterEditor(list, QStringLiteral("FrmEditMoveType"), QStringLiteral("异动方式编辑"), QStringLiteral("前一条"),
+                       QStringLiteral("后一条"))
+{
+    ComboBox1 = new QComboBox(Body);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    Edit1 = new QLineEdit(Body);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMaxLength(20);
+    Edit2 = new QLineEdit(Body);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setMaxLength(2);
+    Edit2->setMaximumWidth(60);
+    Label4 = new QLabel(QStringLiteral(" 【可用于定义单据编码】"), Body);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+
+    auto *grid = new QGridLayout(Body);
+    grid->addWidget(new QLabel(QStringLiteral("异动方式"), Body), 0, 0);
+    grid->addWidget(ComboBox1, 0, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("异动名称"), Body), 1, 0);
+    grid->addWidget(Edit1, 1, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("异动说明"), Body), 2, 0);
+    grid->addWidget(Edit2, 2, 1);
+    grid->addWidget(Label4, 2, 2);
+    grid->setColumnStretch(2, 1);
+    setMinimumWidth(360);
+
+    setEnterNext(ComboBox1, Edit1);
+    setEnterNext(Edit1, Edit2);
+    setEnterNext(Edit2, BitBtn1);
+    disconnect(BitBtn1, &QPushButton::clicked, this, nullptr);
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrmEditMoveType::save);
+}
+
+void TFrmEditMoveType::clearFields()
+{
+    ComboBox1->clear();
+    ComboBox1->addItems({kIn, kOut});
+    ComboBox1->setCurrentIndex(0);
+    Edit1->clear();
+    Edit2->clear();
+}
+
+void TFrmEditMoveType::LoadRecord(const QVariantMap &row)
+{
+    ComboBox1->clear();
+    ComboBox1->addItems({kIn, kOut});
+    ComboBox1->setCurrentIndex(ComboBox1->findText(row.value(QStringLiteral("MoveType")).toString()));
+    Edit1->setText(row.value(QStringLiteral("MoveName")).toString());
+    Edit2->setText(row.value(QStringLiteral("MoveNote")).toString());
+}
+
+bool TFrmEditMoveType::checkFields(bool)
+{
+    if (Edit1->text().trimmed().isEmpty()) {
+        msgWarning(QStringLiteral("异动名称不可为空，请您重新录入。"), this);
+        Edit1->setFocus();
+        return false;
+    }
+    if (ComboBox1->currentText() != kIn && ComboBox1->currentText() != kOut) {
+        msgWarning(QStringLiteral("异动方式必需是入库或出库，请您重新选择。"), this);
+        ComboBox1->setFocus();
+        return false;
+    }
+    bool ok = false;
+    m_prefix = checkMoveTypePrefix(database(),
+                                   ComboBox1->currentText() == kIn ? StockDirection::In : StockDirection::Out,
+                                   Edit2->text(), &ok);
+    if (!ok) {
+        msgWarning(moveTypePrefixRefusal(), this);
+        Edit2->selectAll();
+        Edit2->setFocus();
+        return false;
+    }
+    return true;
+}
+
+QVariantMap TFrmEditMoveType::fieldValues() const
+{
+    return {{QStringLiteral("MoveType"), ComboBox1->currentText()},
+            {QStringLiteral("MoveName"), Edit1->text().trimmed()},
+            {QStringLiteral("MoveNote"), m_prefix}};
+}
+
+void TFrmEditMoveType::save()
+{
+    auto *l = qobject_cast<TFrmMoveType *>(list());
+    const bool add = Tag == 1 || !l;
+    if (!checkFields(add))
+        return;
+    const QVariantMap v = fieldValues();
+    const QString type = v.value(QStringLiteral("MoveType")).toString();
+    const QString name = v.value(QStringLiteral("MoveName")).toString();
+    db::Database &d = database();
+    QVariantMap old;
+    if (!add)
+        old = l->currentRecord();
+    bool changedMeanwhile = false;
+    try {
+        db::Transaction tx(d);
+        db::Params p{{QStringLiteral("P1"), type}, {QStringLiteral("P2"), name}, {QStringLiteral("P3"), m_prefix}};
+        if (add) {
+            d.exec(QStringLiteral("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values (:P1,:P2,:P3)"), p);
+        } else {
+            p.append({QStringLiteral("K1"), old.value(QStringLiteral("MoveType"))});
+            p.append({QStringLiteral("K2"), old.value(QStringLiteral("MoveName"))});
+            p.append({QStringLiteral("V1"), old.value(QStringLiteral("UserEditFlag"))});
+            // Only while the row is still the one the list read.
+            QSqlQuery q = d.exec(QStringLiteral("Update MoveTypeTable Set MoveType=:P1, MoveName=:P2, MoveNote=:P3 "
+                                                "Where MoveType=:K1 And MoveName=:K2 And UserEditFlag=:V1"),
+                                 p);
+            if (q.numRowsAffected() != 1) {
+                changedMeanwhile = true;
+                throw db::DbError(rowChangedReason());
+            }
+        }
+        tx.commit();
+    } catch (const std::exception &e) {
+        if (add) {
+            Edit1->selectAll();
+            Edit1->setFocus();
+            msgWarning(QStringLiteral("作业新增过程中发生错误，请您检查录入之项目是否有误。"), e, this);
+        } else {
+            msgWarning(QStringLiteral("作业修改过程中发生错误，请检查录入之项目是否有误。"), e, this);
+            Edit1->selectAll();
+            Edit1->setFocus();
+            if (changedMeanwhile) {
+                l->reloadAt(old.value(QStringLiteral("MoveType")).toString(), old.value(QStringLiteral("MoveName")).toString());
+                if (l->rowCount() > 0)
+                    LoadRecord(l->currentRecord());
+            }
+        }
+        return;
+    }
+    if (add) {
+        if (l)
+            l->reloadAt(type, name);
+        emit rowAdded(name);
+        ComboBox1->setFocus();
+    } else {
+        l->reloadAt(type, name);
+        kelvo::ui::msgInfo(QStringLiteral("资料成功修改。"), this);
+    }
+}
+
+}  // namespace kelvo::masterdata
