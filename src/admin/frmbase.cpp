@@ -7,6 +7,7 @@
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
+#include <tuple>
 #include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
@@ -252,8 +253,14 @@ void TFrmBase::lst1Click()
         DBGridEh1->resetColumns();
         DBGridEh1->open(QStringLiteral("Select %1, %2, %3 From %4 Order by %3, %1").arg(f1, f2, seq, table));
         QList<kelvo::ui::GridColumn> cols;
-        cols << kelvo::ui::GridColumn{f1, m_caption1, 150} << kelvo::ui::GridColumn{f2, m_caption2, 200}
-             << kelvo::ui::GridColumn{seq, QStringLiteral("排序"), 80};
+        for (const auto &[field, title, width] :
+             {std::tuple{f1, m_caption1, 150}, std::tuple{f2, m_caption2, 200}, std::tuple{seq, QStringLiteral("排序"), 80}}) {
+            kelvo::ui::GridColumn c;
+            c.fieldName = field;
+            c.title = title;
+            c.width = width;
+            cols << c;
+        }
         DBGridEh1->setColumns(cols);
         lbl_FieldName1->setText(m_caption1);
         lbl_FieldName2->setText(m_caption2);

@@ -143,7 +143,11 @@ void TFrmPublicFirstField::FormShow()
         const bool hasSeq = cols.contains(QStringLiteral("SEQ"), Qt::CaseInsensitive);
         DBGridEh1->open(QStringLiteral("Select %1 From %2 Order by %3").arg(m_field, m_table,
                         hasSeq ? QStringLiteral("SEQ, ") + m_field : m_field));
-        DBGridEh1->setColumns({kelvo::ui::GridColumn{m_field, Title, qMax(60, DBGridEh1->width() - 30)}});
+        kelvo::ui::GridColumn c;
+        c.fieldName = m_field;
+        c.title = Title;
+        c.width = qMax(60, DBGridEh1->width() - 30);
+        DBGridEh1->setColumns({c});
     } catch (const std::exception &e) {
         m_table.clear();
         ui::msgFailure(e, this);
