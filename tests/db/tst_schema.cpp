@@ -30,7 +30,7 @@ const struct {
     {"0006_posting.sql", "e1091e1b5603d0c6cec59b44f6eab0b53e4b47e99215a61349df24f614b81cd9"},
     {"0007_reports.sql", "5cfec4f9ef0b6ad6678937fccdf26b4b49a955e40446200a2d6ae6fcf8f12751"},
     {"0008_ledger_order.sql", "2f2277a93b0f799fb5c965c8aeb94ff2131896c24fbd1761c5429b268da440bc"},
-    {"0009_items.sql", "8222e0feba5680d34fa8f2d46ba805b0c9263a14cda8996d67d8b05ef1f863c2"},
+    {"0009_items.sql", "cf334d3eb662977a8e695d81f653dcf10807b617674c2782f6e43c27137b08df"},
     {"0010_iteminout.sql", "785b42f051e7bc3af3ef9735345745b6e23cb4318238b43fae0f0861129422f9"},
     {"0012_staff.sql", "e9f38ef659c07aa8ef9dcba44861fd79b3f7855d4470cccdbdbbc73d38dd0cc8"},
     {"0011_partners.sql", "0ed61bc1a6ecac1bc8c0a25583b6defda2890bdbf11ede5b4a34ff568af0c902"},

@@ -1,7 +1,7 @@
 -- Items: row versions of items and price policies, so that a change made at
 -- another workstation meanwhile is refused instead of overwritten; the
 -- shipped templates of the item list ("商品资料表") and of the item label
--- ("商品条码打印": name, specification, the barcode as a Code 128 symbol
+-- ("商品条码打印": name, model (规格), the barcode as a Code 128 symbol
 -- with its digits below, number and sales price of one item).
 
 ALTER TABLE ItemTable ADD COLUMN UserEditFlag $ROWVERSION;
