@@ -1,254 +1,56 @@
 #include "masterdata/frmitemtype.h"
 
-#include "core/appcontext.h"
-#include "db/database.h"
 #include "db/dialect.h"
 #include "masterdata/selectpickers.h"
-#include "platform/lookupbox.h"
-#include "platform/messagebox.h"
-
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace kelvo::masterdata {
 
-using kelvo::ui::msgError;
-using kelvo::ui::msgQuestion;
-using kelvo::ui::msgWarning;
-
-namespace {
-
-class EnterFilter : public QObject {
-public:
-    EnterFilter(QObject *parent, std::function<bool(QObject *)> fn) : QObject(parent), m_fn(std::move(fn)) {}
-
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() == QEvent::KeyPress) {
-            const int k = static_cast<QKeyEvent *>(e)->key();
-            if ((k == Qt::Key_Return || k == Qt::Key_Enter) && m_fn(o))
-                return true;
-        }
-        return false;
-    }
-
-private:
-    std::function<bool(QObject *)> m_fn;
-};
-
-}  // namespace
-
-TFrmItemType::TFrmItemType(QWidget *parent, db::Database *db) : QDialog(parent), m_db(db)
+const CategoryTypeKind &itemTypeKind()
 {
-    setObjectName(QStringLiteral("FrmItemType"));
-    setWindowTitle(QStringLiteral("商品类别资料维护"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
-    setAttribute(Qt::WA_DeleteOnClose, false);
-
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(20);
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setMaxLength(30);
-    edt_Dept = new kelvo::ui::TLookupBox(this);
-    edt_Dept->setObjectName(QStringLiteral("edt_Dept"));
-    edt_Dept->setLookup(kelvo::ui::TLookupBox::sqlLookup(
-        QStringLiteral("Select * From ItemTypeTable Where ItemTypeNo=:A1"), QStringLiteral("ItemTypeNo"),
-        QStringLiteral("ItemTypeName"), m_db));
-    edt_Dept->setPicker([this]() -> QString {
-        TfrmSelectItemType dlg(this, m_db);
-        return dlg.exec() == QDialog::Accepted ? dlg.ItemTypeNo : QString();
-    });
-
-    auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("类别编号"), Edit1);
-    form->addRow(QStringLiteral("类别名称"), Edit2);
-    form->addRow(QStringLiteral("上级类别"), edt_Dept);
-
-    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn1->setAutoDefault(false);
-    BitBtn2->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    auto *lay = new QVBoxLayout(this);
-    lay->addLayout(form);
-    lay->addLayout(buttons);
-    setMinimumWidth(340);
-
-    connect(BitBtn1, &QPushButton::clicked, this, &TFrmItemType::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    auto *enter = new EnterFilter(this, [this](QObject *o) {
-        if (o == Edit1) {
-            Edit2->setFocus();
-            return true;
-        }
-        if (o == Edit2) {
-            edt_Dept->setFocus();
-            return true;
-        }
-        return false;
-    });
-    Edit1->installEventFilter(enter);
-    Edit2->installEventFilter(enter);
+    static const CategoryTypeKind k = [] {
+        CategoryTypeKind k;
+        k.table = QStringLiteral("ItemTypeTable");
+        k.keyColumn = QStringLiteral("ItemTypeNo");
+        k.nameColumn = QStringLiteral("ItemTypeName");
+        k.parentColumn = QStringLiteral("ItemTypeParent");
+        k.memberTable = QStringLiteral("ItemTable");
+        k.subtreeSql = &db::dialect::getItemType;
+        k.pickParent = [](QWidget *parent, db::Database *db) -> QString {
+            TfrmSelectItemType dlg(parent, db);
+            return dlg.exec() == QDialog::Accepted ? dlg.ItemTypeNo : QString();
+        };
+        k.objectName = QStringLiteral("FrmItemType");
+        k.title = QStringLiteral("商品类别资料维护");
+        k.parentBoxName = QStringLiteral("edt_Dept");
+        k.numberLabel = QStringLiteral("类别编号");
+        k.nameLabel = QStringLiteral("类别名称");
+        k.parentLabel = QStringLiteral("上级类别");
+        k.enterInParentGoesToOk = false;
+        k.sameAsParent = QStringLiteral("类别编号不可同上级类别编号相同！");
+        k.emptyOnNew = QStringLiteral("商品类别或类别名称不可为空，请您重新录入。");
+        k.existsSuffix = QStringLiteral("】的商品类别已存在于类别主档中！");
+        k.emptyName = QStringLiteral("类别名称不可为空，请您重新录入。");
+        k.parentInSubtree = QStringLiteral("上级类别不可为当前类别或其下级类别！");
+        k.deleteNone = QStringLiteral("您没有选中任何商品类别资料，无法进行删除作业。");
+        k.deleteHasChildren = QStringLiteral("当前商品类别下仍有子类别存在，您无法进行删除作业。");
+        k.deleteHasMembers = QStringLiteral("当前商品类别下仍有商品资料存在，您无法进行删除作业。");
+        k.deleteQuestion = QStringLiteral("您确定要删除此商品类别资料吗？");
+        k.deleteFailed = QStringLiteral("作业删除过程中发生错误，请您稍候再试。");
+        return k;
+    }();
+    return k;
 }
 
-db::Database &TFrmItemType::database() const { return m_db ? *m_db : appDb(); }
-
-void TFrmItemType::showEvent(QShowEvent *e)
-{
-    QDialog::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        FormShow();
-    }
-}
-
-void TFrmItemType::FormShow()
-{
-    if (Tag == 1) {
-        Edit1->clear();
-        Edit2->clear();
-        edt_Dept->clearRecord();
-        if (!ParentPreset.isEmpty()) {
-            const QVariant name = database().scalar(
-                QStringLiteral("Select ItemTypeName From ItemTypeTable Where ItemTypeNo=:A1"),
-                {{QStringLiteral("A1"), ParentPreset}});
-            if (name.isValid())
-                edt_Dept->setRecord(ParentPreset, name.toString());
-        }
-        Edit1->setFocus();
-        return;
-    }
-    Edit1->setEnabled(false);
-    QSqlQuery q = database().exec(QStringLiteral("Select * From ItemTypeTable Where ItemTypeNo=:A1"),
-                                  {{QStringLiteral("A1"), CurrentTypeNo}});
-    if (q.next()) {
-        Edit1->setText(q.value(QStringLiteral("ItemTypeNo")).toString());
-        Edit2->setText(q.value(QStringLiteral("ItemTypeName")).toString());
-        const QString parent = q.value(QStringLiteral("ItemTypeParent")).toString();
-        const QVariant name = database().scalar(
-            QStringLiteral("Select ItemTypeName From ItemTypeTable Where ItemTypeNo=:A1"), {{QStringLiteral("A1"), parent}});
-        if (!parent.isEmpty() && name.isValid())
-            edt_Dept->setRecord(parent, name.toString());
-        else
-            edt_Dept->clearRecord();
-    }
-    Edit2->setFocus();
-}
+TFrmItemType::TFrmItemType(QWidget *parent, db::Database *db) : TFrmCategoryType(itemTypeKind(), parent, db) {}
 
 bool TFrmItemType::isInSubtree(db::Database &db, const QString &typeNo, const QString &candidate)
 {
-    if (candidate.isEmpty())
-        return false;
-    return db.scalar(QStringLiteral("Select Count(*) From ItemTypeTable Where ItemTypeNo=:A2 And ItemTypeNo In (") +
-                         db::dialect::getItemType(QStringLiteral("A1")) + QLatin1Char(')'),
-                     {{QStringLiteral("A1"), typeNo}, {QStringLiteral("A2"), candidate}})
-               .toInt() > 0;
-}
-
-void TFrmItemType::BitBtn1Click()
-{
-    // A parent being typed is looked up first, as leaving the field would.
-    if (edt_Dept->hasFocus())
-        edt_Dept->leave();
-    const QString number = Edit1->text();
-    const QString parent = edt_Dept->Hint();
-    if (number == parent) {
-        msgError(QStringLiteral("类别编号不可同上级类别编号相同！"), this);
-        return;
-    }
-    db::Database &d = database();
-    if (Tag == 1) {
-        if (number.trimmed().isEmpty() || Edit2->text().trimmed().isEmpty()) {
-            msgWarning(QStringLiteral("商品类别或类别名称不可为空，请您重新录入。"), this);
-            Edit1->setFocus();
-            return;
-        }
-        Edit1->selectAll();
-        Edit1->setFocus();
-        try {
-            db::Transaction tx(d);
-            if (d.scalar(QStringLiteral("Select 1 From ItemTypeTable Where ItemTypeNo=:A1"), {{QStringLiteral("A1"), number}})
-                    .isValid()) {
-                tx.rollback();
-                msgWarning(QStringLiteral("编号为【") + number + QStringLiteral("】的商品类别已存在于类别主档中！"), this);
-                Edit1->selectAll();
-                Edit1->setFocus();
-                return;
-            }
-            d.exec(QStringLiteral("Insert Into ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) Values (:A1, :A2, :A3)"),
-                   {{QStringLiteral("A1"), number}, {QStringLiteral("A2"), Edit2->text()}, {QStringLiteral("A3"), parent}});
-            tx.commit();
-        } catch (const db::DbError &e) {
-            msgWarning(QStringLiteral("作业新增过程中发生错误，请检查此编号是否已存在。"), e, this);
-            return;
-        }
-        emit saved(number);
-        return;  // stays open for the next type
-    }
-    if (Edit2->text().trimmed().isEmpty()) {
-        msgWarning(QStringLiteral("类别名称不可为空，请您重新录入。"), this);
-        Edit2->selectAll();
-        Edit2->setFocus();
-        return;
-    }
-    // The parent must not lie inside the type's own subtree.
-    if (isInSubtree(d, CurrentTypeNo, parent)) {
-        msgWarning(QStringLiteral("上级类别不可为当前类别或其下级类别！"), this);
-        edt_Dept->setFocus();
-        return;
-    }
-    try {
-        db::Transaction tx(d);
-        d.exec(QStringLiteral("Update ItemTypeTable Set ItemTypeName=:A2, ItemTypeParent=:A3 Where ItemTypeNo=:A1"),
-               {{QStringLiteral("A1"), CurrentTypeNo}, {QStringLiteral("A2"), Edit2->text()}, {QStringLiteral("A3"), parent}});
-        tx.commit();
-    } catch (const db::DbError &e) {
-        msgWarning(QStringLiteral("作业修改过程中发生错误，请您稍候再试。"), e, this);
-        return;
-    }
-    emit saved(CurrentTypeNo);
-    accept();
+    return TFrmCategoryType::isInSubtree(db, itemTypeKind(), typeNo, candidate);
 }
 
 bool deleteItemType(db::Database &d, const QString &typeNo, QWidget *parent)
 {
-    if (typeNo.isEmpty()) {
-        msgWarning(QStringLiteral("您没有选中任何商品类别资料，无法进行删除作业。"), parent);
-        return false;
-    }
-    const db::Params key{{QStringLiteral("A1"), typeNo}};
-    if (d.scalar(QStringLiteral("Select Count(*) From ItemTypeTable where ItemTypeParent=:A1"), key).toInt() > 0) {
-        msgWarning(QStringLiteral("当前商品类别下仍有子类别存在，您无法进行删除作业。"), parent);
-        return false;
-    }
-    if (d.scalar(QStringLiteral("Select Count(*) From ItemTable where ItemTypeNo=:A1"), key).toInt() > 0) {
-        msgWarning(QStringLiteral("当前商品类别下仍有商品资料存在，您无法进行删除作业。"), parent);
-        return false;
-    }
-    if (!msgQuestion(QStringLiteral("您确定要删除此商品类别资料吗？"), parent))
-        return false;
-    try {
-        db::Transaction tx(d);
-        d.exec(QStringLiteral("Delete From ItemTypeTable Where ItemTypeNo=:A1"), key);
-        tx.commit();
-    } catch (const db::DbError &e) {
-        msgWarning(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"), e, parent);
-        return false;
-    }
-    return true;
+    return deleteCategoryType(d, itemTypeKind(), typeNo, parent);
 }
 
 }  // namespace kelvo::masterdata

@@ -3,56 +3,25 @@
 // ItemTypeTable; the item list opens it from its tree commands and deletes
 // types itself (deleteItemType).
 //
-// A type's number is typed by the user and never changes; the parent is held
-// in edt_Dept's Hint (its text shows the parent's name). A parent inside the
-// type's own subtree is refused, so the tree never gets a cycle.
+// The shared dialog is TFrmCategoryType (frmcategorytype.h); this class only
+// supplies its description and keeps the screen's own member names.
 
-#include <QDialog>
-
-class QLineEdit;
-class QPushButton;
-
-namespace kelvo::db {
-class Database;
-}
-namespace kelvo::ui {
-class TLookupBox;
-}
+#include "masterdata/frmcategorytype.h"
 
 namespace kelvo::masterdata {
 
-class TFrmItemType : public QDialog {
+// Table, captions and messages of the item-type tree.
+const CategoryTypeKind &itemTypeKind();
+
+class TFrmItemType : public TFrmCategoryType {
     Q_OBJECT
 public:
     explicit TFrmItemType(QWidget *parent = nullptr, db::Database *db = nullptr);
 
-    int Tag = 1;              // 1 new, 2 modify CurrentTypeNo
-    QString CurrentTypeNo;    // Tag 2: the type to modify
-    QString ParentPreset;     // Tag 1: the selected type, or empty
+    kelvo::ui::TLookupBox *edt_Dept = ParentBox;  // 上级类别
 
-    QLineEdit *Edit1 = nullptr;            // 类别编号
-    QLineEdit *Edit2 = nullptr;            // 类别名称
-    kelvo::ui::TLookupBox *edt_Dept = nullptr;  // 上级类别
-    QPushButton *BitBtn1 = nullptr;        // 确定
-    QPushButton *BitBtn2 = nullptr;        // 取消
-
-    void FormShow();
-    void BitBtn1Click();
-
-    // True when candidate is typeNo itself or a type below it.
+    // True when candidate is typeNo itself or one below it.
     static bool isInSubtree(db::Database &db, const QString &typeNo, const QString &candidate);
-
-signals:
-    // After each save, with the type's number.
-    void saved(const QString &typeNo);
-
-protected:
-    void showEvent(QShowEvent *e) override;
-
-private:
-    db::Database &database() const;
-    db::Database *m_db = nullptr;
-    bool m_shown = false;
 };
 
 // The item list's delete of a type: the checks in order, the question, one
