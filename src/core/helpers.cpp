@@ -22,6 +22,19 @@ bool HasPermission(db::Database &db, const QString &userNo, const QString &formN
 
 bool HasPermission(const QString &formName) { return HasPermission(appDb(), login().CurrentUserNo, formName); }
 
+std::optional<double> parseTypedNumber(const QString &text)
+{
+    QString t = text.trimmed();
+    t.remove(QLatin1Char(','));
+    if (t.isEmpty())
+        return 0.0;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
 QString ZeroDigits(int count) { return count > 0 ? QString(count, QLatin1Char('0')) : QString(); }
 
 double RoundTo(double value, int decimals)

@@ -23,6 +23,10 @@ bool HasPermission(db::Database &db, const QString &userNo, const QString &formN
 // The same for the logged-in user on the shared connection.
 bool HasPermission(const QString &formName);
 
+// A number typed into a box or cell: thousands commas are dropped and an
+// empty text counts as 0; anything else that is no finite number gives none.
+std::optional<double> parseTypedNumber(const QString &text);
+
 QString ZeroDigits(int count);
 // "0." + zeros: the rounding pattern; RoundTo rounds half away from zero.
 double RoundTo(double value, int decimals);

@@ -1,5 +1,6 @@
 #include "masterdata/frmeditaccount.h"
 
+#include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/moneyposting.h"
 #include "platform/messagebox.h"
@@ -70,14 +71,9 @@ TFrmEditAccount::TFrmEditAccount(TFrmMasterList *list)
 
 bool TFrmEditAccount::openingBalance(double *value) const
 {
-    const QString text = DBEdit1->text().trimmed().remove(QLatin1Char(','));
-    if (text.isEmpty()) {
-        *value = 0;
-        return true;
-    }
-    bool ok = false;
-    *value = QLocale::c().toDouble(text, &ok);
-    return ok;
+    const std::optional<double> v = parseTypedNumber(DBEdit1->text());
+    *value = v.value_or(0);
+    return v.has_value();
 }
 
 void TFrmEditAccount::clearFields()

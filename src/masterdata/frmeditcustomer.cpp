@@ -1,5 +1,6 @@
 #include "masterdata/frmeditcustomer.h"
 
+#include "core/helpers.h"
 #include "core/appcontext.h"
 #include "core/loginstate.h"
 #include "db/database.h"
@@ -523,12 +524,7 @@ void TFrmEditCustomer::warnAt(const QString &text, QWidget *field, int page)
 
 double TFrmEditCustomer::number(const QLineEdit *e) const
 {
-    const QString t = e->text().trimmed().remove(QLatin1Char(','));
-    if (t.isEmpty())
-        return 0;  // an empty box counts as 0
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    return ok ? v : std::numeric_limits<double>::quiet_NaN();
+    return parseTypedNumber(e->text()).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 bool TFrmEditCustomer::checkFields(bool add)

@@ -742,9 +742,10 @@ void TFrmEditItem::warnAt(const QString &text, QWidget *field, int page)
 
 double TFrmEditItem::number(const QLineEdit *e) const
 {
-    bool ok = false;
-    const double v = QLocale::c().toDouble(e->text().trimmed().remove(QLatin1Char(',')), &ok);
-    return ok ? v : std::numeric_limits<double>::quiet_NaN();
+    // An empty box is no number here.
+    if (e->text().trimmed().isEmpty())
+        return std::numeric_limits<double>::quiet_NaN();
+    return parseTypedNumber(e->text()).value_or(std::numeric_limits<double>::quiet_NaN());
 }
 
 bool TFrmEditItem::checkFields(bool add)

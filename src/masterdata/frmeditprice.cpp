@@ -1,5 +1,6 @@
 #include "masterdata/frmeditprice.h"
 
+#include "core/helpers.h"
 #include "core/appcontext.h"
 #include "core/loginstate.h"
 #include "db/database.h"
@@ -49,10 +50,9 @@ QLineEdit *numberEdit(QWidget *parent, const QString &name, int decimals)
 
 double numberOf(const QLineEdit *e, bool *ok)
 {
-    QString t = e->text().trimmed();
-    if (t.isEmpty())
-        t = QStringLiteral("0");
-    return QLocale::c().toDouble(t.remove(QLatin1Char(',')), ok);
+    const std::optional<double> v = parseTypedNumber(e->text());
+    *ok = v.has_value();
+    return v.value_or(0);
 }
 }  // namespace
 

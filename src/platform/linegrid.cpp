@@ -1,4 +1,5 @@
 #include "platform/linegrid.h"
+#include "core/helpers.h"
 
 #include <QComboBox>
 #include <algorithm>
@@ -323,18 +324,7 @@ void LineGrid::clearRow(int row)
         setText(row, c, QString());
 }
 
-std::optional<double> LineGrid::parseNumber(const QString &text)
-{
-    QString t = text.trimmed();
-    t.remove(QLatin1Char(','));
-    if (t.isEmpty())
-        return 0.0;
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
-        return std::nullopt;
-    return v;
-}
+std::optional<double> LineGrid::parseNumber(const QString &text) { return parseTypedNumber(text); }
 
 std::optional<double> LineGrid::number(int row, int col) const { return parseNumber(text(row, col)); }
 
