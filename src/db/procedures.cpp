@@ -64,6 +64,24 @@ std::optional<double> GetNearSalesPrice(Database &db, const QString &itemNo, con
     return std::nullopt;
 }
 
+std::optional<double> GetNearStockinPrice(Database &db, const QString &itemNo, const QString &unit,
+                                          const QString &supplierNo)
+{
+    // A missing date or time counts as the oldest on both engines.
+    QSqlQuery q = db.exec(QStringLiteral("SELECT d.ItemUnitPrice FROM StockinDetailTable d "
+                                         "JOIN StockinMasterTable m ON m.StockinNo = d.StockinNo "
+                                         "WHERE d.ItemNo = :item AND d.ItemUnit = :unit AND m.StockinCustomerNo = :supp "
+                                         "ORDER BY COALESCE(m.StockinDate, '') DESC, COALESCE(m.CreateTime, '') DESC, "
+                                         "d.StockinNo DESC, d.Itm DESC "
+                                         "LIMIT 1"),
+                          {{QStringLiteral("item"), itemNo},
+                           {QStringLiteral("unit"), unit},
+                           {QStringLiteral("supp"), supplierNo}});
+    if (q.next())
+        return q.value(0).toDouble();
+    return std::nullopt;
+}
+
 QList<UserPurviewRow> GetUserPurview(Database &db, const QString &userNo)
 {
     // FormName and UserNo compare without case on both engines.

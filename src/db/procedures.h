@@ -25,6 +25,10 @@ std::optional<double> GetPrice_1(Database &db, const QString &partnerNo, const Q
 // Latest sales unit price of the item in that unit to that customer.
 std::optional<double> GetNearSalesPrice(Database &db, const QString &itemNo, const QString &unit,
                                         const QString &customerNo);
+// Latest purchase unit price of the item in that unit from that supplier
+// (the latest receipt line, audited or not).
+std::optional<double> GetNearStockinPrice(Database &db, const QString &itemNo, const QString &unit,
+                                          const QString &supplierNo);
 
 // Price information of an item in one of its units.
 struct NearPrice {

@@ -8,6 +8,8 @@
 #include "db/database.h"
 #include "db/dialect.h"
 #include "db/procedures.h"
+#include "masterdata/frmselectitem2.h"
+#include "masterdata/lineentry.h"
 #include "masterdata/selectpickers.h"
 #include "platform/gridsettings.h"
 #include "platform/messagebox.h"
@@ -40,9 +42,11 @@ const QString kFormName = QStringLiteral("frmItemInOut");
 const QString kConflict =
     QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
 
+void openItemPicker(TfrmItemInOut *form);
+
 TfrmItemInOut::ItemSelector &itemSelector()
 {
-    static TfrmItemInOut::ItemSelector s;
+    static TfrmItemInOut::ItemSelector s = openItemPicker;
     return s;
 }
 
@@ -69,6 +73,30 @@ QString plainNumber(double v) { return QString::number(v, 'g', 15); }
 
 const kelvo::ui::ScreenRegistrar registrar({kFormName, QStringLiteral("TfrmItemInOut"), kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TfrmItemInOut(parent); }});
+
+}  // namespace
+
+// The bill's component lines as the item picker writes them.
+class ItemInOutLineHost : public LineEntryHost {
+public:
+    explicit ItemInOutLineHost(TfrmItemInOut *form) : m_form(form) {}
+    ui::LineGrid *lineGrid(int) override { return m_form->AGrid; }
+    QDate documentDate() const override { return m_form->DateTimePicker1->date(); }
+    void linesChanged(int) override { m_form->markModified(); }
+    db::Database &database() const { return m_form->database(); }
+
+private:
+    TfrmItemInOut *m_form;
+};
+
+namespace {
+
+void openItemPicker(TfrmItemInOut *form)
+{
+    ItemInOutLineHost host(form);
+    TFrmSelectItem_2 dlg(host, KindItemInOut, form, &host.database());
+    dlg.exec();
+}
 
 }  // namespace
 

@@ -17,9 +17,11 @@
 // message and read again. Quantities and prices that are no numbers refuse
 // the save naming their row; amounts are recomputed at save.
 //
-// Item selection (the multi-select item window): "选择明细" (F2) and a
-// double-click on columns 1 to 8 in edit mode call the selector installed
-// with setItemSelector; the selector writes its items with AddItemLine.
+// Item selection: "选择明细" (F2) and a double-click on columns 1 to 8 in
+// edit mode call the selector, by default the multi-select item window
+// TFrmSelectItem_2 (kind 15, writing through the bill's LineEntryHost);
+// setItemSelector installs another one (tests), which may write its items
+// with AddItemLine.
 
 #include "platform/closequery.h"
 #include "platform/linegrid.h"
@@ -43,6 +45,8 @@ class Database;
 }
 
 namespace kelvo::masterdata {
+
+class ItemInOutLineHost;
 
 // An item found by a typed number, bar code or quick code of a document or
 // bill line: the stopped items are left out; with likeSearch (company option
@@ -94,7 +98,7 @@ public:
 
     static QString defaultHint();
 
-    // The item-selection window (tag 15); none installed: nothing opens.
+    // The item-selection window (tag 15); an empty selector: nothing opens.
     using ItemSelector = std::function<void(TfrmItemInOut *form)>;
     static void setItemSelector(ItemSelector selector);
     // Writes the item into the next line whose item number is empty (adding
@@ -135,6 +139,7 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    friend class ItemInOutLineHost;
     void buildUi();
     void ResetForItem(const QString &itemNo);
     // Reads the header row of the item; false when there is none.

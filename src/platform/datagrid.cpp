@@ -128,10 +128,58 @@ public:
     {
         return parent.isValid() ? 0 : g->m_columns.size();
     }
+    bool isCheckColumn(int column) const
+    {
+        return g->m_checkState && !g->m_checkField.isEmpty() && column >= 0 && column < g->m_columns.size() &&
+               g->m_columns[column].fieldName.compare(g->m_checkField, Qt::CaseInsensitive) == 0;
+    }
+    bool isEditColumn(int column) const
+    {
+        return g->m_editAccept && !g->m_editField.isEmpty() && column >= 0 && column < g->m_columns.size() &&
+               g->m_columns[column].fieldName.compare(g->m_editField, Qt::CaseInsensitive) == 0;
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags f = QAbstractTableModel::flags(index);
+        if (index.isValid() && isCheckColumn(index.column()))
+            f |= Qt::ItemIsUserCheckable;
+        if (index.isValid() && isEditColumn(index.column()))
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (role == Qt::EditRole && index.isValid() && isEditColumn(index.column())) {
+            const std::optional<QVariant> v = g->m_editAccept(index.row(), value.toString());
+            if (!v)
+                return false;
+            g->setValue(index.row(), g->m_columns[index.column()].fieldName, *v);
+            return true;
+        }
+        if (role != Qt::CheckStateRole || !index.isValid() || !isCheckColumn(index.column()) || !g->m_checkToggle)
+            return false;
+        g->m_checkToggle(index.row(), value.toInt() == Qt::Checked);
+        emit dataChanged(index, index, {Qt::CheckStateRole});
+        return true;
+    }
+    void checksChanged()
+    {
+        for (int c = 0; c < g->m_columns.size(); ++c)
+            if (isCheckColumn(c) && !g->m_rows.isEmpty())
+                emit dataChanged(index(0, c), index(static_cast<int>(g->m_rows.size()) - 1, c), {Qt::CheckStateRole});
+    }
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (!index.isValid())
             return {};
+        if (isCheckColumn(index.column())) {
+            if (role == Qt::CheckStateRole)
+                return g->m_checkState(index.row()) ? Qt::Checked : Qt::Unchecked;
+            if (role == Qt::DisplayRole || role == Qt::EditRole)
+                return {};
+        }
+        if (role == Qt::EditRole && isEditColumn(index.column()))
+            return g->value(index.row(), g->m_columns[index.column()].fieldName).toString();
         if (role == Qt::DisplayRole)
             return g->displayText(index.row(), index.column());
         if (role == Qt::TextAlignmentRole) {
@@ -589,6 +637,40 @@ void DataGrid::moveColumn(int index, int visualPosition)
     if (from < 0 || visualPosition < 0 || visualPosition >= h->count())
         return;
     h->moveSection(from, visualPosition);
+}
+
+// ---- tick column
+
+void DataGrid::setCheckColumn(const QString &fieldName, CheckState checked, CheckToggle toggle)
+{
+    m_checkField = fieldName;
+    m_checkState = std::move(checked);
+    m_checkToggle = std::move(toggle);
+    m_model->checksChanged();
+}
+
+void DataGrid::refreshChecks() { m_model->checksChanged(); }
+
+// ---- typed column
+
+void DataGrid::setEditableColumn(const QString &fieldName, CellAccept accept)
+{
+    m_editField = fieldName;
+    m_editAccept = std::move(accept);
+    m_view->setEditTriggers(m_editAccept ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
+                                               QAbstractItemView::AnyKeyPressed
+                                         : QAbstractItemView::NoEditTriggers);
+}
+
+void DataGrid::setValue(int row, const QString &fieldName, const QVariant &value)
+{
+    const int f = fieldIndex(fieldName);
+    if (row < 0 || row >= m_rows.size() || f < 0)
+        return;
+    m_rows[row][f] = value;
+    const int c = columnIndex(fieldName);
+    if (c >= 0)
+        emit m_model->dataChanged(m_model->index(row, c), m_model->index(row, c));
 }
 
 // ---- footer and sorting

@@ -41,6 +41,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QTableView;
 class QSqlQueryModel;
@@ -136,6 +137,26 @@ public:
     void setSortHandler(SortHandler handler) { m_sortHandler = std::move(handler); }
     void setSortMarker(const QString &fieldName, Qt::SortOrder order);
 
+    // --- a tick column ---
+    // The column of `fieldName` shows a tick box per row instead of its
+    // value. The owner keeps the ticks: `checked` gives a row's state, and a
+    // click on the box (or Space on the cell) calls `toggle` with the new one.
+    using CheckState = std::function<bool(int row)>;
+    using CheckToggle = std::function<void(int row, bool checked)>;
+    void setCheckColumn(const QString &fieldName, CheckState checked, CheckToggle toggle);
+    // Repaints the ticks after the owner changed them itself.
+    void refreshChecks();
+
+    // --- a typed column ---
+    // The column of `fieldName` may be typed into (a click on a selected
+    // cell, F2 or a key). `accept` gets the typed text and gives the value
+    // to keep, or nullopt to refuse it (the cell keeps its value); the grid
+    // keeps the value among its rows, so value() reads what was typed.
+    using CellAccept = std::function<std::optional<QVariant>(int row, const QString &typed)>;
+    void setEditableColumn(const QString &fieldName, CellAccept accept);
+    // Sets a value of the rows as if it had been typed (no check).
+    void setValue(int row, const QString &fieldName, const QVariant &value);
+
     // --- settings and export ---
     // The form whose settings the grid uses (GridSetTable, settings file);
     // defaults to the object name of the grid's window.
@@ -194,6 +215,11 @@ private:
     QString m_error;
     QHash<QString, double> m_footerSums;  // lower-case field name -> sum
     SortHandler m_sortHandler;
+    QString m_checkField;
+    CheckState m_checkState;
+    CheckToggle m_checkToggle;
+    QString m_editField;
+    CellAccept m_editAccept;
 };
 
 }  // namespace kelvo::ui

@@ -2,6 +2,9 @@
 #include "core/helpers.h"
 
 #include <QComboBox>
+#include <QDateEdit>
+#include "core/inifile.h"
+#include "core/loginstate.h"
 #include <algorithm>
 #include <cmath>
 #include <QFile>
@@ -24,9 +27,25 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (index.isValid() && m_grid->isCellEditable(index.row(), index.column()))
+        if (index.isValid() && m_grid->isCellEditable(index.row(), index.column())) {
             f |= Qt::ItemIsEditable;
+            if (isYesNo(index.column()))
+                f |= Qt::ItemIsUserCheckable;
+        }
         return f;
+    }
+
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        // A ticked or cleared check box is an edit of the cell: its check runs.
+        if (role == Qt::CheckStateRole && index.isValid() && isYesNo(index.column())) {
+            if (!m_grid->isCellEditable(index.row(), index.column()))
+                return false;
+            const bool on = value.toInt() == Qt::Checked;
+            m_grid->commitCell(index.row(), index.column(), on ? QStringLiteral("Y") : QStringLiteral("N"));
+            return true;
+        }
+        return QStandardItemModel::setData(index, value, role);
     }
 
     QVariant data(const QModelIndex &index, int role) const override
@@ -35,6 +54,15 @@ public:
             return {};
         if (role == Qt::BackgroundRole && index.column() > 0 && index.row() % 2 == 1)
             return m_grid->evenRowColor;
+        if (isYesNo(index.column())) {
+            if (role == Qt::CheckStateRole)
+                return QStandardItemModel::data(index, Qt::DisplayRole).toString().trimmed().compare(
+                           QLatin1String("Y"), Qt::CaseInsensitive) == 0
+                           ? Qt::Checked
+                           : Qt::Unchecked;
+            if (role == Qt::DisplayRole)
+                return {};
+        }
         if (role == Qt::TextAlignmentRole) {
             if (index.column() == 0)
                 return int(Qt::AlignCenter);
@@ -47,6 +75,10 @@ public:
     }
 
 private:
+    bool isYesNo(int col) const
+    {
+        return col > 0 && col < m_grid->m_columns.size() && m_grid->m_columns.at(col).type == LineColumnType::YesNo;
+    }
     LineGrid *m_grid;
 };
 
@@ -59,7 +91,17 @@ public:
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
         const int col = index.column();
-        if (m_grid->column(col).type == LineColumnType::Choice) {
+        const LineColumnType type = m_grid->column(col).type;
+        if (type == LineColumnType::YesNo)  // the check box is the editor
+            return nullptr;
+        if (type == LineColumnType::Date) {
+            auto *date = new QDateEdit(parent);
+            date->setObjectName(QStringLiteral("LineGridDate"));
+            date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+            date->setCalendarPopup(true);
+            return date;
+        }
+        if (type == LineColumnType::Choice || type == LineColumnType::List) {
             auto *box = new QComboBox(parent);
             box->setObjectName(QStringLiteral("LineGridChoice"));
             box->addItems(m_grid->choices(index.row(), col));
@@ -86,6 +128,11 @@ public:
                 box->setCurrentIndex(i);
             else if (!text.isEmpty())
                 box->setCurrentIndex(-1);
+        } else if (auto *date = qobject_cast<QDateEdit *>(editor)) {
+            QDate d = QDate::fromString(LineGrid::normalizeDate(text), QStringLiteral("yyyy-MM-dd"));
+            if (!d.isValid())
+                d = login().BusinessDate.isValid() ? login().BusinessDate : QDate::currentDate();
+            date->setDate(d);
         } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
             edit->setText(text);
         }
@@ -100,6 +147,8 @@ public:
             if (box->currentIndex() < 0)
                 return;
             value = box->currentText();
+        } else if (auto *date = qobject_cast<QDateEdit *>(editor)) {
+            value = date->date().toString(QStringLiteral("yyyy-MM-dd"));
         } else if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
             value = edit->text();
         }
@@ -215,6 +264,20 @@ void LineGrid::setColumnShown(int col, bool shown, int width)
 }
 
 bool LineGrid::isColumnShown(int col) const { return !isColumnHidden(col) && columnWidth(col) > 0; }
+
+void LineGrid::hideColumnByUser(int col, bool hide, const QString &section, const QString &keyPrefix)
+{
+    if (col <= 0 || col >= m_columns.size())
+        return;
+    if (hide && currentColumn() == col)
+        dropEdit();  // an open edit of the column is dropped
+    setColumnShown(col, !hide, 60);
+    if (!section.isEmpty()) {
+        IniFile ini(login().ExePath);
+        ini.writeInteger(section, keyPrefix + QString::number(col), hide ? 0 : 60);
+    }
+    viewport()->update();
+}
 
 void LineGrid::hideZeroWidthColumns()
 {
@@ -345,13 +408,19 @@ void LineGrid::setNumber(int row, int col, double value) { setText(row, col, for
 
 // ---------------------------------------------------------------- editing
 
-void LineGrid::setEditMode(bool on)
+void LineGrid::dropEdit()
 {
-    if (!on && state() == QAbstractItemView::EditingState)
+    if (state() == QAbstractItemView::EditingState)
         if (QWidget *w = indexWidget(currentIndex())) {
             m_pending = {};
             QTableView::closeEditor(w, QAbstractItemDelegate::RevertModelCache);
         }
+}
+
+void LineGrid::setEditMode(bool on)
+{
+    if (!on)
+        dropEdit();
     m_editMode = on;
     viewport()->update();
 }
@@ -368,7 +437,37 @@ void LineGrid::finishEditing()
 
 bool LineGrid::isCellEditable(int row, int col) const
 {
-    return m_editMode && row >= 0 && row < m_model->rowCount() && isColumnEditable(col);
+    return m_editMode && row >= 0 && row < m_model->rowCount() && isColumnEditable(col) &&
+           (!m_lock || m_lock(row, col));
+}
+
+void LineGrid::setCellLock(CellLock lock)
+{
+    m_lock = std::move(lock);
+    viewport()->update();
+}
+
+void LineGrid::setFixedList(int col, const QStringList &values)
+{
+    setChoiceList(col, [values](int) { return values; });
+}
+
+QString LineGrid::normalizeDate(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return t;
+    static const char *const formats[] = {"yyyy-MM-dd", "yyyy-M-d", "yyyy/M/d", "yyyy.M.d", "yyyyMMdd"};
+    for (const char *f : formats) {
+        const QDate d = QDate::fromString(t, QLatin1String(f));
+        if (d.isValid())
+            return d.toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    // A stored date with its time part.
+    const QDateTime dt = QDateTime::fromString(t, Qt::ISODate);
+    if (dt.isValid())
+        return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+    return text;
 }
 
 void LineGrid::setCellCheck(int col, CellCheck check)
@@ -395,6 +494,7 @@ bool LineGrid::commitCell(int row, int col, const QString &value)
     if (row < 0 || row >= m_model->rowCount() || col <= 0 || col >= m_columns.size() || m_committing)
         return false;
     const QString before = text(row, col);
+    m_refused = false;
     if (value == before)
         return true;
     m_committing = true;
@@ -407,6 +507,10 @@ bool LineGrid::commitCell(int row, int col, const QString &value)
     if (m_columns.at(col).type == LineColumnType::Number)
         if (const auto n = parseNumber(value); n && !value.trimmed().isEmpty())
             v = formatNumber(col, *n);
+    if (m_columns.at(col).type == LineColumnType::Date)
+        v = normalizeDate(value);
+    if (v == before)
+        return true;
     setText(row, col, v);
     EditResult r = EditResult::Accept;
     if (m_checks.at(col))
@@ -417,6 +521,10 @@ bool LineGrid::commitCell(int row, int col, const QString &value)
     }
     if (r == EditResult::Clear) {
         setText(row, col, QString());
+        return false;
+    }
+    if (r == EditResult::Refuse) {
+        m_refused = true;
         return false;
     }
     emit cellCommitted(row, col);
@@ -440,7 +548,18 @@ void LineGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint h
     if (m_pending.set) {
         const Pending p = m_pending;
         m_pending = {};
+        m_refused = false;
         kept = commitCell(p.row, p.col, p.value);
+        if (m_refused) {
+            // The refused text is edited again in its cell.
+            m_refused = false;
+            setFocus();
+            moveToCell(p.row, p.col);
+            const QPersistentModelIndex at(m_model->index(p.row, p.col));
+            QMetaObject::invokeMethod(
+                this, [this, at] { if (at.isValid() && currentIndex() == at) edit(at); }, Qt::QueuedConnection);
+            return;
+        }
     }
     // Enter ends an edit with SubmitModelCache, Tab with EditNextItem: go
     // on to the next cell. An edit ended by a click elsewhere (NoHint)
@@ -574,7 +693,179 @@ QList<QStringList> parseCsv(const QString &text)
     return lines;
 }
 
+// A cell of the line file: "" when empty, quoted where it must be.
+QString lineFileField(const QString &s)
+{
+    if (s.isEmpty())
+        return QStringLiteral("\"\"");
+    if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n')) ||
+        s.contains(QLatin1Char('\r'))) {
+        QString q = s;
+        q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        return QLatin1Char('"') + q + QLatin1Char('"');
+    }
+    return s;
+}
+
+struct LineFileRecord {
+    int line = 0;  // line of the file the record starts on (1-based)
+    QStringList fields;
+};
+
+// Records of the line file, strictly: a quote opens a field only at its
+// start, a closing quote is followed by a comma or the end of the line, and
+// a quote never stands inside an unquoted field. Lines with nothing on them
+// are passed over. On a fault: false and the line it is on.
+bool parseLineFile(const QString &text, QList<LineFileRecord> &records, int &badLine)
+{
+    int line = 1;
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n) {
+        // A blank line.
+        if (text.at(i) == QLatin1Char('\r') || text.at(i) == QLatin1Char('\n')) {
+            if (text.at(i) == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            ++i;
+            ++line;
+            continue;
+        }
+        LineFileRecord rec;
+        rec.line = line;
+        for (;;) {
+            QString field;
+            if (i < n && text.at(i) == QLatin1Char('"')) {
+                ++i;
+                bool closed = false;
+                while (i < n) {
+                    const QChar c = text.at(i);
+                    if (c == QLatin1Char('"')) {
+                        if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
+                            field += c;
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        closed = true;
+                        break;
+                    }
+                    if (c == QLatin1Char('\n'))
+                        ++line;
+                    field += c;
+                    ++i;
+                }
+                if (!closed || (i < n && text.at(i) != QLatin1Char(',') && text.at(i) != QLatin1Char('\r') &&
+                                text.at(i) != QLatin1Char('\n'))) {
+                    badLine = rec.line;
+                    return false;
+                }
+            } else {
+                while (i < n && text.at(i) != QLatin1Char(',') && text.at(i) != QLatin1Char('\r') &&
+                       text.at(i) != QLatin1Char('\n')) {
+                    if (text.at(i) == QLatin1Char('"')) {
+                        badLine = rec.line;
+                        return false;
+                    }
+                    field += text.at(i);
+                    ++i;
+                }
+            }
+            rec.fields << field;
+            if (i < n && text.at(i) == QLatin1Char(',')) {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        // End of the record: a line break or the end of the text.
+        if (i < n) {
+            if (text.at(i) == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            ++i;
+            ++line;
+        }
+        records << rec;
+    }
+    return true;
+}
+
 }  // namespace
+
+QByteArray LineGrid::toLineFile() const
+{
+    QString out;
+    QStringList titles{lineFileField(QString())};
+    for (int c = 1; c < m_columns.size(); ++c)
+        titles << lineFileField(m_columns.at(c).title);
+    out += titles.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < m_columns.size(); ++c)
+            cells << lineFileField(text(r, c));
+        out += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+    }
+    return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
+}
+
+bool LineGrid::fromLineFile(const QByteArray &data, QString *error)
+{
+    QByteArray bytes = data;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QString text = QString::fromUtf8(bytes);
+    QList<LineFileRecord> records;
+    int bad = 0;
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!parseLineFile(text, records, bad))
+        return fail(QStringLiteral("第%1行的引号不成对，无法读取，没有导入任何明细。").arg(bad));
+    if (records.isEmpty())
+        return fail(QStringLiteral("File is empty"));
+    const int fields = int(m_columns.size());
+    for (const LineFileRecord &rec : records)
+        if (rec.fields.size() != fields)
+            return fail(QStringLiteral("第%1行有%2个栏位，应为%3个，无法读取，没有导入任何明细。")
+                            .arg(rec.line)
+                            .arg(rec.fields.size())
+                            .arg(fields));
+
+    dropEdit();  // an open edit is dropped
+    for (int c = 1; c < fields; ++c)
+        setColumnTitle(c, records.first().fields.at(c));
+    const int rows = int(records.size()) - 1;
+    m_model->removeRows(0, m_model->rowCount());
+    m_model->setRowCount(std::max(1, rows));
+    for (int r = 0; r < m_model->rowCount(); ++r)
+        for (int c = 0; c < fields; ++c)
+            setText(r, c, r < rows ? records.at(r + 1).fields.at(c) : (c == 0 ? QString::number(r + 1) : QString()));
+    emit rowsChanged();
+    return true;
+}
+
+bool LineGrid::exportLineFile(const QString &fileName, QString *error) const
+{
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(toLineFile()) < 0 || !f.commit()) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool LineGrid::importLineFile(const QString &fileName, QString *error)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return fromLineFile(f.readAll(), error);
+}
 
 QByteArray LineGrid::toCsv() const
 {

@@ -24,11 +24,16 @@
 //   of the row's item), read each time the list is opened.
 // - cellSelected / cellLeft: the cursor came to or left a cell (status-line
 //   hints, amounts recomputed when a row is left).
+// - setCellLock(lock): per-row locks on top of the column's flags; the lock
+//   says whether this cell of this row may be edited now (lines linked to a
+//   source order or a statement keep their item, unit or amounts).
 //
 // Column widths are kept by LoadFormBoundsAndGrid / SaveFormBoundsAndGrid
 // (keys "Col" + n of the form's section); call hideZeroWidthColumns() after
 // loading so that a stored width of 0 hides its column. A hidden column
-// reports width 0, so it is stored as 0 again.
+// reports width 0, so it is stored as 0 again. hideColumnByUser hides or
+// shows a column at the user's request and writes its width (0 or 60) into
+// the form's section at once.
 //
 // CSV: exportCsv writes a header line of the field names and one line per
 // row (columns 1..n, no row numbers), UTF-8 with a byte-order mark, fields
@@ -36,6 +41,16 @@
 // the rows: header names pick the columns (names or titles, case ignored;
 // unknown names are skipped), a file without a header line is read by
 // position. Nothing is checked on import; saving checks the lines.
+//
+// The line file of the document forms is a second layout: the first line
+// holds the column titles with an empty first field, then one line per row
+// with the row number first and every column after it, each cell as it is
+// shown; an empty cell is written as "", a cell holding a quote, comma or
+// line break is quoted with its quotes doubled; lines end with CR LF.
+// Reading it takes the titles and the row numbers from the file and makes
+// as many rows as the file has lines (at least one). A file that is not
+// exactly this layout (a line with another number of fields, a broken
+// quote) changes nothing, and the error names the line.
 
 #include <QColor>
 #include <QList>
@@ -51,8 +66,12 @@ namespace kelvo::ui {
 
 enum class LineColumnType {
     Text,    // any text
-    Number,  // a number with `decimals` places
-    Choice,  // one of the row's choice list
+    Number,  // a number with `decimals` places (thousands separators accepted)
+    Choice,  // one of the row's choice list (the units of the row's item)
+    Item,    // an item number; typed as text, resolved by the column's check
+    Date,    // a date, kept as yyyy-MM-dd, typed or chosen in a date editor
+    YesNo,   // "Y" or "N", shown as a check box
+    List,    // one of a fixed list of values (setFixedList)
 };
 
 struct LineColumn {
@@ -84,6 +103,11 @@ public:
     void setColumnShown(int col, bool shown, int width = 60);
     bool isColumnShown(int col) const;
     void hideZeroWidthColumns();
+    // The user hides (width 0) or shows (width 60) a column: the width is
+    // written at once as keyPrefix + n into the section of the settings
+    // file (login().ExePath). A hidden column is never editable.
+    void hideColumnByUser(int col, bool hide, const QString &section,
+                          const QString &keyPrefix = QStringLiteral("Col"));
 
     // --- rows ---
     int rowCount() const;
@@ -124,13 +148,22 @@ public:
     void finishEditing();
     bool editMode() const { return m_editMode; }
     bool isCellEditable(int row, int col) const;
+    // Per-row lock: true when this cell of this row may be edited (asked
+    // only for cells whose column is editable); none installed: all may.
+    using CellLock = std::function<bool(int row, int col)>;
+    void setCellLock(CellLock lock);
 
-    enum class EditResult { Accept, Revert, Clear };
+    // Accept keeps the value; Revert puts back the one before; Clear empties
+    // the cell; Refuse leaves the typed value in the cell but refuses it:
+    // the cursor stays and the cell editor opens again on it.
+    enum class EditResult { Accept, Revert, Clear, Refuse };
     using CellCheck = std::function<EditResult(int row, int col, const QString &typed, const QString &before)>;
     void setCellCheck(int col, CellCheck check);
     using ChoiceList = std::function<QStringList(int row)>;
     void setChoiceList(int col, ChoiceList list);
     QStringList choices(int row, int col) const;
+    // The values of a List column.
+    void setFixedList(int col, const QStringList &values);
     // An edited value arriving in a cell, as the cell editor commits it:
     // the cell takes the value and the column's check runs. Nothing happens
     // when the value equals the cell's. True when the value was kept.
@@ -151,6 +184,17 @@ public:
     bool exportCsv(const QString &fileName, QString *error = nullptr) const;
     bool importCsv(const QString &fileName, QString *error = nullptr);
 
+    // --- the line file of the document forms ---
+    QByteArray toLineFile() const;
+    // Replaces titles and rows by the file's; false (nothing changed) with
+    // the reason in `error` when the file cannot be read.
+    bool fromLineFile(const QByteArray &data, QString *error = nullptr);
+    bool exportLineFile(const QString &fileName, QString *error = nullptr) const;
+    bool importLineFile(const QString &fileName, QString *error = nullptr);
+    // A date cell's text in the kept form (yyyy-MM-dd); text that is no
+    // date comes back unchanged.
+    static QString normalizeDate(const QString &text);
+
     QColor evenRowColor = QColor(240, 240, 240);
 
 signals:
@@ -169,15 +213,18 @@ private:
     friend class LineGridDelegate;
     friend class LineGridModel;
     void renumber();
+    void dropEdit();
     void stageEdit(int row, int col, const QString &value);
     QList<LineColumn> m_columns;  // index 0: the row-number column
     QList<bool> m_screenEditable;
     QList<CellCheck> m_checks;
     QList<ChoiceList> m_lists;
+    CellLock m_lock;
     QStandardItemModel *m_model = nullptr;
     int m_minRows = 1;
     bool m_editMode = false;
     bool m_committing = false;
+    bool m_refused = false;  // the last commit ended with Refuse
     struct Pending {
         bool set = false;
         int row = -1, col = -1;

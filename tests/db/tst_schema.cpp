@@ -35,6 +35,7 @@ const struct {
     {"0012_staff.sql", "e9f38ef659c07aa8ef9dcba44861fd79b3f7855d4470cccdbdbbc73d38dd0cc8"},
     {"0011_partners.sql", "0ed61bc1a6ecac1bc8c0a25583b6defda2890bdbf11ede5b4a34ff568af0c902"},
     {"0013_accounts.sql", "73f550b6a4d06cb9d0bb7f607218a573e814719ad494ba227c6a903a068068f6"},
+    {"0014_document_templates.sql", "38716bfe286b70cb1b1342d521477d03389bc99b3c564d36ad5e0b14793c395c"},
 };
 // Steps up to this one made views of their own; later ones leave views to
 // the view scripts.

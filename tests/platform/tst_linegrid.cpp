@@ -9,6 +9,7 @@
 
 #include <QtTest>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 
 using namespace kelvo;
@@ -62,6 +63,14 @@ private slots:
     void csvRoundTrip();
     void csvImportByHeaderAndByPosition();
     void evenRowsPainted();
+    void lineFileLayout();
+    void lineFileRoundTripTakesTitlesAndNumbers();
+    void lineFileRefusalsChangeNothing_data();
+    void lineFileRefusalsChangeNothing();
+    void cellLockPerRow();
+    void typedColumns();
+    void refusedValueStaysInTheCell();
+    void hideColumnByUserWritesColN();
 };
 
 void TstLineGrid::rowsAreNumberedAfterEveryOperation()
@@ -385,6 +394,216 @@ void TstLineGrid::evenRowsPainted()
     QVERIFY(!bg(1, 0).isValid());  // not the row-number column
     QVERIFY(!bg(2, 3).isValid());
     QCOMPARE(g.model()->index(0, 4).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+}
+
+void TstLineGrid::lineFileLayout()
+{
+    LineGrid g;
+    setUp(g);
+    g.ensureRows(2);
+    g.setColumnTitle(5, "备,注");
+    g.setText(0, 1, "A01");
+    g.setText(0, 2, "say \"hi\"");
+    g.setText(0, 4, "1,200.00");
+    g.setText(1, 5, "two\nlines");
+    QByteArray data = g.toLineFile();
+    QVERIFY(data.startsWith("\xEF\xBB\xBF"));
+    data.remove(0, 3);
+    // Titles with an empty first field; every row with its number; empty
+    // cells as ""; quotes doubled; CR LF.
+    QCOMPARE(QString::fromUtf8(data),
+             QString("\"\",编号,名称,单位,数量,\"备,注\"\r\n"
+                     "1,A01,\"say \"\"hi\"\"\",\"\",\"1,200.00\",\"\"\r\n"
+                     "2,\"\",\"\",\"\",\"\",\"two\nlines\"\r\n"
+                     "3,\"\",\"\",\"\",\"\",\"\"\r\n"));
+}
+
+void TstLineGrid::lineFileRoundTripTakesTitlesAndNumbers()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("lines.csv");
+    LineGrid a;
+    setUp(a);
+    a.setText(0, 1, "A,1");
+    a.setText(0, 2, "\"quoted\", and more");
+    a.setText(1, 1, "B2");
+    a.setText(1, 4, "3.50");
+    a.setText(2, 5, "x\r\ny");
+    QString error;
+    QVERIFY2(a.exportLineFile(file, &error), qPrintable(error));
+
+    LineGrid b;
+    setUp(b);
+    b.setMinimumRows(1);
+    QVERIFY2(b.importLineFile(file, &error), qPrintable(error));
+    QCOMPARE(b.rowCount(), 3);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < a.columnCount(); ++c)
+            QCOMPARE(b.text(r, c), a.text(r, c));
+
+    // The titles and the line numbers come from the file as they stand.
+    QByteArray edited = "\"\",No,Name,U,Q,N\r\n7,X1,\"\",\"\",2,\"\"\r\n9,X2,\"\",\"\",1,\"\"\r\n\r\n";
+    QVERIFY2(b.fromLineFile(edited, &error), qPrintable(error));
+    QCOMPARE(b.rowCount(), 2);
+    QCOMPARE(numbers(b), (QStringList{"7", "9"}));
+    QCOMPARE(column(b, 1), (QStringList{"X1", "X2"}));
+    QCOMPARE(b.column(1).title, QString("No"));
+    QCOMPARE(b.column(5).title, QString("N"));
+
+    // A file of the titles alone leaves one empty line row.
+    QVERIFY(b.fromLineFile("\"\",a,b,c,d,e\r\n", &error));
+    QCOMPARE(b.rowCount(), 1);
+    QCOMPARE(b.text(0, 0), QString("1"));
+    QCOMPARE(b.text(0, 1), QString());
+}
+
+void TstLineGrid::lineFileRefusalsChangeNothing_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("empty") << QByteArray() << "File is empty";
+    QTest::newRow("byte-order mark only") << QByteArray("\xEF\xBB\xBF") << "File is empty";
+    QTest::newRow("blank lines only") << QByteArray("\r\n\r\n") << "File is empty";
+    QTest::newRow("short line") << QByteArray("\"\",a,b,c,d,e\r\n1,x,,,,\r\n2,y,,,\r\n") << "第3行";
+    QTest::newRow("long header") << QByteArray("\"\",a,b,c,d,e,f\r\n1,x,,,,\r\n") << "第1行";
+    QTest::newRow("open quote") << QByteArray("\"\",a,b,c,d,e\r\n1,\"x,,,,\r\n") << "第2行";
+    QTest::newRow("text after a quote") << QByteArray("\"\",a,b,c,d,e\r\n1,\"x\"y,,,,\r\n") << "第2行";
+    QTest::newRow("quote inside a field") << QByteArray("\"\",a,b,c,d,e\r\n1,x,,,,\r\n2,a\"b,,,,\r\n")
+                                          << "第3行";
+}
+
+void TstLineGrid::lineFileRefusalsChangeNothing()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, error);
+    LineGrid g;
+    setUp(g);
+    g.setText(0, 1, "KEEP");
+    const QByteArray before = g.toLineFile();
+    QString why;
+    QVERIFY(!g.fromLineFile(data, &why));
+    QVERIFY2(why.contains(error), qPrintable(why));
+    QCOMPARE(g.toLineFile(), before);
+}
+
+void TstLineGrid::cellLockPerRow()
+{
+    LineGrid g;
+    setUp(g);
+    g.setEditMode(true);
+    // Row 1 keeps its number and unit (a line linked to an order).
+    g.setCellLock([](int row, int col) { return !(row == 1 && (col == 1 || col == 3)); });
+    QVERIFY(g.isCellEditable(0, 1));
+    QVERIFY(!g.isCellEditable(1, 1));
+    QVERIFY(!g.isCellEditable(1, 3));
+    QVERIFY(g.isCellEditable(1, 4));
+    QVERIFY(!(g.model()->flags(g.model()->index(1, 1)) & Qt::ItemIsEditable));
+    QVERIFY(g.model()->flags(g.model()->index(1, 4)) & Qt::ItemIsEditable);
+    // The lock never opens what the column or the mode shuts.
+    QVERIFY(!g.isCellEditable(0, 2));
+    g.setEditMode(false);
+    QVERIFY(!g.isCellEditable(0, 1));
+}
+
+void TstLineGrid::typedColumns()
+{
+    LineGrid g;
+    g.setColumns({{"ItemNo", "商品编号", LineColumnType::Item, 0, true, 80},
+                  {"Qty", "数量", LineColumnType::Number, 2, true, 60},
+                  {"NeedDate", "答交日期", LineColumnType::Date, 0, true, 80},
+                  {"FL", "返利", LineColumnType::YesNo, 0, true, 40},
+                  {"Kind", "类别", LineColumnType::List, 0, true, 60}});
+    g.setEditMode(true);
+    QStringList checked;
+    g.setCellCheck(4, [&](int, int, const QString &typed, const QString &) {
+        checked << typed;
+        return LineGrid::EditResult::Accept;
+    });
+    // Numbers with thousands separators.
+    QVERIFY(g.commitCell(0, 2, "1,234.5"));
+    QCOMPARE(g.text(0, 2), QString("1234.50"));
+    // Dates are kept as yyyy-MM-dd; other text stays for the save to refuse.
+    QVERIFY(g.commitCell(0, 3, "2026/1/5"));
+    QCOMPARE(g.text(0, 3), QString("2026-01-05"));
+    QVERIFY(g.commitCell(0, 3, "20260207"));
+    QCOMPARE(g.text(0, 3), QString("2026-02-07"));
+    QVERIFY(g.commitCell(0, 3, "soon"));
+    QCOMPARE(g.text(0, 3), QString("soon"));
+    // Y/N is a check box: ticking it commits "Y" through the column's check.
+    QAbstractItemModel *m = g.model();
+    const QModelIndex yn = m->index(0, 4);
+    QVERIFY(m->flags(yn) & Qt::ItemIsUserCheckable);
+    QCOMPARE(m->data(yn, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QVERIFY(m->setData(yn, Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(g.text(0, 4), QString("Y"));
+    QCOMPARE(m->data(yn, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QVERIFY(m->setData(yn, Qt::Unchecked, Qt::CheckStateRole));
+    QCOMPARE(g.text(0, 4), QString("N"));
+    QCOMPARE(checked, (QStringList{"Y", "N"}));
+    g.setEditMode(false);
+    QVERIFY(!m->setData(yn, Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(g.text(0, 4), QString("N"));
+    // A fixed list offers the same values on every row.
+    g.setFixedList(5, {"是", "否"});
+    QCOMPARE(g.choices(0, 5), (QStringList{"是", "否"}));
+    QCOMPARE(g.choices(3, 5), (QStringList{"是", "否"}));
+    // The editors of the types.
+    g.setEditMode(true);
+    g.show();
+    g.moveToCell(0, 3);
+    g.edit(m->index(0, 3));
+    QVERIFY(g.findChild<QDateEdit *>("LineGridDate"));
+}
+
+void TstLineGrid::refusedValueStaysInTheCell()
+{
+    LineGrid g;
+    setUp(g);
+    g.setEditMode(true);
+    int committed = 0;
+    connect(&g, &LineGrid::cellCommitted, &g, [&] { ++committed; });
+    g.setCellCheck(1, [](int, int, const QString &, const QString &) { return LineGrid::EditResult::Refuse; });
+    QVERIFY(!g.commitCell(0, 1, "NOPE"));
+    QCOMPARE(g.text(0, 1), QString("NOPE"));
+    QCOMPARE(committed, 0);
+
+    // Through the editor: the cursor stays and the editor opens again.
+    g.resize(600, 300);
+    g.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g));
+    g.setFocus();
+    g.moveToCell(1, 1);
+    g.edit(g.currentIndex());
+    auto *edit = g.findChild<QLineEdit *>("LineGridEdit");
+    QVERIFY(edit);
+    edit->setText("BAD");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_COMPARE(g.text(1, 1), QString("BAD"));
+    QCOMPARE(g.currentLine(), 1);
+    QCOMPARE(g.currentColumn(), 1);
+    QTRY_VERIFY(g.indexWidget(g.model()->index(1, 1)) != nullptr);
+}
+
+void TstLineGrid::hideColumnByUserWritesColN()
+{
+    QTemporaryDir dir;
+    login().ExePath = dir.path() + "/";
+    LineGrid g;
+    setUp(g);
+    g.setEditMode(true);
+    g.hideColumnByUser(4, true, "FrmTest");
+    QVERIFY(!g.isColumnShown(4));
+    QVERIFY(!g.isCellEditable(0, 4));
+    QCOMPARE(IniFile(login().ExePath).readString("FrmTest", "Col4"), QString("0"));
+    g.hideColumnByUser(4, false, "FrmTest");
+    QVERIFY(g.isColumnShown(4));
+    QCOMPARE(g.columnWidth(4), 60);
+    QVERIFY(g.isCellEditable(0, 4));
+    QCOMPARE(IniFile(login().ExePath).readString("FrmTest", "Col4"), QString("60"));
+    // A second grid of a form keeps its own keys.
+    g.hideColumnByUser(5, true, "FrmTest", "AGrid2Col");
+    QCOMPARE(IniFile(login().ExePath).readString("FrmTest", "AGrid2Col5"), QString("0"));
+    login().ExePath.clear();
 }
 
 QTEST_MAIN(TstLineGrid)

@@ -518,12 +518,12 @@ void TestReportManager::deleteAsksFirst()
 
 void TestReportManager::defaultTemplatesForGroups()
 {
-    insertTemplate(QStringLiteral("采购订单"), QStringLiteral("我的"), oneTextTemplate("x"));
-    // Groups the shipped database has no template for (but 采购订单 here).
-    const QStringList groups = {QStringLiteral("销售单"), QStringLiteral("采购订单"), QStringLiteral("测试资料表")};
+    insertTemplate(QStringLiteral("测试单据"), QStringLiteral("我的"), oneTextTemplate("x"));
+    // Groups the shipped database has no template for (but 测试单据 here).
+    const QStringList groups = {QStringLiteral("销售单"), QStringLiteral("测试单据"), QStringLiteral("测试资料表")};
     QCOMPARE(ensureDefaultTemplates(db(), groups, TemplateStyle::Document), 2);
     QCOMPARE(ensureDefaultTemplates(db(), groups), 0);
-    QCOMPARE(db().scalar("Select Count(*) From ReportTable Where ReportType = '采购订单'").toInt(), 1);
+    QCOMPARE(db().scalar("Select Count(*) From ReportTable Where ReportType = '测试单据'").toInt(), 1);
     const QByteArray xml = db().scalar("Select ReportFileName From ReportTable Where ReportType = '销售单' And ReportName = :A1",
                                        {{"A1", defaultTemplateName()}}).toByteArray();
     QVERIFY(ReportTemplate::fromXml(xml) == makeDocumentTemplate());

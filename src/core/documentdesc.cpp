@@ -1,0 +1,193 @@
+#include "core/documentdesc.h"
+
+#include "core/documentkinds.h"
+
+namespace kelvo {
+
+namespace {
+
+// Prefix and numbering title come from the one table of document kinds.
+DocumentDescription describe(const QString &prefix, DocumentDescription d)
+{
+    const DocumentKind *kind = documentKind(prefix);
+    Q_ASSERT(kind && kind->formName.compare(d.formName, Qt::CaseInsensitive) == 0);
+    d.prefix = kind->prefix;
+    d.numberTitle = kind->title;
+    return d;
+}
+
+QList<DocumentDescription> makeDescriptions()
+{
+    QList<DocumentDescription> list;
+
+    {
+        DocumentDescription d;
+        d.formName = QStringLiteral("FrmSpeakfor");
+        d.rightsKey = QStringLiteral("FrmSpeakfor");
+        d.caption = QStringLiteral("采购单");
+        d.masterTable = QStringLiteral("SpeakforMasterTable");
+        d.detailTable = QStringLiteral("SpeakforDetailTable");
+        d.masterView = QStringLiteral("SpeakforMasterView");
+        d.detailView = QStringLiteral("SpeakforDetailView");
+        d.lineView = QStringLiteral("SpeakforView");
+        d.keyColumn = QStringLiteral("SpeakforNo");
+        d.dateColumn = QStringLiteral("SpeakforDate");
+        d.statusColumn = QStringLiteral("SpeakforCheckStatus");
+        d.partnerColumn = QStringLiteral("SpeakforCustomerNo");
+        d.partnerNameColumn = QStringLiteral("VardonName");
+        d.quantityColumn = QStringLiteral("ItemQuantity");
+        d.amountColumn = QStringLiteral("ItemPrice");
+        d.reportGroup = QStringLiteral("采购订单");
+        d.reportView = QStringLiteral("RSpeakfor");
+        d.reportSort = QStringLiteral("SpeakforNo,Itm");
+        d.settingsTable = QStringLiteral("SpeakforSetTable");
+        d.settingsView = QStringLiteral("SpeakforSetView");
+        d.pickerKind = 1;
+        d.scanKind = QStringLiteral("Speakfor");
+        d.priceFamily = PriceFamily::Purchase;
+        list.append(describe(QStringLiteral("CD"), d));
+    }
+    {
+        DocumentDescription d;
+        d.formName = QStringLiteral("FrmStockin");
+        d.rightsKey = QStringLiteral("FrmStockin");
+        d.caption = QStringLiteral("采购入库单");
+        d.masterTable = QStringLiteral("StockinMasterTable");
+        d.detailTable = QStringLiteral("StockinDetailTable");
+        d.masterView = QStringLiteral("StockinMasterView");
+        d.detailView = QStringLiteral("StockinDetailView");
+        d.lineView = QStringLiteral("StockinView");
+        d.keyColumn = QStringLiteral("StockinNo");
+        d.dateColumn = QStringLiteral("StockinDate");
+        d.statusColumn = QStringLiteral("StockinCheckStatus");
+        d.partnerColumn = QStringLiteral("StockinCustomerNo");
+        d.partnerNameColumn = QStringLiteral("VardonName");
+        d.quantityColumn = QStringLiteral("ItemQuantity");
+        d.amountColumn = QStringLiteral("ItemPrice");
+        d.reportGroup = QStringLiteral("采购入库单");
+        d.reportView = QStringLiteral("RStockin");
+        d.reportSort = QStringLiteral("StockinNo,Itm");
+        d.settingsTable = QStringLiteral("StockinSetTable");
+        d.settingsView = QStringLiteral("StockinSetView");
+        d.pickerKind = 2;
+        d.scanKind = QStringLiteral("Stockin");
+        d.priceFamily = PriceFamily::Purchase;
+        list.append(describe(QStringLiteral("CR"), d));
+    }
+    {
+        DocumentDescription d;
+        d.formName = QStringLiteral("FrmBackOut");
+        d.rightsKey = QStringLiteral("FrmBackOut");  // stored as "FrmBackout"; names compare without case
+        d.caption = QStringLiteral("采购退货单");
+        d.masterTable = QStringLiteral("BackoutMasterTable");
+        d.detailTable = QStringLiteral("BackoutDetailTable");
+        d.masterView = QStringLiteral("BackoutMasterView");
+        d.detailView = QStringLiteral("BackoutDetailView");
+        d.lineView = QStringLiteral("BackoutView");
+        d.keyColumn = QStringLiteral("BackoutNo");
+        d.dateColumn = QStringLiteral("BackoutDate");
+        d.statusColumn = QStringLiteral("BackoutCheckStatus");
+        d.partnerColumn = QStringLiteral("BackoutCustomerNo");
+        d.partnerNameColumn = QStringLiteral("VardonName");
+        d.quantityColumn = QStringLiteral("ItemQuantity");
+        d.amountColumn = QStringLiteral("ItemPrice");
+        d.reportGroup = QStringLiteral("采购退货单");
+        d.reportView = QStringLiteral("RBackout");
+        d.reportSort = QStringLiteral("BackoutNo,Itm");
+        d.settingsTable = QStringLiteral("BackoutSetTable");
+        d.settingsView = QStringLiteral("BackoutSetView");
+        d.pickerKind = 3;
+        d.scanKind = QStringLiteral("Backout");
+        d.priceFamily = PriceFamily::Purchase;
+        list.append(describe(QStringLiteral("CT"), d));
+    }
+    {
+        DocumentDescription d;
+        d.formName = QStringLiteral("FrmQuotation");
+        d.rightsKey = QStringLiteral("FrmQuotation");
+        d.caption = QStringLiteral("报价单");
+        d.masterTable = QStringLiteral("QuotationMasterTable");
+        d.detailTable = QStringLiteral("QuotationDetailTable");
+        d.masterView = QStringLiteral("QuotationMasterView");
+        d.detailView = QStringLiteral("QuotationDetailView");
+        d.lineView = QStringLiteral("QuotationView");
+        d.keyColumn = QStringLiteral("QuotationNo");
+        d.dateColumn = QStringLiteral("QuotationDate");
+        // A quotation is never audited.
+        d.partnerColumn = QStringLiteral("QuotationCustomerNo");
+        d.partnerNameColumn = QStringLiteral("CustomerName");
+        d.quantityColumn = QStringLiteral("QuotationQuantity");
+        d.amountColumn = QStringLiteral("QuotationPrice");
+        d.reportGroup = QStringLiteral("销售报价单");
+        d.reportView = QStringLiteral("RQuotation");
+        d.reportSort = QStringLiteral("QuotationNo,Itm");
+        d.settingsTable = QStringLiteral("QuotationSetTable");
+        d.settingsView = QStringLiteral("QuotationSetView");
+        d.pickerKind = 4;
+        d.scanKind = QStringLiteral("Quotation");
+        d.priceFamily = PriceFamily::Sales;
+        list.append(describe(QStringLiteral("BJ"), d));
+    }
+    {
+        DocumentDescription d;
+        d.formName = QStringLiteral("FrmSalesSpeakfor");
+        d.rightsKey = QStringLiteral("FrmSalesSpeakfor");
+        d.caption = QStringLiteral("销售订单");
+        d.masterTable = QStringLiteral("SalesSpeakforMasterTable");
+        d.detailTable = QStringLiteral("SalesSpeakforDetailTable");
+        d.masterView = QStringLiteral("SalesSpeakforMasterView");
+        d.detailView = QStringLiteral("SalesSpeakforDetailView");
+        d.lineView = QStringLiteral("SalesSpeakforView");
+        d.keyColumn = QStringLiteral("SalesSpeakforNo");
+        d.dateColumn = QStringLiteral("SalesSpeakforDate");
+        d.statusColumn = QStringLiteral("SalesSpeakforCheckStatus");
+        d.partnerColumn = QStringLiteral("SalesSpeakforCustomerNo");
+        d.partnerNameColumn = QStringLiteral("CustomerName");
+        d.quantityColumn = QStringLiteral("SalesSpeakforQuantity");
+        d.amountColumn = QStringLiteral("SalesSpeakforPrice");
+        d.reportGroup = QStringLiteral("销售订单");
+        d.reportView = QStringLiteral("RSalesSpeakfor");
+        d.reportSort = QStringLiteral("SalesSpeakforNo,Itm");
+        d.settingsTable = QStringLiteral("SpeakforSalesSetTable");
+        d.settingsView = QStringLiteral("SalesSpeakforSetView");
+        d.pickerKind = 5;
+        d.scanKind = QStringLiteral("SalesSpeakfor");
+        d.priceFamily = PriceFamily::Sales;
+        list.append(describe(QStringLiteral("SD"), d));
+    }
+    return list;
+}
+
+}  // namespace
+
+const QList<DocumentDescription> &documentDescriptions()
+{
+    static const QList<DocumentDescription> list = makeDescriptions();
+    return list;
+}
+
+const DocumentDescription *documentDescription(const QString &formName)
+{
+    for (const DocumentDescription &d : documentDescriptions())
+        if (d.formName.compare(formName, Qt::CaseInsensitive) == 0)
+            return &d;
+    return nullptr;
+}
+
+QString priceHistoryStatement(const DocumentDescription &kind, bool ownPartnerOnly)
+{
+    // Every name comes from the description; the item and the partner are bound.
+    QString sql = QStringLiteral("Select %1 AS AppNo, %2 AS AppDate, %3 AS CustomerNo, %4 AS CustomerName, Itm, ItemNo, "
+                                 "ItemName, ItemSpec, ItemColor, ItemLogo, ItemMaterial, ItemDefine1, ItemDefine2, "
+                                 "ItemUnit, %5 AS Quantity, ItemUnitPrice AS UnitPrice, Discount, Rate, TaxPrice, "
+                                 "%6 AS Price From %7 Where ItemNo = :A1")
+                      .arg(kind.keyColumn, kind.dateColumn, kind.partnerColumn, kind.partnerNameColumn,
+                           kind.quantityColumn, kind.amountColumn, kind.lineView);
+    if (ownPartnerOnly)
+        sql += QStringLiteral(" And %1 = :A2").arg(kind.partnerColumn);
+    // Newest document first: by date, then number, then line.
+    sql += QStringLiteral(" Order By %1 DESC, %2 DESC, Itm DESC").arg(kind.dateColumn, kind.keyColumn);
+    return sql;
+}
+
+}  // namespace kelvo

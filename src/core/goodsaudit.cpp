@@ -1,0 +1,114 @@
+#include "core/goodsaudit.h"
+
+#include "core/helpers.h"
+#include "core/rowversion.h"
+#include "db/database.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+namespace kelvo {
+
+QDate storedDate(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)
+        return v.toDate();
+    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+QDateTime storedDateTime(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    const QString s = v.toString().trimmed();
+    QDateTime t = QDateTime::fromString(s.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!t.isValid())
+        t = QDateTime(storedDate(v), QTime(0, 0));
+    return t;
+}
+
+GoodsAudit::GoodsAudit(db::Database &db, GoodsAuditKind kind) : m_db(db), m_kind(std::move(kind)) {}
+
+QSqlRecord GoodsAudit::claim(const QString &number, const QString &seen, const QString &status,
+                             const QString &conflictMessage)
+{
+    const DocumentDescription &d = *m_kind.doc;
+    if (!claimRowVersion(m_db, d.masterTable, d.keyColumn, number, seen, d.statusColumn, status))
+        throw RowVersionConflict(conflictMessage);
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM %1 WHERE %2 = :n").arg(d.masterTable, d.keyColumn),
+                            {{QStringLiteral("n"), number}});
+    if (!q.next())
+        throw RowVersionConflict(conflictMessage);
+    return q.record();
+}
+
+QSqlRecord GoodsAudit::claimStatus(const QString &number, const QString &status, const QString &refusal)
+{
+    const DocumentDescription &d = *m_kind.doc;
+    // Locks the row with the status it has now; a workstation that changed
+    // the status meanwhile has committed (or this one waited for it).
+    QSqlQuery u = m_db.exec(QStringLiteral("UPDATE %1 SET %2 = %2 WHERE %2 = :n AND %3 = :s")
+                                .arg(d.masterTable, d.keyColumn, d.statusColumn),
+                            {{QStringLiteral("n"), number}, {QStringLiteral("s"), status}});
+    if (u.numRowsAffected() != 1)
+        throw posting::PostingRefused(refusal);
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM %1 WHERE %2 = :n").arg(d.masterTable, d.keyColumn),
+                            {{QStringLiteral("n"), number}});
+    if (!q.next())
+        throw posting::PostingRefused(refusal);
+    return q.record();
+}
+
+QList<posting::StockLine> GoodsAudit::storedLines(const QString &number, const QString &warehouseNo,
+                                                  const QString &note)
+{
+    const DocumentDescription &d = *m_kind.doc;
+    QString cols = QStringLiteral("Itm, ItemNo, ItemUnit, %1, %2, %3").arg(m_kind.quantityColumn,
+                                                                          m_kind.unitPriceColumn, m_kind.amountColumn);
+    cols += QStringLiteral(", ") + (m_kind.discountColumn.isEmpty() ? QStringLiteral("100") : m_kind.discountColumn);
+    cols += QStringLiteral(", ") + (m_kind.taxColumn.isEmpty() ? QStringLiteral("0") : m_kind.taxColumn);
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :n ORDER BY Itm").arg(cols, d.detailTable,
+                                                                                              d.keyColumn),
+                            {{QStringLiteral("n"), number}});
+    QList<posting::StockLine> lines;
+    while (q.next()) {
+        posting::StockLine l;
+        l.kind = m_kind.moveKind;
+        l.itm = q.value(0).toInt();
+        l.warehouseNo = warehouseNo;
+        l.itemNo = q.value(1).toString();
+        l.unit = q.value(2).toString();
+        l.quantity = q.value(3).toDouble();
+        l.unitPrice = q.value(4).toDouble() * q.value(6).toDouble() / 100.0;
+        l.amount = q.value(5).toDouble();
+        l.tax = q.value(7).toDouble();
+        l.note = note;
+        lines.append(l);
+    }
+    return lines;
+}
+
+posting::StockDocument GoodsAudit::stockDocument(const QSqlRecord &master) const
+{
+    const DocumentDescription &d = *m_kind.doc;
+    posting::StockDocument doc;
+    doc.number = master.value(d.keyColumn).toString();
+    doc.date = storedDate(master.value(d.dateColumn));
+    doc.createTime = storedDateTime(master.value(QStringLiteral("CreateTime")));
+    if (!doc.createTime.isValid())
+        doc.createTime = QDateTime(doc.date, QTime(0, 0));
+    return doc;
+}
+
+void GoodsAudit::setStatus(const QString &number, const QString &status, const QString &userNo, const QDate &date)
+{
+    const DocumentDescription &d = *m_kind.doc;
+    m_db.exec(QStringLiteral("UPDATE %1 SET %2 = :s, %3 = :u, %4 = :d WHERE %5 = :n")
+                  .arg(d.masterTable, d.statusColumn, m_kind.checkUserColumn, m_kind.checkDateColumn, d.keyColumn),
+              {{QStringLiteral("s"), status},
+               {QStringLiteral("u"), userNo},
+               {QStringLiteral("d"), SqlDate(date)},
+               {QStringLiteral("n"), number}});
+}
+
+}  // namespace kelvo

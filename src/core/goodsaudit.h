@@ -1,0 +1,68 @@
+#pragma once
+// The audit and cancel-audit of a goods document in one place: the master
+// row is claimed inside the posting transaction (row version and status),
+// the lines to post are read from the stored rows in that same transaction,
+// never from a screen, and the status is set at the end. Stock, ledger and
+// cost go through posting::StockPosting, money through posting::MoneyPosting.
+
+#include "core/documentdesc.h"
+#include "core/stockposting.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSqlRecord>
+#include <QString>
+
+namespace kelvo::db {
+class Database;
+}
+
+namespace kelvo {
+
+// A date or date-and-time column as stored ("yyyy-MM-dd[ HH:mm:ss]").
+QDate storedDate(const QVariant &v);
+QDateTime storedDateTime(const QVariant &v);
+
+// How a kind's stored rows become stock lines.
+struct GoodsAuditKind {
+    const DocumentDescription *doc = nullptr;  // tables, key, date and status columns
+    posting::MoveKind moveKind = posting::MoveKind::PurchaseReceipt;
+    QString warehouseColumn;   // master: the warehouse of every line
+    QString checkUserColumn;   // master: who audited or cancelled
+    QString checkDateColumn;   // master: when
+    QString quantityColumn = QStringLiteral("ItemQuantity");    // detail
+    QString unitPriceColumn = QStringLiteral("ItemUnitPrice");  // detail
+    QString discountColumn = QStringLiteral("Discount");        // detail; empty: no discount
+    QString amountColumn = QStringLiteral("ItemPrice");         // detail
+    QString taxColumn = QStringLiteral("TaxPrice");             // detail; empty: none
+};
+
+class GoodsAudit {
+public:
+    GoodsAudit(db::Database &db, GoodsAuditKind kind);
+
+    // Inside the transaction: locks the master row when it still carries
+    // the row version `seen` ("0x…") and the status `status`, and returns
+    // it. Otherwise throws RowVersionConflict with `conflictMessage`.
+    QSqlRecord claim(const QString &number, const QString &seen, const QString &status,
+                     const QString &conflictMessage);
+    // The same without a row version: the stored status decides (a
+    // cancel-audit acts on the status the database holds now).
+    QSqlRecord claimStatus(const QString &number, const QString &status, const QString &refusal);
+
+    // The stored lines in line order, each with the master's warehouse, the
+    // unit price after the discount and `note` as its ledger text.
+    QList<posting::StockLine> storedLines(const QString &number, const QString &warehouseNo, const QString &note);
+    // The master's number, date and entry time.
+    posting::StockDocument stockDocument(const QSqlRecord &master) const;
+    // Writes the status with the user and the date of the audit or cancel-audit.
+    void setStatus(const QString &number, const QString &status, const QString &userNo, const QDate &date);
+
+    const GoodsAuditKind &kind() const { return m_kind; }
+
+private:
+    db::Database &m_db;
+    GoodsAuditKind m_kind;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,56 @@
+#include "core/lineamounts.h"
+
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "db/database.h"
+#include "db/procedures.h"
+
+namespace kelvo {
+
+LineAmounts lineTaxAndAmount(double q, double p, double d, double r, bool taxIncluded, int decimals)
+{
+    const double gross = q * p * d / 100.0;
+    LineAmounts out;
+    if (taxIncluded) {
+        out.tax = RoundTo(gross / (1.0 + r / 100.0) * r / 100.0, decimals);
+        out.amount = RoundTo(gross, decimals);
+    } else {
+        out.tax = RoundTo(gross * r / 100.0, decimals);
+        out.amount = RoundTo(gross + out.tax, decimals);
+    }
+    return out;
+}
+
+PurchasePriceOptions PurchasePriceOptions::fromLogin()
+{
+    const LoginState &l = login();
+    PurchasePriceOptions o;
+    o.StockinUnitPrice = l.StockinUnitPrice;
+    o.StockinUnitPrice2 = l.StockinUnitPrice2;
+    o.UnitPriceDecimals = l.UnitPriceDecimals;
+    return o;
+}
+
+double GetPurchaseUnitPrice(db::Database &db, const QString &supplierNo, const QString &itemNo, const QString &unit,
+                            double quantity, const QDate &date, const PurchasePriceOptions &options)
+{
+    double price = 0;
+    if (options.StockinUnitPrice) {
+        price = db::proc::GetPrice(db, supplierNo, itemNo, date, quantity, false).value_or(0.0);
+    } else if (options.StockinUnitPrice2) {
+        price = db::proc::GetNearStockinPrice(db, itemNo, unit, supplierNo).value_or(0.0);
+    } else {
+        price = db.scalar(QStringLiteral("Select ItemInPrice From ItemTable Where ItemNo = :A1"),
+                          {{QStringLiteral("A1"), itemNo}})
+                    .toDouble();  // no row: an invalid value reads 0
+    }
+    return RoundTo(price, options.UnitPriceDecimals);
+}
+
+double GetPurchaseUnitPrice(db::Database &db, const QString &supplierNo, const QString &itemNo, const QString &unit,
+                            double quantity, const QDate &date)
+{
+    return GetPurchaseUnitPrice(db, supplierNo, itemNo, unit, quantity, date, PurchasePriceOptions::fromLogin());
+}
+
+}  // namespace kelvo

@@ -1,0 +1,44 @@
+#pragma once
+// The money of one document line and the purchase price proposal: one
+// formula for every line grid, picker and statement.
+
+#include <QDate>
+#include <QString>
+
+namespace kelvo::db {
+class Database;
+}
+
+namespace kelvo {
+
+struct LineAmounts {
+    double tax = 0;
+    double amount = 0;
+};
+
+// Tax and amount of a line of quantity q, unit price p, discount d (per
+// cent, 100 = none) and tax rate r (per cent), each rounded half away from
+// zero to `decimals` places. Prices including tax: tax = R(q·p·d/100 /
+// (1 + r/100) · r/100), amount = R(q·p·d/100). Otherwise tax =
+// R(q·p·d/100 · r/100), amount = R(q·p·d/100 + tax) with the rounded tax.
+LineAmounts lineTaxAndAmount(double q, double p, double d, double r, bool taxIncluded, int decimals);
+
+// Purchase price source switches (company options), in the order tested.
+struct PurchasePriceOptions {
+    bool StockinUnitPrice = false;   // price policy (GetPrice, purchase side)
+    bool StockinUnitPrice2 = false;  // latest purchase price (GetNearStockinPrice)
+    int UnitPriceDecimals = 2;
+    static PurchasePriceOptions fromLogin();
+};
+
+// The proposed purchase unit price of a line, rounded to UnitPriceDecimals:
+// the price policy for the quantity when StockinUnitPrice is set, else the
+// latest purchase price in that unit from that supplier when
+// StockinUnitPrice2 is set, else the item's ItemInPrice; 0 when the source
+// has nothing.
+double GetPurchaseUnitPrice(db::Database &db, const QString &supplierNo, const QString &itemNo, const QString &unit,
+                            double quantity, const QDate &date, const PurchasePriceOptions &options);
+double GetPurchaseUnitPrice(db::Database &db, const QString &supplierNo, const QString &itemNo, const QString &unit,
+                            double quantity, const QDate &date);
+
+}  // namespace kelvo

@@ -1,0 +1,444 @@
+#include "core/orderdoc.h"
+
+#include "core/documentdesc.h"
+#include "core/helpers.h"
+#include "core/lineamounts.h"
+#include "core/loginstate.h"
+#include "core/moneyposting.h"
+#include "core/numbering.h"
+#include "core/rowversion.h"
+#include "db/database.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+#include <cmath>
+
+namespace kelvo {
+
+namespace {
+
+constexpr double kEps = 0.000001;
+
+// Where an order kind keeps what is written, and its words. Names are fixed
+// here, never taken from data.
+struct Layout {
+    QString prefix, title, noNumber;
+    QString master, detail, key, date, status, customer, user, dept, otherNo, address, contact, phone, fax;
+    QString warehouse, invoiceType;  // empty: none
+    QString paymentType, freePrice, totalTax, totalQuantity, totalPrice, totalRebate, note, workUser, workDate;
+    QString quantity, amount, needDate, taken, detailNote;
+    QString customerOrderNo, rebate, itemInOut;  // empty: none
+    QString unitRefusal, lowerRefusal, lineRefusal, deleteRefusal;
+    // The prepayment / advance.
+    posting::Side side;
+    QString moneyPrefix, moneyTitle, moneyNoNumber, moneyType, moneyMaster, moneyKey, moneyTypeColumn,
+        moneyOtherColumn, cxTable, aboutTable, journalNote, writeOffRefusal;
+};
+
+const Layout &layoutOf(OrderKind kind)
+{
+    static const Layout purchase{
+        "CD", "采购订单", "无法获得有效的采购单号码，请您稍候再试！",
+        "SpeakforMasterTable", "SpeakforDetailTable", "SpeakforNo", "SpeakforDate", "SpeakforCheckStatus",
+        "SpeakforCustomerNo", "SpeakforUserNo", "SpeakforDept", "SpeakforOtherNo", "SpeakforAddress",
+        "SpeakforContact", "SpeakforPhone", "SpeakforFax", {}, {},
+        "SpeakforPaymentType", {}, "SpeakforTotalTaxPrice", "SpeakforTotalQuantity", "SpeakforTotalPrice", {},
+        "SpeakforNote", "SpeakforWorkUser", "SpeakforWorkDate",
+        "ItemQuantity", "ItemPrice", "SpeakforNeedDate", "SpeakforStockinQuantity", "SpeakforDetailNote", {}, {}, {},
+        "第【%1】项商品已有到货数量，不可更改单位！", "第【%1】项商品的采购数量不可小于到货数量！",
+        "当前明细已有到货数量，无法进行删除。", "当前单据已有交货资料，您无法进行删除作业。",
+        posting::Side::Payable, "FK", "采购付款单", "无法获得有效的付款单号，请您稍候再试！", "预付款",
+        "DueMasterTable", "DueNo", "DueType", "DueOtherNo", "CXTable", "DueAboutTable", "支付厂商【%1 %2】预付款",
+        "当前单据的预付款，已被单号为【%1】的单据所冲销！"};
+    static const Layout sales{
+        "SD", "销售订购单", "无法获得有效的销售订购单号，请您稍候再试！",
+        "SalesSpeakforMasterTable", "SalesSpeakforDetailTable", "SalesSpeakforNo", "SalesSpeakforDate",
+        "SalesSpeakforCheckStatus", "SalesSpeakforCustomerNo", "SalesSpeakforPerson", "SalesSpeakforDept",
+        "SalesSpeakforOtherNo", "SalesSpeakforPlace", "SalesSpeakforContact", "SalesSpeakforPhone",
+        "SalesSpeakforFax", "SalesSpeakforWarehouseNo", "SalesSpeakforInvoiceType",
+        "SalesSpeakforPaymentType", "SalesSpeakforFreePrice", "SalesSpeakforTotalTaxPrice",
+        "SalesSpeakforTotalQuantity", "SalesSpeakforTotalPrice", "SalesSpeakforTotalFLPrice", "SalesSpeakforNote",
+        "SalesSpeakforWorkUser", "SalesSpeakforWorkDate",
+        "SalesSpeakforQuantity", "SalesSpeakforPrice", "SalesSpeakforNeedDate", "SalesSpeakforSalesQuantity",
+        "SalesSpeakforDetailNote", "CustomerOrderNo", "SalesSpeakforFLPrice", "SalesSpeakforItemInOut",
+        "第【%1】项商品已有出库数量，不可更改单位！", "第【%1】项商品订购数量不可小于出库数量！",
+        "当前明细已有出库数量，无法进行删除。", "当前订单已有销货明细，您无法进行删除作业。",
+        posting::Side::Receivable, "XS", "销售收款单", "无法获得有效的收款单号，请您稍候再试！", "预收款",
+        "AcceptMasterTable", "AcceptNo", "AcceptType", "AcceptOtherNo", "AcceptCXTable", "AcceptAboutTable",
+        "收取客户【%1 %2】预收款", "当前单据的预收款，已被单号为【%1】的单据所冲销！"};
+    return kind == OrderKind::Purchase ? purchase : sales;
+}
+
+struct Totals {
+    double quantity = 0, tax = 0, amount = 0, rebate = 0;
+};
+
+Totals totalsOf(const QList<OrderLine> &lines, const OrderSaveOptions &o)
+{
+    Totals t;
+    for (const OrderLine &l : lines) {
+        const LineAmounts a = lineTaxAndAmount(l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals);
+        t.quantity += l.quantity;
+        t.tax += a.tax;
+        t.amount += a.amount;
+        if (l.rebate.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0)
+            t.rebate += a.amount;
+    }
+    t.quantity = RoundTo(t.quantity, o.quantityDecimals);
+    t.tax = RoundTo(t.tax, o.totalDecimals);
+    t.amount = RoundTo(t.amount, o.totalDecimals);
+    t.rebate = RoundTo(t.rebate, o.totalDecimals);
+    return t;
+}
+
+struct StoredLine {
+    QString unit;
+    double taken = 0;
+};
+
+void insertLines(db::Database &db, const Layout &k, const QString &number, const QList<OrderLine> &lines,
+                 bool change, int nextEstItm, const QHash<int, StoredLine> &stored, const OrderSaveOptions &o)
+{
+    QStringList cols{k.key,        QStringLiteral("Itm"),      QStringLiteral("ItemNo"),
+                     QStringLiteral("ItemUnit"), k.quantity,   QStringLiteral("ItemUnitPrice"),
+                     QStringLiteral("Discount"), QStringLiteral("Rate"), QStringLiteral("TaxPrice"),
+                     k.amount,     k.taken,    k.needDate,
+                     QStringLiteral("EstItm"),   k.detailNote};
+    for (const QString &c : {k.customerOrderNo, k.rebate, k.itemInOut})
+        if (!c.isEmpty())
+            cols << c;
+    QStringList marks;
+    for (int i = 0; i < cols.size(); ++i)
+        marks << QStringLiteral(":v%1").arg(i);
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(k.detail, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    for (const OrderLine &l : lines) {
+        const int estItm = change ? (l.estItm ? *l.estItm : nextEstItm++) : l.itm;
+        double taken = 0;
+        if (change && l.estItm && stored.contains(*l.estItm)) {
+            const StoredLine &s = stored.value(*l.estItm);
+            taken = s.taken;
+            if (std::fabs(taken) > kEps) {
+                if (l.unit.trimmed().compare(s.unit.trimmed(), Qt::CaseInsensitive) != 0)
+                    throw posting::PostingRefused(k.unitRefusal.arg(l.itm));
+                if (l.quantity + kEps < taken)
+                    throw posting::PostingRefused(k.lowerRefusal.arg(l.itm));
+            }
+        }
+        const LineAmounts a = lineTaxAndAmount(l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals);
+        QVariantList values{number,
+                            l.itm,
+                            l.itemNo.trimmed(),
+                            l.unit.trimmed(),
+                            l.quantity,
+                            l.unitPrice,
+                            l.discount,
+                            l.rate,
+                            a.tax,
+                            a.amount,
+                            taken,
+                            l.needDate.isValid() ? SqlDate(l.needDate) : QString(),
+                            estItm,
+                            l.note};
+        if (!k.customerOrderNo.isEmpty())
+            values << l.customerOrderNo;
+        if (!k.rebate.isEmpty())
+            values << l.rebate;
+        if (!k.itemInOut.isEmpty())
+            values << l.itemInOut;
+        db::Params p;
+        for (int i = 0; i < values.size(); ++i)
+            p.append({QStringLiteral("v%1").arg(i), values[i]});
+        db.exec(insert, p);
+    }
+}
+
+QList<std::pair<QString, QVariant>> masterValues(const Layout &k, const OrderHeader &h, const Totals &t,
+                                                 const OrderSaveOptions &o)
+{
+    const bool prepaid = std::fabs(h.prepayment) > kEps;
+    QList<std::pair<QString, QVariant>> v{{k.date, SqlDate(h.date)},
+                                          {k.status, QStringLiteral("未审核")},
+                                          {k.customer, h.customerNo.trimmed()},
+                                          {k.user, h.userNo.trimmed()},
+                                          {k.dept, h.dept.trimmed()},
+                                          {k.otherNo, h.otherNo.trimmed()},
+                                          {k.address, h.address.trimmed()},
+                                          {k.contact, h.contact.trimmed()},
+                                          {k.phone, h.phone.trimmed()},
+                                          {k.fax, h.fax.trimmed()},
+                                          {k.paymentType, h.paymentType},
+                                          {QStringLiteral("AccountName"), prepaid ? h.accountName : QString()},
+                                          {QStringLiteral("PaymentPrice"), h.prepayment},
+                                          {k.totalTax, t.tax},
+                                          {k.totalQuantity, t.quantity},
+                                          {k.totalPrice, t.amount},
+                                          {k.note, h.note.trimmed()},
+                                          {k.workUser, o.userNo},
+                                          {k.workDate, SqlDate(o.today)}};
+    if (!k.warehouse.isEmpty())
+        v.append({k.warehouse, h.warehouseNo.trimmed()});
+    if (!k.invoiceType.isEmpty())
+        v.append({k.invoiceType, h.invoiceType});
+    if (!k.freePrice.isEmpty())
+        v.append({k.freePrice, h.freePrice});
+    if (!k.totalRebate.isEmpty())
+        v.append({k.totalRebate, t.rebate});
+    return v;
+}
+
+bool claimOrder(db::Database &db, const Layout &k, const QString &number, const QString &seen)
+{
+    return claimRowVersion(db, k.master, k.key, number, seen, k.status, QStringLiteral("未审核"));
+}
+
+QStringList prepaymentsOf(db::Database &db, const Layout &k, const QString &number)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :t AND %4 = :n ORDER BY %1")
+                              .arg(k.moneyKey, k.moneyMaster, k.moneyTypeColumn, k.moneyOtherColumn),
+                          {{QStringLiteral("t"), k.moneyType}, {QStringLiteral("n"), number}});
+    QStringList out;
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+}  // namespace
+
+QString orderChangedElsewhereText()
+{
+    return QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
+}
+
+OrderSaveOptions OrderSaveOptions::fromLogin(OrderKind kind)
+{
+    const LoginState &l = login();
+    OrderSaveOptions o;
+    o.taxIncluded = kind == OrderKind::Purchase ? l.StockinTax : l.SalesStockinTax;
+    o.quantityDecimals = l.QuantityDecimals;
+    o.priceDecimals = l.PriceDecimals;
+    o.totalDecimals = l.TotalPriceDecimals;
+    o.userNo = l.CurrentUserNo;
+    o.today = QDate::currentDate();
+    return o;
+}
+
+QString saveNewOrder(db::Database &db, OrderKind kind, const OrderHeader &header, const QList<OrderLine> &lines,
+                     const OrderSaveOptions &options)
+{
+    const Layout &k = layoutOf(kind);
+    QString number;
+    const Totals totals = totalsOf(lines, options);
+    posting::runDocumentTransaction(db, [&] {
+        number = NextDocumentNumber(db, k.prefix, k.title, header.date);
+        if (number.isEmpty())
+            throw posting::PostingRefused(k.noNumber);
+        insertLines(db, k, number, lines, false, 0, {}, options);
+        QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
+        v.prepend({k.key, number});
+        QStringList cols, marks;
+        db::Params p;
+        for (int i = 0; i < v.size(); ++i) {
+            cols << v[i].first;
+            marks << QStringLiteral(":v%1").arg(i);
+            p.append({QStringLiteral("v%1").arg(i), v[i].second});
+        }
+        db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(k.master, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                p);
+    });
+    return number;
+}
+
+void saveChangedOrder(db::Database &db, OrderKind kind, const OrderHeader &header, const QList<OrderLine> &lines,
+                      const QString &seen, const OrderSaveOptions &options)
+{
+    const Layout &k = layoutOf(kind);
+    const QString number = header.number.trimmed();
+    const Totals totals = totalsOf(lines, options);
+    posting::runDocumentTransaction(db, [&] {
+        if (!claimOrder(db, k, number, seen))
+            throw RowVersionConflict(orderChangedElsewhereText());
+        // What receipts or deliveries recorded on the stored lines, as it stands now.
+        QHash<int, StoredLine> stored;
+        int nextEstItm = 1;
+        {
+            QSqlQuery q = db.exec(QStringLiteral("SELECT EstItm, ItemUnit, COALESCE(%1, 0) FROM %2 WHERE %3 = :n")
+                                      .arg(k.taken, k.detail, k.key),
+                                  {{QStringLiteral("n"), number}});
+            while (q.next()) {
+                stored.insert(q.value(0).toInt(), {q.value(1).toString(), q.value(2).toDouble()});
+                nextEstItm = std::max(nextEstItm, q.value(0).toInt() + 1);
+            }
+        }
+        QSet<int> kept;
+        for (const OrderLine &l : lines)
+            if (l.estItm)
+                kept.insert(*l.estItm);
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            if (std::fabs(it.value().taken) > kEps && !kept.contains(it.key()))
+                throw posting::PostingRefused(k.lineRefusal);
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.detail, k.key), {{QStringLiteral("n"), number}});
+        insertLines(db, k, number, lines, true, nextEstItm, stored, options);
+        const QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
+        QStringList sets;
+        db::Params p;
+        for (int i = 0; i < v.size(); ++i) {
+            sets << QStringLiteral("%1 = :v%2").arg(v[i].first).arg(i);
+            p.append({QStringLiteral("v%1").arg(i), v[i].second});
+        }
+        p.append({QStringLiteral("n"), number});
+        db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :n").arg(k.master, sets.join(QStringLiteral(", ")), k.key), p);
+    });
+}
+
+void deleteOrder(db::Database &db, OrderKind kind, const QString &number, const QString &seen)
+{
+    const Layout &k = layoutOf(kind);
+    const QString no = number.trimmed();
+    posting::runDocumentTransaction(db, [&] {
+        if (!claimOrder(db, k, no, seen))
+            throw RowVersionConflict(orderChangedElsewhereText());
+        if (db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :n AND COALESCE(%3, 0) <> 0 LIMIT 1")
+                          .arg(k.detail, k.key, k.taken),
+                      {{QStringLiteral("n"), no}})
+                .isValid())
+            throw posting::PostingRefused(k.deleteRefusal);
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.detail, k.key), {{QStringLiteral("n"), no}});
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.master, k.key), {{QStringLiteral("n"), no}});
+    });
+}
+
+QString auditOrder(db::Database &db, OrderKind kind, const QString &number, const QString &seen,
+                   const QString &userNo, const QDate &today)
+{
+    const Layout &k = layoutOf(kind);
+    const QString no = number.trimmed();
+    QString moneyNo;
+    posting::runDocumentTransaction(db, [&] {
+        moneyNo.clear();
+        if (!claimOrder(db, k, no, seen))
+            throw RowVersionConflict(
+                QStringLiteral("当前单据已被其它用户所更改，本次审核无效，系统将为您获取最新的更改数据！"));
+        QSqlQuery m = db.exec(QStringLiteral("SELECT m.%1, m.%2, m.%3, m.%4, m.%5, m.AccountName, m.PaymentPrice, "
+                                             "c.CustomerName FROM %6 m LEFT JOIN CustomerTable c ON c.CustomerNo = m.%4 "
+                                             "WHERE m.%7 = :n")
+                                  .arg(k.date, k.user, k.dept, k.customer, k.paymentType, k.master, k.key),
+                              {{QStringLiteral("n"), no}});
+        if (!m.next())
+            throw RowVersionConflict(orderChangedElsewhereText());
+        const QDate date = QDate::fromString(m.value(0).toString().left(10), QStringLiteral("yyyy-MM-dd"));
+        const QString account = m.value(5).toString();
+        const double amount = m.value(6).toDouble();
+        const bool accountExists =
+            !account.trimmed().isEmpty() &&
+            db.scalar(QStringLiteral("SELECT 1 FROM AccountTable WHERE AccountName = :a"), {{QStringLiteral("a"), account}})
+                .isValid();
+        if (accountExists && std::fabs(amount) > kEps) {
+            moneyNo = NextDocumentNumber(db, k.moneyPrefix, k.moneyTitle, date);
+            if (moneyNo.isEmpty())
+                throw posting::PostingRefused(k.moneyNoNumber);
+            posting::MoneyPosting money(db);
+            posting::MoneyDocument d;
+            d.number = moneyNo;
+            d.date = date;
+            d.person = m.value(1).toString();
+            d.dept = m.value(2).toString();
+            d.customerNo = m.value(3).toString();
+            d.type = k.moneyType;
+            d.otherNo = no;
+            d.paymentType = m.value(4).toString();
+            d.accountName = account;
+            d.amount = amount;
+            d.linesTotal = 0;
+            d.note = QStringLiteral("%1，订单号码[%2]").arg(k.moneyType, no);
+            d.workUser = userNo;
+            d.workDate = today;
+            money.insertDocument(k.side, d);
+            posting::JournalEntry j;
+            j.date = date;
+            j.moveCase = k.moneyType;
+            j.appNo = moneyNo;
+            j.otherNo = no;
+            j.note = k.journalNote.arg(d.customerNo, m.value(7).toString());
+            j.accountName = account;
+            j.paymentType = d.paymentType;
+            j.amount = amount;
+            if (k.side == posting::Side::Payable)
+                money.moneyOut(j);
+            else
+                money.moneyIn(j);
+        }
+        db.exec(QStringLiteral("UPDATE %1 SET %2 = '已审核' WHERE %3 = :n").arg(k.master, k.status, k.key),
+                {{QStringLiteral("n"), no}});
+    });
+    return moneyNo;
+}
+
+QString orderWriteOffBy(db::Database &db, OrderKind kind, const QString &number)
+{
+    const Layout &k = layoutOf(kind);
+    return db
+        .scalar(QStringLiteral("SELECT b.FKNo FROM %1 a JOIN %2 b ON a.%3 = b.YFNo WHERE a.%4 = :t AND a.%5 = :n "
+                               "ORDER BY b.FKNo LIMIT 1")
+                    .arg(k.moneyMaster, k.cxTable, k.moneyKey, k.moneyTypeColumn, k.moneyOtherColumn),
+                {{QStringLiteral("t"), k.moneyType}, {QStringLiteral("n"), number.trimmed()}})
+        .toString();
+}
+
+bool orderHasPrepayment(db::Database &db, OrderKind kind, const QString &number)
+{
+    return !prepaymentsOf(db, layoutOf(kind), number.trimmed()).isEmpty();
+}
+
+void cancelAuditOrder(db::Database &db, OrderKind kind, const QString &number, bool removePrepayment)
+{
+    const Layout &k = layoutOf(kind);
+    const QString no = number.trimmed();
+    posting::runDocumentTransaction(db, [&] {
+        QSqlQuery u = db.exec(QStringLiteral("UPDATE %1 SET %2 = '未审核' WHERE %3 = :n AND %2 = '已审核'")
+                                  .arg(k.master, k.status, k.key),
+                              {{QStringLiteral("n"), no}});
+        if (u.numRowsAffected() != 1)
+            throw posting::PostingRefused(QStringLiteral("当前单据未被审核，您无法进行反审作业。"));
+        const QString by = orderWriteOffBy(db, kind, no);
+        if (!by.isEmpty())
+            throw posting::PostingRefused(k.writeOffRefusal.arg(by));
+        if (!removePrepayment)
+            return;
+        const QString customer =
+            db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :n").arg(k.customer, k.master, k.key),
+                      {{QStringLiteral("n"), no}})
+                .toString();
+        posting::MoneyPosting money(db);
+        // Each by its own amount and journal rows.
+        for (const QString &p : prepaymentsOf(db, k, no))
+            money.removeDocument(k.side, p);
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE CustomerNo = :c AND AppNo = :n").arg(k.aboutTable),
+                {{QStringLiteral("c"), customer}, {QStringLiteral("n"), no}});
+    });
+}
+
+int changeOrderStatus(db::Database &db, const DocumentDescription &kind, const QStringList &numbers,
+                      const QString &from, const QString &to)
+{
+    int changed = 0;
+    posting::runDocumentTransaction(db, [&] {
+        changed = 0;
+        const QString table = db.canonicalTable(kind.masterTable);
+        const QString key = db.canonicalColumn(table, kind.keyColumn);
+        const QString status = db.canonicalColumn(table, kind.statusColumn);
+        for (const QString &n : numbers) {
+            QSqlQuery u = db.exec(QStringLiteral("UPDATE %1 SET %2 = :to WHERE %3 = :n AND %2 = :from").arg(table, status, key),
+                                  {{QStringLiteral("to"), to}, {QStringLiteral("n"), n.trimmed()},
+                                   {QStringLiteral("from"), from}});
+            if (u.numRowsAffected() != 1)
+                throw RowVersionConflict(rowVersionConflictText());
+            ++changed;
+        }
+    });
+    return changed;
+}
+
+}  // namespace kelvo

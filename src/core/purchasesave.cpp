@@ -1,0 +1,369 @@
+#include "core/purchasesave.h"
+
+#include "core/helpers.h"
+#include "core/lineamounts.h"
+#include "core/loginstate.h"
+#include "core/numbering.h"
+#include "core/rowversion.h"
+#include "db/database.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <algorithm>
+#include <cmath>
+
+namespace kelvo {
+
+namespace {
+
+constexpr double kEps = 0.000001;
+
+// Where a kind keeps what the save writes. Names are fixed here, never taken
+// from data.
+struct Layout {
+    QString prefix, title, noNumber;
+    QString master, detail, key, date, status;
+    QString customer, address, contact, phone, fax, user, dept, warehouse;
+    QString invoiceType, invoiceNo, otherNo, paymentType, paymentAccount, summary, note;
+    QString reason;     // empty: none
+    QString freePrice;  // empty: none
+    QString totalTax, totalQuantity, totalPrice, paymentPrice, endDate, workUser, workDate;
+    QString sourceNo, sourceItm, detailNote;  // detail columns; sourceItm empty: none
+    bool raisesOrders = false;  // the source's received quantities follow the lines
+};
+
+const Layout &receiptLayout()
+{
+    static const Layout l{
+        "CR", "采购入库单", "无法获得有效的采购入库单号，请您稍候再试！",
+        "StockinMasterTable", "StockinDetailTable", "StockinNo", "StockinDate", "StockinCheckStatus",
+        "StockinCustomerNo", "StockinAddress", "StockinContact", "StockinPhone", "StockinFax", "StockinUserNo",
+        "StockinDept", "StockinWarehouseNo", "StockinInvoiceType", "StockinInvoiceNo", "StockinOtherNo",
+        "StockinPaymentType", "StockinPaymentAccount", "StockinSummary", "StockinNote", {}, "StockinFreePrice",
+        "StockinTotalTaxPrice", "StockinTotalQuantity", "StockinTotalPrice", "StockinPaymentPrice", "StockinEndDate",
+        "StockinWorkUser", "StockinWorkDate", "SpeakforNo", "SpeakforItm", "StockinDetailNote", true};
+    return l;
+}
+
+const Layout &returnLayout()
+{
+    static const Layout l{
+        "CT", "采购退货", "无法获得有效的采购退货单号，请您稍候再试！",
+        "BackoutMasterTable", "BackoutDetailTable", "BackoutNo", "BackoutDate", "BackoutCheckStatus",
+        "BackoutCustomerNo", "BackoutAddress", "BackoutContact", "BackoutPhone", "BackoutFax", "BackoutUserNo",
+        "BackoutDept", "BackoutWarehouseNo", "BackoutInvoiceType", "BackoutInvoiceNo", "BackoutOtherNo",
+        "BackoutPaymentType", "BackoutPaymentAccount", "BackoutSummary", "BackoutNote", "BackoutCase", {},
+        "BackoutTotalTaxPrice", "BackoutTotalQuantity", "BackoutTotalPrice", "BackoutPaymentPrice", "BackoutEndDate",
+        "BackoutWorkUserNo", "BackoutWorkDate", "StockinNo", {}, "BackoutDetailNote", false};
+    return l;
+}
+
+LineAmounts amountsOf(const PurchaseLine &l, const PurchaseSaveOptions &o)
+{
+    return lineTaxAndAmount(l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals);
+}
+
+// What is still open on an order line, locked until the transaction ends.
+std::optional<double> openOnOrderLine(db::Database &db, const QString &order, int estItm)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ItemQuantity - COALESCE(SpeakforStockinQuantity, 0) FROM "
+                                         "SpeakforDetailTable WHERE SpeakforNo = :o AND EstItm = :e") +
+                              db.forUpdate(),
+                          {{QStringLiteral("o"), order}, {QStringLiteral("e"), estItm}});
+    if (!q.next())
+        return std::nullopt;
+    return q.value(0).toDouble();
+}
+
+void moveReceived(db::Database &db, const QString &order, int estItm, double quantity)
+{
+    db.exec(QStringLiteral("UPDATE SpeakforDetailTable SET SpeakforStockinQuantity = "
+                           "COALESCE(SpeakforStockinQuantity, 0) + :q WHERE SpeakforNo = :o AND EstItm = :e"),
+            {{QStringLiteral("q"), quantity}, {QStringLiteral("o"), order}, {QStringLiteral("e"), estItm}});
+}
+
+// Writes the lines (and, for receipts, raises the received quantities of
+// their order lines); returns the orders they name. nextEstItm: the id a
+// line without one gets in a change.
+QSet<QString> insertLines(db::Database &db, const Layout &k, const QString &number, const QList<PurchaseLine> &lines,
+                          bool paid, bool change, int nextEstItm, const PurchaseSaveOptions &o)
+{
+    QString cols = QStringLiteral("%1, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, Discount, Rate, TaxPrice, "
+                                  "ItemPrice, %2, EstItm, APQuantity, APNo, %3")
+                       .arg(k.key, k.sourceNo, k.detailNote);
+    QString vals = QStringLiteral(":n, :i, :it, :u, :q, :p, :d, :r, :t, :a, :o, :e, :apq, :apn, :nt");
+    if (!k.sourceItm.isEmpty()) {
+        cols += QStringLiteral(", ") + k.sourceItm;
+        vals += QStringLiteral(", :oi");
+    }
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(k.detail, cols, vals);
+    QSet<QString> orders;
+    for (const PurchaseLine &l : lines) {
+        const LineAmounts a = amountsOf(l, o);
+        int estItm = l.itm;
+        if (change)
+            estItm = l.estItm ? *l.estItm : nextEstItm++;
+        // Lines that a statement may still take keep what statements took.
+        double ap = l.quantity;
+        if (o.keepAPZhang && !paid)
+            ap = change ? (l.apNo.trimmed().isEmpty() ? 0 : l.apQuantity) : l.apQuantity;
+        const QString source = l.speakforNo.trimmed();
+        db::Params p{{QStringLiteral("n"), number},
+                     {QStringLiteral("i"), l.itm},
+                     {QStringLiteral("it"), l.itemNo.trimmed()},
+                     {QStringLiteral("u"), l.unit},
+                     {QStringLiteral("q"), l.quantity},
+                     {QStringLiteral("p"), l.unitPrice},
+                     {QStringLiteral("d"), l.discount},
+                     {QStringLiteral("r"), l.rate},
+                     {QStringLiteral("t"), a.tax},
+                     {QStringLiteral("a"), a.amount},
+                     {QStringLiteral("o"), source},
+                     {QStringLiteral("e"), estItm},
+                     {QStringLiteral("apq"), ap},
+                     {QStringLiteral("apn"), l.apNo},
+                     {QStringLiteral("nt"), l.note}};
+        if (!k.sourceItm.isEmpty())
+            p.append({QStringLiteral("oi"), l.speakforItm ? QVariant(*l.speakforItm) : QVariant(QMetaType(QMetaType::Int))});
+        db.exec(insert, p);
+        if (!k.raisesOrders || source.isEmpty())
+            continue;
+        orders.insert(source);
+        const int orderItm = l.speakforItm.value_or(0);
+        if (o.dontSpeakforQuantity) {
+            const std::optional<double> open = openOnOrderLine(db, source, orderItm);
+            if (open && l.quantity > *open + kEps)
+                throw LineRefused(QStringLiteral("第【%1】项商品入库数量不可大于采购数量！").arg(l.itm), l.itm, 10);
+        }
+        moveReceived(db, source, orderItm, l.quantity);
+    }
+    return orders;
+}
+
+// The master's columns and values as a save writes them.
+QList<std::pair<QString, QVariant>> masterValues(const Layout &k, const PurchaseHeader &h, const PurchaseTotals &t,
+                                                 const PurchaseSaveOptions &o)
+{
+    QList<std::pair<QString, QVariant>> v{
+        {k.date, SqlDate(h.date)},
+        {k.status, QStringLiteral("未审核")},
+        {k.customer, h.customerNo.trimmed()},
+        {k.address, h.address},
+        {k.contact, h.contact},
+        {k.phone, h.phone},
+        {k.fax, h.fax},
+        {k.user, h.userNo.trimmed()},
+        {k.dept, h.dept.trimmed()},
+        {k.warehouse, h.warehouseNo.trimmed()},
+        {k.invoiceType, h.invoiceType},
+        {k.invoiceNo, h.invoiceNo},
+        {k.otherNo, h.otherNo},
+        {k.paymentType, h.paymentType},
+        {k.paymentAccount, h.paymentAccount},
+        {k.summary, h.summary},
+        {k.totalTax, t.tax},
+        {k.totalQuantity, t.quantity},
+        {k.totalPrice, t.amount},
+        {k.paymentPrice, h.paymentPrice},
+        {k.endDate, h.endDate.isValid() ? SqlDate(h.endDate) : QString()},
+        {k.note, h.note},
+        {k.workUser, o.userNo},
+        {k.workDate, SqlDate(o.today)}};
+    if (!k.reason.isEmpty())
+        v.append({k.reason, h.reason});
+    if (!k.freePrice.isEmpty())
+        v.append({k.freePrice, h.freePrice});
+    return v;
+}
+
+void touchOrders(db::Database &db, const QSet<QString> &orders)
+{
+    QStringList sorted(orders.begin(), orders.end());
+    sorted.sort();
+    for (const QString &o : sorted)
+        touchRowVersion(db, QStringLiteral("SpeakforMasterTable"), QStringLiteral("SpeakforNo"), o);
+}
+
+// The source quantities the stored lines received, given back.
+QSet<QString> giveBackReceived(db::Database &db, const Layout &k, const QString &number)
+{
+    QSet<QString> orders;
+    if (!k.raisesOrders)
+        return orders;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1, %2, ItemQuantity FROM %3 WHERE %4 = :n ORDER BY Itm")
+                              .arg(k.sourceNo, k.sourceItm, k.detail, k.key),
+                          {{QStringLiteral("n"), number}});
+    QList<std::tuple<QString, int, double>> back;
+    while (q.next())
+        if (!q.value(0).toString().trimmed().isEmpty())
+            back.append({q.value(0).toString().trimmed(), q.value(1).toInt(), q.value(2).toDouble()});
+    for (const auto &[order, itm, quantity] : back) {
+        moveReceived(db, order, itm, -quantity);
+        orders.insert(order);
+    }
+    return orders;
+}
+
+QString saveNew(db::Database &db, const Layout &k, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
+                const QMap<QString, QString> &orderVersions, const PurchaseSaveOptions &options)
+{
+    QString number;
+    const bool paid = std::fabs(header.paymentPrice) > kEps;
+    const PurchaseTotals totals = purchaseTotals(lines, options);
+    posting::runDocumentTransaction(db, [&] {
+        number = NextDocumentNumber(db, k.prefix, k.title, header.date);
+        if (number.isEmpty())
+            throw posting::PostingRefused(k.noNumber);
+        const QString time = db.serverDateTime().mid(11, 8);
+        // The orders the picker saw must be as it saw them.
+        for (auto it = orderVersions.cbegin(); it != orderVersions.cend(); ++it) {
+            const bool named = std::any_of(lines.cbegin(), lines.cend(), [&](const PurchaseLine &l) {
+                return l.speakforNo.trimmed().compare(it.key().trimmed(), Qt::CaseInsensitive) == 0;
+            });
+            if (named && !claimRowVersion(db, QStringLiteral("SpeakforMasterTable"), QStringLiteral("SpeakforNo"),
+                                          it.key().trimmed(), it.value()))
+                throw posting::PostingRefused(QStringLiteral("由于您所选中的订单已被其它用户更改，本单无法进行保存！"));
+        }
+        touchOrders(db, insertLines(db, k, number, lines, paid, false, 0, options));
+        QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
+        v.prepend({k.key, number});
+        v.append({QStringLiteral("CreateTime"), SqlDate(header.date) + QLatin1Char(' ') + time});
+        QStringList cols, marks;
+        db::Params p;
+        for (int i = 0; i < v.size(); ++i) {
+            cols << v[i].first;
+            marks << QStringLiteral(":v%1").arg(i);
+            p.append({QStringLiteral("v%1").arg(i), v[i].second});
+        }
+        db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(k.master, cols.join(QStringLiteral(", ")),
+                                                                   marks.join(QStringLiteral(", "))),
+                p);
+    });
+    return number;
+}
+
+void saveChanged(db::Database &db, const Layout &k, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
+                 const QString &seen, const PurchaseSaveOptions &options)
+{
+    const QString number = header.number.trimmed();
+    const bool paid = std::fabs(header.paymentPrice) > kEps;
+    const PurchaseTotals totals = purchaseTotals(lines, options);
+    posting::runDocumentTransaction(db, [&] {
+        if (!claimRowVersion(db, k.master, k.key, number, seen, k.status, QStringLiteral("未审核")))
+            throw RowVersionConflict(stockinChangedElsewhereText());
+        const QString created = db.scalar(QStringLiteral("SELECT CreateTime FROM %1 WHERE %2 = :n").arg(k.master, k.key),
+                                          {{QStringLiteral("n"), number}})
+                                    .toString();
+        const QString time = created.size() >= 19 ? created.mid(11, 8) : QStringLiteral("00:00:00");
+        const int nextEstItm = db.scalar(QStringLiteral("SELECT COALESCE(MAX(EstItm), 0) FROM %1 WHERE %2 = :n")
+                                             .arg(k.detail, k.key),
+                                         {{QStringLiteral("n"), number}})
+                                   .toInt() +
+                               1;
+        // The stored lines give back what they received before the new ones take.
+        QSet<QString> orders = giveBackReceived(db, k, number);
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.detail, k.key), {{QStringLiteral("n"), number}});
+        orders.unite(insertLines(db, k, number, lines, paid, true, nextEstItm, options));
+        touchOrders(db, orders);
+        QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
+        v.append({QStringLiteral("CreateTime"), SqlDate(header.date) + QLatin1Char(' ') + time});
+        QStringList sets;
+        db::Params p;
+        for (int i = 0; i < v.size(); ++i) {
+            sets << QStringLiteral("%1 = :v%2").arg(v[i].first).arg(i);
+            p.append({QStringLiteral("v%1").arg(i), v[i].second});
+        }
+        p.append({QStringLiteral("n"), number});
+        db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :n").arg(k.master, sets.join(QStringLiteral(", ")), k.key), p);
+    });
+}
+
+void remove(db::Database &db, const Layout &k, const QString &number, const QString &seen)
+{
+    const QString no = number.trimmed();
+    posting::runDocumentTransaction(db, [&] {
+        if (!claimRowVersion(db, k.master, k.key, no, seen, k.status, QStringLiteral("未审核")))
+            throw RowVersionConflict(stockinChangedElsewhereText());
+        if (db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :n AND COALESCE(APNo, '') <> '' LIMIT 1")
+                          .arg(k.detail, k.key),
+                      {{QStringLiteral("n"), no}})
+                .isValid())
+            throw posting::PostingRefused(QStringLiteral("当前单据已产生过对帐单，无法进行删除作业！"));
+        touchOrders(db, giveBackReceived(db, k, no));
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.detail, k.key), {{QStringLiteral("n"), no}});
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.master, k.key), {{QStringLiteral("n"), no}});
+    });
+}
+
+}  // namespace
+
+QString stockinChangedElsewhereText()
+{
+    return QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
+}
+
+PurchaseSaveOptions PurchaseSaveOptions::fromLogin()
+{
+    const LoginState &l = login();
+    PurchaseSaveOptions o;
+    o.keepAPZhang = l.KeepAPZhang;
+    o.dontSpeakforQuantity = l.DontSpeakforQuantity;
+    o.taxIncluded = l.StockinTax;
+    o.quantityDecimals = l.QuantityDecimals;
+    o.priceDecimals = l.PriceDecimals;
+    o.totalDecimals = l.TotalPriceDecimals;
+    o.userNo = l.CurrentUserNo;
+    o.today = QDate::currentDate();
+    return o;
+}
+
+PurchaseTotals purchaseTotals(const QList<PurchaseLine> &lines, const PurchaseSaveOptions &options)
+{
+    PurchaseTotals t;
+    for (const PurchaseLine &l : lines) {
+        const LineAmounts a = amountsOf(l, options);
+        t.quantity += l.quantity;
+        t.tax += a.tax;
+        t.amount += a.amount;
+    }
+    t.quantity = RoundTo(t.quantity, options.quantityDecimals);
+    t.tax = RoundTo(t.tax, options.totalDecimals);
+    t.amount = RoundTo(t.amount, options.totalDecimals);
+    return t;
+}
+
+QString saveNewStockin(db::Database &db, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
+                       const QMap<QString, QString> &orderVersions, const PurchaseSaveOptions &options)
+{
+    return saveNew(db, receiptLayout(), header, lines, orderVersions, options);
+}
+
+void saveChangedStockin(db::Database &db, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
+                        const QString &seen, const PurchaseSaveOptions &options)
+{
+    saveChanged(db, receiptLayout(), header, lines, seen, options);
+}
+
+void deleteStockin(db::Database &db, const QString &number, const QString &seen)
+{
+    remove(db, receiptLayout(), number, seen);
+}
+
+QString saveNewBackout(db::Database &db, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
+                       const PurchaseSaveOptions &options)
+{
+    return saveNew(db, returnLayout(), header, lines, {}, options);
+}
+
+void saveChangedBackout(db::Database &db, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
+                        const QString &seen, const PurchaseSaveOptions &options)
+{
+    saveChanged(db, returnLayout(), header, lines, seen, options);
+}
+
+void deleteBackout(db::Database &db, const QString &number, const QString &seen)
+{
+    remove(db, returnLayout(), number, seen);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,116 @@
+#pragma once
+// Saving and deleting purchase receipts and purchase returns, each as one
+// transaction: the number is drawn inside it, the lines, the received
+// quantities of the purchase-order lines a receipt's lines were drawn from
+// and the master row land together or not at all. (A return's lines name
+// their receipt, which nothing here reads or writes.) A change or delete claims the stored receipt by
+// the row version its screen loaded; every purchase order whose received
+// quantities move gets its row version moved on, so that a screen still
+// showing the order's old state is refused. Tax, amounts and totals are
+// recomputed from quantities and prices, so the stored totals are those of
+// the stored lines.
+//
+// The screen runs its checks with their messages and focus first; what
+// another workstation can change meanwhile (the receipt, an order's
+// version, what is still open on an order line) is checked here, inside
+// the transaction. Refusals throw posting::PostingRefused (or
+// RowVersionConflict) with the message to show; LineRefused names
+// the line and the cell for the cursor.
+
+#include "core/stockposting.h"
+
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <optional>
+
+namespace kelvo::db {
+class Database;
+}
+
+namespace kelvo {
+
+struct PurchaseHeader {
+    QString number;  // empty: a new receipt
+    QDate date;
+    QString customerNo, address, contact, phone, fax;
+    QString userNo, dept, warehouseNo;
+    QString invoiceType, invoiceNo, otherNo;
+    QString paymentType, paymentAccount;
+    QString summary, note;
+    QString reason;            // a return's 退货原因
+    double freePrice = 0;      // a receipt's 优惠金额
+    double paymentPrice = 0;  // paid at audit; not 0 ticks 审核时付款
+    QDate endDate;
+};
+
+struct PurchaseLine {
+    int itm = 0;  // line number
+    QString itemNo, unit;
+    double quantity = 0, unitPrice = 0, discount = 100, rate = 0;
+    QString speakforNo;                // source document: a receipt's order, a return's receipt
+    std::optional<int> speakforItm;    // EstItm of the order line (receipts)
+    std::optional<int> estItm;         // this line's stable id; none: a new line
+    double apQuantity = 0;             // already on statements
+    QString apNo;                      // statement numbers; not empty: statement-linked
+    QString note;
+};
+
+// A refusal that concerns one line: the cursor goes to `column` of line `itm`.
+class LineRefused : public posting::PostingRefused {
+public:
+    LineRefused(const QString &message, int itm, int column)
+        : posting::PostingRefused(message), m_itm(itm), m_column(column)
+    {
+    }
+    int itm() const { return m_itm; }
+    int column() const { return m_column; }
+
+private:
+    int m_itm;
+    int m_column;
+};
+
+struct PurchaseSaveOptions {
+    bool keepAPZhang = false;
+    bool dontSpeakforQuantity = false;
+    bool taxIncluded = false;  // StockinTax
+    int quantityDecimals = 2, priceDecimals = 2, totalDecimals = 2;
+    QString userNo;
+    QDate today;
+    static PurchaseSaveOptions fromLogin();
+};
+
+struct PurchaseTotals {
+    double quantity = 0, tax = 0, amount = 0;
+};
+// The receipt's totals from its lines (tax and amount recomputed).
+PurchaseTotals purchaseTotals(const QList<PurchaseLine> &lines, const PurchaseSaveOptions &options);
+
+// Saves a new receipt (header.number empty) and returns its number.
+// orderVersions: the row version of each purchase order a picker handed
+// over ("0x…"); an order named there that has moved on is refused.
+QString saveNewStockin(db::Database &db, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
+                       const QMap<QString, QString> &orderVersions, const PurchaseSaveOptions &options);
+
+// Saves a change of the stored receipt header.number, loaded with the row
+// version `seen`.
+void saveChangedStockin(db::Database &db, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
+                        const QString &seen, const PurchaseSaveOptions &options);
+
+// Deletes the receipt, loaded with the row version `seen`, and gives the
+// received quantities back to its orders.
+void deleteStockin(db::Database &db, const QString &number, const QString &seen);
+
+// A purchase return: the same without order links.
+QString saveNewBackout(db::Database &db, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
+                       const PurchaseSaveOptions &options);
+void saveChangedBackout(db::Database &db, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
+                        const QString &seen, const PurchaseSaveOptions &options);
+void deleteBackout(db::Database &db, const QString &number, const QString &seen);
+
+// The conflict message of a change or delete.
+QString stockinChangedElsewhereText();
+
+}  // namespace kelvo

@@ -1,0 +1,148 @@
+#include "core/quotationdoc.h"
+
+#include "core/helpers.h"
+#include "core/lineamounts.h"
+#include "core/loginstate.h"
+#include "core/numbering.h"
+#include "core/rowversion.h"
+#include "core/stockposting.h"
+#include "db/database.h"
+
+namespace kelvo {
+
+namespace {
+
+const QString kChanged = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
+
+struct Totals {
+    double quantity = 0, tax = 0, amount = 0, rebate = 0;
+};
+
+// Writes the lines numbered 1, 2, 3 ... and returns their totals.
+Totals insertLines(db::Database &db, const QString &number, const QList<QuotationLine> &lines,
+                   const QuotationSaveOptions &o)
+{
+    Totals t;
+    int itm = 0;
+    for (const QuotationLine &l : lines) {
+        const LineAmounts a = lineTaxAndAmount(l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals);
+        db.exec(QStringLiteral("INSERT INTO QuotationDetailTable (QuotationNo, Itm, ItemNo, ItemUnit, QuotationQuantity, "
+                               "ItemUnitPrice, Discount, Rate, TaxPrice, QuotationPrice, QuotationFLPrice, "
+                               "QuotationDetailNote) VALUES (:n, :i, :it, :u, :q, :p, :d, :r, :t, :a, :fl, :nt)"),
+                {{QStringLiteral("n"), number},
+                 {QStringLiteral("i"), ++itm},
+                 {QStringLiteral("it"), l.itemNo.trimmed()},
+                 {QStringLiteral("u"), l.unit},
+                 {QStringLiteral("q"), l.quantity},
+                 {QStringLiteral("p"), l.unitPrice},
+                 {QStringLiteral("d"), l.discount},
+                 {QStringLiteral("r"), l.rate},
+                 {QStringLiteral("t"), a.tax},
+                 {QStringLiteral("a"), a.amount},
+                 {QStringLiteral("fl"), l.rebate},
+                 {QStringLiteral("nt"), l.note}});
+        t.quantity += l.quantity;
+        t.tax += a.tax;
+        t.amount += a.amount;
+        if (l.rebate.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0)
+            t.rebate += a.amount;
+    }
+    t.quantity = RoundTo(t.quantity, o.quantityDecimals);
+    t.tax = RoundTo(t.tax, o.totalDecimals);
+    t.amount = RoundTo(t.amount, o.totalDecimals);
+    t.rebate = RoundTo(t.rebate, o.totalDecimals);
+    return t;
+}
+
+db::Params masterParams(const QuotationHeader &h, const Totals &t, const QuotationSaveOptions &o, const QString &number)
+{
+    return {{QStringLiteral("n"), number},
+            {QStringLiteral("d"), SqlDate(h.date)},
+            {QStringLiteral("c"), h.customerNo.trimmed()},
+            {QStringLiteral("ad"), h.address},
+            {QStringLiteral("ct"), h.contact},
+            {QStringLiteral("ph"), h.phone},
+            {QStringLiteral("fx"), h.fax},
+            {QStringLiteral("ps"), h.person.trimmed()},
+            {QStringLiteral("dp"), h.dept.trimmed()},
+            {QStringLiteral("dy"), h.days},
+            {QStringLiteral("pt"), h.paymentType},
+            {QStringLiteral("pc"), h.paymentCondition},
+            {QStringLiteral("tq"), t.quantity},
+            {QStringLiteral("tt"), t.tax},
+            {QStringLiteral("ta"), t.amount},
+            {QStringLiteral("tf"), t.rebate},
+            {QStringLiteral("nt"), h.note},
+            {QStringLiteral("wu"), o.userNo},
+            {QStringLiteral("wd"), SqlDate(o.today)},
+            {QStringLiteral("on"), h.otherNo}};
+}
+
+}  // namespace
+
+QuotationSaveOptions QuotationSaveOptions::fromLogin()
+{
+    const LoginState &l = login();
+    QuotationSaveOptions o;
+    o.taxIncluded = l.SalesStockinTax;
+    o.quantityDecimals = l.QuantityDecimals;
+    o.priceDecimals = l.PriceDecimals;
+    o.totalDecimals = l.TotalPriceDecimals;
+    o.userNo = l.CurrentUserNo;
+    o.today = QDate::currentDate();
+    return o;
+}
+
+QString saveNewQuotation(db::Database &db, const QuotationHeader &header, const QList<QuotationLine> &lines,
+                         const QuotationSaveOptions &options)
+{
+    QString number;
+    posting::runDocumentTransaction(db, [&] {
+        number = NextDocumentNumber(db, QStringLiteral("BJ"), QStringLiteral("销售报价单"), header.date);
+        if (number.isEmpty())
+            throw posting::PostingRefused(QStringLiteral("无法获得有效的销售报价单号，请您稍候再试！"));
+        const Totals t = insertLines(db, number, lines, options);
+        db.exec(QStringLiteral("INSERT INTO QuotationMasterTable (QuotationNo, QuotationDate, QuotationCustomerNo, "
+                               "QuotationAddress, QuotationContact, QuotationPhone, QuotationFax, QuotationPerson, "
+                               "QuotationDept, QuotationDay, QuotationPaymentType, QuotationPaymentCondition, "
+                               "QuotationTotalQuantity, QuotationTotalTaxPrice, QuotationTotalPrice, "
+                               "QuotationTotalFLPrice, QuotationNote, QuotationWorkUser, QuotationWorkDate, "
+                               "QuotationOtherNo) VALUES (:n, :d, :c, :ad, :ct, :ph, :fx, :ps, :dp, :dy, :pt, :pc, :tq, "
+                               ":tt, :ta, :tf, :nt, :wu, :wd, :on)"),
+                masterParams(header, t, options, number));
+    });
+    return number;
+}
+
+void saveChangedQuotation(db::Database &db, const QuotationHeader &header, const QList<QuotationLine> &lines,
+                          const QString &seen, const QuotationSaveOptions &options)
+{
+    const QString number = header.number.trimmed();
+    posting::runDocumentTransaction(db, [&] {
+        if (!claimRowVersion(db, QStringLiteral("QuotationMasterTable"), QStringLiteral("QuotationNo"), number, seen))
+            throw RowVersionConflict(kChanged);
+        db.exec(QStringLiteral("DELETE FROM QuotationDetailTable WHERE QuotationNo = :n"), {{QStringLiteral("n"), number}});
+        const Totals t = insertLines(db, number, lines, options);
+        db.exec(QStringLiteral("UPDATE QuotationMasterTable SET QuotationDate = :d, QuotationCustomerNo = :c, "
+                               "QuotationAddress = :ad, QuotationContact = :ct, QuotationPhone = :ph, QuotationFax = :fx, "
+                               "QuotationPerson = :ps, QuotationDept = :dp, QuotationDay = :dy, "
+                               "QuotationPaymentType = :pt, QuotationPaymentCondition = :pc, QuotationTotalQuantity = :tq, "
+                               "QuotationTotalTaxPrice = :tt, QuotationTotalPrice = :ta, QuotationTotalFLPrice = :tf, "
+                               "QuotationNote = :nt, QuotationWorkUser = :wu, QuotationWorkDate = :wd, "
+                               "QuotationOtherNo = :on WHERE QuotationNo = :n"),
+                masterParams(header, t, options, number));
+    });
+}
+
+void deleteQuotation(db::Database &db, const QString &number, const QString &seen)
+{
+    const QString no = number.trimmed();
+    posting::runDocumentTransaction(db, [&] {
+        if (!claimRowVersion(db, QStringLiteral("QuotationMasterTable"), QStringLiteral("QuotationNo"), no, seen))
+            throw RowVersionConflict(kChanged);
+        db.exec(QStringLiteral("DELETE FROM QuotationDetailTable WHERE QuotationNo = :n"), {{QStringLiteral("n"), no}});
+        db.exec(QStringLiteral("DELETE FROM QuotationMasterTable WHERE QuotationNo = :n"), {{QStringLiteral("n"), no}});
+    });
+}
+
+}  // namespace kelvo

@@ -1,0 +1,1088 @@
+#include "documents/documentform.h"
+
+#include "core/appcontext.h"
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "masterdata/frmeditcustomer.h"
+#include "masterdata/frmedititem.h"
+#include "masterdata/frmedituser.h"
+#include "platform/gridsettings.h"
+#include "platform/linegrid.h"
+#include "platform/lookupbox.h"
+#include "platform/messagebox.h"
+#include "platform/userdefineclass.h"
+#include "report/frmreportselect.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDynamicPropertyChangeEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSqlQuery>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kelvo::documents {
+
+namespace {
+
+template <typename F>
+QHash<QString, F> &dialogs()
+{
+    static QHash<QString, F> h;
+    return h;
+}
+
+QString keyOf(const QString &name) { return name.toLower(); }
+
+bool isNumberKind(FieldKind k) { return k == FieldKind::ReadOnlyNumber || k == FieldKind::CalcNumber; }
+
+// Editors that LockEditors switches (the others are always as their kind says).
+bool locksWithEntry(FieldKind k)
+{
+    switch (k) {
+    case FieldKind::Text:
+    case FieldKind::Date:
+    case FieldKind::Lookup:
+    case FieldKind::Combo:
+    case FieldKind::CalcNumber:
+    case FieldKind::Button:
+    case FieldKind::Check:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+void DocumentForm::installSearchDialog(const QString &formName, SearchDialog dialog)
+{
+    if (dialog)
+        dialogs<SearchDialog>().insert(keyOf(formName), std::move(dialog));
+    else
+        dialogs<SearchDialog>().remove(keyOf(formName));
+}
+
+void DocumentForm::installSettingsDialog(const QString &formName, SettingsDialog dialog)
+{
+    if (dialog)
+        dialogs<SettingsDialog>().insert(keyOf(formName), std::move(dialog));
+    else
+        dialogs<SettingsDialog>().remove(keyOf(formName));
+}
+
+void DocumentForm::installSourcePicker(const QString &formName, SourcePicker picker)
+{
+    if (picker)
+        dialogs<SourcePicker>().insert(keyOf(formName), std::move(picker));
+    else
+        dialogs<SourcePicker>().remove(keyOf(formName));
+}
+
+// ---------------------------------------------------------------- building
+
+DocumentForm::DocumentForm(const DocumentDescription &kind, DocumentFormConfig config, QWidget *parent,
+                           db::Database *db)
+    : QWidget(parent), m_kind(kind), m_config(std::move(config)), m_db(db)
+{
+    setObjectName(m_kind.formName);
+    setWindowTitle(m_kind.caption);
+    buildUi();
+}
+
+DocumentForm::~DocumentForm() = default;
+
+db::Database &DocumentForm::database() const { return m_db ? *m_db : appDb(); }
+
+void DocumentForm::buildUi()
+{
+    auto *top = new QVBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(2);
+
+    BarManager = new QToolBar(this);
+    BarManager->setObjectName(QStringLiteral("BarManager"));
+    BarManager->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    top->addWidget(BarManager);
+    auto add = [this](const QString &name, const QString &caption, void (DocumentForm::*slot)()) {
+        auto *a = BarManager->addAction(m_config.captions.value(name, caption));
+        a->setObjectName(name);
+        connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
+        return a;
+    };
+    AddButton = add(QStringLiteral("AddButton"), QStringLiteral("新增"), &DocumentForm::AddButtonClick);
+    EditButton = add(QStringLiteral("EditButton"), QStringLiteral("修改"), &DocumentForm::EditButtonClick);
+    DeleteButton = add(QStringLiteral("DeleteButton"), QStringLiteral("删除"), &DocumentForm::DeleteButtonClick);
+    BarManager->addSeparator();
+    SaveAndNewButton =
+        add(QStringLiteral("SaveAndNewButton"), QStringLiteral("保存新增"), &DocumentForm::SaveAndNewButtonClick);
+    SaveButton = add(QStringLiteral("SaveButton"), QStringLiteral("保存"), &DocumentForm::SaveButtonClick);
+    CancelButton = add(QStringLiteral("CancelButton"), QStringLiteral("取消"), &DocumentForm::CancelButtonClick);
+    BarManager->addSeparator();
+    PrintButton = add(QStringLiteral("PrintButton"), QStringLiteral("打印"), &DocumentForm::PrintButtonClick);
+    SearchButton = add(QStringLiteral("SearchButton"), QStringLiteral("查询"), &DocumentForm::SearchButtonClick);
+    SelectButton = add(QStringLiteral("SelectButton"), QStringLiteral("选单"), &DocumentForm::SelectButtonClick);
+    BarManager->addSeparator();
+    CheckButton = add(QStringLiteral("CheckButton"), QStringLiteral("审核"), &DocumentForm::CheckButtonClick);
+    CancelCheckButton =
+        add(QStringLiteral("CancelCheckButton"), QStringLiteral("反审"), &DocumentForm::CancelCheckButtonClick);
+    BarManager->addSeparator();
+    FirstButton = add(QStringLiteral("FirstButton"), QStringLiteral("第一条"), &DocumentForm::FirstButtonClick);
+    PrevButton = add(QStringLiteral("PrevButton"), QStringLiteral("上一条"), &DocumentForm::PrevButtonClick);
+    NextButton = add(QStringLiteral("NextButton"), QStringLiteral("下一条"), &DocumentForm::NextButtonClick);
+    LastButton = add(QStringLiteral("LastButton"), QStringLiteral("最后一条"), &DocumentForm::LastButtonClick);
+    BarManager->addSeparator();
+    RelatedMenu = new QMenu(this);
+    RelatedMenu->setObjectName(QStringLiteral("RelatedMenu"));
+    auto related = [this](const QString &name, const QString &caption, const QKeySequence &key,
+                          void (DocumentForm::*slot)()) {
+        auto *a = RelatedMenu->addAction(caption);
+        a->setObjectName(name);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);  // the keys work anywhere in the form
+        connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
+        return a;
+    };
+    NewItemButton = related(QStringLiteral("NewItemButton"), QStringLiteral("新增商品"),
+                            QKeySequence(Qt::CTRL | Qt::Key_S), &DocumentForm::NewItemClick);
+    NewCustomerButton = related(QStringLiteral("NewCustomerButton"), QStringLiteral("新增单位"),
+                                QKeySequence(Qt::CTRL | Qt::Key_W), &DocumentForm::NewCustomerClick);
+    NewUserButton = related(QStringLiteral("NewUserButton"), QStringLiteral("新增员工"),
+                            QKeySequence(Qt::CTRL | Qt::Key_Y), &DocumentForm::NewUserClick);
+    dxBarSubItem2 = new QToolButton(BarManager);
+    dxBarSubItem2->setObjectName(QStringLiteral("dxBarSubItem2"));
+    dxBarSubItem2->setText(QStringLiteral("关联"));
+    dxBarSubItem2->setMenu(RelatedMenu);
+    dxBarSubItem2->setPopupMode(QToolButton::InstantPopup);
+    BarManager->addWidget(dxBarSubItem2);
+    BarManager->addSeparator();
+    SetButton = add(QStringLiteral("SetButton"), QStringLiteral("单据设置"), &DocumentForm::SetButtonClick);
+    BarManager->addSeparator();
+    CloseButton = BarManager->addAction(m_config.captions.value(QStringLiteral("CloseButton"), QStringLiteral("退出")));
+    CloseButton->setObjectName(QStringLiteral("CloseButton"));
+    connect(CloseButton, &QAction::triggered, this, [this] { close(); });
+    if (!m_config.hasSelect)
+        SelectButton->setVisible(false);
+
+    // Title row: title, state, audit status.
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(8, 4, 8, 0);
+    auto *stateCaption = new QLabel(m_config.stateCaption, this);
+    Label12 = new QLabel(this);
+    Label12->setObjectName(QStringLiteral("Label12"));
+    Label12->setMinimumWidth(90);
+    Label15 = new QLabel(m_kind.caption, this);
+    Label15->setObjectName(QStringLiteral("Label15"));
+    QFont tf = Label15->font();
+    tf.setPointSizeF(tf.pointSizeF() * 1.6);
+    tf.setBold(true);
+    Label15->setFont(tf);
+    Label15->setAlignment(Qt::AlignCenter);
+    Label19 = new QLabel(this);
+    Label19->setObjectName(QStringLiteral("Label19"));
+    QFont sf = Label19->font();
+    sf.setBold(true);
+    Label19->setFont(sf);
+    Label19->setStyleSheet(QStringLiteral("color: red;"));
+    Label19->setMinimumWidth(150);
+    titleRow->addWidget(stateCaption);
+    titleRow->addWidget(Label12);
+    titleRow->addStretch(1);
+    titleRow->addWidget(Label15);
+    titleRow->addStretch(1);
+    titleRow->addWidget(Label19);
+    top->addLayout(titleRow);
+
+    top->addWidget(buildPanel(m_config.header, m_config.headerColumns, this));
+
+    // Line grids.
+    TipBar = new QStatusBar(this);
+    TipBar->setObjectName(QStringLiteral("TipBar"));
+    TipBar->setSizeGripEnabled(false);
+    QWidget *gridArea = nullptr;
+    if (m_config.grids.size() > 1) {
+        auto *split = new QSplitter(Qt::Vertical, this);
+        gridArea = split;
+    }
+    for (int i = 0; i < m_config.grids.size(); ++i) {
+        const DocumentGridSpec &g = m_config.grids[i];
+        auto *grid = new ui::LineGrid(gridArea ? gridArea : this);
+        grid->setObjectName(g.name);
+        auto *lines = new DocumentLines(m_kind, g.lines, *this, grid, TipBar, m_db, this);
+        connect(lines, &DocumentLines::totalsChanged, this, [this] { refreshTotals(); });
+        connect(lines, &DocumentLines::linesEmptied, this, [this] { linesEmptied(); });
+        m_grids << grid;
+        m_lines << lines;
+        if (auto *split = qobject_cast<QSplitter *>(gridArea))
+            split->addWidget(grid);
+        else
+            top->addWidget(grid, 1);
+    }
+    if (gridArea)
+        top->addWidget(gridArea, 1);
+    if (m_grids.isEmpty())
+        top->addStretch(1);
+    AGrid = m_grids.value(0);
+    AGrid2 = m_grids.value(1);
+
+    top->addWidget(buildPanel(m_config.bottom, m_config.bottomColumns, this));
+    if (m_grids.isEmpty() && !m_config.tipText.isEmpty())
+        TipBar->addWidget(new QLabel(m_config.tipText, TipBar), 1);
+    top->addWidget(TipBar);
+
+    // Keys of line entry from the header and bottom editors while an entry
+    // is under way (inside a grid its own key handling runs them).
+    auto key = [this](const QKeySequence &seq, void (DocumentLines::*cmd)()) {
+        auto *s = new QShortcut(seq, this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, [this, cmd] {
+            if (!m_entry || m_lines.isEmpty())
+                return;
+            for (int i = 0; i < m_grids.size(); ++i)
+                if (m_grids[i]->hasFocus() || m_grids[i]->isAncestorOf(focusWidget())) {
+                    (m_lines[i]->*cmd)();
+                    return;
+                }
+            (m_lines.first()->*cmd)();
+        });
+    };
+    key(QKeySequence(Qt::Key_F2), &DocumentLines::selectItems);
+    key(QKeySequence(Qt::Key_F3), &DocumentLines::scanBarCode);
+    key(QKeySequence(Qt::CTRL | Qt::Key_D), &DocumentLines::deleteRow);
+    key(QKeySequence(Qt::CTRL | Qt::Key_I), &DocumentLines::addRow);
+}
+
+QWidget *DocumentForm::buildPanel(const QList<FieldSpec> &fields, int columns, QWidget *parent)
+{
+    auto *panel = new QWidget(parent);
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(8, 2, 8, 2);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(3);
+    int row = 0, col = 0;
+    for (const FieldSpec &spec : fields) {
+        const int span = qBound(1, spec.span, columns);
+        if (col + span > columns) {
+            ++row;
+            col = 0;
+        }
+        QWidget *w = makeField(spec, panel);
+        const bool ownCaption = spec.kind == FieldKind::Button || spec.kind == FieldKind::Check;
+        if (!ownCaption && !spec.caption.isEmpty()) {
+            auto *label = new QLabel(spec.caption, panel);
+            label->setBuddy(w);
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            grid->addWidget(label, row, col * 2);
+            m_labels.insert(keyOf(spec.name), label);
+            grid->addWidget(w, row, col * 2 + 1, 1, span * 2 - 1);
+        } else {
+            grid->addWidget(w, row, col * 2, 1, span * 2);
+        }
+        col += span;
+    }
+    for (int c = 0; c < columns; ++c)
+        grid->setColumnStretch(c * 2 + 1, 1);
+    return panel;
+}
+
+QWidget *DocumentForm::makeField(const FieldSpec &spec, QWidget *parent)
+{
+    QWidget *w = nullptr;
+    switch (spec.kind) {
+    case FieldKind::Text:
+    case FieldKind::FixedText:
+    case FieldKind::ReadOnlyNumber:
+    case FieldKind::CalcNumber: {
+        auto *e = new QLineEdit(parent);
+        if (spec.kind == FieldKind::FixedText)
+            e->setEnabled(false);
+        if (isNumberKind(spec.kind)) {
+            e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            e->setReadOnly(spec.kind == FieldKind::ReadOnlyNumber);
+            if (spec.kind == FieldKind::CalcNumber)
+                connect(e, &QLineEdit::editingFinished, this, [this, e, spec] {
+                    const auto v = parseTypedNumber(e->text());
+                    setNumber(spec.name, v.value_or(0));
+                });
+        }
+        w = e;
+        break;
+    }
+    case FieldKind::Date: {
+        auto *d = new QDateEdit(parent);
+        d->setCalendarPopup(true);
+        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        w = d;
+        break;
+    }
+    case FieldKind::Lookup:
+        w = new ui::TLookupBox(parent);
+        break;
+    case FieldKind::Combo: {
+        auto *c = new QComboBox(parent);
+        c->setEditable(false);
+        c->setMinimumContentsLength(8);
+        w = c;
+        break;
+    }
+    case FieldKind::Label:
+        w = new QLabel(parent);
+        break;
+    case FieldKind::Button:
+        w = new QPushButton(spec.caption, parent);
+        w->setFocusPolicy(Qt::NoFocus);
+        break;
+    case FieldKind::Check:
+        w = new QCheckBox(spec.caption, parent);
+        break;
+    }
+    w->setObjectName(spec.name);
+    m_fields.insert(keyOf(spec.name), w);
+    m_specs.insert(keyOf(spec.name), spec);
+    if (!spec.next.isEmpty())
+        w->installEventFilter(this);
+    return w;
+}
+
+// ---------------------------------------------------------------- widgets
+
+QWidget *DocumentForm::field(const QString &name) const { return m_fields.value(keyOf(name)); }
+QLabel *DocumentForm::fieldLabel(const QString &name) const { return m_labels.value(keyOf(name)); }
+ui::TLookupBox *DocumentForm::lookup(const QString &name) const { return qobject_cast<ui::TLookupBox *>(field(name)); }
+QLineEdit *DocumentForm::lineEdit(const QString &name) const { return qobject_cast<QLineEdit *>(field(name)); }
+QDateEdit *DocumentForm::dateEdit(const QString &name) const { return qobject_cast<QDateEdit *>(field(name)); }
+QComboBox *DocumentForm::combo(const QString &name) const { return qobject_cast<QComboBox *>(field(name)); }
+QCheckBox *DocumentForm::checkBox(const QString &name) const { return qobject_cast<QCheckBox *>(field(name)); }
+QPushButton *DocumentForm::button(const QString &name) const { return qobject_cast<QPushButton *>(field(name)); }
+
+int DocumentForm::decimalsOf(NumberFormat f) const
+{
+    switch (f) {
+    case NumberFormat::Quantity:
+        return login().QuantityDecimals;
+    case NumberFormat::Price:
+        return login().PriceDecimals;
+    case NumberFormat::Total:
+        break;
+    }
+    return login().TotalPriceDecimals;
+}
+
+double DocumentForm::number(const QString &name) const
+{
+    QLineEdit *e = lineEdit(name);
+    if (!e)
+        return 0;
+    return parseTypedNumber(e->text()).value_or(0);
+}
+
+void DocumentForm::setNumber(const QString &name, double value)
+{
+    QLineEdit *e = lineEdit(name);
+    if (!e)
+        return;
+    const int dec = decimalsOf(m_specs.value(keyOf(name)).format);
+    e->setText(FormatNumber(RoundTo(value, dec), dec));
+}
+
+QVariant DocumentForm::value(const QSqlRecord &r, const QString &column)
+{
+    const int i = r.indexOf(column);
+    return i < 0 ? QVariant() : r.value(i);
+}
+
+QDate DocumentForm::dateOf(const QVariant &v)
+{
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate();
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    return QDate::fromString(v.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+QSqlRecord DocumentForm::currentRecord() const
+{
+    return m_row >= 0 && m_row < m_list.size() ? m_list[m_row] : QSqlRecord();
+}
+
+QString DocumentForm::currentNumber() const { return value(currentRecord(), m_kind.keyColumn).toString().trimmed(); }
+
+QString DocumentForm::currentStatus() const
+{
+    if (m_kind.statusColumn.isEmpty())
+        return {};
+    return value(currentRecord(), m_kind.statusColumn).toString().trimmed();
+}
+
+// ---------------------------------------------------------------- showing
+
+void DocumentForm::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void DocumentForm::FormShow()
+{
+    db::Database &d = database();
+    m_rights = ReadFormRights(d, login().CurrentUserNo, m_kind.rightsKey.isEmpty() ? m_kind.formName : m_kind.rightsKey);
+    if (m_grids.size() == 2)
+        ui::LoadFormBoundsAndGrids(this, m_grids[0], m_grids[1]);
+    else if (m_grids.size() == 1)
+        ui::LoadFormBoundsAndGrid(this, m_grids[0]);
+    else
+        ui::LoadFormBounds(this);
+    for (int i = 0; i < m_grids.size(); ++i) {
+        m_grids[i]->hideZeroWidthColumns();
+        m_lines[i]->syncHideItems();
+    }
+    applyShowInPrice();
+    BrowseActive = true;
+    readSettings();
+    if (!m_pendingNumber.isEmpty()) {
+        const QString no = std::exchange(m_pendingNumber, QString());
+        openList(QStringLiteral("Select * From %1 Where %2 = :A1").arg(m_kind.masterView, m_kind.keyColumn),
+                 {{QStringLiteral("A1"), no}});
+    } else if (property("Tag").toInt() == 2 && !property("Hint").toString().isEmpty()) {
+        openList(QStringLiteral("Select * From %1 Where %2 = :A1").arg(m_kind.masterView, m_kind.keyColumn),
+                 {{QStringLiteral("A1"), property("Hint").toString()}});
+    } else {
+        openBusinessDate();
+    }
+}
+
+void DocumentForm::readSettings()
+{
+    m_settings = m_kind.settingsView.isEmpty()
+                     ? DocumentSettings()
+                     : DocumentSettings::read(database(), m_kind.settingsView, login().CurrentUserNo);
+}
+
+void DocumentForm::applyShowInPrice()
+{
+    if (!login().ShowInPrice)
+        return;
+    for (DocumentLines *l : m_lines)
+        l->applyShowInPrice();
+    for (const QString &name : m_config.showInPriceHidden) {
+        if (QWidget *w = field(name))
+            w->setVisible(false);
+        if (QLabel *l = fieldLabel(name))
+            l->setVisible(false);
+    }
+}
+
+// ---------------------------------------------------------------- the list
+
+void DocumentForm::openBusinessDate()
+{
+    const QString sql = QStringLiteral("Select * From %1 Where %2 = :A1 Order By %3")
+                            .arg(m_kind.masterView, m_kind.dateColumn, m_kind.keyColumn);
+    openList(sql, {{QStringLiteral("A1"), SqlDate(login().BusinessDate)}});
+}
+
+void DocumentForm::openList(const QString &sql, const db::Params &params)
+{
+    QList<QSqlRecord> rows;
+    QSqlQuery q = database().exec(sql, params);
+    while (q.next())
+        rows << q.record();
+    m_list = std::move(rows);
+    m_row = m_list.isEmpty() ? -1 : 0;
+    DataSource1DataChange();
+}
+
+void DocumentForm::moveTo(int row)
+{
+    if (m_list.isEmpty())
+        return;
+    m_row = qBound(0, row, int(m_list.size()) - 1);
+    DataSource1DataChange();
+}
+
+void DocumentForm::DataSource1DataChange()
+{
+    if (!BrowseActive)
+        return;
+    if (m_list.isEmpty()) {
+        SetCommandState(CommandState::Empty);
+        LockEditors(true);
+        ClearDocument();
+    } else {
+        SetCommandState(CommandState::Browse);
+        LockEditors(true);
+        LoadDocument();
+        applyStatusRule();
+    }
+    setStateLabel();
+}
+
+void DocumentForm::setStateLabel()
+{
+    if (m_entry)
+        Label12->setText(AddMode == 1 ? m_config.addText : m_config.editText);
+    else if (m_list.isEmpty())
+        Label12->setText(QStringLiteral("0/0"));
+    else
+        Label12->setText(QStringLiteral("%1/%2").arg(m_row + 1).arg(m_list.size()));
+}
+
+bool DocumentForm::OpenByNumber(const QString &number)
+{
+    if (!m_shown) {
+        m_pendingNumber = number;
+        return true;
+    }
+    if (m_entry) {
+        // The entry is ended first, so that nothing typed is written over another document.
+        if (!ui::msgQuestion(closeQuestion(), this))
+            return false;
+        CancelButtonClick();
+    }
+    BrowseActive = true;
+    openList(QStringLiteral("Select * From %1 Where %2 = :A1").arg(m_kind.masterView, m_kind.keyColumn),
+             {{QStringLiteral("A1"), number.trimmed()}});
+    return true;
+}
+
+bool DocumentForm::event(QEvent *e)
+{
+    if (e->type() == QEvent::DynamicPropertyChange && !m_settingTag) {
+        const QByteArray name = static_cast<QDynamicPropertyChangeEvent *>(e)->propertyName();
+        if (name == "Hint") {
+            openHinted();
+        } else if (name == "Tag" && property("Tag").toInt() == 1) {
+            // Tag comes before Hint; a Hint that does not change sends no event of its own.
+            QTimer::singleShot(0, this, [this] {
+                if (property("Tag").toInt() == 1)
+                    openHinted();
+            });
+        }
+    }
+    return QWidget::event(e);
+}
+
+void DocumentForm::openHinted()
+{
+    const QString no = property("Hint").toString().trimmed();
+    m_settingTag = true;
+    setProperty("Tag", 0);
+    m_settingTag = false;
+    if (!no.isEmpty())
+        OpenByNumber(no);
+}
+
+// ---------------------------------------------------------------- states
+
+void DocumentForm::SetCommandState(CommandState state)
+{
+    m_state = state;
+    const bool browse = state == CommandState::Browse;
+    const bool empty = state == CommandState::Empty;
+    const bool entry = state == CommandState::Entry;
+    const FormRights &r = m_rights;
+    const bool hasAudit = !m_kind.statusColumn.isEmpty();
+    AddButton->setEnabled((browse || empty) && r.add);
+    EditButton->setEnabled(browse && r.edit);
+    DeleteButton->setEnabled(browse && r.remove);
+    SaveButton->setEnabled(entry);
+    SaveAndNewButton->setEnabled(entry && r.add);
+    CancelButton->setEnabled(entry);
+    CheckButton->setEnabled(browse && hasAudit && r.check);
+    CancelCheckButton->setEnabled(browse && hasAudit && r.uncheck);
+    SearchButton->setEnabled((browse || empty) && dialogs<SearchDialog>().contains(keyOf(m_kind.formName)));
+    for (QAction *a : {FirstButton, PrevButton, NextButton, LastButton})
+        a->setEnabled(browse);
+    SetButton->setEnabled(r.set && dialogs<SettingsDialog>().contains(keyOf(m_kind.formName)));
+    PrintButton->setEnabled(r.print);
+    SelectButton->setEnabled(entry && m_config.hasSelect && r.select &&
+                             dialogs<SourcePicker>().contains(keyOf(m_kind.formName)));
+}
+
+void DocumentForm::applyStatusRule()
+{
+    if (m_state != CommandState::Browse || m_kind.statusColumn.isEmpty())
+        return;
+    const QString status = currentStatus();
+    bool check = true, uncheck = false;
+    if (m_config.closedStatuses.contains(status)) {
+        check = uncheck = false;
+    } else if (m_config.auditedStatuses.contains(status)) {
+        check = false;
+        uncheck = true;
+    }
+    CheckButton->setEnabled(check && m_rights.check);
+    CancelCheckButton->setEnabled(uncheck && m_rights.uncheck);
+}
+
+void DocumentForm::LockEditors(bool lock)
+{
+    m_entry = !lock;
+    for (auto it = m_specs.cbegin(); it != m_specs.cend(); ++it) {
+        if (!locksWithEntry(it->kind))
+            continue;
+        if (QWidget *w = m_fields.value(it.key())) {
+            if (it->kind == FieldKind::CalcNumber)
+                static_cast<QLineEdit *>(w)->setReadOnly(lock);
+            w->setEnabled(!lock);
+        }
+    }
+    for (QWidget *w : std::as_const(m_lockedExtra))
+        w->setEnabled(!lock);
+    for (DocumentLines *l : m_lines)
+        l->setEntry(!lock);
+    if (lock)
+        SelectButton->setEnabled(false);
+    else
+        SelectButton->setEnabled(m_config.hasSelect && m_rights.select &&
+                                 dialogs<SourcePicker>().contains(keyOf(m_kind.formName)));
+}
+
+// ---------------------------------------------------------------- documents
+
+void DocumentForm::ClearDocument()
+{
+    LoadedEditFlag.clear();
+    m_partnerTax = 0;
+    ui::TUserDefineClass filler(m_db);
+    for (auto it = m_specs.cbegin(); it != m_specs.cend(); ++it) {
+        QWidget *w = m_fields.value(it.key());
+        switch (it->kind) {
+        case FieldKind::Text:
+        case FieldKind::FixedText:
+            static_cast<QLineEdit *>(w)->clear();
+            w->setProperty("Hint", QString());
+            break;
+        case FieldKind::Lookup:
+            static_cast<ui::TLookupBox *>(w)->clearRecord();
+            break;
+        case FieldKind::Combo:
+            if (!it->comboTable.isEmpty())
+                filler.FillComboFromTable(it->comboTable, it->comboColumn, static_cast<QComboBox *>(w));
+            else
+                static_cast<QComboBox *>(w)->setCurrentIndex(-1);
+            break;
+        case FieldKind::ReadOnlyNumber:
+        case FieldKind::CalcNumber:
+            setNumber(it->name, 0);
+            break;
+        case FieldKind::Date:
+            static_cast<QDateEdit *>(w)->setDate(login().BusinessDate);
+            break;
+        case FieldKind::Check:
+            static_cast<QCheckBox *>(w)->setChecked(false);
+            break;
+        case FieldKind::Label:
+        case FieldKind::Button:
+            break;
+        }
+    }
+    if (!m_config.workUserField.isEmpty()) {
+        if (QLineEdit *e = lineEdit(m_config.workUserField)) {
+            e->setText(login().CurrentUserName);
+            e->setProperty("Hint", login().CurrentUserNo);
+        }
+    }
+    if (!m_kind.statusColumn.isEmpty())
+        Label19->setText(m_config.statusPrefix + m_config.newStatus);
+    else
+        Label19->clear();
+    const int rows = m_settings.defaultRowCount();
+    for (int i = 0; i < m_grids.size(); ++i) {
+        m_lines[i]->setHeaders();
+        m_grids[i]->setMinimumRows(rows);
+        m_grids[i]->clearRows();
+    }
+    emit documentCleared();
+}
+
+void DocumentForm::LoadDocument()
+{
+    ClearDocument();
+    const QSqlRecord r = currentRecord();
+    if (r.isEmpty())
+        return;
+    for (auto it = m_specs.cbegin(); it != m_specs.cend(); ++it) {
+        if (it->column.isEmpty())
+            continue;
+        QWidget *w = m_fields.value(it.key());
+        const QVariant v = value(r, it->column);
+        switch (it->kind) {
+        case FieldKind::Text:
+        case FieldKind::FixedText:
+            static_cast<QLineEdit *>(w)->setText(v.toString());
+            if (!it->keyColumn.isEmpty())
+                w->setProperty("Hint", value(r, it->keyColumn).toString());
+            break;
+        case FieldKind::Lookup: {
+            const QString no = value(r, it->keyColumn).toString();
+            static_cast<ui::TLookupBox *>(w)->setRecord(no, no.isEmpty() ? QString() : v.toString());
+            break;
+        }
+        case FieldKind::Combo: {
+            auto *c = static_cast<QComboBox *>(w);
+            const QString text = v.toString();
+            int i = c->findText(text);
+            if (i < 0 && !text.isEmpty()) {
+                c->addItem(text);
+                i = c->count() - 1;
+            }
+            c->setCurrentIndex(i);
+            break;
+        }
+        case FieldKind::ReadOnlyNumber:
+        case FieldKind::CalcNumber:
+            setNumber(it->name, v.toDouble());
+            break;
+        case FieldKind::Date:
+            if (const QDate d = dateOf(v); d.isValid())
+                static_cast<QDateEdit *>(w)->setDate(d);
+            break;
+        case FieldKind::Label:
+            static_cast<QLabel *>(w)->setText(v.toString());
+            break;
+        case FieldKind::Check:
+            static_cast<QCheckBox *>(w)->setChecked(v.toBool());
+            break;
+        case FieldKind::Button:
+            break;
+        }
+    }
+    const QVariant version = value(r, QStringLiteral("UserEditFlag"));
+    LoadedEditFlag = version.isNull() ? QString() : ToHexLiteral(version.toLongLong());
+    if (!m_kind.statusColumn.isEmpty())
+        Label19->setText(m_config.statusPrefix + currentStatus());
+    if (!m_kind.partnerColumn.isEmpty()) {
+        const QString partner = value(r, m_kind.partnerColumn).toString().trimmed();
+        if (!partner.isEmpty())
+            m_partnerTax = database()
+                               .scalar(QStringLiteral("Select CustomerTax From CustomerTable Where CustomerNo = :A1"),
+                                       {{QStringLiteral("A1"), partner}})
+                               .toDouble();
+    }
+    const QString no = currentNumber();
+    for (int i = 0; i < m_grids.size(); ++i)
+        loadLines(i, no);
+    emit documentLoaded();
+}
+
+void DocumentForm::loadLines(int index, const QString &number)
+{
+    const DocumentGridSpec &g = m_config.grids[index];
+    ui::LineGrid *grid = m_grids[index];
+    db::Database &d = database();
+    const QString view = d.canonicalTable(g.detailView.isEmpty() ? m_kind.detailView : g.detailView);
+    const QString key = d.canonicalColumn(view, g.keyColumn.isEmpty() ? m_kind.keyColumn : g.keyColumn);
+    QString sql = QStringLiteral("Select * From %1 Where %2 = :A1").arg(view, key);
+    db::Params params{{QStringLiteral("A1"), number}};
+    if (!g.filterColumn.isEmpty()) {
+        sql += QStringLiteral(" And %1 = :A2").arg(d.canonicalColumn(view, g.filterColumn));
+        params << qMakePair(QStringLiteral("A2"), g.filterValue);
+    }
+    if (!g.order.isEmpty())
+        sql += QStringLiteral(" Order By %1").arg(d.canonicalColumn(view, g.order));
+    QSqlQuery q = d.exec(sql, params);
+    // Each grid column's field in the result, looked up once.
+    const QSqlRecord shape = q.record();
+    const int cols = qMin(int(g.columns.size()), grid->columnCount());
+    QList<int> fieldOf(cols, -1);
+    for (int c = 1; c < cols; ++c)
+        if (!g.columns[c].isEmpty())
+            fieldOf[c] = shape.indexOf(g.columns[c]);
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList values(cols);
+        for (int c = 1; c < cols; ++c)
+            if (fieldOf[c] >= 0)
+                values[c] = q.value(fieldOf[c]);
+        rows << values;
+    }
+    grid->ensureRows(int(rows.size()));
+    for (int row = 0; row < rows.size(); ++row) {
+        for (int c = 1; c < cols; ++c) {
+            if (fieldOf[c] < 0)
+                continue;
+            const QVariant &v = rows[row][c];
+            if (v.isNull())
+                grid->setText(row, c, QString());
+            else if (grid->column(c).type == ui::LineColumnType::Number && IsNumericValue(v))
+                grid->setNumber(row, c, v.toDouble());
+            else if (grid->column(c).type == ui::LineColumnType::Number)
+                grid->setNumber(row, c, v.toString().toDouble());
+            else
+                grid->setText(row, c, v.toString());
+        }
+    }
+}
+
+void DocumentForm::refreshTotals()
+{
+    if (m_lines.isEmpty())
+        return;
+    const DocumentTotals t = m_lines.first()->totals();
+    if (!m_config.quantityTotalField.isEmpty())
+        setNumber(m_config.quantityTotalField, t.quantity);
+    if (!m_config.amountTotalField.isEmpty())
+        setNumber(m_config.amountTotalField, t.amount);
+    if (!m_config.taxTotalField.isEmpty())
+        setNumber(m_config.taxTotalField, t.tax);
+    totalsRefreshed();
+}
+
+// ---------------------------------------------------------------- commands
+
+void DocumentForm::AddButtonClick()
+{
+    AddMode = 1;
+    BrowseActive = false;
+    ClearDocument();
+    presetNewDocument();
+    SetCommandState(CommandState::Entry);
+    LockEditors(false);
+    setStateLabel();
+    for (DocumentLines *l : m_lines)
+        if (QAction *a = l->action(QStringLiteral("ImportAction")))
+            a->setEnabled(true);
+    if (QWidget *w = field(m_config.firstFocus))
+        w->setFocus();
+}
+
+void DocumentForm::EditButtonClick()
+{
+    if (m_state != CommandState::Browse)
+        return;
+    const QString refusal = m_config.editRefusals.value(currentStatus());
+    if (!refusal.isEmpty()) {
+        ui::msgWarning(refusal, this);
+        return;
+    }
+    AddMode = 0;
+    BrowseActive = false;
+    LockEditors(false);
+    for (DocumentLines *l : m_lines)
+        if (QAction *a = l->action(QStringLiteral("ImportAction")))
+            a->setEnabled(false);
+    SetCommandState(CommandState::Entry);
+    setStateLabel();
+}
+
+void DocumentForm::CancelButtonClick()
+{
+    if (QWidget *w = field(m_config.cancelFocus))
+        w->setFocus();
+    AddMode = 1;
+    BrowseActive = true;
+    if (m_list.isEmpty()) {
+        LockEditors(true);
+        ClearDocument();
+        SetCommandState(CommandState::Empty);
+        setStateLabel();
+    } else {
+        moveTo(0);
+    }
+}
+
+void DocumentForm::SearchButtonClick()
+{
+    const SearchDialog dialog = dialogs<SearchDialog>().value(keyOf(m_kind.formName));
+    if (!dialog)
+        return;
+    QString sql;
+    db::Params params;
+    if (!dialog(*this, sql, params))
+        return;
+    BrowseActive = true;
+    openList(sql, params);
+}
+
+void DocumentForm::PrintButtonClick()
+{
+    if (!m_rights.print)
+        return;
+    report::TFrmReportSelect dlg(this);
+    dlg.ReportType = m_kind.reportGroup;
+    dlg.EditFlag = 1;
+    dlg.TableName = m_kind.reportView;
+    dlg.AppFieldName = m_kind.keyColumn;
+    QLineEdit *no = lineEdit(m_config.numberField);
+    dlg.AppNo = no ? no->text().trimmed() : currentNumber();
+    dlg.SortField = m_kind.reportSort;
+    dlg.exec();
+}
+
+void DocumentForm::SetButtonClick()
+{
+    const SettingsDialog dialog = dialogs<SettingsDialog>().value(keyOf(m_kind.formName));
+    if (!dialog)
+        return;
+    dialog(*this);
+    readSettings();
+}
+
+void DocumentForm::SelectButtonClick()
+{
+    const SourcePicker picker = dialogs<SourcePicker>().value(keyOf(m_kind.formName));
+    if (!picker || !m_entry)
+        return;
+    if (picker(*this))
+        refreshTotals();
+}
+
+bool DocumentForm::quickAddAllowed(const QString &formName, const QString &refusal)
+{
+    if (ReadFormRights(database(), login().CurrentUserNo, formName).add)
+        return true;
+    ui::msgWarning(refusal, this);
+    return false;
+}
+
+void DocumentForm::NewItemClick()
+{
+    if (!quickAddAllowed(QStringLiteral("FrmItem"), QStringLiteral("您不具备新增商品的权限！")))
+        return;
+    masterdata::TFrmEditItem dlg(this, m_db);
+    dlg.Tag = 1;
+    dlg.ItemTypeNo.clear();
+    dlg.exec();
+}
+
+void DocumentForm::NewCustomerClick()
+{
+    if (!quickAddAllowed(QStringLiteral("FrmCustomer"), QStringLiteral("您不具备新增客户的权限！")))
+        return;
+    masterdata::TFrmEditCustomer dlg(this, m_db);
+    dlg.Tag = 1;
+    dlg.CustomerTypeNo.clear();
+    dlg.exec();
+}
+
+void DocumentForm::NewUserClick()
+{
+    if (!quickAddAllowed(QStringLiteral("FrmUser"), QStringLiteral("您不具备新增员工的权限！")))
+        return;
+    masterdata::TFrmEditUser dlg(this, m_db);
+    dlg.Tag = 1;
+    dlg.UserTypeNo.clear();
+    dlg.exec();
+}
+
+// ---------------------------------------------------------------- closing
+
+bool DocumentForm::FormCloseQuery()
+{
+    if (!m_entry)
+        return true;
+    if (!ui::msgQuestion(closeQuestion(), this))
+        return false;
+    CancelButtonClick();
+    return true;
+}
+
+void DocumentForm::closeEvent(QCloseEvent *e)
+{
+    if (!ui::mayClose(this)) {
+        e->ignore();
+        return;
+    }
+    if (m_grids.size() == 2)
+        ui::SaveFormBoundsAndGrids(this, m_grids[0], m_grids[1]);
+    else if (m_grids.size() == 1)
+        ui::SaveFormBoundsAndGrid(this, m_grids[0]);
+    else
+        ui::SaveFormBounds(this);
+    QWidget::closeEvent(e);
+}
+
+// ---------------------------------------------------------------- keys
+
+void DocumentForm::focusNext(const FieldSpec &spec)
+{
+    for (int i = 0; i < m_grids.size(); ++i) {
+        if (m_grids[i]->objectName().compare(spec.next, Qt::CaseInsensitive) == 0) {
+            m_grids[i]->setFocus();
+            m_grids[i]->moveToCell(0, 1);
+            return;
+        }
+    }
+    QWidget *next = field(spec.next);
+    if (!next)
+        return;
+    next->setFocus();
+    if (spec.selectNextText)
+        if (auto *e = qobject_cast<QLineEdit *>(next))
+            e->selectAll();
+}
+
+bool DocumentForm::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
+            const auto it = m_specs.constFind(keyOf(o->objectName()));
+            if (it != m_specs.cend() && !it->next.isEmpty() && field(it->name) == o) {
+                focusNext(*it);
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+// ---------------------------------------------------------------- line entry host
+
+ui::LineGrid *DocumentForm::lineGrid(int kind)
+{
+    for (int i = 0; i < m_grids.size(); ++i)
+        if (m_config.grids[i].lineKind == kind)
+            return m_grids[i];
+    return AGrid;
+}
+
+QString DocumentForm::partnerNo() const
+{
+    ui::TLookupBox *b = lookup(m_config.partnerField);
+    return b ? b->Hint().trimmed() : QString();
+}
+
+QString DocumentForm::warehouseNo(int kind) const
+{
+    Q_UNUSED(kind);
+    ui::TLookupBox *b = lookup(m_config.warehouseField);
+    return b ? b->Hint().trimmed() : QString();
+}
+
+QDate DocumentForm::documentDate() const
+{
+    QDateEdit *d = dateEdit(m_config.dateField);
+    return d ? d->date() : login().BusinessDate;
+}
+
+double DocumentForm::defaultDiscount() const { return m_settings.defaultDiscount(); }
+
+void DocumentForm::linesChanged(int kind)
+{
+    Q_UNUSED(kind);
+    refreshTotals();
+}
+
+}  // namespace kelvo::documents

@@ -1,0 +1,342 @@
+#pragma once
+// DocumentForm: the one window frame of every business document (purchase
+// receipts, returns and orders, quotations, sales orders, deliveries, stock
+// documents, money documents). A document screen is a DocumentForm given
+// its DocumentDescription (tables, views, columns, report group, settings
+// view) and a DocumentFormConfig (its header and bottom fields, its line
+// grids, its status words), plus the handlers only it has.
+//
+// What the frame does for every kind:
+// - the toolbar 新增 修改 删除 | 保存新增 保存 取消 | 打印 查询 选单 | 审核 反审 |
+//   第一条 上一条 下一条 最后一条 | 关联 | 单据设置 | 退出, enabled by the
+//   command state (CommandState) and masked by the user's rights row of
+//   the kind (ReadFormRights);
+// - the document list: the kind's master view for the business date, one
+//   document (OpenByNumber) or a search result, every value bound; the
+//   position "n/m" in Label12; the display follows the list while no
+//   entry is under way;
+// - the header and bottom fields as a table (FieldSpec): text, date,
+//   lookup box (name shown, number in Hint), fixed-list combo filled from a
+//   dictionary table, read-only and typed numbers, labels, buttons and
+//   check boxes; Enter moves to the field's next editor;
+// - 0, 1 or 2 line grids, each driven by DocumentLines;
+// - LoadDocument / ClearDocument (virtual; the frame fills what the tables
+//   say, a kind adds its own), LockEditors, the row version of the shown
+//   document as "0x…" (LoadedEditFlag);
+// - per-user settings of the kind (DocumentSettings), read again after
+//   单据设置; window place and column widths in the settings file;
+//   ShowInPrice;
+// - 打印 through the report manager with the kind's report group, view,
+//   key and sort; 查询, 单据设置 and 选单 through dialogs installed per form
+//   name (a kind without one keeps the command off);
+// - 关联: quick add of items, partners and employees under the rights of
+//   FrmItem, FrmCustomer and FrmUser;
+// - the close question during an entry, also before another document is
+//   opened by number.
+//
+// Save, save-and-new, delete, audit and cancel-audit are the kind's own
+// (virtual handlers; the frame only enables them).
+//
+// Open by number from other screens: set the properties Tag = 1 and Hint =
+// number (or only Hint on a form just created); the form opens that
+// document when Hint is set, as it does for OpenByNumber(number).
+
+#include "core/docsettings.h"
+#include "core/documentdesc.h"
+#include "core/rights.h"
+#include "db/database.h"
+#include "documents/documentlines.h"
+#include "masterdata/lineentry.h"
+#include "platform/closequery.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+
+namespace kelvo::ui {
+class LineGrid;
+class TLookupBox;
+}  // namespace kelvo::ui
+
+namespace kelvo::documents {
+
+// The three command states. (The purchasing forms number them browse 1,
+// empty 2, entry 3; the delivery forms empty 1, browse 2, entry 3: names
+// keep them apart.)
+enum class CommandState {
+    Browse,  // a document is shown
+    Empty,   // the list is empty
+    Entry,   // 新增 or 修改 under way
+};
+
+enum class FieldKind {
+    Text,            // QLineEdit
+    FixedText,       // QLineEdit, always disabled (number, entry user)
+    Date,            // QDateEdit
+    Lookup,          // ui::TLookupBox: name as text, number in Hint
+    Combo,           // QComboBox, fixed list from a dictionary table
+    ReadOnlyNumber,  // QLineEdit, read-only, formatted
+    CalcNumber,      // QLineEdit taking a typed number
+    Label,           // QLabel
+    Button,          // QPushButton
+    Check,           // QCheckBox
+};
+
+enum class NumberFormat {
+    Total,     // TotalPriceDecimals
+    Quantity,  // QuantityDecimals
+    Price,     // PriceDecimals
+};
+
+struct FieldSpec {
+    QString name;     // component name: "DBEditEh1"
+    QString caption;  // label before the editor; button / check box text
+    FieldKind kind = FieldKind::Text;
+    QString column;     // master-view column shown ("VardonName")
+    QString keyColumn;  // Lookup: column of the number kept in Hint; FixedText: column kept in its Hint
+    QString next;       // Enter: component name of the next editor, or a grid name (cell 1 of line 1)
+    bool selectNextText = false;  // the next editor's text selected
+    QString comboTable, comboColumn;  // Combo: the dictionary it lists
+    NumberFormat format = NumberFormat::Total;
+    int span = 1;  // layout cells (label + editor pairs) the field takes
+};
+
+struct DocumentGridSpec {
+    QString name = QStringLiteral("AGrid");
+    int lineKind = 0;  // masterdata::LineKind the pickers write with
+    DocumentLinesConfig lines;
+    QString detailView;  // empty: the description's detailView
+    QString keyColumn;   // empty: the description's keyColumn
+    QString filterColumn;  // a second condition of this grid's lines (assembly: in / out)
+    QVariant filterValue;
+    QString order = QStringLiteral("Itm");
+    QStringList columns;  // detail-view column per grid column (index 0 unused, empty: none)
+};
+
+struct DocumentFormConfig {
+    QList<FieldSpec> header;
+    QList<FieldSpec> bottom;
+    int headerColumns = 4;  // label + editor pairs per row
+    int bottomColumns = 4;
+    QList<DocumentGridSpec> grids;  // 0, 1 or 2
+
+    // Fields with a role in the frame (component names; empty: none).
+    QString numberField;     // "Edit1": the document number
+    QString dateField;       // "DateTimePicker1": the document date
+    QString partnerField;    // "DBEditEh1"
+    QString warehouseField;  // "DBEditEh3"
+    QString workUserField;   // "edt_StockinWorkUser": the entry user (name, number in Hint)
+    QString firstFocus;      // 新增 puts the focus here
+    QString cancelFocus;     // 取消 puts the focus here first
+    QString quantityTotalField, amountTotalField, taxTotalField;
+    QStringList endDateFields;  // date fields set to the business date by ClearDocument (besides dateField)
+    QStringList showInPriceHidden;  // fields (and their labels) hidden for ShowInPrice 1
+
+    // Words of the kind.
+    QString stateCaption = QStringLiteral("单据状态：");
+    QString addText = QStringLiteral("新增单据");
+    QString editText = QStringLiteral("单据修改");
+    QString statusPrefix = QStringLiteral("审核状态：");
+    QString newStatus = QStringLiteral("未审核");
+    QStringList auditedStatuses{QStringLiteral("已审核")};  // 审核 off, 反审 on
+    QStringList closedStatuses;  // both off ("已终止" of orders)
+    QMap<QString, QString> editRefusals{
+        {QStringLiteral("已审核"), QStringLiteral("当前单据已审核，您无法进行修改作业。")}};
+    QString tipText;
+    bool hasSelect = true;             // the kind has 选单
+    QMap<QString, QString> captions;   // toolbar captions that differ (by object name)
+};
+
+class DocumentForm : public QWidget, public ui::CloseQuery, public masterdata::LineEntryHost {
+    Q_OBJECT
+public:
+    DocumentForm(const DocumentDescription &kind, DocumentFormConfig config, QWidget *parent = nullptr,
+                 db::Database *db = nullptr);
+    ~DocumentForm() override;
+
+    const DocumentDescription &kind() const { return m_kind; }
+    const DocumentFormConfig &config() const { return m_config; }
+    db::Database &database() const;
+
+    // --- dialogs installed per form name (later screens register them) ---
+    // 查询: fills the statement (over the kind's master view, values bound)
+    // and returns true on OK.
+    using SearchDialog = std::function<bool(DocumentForm &form, QString &sql, db::Params &params)>;
+    // 单据设置: shows the settings dialog of the user (the frame reads the
+    // settings again afterwards, whatever the result).
+    using SettingsDialog = std::function<void(DocumentForm &form)>;
+    // 选单: the source-line picker; true when lines were taken over.
+    using SourcePicker = std::function<bool(DocumentForm &form)>;
+    // An empty function takes the kind's dialog away again.
+    static void installSearchDialog(const QString &formName, SearchDialog dialog);
+    static void installSettingsDialog(const QString &formName, SettingsDialog dialog);
+    static void installSourcePicker(const QString &formName, SourcePicker picker);
+
+    // --- state ---
+    CommandState commandState() const { return m_state; }
+    int AddMode = 1;          // 1 new document, 0 the shown one changed
+    bool BrowseActive = true;  // the display follows the list
+    QString LoadedEditFlag;   // row version of the shown document ("0x…")
+    bool inEntry() const { return m_entry; }
+    const FormRights &rights() const { return m_rights; }
+    const DocumentSettings &settings() const { return m_settings; }
+    // The document list.
+    int listCount() const { return int(m_list.size()); }
+    int listPosition() const { return m_row; }  // -1: none
+    QSqlRecord currentRecord() const;
+    QString currentNumber() const;   // the shown document's number
+    QString currentStatus() const;   // its status column ("" without audit)
+
+    // --- widgets by component name ---
+    QToolBar *BarManager = nullptr;
+    QAction *AddButton = nullptr, *EditButton = nullptr, *DeleteButton = nullptr, *SaveAndNewButton = nullptr,
+            *SaveButton = nullptr, *CancelButton = nullptr, *PrintButton = nullptr, *SearchButton = nullptr,
+            *SelectButton = nullptr, *CheckButton = nullptr, *CancelCheckButton = nullptr, *FirstButton = nullptr,
+            *PrevButton = nullptr, *NextButton = nullptr, *LastButton = nullptr, *SetButton = nullptr,
+            *CloseButton = nullptr;
+    QToolButton *dxBarSubItem2 = nullptr;  // 关联
+    QMenu *RelatedMenu = nullptr;
+    QAction *NewItemButton = nullptr, *NewCustomerButton = nullptr, *NewUserButton = nullptr;
+    QLabel *Label15 = nullptr;  // title
+    QLabel *Label12 = nullptr;  // state: "n/m", "0/0", 新增 / 修改 words
+    QLabel *Label19 = nullptr;  // "审核状态：…"
+    QStatusBar *TipBar = nullptr;
+    ui::LineGrid *AGrid = nullptr;   // first grid (nullptr without grids)
+    ui::LineGrid *AGrid2 = nullptr;  // second grid
+
+    QWidget *field(const QString &name) const;
+    QLabel *fieldLabel(const QString &name) const;
+    ui::TLookupBox *lookup(const QString &name) const;
+    QLineEdit *lineEdit(const QString &name) const;
+    QDateEdit *dateEdit(const QString &name) const;
+    QComboBox *combo(const QString &name) const;
+    QCheckBox *checkBox(const QString &name) const;
+    QPushButton *button(const QString &name) const;
+    DocumentLines *lines(int index = 0) const { return index < m_lines.size() ? m_lines[index] : nullptr; }
+    // A number field's value (0 when empty or no number) and setter (formatted).
+    double number(const QString &name) const;
+    void setNumber(const QString &name, double value);
+
+    // --- the frame's methods ---
+    void FormShow();
+    // Shows that document alone; during an entry asks the close question
+    // first (Cancel keeps the entry and returns false).
+    bool OpenByNumber(const QString &number);
+    // Replaces the list by a statement over the kind's master view.
+    void openList(const QString &sql, const db::Params &params = {});
+    void openBusinessDate();
+    void moveTo(int row);
+    void DataSource1DataChange();  // the display refresh
+    virtual void LoadDocument();
+    virtual void ClearDocument();
+    void SetCommandState(CommandState state);
+    virtual void LockEditors(bool lock);
+    void readSettings();
+
+    // --- commands ---
+    void AddButtonClick();
+    void EditButtonClick();
+    void CancelButtonClick();
+    void SearchButtonClick();
+    void PrintButtonClick();
+    void SetButtonClick();
+    void SelectButtonClick();
+    void FirstButtonClick() { moveTo(0); }
+    void PrevButtonClick() { moveTo(m_row - 1); }
+    void NextButtonClick() { moveTo(m_row + 1); }
+    void LastButtonClick() { moveTo(listCount() - 1); }
+    void NewItemClick();
+    void NewCustomerClick();
+    void NewUserClick();
+    // The kind's own (this frame only enables them).
+    virtual void SaveButtonClick() {}
+    virtual void SaveAndNewButtonClick() {}
+    virtual void DeleteButtonClick() {}
+    virtual void CheckButtonClick() {}
+    virtual void CancelCheckButtonClick() {}
+
+    bool FormCloseQuery() override;
+    static QString closeQuestion() { return QStringLiteral("尚有未被保存的资料，确定取消更改吗？"); }
+
+    // --- masterdata::LineEntryHost ---
+    ui::LineGrid *lineGrid(int kind) override;
+    QString partnerNo() const override;
+    QString warehouseNo(int kind) const override;
+    QDate documentDate() const override;
+    double defaultDiscount() const override;
+    double partnerTax() const override { return m_partnerTax; }
+    void setPartnerTax(double rate) { m_partnerTax = rate; }
+    void linesChanged(int kind) override;
+
+signals:
+    void documentLoaded();
+    void documentCleared();
+
+protected:
+    // Kind hooks.
+    virtual void presetNewDocument() {}    // 新增 after ClearDocument: the settings' presets
+    virtual void totalsRefreshed() {}      // after the totals were written
+    virtual void linesEmptied() {}         // the only line was emptied
+    // Fields that follow LockEditors besides the editors of the tables (buttons of the kind).
+    QList<QWidget *> m_lockedExtra;
+
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    bool event(QEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+    static QVariant value(const QSqlRecord &r, const QString &column);
+    static QDate dateOf(const QVariant &v);
+    int decimalsOf(NumberFormat f) const;
+    void refreshTotals();
+
+private:
+    void buildUi();
+    QWidget *buildPanel(const QList<FieldSpec> &fields, int columns, QWidget *parent);
+    QWidget *makeField(const FieldSpec &spec, QWidget *parent);
+    void applyShowInPrice();
+    void applyStatusRule();
+    void setStateLabel();
+    void focusNext(const FieldSpec &spec);
+    void loadLines(int index, const QString &number);
+    void openHinted();
+    bool quickAddAllowed(const QString &formName, const QString &refusal);
+
+    const DocumentDescription &m_kind;
+    DocumentFormConfig m_config;
+    db::Database *m_db = nullptr;
+    FormRights m_rights;
+    DocumentSettings m_settings;
+    CommandState m_state = CommandState::Empty;
+    bool m_entry = false;
+    bool m_shown = false;
+    bool m_settingTag = false;
+    double m_partnerTax = 0;
+    QString m_pendingNumber;
+    QList<QSqlRecord> m_list;
+    int m_row = -1;
+    QHash<QString, QWidget *> m_fields;     // by lower-case name
+    QHash<QString, QLabel *> m_labels;
+    QHash<QString, FieldSpec> m_specs;       // by lower-case name
+    QList<ui::LineGrid *> m_grids;
+    QList<DocumentLines *> m_lines;
+};
+
+}  // namespace kelvo::documents

@@ -1,0 +1,794 @@
+#include "documents/documentlines.h"
+
+#include "core/appcontext.h"
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "db/database.h"
+#include "db/dialect.h"
+#include "db/procedures.h"
+#include "masterdata/frmiteminout.h"
+#include "masterdata/frmpricehostory.h"
+#include "masterdata/frmscanbarcode.h"
+#include "masterdata/frmselectitem2.h"
+#include "masterdata/lineentry.h"
+#include "masterdata/selectpickers.h"
+#include "platform/messagebox.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <algorithm>
+
+namespace kelvo::documents {
+
+using ui::LineColumn;
+using ui::LineColumnType;
+using ui::LineGrid;
+
+namespace {
+
+enum Col {
+    ColItemNo = 1, ColItemName, ColItemSpec, ColItemColor, ColItemLogo, ColItemMaterial, ColItemDefine1,
+    ColItemDefine2, ColUnit, ColQuantity, ColUnitPrice, ColDiscount, ColRate, ColTax, ColAmount
+};
+
+QString askFile(QWidget *parent, bool save)
+{
+    if (save)
+        return QFileDialog::getSaveFileName(parent, QString(), QString(),
+                                            QStringLiteral("CSV 文件(带逗号分隔的文本文件) (*.csv)"));
+    return QFileDialog::getOpenFileName(parent, QString(), QString(),
+                                        QStringLiteral("CSV文件(带逗号分隔的文本文件) (*.csv)"));
+}
+
+DocumentLines::FileAsker &fileAsker()
+{
+    static DocumentLines::FileAsker a = askFile;
+    return a;
+}
+
+// A number as the status line shows it: no trailing zeros.
+QString plainNumber(double v) { return QString::number(v, 'g', 15); }
+
+QString fixed(double v, int decimals) { return QString::number(RoundTo(v, decimals), 'f', std::max(0, decimals)); }
+
+// The rows of ItemTable a typed text finds, as findTypedItems finds them.
+QSqlQuery typedItemRows(db::Database &db, const QString &t, bool likeSearch)
+{
+    if (likeSearch)
+        return db.exec(QStringLiteral("Select * From ItemTable where (EnabledFlag = '正常') and (ItemNo Like :A1") +
+                           db::dialect::likeEscape() + QStringLiteral(" or ItemBarCode Like :A1") +
+                           db::dialect::likeEscape() + QStringLiteral(" Or ItemQuick Like :A1") +
+                           db::dialect::likeEscape() + QStringLiteral(") Order by ItemNo"),
+                       {{QStringLiteral("A1"), db::dialect::likeContains(t)}});
+    return db.exec(QStringLiteral("Select * From ItemTable where (EnabledFlag = '正常') and "
+                                  "(ItemNo = :A1 or ItemBarCode = :A1 Or ItemQuick = :A1) Order by ItemNo"),
+                   {{QStringLiteral("A1"), t}});
+}
+
+}  // namespace
+
+void DocumentLines::setFileAsker(FileAsker asker) { fileAsker() = asker ? std::move(asker) : FileAsker(askFile); }
+
+QString DocumentLines::defaultHint()
+{
+    return QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位或按F2键可调出商品明细选择窗口、Ctrl+D "
+                          "删除明细、Ctrl+I 新增明细】");
+}
+
+DocumentLines::DocumentLines(const DocumentDescription &kind, DocumentLinesConfig config,
+                             masterdata::LineEntryHost &host, ui::LineGrid *grid, QStatusBar *tipBar, db::Database *db,
+                             QObject *parent)
+    : QObject(parent), m_kind(kind), m_config(std::move(config)), m_host(host), m_grid(grid), m_tip(tipBar),
+      m_db(db ? db : &appDb()), m_gridAlive(grid)
+{
+    if (m_config.quantityTitle.isEmpty())
+        m_config.quantityTitle = QStringLiteral("数量");
+    if (m_tip) {
+        m_tipLabel = m_tip->findChild<QLabel *>(QStringLiteral("TipLabel"));
+        if (!m_tipLabel) {
+            m_tipLabel = new QLabel(m_tip);
+            m_tipLabel->setObjectName(QStringLiteral("TipLabel"));
+            m_tip->addWidget(m_tipLabel, 1);
+        }
+    }
+    buildColumns();
+    buildPopup();
+    setTip(m_config.fixedHint.isEmpty() ? defaultHint() : m_config.fixedHint);
+
+    m_grid->setCellLock([this](int row, int col) { return mayEdit(row, col); });
+    // A lookup that fails says why and leaves the cell as it was.
+    auto guarded = [this](auto check) {
+        return [this, check](int row, int, const QString &typed, const QString &before) {
+            try {
+                return check(row, typed, before);
+            } catch (const db::DbError &e) {
+                ui::msgFailure(e, parentWidget());
+                return LineGrid::EditResult::Revert;
+            }
+        };
+    };
+    m_grid->setCellCheck(ColItemNo, guarded([this](int row, const QString &typed, const QString &) {
+        return itemEntry(row, typed);
+    }));
+    m_grid->setCellCheck(ColQuantity, guarded([this](int row, const QString &typed, const QString &before) {
+        return quantityEntry(row, typed, before);
+    }));
+    m_grid->setCellCheck(ColUnit, guarded([this](int row, const QString &typed, const QString &before) {
+        return unitChange(row, typed, before);
+    }));
+    for (int c : {ColUnitPrice, ColDiscount, ColRate})
+        m_grid->setCellCheck(c, [this](int, int, const QString &typed, const QString &) { return numberEntry(typed); });
+    m_grid->setChoiceList(ColUnit, [this](int row) {
+        try {
+            return unitsOf(row);
+        } catch (const db::DbError &) {
+            return QStringList();  // no list to choose from
+        }
+    });
+    connect(m_grid, &LineGrid::cellLeft, this, &DocumentLines::cellLeft);
+    connect(m_grid, &LineGrid::cellSelected, this, &DocumentLines::showReminder);
+    connect(m_grid, &LineGrid::cellDoubleClicked, this, [this](int, int col) {
+        if (m_entry && col >= ColItemNo && col <= ColItemDefine2)
+            selectItems();
+    });
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { m_popup->popup(m_grid->viewport()->mapToGlobal(pos)); });
+    m_grid->installEventFilter(this);
+    setEntry(false);
+}
+
+DocumentLines::~DocumentLines()
+{
+    if (!m_gridAlive)
+        return;
+    m_grid->removeEventFilter(this);
+    m_grid->setCellLock({});
+    for (int c : {int(ColItemNo), int(ColQuantity), int(ColUnit), int(ColUnitPrice), int(ColDiscount), int(ColRate)})
+        m_grid->setCellCheck(c, {});
+    m_grid->setChoiceList(ColUnit, {});
+}
+
+QWidget *DocumentLines::parentWidget() const { return m_grid ? m_grid->window() : nullptr; }
+
+void DocumentLines::buildColumns()
+{
+    const LoginState &l = login();
+    const auto T = LineColumnType::Text;
+    const auto N = LineColumnType::Number;
+    QList<LineColumn> cols = {
+        {QStringLiteral("ItemNo"), QString(), LineColumnType::Item, 0, true, 100},
+        {QStringLiteral("ItemName"), QString(), T, 0, false, 120},
+        {QStringLiteral("ItemSpec"), QString(), T, 0, false, 80},
+        {QStringLiteral("ItemColor"), QString(), T, 0, false, 60},
+        {QStringLiteral("ItemLogo"), QString(), T, 0, false, 60},
+        {QStringLiteral("ItemMaterial"), QString(), T, 0, false, 60},
+        {QStringLiteral("ItemDefine1"), QString(), T, 0, false, 60},
+        {QStringLiteral("ItemDefine2"), QString(), T, 0, false, 60},
+        {QStringLiteral("ItemUnit"), QString(), LineColumnType::Choice, 0, true, 50},
+        {QStringLiteral("ItemQuantity"), QString(), N, l.QuantityDecimals, true, 70},
+        {QStringLiteral("ItemUnitPrice"), QString(), N, l.UnitPriceDecimals, true, 70},
+        {QStringLiteral("Discount"), QString(), N, 2, true, 50},
+        {QStringLiteral("Rate"), QString(), N, 2, true, 50},
+        {QStringLiteral("TaxPrice"), QString(), N, l.PriceDecimals, false, 70},
+        {QStringLiteral("ItemPrice"), QString(), N, l.PriceDecimals, false, 80},
+    };
+    for (int c = 1; c <= ColAmount; ++c)
+        cols[c - 1].editable = m_config.entryColumns.contains(c);
+    for (int i = 0; i < m_config.extraColumns.size(); ++i) {
+        LineColumn x = m_config.extraColumns.at(i);
+        const int c = ColAmount + 1 + i;
+        x.editable = x.editable || m_config.entryColumns.contains(c);
+        cols << x;
+    }
+    m_grid->setColumns(cols);
+    m_grid->setColumnWidth(0, 30);
+    setHeaders();
+}
+
+void DocumentLines::setHeaders()
+{
+    const LoginState &l = login();
+    const QStringList titles = {QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("商品规格"),
+                                QStringLiteral("商品色泽"), QStringLiteral("商品品牌"), QStringLiteral("商品材质"),
+                                l.ItemDefine1Caption,       l.ItemDefine2Caption,       QStringLiteral("单位"),
+                                m_config.quantityTitle,     QStringLiteral("单价"),     QStringLiteral("折扣%"),
+                                QStringLiteral("税率%"),    QStringLiteral("税额"),     m_config.amountTitle};
+    for (int c = 1; c <= ColAmount; ++c)
+        m_grid->setColumnTitle(c, titles.at(c - 1));
+    for (int i = 0; i < m_config.extraColumns.size(); ++i)
+        m_grid->setColumnTitle(ColAmount + 1 + i, m_config.extraColumns.at(i).title);
+    // The display formats follow the login's decimals.
+    m_grid->setColumnDecimals(ColQuantity, l.QuantityDecimals);
+    m_grid->setColumnDecimals(ColUnitPrice, l.UnitPriceDecimals);
+    m_grid->setColumnDecimals(ColDiscount, 2);
+    m_grid->setColumnDecimals(ColRate, 2);
+    m_grid->setColumnDecimals(ColTax, l.PriceDecimals);
+    m_grid->setColumnDecimals(ColAmount, l.PriceDecimals);
+    // Hide items carry the column titles.
+    for (const auto &item : m_config.hideItems)
+        if (QAction *a = hideItem(item.first)) {
+            QString caption = m_config.hideCaptions.value(item.first);
+            if (caption.isEmpty()) {
+                switch (item.first) {
+                case ColItemDefine1: caption = QStringLiteral("商品自定义一"); break;
+                case ColItemDefine2: caption = QStringLiteral("商品自定义二"); break;
+                case ColDiscount: caption = QStringLiteral("折扣"); break;
+                case ColRate: caption = QStringLiteral("税率"); break;
+                default: caption = m_grid->column(item.first).title; break;
+                }
+            }
+            a->setText(QStringLiteral("隐藏【") + caption + QStringLiteral("】"));
+        }
+}
+
+void DocumentLines::buildPopup()
+{
+    m_popup = new QMenu(m_grid);
+    m_popup->setObjectName(QStringLiteral("PopupMenu1"));
+    m_hideMenu = m_popup->addMenu(QStringLiteral("表格设置"));
+    m_hideMenu->setObjectName(QStringLiteral("N9"));
+    for (const auto &item : m_config.hideItems) {
+        const int col = item.first;
+        auto *a = m_hideMenu->addAction(QString());
+        a->setObjectName(QStringLiteral("V") + QString::number(col));
+        a->setCheckable(true);
+        a->setData(col);
+        a->setProperty("Tag", item.second ? 1 : 0);
+        connect(a, &QAction::triggered, this, [this, col](bool checked) { hideColumn(col, checked); });
+    }
+    m_popup->addSeparator();
+    auto add = [this](const char *name, const QString &caption, const QKeySequence &key, void (DocumentLines::*slot)()) {
+        auto *a = m_popup->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            a->setShortcutVisibleInContextMenu(true);
+            // The grid's key filter runs the command; the item only shows the key.
+            a->setShortcutContext(Qt::WidgetShortcut);
+        }
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    add("AddRowAction", QStringLiteral("新增一行"), QKeySequence(Qt::CTRL | Qt::Key_A), &DocumentLines::addRow);
+    add("InsertRowAction", QStringLiteral("插入一行"), QKeySequence(Qt::CTRL | Qt::Key_I), &DocumentLines::insertRow);
+    add("DeleteRowAction", QStringLiteral("删除一行"), QKeySequence(Qt::CTRL | Qt::Key_D), &DocumentLines::deleteRow);
+    m_popup->addSeparator();
+    add("SelectItemAction", QStringLiteral("选择明细"), QKeySequence(Qt::Key_F2), &DocumentLines::selectItems);
+    QAction *scan = add("ScanBarCodeAction", QStringLiteral("扫描条码"), QKeySequence(Qt::Key_F3),
+                        &DocumentLines::scanBarCode);
+    scan->setVisible(!m_kind.scanKind.isEmpty());
+    m_popup->addSeparator();
+    add("ImportAction", QStringLiteral("导入明细"), QKeySequence(), &DocumentLines::importLines);
+    add("ExportAction", QStringLiteral("导出明细"), QKeySequence(), &DocumentLines::exportLines);
+    m_popup->addSeparator();
+    add("PriceHistoryAction", QStringLiteral("历史价格"), QKeySequence(), &DocumentLines::showPriceHistory);
+    setHeaders();
+}
+
+QAction *DocumentLines::action(const QString &objectName) const
+{
+    for (QAction *a : m_popup->actions())
+        if (a->objectName() == objectName)
+            return a;
+    for (QAction *a : m_hideMenu->actions())
+        if (a->objectName() == objectName)
+            return a;
+    if (objectName == QLatin1String("N9"))
+        return m_hideMenu->menuAction();
+    return nullptr;
+}
+
+QAction *DocumentLines::hideItem(int col) const
+{
+    return m_hideMenu ? action(QStringLiteral("V") + QString::number(col)) : nullptr;
+}
+
+// ---------------------------------------------------------------- state
+
+void DocumentLines::setEntry(bool entry)
+{
+    m_entry = entry;  // leaving entry drops an open cell edit (setEditMode)
+    m_shownReadOnly.clear();
+    m_grid->setEditMode(entry);
+    for (int c = 1; c < m_grid->columnCount(); ++c)
+        m_grid->setColumnEditable(c, entry);
+    for (const char *name : {"AddRowAction", "InsertRowAction", "DeleteRowAction", "SelectItemAction",
+                             "ScanBarCodeAction", "ImportAction"})
+        action(QLatin1String(name))->setEnabled(entry);
+}
+
+bool DocumentLines::inEntry() const { return m_entry; }
+
+void DocumentLines::syncHideItems()
+{
+    m_grid->hideZeroWidthColumns();
+    for (const auto &item : m_config.hideItems)
+        if (QAction *a = hideItem(item.first))
+            a->setChecked(!m_grid->isColumnShown(item.first));
+}
+
+void DocumentLines::applyShowInPrice()
+{
+    if (!login().ShowInPrice || !m_config.showInPriceHidesPrices)
+        return;
+    for (int c : {ColUnitPrice, ColTax, ColAmount}) {
+        m_grid->setColumnShown(c, false);
+        m_grid->setColumnWidth(c, 0);
+        if (QAction *a = hideItem(c))
+            a->setChecked(true);
+    }
+}
+
+void DocumentLines::hideColumn(int col, bool hide)
+{
+    QAction *a = hideItem(col);
+    if (!a)
+        return;
+    const bool keptHidden = login().ShowInPrice && m_config.showInPriceHidesPrices &&
+                            (col == ColUnitPrice || col == ColTax || col == ColAmount);
+    if (keptHidden) {
+        a->setChecked(true);
+        return;
+    }
+    a->setChecked(hide);
+    m_grid->hideColumnByUser(col, hide, m_kind.formName,
+                             m_config.widthKeyPrefix.isEmpty() ? QStringLiteral("Col") : m_config.widthKeyPrefix);
+    if (!hide) {
+        // Shown again: editable during entry only when its item carries Tag 1.
+        const bool tag1 = a->property("Tag").toInt() == 1;
+        if (m_entry && !tag1)
+            m_shownReadOnly.insert(col);
+        else
+            m_shownReadOnly.remove(col);
+        m_grid->setColumnEditable(col, m_entry && tag1);
+    }
+}
+
+bool DocumentLines::mayEdit(int row, int col) const
+{
+    if (m_shownReadOnly.contains(col))
+        return false;
+    if (isStatementLinked(row) && m_config.statementLockedColumns.contains(col))
+        return false;
+    if (isSourceLinked(row) && m_config.sourceLockedColumns.contains(col))
+        return false;
+    if (m_config.cellLock && !m_config.cellLock(*m_grid, row, col))
+        return false;
+    return true;
+}
+
+bool DocumentLines::isSourceLinked(int row) const
+{
+    return m_config.sourceLinkColumn > 0 && !m_grid->text(row, m_config.sourceLinkColumn).trimmed().isEmpty();
+}
+
+bool DocumentLines::isStatementLinked(int row) const
+{
+    return m_config.statementLinkColumn > 0 && !m_grid->text(row, m_config.statementLinkColumn).trimmed().isEmpty();
+}
+
+bool DocumentLines::itemInOtherRow(const QString &itemNo, int row) const
+{
+    const QString no = itemNo.trimmed();
+    if (no.isEmpty())
+        return false;
+    for (int r = 0; r < m_grid->rowCount(); ++r)
+        if (r != row && m_grid->text(r, ColItemNo).trimmed().compare(no, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- amounts
+
+void DocumentLines::recalcRow(int row)
+{
+    if (row < 0 || row >= m_grid->rowCount() || m_grid->text(row, ColItemNo).trimmed().isEmpty())
+        return;
+    masterdata::recalcLine(m_host, kindNo(), row);
+}
+
+void DocumentLines::recalcAll()
+{
+    for (int r = 0; r < m_grid->rowCount(); ++r)
+        recalcRow(r);
+}
+
+DocumentTotals DocumentLines::totals() const
+{
+    const LoginState &l = login();
+    DocumentTotals t;
+    for (int r = 0; r < m_grid->rowCount(); ++r) {
+        t.quantity += m_grid->number(r, ColQuantity).value_or(0);
+        t.amount += m_grid->number(r, ColAmount).value_or(0);
+        t.tax += m_grid->number(r, ColTax).value_or(0);
+    }
+    t.quantity = RoundTo(t.quantity, l.QuantityDecimals);
+    t.amount = RoundTo(t.amount, l.TotalPriceDecimals);
+    t.tax = RoundTo(t.tax, l.TotalPriceDecimals);
+    return t;
+}
+
+void DocumentLines::cellLeft(int row, int col, int newRow, int)
+{
+    if (!m_entry || row < 0 || row >= m_grid->rowCount() || m_grid->text(row, ColItemNo).trimmed().isEmpty())
+        return;
+    if ((col >= ColUnit && col <= ColRate) || newRow != row) {
+        recalcRow(row);
+        emit totalsChanged();
+    } else if (m_config.totalsOnLeave.contains(col)) {
+        emit totalsChanged();
+    }
+}
+
+// ---------------------------------------------------------------- entry
+
+LineGrid::EditResult DocumentLines::numberEntry(const QString &typed)
+{
+    if (parseTypedNumber(typed))
+        return LineGrid::EditResult::Accept;
+    ui::msgWarning(QStringLiteral("请输入正确的数字！"), parentWidget());
+    return LineGrid::EditResult::Revert;
+}
+
+LineGrid::EditResult DocumentLines::itemEntry(int row, const QString &typed)
+{
+    auto &db = *m_db;
+    const QString t = typed.trimmed();
+    if (t.isEmpty()) {
+        // The item taken off the line: the line is empty again.
+        m_grid->clearRow(row);
+        emit totalsChanged();
+        return LineGrid::EditResult::Accept;
+    }
+    const LoginState &l = login();
+    QStringList found = masterdata::findTypedItems(db, t, l.ItemSearch);
+    if (found.size() > 1) {
+        // A code that is one item's number and another's bar code is the
+        // number; then a single bar code; only then the match list.
+        const auto exact = std::find_if(found.cbegin(), found.cend(),
+                                        [&t](const QString &no) { return no.trimmed() == t; });
+        if (exact != found.cend()) {
+            found = QStringList{*exact};
+        } else {
+            QSqlQuery q = db.exec(QStringLiteral("Select ItemNo From ItemTable where (EnabledFlag = '正常') and "
+                                                 "(ItemBarCode = :A1 or ItemBarCode1 = :A1) Order by ItemNo"),
+                                  {{QStringLiteral("A1"), t}});
+            QStringList byCode;
+            while (q.next())
+                byCode << q.value(0).toString();
+            if (byCode.size() == 1)
+                found = byCode;
+        }
+    }
+    QString itemNo;
+    if (found.isEmpty()) {
+        ui::msgWarning(m_config.itemNotFoundMessage, parentWidget());
+        return m_config.itemNotFoundEmpties ? LineGrid::EditResult::Clear : LineGrid::EditResult::Refuse;
+    }
+    if (found.size() > 1) {
+        masterdata::TFrmSelectItem_4 dlg(parentWidget());
+        QSqlQuery q = typedItemRows(db, t, l.ItemSearch);
+        dlg.setSourceQuery(q);
+        if (dlg.exec() != QDialog::Accepted || dlg.CurrentRow < 0)
+            return LineGrid::EditResult::Clear;
+        itemNo = dlg.value(QStringLiteral("ItemNo")).toString();
+    } else {
+        itemNo = found.first();
+    }
+    if (l.ExistItem && itemInOtherRow(itemNo, row)) {
+        ui::msgWarning(m_config.itemDuplicateMessage, parentWidget());
+        return LineGrid::EditResult::Clear;
+    }
+    QSqlQuery q = db.exec(QStringLiteral("Select * From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), itemNo}});
+    if (!q.next()) {
+        ui::msgWarning(m_config.itemNotFoundMessage, parentWidget());
+        return m_config.itemNotFoundEmpties ? LineGrid::EditResult::Clear : LineGrid::EditResult::Refuse;
+    }
+    const masterdata::ItemLineSource item = masterdata::ItemLineSource::fromRecord(q.record());
+    masterdata::LineFill fill;
+    fill.quantity = 1;
+    fill.keepNonZeroDiscount = true;
+    masterdata::fillItemLine(db, m_host, kindNo(), row, item, fill);
+    if (m_config.afterItemEntry)
+        m_config.afterItemEntry(*m_grid, row);
+    if (row == m_grid->rowCount() - 1)
+        m_grid->appendRow();
+    emit totalsChanged();
+    return LineGrid::EditResult::Accept;
+}
+
+LineGrid::EditResult DocumentLines::quantityEntry(int row, const QString &typed, const QString &)
+{
+    const auto q = parseTypedNumber(typed);
+    if (!q) {
+        ui::msgWarning(QStringLiteral("请输入正确的数字！"), parentWidget());
+        return LineGrid::EditResult::Revert;
+    }
+    const QString item = m_grid->text(row, ColItemNo).trimmed();
+    const QString unit = m_grid->text(row, ColUnit).trimmed();
+    if (item.isEmpty())
+        return LineGrid::EditResult::Accept;
+    if (m_config.afterQuantityEntry)
+        m_config.afterQuantityEntry(*m_grid, row, *q);
+    if (!m_config.repricePolicyOnQuantity)
+        return LineGrid::EditResult::Accept;
+    const LoginState &l = login();
+    if (m_kind.priceFamily == PriceFamily::Purchase && l.StockinUnitPrice && !isSourceLinked(row)) {
+        const auto price = db::proc::GetPrice_1(*m_db, m_host.partnerNo(), item, unit, m_host.documentDate(), *q, false);
+        m_grid->setNumber(row, ColUnitPrice, price.value_or(0));
+    } else if (m_kind.priceFamily == PriceFamily::Sales && l.SalesUnitPrice) {
+        m_grid->setNumber(row, ColUnitPrice,
+                          GetSalesUnitPrice(*m_db, m_host.partnerNo(), item, unit, *q, m_host.documentDate()));
+    }
+    return LineGrid::EditResult::Accept;
+}
+
+QStringList DocumentLines::unitsOf(int row) const
+{
+    const QString item = m_grid->text(row, ColItemNo).trimmed();
+    if (item.isEmpty())
+        return {};
+    QSqlQuery q = m_db->exec(QStringLiteral("Select ItemUnit,ItemUnit1,ItemUnitRelation,ItemStockinUnit From ItemTable "
+                                            "Where ItemNo = :A1"),
+                             {{QStringLiteral("A1"), item}});
+    if (!q.next())
+        return {};
+    QStringList units{q.value(0).toString()};
+    const QString second = q.value(1).toString();
+    if (!second.isEmpty() && second != units.first())
+        units << second;
+    return units;
+}
+
+LineGrid::EditResult DocumentLines::unitChange(int row, const QString &chosen, const QString &before)
+{
+    if (chosen == before)
+        return LineGrid::EditResult::Accept;
+    QSqlQuery q = m_db->exec(QStringLiteral("Select ItemUnit,ItemUnit1,ItemUnitRelation From ItemTable Where ItemNo = :A1"),
+                             {{QStringLiteral("A1"), m_grid->text(row, ColItemNo).trimmed()}});
+    const bool found = q.next();
+    const double relation = found ? q.value(2).toDouble() : 0;
+    if (!found || relation <= 0) {
+        ui::msgWarning(m_config.unitErrorMessage, parentWidget());
+        return LineGrid::EditResult::Revert;
+    }
+    const auto price = m_grid->number(row, ColUnitPrice);
+    if (price && !before.trimmed().isEmpty()) {
+        const bool toMain = chosen == q.value(0).toString();
+        m_grid->setNumber(row, ColUnitPrice, toMain ? *price / relation : *price * relation);
+    }
+    return LineGrid::EditResult::Accept;
+}
+
+// ---------------------------------------------------------------- reminders
+
+void DocumentLines::setTip(const QString &text)
+{
+    m_tipText = text;
+    if (m_tipLabel)
+        m_tipLabel->setText(text);
+}
+
+QString DocumentLines::tipText() const { return m_tipText; }
+
+void DocumentLines::showReminder(int row, int col)
+{
+    setTip(m_config.fixedHint.isEmpty() ? defaultHint() : m_config.fixedHint);
+    const QString item = m_grid->text(row, ColItemNo).trimmed();
+    const QString unit = m_grid->text(row, ColUnit).trimmed();
+    if (item.isEmpty())
+        return;
+    const LoginState &l = login();
+    auto &db = *m_db;
+    try {
+        if (col == ColUnit) {
+            QSqlQuery q = db.exec(QStringLiteral("Select ItemUnit,ItemUnit1,ItemUnitRelation From ItemTable Where ItemNo = :A1"),
+                                  {{QStringLiteral("A1"), item}});
+            if (q.next())
+                setTip(QStringLiteral("主副单位之间的换算关系为【") + plainNumber(q.value(2).toDouble()) +
+                       q.value(0).toString() + QStringLiteral("=1") + q.value(1).toString() + QStringLiteral("】"));
+        } else if (col == ColQuantity && !unit.isEmpty()) {
+            QSqlQuery q = db.exec(QStringLiteral("Select * From StocksView Where ItemNo = :A1 Order by WarehouseNo"),
+                                  {{QStringLiteral("A1"), item}});
+            QString text;
+            bool any = false;
+            while (q.next()) {
+                any = true;
+                const bool main = q.value(QStringLiteral("ItemUnit")).toString() == unit;
+                const double qty = main ? q.value(QStringLiteral("StocksQuantity")).toDouble()
+                                        : q.value(QStringLiteral("StocksQuantity1")).toDouble();
+                text += q.value(QStringLiteral("WarehouseNo")).toString() + QStringLiteral("库=") +
+                        fixed(qty, l.QuantityDecimals) + unit + (main ? QStringLiteral("；") : QStringLiteral(";"));
+            }
+            setTip(any ? QStringLiteral("当前库存数量为【") + text + QStringLiteral("】")
+                       : QStringLiteral("当前库存数量为【0】"));
+        } else if (col == ColUnitPrice && !unit.isEmpty() && !l.ShowAppPrice) {
+            QString text;
+            if (const auto p = db::proc::GetNearPrice(db, item, unit)) {
+                const int dec = l.UnitPriceDecimals;
+                text = QStringLiteral("最近进价=") + fixed(p->InPrice, dec) + QStringLiteral(";") +
+                       QStringLiteral("最近售价=") + fixed(p->OutPrice, dec) + QStringLiteral(";") +
+                       QStringLiteral("平均单价=") + fixed(p->AreaPrice, dec) + QStringLiteral(";");
+            }
+            setTip(QStringLiteral("当前商品价格信息为【") + text + QStringLiteral("】"));
+        }
+    } catch (const db::DbError &) {
+        // A reminder that cannot be read leaves the fixed hint.
+    }
+}
+
+// ---------------------------------------------------------------- commands
+
+void DocumentLines::addRow()
+{
+    if (!m_entry)
+        return;
+    m_grid->finishEditing();
+    const int row = m_grid->appendRow();
+    m_grid->moveToCell(row, ColItemNo);
+    m_grid->setFocus();
+}
+
+void DocumentLines::insertRow()
+{
+    if (!m_entry)
+        return;
+    m_grid->finishEditing();
+    const int row = std::max(0, m_grid->currentLine());
+    m_grid->insertRowBefore(row);
+    m_grid->moveToCell(row, ColItemNo);
+    m_grid->setFocus();
+}
+
+void DocumentLines::deleteRow()
+{
+    if (!m_entry)
+        return;
+    m_grid->finishEditing();
+    const int row = std::max(0, m_grid->currentLine());
+    if (row >= m_grid->rowCount())
+        return;
+    if (isStatementLinked(row)) {
+        ui::msgWarning(m_config.statementDeleteRefusal.isEmpty() ? QStringLiteral("当前明细已对过帐，无法进行删除")
+                                                                  : m_config.statementDeleteRefusal,
+                       parentWidget());
+        return;
+    }
+    if (m_config.deleteRefusal) {
+        const QString why = m_config.deleteRefusal(*m_grid, row);
+        if (!why.isEmpty()) {
+            ui::msgWarning(why, parentWidget());
+            return;
+        }
+    }
+    if (!ui::msgQuestion(m_config.deleteQuestion, parentWidget()))
+        return;
+    if (m_grid->rowCount() <= 1) {
+        m_grid->clearRow(0);
+        m_grid->moveToCell(0, ColItemNo);
+        emit totalsChanged();
+        emit linesEmptied();
+        return;
+    }
+    m_grid->deleteRow(row);
+    m_grid->moveToCell(std::min(row, m_grid->rowCount() - 1), ColItemNo);
+    emit totalsChanged();
+}
+
+void DocumentLines::selectItems()
+{
+    if (!m_entry)
+        return;
+    m_grid->finishEditing();
+    masterdata::TFrmSelectItem_2 dlg(m_host, kindNo(), parentWidget(), m_db);
+    dlg.exec();
+    emit totalsChanged();
+}
+
+void DocumentLines::scanBarCode()
+{
+    if (!m_entry || m_kind.scanKind.isEmpty())
+        return;
+    m_grid->finishEditing();
+    masterdata::TFrmScanBarCode dlg(m_host, m_kind.scanKind, parentWidget(), m_db);
+    dlg.exec();
+    emit totalsChanged();
+}
+
+void DocumentLines::importLines()
+{
+    QAction *a = action(QStringLiteral("ImportAction"));
+    if (!m_entry || !a->isEnabled())
+        return;
+    m_grid->finishEditing();
+    if (!ui::msgQuestion(QStringLiteral("导入时请注意核对价格是否有误，确定要将外部数据导入到表格明细中吗？"),
+                         parentWidget()))
+        return;
+    const QString file = fileAsker()(parentWidget(), false);
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!m_grid->importLineFile(file, &error)) {
+        ui::msgWarning(error, parentWidget());
+        return;
+    }
+    for (int r = 0; r < m_grid->rowCount(); ++r)
+        for (int c : m_config.importClearedColumns)
+            m_grid->setText(r, c, QString());
+    // Tax and amounts are worked out again from the imported quantities and prices.
+    recalcAll();
+    emit totalsChanged();
+}
+
+void DocumentLines::exportLines()
+{
+    m_grid->finishEditing();
+    if (m_grid->text(0, ColItemNo).trimmed().isEmpty()) {
+        ui::msgWarning(QStringLiteral("没有可供转出的明细！"), parentWidget());
+        return;
+    }
+    QString file = fileAsker()(parentWidget(), true);
+    if (file.isEmpty())
+        return;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".csv");
+    QString error;
+    if (!m_grid->exportLineFile(file, &error))
+        ui::msgWarning(error, parentWidget());
+}
+
+void DocumentLines::showPriceHistory()
+{
+    if (m_config.priceHistoryNeedsInPrice && login().ShowInPrice) {
+        ui::msgWarning(QStringLiteral("您没有查询价格的权限！"), parentWidget());
+        return;
+    }
+    const int row = std::max(0, m_grid->currentLine());
+    const QString item = m_grid->text(row, ColItemNo).trimmed();
+    if (item.isEmpty()) {
+        ui::msgWarning(QStringLiteral("没有可供查询历史价格的商品！"), parentWidget());
+        return;
+    }
+    masterdata::TfrmPriceHostory dlg(m_kind, item, m_grid->text(row, ColItemName), m_host.partnerNo(), parentWidget(),
+                                     m_db);
+    dlg.exec();
+}
+
+// ---------------------------------------------------------------- keys
+
+bool DocumentLines::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_grid || (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress))
+        return QObject::eventFilter(watched, event);
+    auto *k = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers mods = k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    void (DocumentLines::*command)() = nullptr;
+    if (mods == Qt::ControlModifier && k->key() == Qt::Key_A)
+        command = &DocumentLines::addRow;
+    else if (mods == Qt::ControlModifier && k->key() == Qt::Key_I)
+        command = &DocumentLines::insertRow;
+    else if (mods == Qt::ControlModifier && k->key() == Qt::Key_D)
+        command = &DocumentLines::deleteRow;
+    else if (mods == Qt::NoModifier && k->key() == Qt::Key_F2)
+        command = &DocumentLines::selectItems;
+    else if (mods == Qt::NoModifier && k->key() == Qt::Key_F3)
+        command = &DocumentLines::scanBarCode;
+    if (!command)
+        return QObject::eventFilter(watched, event);
+    // The grid's keys go before the form's shortcuts of the same keys.
+    event->accept();
+    if (event->type() == QEvent::KeyPress)
+        (this->*command)();
+    return true;
+}
+
+}  // namespace kelvo::documents

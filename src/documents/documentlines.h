@@ -1,0 +1,203 @@
+#pragma once
+// DocumentLines: the behaviour of a document's line grid AGrid, configured
+// per document kind. Columns 0 to 15 are the same on every purchase and
+// sales document (line number; item number; name, specification, colour,
+// brand, material and the two user-defined item fields; unit; quantity;
+// unit price; discount %; tax rate %; tax; amount); the kind adds its own
+// columns after 15.
+//
+// It owns what happens in the grid: item entry in column 1 (number, bar
+// code or quick code, the match list, the duplicate rule), quantity entry
+// (the price policy again), the unit list and unit change, tax and amount
+// when a row is left, the totals, the status-bar reminders, the popup menu
+// PopupMenu1 (表格设置 with the hide-column items V<n>, 新增一行, 插入一行,
+// 删除一行, 选择明细, 扫描条码, 导入明细, 导出明细, 历史价格) and the
+// per-row locks of lines linked to a source order or a statement.
+//
+// The screen keeps the header: it implements masterdata::LineEntryHost
+// (partner, date, default discount, partner tax, linesChanged) and reads
+// the totals through totals().
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <functional>
+
+#include "core/documentdesc.h"
+#include "platform/linegrid.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStatusBar;
+
+namespace kelvo::db {
+class Database;
+}
+namespace kelvo::masterdata {
+class LineEntryHost;
+}
+
+namespace kelvo::documents {
+
+struct DocumentLinesConfig {
+    QString quantityTitle;              // title of column 10 ("入库数量")
+    QString amountTitle = QStringLiteral("金额");  // title of column 15 ("退货金额" on returns)
+    QList<ui::LineColumn> extraColumns; // columns 16 on
+    // Columns a user may type into during entry (hidden ones never).
+    QSet<int> entryColumns{1, 9, 10, 11, 12, 13};
+    int sourceLinkColumn = -1;     // not empty: the line came from a source document (16)
+    QSet<int> sourceLockedColumns{1, 9};
+    int statementLinkColumn = -1;  // not empty: the line is on a statement (20)
+    QSet<int> statementLockedColumns{1, 9, 10, 11, 12, 13};
+    QString statementDeleteRefusal;  // "当前明细已对过帐，无法进行删除"
+    // Hide-column items: column -> editable again when shown (Tag 1).
+    QList<QPair<int, bool>> hideItems;
+    bool priceHistoryNeedsInPrice = true;  // ShowInPrice refuses the price history (purchase kinds)
+    bool repricePolicyOnQuantity = true;   // quantity entry asks the price policy again
+
+    // Captions of the hide items other than "隐藏【" + column title + "】"
+    // (columns 7, 8, 12 and 13 have their own by default).
+    QMap<int, QString> hideCaptions;
+    // ShowInPrice hides 单价, 税额 and 金额 and keeps them hidden (purchase kinds).
+    bool showInPriceHidesPrices = true;
+    // Columns emptied in every imported line (the links to source documents
+    // and statements: 16 to 20 on the receipt).
+    QList<int> importClearedColumns;
+    // Messages of item entry, unit change and 删除一行 (the receipt's by default).
+    QString itemNotFoundMessage = QStringLiteral("商品编号录入有误或此编号的商品已被停用，请您重新录入。");
+    bool itemNotFoundEmpties = false;  // false: the cell keeps the typed text
+    QString itemDuplicateMessage = QStringLiteral("当前商品已存在表格项目中，请您重新录入。");
+    QString unitErrorMessage = QStringLiteral("产品资料有误，请检查产品主档！");
+    QString deleteQuestion = QStringLiteral("确定要删除当前明细吗？");
+    // A kind's own refusal of 删除一行 for a row (a delivered order line);
+    // an empty text lets the deletion go on.
+    std::function<QString(const ui::LineGrid &grid, int row)> deleteRefusal;
+    // The line kind the line writers use for this grid (0: the
+    // description's pickerKind; the assembly's second grid has its own).
+    int lineKind = 0;
+    // Key of a column width in the form's section of the settings file:
+    // prefix + n ("Col" when empty; forms with two grids use the grid's
+    // name + "Col", as LoadFormBoundsAndGrids reads them).
+    QString widthKeyPrefix;
+    // The fixed hint of the status bar (defaultHint() when empty).
+    QString fixedHint;
+    // Columns whose leaving (on a line with an item) refreshes the totals
+    // besides 9 to 13 (the rebate mark of quotations and sales orders).
+    QSet<int> totalsOnLeave;
+    // Follow-ups of the kind after an item or a quantity was taken (the
+    // stock reminders of the sales side); none by default.
+    std::function<void(ui::LineGrid &grid, int row)> afterItemEntry;
+    std::function<void(ui::LineGrid &grid, int row, double quantity)> afterQuantityEntry;
+    // A kind's own locks on top of the link columns (true: may be edited).
+    std::function<bool(const ui::LineGrid &grid, int row, int col)> cellLock;
+};
+
+struct DocumentTotals {
+    double quantity = 0;  // Σ column 10, rounded to QuantityDecimals
+    double amount = 0;    // Σ column 15, rounded to TotalPriceDecimals
+    double tax = 0;       // Σ column 14, rounded to TotalPriceDecimals
+};
+
+class DocumentLines : public QObject {
+    Q_OBJECT
+public:
+    DocumentLines(const DocumentDescription &kind, DocumentLinesConfig config, masterdata::LineEntryHost &host,
+                  ui::LineGrid *grid, QStatusBar *tipBar, db::Database *db = nullptr, QObject *parent = nullptr);
+    // Takes its hooks off a grid that outlives it.
+    ~DocumentLines() override;
+
+    ui::LineGrid *grid() const { return m_grid; }
+    QMenu *popupMenu() const { return m_popup; }
+    // Popup actions by object name: AddRowAction "新增一行", InsertRowAction
+    // "插入一行", DeleteRowAction "删除一行", SelectItemAction "选择明细",
+    // ScanBarCodeAction "扫描条码", ImportAction "导入明细", ExportAction
+    // "导出明细", PriceHistoryAction "历史价格"; the hide items V<n> under
+    // the submenu N9.
+    QAction *action(const QString &objectName) const;
+
+    // Column headers (row 0 of the line file) with the captions of the two
+    // user-defined item fields.
+    void setHeaders();
+    // Entry (true) or browse: columns editable, popup items enabled.
+    void setEntry(bool entry);
+    bool inEntry() const;
+    // Widths came back from the settings file: tick the items of hidden
+    // columns; ShowInPrice hides price, tax and amount and keeps them hidden.
+    void syncHideItems();
+    void applyShowInPrice();
+
+    void recalcRow(int row);
+    void recalcAll();
+    DocumentTotals totals() const;
+    bool isSourceLinked(int row) const;
+    bool isStatementLinked(int row) const;
+    // True when the trimmed item number stands in column 1 of a row other than `row`.
+    bool itemInOtherRow(const QString &itemNo, int row) const;
+    // May this cell of this row be edited (the link locks and the kind's own)?
+    bool mayEdit(int row, int col) const;
+    // The text the status bar shows now (the fixed hint or a reminder).
+    QString tipText() const;
+    static QString defaultHint();
+    // The hide item of a column (nullptr when the kind has none).
+    QAction *hideItem(int col) const;
+    // Ticks (hide) or clears the hide item of a column, as a click on it does.
+    void hideColumn(int col, bool hide);
+
+    // The file dialogs of 导入明细 and 导出明细 (tests replace them): the
+    // chosen file, or an empty text for Cancel.
+    using FileAsker = std::function<QString(QWidget *parent, bool save)>;
+    static void setFileAsker(FileAsker asker);
+
+    // The commands, also reached by the form's keys (F2, F3, Ctrl+A/I/D).
+    void addRow();
+    void insertRow();
+    void deleteRow();
+    void selectItems();
+    void scanBarCode();
+    void importLines();
+    void exportLines();
+    void showPriceHistory();
+
+signals:
+    // The totals changed (after entry, a deleted row, an import, a picker).
+    void totalsChanged();
+    // The only line was emptied by 删除一行: the form zeroes its totals and payment.
+    void linesEmptied();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildColumns();
+    void buildPopup();
+    ui::LineGrid::EditResult itemEntry(int row, const QString &typed);
+    ui::LineGrid::EditResult quantityEntry(int row, const QString &typed, const QString &before);
+    ui::LineGrid::EditResult unitChange(int row, const QString &chosen, const QString &before);
+    ui::LineGrid::EditResult numberEntry(const QString &typed);
+    QStringList unitsOf(int row) const;
+    void cellLeft(int row, int col, int newRow, int newCol);
+    void showReminder(int row, int col);
+    void setTip(const QString &text);
+    QWidget *parentWidget() const;
+    int kindNo() const { return m_config.lineKind > 0 ? m_config.lineKind : m_kind.pickerKind; }
+
+    const DocumentDescription &m_kind;
+    DocumentLinesConfig m_config;
+    masterdata::LineEntryHost &m_host;
+    ui::LineGrid *m_grid = nullptr;
+    QStatusBar *m_tip = nullptr;
+    db::Database *m_db = nullptr;
+    QMenu *m_popup = nullptr;
+    QMenu *m_hideMenu = nullptr;
+    QPointer<ui::LineGrid> m_gridAlive;
+    QLabel *m_tipLabel = nullptr;
+    QString m_tipText;
+    bool m_entry = false;
+    QSet<int> m_shownReadOnly;  // hide items without Tag 1 shown again during this entry
+};
+
+}  // namespace kelvo::documents

@@ -1,0 +1,253 @@
+#include "masterdata/lineentry.h"
+
+#include "core/helpers.h"
+#include "core/lineamounts.h"
+#include "core/loginstate.h"
+#include "db/costing.h"
+#include "db/database.h"
+#include "platform/linegrid.h"
+
+#include <algorithm>
+
+namespace kelvo::masterdata {
+
+namespace {
+
+// Columns every document grid shares (0 is the row number).
+enum : int {
+    ColItemNo = 1, ColItemName, ColItemSpec, ColItemColor, ColItemLogo, ColItemMaterial, ColItemDefine1,
+    ColItemDefine2, ColUnit, Col10, Col11, Col12, Col13, Col14, Col15,
+};
+// Extra columns of single kinds.
+constexpr int ColNeedDate = 16;       // purchase and sales orders
+constexpr int ColOrderInOut = 21;     // sales order: assembled item
+constexpr int ColDeliveryInOut = 23;  // sales delivery: assembled item
+
+bool isPurchase(int kind) { return kind >= KindSpeakfor && kind <= KindBackout; }
+bool isSales(int kind) { return kind >= KindQuotation && kind <= KindSalesBackout; }
+// Kinds whose lines are quantity, unit price and amount (columns 10 to 12).
+bool isStockAmount(int kind)
+{
+    return kind == KindInStocks || kind == KindOutStocks || kind == KindMoveStocks || kind == KindInOutIn ||
+           kind == KindInOutOut || kind == KindItemInOut;
+}
+bool isKnownKind(int kind) { return kind >= KindSpeakfor && kind <= KindItemInOut; }
+
+double cellNumber(const ui::LineGrid *g, int row, int col) { return g->number(row, col).value_or(0); }
+
+QString field(const QSqlRecord &r, const char *name)
+{
+    const int i = r.indexOf(QLatin1String(name));
+    return i < 0 ? QString() : r.value(i).toString();
+}
+
+QString inOutFlag(const ItemLineSource &item)
+{
+    return item.ItemInOut.trimmed() == QStringLiteral("是") ? QStringLiteral("Y") : QStringLiteral("N");
+}
+
+// The stock of the item in the warehouse (0 without a row).
+double bookQuantity(db::Database &db, const QString &warehouseNo, const QString &itemNo)
+{
+    const QVariant v = db.scalar(
+        QStringLiteral("Select StocksQuantity From StocksTable where WarehouseNo=:A1 and ItemNo=:A2"),
+        {{QStringLiteral("A1"), warehouseNo}, {QStringLiteral("A2"), itemNo}});
+    return v.isValid() && !v.isNull() ? v.toDouble() : 0;
+}
+
+}  // namespace
+
+int lineKindOfScanKind(const QString &scanKind)
+{
+    static const QList<QPair<QString, int>> kinds{
+        {QStringLiteral("Speakfor"), KindSpeakfor},
+        {QStringLiteral("Stockin"), KindStockin},
+        {QStringLiteral("Backout"), KindBackout},
+        {QStringLiteral("Quotation"), KindQuotation},
+        {QStringLiteral("SalesSpeakfor"), KindSalesSpeakfor},
+        {QStringLiteral("Sales"), KindSales},
+        {QStringLiteral("SalesBackout"), KindSalesBackout},
+        {QStringLiteral("InStocks"), KindInStocks},
+        {QStringLiteral("OutStocks"), KindOutStocks},
+        {QStringLiteral("MoveStocks"), KindMoveStocks},
+        {QStringLiteral("CheckStocks"), KindCheckStocks},
+    };
+    for (const auto &k : kinds)
+        if (k.first == scanKind)
+            return k.second;
+    return 0;
+}
+
+ItemLineSource ItemLineSource::fromRecord(const QSqlRecord &r)
+{
+    ItemLineSource s;
+    s.ItemNo = field(r, "ItemNo");
+    s.ItemName = field(r, "ItemName");
+    s.ItemSpec = field(r, "ItemSpec");
+    s.ItemColor = field(r, "ItemColor");
+    s.ItemLogo = field(r, "ItemLogo");
+    s.ItemMaterial = field(r, "ItemMaterial");
+    s.ItemDefine1 = field(r, "ItemDefine1");
+    s.ItemDefine2 = field(r, "ItemDefine2");
+    s.ItemUnit = field(r, "ItemUnit");
+    s.ItemUnit1 = field(r, "ItemUnit1");
+    s.ItemStockinUnit = field(r, "ItemStockinUnit");
+    s.ItemSalesUnit = field(r, "ItemSalesUnit");
+    s.ItemInOut = field(r, "ItemInOut");
+    return s;
+}
+
+QString lineUnitFor(int kind, const ItemLineSource &item)
+{
+    const QString main = QStringLiteral("主单位");
+    if (isPurchase(kind))
+        return item.ItemStockinUnit == main ? item.ItemUnit : item.ItemUnit1;
+    if (isSales(kind))
+        return item.ItemSalesUnit == main ? item.ItemUnit : item.ItemUnit1;
+    return item.ItemUnit;
+}
+
+void fillItemLine(db::Database &db, LineEntryHost &host, int kind, int row, const ItemLineSource &item,
+                  const LineFill &fill)
+{
+    ui::LineGrid *g = host.lineGrid(kind);
+    if (!g || !isKnownKind(kind) || row < 0 || row >= g->rowCount())
+        return;
+    const LoginState &l = login();
+    const QString unit = lineUnitFor(kind, item);
+    const QString texts[] = {item.ItemNo,       item.ItemName,        item.ItemSpec,
+                             item.ItemColor,    item.ItemLogo,        item.ItemMaterial,
+                             item.ItemDefine1,  item.ItemDefine2,     unit};
+    for (int c = ColItemNo; c <= ColUnit; ++c)
+        g->setText(row, c, texts[c - ColItemNo]);
+    if (kind == KindCost)
+        return;  // a cost adjustment takes the item and its unit only
+
+    const double priceQuantity = fill.quantityToPricePolicy ? fill.quantity : 1;
+    if (kind == KindCheckStocks) {
+        const QString wh = host.warehouseNo(kind);
+        g->setNumber(row, Col10, bookQuantity(db, wh, item.ItemNo));
+        g->setNumber(row, Col13,
+                     RoundTo(db::proc::GetCostPrice(db, wh, item.ItemNo, item.ItemUnit, l.CostType), l.UnitPriceDecimals));
+        if (fill.counted)
+            g->setNumber(row, Col11, fill.quantity);
+        recalcLine(host, kind, row);
+        return;
+    }
+
+    g->setNumber(row, Col10, fill.quantity);
+    if (isPurchase(kind) || isSales(kind)) {
+        const QString partner = host.partnerNo();
+        const QDate date = host.documentDate();
+        double price = 0, discount = host.defaultDiscount(), rate = 0;
+        if (isPurchase(kind)) {
+            price = GetPurchaseUnitPrice(db, partner, item.ItemNo, unit, priceQuantity, date);
+            rate = l.StockinCustomerTax ? host.partnerTax() : l.StockinTaxRate;
+        } else {
+            price = GetSalesUnitPrice(db, partner, item.ItemNo, unit, priceQuantity, date);
+            if (l.CustomerDiscount)
+                discount = GetCustomerDiscount(db, partner);
+            rate = l.SalesCustomerTax ? host.partnerTax() : l.SalesStockinTaxRate;
+        }
+        g->setNumber(row, Col11, price);
+        const double before = cellNumber(g, row, Col12);
+        if (!(fill.keepNonZeroDiscount && before != 0))
+            g->setNumber(row, Col12, discount);
+        g->setNumber(row, Col13, rate);
+        if (kind == KindSpeakfor || kind == KindSalesSpeakfor)
+            g->setText(row, ColNeedDate, SqlDate(l.BusinessDate));
+        if (kind == KindSalesSpeakfor)
+            g->setText(row, ColOrderInOut, inOutFlag(item));
+        if (kind == KindSales)
+            g->setText(row, ColDeliveryInOut, inOutFlag(item));
+    } else if (kind == KindItemInOut) {
+        g->setNumber(row, Col11, 0);
+    } else {
+        g->setNumber(row, Col11,
+                     RoundTo(db::proc::GetCostPrice(db, host.warehouseNo(kind), item.ItemNo, item.ItemUnit, l.CostType),
+                             l.UnitPriceDecimals));
+    }
+    recalcLine(host, kind, row);
+}
+
+void recalcLine(LineEntryHost &host, int kind, int row)
+{
+    ui::LineGrid *g = host.lineGrid(kind);
+    if (!g || row < 0 || row >= g->rowCount())
+        return;
+    const LoginState &l = login();
+    if (isPurchase(kind) || isSales(kind)) {
+        const bool included = isPurchase(kind) ? l.StockinTax : l.SalesStockinTax;
+        const LineAmounts a = lineTaxAndAmount(cellNumber(g, row, Col10), cellNumber(g, row, Col11),
+                                               cellNumber(g, row, Col12), cellNumber(g, row, Col13), included,
+                                               l.PriceDecimals);
+        g->setNumber(row, Col14, a.tax);
+        g->setNumber(row, Col15, a.amount);
+    } else if (isStockAmount(kind)) {
+        g->setNumber(row, Col12, RoundTo(cellNumber(g, row, Col10) * cellNumber(g, row, Col11), l.PriceDecimals));
+    } else if (kind == KindCheckStocks) {
+        // The difference and its amount once a counted quantity stands there.
+        if (g->text(row, Col11).trimmed().isEmpty())
+            return;
+        const double diff = RoundTo(cellNumber(g, row, Col11) - cellNumber(g, row, Col10), l.QuantityDecimals);
+        g->setNumber(row, Col12, diff);
+        g->setNumber(row, Col14, RoundTo(diff * cellNumber(g, row, Col13), l.PriceDecimals));
+    }
+}
+
+int entryColumnAfterAppend(int kind, bool fromScanner)
+{
+    if (fromScanner)
+        return kind == KindOutStocks ? Col10 : ColItemNo;
+    return kind == KindCheckStocks ? Col11 : Col10;
+}
+
+LineAppend appendItemLine(db::Database &db, LineEntryHost &host, int kind, const ItemLineSource &item,
+                          double quantity, bool fromScanner)
+{
+    ui::LineGrid *g = host.lineGrid(kind);
+    if (!g || !isKnownKind(kind))
+        return LineAppend::UnknownKind;
+
+    // The first row at or below the current one whose item number is empty;
+    // rows above the cursor are left alone.
+    int target = std::max(0, g->currentLine());
+    while (target < g->rowCount() && !g->text(target, ColItemNo).trimmed().isEmpty())
+        ++target;
+
+    if (login().ExistItem || kind == KindCheckStocks) {
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (r != target && g->text(r, ColItemNo) == item.ItemNo)
+                return LineAppend::Duplicate;
+    }
+
+    if (target >= g->rowCount())
+        g->ensureRows(target + 1);
+
+    LineFill fill;
+    fill.quantity = quantity;
+    fill.quantityToPricePolicy = fromScanner;
+    fill.counted = fromScanner;
+    fillItemLine(db, host, kind, target, item, fill);
+
+    int col = entryColumnAfterAppend(kind, fromScanner);
+    if (col >= g->columnCount())
+        col = ColItemNo;
+    g->moveToCell(target, col);
+    host.linesChanged(kind);
+    return LineAppend::Added;
+}
+
+QString duplicateItemMessage(int kind, const QString &itemNo, bool fromScanner)
+{
+    const QString head = QStringLiteral("商品【") + itemNo + QStringLiteral("】已存在单据明细中");
+    if (fromScanner && kind == KindSales)
+        return head + QStringLiteral("！");
+    if (kind == KindSpeakfor || kind == KindStockin)
+        return head + QStringLiteral("，此商品选取将被忽略!");
+    if (isPurchase(kind) || isSales(kind))
+        return head + QStringLiteral("，此商品选择将被忽略！");
+    return head + QStringLiteral("，此商品选择将被忽略!");
+}
+
+}  // namespace kelvo::masterdata

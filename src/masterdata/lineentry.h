@@ -1,0 +1,118 @@
+#pragma once
+// Line entry into a document's line grid: the one place that writes an item
+// into a line the way a document kind wants it (unit, quantity, proposed
+// price, discount, tax rate, tax and amount, the kind's extra columns), used
+// alike by the multi-select item picker, the barcode dialog and typed item
+// numbers. The document screen implements LineEntryHost; the picker and the
+// dialog write through it, never through a screen's own variables.
+//
+// Kinds (the picker's Tag): 1 purchase order, 2 purchase receipt, 3
+// purchase return, 4 quotation, 5 sales order, 6 sales delivery, 7 sales
+// return, 8 other stock-in, 9 other stock-out, 10 stock transfer, 11 stock
+// count, 12 cost adjustment, 13 assembly incoming lines, 14 assembly
+// outgoing lines, 15 bill of materials.
+
+#include <QDate>
+#include <QSqlRecord>
+#include <QString>
+
+namespace kelvo::db {
+class Database;
+}
+namespace kelvo::ui {
+class LineGrid;
+}
+
+namespace kelvo::masterdata {
+
+enum LineKind {
+    KindSpeakfor = 1, KindStockin = 2, KindBackout = 3, KindQuotation = 4, KindSalesSpeakfor = 5,
+    KindSales = 6, KindSalesBackout = 7, KindInStocks = 8, KindOutStocks = 9, KindMoveStocks = 10,
+    KindCheckStocks = 11, KindCost = 12, KindInOutIn = 13, KindInOutOut = 14, KindItemInOut = 15,
+};
+
+// The kind of a barcode dialog kind string ("Stockin" -> 2); 0 for a string
+// that names no kind with barcode entry (compared exactly).
+int lineKindOfScanKind(const QString &scanKind);
+
+// What a screen offers the line writers.
+class LineEntryHost {
+public:
+    virtual ~LineEntryHost() = default;
+    // The grid of a kind (AGrid; AGrid2 for the assembly's outgoing lines).
+    virtual ui::LineGrid *lineGrid(int kind) = 0;
+    // The partner number of the header (supplier or customer); empty when
+    // none is chosen.
+    virtual QString partnerNo() const { return {}; }
+    // The warehouse whose cost prices and stock a kind's lines take.
+    virtual QString warehouseNo(int kind) const { Q_UNUSED(kind); return {}; }
+    virtual QDate documentDate() const = 0;
+    // The user's DefaultDiscount for the kind (100 without settings).
+    virtual double defaultDiscount() const { return 100; }
+    // The chosen partner's CustomerTax.
+    virtual double partnerTax() const { return 0; }
+    // After lines were written: the totals and their follow-ups (the
+    // automatic payment amount) are refreshed.
+    virtual void linesChanged(int kind) = 0;
+};
+
+// An item as the line writers read it (ItemTable / ItemTableView columns).
+struct ItemLineSource {
+    QString ItemNo, ItemName, ItemSpec, ItemColor, ItemLogo, ItemMaterial, ItemDefine1, ItemDefine2;
+    QString ItemUnit, ItemUnit1, ItemStockinUnit, ItemSalesUnit, ItemInOut;
+    static ItemLineSource fromRecord(const QSqlRecord &r);
+};
+
+// The unit a new line of the kind takes: kinds 1-3 by ItemStockinUnit,
+// 4-7 by ItemSalesUnit ("主单位" -> ItemUnit, else ItemUnit1), other kinds
+// the main unit.
+QString lineUnitFor(int kind, const ItemLineSource &item);
+
+// How a line is filled from an item.
+struct LineFill {
+    double quantity = 1;              // column 10 (a stock count: the counted column 11, see `counted`)
+    bool quantityToPricePolicy = false;  // the price policy proposes for this quantity (else 1)
+    bool keepNonZeroDiscount = false;    // typed item numbers keep a discount that is not 0
+    // A stock count: the quantity is the counted one (column 11, with the
+    // difference and its amount); otherwise the counted column stays empty
+    // for the user.
+    bool counted = false;
+};
+
+// Writes the item into `row` as the kind wants it: columns 1 to 9, the
+// quantity, the proposed unit price, discount and tax rate, tax and amount
+// (or the kind's own columns), and the kind's extra columns. Neither the
+// totals nor the row numbers are touched.
+void fillItemLine(db::Database &db, LineEntryHost &host, int kind, int row, const ItemLineSource &item,
+                  const LineFill &fill);
+
+// Tax and amount (columns 14, 15) of a row of kinds 1 to 7 from its columns
+// 10 to 13, by the kind's tax mode; the amount column (12) of the stock
+// kinds. A cell that is no number counts as 0.
+void recalcLine(LineEntryHost &host, int kind, int row);
+
+// The column the cursor goes to after a line was appended: the quantity
+// (10; a stock count its counted column 11) for the picker, the item number
+// (1; an other stock-out 10) for the barcode dialog.
+int entryColumnAfterAppend(int kind, bool fromScanner);
+
+enum class LineAppend { Added, Duplicate, UnknownKind };
+
+// Writes the item into the first row at or below the grid's current row
+// whose column 1 is empty (a row is added when none is), as the kind
+// wants it, with `quantity` (the picker 1, the barcode dialog its quantity
+// box); refreshes the host's totals and renumbers. With the company option
+// ExistItem (a stock count always) an item already in column 1 of another
+// row is not written (Duplicate: the grid is left as it was, no row added);
+// the caller shows the kind's message (duplicateItemMessage). The cursor
+// goes to entryColumnAfterAppend of the new line. fromScanner: the barcode
+// dialog's differences (the quantity also reaches the price policy, and on a
+// stock count it is the counted quantity).
+LineAppend appendItemLine(db::Database &db, LineEntryHost &host, int kind, const ItemLineSource &item,
+                          double quantity, bool fromScanner);
+
+// The warning shown for a refused duplicate of the kind; fromScanner gives
+// the barcode dialog's text for the sales delivery.
+QString duplicateItemMessage(int kind, const QString &itemNo, bool fromScanner);
+
+}  // namespace kelvo::masterdata
