@@ -1,6 +1,7 @@
 #include "core/goodsaudit.h"
 
 #include "core/helpers.h"
+#include "core/numbering.h"
 #include "core/rowversion.h"
 #include "db/database.h"
 
@@ -40,6 +41,39 @@ QSqlRecord GoodsAudit::claim(const QString &number, const QString &seen, const Q
     if (!q.next())
         throw RowVersionConflict(conflictMessage);
     return q.record();
+}
+
+namespace {
+
+ClaimedDocument claimed(db::Database &db, const GoodsAudit &audit, const QSqlRecord &master, const QString &work)
+{
+    const GoodsAuditKind &k = audit.kind();
+    ClaimedDocument c;
+    c.master = master;
+    c.doc = audit.stockDocument(master);
+    if (!IsMonthOpen(db, c.doc.date))
+        throw posting::PostingRefused(QStringLiteral("当前月份帐务已被锁定，您无法进行%1作业。").arg(work));
+    c.partnerNo = master.value(k.doc->partnerColumn).toString();
+    c.partnerName = db.scalar(QStringLiteral("SELECT CustomerName FROM CustomerTable WHERE CustomerNo = :c"),
+                              {{QStringLiteral("c"), c.partnerNo}})
+                        .toString();
+    c.warehouseNo = master.value(k.warehouseColumn).toString();
+    return c;
+}
+
+}  // namespace
+
+ClaimedDocument GoodsAudit::claimForAudit(const QString &number, const QString &seen)
+{
+    const QSqlRecord m = claim(number, seen, QStringLiteral("未审核"),
+                               QStringLiteral("当前单据已被其它用户所更改，本次审核无效，系统将为您获取最新的更改数据！"));
+    return claimed(m_db, *this, m, QStringLiteral("审核"));
+}
+
+ClaimedDocument GoodsAudit::claimForCancel(const QString &number)
+{
+    const QSqlRecord m = claimStatus(number, QStringLiteral("已审核"), QStringLiteral("当前单据未被审核，您无法进行反审作业。"));
+    return claimed(m_db, *this, m, QStringLiteral("反审"));
 }
 
 QSqlRecord GoodsAudit::claimStatus(const QString &number, const QString &status, const QString &refusal)

@@ -37,9 +37,24 @@ struct GoodsAuditKind {
     QString taxColumn = QStringLiteral("TaxPrice");             // detail; empty: none
 };
 
+// A document claimed for its audit or cancel-audit, with what the postings
+// need of its master row.
+struct ClaimedDocument {
+    QSqlRecord master;
+    posting::StockDocument doc;
+    QString partnerNo, partnerName, warehouseNo;
+};
+
 class GoodsAudit {
 public:
     GoodsAudit(db::Database &db, GoodsAuditKind kind);
+
+    // The audit's claim: the row version `seen` and the status "未审核"
+    // (else RowVersionConflict with the audit's conflict text), then the
+    // period lock of the document date.
+    ClaimedDocument claimForAudit(const QString &number, const QString &seen);
+    // The cancel-audit's claim: the stored status "已审核", then the lock.
+    ClaimedDocument claimForCancel(const QString &number);
 
     // Inside the transaction: locks the master row when it still carries
     // the row version `seen` ("0x…") and the status `status`, and returns

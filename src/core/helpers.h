@@ -73,6 +73,10 @@ QString ToTraditionalChinese(const QString &text);
 // A value that holds a number (integer or floating point, not text).
 bool IsNumericValue(const QVariant &v);
 
+// A text value to bind into a text column: an empty text is stored as ''
+// (a null QString would be bound as NULL).
+inline QString SqlText(const QString &s) { return s.isNull() ? QString(QLatin1String("")) : s; }
+
 // Date as the program writes it in statements and documents.
 inline QString SqlDate(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 // "2011年05月06日".

@@ -53,4 +53,6 @@ double GetPurchaseUnitPrice(db::Database &db, const QString &supplierNo, const Q
     return GetPurchaseUnitPrice(db, supplierNo, itemNo, unit, quantity, date, PurchasePriceOptions::fromLogin());
 }
 
+double roundTotal(double value, int decimals) { return RoundTo(value, decimals); }
+
 }  // namespace kelvo

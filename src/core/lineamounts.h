@@ -3,6 +3,7 @@
 // formula for every line grid, picker and statement.
 
 #include <QDate>
+#include <QList>
 #include <QString>
 
 namespace kelvo::db {
@@ -22,6 +23,35 @@ struct LineAmounts {
 // (1 + r/100) · r/100), amount = R(q·p·d/100). Otherwise tax =
 // R(q·p·d/100 · r/100), amount = R(q·p·d/100 + tax) with the rounded tax.
 LineAmounts lineTaxAndAmount(double q, double p, double d, double r, bool taxIncluded, int decimals);
+
+// The totals of a document's lines, each held as it is shown: quantity to
+// `quantityDecimals`, tax, amount and the rebate amount (lines that
+// `isRebate` picks) to `totalDecimals`; line tax and amount as
+// lineTaxAndAmount gives them. Line is any type with quantity, unitPrice,
+// discount and rate.
+struct LinesTotals {
+    double quantity = 0, tax = 0, amount = 0, rebate = 0;
+};
+double roundTotal(double value, int decimals);  // RoundTo, for the template below
+template <class Line, class IsRebate>
+LinesTotals linesTotals(const QList<Line> &lines, bool taxIncluded, int priceDecimals, int quantityDecimals,
+                        int totalDecimals, IsRebate isRebate)
+{
+    LinesTotals t;
+    for (const Line &l : lines) {
+        const LineAmounts a = lineTaxAndAmount(l.quantity, l.unitPrice, l.discount, l.rate, taxIncluded, priceDecimals);
+        t.quantity += l.quantity;
+        t.tax += a.tax;
+        t.amount += a.amount;
+        if (isRebate(l))
+            t.rebate += a.amount;
+    }
+    t.quantity = roundTotal(t.quantity, quantityDecimals);
+    t.tax = roundTotal(t.tax, totalDecimals);
+    t.amount = roundTotal(t.amount, totalDecimals);
+    t.rebate = roundTotal(t.rebate, totalDecimals);
+    return t;
+}
 
 // Purchase price source switches (company options), in the order tested.
 struct PurchasePriceOptions {

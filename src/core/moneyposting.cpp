@@ -1,5 +1,7 @@
 #include "core/moneyposting.h"
 
+#include "core/helpers.h"
+
 #include "db/prepared.h"
 
 #include <QList>
@@ -64,14 +66,14 @@ struct MoneyPosting::Impl {
                                          "VALUES (:B1, :B2, :B3, :B4, :B5, :B6, :B7, :B8, :B9, :B10, :B11)"))
             .bind("B1", direction)
             .bind("B2", day(e.date))
-            .bind("B3", e.moveCase)
-            .bind("B4", e.appNo)
-            .bind("B5", e.otherNo)
-            .bind("B6", e.note)
-            .bind("B7", e.accountName)
-            .bind("B8", e.paymentType)
-            .bind("B9", e.invoiceType)
-            .bind("B10", e.invoiceNo)
+            .bind("B3", SqlText(e.moveCase))
+            .bind("B4", SqlText(e.appNo))
+            .bind("B5", SqlText(e.otherNo))
+            .bind("B6", SqlText(e.note))
+            .bind("B7", SqlText(e.accountName))
+            .bind("B8", SqlText(e.paymentType))
+            .bind("B9", SqlText(e.invoiceType))
+            .bind("B10", SqlText(e.invoiceNo))
             .bind("B11", e.amount)
             .exec();
     }
@@ -207,20 +209,20 @@ void MoneyPosting::insertDocument(Side side, const MoneyDocument &doc)
                                   "DueOtherNo, DuePaymentType, DuePaymentName, DueInvoiceType, DueInvoiceNo, DuePrice, "
                                   "DueTotPrice, DueNote, DueWorkUserNo, DueWorkDate) VALUES (:n, :d, :p, :dp, :c, :t, :o, "
                                   ":pt, :a, :it, :in, :pr, :tp, :nt, :wu, :wd)"),
-                   {{"n", doc.number}, {"d", day(doc.date)}, {"p", doc.person}, {"dp", doc.dept}, {"c", doc.customerNo},
-                    {"t", doc.type}, {"o", doc.otherNo}, {"pt", doc.paymentType}, {"a", doc.accountName},
-                    {"it", doc.invoiceType}, {"in", doc.invoiceNo}, {"pr", doc.amount}, {"tp", doc.linesTotal},
-                    {"nt", doc.note}, {"wu", doc.workUser}, {"wd", day(doc.workDate)}});
+                   {{"n", doc.number}, {"d", day(doc.date)}, {"p", SqlText(doc.person)}, {"dp", SqlText(doc.dept)}, {"c", SqlText(doc.customerNo)},
+                    {"t", SqlText(doc.type)}, {"o", SqlText(doc.otherNo)}, {"pt", SqlText(doc.paymentType)}, {"a", SqlText(doc.accountName)},
+                    {"it", SqlText(doc.invoiceType)}, {"in", SqlText(doc.invoiceNo)}, {"pr", doc.amount}, {"tp", doc.linesTotal},
+                    {"nt", SqlText(doc.note)}, {"wu", SqlText(doc.workUser)}, {"wd", day(doc.workDate)}});
     } else {
         d->db.exec(QStringLiteral("INSERT INTO AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptPerson, "
                                   "AcceptDept, AcceptType, AcceptOtherNo, AcceptPaymentType, AcceptPaymentName, "
                                   "AcceptInvoiceType, AcceptInvoiceNo, AcceptPrice, AcceptTotPrice, AcceptNote, "
                                   "AcceptWorkUser, AcceptWorkDate) VALUES (:n, :d, :c, :p, :dp, :t, :o, :pt, :a, :it, :in, "
                                   ":pr, :tp, :nt, :wu, :wd)"),
-                   {{"n", doc.number}, {"d", day(doc.date)}, {"c", doc.customerNo}, {"p", doc.person}, {"dp", doc.dept},
-                    {"t", doc.type}, {"o", doc.otherNo}, {"pt", doc.paymentType}, {"a", doc.accountName},
-                    {"it", doc.invoiceType}, {"in", doc.invoiceNo}, {"pr", doc.amount}, {"tp", doc.linesTotal},
-                    {"nt", doc.note}, {"wu", doc.workUser}, {"wd", day(doc.workDate)}});
+                   {{"n", doc.number}, {"d", day(doc.date)}, {"c", SqlText(doc.customerNo)}, {"p", SqlText(doc.person)}, {"dp", SqlText(doc.dept)},
+                    {"t", SqlText(doc.type)}, {"o", SqlText(doc.otherNo)}, {"pt", SqlText(doc.paymentType)}, {"a", SqlText(doc.accountName)},
+                    {"it", SqlText(doc.invoiceType)}, {"in", SqlText(doc.invoiceNo)}, {"pr", doc.amount}, {"tp", doc.linesTotal},
+                    {"nt", SqlText(doc.note)}, {"wu", SqlText(doc.workUser)}, {"wd", day(doc.workDate)}});
     }
 }
 
@@ -239,14 +241,14 @@ void MoneyPosting::insertLineOnly(Side side, const QString &docNo, const MoneyDo
         .bind("a1", docNo)
         .bind("a2", line.appNo)
         .bind("a3", day(line.appDate))
-        .bind("a4", line.summary)
+        .bind("a4", SqlText(line.summary))
         .bind("a5", line.total)
         .bind("a6", line.discount)
         .bind("a7", line.payable)
         .bind("a8", line.settledBefore)
         .bind("a9", line.openBefore)
         .bind("a10", line.amount)
-        .bind("a11", line.note)
+        .bind("a11", SqlText(line.note))
         .exec();
 }
 

@@ -70,26 +70,12 @@ const Layout &layoutOf(OrderKind kind)
     return kind == OrderKind::Purchase ? purchase : sales;
 }
 
-struct Totals {
-    double quantity = 0, tax = 0, amount = 0, rebate = 0;
-};
+using Totals = LinesTotals;
 
 Totals totalsOf(const QList<OrderLine> &lines, const OrderSaveOptions &o)
 {
-    Totals t;
-    for (const OrderLine &l : lines) {
-        const LineAmounts a = lineTaxAndAmount(l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals);
-        t.quantity += l.quantity;
-        t.tax += a.tax;
-        t.amount += a.amount;
-        if (l.rebate.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0)
-            t.rebate += a.amount;
-    }
-    t.quantity = RoundTo(t.quantity, o.quantityDecimals);
-    t.tax = RoundTo(t.tax, o.totalDecimals);
-    t.amount = RoundTo(t.amount, o.totalDecimals);
-    t.rebate = RoundTo(t.rebate, o.totalDecimals);
-    return t;
+    return linesTotals(lines, o.taxIncluded, o.priceDecimals, o.quantityDecimals, o.totalDecimals,
+                       [](const OrderLine &l) { return l.rebate.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0; });
 }
 
 struct StoredLine {
@@ -129,8 +115,8 @@ void insertLines(db::Database &db, const Layout &k, const QString &number, const
         const LineAmounts a = lineTaxAndAmount(l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals);
         QVariantList values{number,
                             l.itm,
-                            l.itemNo.trimmed(),
-                            l.unit.trimmed(),
+                            SqlText(l.itemNo.trimmed()),
+                            SqlText(l.unit.trimmed()),
                             l.quantity,
                             l.unitPrice,
                             l.discount,
@@ -138,15 +124,15 @@ void insertLines(db::Database &db, const Layout &k, const QString &number, const
                             a.tax,
                             a.amount,
                             taken,
-                            l.needDate.isValid() ? SqlDate(l.needDate) : QString(),
+                            l.needDate.isValid() ? QVariant(SqlDate(l.needDate)) : QVariant(),
                             estItm,
-                            l.note};
+                            SqlText(l.note)};
         if (!k.customerOrderNo.isEmpty())
-            values << l.customerOrderNo;
+            values << SqlText(l.customerOrderNo);
         if (!k.rebate.isEmpty())
-            values << l.rebate;
+            values << SqlText(l.rebate);
         if (!k.itemInOut.isEmpty())
-            values << l.itemInOut;
+            values << SqlText(l.itemInOut);
         db::Params p;
         for (int i = 0; i < values.size(); ++i)
             p.append({QStringLiteral("v%1").arg(i), values[i]});
@@ -160,27 +146,27 @@ QList<std::pair<QString, QVariant>> masterValues(const Layout &k, const OrderHea
     const bool prepaid = std::fabs(h.prepayment) > kEps;
     QList<std::pair<QString, QVariant>> v{{k.date, SqlDate(h.date)},
                                           {k.status, QStringLiteral("未审核")},
-                                          {k.customer, h.customerNo.trimmed()},
-                                          {k.user, h.userNo.trimmed()},
-                                          {k.dept, h.dept.trimmed()},
-                                          {k.otherNo, h.otherNo.trimmed()},
-                                          {k.address, h.address.trimmed()},
-                                          {k.contact, h.contact.trimmed()},
-                                          {k.phone, h.phone.trimmed()},
-                                          {k.fax, h.fax.trimmed()},
-                                          {k.paymentType, h.paymentType},
-                                          {QStringLiteral("AccountName"), prepaid ? h.accountName : QString()},
+                                          {k.customer, SqlText(h.customerNo.trimmed())},
+                                          {k.user, SqlText(h.userNo.trimmed())},
+                                          {k.dept, SqlText(h.dept.trimmed())},
+                                          {k.otherNo, SqlText(h.otherNo.trimmed())},
+                                          {k.address, SqlText(h.address.trimmed())},
+                                          {k.contact, SqlText(h.contact.trimmed())},
+                                          {k.phone, SqlText(h.phone.trimmed())},
+                                          {k.fax, SqlText(h.fax.trimmed())},
+                                          {k.paymentType, SqlText(h.paymentType)},
+                                          {QStringLiteral("AccountName"), prepaid ? SqlText(h.accountName) : SqlText({})},
                                           {QStringLiteral("PaymentPrice"), h.prepayment},
                                           {k.totalTax, t.tax},
                                           {k.totalQuantity, t.quantity},
                                           {k.totalPrice, t.amount},
-                                          {k.note, h.note.trimmed()},
-                                          {k.workUser, o.userNo},
+                                          {k.note, SqlText(h.note.trimmed())},
+                                          {k.workUser, SqlText(o.userNo)},
                                           {k.workDate, SqlDate(o.today)}};
     if (!k.warehouse.isEmpty())
-        v.append({k.warehouse, h.warehouseNo.trimmed()});
+        v.append({k.warehouse, SqlText(h.warehouseNo.trimmed())});
     if (!k.invoiceType.isEmpty())
-        v.append({k.invoiceType, h.invoiceType});
+        v.append({k.invoiceType, SqlText(h.invoiceType)});
     if (!k.freePrice.isEmpty())
         v.append({k.freePrice, h.freePrice});
     if (!k.totalRebate.isEmpty())

@@ -108,45 +108,106 @@ QString prepaymentQuestion(const PrepaymentOffer &offer)
     return QStringLiteral("编号为【%1】的采购单有预付款，是否将本单同预付款冲销?").arg(offer.orderNo);
 }
 
+namespace {
+
+// Posts the stock of the stored lines (services keep no stock).
+posting::StockPosting &postLines(posting::StockPosting &stock, const ClaimedDocument &c,
+                                 const QList<posting::StockLine> &lines)
+{
+    stock.lockPairs(lines);
+    for (const posting::StockLine &l : lines)
+        stock.postLine(c.doc, l);
+    return stock;
+}
+
+// The payment a document books at its audit: its row, its line on the
+// document's open item, and unless it only writes a prepayment off, the
+// money out of the account with its journal row. Returns its number.
+QString bookPayment(db::Database &db, posting::MoneyPosting &money, posting::MoneyDocument pay,
+                    const posting::MoneyDocumentLine &line, const QString &sourceNo, const QString &journalNote,
+                    bool cash, const QString &noNumber = QStringLiteral("无法获得有效的采购付款单，请您稍候再试！"))
+{
+    pay.number = paymentNumber(db, pay.date, noNumber);
+    pay.linesTotal = pay.amount;
+    money.insertDocument(posting::Side::Payable, pay);
+    money.insertLineOnly(posting::Side::Payable, pay.number, line);
+    if (cash) {
+        posting::JournalEntry j;
+        j.date = pay.date;
+        j.moveCase = QStringLiteral("采购付款");
+        j.appNo = pay.number;
+        j.otherNo = sourceNo;
+        j.note = journalNote;
+        j.accountName = pay.accountName;
+        j.paymentType = pay.paymentType;
+        j.invoiceType = pay.invoiceType;
+        j.invoiceNo = pay.invoiceNo;
+        j.amount = pay.amount;
+        money.moneyOut(j);
+    }
+    return pay.number;
+}
+
+// What a payment of the document takes from its master row.
+posting::MoneyDocument paymentOf(const ClaimedDocument &c, const QString &prefix, const PurchaseAuditOptions &o)
+{
+    const QSqlRecord &m = c.master;
+    posting::MoneyDocument pay;
+    pay.date = c.doc.date;
+    pay.person = m.value(prefix + QStringLiteral("UserNo")).toString();
+    pay.dept = m.value(prefix + QStringLiteral("Dept")).toString();
+    pay.customerNo = c.partnerNo;
+    pay.paymentType = m.value(prefix + QStringLiteral("PaymentType")).toString();
+    pay.accountName = m.value(prefix + QStringLiteral("PaymentAccount")).toString();
+    pay.invoiceType = m.value(prefix + QStringLiteral("InvoiceType")).toString();
+    pay.invoiceNo = m.value(prefix + QStringLiteral("InvoiceNo")).toString();
+    pay.workUser = o.userNo;
+    pay.workDate = o.today;
+    return pay;
+}
+
+void cancelGoodsAudit(db::Database &db, const GoodsAuditKind &kind, const QString &number,
+                      const PurchaseAuditOptions &options, const QDate &checkDate)
+{
+    const QString no = number.trimmed();
+    posting::runDocumentTransaction(db, [&] {
+        GoodsAudit audit(db, kind);
+        const ClaimedDocument c = audit.claimForCancel(no);
+        // Refuses while a payment settles the payable (before anything moves).
+        posting::MoneyPosting(db).deleteOpenItem(posting::Side::Payable, no);
+        posting::StockPosting stock(db, options.posting);
+        stock.cancelAudit(c.doc, audit.storedLines(no, c.warehouseNo, {}));
+        audit.setStatus(no, kNotAudited, options.userNo, checkDate);
+    });
+}
+
+}  // namespace
+
 void auditStockin(db::Database &db, const QString &number, const QString &seen,
                   const std::optional<PrepaymentOffer> &writeOff, const PurchaseAuditOptions &options)
 {
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         GoodsAudit audit(db, stockinAuditKind());
-        const QSqlRecord m = audit.claim(
-            no, seen, kNotAudited,
-            QStringLiteral("当前单据已被其它用户所更改，本次审核无效，系统将为您获取最新的更改数据！"));
-        const posting::StockDocument doc = audit.stockDocument(m);
-        if (!IsMonthOpen(db, doc.date))
-            throw posting::PostingRefused(QStringLiteral("当前月份帐务已被锁定，您无法进行审核作业。"));
-        const QString supplier = m.value(QStringLiteral("StockinCustomerNo")).toString();
-        const QString supplierName =
-            db.scalar(QStringLiteral("SELECT CustomerName FROM CustomerTable WHERE CustomerNo = :c"),
-                      {{QStringLiteral("c"), supplier}})
-                .toString();
+        const ClaimedDocument c = audit.claimForAudit(no, seen);
         const QList<posting::StockLine> lines =
-            audit.storedLines(no, m.value(QStringLiteral("StockinWarehouseNo")).toString(),
-                              QStringLiteral("从厂商【%1】处购入商品").arg(supplierName));
-
+            audit.storedLines(no, c.warehouseNo, QStringLiteral("从厂商【%1】处购入商品").arg(c.partnerName));
         posting::StockPosting stock(db, options.posting);
-        stock.lockPairs(lines);
-        for (const posting::StockLine &l : lines)
-            stock.postLine(doc, l);
+        postLines(stock, c, lines);
 
-        const double T = m.value(QStringLiteral("StockinTotalPrice")).toDouble();
-        const double F = m.value(QStringLiteral("StockinFreePrice")).toDouble();
-        const double P = m.value(QStringLiteral("StockinPaymentPrice")).toDouble();
+        const double T = c.master.value(QStringLiteral("StockinTotalPrice")).toDouble();
+        const double F = c.master.value(QStringLiteral("StockinFreePrice")).toDouble();
+        const double P = c.master.value(QStringLiteral("StockinPaymentPrice")).toDouble();
         const bool paid = std::fabs(P) > kCent;
 
         posting::MoneyPosting money(db);
         if (paid || !options.keepAPZhang) {
             posting::OpenItem item;
-            item.customerNo = supplier;
-            item.date = doc.date;
+            item.customerNo = c.partnerNo;
+            item.date = c.doc.date;
             item.summary = kPayableSummary;
             item.number = no;
-            item.endDate = storedDate(m.value(QStringLiteral("StockinEndDate")));
+            item.endDate = storedDate(c.master.value(QStringLiteral("StockinEndDate")));
             item.total = T;
             item.discount = F;
             item.settled = paid ? P : 0;
@@ -161,95 +222,51 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
                     throw RowVersionConflict(rowVersionConflictText());
                 W = writeOff->left;
             }
-            posting::MoneyDocument pay;
-            pay.date = doc.date;
-            pay.person = m.value(QStringLiteral("StockinUserNo")).toString();
-            pay.dept = m.value(QStringLiteral("StockinDept")).toString();
-            pay.customerNo = supplier;
-            pay.paymentType = m.value(QStringLiteral("StockinPaymentType")).toString();
-            pay.accountName = m.value(QStringLiteral("StockinPaymentAccount")).toString();
-            pay.invoiceType = m.value(QStringLiteral("StockinInvoiceType")).toString();
-            pay.invoiceNo = m.value(QStringLiteral("StockinInvoiceNo")).toString();
-            pay.workUser = options.userNo;
-            pay.workDate = options.today;
-
+            const posting::MoneyDocument pay = paymentOf(c, QStringLiteral("Stockin"), options);
             posting::MoneyDocumentLine line;
             line.appNo = no;
-            line.appDate = doc.date;
+            line.appDate = c.doc.date;
             line.summary = kPayableSummary;
             line.total = T;
             line.discount = F;
             line.payable = T - F;
+            line.openBefore = T - F;
 
             double settledBefore = 0;
             if (W > kCent) {
                 // The prepayment covers what it can, without cash.
-                const double part = std::min(P, W);
                 posting::MoneyDocument k1 = pay;
-                k1.number = paymentNumber(db, doc.date);
                 k1.type = QStringLiteral("预付转应付款");
-                k1.amount = k1.linesTotal = part;
+                k1.amount = std::min(P, W);
                 k1.note = QStringLiteral("采购入库时自动冲销预付款");
-                money.insertDocument(posting::Side::Payable, k1);
                 posting::MoneyDocumentLine l1 = line;
-                l1.settledBefore = 0;
-                l1.openBefore = T - F;
-                l1.amount = part;
-                money.insertLineOnly(posting::Side::Payable, k1.number, l1);
-                money.writeOff(posting::Side::Payable, k1.number, writeOff->prepaymentNo, part);
-                settledBefore = part;
+                l1.amount = k1.amount;
+                const QString k1No = bookPayment(db, money, k1, l1, no, {}, false);
+                money.writeOff(posting::Side::Payable, k1No, writeOff->prepaymentNo, k1.amount);
+                settledBefore = k1.amount;
             }
             const double cash = P - settledBefore;
             if (std::fabs(cash) > kCent) {
                 posting::MoneyDocument k = pay;
-                k.number = paymentNumber(db, doc.date);
                 k.type = QStringLiteral("应付款");
-                k.amount = k.linesTotal = cash;
-                money.insertDocument(posting::Side::Payable, k);
+                k.amount = cash;
                 posting::MoneyDocumentLine l2 = line;
                 l2.settledBefore = settledBefore;
                 l2.openBefore = T - F - settledBefore;
                 l2.amount = cash;
-                money.insertLineOnly(posting::Side::Payable, k.number, l2);
-                posting::JournalEntry j;
-                j.date = doc.date;
-                j.moveCase = QStringLiteral("采购付款");
-                j.appNo = k.number;
-                j.otherNo = no;
-                j.note = QStringLiteral("支付厂商【%1 %2】货款").arg(supplier, supplierName);
-                j.accountName = pay.accountName;
-                j.paymentType = pay.paymentType;
-                j.invoiceType = pay.invoiceType;
-                j.invoiceNo = pay.invoiceNo;
-                j.amount = cash;
-                money.moneyOut(j);
+                bookPayment(db, money, k, l2, no,
+                            QStringLiteral("支付厂商【%1 %2】货款").arg(c.partnerNo, c.partnerName), true);
             }
         }
 
-        stock.finishAudit(doc);
+        stock.finishAudit(c.doc);
         audit.setStatus(no, kAudited, options.userNo, options.today);
     });
 }
 
 void cancelAuditStockin(db::Database &db, const QString &number, const PurchaseAuditOptions &options)
 {
-    const QString no = number.trimmed();
-    posting::runDocumentTransaction(db, [&] {
-        GoodsAudit audit(db, stockinAuditKind());
-        const QSqlRecord m =
-            audit.claimStatus(no, kAudited, QStringLiteral("当前单据未被审核，您无法进行反审作业。"));
-        const posting::StockDocument doc = audit.stockDocument(m);
-        if (!IsMonthOpen(db, doc.date))
-            throw posting::PostingRefused(QStringLiteral("当前月份帐务已被锁定，您无法进行反审作业。"));
-        posting::MoneyPosting money(db);
-        // Refuses while a payment settles the payable (before anything moves).
-        money.deleteOpenItem(posting::Side::Payable, no);
-        const QList<posting::StockLine> lines =
-            audit.storedLines(no, m.value(QStringLiteral("StockinWarehouseNo")).toString(), {});
-        posting::StockPosting stock(db, options.posting);
-        stock.cancelAudit(doc, lines);
-        audit.setStatus(no, kNotAudited, options.userNo, options.today);
-    });
+    cancelGoodsAudit(db, stockinAuditKind(), number, options, options.today);
 }
 
 void auditBackout(db::Database &db, const QString &number, const QString &seen, const PurchaseAuditOptions &options)
@@ -257,101 +274,52 @@ void auditBackout(db::Database &db, const QString &number, const QString &seen, 
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         GoodsAudit audit(db, backoutAuditKind());
-        const QSqlRecord m = audit.claim(
-            no, seen, kNotAudited,
-            QStringLiteral("当前单据已被其它用户所更改，本次审核无效，系统将为您获取最新的更改数据！"));
-        const posting::StockDocument doc = audit.stockDocument(m);
-        if (!IsMonthOpen(db, doc.date))
-            throw posting::PostingRefused(QStringLiteral("当前月份帐务已被锁定，您无法进行审核作业。"));
-        const QString supplier = m.value(QStringLiteral("BackoutCustomerNo")).toString();
-        const QString supplierName =
-            db.scalar(QStringLiteral("SELECT CustomerName FROM CustomerTable WHERE CustomerNo = :c"),
-                      {{QStringLiteral("c"), supplier}})
-                .toString();
+        const ClaimedDocument c = audit.claimForAudit(no, seen);
         const QList<posting::StockLine> lines =
-            audit.storedLines(no, m.value(QStringLiteral("BackoutWarehouseNo")).toString(),
-                              QStringLiteral("退回厂商【%1】商品").arg(supplierName));
+            audit.storedLines(no, c.warehouseNo, QStringLiteral("退回厂商【%1】商品").arg(c.partnerName));
         posting::StockPosting stock(db, options.posting);
-        stock.lockPairs(lines);
-        for (const posting::StockLine &l : lines)
-            stock.postLine(doc, l);
+        postLines(stock, c, lines);
 
-        const double T = m.value(QStringLiteral("BackoutTotalPrice")).toDouble();
-        const double R = m.value(QStringLiteral("BackoutPaymentPrice")).toDouble();
+        const double T = c.master.value(QStringLiteral("BackoutTotalPrice")).toDouble();
+        const double R = c.master.value(QStringLiteral("BackoutPaymentPrice")).toDouble();
         const bool refunded = R > kCent;
         posting::MoneyPosting money(db);
         if (refunded || !options.keepAPZhang) {
             posting::OpenItem item;
-            item.customerNo = supplier;
-            item.date = doc.date;
+            item.customerNo = c.partnerNo;
+            item.date = c.doc.date;
             item.summary = QStringLiteral("采购退货款");
             item.number = no;
-            item.endDate = storedDate(m.value(QStringLiteral("BackoutEndDate")));
+            item.endDate = storedDate(c.master.value(QStringLiteral("BackoutEndDate")));
             item.total = -T;
             item.settled = refunded ? -R : 0;
             money.insertOpenItem(posting::Side::Payable, item);
         }
         if (refunded) {
-            posting::MoneyDocument pay;
-            pay.number = paymentNumber(db, doc.date, QStringLiteral("无法获得有效的采购付款单号，请您稍候再试！"));
-            pay.date = doc.date;
-            pay.person = m.value(QStringLiteral("BackoutUserNo")).toString();
-            pay.dept = m.value(QStringLiteral("BackoutDept")).toString();
-            pay.customerNo = supplier;
+            // The refund: a payment of negative amount, which raises the account.
+            posting::MoneyDocument pay = paymentOf(c, QStringLiteral("Backout"), options);
             pay.type = QStringLiteral("应付款");
             pay.otherNo = no;
-            pay.paymentType = m.value(QStringLiteral("BackoutPaymentType")).toString();
-            pay.accountName = m.value(QStringLiteral("BackoutPaymentAccount")).toString();
-            pay.invoiceType = m.value(QStringLiteral("BackoutInvoiceType")).toString();
-            pay.invoiceNo = m.value(QStringLiteral("BackoutInvoiceNo")).toString();
-            pay.amount = pay.linesTotal = -R;
-            pay.workUser = options.userNo;
-            pay.workDate = options.today;
-            money.insertDocument(posting::Side::Payable, pay);
+            pay.amount = -R;
             posting::MoneyDocumentLine line;
             line.appNo = no;
-            line.appDate = doc.date;
+            line.appDate = c.doc.date;
             line.summary = QStringLiteral("采购退货帐款");
             line.total = -T;
             line.payable = -T;
             line.openBefore = -T;
             line.amount = -R;
-            money.insertLineOnly(posting::Side::Payable, pay.number, line);
-            posting::JournalEntry j;
-            j.date = doc.date;
-            j.moveCase = QStringLiteral("采购付款");
-            j.appNo = pay.number;
-            j.otherNo = no;
-            j.note = QStringLiteral("支付厂商【%1 %2】货款").arg(supplier, supplierName);
-            j.accountName = pay.accountName;
-            j.paymentType = pay.paymentType;
-            j.invoiceType = pay.invoiceType;
-            j.invoiceNo = pay.invoiceNo;
-            j.amount = -R;
-            money.moneyOut(j);
+            bookPayment(db, money, pay, line, no, QStringLiteral("支付厂商【%1 %2】货款").arg(c.partnerNo, c.partnerName),
+                        true, QStringLiteral("无法获得有效的采购付款单号，请您稍候再试！"));
         }
-        stock.finishAudit(doc);
+        stock.finishAudit(c.doc);
         audit.setStatus(no, kAudited, options.userNo, options.today);
     });
 }
 
 void cancelAuditBackout(db::Database &db, const QString &number, const PurchaseAuditOptions &options)
 {
-    const QString no = number.trimmed();
-    posting::runDocumentTransaction(db, [&] {
-        GoodsAudit audit(db, backoutAuditKind());
-        const QSqlRecord m =
-            audit.claimStatus(no, kAudited, QStringLiteral("当前单据未被审核，您无法进行反审作业。"));
-        const posting::StockDocument doc = audit.stockDocument(m);
-        if (!IsMonthOpen(db, doc.date))
-            throw posting::PostingRefused(QStringLiteral("当前月份帐务已被锁定，您无法进行反审作业。"));
-        posting::MoneyPosting(db).deleteOpenItem(posting::Side::Payable, no);
-        const QList<posting::StockLine> lines =
-            audit.storedLines(no, m.value(QStringLiteral("BackoutWarehouseNo")).toString(), {});
-        posting::StockPosting stock(db, options.posting);
-        stock.cancelAudit(doc, lines);
-        audit.setStatus(no, kNotAudited, options.userNo, options.businessDate);
-    });
+    cancelGoodsAudit(db, backoutAuditKind(), number, options, options.businessDate);
 }
 
 }  // namespace kelvo

@@ -111,18 +111,18 @@ QSet<QString> insertLines(db::Database &db, const Layout &k, const QString &numb
         db::Params p{{QStringLiteral("n"), number},
                      {QStringLiteral("i"), l.itm},
                      {QStringLiteral("it"), l.itemNo.trimmed()},
-                     {QStringLiteral("u"), l.unit},
+                     {QStringLiteral("u"), SqlText(l.unit)},
                      {QStringLiteral("q"), l.quantity},
                      {QStringLiteral("p"), l.unitPrice},
                      {QStringLiteral("d"), l.discount},
                      {QStringLiteral("r"), l.rate},
                      {QStringLiteral("t"), a.tax},
                      {QStringLiteral("a"), a.amount},
-                     {QStringLiteral("o"), source},
+                     {QStringLiteral("o"), SqlText(source)},
                      {QStringLiteral("e"), estItm},
                      {QStringLiteral("apq"), ap},
-                     {QStringLiteral("apn"), l.apNo},
-                     {QStringLiteral("nt"), l.note}};
+                     {QStringLiteral("apn"), SqlText(l.apNo)},
+                     {QStringLiteral("nt"), SqlText(l.note)}};
         if (!k.sourceItm.isEmpty())
             p.append({QStringLiteral("oi"), l.speakforItm ? QVariant(*l.speakforItm) : QVariant(QMetaType(QMetaType::Int))});
         db.exec(insert, p);
@@ -147,30 +147,30 @@ QList<std::pair<QString, QVariant>> masterValues(const Layout &k, const Purchase
     QList<std::pair<QString, QVariant>> v{
         {k.date, SqlDate(h.date)},
         {k.status, QStringLiteral("未审核")},
-        {k.customer, h.customerNo.trimmed()},
-        {k.address, h.address},
-        {k.contact, h.contact},
-        {k.phone, h.phone},
-        {k.fax, h.fax},
-        {k.user, h.userNo.trimmed()},
-        {k.dept, h.dept.trimmed()},
-        {k.warehouse, h.warehouseNo.trimmed()},
-        {k.invoiceType, h.invoiceType},
-        {k.invoiceNo, h.invoiceNo},
-        {k.otherNo, h.otherNo},
-        {k.paymentType, h.paymentType},
-        {k.paymentAccount, h.paymentAccount},
-        {k.summary, h.summary},
+        {k.customer, SqlText(h.customerNo.trimmed())},
+        {k.address, SqlText(h.address)},
+        {k.contact, SqlText(h.contact)},
+        {k.phone, SqlText(h.phone)},
+        {k.fax, SqlText(h.fax)},
+        {k.user, SqlText(h.userNo.trimmed())},
+        {k.dept, SqlText(h.dept.trimmed())},
+        {k.warehouse, SqlText(h.warehouseNo.trimmed())},
+        {k.invoiceType, SqlText(h.invoiceType)},
+        {k.invoiceNo, SqlText(h.invoiceNo)},
+        {k.otherNo, SqlText(h.otherNo)},
+        {k.paymentType, SqlText(h.paymentType)},
+        {k.paymentAccount, SqlText(h.paymentAccount)},
+        {k.summary, SqlText(h.summary)},
         {k.totalTax, t.tax},
         {k.totalQuantity, t.quantity},
         {k.totalPrice, t.amount},
         {k.paymentPrice, h.paymentPrice},
-        {k.endDate, h.endDate.isValid() ? SqlDate(h.endDate) : QString()},
-        {k.note, h.note},
-        {k.workUser, o.userNo},
+        {k.endDate, h.endDate.isValid() ? QVariant(SqlDate(h.endDate)) : QVariant()},
+        {k.note, SqlText(h.note)},
+        {k.workUser, SqlText(o.userNo)},
         {k.workDate, SqlDate(o.today)}};
     if (!k.reason.isEmpty())
-        v.append({k.reason, h.reason});
+        v.append({k.reason, SqlText(h.reason)});
     if (!k.freePrice.isEmpty())
         v.append({k.freePrice, h.freePrice});
     return v;
@@ -319,17 +319,9 @@ PurchaseSaveOptions PurchaseSaveOptions::fromLogin()
 
 PurchaseTotals purchaseTotals(const QList<PurchaseLine> &lines, const PurchaseSaveOptions &options)
 {
-    PurchaseTotals t;
-    for (const PurchaseLine &l : lines) {
-        const LineAmounts a = amountsOf(l, options);
-        t.quantity += l.quantity;
-        t.tax += a.tax;
-        t.amount += a.amount;
-    }
-    t.quantity = RoundTo(t.quantity, options.quantityDecimals);
-    t.tax = RoundTo(t.tax, options.totalDecimals);
-    t.amount = RoundTo(t.amount, options.totalDecimals);
-    return t;
+    const LinesTotals t = linesTotals(lines, options.taxIncluded, options.priceDecimals, options.quantityDecimals,
+                                      options.totalDecimals, [](const PurchaseLine &) { return false; });
+    return {t.quantity, t.tax, t.amount};
 }
 
 QString saveNewStockin(db::Database &db, const PurchaseHeader &header, const QList<PurchaseLine> &lines,

@@ -14,15 +14,12 @@ namespace {
 
 const QString kChanged = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
 
-struct Totals {
-    double quantity = 0, tax = 0, amount = 0, rebate = 0;
-};
+bool isRebate(const QuotationLine &l) { return l.rebate.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0; }
 
 // Writes the lines numbered 1, 2, 3 ... and returns their totals.
-Totals insertLines(db::Database &db, const QString &number, const QList<QuotationLine> &lines,
-                   const QuotationSaveOptions &o)
+LinesTotals insertLines(db::Database &db, const QString &number, const QList<QuotationLine> &lines,
+                        const QuotationSaveOptions &o)
 {
-    Totals t;
     int itm = 0;
     for (const QuotationLine &l : lines) {
         const LineAmounts a = lineTaxAndAmount(l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals);
@@ -31,51 +28,42 @@ Totals insertLines(db::Database &db, const QString &number, const QList<Quotatio
                                "QuotationDetailNote) VALUES (:n, :i, :it, :u, :q, :p, :d, :r, :t, :a, :fl, :nt)"),
                 {{QStringLiteral("n"), number},
                  {QStringLiteral("i"), ++itm},
-                 {QStringLiteral("it"), l.itemNo.trimmed()},
-                 {QStringLiteral("u"), l.unit},
+                 {QStringLiteral("it"), SqlText(l.itemNo.trimmed())},
+                 {QStringLiteral("u"), SqlText(l.unit)},
                  {QStringLiteral("q"), l.quantity},
                  {QStringLiteral("p"), l.unitPrice},
                  {QStringLiteral("d"), l.discount},
                  {QStringLiteral("r"), l.rate},
                  {QStringLiteral("t"), a.tax},
                  {QStringLiteral("a"), a.amount},
-                 {QStringLiteral("fl"), l.rebate},
-                 {QStringLiteral("nt"), l.note}});
-        t.quantity += l.quantity;
-        t.tax += a.tax;
-        t.amount += a.amount;
-        if (l.rebate.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0)
-            t.rebate += a.amount;
+                 {QStringLiteral("fl"), SqlText(l.rebate)},
+                 {QStringLiteral("nt"), SqlText(l.note)}});
     }
-    t.quantity = RoundTo(t.quantity, o.quantityDecimals);
-    t.tax = RoundTo(t.tax, o.totalDecimals);
-    t.amount = RoundTo(t.amount, o.totalDecimals);
-    t.rebate = RoundTo(t.rebate, o.totalDecimals);
-    return t;
+    return linesTotals(lines, o.taxIncluded, o.priceDecimals, o.quantityDecimals, o.totalDecimals, isRebate);
 }
 
-db::Params masterParams(const QuotationHeader &h, const Totals &t, const QuotationSaveOptions &o, const QString &number)
+db::Params masterParams(const QuotationHeader &h, const LinesTotals &t, const QuotationSaveOptions &o, const QString &number)
 {
     return {{QStringLiteral("n"), number},
             {QStringLiteral("d"), SqlDate(h.date)},
-            {QStringLiteral("c"), h.customerNo.trimmed()},
-            {QStringLiteral("ad"), h.address},
-            {QStringLiteral("ct"), h.contact},
-            {QStringLiteral("ph"), h.phone},
-            {QStringLiteral("fx"), h.fax},
-            {QStringLiteral("ps"), h.person.trimmed()},
-            {QStringLiteral("dp"), h.dept.trimmed()},
-            {QStringLiteral("dy"), h.days},
-            {QStringLiteral("pt"), h.paymentType},
-            {QStringLiteral("pc"), h.paymentCondition},
+            {QStringLiteral("c"), SqlText(h.customerNo.trimmed())},
+            {QStringLiteral("ad"), SqlText(h.address)},
+            {QStringLiteral("ct"), SqlText(h.contact)},
+            {QStringLiteral("ph"), SqlText(h.phone)},
+            {QStringLiteral("fx"), SqlText(h.fax)},
+            {QStringLiteral("ps"), SqlText(h.person.trimmed())},
+            {QStringLiteral("dp"), SqlText(h.dept.trimmed())},
+            {QStringLiteral("dy"), SqlText(h.days)},
+            {QStringLiteral("pt"), SqlText(h.paymentType)},
+            {QStringLiteral("pc"), SqlText(h.paymentCondition)},
             {QStringLiteral("tq"), t.quantity},
             {QStringLiteral("tt"), t.tax},
             {QStringLiteral("ta"), t.amount},
             {QStringLiteral("tf"), t.rebate},
-            {QStringLiteral("nt"), h.note},
-            {QStringLiteral("wu"), o.userNo},
+            {QStringLiteral("nt"), SqlText(h.note)},
+            {QStringLiteral("wu"), SqlText(o.userNo)},
             {QStringLiteral("wd"), SqlDate(o.today)},
-            {QStringLiteral("on"), h.otherNo}};
+            {QStringLiteral("on"), SqlText(h.otherNo)}};
 }
 
 }  // namespace
@@ -101,7 +89,7 @@ QString saveNewQuotation(db::Database &db, const QuotationHeader &header, const 
         number = NextDocumentNumber(db, QStringLiteral("BJ"), QStringLiteral("销售报价单"), header.date);
         if (number.isEmpty())
             throw posting::PostingRefused(QStringLiteral("无法获得有效的销售报价单号，请您稍候再试！"));
-        const Totals t = insertLines(db, number, lines, options);
+        const LinesTotals t = insertLines(db, number, lines, options);
         db.exec(QStringLiteral("INSERT INTO QuotationMasterTable (QuotationNo, QuotationDate, QuotationCustomerNo, "
                                "QuotationAddress, QuotationContact, QuotationPhone, QuotationFax, QuotationPerson, "
                                "QuotationDept, QuotationDay, QuotationPaymentType, QuotationPaymentCondition, "
@@ -122,7 +110,7 @@ void saveChangedQuotation(db::Database &db, const QuotationHeader &header, const
         if (!claimRowVersion(db, QStringLiteral("QuotationMasterTable"), QStringLiteral("QuotationNo"), number, seen))
             throw RowVersionConflict(kChanged);
         db.exec(QStringLiteral("DELETE FROM QuotationDetailTable WHERE QuotationNo = :n"), {{QStringLiteral("n"), number}});
-        const Totals t = insertLines(db, number, lines, options);
+        const LinesTotals t = insertLines(db, number, lines, options);
         db.exec(QStringLiteral("UPDATE QuotationMasterTable SET QuotationDate = :d, QuotationCustomerNo = :c, "
                                "QuotationAddress = :ad, QuotationContact = :ct, QuotationPhone = :ph, QuotationFax = :fx, "
                                "QuotationPerson = :ps, QuotationDept = :dp, QuotationDay = :dy, "

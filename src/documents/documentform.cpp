@@ -3,6 +3,10 @@
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/numbering.h"
+#include "core/purchasesave.h"
+#include "core/rowversion.h"
+#include "core/stockposting.h"
 #include "masterdata/frmeditcustomer.h"
 #include "masterdata/frmedititem.h"
 #include "masterdata/frmedituser.h"
@@ -36,6 +40,131 @@
 #include <QVBoxLayout>
 
 namespace kelvo::documents {
+
+FieldSpec fieldRow(const QString &name, const QString &caption, FieldKind kind, const QString &column,
+                   const QString &keyColumn, const QString &next)
+{
+    FieldSpec s;
+    s.name = name;
+    s.caption = caption;
+    s.kind = kind;
+    s.column = column;
+    s.keyColumn = keyColumn;
+    s.next = next;
+    return s;
+}
+
+FieldSpec comboRow(const QString &name, const QString &caption, const QString &column, const QString &table,
+                   const QString &listColumn, const QString &next)
+{
+    FieldSpec s = fieldRow(name, caption, FieldKind::Combo, column, {}, next);
+    s.comboTable = table;
+    s.comboColumn = listColumn;
+    return s;
+}
+
+FieldSpec numberRow(const QString &name, const QString &caption, FieldKind kind, const QString &column,
+                    const QString &next, NumberFormat format)
+{
+    FieldSpec s = fieldRow(name, caption, kind, column, {}, next);
+    s.format = format;
+    return s;
+}
+
+QList<FieldSpec> goodsHeaderFields(const QString &prefix, const QString &dateCaption, const QString &numberCaption,
+                                   const QString &addressCaption)
+{
+    const auto col = [&prefix](const char *name) { return prefix + QLatin1String(name); };
+    const auto edt = [&prefix](const char *name) { return QStringLiteral("edt_") + prefix + QLatin1String(name); };
+    FieldSpec otherNo = fieldRow(QStringLiteral("Edit3"), QStringLiteral("相关号码"), FieldKind::Text, col("OtherNo"), {},
+                                 QStringLiteral("Edit5"));
+    otherNo.selectNextText = true;
+    FieldSpec summary = fieldRow(QStringLiteral("Edit5"), QStringLiteral("摘    要"), FieldKind::Text, col("Summary"), {},
+                                 QStringLiteral("Edit4"));
+    summary.span = 2;
+    FieldSpec note = fieldRow(QStringLiteral("Edit4"), QStringLiteral("备注信息"), FieldKind::Text, col("Note"), {},
+                              QStringLiteral("AGrid"));
+    note.span = 4;
+    return {
+        fieldRow(QStringLiteral("DateTimePicker1"), dateCaption, FieldKind::Date, col("Date")),
+        fieldRow(QStringLiteral("Edit1"), numberCaption, FieldKind::FixedText, col("No")),
+        fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("单    位"), FieldKind::Lookup,
+                 QStringLiteral("VardonName"), col("CustomerNo"), QStringLiteral("DBEditEh2")),
+        fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("经办人"), FieldKind::Lookup, QStringLiteral("UserName"),
+                 col("UserNo"), QStringLiteral("DBEditEh4")),
+        fieldRow(QStringLiteral("DBEditEh4"), QStringLiteral("部    门"), FieldKind::Lookup, col("DeptName"),
+                 col("Dept"), edt("Address")),
+        fieldRow(edt("Address"), addressCaption, FieldKind::Text, col("Address"), {}, edt("Contact")),
+        fieldRow(edt("Contact"), QStringLiteral("联络人"), FieldKind::Text, col("Contact"), {}, edt("Phone")),
+        fieldRow(edt("Phone"), QStringLiteral("联络电话"), FieldKind::Text, col("Phone"), {}, edt("Fax")),
+        fieldRow(edt("Fax"), QStringLiteral("联络传真"), FieldKind::Text, col("Fax"), {}, QStringLiteral("DBEditEh3")),
+        fieldRow(QStringLiteral("DBEditEh3"), QStringLiteral("仓    库"), FieldKind::Lookup,
+                 QStringLiteral("WarehouseName"), col("WarehouseNo"), QStringLiteral("Combobox1")),
+        comboRow(QStringLiteral("Combobox1"), QStringLiteral("发票类型"), col("InvoiceType"),
+                 QStringLiteral("InvoiceTypeTable"), QStringLiteral("InvoiceType"), QStringLiteral("Edit2")),
+        fieldRow(QStringLiteral("Edit2"), QStringLiteral("发票号码"), FieldKind::Text, col("InvoiceNo"), {},
+                 QStringLiteral("edt_EndDate")),
+        fieldRow(QStringLiteral("edt_EndDate"), QStringLiteral("结帐日期"), FieldKind::Date, col("EndDate"), {},
+                 QStringLiteral("Edit3")),
+        otherNo,
+        summary,
+        note,
+    };
+}
+
+DocumentGridSpec itemGrid(int lineKind, const DocumentLinesConfig &lines, const QStringList &ownColumns)
+{
+    DocumentGridSpec grid;
+    grid.name = QStringLiteral("AGrid");
+    grid.lineKind = lineKind;
+    grid.lines = lines;
+    grid.columns = itemLineColumns() + ownColumns;
+    return grid;
+}
+
+void partnerDocumentRoles(DocumentFormConfig &c, const QString &workUserField, const QString &taxTotalField,
+                          bool withWarehouse)
+{
+    c.numberField = QStringLiteral("Edit1");
+    c.dateField = QStringLiteral("DateTimePicker1");
+    c.partnerField = QStringLiteral("DBEditEh1");
+    if (withWarehouse)
+        c.warehouseField = QStringLiteral("DBEditEh3");
+    c.workUserField = workUserField;
+    c.firstFocus = QStringLiteral("DBEditEh1");
+    c.cancelFocus = QStringLiteral("Edit4");
+    c.quantityTotalField = QStringLiteral("DBNumberEditEh1");
+    c.amountTotalField = QStringLiteral("DBNumberEditEh2");
+    c.taxTotalField = taxTotalField;
+}
+
+const DocumentDescription &requiredDescription(const QString &formName)
+{
+    const DocumentDescription *d = documentDescription(formName);
+    if (!d)
+        qFatal("The document kind %s has no description", qPrintable(formName));
+    return *d;
+}
+
+QStringList itemLineColumns()
+{
+    return {QString(),
+            QStringLiteral("ItemNo"),
+            QStringLiteral("ItemName"),
+            QStringLiteral("ItemSpec"),
+            QStringLiteral("ItemColor"),
+            QStringLiteral("ItemLogo"),
+            QStringLiteral("ItemMaterial"),
+            QStringLiteral("ItemDefine1"),
+            QStringLiteral("ItemDefine2"),
+            QStringLiteral("ItemUnit"),
+            QStringLiteral("ItemQuantity"),
+            QStringLiteral("ItemUnitPrice"),
+            QStringLiteral("Discount"),
+            QStringLiteral("Rate"),
+            QStringLiteral("TaxPrice"),
+            QStringLiteral("ItemPrice")};
+}
 
 namespace {
 
@@ -261,7 +390,7 @@ void DocumentForm::buildUi()
             (m_lines.first()->*cmd)();
         });
     };
-    key(QKeySequence(Qt::Key_F2), &DocumentLines::selectItems);
+    key(QKeySequence(Qt::Key_F2), &DocumentLines::selectItemsByKey);
     key(QKeySequence(Qt::Key_F3), &DocumentLines::scanBarCode);
     key(QKeySequence(Qt::CTRL | Qt::Key_D), &DocumentLines::deleteRow);
     key(QKeySequence(Qt::CTRL | Qt::Key_I), &DocumentLines::addRow);
@@ -445,7 +574,8 @@ void DocumentForm::showEvent(QShowEvent *e)
 void DocumentForm::FormShow()
 {
     db::Database &d = database();
-    m_rights = ReadFormRights(d, login().CurrentUserNo, m_kind.rightsKey.isEmpty() ? m_kind.formName : m_kind.rightsKey);
+    m_rights =
+        ReadFormRights(d, login().CurrentUserNo, m_kind.rightsKey.isEmpty() ? m_kind.formName : m_kind.rightsKey);
     if (m_grids.size() == 2)
         ui::LoadFormBoundsAndGrids(this, m_grids[0], m_grids[1]);
     else if (m_grids.size() == 1)
@@ -499,6 +629,28 @@ void DocumentForm::openBusinessDate()
     const QString sql = QStringLiteral("Select * From %1 Where %2 = :A1 Order By %3")
                             .arg(m_kind.masterView, m_kind.dateColumn, m_kind.keyColumn);
     openList(sql, {{QStringLiteral("A1"), SqlDate(login().BusinessDate)}});
+}
+
+void DocumentForm::reopenOn(const QString &number, MissingShows missing)
+{
+    const QString no = number.trimmed();
+    const QString sql = QStringLiteral("Select * From %1 Where (%2 = :A1) Or (%3 = :A2) Order By %3")
+                            .arg(m_kind.masterView, m_kind.dateColumn, m_kind.keyColumn);
+    QSqlQuery q =
+        database().exec(sql, {{QStringLiteral("A1"), SqlDate(login().BusinessDate)}, {QStringLiteral("A2"), no}});
+    QList<QSqlRecord> rows;
+    int row = -1;
+    while (q.next()) {
+        rows << q.record();
+        if (row < 0 && value(rows.last(), m_kind.keyColumn).toString().trimmed().compare(no, Qt::CaseInsensitive) == 0)
+            row = int(rows.size()) - 1;
+    }
+    if (row < 0)
+        row = missing == MissingShows::Last ? int(rows.size()) - 1 : 0;
+    m_list = std::move(rows);
+    m_row = m_list.isEmpty() ? -1 : row;
+    BrowseActive = true;
+    DataSource1DataChange();
 }
 
 void DocumentForm::openList(const QString &sql, const db::Params &params)
@@ -835,6 +987,131 @@ void DocumentForm::loadLines(int index, const QString &number)
     }
 }
 
+bool DocumentForm::refuse(const QString &message, QWidget *focus, bool selectText)
+{
+    ui::msgWarning(message, this);
+    if (focus) {
+        if (auto *e = qobject_cast<QLineEdit *>(focus); e && selectText)
+            e->selectAll();
+        focus->setFocus();
+    }
+    return false;
+}
+
+void DocumentForm::afterSave(bool isNew)
+{
+    if (isNew && m_settings.flag(QStringLiteral("AutoPrint")) && m_rights.print &&
+        ui::msgQuestion(QStringLiteral("单据成功新增，是否立即将单据打印出来？"), this))
+        PrintButtonClick();
+    if (m_settings.flag(QStringLiteral("AutoCheck")) && m_rights.check)
+        CheckButtonClick();
+}
+
+bool DocumentForm::changedElsewhere(const QString &message, MissingShows missing)
+{
+    const QString no = currentNumber();
+    if (currentRowVersion(database(), m_kind.masterTable, m_kind.keyColumn, no) == LoadedEditFlag)
+        return false;
+    ui::msgError(message, this);
+    reopenOn(no, missing);
+    return true;
+}
+
+bool DocumentForm::anyStatementLine() const
+{
+    DocumentLines *l = lines();
+    const int col = l ? l->config().statementLinkColumn : -1;
+    if (!AGrid || col < 0)
+        return false;
+    for (int r = 0; r < AGrid->rowCount(); ++r)
+        if (!AGrid->text(r, col).trimmed().isEmpty())
+            return true;
+    return false;
+}
+
+bool DocumentForm::mayAudit(const QString &work, bool checkMonth)
+{
+    QDateEdit *date = m_config.dateField.isEmpty() ? nullptr : dateEdit(m_config.dateField);
+    if (checkMonth && date && !IsMonthOpen(database(), date->date())) {
+        ui::msgWarning(QStringLiteral("当前月份帐务已被锁定，您无法进行%1作业。").arg(work), this);
+        return false;
+    }
+    if (inEntry()) {
+        ui::msgWarning(QStringLiteral("当前单据处在新增或修改的状态，您无法进行%1作业。").arg(work), this);
+        return false;
+    }
+    return true;
+}
+
+void DocumentForm::refuseAt(const QString &message, int row, int col)
+{
+    ui::msgWarning(message, this);
+    if (AGrid && row >= 0 && row < AGrid->rowCount()) {
+        AGrid->setFocus();
+        AGrid->moveToCell(row, col);
+    }
+}
+
+bool DocumentForm::runWrite(const std::function<void()> &write, const WriteHandling &handling)
+{
+    try {
+        write();
+        return true;
+    } catch (const std::exception &e) {
+        if (handling.own && handling.own(e))
+            return false;
+        if (const auto *conflict = dynamic_cast<const RowVersionConflict *>(&e)) {
+            ui::msgError(conflict->message(), this);
+            if (handling.reload)
+                handling.reload();
+        } else if (const auto *line = dynamic_cast<const LineRefused *>(&e)) {
+            refuseAt(line->message(), line->itm() - 1, line->column());
+        } else if (const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e)) {
+            ui::msgWarning(refused->message(), this);
+        } else if (handling.failed) {
+            handling.failed(e);
+        } else {
+            throw;
+        }
+        return false;
+    }
+}
+
+namespace {
+
+// The failure's text: the reason in %1 (none: the text as it stands).
+// databaseOnly: the whole text of a database failure; any other failure
+// goes on up (called inside the handler that caught it).
+QString failureText(const QString &text, const std::exception &e, bool databaseOnly)
+{
+    QString reason;
+    if (databaseOnly) {
+        const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+        if (!dbe)
+            throw;
+        reason = dbe->message();
+    } else {
+        reason = ui::reasonOf(e);
+    }
+    return text.contains(QLatin1String("%1")) ? text.arg(reason) : text;
+}
+
+}  // namespace
+
+std::function<void(const std::exception &)> DocumentForm::transactionFailed(const QString &text, bool databaseOnly)
+{
+    return [this, text, databaseOnly](const std::exception &e) {
+        ui::msgTransactionFailed(failureText(text, e, databaseOnly), e, this);
+    };
+}
+
+std::function<void(const std::exception &)> DocumentForm::warningFailed(const QString &text, bool databaseOnly)
+{
+    return [this, text, databaseOnly](const std::exception &e) {
+        ui::msgWarning(failureText(text, e, databaseOnly), this);
+    };
+}
+
 void DocumentForm::refreshTotals()
 {
     if (m_lines.isEmpty())
@@ -888,6 +1165,7 @@ void DocumentForm::EditButtonClick()
 
 void DocumentForm::CancelButtonClick()
 {
+    const bool keepRow = m_config.cancelShowsChanged && m_entry && AddMode == 0;
     if (QWidget *w = field(m_config.cancelFocus))
         w->setFocus();
     AddMode = 1;
@@ -898,7 +1176,7 @@ void DocumentForm::CancelButtonClick()
         SetCommandState(CommandState::Empty);
         setStateLabel();
     } else {
-        moveTo(0);
+        moveTo(keepRow ? m_row : 0);
     }
 }
 

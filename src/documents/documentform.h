@@ -119,6 +119,32 @@ struct FieldSpec {
     int span = 1;  // layout cells (label + editor pairs) the field takes
 };
 
+// Rows of the field tables, as the kinds write them.
+FieldSpec fieldRow(const QString &name, const QString &caption, FieldKind kind, const QString &column = {},
+                   const QString &keyColumn = {}, const QString &next = {});
+FieldSpec comboRow(const QString &name, const QString &caption, const QString &column, const QString &table,
+                   const QString &listColumn, const QString &next);
+FieldSpec numberRow(const QString &name, const QString &caption, FieldKind kind, const QString &column,
+                    const QString &next = {}, NumberFormat format = NumberFormat::Total);
+
+// The detail-view columns of grid columns 0 to 15 that every goods
+// document shares (item, unit, quantity, prices, tax, amount); a kind
+// appends its own.
+QStringList itemLineColumns();
+
+// The description of a kind the program cannot run without (a screen's
+// own kind): stops the program when it is missing.
+const DocumentDescription &requiredDescription(const QString &formName);
+
+// The header of a goods document (receipt, return, delivery, ...): date,
+// number, partner, person, department, the four contact fields, warehouse,
+// invoice type and number, end date, other number, summary and note, with
+// the Enter chain in that order. `prefix` names the columns and the
+// contact editors ("Stockin": StockinDate, edt_StockinAddress, ...); the
+// captions of the date, the number and the address are the kind's.
+QList<FieldSpec> goodsHeaderFields(const QString &prefix, const QString &dateCaption, const QString &numberCaption,
+                                   const QString &addressCaption);
+
 struct DocumentGridSpec {
     QString name = QStringLiteral("AGrid");
     int lineKind = 0;  // masterdata::LineKind the pickers write with
@@ -162,8 +188,20 @@ struct DocumentFormConfig {
         {QStringLiteral("已审核"), QStringLiteral("当前单据已审核，您无法进行修改作业。")}};
     QString tipText;
     bool hasSelect = true;             // the kind has 选单
+    bool cancelShowsChanged = false;   // 取消 of a change shows that document again (else the list's first)
     QMap<QString, QString> captions;   // toolbar captions that differ (by object name)
 };
+
+// A goods document's line grid AGrid: the shared item columns
+// (itemLineColumns) and then the kind's own.
+DocumentGridSpec itemGrid(int lineKind, const DocumentLinesConfig &lines, const QStringList &ownColumns);
+
+// The field roles of a partner document laid out as the purchase and sales
+// documents are: number Edit1, date DateTimePicker1, partner DBEditEh1
+// (first focus), 取消 focus Edit4, warehouse DBEditEh3 (withWarehouse),
+// totals DBNumberEditEh1 (quantity), DBNumberEditEh2 (amount) and taxTotal.
+void partnerDocumentRoles(DocumentFormConfig &c, const QString &workUserField, const QString &taxTotalField,
+                          bool withWarehouse);
 
 class DocumentForm : public QWidget, public ui::CloseQuery, public masterdata::LineEntryHost {
     Q_OBJECT
@@ -243,6 +281,12 @@ public:
     // Replaces the list by a statement over the kind's master view.
     void openList(const QString &sql, const db::Params &params = {});
     void openBusinessDate();
+    // After a save, delete, audit or a conflict: the list read again (the
+    // business date's documents and this one, by number) and this document
+    // shown, read once and shown once. A number that is not there (deleted)
+    // shows the first row, or the last with MissingShows::Last.
+    enum class MissingShows { First, Last };
+    void reopenOn(const QString &number, MissingShows missing = MissingShows::First);
     void moveTo(int row);
     void DataSource1DataChange();  // the display refresh
     virtual void LoadDocument();
@@ -306,6 +350,52 @@ protected:
     static QDate dateOf(const QVariant &v);
     int decimalsOf(NumberFormat f) const;
     void refreshTotals();
+
+    // --- refusals of the kinds' commands ---
+    // The warning, then the focus on `focus` (none: stays), its text
+    // selected when selectText and it is a line editor; always false.
+    bool refuse(const QString &message, QWidget *focus, bool selectText = false);
+    // The warning, then the first grid's cell (row, col) when the row is there.
+    void refuseAt(const QString &message, int row, int col);
+    // After a save: with AutoPrint a new document offers to be printed (a
+    // user with the print right), with AutoCheck the document is audited
+    // (a user with the audit right).
+    void afterSave(bool isNew);
+    // The checks before an audit or a cancel-audit (work: "审核" or "反审"):
+    // the month of the document date open (checkMonth), no entry under way.
+    // False after the refusal (message shown).
+    bool mayAudit(const QString &work, bool checkMonth = true);
+    // Before a delete: the shown document changed (or went) since it was
+    // loaded. Then the message as an error and the list read again
+    // (reopenOn with `missing`); true when it had changed.
+    bool changedElsewhere(const QString &message, MissingShows missing = MissingShows::First);
+    // Whether a line of the first grid is on a statement (its
+    // statementLinkColumn not empty).
+    bool anyStatementLine() const;
+
+    // One write of the core (a save, delete, audit or cancel-audit, each
+    // one transaction) under the refusals every kind shows alike:
+    // - the kind's own refusals first (own: true when it handled the failure);
+    // - a row-version conflict: its message as an error, then reload (the
+    //   list read again, the stored document shown);
+    // - a refusal of one line (LineRefused): its message, then the cursor
+    //   on the line's cell;
+    // - a refusal of the postings: its message as a warning;
+    // - any other failure: failed.
+    // True when the write went through.
+    struct WriteHandling {
+        std::function<bool(const std::exception &)> own;
+        std::function<void()> reload;
+        std::function<void(const std::exception &)> failed;
+    };
+    bool runWrite(const std::function<void()> &write, const WriteHandling &handling);
+    // A failed handler: the transaction-failed box, the reason in text's %1
+    // (the database's text without the statement). databaseOnly: only
+    // database failures are shown, with the database's whole text; any
+    // other failure goes on up.
+    std::function<void(const std::exception &)> transactionFailed(const QString &text, bool databaseOnly = false);
+    // The same as a plain warning; a text without %1 is shown as it stands.
+    std::function<void(const std::exception &)> warningFailed(const QString &text, bool databaseOnly = false);
 
 private:
     void buildUi();

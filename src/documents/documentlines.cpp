@@ -21,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStatusBar>
@@ -72,6 +73,29 @@ QSqlQuery typedItemRows(db::Database &db, const QString &t, bool likeSearch)
                                   "(ItemNo = :A1 or ItemBarCode = :A1 Or ItemQuick = :A1) Order by ItemNo"),
                    {{QStringLiteral("A1"), t}});
 }
+
+// The host a picker left open writes through: it reaches the grid only
+// during the entry it was opened in, so a picker still open after 保存 or
+// 取消 writes nothing (neither into a document begun later).
+class EntryGate : public masterdata::LineEntryHost {
+public:
+    EntryGate(std::function<bool()> open, masterdata::LineEntryHost &host) : m_open(std::move(open)), m_host(host) {}
+    ui::LineGrid *lineGrid(int kind) override { return m_open() ? m_host.lineGrid(kind) : nullptr; }
+    QString partnerNo() const override { return m_host.partnerNo(); }
+    QString warehouseNo(int kind) const override { return m_host.warehouseNo(kind); }
+    QDate documentDate() const override { return m_host.documentDate(); }
+    double defaultDiscount() const override { return m_host.defaultDiscount(); }
+    double partnerTax() const override { return m_host.partnerTax(); }
+    void linesChanged(int kind) override
+    {
+        if (m_open())
+            m_host.linesChanged(kind);
+    }
+
+private:
+    std::function<bool()> m_open;
+    masterdata::LineEntryHost &m_host;
+};
 
 }  // namespace
 
@@ -148,6 +172,7 @@ DocumentLines::DocumentLines(const DocumentDescription &kind, DocumentLinesConfi
 
 DocumentLines::~DocumentLines()
 {
+    delete m_modeless.data();  // it writes through m_gate
     if (!m_gridAlive)
         return;
     m_grid->removeEventFilter(this);
@@ -296,6 +321,8 @@ QAction *DocumentLines::hideItem(int col) const
 
 void DocumentLines::setEntry(bool entry)
 {
+    if (entry && !m_entry)
+        ++m_entrySerial;
     m_entry = entry;  // leaving entry drops an open cell edit (setEditMode)
     m_shownReadOnly.clear();
     m_grid->setEditMode(entry);
@@ -615,9 +642,13 @@ void DocumentLines::showReminder(int row, int col)
             QString text;
             if (const auto p = db::proc::GetNearPrice(db, item, unit)) {
                 const int dec = l.UnitPriceDecimals;
-                text = QStringLiteral("最近进价=") + fixed(p->InPrice, dec) + QStringLiteral(";") +
-                       QStringLiteral("最近售价=") + fixed(p->OutPrice, dec) + QStringLiteral(";") +
-                       QStringLiteral("平均单价=") + fixed(p->AreaPrice, dec) + QStringLiteral(";");
+                // Purchase and cost prices stay hidden from a user under ShowInPrice.
+                if (l.ShowInPrice)
+                    text = QStringLiteral("最近售价=") + fixed(p->OutPrice, dec) + QStringLiteral(";");
+                else
+                    text = QStringLiteral("最近进价=") + fixed(p->InPrice, dec) + QStringLiteral(";") +
+                           QStringLiteral("最近售价=") + fixed(p->OutPrice, dec) + QStringLiteral(";") +
+                           QStringLiteral("平均单价=") + fixed(p->AreaPrice, dec) + QStringLiteral(";");
             }
             setTip(QStringLiteral("当前商品价格信息为【") + text + QStringLiteral("】"));
         }
@@ -692,6 +723,29 @@ void DocumentLines::selectItems()
     masterdata::TFrmSelectItem_2 dlg(m_host, kindNo(), parentWidget(), m_db);
     dlg.exec();
     emit totalsChanged();
+}
+
+void DocumentLines::selectItemsByKey()
+{
+    if (!m_config.modelessPickerOnKey) {
+        selectItems();
+        return;
+    }
+    if (!m_entry)
+        return;
+    m_grid->finishEditing();
+    if (m_modeless) {
+        m_modeless->raise();
+        m_modeless->activateWindow();
+        return;
+    }
+    const int serial = m_entrySerial;
+    m_gate = std::make_shared<EntryGate>([this, serial] { return m_entry && m_entrySerial == serial; }, m_host);
+    auto *dlg = new masterdata::TFrmSelectItem_2(*m_gate, kindNo(), parentWidget(), m_db);
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setModal(false);
+    m_modeless = dlg;
+    dlg->show();
 }
 
 void DocumentLines::scanBarCode()
@@ -779,7 +833,7 @@ bool DocumentLines::eventFilter(QObject *watched, QEvent *event)
     else if (mods == Qt::ControlModifier && k->key() == Qt::Key_D)
         command = &DocumentLines::deleteRow;
     else if (mods == Qt::NoModifier && k->key() == Qt::Key_F2)
-        command = &DocumentLines::selectItems;
+        command = &DocumentLines::selectItemsByKey;
     else if (mods == Qt::NoModifier && k->key() == Qt::Key_F3)
         command = &DocumentLines::scanBarCode;
     if (!command)

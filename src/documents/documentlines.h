@@ -18,6 +18,7 @@
 // (partner, date, default discount, partner tax, linesChanged) and reads
 // the totals through totals().
 
+#include <QDialog>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -25,6 +26,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "core/documentdesc.h"
 #include "platform/linegrid.h"
@@ -94,6 +96,10 @@ struct DocumentLinesConfig {
     std::function<void(ui::LineGrid &grid, int row, double quantity)> afterQuantityEntry;
     // A kind's own locks on top of the link columns (true: may be edited).
     std::function<bool(const ui::LineGrid &grid, int row, int col)> cellLock;
+    // F2 opens the item picker without waiting for it (one per grid, only
+    // brought to the front when already open); it writes only while the
+    // grid is in entry. Double-click and 选择明细 keep the modal picker.
+    bool modelessPickerOnKey = false;
 };
 
 struct DocumentTotals {
@@ -111,6 +117,10 @@ public:
     ~DocumentLines() override;
 
     ui::LineGrid *grid() const { return m_grid; }
+    // The configuration; a screen sets the hooks that need the screen itself
+    // (afterItemEntry, afterQuantityEntry, cellLock, deleteRefusal) here
+    // after construction.
+    DocumentLinesConfig &config() { return m_config; }
     QMenu *popupMenu() const { return m_popup; }
     // Popup actions by object name: AddRowAction "新增一行", InsertRowAction
     // "插入一行", DeleteRowAction "删除一行", SelectItemAction "选择明细",
@@ -157,6 +167,10 @@ public:
     void insertRow();
     void deleteRow();
     void selectItems();
+    // F2: selectItems, or the picker without waiting (modelessPickerOnKey).
+    void selectItemsByKey();
+    // The picker F2 left open (nullptr when none).
+    QDialog *modelessPicker() const { return m_modeless; }
     void scanBarCode();
     void importLines();
     void exportLines();
@@ -198,6 +212,9 @@ private:
     QString m_tipText;
     bool m_entry = false;
     QSet<int> m_shownReadOnly;  // hide items without Tag 1 shown again during this entry
+    QPointer<QDialog> m_modeless;                     // the picker F2 opened
+    std::shared_ptr<masterdata::LineEntryHost> m_gate;  // its host: writes only during the entry it began in
+    int m_entrySerial = 0;                              // entries begun so far
 };
 
 }  // namespace kelvo::documents

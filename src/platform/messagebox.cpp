@@ -13,13 +13,19 @@ namespace kelvo::ui {
 namespace {
 MessageSink *g_sink = nullptr;
 
-bool showBox(QWidget *parent, const QString &text, MsgIcon icon, bool okCancel, const QString &details = {})
+const QString kCaption = QStringLiteral("提示信息");
+
+bool showBox(QWidget *parent, const QString &text, MsgIcon icon, bool okCancel, const QString &details = {},
+             const QString &caption = kCaption)
 {
-    if (g_sink)
+    if (g_sink) {
+        if (caption != kCaption)
+            return g_sink->showCaptioned(parent, caption, text, icon);
         return details.isEmpty() ? g_sink->show(parent, text, icon, okCancel)
                                  : g_sink->showDetailed(parent, text, details, icon, okCancel);
+    }
     QMessageBox box(parent ? parent : QApplication::activeWindow());
-    box.setWindowTitle(QStringLiteral("提示信息"));
+    box.setWindowTitle(caption);
     box.setText(text);
     // The reason may hold '<' and the like: always shown as plain text.
     if (!details.isEmpty()) {
@@ -83,6 +89,12 @@ void msgFailure(const std::exception &e, QWidget *parent)
     showBox(parent, reasonOf(e), MsgIcon::Error, false);
 }
 
+void msgTransactionFailed(const QString &text, const std::exception &reason, QWidget *parent)
+{
+    log::failure(reason);
+    showBox(parent, text, MsgIcon::Warning, false, {}, QStringLiteral("提示提示"));
+}
+
 bool msgDetailed(const QString &text, const QString &details, MsgIcon icon, bool okCancel, QWidget *parent)
 {
     return showBox(parent, text, icon, okCancel, details.trimmed());
@@ -105,6 +117,13 @@ bool MessageRecorder::showDetailed(QWidget *parent, const QString &text, const Q
 {
     const bool ok = show(parent, text, icon, okCancel);
     messages.last().details = details;
+    return ok;
+}
+
+bool MessageRecorder::showCaptioned(QWidget *parent, const QString &caption, const QString &text, MsgIcon icon)
+{
+    const bool ok = show(parent, text, icon, false);
+    messages.last().caption = caption;
     return ok;
 }
 

@@ -20,6 +20,7 @@ struct MessageRecord {
     QString text;
     MsgIcon icon;
     QString details;  // the reason shown below the message; empty for most
+    QString caption = QStringLiteral("提示信息");
 };
 
 class MessageSink {
@@ -34,6 +35,12 @@ public:
     {
         Q_UNUSED(details);
         return show(parent, text, icon, okCancel);
+    }
+    // A message under another caption than "提示信息".
+    virtual bool showCaptioned(QWidget *parent, const QString &caption, const QString &text, MsgIcon icon)
+    {
+        Q_UNUSED(caption);
+        return show(parent, text, icon, false);
     }
 };
 
@@ -58,6 +65,11 @@ void msgError(const QString &text, const std::exception &reason, QWidget *parent
 // A failure of a command that has no message of its own: its reason is the
 // message (error icon); logged as above.
 void msgFailure(const std::exception &e, QWidget *parent = nullptr);
+// The failure of a document's save or audit transaction: warning icon and
+// the caption "提示提示", the text as the screen composes it (with the
+// reason in it); logged as above.
+void msgTransactionFailed(const QString &text, const std::exception &reason, QWidget *parent = nullptr);
+
 // Any message with a second line (nothing is added when it is empty).
 bool msgDetailed(const QString &text, const QString &details, MsgIcon icon, bool okCancel,
                  QWidget *parent = nullptr);
@@ -71,6 +83,8 @@ public:
     bool show(QWidget *parent, const QString &text, MsgIcon icon, bool okCancel) override;
     bool showDetailed(QWidget *parent, const QString &text, const QString &details, MsgIcon icon,
                       bool okCancel) override;
+    bool showCaptioned(QWidget *parent, const QString &caption, const QString &text, MsgIcon icon) override;
+    QString lastCaption() const { return messages.isEmpty() ? QString() : messages.last().caption; }
     void answer(bool ok) { m_answers.append(ok); }
     QList<MessageRecord> messages;
     bool has(const QString &text) const;

@@ -5,7 +5,6 @@
 #include "core/numbering.h"
 #include "core/purchaseaudit.h"
 #include "core/rowversion.h"
-#include "db/dialect.h"
 #include "db/procedures.h"
 #include "documents/sourcepicker.h"
 #include "masterdata/lineentry.h"
@@ -14,6 +13,7 @@
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "purchase/frmselectspeakfor.h"
+#include "purchase/purchaseform.h"
 
 #include <cmath>
 
@@ -28,24 +28,16 @@ namespace kelvo::purchase {
 
 using documents::FieldKind;
 using documents::FieldSpec;
+using documents::comboRow;
+using documents::fieldRow;
+using documents::numberRow;
 using documents::NumberFormat;
 
 namespace {
 
-const DocumentDescription &stockinKind()
-{
-    const DocumentDescription *d = documentDescription(QStringLiteral("FrmStockin"));
-    if (!d)
-        qFatal("The purchase receipt has no document description");
-    return *d;
-}
-
 const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmStockin"), QStringLiteral("TFrmStockin"),
                                             kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TFrmStockin(parent); }});
-
-// The partner-kind condition of suppliers.
-const QString kSupplierKinds = QStringLiteral(" And (CustomerType = '厂商' Or CustomerType = '客户/厂商')");
 
 }  // namespace
 
@@ -89,139 +81,48 @@ documents::DocumentLinesConfig TFrmStockin::linesConfig()
 documents::DocumentFormConfig TFrmStockin::formConfig()
 {
     documents::DocumentFormConfig c;
-    auto f = [](const QString &name, const QString &caption, FieldKind kind, const QString &column = {},
-                const QString &key = {}, const QString &next = {}) {
-        FieldSpec s;
-        s.name = name;
-        s.caption = caption;
-        s.kind = kind;
-        s.column = column;
-        s.keyColumn = key;
-        s.next = next;
-        return s;
-    };
-    auto combo = [&f](const QString &name, const QString &caption, const QString &column, const QString &table,
-                      const QString &listColumn, const QString &next) {
-        FieldSpec s = f(name, caption, FieldKind::Combo, column, {}, next);
-        s.comboTable = table;
-        s.comboColumn = listColumn;
-        return s;
-    };
-    FieldSpec summary = f(QStringLiteral("Edit5"), QStringLiteral("摘    要"), FieldKind::Text,
-                          QStringLiteral("StockinSummary"), {}, QStringLiteral("Edit4"));
-    summary.span = 2;
-    FieldSpec otherNo = f(QStringLiteral("Edit3"), QStringLiteral("相关号码"), FieldKind::Text,
-                          QStringLiteral("StockinOtherNo"), {}, QStringLiteral("Edit5"));
-    otherNo.selectNextText = true;
-    FieldSpec note = f(QStringLiteral("Edit4"), QStringLiteral("备注信息"), FieldKind::Text,
-                       QStringLiteral("StockinNote"), {}, QStringLiteral("AGrid"));
-    note.span = 4;
-    c.header = {
-        f(QStringLiteral("DateTimePicker1"), QStringLiteral("入库日期"), FieldKind::Date, QStringLiteral("StockinDate")),
-        f(QStringLiteral("Edit1"), QStringLiteral("入库单号"), FieldKind::FixedText, QStringLiteral("StockinNo")),
-        f(QStringLiteral("DBEditEh1"), QStringLiteral("单    位"), FieldKind::Lookup, QStringLiteral("VardonName"),
-          QStringLiteral("StockinCustomerNo"), QStringLiteral("DBEditEh2")),
-        f(QStringLiteral("DBEditEh2"), QStringLiteral("经办人"), FieldKind::Lookup, QStringLiteral("UserName"),
-          QStringLiteral("StockinUserNo"), QStringLiteral("DBEditEh4")),
-        f(QStringLiteral("DBEditEh4"), QStringLiteral("部    门"), FieldKind::Lookup, QStringLiteral("StockinDeptName"),
-          QStringLiteral("StockinDept"), QStringLiteral("edt_StockinAddress")),
-        f(QStringLiteral("edt_StockinAddress"), QStringLiteral("交货地点"), FieldKind::Text,
-          QStringLiteral("StockinAddress"), {}, QStringLiteral("edt_StockinContact")),
-        f(QStringLiteral("edt_StockinContact"), QStringLiteral("联络人"), FieldKind::Text,
-          QStringLiteral("StockinContact"), {}, QStringLiteral("edt_StockinPhone")),
-        f(QStringLiteral("edt_StockinPhone"), QStringLiteral("联络电话"), FieldKind::Text,
-          QStringLiteral("StockinPhone"), {}, QStringLiteral("edt_StockinFax")),
-        f(QStringLiteral("edt_StockinFax"), QStringLiteral("联络传真"), FieldKind::Text, QStringLiteral("StockinFax"),
-          {}, QStringLiteral("DBEditEh3")),
-        f(QStringLiteral("DBEditEh3"), QStringLiteral("仓    库"), FieldKind::Lookup, QStringLiteral("WarehouseName"),
-          QStringLiteral("StockinWarehouseNo"), QStringLiteral("Combobox1")),
-        combo(QStringLiteral("Combobox1"), QStringLiteral("发票类型"), QStringLiteral("StockinInvoiceType"),
-              QStringLiteral("InvoiceTypeTable"), QStringLiteral("InvoiceType"), QStringLiteral("Edit2")),
-        f(QStringLiteral("Edit2"), QStringLiteral("发票号码"), FieldKind::Text, QStringLiteral("StockinInvoiceNo"), {},
-          QStringLiteral("edt_EndDate")),
-        f(QStringLiteral("edt_EndDate"), QStringLiteral("结帐日期"), FieldKind::Date, QStringLiteral("StockinEndDate"),
-          {}, QStringLiteral("Edit3")),
-        otherNo,
-        summary,
-        note,
-    };
-    auto number = [&f](const QString &name, const QString &caption, FieldKind kind, const QString &column,
-                       const QString &next = {}, NumberFormat format = NumberFormat::Total) {
-        FieldSpec s = f(name, caption, kind, column, {}, next);
-        s.format = format;
-        return s;
-    };
+    c.header = documents::goodsHeaderFields(QStringLiteral("Stockin"), QStringLiteral("入库日期"), QStringLiteral("入库单号"),
+                                            QStringLiteral("交货地点"));
     c.bottom = {
-        number(QStringLiteral("edt_YSK"), QStringLiteral("预付款"), FieldKind::ReadOnlyNumber, {}),
-        number(QStringLiteral("edt_ISK"), QStringLiteral("应付款"), FieldKind::ReadOnlyNumber, {}),
-        number(QStringLiteral("DBNumberEditEh1"), QStringLiteral("本单总量"), FieldKind::ReadOnlyNumber,
-               QStringLiteral("StockinTotalQuantity"), {}, NumberFormat::Quantity),
-        number(QStringLiteral("DBNumberEditEh4"), QStringLiteral("本单税额"), FieldKind::ReadOnlyNumber,
-               QStringLiteral("StockinTotalTaxPrice")),
-        number(QStringLiteral("DBNumberEditEh2"), QStringLiteral("本单总额"), FieldKind::ReadOnlyNumber,
-               QStringLiteral("StockinTotalPrice")),
-        combo(QStringLiteral("Combobox2"), QStringLiteral("付款方式"), QStringLiteral("StockinPaymentType"),
-              QStringLiteral("PaymentTypeTable"), QStringLiteral("PaymentType"), QStringLiteral("DBNumberEditEh5")),
-        number(QStringLiteral("DBNumberEditEh5"), QStringLiteral("优惠金额"), FieldKind::CalcNumber,
-               QStringLiteral("StockinFreePrice"), QStringLiteral("Combobox3")),
-        f(QStringLiteral("SpeedButton2"), QStringLiteral("去零头"), FieldKind::Button),
-        f(QStringLiteral("CheckBox1"), QStringLiteral("审核时付款"), FieldKind::Check),
-        combo(QStringLiteral("Combobox3"), QStringLiteral("付款帐号"), QStringLiteral("StockinPaymentAccount"),
-              QStringLiteral("AccountTable"), QStringLiteral("AccountName"), QStringLiteral("DBNumberEditEh3")),
-        number(QStringLiteral("DBNumberEditEh3"), QStringLiteral("付款金额"), FieldKind::CalcNumber,
-               QStringLiteral("StockinPaymentPrice")),
-        f(QStringLiteral("SpeedButton1"), QStringLiteral("全付"), FieldKind::Button),
-        f(QStringLiteral("edt_StockinWorkUser"), QStringLiteral("制单人"), FieldKind::FixedText,
-          QStringLiteral("StockinWorkUserName"), QStringLiteral("StockinWorkUser")),
+        numberRow(QStringLiteral("edt_YSK"), QStringLiteral("预付款"), FieldKind::ReadOnlyNumber, {}),
+        numberRow(QStringLiteral("edt_ISK"), QStringLiteral("应付款"), FieldKind::ReadOnlyNumber, {}),
+        numberRow(QStringLiteral("DBNumberEditEh1"), QStringLiteral("本单总量"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("StockinTotalQuantity"), {}, NumberFormat::Quantity),
+        numberRow(QStringLiteral("DBNumberEditEh4"), QStringLiteral("本单税额"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("StockinTotalTaxPrice")),
+        numberRow(QStringLiteral("DBNumberEditEh2"), QStringLiteral("本单总额"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("StockinTotalPrice")),
+        comboRow(QStringLiteral("Combobox2"), QStringLiteral("付款方式"), QStringLiteral("StockinPaymentType"),
+                 QStringLiteral("PaymentTypeTable"), QStringLiteral("PaymentType"), QStringLiteral("DBNumberEditEh5")),
+        numberRow(QStringLiteral("DBNumberEditEh5"), QStringLiteral("优惠金额"), FieldKind::CalcNumber,
+                  QStringLiteral("StockinFreePrice"), QStringLiteral("Combobox3")),
+        fieldRow(QStringLiteral("SpeedButton2"), QStringLiteral("去零头"), FieldKind::Button),
+        fieldRow(QStringLiteral("CheckBox1"), QStringLiteral("审核时付款"), FieldKind::Check),
+        comboRow(QStringLiteral("Combobox3"), QStringLiteral("付款帐号"), QStringLiteral("StockinPaymentAccount"),
+                 QStringLiteral("AccountTable"), QStringLiteral("AccountName"), QStringLiteral("DBNumberEditEh3")),
+        numberRow(QStringLiteral("DBNumberEditEh3"), QStringLiteral("付款金额"), FieldKind::CalcNumber,
+                  QStringLiteral("StockinPaymentPrice")),
+        fieldRow(QStringLiteral("SpeedButton1"), QStringLiteral("全付"), FieldKind::Button),
+        fieldRow(QStringLiteral("edt_StockinWorkUser"), QStringLiteral("制单人"), FieldKind::FixedText,
+                 QStringLiteral("StockinWorkUserName"), QStringLiteral("StockinWorkUser")),
     };
     c.headerColumns = 4;
     c.bottomColumns = 4;
 
-    documents::DocumentGridSpec grid;
-    grid.name = QStringLiteral("AGrid");
-    grid.lineKind = masterdata::KindStockin;
-    grid.lines = linesConfig();
-    grid.columns = {QString(),
-                    QStringLiteral("ItemNo"),
-                    QStringLiteral("ItemName"),
-                    QStringLiteral("ItemSpec"),
-                    QStringLiteral("ItemColor"),
-                    QStringLiteral("ItemLogo"),
-                    QStringLiteral("ItemMaterial"),
-                    QStringLiteral("ItemDefine1"),
-                    QStringLiteral("ItemDefine2"),
-                    QStringLiteral("ItemUnit"),
-                    QStringLiteral("ItemQuantity"),
-                    QStringLiteral("ItemUnitPrice"),
-                    QStringLiteral("Discount"),
-                    QStringLiteral("Rate"),
-                    QStringLiteral("TaxPrice"),
-                    QStringLiteral("ItemPrice"),
-                    QStringLiteral("SpeakforNo"),
-                    QStringLiteral("SpeakforItm"),
-                    QStringLiteral("EstItm"),
-                    QStringLiteral("APQuantity"),
-                    QStringLiteral("APNo"),
-                    QStringLiteral("StockinDetailNote")};
-    c.grids = {grid};
+    c.grids = {documents::itemGrid(
+        masterdata::KindStockin, linesConfig(),
+        {QStringLiteral("SpeakforNo"), QStringLiteral("SpeakforItm"), QStringLiteral("EstItm"),
+         QStringLiteral("APQuantity"), QStringLiteral("APNo"), QStringLiteral("StockinDetailNote")})};
 
-    c.numberField = QStringLiteral("Edit1");
-    c.dateField = QStringLiteral("DateTimePicker1");
-    c.partnerField = QStringLiteral("DBEditEh1");
-    c.warehouseField = QStringLiteral("DBEditEh3");
-    c.workUserField = QStringLiteral("edt_StockinWorkUser");
-    c.firstFocus = QStringLiteral("DBEditEh1");
-    c.cancelFocus = QStringLiteral("Edit4");
-    c.quantityTotalField = QStringLiteral("DBNumberEditEh1");
-    c.amountTotalField = QStringLiteral("DBNumberEditEh2");
-    c.taxTotalField = QStringLiteral("DBNumberEditEh4");
+    documents::partnerDocumentRoles(c, QStringLiteral("edt_StockinWorkUser"), QStringLiteral("DBNumberEditEh4"), true);
     c.showInPriceHidden = {QStringLiteral("DBNumberEditEh2"), QStringLiteral("DBNumberEditEh4"),
                            QStringLiteral("edt_YSK"), QStringLiteral("edt_ISK")};
     c.tipText = tipText();
     return c;
 }
 
-TFrmStockin::TFrmStockin(QWidget *parent, db::Database *db) : DocumentForm(stockinKind(), formConfig(), parent, db)
+TFrmStockin::TFrmStockin(QWidget *parent, db::Database *db)
+    : DocumentForm(documents::requiredDescription(QStringLiteral("FrmStockin")), formConfig(), parent, db)
 {
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
@@ -270,20 +171,17 @@ TFrmStockin::TFrmStockin(QWidget *parent, db::Database *db) : DocumentForm(stock
 
 void TFrmStockin::setUpLookups()
 {
-    DBEditEh1->setLookup([this](const QString &typed) { return findSupplier(typed); });
-    DBEditEh1->setPicker([this] {
-        masterdata::TFrmSelectCustomer dlg(this, &database());
-        dlg.ShowType = 1;
-        const QString no = dlg.exec() == QDialog::Accepted ? dlg.CustomerNo : QString();
-        m_picked = no.isEmpty() ? nullptr : DBEditEh1;
-        return no;
+    db::Database &d = database();
+    DBEditEh1->setLookup([this](const QString &typed) {
+        return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this, &m_foundPartner,
+                                      documents::supplierKindCondition());
     });
+    DBEditEh1->setPicker(m_picks.wrap(DBEditEh1, documents::partnerPicker(this, d, 1)));
     connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (found && m_picked == DBEditEh1) {
-            pickedMovesOn(DBEditEh1, DBEditEh2);
+        if (m_picks.take(DBEditEh1, found)) {
+            m_picks.moveOn(DBEditEh1, DBEditEh2);
             return;
         }
-        m_picked = nullptr;
         if (found) {
             choosePartner(m_foundPartner);
         } else {
@@ -292,148 +190,44 @@ void TFrmStockin::setUpLookups()
         }
     });
 
-    DBEditEh2->setLookup([this](const QString &typed) -> std::optional<ui::TLookupBox::Record> {
-        QSqlQuery q = database().exec(
-            QStringLiteral("Select * From UserTable where (EnabledFlag = '在职') and (UserNo = :A1)"),
-            {{QStringLiteral("A1"), typed.trimmed()}});
-        if (!q.next())
-            return std::nullopt;
-        m_personDept = q.value(QStringLiteral("UserTypeNo")).toString().trimmed();
-        return ui::TLookupBox::Record{q.value(QStringLiteral("UserNo")).toString(),
-                                      q.value(QStringLiteral("UserName")).toString()};
-    });
-    DBEditEh2->setPicker([this] {
-        masterdata::TFrmSelectUser dlg(this, &database());
-        const QString no = dlg.exec() == QDialog::Accepted ? dlg.UserNo : QString();
-        m_picked = no.isEmpty() ? nullptr : DBEditEh2;
-        return no;
-    });
+    DBEditEh2->setLookup(documents::personLookup(d, &m_personDept));
+    DBEditEh2->setPicker(m_picks.wrap(DBEditEh2, documents::personPicker(this, d)));
     connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (found && m_picked == DBEditEh2) {
-            pickedMovesOn(DBEditEh2, DBEditEh4);
+        if (m_picks.take(DBEditEh2, found)) {
+            m_picks.moveOn(DBEditEh2, DBEditEh4);
             return;
         }
-        m_picked = nullptr;
         if (!found) {
             // An unknown person: the focus goes back into the emptied box, without a message.
             DBEditEh2->setFocus();
             return;
         }
         // The department follows the person when it is still empty.
-        if (DBEditEh4->text().trimmed().isEmpty() && !m_personDept.isEmpty()) {
-            DBEditEh4->setText(m_personDept);
-            DBEditEh4->leave();
-        }
+        documents::followPerson(DBEditEh4, m_personDept);
     });
 
-    DBEditEh4->setLookup(ui::TLookupBox::sqlLookup(
-        QStringLiteral("Select * From UserTypeTable where (UserTypeNo = :A1)"), QStringLiteral("UserTypeNo"),
-        QStringLiteral("UserTypeName"), &database()));
-    DBEditEh4->setPicker([this] {
-        masterdata::TfrmSelectDept dlg(this, &database());
-        const QString no = dlg.exec() == QDialog::Accepted ? dlg.UserTypeNo : QString();
-        m_picked = no.isEmpty() ? nullptr : DBEditEh4;
-        return no;
-    });
+    DBEditEh4->setLookup(documents::deptLookup(d));
+    DBEditEh4->setPicker(m_picks.wrap(DBEditEh4, documents::deptPicker(this, d)));
     connect(DBEditEh4, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (found && m_picked == DBEditEh4)
-            pickedMovesOn(DBEditEh4, DBEditEh3);
-        m_picked = nullptr;
+        if (m_picks.take(DBEditEh4, found))
+            m_picks.moveOn(DBEditEh4, DBEditEh3);
     });
 
-    DBEditEh3->setLookup(ui::TLookupBox::sqlLookup(
-        QStringLiteral("Select * From WarehouseTable Where WarehouseNo = :A1"), QStringLiteral("WarehouseNo"),
-        QStringLiteral("WarehouseName"), &database()));
+    DBEditEh3->setLookup(documents::warehouseLookup(d));
     DBEditEh3->setNotFoundWarning(QStringLiteral("仓库资料录入有误，请您重新录入。"));
-    DBEditEh3->setPicker([this] {
-        masterdata::TFrmSelectWarehouse dlg(this, &database());
-        const QString no = dlg.exec() == QDialog::Accepted ? dlg.WarehouseNo : QString();
-        m_picked = no.isEmpty() ? nullptr : DBEditEh3;
-        return no;
-    });
+    DBEditEh3->setPicker(m_picks.wrap(DBEditEh3, documents::warehousePicker(this, d)));
     connect(DBEditEh3, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (found && m_picked == DBEditEh3)
-            pickedMovesOn(DBEditEh3, edt_StockinAddress);
-        m_picked = nullptr;
+        if (m_picks.take(DBEditEh3, found))
+            m_picks.moveOn(DBEditEh3, edt_StockinAddress);
     });
-}
-
-void TFrmStockin::pickedMovesOn(ui::TLookupBox *box, QWidget *next)
-{
-    // The picked record is shown; the focus moves on to the next box. The
-    // number goes back into the text first, so that leaving the box
-    // resolves the number again and not the name.
-    m_picked = nullptr;
-    const bool hadFocus = box->hasFocus();
-    box->enter();
-    next->setFocus();
-    if (!hadFocus || box->hasFocus())
-        box->leave();
-}
-
-std::optional<ui::TLookupBox::Record> TFrmStockin::findSupplier(const QString &typed)
-{
-    db::Database &d = database();
-    const QString t = typed.trimmed();
-    m_foundPartner = QSqlRecord();
-    const QString like = QStringLiteral("Select * From CustomerTableView where (EnabledFlag = '正常') And "
-                                        "((CustomerNo Like :A1") +
-                         db::dialect::likeEscape() + QStringLiteral(") Or (CustomerQuick Like :A2") +
-                         db::dialect::likeEscape() + QStringLiteral("))") + kSupplierKinds +
-                         QStringLiteral(" Order By CustomerNo");
-    const QString pattern = db::dialect::likeContains(t);
-    QSqlQuery q = d.exec(like, {{QStringLiteral("A1"), pattern}, {QStringLiteral("A2"), pattern}});
-    QList<QSqlRecord> rows;
-    while (q.next())
-        rows << q.record();
-    if (rows.isEmpty())
-        return std::nullopt;
-    QSqlRecord chosen;
-    if (rows.size() == 1) {
-        chosen = rows.first();
-    } else {
-        QSqlQuery exact = d.exec(QStringLiteral("Select * From CustomerTableView where (EnabledFlag = '正常') And "
-                                                "(CustomerNo = :A1)") +
-                                     kSupplierKinds,
-                                 {{QStringLiteral("A1"), t}});
-        if (exact.next()) {
-            chosen = exact.record();
-        } else {
-            QSqlQuery again = d.exec(like, {{QStringLiteral("A1"), pattern}, {QStringLiteral("A2"), pattern}});
-            masterdata::TfrmSelectCustomer1 list(this);
-            list.setSourceQuery(again);
-            if (list.exec() != QDialog::Accepted || list.CurrentRow < 0)
-                return std::nullopt;
-            const QString no = list.value(QStringLiteral("CustomerNo")).toString();
-            for (const QSqlRecord &r : std::as_const(rows))
-                if (r.value(QStringLiteral("CustomerNo")).toString() == no)
-                    chosen = r;
-            if (chosen.isEmpty())
-                return std::nullopt;
-        }
-    }
-    m_foundPartner = chosen;
-    return ui::TLookupBox::Record{chosen.value(QStringLiteral("CustomerNo")).toString(),
-                                  chosen.value(QStringLiteral("CustomerName")).toString()};
 }
 
 void TFrmStockin::choosePartner(const QSqlRecord &partner)
 {
     if (partner.isEmpty())
         return;
-    setPartnerTax(partner.value(QStringLiteral("CustomerTax")).toDouble());
-    if (settings().flag(QStringLiteral("AutoCustomerAddress")) && edt_StockinAddress->text().trimmed().isEmpty()) {
-        edt_StockinAddress->setText(partner.value(QStringLiteral("CustomerAddress")).toString());
-        edt_StockinContact->setText(partner.value(QStringLiteral("CustomerContact")).toString());
-        edt_StockinPhone->setText(partner.value(QStringLiteral("CustomerPhone1")).toString());
-        edt_StockinFax->setText(partner.value(QStringLiteral("CustomerFax")).toString());
-    }
-    if (inEntry() && AddMode == 1 && login().CustomerPerson) {
-        DBEditEh2->setRecord(partner.value(QStringLiteral("CustomerPerson")).toString(),
-                             partner.value(QStringLiteral("CustomerPersonName")).toString());
-        DBEditEh4->setRecord(partner.value(QStringLiteral("UserTypeNo")).toString(),
-                             partner.value(QStringLiteral("UserTypeName")).toString());
-    }
+    documents::applyPartner(*this, partner, {edt_StockinAddress, edt_StockinContact, edt_StockinPhone, edt_StockinFax},
+                            DBEditEh2, DBEditEh4);
     showBalances(partner.value(QStringLiteral("CustomerNo")).toString());
 }
 
@@ -452,6 +246,15 @@ void TFrmStockin::showBalances(const QString &supplierNo)
 
 void TFrmStockin::LoadDocument()
 {
+    if (m_statusOnly && currentNumber() == Edit1->text().trimmed()) {
+        // After an audit or cancel-audit only the status, the row version
+        // and the supplier's balances moved: header and lines stay as shown.
+        const QVariant version = value(currentRecord(), QStringLiteral("UserEditFlag"));
+        LoadedEditFlag = version.isNull() ? QString() : ToHexLiteral(version.toLongLong());
+        Label19->setText(config().statusPrefix + currentStatus());
+        showBalances(DBEditEh1->Hint());
+        return;
+    }
     DocumentForm::LoadDocument();
     const QString supplier = DBEditEh1->Hint().trimmed();
     if (!supplier.isEmpty())
@@ -460,21 +263,7 @@ void TFrmStockin::LoadDocument()
 
 void TFrmStockin::presetNewDocument()
 {
-    const DocumentSettings &s = settings();
-    if (!login().CustomerPerson) {
-        if (!s.text(QStringLiteral("AutoPerson")).isEmpty())
-            DBEditEh2->setRecord(s.text(QStringLiteral("AutoPerson")), s.text(QStringLiteral("AutoPersonName")));
-        if (!s.text(QStringLiteral("UserTypeNo")).isEmpty())
-            DBEditEh4->setRecord(s.text(QStringLiteral("UserTypeNo")), s.text(QStringLiteral("UserTypeName")));
-    }
-    if (!s.text(QStringLiteral("DefaultWarehouse")).isEmpty())
-        DBEditEh3->setRecord(s.text(QStringLiteral("DefaultWarehouse")), s.text(QStringLiteral("WarehouseName")));
-    if (!s.text(QStringLiteral("PaymentType")).isEmpty())
-        Combobox2->setCurrentIndex(Combobox2->findText(s.text(QStringLiteral("PaymentType"))));
-    if (s.flag(QStringLiteral("AutoPayment"))) {
-        CheckBox1->setChecked(true);
-        Combobox3->setCurrentIndex(Combobox3->findText(s.text(QStringLiteral("DefaultAccountName"))));
-    }
+    presetGoodsDocument(*this);
 }
 
 void TFrmStockin::totalsRefreshed()
@@ -505,13 +294,7 @@ void TFrmStockin::PaymentPriceExit()
         setNumber(QStringLiteral("DBNumberEditEh3"), 0);
 }
 
-void TFrmStockin::CheckBox1Click()
-{
-    if (CheckBox1->isChecked())
-        return;
-    Combobox3->setCurrentIndex(-1);
-    setNumber(QStringLiteral("DBNumberEditEh3"), 0);
-}
+void TFrmStockin::CheckBox1Click() { paymentUnticked(*this); }
 
 void TFrmStockin::SpeedButton1Click()
 {
@@ -538,73 +321,29 @@ void TFrmStockin::ClearDocument()
 
 PurchaseHeader TFrmStockin::header() const
 {
-    PurchaseHeader h;
-    h.number = AddMode == 1 ? QString() : Edit1->text().trimmed();
-    h.date = DateTimePicker1->date();
-    h.customerNo = DBEditEh1->Hint().trimmed();
-    h.address = edt_StockinAddress->text();
-    h.contact = edt_StockinContact->text();
-    h.phone = edt_StockinPhone->text();
-    h.fax = edt_StockinFax->text();
-    h.userNo = DBEditEh2->Hint().trimmed();
-    h.dept = DBEditEh4->Hint().trimmed();
-    h.warehouseNo = DBEditEh3->Hint().trimmed();
-    h.invoiceType = Combobox1->currentText();
-    h.invoiceNo = Edit2->text();
-    h.otherNo = Edit3->text();
-    h.paymentType = Combobox2->currentText();
-    h.paymentAccount = Combobox3->currentText();
-    h.summary = Edit5->text();
-    h.note = Edit4->text();
+    PurchaseHeader h = goodsHeader(*this, QStringLiteral("Stockin"));
     h.freePrice = number(QStringLiteral("DBNumberEditEh5"));
     h.paymentPrice = number(QStringLiteral("DBNumberEditEh3"));
-    h.endDate = edt_EndDate->date();
     return h;
 }
 
-bool TFrmStockin::refuse(const QString &message, QWidget *focus)
+bool TFrmStockin::refuseShortage(const std::exception &e, const QString &message)
 {
-    ui::msgWarning(message, this);
-    if (focus)
-        focus->setFocus();
-    return false;
-}
-
-void TFrmStockin::refuseAt(const QString &message, int row, int col)
-{
-    ui::msgWarning(message, this);
-    if (row >= 0 && row < AGrid->rowCount()) {
-        AGrid->setFocus();
-        AGrid->moveToCell(row, col);
-    }
-}
-
-bool TFrmStockin::receiptOnStatement() const
-{
-    const int n = AGrid->usedRows(1);
-    for (int r = 0; r < n; ++r)
-        if (!AGrid->text(r, 20).trimmed().isEmpty())
-            return true;
-    return false;
+    const auto *shortage = dynamic_cast<const posting::StockShortage *>(&e);
+    if (shortage)
+        refuseAt(message.arg(shortage->itemNo()), shortage->itm() - 1, 1);
+    return shortage;
 }
 
 bool TFrmStockin::checkHeader(bool isNew)
 {
     db::Database &d = database();
     const QString supplier = DBEditEh1->Hint().trimmed();
-    if (supplier.isEmpty() ||
-        !d.scalar(QStringLiteral("Select 1 From CustomerTable where (EnabledFlag = '正常') And (CustomerNo = :A1)") +
-                      kSupplierKinds,
-                  {{QStringLiteral("A1"), supplier}})
-             .isValid())
+    if (supplier.isEmpty() || !documents::isActivePartner(d, supplier, documents::supplierKindCondition()))
         return refuse(QStringLiteral("厂商资料不存在，您无法进行作业。"), DBEditEh1);
-    if (!d.scalar(QStringLiteral("Select 1 From UserTable where (UserNo = :A1) And (EnabledFlag = '在职')"),
-                  {{QStringLiteral("A1"), DBEditEh2->Hint().trimmed()}})
-             .isValid())
+    if (!documents::isPersonAtWork(d, DBEditEh2->Hint().trimmed()))
         return refuse(QStringLiteral("经办人资料录入有误，请您重新录入或选择。"), DBEditEh2);
-    if (!d.scalar(QStringLiteral("Select 1 From WarehouseTable where WarehouseNo = :A1"),
-                  {{QStringLiteral("A1"), DBEditEh3->Hint().trimmed()}})
-             .isValid())
+    if (!documents::isWarehouse(d, DBEditEh3->Hint().trimmed()))
         return refuse(QStringLiteral("仓库资料录入有误，请您重新录入或选择。"), DBEditEh3);
     const double total = number(QStringLiteral("DBNumberEditEh2"));
     const double free = number(QStringLiteral("DBNumberEditEh5"));
@@ -622,7 +361,7 @@ bool TFrmStockin::checkHeader(bool isNew)
                                 : QStringLiteral("付款金额不可大于[本单总额-优惠金额]，请您重新录入。"),
                           DBNumberEditEh3);
         // A change too: a receipt on a statement would be paid twice.
-        if (receiptOnStatement())
+        if (anyStatementLine())
             return refuse(QStringLiteral("当前单据已产生过对帐单，无法在审核时收取帐款。"), nullptr);
     }
     return true;
@@ -709,31 +448,6 @@ std::optional<QList<PurchaseLine>> TFrmStockin::readLines(bool isNew)
     return lines;
 }
 
-void TFrmStockin::reopenOn(const QString &number)
-{
-    const QString sql = QStringLiteral("Select * From StockinMasterView Where (StockinDate = :A1) Or (StockinNo = :A2) "
-                                       "Order By StockinNo");
-    const db::Params params{{QStringLiteral("A1"), SqlDate(login().BusinessDate)},
-                            {QStringLiteral("A2"), number.trimmed()}};
-    int row = 0, i = 0;
-    QSqlQuery q = database().exec(
-        QStringLiteral("Select StockinNo From StockinMasterView Where (StockinDate = :A1) Or (StockinNo = :A2) "
-                       "Order By StockinNo"),
-        params);
-    while (q.next()) {
-        if (q.value(0).toString().trimmed().compare(number.trimmed(), Qt::CaseInsensitive) == 0)
-            row = i;
-        ++i;
-    }
-    // The list is read once and shown once, on the receipt.
-    BrowseActive = row == 0;
-    openList(sql, params);
-    if (!BrowseActive) {
-        BrowseActive = true;
-        moveTo(row);
-    }
-}
-
 bool TFrmStockin::save()
 {
     if (!inEntry())
@@ -757,39 +471,28 @@ bool TFrmStockin::save()
     const PurchaseHeader h = header();
     const PurchaseSaveOptions options = PurchaseSaveOptions::fromLogin();
     QString number = h.number;
-    try {
-        if (isNew)
-            number = saveNewStockin(d, h, *lines, OrderEditFlags, options);
-        else
-            saveChangedStockin(d, h, *lines, LoadedEditFlag, options);
-    } catch (const RowVersionConflict &e) {
-        ui::msgError(e.message(), this);
-        BrowseActive = true;
-        reopenOn(h.number);
+    const bool stored = runWrite(
+        [&] {
+            if (isNew)
+                number = saveNewStockin(d, h, *lines, OrderEditFlags, options);
+            else
+                saveChangedStockin(d, h, *lines, LoadedEditFlag, options);
+        },
+        {{},
+         [&] {
+             BrowseActive = true;
+             reopenOn(h.number);
+         },
+         transactionFailed(isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
+                                 : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"))});
+    if (!stored)
         return false;
-    } catch (const LineRefused &e) {
-        refuseAt(e.message(), e.itm() - 1, e.column());
-        return false;
-    } catch (const posting::PostingRefused &e) {
-        ui::msgWarning(e.message(), this);
-        return false;
-    } catch (const std::exception &e) {
-        ui::msgWarning((isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
-                              : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"))
-                           .arg(ui::reasonOf(e)),
-                       this);
-        return false;
-    }
     Edit1->setText(number);
     OrderEditFlags.clear();
     AddMode = 1;
     BrowseActive = true;
     reopenOn(number);
-    if (isNew && settings().flag(QStringLiteral("AutoPrint")) && rights().print &&
-        ui::msgQuestion(QStringLiteral("单据成功新增，是否立即将单据打印出来？"), this))
-        PrintButtonClick();
-    if (settings().flag(QStringLiteral("AutoCheck")) && rights().check)
-        CheckButtonClick();
+    afterSave(isNew);
     return true;
 }
 
@@ -812,31 +515,19 @@ void TFrmStockin::DeleteButtonClick()
         return;
     }
     const QString no = currentNumber();
-    if (currentRowVersion(database(), QStringLiteral("StockinMasterTable"), QStringLiteral("StockinNo"), no) !=
-        LoadedEditFlag) {
-        ui::msgError(stockinChangedElsewhereText(), this);
-        reopenOn(no);
+    if (changedElsewhere(stockinChangedElsewhereText()))
         return;
-    }
-    if (receiptOnStatement()) {
+    if (anyStatementLine()) {
         ui::msgWarning(QStringLiteral("当前单据已产生过对帐单，无法进行删除作业！"), this);
         return;
     }
     if (!ui::msgQuestion(QStringLiteral("确定要删除当前单据吗？"), this))
         return;
-    try {
-        deleteStockin(database(), no, LoadedEditFlag);
-    } catch (const RowVersionConflict &e) {
-        ui::msgError(e.message(), this);
-        reopenOn(no);
+    if (!runWrite([&] { deleteStockin(database(), no, LoadedEditFlag); },
+                  {{},
+                   [&] { reopenOn(no); },
+                   warningFailed(QStringLiteral("作业删除过程中发生错误，错误原因为【%1】。"))}))
         return;
-    } catch (const posting::PostingRefused &e) {
-        ui::msgWarning(e.message(), this);
-        return;
-    } catch (const std::exception &e) {
-        ui::msgWarning(QStringLiteral("作业删除过程中发生错误，错误原因为【%1】。").arg(ui::reasonOf(e)), this);
-        return;
-    }
     BrowseActive = true;
     const int row = listPosition();
     openBusinessDate();
@@ -848,14 +539,8 @@ void TFrmStockin::DeleteButtonClick()
 void TFrmStockin::CheckButtonClick()
 {
     db::Database &d = database();
-    if (!IsMonthOpen(d, DateTimePicker1->date())) {
-        ui::msgWarning(QStringLiteral("当前月份帐务已被锁定，您无法进行审核作业。"), this);
+    if (!mayAudit(QStringLiteral("审核")))
         return;
-    }
-    if (inEntry()) {
-        ui::msgWarning(QStringLiteral("当前单据处在新增或修改的状态，您无法进行审核作业。"), this);
-        return;
-    }
     const QString no = currentNumber();
     if (no.isEmpty())
         return;
@@ -871,37 +556,24 @@ void TFrmStockin::CheckButtonClick()
         if (writeOff && (writeOff->left <= 1e-9 || !ui::msgQuestion(prepaymentQuestion(*writeOff), this)))
             writeOff.reset();
     }
-    try {
-        auditStockin(d, no, LoadedEditFlag, writeOff, PurchaseAuditOptions::fromLogin());
-    } catch (const RowVersionConflict &e) {
-        ui::msgError(e.message(), this);
-        reopenOn(no);
+    if (!runWrite([&] { auditStockin(d, no, LoadedEditFlag, writeOff, PurchaseAuditOptions::fromLogin()); },
+                  {[this](const std::exception &e) {
+                       return refuseShortage(e, QStringLiteral("编号为[%1]的商品库存不足，本单无法审核！"));
+                   },
+                   [&] { reopenOn(no); },
+                   transactionFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"))}))
         return;
-    } catch (const posting::StockShortage &e) {
-        refuseAt(e.message(), e.itm() - 1, 1);
-        return;
-    } catch (const posting::PostingRefused &e) {
-        ui::msgWarning(e.message(), this);
-        return;
-    } catch (const std::exception &e) {
-        ui::msgWarning(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。").arg(ui::reasonOf(e)), this);
-        return;
-    }
     BrowseActive = true;
+    m_statusOnly = true;
     reopenOn(no);
+    m_statusOnly = false;
 }
 
 void TFrmStockin::CancelCheckButtonClick()
 {
     db::Database &d = database();
-    if (!IsMonthOpen(d, DateTimePicker1->date())) {
-        ui::msgWarning(QStringLiteral("当前月份帐务已被锁定，您无法进行反审作业。"), this);
+    if (!mayAudit(QStringLiteral("反审")))
         return;
-    }
-    if (inEntry()) {
-        ui::msgWarning(QStringLiteral("当前单据处在新增或修改的状态，您无法进行反审作业。"), this);
-        return;
-    }
     const QString no = currentNumber();
     if (no.isEmpty())
         return;
@@ -909,33 +581,21 @@ void TFrmStockin::CancelCheckButtonClick()
         ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
         return;
     }
-    const QVariant settled = d.scalar(
-        QStringLiteral("Select CustomerPaymentOkPrice From CustomerPaymentTable where CustomerPaymentNo = :A1"),
-        {{QStringLiteral("A1"), no}});
-    if (settled.isValid() && std::fabs(settled.toDouble()) > 1e-9) {
-        ui::msgWarning(QStringLiteral("当前单据已有付款记录，请您删除付款记录后再进行反审！"), this);
+    if (refusePaidCancel(*this, no))
         return;
-    }
     if (!ui::msgQuestion(QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"), this))
         return;
-    try {
-        cancelAuditStockin(d, no, PurchaseAuditOptions::fromLogin());
-    } catch (const RowVersionConflict &e) {
-        ui::msgError(e.message(), this);
-        reopenOn(no);
+    if (!runWrite([&] { cancelAuditStockin(d, no, PurchaseAuditOptions::fromLogin()); },
+                  {[this](const std::exception &e) {
+                       return refuseShortage(e, QStringLiteral("编号为[%1]的商品库存不足，本单无法反审"));
+                   },
+                   [&] { reopenOn(no); },
+                   transactionFailed(QStringLiteral("单据反审发生错误，错误原因为【%1】。"))}))
         return;
-    } catch (const posting::StockShortage &e) {
-        refuseAt(e.message(), e.itm() - 1, 1);
-        return;
-    } catch (const posting::PostingRefused &e) {
-        ui::msgWarning(e.message(), this);
-        return;
-    } catch (const std::exception &e) {
-        ui::msgWarning(QStringLiteral("单据反审发生错误，错误原因为【%1】。").arg(ui::reasonOf(e)), this);
-        return;
-    }
     BrowseActive = true;
+    m_statusOnly = true;
     reopenOn(no);
+    m_statusOnly = false;
 }
 
 // ---------------------------------------------------------------- 选单

@@ -12,6 +12,7 @@
 
 #include "core/purchasesave.h"
 #include "documents/documentform.h"
+#include "documents/partnerboxes.h"
 #include "platform/lookupbox.h"
 
 #include <QMap>
@@ -92,21 +93,18 @@ protected:
 
 private:
     void setUpLookups();
-    std::optional<ui::TLookupBox::Record> findSupplier(const QString &typed);
     void choosePartner(const QSqlRecord &partner);
-    void pickedMovesOn(ui::TLookupBox *box, QWidget *next);
     // 保存 / 保存新增: true when the receipt was stored.
     bool save();
     bool checkHeader(bool isNew);
     // The grid's lines, checked; nullopt after a refusal (message shown, cursor placed).
     std::optional<QList<PurchaseLine>> readLines(bool isNew);
-    bool refuse(const QString &message, QWidget *focus);
-    void refuseAt(const QString &message, int row, int col);
-    // Reads the list again (the business date's receipts and this one) and shows the receipt.
-    void reopenOn(const QString &number);
-    bool receiptOnStatement() const;
+    // A stock shortage of the audit (own handler of runWrite): the message
+    // with the item number on the line; false for any other failure.
+    bool refuseShortage(const std::exception &e, const QString &message);
 
-    ui::TLookupBox *m_picked = nullptr;  // the box whose picker just chose a record
+    documents::PickChain m_picks;        // a record chosen in a picker moves the focus on
+    bool m_statusOnly = false;           // the list is read again after an audit: status and version only
 
     QSqlRecord m_foundPartner;  // the row the supplier box's last lookup chose
     QString m_personDept;       // the department of the person box's last lookup

@@ -149,8 +149,8 @@ private slots:
     {
         t = std::make_unique<test::TestDatabase>();
         t->installAsAppDb();
-        registerMdi("FrmSpeakfor", QStringLiteral("采购单"));
-        registerMdi("FrmBackOut", QStringLiteral("采购退货单"));
+        registerMdi("FrmAP", QStringLiteral("采购对帐单"));
+        registerMdi("FrmSalesBackout", QStringLiteral("销售退货单"));
         registerMdi("frmAccountMove", QStringLiteral("帐户调拨单"));
         registerMdi("FrmFindInOut", QStringLiteral("月份进销存查询"));
         registerMdi("FrmInStocks", QStringLiteral("其它入库单"));
@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(main->menuItem("dxBarButton21")->toolTip(), QStringLiteral("采购退货单维护"));
         for (const char *hidden : {"dxBarButton103", "dxBarButton54", "dxBarButton151"})
             QVERIFY2(!main->menuItem(hidden)->isVisible(), hidden);
-        QVERIFY(main->menuItem("dxBarButton19")->isVisible());
+        QVERIFY(main->menuItem("dxbrbtn2")->isVisible());
         QVERIFY(main->largeButtonBar()->isHidden());
         // Each item is enabled exactly when its screen is built in.
         for (const app::MenuEntry &e : app::mainMenuEntries()) {
@@ -209,7 +209,7 @@ private slots:
             QVERIFY2(main->menuItem(e.name)->isEnabled() == ui::ScreenRegistry::instance().contains(e.formName),
                      qPrintable(e.name));
         }
-        QVERIFY(main->menuItem("dxBarButton19")->isEnabled());
+        QVERIFY(main->menuItem("dxbrbtn2")->isEnabled());
         QVERIFY(main->menuItem("dxBarButton69")->isEnabled());  // exit
         // The separator before "退出作业系统".
         const QList<QAction *> base = main->subMenu("dxBarSubItem2")->actions();
@@ -222,10 +222,10 @@ private slots:
         QTest::addColumn<QString>("grantedKey");  // empty: no right at all
         QTest::addColumn<QString>("form");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("order, right") << "dxBarButton19" << "FrmSpeakfor" << "FrmSpeakfor" << true;
-        QTest::newRow("order, right other case") << "dxBarButton19" << "FRMSPEAKFOR" << "FrmSpeakfor" << true;
-        QTest::newRow("order, no right") << "dxBarButton19" << "" << "FrmSpeakfor" << false;
-        QTest::newRow("order, other form's right") << "dxBarButton19" << "FrmStockin" << "FrmSpeakfor" << false;
+        QTest::newRow("statement, right") << "dxbrbtn2" << "FrmAP" << "FrmAP" << true;
+        QTest::newRow("statement, right other case") << "dxbrbtn2" << "FRMAP" << "FrmAP" << true;
+        QTest::newRow("statement, no right") << "dxbrbtn2" << "" << "FrmAP" << false;
+        QTest::newRow("statement, other form's right") << "dxbrbtn2" << "FrmStockin" << "FrmAP" << false;
         QTest::newRow("return, key FrmBackout") << "dxBarButton21" << "FrmBackout" << "FrmBackOut" << true;
         QTest::newRow("transfer, key FrmAccountMove") << "dxBarButton137" << "FrmAccountMove" << "frmAccountMove" << true;
         QTest::newRow("transfer, no right") << "dxBarButton137" << "" << "frmAccountMove" << false;
@@ -316,19 +316,19 @@ private slots:
 
     void oneWindowPerScreen()
     {
-        grant("FrmSpeakfor");
-        grant("FrmBackout");
-        main->runCommand("dxBarButton19");
-        main->runCommand("dxBarButton21");
+        grant("FrmAP");
+        grant("FrmSalesBackout");
+        main->runCommand("dxbrbtn2");
+        main->runCommand("dxBarButton27");
         settle();
-        QCOMPARE(main->mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("FrmBackOut"));
-        main->runCommand("dxBarButton19");
+        QCOMPARE(main->mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("FrmSalesBackout"));
+        main->runCommand("dxbrbtn2");
         settle();
-        QCOMPARE(g_created.value("FrmSpeakfor"), 1);
-        QCOMPARE(childCount("FrmSpeakfor"), 1);
-        QCOMPARE(main->mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("FrmSpeakfor"));
-        QVERIFY(app::IsFormOpen("frmspeakfor"));
-        QCOMPARE(app::findForm("FRMSPEAKFOR")->objectName(), QStringLiteral("FrmSpeakfor"));
+        QCOMPARE(g_created.value("FrmAP"), 1);
+        QCOMPARE(childCount("FrmAP"), 1);
+        QCOMPARE(main->mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("FrmAP"));
+        QVERIFY(app::IsFormOpen("frmap"));
+        QCOMPARE(app::findForm("FRMAP")->objectName(), QStringLiteral("FrmAP"));
         // The navigation page comes back after it was closed.
         main->runCommand("dxBarButton80");
         settle();
@@ -343,10 +343,10 @@ private slots:
         QVERIFY(app::IsFormOpen("FrmNav"));
         QVERIFY(app::findForm("FrmNav") != firstNav.data());
         // A window that closes itself takes its frame along.
-        app::findForm("FrmBackOut")->close();
+        app::findForm("FrmSalesBackout")->close();
         settle();
-        QCOMPARE(childCount("FrmBackOut"), 0);
-        QVERIFY(!app::IsFormOpen("FrmBackOut"));
+        QCOMPARE(childCount("FrmSalesBackout"), 0);
+        QVERIFY(!app::IsFormOpen("FrmSalesBackout"));
     }
 
     void fixedCostRefusesMonthlyReport()
@@ -402,12 +402,12 @@ private slots:
         app::TSetPage().RemovePage("ABC");
         QCOMPARE(tabs->count(), 0);
 
-        grant("FrmSpeakfor");
+        grant("FrmAP");
         main->runCommand("dxBarButton80");   // "主界面"
-        main->runCommand("dxBarButton19");   // "采购单"
+        main->runCommand("dxbrbtn2");   // "采购对帐单"
         settle();
         QCOMPARE(tabs->count(), 2);
-        QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("采购单"));
+        QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("采购对帐单"));
         // Selecting a tab brings its window forward.
         tabs->setCurrentIndex(0);
         settle();
@@ -419,28 +419,28 @@ private slots:
         // A double click on the other tab closes its window and its tab.
         main->cxPageControl1DblClick(1);
         settle();
-        QVERIFY(!app::IsFormOpen("FrmSpeakfor"));
+        QVERIFY(!app::IsFormOpen("FrmAP"));
         QCOMPARE(tabs->count(), 1);
         QCOMPARE(tabs->tabText(0), QStringLiteral("主界面"));
         // A double click on the empty part closes the window of the selected tab.
-        main->runCommand("dxBarButton19");
+        main->runCommand("dxbrbtn2");
         settle();
-        QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("采购单"));
+        QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("采购对帐单"));
         main->cxPageControl1DblClick(-1);
         settle();
-        QVERIFY(!app::IsFormOpen("FrmSpeakfor"));
+        QVERIFY(!app::IsFormOpen("FrmAP"));
     }
 
     void exitAsksChildrenFirst()
     {
-        grant("FrmSpeakfor");
-        grant("FrmBackout");
-        main->runCommand("dxBarButton19");
-        main->runCommand("dxBarButton21");
+        grant("FrmAP");
+        grant("FrmSalesBackout");
+        main->runCommand("dxbrbtn2");
+        main->runCommand("dxBarButton27");
         main->runCommand("dxBarButton80");
         settle();
-        auto *order = static_cast<DummyScreen *>(app::findForm("FrmSpeakfor"));
-        auto *ret = static_cast<DummyScreen *>(app::findForm("FrmBackOut"));
+        auto *order = static_cast<DummyScreen *>(app::findForm("FrmAP"));
+        auto *ret = static_cast<DummyScreen *>(app::findForm("FrmSalesBackout"));
         QPointer<QWidget> pOrder(order), pRet(ret), pNav(app::findForm("FrmNav"));
         QVERIFY(pNav);
 
@@ -453,7 +453,7 @@ private slots:
         }
         QVERIFY(main->isVisible());
         QCOMPARE(main->mdiArea()->subWindowList().size(), 3);
-        QCOMPARE(g_closed.value("FrmSpeakfor"), 0);
+        QCOMPARE(g_closed.value("FrmAP"), 0);
 
         // Cancel on the question keeps everything open.
         ret->allowClose = true;
@@ -467,7 +467,7 @@ private slots:
         // The cancelled exit leaves no yes behind: the child is asked again.
         g_asked.clear();
         QVERIFY(ui::mayClose(order));
-        QCOMPARE(g_asked.value("FrmSpeakfor"), 1);
+        QCOMPARE(g_asked.value("FrmAP"), 1);
 
         // OK: every child is asked once and closed once.
         g_asked.clear();
@@ -477,9 +477,9 @@ private slots:
             QVERIFY(main->close());
         }
         settle();
-        QCOMPARE(g_asked.value("FrmSpeakfor"), 1);
-        QCOMPARE(g_closed.value("FrmSpeakfor"), 1);
-        QCOMPARE(g_closed.value("FrmBackOut"), 1);
+        QCOMPARE(g_asked.value("FrmAP"), 1);
+        QCOMPARE(g_closed.value("FrmAP"), 1);
+        QCOMPARE(g_closed.value("FrmSalesBackout"), 1);
         QVERIFY(pNav.isNull());
         QVERIFY(pOrder.isNull());
         QVERIFY(pRet.isNull());

@@ -108,6 +108,8 @@ private slots:
                                            Fixture::options());
         QCOMPARE(no, QString("CD260600001"));
         QCOMPARE(f.lines(no), QStringList({"1|A|1|0", "2|B|2|0", "3|C|3|0"}));
+        QCOMPARE(f.count("SELECT COUNT(*) FROM SpeakforDetailTable WHERE SpeakforDetailNote IS NULL"), 0);
+        QCOMPARE(f.count("SELECT COUNT(*) FROM SpeakforMasterTable WHERE SpeakforNote IS NULL OR AccountName IS NULL"), 0);
         f.db.exec("UPDATE SpeakforDetailTable SET SpeakforStockinQuantity = 2 WHERE EstItm = 3");
         f.change(no, {Fixture::line(1, "A", 5, 1), Fixture::line(2, "C", 5, 3), Fixture::line(3, "D", 1)});
         QCOMPARE(f.lines(no), QStringList({"1|A|1|0", "2|C|3|2", "3|D|4|0"}));

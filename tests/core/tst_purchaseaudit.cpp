@@ -234,6 +234,8 @@ private slots:
         QCOMPARE(rows(f.db, "SELECT MoneyMoveType, MoneyMoveCase, MoneyMoveAppNo, MoneyMoveOtherNo, MoneyMoveNote, "
                             "AccountName, MoneyMovePrice FROM MoneyMoveTable ORDER BY MoneyMoveAppNo"),
                  journal);
+        // Empty texts are stored empty, not NULL.
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM DueMasterTable WHERE DueOtherNo IS NULL OR DueNote IS NULL").toInt(), 0);
         QFETCH(double, balance);
         QCOMPARE(f.db.scalar("SELECT AccountBalance FROM AccountTable WHERE AccountName = '现金'").toDouble(), balance);
         // The whole payment shows as settled on the payable.

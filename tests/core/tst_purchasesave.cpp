@@ -131,6 +131,11 @@ private slots:
         QVERIFY2(QDateTime::fromString(m.value(4).toString(), "yyyy-MM-dd HH:mm:ss").date() == kDay,
                  qPrintable(m.value(4).toString()));
         QCOMPARE(m.value(5).toString(), QString("U1"));
+        // Texts left empty are stored empty, not NULL.
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StockinDetailTable WHERE APNo IS NULL OR SpeakforNo IS NULL "
+                             "OR StockinDetailNote IS NULL").toInt(), 0);
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StockinMasterTable WHERE StockinSummary IS NULL OR StockinNote IS NULL "
+                             "OR StockinPaymentAccount IS NULL").toInt(), 0);
     }
 
     void apQuantityByKeepAPZhang_data()

@@ -265,4 +265,29 @@ TestUser &TestUser::logIn(const QDate &businessDate)
     return *this;
 }
 
+void openAllMonths(db::Database &db, int year)
+{
+    const QString y = QString::number(year);
+    db.exec(QStringLiteral("Delete From LockTable Where LockYear = :y"), {{QStringLiteral("y"), y}});
+    QString cols = QStringLiteral("LockYear"), vals = QStringLiteral(":y");
+    for (int m = 1; m <= 12; ++m) {
+        cols += QStringLiteral(", Month_%1").arg(m);
+        vals += QStringLiteral(", 1");
+    }
+    db.exec(QStringLiteral("Insert Into LockTable (%1) Values (%2)").arg(cols, vals), {{QStringLiteral("y"), y}});
+}
+
+LoginState &logInFor(TestUser &user, const QString &formName, const FormRights &rights, const QDate &businessDate,
+                     const QString &exeDir, const Decimals &decimals)
+{
+    user.grant(formName, rights).logIn(businessDate);
+    LoginState &l = login();
+    l.ExePath = exeDir + QLatin1Char('/');
+    l.QuantityDecimals = decimals.quantity;
+    l.UnitPriceDecimals = decimals.unitPrice;
+    l.PriceDecimals = decimals.price;
+    l.TotalPriceDecimals = decimals.total;
+    return l;
+}
+
 }  // namespace kelvo::test

@@ -113,4 +113,19 @@ private:
     bool m_loggedIn = false;
 };
 
+// Every month of `year` open for audits (its LockTable row replaced).
+void openAllMonths(db::Database &db, int year);
+
+// The decimal places of the login state.
+struct Decimals {
+    int quantity = 2, unitPrice = 2, price = 2, total = 2;
+};
+
+// A document screen's login: the user with the form's rights row, logged
+// in on businessDate, the settings file in exeDir and the decimals given.
+// Returns the login state for further options (set them before the screen
+// is made).
+LoginState &logInFor(TestUser &user, const QString &formName, const FormRights &rights, const QDate &businessDate,
+                     const QString &exeDir, const Decimals &decimals = {});
+
 }  // namespace kelvo::test

@@ -1,0 +1,676 @@
+#include "purchase/frmbackout.h"
+
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "core/numbering.h"
+#include "core/purchaseaudit.h"
+#include "core/rowversion.h"
+#include "documents/partnerboxes.h"
+#include "masterdata/lineentry.h"
+#include "masterdata/selectpickers.h"
+#include "platform/linegrid.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+#include "purchase/frmselectstockin.h"
+#include "purchase/purchaseform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <cmath>
+
+namespace kelvo::purchase {
+
+using documents::FieldKind;
+using documents::FieldSpec;
+using documents::comboRow;
+using documents::fieldRow;
+using documents::numberRow;
+using documents::NumberFormat;
+
+namespace {
+
+constexpr double kEps = 1e-9;
+
+const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmBackOut"), QStringLiteral("TFrmBackOut"),
+                                            kelvo::ui::ScreenKind::MdiChild,
+                                            [](QWidget *parent) -> QWidget * { return new TFrmBackOut(parent); }});
+
+// 选单 of the return: the receipt line picker.
+const bool pickerInstalled = [] {
+    documents::DocumentForm::installSourcePicker(QStringLiteral("FrmBackOut"), [](documents::DocumentForm &form) {
+        if (auto *f = qobject_cast<TFrmBackOut *>(&form))
+            f->pickReceiptLines();
+        return false;  // the picker refreshed the totals itself
+    });
+    return true;
+}();
+
+// Grid columns of the return.
+enum Col {
+    ColItem = 1, ColName = 2, ColSpec = 3, ColUnit = 9, ColQuantity = 10, ColUnitPrice = 11, ColDiscount = 12,
+    ColRate = 13, ColTax = 14, ColAmount = 15, ColReceipt = 16, ColEstItm = 17, ColAPQuantity = 18, ColAPNo = 19,
+    ColNote = 20
+};
+
+TFrmBackOut *formOf(const QWidget *w)
+{
+    for (QObject *o = w ? w->parent() : nullptr; o; o = o->parent())
+        if (auto *f = qobject_cast<TFrmBackOut *>(o))
+            return f;
+    return nullptr;
+}
+
+}  // namespace
+
+QString TFrmBackOut::stockReminder()
+{
+    return QStringLiteral("当前商品库存不足，请查阅仓库、商品及单位资料录入是否有误!");
+}
+
+documents::DocumentLinesConfig TFrmBackOut::linesConfig()
+{
+    using ui::LineColumn;
+    using ui::LineColumnType;
+    const LoginState &l = login();
+    documents::DocumentLinesConfig c;
+    c.quantityTitle = QStringLiteral("退货数量");
+    c.amountTitle = QStringLiteral("退货金额");
+    c.extraColumns = {
+        LineColumn{QStringLiteral("StockinNo"), QStringLiteral("入库单号"), LineColumnType::Text, 0, false, 100},
+        LineColumn{QStringLiteral("EstItm"), QStringLiteral("项次"), LineColumnType::Text, 0, false, 60},
+        LineColumn{QStringLiteral("APQuantity"), QStringLiteral("对帐数量"), LineColumnType::Number,
+                   l.QuantityDecimals, false, 80},
+        LineColumn{QStringLiteral("APNo"), QStringLiteral("对帐单号"), LineColumnType::Text, 0, false, 100},
+        LineColumn{QStringLiteral("BackoutDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
+                   150},
+    };
+    c.entryColumns = {1, 9, 10, 11, 12, 13, 20};
+    c.sourceLinkColumn = ColReceipt;
+    c.sourceLockedColumns = {1, 9};
+    c.statementLinkColumn = ColAPNo;
+    c.statementLockedColumns = {1, 9, 10, 11, 12, 13};
+    c.statementDeleteRefusal = QStringLiteral("当前明细已对过帐，无法进行删除");
+    c.hideItems = {{3, false},  {4, false},  {5, false},  {6, false},  {7, false},  {8, false},
+                   {11, true},  {12, true},  {13, true},  {14, false}, {15, false}, {16, false},
+                   {17, false}, {18, false}, {19, false}, {20, true}};
+    c.importClearedColumns = {16, 17, 18, 19};
+    c.itemNotFoundMessage = QStringLiteral("商品编号录入不正确，请您重新录入。");
+    c.itemNotFoundEmpties = true;
+    c.itemDuplicateMessage = QStringLiteral("此商品已存在此退货单明细中，请您重新录入。");
+    c.priceHistoryNeedsInPrice = true;
+    c.repricePolicyOnQuantity = true;
+    // The stock reminders: they warn and never refuse.
+    c.afterItemEntry = [](ui::LineGrid &grid, int row) {
+        TFrmBackOut *f = formOf(&grid);
+        if (!f || !f->autoStock())
+            return;
+        const auto s = f->stockFor(grid.text(row, ColItem).trimmed(), grid.text(row, ColUnit).trimmed());
+        if (s && *s < 1)
+            ui::msgWarning(stockReminder(), f);
+    };
+    c.afterQuantityEntry = [](ui::LineGrid &grid, int row, double quantity) {
+        TFrmBackOut *f = formOf(&grid);
+        if (!f || !f->autoStock())
+            return;
+        const auto s = f->stockFor(grid.text(row, ColItem).trimmed(), grid.text(row, ColUnit).trimmed());
+        if (s && quantity > *s + kEps)
+            ui::msgWarning(stockReminder(), f);
+    };
+    return c;
+}
+
+documents::DocumentFormConfig TFrmBackOut::formConfig()
+{
+    documents::DocumentFormConfig c;
+    c.header = documents::goodsHeaderFields(QStringLiteral("Backout"), QStringLiteral("退货日期"), QStringLiteral("退货单号"),
+                                            QStringLiteral("退货地点"));
+    FieldSpec reason = fieldRow(QStringLiteral("Edit6"), QStringLiteral("退货原因"), FieldKind::Text,
+                                QStringLiteral("BackoutCase"), {}, QStringLiteral("Combobox2"));
+    reason.span = 2;
+    c.bottom = {
+        numberRow(QStringLiteral("DBNumberEditEh1"), QStringLiteral("本单总量"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("BackoutTotalQuantity"), {}, NumberFormat::Quantity),
+        numberRow(QStringLiteral("DBNumberEditEh4"), QStringLiteral("本单税额"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("BackoutTotalTaxPrice")),
+        numberRow(QStringLiteral("DBNumberEditEh2"), QStringLiteral("本单总额"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("BackoutTotalPrice")),
+        fieldRow(QStringLiteral("edt_BackoutWorkUser"), QStringLiteral("制单人"), FieldKind::FixedText,
+                 QStringLiteral("BackoutWorkUserName"), QStringLiteral("BackoutWorkUserNo")),
+        reason,
+        fieldRow(QStringLiteral("CheckBox1"), QStringLiteral("审核时退款"), FieldKind::Check),
+        comboRow(QStringLiteral("Combobox2"), QStringLiteral("退款方式"), QStringLiteral("BackoutPaymentType"),
+                 QStringLiteral("PaymentTypeTable"), QStringLiteral("PaymentType"), QStringLiteral("Combobox3")),
+        comboRow(QStringLiteral("Combobox3"), QStringLiteral("退款帐号"), QStringLiteral("BackoutPaymentAccount"),
+                 QStringLiteral("AccountTable"), QStringLiteral("AccountName"), QStringLiteral("DBNumberEditEh3")),
+        numberRow(QStringLiteral("DBNumberEditEh3"), QStringLiteral("退款金额"), FieldKind::CalcNumber,
+                  QStringLiteral("BackoutPaymentPrice")),
+        fieldRow(QStringLiteral("SpeedButton1"), QStringLiteral("全退"), FieldKind::Button),
+    };
+    c.headerColumns = 4;
+    c.bottomColumns = 4;
+
+    c.grids = {documents::itemGrid(masterdata::KindBackout, linesConfig(),
+                                   {QStringLiteral("StockinNo"), QStringLiteral("EstItm"), QStringLiteral("APQuantity"),
+                                    QStringLiteral("APNo"), QStringLiteral("BackoutDetailNote")})};
+
+    documents::partnerDocumentRoles(c, QStringLiteral("edt_BackoutWorkUser"), QStringLiteral("DBNumberEditEh4"), true);
+    c.showInPriceHidden = {QStringLiteral("DBNumberEditEh2"), QStringLiteral("DBNumberEditEh4")};
+    c.captions = {{QStringLiteral("PrintButton"), QStringLiteral("列印")}};
+    c.editRefusals = {{QStringLiteral("已审核"), QStringLiteral("当前单据已审过，您无法进行修改作业。")}};
+    c.tipText = QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位或按F2键可调出商品明细选择窗口、Ctrl+D "
+                               "删除明细、Ctrl+I 新增明细】");
+    return c;
+}
+
+TFrmBackOut::TFrmBackOut(QWidget *parent, db::Database *db)
+    : DocumentForm(documents::requiredDescription(QStringLiteral("FrmBackOut")), formConfig(), parent, db)
+{
+    Label15->setText(QStringLiteral("退货单"));
+    DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
+    DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
+    DBEditEh4 = lookup(QStringLiteral("DBEditEh4"));
+    DBEditEh3 = lookup(QStringLiteral("DBEditEh3"));
+    DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
+    edt_EndDate = dateEdit(QStringLiteral("edt_EndDate"));
+    Edit1 = lineEdit(QStringLiteral("Edit1"));
+    Edit2 = lineEdit(QStringLiteral("Edit2"));
+    Edit3 = lineEdit(QStringLiteral("Edit3"));
+    Edit4 = lineEdit(QStringLiteral("Edit4"));
+    Edit5 = lineEdit(QStringLiteral("Edit5"));
+    Edit6 = lineEdit(QStringLiteral("Edit6"));
+    edt_BackoutAddress = lineEdit(QStringLiteral("edt_BackoutAddress"));
+    edt_BackoutContact = lineEdit(QStringLiteral("edt_BackoutContact"));
+    edt_BackoutPhone = lineEdit(QStringLiteral("edt_BackoutPhone"));
+    edt_BackoutFax = lineEdit(QStringLiteral("edt_BackoutFax"));
+    edt_BackoutWorkUser = lineEdit(QStringLiteral("edt_BackoutWorkUser"));
+    Combobox1 = combo(QStringLiteral("Combobox1"));
+    Combobox2 = combo(QStringLiteral("Combobox2"));
+    Combobox3 = combo(QStringLiteral("Combobox3"));
+    DBNumberEditEh1 = lineEdit(QStringLiteral("DBNumberEditEh1"));
+    DBNumberEditEh2 = lineEdit(QStringLiteral("DBNumberEditEh2"));
+    DBNumberEditEh4 = lineEdit(QStringLiteral("DBNumberEditEh4"));
+    DBNumberEditEh3 = lineEdit(QStringLiteral("DBNumberEditEh3"));
+    SpeedButton1 = button(QStringLiteral("SpeedButton1"));
+    CheckBox1 = checkBox(QStringLiteral("CheckBox1"));
+    setUpLookups();
+    connect(DBNumberEditEh3, &QLineEdit::textEdited, this, [this] { RefundChanged(); });
+    connect(DBNumberEditEh3, &QLineEdit::editingFinished, this, [this] {
+        if (DBNumberEditEh3->text().trimmed().isEmpty())
+            setRefund(0);
+    });
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+}
+
+// ---------------------------------------------------------------- lookup boxes
+
+void TFrmBackOut::setUpLookups()
+{
+    db::Database &d = database();
+    DBEditEh1->setLookup([this](const QString &typed) {
+        return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this, &m_foundPartner,
+                                      documents::supplierKindCondition());
+    });
+    DBEditEh1->setPicker(documents::partnerPicker(this, d, 1));
+    connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (found && !m_foundPartner.isEmpty())
+            setPartnerTax(m_foundPartner.value(QStringLiteral("CustomerTax")).toDouble());
+    });
+
+    // The person: an unknown number empties the box without a message.
+    DBEditEh2->setLookup(documents::personLookup(d, &m_personDept));
+    DBEditEh2->setPicker(documents::personPicker(this, d));
+    connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (found)
+            documents::followPerson(DBEditEh4, m_personDept);
+    });
+
+    DBEditEh4->setLookup(documents::deptLookup(d));
+    DBEditEh4->setPicker(documents::deptPicker(this, d));
+
+    // The warehouse: an unknown number empties the box without a message.
+    DBEditEh3->setLookup(documents::warehouseLookup(d));
+    DBEditEh3->setPicker(documents::warehousePicker(this, d));
+}
+
+// ---------------------------------------------------------------- documents
+
+void TFrmBackOut::ClearDocument()
+{
+    DocumentForm::ClearDocument();
+    Label15->setText(QStringLiteral("退货单"));
+}
+
+void TFrmBackOut::LoadDocument()
+{
+    DocumentForm::LoadDocument();
+    CheckBox1->setChecked(number(QStringLiteral("DBNumberEditEh3")) > kEps);
+}
+
+void TFrmBackOut::presetNewDocument()
+{
+    presetGoodsDocument(*this);
+}
+
+void TFrmBackOut::totalsRefreshed()
+{
+    if (inEntry() && settings().flag(QStringLiteral("AutoPayment")))
+        setRefund(number(QStringLiteral("DBNumberEditEh2")));
+}
+
+void TFrmBackOut::linesEmptied()
+{
+    for (const char *name : {"DBNumberEditEh1", "DBNumberEditEh2", "DBNumberEditEh4"})
+        setNumber(QString::fromLatin1(name), 0);
+    setRefund(0);
+}
+
+// ---------------------------------------------------------------- refund fields
+
+void TFrmBackOut::setRefund(double value)
+{
+    setNumber(QStringLiteral("DBNumberEditEh3"), value);
+    RefundChanged();
+}
+
+void TFrmBackOut::RefundChanged()
+{
+    const auto v = ui::LineGrid::parseNumber(DBNumberEditEh3->text());
+    CheckBox1->setChecked(v && std::fabs(*v) > kEps);
+}
+
+void TFrmBackOut::CheckBox1Click() { paymentUnticked(*this); }
+
+void TFrmBackOut::SpeedButton1Click() { setRefund(number(QStringLiteral("DBNumberEditEh2"))); }
+
+// ---------------------------------------------------------------- stock reminders
+
+bool TFrmBackOut::autoStock() const
+{
+    // On for a user without a settings row.
+    return !settings().hasRow() || settings().flag(QStringLiteral("AutoStock"));
+}
+
+std::optional<double> TFrmBackOut::stockFor(const QString &itemNo, const QString &unit) const
+{
+    db::Database &d = database();
+    if (d.scalar(QStringLiteral("Select ItemService From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), itemNo}})
+            .toString()
+            .trimmed() == QStringLiteral("是"))
+        return std::nullopt;
+    QSqlQuery q = d.exec(QStringLiteral("Select * From StocksView Where ItemNo = :A1 And WarehouseNo = :A2"),
+                         {{QStringLiteral("A1"), itemNo}, {QStringLiteral("A2"), DBEditEh3->Hint().trimmed()}});
+    if (!q.next())
+        return 0.0;
+    const bool mainUnit = q.value(QStringLiteral("ItemUnit")).toString().trimmed() == unit;
+    return q.value(mainUnit ? QStringLiteral("StocksQuantity") : QStringLiteral("StocksQuantity1")).toDouble();
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TFrmBackOut::refuseShortage(const std::exception &e)
+{
+    const auto *shortage = dynamic_cast<const posting::StockShortage *>(&e);
+    if (!shortage)
+        return false;
+    ui::msgWarning(shortage->message(), this);
+    AGrid->setFocus();
+    AGrid->moveToCell(std::max(0, shortage->itm() - 1), ColItem);
+    return true;
+}
+
+bool TFrmBackOut::checkHeader(bool isNew)
+{
+    db::Database &d = database();
+    const QString supplier = DBEditEh1->Hint().trimmed();
+    if (!documents::isActivePartner(d, supplier, documents::supplierKindCondition()))
+        return refuse(isNew ? QStringLiteral("供应厂商资料录入有误请您重新录入。")
+                            : QStringLiteral("厂商资料录入不合法，请您重新录入。"),
+                      DBEditEh1, true);
+    if (!documents::isPersonAtWork(d, DBEditEh2->Hint()))
+        return refuse(isNew ? QStringLiteral("经办人资料录入有误，请您重新录入。")
+                            : QStringLiteral("经办人资料录入不合法，请您重新录入。"),
+                      DBEditEh2, true);
+    if (!documents::isWarehouse(d, DBEditEh3->Hint()))
+        return refuse(isNew ? QStringLiteral("库别资料录入有误，请您重新录入。")
+                            : QStringLiteral("仓库资料录入不合法，请您重新录入。"),
+                      DBEditEh3, true);
+    const double refund = number(QStringLiteral("DBNumberEditEh3"));
+    if (CheckBox1->isChecked()) {
+        const QString account = isNew ? Combobox3->currentText().trimmed() : Combobox3->currentText();
+        if (account.isEmpty() || std::fabs(refund) < kEps)
+            return refuse(isNew ? QStringLiteral("付款帐号及付款金额录入不合法，请您重新录入。")
+                                : QStringLiteral("付款信息录入不合法，请您重新录入。"),
+                          isNew ? nullptr : static_cast<QWidget *>(Combobox3), true);
+        if (anyStatementLine())
+            return refuse(QStringLiteral("当前单据已产生过对帐单，无法在审核时收取帐款。"), nullptr, true);
+    }
+    if (std::fabs(refund) > kEps && refund > number(QStringLiteral("DBNumberEditEh2")) + kEps)
+        return refuse(QStringLiteral("付款金额不可大于本单总额。"), isNew ? nullptr : DBNumberEditEh3, true);
+    return true;
+}
+
+std::optional<QList<PurchaseLine>> TFrmBackOut::readLines(bool isNew)
+{
+    db::Database &d = database();
+    AGrid->removeTrailingRows(ColItem);
+    const int n = std::max(1, AGrid->usedRows(ColItem));
+    QList<PurchaseLine> lines;
+    for (int r = 0; r < n; ++r) {
+        const QString item = AGrid->text(r, ColItem).trimmed();
+        if (!d.scalar(QStringLiteral("Select ItemNo From ItemTable where (ItemNo = :A1) and (EnabledFlag = '正常')"),
+                      {{QStringLiteral("A1"), item}})
+                 .isValid()) {
+            refuseAt(isNew ? QStringLiteral("编号为【%1】的商品资料录入有误，可能是已被停用。").arg(item)
+                           : QStringLiteral("商品资料不存在或已停用，请您重新录入。"),
+                     r, ColItem);
+            return std::nullopt;
+        }
+        PurchaseLine l;
+        l.itm = r + 1;
+        l.itemNo = item;
+        l.unit = AGrid->text(r, ColUnit).trimmed();
+        l.quantity = AGrid->number(r, ColQuantity).value_or(0);
+        l.unitPrice = AGrid->number(r, ColUnitPrice).value_or(0);
+        l.discount = AGrid->number(r, ColDiscount).value_or(0);
+        l.rate = AGrid->number(r, ColRate).value_or(0);
+        l.speakforNo = AGrid->text(r, ColReceipt).trimmed();
+        bool ok = false;
+        const int est = AGrid->text(r, ColEstItm).trimmed().toInt(&ok);
+        if (ok && !isNew)
+            l.estItm = est;
+        l.apQuantity = AGrid->number(r, ColAPQuantity).value_or(0);
+        l.apNo = AGrid->text(r, ColAPNo).trimmed();
+        l.note = AGrid->text(r, ColNote);
+        lines << l;
+    }
+    return lines;
+}
+
+QString TFrmBackOut::overReturnQuestion() const
+{
+    // Per receipt, item and unit: this return's quantity plus what other
+    // returns of the receipt hold, against what the receipt received.
+    db::Database &d = database();
+    // Never NULL: "BackoutNo <> NULL" would hide every earlier return.
+    const QString self = AddMode == 1 ? QStringLiteral("") : currentNumber();
+    QMap<QString, double> onThis;
+    QMap<QString, int> firstLine;
+    const int n = AGrid->usedRows(ColItem);
+    for (int r = 0; r < n; ++r) {
+        const QString receipt = AGrid->text(r, ColReceipt).trimmed();
+        const QString item = AGrid->text(r, ColItem).trimmed();
+        if (receipt.isEmpty() || item.isEmpty())
+            continue;
+        const QString key = receipt + QChar(1) + item + QChar(1) + AGrid->text(r, ColUnit).trimmed();
+        onThis[key] += AGrid->number(r, ColQuantity).value_or(0);
+        if (!firstLine.contains(key))
+            firstLine[key] = r + 1;
+    }
+    int worst = 0;
+    QString worstReceipt;
+    for (auto it = onThis.cbegin(); it != onThis.cend(); ++it) {
+        const QStringList k = it.key().split(QChar(1));
+        db::Params p{{QStringLiteral("A1"), k[0]}, {QStringLiteral("A2"), k[1]}, {QStringLiteral("A3"), k[2]}};
+        const double received =
+            d.scalar(QStringLiteral("Select COALESCE(SUM(ItemQuantity), 0) From StockinDetailTable Where StockinNo = :A1 "
+                                    "And ItemNo = :A2 And ItemUnit = :A3"),
+                     p)
+                .toDouble();
+        p.append({QStringLiteral("A4"), self});
+        const double earlier =
+            d.scalar(QStringLiteral("Select COALESCE(SUM(ItemQuantity), 0) From BackoutDetailTable Where StockinNo = :A1 "
+                                    "And ItemNo = :A2 And ItemUnit = :A3 And BackoutNo <> :A4"),
+                     p)
+                .toDouble();
+        if (it.value() + earlier > received + kEps) {
+            const int line = firstLine.value(it.key());
+            if (worst == 0 || line < worst) {
+                worst = line;
+                worstReceipt = k[0];
+            }
+        }
+    }
+    if (worst == 0)
+        return {};
+    return QStringLiteral("第【%1】项商品退货数量已超过入库单【%2】的入库数量，确定要保存吗？").arg(worst).arg(worstReceipt);
+}
+
+PurchaseHeader TFrmBackOut::header() const
+{
+    PurchaseHeader h = goodsHeader(*this, QStringLiteral("Backout"));
+    h.reason = Edit6->text();
+    h.paymentPrice = CheckBox1->isChecked() ? number(QStringLiteral("DBNumberEditEh3")) : 0;
+    return h;
+}
+
+void TFrmBackOut::reopenOn(const QString &number)
+{
+    // A deleted return leaves the last of the day's returns shown.
+    DocumentForm::reopenOn(number, MissingShows::Last);
+}
+
+bool TFrmBackOut::save()
+{
+    if (!inEntry())
+        return false;
+    // A pending cell edit and a pending lookup (the supplier number the
+    // receipt picker wrote) are settled first.
+    AGrid->finishEditing();
+    for (ui::TLookupBox *b : {DBEditEh1, DBEditEh2, DBEditEh4, DBEditEh3})
+        if (b->Hint().isEmpty() && !b->text().trimmed().isEmpty())
+            b->leave();
+    const bool isNew = AddMode == 1;
+    if (!checkHeader(isNew))
+        return false;
+    const std::optional<QList<PurchaseLine>> lines = readLines(isNew);
+    if (!lines)
+        return false;
+    const QString question = overReturnQuestion();
+    if (!question.isEmpty() && !ui::msgQuestion(question, this))
+        return false;
+    db::Database &d = database();
+    const PurchaseHeader h = header();
+    const PurchaseSaveOptions options = PurchaseSaveOptions::fromLogin();
+    QString number = h.number;
+    if (!runWrite(
+            [&] {
+                if (isNew)
+                    number = saveNewBackout(d, h, *lines, options);
+                else
+                    saveChangedBackout(d, h, *lines, LoadedEditFlag, options);
+            },
+            {{},
+             [&] { reopenOn(h.number); },
+             transactionFailed(isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
+                                     : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"),
+                               true)}))
+        return false;
+    Edit1->setText(number);
+    reopenOn(number);
+    afterSave(isNew);
+    return true;
+}
+
+void TFrmBackOut::SaveButtonClick() { save(); }
+
+void TFrmBackOut::SaveAndNewButtonClick()
+{
+    if (save())
+        AddButtonClick();
+}
+
+void TFrmBackOut::DeleteButtonClick()
+{
+    if (commandState() != documents::CommandState::Browse || inEntry())
+        return;
+    const QString no = currentNumber();
+    if (currentStatus() == QStringLiteral("已审核")) {
+        ui::msgWarning(QStringLiteral("当前单据已审过，您无法进行删除作业。"), this);
+        return;
+    }
+    if (changedElsewhere(stockinChangedElsewhereText(), MissingShows::Last))
+        return;
+    if (anyStatementLine()) {
+        ui::msgWarning(QStringLiteral("当前单据已产生过对帐单，无法进行删除作业！"), this);
+        return;
+    }
+    if (!ui::msgQuestion(QStringLiteral("确定要进行删除作业吗？"), this))
+        return;
+    if (!runWrite([&] { deleteBackout(database(), no, LoadedEditFlag); },
+                  {{}, [&] { reopenOn(no); }, warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"), true)}))
+        return;
+    reopenOn(no);
+}
+
+// ---------------------------------------------------------------- audit
+
+void TFrmBackOut::CheckButtonClick()
+{
+    if (!mayAudit(QStringLiteral("审核")))
+        return;
+    if (currentStatus() == QStringLiteral("已审核")) {
+        ui::msgWarning(QStringLiteral("单据已审核过，您无法对审核过的单据再做审核作业。"), this);
+        return;
+    }
+    if (listCount() == 0) {
+        ui::msgWarning(QStringLiteral("没有可供审核的单据,您无法进行审核作业!"), this);
+        return;
+    }
+    const QString no = currentNumber();
+    PurchaseAuditOptions options = PurchaseAuditOptions::fromLogin();
+    if (!runWrite([&] { auditBackout(database(), no, LoadedEditFlag, options); },
+                  {[this](const std::exception &e) { return refuseShortage(e); },
+                   [&] { reopenOn(no); },
+                   transactionFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"), true)}))
+        return;
+    reopenOn(no);
+}
+
+void TFrmBackOut::CancelCheckButtonClick()
+{
+    if (!mayAudit(QStringLiteral("反审")))
+        return;
+    if (listCount() == 0 || currentStatus() != QStringLiteral("已审核")) {
+        ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
+        return;
+    }
+    const QString no = currentNumber();
+    if (refusePaidCancel(*this, no))
+        return;
+    if (!ui::msgQuestion(QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"), this))
+        return;
+    // A refusal of the postings shows the stored return again.
+    if (!runWrite([&] { cancelAuditBackout(database(), no, PurchaseAuditOptions::fromLogin()); },
+                  {[&](const std::exception &e) {
+                       if (refuseShortage(e))
+                           return true;
+                       const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
+                       if (!refused)
+                           return false;
+                       ui::msgWarning(refused->message(), this);
+                       reopenOn(no);
+                       return true;
+                   },
+                   {},
+                   transactionFailed(QStringLiteral("单据反审过程中发生错误，错误原因为【%1】。"), true)}))
+        return;
+    reopenOn(no);
+}
+
+// ---------------------------------------------------------------- 选单
+
+void TFrmBackOut::pickReceiptLines()
+{
+    if (!inEntry())
+        return;
+    DBEditEh1->setFocus();
+    // The box shows the kept supplier number while it has the focus.
+    const QString supplier = DBEditEh1->Hint().isEmpty() ? DBEditEh1->text().trimmed() : DBEditEh1->Hint();
+    TFrmSelectStockin picker(supplier, this, &database());
+    picker.setApply([this](const documents::SourcePick &pick) { return applyReceiptPick(pick); });
+    picker.exec();
+}
+
+bool TFrmBackOut::applyReceiptPick(const documents::SourcePick &pick)
+{
+    auto src = [&pick](const char *column) {
+        for (int i = 0; i < pick.source.count(); ++i)
+            if (pick.source.fieldName(i).compare(QLatin1String(column), Qt::CaseInsensitive) == 0)
+                return pick.source.value(i);
+        return QVariant();
+    };
+    const QString supplier = src("StockinCustomerNo").toString().trimmed();
+    const QString warehouse = src("StockinWarehouseNo").toString().trimmed();
+    const QString receipt = src("StockinNo").toString().trimmed();
+    bool fillContacts = true;
+    if (pick.append) {
+        const QString kept = DBEditEh1->Hint().trimmed();
+        const QString shown = DBEditEh1->text().trimmed();
+        if (!kept.isEmpty() || !shown.isEmpty()) {
+            fillContacts = false;
+            if (kept.compare(supplier, Qt::CaseInsensitive) != 0 && shown.compare(supplier, Qt::CaseInsensitive) != 0) {
+                ui::msgWarning(QStringLiteral("退货客户同单据上客户不相符，无法选择本单！"), this);
+                return false;
+            }
+        }
+        // Every line leaves the one warehouse the return names.
+        const QString ownWarehouse = DBEditEh3->Hint().trimmed();
+        if (!ownWarehouse.isEmpty() && ownWarehouse.compare(warehouse, Qt::CaseInsensitive) != 0 &&
+            AGrid->usedRows(ColItem) > 0) {
+            ui::msgWarning(QStringLiteral("退货仓库同单据上仓库不相符，无法选择本单！"), this);
+            return false;
+        }
+    }
+    if (fillContacts) {
+        DBEditEh1->setHint(QString());
+        DBEditEh1->setText(supplier);
+        DBEditEh1->leave();
+        edt_BackoutAddress->setText(src("StockinAddress").toString());
+        edt_BackoutContact->setText(src("StockinContact").toString());
+        edt_BackoutPhone->setText(src("StockinPhone").toString());
+        edt_BackoutFax->setText(src("StockinFax").toString());
+    }
+    DBEditEh3->setRecord(warehouse, src("WarehouseName").toString());
+    Edit3->setText(src("StockinOtherNo").toString());
+
+    int row = 0;
+    if (pick.append) {
+        row = AGrid->usedRows(ColItem);
+    } else {
+        AGrid->setMinimumRows(2);
+        AGrid->clearRows();
+        if (documents::DocumentLines *l = lines())
+            l->setHeaders();
+    }
+    for (int i = 0; i < pick.lines.size(); ++i, ++row) {
+        AGrid->ensureRows(row + 1);
+        AGrid->clearRow(row);
+        AGrid->setText(row, ColItem, pick.line(i, QStringLiteral("ItemNo")).toString());
+        AGrid->setText(row, ColName, pick.line(i, QStringLiteral("ItemName")).toString());
+        AGrid->setText(row, ColSpec, pick.line(i, QStringLiteral("ItemSpec")).toString());
+        AGrid->setText(row, ColUnit, pick.line(i, QStringLiteral("ItemUnit")).toString());
+        AGrid->setNumber(row, ColQuantity, pick.line(i, QStringLiteral("ItemQuantity")).toDouble());
+        AGrid->setNumber(row, ColUnitPrice, pick.line(i, QStringLiteral("ItemUnitPrice")).toDouble());
+        AGrid->setNumber(row, ColDiscount, pick.line(i, QStringLiteral("Discount")).toDouble());
+        AGrid->setNumber(row, ColRate, pick.line(i, QStringLiteral("Rate")).toDouble());
+        AGrid->setNumber(row, ColTax, pick.line(i, QStringLiteral("TaxPrice")).toDouble());
+        AGrid->setNumber(row, ColAmount, pick.line(i, QStringLiteral("ItemPrice")).toDouble());
+        AGrid->setText(row, ColReceipt, receipt);
+    }
+    // One empty row to type into, and at least DefaultRowCount rows.
+    AGrid->ensureRows(std::max(row + 1, settings().defaultRowCount()));
+    AGrid->setMinimumRows(settings().defaultRowCount());
+    refreshTotals();
+    if (pick.append)
+        DBEditEh1->setFocus();
+    else
+        DBEditEh2->setFocus();
+    return true;
+}
+
+}  // namespace kelvo::purchase

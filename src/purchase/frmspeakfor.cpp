@@ -1,0 +1,474 @@
+#include "purchase/frmspeakfor.h"
+
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "core/orderdoc.h"
+#include "core/rowversion.h"
+#include "documents/partnerboxes.h"
+#include "masterdata/lineentry.h"
+#include "masterdata/selectpickers.h"
+#include "platform/linegrid.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <cmath>
+
+namespace kelvo::purchase {
+
+using documents::FieldKind;
+using documents::FieldSpec;
+using documents::comboRow;
+using documents::fieldRow;
+using documents::numberRow;
+using documents::NumberFormat;
+using documents::supplierKindCondition;
+
+namespace {
+
+const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmSpeakfor"), QStringLiteral("TFrmSpeakfor"),
+                                            kelvo::ui::ScreenKind::MdiChild,
+                                            [](QWidget *parent) -> QWidget * { return new TFrmSpeakfor(parent); }});
+
+// Grid columns of the order after the common ones.
+constexpr int ColNeedDate = 16, ColReceived = 17, ColEstItm = 18, ColNote = 19;
+constexpr double kEps = 0.000001;
+
+bool isReceived(const ui::LineGrid &grid, int row)
+{
+    return std::fabs(grid.number(row, ColReceived).value_or(0)) > kEps;
+}
+
+QString terminated() { return QStringLiteral("已终止"); }
+QString audited() { return QStringLiteral("已审核"); }
+
+}  // namespace
+
+QString TFrmSpeakfor::tipText()
+{
+    return QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位或按F2键可调出商品明细选择窗口、Ctrl+D "
+                          "删除明细、Ctrl+I 新增明细】");
+}
+
+documents::DocumentLinesConfig TFrmSpeakfor::linesConfig()
+{
+    using ui::LineColumn;
+    using ui::LineColumnType;
+    const LoginState &l = login();
+    documents::DocumentLinesConfig c;
+    c.quantityTitle = QStringLiteral("数量");
+    c.extraColumns = {
+        LineColumn{QStringLiteral("SpeakforNeedDate"), QStringLiteral("需求日期"), LineColumnType::Date, 0, true, 90},
+        LineColumn{QStringLiteral("SpeakforStockinQuantity"), QStringLiteral("到货数量"), LineColumnType::Number,
+                   l.QuantityDecimals, false, 80},
+        LineColumn{QStringLiteral("EstItm"), QStringLiteral("项次"), LineColumnType::Text, 0, false, 50},
+        LineColumn{QStringLiteral("SpeakforDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
+                   150},
+    };
+    c.entryColumns = {1, 9, 10, 11, 12, 13, ColNeedDate, ColNote};
+    // A line that receipts have taken goods from keeps its item and unit.
+    c.cellLock = [](const ui::LineGrid &grid, int row, int col) {
+        return !((col == 1 || col == 9) && isReceived(grid, row));
+    };
+    c.deleteRefusal = [](const ui::LineGrid &grid, int row) {
+        return isReceived(grid, row) ? QStringLiteral("当前明细已有交货资料，您无法进行删除作业。") : QString();
+    };
+    c.afterItemEntry = [](ui::LineGrid &grid, int row) {
+        if (grid.text(row, ColNeedDate).trimmed().isEmpty())
+            grid.setText(row, ColNeedDate, SqlDate(login().BusinessDate));
+    };
+    c.hideItems = {{3, false},  {4, false},  {5, false},  {6, false},  {7, false},
+                   {8, false},  {11, true},  {12, true},  {13, true},  {14, false},
+                   {15, false}, {16, true},  {18, false}, {17, false}, {19, true}};
+    c.importClearedColumns = {ColReceived, ColEstItm};
+    c.itemNotFoundMessage = QStringLiteral("商品编号录入不正确，请您重新录入。");
+    c.itemNotFoundEmpties = true;
+    c.itemDuplicateMessage = QStringLiteral("此商品已存在此订单明细中，请您重新录入。");
+    c.priceHistoryNeedsInPrice = true;
+    c.repricePolicyOnQuantity = true;
+    return c;
+}
+
+documents::DocumentFormConfig TFrmSpeakfor::formConfig()
+{
+    documents::DocumentFormConfig c;
+    FieldSpec note = fieldRow(QStringLiteral("Edit4"), QStringLiteral("备注信息"), FieldKind::Text,
+                              QStringLiteral("SpeakforNote"), {}, QStringLiteral("AGrid"));
+    note.span = 3;
+    c.header = {
+        fieldRow(QStringLiteral("DateTimePicker1"), QStringLiteral("采购日期"), FieldKind::Date, QStringLiteral("SpeakforDate")),
+        fieldRow(QStringLiteral("Edit1"), QStringLiteral("采购单号"), FieldKind::FixedText, QStringLiteral("SpeakforNo")),
+        fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("单    位"), FieldKind::Lookup, QStringLiteral("VardonName"),
+                 QStringLiteral("SpeakforCustomerNo"), QStringLiteral("DBEditEh2")),
+        fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("经办人"), FieldKind::Lookup, QStringLiteral("UserName"),
+                 QStringLiteral("SpeakforUserNo"), QStringLiteral("DBEditEh3")),
+        fieldRow(QStringLiteral("DBEditEh3"), QStringLiteral("部   门"), FieldKind::Lookup, QStringLiteral("UserTypeName"),
+                 QStringLiteral("SpeakforDept"), QStringLiteral("Edit3")),
+        fieldRow(QStringLiteral("Edit3"), QStringLiteral("交货地点"), FieldKind::Text, QStringLiteral("SpeakforAddress"), {},
+                 QStringLiteral("edt_SpeakforContact")),
+        fieldRow(QStringLiteral("edt_SpeakforContact"), QStringLiteral("联络人"), FieldKind::Text,
+                 QStringLiteral("SpeakforContact"), {}, QStringLiteral("edt_SpeakforPhone")),
+        fieldRow(QStringLiteral("edt_SpeakforPhone"), QStringLiteral("联络电话"), FieldKind::Text,
+                 QStringLiteral("SpeakforPhone"), {}, QStringLiteral("edt_SpeakforFax")),
+        fieldRow(QStringLiteral("edt_SpeakforFax"), QStringLiteral("联络传真"), FieldKind::Text, QStringLiteral("SpeakforFax"),
+                 {}, QStringLiteral("Edit2")),
+        fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text, QStringLiteral("SpeakforOtherNo"), {},
+                 QStringLiteral("Edit4")),
+        note,
+    };
+    c.bottom = {
+        numberRow(QStringLiteral("DBNumberEditEh1"), QStringLiteral("本单总量"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("SpeakforTotalQuantity"), {}, NumberFormat::Quantity),
+        numberRow(QStringLiteral("DBNumberEditEh3"), QStringLiteral("本单税额"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("SpeakforTotalTaxPrice")),
+        numberRow(QStringLiteral("DBNumberEditEh2"), QStringLiteral("本单总额"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("SpeakforTotalPrice")),
+        fieldRow(QStringLiteral("edt_SpeakforWorkUser"), QStringLiteral("制单人"), FieldKind::FixedText,
+                 QStringLiteral("SpeakforWorkUserName"), QStringLiteral("SpeakforWorkUser")),
+        comboRow(QStringLiteral("ComBobox1"), QStringLiteral("付款方式"), QStringLiteral("SpeakforPaymentType"),
+                 QStringLiteral("PaymentTypeTable"), QStringLiteral("PaymentType"), QStringLiteral("Combobox3")),
+        comboRow(QStringLiteral("Combobox3"), QStringLiteral("付款帐号"), QStringLiteral("AccountName"),
+                 QStringLiteral("AccountTable"), QStringLiteral("AccountName"), QStringLiteral("DBNumberEditEh4")),
+        numberRow(QStringLiteral("DBNumberEditEh4"), QStringLiteral("预付金额"), FieldKind::CalcNumber,
+                  QStringLiteral("PaymentPrice")),
+        fieldRow(QStringLiteral("SpeedButton1"), QStringLiteral("全付"), FieldKind::Button),
+    };
+    c.headerColumns = 4;
+    c.bottomColumns = 4;
+
+    c.grids = {documents::itemGrid(masterdata::KindSpeakfor, linesConfig(),
+                                   {QStringLiteral("SpeakforNeedDate"), QStringLiteral("SpeakforStockinQuantity"),
+                                    QStringLiteral("EstItm"), QStringLiteral("SpeakforDetailNote")})};
+
+    documents::partnerDocumentRoles(c, QStringLiteral("edt_SpeakforWorkUser"), QStringLiteral("DBNumberEditEh3"), false);
+    c.showInPriceHidden = {QStringLiteral("DBNumberEditEh2"), QStringLiteral("DBNumberEditEh3")};
+    c.closedStatuses = {terminated()};
+    c.editRefusals = {{audited(), QStringLiteral("当前单据已审核，您无法进行修改作业。")},
+                      {terminated(), QStringLiteral("当前单据已被终止，您无法进行修改作业。")}};
+    c.captions = {{QStringLiteral("PrintButton"), QStringLiteral("列印")},
+                  {QStringLiteral("CancelCheckButton"), QStringLiteral("反审核")}};
+    c.tipText = tipText();
+    return c;
+}
+
+TFrmSpeakfor::TFrmSpeakfor(QWidget *parent, db::Database *db)
+    : DocumentForm(documents::requiredDescription(QStringLiteral("FrmSpeakfor")), formConfig(), parent, db)
+{
+    DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
+    DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
+    DBEditEh3 = lookup(QStringLiteral("DBEditEh3"));
+    DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
+    Edit1 = lineEdit(QStringLiteral("Edit1"));
+    Edit2 = lineEdit(QStringLiteral("Edit2"));
+    Edit3 = lineEdit(QStringLiteral("Edit3"));
+    Edit4 = lineEdit(QStringLiteral("Edit4"));
+    edt_SpeakforContact = lineEdit(QStringLiteral("edt_SpeakforContact"));
+    edt_SpeakforPhone = lineEdit(QStringLiteral("edt_SpeakforPhone"));
+    edt_SpeakforFax = lineEdit(QStringLiteral("edt_SpeakforFax"));
+    edt_SpeakforWorkUser = lineEdit(QStringLiteral("edt_SpeakforWorkUser"));
+    ComBobox1 = combo(QStringLiteral("ComBobox1"));
+    Combobox3 = combo(QStringLiteral("Combobox3"));
+    DBNumberEditEh1 = lineEdit(QStringLiteral("DBNumberEditEh1"));
+    DBNumberEditEh2 = lineEdit(QStringLiteral("DBNumberEditEh2"));
+    DBNumberEditEh3 = lineEdit(QStringLiteral("DBNumberEditEh3"));
+    DBNumberEditEh4 = lineEdit(QStringLiteral("DBNumberEditEh4"));
+    SpeedButton1 = button(QStringLiteral("SpeedButton1"));
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+    setUpLookups();
+}
+
+// ---------------------------------------------------------------- lookup boxes
+
+void TFrmSpeakfor::setUpLookups()
+{
+    db::Database &d = database();
+    DBEditEh1->setLookup([this](const QString &typed) {
+        return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this, &m_foundPartner,
+                                      supplierKindCondition());
+    });
+    DBEditEh1->setPicker(documents::partnerPicker(this, d, 1));
+    connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (found)
+            documents::applyPartner(*this, m_foundPartner,
+                                    {Edit3, edt_SpeakforContact, edt_SpeakforPhone, edt_SpeakforFax}, DBEditEh2,
+                                    DBEditEh3);
+    });
+
+    DBEditEh2->setLookup(documents::personLookup(d, &m_personDept));
+    DBEditEh2->setPicker(documents::personPicker(this, d));
+    connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
+        // The department follows the person when it is still empty.
+        if (found)
+            documents::followPerson(DBEditEh3, m_personDept);
+    });
+
+    DBEditEh3->setLookup(documents::deptLookup(d));
+    DBEditEh3->setPicker(documents::deptPicker(this, d));
+}
+
+// ---------------------------------------------------------------- entry
+
+void TFrmSpeakfor::presetNewDocument()
+{
+    const DocumentSettings &s = settings();
+    documents::presetPersonAndDept(s, DBEditEh2, DBEditEh3);
+    if (!s.text(QStringLiteral("PaymentType")).isEmpty())
+        ComBobox1->setCurrentIndex(ComBobox1->findText(s.text(QStringLiteral("PaymentType"))));
+    if (!s.text(QStringLiteral("DefaultAccountName")).isEmpty())
+        Combobox3->setCurrentIndex(Combobox3->findText(s.text(QStringLiteral("DefaultAccountName"))));
+}
+
+void TFrmSpeakfor::totalsRefreshed()
+{
+    // The prepayment follows its share of the total.
+    if (inEntry() && settings().flag(QStringLiteral("AutoPayment")))
+        setNumber(QStringLiteral("DBNumberEditEh4"),
+                  number(QStringLiteral("DBNumberEditEh2")) * settings().number(QStringLiteral("AutoPaymentRate")) /
+                      100.0);
+}
+
+void TFrmSpeakfor::linesEmptied()
+{
+    for (const char *name : {"DBNumberEditEh1", "DBNumberEditEh2", "DBNumberEditEh3", "DBNumberEditEh4"})
+        setNumber(QString::fromLatin1(name), 0);
+}
+
+void TFrmSpeakfor::SpeedButton1Click()
+{
+    if (inEntry())
+        setNumber(QStringLiteral("DBNumberEditEh4"), number(QStringLiteral("DBNumberEditEh2")));
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TFrmSpeakfor::refuseLine(const QString &text, int row)
+{
+    ui::msgWarning(text, this);
+    AGrid->moveToCell(row, 1);
+    AGrid->setFocus();
+    return false;
+}
+
+bool TFrmSpeakfor::save()
+{
+    if (!inEntry())
+        return false;
+    db::Database &d = database();
+    const bool adding = AddMode == 1;
+    AGrid->finishEditing();
+    // A lookup box still being typed in is resolved first (one that shows
+    // its record's name is resolved already).
+    if (auto *box = qobject_cast<ui::TLookupBox *>(focusWidget()))
+        if (box->Hint().isEmpty() || box->text() == box->Hint())
+            box->leave();
+
+    // The checks, before anything is written.
+    const QString supplier = DBEditEh1->Hint().trimmed();
+    if (!documents::isActivePartner(d, supplier, supplierKindCondition()))
+        return refuse(adding ? QStringLiteral("往来单位不存在，您无法进行作业。")
+                             : QStringLiteral("往来单位资料不存在，您无法进行作业。"),
+                      DBEditEh1);
+    if (!documents::isPersonAtWork(d, DBEditEh2->Hint().trimmed()))
+        return refuse(QStringLiteral("经办人资料不可为空，请您重新录入。"), DBEditEh2);
+    if (adding && DBEditEh3->text().trimmed().isEmpty())
+        return refuse(QStringLiteral("部门资料录入有误，您必需录入或选择合法的部门资料！"), DBEditEh3);
+    const double prepayment = number(QStringLiteral("DBNumberEditEh4"));
+    const double total = number(QStringLiteral("DBNumberEditEh2"));
+    if (prepayment < 0)
+        return refuse(QStringLiteral("预付款金额不可小于零！"), DBNumberEditEh4);
+    if (prepayment > total + kEps && (adding || std::fabs(prepayment) > kEps))
+        return refuse(QStringLiteral("预付金额不可大于本单总额！"), DBNumberEditEh4);
+    if (std::fabs(prepayment) > kEps && Combobox3->currentText().trimmed().isEmpty())
+        return refuse(QStringLiteral("您必需指定一个付款帐号！"), Combobox3);
+    if (std::fabs(prepayment) <= kEps)
+        Combobox3->setCurrentIndex(-1);
+    if (AGrid->text(0, 1).trimmed().isEmpty()) {
+        ui::msgWarning(adding ? QStringLiteral("没有可新增的明细资料，您无法进行新增作业。")
+                              : QStringLiteral("单据没有明细资料，您无法进行新增作业。"),
+                       this);
+        return false;
+    }
+    AGrid->removeTrailingRows(1);
+    const LoginState &l = login();
+    QList<OrderLine> lines;
+    for (int row = 0; row < AGrid->rowCount(); ++row) {
+        const QString item = AGrid->text(row, 1).trimmed();
+        if (!d.scalar(QStringLiteral("Select 1 From ItemTable where (EnabledFlag = '正常') and (ItemNo = :A1)"),
+                      {{QStringLiteral("A1"), item}})
+                 .isValid())
+            return refuseLine(adding ? QStringLiteral("编号为【%1】的商品资料录入有误，可能是已被停用。").arg(item)
+                                     : QStringLiteral("当前明细资料录入有误，请您重新录入。"),
+                              row);
+        OrderLine line;
+        line.itm = row + 1;
+        line.itemNo = item;
+        line.unit = AGrid->text(row, 9).trimmed();
+        line.quantity = AGrid->number(row, 10).value_or(0);
+        line.unitPrice = AGrid->number(row, 11).value_or(0);
+        line.discount = AGrid->number(row, 12).value_or(0);
+        line.rate = AGrid->number(row, 13).value_or(0);
+        line.needDate = QDate::fromString(ui::LineGrid::normalizeDate(AGrid->text(row, ColNeedDate).trimmed()),
+                                          QStringLiteral("yyyy-MM-dd"));
+        if (!line.needDate.isValid())
+            line.needDate = l.BusinessDate;
+        bool ok = false;
+        const int estItm = AGrid->text(row, ColEstItm).trimmed().toInt(&ok);
+        if (!adding && ok)
+            line.estItm = estItm;
+        line.note = AGrid->text(row, ColNote);
+        lines << line;
+    }
+
+    OrderHeader h;
+    h.number = adding ? QString() : currentNumber();
+    h.date = DateTimePicker1->date();
+    h.customerNo = supplier;
+    h.userNo = DBEditEh2->Hint().trimmed();
+    h.dept = DBEditEh3->Hint().trimmed();
+    h.otherNo = Edit2->text();
+    h.address = Edit3->text();
+    h.contact = edt_SpeakforContact->text();
+    h.phone = edt_SpeakforPhone->text();
+    h.fax = edt_SpeakforFax->text();
+    h.paymentType = ComBobox1->currentText();
+    h.accountName = Combobox3->currentText();
+    h.prepayment = prepayment;
+    h.note = Edit4->text();
+    const OrderSaveOptions options = OrderSaveOptions::fromLogin(OrderKind::Purchase);
+
+    QString saved = h.number;
+    if (!runWrite(
+            [&] {
+                if (adding)
+                    saved = saveNewOrder(d, OrderKind::Purchase, h, lines, options);
+                else
+                    saveChangedOrder(d, OrderKind::Purchase, h, lines, LoadedEditFlag, options);
+            },
+            // Changed, audited or terminated elsewhere: the stored order is shown.
+            {{},
+             [&] { reopenOn(saved); },
+             transactionFailed(adding ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
+                                      : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"),
+                               true)}))
+        return false;
+    reopenOn(saved);
+    afterSave(adding);
+    return true;
+}
+
+void TFrmSpeakfor::SaveButtonClick() { save(); }
+
+void TFrmSpeakfor::SaveAndNewButtonClick()
+{
+    if (save())
+        AddButtonClick();
+}
+
+void TFrmSpeakfor::DeleteButtonClick()
+{
+    if (commandState() != documents::CommandState::Browse || inEntry())
+        return;
+    const QString status = currentStatus();
+    if (status == terminated()) {
+        ui::msgWarning(QStringLiteral("当前单据已被终止，您无法进行删除作业。"), this);
+        return;
+    }
+    if (status == audited()) {
+        ui::msgWarning(QStringLiteral("当前单据已审核，您无法进行删除作业。"), this);
+        return;
+    }
+    db::Database &d = database();
+    const QString no = currentNumber();
+    if (changedElsewhere(orderChangedElsewhereText()))
+        return;
+    if (d.scalar(QStringLiteral("Select 1 From SpeakforDetailTable where (SpeakforStockinQuantity <> 0) and "
+                                "(SpeakforNo = :A1)"),
+                 {{QStringLiteral("A1"), no}})
+            .isValid()) {
+        ui::msgWarning(QStringLiteral("当前单据已有交货资料，您无法进行删除作业。"), this);
+        return;
+    }
+    if (!ui::msgQuestion(QStringLiteral("您确定要删除当前单据吗？"), this))
+        return;
+    if (!runWrite([&] { deleteOrder(d, OrderKind::Purchase, no, LoadedEditFlag); },
+                  {{}, [&] { reopenOn(no); }, warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"), true)}))
+        return;
+    reopenOn(no);
+}
+
+// ---------------------------------------------------------------- audit
+
+void TFrmSpeakfor::CheckButtonClick()
+{
+    if (!mayAudit(QStringLiteral("审核"), false))
+        return;
+    if (commandState() != documents::CommandState::Browse)
+        return;
+    const QString status = currentStatus();
+    if (status == audited()) {
+        ui::msgWarning(QStringLiteral("当前单据已被审核，您无法进行审核作业。"), this);
+        return;
+    }
+    if (status == terminated()) {
+        ui::msgWarning(QStringLiteral("当前单据已被终止，您无法进行审核作业。"), this);
+        return;
+    }
+    const QString no = currentNumber();
+    if (!runWrite(
+            [&] {
+                auditOrder(database(), OrderKind::Purchase, no, LoadedEditFlag, login().CurrentUserNo,
+                           QDate::currentDate());
+            },
+            {{}, [&] { reopenOn(no); }, transactionFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"), true)}))
+        return;
+    reopenOn(no);
+}
+
+void TFrmSpeakfor::CancelCheckButtonClick()
+{
+    if (!mayAudit(QStringLiteral("反审"), false))
+        return;
+    if (commandState() != documents::CommandState::Browse)
+        return;
+    const QString status = currentStatus();
+    if (status == terminated()) {
+        ui::msgWarning(QStringLiteral("当前单据已被终止，您无法进行反审作业。"), this);
+        return;
+    }
+    if (status != audited()) {
+        ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
+        return;
+    }
+    db::Database &d = database();
+    const QString no = currentNumber();
+    const QString by = orderWriteOffBy(d, OrderKind::Purchase, no);
+    if (!by.isEmpty()) {
+        ui::msgWarning(QStringLiteral("当前单据的预付款，已被单号为【%1】的单据所冲销！").arg(by), this);
+        return;
+    }
+    if (!ui::msgQuestion(QStringLiteral("确定要反审核当前采购单吗？"), this))
+        return;
+    // Asked before the transaction: no lock is held while the user reads it.
+    const bool remove = orderHasPrepayment(d, OrderKind::Purchase, no) &&
+                        ui::msgQuestion(QStringLiteral("当前单据已产生预付款，反审核的同时是否删除预付款？"), this);
+    // A refusal of the postings shows the stored order again.
+    if (!runWrite([&] { cancelAuditOrder(d, OrderKind::Purchase, no, remove); },
+                  {[&](const std::exception &e) {
+                       const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
+                       if (refused) {
+                           ui::msgWarning(refused->message(), this);
+                           reopenOn(no);
+                       }
+                       return refused != nullptr;
+                   },
+                   [&] { reopenOn(no); },
+                   transactionFailed(QStringLiteral("单据反审过程中发生错误，错误原因为【%1】。"), true)}))
+        return;
+    reopenOn(no);
+}
+
+}  // namespace kelvo::purchase

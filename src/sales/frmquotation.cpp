@@ -1,0 +1,627 @@
+#include "sales/frmquotation.h"
+
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "core/rowversion.h"
+#include "core/stockposting.h"
+#include "db/dialect.h"
+#include "masterdata/lineentry.h"
+#include "masterdata/selectpickers.h"
+#include "platform/linegrid.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QSqlQuery>
+
+namespace kelvo::sales {
+
+using documents::FieldKind;
+using documents::FieldSpec;
+using documents::NumberFormat;
+
+namespace {
+
+enum Col { ColItemNo = 1, ColUnit = 9, ColQuantity = 10, ColAmount = 15, ColRebate = 16, ColNote = 17 };
+
+const DocumentDescription &quotationKind()
+{
+    const DocumentDescription *d = documentDescription(QStringLiteral("FrmQuotation"));
+    if (!d)
+        qFatal("The quotation has no document description");
+    return *d;
+}
+
+const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmQuotation"), QStringLiteral("TFrmQuotation"),
+                                            kelvo::ui::ScreenKind::MdiChild,
+                                            [](QWidget *parent) -> QWidget * { return new TFrmQuotation(parent); }});
+
+// The partner-kind condition of customers (fixed text, no values in it).
+const QString kCustomerKinds = QStringLiteral(" And (CustomerType = '客户' Or CustomerType = '客户/厂商')");
+
+bool isYes(const QString &mark) { return mark.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0; }
+
+}  // namespace
+
+QString TFrmQuotation::tipText()
+{
+    return QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位或按F2键可调出商品明细选择窗口、Ctrl+D "
+                          "删除明细、Ctrl+I 新增明细】");
+}
+
+documents::DocumentLinesConfig TFrmQuotation::linesConfig()
+{
+    using ui::LineColumn;
+    using ui::LineColumnType;
+    documents::DocumentLinesConfig c;
+    c.quantityTitle = QStringLiteral("数量");
+    c.extraColumns = {
+        LineColumn{QStringLiteral("QuotationFLPrice"), QStringLiteral("返利"), LineColumnType::YesNo, 0, true, 50},
+        LineColumn{QStringLiteral("QuotationDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
+                   150},
+    };
+    c.entryColumns = {1, 9, 10, 11, 12, 13, 16, 17};
+    c.hideItems = {{3, false},  {4, false},  {5, false}, {6, false}, {7, false}, {8, false},
+                   {12, true},  {13, true},  {14, false}, {16, true}, {17, true}};
+    c.priceHistoryNeedsInPrice = false;
+    c.showInPriceHidesPrices = false;
+    c.repricePolicyOnQuantity = true;
+    c.itemNotFoundMessage = QStringLiteral("商品编号录入不正确，请您重新录入。");
+    c.itemNotFoundEmpties = true;
+    c.itemDuplicateMessage = QStringLiteral("此商品已存在此订单明细中，请您重新录入。");
+    c.unitErrorMessage = QStringLiteral("商品资料有误，请检查产品主档！");
+    c.deleteQuestion = QStringLiteral("确定要删除当前商品明细吗？");
+    c.totalsOnLeave = {ColRebate};
+    c.modelessPickerOnKey = true;
+    return c;
+}
+
+documents::DocumentFormConfig TFrmQuotation::formConfig()
+{
+    documents::DocumentFormConfig c;
+    auto f = [](const QString &name, const QString &caption, FieldKind kind, const QString &column = {},
+                const QString &key = {}, const QString &next = {}) {
+        FieldSpec s;
+        s.name = name;
+        s.caption = caption;
+        s.kind = kind;
+        s.column = column;
+        s.keyColumn = key;
+        s.next = next;
+        return s;
+    };
+    FieldSpec note = f(QStringLiteral("Edit4"), QStringLiteral("备注信息"), FieldKind::Text,
+                       QStringLiteral("QuotationNote"), {}, QStringLiteral("AGrid"));
+    note.span = 2;
+    c.header = {
+        f(QStringLiteral("DateTimePicker1"), QStringLiteral("报价日期"), FieldKind::Date,
+          QStringLiteral("QuotationDate")),
+        f(QStringLiteral("Edit1"), QStringLiteral("报价单号"), FieldKind::FixedText, QStringLiteral("QuotationNo")),
+        f(QStringLiteral("DBEditEh1"), QStringLiteral("单    位"), FieldKind::Lookup, QStringLiteral("CustomerName"),
+          QStringLiteral("QuotationCustomerNo"), QStringLiteral("DBEditEh2")),
+        f(QStringLiteral("DBEditEh2"), QStringLiteral("业务员"), FieldKind::Lookup, QStringLiteral("UserName"),
+          QStringLiteral("QuotationPerson"), QStringLiteral("DBEditEh4")),
+        f(QStringLiteral("DBEditEh4"), QStringLiteral("部   门"), FieldKind::Lookup,
+          QStringLiteral("QuotationDeptName"), QStringLiteral("QuotationDept"), QStringLiteral("edt_QuotationAddress")),
+        f(QStringLiteral("edt_QuotationAddress"), QStringLiteral("交货地点"), FieldKind::Text,
+          QStringLiteral("QuotationAddress"), {}, QStringLiteral("edt_QuotationContact")),
+        f(QStringLiteral("edt_QuotationContact"), QStringLiteral("联络人"), FieldKind::Text,
+          QStringLiteral("QuotationContact"), {}, QStringLiteral("edt_QuotationPhone")),
+        f(QStringLiteral("edt_QuotationPhone"), QStringLiteral("联络电话"), FieldKind::Text,
+          QStringLiteral("QuotationPhone"), {}, QStringLiteral("edt_QuotationFax")),
+        f(QStringLiteral("edt_QuotationFax"), QStringLiteral("联络传真"), FieldKind::Text,
+          QStringLiteral("QuotationFax"), {}, QStringLiteral("Edit2")),
+        f(QStringLiteral("Edit2"), QStringLiteral("有效天数"), FieldKind::Text, QStringLiteral("QuotationDay"), {},
+          QStringLiteral("Edit4")),
+        note,
+    };
+    auto number = [&f](const QString &name, const QString &caption, const QString &column,
+                       NumberFormat format = NumberFormat::Total) {
+        FieldSpec s = f(name, caption, FieldKind::ReadOnlyNumber, column);
+        s.format = format;
+        return s;
+    };
+    FieldSpec payment = f(QStringLiteral("ComboBox1"), QStringLiteral("结款方式"), FieldKind::Combo,
+                          QStringLiteral("QuotationPaymentType"), {}, QStringLiteral("Edit3"));
+    payment.comboTable = QStringLiteral("PaymentTypeTable");
+    payment.comboColumn = QStringLiteral("PaymentType");
+    c.bottom = {
+        number(QStringLiteral("DBNumberEditEh1"), QStringLiteral("本单总量"), QStringLiteral("QuotationTotalQuantity"),
+               NumberFormat::Quantity),
+        number(QStringLiteral("DBNumberEditEh3"), QStringLiteral("本单税额"), QStringLiteral("QuotationTotalTaxPrice")),
+        number(QStringLiteral("DBNumberEditEh4"), QStringLiteral("未税总额"), {}),
+        number(QStringLiteral("DBNumberEditEh2"), QStringLiteral("本单总额"), QStringLiteral("QuotationTotalPrice")),
+        number(QStringLiteral("DBNumberEditEh5"), QStringLiteral("返利总额"), QStringLiteral("QuotationTotalFLPrice")),
+        payment,
+        f(QStringLiteral("Edit3"), QStringLiteral("付款条件"), FieldKind::Text,
+          QStringLiteral("QuotationPaymentCondition")),
+        f(QStringLiteral("edt_QuotationWorkUser"), QStringLiteral("制单人"), FieldKind::FixedText,
+          QStringLiteral("QuotationWorkUserName"), QStringLiteral("QuotationWorkUser")),
+    };
+    c.headerColumns = 4;
+    c.bottomColumns = 5;
+
+    documents::DocumentGridSpec grid;
+    grid.name = QStringLiteral("AGrid");
+    grid.lineKind = masterdata::KindQuotation;
+    grid.lines = linesConfig();
+    grid.columns = {QString(),
+                    QStringLiteral("ItemNo"),
+                    QStringLiteral("ItemName"),
+                    QStringLiteral("ItemSpec"),
+                    QStringLiteral("ItemColor"),
+                    QStringLiteral("ItemLogo"),
+                    QStringLiteral("ItemMaterial"),
+                    QStringLiteral("ItemDefine1"),
+                    QStringLiteral("ItemDefine2"),
+                    QStringLiteral("ItemUnit"),
+                    QStringLiteral("QuotationQuantity"),
+                    QStringLiteral("ItemUnitPrice"),
+                    QStringLiteral("Discount"),
+                    QStringLiteral("Rate"),
+                    QStringLiteral("TaxPrice"),
+                    QStringLiteral("QuotationPrice"),
+                    QStringLiteral("QuotationFLPrice"),
+                    QStringLiteral("QuotationDetailNote")};
+    c.grids = {grid};
+
+    c.numberField = QStringLiteral("Edit1");
+    c.dateField = QStringLiteral("DateTimePicker1");
+    c.partnerField = QStringLiteral("DBEditEh1");
+    c.workUserField = QStringLiteral("edt_QuotationWorkUser");
+    c.firstFocus = QStringLiteral("DBEditEh1");
+    c.cancelFocus = QStringLiteral("Edit4");
+    c.quantityTotalField = QStringLiteral("DBNumberEditEh1");
+    c.amountTotalField = QStringLiteral("DBNumberEditEh2");
+    c.taxTotalField = QStringLiteral("DBNumberEditEh3");
+    c.addText = QStringLiteral("新增状态");
+    c.editText = QStringLiteral("修改状态");
+    c.editRefusals.clear();
+    c.auditedStatuses.clear();
+    c.hasSelect = false;
+    c.cancelShowsChanged = true;
+    c.captions.insert(QStringLiteral("PrintButton"), QStringLiteral("列印"));
+    c.tipText = tipText();
+    return c;
+}
+
+TFrmQuotation::TFrmQuotation(QWidget *parent, db::Database *db)
+    : DocumentForm(quotationKind(), formConfig(), parent, db)
+{
+    DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
+    DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
+    DBEditEh4 = lookup(QStringLiteral("DBEditEh4"));
+    DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
+    Edit1 = lineEdit(QStringLiteral("Edit1"));
+    Edit2 = lineEdit(QStringLiteral("Edit2"));
+    Edit3 = lineEdit(QStringLiteral("Edit3"));
+    Edit4 = lineEdit(QStringLiteral("Edit4"));
+    edt_QuotationAddress = lineEdit(QStringLiteral("edt_QuotationAddress"));
+    edt_QuotationContact = lineEdit(QStringLiteral("edt_QuotationContact"));
+    edt_QuotationPhone = lineEdit(QStringLiteral("edt_QuotationPhone"));
+    edt_QuotationFax = lineEdit(QStringLiteral("edt_QuotationFax"));
+    edt_QuotationWorkUser = lineEdit(QStringLiteral("edt_QuotationWorkUser"));
+    ComboBox1 = combo(QStringLiteral("ComboBox1"));
+    DBNumberEditEh1 = lineEdit(QStringLiteral("DBNumberEditEh1"));
+    DBNumberEditEh2 = lineEdit(QStringLiteral("DBNumberEditEh2"));
+    DBNumberEditEh3 = lineEdit(QStringLiteral("DBNumberEditEh3"));
+    DBNumberEditEh4 = lineEdit(QStringLiteral("DBNumberEditEh4"));
+    DBNumberEditEh5 = lineEdit(QStringLiteral("DBNumberEditEh5"));
+    // A quotation has no audit.
+    CheckButton->setVisible(false);
+    CancelCheckButton->setVisible(false);
+    Label19->setVisible(false);
+    setUpLookups();
+
+    // The stock reminder of a typed quantity.
+    lines()->config().afterQuantityEntry = [this](ui::LineGrid &, int row, double quantity) {
+        stockReminder(row, quantity);
+    };
+
+    // 修改 selects the customer box's text.
+    connect(EditButton, &QAction::triggered, this, [this] {
+        if (inEntry() && AddMode == 0) {
+            DBEditEh1->setFocus();
+            DBEditEh1->selectAll();
+        }
+    });
+}
+
+// ---------------------------------------------------------------- lookup boxes
+
+void TFrmQuotation::setUpLookups()
+{
+    DBEditEh1->setLookup([this](const QString &typed) { return findCustomer(typed); });
+    DBEditEh1->setPicker([this] {
+        masterdata::TFrmSelectCustomer dlg(this, &database());
+        dlg.ShowType = 2;
+        const QString no = dlg.exec() == QDialog::Accepted ? dlg.CustomerNo : QString();
+        m_picked = no.isEmpty() ? nullptr : DBEditEh1;
+        return no;
+    });
+    connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
+        const bool picked = found && m_picked == DBEditEh1;
+        m_picked = nullptr;
+        if (found)
+            choosePartner(m_foundPartner);
+        if (picked)
+            pickedMovesOn(DBEditEh1, DBEditEh2);
+    });
+
+    // The salesperson as typed (an enabled employee); none empties the box and the focus moves on.
+    DBEditEh2->setLookup([this](const QString &typed) -> std::optional<ui::TLookupBox::Record> {
+        QSqlQuery q = database().exec(
+            QStringLiteral("Select * From UserTable where (UserNo = :A1) and (EnabledFlag = '在职')"),
+            {{QStringLiteral("A1"), typed.trimmed()}});
+        if (!q.next())
+            return std::nullopt;
+        m_personDept = q.value(QStringLiteral("UserTypeNo")).toString().trimmed();
+        return ui::TLookupBox::Record{q.value(QStringLiteral("UserNo")).toString(),
+                                      q.value(QStringLiteral("UserName")).toString()};
+    });
+    DBEditEh2->setPicker([this] {
+        masterdata::TFrmSelectUser dlg(this, &database());
+        const QString no = dlg.exec() == QDialog::Accepted ? dlg.UserNo : QString();
+        m_picked = no.isEmpty() ? nullptr : DBEditEh2;
+        return no;
+    });
+    connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
+        const bool picked = found && m_picked == DBEditEh2;
+        m_picked = nullptr;
+        if (found && DBEditEh4->text().trimmed().isEmpty() && !m_personDept.isEmpty()) {
+            // The department follows the salesperson when it is still empty.
+            DBEditEh4->setText(m_personDept);
+            DBEditEh4->leave();
+        }
+        if (picked)
+            pickedMovesOn(DBEditEh2, Edit2);
+    });
+
+    DBEditEh4->setLookup(ui::TLookupBox::sqlLookup(
+        QStringLiteral("Select * From UserTypeTable where (UserTypeNo = :A1)"), QStringLiteral("UserTypeNo"),
+        QStringLiteral("UserTypeName"), &database()));
+    DBEditEh4->setPicker([this] {
+        masterdata::TfrmSelectDept dlg(this, &database());
+        const QString no = dlg.exec() == QDialog::Accepted ? dlg.UserTypeNo : QString();
+        m_picked = no.isEmpty() ? nullptr : DBEditEh4;
+        return no;
+    });
+    connect(DBEditEh4, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (found && m_picked == DBEditEh4)
+            pickedMovesOn(DBEditEh4, Edit2);
+        m_picked = nullptr;
+    });
+}
+
+void TFrmQuotation::pickedMovesOn(ui::TLookupBox *box, QWidget *next)
+{
+    // The number goes back into the text first, so that leaving the box
+    // resolves the number again and not the name.
+    m_picked = nullptr;
+    const bool hadFocus = box->hasFocus();
+    box->enter();
+    next->setFocus();
+    if (!hadFocus || box->hasFocus())
+        box->leave();
+}
+
+std::optional<ui::TLookupBox::Record> TFrmQuotation::findCustomer(const QString &typed)
+{
+    db::Database &d = database();
+    const QString t = typed.trimmed();
+    m_foundPartner = QSqlRecord();
+    const QString like = QStringLiteral("Select * From CustomerTableView where (EnabledFlag = '正常') And "
+                                        "((CustomerNo Like :A1") +
+                         db::dialect::likeEscape() + QStringLiteral(") Or (CustomerQuick Like :A2") +
+                         db::dialect::likeEscape() + QStringLiteral("))") + kCustomerKinds +
+                         QStringLiteral(" Order By CustomerNo");
+    const QString pattern = db::dialect::likeContains(t);
+    QSqlQuery q = d.exec(like, {{QStringLiteral("A1"), pattern}, {QStringLiteral("A2"), pattern}});
+    QList<QSqlRecord> rows;
+    while (q.next())
+        rows << q.record();
+    if (rows.isEmpty())
+        return std::nullopt;
+    QSqlRecord chosen;
+    if (rows.size() == 1) {
+        chosen = rows.first();
+    } else {
+        QSqlQuery exact = d.exec(QStringLiteral("Select * From CustomerTableView where (EnabledFlag = '正常') And "
+                                                "(CustomerNo = :A1)") +
+                                     kCustomerKinds,
+                                 {{QStringLiteral("A1"), t}});
+        if (exact.next()) {
+            chosen = exact.record();
+        } else {
+            QSqlQuery again = d.exec(like, {{QStringLiteral("A1"), pattern}, {QStringLiteral("A2"), pattern}});
+            masterdata::TfrmSelectCustomer1 list(this);
+            list.setSourceQuery(again);
+            if (list.exec() != QDialog::Accepted || list.CurrentRow < 0)
+                return std::nullopt;
+            const QString no = list.value(QStringLiteral("CustomerNo")).toString();
+            for (const QSqlRecord &r : std::as_const(rows))
+                if (r.value(QStringLiteral("CustomerNo")).toString() == no)
+                    chosen = r;
+            if (chosen.isEmpty())
+                return std::nullopt;
+        }
+    }
+    m_foundPartner = chosen;
+    return ui::TLookupBox::Record{chosen.value(QStringLiteral("CustomerNo")).toString(),
+                                  chosen.value(QStringLiteral("CustomerName")).toString()};
+}
+
+void TFrmQuotation::choosePartner(const QSqlRecord &partner)
+{
+    if (partner.isEmpty())
+        return;
+    setPartnerTax(partner.value(QStringLiteral("CustomerTax")).toDouble());
+    if (settings().flag(QStringLiteral("AutoCustomerAddress")) && edt_QuotationAddress->text().trimmed().isEmpty()) {
+        edt_QuotationAddress->setText(partner.value(QStringLiteral("CustomerAddress")).toString());
+        edt_QuotationContact->setText(partner.value(QStringLiteral("CustomerContact")).toString());
+        edt_QuotationPhone->setText(partner.value(QStringLiteral("CustomerPhone1")).toString());
+        edt_QuotationFax->setText(partner.value(QStringLiteral("CustomerFax")).toString());
+    }
+    if (inEntry() && AddMode == 1 && login().CustomerPerson) {
+        DBEditEh2->setRecord(partner.value(QStringLiteral("CustomerPerson")).toString(),
+                             partner.value(QStringLiteral("CustomerPersonName")).toString());
+        DBEditEh4->setRecord(partner.value(QStringLiteral("UserTypeNo")).toString(),
+                             partner.value(QStringLiteral("UserTypeName")).toString());
+    }
+}
+
+// ---------------------------------------------------------------- lines and totals
+
+bool TFrmQuotation::stockReminder(int row, double quantity)
+{
+    if (!settings().flag(QStringLiteral("AutoStock")))
+        return false;
+    const QString item = AGrid->text(row, ColItemNo).trimmed();
+    if (item.isEmpty())
+        return false;
+    db::Database &d = database();
+    const QString service =
+        d.scalar(QStringLiteral("Select ItemService From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), item}})
+            .toString()
+            .trimmed();
+    if (service == QStringLiteral("是"))
+        return false;
+    // The stock of all warehouses together, in the line's unit.
+    QSqlQuery q = d.exec(QStringLiteral("Select ItemNo, ItemUnit, ItemUnit1, Sum(StocksQuantity) AS StocksQuantity, "
+                                        "Sum(StocksQuantity1) AS StocksQuantity1 From StocksView Where ItemNo = :A1 "
+                                        "Group by ItemNo, ItemUnit, ItemUnit1"),
+                         {{QStringLiteral("A1"), item}});
+    double stock = 0;
+    if (q.next())
+        stock = q.value(1).toString() == AGrid->text(row, ColUnit) ? q.value(3).toDouble() : q.value(4).toDouble();
+    if (quantity <= stock)
+        return false;
+    ui::msgWarning(QStringLiteral("当前商品总库存不足!"), this);
+    return true;
+}
+
+double TFrmQuotation::rebateTotal() const
+{
+    double sum = 0;
+    for (int r = 0; r < AGrid->rowCount(); ++r)
+        if (!AGrid->text(r, ColItemNo).trimmed().isEmpty() && isYes(AGrid->text(r, ColRebate)))
+            sum += AGrid->number(r, ColAmount).value_or(0);
+    return RoundTo(sum, login().TotalPriceDecimals);
+}
+
+void TFrmQuotation::totalsRefreshed()
+{
+    setNumber(QStringLiteral("DBNumberEditEh4"),
+              number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh3")));
+    setNumber(QStringLiteral("DBNumberEditEh5"), rebateTotal());
+}
+
+void TFrmQuotation::linesEmptied()
+{
+    for (const char *name : {"DBNumberEditEh1", "DBNumberEditEh2", "DBNumberEditEh3", "DBNumberEditEh4",
+                             "DBNumberEditEh5"})
+        setNumber(QString::fromLatin1(name), 0);
+}
+
+// ---------------------------------------------------------------- documents
+
+void TFrmQuotation::LoadDocument()
+{
+    DocumentForm::LoadDocument();
+    setNumber(QStringLiteral("DBNumberEditEh4"),
+              number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh3")));
+}
+
+void TFrmQuotation::presetNewDocument()
+{
+    const DocumentSettings &s = settings();
+    if (!login().CustomerPerson) {
+        if (!s.text(QStringLiteral("AutoPerson")).isEmpty())
+            DBEditEh2->setRecord(s.text(QStringLiteral("AutoPerson")), s.text(QStringLiteral("AutoPersonName")));
+        if (!s.text(QStringLiteral("UserTypeNo")).isEmpty())
+            DBEditEh4->setRecord(s.text(QStringLiteral("UserTypeNo")), s.text(QStringLiteral("UserTypeName")));
+    }
+    Edit2->setText(s.text(QStringLiteral("QuotationDay")));
+    if (!s.text(QStringLiteral("PaymentType")).isEmpty())
+        ComboBox1->setCurrentIndex(ComboBox1->findText(s.text(QStringLiteral("PaymentType"))));
+    Edit3->setText(s.text(QStringLiteral("QuotationPaymentCondition")));
+}
+
+QuotationHeader TFrmQuotation::header() const
+{
+    QuotationHeader h;
+    h.number = AddMode == 1 ? QString() : currentNumber();
+    h.date = DateTimePicker1->date();
+    h.customerNo = DBEditEh1->Hint().trimmed();
+    h.address = edt_QuotationAddress->text();
+    h.contact = edt_QuotationContact->text();
+    h.phone = edt_QuotationPhone->text();
+    h.fax = edt_QuotationFax->text();
+    h.person = DBEditEh2->Hint().trimmed();
+    h.dept = DBEditEh4->Hint().trimmed();
+    h.days = Edit2->text();
+    h.paymentType = ComboBox1->currentText();
+    h.paymentCondition = Edit3->text();
+    h.note = Edit4->text();
+    // Not shown on the form: a change keeps what is stored.
+    if (AddMode == 0)
+        h.otherNo = value(currentRecord(), QStringLiteral("QuotationOtherNo")).toString();
+    return h;
+}
+
+bool TFrmQuotation::refuse(const QString &text, QWidget *focus)
+{
+    ui::msgWarning(text, this);
+    if (focus) {
+        focus->setFocus();
+        if (auto *e = qobject_cast<QLineEdit *>(focus))
+            e->selectAll();
+    }
+    return false;
+}
+
+bool TFrmQuotation::refuseLine(const QString &text, int row)
+{
+    ui::msgWarning(text, this);
+    AGrid->setFocus();
+    AGrid->moveToCell(row, ColItemNo);
+    return false;
+}
+
+void TFrmQuotation::reopenOn(const QString &number)
+{
+    // The list is read with the display held, positioned, then shown once.
+    BrowseActive = false;
+    openList(QStringLiteral("Select * From QuotationMasterView Where (QuotationDate = :A1) Or (QuotationNo = :A2) "
+                            "Order By QuotationNo"),
+             {{QStringLiteral("A1"), SqlDate(login().BusinessDate)}, {QStringLiteral("A2"), number}});
+    for (int i = 0; i < listCount(); ++i) {
+        moveTo(i);
+        if (currentNumber() == number)
+            break;
+    }
+    BrowseActive = true;
+    DataSource1DataChange();
+}
+
+void TFrmQuotation::conflict(const QString &text)
+{
+    ui::msgError(text, this);
+    reopenOn(currentNumber());
+}
+
+bool TFrmQuotation::save()
+{
+    if (!inEntry())
+        return false;
+    AGrid->finishEditing();
+    db::Database &d = database();
+    const bool isNew = AddMode == 1;
+
+    // The checks, before anything is written.
+    if (!d.exec(QStringLiteral("Select * From CustomerTable where (EnabledFlag = '正常') And (CustomerNo = :A1)") +
+                    kCustomerKinds,
+                {{QStringLiteral("A1"), DBEditEh1->Hint().trimmed()}})
+             .next())
+        return refuse(QStringLiteral("往来单位资料录入有误或当前客户已被禁用。"), DBEditEh1);
+    if (!d.exec(QStringLiteral("Select * From UserTable where (UserNo = :A1) and (EnabledFlag = '在职')"),
+                {{QStringLiteral("A1"), DBEditEh2->Hint().trimmed()}})
+             .next())
+        return refuse(QStringLiteral("业务员资料录入有误或当前经办人资料已离职。"), DBEditEh2);
+    // Empty rows at the end go; one line row always stays.
+    while (AGrid->rowCount() > 1 && AGrid->text(AGrid->rowCount() - 1, ColItemNo).trimmed().isEmpty())
+        AGrid->deleteRow(AGrid->rowCount() - 1);
+    QList<QuotationLine> lines;
+    for (int r = 0; r < AGrid->rowCount(); ++r) {
+        const QString item = AGrid->text(r, ColItemNo).trimmed();
+        if (!d.exec(QStringLiteral("Select * From ItemTable where (ItemNo = :A1) and (EnabledFlag = '正常')"),
+                    {{QStringLiteral("A1"), item}})
+                 .next())
+            return refuseLine(QStringLiteral("编号为【") + item + QStringLiteral("】的商品资料录入有误，可能是已被停用。"), r);
+        QuotationLine l;
+        l.itemNo = item;
+        l.unit = AGrid->text(r, ColUnit);
+        l.quantity = AGrid->number(r, ColQuantity).value_or(0);
+        l.unitPrice = AGrid->number(r, 11).value_or(0);
+        l.discount = AGrid->number(r, 12).value_or(0);
+        l.rate = AGrid->number(r, 13).value_or(0);
+        l.rebate = isYes(AGrid->text(r, ColRebate)) ? QStringLiteral("Y") : QStringLiteral("N");
+        l.note = AGrid->text(r, ColNote);
+        lines << l;
+    }
+    // Tax, amounts and totals as they will be stored.
+    if (documents::DocumentLines *dl = this->lines())
+        dl->recalcAll();
+    refreshTotals();
+
+    const QuotationHeader h = header();
+    const QuotationSaveOptions options = QuotationSaveOptions::fromLogin();
+    QString number = h.number;
+    try {
+        if (isNew) {
+            number = saveNewQuotation(d, h, lines, options);
+            Edit1->setText(number);
+        } else {
+            saveChangedQuotation(d, h, lines, LoadedEditFlag, options);
+        }
+    } catch (const RowVersionConflict &e) {
+        BrowseActive = true;
+        conflict(e.message());
+        return false;
+    } catch (const posting::PostingRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return false;
+    } catch (const db::DbError &e) {
+        const QString what = isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【")
+                                   : QStringLiteral("作业修改过程中发生错误，错误原因为【");
+        ui::msgTransactionFailed(what + ui::reasonOf(e) + QStringLiteral("】。"), e, this);
+        return false;
+    }
+    reopenOn(number);
+    if (isNew && settings().flag(QStringLiteral("AutoPrint")) && rights().print &&
+        ui::msgQuestion(QStringLiteral("单据成功新增，是否立即将单据打印出来？"), this))
+        PrintButtonClick();
+    return true;
+}
+
+void TFrmQuotation::SaveButtonClick() { save(); }
+
+void TFrmQuotation::SaveAndNewButtonClick()
+{
+    if (save())
+        AddButtonClick();
+}
+
+void TFrmQuotation::DeleteButtonClick()
+{
+    if (commandState() != documents::CommandState::Browse || !rights().remove)
+        return;
+    db::Database &d = database();
+    const QString no = currentNumber();
+    const QString conflictText =
+        QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
+    // The row version first, before the question.
+    if (currentRowVersion(d, QStringLiteral("QuotationMasterTable"), QStringLiteral("QuotationNo"), no) !=
+        LoadedEditFlag) {
+        conflict(conflictText);
+        return;
+    }
+    if (!ui::msgQuestion(QStringLiteral("确定要删除当前报价单吗？"), this))
+        return;
+    try {
+        deleteQuotation(d, no, LoadedEditFlag);
+    } catch (const RowVersionConflict &e) {
+        conflict(e.message());
+        return;
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"), e, this);
+        return;
+    }
+    BrowseActive = true;
+    openBusinessDate();
+}
+
+}  // namespace kelvo::sales
