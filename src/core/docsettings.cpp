@@ -53,10 +53,10 @@ int DocumentSettings::defaultRowCount() const
 }
 
 void writeDocumentSettings(db::Database &db, const QString &settingsTable, const QString &userNo,
-                           const QVariantMap &values)
+                           const QVariantMap &values, const QString &userField)
 {
     const QString table = db.canonicalTable(settingsTable);
-    const QString userColumn = db.canonicalColumn(table, QStringLiteral("UserNo"));
+    const QString userColumn = db.canonicalColumn(table, userField);
     QStringList columns{userColumn};
     QStringList marks{QStringLiteral(":U")};
     db::Params params{{QStringLiteral("U"), userNo}};

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 
@@ -292,14 +293,22 @@ int LineGrid::rowCount() const { return m_model->rowCount(); }
 
 void LineGrid::renumber()
 {
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        QStandardItem *it = m_model->item(r, 0);
-        if (!it) {
-            it = new QStandardItem;
-            m_model->setItem(r, 0, it);
+    const int rows = m_model->rowCount();
+    // The numbers are written quietly and announced once: a view told of
+    // every cell of thousands of rows spends far longer than the writing.
+    {
+        const QSignalBlocker quiet(m_model);
+        for (int r = 0; r < rows; ++r) {
+            QStandardItem *it = m_model->item(r, 0);
+            if (!it) {
+                it = new QStandardItem;
+                m_model->setItem(r, 0, it);
+            }
+            it->setText(QString::number(r + 1));
         }
-        it->setText(QString::number(r + 1));
     }
+    if (rows > 0)
+        emit m_model->dataChanged(m_model->index(0, 0), m_model->index(rows - 1, 0));
     emit rowsChanged();
 }
 

@@ -1,5 +1,7 @@
 #include "purchase/frmspeakfor.h"
 
+#include "purchase/frmselectdeptspeakfor.h"
+
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/orderdoc.h"
@@ -179,6 +181,7 @@ TFrmSpeakfor::TFrmSpeakfor(QWidget *parent, db::Database *db)
     SpeedButton1 = button(QStringLiteral("SpeedButton1"));
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
     setUpLookups();
+    addItemTypeConversionMenu(*this);
 }
 
 // ---------------------------------------------------------------- lookup boxes

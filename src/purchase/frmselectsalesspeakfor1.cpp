@@ -1,0 +1,146 @@
+#include "purchase/frmselectsalesspeakfor1.h"
+
+#include "core/docsettings.h"
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "documents/documentform.h"
+#include "masterdata/lineentry.h"
+#include "platform/linegrid.h"
+#include "platform/lookupbox.h"
+
+#include <QLineEdit>
+
+namespace kelvo::purchase {
+
+using documents::SourceCondition;
+
+namespace {
+// Order grid columns (the purchase order's line layout).
+enum Col { ColUnit = 9, ColQuantity = 10, ColPrice = 11, ColDiscount = 12, ColRate = 13, ColTax = 14,
+           ColAmount = 15, ColNeedDate = 16, ColLast = 19 };
+const char *const kItemFields[] = {"ItemNo", "ItemName", "ItemSpec", "ItemColor", "ItemLogo",
+                                   "ItemMaterial", "ItemDefine1", "ItemDefine2", "ItemUnit"};
+}  // namespace
+
+documents::SourcePickerKind TFrmSelectSalesSpeakfor1::pickerKind()
+{
+    documents::SourcePickerKind k;
+    k.formName = QStringLiteral("FrmSelectSalesSpeakfor1");
+    k.caption = QStringLiteral("销售订单选择");
+    k.conditions = {
+        {SourceCondition::Type::DateRange, "chk_DD", "订购日期", "edt_DD1", "edt_DD2", "SalesSpeakforDate"},
+        {SourceCondition::Type::Like, "chk_SalesSpeakforNo", "订购单号", "edt_SalesSpeakforNo", {}, "SalesSpeakforNo"},
+        {SourceCondition::Type::Like, "chk_SalesSpeakforOtherNo", "相关号码", "edt_SalesSpeakforOtherNo", {},
+         "SalesSpeakforOtherNo"},
+        {SourceCondition::Type::Partner, "chk_SalesSpeakforCustomerNo", "往来单位", "edt_SalesSpeakforCustomerNo", {},
+         "SalesSpeakforCustomerNo"},
+        {SourceCondition::Type::Person, "chk_SalesSpeakforPerson", "经办人", "edt_SalesSpeakforPerson", {},
+         "SalesSpeakforPerson"},
+        {SourceCondition::Type::Warehouse, "chk_SalesSpeakforWarehouseNo", "仓    库", "edt_SalesSpeakforWarehouseNo",
+         {}, "SalesSpeakforWarehouseNo"},
+    };
+    k.partnerShowType = 2;
+    k.partnerTypes = {QStringLiteral("客户"), QStringLiteral("客户/厂商")};
+    k.sourceView = QStringLiteral("SalesSpeakforMasterView");
+    k.sourceKey = QStringLiteral("SalesSpeakforNo");
+    k.sourceDateColumn = QStringLiteral("SalesSpeakforDate");
+    // Every status and every line, delivered or not.
+    k.lineView = QStringLiteral("SalesSpeakforDetailView");
+    k.lineKey = QStringLiteral("SalesSpeakforNo");
+    k.lineSelect = QStringLiteral(
+        "0 AS Selected, Itm, ItemNo, ItemName, ItemSpec, ItemColor, ItemLogo, ItemMaterial, ItemDefine1, ItemDefine2, "
+        "ItemUnit, SalesSpeakforQuantity, ItemUnitPrice, Discount, Rate, TaxPrice, SalesSpeakforPrice, "
+        "SalesSpeakforNeedDate, SalesSpeakforSalesQuantity, "
+        "SalesSpeakforQuantity - SalesSpeakforSalesQuantity AS NoSalesSpeakforQuantity, EstItm, "
+        "SalesSpeakforFLPrice, CustomerOrderNo, SalesSpeakforNote");
+    k.selectCaption = QStringLiteral("选    择");
+    k.appendCaption = QStringLiteral("追    加");
+    k.appendKeepsTicks = true;
+    k.emptyText = QStringLiteral("没有可供选择的销售订单，无法进行选择作业。");
+    k.noLinesText = QStringLiteral("没有可供选择的销售订单明细,无法进行选择作业。");
+    k.noTickText = QStringLiteral("没有选择销售订单明细，您无法进行选择作业。");
+    return k;
+}
+
+TFrmSelectSalesSpeakfor1::TFrmSelectSalesSpeakfor1(QWidget *parent, db::Database *db)
+    : TFrmSourcePicker(pickerKind(), parent, db)
+{
+    setObjectName(QStringLiteral("FrmSelectSalesSpeakfor1"));
+}
+
+bool TFrmSelectSalesSpeakfor1::pickInto(documents::DocumentForm &form)
+{
+    if (QLineEdit *note = form.lineEdit(QStringLiteral("Edit4")))
+        note->setFocus();
+    TFrmSelectSalesSpeakfor1 picker(&form, &form.database());
+    const PurchasePriceOptions options = PurchasePriceOptions::fromLogin();
+    picker.setApply([&form, options](const documents::SourcePick &pick) { return applySalesLines(form, pick, options); });
+    picker.exec();
+    return false;
+}
+
+bool applySalesLines(documents::DocumentForm &form, const documents::SourcePick &pick,
+                     const PurchasePriceOptions &options)
+{
+    ui::LineGrid *grid = form.AGrid;
+    if (!grid)
+        return false;
+    const LoginState &l = login();
+    const QString salesNo = pick.source.value(QStringLiteral("SalesSpeakforNo")).toString();
+    QLineEdit *otherNo = form.lineEdit(QStringLiteral("Edit2"));
+    int row = 0;
+    if (!pick.append) {
+        grid->clearRows();
+        if (documents::DocumentLines *lines = form.lines())
+            lines->setHeaders();
+        if (QLineEdit *note = form.lineEdit(QStringLiteral("Edit4")))
+            note->setText(pick.source.value(QStringLiteral("SalesSpeakforNote")).toString());
+        if (otherNo)
+            otherNo->setText(salesNo);
+    } else {
+        if (otherNo)
+            otherNo->setText(otherNo->text().isEmpty() ? salesNo : otherNo->text() + QLatin1Char(',') + salesNo);
+        // The first row whose item cell is empty.
+        while (row < grid->rowCount() && !grid->text(row, 1).trimmed().isEmpty())
+            ++row;
+    }
+
+    db::Database &d = form.database();
+    // No supplier chosen yet: the proposal is asked for an empty one.
+    const QString supplier = form.partnerNo().isNull() ? QStringLiteral("") : form.partnerNo();
+    const QDate date = form.documentDate();
+    const double discount = form.settings().defaultDiscount();
+    const double rate = l.StockinTaxRate;
+    const QString needDate = SqlDate(l.BusinessDate);
+    for (int i = 0; i < pick.lines.size(); ++i, ++row) {
+        grid->ensureRows(row + 1);
+        for (int c = 0; c < 9; ++c)
+            grid->setText(row, c + 1, pick.line(i, QString::fromLatin1(kItemFields[c])).toString());
+        for (int c = ColQuantity; c <= ColLast; ++c)
+            grid->setText(row, c, QString());
+        const QString item = pick.line(i, QStringLiteral("ItemNo")).toString();
+        const double quantity = pick.line(i, QStringLiteral("SalesSpeakforQuantity")).toDouble();
+        const double price =
+            GetPurchaseUnitPrice(d, supplier, item, grid->text(row, ColUnit), 1, date, options);
+        grid->setNumber(row, ColQuantity, quantity);
+        grid->setText(row, ColPrice, QString::number(price, 'f', options.UnitPriceDecimals));
+        grid->setNumber(row, ColDiscount, discount);
+        grid->setNumber(row, ColRate, rate);
+        const LineAmounts a = lineTaxAndAmount(quantity, grid->number(row, ColPrice).value_or(0), discount, rate,
+                                               l.StockinTax, l.PriceDecimals);
+        grid->setNumber(row, ColTax, a.tax);
+        grid->setNumber(row, ColAmount, a.amount);
+        grid->setText(row, ColNeedDate, needDate);
+    }
+    grid->removeTrailingRows(1);
+    const int rows = form.settings().defaultRowCount();
+    if (grid->rowCount() <= rows)
+        grid->ensureRows(rows);
+    // Totals, then the prepayment share of the total when the user asks for it.
+    form.linesChanged(masterdata::KindSpeakfor);
+    if (QWidget *person = form.field(QStringLiteral("DBEditEh2")))
+        person->setFocus();
+    return true;
+}
+
+}  // namespace kelvo::purchase
