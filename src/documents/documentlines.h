@@ -1,7 +1,7 @@
 #pragma once
 // DocumentLines: the behaviour of a document's line grid AGrid, configured
 // per document kind. Columns 0 to 15 are the same on every purchase and
-// sales document (line number; item number; name, specification, colour,
+// sales document (line number; item number; name, model (规格), colour,
 // brand, material and the two user-defined item fields; unit; quantity;
 // unit price; discount %; tax rate %; tax; amount); the kind adds its own
 // columns after 15.
