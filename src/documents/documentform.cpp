@@ -970,21 +970,23 @@ void DocumentForm::loadLines(int index, const QString &number)
         rows << values;
     }
     grid->ensureRows(int(rows.size()));
-    for (int row = 0; row < rows.size(); ++row) {
-        for (int c = 1; c < cols; ++c) {
-            if (fieldOf[c] < 0)
-                continue;
-            const QVariant &v = rows[row][c];
-            if (v.isNull())
-                grid->setText(row, c, QString());
-            else if (grid->column(c).type == ui::LineColumnType::Number && IsNumericValue(v))
-                grid->setNumber(row, c, v.toDouble());
-            else if (grid->column(c).type == ui::LineColumnType::Number)
-                grid->setNumber(row, c, v.toString().toDouble());
-            else
-                grid->setText(row, c, v.toString());
+    grid->fillQuietly([&] {
+        for (int row = 0; row < rows.size(); ++row) {
+            for (int c = 1; c < cols; ++c) {
+                if (fieldOf[c] < 0)
+                    continue;
+                const QVariant &v = rows[row][c];
+                if (v.isNull())
+                    grid->setText(row, c, QString());
+                else if (grid->column(c).type == ui::LineColumnType::Number && IsNumericValue(v))
+                    grid->setNumber(row, c, v.toDouble());
+                else if (grid->column(c).type == ui::LineColumnType::Number)
+                    grid->setNumber(row, c, v.toString().toDouble());
+                else
+                    grid->setText(row, c, v.toString());
+            }
         }
-    }
+    });
 }
 
 bool DocumentForm::refuse(const QString &message, QWidget *focus, bool selectText)

@@ -390,6 +390,17 @@ void LineGrid::setText(int row, int col, const QString &text)
         m_model->setItem(row, col, new QStandardItem(text));
 }
 
+void LineGrid::fillQuietly(const std::function<void()> &fill)
+{
+    {
+        const QSignalBlocker quiet(m_model);
+        fill();
+    }
+    if (m_model->rowCount() > 0 && m_model->columnCount() > 0)
+        emit m_model->dataChanged(m_model->index(0, 0),
+                                  m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1));
+}
+
 void LineGrid::clearRow(int row)
 {
     for (int c = 1; c < m_columns.size(); ++c)

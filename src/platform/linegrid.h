@@ -132,6 +132,10 @@ public:
     void setText(int row, int col, const QString &text);
     // Empties columns 1..n of the row.
     void clearRow(int row);
+    // Runs `fill`, which writes many cells (a document being loaded), and
+    // tells the view of them once at the end instead of cell by cell. The
+    // rows must be there before; checks do not run.
+    void fillQuietly(const std::function<void()> &fill);
     // A number cell's value; an empty cell is 0, text that is no number
     // gives nullopt.
     std::optional<double> number(int row, int col) const;
