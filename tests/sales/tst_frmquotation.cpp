@@ -219,9 +219,9 @@ void TstFrmQuotation::shapeOfTheForm()
                                  "V6=隐藏【商品材质】", "V7=隐藏【商品自定义一】", "V8=隐藏【商品自定义二】",
                                  "V12=隐藏【折扣】", "V13=隐藏【税率】", "V14=隐藏【税额】", "V16=隐藏【返利】",
                                  "V17=隐藏【备注信息】"}));
-    // 查询 and 单据设置 stay off until their dialogs are installed.
-    QVERIFY(!w->SearchButton->isEnabled());
-    QVERIFY(!w->SetButton->isEnabled());
+    // 查询 and 单据设置 open the quotation's installed dialogs.
+    QVERIFY(w->SearchButton->isEnabled());
+    QVERIFY(w->SetButton->isEnabled());
     w->AddButtonClick();
     QCOMPARE(w->Label12->text(), QString("新增状态"));
     for (int c : {1, 9, 10, 11, 12, 13, 16, 17})

@@ -1,0 +1,637 @@
+#include "sales/frmsalesspeakfor.h"
+
+#include "sales/frmselectquotation.h"
+
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "core/orderdoc.h"
+#include "core/rowversion.h"
+#include "documents/partnerboxes.h"
+#include "masterdata/lineentry.h"
+#include "masterdata/selectpickers.h"
+#include "platform/linegrid.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <cmath>
+
+namespace kelvo::sales {
+
+using documents::FieldKind;
+using documents::FieldSpec;
+using documents::comboRow;
+using documents::fieldRow;
+using documents::numberRow;
+using documents::NumberFormat;
+
+namespace {
+
+const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmSalesSpeakfor"), QStringLiteral("TFrmSalesSpeakfor"),
+                                            kelvo::ui::ScreenKind::MdiChild,
+                                            [](QWidget *parent) -> QWidget * { return new TFrmSalesSpeakfor(parent); }});
+
+const bool pickerInstalled = [] {
+    // 选单 of the sales order: quotation lines.
+    documents::DocumentForm::installSourcePicker(
+        QStringLiteral("FrmSalesSpeakfor"), [](documents::DocumentForm &form) { return TFrmSelectQuotation::pickInto(form); });
+    return true;
+}();
+
+// Grid columns of the order after the common ones.
+constexpr int ColUnit = 9, ColQuantity = 10, ColAmount = 15;
+constexpr int ColNeedDate = 16, ColDelivered = 17, ColEstItm = 18, ColCustomerOrder = 19, ColRebate = 20,
+              ColItemInOut = 21, ColNote = 22;
+constexpr double kEps = 0.000001;
+
+// The partner-kind condition of customers (fixed text, no values in it).
+const QString kCustomerKinds = QStringLiteral(" And (CustomerType = '客户' Or CustomerType = '客户/厂商')");
+
+bool isDelivered(const ui::LineGrid &grid, int row) { return grid.number(row, ColDelivered).value_or(0) > kEps; }
+bool isYes(const QString &mark) { return mark.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0; }
+
+QString terminated() { return QStringLiteral("已终止"); }
+QString audited() { return QStringLiteral("已审核"); }
+
+}  // namespace
+
+QString TFrmSalesSpeakfor::tipText()
+{
+    return QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位或按F2键可调出商品明细选择窗口、Ctrl+D "
+                          "删除明细、Ctrl+I 新增明细】");
+}
+
+documents::DocumentLinesConfig TFrmSalesSpeakfor::linesConfig()
+{
+    using ui::LineColumn;
+    using ui::LineColumnType;
+    const LoginState &l = login();
+    documents::DocumentLinesConfig c;
+    c.quantityTitle = QStringLiteral("数量");
+    c.extraColumns = {
+        LineColumn{QStringLiteral("SalesSpeakforNeedDate"), QStringLiteral("答交日期"), LineColumnType::Date, 0, true,
+                   90},
+        LineColumn{QStringLiteral("SalesSpeakforSalesQuantity"), QStringLiteral("出库数量"), LineColumnType::Number,
+                   l.QuantityDecimals, false, 80},
+        LineColumn{QStringLiteral("EstItm"), QStringLiteral("项次"), LineColumnType::Text, 0, false, 50},
+        LineColumn{QStringLiteral("CustomerOrderNo"), QStringLiteral("客户订单"), LineColumnType::Text, 0, true, 100},
+        LineColumn{QStringLiteral("SalesSpeakforFLPrice"), QStringLiteral("返利"), LineColumnType::YesNo, 0, true, 50},
+        LineColumn{QStringLiteral("SalesSpeakforItemInOut"), QStringLiteral("拆组"), LineColumnType::YesNo, 0, true,
+                   50},
+        LineColumn{QStringLiteral("SalesSpeakforDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0,
+                   true, 150},
+    };
+    c.entryColumns = {1, 9, 10, 11, 12, 13, ColNeedDate, ColCustomerOrder, ColRebate, ColItemInOut, ColNote};
+    // A line that deliveries have taken goods from keeps its item and unit.
+    c.cellLock = [](const ui::LineGrid &grid, int row, int col) {
+        return !((col == 1 || col == ColUnit) && isDelivered(grid, row));
+    };
+    c.deleteRefusal = [](const ui::LineGrid &grid, int row) {
+        return std::fabs(grid.number(row, ColDelivered).value_or(0)) > kEps
+                   ? QStringLiteral("当前明细已有出货资料，您无法进行删除作业。")
+                   : QString();
+    };
+    c.hideItems = {{3, false},  {4, false},  {5, false},  {6, false},  {7, false},  {8, false},
+                   {12, true},  {13, true},  {14, false}, {16, false}, {17, false}, {18, false},
+                   {19, true},  {20, true},  {21, false}, {22, true}};
+    c.importClearedColumns = {ColDelivered, ColEstItm};
+    c.itemNotFoundMessage = QStringLiteral("商品编号录入不正确，请您重新录入。");
+    c.itemNotFoundEmpties = true;
+    c.itemDuplicateMessage = QStringLiteral("此商品已存在此订单明细中，请您重新录入。");
+    c.priceHistoryNeedsInPrice = false;
+    c.showInPriceHidesPrices = false;
+    c.repricePolicyOnQuantity = true;
+    c.totalsOnLeave = {ColRebate};
+    return c;
+}
+
+documents::DocumentFormConfig TFrmSalesSpeakfor::formConfig()
+{
+    documents::DocumentFormConfig c;
+    FieldSpec note = fieldRow(QStringLiteral("Edit4"), QStringLiteral("备注信息"), FieldKind::Text,
+                              QStringLiteral("SalesSpeakforNote"), {}, QStringLiteral("AGrid"));
+    note.span = 3;
+    c.header = {
+        fieldRow(QStringLiteral("DateTimePicker1"), QStringLiteral("订购日期"), FieldKind::Date,
+                 QStringLiteral("SalesSpeakforDate")),
+        fieldRow(QStringLiteral("Edit1"), QStringLiteral("订购单号"), FieldKind::FixedText, QStringLiteral("SalesSpeakforNo")),
+        fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("单    位"), FieldKind::Lookup, QStringLiteral("CustomerName"),
+                 QStringLiteral("SalesSpeakforCustomerNo"), QStringLiteral("DBEditEh2")),
+        fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("业务员"), FieldKind::Lookup, QStringLiteral("UserName"),
+                 QStringLiteral("SalesSpeakforPerson"), QStringLiteral("DBEditEh4")),
+        fieldRow(QStringLiteral("DBEditEh4"), QStringLiteral("部    门"), FieldKind::Lookup,
+                 QStringLiteral("SalesSpeakforDeptName"), QStringLiteral("SalesSpeakforDept"), QStringLiteral("Edit3")),
+        fieldRow(QStringLiteral("Edit3"), QStringLiteral("交货地点"), FieldKind::Text, QStringLiteral("SalesSpeakforPlace"),
+                 {}, QStringLiteral("edt_SalesSpeakforContact")),
+        fieldRow(QStringLiteral("edt_SalesSpeakforContact"), QStringLiteral("联络人"), FieldKind::Text,
+                 QStringLiteral("SalesSpeakforContact"), {}, QStringLiteral("edt_SalesSpeakforPhone")),
+        fieldRow(QStringLiteral("edt_SalesSpeakforPhone"), QStringLiteral("联络电话"), FieldKind::Text,
+                 QStringLiteral("SalesSpeakforPhone"), {}, QStringLiteral("edt_SalesSpeakforFax")),
+        fieldRow(QStringLiteral("edt_SalesSpeakforFax"), QStringLiteral("联络传真"), FieldKind::Text,
+                 QStringLiteral("SalesSpeakforFax"), {}, QStringLiteral("DBEditEh3")),
+        fieldRow(QStringLiteral("DBEditEh3"), QStringLiteral("仓    库"), FieldKind::Lookup, QStringLiteral("WarehouseName"),
+                 QStringLiteral("SalesSpeakforWarehouseNo"), QStringLiteral("Edit2")),
+        fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text, QStringLiteral("SalesSpeakforOtherNo"),
+                 {}, QStringLiteral("Edit4")),
+        note,
+    };
+    c.bottom = {
+        numberRow(QStringLiteral("DBNumberEditEh1"), QStringLiteral("本单总量"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("SalesSpeakforTotalQuantity"), {}, NumberFormat::Quantity),
+        numberRow(QStringLiteral("DBNumberEditEh3"), QStringLiteral("本单税额"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("SalesSpeakforTotalTaxPrice")),
+        numberRow(QStringLiteral("DBNumberEditEh6"), QStringLiteral("未税总额"), FieldKind::ReadOnlyNumber, {}),
+        numberRow(QStringLiteral("DBNumberEditEh2"), QStringLiteral("本单总额"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("SalesSpeakforTotalPrice")),
+        numberRow(QStringLiteral("DBNumberEditEh7"), QStringLiteral("返利总额"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("SalesSpeakforTotalFLPrice")),
+        comboRow(QStringLiteral("ComboBox2"), QStringLiteral("发票类型"), QStringLiteral("SalesSpeakforInvoiceType"),
+                 QStringLiteral("InvoiceTypeTable"), QStringLiteral("InvoiceType"), {}),
+        comboRow(QStringLiteral("Combobox1"), QStringLiteral("收款方式"), QStringLiteral("SalesSpeakforPaymentType"),
+                 QStringLiteral("PaymentTypeTable"), QStringLiteral("PaymentType"), {}),
+        numberRow(QStringLiteral("DBNumberEditEh5"), QStringLiteral("优惠金额"), FieldKind::CalcNumber,
+                  QStringLiteral("SalesSpeakforFreePrice")),
+        fieldRow(QStringLiteral("SpeedButton2"), QStringLiteral("去零头"), FieldKind::Button),
+        comboRow(QStringLiteral("ComboBox3"), QStringLiteral("收款帐号"), QStringLiteral("AccountName"),
+                 QStringLiteral("AccountTable"), QStringLiteral("AccountName"), QStringLiteral("DBNumberEditEh4")),
+        numberRow(QStringLiteral("DBNumberEditEh4"), QStringLiteral("预收金额"), FieldKind::CalcNumber,
+                  QStringLiteral("PaymentPrice")),
+        fieldRow(QStringLiteral("SpeedButton1"), QStringLiteral("全收"), FieldKind::Button),
+        fieldRow(QStringLiteral("edt_SalesSpeakforWorkUser"), QStringLiteral("制单人"), FieldKind::FixedText,
+                 QStringLiteral("SalesSpeakforWorkUserName"), QStringLiteral("SalesSpeakforWorkUser")),
+    };
+    c.headerColumns = 4;
+    c.bottomColumns = 5;
+
+    documents::DocumentGridSpec grid = documents::itemGrid(
+        masterdata::KindSalesSpeakfor, linesConfig(),
+        {QStringLiteral("SalesSpeakforNeedDate"), QStringLiteral("SalesSpeakforSalesQuantity"), QStringLiteral("EstItm"),
+         QStringLiteral("CustomerOrderNo"), QStringLiteral("SalesSpeakforFLPrice"),
+         QStringLiteral("SalesSpeakforItemInOut"), QStringLiteral("SalesSpeakforDetailNote")});
+    // The order's detail view names the quantity and the amount after the order.
+    grid.columns[ColQuantity] = QStringLiteral("SalesSpeakforQuantity");
+    grid.columns[ColAmount] = QStringLiteral("SalesSpeakforPrice");
+    c.grids = {grid};
+
+    documents::partnerDocumentRoles(c, QStringLiteral("edt_SalesSpeakforWorkUser"), QStringLiteral("DBNumberEditEh3"),
+                                    true);
+    c.closedStatuses = {terminated()};
+    c.editRefusals = {{audited(), QStringLiteral("当前单据已审核，您无法进行修改作业。")},
+                      {terminated(), QStringLiteral("当前单据已被终止，您无法进行修改作业。")}};
+    c.captions = {{QStringLiteral("PrintButton"), QStringLiteral("列印")},
+                  {QStringLiteral("CancelCheckButton"), QStringLiteral("反审核")}};
+    c.tipText = tipText();
+    return c;
+}
+
+TFrmSalesSpeakfor::TFrmSalesSpeakfor(QWidget *parent, db::Database *db)
+    : DocumentForm(documents::requiredDescription(QStringLiteral("FrmSalesSpeakfor")), formConfig(), parent, db)
+{
+    DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
+    DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
+    DBEditEh3 = lookup(QStringLiteral("DBEditEh3"));
+    DBEditEh4 = lookup(QStringLiteral("DBEditEh4"));
+    DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
+    Edit1 = lineEdit(QStringLiteral("Edit1"));
+    Edit2 = lineEdit(QStringLiteral("Edit2"));
+    Edit3 = lineEdit(QStringLiteral("Edit3"));
+    Edit4 = lineEdit(QStringLiteral("Edit4"));
+    edt_SalesSpeakforContact = lineEdit(QStringLiteral("edt_SalesSpeakforContact"));
+    edt_SalesSpeakforPhone = lineEdit(QStringLiteral("edt_SalesSpeakforPhone"));
+    edt_SalesSpeakforFax = lineEdit(QStringLiteral("edt_SalesSpeakforFax"));
+    edt_SalesSpeakforWorkUser = lineEdit(QStringLiteral("edt_SalesSpeakforWorkUser"));
+    ComboBox2 = combo(QStringLiteral("ComboBox2"));
+    Combobox1 = combo(QStringLiteral("Combobox1"));
+    ComboBox3 = combo(QStringLiteral("ComboBox3"));
+    DBNumberEditEh1 = lineEdit(QStringLiteral("DBNumberEditEh1"));
+    DBNumberEditEh2 = lineEdit(QStringLiteral("DBNumberEditEh2"));
+    DBNumberEditEh3 = lineEdit(QStringLiteral("DBNumberEditEh3"));
+    DBNumberEditEh4 = lineEdit(QStringLiteral("DBNumberEditEh4"));
+    DBNumberEditEh5 = lineEdit(QStringLiteral("DBNumberEditEh5"));
+    DBNumberEditEh6 = lineEdit(QStringLiteral("DBNumberEditEh6"));
+    DBNumberEditEh7 = lineEdit(QStringLiteral("DBNumberEditEh7"));
+    SpeedButton1 = button(QStringLiteral("SpeedButton1"));
+    SpeedButton2 = button(QStringLiteral("SpeedButton2"));
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
+    setUpLookups();
+
+    // An entered item brings its assembly mark and answer date, then the
+    // stock reminder; a typed quantity reminds again.
+    lines()->config().afterItemEntry = [this](ui::LineGrid &grid, int row) {
+        const QString inOut = database()
+                                  .scalar(QStringLiteral("Select ItemInOut From ItemTable Where ItemNo = :A1"),
+                                          {{QStringLiteral("A1"), grid.text(row, 1).trimmed()}})
+                                  .toString()
+                                  .trimmed();
+        grid.setText(row, ColItemInOut, inOut == QStringLiteral("是") ? QStringLiteral("Y") : QStringLiteral("N"));
+        if (grid.text(row, ColRebate).trimmed().isEmpty())
+            grid.setText(row, ColRebate, QStringLiteral("N"));
+        if (grid.text(row, ColNeedDate).trimmed().isEmpty())
+            grid.setText(row, ColNeedDate, SqlDate(login().BusinessDate));
+        stockReminder(row);
+    };
+    lines()->config().afterQuantityEntry = [this](ui::LineGrid &, int row, double) { stockReminder(row); };
+}
+
+// ---------------------------------------------------------------- lookup boxes
+
+void TFrmSalesSpeakfor::setUpLookups()
+{
+    db::Database &d = database();
+    DBEditEh1->setLookup([this](const QString &typed) {
+        return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this, &m_foundPartner,
+                                      kCustomerKinds);
+    });
+    DBEditEh1->setPicker(documents::partnerPicker(this, d, 2));
+    connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (found)
+            documents::applyPartner(*this, m_foundPartner,
+                                    {Edit3, edt_SalesSpeakforContact, edt_SalesSpeakforPhone, edt_SalesSpeakforFax},
+                                    DBEditEh2, DBEditEh4);
+    });
+
+    DBEditEh2->setLookup(documents::personLookup(d, &m_personDept));
+    DBEditEh2->setPicker(documents::personPicker(this, d));
+    connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
+        // The department follows the salesperson when it is still empty.
+        if (found)
+            documents::followPerson(DBEditEh4, m_personDept);
+    });
+
+    DBEditEh4->setLookup(documents::deptLookup(d));
+    DBEditEh4->setPicker(documents::deptPicker(this, d));
+    DBEditEh3->setLookup(documents::warehouseLookup(d));
+    DBEditEh3->setPicker(documents::warehousePicker(this, d));
+}
+
+// ---------------------------------------------------------------- entry
+
+void TFrmSalesSpeakfor::presetNewDocument()
+{
+    const DocumentSettings &s = settings();
+    documents::presetPersonAndDept(s, DBEditEh2, DBEditEh4);
+    if (!s.text(QStringLiteral("AutoDefaultWarehouse")).isEmpty())
+        DBEditEh3->setRecord(s.text(QStringLiteral("AutoDefaultWarehouse")), s.text(QStringLiteral("WarehouseName")));
+    if (!s.text(QStringLiteral("PaymentType")).isEmpty())
+        Combobox1->setCurrentIndex(Combobox1->findText(s.text(QStringLiteral("PaymentType"))));
+    ComboBox3->setCurrentIndex(ComboBox3->findText(s.text(QStringLiteral("DefaultAccountName"))));
+}
+
+double TFrmSalesSpeakfor::payable() const
+{
+    return number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh5"));
+}
+
+double TFrmSalesSpeakfor::rebateTotal() const
+{
+    double sum = 0;
+    for (int r = 0; r < AGrid->rowCount(); ++r)
+        if (!AGrid->text(r, 1).trimmed().isEmpty() && isYes(AGrid->text(r, ColRebate)))
+            sum += AGrid->number(r, ColAmount).value_or(0);
+    return RoundTo(sum, login().TotalPriceDecimals);
+}
+
+void TFrmSalesSpeakfor::refreshDerivedTotals()
+{
+    setNumber(QStringLiteral("DBNumberEditEh6"),
+              number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh3")));
+    setNumber(QStringLiteral("DBNumberEditEh7"), rebateTotal());
+}
+
+void TFrmSalesSpeakfor::totalsRefreshed()
+{
+    refreshDerivedTotals();
+    if (!inEntry())
+        return;
+    // The advance never exceeds what the customer pays; with AutoPayment it
+    // follows its share of it.
+    if (settings().flag(QStringLiteral("AutoPayment")))
+        setNumber(QStringLiteral("DBNumberEditEh4"),
+                  payable() * settings().number(QStringLiteral("AutoPaymentRate")) / 100.0);
+    else if (number(QStringLiteral("DBNumberEditEh4")) > payable() + kEps)
+        setNumber(QStringLiteral("DBNumberEditEh4"), std::max(0.0, payable()));
+}
+
+void TFrmSalesSpeakfor::linesEmptied()
+{
+    for (const char *name : {"DBNumberEditEh1", "DBNumberEditEh2", "DBNumberEditEh3", "DBNumberEditEh4",
+                             "DBNumberEditEh5", "DBNumberEditEh6", "DBNumberEditEh7"})
+        setNumber(QString::fromLatin1(name), 0);
+}
+
+void TFrmSalesSpeakfor::LoadDocument()
+{
+    DocumentForm::LoadDocument();
+    setNumber(QStringLiteral("DBNumberEditEh6"),
+              number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh3")));
+}
+
+void TFrmSalesSpeakfor::SpeedButton1Click()
+{
+    if (inEntry())
+        setNumber(QStringLiteral("DBNumberEditEh4"), payable());
+}
+
+void TFrmSalesSpeakfor::SpeedButton2Click()
+{
+    if (!inEntry())
+        return;
+    const double total = number(QStringLiteral("DBNumberEditEh2"));
+    setNumber(QStringLiteral("DBNumberEditEh5"), RoundTo(total - std::trunc(total), login().PriceDecimals));
+}
+
+double TFrmSalesSpeakfor::stockOf(const QString &item, const QString &unit)
+{
+    QSqlQuery q = database().exec(
+        QStringLiteral("Select ItemUnit, StocksQuantity, StocksQuantity1 From StocksView Where ItemNo = :A1 And "
+                       "WarehouseNo = :A2"),
+        {{QStringLiteral("A1"), item}, {QStringLiteral("A2"), DBEditEh3->Hint().trimmed()}});
+    if (!q.next())
+        return 0;
+    return q.value(0).toString().trimmed() != unit.trimmed() ? q.value(2).toDouble() : q.value(1).toDouble();
+}
+
+bool TFrmSalesSpeakfor::stockReminder(int row)
+{
+    if (!settings().flag(QStringLiteral("AutoStock")))
+        return false;
+    const QString item = AGrid->text(row, 1).trimmed();
+    if (item.isEmpty())
+        return false;
+    db::Database &d = database();
+    if (d.scalar(QStringLiteral("Select ItemService From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), item}})
+            .toString()
+            .trimmed() == QStringLiteral("是"))
+        return false;
+    const QString unit = AGrid->text(row, ColUnit);
+    if (!isYes(AGrid->text(row, ColItemInOut))) {
+        if (stockOf(item, unit) >= 1)
+            return false;
+        ui::msgWarning(QStringLiteral("当前商品库存不足，请查阅仓库、商品及单位资料录入是否有误!"), this);
+        return true;
+    }
+    QStringList components;
+    QSqlQuery q = d.exec(QStringLiteral("Select ItemNo From ItemInOutView Where ItemInOutNo = :Z1 Order by Itm"),
+                         {{QStringLiteral("Z1"), item}});
+    while (q.next())
+        components << q.value(0).toString().trimmed();
+    bool warned = false;
+    for (const QString &component : std::as_const(components)) {
+        if (stockOf(component, unit) >= 1)
+            continue;
+        ui::msgWarning(
+            QStringLiteral("拆组商品【%1】库存不足，请查阅仓库、商品及单位资料录入是否有误!").arg(component), this);
+        warned = true;
+    }
+    return warned;
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TFrmSalesSpeakfor::refuseLine(const QString &text, int row, int col)
+{
+    ui::msgWarning(text, this);
+    AGrid->moveToCell(row, col);
+    AGrid->setFocus();
+    return false;
+}
+
+bool TFrmSalesSpeakfor::save()
+{
+    if (!inEntry())
+        return false;
+    db::Database &d = database();
+    const bool adding = AddMode == 1;
+    AGrid->finishEditing();
+    // A lookup box still being typed in is resolved first (one that shows
+    // its record's name is resolved already).
+    if (auto *box = qobject_cast<ui::TLookupBox *>(focusWidget()))
+        if (box->Hint().isEmpty() || box->text() == box->Hint())
+            box->leave();
+    refreshDerivedTotals();
+
+    // The checks, before anything is written.
+    const QString customer = DBEditEh1->Hint().trimmed();
+    if (!documents::isActivePartner(d, customer, kCustomerKinds))
+        return refuse(QStringLiteral("客户资料录入有误或当前客户已被停用，请您重新录入。"), DBEditEh1, true);
+    if (!documents::isPersonAtWork(d, DBEditEh2->Hint().trimmed()))
+        return refuse(QStringLiteral("经办人资料录入有误或当前经办人已离职，请您重新录入。"), DBEditEh2);
+    const double advance = number(QStringLiteral("DBNumberEditEh4"));
+    if (std::fabs(advance) > kEps) {
+        if (advance < 0)
+            return refuse(QStringLiteral("预收款金额不可小于零！"), DBNumberEditEh4);
+        if (advance > payable() + kEps)
+            return refuse(QStringLiteral("预收金额不可大于本单总额减优惠金额！"), DBNumberEditEh4);
+        if (ComboBox3->currentText().trimmed().isEmpty())
+            return refuse(QStringLiteral("您必需指定一个付款帐号！"), ComboBox3);
+    } else {
+        ComboBox3->setCurrentIndex(-1);
+    }
+    AGrid->removeTrailingRows(1);
+    if (AGrid->rowCount() == 0)
+        AGrid->ensureRows(1);
+    const LoginState &l = login();
+    QList<OrderLine> lines;
+    for (int row = 0; row < AGrid->rowCount(); ++row) {
+        const QString item = AGrid->text(row, 1).trimmed();
+        if (item.isEmpty() ||
+            !d.scalar(QStringLiteral("Select 1 From ItemTable where (EnabledFlag = '正常') and (ItemNo = :A1)"),
+                      {{QStringLiteral("A1"), item}})
+                 .isValid())
+            return refuseLine(QStringLiteral("编号为【%1】的商品资料录入有误，可能是已被停用。").arg(item), row);
+        OrderLine line;
+        line.itm = row + 1;
+        line.itemNo = item;
+        line.unit = AGrid->text(row, ColUnit).trimmed();
+        line.quantity = AGrid->number(row, ColQuantity).value_or(0);
+        // A line never orders less than it has delivered (the core tests
+        // the stored quantity again inside its transaction).
+        if (line.quantity + kEps < AGrid->number(row, ColDelivered).value_or(0))
+            return refuseLine(QStringLiteral("第【%1】项商品订购数量不可小于出库数量！").arg(row + 1), row, ColQuantity);
+        line.unitPrice = AGrid->number(row, 11).value_or(0);
+        line.discount = AGrid->number(row, 12).value_or(0);
+        line.rate = AGrid->number(row, 13).value_or(0);
+        line.needDate = QDate::fromString(ui::LineGrid::normalizeDate(AGrid->text(row, ColNeedDate).trimmed()),
+                                          QStringLiteral("yyyy-MM-dd"));
+        if (!line.needDate.isValid())
+            line.needDate = l.BusinessDate;
+        bool ok = false;
+        const int estItm = AGrid->text(row, ColEstItm).trimmed().toInt(&ok);
+        if (!adding && ok)
+            line.estItm = estItm;
+        line.customerOrderNo = AGrid->text(row, ColCustomerOrder);
+        line.rebate = isYes(AGrid->text(row, ColRebate)) ? QStringLiteral("Y") : QStringLiteral("N");
+        line.itemInOut = isYes(AGrid->text(row, ColItemInOut)) ? QStringLiteral("Y") : QStringLiteral("N");
+        line.note = AGrid->text(row, ColNote);
+        lines << line;
+    }
+
+    OrderHeader h;
+    h.number = adding ? QString() : currentNumber();
+    h.date = DateTimePicker1->date();
+    h.customerNo = customer;
+    h.userNo = DBEditEh2->Hint().trimmed();
+    h.dept = DBEditEh4->Hint().trimmed();
+    h.otherNo = Edit2->text();
+    h.address = Edit3->text();
+    h.contact = edt_SalesSpeakforContact->text();
+    h.phone = edt_SalesSpeakforPhone->text();
+    h.fax = edt_SalesSpeakforFax->text();
+    h.warehouseNo = DBEditEh3->Hint().trimmed();
+    h.invoiceType = ComboBox2->currentText();
+    h.paymentType = Combobox1->currentText();
+    h.accountName = ComboBox3->currentText();
+    h.prepayment = advance;
+    h.freePrice = number(QStringLiteral("DBNumberEditEh5"));
+    h.note = Edit4->text();
+    const OrderSaveOptions options = OrderSaveOptions::fromLogin(OrderKind::Sales);
+
+    QString saved = h.number;
+    if (!runWrite(
+            [&] {
+                if (adding)
+                    saved = saveNewOrder(d, OrderKind::Sales, h, lines, options);
+                else
+                    saveChangedOrder(d, OrderKind::Sales, h, lines, LoadedEditFlag, options);
+            },
+            // Changed, audited or terminated elsewhere: the stored order is shown.
+            {{},
+             [&] { reopenOn(saved); },
+             transactionFailed(adding ? QStringLiteral("作业新增过程中发生错误,错误原因为【%1】 。")
+                                      : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"),
+                               true)}))
+        return false;
+    reopenOn(saved);
+    afterSave(adding);
+    return true;
+}
+
+void TFrmSalesSpeakfor::SaveButtonClick() { save(); }
+
+void TFrmSalesSpeakfor::SaveAndNewButtonClick()
+{
+    if (save())
+        AddButtonClick();
+}
+
+void TFrmSalesSpeakfor::DeleteButtonClick()
+{
+    if (commandState() != documents::CommandState::Browse || inEntry())
+        return;
+    const QString status = currentStatus();
+    if (status == terminated()) {
+        ui::msgWarning(QStringLiteral("当前单据已被终止，您无法进行删除作业。"), this);
+        return;
+    }
+    if (status == audited()) {
+        ui::msgWarning(QStringLiteral("当前单据已审核，您无法进行删除作业。"), this);
+        return;
+    }
+    db::Database &d = database();
+    const QString no = currentNumber();
+    if (changedElsewhere(orderChangedElsewhereText()))
+        return;
+    // The stored delivered quantities decide (a delivery saved since the
+    // order was shown counts too).
+    if (d.scalar(QStringLiteral("Select 1 From SalesSpeakforDetailTable where (SalesSpeakforSalesQuantity <> 0) and "
+                                "(SalesSpeakforNo = :A1)"),
+                 {{QStringLiteral("A1"), no}})
+            .isValid()) {
+        ui::msgWarning(QStringLiteral("当前订单已有销货明细，您无法进行删除作业。"), this);
+        return;
+    }
+    if (!ui::msgQuestion(QStringLiteral("确定要删除当前单据吗？"), this))
+        return;
+    if (!runWrite([&] { deleteOrder(d, OrderKind::Sales, no, LoadedEditFlag); },
+                  {{}, [&] { reopenOn(no); }, warningFailed(QStringLiteral("作业删除过程中发生错误,错误内容为【%1】。"), true)}))
+        return;
+    reopenOn(no);
+}
+
+// ---------------------------------------------------------------- audit
+
+void TFrmSalesSpeakfor::CheckButtonClick()
+{
+    if (!mayAudit(QStringLiteral("审核"), false))
+        return;
+    if (inEntry()) {
+        ui::msgWarning(QStringLiteral("当前单据处在新增或修改的状态，您无法进行审核作业。"), this);
+        return;
+    }
+    if (commandState() != documents::CommandState::Browse)
+        return;
+    const QString status = currentStatus();
+    if (status == audited()) {
+        ui::msgWarning(QStringLiteral("当前单据已被审核，您无法进行审核作业。"), this);
+        return;
+    }
+    if (status == terminated()) {
+        ui::msgWarning(QStringLiteral("当前单据已被终止，您无法进行审核作业。"), this);
+        return;
+    }
+    const QString no = currentNumber();
+    if (!runWrite(
+            [&] {
+                auditOrder(database(), OrderKind::Sales, no, LoadedEditFlag, login().CurrentUserNo,
+                           QDate::currentDate());
+            },
+            {{}, [&] { reopenOn(no); },
+             transactionFailed(QStringLiteral("销售订单审核过程中发生错误，错误原因为【%1】。"), true)}))
+        return;
+    reopenOn(no);
+}
+
+void TFrmSalesSpeakfor::CancelCheckButtonClick()
+{
+    if (!mayAudit(QStringLiteral("反审"), false))
+        return;
+    if (inEntry()) {
+        ui::msgWarning(QStringLiteral("当前单据处在新增或修改的状态，您无法进行反审作业。"), this);
+        return;
+    }
+    if (commandState() != documents::CommandState::Browse)
+        return;
+    const QString status = currentStatus();
+    if (status == terminated()) {
+        ui::msgWarning(QStringLiteral("当前单据已被终止，您无法进行反审作业。"), this);
+        return;
+    }
+    if (status != audited()) {
+        ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
+        return;
+    }
+    db::Database &d = database();
+    const QString no = currentNumber();
+    const QString by = orderWriteOffBy(d, OrderKind::Sales, no);
+    if (!by.isEmpty()) {
+        ui::msgWarning(QStringLiteral("当前单据的预收款，已被单号为【%1】的单据所冲销！").arg(by), this);
+        return;
+    }
+    if (!ui::msgQuestion(QStringLiteral("确定要反审核当前销售订单吗？"), this))
+        return;
+    // Asked before the transaction: no lock is held while the user reads it.
+    const bool remove = orderHasPrepayment(d, OrderKind::Sales, no) &&
+                        ui::msgQuestion(QStringLiteral("当前单据已产生预收款，反审核的同时是否删除预收款？"), this);
+    // A refusal of the postings (a write-off meanwhile) shows the stored order again.
+    if (!runWrite([&] { cancelAuditOrder(d, OrderKind::Sales, no, remove); },
+                  {[&](const std::exception &e) {
+                       const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
+                       if (refused) {
+                           ui::msgWarning(refused->message(), this);
+                           reopenOn(no);
+                       }
+                       return refused != nullptr;
+                   },
+                   [&] { reopenOn(no); },
+                   transactionFailed(QStringLiteral("销售订单反审核过程中发生错误，错误原因为【%1】。"), true)}))
+        return;
+    reopenOn(no);
+}
+
+}  // namespace kelvo::sales
