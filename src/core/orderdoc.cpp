@@ -8,6 +8,7 @@
 #include "core/numbering.h"
 #include "core/rowversion.h"
 #include "db/database.h"
+#include "db/prepared.h"
 
 #include <QHash>
 #include <QSet>
@@ -95,10 +96,14 @@ void insertLines(db::Database &db, const Layout &k, const QString &number, const
         if (!c.isEmpty())
             cols << c;
     QStringList marks;
-    for (int i = 0; i < cols.size(); ++i)
+    QList<QByteArray> names;
+    for (int i = 0; i < cols.size(); ++i) {
         marks << QStringLiteral(":v%1").arg(i);
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(k.detail, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        names << QByteArray("v") + QByteArray::number(i);
+    }
+    // Prepared once for all the lines.
+    db::Prepared insert(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(k.detail, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     for (const OrderLine &l : lines) {
         const int estItm = change ? (l.estItm ? *l.estItm : nextEstItm++) : l.itm;
         double taken = 0;
@@ -133,10 +138,9 @@ void insertLines(db::Database &db, const Layout &k, const QString &number, const
             values << SqlText(l.rebate);
         if (!k.itemInOut.isEmpty())
             values << SqlText(l.itemInOut);
-        db::Params p;
         for (int i = 0; i < values.size(); ++i)
-            p.append({QStringLiteral("v%1").arg(i), values[i]});
-        db.exec(insert, p);
+            insert.bind(names[i].constData(), values[i]);
+        insert.exec();
     }
 }
 
@@ -415,13 +419,23 @@ int changeOrderStatus(db::Database &db, const DocumentDescription &kind, const Q
         const QString table = db.canonicalTable(kind.masterTable);
         const QString key = db.canonicalColumn(table, kind.keyColumn);
         const QString status = db.canonicalColumn(table, kind.statusColumn);
-        for (const QString &n : numbers) {
-            QSqlQuery u = db.exec(QStringLiteral("UPDATE %1 SET %2 = :to WHERE %3 = :n AND %2 = :from").arg(table, status, key),
-                                  {{QStringLiteral("to"), to}, {QStringLiteral("n"), n.trimmed()},
-                                   {QStringLiteral("from"), from}});
-            if (u.numRowsAffected() != 1)
+        // A few hundred orders a statement; every one must still have the
+        // status shown, or nothing changes.
+        constexpr int kChunk = 500;
+        for (int start = 0; start < numbers.size(); start += kChunk) {
+            const QStringList chunk = numbers.mid(start, kChunk);
+            QStringList marks;
+            db::Params p{{QStringLiteral("to"), to}, {QStringLiteral("from"), from}};
+            for (int i = 0; i < chunk.size(); ++i) {
+                marks << QStringLiteral(":n%1").arg(i);
+                p.append({QStringLiteral("n%1").arg(i), chunk[i].trimmed()});
+            }
+            QSqlQuery u = db.exec(QStringLiteral("UPDATE %1 SET %2 = :to WHERE %3 IN (%4) AND %2 = :from")
+                                      .arg(table, status, key, marks.join(QStringLiteral(", "))),
+                                  p);
+            if (u.numRowsAffected() != int(QSet<QString>(chunk.begin(), chunk.end()).size()))
                 throw RowVersionConflict(rowVersionConflictText());
-            ++changed;
+            changed += u.numRowsAffected();
         }
     });
     return changed;
