@@ -48,6 +48,14 @@ bool isReceived(const ui::LineGrid &grid, int row)
 QString terminated() { return QStringLiteral("已终止"); }
 QString audited() { return QStringLiteral("已审核"); }
 
+documents::OrderWords orderWords()
+{
+    return {QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"), QStringLiteral("确定要反审核当前采购单吗？"),
+            QStringLiteral("当前单据的预付款，已被单号为【%1】的单据所冲销！"),
+            QStringLiteral("当前单据已产生预付款，反审核的同时是否删除预付款？"),
+            QStringLiteral("单据反审过程中发生错误，错误原因为【%1】。")};
+}
+
 }  // namespace
 
 QString TFrmSpeakfor::tipText()
@@ -158,7 +166,7 @@ documents::DocumentFormConfig TFrmSpeakfor::formConfig()
 }
 
 TFrmSpeakfor::TFrmSpeakfor(QWidget *parent, db::Database *db)
-    : DocumentForm(documents::requiredDescription(QStringLiteral("FrmSpeakfor")), formConfig(), parent, db)
+    : OrderForm(OrderKind::Purchase, orderWords(), documents::requiredDescription(QStringLiteral("FrmSpeakfor")), formConfig(), parent, db)
 {
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
@@ -405,73 +413,8 @@ void TFrmSpeakfor::DeleteButtonClick()
 
 // ---------------------------------------------------------------- audit
 
-void TFrmSpeakfor::CheckButtonClick()
-{
-    if (!mayAudit(QStringLiteral("审核"), false))
-        return;
-    if (commandState() != documents::CommandState::Browse)
-        return;
-    const QString status = currentStatus();
-    if (status == audited()) {
-        ui::msgWarning(QStringLiteral("当前单据已被审核，您无法进行审核作业。"), this);
-        return;
-    }
-    if (status == terminated()) {
-        ui::msgWarning(QStringLiteral("当前单据已被终止，您无法进行审核作业。"), this);
-        return;
-    }
-    const QString no = currentNumber();
-    if (!runWrite(
-            [&] {
-                auditOrder(database(), OrderKind::Purchase, no, LoadedEditFlag, login().CurrentUserNo,
-                           QDate::currentDate());
-            },
-            {{}, [&] { reopenOn(no); }, transactionFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"), true)}))
-        return;
-    reopenOn(no);
-}
+void TFrmSpeakfor::CheckButtonClick() { auditOrderCommand(); }
 
-void TFrmSpeakfor::CancelCheckButtonClick()
-{
-    if (!mayAudit(QStringLiteral("反审"), false))
-        return;
-    if (commandState() != documents::CommandState::Browse)
-        return;
-    const QString status = currentStatus();
-    if (status == terminated()) {
-        ui::msgWarning(QStringLiteral("当前单据已被终止，您无法进行反审作业。"), this);
-        return;
-    }
-    if (status != audited()) {
-        ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
-        return;
-    }
-    db::Database &d = database();
-    const QString no = currentNumber();
-    const QString by = orderWriteOffBy(d, OrderKind::Purchase, no);
-    if (!by.isEmpty()) {
-        ui::msgWarning(QStringLiteral("当前单据的预付款，已被单号为【%1】的单据所冲销！").arg(by), this);
-        return;
-    }
-    if (!ui::msgQuestion(QStringLiteral("确定要反审核当前采购单吗？"), this))
-        return;
-    // Asked before the transaction: no lock is held while the user reads it.
-    const bool remove = orderHasPrepayment(d, OrderKind::Purchase, no) &&
-                        ui::msgQuestion(QStringLiteral("当前单据已产生预付款，反审核的同时是否删除预付款？"), this);
-    // A refusal of the postings shows the stored order again.
-    if (!runWrite([&] { cancelAuditOrder(d, OrderKind::Purchase, no, remove); },
-                  {[&](const std::exception &e) {
-                       const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
-                       if (refused) {
-                           ui::msgWarning(refused->message(), this);
-                           reopenOn(no);
-                       }
-                       return refused != nullptr;
-                   },
-                   [&] { reopenOn(no); },
-                   transactionFailed(QStringLiteral("单据反审过程中发生错误，错误原因为【%1】。"), true)}))
-        return;
-    reopenOn(no);
-}
+void TFrmSpeakfor::CancelCheckButtonClick() { cancelAuditOrderCommand(); }
 
 }  // namespace kelvo::purchase

@@ -9,7 +9,7 @@
 // order core (core/orderdoc.h); every question is asked before its
 // transaction begins.
 
-#include "documents/documentform.h"
+#include "documents/orderform.h"
 #include "platform/lookupbox.h"
 
 #include <QSqlRecord>
@@ -17,7 +17,7 @@
 
 namespace kelvo::purchase {
 
-class TFrmSpeakfor : public documents::DocumentForm {
+class TFrmSpeakfor : public documents::OrderForm {
     Q_OBJECT
 public:
     explicit TFrmSpeakfor(QWidget *parent = nullptr, db::Database *db = nullptr);

@@ -58,6 +58,14 @@ bool isYes(const QString &mark) { return mark.trimmed().compare(QLatin1String("Y
 QString terminated() { return QStringLiteral("已终止"); }
 QString audited() { return QStringLiteral("已审核"); }
 
+documents::OrderWords orderWords()
+{
+    return {QStringLiteral("销售订单审核过程中发生错误，错误原因为【%1】。"), QStringLiteral("确定要反审核当前销售订单吗？"),
+            QStringLiteral("当前单据的预收款，已被单号为【%1】的单据所冲销！"),
+            QStringLiteral("当前单据已产生预收款，反审核的同时是否删除预收款？"),
+            QStringLiteral("销售订单反审核过程中发生错误，错误原因为【%1】。")};
+}
+
 }  // namespace
 
 QString TFrmSalesSpeakfor::tipText()
@@ -190,7 +198,7 @@ documents::DocumentFormConfig TFrmSalesSpeakfor::formConfig()
 }
 
 TFrmSalesSpeakfor::TFrmSalesSpeakfor(QWidget *parent, db::Database *db)
-    : DocumentForm(documents::requiredDescription(QStringLiteral("FrmSalesSpeakfor")), formConfig(), parent, db)
+    : OrderForm(OrderKind::Sales, orderWords(), documents::requiredDescription(QStringLiteral("FrmSalesSpeakfor")), formConfig(), parent, db)
 {
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
@@ -556,82 +564,8 @@ void TFrmSalesSpeakfor::DeleteButtonClick()
 
 // ---------------------------------------------------------------- audit
 
-void TFrmSalesSpeakfor::CheckButtonClick()
-{
-    if (!mayAudit(QStringLiteral("审核"), false))
-        return;
-    if (inEntry()) {
-        ui::msgWarning(QStringLiteral("当前单据处在新增或修改的状态，您无法进行审核作业。"), this);
-        return;
-    }
-    if (commandState() != documents::CommandState::Browse)
-        return;
-    const QString status = currentStatus();
-    if (status == audited()) {
-        ui::msgWarning(QStringLiteral("当前单据已被审核，您无法进行审核作业。"), this);
-        return;
-    }
-    if (status == terminated()) {
-        ui::msgWarning(QStringLiteral("当前单据已被终止，您无法进行审核作业。"), this);
-        return;
-    }
-    const QString no = currentNumber();
-    if (!runWrite(
-            [&] {
-                auditOrder(database(), OrderKind::Sales, no, LoadedEditFlag, login().CurrentUserNo,
-                           QDate::currentDate());
-            },
-            {{}, [&] { reopenOn(no); },
-             transactionFailed(QStringLiteral("销售订单审核过程中发生错误，错误原因为【%1】。"), true)}))
-        return;
-    reopenOn(no);
-}
+void TFrmSalesSpeakfor::CheckButtonClick() { auditOrderCommand(); }
 
-void TFrmSalesSpeakfor::CancelCheckButtonClick()
-{
-    if (!mayAudit(QStringLiteral("反审"), false))
-        return;
-    if (inEntry()) {
-        ui::msgWarning(QStringLiteral("当前单据处在新增或修改的状态，您无法进行反审作业。"), this);
-        return;
-    }
-    if (commandState() != documents::CommandState::Browse)
-        return;
-    const QString status = currentStatus();
-    if (status == terminated()) {
-        ui::msgWarning(QStringLiteral("当前单据已被终止，您无法进行反审作业。"), this);
-        return;
-    }
-    if (status != audited()) {
-        ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
-        return;
-    }
-    db::Database &d = database();
-    const QString no = currentNumber();
-    const QString by = orderWriteOffBy(d, OrderKind::Sales, no);
-    if (!by.isEmpty()) {
-        ui::msgWarning(QStringLiteral("当前单据的预收款，已被单号为【%1】的单据所冲销！").arg(by), this);
-        return;
-    }
-    if (!ui::msgQuestion(QStringLiteral("确定要反审核当前销售订单吗？"), this))
-        return;
-    // Asked before the transaction: no lock is held while the user reads it.
-    const bool remove = orderHasPrepayment(d, OrderKind::Sales, no) &&
-                        ui::msgQuestion(QStringLiteral("当前单据已产生预收款，反审核的同时是否删除预收款？"), this);
-    // A refusal of the postings (a write-off meanwhile) shows the stored order again.
-    if (!runWrite([&] { cancelAuditOrder(d, OrderKind::Sales, no, remove); },
-                  {[&](const std::exception &e) {
-                       const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
-                       if (refused) {
-                           ui::msgWarning(refused->message(), this);
-                           reopenOn(no);
-                       }
-                       return refused != nullptr;
-                   },
-                   [&] { reopenOn(no); },
-                   transactionFailed(QStringLiteral("销售订单反审核过程中发生错误，错误原因为【%1】。"), true)}))
-        return;
-    reopenOn(no);
-}
+void TFrmSalesSpeakfor::CancelCheckButtonClick() { cancelAuditOrderCommand(); }
 
 }  // namespace kelvo::sales

@@ -11,14 +11,14 @@
 // cancel-audit run through the order core (core/orderdoc.h); every question
 // is asked before its transaction begins.
 
-#include "documents/documentform.h"
+#include "documents/orderform.h"
 #include "platform/lookupbox.h"
 
 #include <QSqlRecord>
 
 namespace kelvo::sales {
 
-class TFrmSalesSpeakfor : public documents::DocumentForm {
+class TFrmSalesSpeakfor : public documents::OrderForm {
     Q_OBJECT
 public:
     explicit TFrmSalesSpeakfor(QWidget *parent = nullptr, db::Database *db = nullptr);

@@ -1,0 +1,85 @@
+#include "documents/orderform.h"
+
+#include "core/loginstate.h"
+#include "platform/messagebox.h"
+
+namespace kelvo::documents {
+
+namespace {
+const QString kAudited = QStringLiteral("已审核");
+const QString kTerminated = QStringLiteral("已终止");
+}  // namespace
+
+OrderForm::OrderForm(OrderKind orderKind, OrderWords words, const DocumentDescription &kind, DocumentFormConfig config,
+                     QWidget *parent, db::Database *db)
+    : DocumentForm(kind, std::move(config), parent, db), m_orderKind(orderKind), m_words(std::move(words))
+{
+}
+
+void OrderForm::auditOrderCommand()
+{
+    if (!mayAudit(QStringLiteral("审核"), false))
+        return;
+    if (commandState() != CommandState::Browse)
+        return;
+    const QString status = currentStatus();
+    if (status == kAudited) {
+        ui::msgWarning(QStringLiteral("当前单据已被审核，您无法进行审核作业。"), this);
+        return;
+    }
+    if (status == kTerminated) {
+        ui::msgWarning(QStringLiteral("当前单据已被终止，您无法进行审核作业。"), this);
+        return;
+    }
+    const QString no = currentNumber();
+    if (!runWrite(
+            [&] {
+                auditOrder(database(), m_orderKind, no, LoadedEditFlag, login().CurrentUserNo, QDate::currentDate());
+            },
+            {{}, [&] { reopenOn(no); }, transactionFailed(m_words.auditFailed, true)}))
+        return;
+    reopenOn(no);
+}
+
+void OrderForm::cancelAuditOrderCommand()
+{
+    if (!mayAudit(QStringLiteral("反审"), false))
+        return;
+    if (commandState() != CommandState::Browse)
+        return;
+    const QString status = currentStatus();
+    if (status == kTerminated) {
+        ui::msgWarning(QStringLiteral("当前单据已被终止，您无法进行反审作业。"), this);
+        return;
+    }
+    if (status != kAudited) {
+        ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
+        return;
+    }
+    db::Database &d = database();
+    const QString no = currentNumber();
+    const QString by = orderWriteOffBy(d, m_orderKind, no);
+    if (!by.isEmpty()) {
+        ui::msgWarning(m_words.writtenOff.arg(by), this);
+        return;
+    }
+    if (!ui::msgQuestion(m_words.cancelQuestion, this))
+        return;
+    // Asked before the transaction: no lock is held while the user reads it.
+    const bool remove = orderHasPrepayment(d, m_orderKind, no) && ui::msgQuestion(m_words.removeQuestion, this);
+    // A refusal of the postings (a write-off meanwhile) shows the stored order again.
+    if (!runWrite([&] { cancelAuditOrder(d, m_orderKind, no, remove); },
+                  {[&](const std::exception &e) {
+                       const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
+                       if (refused) {
+                           ui::msgWarning(refused->message(), this);
+                           reopenOn(no);
+                       }
+                       return refused != nullptr;
+                   },
+                   [&] { reopenOn(no); }, transactionFailed(m_words.cancelFailed, true)}))
+        return;
+    reopenOn(no);
+}
+
+}  // namespace kelvo::documents
