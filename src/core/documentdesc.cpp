@@ -155,6 +155,60 @@ QList<DocumentDescription> makeDescriptions()
         d.priceFamily = PriceFamily::Sales;
         list.append(describe(QStringLiteral("SD"), d));
     }
+    {
+        DocumentDescription d;
+        d.formName = QStringLiteral("FrmSales");
+        d.rightsKey = QStringLiteral("FrmSales");
+        d.caption = QStringLiteral("销售出库单");
+        d.masterTable = QStringLiteral("SalesMasterTable");
+        d.detailTable = QStringLiteral("SalesDetailTable");
+        d.masterView = QStringLiteral("SalesMasterView");
+        d.detailView = QStringLiteral("SalesDetailView");
+        d.lineView = QStringLiteral("SalesView");
+        d.keyColumn = QStringLiteral("SalesNo");
+        d.dateColumn = QStringLiteral("SalesDate");
+        d.statusColumn = QStringLiteral("SalesStatus");
+        d.partnerColumn = QStringLiteral("SalesCustomerNo");
+        d.partnerNameColumn = QStringLiteral("CustomerName");
+        d.quantityColumn = QStringLiteral("SalesQuantity");
+        d.amountColumn = QStringLiteral("SalesPrice");
+        d.reportGroup = QStringLiteral("销售单");
+        d.reportView = QStringLiteral("RSales");  // RSales1 with SalesItemInOut (the screen decides)
+        d.reportSort = QStringLiteral("SalesNo,Itm");
+        d.settingsTable = QStringLiteral("SalesSetTable");
+        d.settingsView = QStringLiteral("SetSalesView");
+        d.pickerKind = 6;
+        d.scanKind = QStringLiteral("Sales");
+        d.priceFamily = PriceFamily::Sales;
+        list.append(describe(QStringLiteral("XC"), d));
+    }
+    {
+        DocumentDescription d;
+        d.formName = QStringLiteral("FrmSalesBackout");
+        d.rightsKey = QStringLiteral("FrmSalesBackout");
+        d.caption = QStringLiteral("销售退货单");
+        d.masterTable = QStringLiteral("SalesBackoutMasterTable");
+        d.detailTable = QStringLiteral("SalesBackoutDetailTable");
+        d.masterView = QStringLiteral("SalesBackoutMasterView");
+        d.detailView = QStringLiteral("SalesBackoutDetailView");
+        d.lineView = QStringLiteral("SalesBackoutView");
+        d.keyColumn = QStringLiteral("SalesBackoutNo");
+        d.dateColumn = QStringLiteral("SalesBackoutDate");
+        d.statusColumn = QStringLiteral("SalesBackoutStatus");
+        d.partnerColumn = QStringLiteral("SalesBackoutCustomerNo");
+        d.partnerNameColumn = QStringLiteral("CustomerName");
+        d.quantityColumn = QStringLiteral("SalesBackoutQuantity");
+        d.amountColumn = QStringLiteral("SalesBackoutPrice");
+        d.reportGroup = QStringLiteral("销售退货单");
+        d.reportView = QStringLiteral("RSalesBackout");
+        d.reportSort = QStringLiteral("SalesBackoutNo,Itm");
+        d.settingsTable = QStringLiteral("SalesBackoutSetTable");
+        d.settingsView = QStringLiteral("SalesBackoutSetView");
+        d.pickerKind = 7;
+        d.scanKind = QStringLiteral("SalesBackout");
+        d.priceFamily = PriceFamily::Sales;
+        list.append(describe(QStringLiteral("ST"), d));
+    }
     return list;
 }
 

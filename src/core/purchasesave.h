@@ -31,8 +31,10 @@ class Database;
 
 namespace kelvo {
 
-struct PurchaseHeader {
-    QString number;  // empty: a new receipt
+// The header and lines of a goods document with a partner (purchase
+// receipt and return, sales delivery and return) as the saves take them.
+struct GoodsHeader {
+    QString number;  // empty: a new document
     QDate date;
     QString customerNo, address, contact, phone, fax;
     QString userNo, dept, warehouseNo;
@@ -40,22 +42,31 @@ struct PurchaseHeader {
     QString paymentType, paymentAccount;
     QString summary, note;
     QString reason;            // a return's 退货原因
-    double freePrice = 0;      // a receipt's 优惠金额
-    double paymentPrice = 0;  // paid at audit; not 0 ticks 审核时付款
+    double freePrice = 0;      // 优惠金额 (receipts, deliveries)
+    double paymentPrice = 0;  // paid (received) at audit; not 0 ticks 审核时付款 / 审核时收款
     QDate endDate;
+    // Deliveries only: 送货车号, 送货人, 点货人.
+    QString carType, shPerson, dhPerson;
 };
+using PurchaseHeader = GoodsHeader;
 
-struct PurchaseLine {
+struct GoodsLine {
     int itm = 0;  // line number
     QString itemNo, unit;
     double quantity = 0, unitPrice = 0, discount = 100, rate = 0;
-    QString speakforNo;                // source document: a receipt's order, a return's receipt
-    std::optional<int> speakforItm;    // EstItm of the order line (receipts)
+    QString speakforNo;                // source document: the order of a receipt or delivery, a return's receipt or delivery
+    std::optional<int> speakforItm;    // EstItm of the order line (receipts, deliveries)
     std::optional<int> estItm;         // this line's stable id; none: a new line
-    double apQuantity = 0;             // already on statements
-    QString apNo;                      // statement numbers; not empty: statement-linked
+    double apQuantity = 0;             // already on statements (APQuantity / ARQuantity)
+    QString apNo;                      // statement numbers (APNo / ARNo); not empty: statement-linked
     QString note;
+    // Sales lines only: 客户订单, 返利 (counts toward the rebate), 拆组
+    // (assembled from its parts at audit) and the assembly document.
+    QString customerOrderNo;
+    bool rebate = false, assemble = false;
+    QString assemblyNo;
 };
+using PurchaseLine = GoodsLine;
 
 // A refusal that concerns one line: the cursor goes to `column` of line `itm`.
 class LineRefused : public posting::PostingRefused {
@@ -72,18 +83,20 @@ private:
     int m_column;
 };
 
-struct PurchaseSaveOptions {
-    bool keepAPZhang = false;
-    bool dontSpeakforQuantity = false;
-    bool taxIncluded = false;  // StockinTax
+struct GoodsSaveOptions {
+    bool keepAPZhang = false;           // KeepAPZhang (purchases) / KeepARZhang (sales)
+    bool dontSpeakforQuantity = false;  // DontSpeakforQuantity / DontSalesSpeakforQuantity
+    bool taxIncluded = false;  // StockinTax / SalesStockinTax
     int quantityDecimals = 2, priceDecimals = 2, totalDecimals = 2;
     QString userNo;
     QDate today;
-    static PurchaseSaveOptions fromLogin();
+    static GoodsSaveOptions fromLogin();       // the purchase options
+    static GoodsSaveOptions salesFromLogin();  // the sales options
 };
+using PurchaseSaveOptions = GoodsSaveOptions;
 
 struct PurchaseTotals {
-    double quantity = 0, tax = 0, amount = 0;
+    double quantity = 0, tax = 0, amount = 0, rebate = 0;  // rebate: amounts of the 返利 lines
 };
 // The receipt's totals from its lines (tax and amount recomputed).
 PurchaseTotals purchaseTotals(const QList<PurchaseLine> &lines, const PurchaseSaveOptions &options);

@@ -326,7 +326,7 @@ private slots:
             scans.insert(k.scanKind);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
-        QCOMPARE(pickers, (QSet<int>{1, 2, 3, 4, 5}));
+        QCOMPARE(pickers, (QSet<int>{1, 2, 3, 4, 5, 6, 7}));
         QCOMPARE(forms.size(), documentDescriptions().size());
         QCOMPARE(scans.size(), documentDescriptions().size());
         const DocumentDescription *q = documentDescription("FrmQuotation");

@@ -154,12 +154,12 @@ void TestReportManager::rightsEnableCommands()
     login().AddReport = add;
     login().DeleteReport = del;
     login().DesignReport = design;
-    insertTemplate(QStringLiteral("销售单"), QStringLiteral("送货单"), oneTextTemplate("x"));
+    insertTemplate(QStringLiteral("测试送货单"), QStringLiteral("送货单"), oneTextTemplate("x"));
     TFrmReportSelect f;
-    f.ReportType = QStringLiteral("销售单");
+    f.ReportType = QStringLiteral("测试送货单");
     f.show();
     QCOMPARE(f.windowTitle(), QStringLiteral("报表管理器"));
-    QCOMPARE(f.findChild<QLabel *>("Label2")->text(), QStringLiteral("销售单"));
+    QCOMPARE(f.findChild<QLabel *>("Label2")->text(), QStringLiteral("测试送货单"));
     QCOMPARE(f.findChild<QPushButton *>("SpeedButton4")->isEnabled(), add);
     QCOMPARE(f.findChild<QPushButton *>("SpeedButton7")->isEnabled(), add);
     QCOMPARE(f.findChild<QPushButton *>("SpeedButton6")->isEnabled(), del);
@@ -212,10 +212,10 @@ void TestReportManager::documentDataThroughReportView()
     const QList<QVariantList> rows = {{"XC001", 2, "螺母", 7.5}, {"XC001", 1, "螺丝", 12.5}, {"XC002", 1, "垫片", 99.0}};
     for (const auto &r : rows)
         db().exec("Insert Into RTestSales Values (:A1, :A2, :A3, :A4)", {{"A1", r[0]}, {"A2", r[1]}, {"A3", r[2]}, {"A4", r[3]}});
-    insertTemplate(QStringLiteral("销售单"), QStringLiteral("明细"),
+    insertTemplate(QStringLiteral("测试送货单"), QStringLiteral("明细"),
                    oneTextTemplate(QStringLiteral("[报表名称] [商品名称] [SalesNo] [COUNT()] [SUM(Amount)] [ChineseMoney(SUM(Amount))] [DGBToBig5(ItemName)]")));
     TFrmReportSelect f;
-    f.ReportType = QStringLiteral("销售单");
+    f.ReportType = QStringLiteral("测试送货单");
     f.EditFlag = 1;
     f.TableName = QStringLiteral("rtestsales");
     f.AppFieldName = QStringLiteral("salesno");
@@ -225,7 +225,7 @@ void TestReportManager::documentDataThroughReportView()
     f.SpeedButton1Click();
     QCOMPARE(m_cap.actions, QList<ReportAction>{ReportAction::Preview});
     // Sorted by Itm: the last row is 螺母; the caption comes from DBFieldTable.
-    QCOMPARE(m_cap.texts, QStringList{"销售单 螺母 XC001 2 20 贰零零零 螺母"});
+    QCOMPARE(m_cap.texts, QStringList{"测试送货单 螺母 XC001 2 20 贰零零零 螺母"});
     const ReportData d = f.prepareData();
     QCOMPARE(d.caption(d.fieldIndex("ItemName")), QStringLiteral("商品名称"));
     QCOMPARE(d.caption(d.fieldIndex("Amount")), QStringLiteral("Amount"));  // no dictionary row: own name
@@ -234,7 +234,7 @@ void TestReportManager::documentDataThroughReportView()
     // A view with no rows previews an empty report; names not in the schema are refused.
     f.AppNo = QStringLiteral("XC999");
     f.SpeedButton1Click();
-    QCOMPARE(m_cap.texts, QStringList{"销售单   0 0 零零零 "});
+    QCOMPARE(m_cap.texts, QStringList{"测试送货单   0 0 零零零 "});
     MessageRecorder rec;
     f.SortField = QStringLiteral("Itm; Delete From ReportTable");
     f.SpeedButton1Click();
@@ -316,11 +316,11 @@ void TestReportManager::hashTemplatePrintsFileDesignsTableCopy()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(fileCopy.toXml());
     file.close();
-    insertTemplate(QStringLiteral("销售单"), QStringLiteral("#送货单"), oneTextTemplate(QStringLiteral("表中模板")));
+    insertTemplate(QStringLiteral("测试送货单"), QStringLiteral("#送货单"), oneTextTemplate(QStringLiteral("表中模板")));
     QSqlQueryModel model;
     model.setQuery(QSqlQuery(QStringLiteral("Select 1 AS X"), db().qdb()));
     TFrmReportSelect f;
-    f.ReportType = QStringLiteral("销售单");
+    f.ReportType = QStringLiteral("测试送货单");
     f.EditFlag = 2;
     f.MasterQuery = &model;
     f.show();
@@ -366,12 +366,12 @@ void TestReportManager::printUsesSettingsAndCloses()
 
 void TestReportManager::designerSavesIntoTable()
 {
-    insertTemplate(QStringLiteral("销售单"), QStringLiteral("送货单"), makeListTemplate());
+    insertTemplate(QStringLiteral("测试送货单"), QStringLiteral("送货单"), makeListTemplate());
     db().exec("Update ReportTable Set ReportDesignUser = '009', ReportDesignDate = '2020-01-02 03:04:05' Where ReportName = '送货单'");
     QSqlQueryModel model;
     model.setQuery(QSqlQuery(QStringLiteral("Select 'A' AS ItemNo, 3.5 AS Amount"), db().qdb()));
     TFrmReportSelect f;
-    f.ReportType = QStringLiteral("销售单");
+    f.ReportType = QStringLiteral("测试送货单");
     f.EditFlag = 2;
     f.MasterQuery = &model;
     f.show();
@@ -399,7 +399,7 @@ void TestReportManager::designerSavesIntoTable()
     QCOMPARE(db().scalar("Select Count(*) From ReportTable Where ReportName = '送货单'").toInt(), 0);
 
     // Saved content, user and date untouched: check on a second save before the delete.
-    insertTemplate(QStringLiteral("销售单"), QStringLiteral("送货单"), makeListTemplate());
+    insertTemplate(QStringLiteral("测试送货单"), QStringLiteral("送货单"), makeListTemplate());
     db().exec("Update ReportTable Set ReportDesignUser = '009' Where ReportName = '送货单'");
     ReportTemplate t = oneTextTemplate(QStringLiteral("[公司名称]"));
     QVERIFY(f.saveDesignedReport(QStringLiteral("送货单"), t));
@@ -412,12 +412,12 @@ void TestReportManager::designerSavesIntoTable()
 void TestReportManager::addCopiesSourceTemplate()
 {
     TFrmReportSelect f;
-    f.ReportType = QStringLiteral("销售单");
+    f.ReportType = QStringLiteral("测试送货单");
     f.show();
     QTimer::singleShot(0, [] {
         auto *d = qobject_cast<TfrmCreateReport *>(QApplication::activeModalWidget());
         QVERIFY(d);
-        QCOMPARE(d->findChild<QLineEdit *>("Edit1")->text(), QStringLiteral("销售单"));
+        QCOMPARE(d->findChild<QLineEdit *>("Edit1")->text(), QStringLiteral("测试送货单"));
         d->findChild<QLineEdit *>("Edit2")->setText(QStringLiteral("  套打送货单 "));
         d->findChild<QCheckBox *>("CheckBox1")->setChecked(true);
         d->findChild<QPushButton *>("BitBtn1")->click();
@@ -425,7 +425,7 @@ void TestReportManager::addCopiesSourceTemplate()
     f.SpeedButton4Click();
     QCOMPARE(f.ListBox1->count(), 1);
     QCOMPARE(f.ListBox1->item(0)->text(), QStringLiteral("套打送货单"));
-    QSqlQuery q = db().exec("Select ReportFileName, ReportDesignUser, ReportDesignDate From ReportTable Where ReportType = '销售单'");
+    QSqlQuery q = db().exec("Select ReportFileName, ReportDesignUser, ReportDesignDate From ReportTable Where ReportType = '测试送货单'");
     QVERIFY(q.next());
     QVERIFY(ReportTemplate::fromXml(q.value(0).toByteArray()) == makeDocumentTemplate());
     QCOMPARE(q.value(1).toString(), QStringLiteral("001"));
@@ -434,10 +434,10 @@ void TestReportManager::addCopiesSourceTemplate()
 
 void TestReportManager::addDialogChecksName()
 {
-    insertTemplate(QStringLiteral("销售单"), QStringLiteral("送货单"), makeListTemplate());
+    insertTemplate(QStringLiteral("测试送货单"), QStringLiteral("送货单"), makeListTemplate());
     MessageRecorder rec;
     TfrmCreateReport d;
-    d.ReportType = QStringLiteral("销售单");
+    d.ReportType = QStringLiteral("测试送货单");
     d.show();
     QCOMPARE(d.windowTitle(), QStringLiteral("新增报表"));
     QVERIFY(!d.Edit1->isEnabled());
@@ -458,12 +458,12 @@ void TestReportManager::addDialogChecksName()
 
 void TestReportManager::renameDialogAndRename()
 {
-    insertTemplate(QStringLiteral("销售单"), QStringLiteral("送货单"), makeListTemplate());
-    insertTemplate(QStringLiteral("销售单"), QStringLiteral("发票"), makeListTemplate());
+    insertTemplate(QStringLiteral("测试送货单"), QStringLiteral("送货单"), makeListTemplate());
+    insertTemplate(QStringLiteral("测试送货单"), QStringLiteral("发票"), makeListTemplate());
     MessageRecorder rec;
     {
         TFrmRenameReport d;
-        d.ReportType = QStringLiteral("销售单");
+        d.ReportType = QStringLiteral("测试送货单");
         d.show();
         QCOMPARE(d.windowTitle(), QStringLiteral("报表重命名"));
         d.BitBtn1Click();
@@ -474,7 +474,7 @@ void TestReportManager::renameDialogAndRename()
         QCOMPARE(d.Edit1->selectedText(), QStringLiteral("送货单"));
     }
     TFrmReportSelect f;
-    f.ReportType = QStringLiteral("销售单");
+    f.ReportType = QStringLiteral("测试送货单");
     f.show();
     f.ListBox1->setCurrentRow(1);
     const QString old = f.ListBox1->currentItem()->text();
@@ -495,14 +495,14 @@ void TestReportManager::renameDialogAndRename()
 
 void TestReportManager::deleteAsksFirst()
 {
-    insertTemplate(QStringLiteral("销售单"), QStringLiteral("#送货单"), makeListTemplate());
+    insertTemplate(QStringLiteral("测试送货单"), QStringLiteral("#送货单"), makeListTemplate());
     QFile file(m_dir.filePath(QStringLiteral("送货单.rmf")));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(makeListTemplate().toXml());
     file.close();
     MessageRecorder rec;
     TFrmReportSelect f;
-    f.ReportType = QStringLiteral("销售单");
+    f.ReportType = QStringLiteral("测试送货单");
     f.show();
     rec.answer(false);
     f.SpeedButton6Click();
@@ -512,7 +512,7 @@ void TestReportManager::deleteAsksFirst()
     rec.answer(true);
     f.SpeedButton6Click();
     QCOMPARE(f.ListBox1->count(), 0);
-    QCOMPARE(db().scalar("Select Count(*) From ReportTable Where ReportType = '销售单'").toInt(), 0);
+    QCOMPARE(db().scalar("Select Count(*) From ReportTable Where ReportType = '测试送货单'").toInt(), 0);
     QVERIFY(QFile::exists(file.fileName()));  // the file is not touched
 }
 
@@ -520,11 +520,11 @@ void TestReportManager::defaultTemplatesForGroups()
 {
     insertTemplate(QStringLiteral("测试单据"), QStringLiteral("我的"), oneTextTemplate("x"));
     // Groups the shipped database has no template for (but 测试单据 here).
-    const QStringList groups = {QStringLiteral("销售单"), QStringLiteral("测试单据"), QStringLiteral("测试资料表")};
+    const QStringList groups = {QStringLiteral("测试送货单"), QStringLiteral("测试单据"), QStringLiteral("测试资料表")};
     QCOMPARE(ensureDefaultTemplates(db(), groups, TemplateStyle::Document), 2);
     QCOMPARE(ensureDefaultTemplates(db(), groups), 0);
     QCOMPARE(db().scalar("Select Count(*) From ReportTable Where ReportType = '测试单据'").toInt(), 1);
-    const QByteArray xml = db().scalar("Select ReportFileName From ReportTable Where ReportType = '销售单' And ReportName = :A1",
+    const QByteArray xml = db().scalar("Select ReportFileName From ReportTable Where ReportType = '测试送货单' And ReportName = :A1",
                                        {{"A1", defaultTemplateName()}}).toByteArray();
     QVERIFY(ReportTemplate::fromXml(xml) == makeDocumentTemplate());
     // Sources come back when missing.

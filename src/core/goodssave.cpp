@@ -1,4 +1,5 @@
 #include "core/purchasesave.h"
+#include "core/salessave.h"
 
 #include "core/helpers.h"
 #include "core/lineamounts.h"
@@ -30,6 +31,17 @@ struct Layout {
     QString totalTax, totalQuantity, totalPrice, paymentPrice, endDate, workUser, workDate;
     QString sourceNo, sourceItm, detailNote;  // detail columns; sourceItm empty: none
     bool raisesOrders = false;  // the source's received quantities follow the lines
+    // Line quantity, amount and the statement link.
+    QString quantity = QStringLiteral("ItemQuantity"), amount = QStringLiteral("ItemPrice");
+    QString settledQuantity = QStringLiteral("APQuantity"), settledNo = QStringLiteral("APNo");
+    // The order lines raised: table, its key, ordered and taken columns, its master; the refusal.
+    QString orderDetail = QStringLiteral("SpeakforDetailTable"), orderKey = QStringLiteral("SpeakforNo");
+    QString orderQuantity = QStringLiteral("ItemQuantity"), orderTaken = QStringLiteral("SpeakforStockinQuantity");
+    QString orderMaster = QStringLiteral("SpeakforMasterTable");
+    QString overOrder = QStringLiteral("第【%1】项商品入库数量不可大于采购数量！");
+    // Sales lines and headers (empty: none).
+    QString cost, customerOrder, rebate, assemble, assemblyNo;
+    QString carType, shPerson, dhPerson, totalRebate;
 };
 
 const Layout &receiptLayout()
@@ -58,16 +70,53 @@ const Layout &returnLayout()
     return l;
 }
 
+const Layout &deliveryLayout()
+{
+    static const Layout l = [] {
+        Layout d{
+            "XC", "销售出货单", "无法获得有效的销售出库单号，请您稍候再试！",
+            "SalesMasterTable", "SalesDetailTable", "SalesNo", "SalesDate", "SalesStatus",
+            "SalesCustomerNo", "SalesAddress", "SalesContact", "SalesPhone", "SalesFax", "SalesPerson",
+            "SalesDept", "SalesWarehouseNo", "SalesInvoiceType", "SalesInvoiceNo", "SalesOtherNo",
+            "SalesPaymentType", "SalesPaymentName", "SalesSummary", "SalesNote", {}, "SalesFreePrice",
+            "SalesTotalTaxPrice", "SalesTotalQuantity", "SalesTotalPrice", "SalesPaymentPrice", "SalesEndDate",
+            "SalesWorkUser", "SalesWorkDate", "SalesSpeakforNo", "SalesSpeakforItm", "SalesDetailNote", true};
+        d.quantity = QStringLiteral("SalesQuantity");
+        d.amount = QStringLiteral("SalesPrice");
+        d.settledQuantity = QStringLiteral("ARQuantity");
+        d.settledNo = QStringLiteral("ARNo");
+        d.orderDetail = QStringLiteral("SalesSpeakforDetailTable");
+        d.orderKey = QStringLiteral("SalesSpeakforNo");
+        d.orderQuantity = QStringLiteral("SalesSpeakforQuantity");
+        d.orderTaken = QStringLiteral("SalesSpeakforSalesQuantity");
+        d.orderMaster = QStringLiteral("SalesSpeakforMasterTable");
+        d.overOrder = QStringLiteral("第【%1】项商品出库数量不可大于订购数量！");
+        d.cost = QStringLiteral("SalesCostPrice");
+        d.customerOrder = QStringLiteral("CustomerOrderNo");
+        d.rebate = QStringLiteral("SalesFLPrice");
+        d.assemble = QStringLiteral("SalesItemInOut");
+        d.assemblyNo = QStringLiteral("SalesItemInOutNo");
+        d.carType = QStringLiteral("SalesCarType");
+        d.shPerson = QStringLiteral("SalesSHPerson");
+        d.dhPerson = QStringLiteral("SalesDHPerson");
+        d.totalRebate = QStringLiteral("SalesTotalFLPrice");
+        return d;
+    }();
+    return l;
+}
+
+QString yesNo(bool on) { return on ? QStringLiteral("Y") : QStringLiteral("N"); }
+
 LineAmounts amountsOf(const PurchaseLine &l, const PurchaseSaveOptions &o)
 {
     return lineTaxAndAmount(l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals);
 }
 
 // What is still open on an order line, locked until the transaction ends.
-std::optional<double> openOnOrderLine(db::Database &db, const QString &order, int estItm)
+std::optional<double> openOnOrderLine(db::Database &db, const Layout &k, const QString &order, int estItm)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ItemQuantity - COALESCE(SpeakforStockinQuantity, 0) FROM "
-                                         "SpeakforDetailTable WHERE SpeakforNo = :o AND EstItm = :e") +
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1 - COALESCE(%2, 0) FROM %3 WHERE %4 = :o AND EstItm = :e")
+                                  .arg(k.orderQuantity, k.orderTaken, k.orderDetail, k.orderKey) +
                               db.forUpdate(),
                           {{QStringLiteral("o"), order}, {QStringLiteral("e"), estItm}});
     if (!q.next())
@@ -75,10 +124,10 @@ std::optional<double> openOnOrderLine(db::Database &db, const QString &order, in
     return q.value(0).toDouble();
 }
 
-void moveReceived(db::Database &db, const QString &order, int estItm, double quantity)
+void moveReceived(db::Database &db, const Layout &k, const QString &order, int estItm, double quantity)
 {
-    db.exec(QStringLiteral("UPDATE SpeakforDetailTable SET SpeakforStockinQuantity = "
-                           "COALESCE(SpeakforStockinQuantity, 0) + :q WHERE SpeakforNo = :o AND EstItm = :e"),
+    db.exec(QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, 0) + :q WHERE %3 = :o AND EstItm = :e")
+                .arg(k.orderDetail, k.orderTaken, k.orderKey),
             {{QStringLiteral("q"), quantity}, {QStringLiteral("o"), order}, {QStringLiteral("e"), estItm}});
 }
 
@@ -88,13 +137,18 @@ void moveReceived(db::Database &db, const QString &order, int estItm, double qua
 QSet<QString> insertLines(db::Database &db, const Layout &k, const QString &number, const QList<PurchaseLine> &lines,
                           bool paid, bool change, int nextEstItm, const PurchaseSaveOptions &o)
 {
-    QString cols = QStringLiteral("%1, Itm, ItemNo, ItemUnit, ItemQuantity, ItemUnitPrice, Discount, Rate, TaxPrice, "
-                                  "ItemPrice, %2, EstItm, APQuantity, APNo, %3")
-                       .arg(k.key, k.sourceNo, k.detailNote);
+    QString cols = QStringLiteral("%1, Itm, ItemNo, ItemUnit, %2, ItemUnitPrice, Discount, Rate, TaxPrice, "
+                                  "%3, %4, EstItm, %5, %6, %7")
+                       .arg(k.key, k.quantity, k.amount, k.sourceNo, k.settledQuantity, k.settledNo, k.detailNote);
     QString vals = QStringLiteral(":n, :i, :it, :u, :q, :p, :d, :r, :t, :a, :o, :e, :apq, :apn, :nt");
     if (!k.sourceItm.isEmpty()) {
         cols += QStringLiteral(", ") + k.sourceItm;
         vals += QStringLiteral(", :oi");
+    }
+    const bool sales = !k.rebate.isEmpty();
+    if (sales) {
+        cols += QStringLiteral(", %1, %2, %3, %4, %5").arg(k.cost, k.customerOrder, k.rebate, k.assemble, k.assemblyNo);
+        vals += QStringLiteral(", 0, :co, :fl, :io, :ion");
     }
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(k.detail, cols, vals);
     QSet<QString> orders;
@@ -125,17 +179,23 @@ QSet<QString> insertLines(db::Database &db, const Layout &k, const QString &numb
                      {QStringLiteral("nt"), SqlText(l.note)}};
         if (!k.sourceItm.isEmpty())
             p.append({QStringLiteral("oi"), l.speakforItm ? QVariant(*l.speakforItm) : QVariant(QMetaType(QMetaType::Int))});
+        if (sales) {
+            p.append({QStringLiteral("co"), SqlText(l.customerOrderNo)});
+            p.append({QStringLiteral("fl"), yesNo(l.rebate)});
+            p.append({QStringLiteral("io"), yesNo(l.assemble)});
+            p.append({QStringLiteral("ion"), SqlText(l.assemblyNo)});
+        }
         db.exec(insert, p);
         if (!k.raisesOrders || source.isEmpty())
             continue;
         orders.insert(source);
         const int orderItm = l.speakforItm.value_or(0);
         if (o.dontSpeakforQuantity) {
-            const std::optional<double> open = openOnOrderLine(db, source, orderItm);
+            const std::optional<double> open = openOnOrderLine(db, k, source, orderItm);
             if (open && l.quantity > *open + kEps)
-                throw LineRefused(QStringLiteral("第【%1】项商品入库数量不可大于采购数量！").arg(l.itm), l.itm, 10);
+                throw LineRefused(k.overOrder.arg(l.itm), l.itm, 10);
         }
-        moveReceived(db, source, orderItm, l.quantity);
+        moveReceived(db, k, source, orderItm, l.quantity);
     }
     return orders;
 }
@@ -173,15 +233,21 @@ QList<std::pair<QString, QVariant>> masterValues(const Layout &k, const Purchase
         v.append({k.reason, SqlText(h.reason)});
     if (!k.freePrice.isEmpty())
         v.append({k.freePrice, h.freePrice});
+    if (!k.carType.isEmpty()) {
+        v.append({k.carType, SqlText(h.carType)});
+        v.append({k.shPerson, SqlText(h.shPerson.trimmed())});
+        v.append({k.dhPerson, SqlText(h.dhPerson.trimmed())});
+        v.append({k.totalRebate, t.rebate});
+    }
     return v;
 }
 
-void touchOrders(db::Database &db, const QSet<QString> &orders)
+void touchOrders(db::Database &db, const Layout &k, const QSet<QString> &orders)
 {
     QStringList sorted(orders.begin(), orders.end());
     sorted.sort();
     for (const QString &o : sorted)
-        touchRowVersion(db, QStringLiteral("SpeakforMasterTable"), QStringLiteral("SpeakforNo"), o);
+        touchRowVersion(db, k.orderMaster, k.orderKey, o);
 }
 
 // The source quantities the stored lines received, given back.
@@ -190,15 +256,15 @@ QSet<QString> giveBackReceived(db::Database &db, const Layout &k, const QString 
     QSet<QString> orders;
     if (!k.raisesOrders)
         return orders;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT %1, %2, ItemQuantity FROM %3 WHERE %4 = :n ORDER BY Itm")
-                              .arg(k.sourceNo, k.sourceItm, k.detail, k.key),
+    QSqlQuery q = db.exec(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = :n ORDER BY Itm")
+                              .arg(k.sourceNo, k.sourceItm, k.quantity, k.detail, k.key),
                           {{QStringLiteral("n"), number}});
     QList<std::tuple<QString, int, double>> back;
     while (q.next())
         if (!q.value(0).toString().trimmed().isEmpty())
             back.append({q.value(0).toString().trimmed(), q.value(1).toInt(), q.value(2).toDouble()});
     for (const auto &[order, itm, quantity] : back) {
-        moveReceived(db, order, itm, -quantity);
+        moveReceived(db, k, order, itm, -quantity);
         orders.insert(order);
     }
     return orders;
@@ -220,11 +286,10 @@ QString saveNew(db::Database &db, const Layout &k, const PurchaseHeader &header,
             const bool named = std::any_of(lines.cbegin(), lines.cend(), [&](const PurchaseLine &l) {
                 return l.speakforNo.trimmed().compare(it.key().trimmed(), Qt::CaseInsensitive) == 0;
             });
-            if (named && !claimRowVersion(db, QStringLiteral("SpeakforMasterTable"), QStringLiteral("SpeakforNo"),
-                                          it.key().trimmed(), it.value()))
+            if (named && !claimRowVersion(db, k.orderMaster, k.orderKey, it.key().trimmed(), it.value()))
                 throw posting::PostingRefused(QStringLiteral("由于您所选中的订单已被其它用户更改，本单无法进行保存！"));
         }
-        touchOrders(db, insertLines(db, k, number, lines, paid, false, 0, options));
+        touchOrders(db, k, insertLines(db, k, number, lines, paid, false, 0, options));
         QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
         v.prepend({k.key, number});
         v.append({QStringLiteral("CreateTime"), SqlDate(header.date) + QLatin1Char(' ') + time});
@@ -264,7 +329,7 @@ void saveChanged(db::Database &db, const Layout &k, const PurchaseHeader &header
         QSet<QString> orders = giveBackReceived(db, k, number);
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.detail, k.key), {{QStringLiteral("n"), number}});
         orders.unite(insertLines(db, k, number, lines, paid, true, nextEstItm, options));
-        touchOrders(db, orders);
+        touchOrders(db, k, orders);
         QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
         v.append({QStringLiteral("CreateTime"), SqlDate(header.date) + QLatin1Char(' ') + time});
         QStringList sets;
@@ -284,12 +349,12 @@ void remove(db::Database &db, const Layout &k, const QString &number, const QStr
     posting::runDocumentTransaction(db, [&] {
         if (!claimRowVersion(db, k.master, k.key, no, seen, k.status, QStringLiteral("未审核")))
             throw RowVersionConflict(stockinChangedElsewhereText());
-        if (db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :n AND COALESCE(APNo, '') <> '' LIMIT 1")
-                          .arg(k.detail, k.key),
+        if (db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :n AND COALESCE(%3, '') <> '' LIMIT 1")
+                          .arg(k.detail, k.key, k.settledNo),
                       {{QStringLiteral("n"), no}})
                 .isValid())
             throw posting::PostingRefused(QStringLiteral("当前单据已产生过对帐单，无法进行删除作业！"));
-        touchOrders(db, giveBackReceived(db, k, no));
+        touchOrders(db, k, giveBackReceived(db, k, no));
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.detail, k.key), {{QStringLiteral("n"), no}});
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.master, k.key), {{QStringLiteral("n"), no}});
     });
@@ -300,6 +365,16 @@ void remove(db::Database &db, const Layout &k, const QString &number, const QStr
 QString stockinChangedElsewhereText()
 {
     return QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
+}
+
+GoodsSaveOptions GoodsSaveOptions::salesFromLogin()
+{
+    const LoginState &l = login();
+    GoodsSaveOptions o = fromLogin();
+    o.keepAPZhang = l.KeepARZhang;
+    o.dontSpeakforQuantity = l.DontSalesSpeakforQuantity;
+    o.taxIncluded = l.SalesStockinTax;
+    return o;
 }
 
 PurchaseSaveOptions PurchaseSaveOptions::fromLogin()
@@ -320,8 +395,8 @@ PurchaseSaveOptions PurchaseSaveOptions::fromLogin()
 PurchaseTotals purchaseTotals(const QList<PurchaseLine> &lines, const PurchaseSaveOptions &options)
 {
     const LinesTotals t = linesTotals(lines, options.taxIncluded, options.priceDecimals, options.quantityDecimals,
-                                      options.totalDecimals, [](const PurchaseLine &) { return false; });
-    return {t.quantity, t.tax, t.amount};
+                                      options.totalDecimals, [](const GoodsLine &l) { return l.rebate; });
+    return {t.quantity, t.tax, t.amount, t.rebate};
 }
 
 QString saveNewStockin(db::Database &db, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
@@ -356,6 +431,28 @@ void saveChangedBackout(db::Database &db, const PurchaseHeader &header, const QL
 void deleteBackout(db::Database &db, const QString &number, const QString &seen)
 {
     remove(db, returnLayout(), number, seen);
+}
+
+PurchaseTotals salesTotals(const QList<SalesLine> &lines, const SalesSaveOptions &options)
+{
+    return purchaseTotals(lines, options);
+}
+
+QString saveNewSales(db::Database &db, const SalesHeader &header, const QList<SalesLine> &lines,
+                     const QMap<QString, QString> &orderVersions, const SalesSaveOptions &options)
+{
+    return saveNew(db, deliveryLayout(), header, lines, orderVersions, options);
+}
+
+void saveChangedSales(db::Database &db, const SalesHeader &header, const QList<SalesLine> &lines, const QString &seen,
+                      const SalesSaveOptions &options)
+{
+    saveChanged(db, deliveryLayout(), header, lines, seen, options);
+}
+
+void deleteSales(db::Database &db, const QString &number, const QString &seen)
+{
+    remove(db, deliveryLayout(), number, seen);
 }
 
 }  // namespace kelvo
