@@ -209,6 +209,56 @@ QList<DocumentDescription> makeDescriptions()
         d.priceFamily = PriceFamily::Sales;
         list.append(describe(QStringLiteral("ST"), d));
     }
+    {
+        DocumentDescription d;
+        d.formName = QStringLiteral("FrmInStocks");
+        d.rightsKey = QStringLiteral("FrmInStocks");
+        d.caption = QStringLiteral("其它入库单");
+        d.masterTable = QStringLiteral("InStocksMasterTable");
+        d.detailTable = QStringLiteral("InStocksDetailTable");
+        d.masterView = QStringLiteral("InStocksMasterView");
+        d.detailView = QStringLiteral("InStocksDetailView");
+        d.lineView = QStringLiteral("InStocksView");
+        d.keyColumn = QStringLiteral("InStocksNo");
+        d.dateColumn = QStringLiteral("InStocksDate");
+        d.statusColumn = QStringLiteral("InStocksStatus");
+        d.quantityColumn = QStringLiteral("InStocksQuantity");
+        d.amountColumn = QStringLiteral("InStocksPrice");
+        d.reportGroup = QStringLiteral("其它入库单");
+        d.reportView = QStringLiteral("RInStocks");
+        d.reportSort = QStringLiteral("InStocksNo,Itm");
+        d.settingsTable = QStringLiteral("InStocksSetTable");
+        d.settingsView = QStringLiteral("InStocksSetView");
+        d.pickerKind = 8;
+        d.scanKind = QStringLiteral("InStocks");
+        d.priceFamily = PriceFamily::Stock;
+        list.append(describe(QStringLiteral("RK"), d));
+    }
+    {
+        DocumentDescription d;
+        d.formName = QStringLiteral("FrmOutStocks");
+        d.rightsKey = QStringLiteral("FrmOutStocks");
+        d.caption = QStringLiteral("其它出库单");
+        d.masterTable = QStringLiteral("OutStocksMasterTable");
+        d.detailTable = QStringLiteral("OutStocksDetailTable");
+        d.masterView = QStringLiteral("OutStocksMasterView");
+        d.detailView = QStringLiteral("OutStocksDetailView");
+        d.lineView = QStringLiteral("OutStocksView");
+        d.keyColumn = QStringLiteral("OutStocksNo");
+        d.dateColumn = QStringLiteral("OutStocksDate");
+        d.statusColumn = QStringLiteral("OutStocksStatus");
+        d.quantityColumn = QStringLiteral("OutStocksQuantity");
+        d.amountColumn = QStringLiteral("OutStocksPrice");
+        d.reportGroup = QStringLiteral("其它出库单");
+        d.reportView = QStringLiteral("ROutStocks");
+        d.reportSort = QStringLiteral("OutStocksNo");
+        d.settingsTable = QStringLiteral("OutStocksSetTable");
+        d.settingsView = QStringLiteral("OutStocksSetView");
+        d.pickerKind = 9;
+        d.scanKind = QStringLiteral("OutStocks");
+        d.priceFamily = PriceFamily::Stock;
+        list.append(describe(QStringLiteral("CK"), d));
+    }
     return list;
 }
 

@@ -50,7 +50,8 @@ const QList<DocumentDescription> &documentDescriptions();
 // The description of a form name (case ignored); nullptr when none.
 const DocumentDescription *documentDescription(const QString &formName);
 
-// Statements of the price history of one item over the kind's line view,
+// Statements of the price history of one item over the line view of a kind
+// with a partner (stock documents have none),
 // newest first, with the columns AppNo, AppDate, CustomerNo, CustomerName,
 // Itm, ItemNo, ItemName, ItemSpec, ItemColor, ItemLogo, ItemMaterial,
 // ItemDefine1, ItemDefine2, ItemUnit, Quantity, UnitPrice, Discount, Rate,

@@ -70,6 +70,31 @@ const Layout &returnLayout()
     return l;
 }
 
+const Layout &salesReturnLayout()
+{
+    static const Layout l = [] {
+        Layout d{
+            "ST", "销售退货单", "无法获得有效的销售退货单号，请您稍候再试！",
+            "SalesBackoutMasterTable", "SalesBackoutDetailTable", "SalesBackoutNo", "SalesBackoutDate",
+            "SalesBackoutStatus", "SalesBackoutCustomerNo", "SalesBackoutAddress", "SalesBackoutContact",
+            "SalesBackoutPhone", "SalesBackoutFax", "SalesBackoutPerson", "SalesBackoutDept", "SalesBackoutWarehouse",
+            "SalesBackoutInvoiceType", "SalesBackoutInvoiceNo", "SalesBackoutOtherNo", "SalesBackoutPaymentType",
+            "SalesBackoutPaymentName", "SalesBackoutSummary", "SalesBackoutNote", "SalesBackoutCase", {},
+            "SalesBackoutTotalTaxPrice", "SalesBackoutTotalQuantity", "SalesBackoutTotalPrice",
+            "SalesBackoutPaymentPrice", "SalesBackoutEndDate", "SalesBackoutWorkUser", "SalesBackoutWorkDate", "SalesNo",
+            {}, "SalesBackoutDetailNote", false};
+        d.quantity = QStringLiteral("SalesBackoutQuantity");
+        d.amount = QStringLiteral("SalesBackoutPrice");
+        d.settledQuantity = QStringLiteral("ARQuantity");
+        d.settledNo = QStringLiteral("ARNo");
+        d.cost = QStringLiteral("SalesBackoutCostPrice");
+        d.rebate = QStringLiteral("SalesBackoutFlPrice");
+        d.totalRebate = QStringLiteral("SalesBackoutTotalFLPrice");
+        return d;
+    }();
+    return l;
+}
+
 const Layout &deliveryLayout()
 {
     static const Layout l = [] {
@@ -145,11 +170,17 @@ QSet<QString> insertLines(db::Database &db, const Layout &k, const QString &numb
         cols += QStringLiteral(", ") + k.sourceItm;
         vals += QStringLiteral(", :oi");
     }
-    const bool sales = !k.rebate.isEmpty();
-    if (sales) {
-        cols += QStringLiteral(", %1, %2, %3, %4, %5").arg(k.cost, k.customerOrder, k.rebate, k.assemble, k.assemblyNo);
-        vals += QStringLiteral(", 0, :co, :fl, :io, :ion");
-    }
+    // The sales columns a kind has: cost (0 until the audit), customer order, rebate and assembly marks.
+    const QList<std::pair<QString, QString>> own{{k.cost, QStringLiteral("0")},
+                                                 {k.customerOrder, QStringLiteral(":co")},
+                                                 {k.rebate, QStringLiteral(":fl")},
+                                                 {k.assemble, QStringLiteral(":io")},
+                                                 {k.assemblyNo, QStringLiteral(":ion")}};
+    for (const auto &[column, value] : own)
+        if (!column.isEmpty()) {
+            cols += QStringLiteral(", ") + column;
+            vals += QStringLiteral(", ") + value;
+        }
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(k.detail, cols, vals);
     QSet<QString> orders;
     for (const PurchaseLine &l : lines) {
@@ -179,12 +210,14 @@ QSet<QString> insertLines(db::Database &db, const Layout &k, const QString &numb
                      {QStringLiteral("nt"), SqlText(l.note)}};
         if (!k.sourceItm.isEmpty())
             p.append({QStringLiteral("oi"), l.speakforItm ? QVariant(*l.speakforItm) : QVariant(QMetaType(QMetaType::Int))});
-        if (sales) {
+        if (!k.customerOrder.isEmpty())
             p.append({QStringLiteral("co"), SqlText(l.customerOrderNo)});
+        if (!k.rebate.isEmpty())
             p.append({QStringLiteral("fl"), yesNo(l.rebate)});
+        if (!k.assemble.isEmpty())
             p.append({QStringLiteral("io"), yesNo(l.assemble)});
+        if (!k.assemblyNo.isEmpty())
             p.append({QStringLiteral("ion"), SqlText(l.assemblyNo)});
-        }
         db.exec(insert, p);
         if (!k.raisesOrders || source.isEmpty())
             continue;
@@ -237,8 +270,9 @@ QList<std::pair<QString, QVariant>> masterValues(const Layout &k, const Purchase
         v.append({k.carType, SqlText(h.carType)});
         v.append({k.shPerson, SqlText(h.shPerson.trimmed())});
         v.append({k.dhPerson, SqlText(h.dhPerson.trimmed())});
-        v.append({k.totalRebate, t.rebate});
     }
+    if (!k.totalRebate.isEmpty())
+        v.append({k.totalRebate, t.rebate});
     return v;
 }
 
@@ -453,6 +487,23 @@ void saveChangedSales(db::Database &db, const SalesHeader &header, const QList<S
 void deleteSales(db::Database &db, const QString &number, const QString &seen)
 {
     remove(db, deliveryLayout(), number, seen);
+}
+
+QString saveNewSalesBackout(db::Database &db, const SalesHeader &header, const QList<SalesLine> &lines,
+                            const SalesSaveOptions &options)
+{
+    return saveNew(db, salesReturnLayout(), header, lines, {}, options);
+}
+
+void saveChangedSalesBackout(db::Database &db, const SalesHeader &header, const QList<SalesLine> &lines,
+                             const QString &seen, const SalesSaveOptions &options)
+{
+    saveChanged(db, salesReturnLayout(), header, lines, seen, options);
+}
+
+void deleteSalesBackout(db::Database &db, const QString &number, const QString &seen)
+{
+    remove(db, salesReturnLayout(), number, seen);
 }
 
 }  // namespace kelvo

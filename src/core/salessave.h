@@ -46,4 +46,14 @@ void saveChangedSales(db::Database &db, const SalesHeader &header, const QList<S
 // orders; refused for a delivery with a line on a statement.
 void deleteSales(db::Database &db, const QString &number, const QString &seen);
 
+// Sales returns (ST) on the same engine: a line names the delivery it was
+// drawn from (speakforNo) and nothing of that delivery is read or changed;
+// header.reason is 退货原因, paymentPrice the refund at audit; the ARQuantity
+// rule is the delivery's.
+QString saveNewSalesBackout(db::Database &db, const SalesHeader &header, const QList<SalesLine> &lines,
+                            const SalesSaveOptions &options);
+void saveChangedSalesBackout(db::Database &db, const SalesHeader &header, const QList<SalesLine> &lines,
+                             const QString &seen, const SalesSaveOptions &options);
+void deleteSalesBackout(db::Database &db, const QString &number, const QString &seen);
+
 }  // namespace kelvo

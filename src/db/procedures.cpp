@@ -166,6 +166,11 @@ std::optional<NearPrice> GetNearPrice(Database &db, const QString &itemNo, const
     return r;
 }
 
+double GetSalesCostPrice(Database &db, const QString &itemNo, const QString &unit)
+{
+    return GetCostPrice(db, QString(), itemNo, unit, 3);
+}
+
 QString GetPaymeytAcceptPriceSql()
 {
     // Prepayments and advance receipts count what their write-offs left;

@@ -43,6 +43,11 @@ struct NearPrice {
 // units.
 std::optional<NearPrice> GetNearPrice(Database &db, const QString &itemNo, const QString &unit);
 
+// GetSalesCostPrice: the fixed cost of one unit of the item in `unit`
+// (GetCostPrice under method 3: ItemTable.ItemUnitPrice, times
+// ItemUnitRelation for the secondary unit). 0 for an unknown item.
+double GetSalesCostPrice(Database &db, const QString &itemNo, const QString &unit);
+
 // One form of ProgramTable with a user's eleven flags on it, in the flag
 // order of SetUserDetailTable: AddFlag, EditFlag, DeleteFlag, SearchFlag,
 // SetFlag, GridSetFlag, ExportFlag, PrintFlag, SelectFlag, CheckFlag,

@@ -37,10 +37,16 @@ void insertDocuments(db::Database &db, const DocumentDescription &k)
         const char *date;
         const char *partner;
     } masters[] = {{1, "2024-01-10", "P1"}, {2, "2024-02-10", "P2"}, {3, "2024-03-10", "P1"}};
-    for (const auto &m : masters)
+    for (const auto &m : masters) {
+        if (k.partnerColumn.isEmpty()) {  // stock documents
+            db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (:A1, :A2)").arg(k.masterTable, k.keyColumn, k.dateColumn),
+                    {{"A1", docNo(k, m.n)}, {"A2", QString::fromLatin1(m.date)}});
+            continue;
+        }
         db.exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (:A1, :A2, :A3)")
                     .arg(k.masterTable, k.keyColumn, k.dateColumn, k.partnerColumn),
                 {{"A1", docNo(k, m.n)}, {"A2", QString::fromLatin1(m.date)}, {"A3", QString::fromLatin1(m.partner)}});
+    }
     const struct {
         int n, itm;
         const char *item;
@@ -313,8 +319,10 @@ private slots:
                 need(k.lineView, c, k.formName);
             for (const QString &c : k.reportSort.split(','))
                 need(k.reportView, c, k.formName);
-            for (const QString &c : {QStringLiteral("UserNo"), QStringLiteral("DefaultDiscount"),
-                                     QStringLiteral("DefaultRowCount")}) {
+            // Stock documents propose no discount.
+            const QString discount =
+                k.priceFamily == PriceFamily::Stock ? QString() : QStringLiteral("DefaultDiscount");
+            for (const QString &c : {QStringLiteral("UserNo"), discount, QStringLiteral("DefaultRowCount")}) {
                 need(k.settingsTable, c, k.formName);
                 need(k.settingsView, c, k.formName);
             }
@@ -326,7 +334,7 @@ private slots:
             scans.insert(k.scanKind);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
-        QCOMPARE(pickers, (QSet<int>{1, 2, 3, 4, 5, 6, 7}));
+        QCOMPARE(pickers, (QSet<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
         QCOMPARE(forms.size(), documentDescriptions().size());
         QCOMPARE(scans.size(), documentDescriptions().size());
         const DocumentDescription *q = documentDescription("FrmQuotation");
@@ -338,6 +346,8 @@ private slots:
     void priceHistoryNewestFirst()
     {
         for (const DocumentDescription &k : documentDescriptions()) {
+            if (k.partnerColumn.isEmpty())
+                continue;  // documents without a partner keep no price history
             test::TestDatabase t;
             db::Database &db = t.db();
             insertDocuments(db, k);

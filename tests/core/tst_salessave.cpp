@@ -335,6 +335,56 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(RowVersionConflict, deleteSales(f.db, no, f.version(no)));
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM SalesMasterTable").toInt(), 1);
     }
+
+    // A sales return: its line names the delivery it came from, which
+    // stays untouched; reason, refund and rebate total land on the master.
+    void salesReturn()
+    {
+        Fixture f;
+        const QString delivery =
+            saveNewSales(f.db, Fixture::header(), {Fixture::line(1, "A", 5, 100)}, {}, Fixture::options());
+        const auto deliveryRows = test::tablesRows(f.db, {"SalesMasterTable", "SalesDetailTable"});
+        SalesHeader h = Fixture::header(50);
+        h.reason = "破损";
+        SalesLine l = Fixture::line(1, "A", 2, 100);
+        l.speakforNo = delivery;
+        l.rebate = true;
+        const QString no = saveNewSalesBackout(f.db, h, {l, Fixture::line(2, "B", 1, 10)}, Fixture::options(true));
+        QVERIFY(no.startsWith("ST"));
+        QSqlQuery q = f.db.exec("SELECT Itm, SalesNo, EstItm, ARQuantity, SalesBackoutFlPrice, SalesBackoutCostPrice, "
+                                "SalesBackoutPrice FROM SalesBackoutDetailTable ORDER BY Itm");
+        QStringList lines;
+        while (q.next())
+            lines << QString("%1|%2|%3|%4|%5|%6|%7")
+                         .arg(q.value(0).toInt())
+                         .arg(q.value(1).toString())
+                         .arg(q.value(2).toInt())
+                         .arg(q.value(3).toDouble())
+                         .arg(q.value(4).toString())
+                         .arg(q.value(5).toDouble())
+                         .arg(q.value(6).toDouble());
+        // Refunded at audit: the whole quantity counts as settled even with KeepARZhang.
+        QCOMPARE(lines, QStringList({QString("1|%1|1|2|Y|0|226").arg(delivery), "2||2|1|N|0|11.3"}));
+        QSqlQuery m = f.db.exec("SELECT SalesBackoutCase, SalesBackoutPaymentPrice, SalesBackoutTotalFLPrice, "
+                                "SalesBackoutStatus FROM SalesBackoutMasterTable");
+        QVERIFY(m.next());
+        QCOMPARE(m.value(0).toString() + "|" + m.value(1).toString() + "|" + m.value(2).toString() + "|" +
+                     m.value(3).toString(),
+                 QString("破损|50|226|未审核"));
+        QCOMPARE(test::tablesRows(f.db, {"SalesMasterTable", "SalesDetailTable"}), deliveryRows);
+
+        // A change: stored ids kept, two new lines get 3 and 4.
+        h.number = no;
+        SalesLine kept = Fixture::line(1, "B", 1, 10);
+        kept.estItm = 2;
+        saveChangedSalesBackout(f.db, h, {kept, Fixture::line(2, "A", 1, 10), Fixture::line(3, "A", 1, 10)},
+                                currentRowVersion(f.db, "SalesBackoutMasterTable", "SalesBackoutNo", no),
+                                Fixture::options());
+        QCOMPARE(f.db.scalar("SELECT SUM(EstItm) FROM SalesBackoutDetailTable").toInt(), 2 + 3 + 4);
+        deleteSalesBackout(f.db, no, currentRowVersion(f.db, "SalesBackoutMasterTable", "SalesBackoutNo", no));
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM SalesBackoutDetailTable").toInt(), 0);
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM SalesBackoutMasterTable").toInt(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSalesSave)

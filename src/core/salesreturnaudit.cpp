@@ -1,0 +1,173 @@
+#include "core/salesreturnaudit.h"
+
+#include "core/loginstate.h"
+#include "core/moneyposting.h"
+#include "core/numbering.h"
+#include "db/database.h"
+#include "db/procedures.h"
+
+#include <QSqlQuery>
+#include <cmath>
+
+namespace kelvo {
+
+namespace {
+
+constexpr double kCent = 0.000001;
+
+const QString kSummary = QStringLiteral("销售退货应退帐款");
+
+// The line costs under fixed cost: the cost of one unit of the line's own
+// unit times its own quantity; 0 again at the cancel-audit.
+void writeLineCosts(db::Database &db, const QString &number, const QList<posting::StockLine> &lines, bool fixedCost)
+{
+    const QString update = QStringLiteral(
+        "UPDATE SalesBackoutDetailTable SET SalesBackoutCostPrice = :c WHERE SalesBackoutNo = :n AND Itm = :i");
+    for (const posting::StockLine &l : lines) {
+        const double cost = fixedCost ? db::proc::GetSalesCostPrice(db, l.itemNo, l.unit) * l.quantity : 0.0;
+        db.exec(update, {{QStringLiteral("c"), cost}, {QStringLiteral("n"), number}, {QStringLiteral("i"), l.itm}});
+    }
+}
+
+}  // namespace
+
+const GoodsAuditKind &salesBackoutAuditKind()
+{
+    static const GoodsAuditKind kind = [] {
+        GoodsAuditKind k;
+        k.doc = documentDescription(QStringLiteral("FrmSalesBackout"));
+        Q_ASSERT(k.doc);
+        k.moveKind = posting::MoveKind::SalesReturn;
+        k.warehouseColumn = QStringLiteral("SalesBackoutWarehouse");
+        k.checkUserColumn = QStringLiteral("SalesBackoutCheckUser");
+        k.checkDateColumn = QStringLiteral("SalesBackoutCheckDate");
+        k.quantityColumn = QStringLiteral("SalesBackoutQuantity");
+        k.amountColumn = QStringLiteral("SalesBackoutPrice");
+        return k;
+    }();
+    return kind;
+}
+
+SalesReturnAuditOptions SalesReturnAuditOptions::fromLogin()
+{
+    SalesReturnAuditOptions o;
+    o.keepARZhang = login().KeepARZhang;
+    o.userNo = login().CurrentUserNo;
+    o.today = QDate::currentDate();
+    o.posting = posting::PostingOptions::fromLogin();
+    return o;
+}
+
+QString cancelAuditSalesBackoutRefusal(db::Database &db, const QString &number)
+{
+    const QString no = number.trimmed();
+    const QString status = db.scalar(QStringLiteral("SELECT SalesBackoutStatus FROM SalesBackoutMasterTable WHERE "
+                                                    "SalesBackoutNo = :n"),
+                                     {{QStringLiteral("n"), no}})
+                               .toString();
+    if (status != QStringLiteral("已审核"))
+        return QStringLiteral("当前单据未被审核，您无法进行反审作业。");
+    if (db.scalar(QStringLiteral("SELECT 1 FROM CustomerAcceptTable WHERE CustomerAcceptNo = :n AND "
+                                 "abs(CustomerAcceptOkPrice) > 0.000001"),
+                  {{QStringLiteral("n"), no}})
+            .isValid())
+        return QStringLiteral("当前单据已有收款记录，请您删除收款记录后再进行反审！");
+    return {};
+}
+
+void auditSalesBackout(db::Database &db, const QString &number, const QString &seen,
+                       const SalesReturnAuditOptions &options)
+{
+    const QString no = number.trimmed();
+    posting::runDocumentTransaction(db, [&] {
+        GoodsAudit audit(db, salesBackoutAuditKind());
+        const ClaimedDocument c = audit.claimForAudit(no, seen);
+        const QList<posting::StockLine> lines =
+            audit.storedLines(no, c.warehouseNo, QStringLiteral("客户【%1】退货").arg(c.partnerName));
+        const bool fixedCost = options.posting.costType != 1 && options.posting.costType != 2;
+        writeLineCosts(db, no, lines, fixedCost);
+        posting::StockPosting stock(db, options.posting);
+        stock.lockPairs(lines);
+        for (const posting::StockLine &l : lines)
+            stock.postLine(c.doc, l);
+
+        const QSqlRecord &m = c.master;
+        const double T = m.value(QStringLiteral("SalesBackoutTotalPrice")).toDouble();
+        const double R = m.value(QStringLiteral("SalesBackoutPaymentPrice")).toDouble();
+        const bool refunded = std::fabs(R) > kCent;
+        posting::MoneyPosting money(db);
+        if (refunded || !options.keepARZhang) {
+            posting::OpenItem item;
+            item.customerNo = c.partnerNo;
+            item.date = c.doc.date;
+            item.summary = kSummary;
+            item.number = no;
+            item.endDate = storedDate(m.value(QStringLiteral("SalesBackoutEndDate")));
+            item.total = -T;
+            item.settled = refunded ? -R : 0;
+            money.insertOpenItem(posting::Side::Receivable, item);
+        }
+        if (refunded) {
+            // The refund: a receipt of minus the refund, which lowers the account.
+            posting::MoneyDocument r;
+            r.number = NextDocumentNumber(db, QStringLiteral("XS"), QStringLiteral("销售收款单"), c.doc.date);
+            if (r.number.isEmpty())
+                throw posting::PostingRefused(QStringLiteral("无法获得有效的销售收款单号，请您稍候再试！"));
+            r.date = c.doc.date;
+            r.customerNo = c.partnerNo;
+            r.person = m.value(QStringLiteral("SalesBackoutPerson")).toString();
+            r.dept = m.value(QStringLiteral("SalesBackoutDept")).toString();
+            r.type = QStringLiteral("应收款");
+            r.paymentType = m.value(QStringLiteral("SalesBackoutPaymentType")).toString();
+            r.accountName = m.value(QStringLiteral("SalesBackoutPaymentName")).toString();
+            r.invoiceType = m.value(QStringLiteral("SalesBackoutInvoiceType")).toString();
+            r.invoiceNo = m.value(QStringLiteral("SalesBackoutInvoiceNo")).toString();
+            r.amount = -R;
+            r.linesTotal = -R;
+            r.workUser = options.userNo;
+            r.workDate = options.today;
+            money.insertDocument(posting::Side::Receivable, r);
+            posting::MoneyDocumentLine line;
+            line.appNo = no;
+            line.appDate = c.doc.date;
+            line.summary = QStringLiteral("退%1货款").arg(c.partnerName);
+            line.total = -T;
+            line.payable = -T;
+            line.openBefore = -T;
+            line.amount = -R;
+            money.insertLineOnly(posting::Side::Receivable, r.number, line);
+            posting::JournalEntry j;
+            j.date = c.doc.date;
+            j.moveCase = QStringLiteral("客户收款");
+            j.appNo = r.number;
+            j.otherNo = no;
+            j.note = QStringLiteral("收取客户【%1 %2】货款").arg(c.partnerNo, c.partnerName);
+            j.accountName = r.accountName;
+            j.paymentType = r.paymentType;
+            j.invoiceType = r.invoiceType;
+            j.invoiceNo = r.invoiceNo;
+            j.amount = -R;
+            money.moneyIn(j);
+        }
+        stock.finishAudit(c.doc);
+        audit.setStatus(no, QStringLiteral("已审核"), options.userNo, options.today);
+    });
+}
+
+void cancelAuditSalesBackout(db::Database &db, const QString &number, const SalesReturnAuditOptions &options)
+{
+    const QString no = number.trimmed();
+    posting::runDocumentTransaction(db, [&] {
+        GoodsAudit audit(db, salesBackoutAuditKind());
+        const ClaimedDocument c = audit.claimForCancel(no);
+        // Refuses while a receipt settles the receivable (before anything moves).
+        posting::MoneyPosting(db).deleteOpenItem(posting::Side::Receivable, no);
+        const QList<posting::StockLine> lines = audit.storedLines(no, c.warehouseNo, {});
+        writeLineCosts(db, no, lines, false);
+        posting::StockPosting stock(db, options.posting);
+        stock.cancelAudit(c.doc, lines);
+        audit.setStatus(no, QStringLiteral("未审核"), options.userNo, options.today);
+    });
+}
+
+}  // namespace kelvo

@@ -1,0 +1,247 @@
+// KELVO_DB_TEST
+// Other stock-in and stock-out documents: numbering by movement type, the
+// saved rows, and the audit and cancel-audit of stock, ledger and cost
+// rows, with hand-worked figures.
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "core/rowversion.h"
+#include "core/stockdocs.h"
+#include "db/database.h"
+#include "fixtures.h"
+#include "testdb.h"
+
+#include <QtTest>
+
+using namespace kelvo;
+using namespace kelvo::posting;
+
+namespace {
+
+const QDate kDay(2026, 6, 10);
+
+QStringList rows(db::Database &db, const QString &sql)
+{
+    QSqlQuery q = db.exec(sql);
+    QStringList out;
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i) {
+            const QVariant v = q.value(i);
+            cells << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble() + 0.0, 'f', 2) : v.toString());
+        }
+        out << cells.join('|');
+    }
+    return out;
+}
+
+QStringList postingTables(db::Database &db)
+{
+    return test::tablesRows(db, {"StocksTable", "ItemMoveTable", "StockinUnitPriceTable"}, 4);
+}
+
+class Fixture {
+public:
+    test::TestDatabase t;
+    db::Database &db = t.db();
+
+    Fixture()
+    {
+        db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', '主仓')");
+        db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
+                "ItemUnitPrice, EnabledFlag) VALUES ('A', 'A', '个', '箱', 12, '否', 3, '正常')");
+        db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', 'PY'), "
+                "('入库', '赠品', ''), ('出库', '报损', 'BS'), ('出库', '领用', '')");
+        test::openAllMonths(db, 2026);
+    }
+
+    static StockDocHeader header(const QString &type)
+    {
+        StockDocHeader h;
+        h.date = kDay;
+        h.warehouseNo = "W1";
+        h.person = "E1";
+        h.moveType = type;
+        return h;
+    }
+    static StockDocLine line(double q, double p, const QString &unit = "个")
+    {
+        StockDocLine l;
+        l.itm = 1;
+        l.itemNo = "A";
+        l.unit = unit;
+        l.quantity = q;
+        l.unitPrice = p;
+        return l;
+    }
+    static StockDocOptions options(int costType = 1, bool zeroStock = false)
+    {
+        StockDocOptions o;
+        o.userNo = "U1";
+        o.today = QDate(2026, 6, 11);
+        o.posting.costType = costType;
+        o.posting.zeroStock = zeroStock;
+        return o;
+    }
+    QString version(StockDocKind kind, const QString &no)
+    {
+        return kind == StockDocKind::In ? currentRowVersion(db, "InStocksMasterTable", "InStocksNo", no)
+                                        : currentRowVersion(db, "OutStocksMasterTable", "OutStocksNo", no);
+    }
+    QString in(double q, double p, const QString &unit = "个", int costType = 1)
+    {
+        const QString no = saveNewStockDoc(db, StockDocKind::In, header("盘盈"), {line(q, p, unit)}, options(costType));
+        auditStockDoc(db, StockDocKind::In, no, version(StockDocKind::In, no), options(costType));
+        return no;
+    }
+};
+
+}  // namespace
+
+class TestStockDocs : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { login().reset(); }
+
+    // The number starts with the movement type's MoveNote, else RK / CK; a
+    // change keeps it, and keeps the time of day of CreateTime.
+    void numbering_data()
+    {
+        QTest::addColumn<bool>("out");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("in, own prefix") << false << "盘盈" << "PY";
+        QTest::newRow("in, empty MoveNote") << false << "赠品" << "RK";
+        QTest::newRow("out, own prefix") << true << "报损" << "BS";
+        QTest::newRow("out, empty MoveNote") << true << "领用" << "CK";
+    }
+    void numbering()
+    {
+        QFETCH(bool, out);
+        QFETCH(QString, type);
+        Fixture f;
+        const StockDocKind kind = out ? StockDocKind::Out : StockDocKind::In;
+        const QString no = saveNewStockDoc(f.db, kind, Fixture::header(type), {Fixture::line(2, 1.5)}, Fixture::options());
+        QFETCH(QString, prefix);
+        QVERIFY2(no.startsWith(prefix) && no.size() > prefix.size() + 4, qPrintable(no));
+        const QString table = out ? "OutStocks" : "InStocks";
+        f.db.exec(QString("UPDATE %1MasterTable SET CreateTime = '2026-06-10 09:15:00'").arg(table));
+        StockDocHeader h = Fixture::header(out ? "报损" : "赠品");
+        h.number = no;
+        h.date = kDay.addDays(1);
+        saveChangedStockDoc(f.db, kind, h, {Fixture::line(3, 2)}, f.version(kind, no), Fixture::options());
+        QCOMPARE(rows(f.db, QString("SELECT %1No, %1Status, %1TotalQuantity, %1TotalPrice, CreateTime, %1WorkPerson "
+                                    "FROM %1MasterTable").arg(table)),
+                 QStringList({QString("%1|未审核|3.00|6.00|2026-06-11 09:15:00|U1").arg(no)}));
+        QCOMPARE(rows(f.db, QString("SELECT Itm, ItemNo, ItemUnitPrice, %1Quantity, %1Price FROM %1DetailTable")
+                                .arg(table)),
+                 QStringList({"1|A|2.00|3.00|6.00"}));
+        deleteStockDoc(f.db, kind, no, f.version(kind, no));
+        QCOMPARE(f.db.scalar(QString("SELECT COUNT(*) FROM %1MasterTable").arg(table)).toInt(), 0);
+        QCOMPARE(f.db.scalar(QString("SELECT COUNT(*) FROM %1DetailTable").arg(table)).toInt(), 0);
+    }
+
+    // Two receipts at different prices: the reference average weighted by
+    // quantity; the cancel-audit of the second restores the first's state.
+    void receiptsAndCost()
+    {
+        Fixture f;
+        const QStringList empty = postingTables(f.db);
+        f.in(10, 2);
+        QCOMPARE(rows(f.db, "SELECT ItemNo, StocksQuantity FROM StocksTable"), QStringList({"A|10.00"}));
+        QCOMPARE(rows(f.db, "SELECT MoveType, MoveCase, MoveNote, ItemMoveInQuantity, ItemMoveInUnitPrice, "
+                            "ItemMoveInPrice FROM ItemMoveTable"),
+                 QStringList({"入库|其它入库|盘盈|10.00|2.00|20.00"}));
+        QCOMPARE(rows(f.db, "SELECT AreaUnitPrice, NearInUnitPrice FROM StockinUnitPriceTable"),
+                 QStringList({"2.00|2.00"}));
+        const QStringList afterFirst = postingTables(f.db);
+        // A box of 12 at 60.00: 12 pieces at 5.00; (10 × 2 + 12 × 5) / 22.
+        const QString second = f.in(1, 60, "箱");
+        QCOMPARE(rows(f.db, "SELECT StocksQuantity FROM StocksTable"), QStringList({"22.00"}));
+        QCOMPARE(rows(f.db, "SELECT AreaUnitPrice, NearInUnitPrice FROM StockinUnitPriceTable"),
+                 QStringList({"3.64|5.00"}));
+        cancelAuditStockDoc(f.db, StockDocKind::In, second, Fixture::options());
+        QCOMPARE(postingTables(f.db), afterFirst);
+        QCOMPARE(rows(f.db, "SELECT InStocksStatus, InStocksCheckPerson FROM InStocksMasterTable WHERE InStocksNo = '" +
+                                second + "'"),
+                 QStringList({"未审核|U1"}));
+        Q_UNUSED(empty);
+    }
+
+    // A stock-out under fixed cost carries p and q × p; the cancel-audit
+    // puts the goods back and leaves the cost row alone.
+    void issueUnderFixedCost()
+    {
+        Fixture f;
+        f.in(10, 2, "个", 3);
+        const QStringList before = postingTables(f.db);
+        const QString no = saveNewStockDoc(f.db, StockDocKind::Out, Fixture::header("报损"), {Fixture::line(4, 2.5)},
+                                           Fixture::options(3));
+        auditStockDoc(f.db, StockDocKind::Out, no, f.version(StockDocKind::Out, no), Fixture::options(3));
+        QCOMPARE(rows(f.db, "SELECT StocksQuantity FROM StocksTable"), QStringList({"6.00"}));
+        QCOMPARE(rows(f.db, "SELECT MoveType, MoveCase, MoveNote, ItemMoveOutQuantity, ItemMoveOutUnitPrice, "
+                            "ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = '" + no + "'"),
+                 QStringList({"出库|其它出库|报损|4.00|2.50|10.00"}));
+        cancelAuditStockDoc(f.db, StockDocKind::Out, no, Fixture::options(3));
+        QCOMPARE(postingTables(f.db), before);
+    }
+
+    // ZeroStock: an issue beyond stock, and the cancel-audit of a receipt
+    // whose goods were issued, are refused and change nothing.
+    void zeroStock()
+    {
+        Fixture f;
+        const QString receipt = f.in(5, 2);
+        const QString issue = saveNewStockDoc(f.db, StockDocKind::Out, Fixture::header("领用"), {Fixture::line(6, 2)},
+                                              Fixture::options());
+        const QStringList before = postingTables(f.db);
+        try {
+            auditStockDoc(f.db, StockDocKind::Out, issue, f.version(StockDocKind::Out, issue), Fixture::options(1, true));
+            QFAIL("issued beyond stock");
+        } catch (const StockShortage &e) {
+            QCOMPARE(QString(e.what()), QString("编号为[A]的商品库存不足，本单无法审核"));
+        }
+        QCOMPARE(postingTables(f.db), before);
+        // Issue 5 of 5: passes; then the receipt cannot be taken back.
+        StockDocHeader h = Fixture::header("领用");
+        h.number = issue;
+        saveChangedStockDoc(f.db, StockDocKind::Out, h, {Fixture::line(5, 2)}, f.version(StockDocKind::Out, issue),
+                            Fixture::options());
+        auditStockDoc(f.db, StockDocKind::Out, issue, f.version(StockDocKind::Out, issue), Fixture::options(1, true));
+        const QStringList issued = postingTables(f.db);
+        QVERIFY_THROWS_EXCEPTION(StockShortage, cancelAuditStockDoc(f.db, StockDocKind::In, receipt,
+                                                                   Fixture::options(1, true)));
+        QCOMPARE(postingTables(f.db), issued);
+    }
+
+    // Two workstations audit one document: the second sees it changed.
+    // A locked month refuses both commands.
+    void concurrencyAndLock()
+    {
+        Fixture f;
+        const QString no = saveNewStockDoc(f.db, StockDocKind::In, Fixture::header("盘盈"), {Fixture::line(1, 1)},
+                                           Fixture::options());
+        const QString seen = f.version(StockDocKind::In, no);
+        std::unique_ptr<db::Database> other = f.t.connectAgain();
+        auditStockDoc(*other, StockDocKind::In, no, seen, Fixture::options());
+        QVERIFY_THROWS_EXCEPTION(RowVersionConflict, auditStockDoc(f.db, StockDocKind::In, no, seen, Fixture::options()));
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable").toInt(), 1);
+        cancelAuditStockDoc(*other, StockDocKind::In, no, Fixture::options());
+        try {
+            cancelAuditStockDoc(f.db, StockDocKind::In, no, Fixture::options());
+            QFAIL("cancelled twice");
+        } catch (const PostingRefused &e) {
+            QCOMPARE(QString(e.what()), QString("当前单据未被审核，您无法进行反审作业。"));
+        }
+        f.db.exec("UPDATE LockTable SET Month_6 = 0 WHERE LockYear = '2026'");
+        try {
+            auditStockDoc(f.db, StockDocKind::In, no, f.version(StockDocKind::In, no), Fixture::options());
+            QFAIL("audited in a locked month");
+        } catch (const PostingRefused &e) {
+            QCOMPARE(QString(e.what()), QString("当前月份帐务已被锁定，您无法进行审核作业。"));
+        }
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable").toInt(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStockDocs)
+#include "tst_stockdocs.moc"
