@@ -259,6 +259,56 @@ QList<DocumentDescription> makeDescriptions()
         d.priceFamily = PriceFamily::Stock;
         list.append(describe(QStringLiteral("CK"), d));
     }
+    {
+        DocumentDescription d;
+        d.formName = QStringLiteral("FrmMoveStocks");
+        d.rightsKey = QStringLiteral("FrmMoveStocks");
+        d.caption = QStringLiteral("库存调拨单");
+        d.masterTable = QStringLiteral("MoveMasterTable");
+        d.detailTable = QStringLiteral("MoveDetailTable");
+        d.masterView = QStringLiteral("MoveMasterView");
+        d.detailView = QStringLiteral("MoveDetailView");
+        d.lineView = QStringLiteral("MoveView");
+        d.keyColumn = QStringLiteral("MoveNo");
+        d.dateColumn = QStringLiteral("MoveDate");
+        d.statusColumn = QStringLiteral("MoveStatus");
+        d.quantityColumn = QStringLiteral("MoveQuantity");
+        d.amountColumn = QStringLiteral("MovePrice");
+        d.reportGroup = QStringLiteral("库存调拨单");
+        d.reportView = QStringLiteral("RMove");
+        d.reportSort = QStringLiteral("MoveNo,Itm");
+        d.settingsTable = QStringLiteral("MoveSetTable");
+        d.settingsView = QStringLiteral("MoveSetView");
+        d.pickerKind = 10;
+        d.scanKind = QStringLiteral("MoveStocks");
+        d.priceFamily = PriceFamily::Stock;
+        list.append(describe(QStringLiteral("DB"), d));
+    }
+    {
+        DocumentDescription d;
+        d.formName = QStringLiteral("FrmCheckStocks");
+        d.rightsKey = QStringLiteral("FrmCheckStocks");
+        d.caption = QStringLiteral("库存盘点单维护");
+        d.masterTable = QStringLiteral("CheckStocksMasterTable");
+        d.detailTable = QStringLiteral("CheckStocksDetailTable");
+        d.masterView = QStringLiteral("CheckStocksMasterView");
+        d.detailView = QStringLiteral("CheckStocksDetailView");
+        d.lineView = QStringLiteral("CheckStocksView");
+        d.keyColumn = QStringLiteral("CheckStocksNo");
+        d.dateColumn = QStringLiteral("CheckStocksDate");
+        d.statusColumn = QStringLiteral("CheckStocksStatus");
+        d.quantityColumn = QStringLiteral("CheckStocksQuantity");
+        d.amountColumn = QStringLiteral("DifferenceStocksPrice");
+        d.reportGroup = QStringLiteral("库存盘点单");
+        d.reportView = QStringLiteral("RCheckStocks");
+        d.reportSort = QStringLiteral("CheckStocksNo,Itm");
+        d.settingsTable = QStringLiteral("CheckSetTable");
+        d.settingsView = QStringLiteral("CheckSetView");
+        d.pickerKind = 11;
+        d.scanKind = QStringLiteral("CheckStocks");
+        d.priceFamily = PriceFamily::Stock;
+        list.append(describe(QStringLiteral("PD"), d));
+    }
     return list;
 }
 

@@ -6,8 +6,12 @@
 #include "core/numbering.h"
 #include "core/rowversion.h"
 #include "db/database.h"
+#include "db/prepared.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace kelvo {
 
@@ -17,6 +21,7 @@ namespace {
 struct Layout {
     QString formName, moveType, fallbackPrefix, title, noNumber;
     QString master, detail, key, date, status, warehouse, person, dept, type, otherNo;
+    QString toWarehouse;  // transfers
     QString totalQuantity, totalPrice, note, workDate, workPerson;
     QString quantity, amount, detailNote;
     QString changedText;
@@ -39,6 +44,7 @@ const Layout &layout(StockDocKind kind)
                            QStringLiteral("InStocksDept"),
                            QStringLiteral("InStocksType"),
                            QStringLiteral("InStocksOtherNo"),
+                           {},
                            QStringLiteral("InStocksTotalQuantity"),
                            QStringLiteral("InStocksTotalPrice"),
                            QStringLiteral("InStocksMasterNote"),
@@ -63,6 +69,7 @@ const Layout &layout(StockDocKind kind)
                             QStringLiteral("OutStocksDept"),
                             QStringLiteral("OutStocksType"),
                             QStringLiteral("OutStocksOtherNo"),
+                            {},
                             QStringLiteral("OutStocksTotalQuantity"),
                             QStringLiteral("OutStocksTotalPrice"),
                             QStringLiteral("OutStocksMasterNote"),
@@ -72,7 +79,63 @@ const Layout &layout(StockDocKind kind)
                             QStringLiteral("OutStocksPrice"),
                             QStringLiteral("OutStocksDetailNote"),
                             QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！")};
-    return kind == StockDocKind::In ? in : out;
+    static const Layout move{QStringLiteral("FrmMoveStocks"),
+                             {},
+                             QStringLiteral("DB"),
+                             QStringLiteral("库存调拨单"),
+                             QStringLiteral("无法获得有效的库存调拨单号，请您稍候再试！"),
+                             QStringLiteral("MoveMasterTable"),
+                             QStringLiteral("MoveDetailTable"),
+                             QStringLiteral("MoveNo"),
+                             QStringLiteral("MoveDate"),
+                             QStringLiteral("MoveStatus"),
+                             QStringLiteral("MoveFromWarehouseNo"),
+                             QStringLiteral("MovePerson"),
+                             QStringLiteral("MoveDept"),
+                             {},
+                             QStringLiteral("MoveOtherNo"),
+                             QStringLiteral("MoveToWarehouseNo"),
+                             QStringLiteral("MoveTotalQuantity"),
+                             QStringLiteral("MoveTotalPrice"),
+                             QStringLiteral("MoveMasterNote"),
+                             QStringLiteral("MoveWorkDate"),
+                             QStringLiteral("MoveWorkPerson"),
+                             QStringLiteral("MoveQuantity"),
+                             QStringLiteral("MovePrice"),
+                             QStringLiteral("MoveDetailNote"),
+                             QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！")};
+    static const Layout count{QStringLiteral("FrmCheckStocks"),
+                              {},
+                              QStringLiteral("PD"),
+                              QStringLiteral("库存盘点单"),
+                              QStringLiteral("无法获取库存盘点单单号，请稍候再试！"),
+                              QStringLiteral("CheckStocksMasterTable"),
+                              QStringLiteral("CheckStocksDetailTable"),
+                              QStringLiteral("CheckStocksNo"),
+                              QStringLiteral("CheckStocksDate"),
+                              QStringLiteral("CheckStocksStatus"),
+                              QStringLiteral("CheckStocksWarehouseNo"),
+                              QStringLiteral("CheckStocksPerson"),
+                              QStringLiteral("CheckStocksDept"),
+                              {},
+                              {},
+                              {},
+                              QStringLiteral("CheckStockTotDiffQuantity"),
+                              QStringLiteral("CheckStockTotDiffPrice"),
+                              QStringLiteral("CheckStocksNote"),
+                              QStringLiteral("CheckStocksWorkDate"),
+                              QStringLiteral("CheckStocksWorkPerson"),
+                              QStringLiteral("DifferenceStocksQuantity"),
+                              QStringLiteral("DifferenceStocksPrice"),
+                              QStringLiteral("CheckStocksDetailNote"),
+                              QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！")};
+    switch (kind) {
+    case StockDocKind::In: return in;
+    case StockDocKind::Out: return out;
+    case StockDocKind::Move: return move;
+    case StockDocKind::Count: break;
+    }
+    return count;
 }
 
 void insertLines(db::Database &db, const Layout &k, const QString &number, const QList<StockDocLine> &lines,
@@ -98,19 +161,25 @@ QList<std::pair<QString, QVariant>> masterValues(const Layout &k, const StockDoc
                                                  const QString &time)
 {
     const StockDocTotals t = stockDocTotals(lines, o);
-    return {{k.date, SqlDate(h.date)},
-            {k.status, QStringLiteral("未审核")},
-            {k.warehouse, SqlText(h.warehouseNo.trimmed())},
-            {k.person, SqlText(h.person.trimmed())},
-            {k.dept, SqlText(h.dept.trimmed())},
-            {k.type, SqlText(h.moveType)},
-            {k.otherNo, SqlText(h.otherNo)},
-            {k.totalQuantity, t.quantity},
-            {k.totalPrice, t.amount},
-            {k.note, SqlText(h.note)},
-            {k.workDate, SqlDate(o.today)},
-            {k.workPerson, SqlText(o.userNo)},
-            {QStringLiteral("CreateTime"), SqlDate(h.date) + QLatin1Char(' ') + time}};
+    QList<std::pair<QString, QVariant>> v{{k.date, SqlDate(h.date)},
+                                          {k.status, QStringLiteral("未审核")},
+                                          {k.warehouse, SqlText(h.warehouseNo.trimmed())},
+                                          {k.person, SqlText(h.person.trimmed())},
+                                          {k.dept, SqlText(h.dept.trimmed())},
+
+                                          {k.totalQuantity, t.quantity},
+                                          {k.totalPrice, t.amount},
+                                          {k.note, SqlText(h.note)},
+                                          {k.workDate, SqlDate(o.today)},
+                                          {k.workPerson, SqlText(o.userNo)},
+                                          {QStringLiteral("CreateTime"), SqlDate(h.date) + QLatin1Char(' ') + time}};
+    if (!k.otherNo.isEmpty())
+        v.append({k.otherNo, SqlText(h.otherNo)});
+    if (!k.type.isEmpty())
+        v.append({k.type, SqlText(h.moveType)});
+    if (!k.toWarehouse.isEmpty())
+        v.append({k.toWarehouse, SqlText(h.toWarehouseNo.trimmed())});
+    return v;
 }
 
 }  // namespace
@@ -135,12 +204,14 @@ const GoodsAuditKind &stockDocAuditKind(StockDocKind kind)
         GoodsAuditKind k;
         k.doc = documentDescription(l.formName);
         Q_ASSERT(k.doc);
-        k.moveKind = kind == StockDocKind::In ? posting::MoveKind::OtherIn : posting::MoveKind::OtherOut;
+        k.moveKind = kind == StockDocKind::In     ? posting::MoveKind::OtherIn
+                     : kind == StockDocKind::Out  ? posting::MoveKind::OtherOut
+                     : kind == StockDocKind::Move ? posting::MoveKind::TransferOut
+                                                  : posting::MoveKind::StockCount;
         k.warehouseColumn = l.warehouse;
-        k.checkUserColumn = kind == StockDocKind::In ? QStringLiteral("InStocksCheckPerson")
-                                                     : QStringLiteral("OutStocksCheckPerson");
-        k.checkDateColumn = kind == StockDocKind::In ? QStringLiteral("InStocksCheckDate")
-                                                     : QStringLiteral("OutStocksCheckDate");
+        const QString stem = l.key.chopped(2);  // "InStocks", "OutStocks", "Move", "CheckStocks"
+        k.checkUserColumn = stem + QStringLiteral("CheckPerson");
+        k.checkDateColumn = stem + QStringLiteral("CheckDate");
         k.quantityColumn = l.quantity;
         k.amountColumn = l.amount;
         k.discountColumn.clear();
@@ -149,12 +220,22 @@ const GoodsAuditKind &stockDocAuditKind(StockDocKind kind)
     };
     static const GoodsAuditKind in = make(StockDocKind::In);
     static const GoodsAuditKind out = make(StockDocKind::Out);
-    return kind == StockDocKind::In ? in : out;
+    static const GoodsAuditKind move = make(StockDocKind::Move);
+    static const GoodsAuditKind count = make(StockDocKind::Count);
+    switch (kind) {
+    case StockDocKind::In: return in;
+    case StockDocKind::Out: return out;
+    case StockDocKind::Move: return move;
+    case StockDocKind::Count: break;
+    }
+    return count;
 }
 
 QString stockDocPrefix(db::Database &db, StockDocKind kind, const QString &moveType)
 {
     const Layout &k = layout(kind);
+    if (k.moveType.isEmpty())
+        return k.fallbackPrefix;
     const QString note = db.scalar(QStringLiteral("SELECT MoveNote FROM MoveTypeTable WHERE MoveType = :t AND "
                                                   "MoveName = :n"),
                                    {{QStringLiteral("t"), k.moveType}, {QStringLiteral("n"), moveType}})
@@ -245,6 +326,167 @@ void deleteStockDoc(db::Database &db, StockDocKind kind, const QString &number, 
     });
 }
 
+void bookQuantities(db::Database &db, const QString &warehouseNo, QList<StockCountLine> &lines,
+                    const StockDocOptions &options)
+{
+    struct Stock {
+        QString unit;
+        double main = 0, second = 0;
+    };
+    // The stock of the lines' items, 500 items a statement.
+    QStringList items;
+    QSet<QString> seen;
+    for (const StockCountLine &l : lines)
+        if (!seen.contains(l.itemNo.trimmed())) {
+            seen.insert(l.itemNo.trimmed());
+            items << l.itemNo.trimmed();
+        }
+    QHash<QString, Stock> stock;
+    constexpr int kChunk = 500;
+    for (int from = 0; from < items.size(); from += kChunk) {
+        db::Params p{{QStringLiteral("w"), warehouseNo.trimmed()}};
+        QStringList marks;
+        for (int i = from; i < std::min<int>(from + kChunk, items.size()); ++i) {
+            marks << QStringLiteral(":i%1").arg(i - from);
+            p.append({QStringLiteral("i%1").arg(i - from), items[i]});
+        }
+        QSqlQuery q = db.exec(QStringLiteral("SELECT ItemNo, ItemUnit, StocksQuantity, StocksQuantity1 FROM StocksView "
+                                             "WHERE WarehouseNo = :w AND ItemNo IN (%1)")
+                                  .arg(marks.join(QStringLiteral(", "))),
+                              p);
+        while (q.next())
+            stock.insert(q.value(0).toString(), {q.value(1).toString(), q.value(2).toDouble(), q.value(3).toDouble()});
+    }
+    for (StockCountLine &l : lines) {
+        const auto it = stock.constFind(l.itemNo.trimmed());
+        l.book = it == stock.cend() ? 0.0 : (l.unit == it->unit ? it->main : it->second);
+        l.difference = RoundTo(l.counted - l.book, options.quantityDecimals);
+        l.amount = RoundTo(l.unitPrice * l.difference, options.priceDecimals);
+    }
+}
+
+QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<StockCountLine> &lines,
+                       const QString &seen, const StockDocOptions &options)
+{
+    const Layout &k = layout(StockDocKind::Count);
+    const bool isNew = header.number.trimmed().isEmpty();
+    QString number = header.number.trimmed();
+    posting::runDocumentTransaction(db, [&] {
+        QString time;
+        if (isNew) {
+            number = NextDocumentNumber(db, k.fallbackPrefix, k.title, header.date);
+            if (number.isEmpty())
+                throw posting::PostingRefused(k.noNumber);
+            time = db.serverDateTime().mid(11, 8);
+        } else {
+            if (!claimRowVersion(db, k.master, k.key, number, seen, k.status, QStringLiteral("未审核")))
+                throw RowVersionConflict(k.changedText);
+            const QString created =
+                db.scalar(QStringLiteral("SELECT CreateTime FROM %1 WHERE %2 = :n").arg(k.master, k.key),
+                          {{QStringLiteral("n"), number}})
+                    .toString();
+            time = created.size() >= 19 ? created.mid(11, 8) : QStringLiteral("00:00:00");
+            db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.detail, k.key), {{QStringLiteral("n"), number}});
+        }
+        bookQuantities(db, header.warehouseNo, lines, options);
+        double totalQuantity = 0, totalAmount = 0;
+        db::Prepared insert(
+            db, "INSERT INTO CheckStocksDetailTable (CheckStocksNo, Itm, ItemNo, ItemUnit, StocksQuantity, "
+                "CheckStocksQuantity, DifferenceStocksQuantity, ItemUnitPrice, DifferenceStocksPrice, CheckStocksDetailNote) "
+                "VALUES (:n, :i, :it, :u, :b, :c, :d, :p, :a, :nt)");
+        for (const StockCountLine &l : lines) {
+            insert.bind("n", number)
+                .bind("i", l.itm)
+                .bind("it", l.itemNo.trimmed())
+                .bind("u", SqlText(l.unit))
+                .bind("b", l.book)
+                .bind("c", l.counted)
+                .bind("d", l.difference)
+                .bind("p", l.unitPrice)
+                .bind("a", l.amount)
+                .bind("nt", SqlText(l.note))
+                .exec();
+            totalQuantity += l.difference;
+            totalAmount += l.amount;
+        }
+        QList<std::pair<QString, QVariant>> v{{k.date, SqlDate(header.date)},
+                                              {k.status, QStringLiteral("未审核")},
+                                              {k.warehouse, SqlText(header.warehouseNo.trimmed())},
+                                              {k.person, SqlText(header.person.trimmed())},
+                                              {k.dept, SqlText(header.dept.trimmed())},
+                                              {k.totalQuantity, RoundTo(totalQuantity, options.quantityDecimals)},
+                                              {k.totalPrice, RoundTo(totalAmount, options.totalDecimals)},
+                                              {k.note, SqlText(header.note)},
+                                              {k.workDate, SqlDate(options.today)},
+                                              {k.workPerson, SqlText(options.userNo)},
+                                              {QStringLiteral("CreateTime"), SqlDate(header.date) + QLatin1Char(' ') + time}};
+        QStringList cols, marks, sets;
+        db::Params p;
+        for (int i = 0; i < v.size(); ++i) {
+            cols << v[i].first;
+            marks << QStringLiteral(":v%1").arg(i);
+            sets << QStringLiteral("%1 = :v%2").arg(v[i].first).arg(i);
+            p.append({QStringLiteral("v%1").arg(i), v[i].second});
+        }
+        p.append({QStringLiteral("n"), number});
+        if (isNew)
+            db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (:n, %4)")
+                        .arg(k.master, k.key, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                    p);
+        else
+            db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :n").arg(k.master, sets.join(QStringLiteral(", ")), k.key),
+                    p);
+    });
+    return number;
+}
+
+namespace {
+
+QString warehouseName(db::Database &db, const QString &no)
+{
+    return db.scalar(QStringLiteral("SELECT WarehouseName FROM WarehouseTable WHERE WarehouseNo = :w"),
+                     {{QStringLiteral("w"), no}})
+        .toString();
+}
+
+// The stock lines of the stored document: its lines with the movement type
+// as note; a transfer line twice, first into the to-warehouse, then out of
+// the from-warehouse.
+QList<posting::StockLine> postedLines(db::Database &db, GoodsAudit &audit, StockDocKind kind, const ClaimedDocument &c)
+{
+    const Layout &k = layout(kind);
+    const QString no = c.doc.number;
+    if (kind == StockDocKind::Count) {
+        // Out goes the negated difference; a line without one posts nothing.
+        QList<posting::StockLine> lines;
+        for (posting::StockLine l : audit.storedLines(no, c.warehouseNo, QStringLiteral("盘点库存差异调整"))) {
+            if (l.quantity == 0)
+                continue;
+            l.quantity = -l.quantity;
+            l.amount = -l.amount;
+            lines << l;
+        }
+        return lines;
+    }
+    if (kind != StockDocKind::Move)
+        return audit.storedLines(no, c.warehouseNo, c.master.value(k.type).toString());
+    const QString to = c.master.value(k.toWarehouse).toString();
+    const QList<posting::StockLine> outs =
+        audit.storedLines(no, c.warehouseNo, QStringLiteral("调出到【%1】").arg(warehouseName(db, to)));
+    const QString inNote = QStringLiteral("从【%1】调入商品").arg(warehouseName(db, c.warehouseNo));
+    QList<posting::StockLine> lines;
+    for (const posting::StockLine &out : outs) {
+        posting::StockLine in = out;
+        in.kind = posting::MoveKind::TransferIn;
+        in.warehouseNo = to;
+        in.note = inNote;
+        lines << in << out;
+    }
+    return lines;
+}
+
+}  // namespace
+
 void auditStockDoc(db::Database &db, StockDocKind kind, const QString &number, const QString &seen,
                    const StockDocOptions &options)
 {
@@ -252,9 +494,7 @@ void auditStockDoc(db::Database &db, StockDocKind kind, const QString &number, c
     posting::runDocumentTransaction(db, [&] {
         GoodsAudit audit(db, stockDocAuditKind(kind));
         const ClaimedDocument c = audit.claimForAudit(no, seen);
-        // The ledger note is the movement type.
-        const QString note = c.master.value(layout(kind).type).toString();
-        posting::StockPosting(db, options.posting).audit(c.doc, audit.storedLines(no, c.warehouseNo, note));
+        posting::StockPosting(db, options.posting).audit(c.doc, postedLines(db, audit, kind, c));
         audit.setStatus(no, QStringLiteral("已审核"), options.userNo, options.today);
     });
 }
@@ -265,7 +505,7 @@ void cancelAuditStockDoc(db::Database &db, StockDocKind kind, const QString &num
     posting::runDocumentTransaction(db, [&] {
         GoodsAudit audit(db, stockDocAuditKind(kind));
         const ClaimedDocument c = audit.claimForCancel(no);
-        posting::StockPosting(db, options.posting).cancelAudit(c.doc, audit.storedLines(no, c.warehouseNo, {}));
+        posting::StockPosting(db, options.posting).cancelAudit(c.doc, postedLines(db, audit, kind, c));
         audit.setStatus(no, QStringLiteral("未审核"), options.userNo, options.today);
     });
 }

@@ -1,12 +1,14 @@
 #pragma once
-// Other stock-in (RK) and other stock-out (CK) documents: save, change and
-// delete, each one transaction, and the audit and cancel-audit that post
-// the stored document through posting::StockPosting (ledger "入库"/"其它入库"
-// or "出库"/"其它出库" with the movement type as note, stock, cost rows,
-// the recompute date and the cost procedure).
+// Other stock-in (RK), other stock-out (CK) and transfer (DB) documents:
+// save, change and delete, each one transaction, and the audit and
+// cancel-audit that post the stored document through posting::StockPosting
+// (ledger "入库"/"其它入库" or "出库"/"其它出库" with the movement type as
+// note; a transfer line "调拨入库" into the to-warehouse and "调拨出库" out of
+// the from-warehouse; stock, cost rows, the recompute date and the cost
+// procedure).
 //
 // A new document's number starts with the MoveNote of its movement type, or
-// "RK" / "CK" when the type has none; it is drawn inside the transaction, so
+// "RK" / "CK" when the type has none (a transfer's is always "DB"); it is drawn inside the transaction, so
 // a refused or failed save consumes none. A change keeps the number (also
 // when the movement type changes) and the time of day of CreateTime. Line
 // amounts and totals are recomputed from quantity × price. A change, delete
@@ -28,13 +30,15 @@ namespace kelvo {
 
 struct GoodsAuditKind;
 
-enum class StockDocKind { In, Out };
+enum class StockDocKind { In, Out, Move, Count };
 
 struct StockDocHeader {
     QString number;  // empty: a new document
     QDate date;
-    QString warehouseNo, person, dept;
-    QString moveType;  // 异动原因: a MoveName of MoveTypeTable ("入库" or "出库")
+    QString warehouseNo;    // a transfer's from-warehouse
+    QString toWarehouseNo;  // a transfer's to-warehouse
+    QString person, dept;
+    QString moveType;  // 异动原因: a MoveName of MoveTypeTable ("入库" or "出库"); none for transfers
     QString otherNo, note;
 };
 
@@ -71,6 +75,33 @@ QString saveNewStockDoc(db::Database &db, StockDocKind kind, const StockDocHeade
 void saveChangedStockDoc(db::Database &db, StockDocKind kind, const StockDocHeader &header,
                          const QList<StockDocLine> &lines, const QString &seen, const StockDocOptions &options);
 void deleteStockDoc(db::Database &db, StockDocKind kind, const QString &number, const QString &seen);
+
+// ---- Stock counts (PD) ----
+// A count line: the counted quantity in the line's unit; the book quantity,
+// the difference (counted − book) and its amount are worked out by the save
+// from the warehouse's stock at that moment.
+struct StockCountLine {
+    int itm = 0;
+    QString itemNo, unit;
+    double counted = 0, unitPrice = 0;
+    QString note;
+    // Filled by the save (and by bookQuantities).
+    double book = 0, difference = 0, amount = 0;
+};
+// The book quantity of each line's item in the warehouse, in the line's
+// unit (0 without a stock row), with difference and amount recomputed; the
+// stock is read for 500 items a statement.
+void bookQuantities(db::Database &db, const QString &warehouseNo, QList<StockCountLine> &lines,
+                    const StockDocOptions &options);
+// Saves a count (header.number empty: a new one, numbered "PD"), with the
+// book quantities read inside the transaction; the lines come back with
+// what was stored. The header's moveType and toWarehouseNo are not used.
+QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<StockCountLine> &lines,
+                       const QString &seen, const StockDocOptions &options);
+// Deletes, audits and cancel-audits a count with StockDocKind::Count: the
+// audit adds each stored difference to the stock (ledger "出库"/"盘点出库"
+// of the negated difference, note "盘点库存差异调整"); a line whose
+// difference is 0 writes no ledger row.
 
 void auditStockDoc(db::Database &db, StockDocKind kind, const QString &number, const QString &seen,
                    const StockDocOptions &options);

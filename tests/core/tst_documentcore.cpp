@@ -334,7 +334,7 @@ private slots:
             scans.insert(k.scanKind);
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
-        QCOMPARE(pickers, (QSet<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        QCOMPARE(pickers, (QSet<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
         QCOMPARE(forms.size(), documentDescriptions().size());
         QCOMPARE(scans.size(), documentDescriptions().size());
         const DocumentDescription *q = documentDescription("FrmQuotation");

@@ -46,7 +46,7 @@ public:
 
     Fixture()
     {
-        db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', '主仓')");
+        db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', '主仓'), ('W2', '门市')");
         db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
                 "ItemUnitPrice, EnabledFlag) VALUES ('A', 'A', '个', '箱', 12, '否', 3, '正常')");
         db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', 'PY'), "
@@ -211,6 +211,127 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(StockShortage, cancelAuditStockDoc(f.db, StockDocKind::In, receipt,
                                                                    Fixture::options(1, true)));
         QCOMPARE(postingTables(f.db), issued);
+    }
+
+    // A transfer of a box (12 pieces at 2.50) from W1 into W2, which never
+    // held the item: stock and cost rows on both sides, the ledger pair,
+    // and everything back after the cancel-audit.
+    void transfer()
+    {
+        Fixture f;
+        f.in(20, 2, "个", 3);
+        const QStringList before = postingTables(f.db);
+        StockDocHeader h = Fixture::header(QString());
+        h.toWarehouseNo = "W2";
+        const QString no = saveNewStockDoc(f.db, StockDocKind::Move, h, {Fixture::line(1, 30, "箱")}, Fixture::options(3));
+        QVERIFY2(no.startsWith("DB"), qPrintable(no));
+        QCOMPARE(rows(f.db, "SELECT MoveFromWarehouseNo, MoveToWarehouseNo, MoveTotalPrice FROM MoveMasterTable"),
+                 QStringList({"W1|W2|30.00"}));
+        auditStockDoc(f.db, StockDocKind::Move, no, currentRowVersion(f.db, "MoveMasterTable", "MoveNo", no),
+                      Fixture::options(3));
+        QCOMPARE(rows(f.db, "SELECT WarehouseNo, StocksQuantity FROM StocksTable ORDER BY WarehouseNo"),
+                 QStringList({"W1|8.00", "W2|12.00"}));
+        QCOMPARE(rows(f.db, "SELECT WarehouseNo, MoveType, MoveCase, MoveNote, ItemMoveInQuantity, ItemMoveInUnitPrice, "
+                            "ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice FROM ItemMoveTable WHERE "
+                            "RelationNo = '" + no + "' ORDER BY WarehouseNo"),
+                 QStringList({"W1|出库|调拨出库|调出到【门市】|0.00|0.00|12.00|2.50|30.00",
+                              "W2|入库|调拨入库|从【主仓】调入商品|12.00|2.50|0.00|0.00|0.00"}));
+        QCOMPARE(rows(f.db, "SELECT WarehouseNo, AreaUnitPrice, NearInUnitPrice FROM StockinUnitPriceTable ORDER BY "
+                            "WarehouseNo"),
+                 QStringList({"W1|2.00|2.00", "W2|2.50|2.50"}));
+        QCOMPARE(rows(f.db, "SELECT MoveStatus, MoveCheckPerson FROM MoveMasterTable"), QStringList({"已审核|U1"}));
+        cancelAuditStockDoc(f.db, StockDocKind::Move, no, Fixture::options(3));
+        // Stock and cost rows of W2 stay at 0; the rest is as it was.
+        f.db.exec("DELETE FROM StocksTable WHERE WarehouseNo = 'W2' AND StocksQuantity = 0");
+        f.db.exec("DELETE FROM StockinUnitPriceTable WHERE WarehouseNo = 'W2'");
+        QCOMPARE(postingTables(f.db), before);
+
+        // More than W1 holds, under ZeroStock: the from-warehouse's message.
+        StockDocHeader h2 = h;
+        const QString big = saveNewStockDoc(f.db, StockDocKind::Move, h2, {Fixture::line(2, 30, "箱")}, Fixture::options());
+        try {
+            auditStockDoc(f.db, StockDocKind::Move, big, currentRowVersion(f.db, "MoveMasterTable", "MoveNo", big),
+                          Fixture::options(1, true));
+            QFAIL("transferred beyond stock");
+        } catch (const StockShortage &e) {
+            QCOMPARE(QString(e.what()), QString("编号为[A]的商品在调出库中库存不足，本单无法审核"));
+        }
+        QCOMPARE(postingTables(f.db), before);
+    }
+
+    // A count of A in W1 (10 in stock): book quantities in the main and the
+    // secondary unit, refetched at every save; the audit posts the stored
+    // differences, a line without one writes no ledger row.
+    void stockCount_data()
+    {
+        QTest::addColumn<double>("counted");
+        QTest::addColumn<double>("stockAfter");
+        QTest::addColumn<QStringList>("ledger");
+        QTest::newRow("surplus") << 12.0 << 12.0 << QStringList({"出库|盘点出库|盘点库存差异调整|-2.00"});
+        QTest::newRow("shortage") << 7.0 << 7.0 << QStringList({"出库|盘点出库|盘点库存差异调整|3.00"});
+        QTest::newRow("no difference") << 10.0 << 10.0 << QStringList();
+    }
+    void stockCount()
+    {
+        QFETCH(double, counted);
+        Fixture f;
+        f.in(10, 2);
+        const QStringList before = postingTables(f.db);
+        StockDocHeader h = Fixture::header(QString());
+        StockCountLine l;
+        l.itm = 1;
+        l.itemNo = "A";
+        l.unit = "个";
+        l.counted = counted;
+        l.unitPrice = 2;
+        QList<StockCountLine> lines{l};
+        const QString no = saveStockCount(f.db, h, lines, {}, Fixture::options());
+        QVERIFY2(no.startsWith("PD"), qPrintable(no));
+        QCOMPARE(lines[0].book, 10.0);
+        QCOMPARE(lines[0].difference, counted - 10);
+        QCOMPARE(rows(f.db, "SELECT StocksQuantity, CheckStocksQuantity, DifferenceStocksQuantity, DifferenceStocksPrice "
+                            "FROM CheckStocksDetailTable"),
+                 QStringList({QString("10.00|%1|%2|%3")
+                                  .arg(counted, 0, 'f', 2)
+                                  .arg(counted - 10, 0, 'f', 2)
+                                  .arg((counted - 10) * 2, 0, 'f', 2)}));
+        auditStockDoc(f.db, StockDocKind::Count, no, currentRowVersion(f.db, "CheckStocksMasterTable", "CheckStocksNo", no),
+                      Fixture::options());
+        QFETCH(double, stockAfter);
+        QCOMPARE(f.db.scalar("SELECT StocksQuantity FROM StocksTable").toDouble(), stockAfter);
+        QTEST(rows(f.db, "SELECT MoveType, MoveCase, MoveNote, ItemMoveOutQuantity FROM ItemMoveTable WHERE "
+                         "RelationNo = '" + no + "'"),
+              "ledger");
+        cancelAuditStockDoc(f.db, StockDocKind::Count, no, Fixture::options());
+        QCOMPARE(postingTables(f.db), before);
+    }
+
+    // The book quantity follows the line's unit and the stock at the save.
+    void countBookQuantities()
+    {
+        Fixture f;
+        f.in(24, 2);
+        QList<StockCountLine> lines(1);
+        lines[0].itm = 1;
+        lines[0].itemNo = "A";
+        lines[0].unit = "箱";
+        lines[0].counted = 1;
+        lines[0].unitPrice = 24;
+        bookQuantities(f.db, "W1", lines, Fixture::options());
+        QCOMPARE(lines[0].book, 2.0);
+        QCOMPARE(lines[0].difference, -1.0);
+        QCOMPARE(lines[0].amount, -24.0);
+        // Saved after 12 more came in: the stored difference follows.
+        const QString no = saveStockCount(f.db, Fixture::header(QString()), lines, {}, Fixture::options());
+        f.in(12, 2);
+        StockDocHeader h = Fixture::header(QString());
+        h.number = no;
+        saveStockCount(f.db, h, lines, currentRowVersion(f.db, "CheckStocksMasterTable", "CheckStocksNo", no),
+                       Fixture::options());
+        QCOMPARE(rows(f.db, "SELECT StocksQuantity, DifferenceStocksQuantity FROM CheckStocksDetailTable"),
+                 QStringList({"3.00|-2.00"}));
+        QCOMPARE(rows(f.db, "SELECT CheckStockTotDiffQuantity, CheckStockTotDiffPrice FROM CheckStocksMasterTable"),
+                 QStringList({"-2.00|-48.00"}));
     }
 
     // Two workstations audit one document: the second sees it changed.
