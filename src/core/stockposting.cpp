@@ -87,6 +87,8 @@ struct CheckedLine {
     QString itemNo;
     int itm;
     MoveKind kind;
+    QString documentNo;
+    int rank = 0;
 };
 
 }  // namespace
@@ -528,10 +530,13 @@ struct StockPosting::Impl {
         // Negative stock: the first line, in line order, whose pair stands
         // below 0 stops the posting. Exactly 0 passes.
         if (opt.zeroStock) {
+            std::stable_sort(checked.begin(), checked.end(),
+                             [](const CheckedLine &a, const CheckedLine &b) { return a.rank < b.rank; });
             for (const CheckedLine &c : checked) {
                 const double qty = stockAfter.value(pairKey(c.warehouseNo, c.itemNo));
                 if (qty < -kEps)
-                    throw StockShortage(shortageMessage(c.itemNo, c.kind, cancel), c.itemNo, c.warehouseNo, c.itm);
+                    throw StockShortage(shortageMessage(c.itemNo, c.kind, cancel), c.itemNo, c.warehouseNo, c.itm,
+                                        c.kind, c.documentNo);
             }
         }
         readComputeDate();
@@ -673,7 +678,7 @@ PostedLine StockPosting::postLine(const StockDocument &doc, const StockLine &lin
             double in, outQty;
             splitQuantity(line.kind, m.Qty, in, outQty);
             d->addStock(line.warehouseNo, line.itemNo, in - outQty);
-            d->checked.append({line.warehouseNo, line.itemNo, line.itm, line.kind});
+            d->checked.append({line.warehouseNo, line.itemNo, line.itm, line.kind, doc.number.trimmed(), line.checkRank});
         }
         d->insertLedger(doc, line, m.Qty, m.UnitPrice, info);
     } else if (averagesCost(line.kind)) {
@@ -694,47 +699,73 @@ void StockPosting::finishAudit(const StockDocument &)
 
 void StockPosting::cancelAudit(const StockDocument &doc, const QList<StockLine> &lines)
 {
+    cancelAudit(QList<DocumentLines>{DocumentLines{doc, lines}});
+}
+
+void StockPosting::audit(const QList<DocumentLines> &documents)
+{
     Impl::Savepoint sp(*d);
     d->reset();
-    d->preload(lines);
-    d->lockLines(lines);
-    // Where the document's rows stand in each pair's ledger: the pair is
-    // recomputed from there once they are gone.
-    const QString number = doc.number.trimmed();
-    QList<std::pair<proc::StockPair, proc::LedgerKey>> stored;
-    {
-        QSqlQuery &q = d->docRowsStmt().bind("n", number).exec();
-        while (q.next()) {
-            proc::LedgerKey k;
-            k.date = q.value(2).toString();
-            k.workTime = q.value(3).toString();
-            k.relationNo = q.value(4).toString();
-            stored.append({{q.value(0).toString(), q.value(1).toString()}, k});
-        }
-        d->docRows.finish();
-    }
-    for (const auto &s : stored) {
-        PairState &ps = d->pairOf(s.first.warehouseNo, s.first.itemNo);
-        if (!ps.hasRows || proc::compareLedgerPositions(s.second, ps.from) < 0)
-            ps.from = s.second;
-        ps.hasRows = true;
-        ps.inOrder = false;
-    }
-    d->ledgerDeleteStmt().bind("A1", number).exec();
+    QList<StockLine> all;
+    for (const DocumentLines &dl : documents)
+        all += dl.lines;
+    d->preload(all);
+    d->lockLines(all);
+    for (const DocumentLines &dl : documents)
+        for (const StockLine &line : dl.lines)
+            postLine(dl.doc, line);
+    d->finish(false);
+    sp.done();
+}
 
-    for (const StockLine &line : lines) {
-        const proc::MainUnit m = d->convert(line, true);
-        if (d->isService(line)) {
-            // Nothing of a service stays in the ledger to price its cost row.
-            if (averagesCost(line.kind))
-                d->writeCost(line.warehouseNo, line.itemNo, 0.0, 0.0);
-            continue;
+void StockPosting::cancelAudit(const QList<DocumentLines> &documents)
+{
+    Impl::Savepoint sp(*d);
+    d->reset();
+    QList<StockLine> all;
+    for (const DocumentLines &dl : documents)
+        all += dl.lines;
+    d->preload(all);
+    d->lockLines(all);
+    for (const DocumentLines &dl : documents) {
+        // Where the document's rows stand in each pair's ledger: the pair is
+        // recomputed from there once they are gone.
+        const QString number = dl.doc.number.trimmed();
+        QList<std::pair<proc::StockPair, proc::LedgerKey>> stored;
+        {
+            QSqlQuery &q = d->docRowsStmt().bind("n", number).exec();
+            while (q.next()) {
+                proc::LedgerKey k;
+                k.date = q.value(2).toString();
+                k.workTime = q.value(3).toString();
+                k.relationNo = q.value(4).toString();
+                stored.append({{q.value(0).toString(), q.value(1).toString()}, k});
+            }
+            d->docRows.finish();
         }
-        if (line.kind != MoveKind::CostAdjustment) {
-            double in, out;
-            splitQuantity(line.kind, m.Qty, in, out);
-            d->addStock(line.warehouseNo, line.itemNo, out - in);
-            d->checked.append({line.warehouseNo, line.itemNo, line.itm, line.kind});
+        for (const auto &s : stored) {
+            PairState &ps = d->pairOf(s.first.warehouseNo, s.first.itemNo);
+            if (!ps.hasRows || proc::compareLedgerPositions(s.second, ps.from) < 0)
+                ps.from = s.second;
+            ps.hasRows = true;
+            ps.inOrder = false;
+        }
+        d->ledgerDeleteStmt().bind("A1", number).exec();
+
+        for (const StockLine &line : dl.lines) {
+            const proc::MainUnit m = d->convert(line, true);
+            if (d->isService(line)) {
+                // Nothing of a service stays in the ledger to price its cost row.
+                if (averagesCost(line.kind))
+                    d->writeCost(line.warehouseNo, line.itemNo, 0.0, 0.0);
+                continue;
+            }
+            if (line.kind != MoveKind::CostAdjustment) {
+                double in, out;
+                splitQuantity(line.kind, m.Qty, in, out);
+                d->addStock(line.warehouseNo, line.itemNo, out - in);
+                d->checked.append({line.warehouseNo, line.itemNo, line.itm, line.kind, number, line.checkRank});
+            }
         }
     }
     d->finish(true);

@@ -46,6 +46,8 @@ public:
     using db::DbError::DbError;
 };
 
+enum class MoveKind;
+
 // Negative stock with the company option ZeroStock on.
 class StockShortage : public PostingRefused {
 public:
@@ -53,14 +55,26 @@ public:
         : PostingRefused(message), m_itemNo(itemNo), m_warehouseNo(warehouseNo), m_itm(itm)
     {
     }
+    // The same naming the kind and document of the short line, for a
+    // posting of several documents (an assembly part under a delivery).
+    StockShortage(const QString &message, const QString &itemNo, const QString &warehouseNo, int itm, MoveKind kind,
+                  const QString &documentNo)
+        : PostingRefused(message), m_itemNo(itemNo), m_warehouseNo(warehouseNo), m_itm(itm), m_kind(int(kind)),
+          m_documentNo(documentNo)
+    {
+    }
     QString itemNo() const { return m_itemNo; }
     QString warehouseNo() const { return m_warehouseNo; }
     int itm() const { return m_itm; }  // the line whose item cell the form selects
+    MoveKind kind() const { return MoveKind(m_kind); }
+    QString documentNo() const { return m_documentNo; }  // RelationNo of the short line
 
 private:
     QString m_itemNo;
     QString m_warehouseNo;
     int m_itm;
+    int m_kind = 0;
+    QString m_documentNo;
 };
 
 // The line's unit is not one of the item's units (or the item is gone).
@@ -116,6 +130,16 @@ struct StockLine {
     double tax = 0;        // purchase lines
     QString note;          // MoveNote of the ledger row
     QDateTime workTime;    // when set, the row's ItemMoveWorkDate instead of the document's CreateTime
+    // Order of the negative-stock test among the lines of a posting:
+    // lower first, then in posting order (a delivery tests each line's item
+    // before the parts of its assembly, which were posted first).
+    int checkRank = 0;
+};
+
+// One document of a posting that takes several under one closing step.
+struct DocumentLines {
+    StockDocument doc;
+    QList<StockLine> lines;
 };
 
 // What one line posted, in the item's main unit.
@@ -147,6 +171,14 @@ public:
     // back, restores the cost rows of incoming lines from the remaining
     // ledger and runs the closing steps with the cancel-audit's messages.
     void cancelAudit(const StockDocument &doc, const QList<StockLine> &lines);
+
+    // Several documents under one closing step (a delivery with the
+    // assembly documents its audit generates): the items of all their lines
+    // read at once, every pair locked first, each document's lines posted
+    // (or taken back) in the order given, then one negative-stock test and
+    // one cost closing. A shortage names the kind and document of its line.
+    void audit(const QList<DocumentLines> &documents);
+    void cancelAudit(const QList<DocumentLines> &documents);
 
 private:
     struct Impl;

@@ -1202,11 +1202,11 @@ void DocumentForm::PrintButtonClick()
     report::TFrmReportSelect dlg(this);
     dlg.ReportType = m_kind.reportGroup;
     dlg.EditFlag = 1;
-    dlg.TableName = m_kind.reportView;
+    dlg.TableName = reportView();
     dlg.AppFieldName = m_kind.keyColumn;
     QLineEdit *no = lineEdit(m_config.numberField);
     dlg.AppNo = no ? no->text().trimmed() : currentNumber();
-    dlg.SortField = m_kind.reportSort;
+    dlg.SortField = reportSort();
     dlg.exec();
 }
 

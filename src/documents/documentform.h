@@ -337,6 +337,10 @@ signals:
 protected:
     // Kind hooks.
     virtual void presetNewDocument() {}    // 新增 after ClearDocument: the settings' presets
+    // The report view and sort order 打印 hands the report manager (the
+    // kind's; a kind may choose another view by its options).
+    virtual QString reportView() const { return m_kind.reportView; }
+    virtual QString reportSort() const { return m_kind.reportSort; }
     virtual void totalsRefreshed() {}      // after the totals were written
     virtual void linesEmptied() {}         // the only line was emptied
     // Fields that follow LockEditors besides the editors of the tables (buttons of the kind).

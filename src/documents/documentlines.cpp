@@ -1,5 +1,6 @@
 #include "documents/documentlines.h"
 
+#include "app/formopener.h"
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -13,6 +14,7 @@
 #include "masterdata/lineentry.h"
 #include "masterdata/selectpickers.h"
 #include "platform/messagebox.h"
+#include "platform/screenregistry.h"
 
 #include <QAction>
 #include <QEvent>
@@ -53,6 +55,17 @@ DocumentLines::FileAsker &fileAsker()
 {
     static DocumentLines::FileAsker a = askFile;
     return a;
+}
+
+// The last shared column and the amount and tax columns of a layout (tax:
+// -1 when the layout has none).
+int lastSharedColumn(const DocumentLinesConfig &c) { return c.stockLayout ? ColDiscount : ColAmount; }
+int amountColumn(const DocumentLinesConfig &c) { return c.stockLayout ? ColDiscount : ColAmount; }
+int taxColumn(const DocumentLinesConfig &c) { return c.stockLayout ? -1 : ColTax; }
+// The columns ShowInPrice keeps hidden and leaves out of an export.
+QList<int> priceColumns(const DocumentLinesConfig &c)
+{
+    return c.stockLayout ? QList<int>{ColUnitPrice, ColDiscount} : QList<int>{ColUnitPrice, ColTax, ColAmount};
 }
 
 // A number as the status line shows it: no trailing zeros.
@@ -148,7 +161,7 @@ DocumentLines::DocumentLines(const DocumentDescription &kind, DocumentLinesConfi
     m_grid->setCellCheck(ColUnit, guarded([this](int row, const QString &typed, const QString &before) {
         return unitChange(row, typed, before);
     }));
-    for (int c : {ColUnitPrice, ColDiscount, ColRate})
+    for (int c : m_config.stockLayout ? QList<int>{ColUnitPrice} : QList<int>{ColUnitPrice, ColDiscount, ColRate})
         m_grid->setCellCheck(c, [this](int, int, const QString &typed, const QString &) { return numberEntry(typed); });
     m_grid->setChoiceList(ColUnit, [this](int row) {
         try {
@@ -159,7 +172,11 @@ DocumentLines::DocumentLines(const DocumentDescription &kind, DocumentLinesConfi
     });
     connect(m_grid, &LineGrid::cellLeft, this, &DocumentLines::cellLeft);
     connect(m_grid, &LineGrid::cellSelected, this, &DocumentLines::showReminder);
-    connect(m_grid, &LineGrid::cellDoubleClicked, this, [this](int, int col) {
+    connect(m_grid, &LineGrid::cellDoubleClicked, this, [this](int row, int col) {
+        if (const auto open = m_config.openColumns.constFind(col); open != m_config.openColumns.cend()) {
+            openDocument(*open, m_grid->text(row, col).trimmed());
+            return;
+        }
         if (m_entry && col >= ColItemNo && col <= ColItemDefine2)
             selectItems();
     });
@@ -206,11 +223,14 @@ void DocumentLines::buildColumns()
         {QStringLiteral("TaxPrice"), QString(), N, l.PriceDecimals, false, 70},
         {QStringLiteral("ItemPrice"), QString(), N, l.PriceDecimals, false, 80},
     };
-    for (int c = 1; c <= ColAmount; ++c)
+    if (m_config.stockLayout)
+        cols = cols.mid(0, ColUnitPrice) << cols.last();  // the amount follows the unit price
+    const int last = lastSharedColumn(m_config);
+    for (int c = 1; c <= last; ++c)
         cols[c - 1].editable = m_config.entryColumns.contains(c);
     for (int i = 0; i < m_config.extraColumns.size(); ++i) {
         LineColumn x = m_config.extraColumns.at(i);
-        const int c = ColAmount + 1 + i;
+        const int c = last + 1 + i;
         x.editable = x.editable || m_config.entryColumns.contains(c);
         cols << x;
     }
@@ -222,22 +242,27 @@ void DocumentLines::buildColumns()
 void DocumentLines::setHeaders()
 {
     const LoginState &l = login();
-    const QStringList titles = {QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("商品规格"),
-                                QStringLiteral("商品色泽"), QStringLiteral("商品品牌"), QStringLiteral("商品材质"),
-                                l.ItemDefine1Caption,       l.ItemDefine2Caption,       QStringLiteral("单位"),
-                                m_config.quantityTitle,     QStringLiteral("单价"),     QStringLiteral("折扣%"),
-                                QStringLiteral("税率%"),    QStringLiteral("税额"),     m_config.amountTitle};
-    for (int c = 1; c <= ColAmount; ++c)
+    QStringList titles = {QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("商品规格"),
+                          QStringLiteral("商品色泽"), QStringLiteral("商品品牌"), QStringLiteral("商品材质"),
+                          l.ItemDefine1Caption,       l.ItemDefine2Caption,       QStringLiteral("单位"),
+                          m_config.quantityTitle,     QStringLiteral("单价"),     QStringLiteral("折扣%"),
+                          QStringLiteral("税率%"),    QStringLiteral("税额"),     m_config.amountTitle};
+    if (m_config.stockLayout)
+        titles = titles.mid(0, ColUnitPrice) << m_config.amountTitle;
+    const int last = lastSharedColumn(m_config);
+    for (int c = 1; c <= last; ++c)
         m_grid->setColumnTitle(c, titles.at(c - 1));
     for (int i = 0; i < m_config.extraColumns.size(); ++i)
-        m_grid->setColumnTitle(ColAmount + 1 + i, m_config.extraColumns.at(i).title);
+        m_grid->setColumnTitle(last + 1 + i, m_config.extraColumns.at(i).title);
     // The display formats follow the login's decimals.
     m_grid->setColumnDecimals(ColQuantity, l.QuantityDecimals);
     m_grid->setColumnDecimals(ColUnitPrice, l.UnitPriceDecimals);
-    m_grid->setColumnDecimals(ColDiscount, 2);
-    m_grid->setColumnDecimals(ColRate, 2);
-    m_grid->setColumnDecimals(ColTax, l.PriceDecimals);
-    m_grid->setColumnDecimals(ColAmount, l.PriceDecimals);
+    if (!m_config.stockLayout) {
+        m_grid->setColumnDecimals(ColDiscount, 2);
+        m_grid->setColumnDecimals(ColRate, 2);
+        m_grid->setColumnDecimals(ColTax, l.PriceDecimals);
+    }
+    m_grid->setColumnDecimals(amountColumn(m_config), l.PriceDecimals);
     // Hide items carry the column titles.
     for (const auto &item : m_config.hideItems)
         if (QAction *a = hideItem(item.first)) {
@@ -246,8 +271,12 @@ void DocumentLines::setHeaders()
                 switch (item.first) {
                 case ColItemDefine1: caption = QStringLiteral("商品自定义一"); break;
                 case ColItemDefine2: caption = QStringLiteral("商品自定义二"); break;
-                case ColDiscount: caption = QStringLiteral("折扣"); break;
-                case ColRate: caption = QStringLiteral("税率"); break;
+                case ColDiscount:
+                    caption = m_config.stockLayout ? m_grid->column(item.first).title : QStringLiteral("折扣");
+                    break;
+                case ColRate:
+                    caption = m_config.stockLayout ? m_grid->column(item.first).title : QStringLiteral("税率");
+                    break;
                 default: caption = m_grid->column(item.first).title; break;
                 }
             }
@@ -347,7 +376,7 @@ void DocumentLines::applyShowInPrice()
 {
     if (!login().ShowInPrice || !m_config.showInPriceHidesPrices)
         return;
-    for (int c : {ColUnitPrice, ColTax, ColAmount}) {
+    for (int c : priceColumns(m_config)) {
         m_grid->setColumnShown(c, false);
         m_grid->setColumnWidth(c, 0);
         if (QAction *a = hideItem(c))
@@ -360,8 +389,8 @@ void DocumentLines::hideColumn(int col, bool hide)
     QAction *a = hideItem(col);
     if (!a)
         return;
-    const bool keptHidden = login().ShowInPrice && m_config.showInPriceHidesPrices &&
-                            (col == ColUnitPrice || col == ColTax || col == ColAmount);
+    const bool keptHidden =
+        login().ShowInPrice && m_config.showInPriceHidesPrices && priceColumns(m_config).contains(col);
     if (keptHidden) {
         a->setChecked(true);
         return;
@@ -435,8 +464,9 @@ DocumentTotals DocumentLines::totals() const
     DocumentTotals t;
     for (int r = 0; r < m_grid->rowCount(); ++r) {
         t.quantity += m_grid->number(r, ColQuantity).value_or(0);
-        t.amount += m_grid->number(r, ColAmount).value_or(0);
-        t.tax += m_grid->number(r, ColTax).value_or(0);
+        t.amount += m_grid->number(r, amountColumn(m_config)).value_or(0);
+        if (taxColumn(m_config) > 0)
+            t.tax += m_grid->number(r, taxColumn(m_config)).value_or(0);
     }
     t.quantity = RoundTo(t.quantity, l.QuantityDecimals);
     t.amount = RoundTo(t.amount, l.TotalPriceDecimals);
@@ -448,7 +478,7 @@ void DocumentLines::cellLeft(int row, int col, int newRow, int)
 {
     if (!m_entry || row < 0 || row >= m_grid->rowCount() || m_grid->text(row, ColItemNo).trimmed().isEmpty())
         return;
-    if ((col >= ColUnit && col <= ColRate) || newRow != row) {
+    if ((col >= ColUnit && col <= (m_config.stockLayout ? ColUnitPrice : ColRate)) || newRow != row) {
         recalcRow(row);
         emit totalsChanged();
     } else if (m_config.totalsOnLeave.contains(col)) {
@@ -552,7 +582,7 @@ LineGrid::EditResult DocumentLines::quantityEntry(int row, const QString &typed,
     if (m_kind.priceFamily == PriceFamily::Purchase && l.StockinUnitPrice && !isSourceLinked(row)) {
         const auto price = db::proc::GetPrice_1(*m_db, m_host.partnerNo(), item, unit, m_host.documentDate(), *q, false);
         m_grid->setNumber(row, ColUnitPrice, price.value_or(0));
-    } else if (m_kind.priceFamily == PriceFamily::Sales && l.SalesUnitPrice) {
+    } else if (m_kind.priceFamily == PriceFamily::Sales && l.SalesUnitPrice && !isSourceLinked(row)) {
         m_grid->setNumber(row, ColUnitPrice,
                           GetSalesUnitPrice(*m_db, m_host.partnerNo(), item, unit, *q, m_host.documentDate()));
     }
@@ -748,6 +778,22 @@ void DocumentLines::selectItemsByKey()
     dlg->show();
 }
 
+void DocumentLines::openDocument(const QString &formName, const QString &number)
+{
+    if (number.isEmpty() || !ui::ScreenRegistry::instance().contains(formName) ||
+        !HasPermission(*m_db, login().CurrentUserNo, formName))
+        return;
+    // An open form shows the document when it is activated (Tag 1, Hint);
+    // a new one when it is shown (Hint).
+    if (QWidget *w = app::findForm(formName)) {
+        w->setProperty("Tag", 1);
+        w->setProperty("Hint", number);
+        app::showForm(formName);
+    } else if (QWidget *w = app::showForm(formName)) {
+        w->setProperty("Hint", number);
+    }
+}
+
 void DocumentLines::scanBarCode()
 {
     if (!m_entry || m_kind.scanKind.isEmpty())
@@ -795,8 +841,13 @@ void DocumentLines::exportLines()
         return;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".csv");
+    // Prices kept from the user stay out of the file too.
+    QSet<int> empty;
+    if (login().ShowInPrice && m_config.showInPriceHidesPrices)
+        for (int c : priceColumns(m_config))
+            empty.insert(c);
     QString error;
-    if (!m_grid->exportLineFile(file, &error))
+    if (!m_grid->exportLineFile(file, &error, empty))
         ui::msgWarning(error, parentWidget());
 }
 

@@ -4,7 +4,8 @@
 // sales document (line number; item number; name, model (规格), colour,
 // brand, material and the two user-defined item fields; unit; quantity;
 // unit price; discount %; tax rate %; tax; amount); the kind adds its own
-// columns after 15.
+// columns after 15. The stock documents keep columns 0 to 11 and have the
+// amount in 12 (stockLayout), their own columns after it.
 //
 // It owns what happens in the grid: item entry in column 1 (number, bar
 // code or quick code, the match list, the duplicate rule), quantity entry
@@ -64,8 +65,12 @@ struct DocumentLinesConfig {
     // Captions of the hide items other than "隐藏【" + column title + "】"
     // (columns 7, 8, 12 and 13 have their own by default).
     QMap<int, QString> hideCaptions;
-    // ShowInPrice hides 单价, 税额 and 金额 and keeps them hidden (purchase kinds).
+    // ShowInPrice hides 单价, 税额 and 金额 and keeps them hidden (purchase
+    // and stock kinds); 导出明细 then writes those cells empty.
     bool showInPriceHidesPrices = true;
+    // The stock documents' columns: 10 quantity, 11 unit price, 12 amount
+    // (no discount, tax rate or tax); the kind's own columns follow from 13.
+    bool stockLayout = false;
     // Columns emptied in every imported line (the links to source documents
     // and statements: 16 to 20 on the receipt).
     QList<int> importClearedColumns;
@@ -100,12 +105,17 @@ struct DocumentLinesConfig {
     // brought to the front when already open); it writes only while the
     // grid is in entry. Double-click and 选择明细 keep the modal picker.
     bool modelessPickerOnKey = false;
+    // Columns holding the number of another screen's document: a
+    // double-click on a filled cell, in any mode, opens that document in
+    // the screen of the form name, for a user with the permission to use
+    // it (without it, or without such a screen, nothing happens).
+    QMap<int, QString> openColumns;
 };
 
 struct DocumentTotals {
     double quantity = 0;  // Σ column 10, rounded to QuantityDecimals
-    double amount = 0;    // Σ column 15, rounded to TotalPriceDecimals
-    double tax = 0;       // Σ column 14, rounded to TotalPriceDecimals
+    double amount = 0;    // Σ column 15 (stock layout 12), rounded to TotalPriceDecimals
+    double tax = 0;       // Σ column 14 (stock layout: 0), rounded to TotalPriceDecimals
 };
 
 class DocumentLines : public QObject {
@@ -195,6 +205,7 @@ private:
     QStringList unitsOf(int row) const;
     void cellLeft(int row, int col, int newRow, int newCol);
     void showReminder(int row, int col);
+    void openDocument(const QString &formName, const QString &number);
     void setTip(const QString &text);
     QWidget *parentWidget() const;
     int kindNo() const { return m_config.lineKind > 0 ? m_config.lineKind : m_kind.pickerKind; }

@@ -162,7 +162,16 @@ void TFrmSearchDialog::build()
         params.append({name, v.isNull() ? QStringLiteral("") : v});
         return QLatin1Char(':') + name;
     };
-    for (const SearchCondition &c : m_kind.conditions) {
+    QList<const SearchCondition *> terms;
+    for (const QString &name : m_kind.termOrder)
+        for (const SearchCondition &c : m_kind.conditions)
+            if (c.checkName.compare(name, Qt::CaseInsensitive) == 0 && !terms.contains(&c))
+                terms << &c;
+    for (const SearchCondition &c : m_kind.conditions)
+        if (!terms.contains(&c))
+            terms << &c;
+    for (const SearchCondition *term : std::as_const(terms)) {
+        const SearchCondition &c = *term;
         QCheckBox *check = checkBox(c.checkName);
         if (!check || !check->isChecked())
             continue;

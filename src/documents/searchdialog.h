@@ -67,6 +67,10 @@ struct SearchDialogKind {
     int partnerShowType = 1;  // 1 suppliers, 2 customers, 3 all
     bool datesToday = false;  // the dates open at today instead of the business date
     bool enterMovesFocus = false;  // Enter goes to the next editor
+    // The check names in the order their terms join the statement, where
+    // that differs from the screen order (conditions not named follow in
+    // screen order); empty: the screen order.
+    QStringList termOrder;
 };
 
 class TFrmSearchDialog : public ui::TFrmBaseDialog {

@@ -811,7 +811,7 @@ bool parseLineFile(const QString &text, QList<LineFileRecord> &records, int &bad
 
 }  // namespace
 
-QByteArray LineGrid::toLineFile() const
+QByteArray LineGrid::toLineFile(const QSet<int> &emptyColumns) const
 {
     QString out;
     QStringList titles{lineFileField(QString())};
@@ -821,7 +821,7 @@ QByteArray LineGrid::toLineFile() const
     for (int r = 0; r < m_model->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < m_columns.size(); ++c)
-            cells << lineFileField(text(r, c));
+            cells << lineFileField(emptyColumns.contains(c) ? QString() : text(r, c));
         out += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
@@ -865,10 +865,10 @@ bool LineGrid::fromLineFile(const QByteArray &data, QString *error)
     return true;
 }
 
-bool LineGrid::exportLineFile(const QString &fileName, QString *error) const
+bool LineGrid::exportLineFile(const QString &fileName, QString *error, const QSet<int> &emptyColumns) const
 {
     QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(toLineFile()) < 0 || !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly) || f.write(toLineFile(emptyColumns)) < 0 || !f.commit()) {
         if (error)
             *error = f.errorString();
         return false;

@@ -54,6 +54,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTableView>
@@ -189,11 +190,12 @@ public:
     bool importCsv(const QString &fileName, QString *error = nullptr);
 
     // --- the line file of the document forms ---
-    QByteArray toLineFile() const;
+    // emptyColumns: columns written as empty cells (prices a user may not see).
+    QByteArray toLineFile(const QSet<int> &emptyColumns = {}) const;
     // Replaces titles and rows by the file's; false (nothing changed) with
     // the reason in `error` when the file cannot be read.
     bool fromLineFile(const QByteArray &data, QString *error = nullptr);
-    bool exportLineFile(const QString &fileName, QString *error = nullptr) const;
+    bool exportLineFile(const QString &fileName, QString *error = nullptr, const QSet<int> &emptyColumns = {}) const;
     bool importLineFile(const QString &fileName, QString *error = nullptr);
     // A date cell's text in the kept form (yyyy-MM-dd); text that is no
     // date comes back unchanged.

@@ -150,7 +150,7 @@ private slots:
         t = std::make_unique<test::TestDatabase>();
         t->installAsAppDb();
         registerMdi("FrmAP", QStringLiteral("采购对帐单"));
-        registerMdi("FrmSalesBackout", QStringLiteral("销售退货单"));
+        registerMdi("FrmOtherAccept", QStringLiteral("其它收入单"));
         registerMdi("frmAccountMove", QStringLiteral("帐户调拨单"));
         registerMdi("FrmFindInOut", QStringLiteral("月份进销存查询"));
         registerMdi("FrmInStocks", QStringLiteral("其它入库单"));
@@ -317,11 +317,11 @@ private slots:
     void oneWindowPerScreen()
     {
         grant("FrmAP");
-        grant("FrmSalesBackout");
+        grant("FrmOtherAccept");
         main->runCommand("dxbrbtn2");
-        main->runCommand("dxBarButton27");
+        main->runCommand("dxBarButton33");
         settle();
-        QCOMPARE(main->mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("FrmSalesBackout"));
+        QCOMPARE(main->mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("FrmOtherAccept"));
         main->runCommand("dxbrbtn2");
         settle();
         QCOMPARE(g_created.value("FrmAP"), 1);
@@ -343,10 +343,10 @@ private slots:
         QVERIFY(app::IsFormOpen("FrmNav"));
         QVERIFY(app::findForm("FrmNav") != firstNav.data());
         // A window that closes itself takes its frame along.
-        app::findForm("FrmSalesBackout")->close();
+        app::findForm("FrmOtherAccept")->close();
         settle();
-        QCOMPARE(childCount("FrmSalesBackout"), 0);
-        QVERIFY(!app::IsFormOpen("FrmSalesBackout"));
+        QCOMPARE(childCount("FrmOtherAccept"), 0);
+        QVERIFY(!app::IsFormOpen("FrmOtherAccept"));
     }
 
     void fixedCostRefusesMonthlyReport()
@@ -434,13 +434,13 @@ private slots:
     void exitAsksChildrenFirst()
     {
         grant("FrmAP");
-        grant("FrmSalesBackout");
+        grant("FrmOtherAccept");
         main->runCommand("dxbrbtn2");
-        main->runCommand("dxBarButton27");
+        main->runCommand("dxBarButton33");
         main->runCommand("dxBarButton80");
         settle();
         auto *order = static_cast<DummyScreen *>(app::findForm("FrmAP"));
-        auto *ret = static_cast<DummyScreen *>(app::findForm("FrmSalesBackout"));
+        auto *ret = static_cast<DummyScreen *>(app::findForm("FrmOtherAccept"));
         QPointer<QWidget> pOrder(order), pRet(ret), pNav(app::findForm("FrmNav"));
         QVERIFY(pNav);
 
@@ -479,7 +479,7 @@ private slots:
         settle();
         QCOMPARE(g_asked.value("FrmAP"), 1);
         QCOMPARE(g_closed.value("FrmAP"), 1);
-        QCOMPARE(g_closed.value("FrmSalesBackout"), 1);
+        QCOMPARE(g_closed.value("FrmOtherAccept"), 1);
         QVERIFY(pNav.isNull());
         QVERIFY(pOrder.isNull());
         QVERIFY(pRet.isNull());

@@ -1,0 +1,786 @@
+#include "sales/frmsales.h"
+
+#include "sales/frmselectsalesspeakfor.h"
+
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "core/numbering.h"
+#include "core/salesaudit.h"
+#include "core/rowversion.h"
+#include "db/procedures.h"
+#include "masterdata/lineentry.h"
+#include "platform/linegrid.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QSqlQuery>
+#include <cmath>
+
+namespace kelvo::sales {
+
+using documents::FieldKind;
+using documents::FieldSpec;
+using documents::comboRow;
+using documents::fieldRow;
+using documents::numberRow;
+using documents::NumberFormat;
+
+namespace {
+
+const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmSales"), QStringLiteral("TFrmSales"),
+                                            kelvo::ui::ScreenKind::MdiChild,
+                                            [](QWidget *parent) -> QWidget * { return new TFrmSales(parent); }});
+
+constexpr double kEps = 1e-9;
+
+// The partner-kind condition of customers (fixed text, no values in it).
+const QString kCustomerKinds = QStringLiteral(" And (CustomerType = '客户' Or CustomerType = '客户/厂商')");
+
+bool isYes(const QString &mark) { return mark.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0; }
+
+QString audited() { return QStringLiteral("已审核"); }
+
+QString changedElsewhereText()
+{
+    return QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
+}
+
+}  // namespace
+
+QString TFrmSales::tipText()
+{
+    return QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位或按F2键可调出商品明细选择窗口、Ctrl+D "
+                          "删除明细、Ctrl+I 新增明细】");
+}
+
+documents::DocumentLinesConfig TFrmSales::linesConfig()
+{
+    using ui::LineColumn;
+    using ui::LineColumnType;
+    const LoginState &l = login();
+    documents::DocumentLinesConfig c;
+    c.quantityTitle = QStringLiteral("数量");
+    c.extraColumns = {
+        LineColumn{QStringLiteral("SalesSpeakforNo"), QStringLiteral("订购单号"), LineColumnType::Text, 0, false, 64},
+        LineColumn{QStringLiteral("SalesSpeakforItm"), QStringLiteral("订购项次"), LineColumnType::Text, 0, false, 64},
+        LineColumn{QStringLiteral("CustomerOrderNo"), QStringLiteral("客户订单"), LineColumnType::Text, 0, true, 64},
+        LineColumn{QStringLiteral("EstItm"), QStringLiteral("项次"), LineColumnType::Text, 0, false, 64},
+        LineColumn{QStringLiteral("ARQuantity"), QStringLiteral("对帐数量"), LineColumnType::Number, l.QuantityDecimals,
+                   false, 64},
+        LineColumn{QStringLiteral("ARNo"), QStringLiteral("对帐单号"), LineColumnType::Text, 0, false, 64},
+        LineColumn{QStringLiteral("SalesFLPrice"), QStringLiteral("返利"), LineColumnType::YesNo, 0, true, 64},
+        LineColumn{QStringLiteral("SalesItemInOut"), QStringLiteral("拆组"), LineColumnType::YesNo, 0, true, 64},
+        LineColumn{QStringLiteral("SalesItemInOutNo"), QStringLiteral("拆组单号"), LineColumnType::Text, 0, false, 64},
+        LineColumn{QStringLiteral("SalesDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 64},
+    };
+    c.entryColumns = {1, 9, 10, 11, 12, 13, ColCustomerOrder, ColRebate, ColItemInOut, ColNote};
+    // A line drawn from an order keeps its item and unit; a line on a
+    // statement keeps its item, unit, quantity and prices too.
+    c.sourceLinkColumn = ColOrderNo;
+    c.sourceLockedColumns = {1, ColUnit};
+    c.statementLinkColumn = ColARNo;
+    c.statementLockedColumns = {1, 9, 10, 11, 12, 13};
+    c.statementDeleteRefusal = QStringLiteral("当前明细已对过帐，无法进行删除");
+    c.hideItems = {{3, false},  {4, false},  {5, false},  {6, false},  {7, false},  {8, false},  {12, true},
+                   {13, true},  {14, false}, {16, false}, {17, false}, {18, true},  {19, false}, {20, false},
+                   {21, false}, {22, true},  {23, true},  {24, false}, {25, true}};
+    c.importClearedColumns = {ColOrderNo, ColOrderItm};
+    c.itemNotFoundMessage = QStringLiteral("商品编号录入不正确，请您重新录入。");
+    c.itemNotFoundEmpties = true;
+    c.itemDuplicateMessage = QStringLiteral("此商品已存在出库单明细中，请您重新录入。");
+    c.priceHistoryNeedsInPrice = false;
+    c.showInPriceHidesPrices = false;
+    c.repricePolicyOnQuantity = true;
+    c.totalsOnLeave = {ColRebate};
+    c.modelessPickerOnKey = true;
+    c.openColumns = {{ColItemInOutNo, QStringLiteral("FrmInOutStocks")}};
+    return c;
+}
+
+documents::DocumentFormConfig TFrmSales::formConfig()
+{
+    documents::DocumentFormConfig c;
+    c.header = documents::goodsHeaderFields(QStringLiteral("Sales"), QStringLiteral("销售日期"),
+                                            QStringLiteral("销售单号"), QStringLiteral("交货地点"));
+    for (FieldSpec &f : c.header) {
+        if (f.name == QLatin1String("DBEditEh1"))
+            f.column = QStringLiteral("CustomerName");
+        else if (f.name == QLatin1String("DBEditEh2"))
+            f.keyColumn = QStringLiteral("SalesPerson");
+        else if (f.name == QLatin1String("Combobox1"))
+            f.name = QStringLiteral("ComboBox1");
+        if (f.next == QLatin1String("Combobox1"))
+            f.next = QStringLiteral("ComboBox1");
+    }
+    c.bottom = {
+        numberRow(QStringLiteral("edt_YSK"), QStringLiteral("预收款"), FieldKind::ReadOnlyNumber, {}),
+        numberRow(QStringLiteral("edt_ISK"), QStringLiteral("应收款"), FieldKind::ReadOnlyNumber, {}),
+        numberRow(QStringLiteral("DBNumberEditEh1"), QStringLiteral("本单总量"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("SalesTotalQuantity"), {}, NumberFormat::Quantity),
+        numberRow(QStringLiteral("DBNumberEditEh4"), QStringLiteral("本单税额"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("SalesTotalTaxPrice")),
+        numberRow(QStringLiteral("DBNumberEditEh6"), QStringLiteral("未税总额"), FieldKind::ReadOnlyNumber, {}),
+        numberRow(QStringLiteral("DBNumberEditEh2"), QStringLiteral("本单总额"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("SalesTotalPrice")),
+        numberRow(QStringLiteral("DBNumberEditEh7"), QStringLiteral("返利金额"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("SalesTotalFLPrice")),
+        fieldRow(QStringLiteral("CheckBox1"), QStringLiteral("审核时收款"), FieldKind::Check),
+        comboRow(QStringLiteral("ComboBox2"), QStringLiteral("收款方式"), QStringLiteral("SalesPaymentType"),
+                 QStringLiteral("PaymentTypeTable"), QStringLiteral("PaymentType"), QStringLiteral("DBNumberEditEh5")),
+        numberRow(QStringLiteral("DBNumberEditEh5"), QStringLiteral("优惠金额"), FieldKind::CalcNumber,
+                  QStringLiteral("SalesFreePrice"), QStringLiteral("ComboBox3")),
+        fieldRow(QStringLiteral("SpeedButton2"), QStringLiteral("去零头"), FieldKind::Button),
+        comboRow(QStringLiteral("ComboBox3"), QStringLiteral("收款帐号"), QStringLiteral("SalesPaymentName"),
+                 QStringLiteral("AccountTable"), QStringLiteral("AccountName"), QStringLiteral("DBNumberEditEh3")),
+        numberRow(QStringLiteral("DBNumberEditEh3"), QStringLiteral("收款金额"), FieldKind::CalcNumber,
+                  QStringLiteral("SalesPaymentPrice")),
+        fieldRow(QStringLiteral("SpeedButton1"), QStringLiteral("全收"), FieldKind::Button),
+        fieldRow(QStringLiteral("edt_SalesWorkUser"), QStringLiteral("制 单 人"), FieldKind::FixedText,
+                 QStringLiteral("SalesWorkUserName"), QStringLiteral("SalesWorkUser")),
+        comboRow(QStringLiteral("edt_SalesCarType"), QStringLiteral("送货车号"), QStringLiteral("SalesCarType"),
+                 QStringLiteral("SalesCarTypeTable"), QStringLiteral("SalesCarType"),
+                 QStringLiteral("edt_SalesSHPerson")),
+        fieldRow(QStringLiteral("edt_SalesSHPerson"), QStringLiteral("送货人"), FieldKind::Lookup,
+                 QStringLiteral("SalesSHPersonName"), QStringLiteral("SalesSHPerson"),
+                 QStringLiteral("edt_SalesDHPerson")),
+        fieldRow(QStringLiteral("edt_SalesDHPerson"), QStringLiteral("点货人"), FieldKind::Lookup,
+                 QStringLiteral("SalesDHPersonName"), QStringLiteral("SalesDHPerson")),
+    };
+    c.headerColumns = 4;
+    c.bottomColumns = 7;
+
+    c.grids = {documents::itemGrid(
+        masterdata::KindSales, linesConfig(),
+        {QStringLiteral("SalesSpeakforNo"), QStringLiteral("SalesSpeakforItm"), QStringLiteral("CustomerOrderNo"),
+         QStringLiteral("EstItm"), QStringLiteral("ARQuantity"), QStringLiteral("ARNo"), QStringLiteral("SalesFLPrice"),
+         QStringLiteral("SalesItemInOut"), QStringLiteral("SalesItemInOutNo"), QStringLiteral("SalesDetailNote")})};
+    c.grids[0].columns[ColQuantity] = QStringLiteral("SalesQuantity");
+    c.grids[0].columns[ColAmount] = QStringLiteral("SalesPrice");
+
+    documents::partnerDocumentRoles(c, QStringLiteral("edt_SalesWorkUser"), QStringLiteral("DBNumberEditEh4"), true);
+    c.endDateFields = {QStringLiteral("edt_EndDate")};
+    c.addText = QStringLiteral("新增状态");
+    c.editText = QStringLiteral("修改状态");
+    c.editRefusals = {{audited(), QStringLiteral("当前单据已被审核，您无法进行修改作业。")}};
+    c.captions = {{QStringLiteral("PrintButton"), QStringLiteral("列印")}};
+    c.tipText = tipText();
+    return c;
+}
+
+TFrmSales::TFrmSales(QWidget *parent, db::Database *db)
+    : DocumentForm(documents::requiredDescription(QStringLiteral("FrmSales")), formConfig(), parent, db)
+{
+    DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
+    DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
+    DBEditEh4 = lookup(QStringLiteral("DBEditEh4"));
+    DBEditEh3 = lookup(QStringLiteral("DBEditEh3"));
+    DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
+    edt_EndDate = dateEdit(QStringLiteral("edt_EndDate"));
+    Edit1 = lineEdit(QStringLiteral("Edit1"));
+    Edit2 = lineEdit(QStringLiteral("Edit2"));
+    Edit3 = lineEdit(QStringLiteral("Edit3"));
+    Edit4 = lineEdit(QStringLiteral("Edit4"));
+    Edit5 = lineEdit(QStringLiteral("Edit5"));
+    edt_SalesAddress = lineEdit(QStringLiteral("edt_SalesAddress"));
+    edt_SalesContact = lineEdit(QStringLiteral("edt_SalesContact"));
+    edt_SalesPhone = lineEdit(QStringLiteral("edt_SalesPhone"));
+    edt_SalesFax = lineEdit(QStringLiteral("edt_SalesFax"));
+    ComboBox1 = combo(QStringLiteral("ComboBox1"));
+    CheckBox1 = checkBox(QStringLiteral("CheckBox1"));
+    ComboBox2 = combo(QStringLiteral("ComboBox2"));
+    DBNumberEditEh5 = lineEdit(QStringLiteral("DBNumberEditEh5"));
+    SpeedButton2 = button(QStringLiteral("SpeedButton2"));
+    ComboBox3 = combo(QStringLiteral("ComboBox3"));
+    DBNumberEditEh3 = lineEdit(QStringLiteral("DBNumberEditEh3"));
+    SpeedButton1 = button(QStringLiteral("SpeedButton1"));
+    edt_SalesWorkUser = lineEdit(QStringLiteral("edt_SalesWorkUser"));
+    edt_SalesCarType = combo(QStringLiteral("edt_SalesCarType"));
+    edt_SalesSHPerson = lookup(QStringLiteral("edt_SalesSHPerson"));
+    edt_SalesDHPerson = lookup(QStringLiteral("edt_SalesDHPerson"));
+    edt_YSK = lineEdit(QStringLiteral("edt_YSK"));
+    edt_ISK = lineEdit(QStringLiteral("edt_ISK"));
+    DBNumberEditEh1 = lineEdit(QStringLiteral("DBNumberEditEh1"));
+    DBNumberEditEh4 = lineEdit(QStringLiteral("DBNumberEditEh4"));
+    DBNumberEditEh6 = lineEdit(QStringLiteral("DBNumberEditEh6"));
+    DBNumberEditEh2 = lineEdit(QStringLiteral("DBNumberEditEh2"));
+    DBNumberEditEh7 = lineEdit(QStringLiteral("DBNumberEditEh7"));
+    setUpLookups();
+
+    connect(DBNumberEditEh3, &QLineEdit::textChanged, this, [this] { PaymentPriceChanged(); });
+    connect(DBNumberEditEh3, &QLineEdit::editingFinished, this, [this] { PaymentPriceExit(); });
+    connect(DBNumberEditEh5, &QLineEdit::editingFinished, this, [this] { FreePriceExit(); });
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
+
+    // An entered item brings its assembly mark, then the stock reminder; a
+    // typed quantity reminds again.
+    lines()->config().afterItemEntry = [this](ui::LineGrid &grid, int row) {
+        const QString inOut = database()
+                                  .scalar(QStringLiteral("Select ItemInOut From ItemTable Where ItemNo = :A1"),
+                                          {{QStringLiteral("A1"), grid.text(row, 1).trimmed()}})
+                                  .toString()
+                                  .trimmed();
+        grid.setText(row, ColItemInOut, inOut == QStringLiteral("是") ? QStringLiteral("Y") : QStringLiteral("N"));
+        if (grid.text(row, ColRebate).trimmed().isEmpty())
+            grid.setText(row, ColRebate, QStringLiteral("N"));
+        stockReminder(row);
+    };
+    lines()->config().afterQuantityEntry = [this](ui::LineGrid &, int row, double) { stockReminder(row); };
+}
+
+// ---------------------------------------------------------------- lookup boxes
+
+void TFrmSales::setUpLookups()
+{
+    db::Database &d = database();
+    DBEditEh1->setLookup([this](const QString &typed) {
+        return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this, &m_foundPartner,
+                                      kCustomerKinds);
+    });
+    DBEditEh1->setPicker(m_picks.wrap(DBEditEh1, documents::partnerPicker(this, d, 2)));
+    connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (m_picks.take(DBEditEh1, found)) {
+            m_picks.moveOn(DBEditEh1, DBEditEh2);
+            return;
+        }
+        if (found) {
+            choosePartner(m_foundPartner);
+        } else {
+            setNumber(QStringLiteral("edt_YSK"), 0);
+            setNumber(QStringLiteral("edt_ISK"), 0);
+        }
+    });
+
+    DBEditEh2->setLookup(documents::personLookup(d, &m_personDept));
+    DBEditEh2->setPicker(m_picks.wrap(DBEditEh2, documents::personPicker(this, d)));
+    connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (m_picks.take(DBEditEh2, found)) {
+            m_picks.moveOn(DBEditEh2, DBEditEh3);
+            return;
+        }
+        // The department follows the person when it is still empty.
+        if (found)
+            documents::followPerson(DBEditEh4, m_personDept);
+    });
+
+    DBEditEh4->setLookup(documents::deptLookup(d));
+    DBEditEh4->setPicker(m_picks.wrap(DBEditEh4, documents::deptPicker(this, d)));
+    connect(DBEditEh4, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (m_picks.take(DBEditEh4, found))
+            m_picks.moveOn(DBEditEh4, edt_SalesAddress);
+    });
+
+    DBEditEh3->setLookup(documents::warehouseLookup(d));
+    DBEditEh3->setPicker(m_picks.wrap(DBEditEh3, documents::warehousePicker(this, d)));
+    connect(DBEditEh3, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (m_picks.take(DBEditEh3, found))
+            m_picks.moveOn(DBEditEh3, ComboBox1);
+    });
+
+    edt_SalesSHPerson->setLookup(documents::personLookup(d, &m_otherDept));
+    edt_SalesSHPerson->setPicker(m_picks.wrap(edt_SalesSHPerson, documents::personPicker(this, d)));
+    connect(edt_SalesSHPerson, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (m_picks.take(edt_SalesSHPerson, found))
+            m_picks.moveOn(edt_SalesSHPerson, edt_SalesDHPerson);
+    });
+    edt_SalesDHPerson->setLookup(documents::personLookup(d, &m_otherDept));
+    edt_SalesDHPerson->setPicker(m_picks.wrap(edt_SalesDHPerson, documents::personPicker(this, d)));
+    connect(edt_SalesDHPerson, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (m_picks.take(edt_SalesDHPerson, found))
+            m_picks.moveOn(edt_SalesDHPerson, edt_SalesDHPerson);
+    });
+}
+
+void TFrmSales::choosePartner(const QSqlRecord &partner)
+{
+    if (partner.isEmpty())
+        return;
+    documents::applyPartner(*this, partner, {edt_SalesAddress, edt_SalesContact, edt_SalesPhone, edt_SalesFax},
+                            DBEditEh2, DBEditEh4);
+    showBalances(partner.value(QStringLiteral("CustomerNo")).toString());
+}
+
+void TFrmSales::showBalances(const QString &customerNo)
+{
+    const QList<db::proc::PaymentAcceptRow> rows = db::proc::GetPaymeytAcceptPrice(database(), customerNo.trimmed());
+    for (const auto &r : rows) {
+        if (r.PaymentAcceptType == QStringLiteral("预收款"))
+            setNumber(QStringLiteral("edt_YSK"), r.PaymentAcceptPrice);
+        else if (r.PaymentAcceptType == QStringLiteral("应收款"))
+            setNumber(QStringLiteral("edt_ISK"), r.PaymentAcceptPrice);
+    }
+}
+
+// ---------------------------------------------------------------- documents
+
+void TFrmSales::ClearDocument()
+{
+    DocumentForm::ClearDocument();
+    // A new or absent delivery: the status with a half-width colon.
+    Label19->setText(QStringLiteral("审核状态:未审核"));
+    setProperty(kOrderRowVersionsProperty, QVariant());
+}
+
+void TFrmSales::LoadDocument()
+{
+    DocumentForm::LoadDocument();
+    const QSqlRecord r = currentRecord();
+    CheckBox1->setChecked(std::fabs(value(r, QStringLiteral("SalesPaymentPrice")).toDouble()) > kEps);
+    setNumber(QStringLiteral("DBNumberEditEh6"),
+              number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh4")));
+    const QString customer = DBEditEh1->Hint().trimmed();
+    if (!customer.isEmpty())
+        showBalances(customer);
+}
+
+void TFrmSales::LockEditors(bool lock)
+{
+    DocumentForm::LockEditors(lock);
+    if (!lock && AddMode == 0) {
+        DBEditEh1->setFocus();
+        DBEditEh1->selectAll();
+    }
+}
+
+void TFrmSales::presetNewDocument()
+{
+    const DocumentSettings &s = settings();
+    documents::presetPersonAndDept(s, DBEditEh2, DBEditEh4);
+    if (!s.text(QStringLiteral("DefaultWarehouse")).isEmpty())
+        DBEditEh3->setRecord(s.text(QStringLiteral("DefaultWarehouse")), s.text(QStringLiteral("WarehouseName")));
+    CheckBox1->setChecked(s.flag(QStringLiteral("AutoPayment")));
+    ComboBox3->setCurrentIndex(ComboBox3->findText(s.text(QStringLiteral("DefaultAccountName"))));
+}
+
+double TFrmSales::payable() const
+{
+    return number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh5"));
+}
+
+double TFrmSales::rebateTotal() const
+{
+    double sum = 0;
+    for (int r = 0; r < AGrid->rowCount(); ++r)
+        if (!AGrid->text(r, 1).trimmed().isEmpty() && isYes(AGrid->text(r, ColRebate)))
+            sum += AGrid->number(r, ColAmount).value_or(0);
+    return RoundTo(sum, login().TotalPriceDecimals);
+}
+
+void TFrmSales::refreshDerivedTotals()
+{
+    setNumber(QStringLiteral("DBNumberEditEh6"),
+              number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh4")));
+    setNumber(QStringLiteral("DBNumberEditEh7"), rebateTotal());
+}
+
+void TFrmSales::totalsRefreshed()
+{
+    refreshDerivedTotals();
+    if (inEntry() && settings().flag(QStringLiteral("AutoPayment")))
+        setNumber(QStringLiteral("DBNumberEditEh3"), payable());
+}
+
+void TFrmSales::linesEmptied()
+{
+    for (const char *name : {"DBNumberEditEh1", "DBNumberEditEh2", "DBNumberEditEh4", "DBNumberEditEh6",
+                             "DBNumberEditEh7"})
+        setNumber(QString::fromLatin1(name), 0);
+    if (settings().flag(QStringLiteral("AutoPayment")))
+        setNumber(QStringLiteral("DBNumberEditEh3"), 0);
+}
+
+// ---------------------------------------------------------------- money panel
+
+void TFrmSales::PaymentPriceChanged()
+{
+    const std::optional<double> p = parseTypedNumber(DBNumberEditEh3->text());
+    if (p)
+        CheckBox1->setChecked(std::fabs(*p) > kEps);
+}
+
+void TFrmSales::PaymentPriceExit()
+{
+    if (DBNumberEditEh3->text().trimmed().isEmpty())
+        setNumber(QStringLiteral("DBNumberEditEh3"), 0);
+}
+
+void TFrmSales::FreePriceExit()
+{
+    if (DBNumberEditEh5->text().trimmed().isEmpty())
+        setNumber(QStringLiteral("DBNumberEditEh5"), 0);
+}
+
+void TFrmSales::CheckBox1Click()
+{
+    if (CheckBox1->isChecked())
+        return;
+    ComboBox3->setCurrentIndex(-1);
+    setNumber(QStringLiteral("DBNumberEditEh3"), 0);
+}
+
+void TFrmSales::SpeedButton1Click()
+{
+    if (inEntry())
+        setNumber(QStringLiteral("DBNumberEditEh3"), payable());
+}
+
+void TFrmSales::SpeedButton2Click()
+{
+    if (!inEntry())
+        return;
+    const double total = number(QStringLiteral("DBNumberEditEh2"));
+    setNumber(QStringLiteral("DBNumberEditEh5"), RoundTo(total - std::trunc(total), login().PriceDecimals));
+}
+
+// ---------------------------------------------------------------- stock reminder
+
+double TFrmSales::stockOf(const QString &item, const QString &unit)
+{
+    QSqlQuery q = database().exec(
+        QStringLiteral("Select ItemUnit, StocksQuantity, StocksQuantity1 From StocksView Where ItemNo = :A1 And "
+                       "WarehouseNo = :A2"),
+        {{QStringLiteral("A1"), item}, {QStringLiteral("A2"), DBEditEh3->Hint().trimmed()}});
+    if (!q.next())
+        return 0;
+    return q.value(0).toString().trimmed() != unit.trimmed() ? q.value(2).toDouble() : q.value(1).toDouble();
+}
+
+bool TFrmSales::stockReminder(int row)
+{
+    // Without a settings row the reminder is on.
+    if (settings().hasRow() && !settings().flag(QStringLiteral("AutoStock")))
+        return false;
+    const QString item = AGrid->text(row, 1).trimmed();
+    if (item.isEmpty())
+        return false;
+    db::Database &d = database();
+    if (d.scalar(QStringLiteral("Select ItemService From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), item}})
+            .toString()
+            .trimmed() == QStringLiteral("是"))
+        return false;
+    const QString unit = AGrid->text(row, ColUnit);
+    if (!isYes(AGrid->text(row, ColItemInOut))) {
+        if (stockOf(item, unit) >= 1)
+            return false;
+        ui::msgWarning(QStringLiteral("当前商品库存不足，请查阅仓库、商品及单位资料录入是否有误!"), this);
+        return true;
+    }
+    QStringList parts;
+    QSqlQuery q = d.exec(QStringLiteral("Select ItemNo From ItemInOutView Where ItemInOutNo = :Z1 Order by Itm"),
+                         {{QStringLiteral("Z1"), item}});
+    while (q.next())
+        parts << q.value(0).toString().trimmed();
+    bool warned = false;
+    for (const QString &part : std::as_const(parts)) {
+        if (stockOf(part, unit) >= 1)
+            continue;
+        ui::msgWarning(QStringLiteral("拆组商品【%1】库存不足，请查阅仓库、商品及单位资料录入是否有误!").arg(part), this);
+        warned = true;
+    }
+    return warned;
+}
+
+// ---------------------------------------------------------------- saving
+
+SalesHeader TFrmSales::header() const
+{
+    SalesHeader h;
+    h.number = AddMode == 1 ? QString() : Edit1->text().trimmed();
+    h.date = DateTimePicker1->date();
+    h.customerNo = DBEditEh1->Hint().trimmed();
+    h.address = edt_SalesAddress->text();
+    h.contact = edt_SalesContact->text();
+    h.phone = edt_SalesPhone->text();
+    h.fax = edt_SalesFax->text();
+    h.userNo = DBEditEh2->Hint().trimmed();
+    h.dept = DBEditEh4->Hint().trimmed();
+    h.warehouseNo = DBEditEh3->Hint().trimmed();
+    h.invoiceType = ComboBox1->currentText();
+    h.invoiceNo = Edit2->text();
+    h.otherNo = Edit3->text();
+    h.summary = Edit5->text();
+    h.note = Edit4->text();
+    h.paymentType = ComboBox2->currentText();
+    h.paymentAccount = ComboBox3->currentText();
+    h.freePrice = number(QStringLiteral("DBNumberEditEh5"));
+    h.paymentPrice = CheckBox1->isChecked() ? number(QStringLiteral("DBNumberEditEh3")) : 0;
+    h.endDate = edt_EndDate->date();
+    h.carType = edt_SalesCarType->currentText();
+    h.shPerson = edt_SalesSHPerson->Hint().trimmed();
+    h.dhPerson = edt_SalesDHPerson->Hint().trimmed();
+    return h;
+}
+
+QMap<QString, QString> TFrmSales::orderVersions() const
+{
+    QMap<QString, QString> out;
+    const QVariantMap kept = property(kOrderRowVersionsProperty).toMap();
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        out.insert(it.key(), it.value().toString());
+    return out;
+}
+
+bool TFrmSales::checkHeader()
+{
+    db::Database &d = database();
+    const QString customer = DBEditEh1->Hint().trimmed();
+    if (customer.isEmpty() || !documents::isActivePartner(d, customer, kCustomerKinds))
+        return refuse(QStringLiteral("客户资料录入有误或当前客户已停用。"), DBEditEh1);
+    if (!documents::isPersonAtWork(d, DBEditEh2->Hint().trimmed()))
+        return refuse(QStringLiteral("经办人资料录入有误或当前经办人已离职。"), DBEditEh2);
+    if (!documents::isWarehouse(d, DBEditEh3->Hint().trimmed()))
+        return refuse(QStringLiteral("仓库资料录入有误，请您重新录入。"), DBEditEh3);
+    if (CheckBox1->isChecked()) {
+        const double received = number(QStringLiteral("DBNumberEditEh3"));
+        if (ComboBox3->currentText().trimmed().isEmpty())
+            return refuse(QStringLiteral("收款帐号不可为空。"), ComboBox3);
+        if (std::fabs(received) < kEps)
+            return refuse(QStringLiteral("收款金额录入有误，请您重新录入。"), DBNumberEditEh3);
+        if (received > payable() + kEps)
+            return refuse(QStringLiteral("收款金额不可大于本单总额减优惠金额，请您重新录入。"), DBNumberEditEh3, true);
+        if (anyStatementLine())
+            return refuse(QStringLiteral("当前单据已产生过对帐单，无法在审核时收取帐款。"), nullptr);
+    }
+    return true;
+}
+
+std::optional<QList<SalesLine>> TFrmSales::readLines(bool isNew)
+{
+    ui::LineGrid *g = AGrid;
+    db::Database &d = database();
+    g->removeTrailingRows(1);
+    const int n = qMax(1, g->usedRows(1));
+    QList<SalesLine> lines;
+    lines.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        const QString item = g->text(r, 1).trimmed();
+        if (item.isEmpty() ||
+            !d.scalar(QStringLiteral("Select 1 From ItemTable where (ItemNo = :A1) and (EnabledFlag = '正常')"),
+                      {{QStringLiteral("A1"), item}})
+                 .isValid()) {
+            refuseAt(QStringLiteral("编号为【%1】的商品资料录入有误，可能是已被停用。").arg(item), r, 1);
+            return std::nullopt;
+        }
+        SalesLine l;
+        l.itm = r + 1;
+        l.itemNo = item;
+        l.unit = g->text(r, ColUnit).trimmed();
+        // Numbers as the grid reads them; a cell that is no number refuses the save.
+        double *targets[] = {&l.quantity, &l.unitPrice, &l.discount, &l.rate};
+        const int cols[] = {10, 11, 12, 13};
+        for (int i = 0; i < 4; ++i) {
+            const std::optional<double> v = g->number(r, cols[i]);
+            if (!v) {
+                refuseAt(QStringLiteral("第【%1】项商品的%2录入有误，请您重新录入。").arg(r + 1).arg(g->column(cols[i]).title),
+                         r, cols[i]);
+                return std::nullopt;
+            }
+            *targets[i] = *v;
+        }
+        l.apQuantity = g->number(r, ColARQuantity).value_or(0);
+        l.apNo = g->text(r, ColARNo).trimmed();
+        l.speakforNo = g->text(r, ColOrderNo).trimmed();
+        // The order line's id (an order's line) and this line's own id
+        // (kept by a change; a new delivery numbers its lines afresh).
+        QList<std::pair<int, std::optional<int> *>> ids{{ColOrderItm, &l.speakforItm}};
+        if (!isNew)
+            ids.append({ColEstItm, &l.estItm});
+        for (const auto &[col, target] : ids) {
+            const QString text = g->text(r, col).trimmed();
+            if (text.isEmpty())
+                continue;
+            bool ok = false;
+            const int v = text.toInt(&ok);
+            if (!ok) {
+                refuseAt(QStringLiteral("第【%1】项商品的%2录入有误，请您重新录入。").arg(r + 1).arg(g->column(col).title),
+                         r, col);
+                return std::nullopt;
+            }
+            *target = v;
+        }
+        l.customerOrderNo = g->text(r, ColCustomerOrder);
+        l.rebate = isYes(g->text(r, ColRebate));
+        l.assemble = isYes(g->text(r, ColItemInOut));
+        l.assemblyNo = g->text(r, ColItemInOutNo).trimmed();
+        l.note = g->text(r, ColNote);
+        if (login().MustSalesSpeakfor && l.speakforNo.isEmpty()) {
+            refuseAt(QStringLiteral("第【%1】项商品未指定销售订单号！").arg(r + 1), r, ColOrderNo);
+            return std::nullopt;
+        }
+        lines << l;
+    }
+    return lines;
+}
+
+bool TFrmSales::save()
+{
+    if (!inEntry())
+        return false;
+    // A pending cell edit ends, the row left is recalculated and a pending
+    // lookup box resolved.
+    AGrid->finishEditing();
+    AGrid->moveToCell(0, 2);
+    AGrid->moveToCell(0, 1);
+    AGrid->setFocus();
+    refreshDerivedTotals();
+
+    const bool isNew = AddMode == 1;
+    if (!checkHeader())
+        return false;
+    const std::optional<QList<SalesLine>> lines = readLines(isNew);
+    if (!lines)
+        return false;
+    // A change of a delivery that moved on meanwhile: the stored one is shown.
+    if (!isNew && changedElsewhere(changedElsewhereText()))
+        return false;
+
+    db::Database &d = database();
+    const SalesHeader h = header();
+    const SalesSaveOptions options = SalesSaveOptions::salesFromLogin();
+    QString number = h.number;
+    const bool stored = runWrite(
+        [&] {
+            if (isNew)
+                number = saveNewSales(d, h, *lines, orderVersions(), options);
+            else
+                saveChangedSales(d, h, *lines, LoadedEditFlag, options);
+        },
+        {{},
+         [&] { reopenOn(h.number); },
+         warningFailed(isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
+                             : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"))});
+    if (!stored)
+        return false;
+    Edit1->setText(number);
+    setProperty(kOrderRowVersionsProperty, QVariant());
+    AddMode = 1;
+    reopenOn(number);
+    afterSave(isNew);
+    return true;
+}
+
+void TFrmSales::SaveButtonClick() { save(); }
+
+void TFrmSales::SaveAndNewButtonClick()
+{
+    if (save())
+        AddButtonClick();
+}
+
+void TFrmSales::DeleteButtonClick()
+{
+    if (inEntry() || listCount() == 0 || currentNumber().isEmpty())
+        return;
+    if (currentStatus() == audited()) {
+        ui::msgWarning(QStringLiteral("当前单据已审核，您无法进行删除作业。"), this);
+        return;
+    }
+    const QString no = currentNumber();
+    if (changedElsewhere(changedElsewhereText()))
+        return;
+    if (anyStatementLine()) {
+        ui::msgWarning(QStringLiteral("当前单据已产生过对帐单，无法进行删除作业！"), this);
+        return;
+    }
+    if (!ui::msgQuestion(QStringLiteral("确定要进行删除作业吗？"), this))
+        return;
+    if (!runWrite([&] { deleteSales(database(), no, LoadedEditFlag); },
+                  {{}, [&] { reopenOn(no); }, warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
+        return;
+    const int row = listPosition();
+    BrowseActive = true;
+    openBusinessDate();
+    moveTo(qMin(row, listCount() - 1));
+}
+
+// ---------------------------------------------------------------- audit
+
+bool TFrmSales::refuseShortage(const std::exception &e)
+{
+    const auto *shortage = dynamic_cast<const posting::StockShortage *>(&e);
+    if (shortage)
+        refuseAt(shortage->message(), shortage->itm() - 1, 1);
+    return shortage;
+}
+
+void TFrmSales::CheckButtonClick()
+{
+    db::Database &d = database();
+    if (listCount() == 0 || currentNumber().isEmpty())
+        return;
+    if (!IsMonthOpen(d, DateTimePicker1->date())) {
+        ui::msgWarning(QStringLiteral("当前月份帐务已被锁定，您无法进行审核作业。"), this);
+        return;
+    }
+    if (inEntry()) {
+        ui::msgWarning(QStringLiteral("单据处在新增或修改的状态，您无法进行审核作业。"), this);
+        return;
+    }
+    if (currentStatus() == audited()) {
+        ui::msgWarning(QStringLiteral("当前单据已被审核过，您无法再进行审核作业"), this);
+        return;
+    }
+    const QString no = currentNumber();
+    if (changedElsewhere(QStringLiteral("当前单据已被其它用户所更改，本次审核无效，系统将为您获取最新的更改数据！")))
+        return;
+    // The advance question comes before the transaction; the audit reads
+    // again inside it what is left of the advance.
+    bool writeOff = false;
+    const QString advanceOrder = salesAdvanceOrder(d, no);
+    if (!advanceOrder.isEmpty())
+        writeOff = ui::msgQuestion(salesAdvanceQuestion(advanceOrder), this);
+    if (!runWrite([&] { auditSales(d, no, LoadedEditFlag, writeOff, SalesAuditOptions::fromLogin()); },
+                  {[this](const std::exception &e) { return refuseShortage(e); },
+                   [&] { reopenOn(no); },
+                   warningFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"))}))
+        return;
+    reopenOn(no);
+}
+
+void TFrmSales::CancelCheckButtonClick()
+{
+    db::Database &d = database();
+    if (listCount() == 0 || currentNumber().isEmpty())
+        return;
+    if (!mayAudit(QStringLiteral("反审")))
+        return;
+    if (currentStatus() != audited()) {
+        ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
+        return;
+    }
+    const QString no = currentNumber();
+    if (const QString refusal = cancelAuditSalesRefusal(d, no); !refusal.isEmpty()) {
+        ui::msgWarning(refusal, this);
+        return;
+    }
+    if (!ui::msgQuestion(cancelAuditSalesQuestion(), this))
+        return;
+    if (!runWrite([&] { cancelAuditSales(d, no, SalesAuditOptions::fromLogin()); },
+                  {[this](const std::exception &e) { return refuseShortage(e); },
+                   [&] { reopenOn(no); },
+                   warningFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"))}))
+        return;
+    reopenOn(no);
+}
+
+// ---------------------------------------------------------------- printing
+
+QString TFrmSales::reportView() const
+{
+    return login().SalesItemInOut ? QStringLiteral("RSales1") : QStringLiteral("RSales");
+}
+
+QString TFrmSales::reportSort() const
+{
+    return login().SalesItemInOut ? QStringLiteral("SalesNo,Itm,RItm") : QStringLiteral("SalesNo,Itm");
+}
+
+}  // namespace kelvo::sales

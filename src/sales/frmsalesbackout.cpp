@@ -1,0 +1,725 @@
+#include "sales/frmsalesbackout.h"
+
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "core/numbering.h"
+#include "core/salesreturnaudit.h"
+#include "core/stockposting.h"
+#include "masterdata/lineentry.h"
+#include "platform/linegrid.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <cmath>
+
+namespace kelvo::sales {
+
+using documents::FieldKind;
+using documents::FieldSpec;
+using documents::comboRow;
+using documents::fieldRow;
+using documents::numberRow;
+using documents::NumberFormat;
+
+namespace {
+
+const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmSalesBackout"), QStringLiteral("TFrmSalesBackout"),
+                                            kelvo::ui::ScreenKind::MdiChild,
+                                            [](QWidget *parent) -> QWidget * { return new TFrmSalesBackout(parent); }});
+
+constexpr double kEps = 1e-9;
+
+// The partner-kind condition of customers (fixed text, no values in it).
+const QString kCustomerKinds = QStringLiteral(" And (CustomerType = '客户' Or CustomerType = '客户/厂商')");
+
+bool isYes(const QString &mark) { return mark.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0; }
+
+QString audited() { return QStringLiteral("已审核"); }
+
+QString changedElsewhereText()
+{
+    return QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
+}
+
+}  // namespace
+
+documents::DocumentLinesConfig TFrmSalesBackout::linesConfig()
+{
+    using ui::LineColumn;
+    using ui::LineColumnType;
+    const LoginState &l = login();
+    documents::DocumentLinesConfig c;
+    c.quantityTitle = QStringLiteral("数量");
+    c.extraColumns = {
+        LineColumn{QStringLiteral("SalesNo"), QStringLiteral("销售单号"), LineColumnType::Text, 0, false, 100},
+        LineColumn{QStringLiteral("EstItm"), QStringLiteral("项次"), LineColumnType::Text, 0, false, 100},
+        LineColumn{QStringLiteral("ARQuantity"), QStringLiteral("对帐数量"), LineColumnType::Number, l.QuantityDecimals,
+                   false, 100},
+        LineColumn{QStringLiteral("ARNo"), QStringLiteral("对帐单号"), LineColumnType::Text, 0, false, 100},
+        LineColumn{QStringLiteral("SalesBackoutFlPrice"), QStringLiteral("返利"), LineColumnType::YesNo, 0, true, 100},
+        LineColumn{QStringLiteral("SalesBackoutDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
+                   100},
+    };
+    c.entryColumns = {ColItem, ColUnit, ColQuantity, ColUnitPrice, ColDiscount, ColRate, ColRebate, ColNote};
+    // A line drawn from a delivery keeps its item and unit; a line on a
+    // statement keeps its item, unit, quantity and prices too.
+    c.sourceLinkColumn = ColSalesNo;
+    c.sourceLockedColumns = {ColItem, ColUnit};
+    c.statementLinkColumn = ColARNo;
+    c.statementLockedColumns = {ColItem, ColUnit, ColQuantity, ColUnitPrice, ColDiscount, ColRate};
+    c.statementDeleteRefusal = QStringLiteral("当前明细已对过帐，无法进行删除！");
+    c.hideItems = {{3, false},  {4, false},  {5, false},  {6, false},  {7, false}, {8, false},
+                   {12, true},  {13, true},  {14, false}, {16, false}, {17, false}, {18, false},
+                   {19, false}, {20, true},  {21, true}};
+    c.importClearedColumns = {ColSalesNo};
+    c.itemNotFoundMessage = QStringLiteral("商品编号录入不正确，请您重新录入。");
+    c.itemNotFoundEmpties = true;
+    c.itemDuplicateMessage = QStringLiteral("此商品已存在出库单明细中，请您重新录入。");
+    c.priceHistoryNeedsInPrice = false;
+    c.showInPriceHidesPrices = false;
+    c.repricePolicyOnQuantity = true;
+    c.totalsOnLeave = {ColRebate};
+    return c;
+}
+
+documents::DocumentFormConfig TFrmSalesBackout::formConfig()
+{
+    documents::DocumentFormConfig c;
+    c.header = documents::goodsHeaderFields(QStringLiteral("SalesBackout"), QStringLiteral("退货日期"),
+                                            QStringLiteral("退货单号"), QStringLiteral("退货地点"));
+    // The return's own column names and Enter chain.
+    for (FieldSpec &f : c.header) {
+        if (f.name == QLatin1String("DBEditEh1"))
+            f.column = QStringLiteral("CustomerName");
+        else if (f.name == QLatin1String("DBEditEh2"))
+            f.keyColumn = QStringLiteral("SalesBackoutPerson");
+        else if (f.name == QLatin1String("DBEditEh3")) {
+            f.keyColumn = QStringLiteral("SalesBackoutWarehouse");
+            f.next = QStringLiteral("edt_SalesBackoutAddress");
+        } else if (f.name == QLatin1String("edt_SalesBackoutFax"))
+            f.next = QStringLiteral("ComBobox1");
+        else if (f.name == QLatin1String("Combobox1"))
+            f.name = QStringLiteral("ComBobox1");
+        else if (f.name == QLatin1String("Edit2"))
+            f.next = QStringLiteral("ComboBox2");
+        else if (f.name == QLatin1String("Edit5"))
+            f.next = QStringLiteral("Edit6");
+    }
+    FieldSpec reason = fieldRow(QStringLiteral("Edit6"), QStringLiteral("退货原因"), FieldKind::Text,
+                                QStringLiteral("SalesBackoutCase"), {}, QStringLiteral("Edit4"));
+    reason.span = 2;
+    c.bottom = {
+        numberRow(QStringLiteral("DBNumberEditEh1"), QStringLiteral("本单总量"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("SalesBackoutTotalQuantity"), {}, NumberFormat::Quantity),
+        numberRow(QStringLiteral("DBNumberEditEh4"), QStringLiteral("本单税额"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("SalesBackoutTotalTaxPrice")),
+        numberRow(QStringLiteral("DBNumberEditEh2"), QStringLiteral("本单总额"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("SalesBackoutTotalPrice")),
+        numberRow(QStringLiteral("DBNumberEditEh5"), QStringLiteral("返利总额"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("SalesBackoutTotalFLPrice")),
+        reason,
+        fieldRow(QStringLiteral("edt_SalesBackoutWorkUser"), QStringLiteral("制单人"), FieldKind::FixedText,
+                 QStringLiteral("SalesBackoutWorkUserName"), QStringLiteral("SalesBackoutWorkUser")),
+        fieldRow(QStringLiteral("CheckBox1"), QStringLiteral("审核时退款"), FieldKind::Check),
+        comboRow(QStringLiteral("ComboBox2"), QStringLiteral("退款方式"), QStringLiteral("SalesBackoutPaymentType"),
+                 QStringLiteral("PaymentTypeTable"), QStringLiteral("PaymentType"), QStringLiteral("ComboBox3")),
+        comboRow(QStringLiteral("ComboBox3"), QStringLiteral("退款帐号"), QStringLiteral("SalesBackoutPaymentName"),
+                 QStringLiteral("AccountTable"), QStringLiteral("AccountName"), QStringLiteral("edt_EndDate")),
+        numberRow(QStringLiteral("DBNumberEditEh3"), QStringLiteral("退款金额"), FieldKind::CalcNumber,
+                  QStringLiteral("SalesBackoutPaymentPrice")),
+        fieldRow(QStringLiteral("SpeedButton1"), QStringLiteral("全退"), FieldKind::Button),
+    };
+    c.headerColumns = 4;
+    c.bottomColumns = 4;
+
+    c.grids = {documents::itemGrid(masterdata::KindSalesBackout, linesConfig(),
+                                   {QStringLiteral("SalesNo"), QStringLiteral("EstItm"), QStringLiteral("ARQuantity"),
+                                    QStringLiteral("ARNo"), QStringLiteral("SalesBackoutFlPrice"),
+                                    QStringLiteral("SalesBackoutDetailNote")})};
+    c.grids[0].columns[ColQuantity] = QStringLiteral("SalesBackoutQuantity");
+    c.grids[0].columns[ColAmount] = QStringLiteral("SalesBackoutPrice");
+
+    documents::partnerDocumentRoles(c, QStringLiteral("edt_SalesBackoutWorkUser"), QStringLiteral("DBNumberEditEh4"),
+                                    true);
+    c.endDateFields = {QStringLiteral("edt_EndDate")};
+    c.addText = QStringLiteral("新增状态");
+    c.editText = QStringLiteral("单据修改");
+    // A loaded return shows its status after a half-width colon.
+    c.statusPrefix = QStringLiteral("审核状态:");
+    c.editRefusals = {{audited(), QStringLiteral("单据已审核，您无法进行修改作业。")}};
+    // 取消 of a change shows that return again (of a new one, the list's first).
+    c.cancelShowsChanged = true;
+    c.captions = {{QStringLiteral("PrintButton"), QStringLiteral("列印")}};
+    c.tipText = QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位或按F2键可调出商品明细选择窗口、Ctrl+D "
+                               "删除明细、Ctrl+I 新增明细】");
+    return c;
+}
+
+TFrmSalesBackout::TFrmSalesBackout(QWidget *parent, db::Database *db)
+    : DocumentForm(documents::requiredDescription(QStringLiteral("FrmSalesBackout")), formConfig(), parent, db)
+{
+    DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
+    DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
+    DBEditEh4 = lookup(QStringLiteral("DBEditEh4"));
+    DBEditEh3 = lookup(QStringLiteral("DBEditEh3"));
+    DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
+    edt_EndDate = dateEdit(QStringLiteral("edt_EndDate"));
+    Edit1 = lineEdit(QStringLiteral("Edit1"));
+    Edit2 = lineEdit(QStringLiteral("Edit2"));
+    Edit3 = lineEdit(QStringLiteral("Edit3"));
+    Edit4 = lineEdit(QStringLiteral("Edit4"));
+    Edit5 = lineEdit(QStringLiteral("Edit5"));
+    Edit6 = lineEdit(QStringLiteral("Edit6"));
+    edt_SalesBackoutAddress = lineEdit(QStringLiteral("edt_SalesBackoutAddress"));
+    edt_SalesBackoutContact = lineEdit(QStringLiteral("edt_SalesBackoutContact"));
+    edt_SalesBackoutPhone = lineEdit(QStringLiteral("edt_SalesBackoutPhone"));
+    edt_SalesBackoutFax = lineEdit(QStringLiteral("edt_SalesBackoutFax"));
+    edt_SalesBackoutWorkUser = lineEdit(QStringLiteral("edt_SalesBackoutWorkUser"));
+    ComBobox1 = combo(QStringLiteral("ComBobox1"));
+    ComboBox2 = combo(QStringLiteral("ComboBox2"));
+    ComboBox3 = combo(QStringLiteral("ComboBox3"));
+    DBNumberEditEh1 = lineEdit(QStringLiteral("DBNumberEditEh1"));
+    DBNumberEditEh4 = lineEdit(QStringLiteral("DBNumberEditEh4"));
+    DBNumberEditEh2 = lineEdit(QStringLiteral("DBNumberEditEh2"));
+    DBNumberEditEh5 = lineEdit(QStringLiteral("DBNumberEditEh5"));
+    DBNumberEditEh3 = lineEdit(QStringLiteral("DBNumberEditEh3"));
+    SpeedButton1 = button(QStringLiteral("SpeedButton1"));
+    CheckBox1 = checkBox(QStringLiteral("CheckBox1"));
+    setUpLookups();
+
+    // However the refund amount changes, the tick follows it.
+    connect(DBNumberEditEh3, &QLineEdit::textChanged, this, [this] { RefundChanged(); });
+    connect(DBNumberEditEh3, &QLineEdit::editingFinished, this, [this] { RefundExit(); });
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+
+    // An entered item starts with the rebate mark off.
+    lines()->config().afterItemEntry = [](ui::LineGrid &grid, int row) {
+        if (grid.text(row, ColRebate).trimmed().isEmpty())
+            grid.setText(row, ColRebate, QStringLiteral("N"));
+    };
+}
+
+// ---------------------------------------------------------------- lookup boxes
+
+void TFrmSalesBackout::setUpLookups()
+{
+    db::Database &d = database();
+    DBEditEh1->setLookup([this](const QString &typed) {
+        return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this, &m_foundPartner,
+                                      kCustomerKinds);
+    });
+    DBEditEh1->setPicker(m_picks.wrap(DBEditEh1, documents::partnerPicker(this, d, 2)));
+    connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (m_picks.take(DBEditEh1, found)) {
+            m_picks.moveOn(DBEditEh1, DBEditEh2);
+            return;
+        }
+        if (found && !m_foundPartner.isEmpty())
+            documents::applyPartner(*this, m_foundPartner,
+                                    {edt_SalesBackoutAddress, edt_SalesBackoutContact, edt_SalesBackoutPhone,
+                                     edt_SalesBackoutFax},
+                                    DBEditEh2, DBEditEh4);
+    });
+
+    // The person: an unknown number empties the box without a message.
+    DBEditEh2->setLookup(documents::personLookup(d, &m_personDept));
+    DBEditEh2->setPicker(m_picks.wrap(DBEditEh2, documents::personPicker(this, d)));
+    connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (m_picks.take(DBEditEh2, found)) {
+            m_picks.moveOn(DBEditEh2, edt_SalesBackoutAddress);
+            return;
+        }
+        // The department follows the person when it is still empty.
+        if (found)
+            documents::followPerson(DBEditEh4, m_personDept);
+    });
+
+    DBEditEh4->setLookup(documents::deptLookup(d));
+    DBEditEh4->setPicker(m_picks.wrap(DBEditEh4, documents::deptPicker(this, d)));
+    connect(DBEditEh4, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (m_picks.take(DBEditEh4, found))
+            m_picks.moveOn(DBEditEh4, edt_SalesBackoutAddress);
+    });
+
+    DBEditEh3->setLookup(documents::warehouseLookup(d));
+    DBEditEh3->setPicker(m_picks.wrap(DBEditEh3, documents::warehousePicker(this, d)));
+    connect(DBEditEh3, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (m_picks.take(DBEditEh3, found))
+            m_picks.moveOn(DBEditEh3, ComBobox1);
+    });
+}
+
+// ---------------------------------------------------------------- documents
+
+void TFrmSalesBackout::ClearDocument()
+{
+    DocumentForm::ClearDocument();
+    // A new return, or none: the status after a full-width colon.
+    Label19->setText(QStringLiteral("审核状态：未审核"));
+}
+
+void TFrmSalesBackout::LoadDocument()
+{
+    DocumentForm::LoadDocument();
+    CheckBox1->setChecked(std::fabs(number(QStringLiteral("DBNumberEditEh3"))) > kEps);
+}
+
+void TFrmSalesBackout::presetNewDocument()
+{
+    const DocumentSettings &s = settings();
+    documents::presetPersonAndDept(s, DBEditEh2, DBEditEh4);
+    if (!s.text(QStringLiteral("DefaultWarehouse")).isEmpty())
+        DBEditEh3->setRecord(s.text(QStringLiteral("DefaultWarehouse")), s.text(QStringLiteral("WarehouseName")));
+    ComboBox2->setCurrentIndex(ComboBox2->findText(s.text(QStringLiteral("PaymentType"))));
+    if (s.flag(QStringLiteral("AutoPayment"))) {
+        // Ticked while the amount is still 0: the lines bring the amount.
+        CheckBox1->setChecked(true);
+        ComboBox3->setCurrentIndex(ComboBox3->findText(s.text(QStringLiteral("DefaultAccountName"))));
+    }
+}
+
+void TFrmSalesBackout::refreshRebateTotal()
+{
+    double sum = 0;
+    for (int r = 0; r < AGrid->rowCount(); ++r)
+        if (!AGrid->text(r, ColItem).trimmed().isEmpty() && isYes(AGrid->text(r, ColRebate)))
+            sum += AGrid->number(r, ColAmount).value_or(0);
+    setNumber(QStringLiteral("DBNumberEditEh5"), RoundTo(sum, login().TotalPriceDecimals));
+}
+
+void TFrmSalesBackout::totalsRefreshed()
+{
+    refreshRebateTotal();
+    if (inEntry() && settings().flag(QStringLiteral("AutoPayment")))
+        setNumber(QStringLiteral("DBNumberEditEh3"), number(QStringLiteral("DBNumberEditEh2")));
+}
+
+void TFrmSalesBackout::linesEmptied()
+{
+    for (const char *name : {"DBNumberEditEh1", "DBNumberEditEh2", "DBNumberEditEh4", "DBNumberEditEh5",
+                             "DBNumberEditEh3"})
+        setNumber(QString::fromLatin1(name), 0);
+}
+
+// ---------------------------------------------------------------- refund panel
+
+void TFrmSalesBackout::RefundChanged()
+{
+    const std::optional<double> v = parseTypedNumber(DBNumberEditEh3->text());
+    if (v)
+        CheckBox1->setChecked(std::fabs(*v) > kEps);
+}
+
+void TFrmSalesBackout::RefundExit()
+{
+    if (DBNumberEditEh3->text().trimmed().isEmpty())
+        setNumber(QStringLiteral("DBNumberEditEh3"), 0);
+}
+
+void TFrmSalesBackout::CheckBox1Click()
+{
+    if (CheckBox1->isChecked())
+        return;
+    ComboBox3->setCurrentIndex(-1);
+    setNumber(QStringLiteral("DBNumberEditEh3"), 0);
+}
+
+void TFrmSalesBackout::SpeedButton1Click()
+{
+    if (inEntry())
+        setNumber(QStringLiteral("DBNumberEditEh3"), number(QStringLiteral("DBNumberEditEh2")));
+}
+
+// ---------------------------------------------------------------- 选单
+
+bool TFrmSalesBackout::applyDeliveryPick(const documents::SourcePick &pick)
+{
+    if (!inEntry())
+        return false;
+    auto src = [&pick](const char *column) {
+        for (int i = 0; i < pick.source.count(); ++i)
+            if (pick.source.fieldName(i).compare(QLatin1String(column), Qt::CaseInsensitive) == 0)
+                return pick.source.value(i);
+        return QVariant();
+    };
+    const QString customer = src("SalesCustomerNo").toString().trimmed();
+    const QString delivery = src("SalesNo").toString().trimmed();
+    bool fillHeader = true;
+    if (pick.append) {
+        const QString kept = DBEditEh1->Hint().trimmed();
+        const QString shown = DBEditEh1->text().trimmed();
+        if (!kept.isEmpty() || !shown.isEmpty()) {
+            fillHeader = false;
+            if (kept.compare(customer, Qt::CaseInsensitive) != 0 && shown.compare(customer, Qt::CaseInsensitive) != 0) {
+                ui::msgWarning(QStringLiteral("退货客户同单据上客户不相符，无法选择本单！"), this);
+                return false;
+            }
+        }
+    }
+    if (fillHeader) {
+        DBEditEh1->setHint(QString());
+        DBEditEh1->setText(customer);
+        DBEditEh1->leave();
+        edt_SalesBackoutAddress->setText(src("SalesAddress").toString());
+        edt_SalesBackoutContact->setText(src("SalesContact").toString());
+        edt_SalesBackoutPhone->setText(src("SalesPhone").toString());
+        edt_SalesBackoutFax->setText(src("SalesFax").toString());
+        const QString warehouse = src("SalesWarehouseNo").toString().trimmed();
+        if (!warehouse.isEmpty())
+            DBEditEh3->setRecord(warehouse, src("WarehouseName").toString());
+    }
+
+    int row = 0;
+    if (pick.append) {
+        row = AGrid->usedRows(ColItem);
+    } else {
+        AGrid->setMinimumRows(2);
+        AGrid->clearRows();
+        if (documents::DocumentLines *l = lines())
+            l->setHeaders();
+    }
+    const auto lineValue = [&pick](int i, const char *a, const char *b = nullptr) {
+        QVariant v = pick.line(i, QLatin1String(a));
+        if (!v.isValid() && b)
+            v = pick.line(i, QLatin1String(b));
+        return v;
+    };
+    for (int i = 0; i < pick.lines.size(); ++i, ++row) {
+        AGrid->ensureRows(row + 1);
+        AGrid->clearRow(row);
+        static const char *const texts[] = {"ItemNo",       "ItemName",    "ItemSpec",    "ItemColor", "ItemLogo",
+                                            "ItemMaterial", "ItemDefine1", "ItemDefine2", "ItemUnit"};
+        for (int c = 0; c < 9; ++c)
+            AGrid->setText(row, c + 1, lineValue(i, texts[c]).toString());
+        AGrid->setNumber(row, ColQuantity, lineValue(i, "SalesQuantity", "ItemQuantity").toDouble());
+        AGrid->setNumber(row, ColUnitPrice, lineValue(i, "ItemUnitPrice").toDouble());
+        AGrid->setNumber(row, ColDiscount, lineValue(i, "Discount").toDouble());
+        AGrid->setNumber(row, ColRate, lineValue(i, "Rate").toDouble());
+        AGrid->setNumber(row, ColTax, lineValue(i, "TaxPrice").toDouble());
+        AGrid->setNumber(row, ColAmount, lineValue(i, "SalesPrice", "ItemPrice").toDouble());
+        AGrid->setText(row, ColSalesNo, delivery);
+        const QString rebate = lineValue(i, "SalesFLPrice").toString();
+        AGrid->setText(row, ColRebate, isYes(rebate) ? QStringLiteral("Y") : QStringLiteral("N"));
+    }
+    // One empty row to type into, and at least DefaultRowCount rows.
+    AGrid->ensureRows(std::max(row + 1, settings().defaultRowCount()));
+    AGrid->setMinimumRows(settings().defaultRowCount());
+    refreshTotals();
+    DBEditEh1->setFocus();
+    return true;
+}
+
+// ---------------------------------------------------------------- saving
+
+SalesHeader TFrmSalesBackout::header() const
+{
+    SalesHeader h;
+    h.number = AddMode == 1 ? QString() : Edit1->text().trimmed();
+    h.date = DateTimePicker1->date();
+    h.customerNo = DBEditEh1->Hint().trimmed();
+    h.address = edt_SalesBackoutAddress->text();
+    h.contact = edt_SalesBackoutContact->text();
+    h.phone = edt_SalesBackoutPhone->text();
+    h.fax = edt_SalesBackoutFax->text();
+    h.userNo = DBEditEh2->Hint().trimmed();
+    h.dept = DBEditEh4->Hint().trimmed();
+    h.warehouseNo = DBEditEh3->Hint().trimmed();
+    h.invoiceType = ComBobox1->currentText();
+    h.invoiceNo = Edit2->text();
+    h.otherNo = Edit3->text();
+    h.summary = Edit5->text();
+    h.note = Edit4->text();
+    h.reason = Edit6->text();
+    h.paymentType = ComboBox2->currentText();
+    h.paymentAccount = ComboBox3->currentText();
+    // Nothing is refunded while 审核时退款 is clear.
+    h.paymentPrice = CheckBox1->isChecked() ? number(QStringLiteral("DBNumberEditEh3")) : 0;
+    h.endDate = edt_EndDate->date();
+    return h;
+}
+
+bool TFrmSalesBackout::checkHeader(bool andNew)
+{
+    db::Database &d = database();
+    const QString customer = DBEditEh1->Hint().trimmed();
+    if (customer.isEmpty() || !documents::isActivePartner(d, customer, kCustomerKinds))
+        return refuse(andNew ? QStringLiteral("客户信息录入有误或当前客户已被停用。")
+                             : QStringLiteral("往来单位录入有误或当前单位已被停用。"),
+                      DBEditEh1, true);
+    if (!documents::isPersonAtWork(d, DBEditEh2->Hint().trimmed()))
+        return refuse(QStringLiteral("经办人资料录入有误或当前经办人已离职。"), DBEditEh2, true);
+    if (!documents::isWarehouse(d, DBEditEh3->Hint().trimmed()))
+        return refuse(QStringLiteral("仓库资料录入有误，请您重新录入。"), DBEditEh3, true);
+    AGrid->removeTrailingRows(ColItem);
+    const double refund = number(QStringLiteral("DBNumberEditEh3"));
+    if (CheckBox1->isChecked()) {
+        if (ComboBox3->currentText().trimmed().isEmpty() || std::fabs(refund) < kEps)
+            return refuse(QStringLiteral("付款帐号或付款金额录入有误，请您重新录入。"), ComboBox3);
+        if (anyStatementLine())
+            return refuse(QStringLiteral("当前单据已产生过对帐单，无法在审核时收取帐款。"), nullptr);
+    }
+    // Also on a total of 0: nothing is refunded beyond what comes back.
+    if (refund > number(QStringLiteral("DBNumberEditEh2")) + kEps)
+        return refuse(QStringLiteral("退款金额不可大于本单总额，请您重新录入。"), DBNumberEditEh3, true);
+    return true;
+}
+
+std::optional<QList<SalesLine>> TFrmSalesBackout::readLines(bool isNew)
+{
+    ui::LineGrid *g = AGrid;
+    db::Database &d = database();
+    const int n = qMax(1, g->usedRows(ColItem));
+    QList<SalesLine> lines;
+    lines.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        const QString item = g->text(r, ColItem).trimmed();
+        if (item.isEmpty() ||
+            !d.scalar(QStringLiteral("Select 1 From ItemTable where (ItemNo = :A1) and (EnabledFlag = '正常')"),
+                      {{QStringLiteral("A1"), item}})
+                 .isValid()) {
+            refuseAt(QStringLiteral("编号为【%1】的商品资料录入有误，可能是已被停用。").arg(item), r, ColItem);
+            return std::nullopt;
+        }
+        SalesLine l;
+        l.itm = r + 1;
+        l.itemNo = item;
+        l.unit = g->text(r, ColUnit).trimmed();
+        // A cell that is no number refuses the save on that cell.
+        double *targets[] = {&l.quantity, &l.unitPrice, &l.discount, &l.rate};
+        const int cols[] = {ColQuantity, ColUnitPrice, ColDiscount, ColRate};
+        for (int i = 0; i < 4; ++i) {
+            const std::optional<double> v = g->number(r, cols[i]);
+            if (!v) {
+                refuseAt(QStringLiteral("第【%1】项商品的%2录入有误，请您重新录入。").arg(r + 1).arg(g->column(cols[i]).title),
+                         r, cols[i]);
+                return std::nullopt;
+            }
+            *targets[i] = *v;
+        }
+        l.apQuantity = g->number(r, ColARQuantity).value_or(0);
+        l.apNo = g->text(r, ColARNo).trimmed();
+        l.speakforNo = g->text(r, ColSalesNo).trimmed();
+        // A change keeps the ids its lines were loaded with; a new return
+        // numbers its lines afresh.
+        bool ok = false;
+        const int est = g->text(r, ColEstItm).trimmed().toInt(&ok);
+        if (ok && !isNew)
+            l.estItm = est;
+        l.rebate = isYes(g->text(r, ColRebate));
+        l.note = g->text(r, ColNote);
+        lines << l;
+    }
+    return lines;
+}
+
+QString TFrmSalesBackout::overReturnQuestion() const
+{
+    // Per delivery, item and unit: this return's quantity plus what other
+    // returns of the delivery hold, against what the delivery delivered.
+    db::Database &d = database();
+    // Never NULL: "SalesBackoutNo <> NULL" would hide every earlier return.
+    const QString self = AddMode == 1 ? QStringLiteral("") : currentNumber();
+    QMap<QString, double> onThis;
+    QMap<QString, int> firstLine;
+    const int n = AGrid->usedRows(ColItem);
+    for (int r = 0; r < n; ++r) {
+        const QString delivery = AGrid->text(r, ColSalesNo).trimmed();
+        const QString item = AGrid->text(r, ColItem).trimmed();
+        if (delivery.isEmpty() || item.isEmpty())
+            continue;
+        const QString key = delivery + QChar(1) + item + QChar(1) + AGrid->text(r, ColUnit).trimmed();
+        onThis[key] += AGrid->number(r, ColQuantity).value_or(0);
+        if (!firstLine.contains(key))
+            firstLine[key] = r + 1;
+    }
+    int worst = 0;
+    QString worstDelivery;
+    for (auto it = onThis.cbegin(); it != onThis.cend(); ++it) {
+        const QStringList k = it.key().split(QChar(1));
+        db::Params p{{QStringLiteral("A1"), k[0]}, {QStringLiteral("A2"), k[1]}, {QStringLiteral("A3"), k[2]}};
+        const double delivered =
+            d.scalar(QStringLiteral("Select COALESCE(SUM(SalesQuantity), 0) From SalesDetailTable Where SalesNo = :A1 "
+                                    "And ItemNo = :A2 And ItemUnit = :A3"),
+                     p)
+                .toDouble();
+        p.append({QStringLiteral("A4"), self});
+        const double earlier =
+            d.scalar(QStringLiteral("Select COALESCE(SUM(SalesBackoutQuantity), 0) From SalesBackoutDetailTable Where "
+                                    "SalesNo = :A1 And ItemNo = :A2 And ItemUnit = :A3 And SalesBackoutNo <> :A4"),
+                     p)
+                .toDouble();
+        if (it.value() + earlier > delivered + kEps) {
+            const int line = firstLine.value(it.key());
+            if (worst == 0 || line < worst) {
+                worst = line;
+                worstDelivery = k[0];
+            }
+        }
+    }
+    if (worst == 0)
+        return {};
+    return QStringLiteral("第【%1】项商品退货数量已超过出库单【%2】的出库数量，确定要保存吗？").arg(worst).arg(worstDelivery);
+}
+
+bool TFrmSalesBackout::save(bool andNew)
+{
+    if (!inEntry())
+        return false;
+    // A pending cell edit ends, the line left is recalculated and a
+    // pending lookup box resolved.
+    AGrid->finishEditing();
+    AGrid->moveToCell(0, 2);
+    AGrid->moveToCell(0, ColItem);
+    AGrid->setFocus();
+    for (ui::TLookupBox *b : {DBEditEh1, DBEditEh2, DBEditEh4, DBEditEh3})
+        if (b->Hint().isEmpty() && !b->text().trimmed().isEmpty())
+            b->leave();
+    refreshRebateTotal();
+
+    const bool isNew = AddMode == 1;
+    if (!checkHeader(andNew))
+        return false;
+    const std::optional<QList<SalesLine>> lines = readLines(isNew);
+    if (!lines)
+        return false;
+    const QString question = overReturnQuestion();
+    if (!question.isEmpty() && !ui::msgQuestion(question, this))
+        return false;
+
+    db::Database &d = database();
+    const SalesHeader h = header();
+    const SalesSaveOptions options = SalesSaveOptions::salesFromLogin();
+    QString number = h.number;
+    const bool stored = runWrite(
+        [&] {
+            if (isNew)
+                number = saveNewSalesBackout(d, h, *lines, options);
+            else
+                saveChangedSalesBackout(d, h, *lines, LoadedEditFlag, options);
+        },
+        {{},
+         [&] { reopenOn(h.number); },
+         transactionFailed(isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
+                                 : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"))});
+    if (!stored)
+        return false;
+    Edit1->setText(number);
+    reopenOn(number);
+    afterSave(isNew);
+    return true;
+}
+
+void TFrmSalesBackout::SaveButtonClick() { save(false); }
+
+void TFrmSalesBackout::SaveAndNewButtonClick()
+{
+    if (save(true))
+        AddButtonClick();
+}
+
+void TFrmSalesBackout::DeleteButtonClick()
+{
+    if (inEntry() || listCount() == 0 || currentNumber().isEmpty())
+        return;
+    if (currentStatus() == audited()) {
+        ui::msgWarning(QStringLiteral("单据已审核，您无法进行删除作业。"), this);
+        return;
+    }
+    const QString no = currentNumber();
+    if (changedElsewhere(changedElsewhereText()))
+        return;
+    if (anyStatementLine()) {
+        ui::msgWarning(QStringLiteral("当前单据已产生过对帐单，无法进行删除作业！"), this);
+        return;
+    }
+    if (!ui::msgQuestion(QStringLiteral("确定要进行删除作业吗？"), this))
+        return;
+    if (!runWrite([&] { deleteSalesBackout(database(), no, LoadedEditFlag); },
+                  {{}, [&] { reopenOn(no); }, warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
+        return;
+    reopenOn(no);
+}
+
+// ---------------------------------------------------------------- audit
+
+bool TFrmSalesBackout::refuseShortage(const std::exception &e)
+{
+    const auto *shortage = dynamic_cast<const posting::StockShortage *>(&e);
+    if (!shortage)
+        return false;
+    ui::msgWarning(shortage->message(), this);
+    AGrid->setFocus();
+    AGrid->moveToCell(std::max(0, shortage->itm() - 1), ColItem);
+    return true;
+}
+
+void TFrmSalesBackout::CheckButtonClick()
+{
+    if (!IsMonthOpen(database(), DateTimePicker1->date())) {
+        ui::msgWarning(QStringLiteral("当前月份帐务已被锁定，您无法进行审核作业。"), this);
+        return;
+    }
+    if (inEntry()) {
+        ui::msgWarning(QStringLiteral("单据处于新增或修改状态，您无法进行审核作业。"), this);
+        return;
+    }
+    if (listCount() == 0 || currentNumber().isEmpty())
+        return;
+    // The stored return is posted (lines, total, refund), never the editors.
+    const QString no = currentNumber();
+    const SalesReturnAuditOptions options = SalesReturnAuditOptions::fromLogin();
+    if (!runWrite([&] { auditSalesBackout(database(), no, LoadedEditFlag, options); },
+                  {[this](const std::exception &e) { return refuseShortage(e); },
+                   [&] { reopenOn(no); },
+                   transactionFailed(QStringLiteral("作业审核过程中发生错误，错误原因为【%1】。"))}))
+        return;
+    reopenOn(no);
+}
+
+void TFrmSalesBackout::CancelCheckButtonClick()
+{
+    if (!mayAudit(QStringLiteral("反审")))
+        return;
+    if (listCount() == 0 || currentNumber().isEmpty())
+        return;
+    if (currentStatus() == QStringLiteral("未审核")) {
+        ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
+        return;
+    }
+    const QString no = currentNumber();
+    // The refusals come before the question; the transaction tests them again.
+    const QString refusal = cancelAuditSalesBackoutRefusal(database(), no);
+    if (!refusal.isEmpty()) {
+        ui::msgWarning(refusal, this);
+        return;
+    }
+    if (!ui::msgQuestion(QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"), this))
+        return;
+    if (!runWrite([&] { cancelAuditSalesBackout(database(), no, SalesReturnAuditOptions::fromLogin()); },
+                  {[&](const std::exception &e) {
+                       if (refuseShortage(e))
+                           return true;
+                       // Changed meanwhile at another workstation: the stored return is shown.
+                       const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
+                       if (!refused)
+                           return false;
+                       ui::msgWarning(refused->message(), this);
+                       reopenOn(no);
+                       return true;
+                   },
+                   {},
+                   transactionFailed(QStringLiteral("单据反审过程中发生错误，错误原因为【%1】。"))}))
+        return;
+    reopenOn(no);
+}
+
+}  // namespace kelvo::sales

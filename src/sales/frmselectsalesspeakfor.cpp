@@ -1,0 +1,270 @@
+#include "sales/frmselectsalesspeakfor.h"
+
+#include "core/helpers.h"
+#include "core/lineamounts.h"
+#include "core/loginstate.h"
+#include "documents/documentform.h"
+#include "masterdata/lineentry.h"
+#include "platform/linegrid.h"
+#include "platform/lookupbox.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace kelvo::sales {
+
+using documents::SourceCondition;
+
+namespace {
+
+// Columns of the delivery's line grid.
+enum DeliveryCol {
+    ColItemNo = 1, ColUnit = 9, ColQuantity = 10, ColUnitPrice = 11, ColDiscount = 12, ColRate = 13, ColTax = 14,
+    ColAmount = 15, ColOrderNo = 16, ColOrderItm = 17, ColCustomerOrder = 18, ColEstItm = 19, ColARQuantity = 20,
+    ColARNo = 21, ColRebate = 22, ColInOut = 23, ColInOutNo = 24, ColNote = 25
+};
+
+const char *const kItemFields[] = {"ItemNo",       "ItemName",    "ItemSpec",    "ItemColor", "ItemLogo",
+                                   "ItemMaterial", "ItemDefine1", "ItemDefine2", "ItemUnit"};
+
+void selectText(QComboBox *c, const QString &value)
+{
+    if (!c)
+        return;
+    int i = c->findText(value);
+    if (i < 0 && !value.isEmpty()) {
+        c->addItem(value);
+        i = c->count() - 1;
+    }
+    c->setCurrentIndex(i);
+}
+
+}  // namespace
+
+documents::SourcePickerKind TFrmSelectSalesSpeakfor::pickerKind()
+{
+    documents::SourcePickerKind k;
+    k.formName = QStringLiteral("FrmSelectSalesSpeakfor");
+    k.caption = QStringLiteral("销售订单资料选择");
+    k.conditions = {
+        {SourceCondition::Type::DateRange, "chk_DD", "订购日期", "edt_DD1", "edt_DD2", "SalesSpeakforDate"},
+        {SourceCondition::Type::Like, "chk_SalesSpeakforNo", "订购单号", "edt_SalesSpeakforNo", {}, "SalesSpeakforNo"},
+        {SourceCondition::Type::Like, "chk_SalesSpeakforOtherNo", "相关号码", "edt_SalesSpeakforOtherNo", {},
+         "SalesSpeakforOtherNo"},
+        {SourceCondition::Type::Partner, "chk_SalesSpeakforCustomerNo", "往来单位", "edt_SalesSpeakforCustomerNo", {},
+         "SalesSpeakforCustomerNo"},
+        {SourceCondition::Type::Person, "chk_SalesSpeakforPerson", "经办人", "edt_SalesSpeakforPerson", {},
+         "SalesSpeakforPerson"},
+        {SourceCondition::Type::Warehouse, "chk_SalesSpeakforWarehouseNo", "仓    库", "edt_SalesSpeakforWarehouseNo",
+         {}, "SalesSpeakforWarehouseNo"},
+    };
+    k.partnerShowType = 2;
+    k.partnerTypes = {QStringLiteral("客户"), QStringLiteral("客户/厂商")};
+    // Audited orders with quantity still to deliver.
+    k.sourceView = QStringLiteral("FindSelectSalesSpeakfor");
+    k.sourceKey = QStringLiteral("SalesSpeakforNo");
+    k.sourceDateColumn = QStringLiteral("SalesSpeakforDate");
+    k.sourcePartnerColumn = QStringLiteral("SalesSpeakforCustomerNo");
+    k.sourceFilter = QStringLiteral("NoExport <> 0");
+    k.versionColumn = QStringLiteral("UserEditFlag");
+    // Their lines with quantity still to deliver.
+    k.lineView = QStringLiteral("SalesSpeakforDetailView");
+    k.lineKey = QStringLiteral("SalesSpeakforNo");
+    k.lineSelect = QStringLiteral(
+        "0 AS Selected, Itm, ItemNo, ItemName, ItemSpec, ItemColor, ItemLogo, ItemMaterial, ItemDefine1, ItemDefine2, "
+        "ItemUnit, SalesSpeakforQuantity, ItemUnitPrice, Discount, Rate, TaxPrice, SalesSpeakforPrice, "
+        "SalesSpeakforNeedDate, COALESCE(SalesSpeakforSalesQuantity, 0) AS SalesSpeakforSalesQuantity, "
+        "SalesSpeakforQuantity - COALESCE(SalesSpeakforSalesQuantity, 0) AS NoSalesSpeakforQuantity, EstItm, "
+        "SalesSpeakforFLPrice, SalesSpeakforItemInOut, CustomerOrderNo, SalesSpeakforNote");
+    k.lineFilter = QStringLiteral("SalesSpeakforQuantity > COALESCE(SalesSpeakforSalesQuantity, 0)");
+    k.selectCaption = QStringLiteral("选    择");
+    k.emptyText = QStringLiteral("没有可供选择的销售订单，无法进行选择作业。");
+    k.noLinesText = QStringLiteral("没有可供选择的销售订单明细,无法进行选择作业。");
+    k.noTickText = QStringLiteral("没有选择销售订单明细，您无法进行选择作业。");
+    return k;
+}
+
+TFrmSelectSalesSpeakfor::TFrmSelectSalesSpeakfor(const QString &presetCustomerNo, QWidget *parent, db::Database *db)
+    : TFrmSourcePicker(pickerKind(), parent, db), PresetCustomerNo(presetCustomerNo.trimmed())
+{
+    dxbrbtn1 = dxBarButton2;
+    dxbrbtn2 = dxBarButton5;
+    dxbrbtn1->setText(QStringLiteral("表头设置"));
+    dxbrbtn1->setObjectName(QStringLiteral("dxbrbtn1"));
+    dxbrbtn2->setText(QStringLiteral("表身设置"));
+    dxbrbtn2->setObjectName(QStringLiteral("dxbrbtn2"));
+    for (QToolButton *b : findChildren<QToolButton *>())
+        if (b->text() == QStringLiteral("设置栏位"))
+            b->setObjectName(QStringLiteral("dxbrsbtm1"));
+    presetPartner(PresetCustomerNo);
+}
+
+void TFrmSelectSalesSpeakfor::done(int r)
+{
+    if (r == QDialog::Accepted)
+        OrderRowVersion = pickedVersion();
+    TFrmSourcePicker::done(r);
+}
+
+bool TFrmSelectSalesSpeakfor::applyPick(documents::DocumentForm &form, const documents::SourcePick &pick)
+{
+    ui::LineGrid *g = form.lineGrid(masterdata::KindSales);
+    if (!g)
+        g = form.AGrid;
+    if (!g)
+        return false;
+    const LoginState &l = login();
+    const QSqlRecord &o = pick.source;
+    auto text = [&o](const char *column) { return o.value(QLatin1String(column)).toString(); };
+    const QString order = text("SalesSpeakforNo").trimmed();
+
+    // Lines: every ticked one still open, at its open quantity.
+    g->clearRows();
+    if (documents::DocumentLines *lines = form.lines())
+        lines->setHeaders();
+    const int cols = g->columnCount();
+    auto put = [g, cols](int row, int col, const QString &value) {
+        if (col < cols)
+            g->setText(row, col, value);
+    };
+    int row = 0;
+    for (int i = 0; i < pick.lines.size(); ++i) {
+        const double q = pick.line(i, QStringLiteral("NoSalesSpeakforQuantity")).toDouble();
+        if (q <= 0)
+            continue;
+        g->ensureRows(row + 1);
+        for (int c = ColItemNo; c <= ColUnit; ++c)
+            put(row, c, pick.line(i, QLatin1String(kItemFields[c - ColItemNo])).toString());
+        const double p = pick.line(i, QStringLiteral("ItemUnitPrice")).toDouble();
+        const double d = pick.line(i, QStringLiteral("Discount")).toDouble();
+        const double r = pick.line(i, QStringLiteral("Rate")).toDouble();
+        g->setNumber(row, ColQuantity, q);
+        put(row, ColUnitPrice, QString::number(RoundTo(p, l.UnitPriceDecimals), 'f', l.UnitPriceDecimals));
+        g->setNumber(row, ColDiscount, d);
+        g->setNumber(row, ColRate, r);
+        const LineAmounts a = lineTaxAndAmount(q, g->number(row, ColUnitPrice).value_or(p), d, r, l.SalesStockinTax,
+                                               l.PriceDecimals);
+        g->setNumber(row, ColTax, a.tax);
+        g->setNumber(row, ColAmount, a.amount);
+        put(row, ColOrderNo, order);
+        put(row, ColOrderItm, pick.line(i, QStringLiteral("EstItm")).toString());
+        put(row, ColCustomerOrder, pick.line(i, QStringLiteral("CustomerOrderNo")).toString());
+        for (int c : {ColEstItm, ColARQuantity, ColARNo, ColInOutNo})
+            put(row, c, QString());
+        put(row, ColRebate, pick.line(i, QStringLiteral("SalesSpeakforFLPrice")).toString().trimmed());
+        put(row, ColInOut, pick.line(i, QStringLiteral("SalesSpeakforItemInOut")).toString().trimmed());
+        put(row, ColNote, pick.line(i, QStringLiteral("SalesSpeakforNote")).toString());
+        ++row;
+    }
+    g->removeTrailingRows(ColItemNo);
+    const int wanted = std::max(row, form.settings().defaultRowCount());
+    if (g->rowCount() < wanted)
+        g->ensureRows(wanted);
+
+    // Header of the order.
+    if (ui::TLookupBox *w = form.lookup(QStringLiteral("DBEditEh3"))) {
+        const QString no = text("SalesSpeakforWarehouseNo").trimmed();
+        if (no.isEmpty())
+            w->clearRecord();
+        else
+            w->setRecord(no, text("WarehouseName"));
+    }
+    const std::pair<const char *, const char *> texts[] = {
+        {"edt_SalesAddress", "SalesSpeakforPlace"}, {"edt_SalesContact", "SalesSpeakforContact"},
+        {"edt_SalesPhone", "SalesSpeakforPhone"},   {"edt_SalesFax", "SalesSpeakforFax"},
+        {"Edit3", "SalesSpeakforOtherNo"},          {"Edit4", "SalesSpeakforNote"},
+    };
+    for (const auto &[editor, column] : texts)
+        if (QLineEdit *e = form.lineEdit(QLatin1String(editor)))
+            e->setText(text(column));
+    selectText(form.combo(QStringLiteral("ComboBox1")), text("SalesSpeakforInvoiceType"));
+    selectText(form.combo(QStringLiteral("ComboBox2")), text("SalesSpeakforPaymentType"));
+    if (form.field(QStringLiteral("DBNumberEditEh5")))
+        form.setNumber(QStringLiteral("DBNumberEditEh5"), o.value(QStringLiteral("SalesSpeakforFreePrice")).toDouble());
+
+    // Totals of the copied lines, each as shown.
+    double quantity = 0, amount = 0, tax = 0, rebate = 0;
+    for (int r = 0; r < g->rowCount(); ++r) {
+        quantity += g->number(r, ColQuantity).value_or(0);
+        amount += g->number(r, ColAmount).value_or(0);
+        tax += g->number(r, ColTax).value_or(0);
+        if (ColRebate < cols && g->text(r, ColRebate).trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0)
+            rebate += g->number(r, ColAmount).value_or(0);
+    }
+    form.linesChanged(masterdata::KindSales);
+    auto total = [&form](const char *name, double v, int decimals) {
+        if (form.field(QLatin1String(name)))
+            form.setNumber(QLatin1String(name), RoundTo(v, decimals));
+    };
+    total("DBNumberEditEh1", quantity, l.QuantityDecimals);
+    total("DBNumberEditEh2", amount, l.TotalPriceDecimals);
+    total("DBNumberEditEh4", tax, l.TotalPriceDecimals);
+    total("DBNumberEditEh6", RoundTo(amount, l.TotalPriceDecimals) - RoundTo(tax, l.TotalPriceDecimals),
+          l.TotalPriceDecimals);
+    total("DBNumberEditEh7", rebate, l.TotalPriceDecimals);
+
+    // The order's version for the save: the lines are now this order's only.
+    QVariantMap versions;
+    if (!order.isEmpty())
+        versions.insert(order, pick.version);
+    form.setProperty(kOrderRowVersionsProperty, versions);
+
+    // The customer: its number as the box's text, resolved when the focus
+    // moves on to the person box.
+    if (ui::TLookupBox *box = form.lookup(QStringLiteral("DBEditEh1"))) {
+        const bool hadFocus = box->hasFocus();
+        box->setText(text("SalesSpeakforCustomerNo").trimmed());
+        if (QWidget *person = form.field(QStringLiteral("DBEditEh2")))
+            person->setFocus();
+        if (!hadFocus || box->hasFocus())
+            box->leave();
+    }
+    return true;
+}
+
+bool TFrmSelectSalesSpeakfor::pickInto(documents::DocumentForm &form)
+{
+    if (!form.inEntry())
+        return false;
+    QString customer;
+    if (ui::TLookupBox *box = form.lookup(QStringLiteral("DBEditEh1"))) {
+        customer = box->Hint().trimmed().isEmpty() ? box->text().trimmed() : box->Hint().trimmed();
+        box->setFocus();
+    }
+    TFrmSelectSalesSpeakfor dlg(customer, &form, &form.database());
+    bool taken = false;
+    dlg.setApply([&form, &taken](const documents::SourcePick &pick) {
+        taken = applyPick(form, pick);
+        return taken;
+    });
+    dlg.exec();
+    return taken;
+}
+
+QMap<QString, QString> TFrmSelectSalesSpeakfor::orderRowVersions(const documents::DocumentForm &form)
+{
+    QMap<QString, QString> out;
+    const QVariantMap kept = form.property(kOrderRowVersionsProperty).toMap();
+    for (auto it = kept.constBegin(); it != kept.constEnd(); ++it)
+        out.insert(it.key(), it.value().toString());
+    return out;
+}
+
+void TFrmSelectSalesSpeakfor::clearOrderRowVersions(documents::DocumentForm &form)
+{
+    form.setProperty(kOrderRowVersionsProperty, QVariantMap());
+}
+
+namespace {
+// 选单 of the delivery.
+const bool installed = [] {
+    documents::DocumentForm::installSourcePicker(QStringLiteral("FrmSales"), [](documents::DocumentForm &form) {
+        return TFrmSelectSalesSpeakfor::pickInto(form);
+    });
+    return true;
+}();
+}  // namespace
+
+}  // namespace kelvo::sales

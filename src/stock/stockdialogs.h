@@ -1,0 +1,98 @@
+#pragma once
+// The settings and search-condition dialogs of the four stock documents
+// (other stock-in, other stock-out, transfer, stock count), as
+// configurations of the two bases, installed on the forms FrmInStocks,
+// FrmOutStocks, FrmMoveStocks and FrmCheckStocks (单据设置, 查询).
+
+#include "documents/searchdialog.h"
+#include "documents/settingsdialog.h"
+
+class QKeyEvent;
+
+namespace kelvo::stock {
+
+// 单据设置
+documents::SettingsDialogKind setInStocksKind();   // TfrmSetInStocks "其它入库单参数设置"
+documents::SettingsDialogKind setOutStocksKind();  // TfrmSetOutStocks "其它出库单参数设置"
+documents::SettingsDialogKind setMoveKind();       // TfrmSetMove "库存调拨单参数设置"
+documents::SettingsDialogKind setCheckKind();      // TfrmSetCheck "库存盘点单参数设置"
+
+// The reasons offered: the movement types of one direction ("入库" for
+// stock-in, "出库" for stock-out) by name; the settings put an empty entry
+// first, the search none.
+QString moveNameListSql(bool stockIn);
+
+class TfrmSetInStocks : public documents::TFrmSettingsDialog {
+    Q_OBJECT
+public:
+    explicit TfrmSetInStocks(const QString &userNo, QWidget *parent = nullptr, db::Database *db = nullptr)
+        : TFrmSettingsDialog(setInStocksKind(), userNo, parent, db) {}
+};
+
+// The stock-out and transfer dialogs are left by their buttons or the close
+// box only: Esc does not cancel them.
+class TfrmSetOutStocks : public documents::TFrmSettingsDialog {
+    Q_OBJECT
+public:
+    explicit TfrmSetOutStocks(const QString &userNo, QWidget *parent = nullptr, db::Database *db = nullptr)
+        : TFrmSettingsDialog(setOutStocksKind(), userNo, parent, db) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+};
+
+// Two default warehouses: the one goods leave and the one they enter (the
+// same one is accepted for both).
+class TfrmSetMove : public documents::TFrmSettingsDialog {
+    Q_OBJECT
+public:
+    explicit TfrmSetMove(const QString &userNo, QWidget *parent = nullptr, db::Database *db = nullptr)
+        : TFrmSettingsDialog(setMoveKind(), userNo, parent, db) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+};
+
+class TfrmSetCheck : public documents::TFrmSettingsDialog {
+    Q_OBJECT
+public:
+    explicit TfrmSetCheck(const QString &userNo, QWidget *parent = nullptr, db::Database *db = nullptr)
+        : TFrmSettingsDialog(setCheckKind(), userNo, parent, db) {}
+};
+
+// 查询
+documents::SearchDialogKind inStocksSearchKind();     // TFrmInStocksSearchCondition "其它入库单查询"
+documents::SearchDialogKind outStocksSearchKind();    // TFrmOutStocksSearchCondition "其它出库单查询"
+documents::SearchDialogKind moveStocksSearchKind();   // TFrmMoveStocksSearchCondition "库存调拨单查询"
+documents::SearchDialogKind checkStocksSearchKind();  // TFrmCheckStocksSearchCondition "盘点单资料查询"
+
+class TFrmInStocksSearchCondition : public documents::TFrmSearchDialog {
+    Q_OBJECT
+public:
+    explicit TFrmInStocksSearchCondition(QWidget *parent = nullptr, db::Database *db = nullptr)
+        : TFrmSearchDialog(inStocksSearchKind(), parent, db) {}
+};
+class TFrmOutStocksSearchCondition : public documents::TFrmSearchDialog {
+    Q_OBJECT
+public:
+    explicit TFrmOutStocksSearchCondition(QWidget *parent = nullptr, db::Database *db = nullptr)
+        : TFrmSearchDialog(outStocksSearchKind(), parent, db) {}
+};
+class TFrmMoveStocksSearchCondition : public documents::TFrmSearchDialog {
+    Q_OBJECT
+public:
+    explicit TFrmMoveStocksSearchCondition(QWidget *parent = nullptr, db::Database *db = nullptr)
+        : TFrmSearchDialog(moveStocksSearchKind(), parent, db) {}
+};
+class TFrmCheckStocksSearchCondition : public documents::TFrmSearchDialog {
+    Q_OBJECT
+public:
+    explicit TFrmCheckStocksSearchCondition(QWidget *parent = nullptr, db::Database *db = nullptr)
+        : TFrmSearchDialog(checkStocksSearchKind(), parent, db) {}
+};
+
+// Installs the dialogs on the four forms (done once at start-up; tests may
+// call it again).
+void installStockDialogs();
+
+}  // namespace kelvo::stock

@@ -1,0 +1,669 @@
+// KELVO_DB_TEST
+// Audit and cancel-audit of a sales delivery: stock, ledger and cost of the
+// stored lines, the assembly documents of marked lines, the receivable and
+// the receipts of money booked at audit (with an order's advance written
+// off), and taking it all back.
+#include "core/goodsaudit.h"
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "core/moneyposting.h"
+#include "core/rowversion.h"
+#include "core/salesaudit.h"
+#include "core/salessave.h"
+#include "db/database.h"
+#include "db/procedures.h"
+#include "fixtures.h"
+#include "testdb.h"
+
+#include <QtTest>
+
+using namespace kelvo;
+using namespace kelvo::posting;
+
+namespace {
+
+const QDate kDay(2026, 6, 10);
+
+// Every row a query returns, cells joined by '|', numbers with two places.
+QStringList rows(db::Database &db, const QString &sql, const db::Params &params = {})
+{
+    QSqlQuery q = db.exec(sql, params);
+    QStringList out;
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i) {
+            const QVariant v = q.value(i);
+            if (v.typeId() == QMetaType::Double)
+                cells << QString::number(v.toDouble() + 0.0, 'f', 2);
+            else
+                cells << v.toString();
+        }
+        out << cells.join('|');
+    }
+    return out;
+}
+
+// What an audit writes and its cancel-audit must take back.
+const QStringList kPostingTables = {"StocksTable", "ItemMoveTable", "StockinUnitPriceTable", "CustomerAcceptTable",
+                                    "AcceptMasterTable", "AcceptDetailTable", "AcceptCXTable", "AccountTable",
+                                    "MoneyMoveTable", "SalesMasterTable", "SalesDetailTable", "InOutStocksMasterTable",
+                                    "InOutStocksInTable", "InOutStocksOutTable"};
+
+QStringList postingTables(db::Database &db) { return test::tablesRows(db, kPostingTables, 4); }
+// The same with the document numbers drawn: a refusal consumes none.
+QStringList everything(db::Database &db) { return test::tablesRows(db, kPostingTables + QStringList{"NumberTable"}, 4); }
+
+// After a cancel-audit every posting table is as before the audit, but for
+// the master's check user and date and the stock and cost rows the audit
+// created, which stay empty as rows of those tables always do.
+void verifyTakenBack(const QStringList &before, const QStringList &after)
+{
+    for (const QString &c : test::rowChanges(before, after)) {
+        const bool master = c.contains("SalesMasterTable:");
+        const bool emptyStock = c.startsWith("+ StocksTable:") && c.endsWith("|0.0000");
+        const bool emptyCost = c.startsWith("+ StockinUnitPriceTable:") && c.endsWith("|0.0000|0.0000|0.0000");
+        QVERIFY2(master || emptyStock || emptyCost, qPrintable(c));
+    }
+}
+
+struct Line {
+    Line(const QString &i, const QString &u, double q, double p, bool a = false, const QString &o = {})
+        : item(i), unit(u), quantity(q), price(p), assemble(a), order(o)
+    {
+    }
+    QString item, unit;
+    double quantity = 0, price = 0;
+    bool assemble = false;
+    QString order;  // sales order the line was drawn from
+};
+
+class Fixture {
+public:
+    test::TestDatabase t;
+    db::Database &db = t.db();
+
+    Fixture()
+    {
+        db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', '主仓')");
+        db.exec("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
+                "VALUES ('C1', '华东商贸', '客户', '正常')");
+        // item, main unit, second unit, relation, service, fixed cost
+        const QList<std::tuple<QString, QString, QString, double, QString, double>> items = {
+            {"A", "个", "箱", 12, "否", 6},   {"B", "个", "箱", 12, "否", 3},  {"SV", "次", "次", 1, "是", 20},
+            {"P", "套", "箱", 10, "否", 50},  {"P2", "套", "箱", 10, "否", 40}, {"X", "个", "盒", 10, "否", 5},
+            {"Y", "个", "盒", 10, "否", 4},   {"Q", "个", "箱", 12, "否", 1},  {"E", "个", "箱", 12, "否", 1}};
+        for (const auto &[no, u, u1, rel, sv, cost] : items)
+            db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
+                    "ItemUnitPrice, EnabledFlag) VALUES (:n, :n, :u, :u1, :r, :s, :c, '正常')",
+                    {{"n", no}, {"u", u}, {"u1", u1}, {"r", rel}, {"s", sv}, {"c", cost}});
+        // Bills: P in its main unit (2 X, then 3 Y a 套), P2 in its
+        // secondary unit (20 X a 箱), E without parts.
+        db.exec("INSERT INTO ItemInOutMasterTable (ItemInOutNo, ItemInOutUnit, ItemInOutMasterUniPrice) "
+                "VALUES ('P', '套', 22), ('P2', '箱', 100), ('E', '个', 1)");
+        db.exec("INSERT INTO ItemInOutDetailTable (ItemInOutNo, Itm, ItemNo, ItemUnit, ItemInOutQuantity, ItemUnitPrice, "
+                "ItemInOutPrice) VALUES ('P', 1, 'X', '个', 2, 5, 10), ('P', 2, 'Y', '个', 3, 4, 12), "
+                "('P2', 1, 'X', '个', 20, 5, 100)");
+        for (const auto &[item, q] : QList<std::pair<QString, double>>{{"A", 1000}, {"P", 5}, {"P2", 5}, {"X", 1000}, {"Y", 1000}})
+            db.exec("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', :i, :q)",
+                    {{"i", item}, {"q", q}});
+        db.exec("INSERT INTO AccountTable (AccountName, AccountBalance) VALUES ('现金', 1000)");
+        test::openAllMonths(db, 2026);
+    }
+
+    // Saves a new delivery as the form does; returns its number.
+    QString save(const QList<Line> &lines, double received = 0, double discount = 0)
+    {
+        SalesHeader h;
+        h.date = kDay;
+        h.customerNo = "C1";
+        h.userNo = "E1";
+        h.dept = "D1";
+        h.warehouseNo = "W1";
+        h.invoiceType = "普通发票";
+        h.invoiceNo = "INV1";
+        h.paymentType = "现金";
+        h.paymentAccount = received != 0 ? QString("现金") : QString();
+        h.freePrice = discount;
+        h.paymentPrice = received;
+        h.endDate = QDate(2026, 7, 10);
+        h.note = "送到门口";
+        QList<SalesLine> sl;
+        int itm = 0;
+        for (const Line &l : lines) {
+            SalesLine s;
+            s.itm = ++itm;
+            s.itemNo = l.item;
+            s.unit = l.unit;
+            s.quantity = l.quantity;
+            s.unitPrice = l.price;
+            s.discount = 100;
+            s.assemble = l.assemble;
+            s.speakforNo = l.order;
+            if (!l.order.isEmpty())
+                s.speakforItm = 1;
+            sl.append(s);
+        }
+        SalesSaveOptions o;
+        o.userNo = "U1";
+        o.today = kDay;
+        return saveNewSales(db, h, sl, {}, o);
+    }
+
+    QString version(const QString &no) { return currentRowVersion(db, "SalesMasterTable", "SalesNo", no); }
+
+    // An advance of the sales order `order` as its audit books it.
+    void advance(const QString &no, const QString &order, double amount)
+    {
+        db.exec("INSERT INTO AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptType, AcceptOtherNo, "
+                "AcceptPrice, AcceptTotPrice) VALUES (:n, '2026-06-01', 'C1', '预收款', :o, :a, :a)",
+                {{"n", no}, {"o", order}, {"a", amount}});
+    }
+
+    SalesAuditOptions options(int costType = 1, bool keepAR = false, bool zeroStock = false)
+    {
+        SalesAuditOptions o;
+        o.costType = costType;
+        o.keepARZhang = keepAR;
+        o.zeroStock = zeroStock;
+        o.userNo = "U1";
+        o.today = QDate(2026, 6, 11);
+        o.businessDate = QDate(2026, 6, 12);
+        return o;
+    }
+
+    void audit(const QString &no, const SalesAuditOptions &o, bool writeOff = false)
+    {
+        auditSales(db, no, version(no), writeOff, o);
+    }
+
+    double stock(const QString &item)
+    {
+        return db.scalar("SELECT StocksQuantity FROM StocksTable WHERE WarehouseNo = 'W1' AND ItemNo = :i", {{"i", item}})
+            .toDouble();
+    }
+};
+
+}  // namespace
+
+class TestSalesAudit : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { login().reset(); }
+
+    void salesCostPrice()
+    {
+        Fixture f;
+        QCOMPARE(db::proc::GetSalesCostPrice(f.db, "A", "个"), 6.0);
+        QCOMPARE(db::proc::GetSalesCostPrice(f.db, "A", "箱"), 72.0);
+        QCOMPARE(db::proc::GetSalesCostPrice(f.db, "NOPE", "个"), 0.0);
+    }
+
+    // Goods in the main and the secondary unit, a service and an item
+    // without a stock row, under each cost method.
+    void stockLedgerAndCost_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::newRow("moving average") << 1;
+        QTest::newRow("monthly average") << 2;
+        QTest::newRow("fixed cost") << 3;
+    }
+    void stockLedgerAndCost()
+    {
+        QFETCH(int, costType);
+        Fixture f;
+        const QString no = f.save({{"A", "个", 10, 9}, {"A", "箱", 1, 100}, {"SV", "次", 1, 30}, {"B", "个", 2, 5}});
+        const QStringList before = postingTables(f.db);
+        f.audit(no, f.options(costType));
+
+        QCOMPARE(f.stock("A"), 1000.0 - 10 - 12);
+        QCOMPARE(f.stock("B"), -2.0);
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StocksTable WHERE ItemNo = 'SV'").toInt(), 0);
+        QCOMPARE(rows(f.db, "SELECT RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, MoveNote, "
+                            "ItemMoveInQuantity, ItemMoveOutQuantity, ItemMoveDate FROM ItemMoveTable ORDER BY Itm"),
+                 QStringList({no + "|1|W1|A|出库|销售出库|出售商品给【华东商贸】|0.00|10.00|2026-06-10",
+                              no + "|2|W1|A|出库|销售出库|出售商品给【华东商贸】|0.00|12.00|2026-06-10",
+                              no + "|4|W1|B|出库|销售出库|出售商品给【华东商贸】|0.00|2.00|2026-06-10"}));
+        // The ledger rows carry the delivery's entry time.
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable m JOIN SalesMasterTable s ON s.SalesNo = m.RelationNo "
+                             "WHERE substr(m.ItemMoveWorkDate, 1, 19) <> substr(s.CreateTime, 1, 19)")
+                     .toInt(),
+                 0);
+        // Zero cost rows, the service's too.
+        QCOMPARE(rows(f.db, "SELECT ItemNo FROM StockinUnitPriceTable ORDER BY ItemNo"), QStringList({"A", "B", "SV"}));
+        if (costType == 3) {
+            QCOMPARE(rows(f.db, "SELECT ItemMoveOutUnitPrice, ItemMoveOutPrice FROM ItemMoveTable ORDER BY Itm"),
+                     QStringList({"6.00|60.00", "6.00|72.00", "3.00|6.00"}));
+            // The line's cost equals the out amount; the service costs too.
+            QCOMPARE(rows(f.db, "SELECT Itm, SalesCostPrice FROM SalesDetailTable ORDER BY Itm"),
+                     QStringList({"1|60.00", "2|72.00", "3|20.00", "4|6.00"}));
+        } else {
+            QCOMPARE(f.db.scalar("SELECT SUM(SalesCostPrice) FROM SalesDetailTable").toDouble(), 0.0);
+        }
+        QCOMPARE(rows(f.db, "SELECT SalesStatus, SalesCheckUser, SalesCheckDate FROM SalesMasterTable"),
+                 QStringList({"已审核|U1|2026-06-11"}));
+        QCOMPARE(rows(f.db, "SELECT CustomerNo, CustomerAcceptSummary, CustomerAcceptNo, CustomerTotalPrice, "
+                            "CustomerAcceptOkPrice, CustomerAcceptNoPrice, CustomerEndDate FROM CustomerAcceptTable"),
+                 QStringList({"C1|销售应收帐款|" + no + "|230.00|0.00|230.00|2026-07-10"}));
+
+        QCOMPARE(cancelAuditSalesRefusal(f.db, no), QString());
+        cancelAuditSales(f.db, no, f.options(costType));
+        QCOMPARE(rows(f.db, "SELECT SalesStatus, SalesCheckUser, SalesCheckDate FROM SalesMasterTable"),
+                 QStringList({"未审核|U1|2026-06-11"}));
+        verifyTakenBack(before, postingTables(f.db));
+    }
+
+    // The money shapes of an audit received at audit, against hand-worked
+    // rows; the cancel-audit is refused until the receipts are removed as
+    // the receipt form does, and then takes everything back.
+    void money_data()
+    {
+        QTest::addColumn<double>("advance");   // 0: the order has none
+        QTest::addColumn<double>("usedUp");    // written off by an earlier delivery
+        QTest::addColumn<double>("usedAfter"); // written off elsewhere after the question
+        QTest::addColumn<bool>("answer");      // OK to the question
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QStringList>("receipts");
+        QTest::addColumn<QStringList>("receiptLines");
+        QTest::addColumn<QStringList>("writeOffs");
+        QTest::addColumn<QStringList>("journal");
+        QTest::addColumn<double>("balance");
+
+        const QString cash300 = "增|客户收款|XS260600001|XC260600001|收取客户【C1 华东商贸】货款|现金|300.00";
+        QTest::newRow("no advance") << 0.0 << 0.0 << 0.0 << true << false
+                                    << QStringList{"XS260600001|应收款||300.00|300.00|"}
+                                    << QStringList{"XS260600001|XC260600001|收华东商贸货款|1000.00|0.00|1000.00|300.00"}
+                                    << QStringList{} << QStringList{cash300} << 1300.0;
+        QTest::newRow("advance 500, received 300")
+            << 500.0 << 0.0 << 0.0 << true << true
+            << QStringList{"XS260600001|预收转应收||300.00|300.00|销售出库时自动冲销预付款"}
+            << QStringList{"XS260600001|XC260600001|收华东商贸货款|1000.00|0.00|1000.00|300.00"}
+            << QStringList{"XS260600001|YS1|300.00"} << QStringList{} << 1000.0;
+        QTest::newRow("advance 200, received 300")
+            << 200.0 << 0.0 << 0.0 << true << true
+            << QStringList{"XS260600001|预收转应收||200.00|200.00|销售出库时自动冲销预付款",
+                           "XS260600002|应收款||100.00|100.00|"}
+            << QStringList{"XS260600001|XC260600001|收华东商贸货款|1000.00|0.00|1000.00|200.00",
+                           "XS260600002|XC260600001|收华东商贸货款|1000.00|200.00|800.00|100.00"}
+            << QStringList{"XS260600001|YS1|200.00"}
+            << QStringList{"增|客户收款|XS260600002|XC260600001|收取客户【C1 华东商贸】货款|现金|100.00"} << 1100.0;
+        QTest::newRow("advance used up") << 200.0 << 200.0 << 0.0 << true << false
+                                         << QStringList{"XS260600001|应收款||300.00|300.00|"}
+                                         << QStringList{"XS260600001|XC260600001|收华东商贸货款|1000.00|0.00|1000.00|300.00"}
+                                         << QStringList{} << QStringList{cash300} << 1300.0;
+        QTest::newRow("Cancel") << 500.0 << 0.0 << 0.0 << false << true << QStringList{"XS260600001|应收款||300.00|300.00|"}
+                                << QStringList{"XS260600001|XC260600001|收华东商贸货款|1000.00|0.00|1000.00|300.00"}
+                                << QStringList{} << QStringList{cash300} << 1300.0;
+        // Only what is left inside the transaction is written off.
+        QTest::newRow("advance 500, 400 taken after the question")
+            << 500.0 << 0.0 << 400.0 << true << true
+            << QStringList{"XS260600001|预收转应收||100.00|100.00|销售出库时自动冲销预付款",
+                           "XS260600002|应收款||200.00|200.00|"}
+            << QStringList{"XS260600001|XC260600001|收华东商贸货款|1000.00|0.00|1000.00|100.00",
+                           "XS260600002|XC260600001|收华东商贸货款|1000.00|100.00|900.00|200.00"}
+            << QStringList{"XS260600001|YS1|100.00"}
+            << QStringList{"增|客户收款|XS260600002|XC260600001|收取客户【C1 华东商贸】货款|现金|200.00"} << 1200.0;
+    }
+    void money()
+    {
+        QFETCH(double, advance);
+        QFETCH(double, usedUp);
+        QFETCH(double, usedAfter);
+        QFETCH(bool, answer);
+        Fixture f;
+        const QString no = f.save({{"A", "个", 100, 10, false, "SD1"}}, 300);
+        QCOMPARE(no, QString("XC260600001"));
+        if (advance > 0)
+            f.advance("YS1", "SD1", advance);
+        if (usedUp > 0)
+            f.db.exec("INSERT INTO AcceptCXTable (FKNo, YFNo, CXPrice) VALUES ('XSOLD', 'YS1', :a)", {{"a", usedUp}});
+
+        // The question is asked with no transaction open.
+        const QString order = salesAdvanceOrder(f.db, no);
+        QVERIFY(!f.db.inTransaction());
+        QTEST(!order.isEmpty(), "asked");
+        if (!order.isEmpty()) {
+            QCOMPARE(order, QString("SD1"));
+            QCOMPARE(salesAdvanceQuestion(order), QString("编号为【SD1】的销售单有预收款，是否将本单同预收款冲销?"));
+        }
+        if (usedAfter > 0)
+            f.db.exec("INSERT INTO AcceptCXTable (FKNo, YFNo, CXPrice) VALUES ('XSOLD', 'YS1', :a)", {{"a", usedAfter}});
+        const QStringList before = postingTables(f.db);
+        f.audit(no, f.options(), !order.isEmpty() && answer);
+
+        QTEST(rows(f.db, "SELECT AcceptNo, AcceptType, AcceptOtherNo, AcceptPrice, AcceptTotPrice, AcceptNote "
+                         "FROM AcceptMasterTable WHERE AcceptType <> '预收款' ORDER BY AcceptNo"),
+              "receipts");
+        QTEST(rows(f.db, "SELECT AcceptNo, AppNo, AcceptSummary, AcceptPrice, AcceptOKPrice, AcceptNoPrice, "
+                         "AcceptDetailPrice FROM AcceptDetailTable ORDER BY AcceptNo"),
+              "receiptLines");
+        QTEST(rows(f.db, "SELECT FKNo, YFNo, CXPrice FROM AcceptCXTable WHERE FKNo <> 'XSOLD' ORDER BY FKNo"), "writeOffs");
+        QTEST(rows(f.db, "SELECT MoneyMoveType, MoneyMoveCase, MoneyMoveAppNo, MoneyMoveOtherNo, MoneyMoveNote, "
+                         "AccountName, MoneyMovePrice FROM MoneyMoveTable ORDER BY MoneyMoveAppNo"),
+              "journal");
+        QTEST(f.db.scalar("SELECT AccountBalance FROM AccountTable WHERE AccountName = '现金'").toDouble(), "balance");
+        // The receivable shows every receipt of the audit as settled.
+        QCOMPARE(rows(f.db, "SELECT CustomerAcceptPrice, CustomerAcceptOkPrice, CustomerAcceptNoPrice FROM CustomerAcceptTable"),
+                 QStringList{"1000.00|300.00|700.00"});
+        QCOMPARE(rows(f.db, "SELECT AcceptDate, AcceptCustomerNo, AcceptPerson, AcceptDept, AcceptPaymentName, "
+                            "AcceptInvoiceNo, AcceptWorkUser, AcceptWorkDate FROM AcceptMasterTable "
+                            "WHERE AcceptType <> '预收款' ORDER BY AcceptNo")
+                     .first(),
+                 QString("2026-06-10|C1|E1|D1|现金|INV1|U1|2026-06-11"));
+
+        // Refused while settled, then the receipts go and the audit goes.
+        const QString refusal = "当前单据已有收款记录，请您删除收款记录后再进行反审！";
+        QCOMPARE(cancelAuditSalesRefusal(f.db, no), refusal);
+        try {
+            cancelAuditSales(f.db, no, f.options());
+            QFAIL("cancelled while settled");
+        } catch (const PostingRefused &e) {
+            QCOMPARE(e.message(), refusal);
+        }
+        {
+            db::Transaction tx(f.db);
+            MoneyPosting money(f.db);
+            for (const QString &k : rows(f.db, "SELECT AcceptNo FROM AcceptMasterTable WHERE AcceptType <> '预收款' "
+                                               "ORDER BY AcceptNo DESC"))
+                money.removeDocument(Side::Receivable, k);
+            tx.commit();
+        }
+        QCOMPARE(cancelAuditSalesRefusal(f.db, no), QString());
+        cancelAuditSales(f.db, no, f.options());
+        verifyTakenBack(before, postingTables(f.db));
+    }
+
+    void keepARZhang_data()
+    {
+        QTest::addColumn<bool>("keepAR");
+        QTest::addColumn<double>("received");
+        QTest::addColumn<int>("openItems");
+        QTest::newRow("at audit, not received") << false << 0.0 << 1;
+        QTest::newRow("at audit, received") << false << 50.0 << 1;
+        QTest::newRow("by statement, not received") << true << 0.0 << 0;
+        QTest::newRow("by statement, received") << true << 50.0 << 1;
+    }
+    void keepARZhang()
+    {
+        QFETCH(bool, keepAR);
+        QFETCH(double, received);
+        Fixture f;
+        const QString no = f.save({{"A", "个", 10, 10}}, received);
+        f.audit(no, f.options(1, keepAR));
+        QTEST(f.db.scalar("SELECT COUNT(*) FROM CustomerAcceptTable").toInt(), "openItems");
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM AcceptMasterTable").toInt(), received != 0 ? 1 : 0);
+        // Without an open item the cancel-audit still goes through.
+        if (received == 0) {
+            QCOMPARE(cancelAuditSalesRefusal(f.db, no), QString());
+            cancelAuditSales(f.db, no, f.options(1, keepAR));
+            QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable").toInt(), 0);
+        }
+    }
+
+    // A marked line is built from its parts first: the product's stock is
+    // where it was, the parts are down by quantity per unit of the bill
+    // times the line quantity times the unit factor.
+    void assembly_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("xOut");
+        QTest::addColumn<double>("yOut");
+        QTest::addColumn<QString>("inLine");  // unit|quantity|unit price|amount
+        QTest::newRow("bill's unit") << "P" << "套" << 2.0 << 4.0 << 6.0 << "套|2.00|22.00|44.00";
+        QTest::newRow("relation") << "P" << "箱" << 1.0 << 20.0 << 30.0 << "箱|1.00|220.00|220.00";
+        QTest::newRow("1 / relation") << "P2" << "套" << 20.0 << 40.0 << 0.0 << "套|20.00|10.00|200.00";
+    }
+    void assembly()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, unit);
+        QFETCH(double, quantity);
+        QFETCH(double, xOut);
+        QFETCH(double, yOut);
+        QFETCH(QString, inLine);
+        Fixture f;
+        const QString no = f.save({{"A", "个", 1, 10}, {item, unit, quantity, 30, true}});
+        const double product = f.stock(item);
+        const QStringList before = postingTables(f.db);
+        f.audit(no, f.options(3));
+
+        QCOMPARE(f.stock(item), product);
+        QCOMPARE(f.stock("X"), 1000 - xOut);
+        QCOMPARE(f.stock("Y"), 1000 - yOut);
+        const QString cz = "CZ260600001";
+        QCOMPARE(rows(f.db, "SELECT Itm, SalesItemInOutNo FROM SalesDetailTable ORDER BY Itm"),
+                 QStringList({"1|", "2|" + cz}));
+        QCOMPARE(rows(f.db, "SELECT InOutStocksNo, InOutStocksDate, InOutStocksStatus, InWarehouseNo, OutWarehouseNo, "
+                            "InOutStocksPerson, InOutStocksDept, InOutStocksOtherNo, InOutStocksMasterNote, "
+                            "InOutStocksCheckPerson, InOutStocksCheckDate FROM InOutStocksMasterTable"),
+                 QStringList({cz + "|2026-06-12|已审核|W1|W1|E1|D1|" + no + "|送到门口|U1|2026-06-11"}));
+        QCOMPARE(rows(f.db, "SELECT ItemNo, ItemUnit, InOutStocksInQuantity, ItemUnitPrice, InOutStocksInPrice "
+                            "FROM InOutStocksInTable"),
+                 QStringList({item + "|" + inLine}));
+        QStringList parts;
+        if (xOut > 0)
+            parts << QString("X|%1").arg(xOut, 0, 'f', 2);
+        if (yOut > 0)
+            parts << QString("Y|%1").arg(yOut, 0, 'f', 2);
+        QCOMPARE(rows(f.db, "SELECT ItemNo, InOutStocksOutQuantity FROM InOutStocksOutTable ORDER BY Itm"), parts);
+        // The assembly's ledger rows: the product an hour before the entry
+        // time, the parts at it.
+        QCOMPARE(rows(f.db, "SELECT ItemNo, MoveType, MoveCase, MoveNote, ItemMoveDate FROM ItemMoveTable "
+                            "WHERE RelationNo = :c AND MoveType = '入库'",
+                      {{"c", cz}}),
+                 QStringList{
+                 QString(item + "|入库|拆组入库|拆组商品入库|2026-06-10")});
+        const QDateTime created = storedDateTime(f.db.scalar("SELECT CreateTime FROM SalesMasterTable"));
+        QCOMPARE(storedDateTime(f.db.scalar("SELECT ItemMoveWorkDate FROM ItemMoveTable WHERE RelationNo = :c AND "
+                                            "MoveType = '入库'",
+                                            {{"c", cz}})),
+                 created.addSecs(-3600));
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo = :c AND MoveCase = '拆组出库'", {{"c", cz}})
+                     .toInt(),
+                 int(parts.size()));
+
+        cancelAuditSales(f.db, no, f.options(3));
+        QCOMPARE(f.stock(item), product);
+        verifyTakenBack(before, postingTables(f.db));
+    }
+
+    // Two marked lines: two documents, numbered in line order; the
+    // cancel-audit removes both and only those of this delivery.
+    void twoAssemblies()
+    {
+        Fixture f;
+        const QString first = f.save({{"P", "套", 1, 30, true}});
+        f.audit(first, f.options());
+        const QString no = f.save({{"P2", "套", 10, 30, true}, {"A", "个", 1, 10}, {"P", "套", 2, 30, true}});
+        const QStringList before = postingTables(f.db);
+        f.audit(no, f.options());
+        QCOMPARE(rows(f.db, "SELECT Itm, SalesItemInOutNo FROM SalesDetailTable WHERE SalesNo = :n ORDER BY Itm",
+                      {{"n", no}}),
+                 QStringList({"1|CZ260600002", "2|", "3|CZ260600003"}));
+        QCOMPARE(f.stock("X"), 1000.0 - 2 - 20 - 4);
+        cancelAuditSales(f.db, no, f.options());
+        verifyTakenBack(before, postingTables(f.db));
+        QCOMPARE(rows(f.db, "SELECT InOutStocksNo, InOutStocksOtherNo FROM InOutStocksMasterTable"),
+                 QStringList({"CZ260600001|" + first}));
+    }
+
+    void assemblyWithoutParts()
+    {
+        Fixture f;
+        const QString no = f.save({{"E", "个", 3, 10, true}});
+        const QStringList before = postingTables(f.db);
+        f.audit(no, f.options());
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM InOutStocksMasterTable").toInt(), 0);
+        QCOMPARE(f.db.scalar("SELECT SalesItemInOutNo FROM SalesDetailTable").toString(), QString());
+        QCOMPARE(f.stock("E"), -3.0);
+        cancelAuditSales(f.db, no, f.options());
+        verifyTakenBack(before, postingTables(f.db));
+    }
+
+    // Refusals leave every table as it was and consume no number.
+    void refusals()
+    {
+        Fixture f;
+        // A marked line without a bill of materials.
+        {
+            const QString no = f.save({{"A", "个", 1, 10}, {"Q", "个", 1, 10, true}});
+            const QStringList before = everything(f.db);
+            try {
+                f.audit(no, f.options());
+                QFAIL("a marked line without a bill was audited");
+            } catch (const LineRefused &e) {
+                QCOMPARE(e.message(), QString("编号为【Q】的商品没有创建拆组档，无法自动拆组！"));
+                QCOMPARE(e.itm(), 2);
+            }
+            QCOMPARE(everything(f.db), before);
+            f.db.exec("DELETE FROM SalesDetailTable");
+            f.db.exec("DELETE FROM SalesMasterTable");
+        }
+        // A unit the item does not have: named, on its line.
+        {
+            const QString no = f.save({{"A", "个", 1, 10}, {"B", "个", 1, 10}});
+            f.db.exec("UPDATE SalesDetailTable SET ItemUnit = '打' WHERE Itm = 2");
+            const QStringList before = everything(f.db);
+            try {
+                f.audit(no, f.options());
+                QFAIL("an unconvertible unit was audited");
+            } catch (const LineRefused &e) {
+                QVERIFY2(e.message().contains("B") && e.message().contains("打"), qPrintable(e.message()));
+                QCOMPARE(e.itm(), 2);
+            }
+            QCOMPARE(everything(f.db), before);
+            f.db.exec("DELETE FROM SalesDetailTable");
+            f.db.exec("DELETE FROM SalesMasterTable");
+        }
+        const QString no = f.save({{"A", "个", 1, 10}}, 10);
+        const QString seen = f.version(no);
+        // A locked month.
+        f.db.exec("UPDATE LockTable SET Month_6 = 0 WHERE LockYear = '2026'");
+        QStringList before = everything(f.db);
+        try {
+            f.audit(no, f.options());
+            QFAIL("audited in a locked month");
+        } catch (const PostingRefused &e) {
+            QCOMPARE(e.message(), QString("当前月份帐务已被锁定，您无法进行审核作业。"));
+        }
+        QCOMPARE(everything(f.db), before);
+        f.db.exec("UPDATE LockTable SET Month_6 = 1 WHERE LockYear = '2026'");
+        // Not audited: nothing to take back.
+        QCOMPARE(cancelAuditSalesRefusal(f.db, no), QString("当前单据未被审核，您无法进行反审作业。"));
+        QVERIFY_THROWS_EXCEPTION(PostingRefused, cancelAuditSales(f.db, no, f.options()));
+
+        // Audited once; a second audit of the same screen is refused.
+        auditSales(f.db, no, seen, false, f.options());
+        try {
+            auditSales(f.db, no, f.version(no), false, f.options());
+            QFAIL("audited twice");
+        } catch (const PostingRefused &e) {
+            QCOMPARE(e.message(), QString("当前单据已被审核过，您无法再进行审核作业"));
+        }
+        // The cancel-audit in a locked month.
+        f.db.exec("UPDATE LockTable SET Month_6 = 0 WHERE LockYear = '2026'");
+        QCOMPARE(cancelAuditSalesRefusal(f.db, no), QString("当前月份帐务已被锁定，您无法进行反审作业。"));
+        before = everything(f.db);
+        try {
+            cancelAuditSales(f.db, no, f.options());
+            QFAIL("cancelled in a locked month");
+        } catch (const PostingRefused &e) {
+            QCOMPARE(e.message(), QString("当前月份帐务已被锁定，您无法进行反审作业。"));
+        }
+        QCOMPARE(everything(f.db), before);
+    }
+
+    // ZeroStock: a short line item, and a short part that is not the first
+    // of its bill; the message of each, the delivery line, nothing stays.
+    void negativeStock_data()
+    {
+        QTest::addColumn<QString>("shortItem");
+        QTest::addColumn<double>("left");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("line item") << "A" << 1.0 << "编号为[A]的商品库存不足，本单无法审核";
+        QTest::newRow("second part") << "Y" << 5.0 << "编号为[P]的商品拆组库存不足，不足商品编号为【Y】 。本单无法审核";
+    }
+    void negativeStock()
+    {
+        QFETCH(QString, shortItem);
+        QFETCH(double, left);
+        Fixture f;
+        f.db.exec("UPDATE StocksTable SET StocksQuantity = :q WHERE ItemNo = :i", {{"q", left}, {"i", shortItem}});
+        const QString no = f.save({{"B", "个", 1, 10}, {"A", "个", 2, 10}, {"P", "套", 2, 30, true}}, 50);
+        f.db.exec("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', 'B', 10)");
+        const QStringList before = everything(f.db);
+        try {
+            f.audit(no, f.options(1, false, true));
+            QFAIL("audited into negative stock");
+        } catch (const StockShortage &e) {
+            QTEST(e.message(), "message");
+            QCOMPARE(e.itm(), shortItem == "A" ? 2 : 3);
+            QCOMPARE(e.documentNo(), no);
+            QCOMPARE(e.itemNo(), shortItem);
+        }
+        QCOMPARE(everything(f.db), before);
+        // Without the option the stock may go below 0.
+        f.audit(no, f.options(1, false, false));
+        QVERIFY(f.stock(shortItem) < 0);
+    }
+
+    // The assembled product was delivered below 0 since: taking the
+    // delivery back leaves it there, which ZeroStock refuses.
+    void negativeStockAtCancel()
+    {
+        Fixture f;
+        const QString no = f.save({{"A", "个", 1, 10}, {"P", "套", 2, 30, true}});
+        f.audit(no, f.options());
+        f.audit(f.save({{"P", "套", 10, 30}}), f.options());
+        QCOMPARE(f.stock("P"), -5.0);
+        const QStringList before = everything(f.db);
+        try {
+            cancelAuditSales(f.db, no, f.options(1, false, true));
+            QFAIL("cancelled into negative stock");
+        } catch (const StockShortage &e) {
+            QCOMPARE(e.message(), QString("编号为[P]的商品库存不足，本单无法反审"));
+            QCOMPARE(e.itm(), 2);
+            QCOMPARE(e.documentNo(), no);
+        }
+        QCOMPARE(everything(f.db), before);
+        cancelAuditSales(f.db, no, f.options(1, false, false));
+        QCOMPARE(f.stock("P"), -5.0);
+        QCOMPARE(f.stock("X"), 1000.0);
+    }
+
+    // Two workstations audit the same delivery: the second is refused and
+    // nothing is posted twice; likewise for the cancel-audit.
+    void twoWorkstations()
+    {
+        Fixture f;
+        const QString no = f.save({{"A", "个", 10, 10}, {"P", "套", 1, 30, true}}, 20);
+        const QString seen = f.version(no);
+        auto other = f.t.connectAgain();
+        auditSales(*other, no, seen, false, f.options());
+        QVERIFY_THROWS_EXCEPTION(RowVersionConflict, auditSales(f.db, no, seen, false, f.options()));
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo = :n", {{"n", no}}).toInt(), 2);
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM InOutStocksMasterTable").toInt(), 1);
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM AcceptMasterTable").toInt(), 1);
+        QCOMPARE(f.stock("A"), 990.0);
+
+        {
+            db::Transaction tx(f.db);
+            MoneyPosting(f.db).removeDocument(Side::Receivable, f.db.scalar("SELECT AcceptNo FROM AcceptMasterTable").toString());
+            tx.commit();
+        }
+        cancelAuditSales(*other, no, f.options());
+        try {
+            cancelAuditSales(f.db, no, f.options());
+            QFAIL("cancelled twice");
+        } catch (const PostingRefused &e) {
+            QCOMPARE(e.message(), QString("当前单据未被审核，您无法进行反审作业。"));
+        }
+        QCOMPARE(f.stock("A"), 1000.0);
+        QCOMPARE(f.stock("X"), 1000.0);
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM InOutStocksMasterTable").toInt(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSalesAudit)
+#include "tst_salesaudit.moc"
