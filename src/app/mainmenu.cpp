@@ -145,7 +145,7 @@ QList<MenuEntry> build()
         E(2, "dxBarButton105", "库存盘点单明细资料查询", "FrmFindCheckStocksDetail"),
         E(2, "dxBarButton51", "库存调拨单资料查询", "FrmFindMove", "", S),
         E(2, "dxBarButton107", "库存调拨单明细资料查询", "FrmFindMoveDetail"),
-        E(2, "dxBarButton54", "仓库盘点卡列印", "FrmFindCheckStocksReport", "", S | H),
+        E(2, "dxBarButton54", "仓库盘点卡列印", "FrmFindCheckStocksReport", "", S),
         E(2, "dxBarButton117", "仓库库龄资料查询", "FrmFindStockDay"),
         E(2, "dxBarButton110", "库存异动资料汇总", "FrmFindInOutStocksTotal"),
         E(2, "dxBarButton146", "成本调整单查询", "FrmFindCost", "", S),

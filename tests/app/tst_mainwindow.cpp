@@ -153,7 +153,6 @@ private slots:
         registerMdi("FrmOtherAccept", QStringLiteral("其它收入单"));
         registerMdi("frmAccountMove", QStringLiteral("帐户调拨单"));
         registerMdi("FrmFindInOut", QStringLiteral("月份进销存查询"));
-        registerMdi("FrmInStocks", QStringLiteral("其它入库单"));
         registerModal("frmCreateItemMove");
         main = std::make_unique<TFrmJxcMain>();
         main->updateMenuState();
@@ -198,8 +197,9 @@ private slots:
                                                "财务资料查询", "经营历程表"}));
         QCOMPARE(main->menuItem("dxBarButton21")->text(), QStringLiteral("采购退货单维护"));
         QCOMPARE(main->menuItem("dxBarButton21")->toolTip(), QStringLiteral("采购退货单维护"));
-        for (const char *hidden : {"dxBarButton103", "dxBarButton54", "dxBarButton151"})
+        for (const char *hidden : {"dxBarButton103", "dxBarButton151"})
             QVERIFY2(!main->menuItem(hidden)->isVisible(), hidden);
+        QVERIFY(main->menuItem("dxBarButton54")->isVisible());  // 仓库盘点卡列印
         QVERIFY(main->menuItem("dxbrbtn2")->isVisible());
         QVERIFY(main->largeButtonBar()->isHidden());
         // Each item is enabled exactly when its screen is built in.

@@ -1,0 +1,810 @@
+#include "stock/frmcheckstocks.h"
+
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "core/numbering.h"
+#include "core/stockposting.h"
+#include "db/database.h"
+#include "db/dialect.h"
+#include "db/procedures.h"
+#include "masterdata/lineentry.h"
+#include "masterdata/selectpickers.h"
+#include "platform/linegrid.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStatusBar>
+
+namespace kelvo::stock {
+
+using documents::FieldKind;
+using documents::FieldSpec;
+using documents::fieldRow;
+using documents::numberRow;
+using documents::NumberFormat;
+using ui::LineGrid;
+
+namespace {
+
+const ui::ScreenRegistrar registrar({QStringLiteral("FrmCheckStocks"), QStringLiteral("TFrmCheckStocks"),
+                                     ui::ScreenKind::MdiChild,
+                                     [](QWidget *parent) -> QWidget * { return new TFrmCheckStocks(parent); }});
+
+QString tipText()
+{
+    return QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位或按F2键可调出商品明细选择窗口、Ctrl+D "
+                          "删除明细、Ctrl+I 新增明细】");
+}
+
+QString fixed(double v, int decimals) { return QString::number(RoundTo(v, decimals), 'f', std::max(0, decimals)); }
+
+const QString &itemRefusal()
+{
+    static const QString text = QStringLiteral("编号为【%1】的商品资料录入有误或当前商品为服务项目或此商品已被停用。");
+    return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- configuration
+
+documents::DocumentLinesConfig TFrmCheckStocks::linesConfig()
+{
+    using ui::LineColumn;
+    using ui::LineColumnType;
+    const LoginState &l = login();
+    documents::DocumentLinesConfig c;
+    // Columns 10 to 12 are the book, counted and difference quantities;
+    // the unit price, the difference amount and the note follow.
+    c.stockLayout = true;
+    c.quantityTitle = QStringLiteral("库存数量");
+    c.amountTitle = QStringLiteral("差异数量");
+    c.extraColumns = {
+        LineColumn{QStringLiteral("CheckUnitPrice"), QStringLiteral("商品单价"), LineColumnType::Number,
+                   l.UnitPriceDecimals, true, 70},
+        LineColumn{QStringLiteral("DifferenceStocksPrice"), QStringLiteral("差异金额"), LineColumnType::Number,
+                   l.PriceDecimals, false, 80},
+        LineColumn{QStringLiteral("CheckStocksDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 100},
+    };
+    c.entryColumns = {ColItemNo, ColUnit, ColCounted, ColUnitPrice, ColNote};
+    c.hideItems = {{3, false}, {4, false}, {5, false}, {6, false}, {7, false},
+                   {8, false}, {ColUnitPrice, true}, {ColAmount, false}, {ColNote, true}};
+    c.hideCaptions = {{ColUnitPrice, QStringLiteral("单价")}};
+    // ShowInPrice is the form's own: unit price and amount, not the layout's columns 11 and 12.
+    c.showInPriceHidesPrices = false;
+    c.priceHistoryNeedsInPrice = true;
+    c.repricePolicyOnQuantity = false;
+    c.itemNotFoundMessage = QStringLiteral("商品资料录入有误或当前商品已被停用。");
+    c.itemNotFoundEmpties = true;
+    c.itemDuplicateMessage = QStringLiteral("当前商品已在此盘点单中出现过，您无法重复录入！");
+    c.unitErrorMessage = QStringLiteral("产品资料有误，请检查产品主档！");
+    c.deleteQuestion = QStringLiteral("确定要删除当前明细吗？");
+    c.fixedHint = tipText();
+    c.lineKind = masterdata::KindCheckStocks;
+    return c;
+}
+
+documents::DocumentFormConfig TFrmCheckStocks::formConfig()
+{
+    documents::DocumentFormConfig c;
+    FieldSpec dept = fieldRow(QStringLiteral("DBEditEh4"), QStringLiteral("部门"), FieldKind::Lookup,
+                              QStringLiteral("CheckStocksDeptName"), QStringLiteral("CheckStocksDept"),
+                              QStringLiteral("Edit2"));
+    dept.selectNextText = true;
+    FieldSpec note = fieldRow(QStringLiteral("Edit2"), QStringLiteral("备注信息"), FieldKind::Text,
+                              QStringLiteral("CheckStocksNote"), {}, QStringLiteral("AGrid"));
+    note.span = 2;
+    c.header = {
+        fieldRow(QStringLiteral("DateTimePicker1"), QStringLiteral("盘点日期"), FieldKind::Date,
+                 QStringLiteral("CheckStocksDate")),
+        fieldRow(QStringLiteral("Edit1"), QStringLiteral("盘点单号"), FieldKind::FixedText, QStringLiteral("CheckStocksNo")),
+        fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("仓库"), FieldKind::Lookup, QStringLiteral("WarehouseName"),
+                 QStringLiteral("CheckStocksWarehouseNo"), QStringLiteral("DBEditEh2")),
+        fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("经办人"), FieldKind::Lookup, QStringLiteral("UserName"),
+                 QStringLiteral("CheckStocksPerson"), QStringLiteral("DBEditEh4")),
+        dept,
+        fieldRow(QStringLiteral("edt_CountWorkPerson"), QStringLiteral("制单人"), FieldKind::FixedText,
+                 QStringLiteral("CheckStocksWorkPersonName"), QStringLiteral("CheckStocksWorkPerson")),
+        note,
+    };
+    c.bottom = {
+        numberRow(QStringLiteral("DBNumberEditEh1"), QStringLiteral("差异总量"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("CheckStockTotDiffQuantity"), {}, NumberFormat::Quantity),
+        numberRow(QStringLiteral("DBNumberEditEh2"), QStringLiteral("差异总额"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("CheckStockTotDiffPrice")),
+    };
+    c.headerColumns = 4;
+    c.bottomColumns = 4;
+
+    documents::DocumentGridSpec grid;
+    grid.name = QStringLiteral("AGrid");
+    grid.lineKind = masterdata::KindCheckStocks;
+    grid.lines = linesConfig();
+    grid.columns = documents::itemLineColumns().mid(0, 10) +
+                   QStringList{QStringLiteral("StocksQuantity"),           QStringLiteral("CheckStocksQuantity"),
+                               QStringLiteral("DifferenceStocksQuantity"), QStringLiteral("ItemUnitPrice"),
+                               QStringLiteral("DifferenceStocksPrice"),    QStringLiteral("CheckStocksDetailNote")};
+    c.grids = {grid};
+
+    c.numberField = QStringLiteral("Edit1");
+    c.dateField = QStringLiteral("DateTimePicker1");
+    c.warehouseField = QStringLiteral("DBEditEh1");
+    c.workUserField = QStringLiteral("edt_CountWorkPerson");
+    c.firstFocus = QStringLiteral("DBEditEh1");
+    c.cancelFocus = QStringLiteral("Edit2");
+    // The totals are the sums of the difference columns (totalsRefreshed).
+    c.showInPriceHidden = {QStringLiteral("DBNumberEditEh2")};
+
+    c.addText = QStringLiteral("新增状态");
+    c.editText = QStringLiteral("修改状态");
+    c.statusPrefix = QStringLiteral("审核状态：");
+    c.editRefusals = {{QStringLiteral("已审核"), QStringLiteral("当前单据已审核过，您无法进行修改作业。")}};
+    c.tipText = tipText();
+    c.hasSelect = false;
+    c.captions = {{QStringLiteral("PrintButton"), QStringLiteral("列印")}};
+    return c;
+}
+
+TFrmCheckStocks::TFrmCheckStocks(QWidget *parent, db::Database *db)
+    : DocumentForm(documents::requiredDescription(QStringLiteral("FrmCheckStocks")), formConfig(), parent, db)
+{
+    DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
+    Edit1 = lineEdit(QStringLiteral("Edit1"));
+    DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
+    DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
+    DBEditEh4 = lookup(QStringLiteral("DBEditEh4"));
+    Edit2 = lineEdit(QStringLiteral("Edit2"));
+    edt_CountWorkPerson = lineEdit(QStringLiteral("edt_CountWorkPerson"));
+    DBNumberEditEh1 = lineEdit(QStringLiteral("DBNumberEditEh1"));
+    DBNumberEditEh2 = lineEdit(QStringLiteral("DBNumberEditEh2"));
+    Label8 = Label19;
+    Label8->setObjectName(QStringLiteral("Label8"));
+    Label15->setText(QStringLiteral("库存盘点单"));
+
+    // 关联: only 新增商品, on Ctrl+W.
+    NewCustomerButton->setShortcut({});
+    NewUserButton->setShortcut({});
+    NewCustomerButton->setVisible(false);
+    NewUserButton->setVisible(false);
+    NewItemButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+
+    setUpGrid();
+    setUpLookups();
+}
+
+void TFrmCheckStocks::fixHeaders()
+{
+    const LoginState &l = login();
+    AGrid->setColumnTitle(ColCounted, QStringLiteral("盘点数量"));
+    AGrid->setColumnDecimals(ColBook, l.QuantityDecimals);
+    AGrid->setColumnDecimals(ColCounted, l.QuantityDecimals);
+    AGrid->setColumnDecimals(ColDifference, l.QuantityDecimals);
+    AGrid->setColumnDecimals(ColUnitPrice, l.UnitPriceDecimals);
+    AGrid->setColumnDecimals(ColAmount, l.PriceDecimals);
+}
+
+void TFrmCheckStocks::setUpGrid()
+{
+    fixHeaders();
+    static const QList<int> widths{30, 100, 120, 80, 60, 60, 60, 60, 60, 50, 70, 70, 70, 70, 80, 100};
+    for (int c = 0; c < widths.size() && c < AGrid->columnCount(); ++c)
+        AGrid->setColumnWidth(c, widths[c]);
+
+    // The stock documents have no price history.
+    if (QAction *a = lines()->action(QStringLiteral("PriceHistoryAction")))
+        a->setVisible(false);
+
+    // Item entry and unit change are the count's own (book quantities).
+    auto guarded = [this](auto check) {
+        return [this, check](int row, int, const QString &typed, const QString &before) {
+            try {
+                return check(row, typed, before);
+            } catch (const db::DbError &e) {
+                ui::msgFailure(e, this);
+                return LineGrid::EditResult::Revert;
+            }
+        };
+    };
+    AGrid->setCellCheck(ColItemNo, guarded([this](int row, const QString &typed, const QString &) {
+        return itemEntry(row, typed);
+    }));
+    AGrid->setCellCheck(ColUnit, guarded([this](int row, const QString &typed, const QString &before) {
+        return unitChange(row, typed, before);
+    }));
+    AGrid->setCellCheck(ColUnitPrice, [this](int, int, const QString &typed, const QString &) {
+        if (parseTypedNumber(typed))
+            return LineGrid::EditResult::Accept;
+        ui::msgWarning(QStringLiteral("请输入正确的数字！"), this);
+        return LineGrid::EditResult::Revert;
+    });
+    // Leaving the unit price recomputes the line as leaving the quantities does.
+    connect(AGrid, &LineGrid::cellLeft, this, [this](int row, int col, int newRow, int) {
+        if (!inEntry() || col != ColUnitPrice || newRow != row || row < 0 || row >= AGrid->rowCount() ||
+            AGrid->text(row, ColItemNo).trimmed().isEmpty())
+            return;
+        lines()->recalcRow(row);
+        refreshTotals();
+    });
+    // The count's status-line reminders (stock on the counted column, prices on the unit price).
+    disconnect(AGrid, &LineGrid::cellSelected, lines(), nullptr);
+    connect(AGrid, &LineGrid::cellSelected, this, &TFrmCheckStocks::showReminder);
+    // 导出明细 under ShowInPrice writes unit price and amount as empty cells.
+    if (QAction *a = lines()->action(QStringLiteral("ExportAction"))) {
+        disconnect(a, &QAction::triggered, lines(), nullptr);
+        connect(a, &QAction::triggered, this, &TFrmCheckStocks::exportLines);
+    }
+    // Under ShowInPrice the unit price and the amount stay hidden.
+    for (int c : {int(ColUnitPrice), int(ColAmount)})
+        if (QAction *a = lines()->hideItem(c)) {
+            disconnect(a, &QAction::triggered, lines(), nullptr);
+            connect(a, &QAction::triggered, this, [this, c](bool checked) { hideItemClicked(c, checked); });
+        }
+}
+
+void TFrmCheckStocks::exportLines()
+{
+    if (!login().ShowInPrice) {
+        lines()->exportLines();
+        return;
+    }
+    AGrid->finishEditing();
+    // The cells are emptied for the file and put back afterwards.
+    QList<QStringList> kept;
+    for (int r = 0; r < AGrid->rowCount(); ++r) {
+        kept << QStringList{AGrid->text(r, ColUnitPrice), AGrid->text(r, ColAmount)};
+        AGrid->setText(r, ColUnitPrice, QString());
+        AGrid->setText(r, ColAmount, QString());
+    }
+    lines()->exportLines();
+    for (int r = 0; r < kept.size() && r < AGrid->rowCount(); ++r) {
+        AGrid->setText(r, ColUnitPrice, kept[r][0]);
+        AGrid->setText(r, ColAmount, kept[r][1]);
+    }
+}
+
+void TFrmCheckStocks::hideItemClicked(int col, bool hide)
+{
+    if (login().ShowInPrice) {
+        if (QAction *a = lines()->hideItem(col))
+            a->setChecked(true);
+        return;
+    }
+    lines()->hideColumn(col, hide);
+}
+
+void TFrmCheckStocks::applyPriceRight()
+{
+    if (!login().ShowInPrice)
+        return;
+    for (int c : {int(ColUnitPrice), int(ColAmount)}) {
+        AGrid->setColumnShown(c, false);
+        AGrid->setColumnWidth(c, 0);
+        if (QAction *a = lines()->hideItem(c))
+            a->setChecked(true);
+    }
+}
+
+void TFrmCheckStocks::showEvent(QShowEvent *e)
+{
+    DocumentForm::showEvent(e);
+    applyPriceRight();
+}
+
+// ---------------------------------------------------------------- header
+
+void TFrmCheckStocks::setUpLookups()
+{
+    db::Database &d = database();
+    DBEditEh1->setLookup(documents::warehouseLookup(d));
+    DBEditEh1->setPicker(m_picks.wrap(DBEditEh1, documents::warehousePicker(this, d)));
+    connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
+        const bool picked = m_picks.take(DBEditEh1, found);
+        if (picked)
+            m_picks.moveOn(DBEditEh1, DBEditEh2);
+        warehouseResolved(found, picked);
+    });
+
+    DBEditEh2->setLookup(documents::personLookup(d, &m_personDept));
+    DBEditEh2->setPicker(m_picks.wrap(DBEditEh2, documents::personPicker(this, d)));
+    connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (found)
+            documents::followPerson(DBEditEh4, m_personDept);
+        if (m_picks.take(DBEditEh2, found))
+            m_picks.moveOn(DBEditEh2, Edit2);
+    });
+
+    DBEditEh4->setLookup(documents::deptLookup(d));
+    DBEditEh4->setPicker(m_picks.wrap(DBEditEh4, documents::deptPicker(this, d)));
+    connect(DBEditEh4, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (m_picks.take(DBEditEh4, found)) {
+            m_picks.moveOn(DBEditEh4, Edit2);
+            Edit2->selectAll();
+        }
+    });
+}
+
+void TFrmCheckStocks::warehouseResolved(bool found, bool picked)
+{
+    if (!found || !inEntry())
+        return;
+    // A warehouse chosen in the picker fetches at once; one typed asks
+    // first, when lines are there.
+    if (picked) {
+        FetchBookQuantity();
+        return;
+    }
+    if (AGrid->text(0, ColItemNo).trimmed().isEmpty())
+        return;
+    if (ui::msgQuestion(QStringLiteral("如果仓库变更，必需重新获取库存数量，您确定要重新获取数量吗？"), this))
+        FetchBookQuantity();
+}
+
+void TFrmCheckStocks::presetNewDocument()
+{
+    const DocumentSettings &s = settings();
+    if (!s.text(QStringLiteral("AutoPerson")).isEmpty())
+        DBEditEh2->setRecord(s.text(QStringLiteral("AutoPerson")), s.text(QStringLiteral("AutoPersonName")));
+    if (!s.text(QStringLiteral("DefaultWarehouse")).isEmpty())
+        DBEditEh1->setRecord(s.text(QStringLiteral("DefaultWarehouse")), s.text(QStringLiteral("WarehouseName")));
+    if (!s.text(QStringLiteral("UserTypeNo")).isEmpty())
+        DBEditEh4->setRecord(s.text(QStringLiteral("UserTypeNo")), s.text(QStringLiteral("UserTypeName")));
+}
+
+void TFrmCheckStocks::ClearDocument()
+{
+    DocumentForm::ClearDocument();
+    fixHeaders();
+}
+
+void TFrmCheckStocks::LoadDocument()
+{
+    DocumentForm::LoadDocument();
+    if (!currentNumber().isEmpty())
+        Label8->setText(QStringLiteral("单据状态：") + currentStatus());
+}
+
+void TFrmCheckStocks::totalsRefreshed()
+{
+    const LoginState &l = login();
+    double quantity = 0, amount = 0;
+    for (int r = 0; r < AGrid->rowCount(); ++r) {
+        if (AGrid->text(r, ColItemNo).trimmed().isEmpty())
+            continue;
+        quantity += AGrid->number(r, ColDifference).value_or(0);
+        amount += AGrid->number(r, ColAmount).value_or(0);
+    }
+    setNumber(QStringLiteral("DBNumberEditEh1"), RoundTo(quantity, l.QuantityDecimals));
+    setNumber(QStringLiteral("DBNumberEditEh2"), RoundTo(amount, l.TotalPriceDecimals));
+}
+
+void TFrmCheckStocks::linesEmptied()
+{
+    setNumber(QStringLiteral("DBNumberEditEh1"), 0);
+    setNumber(QStringLiteral("DBNumberEditEh2"), 0);
+}
+
+StockDocHeader TFrmCheckStocks::header() const
+{
+    StockDocHeader h;
+    h.number = AddMode == 1 ? QString() : Edit1->text().trimmed();
+    h.date = DateTimePicker1->date();
+    h.warehouseNo = DBEditEh1->Hint().trimmed();
+    h.person = DBEditEh2->Hint().trimmed();
+    h.dept = DBEditEh4->Hint().trimmed();
+    h.note = Edit2->text();
+    return h;
+}
+
+// ---------------------------------------------------------------- line entry
+
+LineGrid::EditResult TFrmCheckStocks::itemEntry(int row, const QString &typed)
+{
+    db::Database &d = database();
+    const QString v = typed.trimmed();
+    if (v.isEmpty()) {
+        AGrid->clearRow(row);
+        refreshTotals();
+        return LineGrid::EditResult::Accept;
+    }
+    const QString warehouse = DBEditEh1->Hint().trimmed();
+    if (!documents::isWarehouse(d, warehouse)) {
+        ui::msgWarning(QStringLiteral("仓库资料录入有误，请您重新录入。"), this);
+        return LineGrid::EditResult::Clear;
+    }
+    const bool like = login().ItemSearch;
+    const QString esc = db::dialect::likeEscape();
+    const db::Params byText{{QStringLiteral("A1"), like ? QVariant(db::dialect::likeContains(v)) : QVariant(v)},
+                            {QStringLiteral("A2"), warehouse}};
+    const QString codes = like ? QStringLiteral("(ItemNo Like :A1%1 or ItemBarCode Like :A1%1 or ItemQuick Like :A1%1)").arg(esc)
+                               : QStringLiteral("(ItemNo = :A1 or ItemBarCode = :A1 or ItemQuick = :A1)");
+    // The warehouse's stock rows first; then the active items (no stock: book quantity 0).
+    const QString inStock =
+        QStringLiteral("Select * From StocksView1 Where (WarehouseNo = :A2) and %1 Order by ItemNo").arg(codes);
+    const QString inItems =
+        QStringLiteral("Select * From ItemTable Where (EnabledFlag = '正常') and %1 Order by ItemNo").arg(codes);
+    QString itemNo;
+    for (const QString &sql : {inStock, inItems}) {
+        db::Params p = byText;
+        if (sql == inItems)
+            p.removeLast();
+        QStringList found;
+        QSqlQuery q = d.exec(sql, p);
+        while (q.next() && found.size() < 2)
+            found << q.value(QStringLiteral("ItemNo")).toString();
+        if (found.isEmpty())
+            continue;
+        if (found.size() == 1) {
+            itemNo = found.first();
+        } else {
+            masterdata::TFrmSelectItem_4 dlg(this);
+            QSqlQuery rows = d.exec(sql, p);
+            dlg.setSourceQuery(rows);
+            if (dlg.exec() != QDialog::Accepted || dlg.CurrentRow < 0)
+                return LineGrid::EditResult::Clear;
+            itemNo = dlg.value(QStringLiteral("ItemNo")).toString();
+        }
+        break;
+    }
+    if (itemNo.isEmpty()) {
+        ui::msgWarning(QStringLiteral("商品资料录入有误或当前商品已被停用。"), this);
+        return LineGrid::EditResult::Clear;
+    }
+    if (lines()->itemInOtherRow(itemNo, row)) {
+        ui::msgWarning(QStringLiteral("当前商品已在此盘点单中出现过，您无法重复录入！"), this);
+        return LineGrid::EditResult::Clear;
+    }
+    QSqlQuery q = d.exec(QStringLiteral("Select * From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), itemNo}});
+    if (!q.next()) {
+        ui::msgWarning(QStringLiteral("商品资料录入有误或当前商品已被停用。"), this);
+        return LineGrid::EditResult::Clear;
+    }
+    // Item, main unit, book quantity in the warehouse and the proposed cost price.
+    masterdata::fillItemLine(d, *this, masterdata::KindCheckStocks, row, masterdata::ItemLineSource::fromRecord(q.record()),
+                             masterdata::LineFill{});
+    if (row == AGrid->rowCount() - 1)
+        AGrid->appendRow();
+    refreshTotals();
+    return LineGrid::EditResult::Accept;
+}
+
+LineGrid::EditResult TFrmCheckStocks::unitChange(int row, const QString &chosen, const QString &before)
+{
+    if (chosen == before)
+        return LineGrid::EditResult::Accept;
+    QSqlQuery q = database().exec(
+        QStringLiteral("Select ItemUnit,ItemUnit1,ItemUnitRelation,ItemStockinUnit From ItemTable Where ItemNo = :A1"),
+        {{QStringLiteral("A1"), AGrid->text(row, ColItemNo).trimmed()}});
+    const bool found = q.next();
+    const double relation = found ? q.value(2).toDouble() : 0;
+    if (!found || relation <= 0) {
+        ui::msgWarning(QStringLiteral("产品资料有误，请检查产品主档！"), this);
+        return LineGrid::EditResult::Revert;
+    }
+    if (!before.trimmed().isEmpty()) {
+        // ItemUnitRelation main units make one secondary unit.
+        const bool toMain = chosen == q.value(0).toString();
+        const double price = AGrid->number(row, ColUnitPrice).value_or(0);
+        const double book = AGrid->number(row, ColBook).value_or(0);
+        AGrid->setNumber(row, ColUnitPrice, toMain ? price / relation : price * relation);
+        AGrid->setNumber(row, ColBook, toMain ? book * relation : book / relation);
+    }
+    return LineGrid::EditResult::Accept;
+}
+
+void TFrmCheckStocks::setTip(const QString &text)
+{
+    if (auto *label = TipBar->findChild<QLabel *>(QStringLiteral("TipLabel")))
+        label->setText(text);
+}
+
+void TFrmCheckStocks::showReminder(int row, int col)
+{
+    setTip(tipText());
+    if (row < 0 || row >= AGrid->rowCount())
+        return;
+    const QString item = AGrid->text(row, ColItemNo).trimmed();
+    const QString unit = AGrid->text(row, ColUnit).trimmed();
+    if (item.isEmpty())
+        return;
+    const LoginState &l = login();
+    db::Database &d = database();
+    try {
+        if (col == ColUnit) {
+            QSqlQuery q = d.exec(QStringLiteral("Select ItemUnit,ItemUnit1,ItemUnitRelation From ItemTable Where ItemNo = :A1"),
+                                 {{QStringLiteral("A1"), item}});
+            if (q.next())
+                setTip(QStringLiteral("主副单位之间的换算关系为【") + QString::number(q.value(2).toDouble(), 'g', 15) +
+                       q.value(0).toString() + QStringLiteral("=1") + q.value(1).toString() + QStringLiteral("】"));
+        } else if (col == ColCounted && !unit.isEmpty()) {
+            QSqlQuery q = d.exec(QStringLiteral("Select * From StocksView Where ItemNo = :A1 Order by WarehouseNo"),
+                                 {{QStringLiteral("A1"), item}});
+            QString text;
+            bool any = false;
+            while (q.next()) {
+                any = true;
+                const bool main = q.value(QStringLiteral("ItemUnit")).toString() == unit;
+                const double qty = main ? q.value(QStringLiteral("StocksQuantity")).toDouble()
+                                        : q.value(QStringLiteral("StocksQuantity1")).toDouble();
+                text += q.value(QStringLiteral("WarehouseNo")).toString() + QStringLiteral("库=") +
+                        fixed(qty, l.QuantityDecimals) + unit + (main ? QStringLiteral("；") : QStringLiteral(";"));
+            }
+            setTip(any ? QStringLiteral("当前库存数量为【") + text + QStringLiteral("】")
+                       : QStringLiteral("当前库存数量为【0】"));
+        } else if (col == ColUnitPrice && !unit.isEmpty() && !l.ShowAppPrice && !l.ShowInPrice) {
+            QString text;
+            if (const auto p = db::proc::GetNearPrice(d, item, unit)) {
+                const int dec = l.UnitPriceDecimals;
+                text = QStringLiteral("最近进价=") + fixed(p->InPrice, dec) + QStringLiteral(";") +
+                       QStringLiteral("最近售价=") + fixed(p->OutPrice, dec) + QStringLiteral(";") +
+                       QStringLiteral("平均单价=") + fixed(p->AreaPrice, dec) + QStringLiteral(";");
+            }
+            setTip(QStringLiteral("当前商品价格信息为【") + text + QStringLiteral("】"));
+        }
+    } catch (const db::DbError &) {
+        // A reminder that cannot be read leaves the fixed hint.
+    }
+}
+
+// ---------------------------------------------------------------- book quantities
+
+std::optional<QList<StockCountLine>> TFrmCheckStocks::readLines(bool requireCounted)
+{
+    LineGrid *g = AGrid;
+    QList<int> rows;
+    QStringList items;
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (const QString it = g->text(r, ColItemNo).trimmed(); !it.isEmpty()) {
+            rows << r;
+            if (!items.contains(it))
+                items << it;
+        }
+
+    // Every line names an active item that is no service: one statement for 200 items.
+    QSet<QString> goods;
+    for (qsizetype from = 0; from < items.size(); from += 200) {
+        const QStringList part = items.mid(from, 200);
+        QStringList marks;
+        db::Params p;
+        for (int i = 0; i < part.size(); ++i) {
+            marks << QStringLiteral(":A%1").arg(i);
+            p.append({QStringLiteral("A%1").arg(i), part[i]});
+        }
+        QSqlQuery q = database().exec(QStringLiteral("Select ItemNo From ItemTable Where ItemService <> '是' And "
+                                                     "EnabledFlag = '正常' And ItemNo In (%1)")
+                                          .arg(marks.join(QLatin1Char(','))),
+                                      p);
+        while (q.next())
+            goods.insert(q.value(0).toString().trimmed());
+    }
+
+    QList<StockCountLine> lines;
+    lines.reserve(rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const int r = rows[i];
+        const QString item = g->text(r, ColItemNo).trimmed();
+        if (!goods.contains(item)) {
+            refuseAt(itemRefusal().arg(item), r, ColItemNo);
+            return std::nullopt;
+        }
+        StockCountLine l;
+        l.itm = i + 1;
+        l.itemNo = item;
+        l.unit = g->text(r, ColUnit).trimmed();
+        if (requireCounted && g->text(r, ColCounted).trimmed().isEmpty()) {
+            refuseAt(QStringLiteral("第【%1】项商品【%2】的盘点数量不可为空，请您录入盘点数量。").arg(r + 1).arg(item), r,
+                     ColCounted);
+            return std::nullopt;
+        }
+        // A cell that is no number (an imported one) refuses the save.
+        for (const auto &[col, target] : {std::pair{int(ColCounted), &l.counted}, std::pair{int(ColUnitPrice), &l.unitPrice}}) {
+            const std::optional<double> v = g->number(r, col);
+            if (!v) {
+                refuseAt(QStringLiteral("第【%1】项商品的%2录入有误，请您重新录入。").arg(r + 1).arg(g->column(col).title), r,
+                         col);
+                return std::nullopt;
+            }
+            *target = *v;
+        }
+        l.note = g->text(r, ColNote);
+        lines << l;
+    }
+    return lines;
+}
+
+void TFrmCheckStocks::showLines(const QList<StockCountLine> &lines, const QList<int> &rows)
+{
+    for (int i = 0; i < lines.size() && i < rows.size(); ++i) {
+        const int r = rows[i];
+        AGrid->setNumber(r, ColBook, lines[i].book);
+        // A line not counted yet shows no difference.
+        if (AGrid->text(r, ColCounted).trimmed().isEmpty())
+            continue;
+        AGrid->setNumber(r, ColDifference, lines[i].difference);
+        AGrid->setNumber(r, ColAmount, lines[i].amount);
+    }
+    refreshTotals();
+}
+
+bool TFrmCheckStocks::FetchBookQuantity()
+{
+    QList<int> rows;
+    for (int r = 0; r < AGrid->rowCount(); ++r)
+        if (!AGrid->text(r, ColItemNo).trimmed().isEmpty())
+            rows << r;
+    if (rows.isEmpty())
+        return false;
+    db::Database &d = database();
+    const QString warehouse = DBEditEh1->Hint().trimmed();
+    try {
+        if (!documents::isWarehouse(d, warehouse))
+            return refuse(QStringLiteral("仓库资料录入有误，请您重新录入。"), DBEditEh1);
+        std::optional<QList<StockCountLine>> lines = readLines(false);
+        if (!lines)
+            return false;
+        bookQuantities(d, warehouse, *lines, StockDocOptions::fromLogin());
+        showLines(*lines, rows);
+    } catch (const db::DbError &e) {
+        ui::msgFailure(e, this);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TFrmCheckStocks::save()
+{
+    if (!inEntry())
+        return false;
+    // The cell being edited is taken over and its line recomputed.
+    AGrid->finishEditing();
+    AGrid->moveToCell(AGrid->currentLine() < 0 ? 0 : AGrid->currentLine(), 2);
+    AGrid->moveToCell(AGrid->currentLine() < 0 ? 0 : AGrid->currentLine(), 1);
+    AGrid->moveToCell(0, 1);
+    Edit2->setFocus();
+
+    db::Database &d = database();
+    if (!documents::isPersonAtWork(d, DBEditEh2->Hint().trimmed()))
+        return refuse(QStringLiteral("经办人员资料录入有误，请您重新录入。"), DBEditEh2);
+    AGrid->removeTrailingRows(ColItemNo);
+    if (AGrid->usedRows(ColItemNo) == 0) {
+        ui::msgWarning(QStringLiteral("盘点单中没有任何商品明细，请您录入盘点的商品。"), this);
+        AGrid->setFocus();
+        AGrid->moveToCell(0, ColItemNo);
+        return false;
+    }
+    if (!FetchBookQuantity())
+        return false;
+    std::optional<QList<StockCountLine>> lines = readLines(true);
+    if (!lines)
+        return false;
+
+    const bool isNew = AddMode == 1;
+    const StockDocHeader h = header();
+    const StockDocOptions options = StockDocOptions::fromLogin();
+    QString number = h.number;
+    const bool stored = runWrite(
+        [&] { number = saveStockCount(d, h, *lines, LoadedEditFlag, options); },
+        {{},
+         [&] {
+             BrowseActive = true;
+             reopenOn(h.number);
+         },
+         warningFailed(isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
+                             : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"))});
+    if (!stored)
+        return false;
+    Edit1->setText(number);
+    AddMode = 1;
+    BrowseActive = true;
+    reopenOn(number);
+    afterSave(isNew);
+    return true;
+}
+
+void TFrmCheckStocks::SaveButtonClick() { save(); }
+
+void TFrmCheckStocks::SaveAndNewButtonClick()
+{
+    if (save())
+        AddButtonClick();
+}
+
+void TFrmCheckStocks::DeleteButtonClick()
+{
+    if (listCount() == 0 || currentNumber().isEmpty() || inEntry())
+        return;
+    if (currentStatus() == QStringLiteral("已审核")) {
+        ui::msgWarning(QStringLiteral("当前单据已审核，您无法进行删除作业。"), this);
+        return;
+    }
+    const QString no = currentNumber();
+    if (changedElsewhere(QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！")))
+        return;
+    if (!ui::msgQuestion(QStringLiteral("您确定要删除当前单据资料吗？"), this))
+        return;
+    const bool deleted =
+        runWrite([&] { deleteStockDoc(database(), StockDocKind::Count, no, LoadedEditFlag); },
+                 {{}, [&] { reopenOn(no); }, warningFailed(QStringLiteral("单据删除过程中发生错误，请您稍候再试。"))});
+    BrowseActive = true;
+    const int row = listPosition();
+    openBusinessDate();
+    if (deleted)
+        moveTo(qMin(row, listCount() - 1));
+}
+
+// ---------------------------------------------------------------- audit
+
+bool TFrmCheckStocks::refuseShortage(const std::exception &e, const QString &message)
+{
+    const auto *shortage = dynamic_cast<const posting::StockShortage *>(&e);
+    if (shortage)
+        refuseAt(message.arg(shortage->itemNo()), shortage->itm() - 1, ColItemNo);
+    return shortage;
+}
+
+void TFrmCheckStocks::CheckButtonClick()
+{
+    db::Database &d = database();
+    if (!IsMonthOpen(d, DateTimePicker1->date())) {
+        ui::msgWarning(QStringLiteral("当前月份帐务已被锁定，您无法进行审核作业。"), this);
+        return;
+    }
+    if (currentStatus() == QStringLiteral("已审核")) {
+        ui::msgWarning(QStringLiteral("单据已审核过，您无法再次进行审核。"), this);
+        return;
+    }
+    const QString no = currentNumber();
+    if (listCount() == 0 || no.isEmpty()) {
+        ui::msgWarning(QStringLiteral("没有可供审核的单据,您无法进行审核作业!"), this);
+        return;
+    }
+    if (inEntry()) {
+        ui::msgWarning(QStringLiteral("当前单据处在新增或修改的状态，您无法进行审核作业。"), this);
+        return;
+    }
+    if (!runWrite([&] { auditStockDoc(d, StockDocKind::Count, no, LoadedEditFlag, StockDocOptions::fromLogin()); },
+                  {[this](const std::exception &e) {
+                       return refuseShortage(e, QStringLiteral("编号为[%1]的商品库存不足，本单无法审核"));
+                   },
+                   [&] { reopenOn(no); },
+                   warningFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"))}))
+        return;
+    BrowseActive = true;
+    reopenOn(no);
+    Label8->setText(QStringLiteral("审核状态:已审核"));
+}
+
+void TFrmCheckStocks::CancelCheckButtonClick()
+{
+    db::Database &d = database();
+    if (!mayAudit(QStringLiteral("反审")))
+        return;
+    const QString no = currentNumber();
+    if (no.isEmpty())
+        return;
+    if (currentStatus() != QStringLiteral("已审核")) {
+        ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
+        return;
+    }
+    if (!ui::msgQuestion(QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"), this))
+        return;
+    if (!runWrite([&] { cancelAuditStockDoc(d, StockDocKind::Count, no, StockDocOptions::fromLogin()); },
+                  {[this](const std::exception &e) {
+                       return refuseShortage(e, QStringLiteral("编号为[%1]的商品库存不足，本单无法反审"));
+                   },
+                   [&] { reopenOn(no); },
+                   warningFailed(QStringLiteral("单据反审过程中发生错误，错误原因为【%1】。"))}))
+        return;
+    BrowseActive = true;
+    reopenOn(no);
+}
+
+}  // namespace kelvo::stock

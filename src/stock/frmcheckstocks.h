@@ -1,0 +1,107 @@
+#pragma once
+// TFrmCheckStocks "库存盘点单维护" (form "FrmCheckStocks"): the stock count,
+// one warehouse's counted quantities beside its book quantities, on the
+// document form frame. The line grid AGrid keeps the item in columns 1 to
+// 9, then 10 库存数量 (book quantity, in the line's unit), 11 盘点数量
+// (counted), 12 差异数量 (counted − book), 13 商品单价, 14 差异金额 and 15
+// 备注信息; under it 差异总量 and 差异总额.
+//
+// Book quantities are never typed: a typed item is looked for first among
+// the warehouse's stock rows (StocksView1) and then among the active items
+// (book quantity 0); several matches open the match list. FetchBookQuantity
+// reads them again for every line from the warehouse's stock (also after a
+// change of warehouse, on request), and every save does so inside its
+// transaction (core/stockdocs.h). A line whose counted quantity was never
+// entered is refused at save, naming the line, and so is a count without
+// lines: stored as 0 it would take the item's whole stock out at audit.
+// A user under ShowInPrice never sees unit price, difference amount or
+// their total, and 导出明细 leaves them out of the file.
+
+#include "core/stockdocs.h"
+#include "documents/documentform.h"
+#include "documents/partnerboxes.h"
+#include "platform/lookupbox.h"
+
+#include <QList>
+#include <optional>
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+
+namespace kelvo::stock {
+
+class TFrmCheckStocks : public documents::DocumentForm {
+    Q_OBJECT
+public:
+    explicit TFrmCheckStocks(QWidget *parent = nullptr, db::Database *db = nullptr);
+
+    static documents::DocumentFormConfig formConfig();
+    static documents::DocumentLinesConfig linesConfig();
+
+    // Grid columns of the count's own values.
+    enum Column {
+        ColItemNo = 1, ColUnit = 9, ColBook = 10, ColCounted = 11, ColDifference = 12, ColUnitPrice = 13,
+        ColAmount = 14, ColNote = 15
+    };
+
+    // Header and bottom editors by component name.
+    QDateEdit *DateTimePicker1 = nullptr;         // 盘点日期
+    QLineEdit *Edit1 = nullptr;                   // 盘点单号
+    ui::TLookupBox *DBEditEh1 = nullptr;          // 仓库
+    ui::TLookupBox *DBEditEh2 = nullptr;          // 经办人
+    ui::TLookupBox *DBEditEh4 = nullptr;          // 部门
+    QLineEdit *Edit2 = nullptr;                   // 备注信息
+    QLineEdit *edt_CountWorkPerson = nullptr;     // 制单人
+    QLineEdit *DBNumberEditEh1 = nullptr;         // 差异总量
+    QLineEdit *DBNumberEditEh2 = nullptr;         // 差异总额
+    QLabel *Label8 = nullptr;                     // audit state
+
+    // Validates the warehouse and the lines' items and reads every line's
+    // book quantity again, with difference, amount and totals. False (after
+    // its message, when there is one) when the count cannot be fetched.
+    bool FetchBookQuantity();
+
+    // The document as the form holds it, for the core.
+    StockDocHeader header() const;
+
+    // --- commands ---
+    void SaveButtonClick() override;
+    void SaveAndNewButtonClick() override;
+    void DeleteButtonClick() override;
+    void CheckButtonClick() override;
+    void CancelCheckButtonClick() override;
+
+    void ClearDocument() override;
+    void LoadDocument() override;
+
+protected:
+    void presetNewDocument() override;
+    void totalsRefreshed() override;
+    void linesEmptied() override;
+    void showEvent(QShowEvent *e) override;
+
+private:
+    void setUpLookups();
+    void setUpGrid();
+    void fixHeaders();
+    void applyPriceRight();
+    void hideItemClicked(int col, bool hide);
+    void exportLines();
+    // Item entry in column 1: the warehouse's stock rows first, then the items.
+    ui::LineGrid::EditResult itemEntry(int row, const QString &typed);
+    ui::LineGrid::EditResult unitChange(int row, const QString &chosen, const QString &before);
+    void showReminder(int row, int col);
+    void setTip(const QString &text);
+    void warehouseResolved(bool found, bool picked);
+    // The lines with an item, for the core; nullopt after a refusal.
+    std::optional<QList<StockCountLine>> readLines(bool requireCounted);
+    void showLines(const QList<StockCountLine> &lines, const QList<int> &rows);
+    bool save();
+    bool refuseShortage(const std::exception &e, const QString &message);
+
+    documents::PickChain m_picks;
+    QString m_personDept;
+};
+
+}  // namespace kelvo::stock

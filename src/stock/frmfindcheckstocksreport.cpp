@@ -1,0 +1,48 @@
+#include "stock/frmfindcheckstocksreport.h"
+
+#include "core/helpers.h"
+#include "platform/screenregistry.h"
+#include "report/defaulttemplates.h"
+
+namespace kelvo::stock {
+
+namespace {
+
+const ui::ScreenRegistrar registrar({QStringLiteral("FrmFindCheckStocksReport"),
+                                     QStringLiteral("TFrmFindCheckStocksReport"), ui::ScreenKind::MdiChild,
+                                     [](QWidget *parent) -> QWidget * { return new TFrmFindCheckStocksReport(parent); }});
+
+}  // namespace
+
+query::QueryMember TFrmFindCheckStocksReport::member()
+{
+    query::QueryMember m;
+    m.formName = QStringLiteral("FrmFindCheckStocksReport");
+    m.className = QStringLiteral("TFrmFindCheckStocksReport");
+    m.caption = QStringLiteral("仓库盘点卡列印");
+    m.tableName = QStringLiteral("ItemCheckStocksReportView");
+    m.sortFieldName = QStringLiteral("WarehouseNo");
+    // No item has an empty number: the list starts empty.
+    m.defaultCondition = QStringLiteral("2");
+    m.condition = [] {
+        query::BoundSql s;
+        s.text = QStringLiteral("ItemNo=") + s.bind(SqlText(QString()));
+        return s;
+    };
+    m.afterShow = [](query::TFrmFindSpeakfor *form) {
+        // Something to print on a new database.
+        try {
+            report::ensureDefaultTemplates(form->database(), {form->member().caption});
+        } catch (const std::exception &) {
+            // Without it the report manager offers to design one.
+        }
+    };
+    return m;
+}
+
+TFrmFindCheckStocksReport::TFrmFindCheckStocksReport(QWidget *parent, db::Database *db)
+    : TFrmFindSpeakfor(member(), parent, db)
+{
+}
+
+}  // namespace kelvo::stock

@@ -1,0 +1,15 @@
+#include "stock/frminstocks.h"
+
+#include "platform/screenregistry.h"
+
+namespace kelvo::stock {
+
+namespace {
+
+const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmInStocks"), QStringLiteral("TFrmInStocks"),
+                                            kelvo::ui::ScreenKind::MdiChild,
+                                            [](QWidget *parent) -> QWidget * { return new TFrmInStocks(parent); }});
+
+}  // namespace
+
+}  // namespace kelvo::stock

@@ -1,0 +1,15 @@
+#include "stock/frmoutstocks.h"
+
+#include "platform/screenregistry.h"
+
+namespace kelvo::stock {
+
+namespace {
+
+const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmOutStocks"), QStringLiteral("TFrmOutStocks"),
+                                            kelvo::ui::ScreenKind::MdiChild,
+                                            [](QWidget *parent) -> QWidget * { return new TFrmOutStocks(parent); }});
+
+}  // namespace
+
+}  // namespace kelvo::stock
