@@ -1,7 +1,9 @@
 // The audit and cancel-audit of a 500-line delivery (a tenth of its lines
 // assembled from two parts each, received at audit) over a large movement
 // ledger, beside the stock posting of the same lines alone and the bare
-// insert of 500 ledger rows in one transaction.
+// insert of 500 ledger rows in one transaction; and the same audit and
+// cancel-audit clicked on the delivery screen (offscreen) for a delivery
+// saved beforehand.
 //
 //   bench_salesaudit [sqlite|pg] [ledger rows, default 100000; 1000000 for the full size]
 //
@@ -15,10 +17,15 @@
 #include "core/stockposting.h"
 #include "db/costing.h"
 #include "db/prepared.h"
+#include "core/rights.h"
 #include "fixtures.h"
+#include "platform/messagebox.h"
+#include "sales/frmsales.h"
 #include "testdb.h"
 
-#include <QCoreApplication>
+#include <QAction>
+#include <QApplication>
+#include <QTemporaryDir>
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
@@ -260,13 +267,15 @@ double median(QList<double> v)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const QString engine = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("sqlite");
     const int rows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 100000;
     qputenv("KELVO_TEST_ENGINE", engine == "pg" ? "pg" : "sqlite");
     login().reset();
     try {
         test::TestDatabase t;
+        t.installAsAppDb();
         db::Database &db = t.db();
         QElapsedTimer timer;
         timer.start();
@@ -275,6 +284,14 @@ int main(int argc, char **argv)
         printf("engine %s: ledger of %lld rows generated in %.1f s\n", qPrintable(engine),
                db.scalar("SELECT COUNT(*) FROM ItemMoveTable").toLongLong(), timer.nsecsElapsed() / 1e9);
 
+        // The screen's user: every right on the delivery screen.
+        test::TestUser user(db, "T01", "测试员");
+        user.grant("FrmSales", FormRights::all()).logIn(today);
+        QTemporaryDir dir;
+        login().ExePath = dir.path() + "/";
+        login().CostType = 1;
+        ui::MessageRecorder messages;
+
         SalesAuditOptions o;
         o.costType = 1;
         o.userNo = "U1";
@@ -282,7 +299,7 @@ int main(int argc, char **argv)
         o.businessDate = today;
         PostingOptions po = o.postingOptions();
 
-        QList<double> base, alone, cancelAlone, both, cancelBoth, audit, cancel;
+        QList<double> base, alone, cancelAlone, both, cancelBoth, audit, cancel, screenAudit, screenCancel;
         bareInsertMs(db, today);  // warms the caches as a running program has them
         for (int run = 0; run < 3; ++run) {
             const int offset = run * kLines;
@@ -319,8 +336,37 @@ int main(int argc, char **argv)
             cancel << msOf([&] { cancelAuditSales(db, no, o); });
             if (run % 2 == 1)
                 postAlone();
+
+            // The screen: the saved delivery shown, 审核 clicked, its receipt
+            // removed as the receipt form does, 反审 clicked and answered.
+            const QString shown = saveDelivery(db, today, offset, 100);
+            sales::TFrmSales w;
+            w.resize(1280, 720);
+            w.show();
+            QCoreApplication::processEvents();
+            w.OpenByNumber(shown);
+            QCoreApplication::processEvents();
+            messages.clear();
+            screenAudit << msOf([&] { w.CheckButton->trigger(); });
+            if (!messages.messages.isEmpty() || w.currentStatus() != QStringLiteral("已审核")) {
+                fprintf(stderr, "the screen did not audit: %s\n", qPrintable(messages.last()));
+                return 1;
+            }
+            {
+                db::Transaction tx(db);
+                MoneyPosting(db).removeDocument(
+                    Side::Receivable,
+                    db.scalar("SELECT AcceptNo FROM AcceptDetailTable WHERE AppNo = :n", {{"n", shown}}).toString());
+                tx.commit();
+            }
+            messages.answer(true);  // the cancel question
+            screenCancel << msOf([&] { w.CancelCheckButton->trigger(); });
+            if (w.currentStatus() != QStringLiteral("未审核")) {
+                fprintf(stderr, "the screen did not cancel the audit: %s\n", qPrintable(messages.last()));
+                return 1;
+            }
         }
-        const int assembled = db.scalar("SELECT COUNT(*) FROM SalesDetailTable WHERE SalesItemInOut = 'Y'").toInt() / 3;
+        const int assembled = kLines / 10;  // every tenth line (saveDelivery)
         const double b = median(base), a = median(alone), ca = median(cancelAlone);
         const double a2 = median(both), ca2 = median(cancelBoth), sa = median(audit), sc = median(cancel);
         printf("bare insert of %d ledger rows, one transaction:             %8.1f ms\n", kLines, b);
@@ -335,6 +381,12 @@ int main(int argc, char **argv)
         printf("cancelAuditSales:                                            %8.1f ms  %.2f x / %.2f x the postings, "
                "%.1f x bare\n",
                sc, sc / ca, sc / ca2, sc / b);
+        const double wa = median(screenAudit), wc = median(screenCancel);
+        printf("审核 clicked on the delivery screen:                          %8.1f ms  %.2f x auditSales, %.2f x the "
+               "postings with assemblies\n",
+               wa, wa / sa, wa / a2);
+        printf("反审 clicked on the delivery screen:                          %8.1f ms  %.2f x cancelAuditSales\n", wc,
+               wc / sc);
     } catch (const db::DbError &e) {
         fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

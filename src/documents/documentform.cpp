@@ -1114,6 +1114,72 @@ std::function<void(const std::exception &)> DocumentForm::warningFailed(const QS
     };
 }
 
+bool DocumentForm::mayDeleteShown(const QString &auditedRefusal, const QString &changedText, const QString &question,
+                                  MissingShows missing)
+{
+    if (currentStatus() == QStringLiteral("已审核")) {
+        ui::msgWarning(auditedRefusal, this);
+        return false;
+    }
+    if (changedElsewhere(changedText, missing))
+        return false;
+    if (anyStatementLine()) {
+        ui::msgWarning(QStringLiteral("当前单据已产生过对帐单，无法进行删除作业！"), this);
+        return false;
+    }
+    return ui::msgQuestion(question, this);
+}
+
+bool DocumentForm::readLineNumbers(int row, std::initializer_list<std::pair<int, double *>> cells)
+{
+    for (const auto &[col, target] : cells) {
+        const std::optional<double> v = AGrid->number(row, col);
+        if (!v) {
+            refuseAt(QStringLiteral("第【%1】项商品的%2录入有误，请您重新录入。").arg(row + 1).arg(AGrid->column(col).title),
+                     row, col);
+            return false;
+        }
+        *target = *v;
+    }
+    return true;
+}
+
+bool DocumentForm::readLineIds(int row, std::initializer_list<std::pair<int, std::optional<int> *>> cells)
+{
+    for (const auto &[col, target] : cells) {
+        const QString text = AGrid->text(row, col).trimmed();
+        if (text.isEmpty())
+            continue;
+        bool ok = false;
+        const int v = text.toInt(&ok);
+        if (!ok) {
+            refuseAt(QStringLiteral("第【%1】项商品的%2录入有误，请您重新录入。").arg(row + 1).arg(AGrid->column(col).title),
+                     row, col);
+            return false;
+        }
+        *target = v;
+    }
+    return true;
+}
+
+int DocumentForm::startPickedRows(bool append)
+{
+    if (append)
+        return AGrid->usedRows(1);
+    AGrid->setMinimumRows(2);
+    AGrid->clearRows();
+    if (DocumentLines *l = lines())
+        l->setHeaders();
+    return 0;
+}
+
+void DocumentForm::endPickedRows(int row)
+{
+    AGrid->ensureRows(std::max(row + 1, settings().defaultRowCount()));
+    AGrid->setMinimumRows(settings().defaultRowCount());
+    refreshTotals();
+}
+
 void DocumentForm::refreshTotals()
 {
     if (m_lines.isEmpty())

@@ -354,6 +354,12 @@ protected:
     static QDate dateOf(const QVariant &v);
     int decimalsOf(NumberFormat f) const;
     void refreshTotals();
+    // 选单 into the first grid: the row the source's lines start in (after
+    // the used rows on 追加; else the grid emptied first).
+    int startPickedRows(bool append);
+    // After the source's lines, which end before `row`: one empty row to
+    // type into, at least DefaultRowCount rows, the totals again.
+    void endPickedRows(int row);
 
     // --- refusals of the kinds' commands ---
     // The warning, then the focus on `focus` (none: stays), its text
@@ -361,6 +367,12 @@ protected:
     bool refuse(const QString &message, QWidget *focus, bool selectText = false);
     // The warning, then the first grid's cell (row, col) when the row is there.
     void refuseAt(const QString &message, int row, int col);
+    // A line's cells read for a save, each (column, target) in turn: numbers
+    // as the first grid reads them, line ids as whole numbers (an empty id
+    // cell leaves its target as it is). A cell that is neither refuses the
+    // save on it (第【n】项商品的<column title>录入有误); false after the refusal.
+    bool readLineNumbers(int row, std::initializer_list<std::pair<int, double *>> cells);
+    bool readLineIds(int row, std::initializer_list<std::pair<int, std::optional<int> *>> cells);
     // After a save: with AutoPrint a new document offers to be printed (a
     // user with the print right), with AutoCheck the document is audited
     // (a user with the audit right).
@@ -376,6 +388,12 @@ protected:
     // Whether a line of the first grid is on a statement (its
     // statementLinkColumn not empty).
     bool anyStatementLine() const;
+    // The checks of 删除 on a document with statement lines, in this order:
+    // not audited (else `auditedRefusal`), not changed elsewhere (else
+    // `changedText`, see changedElsewhere), no line on a statement; then
+    // `question`. True when the delete goes on.
+    bool mayDeleteShown(const QString &auditedRefusal, const QString &changedText, const QString &question,
+                        MissingShows missing = MissingShows::First);
 
     // One write of the core (a save, delete, audit or cancel-audit, each
     // one transaction) under the refusals every kind shows alike:

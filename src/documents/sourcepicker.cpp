@@ -40,6 +40,36 @@ QVariant SourcePick::line(int i, const QString &field) const
     return lines[i].value(f);
 }
 
+SourcePickerKind salesOrderPickerKind(const QString &formName, const QString &caption)
+{
+    SourcePickerKind k;
+    k.formName = formName;
+    k.caption = caption;
+    k.conditions = {
+        {SourceCondition::Type::DateRange, "chk_DD", "订购日期", "edt_DD1", "edt_DD2", "SalesSpeakforDate"},
+        {SourceCondition::Type::Like, "chk_SalesSpeakforNo", "订购单号", "edt_SalesSpeakforNo", {}, "SalesSpeakforNo"},
+        {SourceCondition::Type::Like, "chk_SalesSpeakforOtherNo", "相关号码", "edt_SalesSpeakforOtherNo", {},
+         "SalesSpeakforOtherNo"},
+        {SourceCondition::Type::Partner, "chk_SalesSpeakforCustomerNo", "往来单位", "edt_SalesSpeakforCustomerNo", {},
+         "SalesSpeakforCustomerNo"},
+        {SourceCondition::Type::Person, "chk_SalesSpeakforPerson", "经办人", "edt_SalesSpeakforPerson", {},
+         "SalesSpeakforPerson"},
+        {SourceCondition::Type::Warehouse, "chk_SalesSpeakforWarehouseNo", "仓    库", "edt_SalesSpeakforWarehouseNo",
+         {}, "SalesSpeakforWarehouseNo"},
+    };
+    k.partnerShowType = 2;
+    k.partnerTypes = {QStringLiteral("客户"), QStringLiteral("客户/厂商")};
+    k.sourceKey = QStringLiteral("SalesSpeakforNo");
+    k.sourceDateColumn = QStringLiteral("SalesSpeakforDate");
+    k.lineView = QStringLiteral("SalesSpeakforDetailView");
+    k.lineKey = QStringLiteral("SalesSpeakforNo");
+    k.selectCaption = QStringLiteral("选    择");
+    k.emptyText = QStringLiteral("没有可供选择的销售订单，无法进行选择作业。");
+    k.noLinesText = QStringLiteral("没有可供选择的销售订单明细,无法进行选择作业。");
+    k.noTickText = QStringLiteral("没有选择销售订单明细，您无法进行选择作业。");
+    return k;
+}
+
 TFrmSourcePicker::TFrmSourcePicker(SourcePickerKind kind, QWidget *parent, db::Database *db)
     : QDialog(parent), m_kind(std::move(kind)), m_db(db)
 {
@@ -394,6 +424,17 @@ void TFrmSourcePicker::appendLines()
 {
     if (pick(true) && !m_kind.appendKeepsTicks)
         setAllTicks(false);
+}
+
+void TFrmSourcePicker::useSalesSettingsNames()
+{
+    dxBarButton2->setText(QStringLiteral("表头设置"));
+    dxBarButton2->setObjectName(QStringLiteral("dxbrbtn1"));
+    dxBarButton5->setText(QStringLiteral("表身设置"));
+    dxBarButton5->setObjectName(QStringLiteral("dxbrbtn2"));
+    for (QToolButton *b : findChildren<QToolButton *>())
+        if (b->text() == QStringLiteral("设置栏位"))
+            b->setObjectName(QStringLiteral("dxbrsbtm1"));
 }
 
 }  // namespace kelvo::documents

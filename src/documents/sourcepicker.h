@@ -77,6 +77,11 @@ struct SourcePickerKind {
     QString rowsStatus = QStringLiteral("共有%1条记录。");
 };
 
+// What the pickers of sales orders share: the conditions (订购日期,
+// 订购单号, 相关号码, 往来单位, 经办人, 仓库), customers as partners, the
+// order's key, date and line view, the select caption and the refusals.
+SourcePickerKind salesOrderPickerKind(const QString &formName, const QString &caption);
+
 // What select or append hands over.
 struct SourcePick {
     QSqlRecord source;            // the current source row
@@ -131,6 +136,10 @@ public:
     void setTicked(int line, bool on);
 
 protected:
+    // The names the sales pickers give their settings commands: 表头设置
+    // (dxbrbtn1), 表身设置 (dxbrbtn2) and the menu button 设置栏位 (dxbrsbtm1).
+    void useSalesSettingsNames();
+
     void showEvent(QShowEvent *e) override;
     void done(int r) override;
 

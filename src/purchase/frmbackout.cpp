@@ -6,6 +6,7 @@
 #include "core/purchaseaudit.h"
 #include "core/rowversion.h"
 #include "documents/partnerboxes.h"
+#include "documents/partnerdocument.h"
 #include "masterdata/lineentry.h"
 #include "masterdata/selectpickers.h"
 #include "platform/linegrid.h"
@@ -161,8 +162,7 @@ documents::DocumentFormConfig TFrmBackOut::formConfig()
     c.showInPriceHidden = {QStringLiteral("DBNumberEditEh2"), QStringLiteral("DBNumberEditEh4")};
     c.captions = {{QStringLiteral("PrintButton"), QStringLiteral("列印")}};
     c.editRefusals = {{QStringLiteral("已审核"), QStringLiteral("当前单据已审过，您无法进行修改作业。")}};
-    c.tipText = QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位或按F2键可调出商品明细选择窗口、Ctrl+D "
-                               "删除明细、Ctrl+I 新增明细】");
+    c.tipText = documents::DocumentLines::defaultHint();
     return c;
 }
 
@@ -211,30 +211,25 @@ TFrmBackOut::TFrmBackOut(QWidget *parent, db::Database *db)
 void TFrmBackOut::setUpLookups()
 {
     db::Database &d = database();
-    DBEditEh1->setLookup([this](const QString &typed) {
-        return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this, &m_foundPartner,
-                                      documents::supplierKindCondition());
-    });
-    DBEditEh1->setPicker(documents::partnerPicker(this, d, 1));
-    connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (found && !m_foundPartner.isEmpty())
-            setPartnerTax(m_foundPartner.value(QStringLiteral("CustomerTax")).toDouble());
-    });
-
-    // The person: an unknown number empties the box without a message.
-    DBEditEh2->setLookup(documents::personLookup(d, &m_personDept));
-    DBEditEh2->setPicker(documents::personPicker(this, d));
-    connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (found)
-            documents::followPerson(DBEditEh4, m_personDept);
-    });
-
-    DBEditEh4->setLookup(documents::deptLookup(d));
-    DBEditEh4->setPicker(documents::deptPicker(this, d));
-
-    // The warehouse: an unknown number empties the box without a message.
-    DBEditEh3->setLookup(documents::warehouseLookup(d));
-    DBEditEh3->setPicker(documents::warehousePicker(this, d));
+    documents::wireBox(
+        this, DBEditEh1,
+        [this](const QString &typed) {
+            return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this,
+                                          &m_foundPartner, documents::supplierKindCondition());
+        },
+        documents::partnerPicker(this, d, 1), [this](bool found) {
+            if (found && !m_foundPartner.isEmpty())
+                setPartnerTax(m_foundPartner.value(QStringLiteral("CustomerTax")).toDouble());
+        });
+    // The person and the warehouse: an unknown number empties the box
+    // without a message.
+    documents::wireBox(this, DBEditEh2, documents::personLookup(d, &m_personDept), documents::personPicker(this, d),
+                       [this](bool found) {
+                           if (found)
+                               documents::followPerson(DBEditEh4, m_personDept);
+                       });
+    documents::wireBox(this, DBEditEh4, documents::deptLookup(d), documents::deptPicker(this, d));
+    documents::wireBox(this, DBEditEh3, documents::warehouseLookup(d), documents::warehousePicker(this, d));
 }
 
 // ---------------------------------------------------------------- documents
@@ -395,49 +390,13 @@ QString TFrmBackOut::overReturnQuestion() const
 {
     // Per receipt, item and unit: this return's quantity plus what other
     // returns of the receipt hold, against what the receipt received.
-    db::Database &d = database();
-    // Never NULL: "BackoutNo <> NULL" would hide every earlier return.
-    const QString self = AddMode == 1 ? QStringLiteral("") : currentNumber();
-    QMap<QString, double> onThis;
-    QMap<QString, int> firstLine;
-    const int n = AGrid->usedRows(ColItem);
-    for (int r = 0; r < n; ++r) {
-        const QString receipt = AGrid->text(r, ColReceipt).trimmed();
-        const QString item = AGrid->text(r, ColItem).trimmed();
-        if (receipt.isEmpty() || item.isEmpty())
-            continue;
-        const QString key = receipt + QChar(1) + item + QChar(1) + AGrid->text(r, ColUnit).trimmed();
-        onThis[key] += AGrid->number(r, ColQuantity).value_or(0);
-        if (!firstLine.contains(key))
-            firstLine[key] = r + 1;
-    }
-    int worst = 0;
-    QString worstReceipt;
-    for (auto it = onThis.cbegin(); it != onThis.cend(); ++it) {
-        const QStringList k = it.key().split(QChar(1));
-        db::Params p{{QStringLiteral("A1"), k[0]}, {QStringLiteral("A2"), k[1]}, {QStringLiteral("A3"), k[2]}};
-        const double received =
-            d.scalar(QStringLiteral("Select COALESCE(SUM(ItemQuantity), 0) From StockinDetailTable Where StockinNo = :A1 "
-                                    "And ItemNo = :A2 And ItemUnit = :A3"),
-                     p)
-                .toDouble();
-        p.append({QStringLiteral("A4"), self});
-        const double earlier =
-            d.scalar(QStringLiteral("Select COALESCE(SUM(ItemQuantity), 0) From BackoutDetailTable Where StockinNo = :A1 "
-                                    "And ItemNo = :A2 And ItemUnit = :A3 And BackoutNo <> :A4"),
-                     p)
-                .toDouble();
-        if (it.value() + earlier > received + kEps) {
-            const int line = firstLine.value(it.key());
-            if (worst == 0 || line < worst) {
-                worst = line;
-                worstReceipt = k[0];
-            }
-        }
-    }
-    if (worst == 0)
-        return {};
-    return QStringLiteral("第【%1】项商品退货数量已超过入库单【%2】的入库数量，确定要保存吗？").arg(worst).arg(worstReceipt);
+    return documents::overReturnQuestion(
+        *this, ColReceipt,
+        QStringLiteral("Select COALESCE(SUM(ItemQuantity), 0) From StockinDetailTable Where StockinNo = :A1 "
+                       "And ItemNo = :A2 And ItemUnit = :A3"),
+        QStringLiteral("Select COALESCE(SUM(ItemQuantity), 0) From BackoutDetailTable Where StockinNo = :A1 "
+                       "And ItemNo = :A2 And ItemUnit = :A3 And BackoutNo <> :A4"),
+        QStringLiteral("第【%1】项商品退货数量已超过入库单【%2】的入库数量，确定要保存吗？"));
 }
 
 PurchaseHeader TFrmBackOut::header() const
@@ -509,17 +468,8 @@ void TFrmBackOut::DeleteButtonClick()
     if (commandState() != documents::CommandState::Browse || inEntry())
         return;
     const QString no = currentNumber();
-    if (currentStatus() == QStringLiteral("已审核")) {
-        ui::msgWarning(QStringLiteral("当前单据已审过，您无法进行删除作业。"), this);
-        return;
-    }
-    if (changedElsewhere(stockinChangedElsewhereText(), MissingShows::Last))
-        return;
-    if (anyStatementLine()) {
-        ui::msgWarning(QStringLiteral("当前单据已产生过对帐单，无法进行删除作业！"), this);
-        return;
-    }
-    if (!ui::msgQuestion(QStringLiteral("确定要进行删除作业吗？"), this))
+    if (!mayDeleteShown(QStringLiteral("当前单据已审过，您无法进行删除作业。"), stockinChangedElsewhereText(),
+                        QStringLiteral("确定要进行删除作业吗？"), MissingShows::Last))
         return;
     if (!runWrite([&] { deleteBackout(database(), no, LoadedEditFlag); },
                   {{}, [&] { reopenOn(no); }, warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"), true)}))
@@ -598,26 +548,18 @@ void TFrmBackOut::pickReceiptLines()
 
 bool TFrmBackOut::applyReceiptPick(const documents::SourcePick &pick)
 {
-    auto src = [&pick](const char *column) {
-        for (int i = 0; i < pick.source.count(); ++i)
-            if (pick.source.fieldName(i).compare(QLatin1String(column), Qt::CaseInsensitive) == 0)
-                return pick.source.value(i);
-        return QVariant();
-    };
+    auto src = [&pick](const char *column) { return documents::sourceValue(pick, column); };
     const QString supplier = src("StockinCustomerNo").toString().trimmed();
     const QString warehouse = src("StockinWarehouseNo").toString().trimmed();
     const QString receipt = src("StockinNo").toString().trimmed();
     bool fillContacts = true;
     if (pick.append) {
-        const QString kept = DBEditEh1->Hint().trimmed();
-        const QString shown = DBEditEh1->text().trimmed();
-        if (!kept.isEmpty() || !shown.isEmpty()) {
-            fillContacts = false;
-            if (kept.compare(supplier, Qt::CaseInsensitive) != 0 && shown.compare(supplier, Qt::CaseInsensitive) != 0) {
-                ui::msgWarning(QStringLiteral("退货客户同单据上客户不相符，无法选择本单！"), this);
-                return false;
-            }
+        const documents::PickedPartner named = documents::pickedPartner(DBEditEh1, supplier);
+        if (named == documents::PickedPartner::Other) {
+            ui::msgWarning(QStringLiteral("退货客户同单据上客户不相符，无法选择本单！"), this);
+            return false;
         }
+        fillContacts = named == documents::PickedPartner::None;
         // Every line leaves the one warehouse the return names.
         const QString ownWarehouse = DBEditEh3->Hint().trimmed();
         if (!ownWarehouse.isEmpty() && ownWarehouse.compare(warehouse, Qt::CaseInsensitive) != 0 &&
@@ -638,15 +580,7 @@ bool TFrmBackOut::applyReceiptPick(const documents::SourcePick &pick)
     DBEditEh3->setRecord(warehouse, src("WarehouseName").toString());
     Edit3->setText(src("StockinOtherNo").toString());
 
-    int row = 0;
-    if (pick.append) {
-        row = AGrid->usedRows(ColItem);
-    } else {
-        AGrid->setMinimumRows(2);
-        AGrid->clearRows();
-        if (documents::DocumentLines *l = lines())
-            l->setHeaders();
-    }
+    int row = startPickedRows(pick.append);
     for (int i = 0; i < pick.lines.size(); ++i, ++row) {
         AGrid->ensureRows(row + 1);
         AGrid->clearRow(row);
@@ -662,10 +596,7 @@ bool TFrmBackOut::applyReceiptPick(const documents::SourcePick &pick)
         AGrid->setNumber(row, ColAmount, pick.line(i, QStringLiteral("ItemPrice")).toDouble());
         AGrid->setText(row, ColReceipt, receipt);
     }
-    // One empty row to type into, and at least DefaultRowCount rows.
-    AGrid->ensureRows(std::max(row + 1, settings().defaultRowCount()));
-    AGrid->setMinimumRows(settings().defaultRowCount());
-    refreshTotals();
+    endPickedRows(row);
     if (pick.append)
         DBEditEh1->setFocus();
     else

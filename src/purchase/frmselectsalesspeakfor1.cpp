@@ -12,8 +12,6 @@
 
 namespace kelvo::purchase {
 
-using documents::SourceCondition;
-
 namespace {
 // Order grid columns (the purchase order's line layout).
 enum Col { ColUnit = 9, ColQuantity = 10, ColPrice = 11, ColDiscount = 12, ColRate = 13, ColTax = 14,
@@ -24,41 +22,18 @@ const char *const kItemFields[] = {"ItemNo", "ItemName", "ItemSpec", "ItemColor"
 
 documents::SourcePickerKind TFrmSelectSalesSpeakfor1::pickerKind()
 {
-    documents::SourcePickerKind k;
-    k.formName = QStringLiteral("FrmSelectSalesSpeakfor1");
-    k.caption = QStringLiteral("销售订单选择");
-    k.conditions = {
-        {SourceCondition::Type::DateRange, "chk_DD", "订购日期", "edt_DD1", "edt_DD2", "SalesSpeakforDate"},
-        {SourceCondition::Type::Like, "chk_SalesSpeakforNo", "订购单号", "edt_SalesSpeakforNo", {}, "SalesSpeakforNo"},
-        {SourceCondition::Type::Like, "chk_SalesSpeakforOtherNo", "相关号码", "edt_SalesSpeakforOtherNo", {},
-         "SalesSpeakforOtherNo"},
-        {SourceCondition::Type::Partner, "chk_SalesSpeakforCustomerNo", "往来单位", "edt_SalesSpeakforCustomerNo", {},
-         "SalesSpeakforCustomerNo"},
-        {SourceCondition::Type::Person, "chk_SalesSpeakforPerson", "经办人", "edt_SalesSpeakforPerson", {},
-         "SalesSpeakforPerson"},
-        {SourceCondition::Type::Warehouse, "chk_SalesSpeakforWarehouseNo", "仓    库", "edt_SalesSpeakforWarehouseNo",
-         {}, "SalesSpeakforWarehouseNo"},
-    };
-    k.partnerShowType = 2;
-    k.partnerTypes = {QStringLiteral("客户"), QStringLiteral("客户/厂商")};
+    documents::SourcePickerKind k = documents::salesOrderPickerKind(QStringLiteral("FrmSelectSalesSpeakfor1"),
+                                                                   QStringLiteral("销售订单选择"));
     k.sourceView = QStringLiteral("SalesSpeakforMasterView");
-    k.sourceKey = QStringLiteral("SalesSpeakforNo");
-    k.sourceDateColumn = QStringLiteral("SalesSpeakforDate");
     // Every status and every line, delivered or not.
-    k.lineView = QStringLiteral("SalesSpeakforDetailView");
-    k.lineKey = QStringLiteral("SalesSpeakforNo");
     k.lineSelect = QStringLiteral(
         "0 AS Selected, Itm, ItemNo, ItemName, ItemSpec, ItemColor, ItemLogo, ItemMaterial, ItemDefine1, ItemDefine2, "
         "ItemUnit, SalesSpeakforQuantity, ItemUnitPrice, Discount, Rate, TaxPrice, SalesSpeakforPrice, "
         "SalesSpeakforNeedDate, SalesSpeakforSalesQuantity, "
         "SalesSpeakforQuantity - SalesSpeakforSalesQuantity AS NoSalesSpeakforQuantity, EstItm, "
         "SalesSpeakforFLPrice, CustomerOrderNo, SalesSpeakforNote");
-    k.selectCaption = QStringLiteral("选    择");
     k.appendCaption = QStringLiteral("追    加");
     k.appendKeepsTicks = true;
-    k.emptyText = QStringLiteral("没有可供选择的销售订单，无法进行选择作业。");
-    k.noLinesText = QStringLiteral("没有可供选择的销售订单明细,无法进行选择作业。");
-    k.noTickText = QStringLiteral("没有选择销售订单明细，您无法进行选择作业。");
     return k;
 }
 

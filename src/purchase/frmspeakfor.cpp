@@ -7,6 +7,7 @@
 #include "core/orderdoc.h"
 #include "core/rowversion.h"
 #include "documents/partnerboxes.h"
+#include "documents/partnerdocument.h"
 #include "masterdata/lineentry.h"
 #include "masterdata/selectpickers.h"
 #include "platform/linegrid.h"
@@ -60,8 +61,7 @@ documents::OrderWords orderWords()
 
 QString TFrmSpeakfor::tipText()
 {
-    return QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位或按F2键可调出商品明细选择窗口、Ctrl+D "
-                          "删除明细、Ctrl+I 新增明细】");
+    return documents::DocumentLines::defaultHint();
 }
 
 documents::DocumentLinesConfig TFrmSpeakfor::linesConfig()
@@ -197,28 +197,25 @@ TFrmSpeakfor::TFrmSpeakfor(QWidget *parent, db::Database *db)
 void TFrmSpeakfor::setUpLookups()
 {
     db::Database &d = database();
-    DBEditEh1->setLookup([this](const QString &typed) {
-        return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this, &m_foundPartner,
-                                      supplierKindCondition());
-    });
-    DBEditEh1->setPicker(documents::partnerPicker(this, d, 1));
-    connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (found)
-            documents::applyPartner(*this, m_foundPartner,
-                                    {Edit3, edt_SpeakforContact, edt_SpeakforPhone, edt_SpeakforFax}, DBEditEh2,
-                                    DBEditEh3);
-    });
-
-    DBEditEh2->setLookup(documents::personLookup(d, &m_personDept));
-    DBEditEh2->setPicker(documents::personPicker(this, d));
-    connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
-        // The department follows the person when it is still empty.
-        if (found)
-            documents::followPerson(DBEditEh3, m_personDept);
-    });
-
-    DBEditEh3->setLookup(documents::deptLookup(d));
-    DBEditEh3->setPicker(documents::deptPicker(this, d));
+    documents::wireBox(
+        this, DBEditEh1,
+        [this](const QString &typed) {
+            return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this,
+                                          &m_foundPartner, supplierKindCondition());
+        },
+        documents::partnerPicker(this, d, 1), [this](bool found) {
+            if (found)
+                documents::applyPartner(*this, m_foundPartner,
+                                        {Edit3, edt_SpeakforContact, edt_SpeakforPhone, edt_SpeakforFax}, DBEditEh2,
+                                        DBEditEh3);
+        });
+    // The department follows the person when it is still empty.
+    documents::wireBox(this, DBEditEh2, documents::personLookup(d, &m_personDept), documents::personPicker(this, d),
+                       [this](bool found) {
+                           if (found)
+                               documents::followPerson(DBEditEh3, m_personDept);
+                       });
+    documents::wireBox(this, DBEditEh3, documents::deptLookup(d), documents::deptPicker(this, d));
 }
 
 // ---------------------------------------------------------------- entry

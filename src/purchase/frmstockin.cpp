@@ -5,7 +5,7 @@
 #include "core/numbering.h"
 #include "core/purchaseaudit.h"
 #include "core/rowversion.h"
-#include "db/procedures.h"
+#include "documents/partnerdocument.h"
 #include "documents/sourcepicker.h"
 #include "masterdata/lineentry.h"
 #include "masterdata/selectpickers.h"
@@ -43,8 +43,7 @@ const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmStockin"), QStrin
 
 QString TFrmStockin::tipText()
 {
-    return QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位或按F2键可调出商品明细选择窗口、Ctrl+D "
-                          "删除明细、Ctrl+I 新增明细】");
+    return documents::DocumentLines::defaultHint();
 }
 
 documents::DocumentLinesConfig TFrmStockin::linesConfig()
@@ -155,9 +154,7 @@ TFrmStockin::TFrmStockin(QWidget *parent, db::Database *db)
     CheckBox1 = checkBox(QStringLiteral("CheckBox1"));
     setUpLookups();
 
-    connect(DBNumberEditEh3, &QLineEdit::textChanged, this, [this] { PaymentPriceChanged(); });
-    connect(DBNumberEditEh3, &QLineEdit::editingFinished, this, [this] { PaymentPriceExit(); });
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    documents::wireMoneyPanel(*this, {CheckBox1, Combobox3, DBNumberEditEh3});
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
     // 选单: the purchase-order line picker.
@@ -172,54 +169,36 @@ TFrmStockin::TFrmStockin(QWidget *parent, db::Database *db)
 void TFrmStockin::setUpLookups()
 {
     db::Database &d = database();
-    DBEditEh1->setLookup([this](const QString &typed) {
-        return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this, &m_foundPartner,
-                                      documents::supplierKindCondition());
-    });
-    DBEditEh1->setPicker(m_picks.wrap(DBEditEh1, documents::partnerPicker(this, d, 1)));
-    connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh1, found)) {
-            m_picks.moveOn(DBEditEh1, DBEditEh2);
-            return;
-        }
-        if (found) {
-            choosePartner(m_foundPartner);
-        } else {
-            setNumber(QStringLiteral("edt_YSK"), 0);
-            setNumber(QStringLiteral("edt_ISK"), 0);
-        }
-    });
-
-    DBEditEh2->setLookup(documents::personLookup(d, &m_personDept));
-    DBEditEh2->setPicker(m_picks.wrap(DBEditEh2, documents::personPicker(this, d)));
-    connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh2, found)) {
-            m_picks.moveOn(DBEditEh2, DBEditEh4);
-            return;
-        }
-        if (!found) {
-            // An unknown person: the focus goes back into the emptied box, without a message.
-            DBEditEh2->setFocus();
-            return;
-        }
-        // The department follows the person when it is still empty.
-        documents::followPerson(DBEditEh4, m_personDept);
-    });
-
-    DBEditEh4->setLookup(documents::deptLookup(d));
-    DBEditEh4->setPicker(m_picks.wrap(DBEditEh4, documents::deptPicker(this, d)));
-    connect(DBEditEh4, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh4, found))
-            m_picks.moveOn(DBEditEh4, DBEditEh3);
-    });
-
-    DBEditEh3->setLookup(documents::warehouseLookup(d));
+    documents::wireChainedBox(
+        this, m_picks, DBEditEh1,
+        [this](const QString &typed) {
+            return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this,
+                                          &m_foundPartner, documents::supplierKindCondition());
+        },
+        documents::partnerPicker(this, d, 1), DBEditEh2, [this](bool found) {
+            if (found) {
+                choosePartner(m_foundPartner);
+            } else {
+                setNumber(QStringLiteral("edt_YSK"), 0);
+                setNumber(QStringLiteral("edt_ISK"), 0);
+            }
+        });
+    documents::wireChainedBox(this, m_picks, DBEditEh2, documents::personLookup(d, &m_personDept),
+                              documents::personPicker(this, d), DBEditEh4, [this](bool found) {
+                                  if (!found) {
+                                      // An unknown person: the focus goes back into the emptied box,
+                                      // without a message.
+                                      DBEditEh2->setFocus();
+                                      return;
+                                  }
+                                  // The department follows the person when it is still empty.
+                                  documents::followPerson(DBEditEh4, m_personDept);
+                              });
+    documents::wireChainedBox(this, m_picks, DBEditEh4, documents::deptLookup(d), documents::deptPicker(this, d),
+                              DBEditEh3);
+    documents::wireChainedBox(this, m_picks, DBEditEh3, documents::warehouseLookup(d),
+                              documents::warehousePicker(this, d), edt_StockinAddress);
     DBEditEh3->setNotFoundWarning(QStringLiteral("仓库资料录入有误，请您重新录入。"));
-    DBEditEh3->setPicker(m_picks.wrap(DBEditEh3, documents::warehousePicker(this, d)));
-    connect(DBEditEh3, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh3, found))
-            m_picks.moveOn(DBEditEh3, edt_StockinAddress);
-    });
 }
 
 void TFrmStockin::choosePartner(const QSqlRecord &partner)
@@ -233,13 +212,7 @@ void TFrmStockin::choosePartner(const QSqlRecord &partner)
 
 void TFrmStockin::showBalances(const QString &supplierNo)
 {
-    const QList<db::proc::PaymentAcceptRow> rows = db::proc::GetPaymeytAcceptPrice(database(), supplierNo.trimmed());
-    for (const auto &r : rows) {
-        if (r.PaymentAcceptType == QStringLiteral("预付款"))
-            setNumber(QStringLiteral("edt_YSK"), r.PaymentAcceptPrice);
-        else if (r.PaymentAcceptType == QStringLiteral("应付款"))
-            setNumber(QStringLiteral("edt_ISK"), r.PaymentAcceptPrice);
-    }
+    documents::showPartnerBalances(*this, supplierNo, QStringLiteral("预付款"), QStringLiteral("应付款"));
 }
 
 // ---------------------------------------------------------------- documents
@@ -280,21 +253,7 @@ void TFrmStockin::linesEmptied()
 
 // ---------------------------------------------------------------- payment fields
 
-void TFrmStockin::PaymentPriceChanged()
-{
-    const std::optional<double> p = parseTypedNumber(DBNumberEditEh3->text());
-    if (!p)
-        return;
-    CheckBox1->setChecked(std::fabs(*p) > 1e-9);
-}
-
-void TFrmStockin::PaymentPriceExit()
-{
-    if (DBNumberEditEh3->text().trimmed().isEmpty())
-        setNumber(QStringLiteral("DBNumberEditEh3"), 0);
-}
-
-void TFrmStockin::CheckBox1Click() { paymentUnticked(*this); }
+void TFrmStockin::PaymentPriceExit() { documents::zeroWhenEmpty(*this, DBNumberEditEh3); }
 
 void TFrmStockin::SpeedButton1Click()
 {
@@ -307,8 +266,7 @@ void TFrmStockin::SpeedButton1Click()
 
 void TFrmStockin::SpeedButton2Click()
 {
-    const double total = number(QStringLiteral("DBNumberEditEh2"));
-    setNumber(QStringLiteral("DBNumberEditEh5"), RoundTo(total - std::trunc(total), login().PriceDecimals));
+    documents::cutFraction(*this, QStringLiteral("DBNumberEditEh2"), DBNumberEditEh5);
 }
 
 // ---------------------------------------------------------------- saving
@@ -412,31 +370,12 @@ std::optional<QList<PurchaseLine>> TFrmStockin::readLines(bool isNew)
         l.itemNo = item;
         l.unit = g->text(r, 9).trimmed();
         // Numbers as the grid reads them; a cell that is no number refuses the save.
-        double *targets[] = {&l.quantity, &l.unitPrice, &l.discount, &l.rate, &l.apQuantity};
-        const int cols[] = {10, 11, 12, 13, 19};
-        for (int i = 0; i < 5; ++i) {
-            const std::optional<double> v = g->number(r, cols[i]);
-            if (!v) {
-                refuseAt(QStringLiteral("第【%1】项商品的%2录入有误，请您重新录入。").arg(r + 1).arg(g->column(cols[i]).title),
-                         r, cols[i]);
-                return std::nullopt;
-            }
-            *targets[i] = *v;
-        }
+        if (!readLineNumbers(
+                r, {{10, &l.quantity}, {11, &l.unitPrice}, {12, &l.discount}, {13, &l.rate}, {19, &l.apQuantity}}))
+            return std::nullopt;
         l.speakforNo = g->text(r, 16).trimmed();
-        for (const auto &[col, target] : {std::pair{17, &l.speakforItm}, std::pair{18, &l.estItm}}) {
-            const QString text = g->text(r, col).trimmed();
-            if (text.isEmpty())
-                continue;
-            bool ok = false;
-            const int v = text.toInt(&ok);
-            if (!ok) {
-                refuseAt(QStringLiteral("第【%1】项商品的%2录入有误，请您重新录入。").arg(r + 1).arg(g->column(col).title),
-                         r, col);
-                return std::nullopt;
-            }
-            *target = v;
-        }
+        if (!readLineIds(r, {{17, &l.speakforItm}, {18, &l.estItm}}))
+            return std::nullopt;
         l.apNo = g->text(r, 20).trimmed();
         l.note = g->text(r, 21);
         if (login().MustSpeakfor && l.speakforNo.isEmpty()) {
@@ -510,18 +449,9 @@ void TFrmStockin::DeleteButtonClick()
         ui::msgWarning(QStringLiteral("没有可供删除的单据，您无法进行删除作业。"), this);
         return;
     }
-    if (currentStatus() == QStringLiteral("已审核")) {
-        ui::msgWarning(QStringLiteral("当前单据已审核，您无法进行删除作业。"), this);
-        return;
-    }
     const QString no = currentNumber();
-    if (changedElsewhere(stockinChangedElsewhereText()))
-        return;
-    if (anyStatementLine()) {
-        ui::msgWarning(QStringLiteral("当前单据已产生过对帐单，无法进行删除作业！"), this);
-        return;
-    }
-    if (!ui::msgQuestion(QStringLiteral("确定要删除当前单据吗？"), this))
+    if (!mayDeleteShown(QStringLiteral("当前单据已审核，您无法进行删除作业。"), stockinChangedElsewhereText(),
+                        QStringLiteral("确定要删除当前单据吗？")))
         return;
     if (!runWrite([&] { deleteStockin(database(), no, LoadedEditFlag); },
                   {{},

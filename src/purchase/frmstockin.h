@@ -63,9 +63,9 @@ public:
     void CancelCheckButtonClick() override;
 
     // --- payment fields ---
-    void PaymentPriceChanged();        // 付款金额 changed: not 0 ticks 审核时付款, 0 unticks it
+    // (付款金额 not 0 ticks 审核时付款, 0 unticks it; unticked by the user: no
+    // account, nothing paid: documents::wireMoneyPanel.)
     void PaymentPriceExit();           // leaving 付款金额 empty sets 0
-    void CheckBox1Click();             // unticked by the user: no account, nothing paid
     void SpeedButton1Click();          // 全付
     void SpeedButton2Click();          // 去零头
 

@@ -1,7 +1,6 @@
 #include "sales/deliverydialogs.h"
 
-#include "core/loginstate.h"
-#include "documents/documentform.h"
+#include "documents/dialogmembers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,73 +8,65 @@
 
 namespace kelvo::sales {
 
-using documents::SearchCondition;
+using namespace documents;
 using T = SearchCondition::Type;
 
 // ---------------------------------------------------------------- settings
 
-documents::SettingsDialogKind setSalesKind()
+namespace {
+// The editors both kinds end with: person, warehouse, discount, row count.
+QList<SettingsEditor> lastEditors()
 {
-    using namespace documents;
-    SettingsDialogKind k;
-    k.formName = QStringLiteral("FrmSales");
-    k.dialogName = QStringLiteral("frmSetSales");
-    k.caption = QStringLiteral("销售出库单设置");
-    k.view = QStringLiteral("SetSalesView");
-    k.table = QStringLiteral("SalesSetTable");
-    k.failureText = QStringLiteral("销售出库单参数设置错误，请您稍候再试！");
+    return {
+        defaultPersonLookup(),
+        settingsWarehouse(QStringLiteral("edt_DefaultWarehouseNo"), QStringLiteral("默认仓库")),
+        defaultDiscountNumber(),
+        settingsRowCount(QStringLiteral("cob_DefaultRowCount"), QStringLiteral("表格行数")),
+    };
+}
+}  // namespace
+
+SettingsDialogKind setSalesKind()
+{
+    SettingsDialogKind k = settingsKind(
+        QStringLiteral("FrmSales"), QStringLiteral("frmSetSales"), QStringLiteral("销售出库单设置"),
+        QStringLiteral("SetSalesView"), QStringLiteral("SalesSetTable"),
+        QStringLiteral("销售出库单参数设置错误，请您稍候再试！"));
     k.editors = {
-        settingsCheck(QStringLiteral("chk_AutoCustomerAddress"), QStringLiteral("交货地点等信息自动带往来单位档"),
-                      QStringLiteral("AutoCustomerAddress")),
-        settingsCheck(QStringLiteral("chk_AutoCheck"),
-                      QStringLiteral("存盘后自动审核(如果库存不足单据仍然可保存，但未被审核)"),
-                      QStringLiteral("AutoCheck")),
+        autoCustomerAddressCheck(QStringLiteral("交货地点等信息自动带往来单位档")),
+        autoCheckCheck(QStringLiteral("存盘后自动审核(如果库存不足单据仍然可保存，但未被审核)")),
         settingsCheck(QStringLiteral("chk_AutoPayment"), QStringLiteral("现款销售(审核后自动收款)"),
                       QStringLiteral("AutoPayment")),
-        settingsCheck(QStringLiteral("chk_AutoPrint"), QStringLiteral("新增完后自动列印"), QStringLiteral("AutoPrint")),
+        autoPrintCheck(),
         // Short stock is reminded of unless the user turned it off.
         settingsCheck(QStringLiteral("chk_AutoStock"), QStringLiteral("库存不足提醒"), QStringLiteral("AutoStock"),
                       true),
         settingsList(QStringLiteral("cob_DefaultAccountName"), QStringLiteral("收款默认帐号"),
                      QStringLiteral("DefaultAccountName"), accountListSql()),
-        settingsPerson(QStringLiteral("edt_AutoPerson"), QStringLiteral("默认经办人员")),
-        settingsWarehouse(QStringLiteral("edt_DefaultWarehouseNo"), QStringLiteral("默认仓库")),
-        settingsNumber(QStringLiteral("edt_DefaultDiscount"), QStringLiteral("默认折扣"),
-                       QStringLiteral("DefaultDiscount"), 100, 100),
-        settingsRowCount(QStringLiteral("cob_DefaultRowCount"), QStringLiteral("表格行数")),
     };
+    k.editors << lastEditors();
     return k;
 }
 
-documents::SettingsDialogKind setSalesBackoutKind()
+SettingsDialogKind setSalesBackoutKind()
 {
-    using namespace documents;
-    SettingsDialogKind k;
-    k.formName = QStringLiteral("FrmSalesBackout");
-    k.dialogName = QStringLiteral("frmSetSalesBackout");
-    k.caption = QStringLiteral("销售退货单参数设置");
-    k.view = QStringLiteral("SalesBackoutSetView");
-    k.table = QStringLiteral("SalesBackoutSetTable");
-    k.failureText = QStringLiteral("销售退货单参数设置错误，请您稍候再试！");
+    SettingsDialogKind k = settingsKind(
+        QStringLiteral("FrmSalesBackout"), QStringLiteral("frmSetSalesBackout"), QStringLiteral("销售退货单参数设置"),
+        QStringLiteral("SalesBackoutSetView"), QStringLiteral("SalesBackoutSetTable"),
+        QStringLiteral("销售退货单参数设置错误，请您稍候再试！"));
     k.editors = {
-        settingsCheck(QStringLiteral("chk_AutoCustomerAddress"), QStringLiteral("交货地点等信息自动带往来单位档"),
-                      QStringLiteral("AutoCustomerAddress")),
-        settingsCheck(QStringLiteral("chk_AutoCheck"), QStringLiteral("存盘后自动审核"), QStringLiteral("AutoCheck")),
+        autoCustomerAddressCheck(QStringLiteral("交货地点等信息自动带往来单位档")),
+        autoCheckCheck(),
         // Clearing cash return clears the payment method chosen for it.
         settingsCheck(QStringLiteral("chk_AutoPayment"), QStringLiteral("现款退货(审核后自动退款)"),
                       QStringLiteral("AutoPayment"), false, QStringLiteral("cob_PaymentType")),
-        settingsCheck(QStringLiteral("chk_AutoPrint"), QStringLiteral("新增完后自动列印"), QStringLiteral("AutoPrint")),
+        autoPrintCheck(),
         settingsList(QStringLiteral("cob_DefaultAccountName"), QStringLiteral("默认退款帐号"),
                      QStringLiteral("DefaultAccountName"), accountListSql()),
         settingsList(QStringLiteral("cob_PaymentType"), QStringLiteral("默认付款方式"), QStringLiteral("PaymentType"),
                      QStringLiteral("Select PaymentType From PaymentTypeTable Order by PaymentType")),
-        settingsPerson(QStringLiteral("edt_AutoPerson"), QStringLiteral("默认经办人员")),
-        settingsWarehouse(QStringLiteral("edt_DefaultWarehouseNo"), QStringLiteral("默认仓库")),
-        // An empty discount is stored as full price: a NULL would zero the lines.
-        settingsNumber(QStringLiteral("edt_DefaultDiscount"), QStringLiteral("默认折扣"),
-                       QStringLiteral("DefaultDiscount"), 100, 100),
-        settingsRowCount(QStringLiteral("cob_DefaultRowCount"), QStringLiteral("表格行数")),
     };
+    k.editors << lastEditors();
     return k;
 }
 
@@ -96,36 +87,24 @@ void TfrmSetSales::chk_AutoPaymentClick()
 // ---------------------------------------------------------------- search
 
 namespace {
-const QStringList kStatuses{QStringLiteral("已审核"), QStringLiteral("未审核")};
+constexpr auto cond = &searchCondition;
 
-// No typed text is trimmed in these dialogs.
-SearchCondition cond(T type, const char *check, const char *caption, const char *edit, const char *column,
-                     const char *edit2 = "")
+// The statement handed back as ResultSQL. No typed text is trimmed in these
+// dialogs.
+SearchDialogKind deliverySearchKind(const QString &formName, const QString &caption, const QString &masterView)
 {
-    SearchCondition c;
-    c.type = type;
-    c.checkName = QString::fromUtf8(check);
-    c.caption = QString::fromUtf8(caption);
-    c.editName = QString::fromUtf8(edit);
-    c.editName2 = QString::fromUtf8(edit2);
-    c.column = QString::fromUtf8(column);
-    if (type == T::Status)
-        c.items = kStatuses;
-    return c;
+    SearchDialogKind k = customerSearchKind(formName, caption, masterView);
+    k.resultName = QStringLiteral("ResultSQL");
+    return k;
 }
 }  // namespace
 
-documents::SearchDialogKind salesSearchKind()
+SearchDialogKind salesSearchKind()
 {
-    documents::SearchDialogKind k;
-    k.formName = QStringLiteral("FrmSales");
-    k.dialogName = QStringLiteral("FrmSalesSearchCondition");
-    k.caption = QStringLiteral("销售出库单查询");
-    k.masterView = QStringLiteral("SalesMasterView");
-    k.resultName = QStringLiteral("ResultSQL");
-    k.partnerShowType = 2;
+    SearchDialogKind k = deliverySearchKind(QStringLiteral("FrmSales"), QStringLiteral("销售出库单查询"),
+                                            QStringLiteral("SalesMasterView"));
     k.conditions = {
-        cond(T::DateRange, "chk_DD", "单据日期", "DateTimePicker1", "SalesDate", "DateTimePicker2"),
+        searchDates("单据日期", "SalesDate"),
         cond(T::Like, "chk_SalesNo", "出库单号", "Edit1", "SalesNo"),
         cond(T::Status, "chk_SalesStatus", "审核状态", "ComboBox1", "SalesStatus"),
         cond(T::Partner, "chk_SalesCustomerNo", "往来单位", "DBEditEh1", "SalesCustomerNo"),
@@ -138,17 +117,12 @@ documents::SearchDialogKind salesSearchKind()
     return k;
 }
 
-documents::SearchDialogKind salesBackoutSearchKind()
+SearchDialogKind salesBackoutSearchKind()
 {
-    documents::SearchDialogKind k;
-    k.formName = QStringLiteral("FrmSalesBackout");
-    k.dialogName = QStringLiteral("FrmSalesBackoutSearchCondition");
-    k.caption = QStringLiteral("销售退货单查询");
-    k.masterView = QStringLiteral("SalesBackoutMasterView");
-    k.resultName = QStringLiteral("ResultSQL");
-    k.partnerShowType = 2;
+    SearchDialogKind k = deliverySearchKind(QStringLiteral("FrmSalesBackout"), QStringLiteral("销售退货单查询"),
+                                            QStringLiteral("SalesBackoutMasterView"));
     k.conditions = {
-        cond(T::DateRange, "chk_DD", "单据日期", "DateTimePicker1", "SalesBackoutDate", "DateTimePicker2"),
+        searchDates("单据日期", "SalesBackoutDate"),
         cond(T::Like, "chk_SalesBackoutNo", "退货单号", "Edit1", "SalesBackoutNo"),
         cond(T::Status, "chk_SalesBackoutStatus", "审核状态", "ComboBox1", "SalesBackoutStatus"),
         cond(T::Partner, "chk_SalesBackoutCustomerNo", "往来单位", "DBEditEh1", "SalesBackoutCustomerNo"),
@@ -174,28 +148,10 @@ TFrmSalesBackoutSearchCondition::TFrmSalesBackoutSearchCondition(QWidget *parent
 
 void installDeliveryDialogs()
 {
-    using documents::DocumentForm;
-    DocumentForm::installSettingsDialog(QStringLiteral("FrmSales"), [](DocumentForm &form) {
-        TfrmSetSales dlg(login().CurrentUserNo, &form, &form.database());
-        dlg.exec();
-    });
-    DocumentForm::installSettingsDialog(QStringLiteral("FrmSalesBackout"), [](DocumentForm &form) {
-        TfrmSetSalesBackout dlg(login().CurrentUserNo, &form, &form.database());
-        dlg.exec();
-    });
-    DocumentForm::installSearchDialog(QStringLiteral("FrmSales"), [](DocumentForm &form, QString &sql,
-                                                                     db::Params &params) {
-        return documents::TFrmSearchDialog::run(salesSearchKind(), form, sql, params);
-    });
-    DocumentForm::installSearchDialog(QStringLiteral("FrmSalesBackout"), [](DocumentForm &form, QString &sql,
-                                                                            db::Params &params) {
-        TFrmSalesBackoutSearchCondition dlg(&form, &form.database());
-        if (dlg.exec() != QDialog::Accepted)
-            return false;
-        sql = dlg.resultSql();
-        params = dlg.resultParams();
-        return true;
-    });
+    installSettings<TfrmSetSales>(QStringLiteral("FrmSales"));
+    installSettings<TfrmSetSalesBackout>(QStringLiteral("FrmSalesBackout"));
+    installSearch(salesSearchKind());
+    installSearch<TFrmSalesBackoutSearchCondition>(QStringLiteral("FrmSalesBackout"));
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include "core/rowversion.h"
 #include "core/stockposting.h"
 #include "db/dialect.h"
+#include "documents/partnerboxes.h"
+#include "documents/partnerdocument.h"
 #include "masterdata/lineentry.h"
 #include "masterdata/selectpickers.h"
 #include "platform/linegrid.h"
@@ -19,8 +21,10 @@
 
 namespace kelvo::sales {
 
+using documents::customerKindCondition;
 using documents::FieldKind;
 using documents::FieldSpec;
+using documents::isYesMark;
 using documents::NumberFormat;
 
 namespace {
@@ -39,17 +43,11 @@ const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmQuotation"), QStr
                                             kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TFrmQuotation(parent); }});
 
-// The partner-kind condition of customers (fixed text, no values in it).
-const QString kCustomerKinds = QStringLiteral(" And (CustomerType = '客户' Or CustomerType = '客户/厂商')");
-
-bool isYes(const QString &mark) { return mark.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0; }
-
 }  // namespace
 
 QString TFrmQuotation::tipText()
 {
-    return QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位或按F2键可调出商品明细选择窗口、Ctrl+D "
-                          "删除明细、Ctrl+I 新增明细】");
+    return documents::DocumentLines::defaultHint();
 }
 
 documents::DocumentLinesConfig TFrmQuotation::linesConfig()
@@ -57,7 +55,7 @@ documents::DocumentLinesConfig TFrmQuotation::linesConfig()
     using ui::LineColumn;
     using ui::LineColumnType;
     documents::DocumentLinesConfig c;
-    c.quantityTitle = QStringLiteral("数量");
+    documents::salesLineRules(c, QStringLiteral("此商品已存在此订单明细中，请您重新录入。"), ColRebate);
     c.extraColumns = {
         LineColumn{QStringLiteral("QuotationFLPrice"), QStringLiteral("返利"), LineColumnType::YesNo, 0, true, 50},
         LineColumn{QStringLiteral("QuotationDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
@@ -66,15 +64,8 @@ documents::DocumentLinesConfig TFrmQuotation::linesConfig()
     c.entryColumns = {1, 9, 10, 11, 12, 13, 16, 17};
     c.hideItems = {{3, false},  {4, false},  {5, false}, {6, false}, {7, false}, {8, false},
                    {12, true},  {13, true},  {14, false}, {16, true}, {17, true}};
-    c.priceHistoryNeedsInPrice = false;
-    c.showInPriceHidesPrices = false;
-    c.repricePolicyOnQuantity = true;
-    c.itemNotFoundMessage = QStringLiteral("商品编号录入不正确，请您重新录入。");
-    c.itemNotFoundEmpties = true;
-    c.itemDuplicateMessage = QStringLiteral("此商品已存在此订单明细中，请您重新录入。");
     c.unitErrorMessage = QStringLiteral("商品资料有误，请检查产品主档！");
     c.deleteQuestion = QStringLiteral("确定要删除当前商品明细吗？");
-    c.totalsOnLeave = {ColRebate};
     c.modelessPickerOnKey = true;
     return c;
 }
@@ -234,78 +225,33 @@ TFrmQuotation::TFrmQuotation(QWidget *parent, db::Database *db)
 
 void TFrmQuotation::setUpLookups()
 {
+    db::Database &d = database();
+    // The customer: a picked one is applied before the focus moves on.
     DBEditEh1->setLookup([this](const QString &typed) { return findCustomer(typed); });
-    DBEditEh1->setPicker([this] {
-        masterdata::TFrmSelectCustomer dlg(this, &database());
-        dlg.ShowType = 2;
-        const QString no = dlg.exec() == QDialog::Accepted ? dlg.CustomerNo : QString();
-        m_picked = no.isEmpty() ? nullptr : DBEditEh1;
-        return no;
-    });
+    DBEditEh1->setPicker(m_picks.wrap(DBEditEh1, documents::partnerPicker(this, d, 2)));
     connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
-        const bool picked = found && m_picked == DBEditEh1;
-        m_picked = nullptr;
+        const bool picked = m_picks.take(DBEditEh1, found);
         if (found)
             choosePartner(m_foundPartner);
         if (picked)
-            pickedMovesOn(DBEditEh1, DBEditEh2);
+            m_picks.moveOn(DBEditEh1, DBEditEh2);
     });
 
-    // The salesperson as typed (an enabled employee); none empties the box and the focus moves on.
-    DBEditEh2->setLookup([this](const QString &typed) -> std::optional<ui::TLookupBox::Record> {
-        QSqlQuery q = database().exec(
-            QStringLiteral("Select * From UserTable where (UserNo = :A1) and (EnabledFlag = '在职')"),
-            {{QStringLiteral("A1"), typed.trimmed()}});
-        if (!q.next())
-            return std::nullopt;
-        m_personDept = q.value(QStringLiteral("UserTypeNo")).toString().trimmed();
-        return ui::TLookupBox::Record{q.value(QStringLiteral("UserNo")).toString(),
-                                      q.value(QStringLiteral("UserName")).toString()};
-    });
-    DBEditEh2->setPicker([this] {
-        masterdata::TFrmSelectUser dlg(this, &database());
-        const QString no = dlg.exec() == QDialog::Accepted ? dlg.UserNo : QString();
-        m_picked = no.isEmpty() ? nullptr : DBEditEh2;
-        return no;
-    });
+    // The salesperson as typed (an enabled employee); none empties the box
+    // and the focus moves on. The department follows the salesperson when
+    // it is still empty.
+    DBEditEh2->setLookup(documents::personLookup(d, &m_personDept));
+    DBEditEh2->setPicker(m_picks.wrap(DBEditEh2, documents::personPicker(this, d)));
     connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
-        const bool picked = found && m_picked == DBEditEh2;
-        m_picked = nullptr;
-        if (found && DBEditEh4->text().trimmed().isEmpty() && !m_personDept.isEmpty()) {
-            // The department follows the salesperson when it is still empty.
-            DBEditEh4->setText(m_personDept);
-            DBEditEh4->leave();
-        }
+        const bool picked = m_picks.take(DBEditEh2, found);
+        if (found)
+            documents::followPerson(DBEditEh4, m_personDept);
         if (picked)
-            pickedMovesOn(DBEditEh2, Edit2);
+            m_picks.moveOn(DBEditEh2, Edit2);
     });
 
-    DBEditEh4->setLookup(ui::TLookupBox::sqlLookup(
-        QStringLiteral("Select * From UserTypeTable where (UserTypeNo = :A1)"), QStringLiteral("UserTypeNo"),
-        QStringLiteral("UserTypeName"), &database()));
-    DBEditEh4->setPicker([this] {
-        masterdata::TfrmSelectDept dlg(this, &database());
-        const QString no = dlg.exec() == QDialog::Accepted ? dlg.UserTypeNo : QString();
-        m_picked = no.isEmpty() ? nullptr : DBEditEh4;
-        return no;
-    });
-    connect(DBEditEh4, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (found && m_picked == DBEditEh4)
-            pickedMovesOn(DBEditEh4, Edit2);
-        m_picked = nullptr;
-    });
-}
-
-void TFrmQuotation::pickedMovesOn(ui::TLookupBox *box, QWidget *next)
-{
-    // The number goes back into the text first, so that leaving the box
-    // resolves the number again and not the name.
-    m_picked = nullptr;
-    const bool hadFocus = box->hasFocus();
-    box->enter();
-    next->setFocus();
-    if (!hadFocus || box->hasFocus())
-        box->leave();
+    documents::wireChainedBox(this, m_picks, DBEditEh4, documents::deptLookup(d), documents::deptPicker(this, d),
+                              Edit2);
 }
 
 std::optional<ui::TLookupBox::Record> TFrmQuotation::findCustomer(const QString &typed)
@@ -316,7 +262,7 @@ std::optional<ui::TLookupBox::Record> TFrmQuotation::findCustomer(const QString 
     const QString like = QStringLiteral("Select * From CustomerTableView where (EnabledFlag = '正常') And "
                                         "((CustomerNo Like :A1") +
                          db::dialect::likeEscape() + QStringLiteral(") Or (CustomerQuick Like :A2") +
-                         db::dialect::likeEscape() + QStringLiteral("))") + kCustomerKinds +
+                         db::dialect::likeEscape() + QStringLiteral("))") + customerKindCondition() +
                          QStringLiteral(" Order By CustomerNo");
     const QString pattern = db::dialect::likeContains(t);
     QSqlQuery q = d.exec(like, {{QStringLiteral("A1"), pattern}, {QStringLiteral("A2"), pattern}});
@@ -331,7 +277,7 @@ std::optional<ui::TLookupBox::Record> TFrmQuotation::findCustomer(const QString 
     } else {
         QSqlQuery exact = d.exec(QStringLiteral("Select * From CustomerTableView where (EnabledFlag = '正常') And "
                                                 "(CustomerNo = :A1)") +
-                                     kCustomerKinds,
+                                     customerKindCondition(),
                                  {{QStringLiteral("A1"), t}});
         if (exact.next()) {
             chosen = exact.record();
@@ -403,14 +349,7 @@ bool TFrmQuotation::stockReminder(int row, double quantity)
     return true;
 }
 
-double TFrmQuotation::rebateTotal() const
-{
-    double sum = 0;
-    for (int r = 0; r < AGrid->rowCount(); ++r)
-        if (!AGrid->text(r, ColItemNo).trimmed().isEmpty() && isYes(AGrid->text(r, ColRebate)))
-            sum += AGrid->number(r, ColAmount).value_or(0);
-    return RoundTo(sum, login().TotalPriceDecimals);
-}
+double TFrmQuotation::rebateTotal() const { return documents::rebateTotal(*this, ColRebate, ColAmount); }
 
 void TFrmQuotation::totalsRefreshed()
 {
@@ -523,7 +462,7 @@ bool TFrmQuotation::save()
 
     // The checks, before anything is written.
     if (!d.exec(QStringLiteral("Select * From CustomerTable where (EnabledFlag = '正常') And (CustomerNo = :A1)") +
-                    kCustomerKinds,
+                    customerKindCondition(),
                 {{QStringLiteral("A1"), DBEditEh1->Hint().trimmed()}})
              .next())
         return refuse(QStringLiteral("往来单位资料录入有误或当前客户已被禁用。"), DBEditEh1);
@@ -548,7 +487,7 @@ bool TFrmQuotation::save()
         l.unitPrice = AGrid->number(r, 11).value_or(0);
         l.discount = AGrid->number(r, 12).value_or(0);
         l.rate = AGrid->number(r, 13).value_or(0);
-        l.rebate = isYes(AGrid->text(r, ColRebate)) ? QStringLiteral("Y") : QStringLiteral("N");
+        l.rebate = isYesMark(AGrid->text(r, ColRebate)) ? QStringLiteral("Y") : QStringLiteral("N");
         l.note = AGrid->text(r, ColNote);
         lines << l;
     }

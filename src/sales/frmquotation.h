@@ -14,6 +14,7 @@
 
 #include "core/quotationdoc.h"
 #include "documents/documentform.h"
+#include "documents/partnerboxes.h"
 #include "platform/lookupbox.h"
 
 #include <QSqlRecord>
@@ -70,14 +71,13 @@ private:
     void setUpLookups();
     std::optional<ui::TLookupBox::Record> findCustomer(const QString &typed);
     void choosePartner(const QSqlRecord &partner);
-    void pickedMovesOn(ui::TLookupBox *box, QWidget *next);
     bool refuse(const QString &text, QWidget *focus);
     bool refuseLine(const QString &text, int row);
     // Reads the list again (the business date's quotations and this one) and shows the quotation.
     void reopenOn(const QString &number);
     void conflict(const QString &text);
 
-    ui::TLookupBox *m_picked = nullptr;  // the box whose picker just chose a record
+    documents::PickChain m_picks;  // the picker focus chain of the header boxes
     QSqlRecord m_foundPartner;           // the row the customer box's last lookup chose
     QString m_personDept;                // the department of the salesperson box's last lookup
 };

@@ -7,7 +7,7 @@
 #include "core/numbering.h"
 #include "core/salesaudit.h"
 #include "core/rowversion.h"
-#include "db/procedures.h"
+#include "documents/partnerdocument.h"
 #include "masterdata/lineentry.h"
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
@@ -31,6 +31,11 @@ using documents::comboRow;
 using documents::fieldRow;
 using documents::numberRow;
 using documents::NumberFormat;
+using documents::auditedStatus;
+using documents::changedElsewhereText;
+using documents::customerKindCondition;
+using documents::isYesMark;
+using documents::kMoneyEps;
 
 namespace {
 
@@ -38,26 +43,11 @@ const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmSales"), QStringL
                                             kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TFrmSales(parent); }});
 
-constexpr double kEps = 1e-9;
-
-// The partner-kind condition of customers (fixed text, no values in it).
-const QString kCustomerKinds = QStringLiteral(" And (CustomerType = '客户' Or CustomerType = '客户/厂商')");
-
-bool isYes(const QString &mark) { return mark.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0; }
-
-QString audited() { return QStringLiteral("已审核"); }
-
-QString changedElsewhereText()
-{
-    return QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
-}
-
 }  // namespace
 
 QString TFrmSales::tipText()
 {
-    return QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位或按F2键可调出商品明细选择窗口、Ctrl+D "
-                          "删除明细、Ctrl+I 新增明细】");
+    return documents::DocumentLines::defaultHint();
 }
 
 documents::DocumentLinesConfig TFrmSales::linesConfig()
@@ -66,7 +56,7 @@ documents::DocumentLinesConfig TFrmSales::linesConfig()
     using ui::LineColumnType;
     const LoginState &l = login();
     documents::DocumentLinesConfig c;
-    c.quantityTitle = QStringLiteral("数量");
+    documents::salesLineRules(c, QStringLiteral("此商品已存在出库单明细中，请您重新录入。"), ColRebate);
     c.extraColumns = {
         LineColumn{QStringLiteral("SalesSpeakforNo"), QStringLiteral("订购单号"), LineColumnType::Text, 0, false, 64},
         LineColumn{QStringLiteral("SalesSpeakforItm"), QStringLiteral("订购项次"), LineColumnType::Text, 0, false, 64},
@@ -92,13 +82,6 @@ documents::DocumentLinesConfig TFrmSales::linesConfig()
                    {13, true},  {14, false}, {16, false}, {17, false}, {18, true},  {19, false}, {20, false},
                    {21, false}, {22, true},  {23, true},  {24, false}, {25, true}};
     c.importClearedColumns = {ColOrderNo, ColOrderItm};
-    c.itemNotFoundMessage = QStringLiteral("商品编号录入不正确，请您重新录入。");
-    c.itemNotFoundEmpties = true;
-    c.itemDuplicateMessage = QStringLiteral("此商品已存在出库单明细中，请您重新录入。");
-    c.priceHistoryNeedsInPrice = false;
-    c.showInPriceHidesPrices = false;
-    c.repricePolicyOnQuantity = true;
-    c.totalsOnLeave = {ColRebate};
     c.modelessPickerOnKey = true;
     c.openColumns = {{ColItemInOutNo, QStringLiteral("FrmInOutStocks")}};
     return c;
@@ -168,7 +151,7 @@ documents::DocumentFormConfig TFrmSales::formConfig()
     c.endDateFields = {QStringLiteral("edt_EndDate")};
     c.addText = QStringLiteral("新增状态");
     c.editText = QStringLiteral("修改状态");
-    c.editRefusals = {{audited(), QStringLiteral("当前单据已被审核，您无法进行修改作业。")}};
+    c.editRefusals = {{auditedStatus(), QStringLiteral("当前单据已被审核，您无法进行修改作业。")}};
     c.captions = {{QStringLiteral("PrintButton"), QStringLiteral("列印")}};
     c.tipText = tipText();
     return c;
@@ -213,10 +196,9 @@ TFrmSales::TFrmSales(QWidget *parent, db::Database *db)
     DBNumberEditEh7 = lineEdit(QStringLiteral("DBNumberEditEh7"));
     setUpLookups();
 
-    connect(DBNumberEditEh3, &QLineEdit::textChanged, this, [this] { PaymentPriceChanged(); });
-    connect(DBNumberEditEh3, &QLineEdit::editingFinished, this, [this] { PaymentPriceExit(); });
-    connect(DBNumberEditEh5, &QLineEdit::editingFinished, this, [this] { FreePriceExit(); });
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    documents::wireMoneyPanel(*this, {CheckBox1, ComboBox3, DBNumberEditEh3});
+    connect(DBNumberEditEh5, &QLineEdit::editingFinished, this,
+            [this] { documents::zeroWhenEmpty(*this, DBNumberEditEh5); });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
 
@@ -241,62 +223,34 @@ TFrmSales::TFrmSales(QWidget *parent, db::Database *db)
 void TFrmSales::setUpLookups()
 {
     db::Database &d = database();
-    DBEditEh1->setLookup([this](const QString &typed) {
-        return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this, &m_foundPartner,
-                                      kCustomerKinds);
-    });
-    DBEditEh1->setPicker(m_picks.wrap(DBEditEh1, documents::partnerPicker(this, d, 2)));
-    connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh1, found)) {
-            m_picks.moveOn(DBEditEh1, DBEditEh2);
-            return;
-        }
-        if (found) {
-            choosePartner(m_foundPartner);
-        } else {
-            setNumber(QStringLiteral("edt_YSK"), 0);
-            setNumber(QStringLiteral("edt_ISK"), 0);
-        }
-    });
-
-    DBEditEh2->setLookup(documents::personLookup(d, &m_personDept));
-    DBEditEh2->setPicker(m_picks.wrap(DBEditEh2, documents::personPicker(this, d)));
-    connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh2, found)) {
-            m_picks.moveOn(DBEditEh2, DBEditEh3);
-            return;
-        }
-        // The department follows the person when it is still empty.
-        if (found)
-            documents::followPerson(DBEditEh4, m_personDept);
-    });
-
-    DBEditEh4->setLookup(documents::deptLookup(d));
-    DBEditEh4->setPicker(m_picks.wrap(DBEditEh4, documents::deptPicker(this, d)));
-    connect(DBEditEh4, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh4, found))
-            m_picks.moveOn(DBEditEh4, edt_SalesAddress);
-    });
-
-    DBEditEh3->setLookup(documents::warehouseLookup(d));
-    DBEditEh3->setPicker(m_picks.wrap(DBEditEh3, documents::warehousePicker(this, d)));
-    connect(DBEditEh3, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh3, found))
-            m_picks.moveOn(DBEditEh3, ComboBox1);
-    });
-
-    edt_SalesSHPerson->setLookup(documents::personLookup(d, &m_otherDept));
-    edt_SalesSHPerson->setPicker(m_picks.wrap(edt_SalesSHPerson, documents::personPicker(this, d)));
-    connect(edt_SalesSHPerson, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(edt_SalesSHPerson, found))
-            m_picks.moveOn(edt_SalesSHPerson, edt_SalesDHPerson);
-    });
-    edt_SalesDHPerson->setLookup(documents::personLookup(d, &m_otherDept));
-    edt_SalesDHPerson->setPicker(m_picks.wrap(edt_SalesDHPerson, documents::personPicker(this, d)));
-    connect(edt_SalesDHPerson, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(edt_SalesDHPerson, found))
-            m_picks.moveOn(edt_SalesDHPerson, edt_SalesDHPerson);
-    });
+    documents::wireChainedBox(
+        this, m_picks, DBEditEh1,
+        [this](const QString &typed) {
+            return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this,
+                                          &m_foundPartner, customerKindCondition());
+        },
+        documents::partnerPicker(this, d, 2), DBEditEh2, [this](bool found) {
+            if (found) {
+                choosePartner(m_foundPartner);
+            } else {
+                setNumber(QStringLiteral("edt_YSK"), 0);
+                setNumber(QStringLiteral("edt_ISK"), 0);
+            }
+        });
+    // The department follows the person when it is still empty.
+    documents::wireChainedBox(this, m_picks, DBEditEh2, documents::personLookup(d, &m_personDept),
+                              documents::personPicker(this, d), DBEditEh3, [this](bool found) {
+                                  if (found)
+                                      documents::followPerson(DBEditEh4, m_personDept);
+                              });
+    documents::wireChainedBox(this, m_picks, DBEditEh4, documents::deptLookup(d), documents::deptPicker(this, d),
+                              edt_SalesAddress);
+    documents::wireChainedBox(this, m_picks, DBEditEh3, documents::warehouseLookup(d),
+                              documents::warehousePicker(this, d), ComboBox1);
+    documents::wireChainedBox(this, m_picks, edt_SalesSHPerson, documents::personLookup(d, &m_otherDept),
+                              documents::personPicker(this, d), edt_SalesDHPerson);
+    documents::wireChainedBox(this, m_picks, edt_SalesDHPerson, documents::personLookup(d, &m_otherDept),
+                              documents::personPicker(this, d), edt_SalesDHPerson);
 }
 
 void TFrmSales::choosePartner(const QSqlRecord &partner)
@@ -310,13 +264,7 @@ void TFrmSales::choosePartner(const QSqlRecord &partner)
 
 void TFrmSales::showBalances(const QString &customerNo)
 {
-    const QList<db::proc::PaymentAcceptRow> rows = db::proc::GetPaymeytAcceptPrice(database(), customerNo.trimmed());
-    for (const auto &r : rows) {
-        if (r.PaymentAcceptType == QStringLiteral("预收款"))
-            setNumber(QStringLiteral("edt_YSK"), r.PaymentAcceptPrice);
-        else if (r.PaymentAcceptType == QStringLiteral("应收款"))
-            setNumber(QStringLiteral("edt_ISK"), r.PaymentAcceptPrice);
-    }
+    documents::showPartnerBalances(*this, customerNo, QStringLiteral("预收款"), QStringLiteral("应收款"));
 }
 
 // ---------------------------------------------------------------- documents
@@ -333,7 +281,7 @@ void TFrmSales::LoadDocument()
 {
     DocumentForm::LoadDocument();
     const QSqlRecord r = currentRecord();
-    CheckBox1->setChecked(std::fabs(value(r, QStringLiteral("SalesPaymentPrice")).toDouble()) > kEps);
+    CheckBox1->setChecked(std::fabs(value(r, QStringLiteral("SalesPaymentPrice")).toDouble()) > kMoneyEps);
     setNumber(QStringLiteral("DBNumberEditEh6"),
               number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh4")));
     const QString customer = DBEditEh1->Hint().trimmed();
@@ -365,14 +313,7 @@ double TFrmSales::payable() const
     return number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh5"));
 }
 
-double TFrmSales::rebateTotal() const
-{
-    double sum = 0;
-    for (int r = 0; r < AGrid->rowCount(); ++r)
-        if (!AGrid->text(r, 1).trimmed().isEmpty() && isYes(AGrid->text(r, ColRebate)))
-            sum += AGrid->number(r, ColAmount).value_or(0);
-    return RoundTo(sum, login().TotalPriceDecimals);
-}
+double TFrmSales::rebateTotal() const { return documents::rebateTotal(*this, ColRebate, ColAmount); }
 
 void TFrmSales::refreshDerivedTotals()
 {
@@ -399,33 +340,6 @@ void TFrmSales::linesEmptied()
 
 // ---------------------------------------------------------------- money panel
 
-void TFrmSales::PaymentPriceChanged()
-{
-    const std::optional<double> p = parseTypedNumber(DBNumberEditEh3->text());
-    if (p)
-        CheckBox1->setChecked(std::fabs(*p) > kEps);
-}
-
-void TFrmSales::PaymentPriceExit()
-{
-    if (DBNumberEditEh3->text().trimmed().isEmpty())
-        setNumber(QStringLiteral("DBNumberEditEh3"), 0);
-}
-
-void TFrmSales::FreePriceExit()
-{
-    if (DBNumberEditEh5->text().trimmed().isEmpty())
-        setNumber(QStringLiteral("DBNumberEditEh5"), 0);
-}
-
-void TFrmSales::CheckBox1Click()
-{
-    if (CheckBox1->isChecked())
-        return;
-    ComboBox3->setCurrentIndex(-1);
-    setNumber(QStringLiteral("DBNumberEditEh3"), 0);
-}
-
 void TFrmSales::SpeedButton1Click()
 {
     if (inEntry())
@@ -434,58 +348,18 @@ void TFrmSales::SpeedButton1Click()
 
 void TFrmSales::SpeedButton2Click()
 {
-    if (!inEntry())
-        return;
-    const double total = number(QStringLiteral("DBNumberEditEh2"));
-    setNumber(QStringLiteral("DBNumberEditEh5"), RoundTo(total - std::trunc(total), login().PriceDecimals));
+    if (inEntry())
+        documents::cutFraction(*this, QStringLiteral("DBNumberEditEh2"), DBNumberEditEh5);
 }
 
 // ---------------------------------------------------------------- stock reminder
-
-double TFrmSales::stockOf(const QString &item, const QString &unit)
-{
-    QSqlQuery q = database().exec(
-        QStringLiteral("Select ItemUnit, StocksQuantity, StocksQuantity1 From StocksView Where ItemNo = :A1 And "
-                       "WarehouseNo = :A2"),
-        {{QStringLiteral("A1"), item}, {QStringLiteral("A2"), DBEditEh3->Hint().trimmed()}});
-    if (!q.next())
-        return 0;
-    return q.value(0).toString().trimmed() != unit.trimmed() ? q.value(2).toDouble() : q.value(1).toDouble();
-}
 
 bool TFrmSales::stockReminder(int row)
 {
     // Without a settings row the reminder is on.
     if (settings().hasRow() && !settings().flag(QStringLiteral("AutoStock")))
         return false;
-    const QString item = AGrid->text(row, 1).trimmed();
-    if (item.isEmpty())
-        return false;
-    db::Database &d = database();
-    if (d.scalar(QStringLiteral("Select ItemService From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), item}})
-            .toString()
-            .trimmed() == QStringLiteral("是"))
-        return false;
-    const QString unit = AGrid->text(row, ColUnit);
-    if (!isYes(AGrid->text(row, ColItemInOut))) {
-        if (stockOf(item, unit) >= 1)
-            return false;
-        ui::msgWarning(QStringLiteral("当前商品库存不足，请查阅仓库、商品及单位资料录入是否有误!"), this);
-        return true;
-    }
-    QStringList parts;
-    QSqlQuery q = d.exec(QStringLiteral("Select ItemNo From ItemInOutView Where ItemInOutNo = :Z1 Order by Itm"),
-                         {{QStringLiteral("Z1"), item}});
-    while (q.next())
-        parts << q.value(0).toString().trimmed();
-    bool warned = false;
-    for (const QString &part : std::as_const(parts)) {
-        if (stockOf(part, unit) >= 1)
-            continue;
-        ui::msgWarning(QStringLiteral("拆组商品【%1】库存不足，请查阅仓库、商品及单位资料录入是否有误!").arg(part), this);
-        warned = true;
-    }
-    return warned;
+    return documents::remindShortStock(*this, row, DBEditEh3->Hint().trimmed(), ColUnit, ColItemInOut);
 }
 
 // ---------------------------------------------------------------- saving
@@ -532,7 +406,7 @@ bool TFrmSales::checkHeader()
 {
     db::Database &d = database();
     const QString customer = DBEditEh1->Hint().trimmed();
-    if (customer.isEmpty() || !documents::isActivePartner(d, customer, kCustomerKinds))
+    if (customer.isEmpty() || !documents::isActivePartner(d, customer, customerKindCondition()))
         return refuse(QStringLiteral("客户资料录入有误或当前客户已停用。"), DBEditEh1);
     if (!documents::isPersonAtWork(d, DBEditEh2->Hint().trimmed()))
         return refuse(QStringLiteral("经办人资料录入有误或当前经办人已离职。"), DBEditEh2);
@@ -542,9 +416,9 @@ bool TFrmSales::checkHeader()
         const double received = number(QStringLiteral("DBNumberEditEh3"));
         if (ComboBox3->currentText().trimmed().isEmpty())
             return refuse(QStringLiteral("收款帐号不可为空。"), ComboBox3);
-        if (std::fabs(received) < kEps)
+        if (std::fabs(received) < kMoneyEps)
             return refuse(QStringLiteral("收款金额录入有误，请您重新录入。"), DBNumberEditEh3);
-        if (received > payable() + kEps)
+        if (received > payable() + kMoneyEps)
             return refuse(QStringLiteral("收款金额不可大于本单总额减优惠金额，请您重新录入。"), DBNumberEditEh3, true);
         if (anyStatementLine())
             return refuse(QStringLiteral("当前单据已产生过对帐单，无法在审核时收取帐款。"), nullptr);
@@ -574,41 +448,18 @@ std::optional<QList<SalesLine>> TFrmSales::readLines(bool isNew)
         l.itemNo = item;
         l.unit = g->text(r, ColUnit).trimmed();
         // Numbers as the grid reads them; a cell that is no number refuses the save.
-        double *targets[] = {&l.quantity, &l.unitPrice, &l.discount, &l.rate};
-        const int cols[] = {10, 11, 12, 13};
-        for (int i = 0; i < 4; ++i) {
-            const std::optional<double> v = g->number(r, cols[i]);
-            if (!v) {
-                refuseAt(QStringLiteral("第【%1】项商品的%2录入有误，请您重新录入。").arg(r + 1).arg(g->column(cols[i]).title),
-                         r, cols[i]);
-                return std::nullopt;
-            }
-            *targets[i] = *v;
-        }
+        if (!readLineNumbers(r, {{10, &l.quantity}, {11, &l.unitPrice}, {12, &l.discount}, {13, &l.rate}}))
+            return std::nullopt;
         l.apQuantity = g->number(r, ColARQuantity).value_or(0);
         l.apNo = g->text(r, ColARNo).trimmed();
         l.speakforNo = g->text(r, ColOrderNo).trimmed();
         // The order line's id (an order's line) and this line's own id
         // (kept by a change; a new delivery numbers its lines afresh).
-        QList<std::pair<int, std::optional<int> *>> ids{{ColOrderItm, &l.speakforItm}};
-        if (!isNew)
-            ids.append({ColEstItm, &l.estItm});
-        for (const auto &[col, target] : ids) {
-            const QString text = g->text(r, col).trimmed();
-            if (text.isEmpty())
-                continue;
-            bool ok = false;
-            const int v = text.toInt(&ok);
-            if (!ok) {
-                refuseAt(QStringLiteral("第【%1】项商品的%2录入有误，请您重新录入。").arg(r + 1).arg(g->column(col).title),
-                         r, col);
-                return std::nullopt;
-            }
-            *target = v;
-        }
+        if (!readLineIds(r, {{ColOrderItm, &l.speakforItm}}) || (!isNew && !readLineIds(r, {{ColEstItm, &l.estItm}})))
+            return std::nullopt;
         l.customerOrderNo = g->text(r, ColCustomerOrder);
-        l.rebate = isYes(g->text(r, ColRebate));
-        l.assemble = isYes(g->text(r, ColItemInOut));
+        l.rebate = isYesMark(g->text(r, ColRebate));
+        l.assemble = isYesMark(g->text(r, ColItemInOut));
         l.assemblyNo = g->text(r, ColItemInOutNo).trimmed();
         l.note = g->text(r, ColNote);
         if (login().MustSalesSpeakfor && l.speakforNo.isEmpty()) {
@@ -679,18 +530,9 @@ void TFrmSales::DeleteButtonClick()
 {
     if (inEntry() || listCount() == 0 || currentNumber().isEmpty())
         return;
-    if (currentStatus() == audited()) {
-        ui::msgWarning(QStringLiteral("当前单据已审核，您无法进行删除作业。"), this);
-        return;
-    }
     const QString no = currentNumber();
-    if (changedElsewhere(changedElsewhereText()))
-        return;
-    if (anyStatementLine()) {
-        ui::msgWarning(QStringLiteral("当前单据已产生过对帐单，无法进行删除作业！"), this);
-        return;
-    }
-    if (!ui::msgQuestion(QStringLiteral("确定要进行删除作业吗？"), this))
+    if (!mayDeleteShown(QStringLiteral("当前单据已审核，您无法进行删除作业。"), changedElsewhereText(),
+                        QStringLiteral("确定要进行删除作业吗？")))
         return;
     if (!runWrite([&] { deleteSales(database(), no, LoadedEditFlag); },
                   {{}, [&] { reopenOn(no); }, warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
@@ -724,7 +566,7 @@ void TFrmSales::CheckButtonClick()
         ui::msgWarning(QStringLiteral("单据处在新增或修改的状态，您无法进行审核作业。"), this);
         return;
     }
-    if (currentStatus() == audited()) {
+    if (currentStatus() == auditedStatus()) {
         ui::msgWarning(QStringLiteral("当前单据已被审核过，您无法再进行审核作业"), this);
         return;
     }
@@ -752,7 +594,7 @@ void TFrmSales::CancelCheckButtonClick()
         return;
     if (!mayAudit(QStringLiteral("反审")))
         return;
-    if (currentStatus() != audited()) {
+    if (currentStatus() != auditedStatus()) {
         ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
         return;
     }

@@ -104,10 +104,8 @@ public:
     void CancelCheckButtonClick() override;  // 反审
 
     // --- money panel ---
-    void PaymentPriceChanged();  // 收款金额 not 0 ticks 审核时收款, 0 unticks it
-    void PaymentPriceExit();     // leaving 收款金额 empty sets 0
-    void FreePriceExit();        // leaving 优惠金额 empty sets 0
-    void CheckBox1Click();       // unticked: no account, nothing received
+    // (审核时收款 and 收款金额 follow each other, an empty 收款金额 or 优惠金额
+    // becomes 0: documents::wireMoneyPanel.)
     void SpeedButton1Click();    // 全收
     void SpeedButton2Click();    // 去零头
 
@@ -142,7 +140,6 @@ private:
     void refreshDerivedTotals();
     double rebateTotal() const;
     double payable() const;  // 本单总额 − 优惠金额
-    double stockOf(const QString &item, const QString &unit);
     bool checkHeader();
     // A stock shortage of the audit or cancel-audit (own handler of
     // runWrite): its message, the short line's item cell selected.

@@ -5,6 +5,7 @@
 #include "core/numbering.h"
 #include "core/salesreturnaudit.h"
 #include "core/stockposting.h"
+#include "documents/partnerdocument.h"
 #include "masterdata/lineentry.h"
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
@@ -28,26 +29,17 @@ using documents::comboRow;
 using documents::fieldRow;
 using documents::numberRow;
 using documents::NumberFormat;
+using documents::auditedStatus;
+using documents::changedElsewhereText;
+using documents::customerKindCondition;
+using documents::isYesMark;
+using documents::kMoneyEps;
 
 namespace {
 
 const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmSalesBackout"), QStringLiteral("TFrmSalesBackout"),
                                             kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TFrmSalesBackout(parent); }});
-
-constexpr double kEps = 1e-9;
-
-// The partner-kind condition of customers (fixed text, no values in it).
-const QString kCustomerKinds = QStringLiteral(" And (CustomerType = '客户' Or CustomerType = '客户/厂商')");
-
-bool isYes(const QString &mark) { return mark.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0; }
-
-QString audited() { return QStringLiteral("已审核"); }
-
-QString changedElsewhereText()
-{
-    return QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
-}
 
 }  // namespace
 
@@ -57,7 +49,7 @@ documents::DocumentLinesConfig TFrmSalesBackout::linesConfig()
     using ui::LineColumnType;
     const LoginState &l = login();
     documents::DocumentLinesConfig c;
-    c.quantityTitle = QStringLiteral("数量");
+    documents::salesLineRules(c, QStringLiteral("此商品已存在出库单明细中，请您重新录入。"), ColRebate);
     c.extraColumns = {
         LineColumn{QStringLiteral("SalesNo"), QStringLiteral("销售单号"), LineColumnType::Text, 0, false, 100},
         LineColumn{QStringLiteral("EstItm"), QStringLiteral("项次"), LineColumnType::Text, 0, false, 100},
@@ -80,13 +72,6 @@ documents::DocumentLinesConfig TFrmSalesBackout::linesConfig()
                    {12, true},  {13, true},  {14, false}, {16, false}, {17, false}, {18, false},
                    {19, false}, {20, true},  {21, true}};
     c.importClearedColumns = {ColSalesNo};
-    c.itemNotFoundMessage = QStringLiteral("商品编号录入不正确，请您重新录入。");
-    c.itemNotFoundEmpties = true;
-    c.itemDuplicateMessage = QStringLiteral("此商品已存在出库单明细中，请您重新录入。");
-    c.priceHistoryNeedsInPrice = false;
-    c.showInPriceHidesPrices = false;
-    c.repricePolicyOnQuantity = true;
-    c.totalsOnLeave = {ColRebate};
     return c;
 }
 
@@ -154,12 +139,11 @@ documents::DocumentFormConfig TFrmSalesBackout::formConfig()
     c.editText = QStringLiteral("单据修改");
     // A loaded return shows its status after a half-width colon.
     c.statusPrefix = QStringLiteral("审核状态:");
-    c.editRefusals = {{audited(), QStringLiteral("单据已审核，您无法进行修改作业。")}};
+    c.editRefusals = {{auditedStatus(), QStringLiteral("单据已审核，您无法进行修改作业。")}};
     // 取消 of a change shows that return again (of a new one, the list's first).
     c.cancelShowsChanged = true;
     c.captions = {{QStringLiteral("PrintButton"), QStringLiteral("列印")}};
-    c.tipText = QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位或按F2键可调出商品明细选择窗口、Ctrl+D "
-                               "删除明细、Ctrl+I 新增明细】");
+    c.tipText = documents::DocumentLines::defaultHint();
     return c;
 }
 
@@ -196,9 +180,7 @@ TFrmSalesBackout::TFrmSalesBackout(QWidget *parent, db::Database *db)
     setUpLookups();
 
     // However the refund amount changes, the tick follows it.
-    connect(DBNumberEditEh3, &QLineEdit::textChanged, this, [this] { RefundChanged(); });
-    connect(DBNumberEditEh3, &QLineEdit::editingFinished, this, [this] { RefundExit(); });
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    documents::wireMoneyPanel(*this, {CheckBox1, ComboBox3, DBNumberEditEh3});
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
 
     // An entered item starts with the rebate mark off.
@@ -213,49 +195,30 @@ TFrmSalesBackout::TFrmSalesBackout(QWidget *parent, db::Database *db)
 void TFrmSalesBackout::setUpLookups()
 {
     db::Database &d = database();
-    DBEditEh1->setLookup([this](const QString &typed) {
-        return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this, &m_foundPartner,
-                                      kCustomerKinds);
-    });
-    DBEditEh1->setPicker(m_picks.wrap(DBEditEh1, documents::partnerPicker(this, d, 2)));
-    connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh1, found)) {
-            m_picks.moveOn(DBEditEh1, DBEditEh2);
-            return;
-        }
-        if (found && !m_foundPartner.isEmpty())
-            documents::applyPartner(*this, m_foundPartner,
-                                    {edt_SalesBackoutAddress, edt_SalesBackoutContact, edt_SalesBackoutPhone,
-                                     edt_SalesBackoutFax},
-                                    DBEditEh2, DBEditEh4);
-    });
-
-    // The person: an unknown number empties the box without a message.
-    DBEditEh2->setLookup(documents::personLookup(d, &m_personDept));
-    DBEditEh2->setPicker(m_picks.wrap(DBEditEh2, documents::personPicker(this, d)));
-    connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh2, found)) {
-            m_picks.moveOn(DBEditEh2, edt_SalesBackoutAddress);
-            return;
-        }
-        // The department follows the person when it is still empty.
-        if (found)
-            documents::followPerson(DBEditEh4, m_personDept);
-    });
-
-    DBEditEh4->setLookup(documents::deptLookup(d));
-    DBEditEh4->setPicker(m_picks.wrap(DBEditEh4, documents::deptPicker(this, d)));
-    connect(DBEditEh4, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh4, found))
-            m_picks.moveOn(DBEditEh4, edt_SalesBackoutAddress);
-    });
-
-    DBEditEh3->setLookup(documents::warehouseLookup(d));
-    DBEditEh3->setPicker(m_picks.wrap(DBEditEh3, documents::warehousePicker(this, d)));
-    connect(DBEditEh3, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh3, found))
-            m_picks.moveOn(DBEditEh3, ComBobox1);
-    });
+    documents::wireChainedBox(
+        this, m_picks, DBEditEh1,
+        [this](const QString &typed) {
+            return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this,
+                                          &m_foundPartner, customerKindCondition());
+        },
+        documents::partnerPicker(this, d, 2), DBEditEh2, [this](bool found) {
+            if (found && !m_foundPartner.isEmpty())
+                documents::applyPartner(*this, m_foundPartner,
+                                        {edt_SalesBackoutAddress, edt_SalesBackoutContact, edt_SalesBackoutPhone,
+                                         edt_SalesBackoutFax},
+                                        DBEditEh2, DBEditEh4);
+        });
+    // The person: an unknown number empties the box without a message; the
+    // department follows the person when it is still empty.
+    documents::wireChainedBox(this, m_picks, DBEditEh2, documents::personLookup(d, &m_personDept),
+                              documents::personPicker(this, d), edt_SalesBackoutAddress, [this](bool found) {
+                                  if (found)
+                                      documents::followPerson(DBEditEh4, m_personDept);
+                              });
+    documents::wireChainedBox(this, m_picks, DBEditEh4, documents::deptLookup(d), documents::deptPicker(this, d),
+                              edt_SalesBackoutAddress);
+    documents::wireChainedBox(this, m_picks, DBEditEh3, documents::warehouseLookup(d),
+                              documents::warehousePicker(this, d), ComBobox1);
 }
 
 // ---------------------------------------------------------------- documents
@@ -270,7 +233,7 @@ void TFrmSalesBackout::ClearDocument()
 void TFrmSalesBackout::LoadDocument()
 {
     DocumentForm::LoadDocument();
-    CheckBox1->setChecked(std::fabs(number(QStringLiteral("DBNumberEditEh3"))) > kEps);
+    CheckBox1->setChecked(std::fabs(number(QStringLiteral("DBNumberEditEh3"))) > kMoneyEps);
 }
 
 void TFrmSalesBackout::presetNewDocument()
@@ -289,11 +252,7 @@ void TFrmSalesBackout::presetNewDocument()
 
 void TFrmSalesBackout::refreshRebateTotal()
 {
-    double sum = 0;
-    for (int r = 0; r < AGrid->rowCount(); ++r)
-        if (!AGrid->text(r, ColItem).trimmed().isEmpty() && isYes(AGrid->text(r, ColRebate)))
-            sum += AGrid->number(r, ColAmount).value_or(0);
-    setNumber(QStringLiteral("DBNumberEditEh5"), RoundTo(sum, login().TotalPriceDecimals));
+    setNumber(QStringLiteral("DBNumberEditEh5"), documents::rebateTotal(*this, ColRebate, ColAmount));
 }
 
 void TFrmSalesBackout::totalsRefreshed()
@@ -312,26 +271,7 @@ void TFrmSalesBackout::linesEmptied()
 
 // ---------------------------------------------------------------- refund panel
 
-void TFrmSalesBackout::RefundChanged()
-{
-    const std::optional<double> v = parseTypedNumber(DBNumberEditEh3->text());
-    if (v)
-        CheckBox1->setChecked(std::fabs(*v) > kEps);
-}
-
-void TFrmSalesBackout::RefundExit()
-{
-    if (DBNumberEditEh3->text().trimmed().isEmpty())
-        setNumber(QStringLiteral("DBNumberEditEh3"), 0);
-}
-
-void TFrmSalesBackout::CheckBox1Click()
-{
-    if (CheckBox1->isChecked())
-        return;
-    ComboBox3->setCurrentIndex(-1);
-    setNumber(QStringLiteral("DBNumberEditEh3"), 0);
-}
+void TFrmSalesBackout::CheckBox1Click() { documents::clearWhenUnticked(*this, CheckBox1, ComboBox3, DBNumberEditEh3); }
 
 void TFrmSalesBackout::SpeedButton1Click()
 {
@@ -345,25 +285,17 @@ bool TFrmSalesBackout::applyDeliveryPick(const documents::SourcePick &pick)
 {
     if (!inEntry())
         return false;
-    auto src = [&pick](const char *column) {
-        for (int i = 0; i < pick.source.count(); ++i)
-            if (pick.source.fieldName(i).compare(QLatin1String(column), Qt::CaseInsensitive) == 0)
-                return pick.source.value(i);
-        return QVariant();
-    };
+    auto src = [&pick](const char *column) { return documents::sourceValue(pick, column); };
     const QString customer = src("SalesCustomerNo").toString().trimmed();
     const QString delivery = src("SalesNo").toString().trimmed();
     bool fillHeader = true;
     if (pick.append) {
-        const QString kept = DBEditEh1->Hint().trimmed();
-        const QString shown = DBEditEh1->text().trimmed();
-        if (!kept.isEmpty() || !shown.isEmpty()) {
-            fillHeader = false;
-            if (kept.compare(customer, Qt::CaseInsensitive) != 0 && shown.compare(customer, Qt::CaseInsensitive) != 0) {
-                ui::msgWarning(QStringLiteral("退货客户同单据上客户不相符，无法选择本单！"), this);
-                return false;
-            }
+        const documents::PickedPartner named = documents::pickedPartner(DBEditEh1, customer);
+        if (named == documents::PickedPartner::Other) {
+            ui::msgWarning(QStringLiteral("退货客户同单据上客户不相符，无法选择本单！"), this);
+            return false;
         }
+        fillHeader = named == documents::PickedPartner::None;
     }
     if (fillHeader) {
         DBEditEh1->setHint(QString());
@@ -378,15 +310,7 @@ bool TFrmSalesBackout::applyDeliveryPick(const documents::SourcePick &pick)
             DBEditEh3->setRecord(warehouse, src("WarehouseName").toString());
     }
 
-    int row = 0;
-    if (pick.append) {
-        row = AGrid->usedRows(ColItem);
-    } else {
-        AGrid->setMinimumRows(2);
-        AGrid->clearRows();
-        if (documents::DocumentLines *l = lines())
-            l->setHeaders();
-    }
+    int row = startPickedRows(pick.append);
     const auto lineValue = [&pick](int i, const char *a, const char *b = nullptr) {
         QVariant v = pick.line(i, QLatin1String(a));
         if (!v.isValid() && b)
@@ -408,12 +332,9 @@ bool TFrmSalesBackout::applyDeliveryPick(const documents::SourcePick &pick)
         AGrid->setNumber(row, ColAmount, lineValue(i, "SalesPrice", "ItemPrice").toDouble());
         AGrid->setText(row, ColSalesNo, delivery);
         const QString rebate = lineValue(i, "SalesFLPrice").toString();
-        AGrid->setText(row, ColRebate, isYes(rebate) ? QStringLiteral("Y") : QStringLiteral("N"));
+        AGrid->setText(row, ColRebate, isYesMark(rebate) ? QStringLiteral("Y") : QStringLiteral("N"));
     }
-    // One empty row to type into, and at least DefaultRowCount rows.
-    AGrid->ensureRows(std::max(row + 1, settings().defaultRowCount()));
-    AGrid->setMinimumRows(settings().defaultRowCount());
-    refreshTotals();
+    endPickedRows(row);
     DBEditEh1->setFocus();
     return true;
 }
@@ -451,7 +372,7 @@ bool TFrmSalesBackout::checkHeader(bool andNew)
 {
     db::Database &d = database();
     const QString customer = DBEditEh1->Hint().trimmed();
-    if (customer.isEmpty() || !documents::isActivePartner(d, customer, kCustomerKinds))
+    if (customer.isEmpty() || !documents::isActivePartner(d, customer, customerKindCondition()))
         return refuse(andNew ? QStringLiteral("客户信息录入有误或当前客户已被停用。")
                              : QStringLiteral("往来单位录入有误或当前单位已被停用。"),
                       DBEditEh1, true);
@@ -462,13 +383,13 @@ bool TFrmSalesBackout::checkHeader(bool andNew)
     AGrid->removeTrailingRows(ColItem);
     const double refund = number(QStringLiteral("DBNumberEditEh3"));
     if (CheckBox1->isChecked()) {
-        if (ComboBox3->currentText().trimmed().isEmpty() || std::fabs(refund) < kEps)
+        if (ComboBox3->currentText().trimmed().isEmpty() || std::fabs(refund) < kMoneyEps)
             return refuse(QStringLiteral("付款帐号或付款金额录入有误，请您重新录入。"), ComboBox3);
         if (anyStatementLine())
             return refuse(QStringLiteral("当前单据已产生过对帐单，无法在审核时收取帐款。"), nullptr);
     }
     // Also on a total of 0: nothing is refunded beyond what comes back.
-    if (refund > number(QStringLiteral("DBNumberEditEh2")) + kEps)
+    if (refund > number(QStringLiteral("DBNumberEditEh2")) + kMoneyEps)
         return refuse(QStringLiteral("退款金额不可大于本单总额，请您重新录入。"), DBNumberEditEh3, true);
     return true;
 }
@@ -494,17 +415,11 @@ std::optional<QList<SalesLine>> TFrmSalesBackout::readLines(bool isNew)
         l.itemNo = item;
         l.unit = g->text(r, ColUnit).trimmed();
         // A cell that is no number refuses the save on that cell.
-        double *targets[] = {&l.quantity, &l.unitPrice, &l.discount, &l.rate};
-        const int cols[] = {ColQuantity, ColUnitPrice, ColDiscount, ColRate};
-        for (int i = 0; i < 4; ++i) {
-            const std::optional<double> v = g->number(r, cols[i]);
-            if (!v) {
-                refuseAt(QStringLiteral("第【%1】项商品的%2录入有误，请您重新录入。").arg(r + 1).arg(g->column(cols[i]).title),
-                         r, cols[i]);
-                return std::nullopt;
-            }
-            *targets[i] = *v;
-        }
+        if (!readLineNumbers(r, {{ColQuantity, &l.quantity},
+                                 {ColUnitPrice, &l.unitPrice},
+                                 {ColDiscount, &l.discount},
+                                 {ColRate, &l.rate}}))
+            return std::nullopt;
         l.apQuantity = g->number(r, ColARQuantity).value_or(0);
         l.apNo = g->text(r, ColARNo).trimmed();
         l.speakforNo = g->text(r, ColSalesNo).trimmed();
@@ -514,7 +429,7 @@ std::optional<QList<SalesLine>> TFrmSalesBackout::readLines(bool isNew)
         const int est = g->text(r, ColEstItm).trimmed().toInt(&ok);
         if (ok && !isNew)
             l.estItm = est;
-        l.rebate = isYes(g->text(r, ColRebate));
+        l.rebate = isYesMark(g->text(r, ColRebate));
         l.note = g->text(r, ColNote);
         lines << l;
     }
@@ -525,49 +440,13 @@ QString TFrmSalesBackout::overReturnQuestion() const
 {
     // Per delivery, item and unit: this return's quantity plus what other
     // returns of the delivery hold, against what the delivery delivered.
-    db::Database &d = database();
-    // Never NULL: "SalesBackoutNo <> NULL" would hide every earlier return.
-    const QString self = AddMode == 1 ? QStringLiteral("") : currentNumber();
-    QMap<QString, double> onThis;
-    QMap<QString, int> firstLine;
-    const int n = AGrid->usedRows(ColItem);
-    for (int r = 0; r < n; ++r) {
-        const QString delivery = AGrid->text(r, ColSalesNo).trimmed();
-        const QString item = AGrid->text(r, ColItem).trimmed();
-        if (delivery.isEmpty() || item.isEmpty())
-            continue;
-        const QString key = delivery + QChar(1) + item + QChar(1) + AGrid->text(r, ColUnit).trimmed();
-        onThis[key] += AGrid->number(r, ColQuantity).value_or(0);
-        if (!firstLine.contains(key))
-            firstLine[key] = r + 1;
-    }
-    int worst = 0;
-    QString worstDelivery;
-    for (auto it = onThis.cbegin(); it != onThis.cend(); ++it) {
-        const QStringList k = it.key().split(QChar(1));
-        db::Params p{{QStringLiteral("A1"), k[0]}, {QStringLiteral("A2"), k[1]}, {QStringLiteral("A3"), k[2]}};
-        const double delivered =
-            d.scalar(QStringLiteral("Select COALESCE(SUM(SalesQuantity), 0) From SalesDetailTable Where SalesNo = :A1 "
-                                    "And ItemNo = :A2 And ItemUnit = :A3"),
-                     p)
-                .toDouble();
-        p.append({QStringLiteral("A4"), self});
-        const double earlier =
-            d.scalar(QStringLiteral("Select COALESCE(SUM(SalesBackoutQuantity), 0) From SalesBackoutDetailTable Where "
-                                    "SalesNo = :A1 And ItemNo = :A2 And ItemUnit = :A3 And SalesBackoutNo <> :A4"),
-                     p)
-                .toDouble();
-        if (it.value() + earlier > delivered + kEps) {
-            const int line = firstLine.value(it.key());
-            if (worst == 0 || line < worst) {
-                worst = line;
-                worstDelivery = k[0];
-            }
-        }
-    }
-    if (worst == 0)
-        return {};
-    return QStringLiteral("第【%1】项商品退货数量已超过出库单【%2】的出库数量，确定要保存吗？").arg(worst).arg(worstDelivery);
+    return documents::overReturnQuestion(
+        *this, ColSalesNo,
+        QStringLiteral("Select COALESCE(SUM(SalesQuantity), 0) From SalesDetailTable Where SalesNo = :A1 "
+                       "And ItemNo = :A2 And ItemUnit = :A3"),
+        QStringLiteral("Select COALESCE(SUM(SalesBackoutQuantity), 0) From SalesBackoutDetailTable Where "
+                       "SalesNo = :A1 And ItemNo = :A2 And ItemUnit = :A3 And SalesBackoutNo <> :A4"),
+        QStringLiteral("第【%1】项商品退货数量已超过出库单【%2】的出库数量，确定要保存吗？"));
 }
 
 bool TFrmSalesBackout::save(bool andNew)
@@ -630,18 +509,9 @@ void TFrmSalesBackout::DeleteButtonClick()
 {
     if (inEntry() || listCount() == 0 || currentNumber().isEmpty())
         return;
-    if (currentStatus() == audited()) {
-        ui::msgWarning(QStringLiteral("单据已审核，您无法进行删除作业。"), this);
-        return;
-    }
     const QString no = currentNumber();
-    if (changedElsewhere(changedElsewhereText()))
-        return;
-    if (anyStatementLine()) {
-        ui::msgWarning(QStringLiteral("当前单据已产生过对帐单，无法进行删除作业！"), this);
-        return;
-    }
-    if (!ui::msgQuestion(QStringLiteral("确定要进行删除作业吗？"), this))
+    if (!mayDeleteShown(QStringLiteral("单据已审核，您无法进行删除作业。"), changedElsewhereText(),
+                        QStringLiteral("确定要进行删除作业吗？")))
         return;
     if (!runWrite([&] { deleteSalesBackout(database(), no, LoadedEditFlag); },
                   {{}, [&] { reopenOn(no); }, warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))

@@ -91,8 +91,8 @@ public:
     void CancelCheckButtonClick() override;
 
     // --- refund panel ---
-    void RefundChanged();      // 退款金额 changed: not 0 ticks 审核时退款, 0 unticks it
-    void RefundExit();         // leaving 退款金额 empty sets 0
+    // (退款金额 not 0 ticks 审核时退款, 0 unticks it; leaving it empty sets 0:
+    // documents::wireMoneyPanel.)
     void CheckBox1Click();     // unticked: no account, no refund
     void SpeedButton1Click();  // 全退
 

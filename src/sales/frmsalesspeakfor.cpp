@@ -7,6 +7,7 @@
 #include "core/orderdoc.h"
 #include "core/rowversion.h"
 #include "documents/partnerboxes.h"
+#include "documents/partnerdocument.h"
 #include "masterdata/lineentry.h"
 #include "masterdata/selectpickers.h"
 #include "platform/linegrid.h"
@@ -29,6 +30,9 @@ using documents::comboRow;
 using documents::fieldRow;
 using documents::numberRow;
 using documents::NumberFormat;
+using documents::auditedStatus;
+using documents::customerKindCondition;
+using documents::isYesMark;
 
 namespace {
 
@@ -49,14 +53,9 @@ constexpr int ColNeedDate = 16, ColDelivered = 17, ColEstItm = 18, ColCustomerOr
               ColItemInOut = 21, ColNote = 22;
 constexpr double kEps = 0.000001;
 
-// The partner-kind condition of customers (fixed text, no values in it).
-const QString kCustomerKinds = QStringLiteral(" And (CustomerType = '客户' Or CustomerType = '客户/厂商')");
-
 bool isDelivered(const ui::LineGrid &grid, int row) { return grid.number(row, ColDelivered).value_or(0) > kEps; }
-bool isYes(const QString &mark) { return mark.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0; }
 
 QString terminated() { return QStringLiteral("已终止"); }
-QString audited() { return QStringLiteral("已审核"); }
 
 documents::OrderWords orderWords()
 {
@@ -70,8 +69,7 @@ documents::OrderWords orderWords()
 
 QString TFrmSalesSpeakfor::tipText()
 {
-    return QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位或按F2键可调出商品明细选择窗口、Ctrl+D "
-                          "删除明细、Ctrl+I 新增明细】");
+    return documents::DocumentLines::defaultHint();
 }
 
 documents::DocumentLinesConfig TFrmSalesSpeakfor::linesConfig()
@@ -80,7 +78,7 @@ documents::DocumentLinesConfig TFrmSalesSpeakfor::linesConfig()
     using ui::LineColumnType;
     const LoginState &l = login();
     documents::DocumentLinesConfig c;
-    c.quantityTitle = QStringLiteral("数量");
+    documents::salesLineRules(c, QStringLiteral("此商品已存在此订单明细中，请您重新录入。"), ColRebate);
     c.extraColumns = {
         LineColumn{QStringLiteral("SalesSpeakforNeedDate"), QStringLiteral("答交日期"), LineColumnType::Date, 0, true,
                    90},
@@ -108,13 +106,6 @@ documents::DocumentLinesConfig TFrmSalesSpeakfor::linesConfig()
                    {12, true},  {13, true},  {14, false}, {16, false}, {17, false}, {18, false},
                    {19, true},  {20, true},  {21, false}, {22, true}};
     c.importClearedColumns = {ColDelivered, ColEstItm};
-    c.itemNotFoundMessage = QStringLiteral("商品编号录入不正确，请您重新录入。");
-    c.itemNotFoundEmpties = true;
-    c.itemDuplicateMessage = QStringLiteral("此商品已存在此订单明细中，请您重新录入。");
-    c.priceHistoryNeedsInPrice = false;
-    c.showInPriceHidesPrices = false;
-    c.repricePolicyOnQuantity = true;
-    c.totalsOnLeave = {ColRebate};
     return c;
 }
 
@@ -189,7 +180,7 @@ documents::DocumentFormConfig TFrmSalesSpeakfor::formConfig()
     documents::partnerDocumentRoles(c, QStringLiteral("edt_SalesSpeakforWorkUser"), QStringLiteral("DBNumberEditEh3"),
                                     true);
     c.closedStatuses = {terminated()};
-    c.editRefusals = {{audited(), QStringLiteral("当前单据已审核，您无法进行修改作业。")},
+    c.editRefusals = {{auditedStatus(), QStringLiteral("当前单据已审核，您无法进行修改作业。")},
                       {terminated(), QStringLiteral("当前单据已被终止，您无法进行修改作业。")}};
     c.captions = {{QStringLiteral("PrintButton"), QStringLiteral("列印")},
                   {QStringLiteral("CancelCheckButton"), QStringLiteral("反审核")}};
@@ -252,30 +243,26 @@ TFrmSalesSpeakfor::TFrmSalesSpeakfor(QWidget *parent, db::Database *db)
 void TFrmSalesSpeakfor::setUpLookups()
 {
     db::Database &d = database();
-    DBEditEh1->setLookup([this](const QString &typed) {
-        return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this, &m_foundPartner,
-                                      kCustomerKinds);
-    });
-    DBEditEh1->setPicker(documents::partnerPicker(this, d, 2));
-    connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (found)
-            documents::applyPartner(*this, m_foundPartner,
-                                    {Edit3, edt_SalesSpeakforContact, edt_SalesSpeakforPhone, edt_SalesSpeakforFax},
-                                    DBEditEh2, DBEditEh4);
-    });
-
-    DBEditEh2->setLookup(documents::personLookup(d, &m_personDept));
-    DBEditEh2->setPicker(documents::personPicker(this, d));
-    connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
-        // The department follows the salesperson when it is still empty.
-        if (found)
-            documents::followPerson(DBEditEh4, m_personDept);
-    });
-
-    DBEditEh4->setLookup(documents::deptLookup(d));
-    DBEditEh4->setPicker(documents::deptPicker(this, d));
-    DBEditEh3->setLookup(documents::warehouseLookup(d));
-    DBEditEh3->setPicker(documents::warehousePicker(this, d));
+    documents::wireBox(
+        this, DBEditEh1,
+        [this](const QString &typed) {
+            return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this,
+                                          &m_foundPartner, customerKindCondition());
+        },
+        documents::partnerPicker(this, d, 2), [this](bool found) {
+            if (found)
+                documents::applyPartner(*this, m_foundPartner,
+                                        {Edit3, edt_SalesSpeakforContact, edt_SalesSpeakforPhone, edt_SalesSpeakforFax},
+                                        DBEditEh2, DBEditEh4);
+        });
+    // The department follows the salesperson when it is still empty.
+    documents::wireBox(this, DBEditEh2, documents::personLookup(d, &m_personDept), documents::personPicker(this, d),
+                       [this](bool found) {
+                           if (found)
+                               documents::followPerson(DBEditEh4, m_personDept);
+                       });
+    documents::wireBox(this, DBEditEh4, documents::deptLookup(d), documents::deptPicker(this, d));
+    documents::wireBox(this, DBEditEh3, documents::warehouseLookup(d), documents::warehousePicker(this, d));
 }
 
 // ---------------------------------------------------------------- entry
@@ -296,14 +283,7 @@ double TFrmSalesSpeakfor::payable() const
     return number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh5"));
 }
 
-double TFrmSalesSpeakfor::rebateTotal() const
-{
-    double sum = 0;
-    for (int r = 0; r < AGrid->rowCount(); ++r)
-        if (!AGrid->text(r, 1).trimmed().isEmpty() && isYes(AGrid->text(r, ColRebate)))
-            sum += AGrid->number(r, ColAmount).value_or(0);
-    return RoundTo(sum, login().TotalPriceDecimals);
-}
+double TFrmSalesSpeakfor::rebateTotal() const { return documents::rebateTotal(*this, ColRebate, ColAmount); }
 
 void TFrmSalesSpeakfor::refreshDerivedTotals()
 {
@@ -348,56 +328,15 @@ void TFrmSalesSpeakfor::SpeedButton1Click()
 
 void TFrmSalesSpeakfor::SpeedButton2Click()
 {
-    if (!inEntry())
-        return;
-    const double total = number(QStringLiteral("DBNumberEditEh2"));
-    setNumber(QStringLiteral("DBNumberEditEh5"), RoundTo(total - std::trunc(total), login().PriceDecimals));
-}
-
-double TFrmSalesSpeakfor::stockOf(const QString &item, const QString &unit)
-{
-    QSqlQuery q = database().exec(
-        QStringLiteral("Select ItemUnit, StocksQuantity, StocksQuantity1 From StocksView Where ItemNo = :A1 And "
-                       "WarehouseNo = :A2"),
-        {{QStringLiteral("A1"), item}, {QStringLiteral("A2"), DBEditEh3->Hint().trimmed()}});
-    if (!q.next())
-        return 0;
-    return q.value(0).toString().trimmed() != unit.trimmed() ? q.value(2).toDouble() : q.value(1).toDouble();
+    if (inEntry())
+        documents::cutFraction(*this, QStringLiteral("DBNumberEditEh2"), DBNumberEditEh5);
 }
 
 bool TFrmSalesSpeakfor::stockReminder(int row)
 {
     if (!settings().flag(QStringLiteral("AutoStock")))
         return false;
-    const QString item = AGrid->text(row, 1).trimmed();
-    if (item.isEmpty())
-        return false;
-    db::Database &d = database();
-    if (d.scalar(QStringLiteral("Select ItemService From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), item}})
-            .toString()
-            .trimmed() == QStringLiteral("是"))
-        return false;
-    const QString unit = AGrid->text(row, ColUnit);
-    if (!isYes(AGrid->text(row, ColItemInOut))) {
-        if (stockOf(item, unit) >= 1)
-            return false;
-        ui::msgWarning(QStringLiteral("当前商品库存不足，请查阅仓库、商品及单位资料录入是否有误!"), this);
-        return true;
-    }
-    QStringList components;
-    QSqlQuery q = d.exec(QStringLiteral("Select ItemNo From ItemInOutView Where ItemInOutNo = :Z1 Order by Itm"),
-                         {{QStringLiteral("Z1"), item}});
-    while (q.next())
-        components << q.value(0).toString().trimmed();
-    bool warned = false;
-    for (const QString &component : std::as_const(components)) {
-        if (stockOf(component, unit) >= 1)
-            continue;
-        ui::msgWarning(
-            QStringLiteral("拆组商品【%1】库存不足，请查阅仓库、商品及单位资料录入是否有误!").arg(component), this);
-        warned = true;
-    }
-    return warned;
+    return documents::remindShortStock(*this, row, DBEditEh3->Hint().trimmed(), ColUnit, ColItemInOut);
 }
 
 // ---------------------------------------------------------------- saving
@@ -426,7 +365,7 @@ bool TFrmSalesSpeakfor::save()
 
     // The checks, before anything is written.
     const QString customer = DBEditEh1->Hint().trimmed();
-    if (!documents::isActivePartner(d, customer, kCustomerKinds))
+    if (!documents::isActivePartner(d, customer, customerKindCondition()))
         return refuse(QStringLiteral("客户资料录入有误或当前客户已被停用，请您重新录入。"), DBEditEh1, true);
     if (!documents::isPersonAtWork(d, DBEditEh2->Hint().trimmed()))
         return refuse(QStringLiteral("经办人资料录入有误或当前经办人已离职，请您重新录入。"), DBEditEh2);
@@ -474,8 +413,8 @@ bool TFrmSalesSpeakfor::save()
         if (!adding && ok)
             line.estItm = estItm;
         line.customerOrderNo = AGrid->text(row, ColCustomerOrder);
-        line.rebate = isYes(AGrid->text(row, ColRebate)) ? QStringLiteral("Y") : QStringLiteral("N");
-        line.itemInOut = isYes(AGrid->text(row, ColItemInOut)) ? QStringLiteral("Y") : QStringLiteral("N");
+        line.rebate = isYesMark(AGrid->text(row, ColRebate)) ? QStringLiteral("Y") : QStringLiteral("N");
+        line.itemInOut = isYesMark(AGrid->text(row, ColItemInOut)) ? QStringLiteral("Y") : QStringLiteral("N");
         line.note = AGrid->text(row, ColNote);
         lines << line;
     }
@@ -537,7 +476,7 @@ void TFrmSalesSpeakfor::DeleteButtonClick()
         ui::msgWarning(QStringLiteral("当前单据已被终止，您无法进行删除作业。"), this);
         return;
     }
-    if (status == audited()) {
+    if (status == auditedStatus()) {
         ui::msgWarning(QStringLiteral("当前单据已审核，您无法进行删除作业。"), this);
         return;
     }

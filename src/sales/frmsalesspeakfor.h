@@ -74,7 +74,6 @@ private:
     void refreshDerivedTotals();
     double rebateTotal() const;
     double payable() const;  // 本单总额 − 优惠金额
-    double stockOf(const QString &item, const QString &unit);
 
     QSqlRecord m_foundPartner;
     QString m_personDept;

@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QToolButton>
 
 namespace kelvo::sales {
 
@@ -68,13 +67,7 @@ TFrmSelectQuotation::TFrmSelectQuotation(QWidget *parent, db::Database *db)
 {
     dxbrbtn1 = dxBarButton2;
     dxbrbtn2 = dxBarButton5;
-    dxbrbtn1->setText(QStringLiteral("表头设置"));
-    dxbrbtn1->setObjectName(QStringLiteral("dxbrbtn1"));
-    dxbrbtn2->setText(QStringLiteral("表身设置"));
-    dxbrbtn2->setObjectName(QStringLiteral("dxbrbtn2"));
-    for (QToolButton *b : findChildren<QToolButton *>())
-        if (b->text() == QStringLiteral("设置栏位"))
-            b->setObjectName(QStringLiteral("dxbrsbtm1"));
+    useSalesSettingsNames();
     // The lines of another quotation come unticked; the box keeps its state.
     connect(CheckBox1, &QCheckBox::clicked, this, [this](bool on) { m_allTicked = on; });
     auto keepBox = [this] { CheckBox1->setChecked(m_allTicked); };

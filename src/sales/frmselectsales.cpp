@@ -5,7 +5,6 @@
 #include "sales/frmsalesbackout.h"
 
 #include <QAction>
-#include <QToolButton>
 
 namespace kelvo::sales {
 
@@ -56,13 +55,7 @@ TFrmSelectSales::TFrmSelectSales(const QString &presetCustomerNo, QWidget *paren
     setObjectName(QStringLiteral("FrmSelectSales"));
     dxbrbtn1 = dxBarButton2;
     dxbrbtn2 = dxBarButton5;
-    dxbrbtn1->setText(QStringLiteral("表头设置"));
-    dxbrbtn1->setObjectName(QStringLiteral("dxbrbtn1"));
-    dxbrbtn2->setText(QStringLiteral("表身设置"));
-    dxbrbtn2->setObjectName(QStringLiteral("dxbrbtn2"));
-    for (QToolButton *b : findChildren<QToolButton *>())
-        if (b->text() == QStringLiteral("设置栏位"))
-            b->setObjectName(QStringLiteral("dxbrsbtm1"));
+    useSalesSettingsNames();
     presetPartner(PresetCustomerNo);
 }
 

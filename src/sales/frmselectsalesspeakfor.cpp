@@ -11,11 +11,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QToolButton>
 
 namespace kelvo::sales {
-
-using documents::SourceCondition;
 
 namespace {
 
@@ -45,33 +42,14 @@ void selectText(QComboBox *c, const QString &value)
 
 documents::SourcePickerKind TFrmSelectSalesSpeakfor::pickerKind()
 {
-    documents::SourcePickerKind k;
-    k.formName = QStringLiteral("FrmSelectSalesSpeakfor");
-    k.caption = QStringLiteral("销售订单资料选择");
-    k.conditions = {
-        {SourceCondition::Type::DateRange, "chk_DD", "订购日期", "edt_DD1", "edt_DD2", "SalesSpeakforDate"},
-        {SourceCondition::Type::Like, "chk_SalesSpeakforNo", "订购单号", "edt_SalesSpeakforNo", {}, "SalesSpeakforNo"},
-        {SourceCondition::Type::Like, "chk_SalesSpeakforOtherNo", "相关号码", "edt_SalesSpeakforOtherNo", {},
-         "SalesSpeakforOtherNo"},
-        {SourceCondition::Type::Partner, "chk_SalesSpeakforCustomerNo", "往来单位", "edt_SalesSpeakforCustomerNo", {},
-         "SalesSpeakforCustomerNo"},
-        {SourceCondition::Type::Person, "chk_SalesSpeakforPerson", "经办人", "edt_SalesSpeakforPerson", {},
-         "SalesSpeakforPerson"},
-        {SourceCondition::Type::Warehouse, "chk_SalesSpeakforWarehouseNo", "仓    库", "edt_SalesSpeakforWarehouseNo",
-         {}, "SalesSpeakforWarehouseNo"},
-    };
-    k.partnerShowType = 2;
-    k.partnerTypes = {QStringLiteral("客户"), QStringLiteral("客户/厂商")};
+    documents::SourcePickerKind k = documents::salesOrderPickerKind(QStringLiteral("FrmSelectSalesSpeakfor"),
+                                                                   QStringLiteral("销售订单资料选择"));
     // Audited orders with quantity still to deliver.
     k.sourceView = QStringLiteral("FindSelectSalesSpeakfor");
-    k.sourceKey = QStringLiteral("SalesSpeakforNo");
-    k.sourceDateColumn = QStringLiteral("SalesSpeakforDate");
     k.sourcePartnerColumn = QStringLiteral("SalesSpeakforCustomerNo");
     k.sourceFilter = QStringLiteral("NoExport <> 0");
     k.versionColumn = QStringLiteral("UserEditFlag");
     // Their lines with quantity still to deliver.
-    k.lineView = QStringLiteral("SalesSpeakforDetailView");
-    k.lineKey = QStringLiteral("SalesSpeakforNo");
     k.lineSelect = QStringLiteral(
         "0 AS Selected, Itm, ItemNo, ItemName, ItemSpec, ItemColor, ItemLogo, ItemMaterial, ItemDefine1, ItemDefine2, "
         "ItemUnit, SalesSpeakforQuantity, ItemUnitPrice, Discount, Rate, TaxPrice, SalesSpeakforPrice, "
@@ -79,10 +57,6 @@ documents::SourcePickerKind TFrmSelectSalesSpeakfor::pickerKind()
         "SalesSpeakforQuantity - COALESCE(SalesSpeakforSalesQuantity, 0) AS NoSalesSpeakforQuantity, EstItm, "
         "SalesSpeakforFLPrice, SalesSpeakforItemInOut, CustomerOrderNo, SalesSpeakforNote");
     k.lineFilter = QStringLiteral("SalesSpeakforQuantity > COALESCE(SalesSpeakforSalesQuantity, 0)");
-    k.selectCaption = QStringLiteral("选    择");
-    k.emptyText = QStringLiteral("没有可供选择的销售订单，无法进行选择作业。");
-    k.noLinesText = QStringLiteral("没有可供选择的销售订单明细,无法进行选择作业。");
-    k.noTickText = QStringLiteral("没有选择销售订单明细，您无法进行选择作业。");
     return k;
 }
 
@@ -91,13 +65,7 @@ TFrmSelectSalesSpeakfor::TFrmSelectSalesSpeakfor(const QString &presetCustomerNo
 {
     dxbrbtn1 = dxBarButton2;
     dxbrbtn2 = dxBarButton5;
-    dxbrbtn1->setText(QStringLiteral("表头设置"));
-    dxbrbtn1->setObjectName(QStringLiteral("dxbrbtn1"));
-    dxbrbtn2->setText(QStringLiteral("表身设置"));
-    dxbrbtn2->setObjectName(QStringLiteral("dxbrbtn2"));
-    for (QToolButton *b : findChildren<QToolButton *>())
-        if (b->text() == QStringLiteral("设置栏位"))
-            b->setObjectName(QStringLiteral("dxbrsbtm1"));
+    useSalesSettingsNames();
     presetPartner(PresetCustomerNo);
 }
 

@@ -1,7 +1,6 @@
 #include "sales/salesdialogs.h"
 
-#include "core/loginstate.h"
-#include "documents/documentform.h"
+#include "documents/dialogmembers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,70 +9,58 @@
 
 namespace kelvo::sales {
 
-using documents::SearchCondition;
+using namespace documents;
 using T = SearchCondition::Type;
 
 // ---------------------------------------------------------------- settings
 
-documents::SettingsDialogKind setQuotationKind()
+SettingsDialogKind setQuotationKind()
 {
-    using namespace documents;
-    SettingsDialogKind k;
-    k.formName = QStringLiteral("FrmQuotation");
-    k.dialogName = QStringLiteral("frmSetQuotation");
-    k.caption = QStringLiteral("报价单参数设置");
-    k.view = QStringLiteral("QuotationSetView");
-    k.table = QStringLiteral("QuotationSetTable");
-    k.failureText = QStringLiteral("报价单参数设置出错，请稍候再试！");
+    SettingsDialogKind k = settingsKind(QStringLiteral("FrmQuotation"), QStringLiteral("frmSetQuotation"),
+                                        QStringLiteral("报价单参数设置"), QStringLiteral("QuotationSetView"),
+                                        QStringLiteral("QuotationSetTable"),
+                                        QStringLiteral("报价单参数设置出错，请稍候再试！"));
     k.editors = {
-        settingsCheck(QStringLiteral("chk_AutoCustomerAddress"), QStringLiteral("交货地点等信息自动带往来单位主档"),
-                      QStringLiteral("AutoCustomerAddress")),
+        autoCustomerAddressCheck(QStringLiteral("交货地点等信息自动带往来单位主档")),
         settingsCheck(QStringLiteral("chk_AutoStock"), QStringLiteral("库存不足提醒(总库存量)"),
                       QStringLiteral("AutoStock")),
-        settingsCheck(QStringLiteral("chk_AutoPrint"), QStringLiteral("新增完后自动列印"), QStringLiteral("AutoPrint")),
-        settingsPerson(QStringLiteral("edt_AutoPerson"), QStringLiteral("默认经办人员")),
+        autoPrintCheck(),
+        defaultPersonLookup(),
         settingsText(QStringLiteral("edt_QuotationDay"), QStringLiteral("默认有效天数"), QStringLiteral("QuotationDay")),
         settingsList(QStringLiteral("edt_PaymentType"), QStringLiteral("默认收款方式"), QStringLiteral("PaymentType"),
                      paymentTypeListSql()),
         settingsText(QStringLiteral("edt_QuotationPaymentCondition"), QStringLiteral("默认付款条件"),
                      QStringLiteral("QuotationPaymentCondition")),
-        settingsNumber(QStringLiteral("edt_DefaultDiscount"), QStringLiteral("默认折扣"),
-                       QStringLiteral("DefaultDiscount"), 100, 100),
+        defaultDiscountNumber(),
         settingsRowCount(QStringLiteral("edt_DefaultRowCount"), QStringLiteral("表格行数")),
     };
     return k;
 }
 
-documents::SettingsDialogKind setSalesSpeakforKind()
+SettingsDialogKind setSalesSpeakforKind()
 {
-    using namespace documents;
-    SettingsDialogKind k;
-    k.formName = QStringLiteral("FrmSalesSpeakfor");
-    k.dialogName = QStringLiteral("frmSetSalesSpeakfor");
-    k.caption = QStringLiteral("销售订单参数设置");
-    k.view = QStringLiteral("SalesSpeakforSetView");
-    k.table = QStringLiteral("SpeakforSalesSetTable");
-    k.failureText = QStringLiteral("销售订单参数设置过程中发生错误，请稍候再试！");
+    SettingsDialogKind k = settingsKind(QStringLiteral("FrmSalesSpeakfor"), QStringLiteral("frmSetSalesSpeakfor"),
+                                        QStringLiteral("销售订单参数设置"), QStringLiteral("SalesSpeakforSetView"),
+                                        QStringLiteral("SpeakforSalesSetTable"),
+                                        QStringLiteral("销售订单参数设置过程中发生错误，请稍候再试！"));
     k.editors = {
-        settingsCheck(QStringLiteral("chk_AutoCustomerAddress"), QStringLiteral("交货地点等自动带往来单位档"),
-                      QStringLiteral("AutoCustomerAddress")),
-        settingsCheck(QStringLiteral("chk_AutoCheck"), QStringLiteral("存盘后自动审核"), QStringLiteral("AutoCheck")),
+        autoCustomerAddressCheck(QStringLiteral("交货地点等自动带往来单位档")),
+        autoCheckCheck(),
         settingsCheck(QStringLiteral("chk_AutoStock"), QStringLiteral("库存不足提醒(需录入仓库）"),
                       QStringLiteral("AutoStock")),
         settingsCheck(QStringLiteral("chk_AutoPayment"), QStringLiteral("自动收取一定比率的预收款"),
                       QStringLiteral("AutoPayment")),
-        settingsCheck(QStringLiteral("chk_AutoPrint"), QStringLiteral("新增完后自动列印"), QStringLiteral("AutoPrint")),
+        autoPrintCheck(),
         settingsNumber(QStringLiteral("edt_AutoPaymentRate"), QStringLiteral("预收款比率(%)"),
                        QStringLiteral("AutoPaymentRate"), 0, 0),
         settingsList(QStringLiteral("edt_DefaultAccountName"), QStringLiteral("收款默认帐号"),
                      QStringLiteral("DefaultAccountName"), accountListSql()),
-        settingsPerson(QStringLiteral("edt_AutoPerson"), QStringLiteral("默认经办人员")),
+        defaultPersonLookup(),
         settingsWarehouse(QStringLiteral("edt_DefaultWarehouse"), QStringLiteral("默认仓库"),
                           QStringLiteral("AutoDefaultWarehouse")),
         settingsList(QStringLiteral("edt_PaymentType"), QStringLiteral("默认收款方式"), QStringLiteral("PaymentType"),
                      paymentTypeListSql()),
-        settingsNumber(QStringLiteral("edt_DefaultDiscount"), QStringLiteral("默认折扣"),
-                       QStringLiteral("DefaultDiscount"), 100, 100),
+        defaultDiscountNumber(),
         settingsRowCount(QStringLiteral("edt_DefaultRowCount"), QStringLiteral("新增时自动增加行数")),
     };
     return k;
@@ -105,33 +92,16 @@ void TfrmSetSalesSpeakfor::chk_AutoPaymentClick()
 // ---------------------------------------------------------------- search
 
 namespace {
-
 // No typed text is trimmed in these dialogs.
-SearchCondition cond(T type, const char *check, const char *caption, const char *edit, const char *column,
-                     const char *edit2 = "")
-{
-    SearchCondition c;
-    c.type = type;
-    c.checkName = QString::fromUtf8(check);
-    c.caption = QString::fromUtf8(caption);
-    c.editName = QString::fromUtf8(edit);
-    c.editName2 = QString::fromUtf8(edit2);
-    c.column = QString::fromUtf8(column);
-    return c;
-}
-
+constexpr auto cond = &searchCondition;
 }  // namespace
 
-documents::SearchDialogKind quotationSearchKind()
+SearchDialogKind quotationSearchKind()
 {
-    documents::SearchDialogKind k;
-    k.formName = QStringLiteral("FrmQuotation");
-    k.dialogName = QStringLiteral("FrmQuotationSearchCondition");
-    k.caption = QStringLiteral("报价单资料查询");
-    k.masterView = QStringLiteral("QuotationMasterView");
-    k.partnerShowType = 2;
+    SearchDialogKind k = customerSearchKind(QStringLiteral("FrmQuotation"), QStringLiteral("报价单资料查询"),
+                                            QStringLiteral("QuotationMasterView"));
     k.conditions = {
-        cond(T::DateRange, "chk_DD", "日   期", "DateTimePicker1", "QuotationDate", "DateTimePicker2"),
+        searchDates("日   期", "QuotationDate"),
         cond(T::Like, "chk_QuotationNo", "报价单号", "Edit1", "QuotationNo"),
         cond(T::Partner, "chk_QuotationCustomerNo", "往来单位", "DBEditEh1", "QuotationCustomerNo"),
         cond(T::Like, "chk_CustomerName", "单位名称", "edt_CustomerName", "CustomerName"),
@@ -141,16 +111,12 @@ documents::SearchDialogKind quotationSearchKind()
     return k;
 }
 
-documents::SearchDialogKind salesSpeakforSearchKind()
+SearchDialogKind salesSpeakforSearchKind()
 {
-    documents::SearchDialogKind k;
-    k.formName = QStringLiteral("FrmSalesSpeakfor");
-    k.dialogName = QStringLiteral("FrmSalesSpeakforSearchCondition");
-    k.caption = QStringLiteral("销售订单查询条件");
-    k.masterView = QStringLiteral("SalesSpeakforMasterView");
-    k.partnerShowType = 2;
+    SearchDialogKind k = customerSearchKind(QStringLiteral("FrmSalesSpeakfor"), QStringLiteral("销售订单查询条件"),
+                                            QStringLiteral("SalesSpeakforMasterView"));
     k.conditions = {
-        cond(T::DateRange, "chk_DD", "单据日期", "DateTimePicker1", "SalesSpeakforDate", "DateTimePicker2"),
+        searchDates("单据日期", "SalesSpeakforDate"),
         cond(T::Like, "chk_SalesSpeakforNo", "订购单号", "Edit1", "SalesSpeakforNo"),
         cond(T::Like, "chk_SalesSpeakforOtherNo", "相关号码", "Edit2", "SalesSpeakforOtherNo"),
         cond(T::Partner, "chk_SalesSpeakforCustomerNo", "往来单位", "DBEditEh1", "SalesSpeakforCustomerNo"),
@@ -165,20 +131,10 @@ documents::SearchDialogKind salesSpeakforSearchKind()
 
 void installSalesDialogs()
 {
-    using documents::DocumentForm;
-    DocumentForm::installSettingsDialog(QStringLiteral("FrmQuotation"), [](DocumentForm &form) {
-        TfrmSetQuotation dlg(login().CurrentUserNo, &form, &form.database());
-        dlg.exec();
-    });
-    DocumentForm::installSettingsDialog(QStringLiteral("FrmSalesSpeakfor"), [](DocumentForm &form) {
-        TfrmSetSalesSpeakfor dlg(login().CurrentUserNo, &form, &form.database());
-        dlg.exec();
-    });
-    for (const documents::SearchDialogKind &search : {quotationSearchKind(), salesSpeakforSearchKind()})
-        DocumentForm::installSearchDialog(search.formName,
-                                          [search](DocumentForm &form, QString &sql, db::Params &params) {
-                                              return documents::TFrmSearchDialog::run(search, form, sql, params);
-                                          });
+    installSettings<TfrmSetQuotation>(QStringLiteral("FrmQuotation"));
+    installSettings<TfrmSetSalesSpeakfor>(QStringLiteral("FrmSalesSpeakfor"));
+    installSearch(quotationSearchKind());
+    installSearch(salesSpeakforSearchKind());
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "stock/frmcheckstocks.h"
+#include "stock/frmstockdoc.h"
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -27,8 +28,6 @@ namespace kelvo::stock {
 using documents::FieldKind;
 using documents::FieldSpec;
 using documents::fieldRow;
-using documents::numberRow;
-using documents::NumberFormat;
 using ui::LineGrid;
 
 namespace {
@@ -36,12 +35,6 @@ namespace {
 const ui::ScreenRegistrar registrar({QStringLiteral("FrmCheckStocks"), QStringLiteral("TFrmCheckStocks"),
                                      ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmCheckStocks(parent); }});
-
-QString tipText()
-{
-    return QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位或按F2键可调出商品明细选择窗口、Ctrl+D "
-                          "删除明细、Ctrl+I 新增明细】");
-}
 
 QString fixed(double v, int decimals) { return QString::number(RoundTo(v, decimals), 'f', std::max(0, decimals)); }
 
@@ -86,14 +79,13 @@ documents::DocumentLinesConfig TFrmCheckStocks::linesConfig()
     c.itemDuplicateMessage = QStringLiteral("当前商品已在此盘点单中出现过，您无法重复录入！");
     c.unitErrorMessage = QStringLiteral("产品资料有误，请检查产品主档！");
     c.deleteQuestion = QStringLiteral("确定要删除当前明细吗？");
-    c.fixedHint = tipText();
+    c.fixedHint = stockTipText();
     c.lineKind = masterdata::KindCheckStocks;
     return c;
 }
 
 documents::DocumentFormConfig TFrmCheckStocks::formConfig()
 {
-    documents::DocumentFormConfig c;
     FieldSpec dept = fieldRow(QStringLiteral("DBEditEh4"), QStringLiteral("部门"), FieldKind::Lookup,
                               QStringLiteral("CheckStocksDeptName"), QStringLiteral("CheckStocksDept"),
                               QStringLiteral("Edit2"));
@@ -101,7 +93,8 @@ documents::DocumentFormConfig TFrmCheckStocks::formConfig()
     FieldSpec note = fieldRow(QStringLiteral("Edit2"), QStringLiteral("备注信息"), FieldKind::Text,
                               QStringLiteral("CheckStocksNote"), {}, QStringLiteral("AGrid"));
     note.span = 2;
-    c.header = {
+    StockFrame f;
+    f.header = {
         fieldRow(QStringLiteral("DateTimePicker1"), QStringLiteral("盘点日期"), FieldKind::Date,
                  QStringLiteral("CheckStocksDate")),
         fieldRow(QStringLiteral("Edit1"), QStringLiteral("盘点单号"), FieldKind::FixedText, QStringLiteral("CheckStocksNo")),
@@ -114,67 +107,50 @@ documents::DocumentFormConfig TFrmCheckStocks::formConfig()
                  QStringLiteral("CheckStocksWorkPersonName"), QStringLiteral("CheckStocksWorkPerson")),
         note,
     };
-    c.bottom = {
-        numberRow(QStringLiteral("DBNumberEditEh1"), QStringLiteral("差异总量"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("CheckStockTotDiffQuantity"), {}, NumberFormat::Quantity),
-        numberRow(QStringLiteral("DBNumberEditEh2"), QStringLiteral("差异总额"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("CheckStockTotDiffPrice")),
-    };
-    c.headerColumns = 4;
-    c.bottomColumns = 4;
-
-    documents::DocumentGridSpec grid;
-    grid.name = QStringLiteral("AGrid");
-    grid.lineKind = masterdata::KindCheckStocks;
-    grid.lines = linesConfig();
-    grid.columns = documents::itemLineColumns().mid(0, 10) +
-                   QStringList{QStringLiteral("StocksQuantity"),           QStringLiteral("CheckStocksQuantity"),
-                               QStringLiteral("DifferenceStocksQuantity"), QStringLiteral("ItemUnitPrice"),
-                               QStringLiteral("DifferenceStocksPrice"),    QStringLiteral("CheckStocksDetailNote")};
-    c.grids = {grid};
-
-    c.numberField = QStringLiteral("Edit1");
-    c.dateField = QStringLiteral("DateTimePicker1");
-    c.warehouseField = QStringLiteral("DBEditEh1");
-    c.workUserField = QStringLiteral("edt_CountWorkPerson");
-    c.firstFocus = QStringLiteral("DBEditEh1");
-    c.cancelFocus = QStringLiteral("Edit2");
+    f.quantityCaption = QStringLiteral("差异总量");
+    f.quantityColumn = QStringLiteral("CheckStockTotDiffQuantity");
+    f.amountCaption = QStringLiteral("差异总额");
+    f.amountColumn = QStringLiteral("CheckStockTotDiffPrice");
     // The totals are the sums of the difference columns (totalsRefreshed).
-    c.showInPriceHidden = {QStringLiteral("DBNumberEditEh2")};
+    f.frameTotals = false;
+    f.lineKind = masterdata::KindCheckStocks;
+    f.lines = linesConfig();
+    f.lineColumns = QStringList{QStringLiteral("StocksQuantity"),           QStringLiteral("CheckStocksQuantity"),
+                                QStringLiteral("DifferenceStocksQuantity"), QStringLiteral("ItemUnitPrice"),
+                                QStringLiteral("DifferenceStocksPrice"),    QStringLiteral("CheckStocksDetailNote")};
+    f.workPersonField = QStringLiteral("edt_CountWorkPerson");
+    f.cancelFocus = QStringLiteral("Edit2");
+    f.statusPrefix = QStringLiteral("审核状态：");
+    f.editRefusal = QStringLiteral("当前单据已审核过，您无法进行修改作业。");
+    return stockFormConfig(f);
+}
 
-    c.addText = QStringLiteral("新增状态");
-    c.editText = QStringLiteral("修改状态");
-    c.statusPrefix = QStringLiteral("审核状态：");
-    c.editRefusals = {{QStringLiteral("已审核"), QStringLiteral("当前单据已审核过，您无法进行修改作业。")}};
-    c.tipText = tipText();
-    c.hasSelect = false;
-    c.captions = {{QStringLiteral("PrintButton"), QStringLiteral("列印")}};
-    return c;
+StockScreen TFrmCheckStocks::screen()
+{
+    StockScreen s;
+    s.kind = StockDocKind::Count;
+    s.formName = QStringLiteral("FrmCheckStocks");
+    s.title = QStringLiteral("库存盘点单");
+    s.workPersonField = QStringLiteral("edt_CountWorkPerson");
+    s.personField = QStringLiteral("DBEditEh2");
+    s.otherNoField.clear();
+    s.noteField = QStringLiteral("Edit2");
+    s.presets = {{QStringLiteral("DBEditEh2"), QStringLiteral("AutoPerson"), QStringLiteral("AutoPersonName")},
+                 {QStringLiteral("DBEditEh1"), QStringLiteral("DefaultWarehouse"), QStringLiteral("WarehouseName")},
+                 {QStringLiteral("DBEditEh4"), QStringLiteral("UserTypeNo"), QStringLiteral("UserTypeName")}};
+    s.deleteRefusal = QStringLiteral("当前单据已审核，您无法进行删除作业。");
+    s.deleteQuestion = QStringLiteral("您确定要删除当前单据资料吗？");
+    s.deleteFailure = QStringLiteral("单据删除过程中发生错误，请您稍候再试。");
+    s.relistAfterFailedDelete = true;
+    s.auditShortage = QStringLiteral("编号为[%1]的商品库存不足，本单无法审核");
+    s.cancelShortage = QStringLiteral("编号为[%1]的商品库存不足，本单无法反审");
+    return s;
 }
 
 TFrmCheckStocks::TFrmCheckStocks(QWidget *parent, db::Database *db)
-    : DocumentForm(documents::requiredDescription(QStringLiteral("FrmCheckStocks")), formConfig(), parent, db)
+    : TFrmStockDoc(screen(), formConfig(), parent, db)
 {
-    DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
-    Edit1 = lineEdit(QStringLiteral("Edit1"));
-    DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
-    DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
-    DBEditEh4 = lookup(QStringLiteral("DBEditEh4"));
-    Edit2 = lineEdit(QStringLiteral("Edit2"));
-    edt_CountWorkPerson = lineEdit(QStringLiteral("edt_CountWorkPerson"));
-    DBNumberEditEh1 = lineEdit(QStringLiteral("DBNumberEditEh1"));
-    DBNumberEditEh2 = lineEdit(QStringLiteral("DBNumberEditEh2"));
-    Label8 = Label19;
-    Label8->setObjectName(QStringLiteral("Label8"));
-    Label15->setText(QStringLiteral("库存盘点单"));
-
-    // 关联: only 新增商品, on Ctrl+W.
-    NewCustomerButton->setShortcut({});
-    NewUserButton->setShortcut({});
-    NewCustomerButton->setVisible(false);
-    NewUserButton->setVisible(false);
-    NewItemButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-
+    edt_CountWorkPerson = edt_WorkPerson;
     setUpGrid();
     setUpLookups();
 }
@@ -196,10 +172,6 @@ void TFrmCheckStocks::setUpGrid()
     static const QList<int> widths{30, 100, 120, 80, 60, 60, 60, 60, 60, 50, 70, 70, 70, 70, 80, 100};
     for (int c = 0; c < widths.size() && c < AGrid->columnCount(); ++c)
         AGrid->setColumnWidth(c, widths[c]);
-
-    // The stock documents have no price history.
-    if (QAction *a = lines()->action(QStringLiteral("PriceHistoryAction")))
-        a->setVisible(false);
 
     // Item entry and unit change are the count's own (book quantities).
     auto guarded = [this](auto check) {
@@ -293,7 +265,7 @@ void TFrmCheckStocks::applyPriceRight()
 
 void TFrmCheckStocks::showEvent(QShowEvent *e)
 {
-    DocumentForm::showEvent(e);
+    TFrmStockDoc::showEvent(e);
     applyPriceRight();
 }
 
@@ -301,9 +273,7 @@ void TFrmCheckStocks::showEvent(QShowEvent *e)
 
 void TFrmCheckStocks::setUpLookups()
 {
-    db::Database &d = database();
-    DBEditEh1->setLookup(documents::warehouseLookup(d));
-    DBEditEh1->setPicker(m_picks.wrap(DBEditEh1, documents::warehousePicker(this, d)));
+    linkBox(DBEditEh1, BoxKind::Warehouse);
     connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
         const bool picked = m_picks.take(DBEditEh1, found);
         if (picked)
@@ -311,8 +281,7 @@ void TFrmCheckStocks::setUpLookups()
         warehouseResolved(found, picked);
     });
 
-    DBEditEh2->setLookup(documents::personLookup(d, &m_personDept));
-    DBEditEh2->setPicker(m_picks.wrap(DBEditEh2, documents::personPicker(this, d)));
+    linkBox(DBEditEh2, BoxKind::Person);
     connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
         if (found)
             documents::followPerson(DBEditEh4, m_personDept);
@@ -320,8 +289,7 @@ void TFrmCheckStocks::setUpLookups()
             m_picks.moveOn(DBEditEh2, Edit2);
     });
 
-    DBEditEh4->setLookup(documents::deptLookup(d));
-    DBEditEh4->setPicker(m_picks.wrap(DBEditEh4, documents::deptPicker(this, d)));
+    linkBox(DBEditEh4, BoxKind::Dept);
     connect(DBEditEh4, &ui::TLookupBox::resolved, this, [this](bool found) {
         if (m_picks.take(DBEditEh4, found)) {
             m_picks.moveOn(DBEditEh4, Edit2);
@@ -346,26 +314,15 @@ void TFrmCheckStocks::warehouseResolved(bool found, bool picked)
         FetchBookQuantity();
 }
 
-void TFrmCheckStocks::presetNewDocument()
-{
-    const DocumentSettings &s = settings();
-    if (!s.text(QStringLiteral("AutoPerson")).isEmpty())
-        DBEditEh2->setRecord(s.text(QStringLiteral("AutoPerson")), s.text(QStringLiteral("AutoPersonName")));
-    if (!s.text(QStringLiteral("DefaultWarehouse")).isEmpty())
-        DBEditEh1->setRecord(s.text(QStringLiteral("DefaultWarehouse")), s.text(QStringLiteral("WarehouseName")));
-    if (!s.text(QStringLiteral("UserTypeNo")).isEmpty())
-        DBEditEh4->setRecord(s.text(QStringLiteral("UserTypeNo")), s.text(QStringLiteral("UserTypeName")));
-}
-
 void TFrmCheckStocks::ClearDocument()
 {
-    DocumentForm::ClearDocument();
+    TFrmStockDoc::ClearDocument();
     fixHeaders();
 }
 
 void TFrmCheckStocks::LoadDocument()
 {
-    DocumentForm::LoadDocument();
+    TFrmStockDoc::LoadDocument();
     if (!currentNumber().isEmpty())
         Label8->setText(QStringLiteral("单据状态：") + currentStatus());
 }
@@ -382,24 +339,6 @@ void TFrmCheckStocks::totalsRefreshed()
     }
     setNumber(QStringLiteral("DBNumberEditEh1"), RoundTo(quantity, l.QuantityDecimals));
     setNumber(QStringLiteral("DBNumberEditEh2"), RoundTo(amount, l.TotalPriceDecimals));
-}
-
-void TFrmCheckStocks::linesEmptied()
-{
-    setNumber(QStringLiteral("DBNumberEditEh1"), 0);
-    setNumber(QStringLiteral("DBNumberEditEh2"), 0);
-}
-
-StockDocHeader TFrmCheckStocks::header() const
-{
-    StockDocHeader h;
-    h.number = AddMode == 1 ? QString() : Edit1->text().trimmed();
-    h.date = DateTimePicker1->date();
-    h.warehouseNo = DBEditEh1->Hint().trimmed();
-    h.person = DBEditEh2->Hint().trimmed();
-    h.dept = DBEditEh4->Hint().trimmed();
-    h.note = Edit2->text();
-    return h;
 }
 
 // ---------------------------------------------------------------- line entry
@@ -506,7 +445,7 @@ void TFrmCheckStocks::setTip(const QString &text)
 
 void TFrmCheckStocks::showReminder(int row, int col)
 {
-    setTip(tipText());
+    setTip(stockTipText());
     if (row < 0 || row >= AGrid->rowCount())
         return;
     const QString item = AGrid->text(row, ColItemNo).trimmed();
@@ -566,23 +505,8 @@ std::optional<QList<StockCountLine>> TFrmCheckStocks::readLines(bool requireCoun
                 items << it;
         }
 
-    // Every line names an active item that is no service: one statement for 200 items.
-    QSet<QString> goods;
-    for (qsizetype from = 0; from < items.size(); from += 200) {
-        const QStringList part = items.mid(from, 200);
-        QStringList marks;
-        db::Params p;
-        for (int i = 0; i < part.size(); ++i) {
-            marks << QStringLiteral(":A%1").arg(i);
-            p.append({QStringLiteral("A%1").arg(i), part[i]});
-        }
-        QSqlQuery q = database().exec(QStringLiteral("Select ItemNo From ItemTable Where ItemService <> '是' And "
-                                                     "EnabledFlag = '正常' And ItemNo In (%1)")
-                                          .arg(marks.join(QLatin1Char(','))),
-                                      p);
-        while (q.next())
-            goods.insert(q.value(0).toString().trimmed());
-    }
+    // Every line names an active item that is no service.
+    const QSet<QString> goods = activeGoods(database(), items);
 
     QList<StockCountLine> lines;
     lines.reserve(rows.size());
@@ -686,69 +610,12 @@ bool TFrmCheckStocks::save()
     if (!lines)
         return false;
 
-    const bool isNew = AddMode == 1;
     const StockDocHeader h = header();
     const StockDocOptions options = StockDocOptions::fromLogin();
-    QString number = h.number;
-    const bool stored = runWrite(
-        [&] { number = saveStockCount(d, h, *lines, LoadedEditFlag, options); },
-        {{},
-         [&] {
-             BrowseActive = true;
-             reopenOn(h.number);
-         },
-         warningFailed(isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
-                             : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"))});
-    if (!stored)
-        return false;
-    Edit1->setText(number);
-    AddMode = 1;
-    BrowseActive = true;
-    reopenOn(number);
-    afterSave(isNew);
-    return true;
-}
-
-void TFrmCheckStocks::SaveButtonClick() { save(); }
-
-void TFrmCheckStocks::SaveAndNewButtonClick()
-{
-    if (save())
-        AddButtonClick();
-}
-
-void TFrmCheckStocks::DeleteButtonClick()
-{
-    if (listCount() == 0 || currentNumber().isEmpty() || inEntry())
-        return;
-    if (currentStatus() == QStringLiteral("已审核")) {
-        ui::msgWarning(QStringLiteral("当前单据已审核，您无法进行删除作业。"), this);
-        return;
-    }
-    const QString no = currentNumber();
-    if (changedElsewhere(QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！")))
-        return;
-    if (!ui::msgQuestion(QStringLiteral("您确定要删除当前单据资料吗？"), this))
-        return;
-    const bool deleted =
-        runWrite([&] { deleteStockDoc(database(), StockDocKind::Count, no, LoadedEditFlag); },
-                 {{}, [&] { reopenOn(no); }, warningFailed(QStringLiteral("单据删除过程中发生错误，请您稍候再试。"))});
-    BrowseActive = true;
-    const int row = listPosition();
-    openBusinessDate();
-    if (deleted)
-        moveTo(qMin(row, listCount() - 1));
+    return storeDocument(AddMode == 1, h.number, [&] { return saveStockCount(d, h, *lines, LoadedEditFlag, options); });
 }
 
 // ---------------------------------------------------------------- audit
-
-bool TFrmCheckStocks::refuseShortage(const std::exception &e, const QString &message)
-{
-    const auto *shortage = dynamic_cast<const posting::StockShortage *>(&e);
-    if (shortage)
-        refuseAt(message.arg(shortage->itemNo()), shortage->itm() - 1, ColItemNo);
-    return shortage;
-}
 
 void TFrmCheckStocks::CheckButtonClick()
 {
@@ -771,40 +638,13 @@ void TFrmCheckStocks::CheckButtonClick()
         return;
     }
     if (!runWrite([&] { auditStockDoc(d, StockDocKind::Count, no, LoadedEditFlag, StockDocOptions::fromLogin()); },
-                  {[this](const std::exception &e) {
-                       return refuseShortage(e, QStringLiteral("编号为[%1]的商品库存不足，本单无法审核"));
-                   },
+                  {[this](const std::exception &e) { return refuseShortage(e, stockScreen().auditShortage); },
                    [&] { reopenOn(no); },
                    warningFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"))}))
         return;
     BrowseActive = true;
     reopenOn(no);
     Label8->setText(QStringLiteral("审核状态:已审核"));
-}
-
-void TFrmCheckStocks::CancelCheckButtonClick()
-{
-    db::Database &d = database();
-    if (!mayAudit(QStringLiteral("反审")))
-        return;
-    const QString no = currentNumber();
-    if (no.isEmpty())
-        return;
-    if (currentStatus() != QStringLiteral("已审核")) {
-        ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
-        return;
-    }
-    if (!ui::msgQuestion(QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"), this))
-        return;
-    if (!runWrite([&] { cancelAuditStockDoc(d, StockDocKind::Count, no, StockDocOptions::fromLogin()); },
-                  {[this](const std::exception &e) {
-                       return refuseShortage(e, QStringLiteral("编号为[%1]的商品库存不足，本单无法反审"));
-                   },
-                   [&] { reopenOn(no); },
-                   warningFailed(QStringLiteral("单据反审过程中发生错误，错误原因为【%1】。"))}))
-        return;
-    BrowseActive = true;
-    reopenOn(no);
 }
 
 }  // namespace kelvo::stock

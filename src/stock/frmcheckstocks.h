@@ -16,28 +16,22 @@
 // lines: stored as 0 it would take the item's whole stock out at audit.
 // A user under ShowInPrice never sees unit price, difference amount or
 // their total, and 导出明细 leaves them out of the file.
+//
+// Header, presets, 删除 and 反审 are the stock document screen's
+// (TFrmStockDoc, configured by screen()); lines, save and 审核 are its own.
 
-#include "core/stockdocs.h"
-#include "documents/documentform.h"
-#include "documents/partnerboxes.h"
-#include "platform/lookupbox.h"
-
-#include <QList>
-#include <optional>
-
-class QDateEdit;
-class QLabel;
-class QLineEdit;
+#include "stock/frmstockdoc.h"
 
 namespace kelvo::stock {
 
-class TFrmCheckStocks : public documents::DocumentForm {
+class TFrmCheckStocks : public TFrmStockDoc {
     Q_OBJECT
 public:
     explicit TFrmCheckStocks(QWidget *parent = nullptr, db::Database *db = nullptr);
 
     static documents::DocumentFormConfig formConfig();
     static documents::DocumentLinesConfig linesConfig();
+    static StockScreen screen();
 
     // Grid columns of the count's own values.
     enum Column {
@@ -45,40 +39,24 @@ public:
         ColAmount = 14, ColNote = 15
     };
 
-    // Header and bottom editors by component name.
-    QDateEdit *DateTimePicker1 = nullptr;         // 盘点日期
-    QLineEdit *Edit1 = nullptr;                   // 盘点单号
-    ui::TLookupBox *DBEditEh1 = nullptr;          // 仓库
-    ui::TLookupBox *DBEditEh2 = nullptr;          // 经办人
-    ui::TLookupBox *DBEditEh4 = nullptr;          // 部门
-    QLineEdit *Edit2 = nullptr;                   // 备注信息
-    QLineEdit *edt_CountWorkPerson = nullptr;     // 制单人
-    QLineEdit *DBNumberEditEh1 = nullptr;         // 差异总量
-    QLineEdit *DBNumberEditEh2 = nullptr;         // 差异总额
-    QLabel *Label8 = nullptr;                     // audit state
+    // Besides the base's DateTimePicker1 盘点日期, Edit1 盘点单号, DBEditEh1
+    // 仓库, DBEditEh2 经办人, DBEditEh4 部门, Edit2 备注信息, DBNumberEditEh1
+    // 差异总量, DBNumberEditEh2 差异总额 and Label8 (audit state):
+    QLineEdit *edt_CountWorkPerson = nullptr;  // 制单人
 
     // Validates the warehouse and the lines' items and reads every line's
     // book quantity again, with difference, amount and totals. False (after
     // its message, when there is one) when the count cannot be fetched.
     bool FetchBookQuantity();
 
-    // The document as the form holds it, for the core.
-    StockDocHeader header() const;
-
-    // --- commands ---
-    void SaveButtonClick() override;
-    void SaveAndNewButtonClick() override;
-    void DeleteButtonClick() override;
     void CheckButtonClick() override;
-    void CancelCheckButtonClick() override;
 
     void ClearDocument() override;
     void LoadDocument() override;
 
 protected:
-    void presetNewDocument() override;
+    bool save() override;
     void totalsRefreshed() override;
-    void linesEmptied() override;
     void showEvent(QShowEvent *e) override;
 
 private:
@@ -97,11 +75,6 @@ private:
     // The lines with an item, for the core; nullopt after a refusal.
     std::optional<QList<StockCountLine>> readLines(bool requireCounted);
     void showLines(const QList<StockCountLine> &lines, const QList<int> &rows);
-    bool save();
-    bool refuseShortage(const std::exception &e, const QString &message);
-
-    documents::PickChain m_picks;
-    QString m_personDept;
 };
 
 }  // namespace kelvo::stock

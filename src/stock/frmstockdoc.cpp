@@ -4,6 +4,7 @@
 #include "core/inifile.h"
 #include "core/loginstate.h"
 #include "core/numbering.h"
+#include "core/rowversion.h"
 #include "core/stockposting.h"
 #include "db/database.h"
 #include "masterdata/lineentry.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSet>
 #include <QSqlQuery>
 
 namespace kelvo::stock {
@@ -26,70 +26,173 @@ using documents::FieldSpec;
 using documents::fieldRow;
 using documents::numberRow;
 using documents::NumberFormat;
+using Check = StockHeaderCheck::Rule;
 
-namespace {
+// ---------------------------------------------------------------- shared with the count
 
-// What differs between the two kinds on screen.
-struct Words {
-    QString formName, prefix;  // "FrmInStocks", "InStocks" (column and editor names)
-    QString direction;         // MoveType of MoveTypeTable: "入库" / "出库"
-    QString title, dateCaption, numberCaption, amountTitle;
-    QString noMoveType;        // refusal of a save without a movement type
-    bool personBeforeMoveType;  // the order of the header checks
-    QString editRefusal, deleteRefusal;
-    QList<int> widths;  // default column widths 0 to 13
-    int lineKind;
-};
-
-const Words &words(StockDocKind kind)
-{
-    static const Words in{QStringLiteral("FrmInStocks"),
-                          QStringLiteral("InStocks"),
-                          QStringLiteral("入库"),
-                          QStringLiteral("入库单"),
-                          QStringLiteral("入库日期"),
-                          QStringLiteral("入库单号"),
-                          QStringLiteral("金额"),
-                          QStringLiteral("您必需选择合法的异动原因。"),
-                          false,
-                          QStringLiteral("当前单据已被审核，您无法进行修改作业。"),
-                          QStringLiteral("当前单据已审核，您无法进行删除作业。"),
-                          {30, 106, 126, 79, 62, 92, 75, 88, 106, 64, 76, 64, 64, 86},
-                          masterdata::KindInStocks};
-    static const Words out{QStringLiteral("FrmOutStocks"),
-                           QStringLiteral("OutStocks"),
-                           QStringLiteral("出库"),
-                           QStringLiteral("出库单"),
-                           QStringLiteral("出库日期"),
-                           QStringLiteral("出库单号"),
-                           QStringLiteral("出库金额"),
-                           QStringLiteral("异动原因不可为空，请您重新录入。"),
-                           true,
-                           QStringLiteral("单据已审核过，无法进行修改作业。"),
-                           QStringLiteral("当前单据已被审核过，您无法进行删除作业。"),
-                           {30, 92, 90, 111, 106, 83, 75, 88, 104, 64, 64, 64, 64, 64},
-                           masterdata::KindOutStocks};
-    return kind == StockDocKind::In ? in : out;
-}
-
-QString tipText()
+QString stockTipText()
 {
     return QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位或按F2键可调出商品明细选择窗口、Ctrl+D "
                           "删除明细、Ctrl+I 新增明细】");
 }
 
+void stockRelations(documents::DocumentForm &form)
+{
+    form.NewCustomerButton->setShortcut({});
+    form.NewUserButton->setShortcut({});
+    form.NewCustomerButton->setVisible(false);
+    form.NewUserButton->setVisible(false);
+    form.NewItemButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    if (QAction *a = form.lines()->action(QStringLiteral("PriceHistoryAction")))
+        a->setVisible(false);
+}
+
+QSet<QString> activeGoods(db::Database &db, const QStringList &items)
+{
+    QSet<QString> goods;
+    for (qsizetype from = 0; from < items.size(); from += 200) {
+        const QStringList part = items.mid(from, 200);
+        QStringList marks;
+        db::Params p;
+        for (int i = 0; i < part.size(); ++i) {
+            marks << QStringLiteral(":A%1").arg(i);
+            p.append({QStringLiteral("A%1").arg(i), part[i]});
+        }
+        QSqlQuery q = db.exec(QStringLiteral("Select ItemNo From ItemTable Where ItemService <> '是' And "
+                                             "EnabledFlag = '正常' And ItemNo In (%1)")
+                                  .arg(marks.join(QLatin1Char(','))),
+                              p);
+        while (q.next())
+            goods.insert(q.value(0).toString().trimmed());
+    }
+    return goods;
+}
+
+documents::DocumentFormConfig stockFormConfig(const StockFrame &f)
+{
+    documents::DocumentFormConfig c;
+    c.header = f.header;
+    c.bottom = {
+        numberRow(QStringLiteral("DBNumberEditEh1"), f.quantityCaption, FieldKind::ReadOnlyNumber, f.quantityColumn, {},
+                  NumberFormat::Quantity),
+        numberRow(QStringLiteral("DBNumberEditEh2"), f.amountCaption, FieldKind::ReadOnlyNumber, f.amountColumn),
+    };
+    c.headerColumns = 4;
+    c.bottomColumns = 4;
+
+    documents::DocumentGridSpec grid;
+    grid.name = QStringLiteral("AGrid");
+    grid.lineKind = f.lineKind;
+    grid.lines = f.lines;
+    grid.columns = documents::itemLineColumns().mid(0, 10) + f.lineColumns;
+    c.grids = {grid};
+
+    c.numberField = QStringLiteral("Edit1");
+    c.dateField = QStringLiteral("DateTimePicker1");
+    c.warehouseField = QStringLiteral("DBEditEh1");  // prices and stock of the lines
+    c.workUserField = f.workPersonField;
+    c.firstFocus = QStringLiteral("DBEditEh1");
+    c.cancelFocus = f.cancelFocus;
+    if (f.frameTotals) {
+        c.quantityTotalField = QStringLiteral("DBNumberEditEh1");
+        c.amountTotalField = QStringLiteral("DBNumberEditEh2");
+    }
+    c.showInPriceHidden = {QStringLiteral("DBNumberEditEh2")};
+
+    c.addText = f.addText;
+    c.editText = f.editText;
+    c.statusPrefix = f.statusPrefix;
+    c.editRefusals = {{QStringLiteral("已审核"), f.editRefusal}};
+    c.tipText = stockTipText();
+    c.hasSelect = false;
+    c.captions = {{QStringLiteral("PrintButton"), QStringLiteral("列印")}};
+    return c;
+}
+
+void presetBoxes(documents::DocumentForm &form, const QList<StockPreset> &presets)
+{
+    const DocumentSettings &s = form.settings();
+    for (const StockPreset &p : presets)
+        if (!s.text(p.key).isEmpty())
+            form.lookup(p.field)->setRecord(s.text(p.key), s.text(p.nameKey));
+}
+
+// ---------------------------------------------------------------- the other stock-in and stock-out
+
+namespace {
+
+// What differs between the two kinds on screen besides their StockScreen.
+struct Words {
+    QString prefix;  // "InStocks" (column and editor names)
+    QString direction;         // MoveType of MoveTypeTable: "入库" / "出库"
+    QString dateCaption, numberCaption, amountTitle;
+    QString editRefusal;
+    int lineKind;
+};
+
+const Words &words(StockDocKind kind)
+{
+    static const Words in{QStringLiteral("InStocks"),
+                          QStringLiteral("入库"),
+                          QStringLiteral("入库日期"),
+                          QStringLiteral("入库单号"),
+                          QStringLiteral("金额"),
+                          QStringLiteral("当前单据已被审核，您无法进行修改作业。"),
+                          masterdata::KindInStocks};
+    static const Words out{QStringLiteral("OutStocks"),
+                           QStringLiteral("出库"),
+                           QStringLiteral("出库日期"),
+                           QStringLiteral("出库单号"),
+                           QStringLiteral("出库金额"),
+                           QStringLiteral("单据已审核过，无法进行修改作业。"),
+                           masterdata::KindOutStocks};
+    return kind == StockDocKind::In ? in : out;
+}
+
 }  // namespace
 
-documents::DocumentLinesConfig TFrmStockDoc::linesConfig(StockDocKind kind)
+StockScreen TFrmStockDoc::screen(StockDocKind kind)
+{
+    const bool in = kind == StockDocKind::In;
+    StockScreen s;
+    s.kind = kind;
+    s.formName = in ? QStringLiteral("FrmInStocks") : QStringLiteral("FrmOutStocks");
+    s.title = in ? QStringLiteral("入库单") : QStringLiteral("出库单");
+    s.workPersonField = QStringLiteral("edt_") + words(kind).prefix + QStringLiteral("WorkPerson");
+    s.personField = QStringLiteral("DBEditEh2");
+    const StockHeaderCheck warehouse{Check::Warehouse, QStringLiteral("DBEditEh1"),
+                                     QStringLiteral("仓库资料录入有误，请您重新录入。")};
+    const StockHeaderCheck person{Check::PersonAtWork, QStringLiteral("DBEditEh2"),
+                                  QStringLiteral("经办人资料录入有误或当前经办人已离职。")};
+    const StockHeaderCheck moveType{Check::Chosen, QStringLiteral("ComboBox1"),
+                                    in ? QStringLiteral("您必需选择合法的异动原因。")
+                                       : QStringLiteral("异动原因不可为空，请您重新录入。")};
+    s.checks = in ? QList<StockHeaderCheck>{warehouse, moveType, person} : QList<StockHeaderCheck>{warehouse, person, moveType};
+    s.presets = {{QStringLiteral("DBEditEh2"), QStringLiteral("AutoPerson"), QStringLiteral("AutoPersonName")},
+                 {QStringLiteral("DBEditEh1"), QStringLiteral("DefaultWarehouse"), QStringLiteral("WarehouseName")},
+                 {QStringLiteral("DBEditEh4"), QStringLiteral("UserTypeNo"), QStringLiteral("UserTypeName")}};
+    s.presetMoveType = true;
+    s.warnings = in ? StockScreen::Warnings::None : StockScreen::Warnings::AutoStock;
+    s.deleteRefusal = in ? QStringLiteral("当前单据已审核，您无法进行删除作业。")
+                         : QStringLiteral("当前单据已被审核过，您无法进行删除作业。");
+    s.deleteQuestion = QStringLiteral("确定要删除当前单据吗？");
+    s.auditInEntryRefusal = QStringLiteral("当前单据处于新增或修改的状态，您无法进行审核作业。");
+    s.auditShortage = QStringLiteral("编号为[%1]的商品库存不足，本单无法审核");
+    s.cancelShortage = QStringLiteral("编号为[%1]的商品库存不足，本单无法反审");
+    s.widths = in ? QList<int>{30, 106, 126, 79, 62, 92, 75, 88, 106, 64, 76, 64, 64, 86}
+                  : QList<int>{30, 92, 90, 111, 106, 83, 75, 88, 104, 64, 64, 64, 64, 64};
+    return s;
+}
+
+documents::DocumentLinesConfig TFrmStockDoc::stockLinesConfig(const QString &amountTitle, const QString &noteColumn)
 {
     using ui::LineColumn;
     using ui::LineColumnType;
     documents::DocumentLinesConfig c;
     c.stockLayout = true;
     c.quantityTitle = QStringLiteral("数量");
-    c.amountTitle = words(kind).amountTitle;
-    c.extraColumns = {LineColumn{words(kind).prefix + QStringLiteral("DetailNote"), QStringLiteral("备注信息"),
-                                 LineColumnType::Text, 0, true, 86}};
+    c.amountTitle = amountTitle;
+    c.extraColumns = {LineColumn{noteColumn, QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 86}};
     c.entryColumns = {1, 9, 10, 11, 13};
     c.hideItems = {{3, false}, {4, false}, {5, false}, {6, false}, {7, false},
                    {8, false}, {11, true}, {12, false}, {13, true}};
@@ -101,8 +204,13 @@ documents::DocumentLinesConfig TFrmStockDoc::linesConfig(StockDocKind kind)
     c.itemDuplicateMessage = QStringLiteral("当前记录在明细中已存在，您无法进行新增。");
     c.unitErrorMessage = QStringLiteral("产品资料有误，请检查产品主档！");
     c.deleteQuestion = QStringLiteral("确定要删除当前明细吗？");
-    c.fixedHint = tipText();
+    c.fixedHint = stockTipText();
     return c;
+}
+
+documents::DocumentLinesConfig TFrmStockDoc::linesConfig(StockDocKind kind)
+{
+    return stockLinesConfig(words(kind).amountTitle, words(kind).prefix + QStringLiteral("DetailNote"));
 }
 
 documents::DocumentFormConfig TFrmStockDoc::formConfig(StockDocKind kind)
@@ -110,7 +218,6 @@ documents::DocumentFormConfig TFrmStockDoc::formConfig(StockDocKind kind)
     const Words &w = words(kind);
     const auto col = [&w](const char *name) { return w.prefix + QLatin1String(name); };
     const QString workPerson = QStringLiteral("edt_") + col("WorkPerson");
-    documents::DocumentFormConfig c;
     FieldSpec type = fieldRow(QStringLiteral("ComboBox1"), QStringLiteral("异动原因"), FieldKind::Combo, col("Type"), {},
                               QStringLiteral("Edit2"));
     type.selectNextText = true;
@@ -130,7 +237,8 @@ documents::DocumentFormConfig TFrmStockDoc::formConfig(StockDocKind kind)
     FieldSpec note = fieldRow(QStringLiteral("Edit3"), QStringLiteral("备注信息"), FieldKind::Text, col("MasterNote"), {},
                               QStringLiteral("AGrid"));
     note.span = 2;
-    c.header = {
+    StockFrame f;
+    f.header = {
         fieldRow(QStringLiteral("DateTimePicker1"), w.dateCaption, FieldKind::Date, col("Date")),
         fieldRow(QStringLiteral("Edit1"), w.numberCaption, FieldKind::FixedText, col("No")),
         warehouse,
@@ -141,48 +249,31 @@ documents::DocumentFormConfig TFrmStockDoc::formConfig(StockDocKind kind)
         fieldRow(workPerson, QStringLiteral("制单人"), FieldKind::FixedText, col("WorkPersonName"), col("WorkPerson")),
         note,
     };
-    c.bottom = {
-        numberRow(QStringLiteral("DBNumberEditEh1"), QStringLiteral("本单总量"), FieldKind::ReadOnlyNumber,
-                  col("TotalQuantity"), {}, NumberFormat::Quantity),
-        numberRow(QStringLiteral("DBNumberEditEh2"), QStringLiteral("本单总额"), FieldKind::ReadOnlyNumber,
-                  col("TotalPrice")),
-    };
-    c.headerColumns = 4;
-    c.bottomColumns = 4;
-
-    documents::DocumentGridSpec grid;
-    grid.name = QStringLiteral("AGrid");
-    grid.lineKind = w.lineKind;
-    grid.lines = linesConfig(kind);
-    grid.columns = documents::itemLineColumns().mid(0, 10) +
-                   QStringList{col("Quantity"), QStringLiteral("ItemUnitPrice"), col("Price"), col("DetailNote")};
-    c.grids = {grid};
-
-    c.numberField = QStringLiteral("Edit1");
-    c.dateField = QStringLiteral("DateTimePicker1");
-    c.warehouseField = QStringLiteral("DBEditEh1");
-    c.workUserField = workPerson;
-    c.firstFocus = QStringLiteral("DBEditEh1");
-    c.cancelFocus = QStringLiteral("Edit3");
-    c.quantityTotalField = QStringLiteral("DBNumberEditEh1");
-    c.amountTotalField = QStringLiteral("DBNumberEditEh2");
-    c.showInPriceHidden = {QStringLiteral("DBNumberEditEh2")};
-
-    c.addText = QStringLiteral("单据新增");
-    c.editText = QStringLiteral("单据修改");
-    c.statusPrefix = QStringLiteral("审核状态:");
-    c.editRefusals = {{QStringLiteral("已审核"), w.editRefusal}};
-    c.tipText = tipText();
-    c.hasSelect = false;
-    c.captions = {{QStringLiteral("PrintButton"), QStringLiteral("列印")}};
-    return c;
+    f.quantityCaption = QStringLiteral("本单总量");
+    f.quantityColumn = col("TotalQuantity");
+    f.amountCaption = QStringLiteral("本单总额");
+    f.amountColumn = col("TotalPrice");
+    f.lineKind = w.lineKind;
+    f.lines = linesConfig(kind);
+    f.lineColumns = QStringList{col("Quantity"), QStringLiteral("ItemUnitPrice"), col("Price"), col("DetailNote")};
+    f.workPersonField = workPerson;
+    f.cancelFocus = QStringLiteral("Edit3");
+    f.addText = QStringLiteral("单据新增");
+    f.editText = QStringLiteral("单据修改");
+    f.editRefusal = w.editRefusal;
+    return stockFormConfig(f);
 }
 
 TFrmStockDoc::TFrmStockDoc(StockDocKind kind, QWidget *parent, db::Database *db)
-    : DocumentForm(documents::requiredDescription(words(kind).formName), formConfig(kind), parent, db),
-      m_docKind(kind)
+    : TFrmStockDoc(screen(kind), formConfig(kind), parent, db)
 {
-    const Words &w = words(kind);
+    setUpLookups();
+}
+
+TFrmStockDoc::TFrmStockDoc(const StockScreen &screen, const documents::DocumentFormConfig &config, QWidget *parent,
+                           db::Database *db)
+    : DocumentForm(documents::requiredDescription(screen.formName), config, parent, db), m_screen(screen)
+{
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
     DBEditEh4 = lookup(QStringLiteral("DBEditEh4"));
@@ -190,33 +281,29 @@ TFrmStockDoc::TFrmStockDoc(StockDocKind kind, QWidget *parent, db::Database *db)
     Edit1 = lineEdit(QStringLiteral("Edit1"));
     Edit2 = lineEdit(QStringLiteral("Edit2"));
     Edit3 = lineEdit(QStringLiteral("Edit3"));
-    edt_WorkPerson = lineEdit(QStringLiteral("edt_") + w.prefix + QStringLiteral("WorkPerson"));
+    edt_WorkPerson = lineEdit(screen.workPersonField);
     DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
     DBNumberEditEh1 = lineEdit(QStringLiteral("DBNumberEditEh1"));
     DBNumberEditEh2 = lineEdit(QStringLiteral("DBNumberEditEh2"));
     Label8 = Label19;
     Label8->setObjectName(QStringLiteral("Label8"));
-    Label15->setText(w.title);
-    ComboBox1->setEditable(false);
+    Label15->setText(screen.title);
+    if (ComboBox1)
+        ComboBox1->setEditable(false);
 
-    // 关联: only 新增商品, on Ctrl+W.
-    NewCustomerButton->setShortcut({});
-    NewUserButton->setShortcut({});
-    NewCustomerButton->setVisible(false);
-    NewUserButton->setVisible(false);
-    NewItemButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    stockRelations(*this);
+    if (!screen.scanCaption.isEmpty())
+        if (QAction *a = lines()->action(QStringLiteral("ScanBarCodeAction")))
+            a->setText(screen.scanCaption);
+    if (!screen.widths.isEmpty())
+        AGrid->setColumnWidth(0, screen.widths[0]);
 
-    // The stock documents have no price history.
-    if (QAction *a = lines()->action(QStringLiteral("PriceHistoryAction")))
-        a->setVisible(false);
-    AGrid->setColumnWidth(0, w.widths[0]);
-
-    if (kind == StockDocKind::Out) {
-        lines()->config().afterItemEntry = [this](ui::LineGrid &, int row) { warnAfterItem(row); };
-        lines()->config().afterQuantityEntry = [this](ui::LineGrid &, int row, double q) { warnAfterQuantity(row, q); };
+    if (screen.warnings != StockScreen::Warnings::None) {
+        lines()->config().afterItemEntry = [this](ui::LineGrid &, int row) { warnShortage(row, std::nullopt); };
+        lines()->config().afterQuantityEntry = [this](ui::LineGrid &, int row, double q) { warnShortage(row, q); };
     }
-    setUpLookups();
-    fillMoveTypes();
+    if (ComboBox1)
+        fillMoveTypes();
 }
 
 void TFrmStockDoc::showEvent(QShowEvent *e)
@@ -225,22 +312,41 @@ void TFrmStockDoc::showEvent(QShowEvent *e)
     if (m_widthsSet)
         return;
     m_widthsSet = true;
-    // Columns without a width in the settings file take the kind's default
+    // Columns without a width in the settings file take the screen's default
     // (hidden ones stay hidden).
-    const Words &w = words(m_docKind);
+    const QList<int> &widths = m_screen.widths;
+    if (widths.isEmpty())
+        return;
     const IniFile ini(login().ExePath);
-    for (int c = 1; c < w.widths.size() && c < AGrid->columnCount(); ++c)
+    for (int c = 1; c < widths.size() && c < AGrid->columnCount(); ++c)
         if (AGrid->isColumnShown(c) && !ini.hasKey(objectName(), QStringLiteral("Col") + QString::number(c)))
-            AGrid->setColumnWidth(c, w.widths[c]);
+            AGrid->setColumnWidth(c, widths[c]);
 }
 
 // ---------------------------------------------------------------- header
 
-void TFrmStockDoc::setUpLookups()
+void TFrmStockDoc::linkBox(ui::TLookupBox *box, BoxKind kind)
 {
     db::Database &d = database();
-    DBEditEh1->setLookup(documents::warehouseLookup(d));
-    DBEditEh1->setPicker(m_picks.wrap(DBEditEh1, documents::warehousePicker(this, d)));
+    switch (kind) {
+    case BoxKind::Warehouse:
+        box->setLookup(documents::warehouseLookup(d));
+        box->setPicker(m_picks.wrap(box, documents::warehousePicker(this, d)));
+        break;
+    case BoxKind::Person:
+        box->setLookup(documents::personLookup(d, &m_personDept));
+        box->setPicker(m_picks.wrap(box, documents::personPicker(this, d)));
+        break;
+    case BoxKind::Dept:
+        box->setLookup(documents::deptLookup(d));
+        box->setPicker(m_picks.wrap(box, documents::deptPicker(this, d)));
+        break;
+    }
+}
+
+void TFrmStockDoc::setUpLookups()
+{
+    linkBox(DBEditEh1, BoxKind::Warehouse);
     connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
         if (m_picks.take(DBEditEh1, found)) {
             m_picks.moveOn(DBEditEh1, DBEditEh2);
@@ -248,8 +354,7 @@ void TFrmStockDoc::setUpLookups()
         }
     });
 
-    DBEditEh2->setLookup(documents::personLookup(d, &m_personDept));
-    DBEditEh2->setPicker(m_picks.wrap(DBEditEh2, documents::personPicker(this, d)));
+    linkBox(DBEditEh2, BoxKind::Person);
     connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
         if (m_picks.take(DBEditEh2, found)) {
             documents::followPerson(DBEditEh4, m_personDept);
@@ -261,8 +366,7 @@ void TFrmStockDoc::setUpLookups()
             documents::followPerson(DBEditEh4, m_personDept);
     });
 
-    DBEditEh4->setLookup(documents::deptLookup(d));
-    DBEditEh4->setPicker(m_picks.wrap(DBEditEh4, documents::deptPicker(this, d)));
+    linkBox(DBEditEh4, BoxKind::Dept);
     connect(DBEditEh4, &ui::TLookupBox::resolved, this, [this](bool found) {
         if (m_picks.take(DBEditEh4, found))
             m_picks.moveOn(DBEditEh4, ComboBox1);
@@ -272,8 +376,10 @@ void TFrmStockDoc::setUpLookups()
 QStringList TFrmStockDoc::moveTypes() const
 {
     QStringList names;
+    if (m_screen.kind != StockDocKind::In && m_screen.kind != StockDocKind::Out)
+        return names;
     QSqlQuery q = database().exec(QStringLiteral("Select MoveName From MoveTypeTable Where MoveType = :A1"),
-                                  {{QStringLiteral("A1"), words(m_docKind).direction}});
+                                  {{QStringLiteral("A1"), words(m_screen.kind).direction}});
     while (q.next())
         names << q.value(0).toString();
     return names;
@@ -303,15 +409,10 @@ void TFrmStockDoc::ClearDocument()
 
 void TFrmStockDoc::presetNewDocument()
 {
-    const DocumentSettings &s = settings();
-    if (!s.text(QStringLiteral("AutoPerson")).isEmpty())
-        DBEditEh2->setRecord(s.text(QStringLiteral("AutoPerson")), s.text(QStringLiteral("AutoPersonName")));
-    if (!s.text(QStringLiteral("DefaultWarehouse")).isEmpty())
-        DBEditEh1->setRecord(s.text(QStringLiteral("DefaultWarehouse")), s.text(QStringLiteral("WarehouseName")));
-    if (!s.text(QStringLiteral("UserTypeNo")).isEmpty())
-        DBEditEh4->setRecord(s.text(QStringLiteral("UserTypeNo")), s.text(QStringLiteral("UserTypeName")));
+    presetBoxes(*this, m_screen.presets);
     // A default that is no movement type of the list leaves none chosen.
-    ComboBox1->setCurrentIndex(ComboBox1->findText(s.text(QStringLiteral("DefaultMoveType"))));
+    if (m_screen.presetMoveType && ComboBox1)
+        ComboBox1->setCurrentIndex(ComboBox1->findText(settings().text(QStringLiteral("DefaultMoveType"))));
 }
 
 void TFrmStockDoc::linesEmptied()
@@ -326,11 +427,15 @@ StockDocHeader TFrmStockDoc::header() const
     h.number = AddMode == 1 ? QString() : Edit1->text().trimmed();
     h.date = DateTimePicker1->date();
     h.warehouseNo = DBEditEh1->Hint().trimmed();
-    h.person = DBEditEh2->Hint().trimmed();
+    if (!m_screen.toWarehouseField.isEmpty())
+        h.toWarehouseNo = lookup(m_screen.toWarehouseField)->Hint().trimmed();
+    h.person = lookup(m_screen.personField)->Hint().trimmed();
     h.dept = DBEditEh4->Hint().trimmed();
-    h.moveType = ComboBox1->currentIndex() >= 0 ? ComboBox1->currentText() : QString();
-    h.otherNo = Edit2->text();
-    h.note = Edit3->text();
+    if (ComboBox1)
+        h.moveType = ComboBox1->currentIndex() >= 0 ? ComboBox1->currentText() : QString();
+    if (!m_screen.otherNoField.isEmpty())
+        h.otherNo = lineEdit(m_screen.otherNoField)->text();
+    h.note = lineEdit(m_screen.noteField)->text();
     return h;
 }
 
@@ -346,17 +451,10 @@ double TFrmStockDoc::availableStock(const QString &itemNo, const QString &unit) 
     return q.value(0).toString() == unit ? q.value(1).toDouble() : q.value(2).toDouble();
 }
 
-namespace {
-const QString &shortageWarning()
+void TFrmStockDoc::warnShortage(int row, std::optional<double> quantity)
 {
-    static const QString text = QStringLiteral("当前商品库存不足，请查阅仓库、商品及单位资料录入是否有误!");
-    return text;
-}
-}  // namespace
-
-void TFrmStockDoc::warnAfterItem(int row)
-{
-    if (!settings().flag(QStringLiteral("AutoStock")))
+    const bool noSettingsIsOn = m_screen.warnings == StockScreen::Warnings::AutoStockOrNoSettings;
+    if (!(noSettingsIsOn && !settings().hasRow()) && !settings().flag(QStringLiteral("AutoStock")))
         return;
     const QString item = AGrid->text(row, 1).trimmed();
     try {
@@ -367,28 +465,9 @@ void TFrmStockDoc::warnAfterItem(int row)
                                     .trimmed();
         if (service == QStringLiteral("是"))
             return;
-        if (availableStock(item, AGrid->text(row, 9).trimmed()) < 1)
-            ui::msgWarning(shortageWarning(), this);
-    } catch (const db::DbError &e) {
-        ui::msgFailure(e, this);
-    }
-}
-
-void TFrmStockDoc::warnAfterQuantity(int row, double quantity)
-{
-    if (!settings().flag(QStringLiteral("AutoStock")))
-        return;
-    const QString item = AGrid->text(row, 1).trimmed();
-    try {
-        const QString service = database()
-                                    .scalar(QStringLiteral("Select ItemService From ItemTable Where ItemNo = :A1"),
-                                            {{QStringLiteral("A1"), item}})
-                                    .toString()
-                                    .trimmed();
-        if (service == QStringLiteral("是"))
-            return;
-        if (quantity > availableStock(item, AGrid->text(row, 9).trimmed()))
-            ui::msgWarning(shortageWarning(), this);
+        const double stock = availableStock(item, AGrid->text(row, 9).trimmed());
+        if (quantity ? *quantity > stock : stock < 1)
+            ui::msgWarning(QStringLiteral("当前商品库存不足，请查阅仓库、商品及单位资料录入是否有误!"), this);
     } catch (const db::DbError &e) {
         ui::msgFailure(e, this);
     }
@@ -399,24 +478,28 @@ void TFrmStockDoc::warnAfterQuantity(int row, double quantity)
 bool TFrmStockDoc::checkHeader()
 {
     db::Database &d = database();
-    if (!documents::isWarehouse(d, DBEditEh1->Hint().trimmed()))
-        return refuse(QStringLiteral("仓库资料录入有误，请您重新录入。"), DBEditEh1);
-    const Words &w = words(m_docKind);
-    const auto moveTypeChosen = [&] {
-        return ComboBox1->currentIndex() >= 0 && !ComboBox1->currentText().trimmed().isEmpty();
-    };
-    const auto personAtWork = [&] { return documents::isPersonAtWork(d, DBEditEh2->Hint().trimmed()); };
-    const QString personRefusal = QStringLiteral("经办人资料录入有误或当前经办人已离职。");
-    if (w.personBeforeMoveType) {
-        if (!personAtWork())
-            return refuse(personRefusal, DBEditEh2);
-        if (!moveTypeChosen())
-            return refuse(w.noMoveType, ComboBox1);
-    } else {
-        if (!moveTypeChosen())
-            return refuse(w.noMoveType, ComboBox1);
-        if (!personAtWork())
-            return refuse(personRefusal, DBEditEh2);
+    for (const StockHeaderCheck &check : m_screen.checks) {
+        QWidget *box = field(check.field);
+        bool ok = true;
+        switch (check.rule) {
+        case Check::Warehouse:
+            ok = documents::isWarehouse(d, lookup(check.field)->Hint().trimmed());
+            break;
+        case Check::PersonAtWork:
+            ok = documents::isPersonAtWork(d, lookup(check.field)->Hint().trimmed());
+            break;
+        case Check::Chosen: {
+            const QComboBox *c = combo(check.field);
+            ok = c->currentIndex() >= 0 && !c->currentText().trimmed().isEmpty();
+            break;
+        }
+        case Check::Differs:
+            ok = lookup(check.field)->Hint().trimmed().compare(lookup(check.other)->Hint().trimmed(),
+                                                               Qt::CaseInsensitive) != 0;
+            break;
+        }
+        if (!ok)
+            return refuse(check.message, box);
     }
     return true;
 }
@@ -428,28 +511,11 @@ std::optional<QList<StockDocLine>> TFrmStockDoc::readLines()
     const int n = qMax(1, g->usedRows(1));
 
     // Every line must name an active item that is no service: one query for all of them.
-    QSet<QString> goods;
-    {
-        QStringList items;
-        for (int r = 0; r < n; ++r)
-            if (const QString it = g->text(r, 1).trimmed(); !it.isEmpty() && !items.contains(it))
-                items << it;
-        for (qsizetype from = 0; from < items.size(); from += 200) {
-            const QStringList part = items.mid(from, 200);
-            QStringList marks;
-            db::Params p;
-            for (int i = 0; i < part.size(); ++i) {
-                marks << QStringLiteral(":A%1").arg(i);
-                p.append({QStringLiteral("A%1").arg(i), part[i]});
-            }
-            QSqlQuery q = database().exec(QStringLiteral("Select ItemNo From ItemTable Where ItemService <> '是' And "
-                                                         "EnabledFlag = '正常' And ItemNo In (%1)")
-                                              .arg(marks.join(QLatin1Char(','))),
-                                          p);
-            while (q.next())
-                goods.insert(q.value(0).toString().trimmed());
-        }
-    }
+    QStringList items;
+    for (int r = 0; r < n; ++r)
+        if (const QString it = g->text(r, 1).trimmed(); !it.isEmpty() && !items.contains(it))
+            items << it;
+    const QSet<QString> goods = activeGoods(database(), items);
 
     QList<StockDocLine> lines;
     lines.reserve(n);
@@ -482,6 +548,18 @@ std::optional<QList<StockDocLine>> TFrmStockDoc::readLines()
     return lines;
 }
 
+void TFrmStockDoc::reopenAfterWrite(const QString &number)
+{
+    BrowseActive = true;
+    reopenOn(number);
+}
+
+void TFrmStockDoc::listAfterDelete()
+{
+    BrowseActive = true;
+    openBusinessDate();
+}
+
 bool TFrmStockDoc::save()
 {
     if (!inEntry())
@@ -492,7 +570,7 @@ bool TFrmStockDoc::save()
     AGrid->moveToCell(0, 2);
     AGrid->moveToCell(0, 1);
     AGrid->setFocus();
-    Edit3->setFocus();
+    field(m_screen.noteField)->setFocus();
 
     if (!checkHeader())
         return false;
@@ -502,29 +580,30 @@ bool TFrmStockDoc::save()
 
     const bool isNew = AddMode == 1;
     db::Database &d = database();
+    const StockDocKind kind = m_screen.kind;
     const StockDocHeader h = header();
     const StockDocOptions options = StockDocOptions::fromLogin();
-    QString number = h.number;
-    const bool stored = runWrite(
-        [&] {
-            if (isNew)
-                number = saveNewStockDoc(d, m_docKind, h, *lines, options);
-            else
-                saveChangedStockDoc(d, m_docKind, h, *lines, LoadedEditFlag, options);
-        },
-        {{},
-         [&] {
-             BrowseActive = true;
-             reopenOn(h.number);
-         },
-         warningFailed(isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
-                             : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"))});
+    return storeDocument(isNew, h.number, [&] {
+        if (isNew)
+            return saveNewStockDoc(d, kind, h, *lines, options);
+        saveChangedStockDoc(d, kind, h, *lines, LoadedEditFlag, options);
+        return h.number;
+    });
+}
+
+bool TFrmStockDoc::storeDocument(bool isNew, const QString &shownNumber, const std::function<QString()> &write)
+{
+    QString number = shownNumber;
+    const bool stored = runWrite([&] { number = write(); },
+                                 {{},
+                                  [&] { reopenAfterWrite(shownNumber); },
+                                  warningFailed(isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
+                                                      : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"))});
     if (!stored)
         return false;
     Edit1->setText(number);
     AddMode = 1;
-    BrowseActive = true;
-    reopenOn(number);
+    reopenAfterWrite(number);
     afterSave(isNew);
     return true;
 }
@@ -542,22 +621,27 @@ void TFrmStockDoc::DeleteButtonClick()
     if (listCount() == 0 || currentNumber().isEmpty() || inEntry())
         return;
     if (currentStatus() == QStringLiteral("已审核")) {
-        ui::msgWarning(words(m_docKind).deleteRefusal, this);
+        ui::msgWarning(m_screen.deleteRefusal, this);
         return;
     }
     const QString no = currentNumber();
-    const QString changed = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
-    if (changedElsewhere(changed))
+    db::Database &d = database();
+    const DocumentDescription &desc = documents::requiredDescription(m_screen.formName);
+    if (currentRowVersion(d, desc.masterTable, desc.keyColumn, no) != LoadedEditFlag) {
+        ui::msgError(QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！"), this);
+        reopenAfterWrite(no);
         return;
-    if (!ui::msgQuestion(QStringLiteral("确定要删除当前单据吗？"), this))
+    }
+    if (!ui::msgQuestion(m_screen.deleteQuestion, this))
         return;
-    if (!runWrite([&] { deleteStockDoc(database(), m_docKind, no, LoadedEditFlag); },
-                  {{}, [&] { reopenOn(no); }, warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
+    const bool deleted = runWrite([&] { deleteStockDoc(d, m_screen.kind, no, LoadedEditFlag); },
+                                  {{}, [&] { reopenAfterWrite(no); }, warningFailed(m_screen.deleteFailure)});
+    if (!deleted && !m_screen.relistAfterFailedDelete)
         return;
-    BrowseActive = true;
     const int row = listPosition();
-    openBusinessDate();
-    moveTo(qMin(row, listCount() - 1));
+    listAfterDelete();
+    if (deleted)
+        moveTo(qMin(row, listCount() - 1));
 }
 
 // ---------------------------------------------------------------- audit
@@ -566,7 +650,7 @@ bool TFrmStockDoc::refuseShortage(const std::exception &e, const QString &messag
 {
     const auto *shortage = dynamic_cast<const posting::StockShortage *>(&e);
     if (shortage)
-        refuseAt(message.arg(shortage->itemNo()), shortage->itm() - 1, 1);
+        refuseAt(message.isEmpty() ? shortage->message() : message.arg(shortage->itemNo()), shortage->itm() - 1, 1);
     return shortage;
 }
 
@@ -578,21 +662,22 @@ void TFrmStockDoc::CheckButtonClick()
         return;
     }
     if (inEntry()) {
-        ui::msgWarning(QStringLiteral("当前单据处于新增或修改的状态，您无法进行审核作业。"), this);
+        ui::msgWarning(m_screen.auditInEntryRefusal, this);
         return;
     }
     const QString no = currentNumber();
     if (no.isEmpty())
         return;
-    if (!runWrite([&] { auditStockDoc(d, m_docKind, no, LoadedEditFlag, StockDocOptions::fromLogin()); },
-                  {[this](const std::exception &e) {
-                       return refuseShortage(e, QStringLiteral("编号为[%1]的商品库存不足，本单无法审核"));
-                   },
-                   [&] { reopenOn(no); },
+    if (!m_screen.auditedRefusal.isEmpty() && currentStatus() == QStringLiteral("已审核")) {
+        ui::msgWarning(m_screen.auditedRefusal, this);
+        return;
+    }
+    if (!runWrite([&] { auditStockDoc(d, m_screen.kind, no, LoadedEditFlag, StockDocOptions::fromLogin()); },
+                  {[this](const std::exception &e) { return refuseShortage(e, m_screen.auditShortage); },
+                   [&] { reopenAfterWrite(no); },
                    warningFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"))}))
         return;
-    BrowseActive = true;
-    reopenOn(no);
+    reopenAfterWrite(no);
 }
 
 void TFrmStockDoc::CancelCheckButtonClick()
@@ -609,15 +694,12 @@ void TFrmStockDoc::CancelCheckButtonClick()
     }
     if (!ui::msgQuestion(QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"), this))
         return;
-    if (!runWrite([&] { cancelAuditStockDoc(d, m_docKind, no, StockDocOptions::fromLogin()); },
-                  {[this](const std::exception &e) {
-                       return refuseShortage(e, QStringLiteral("编号为[%1]的商品库存不足，本单无法反审"));
-                   },
-                   [&] { reopenOn(no); },
+    if (!runWrite([&] { cancelAuditStockDoc(d, m_screen.kind, no, StockDocOptions::fromLogin()); },
+                  {[this](const std::exception &e) { return refuseShortage(e, m_screen.cancelShortage); },
+                   [&] { reopenAfterWrite(no); },
                    warningFailed(QStringLiteral("单据反审过程中发生错误，错误原因为【%1】。"))}))
         return;
-    BrowseActive = true;
-    reopenOn(no);
+    reopenAfterWrite(no);
 }
 
 }  // namespace kelvo::stock

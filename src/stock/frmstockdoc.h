@@ -1,16 +1,22 @@
 #pragma once
-// TFrmStockDoc: the other stock-in and other stock-out screens, one screen
-// configured by its kind (core/stockdocs.h) on the document form frame.
+// TFrmStockDoc: the stock document screens with quantity and price lines on
+// the document form frame: the other stock-in and other stock-out
+// (TFrmInStocks, TFrmOutStocks: this class configured by its kind) and the
+// transfer (TFrmMoveStocks, derived with its own StockScreen); the stock
+// count (TFrmCheckStocks) derives from it with its own lines and save.
 // The frame keeps the list, the commands and the line grid AGrid (columns
 // 1 to 9 the item and its unit, 10 quantity, 11 unit price, 12 amount, 13
 // line note); this screen adds the header (warehouse, person and department
-// lookup boxes, the movement type 异动原因 of its direction, related number
-// and note), the presets of a new document from the user's settings, the
-// stock-out's stock warnings under AutoStock, and the commands 保存,
-// 保存新增, 删除, 审核 and 反审. The checks with their messages and focus
-// run here, before the core's transaction; the writing is the core's.
+// lookup boxes, for the other stock-in and stock-out the movement type
+// 异动原因 of its direction, related number and note), the presets of a new
+// document from the user's settings, the stock warnings of line entry, and
+// the commands 保存, 保存新增, 删除, 审核 and 反审. The checks with their
+// messages and focus run here, before the core's transaction; the writing
+// is the core's.
 // A user under ShowInPrice never sees price, amount or total amount, and
 // 导出明细 leaves them out of the file.
+//
+// stockTipText, stockRelations and activeGoods serve the stock count too.
 
 #include "core/stockdocs.h"
 #include "documents/documentform.h"
@@ -18,6 +24,7 @@
 #include "platform/lookupbox.h"
 
 #include <QList>
+#include <QSet>
 #include <optional>
 
 class QComboBox;
@@ -27,31 +34,111 @@ class QLineEdit;
 
 namespace kelvo::stock {
 
+// The fixed hint of the stock documents' line grids.
+QString stockTipText();
+// 关联 of the stock documents: only 新增商品, on Ctrl+W; no price history.
+void stockRelations(documents::DocumentForm &form);
+// Of `items`, those that are active items and no service (a statement for
+// 200 of them).
+QSet<QString> activeGoods(db::Database &db, const QStringList &items);
+// A setting's record preset into a lookup box: the box, the setting of the
+// number and the one of the name.
+struct StockPreset {
+    QString field, key, nameKey;
+};
+void presetBoxes(documents::DocumentForm &form, const QList<StockPreset> &presets);
+
+// The frame configuration of a stock screen around its own header: the
+// totals DBNumberEditEh1 (quantity) and DBNumberEditEh2 (amount, hidden
+// under ShowInPrice) below, the line grid AGrid, number Edit1, date
+// DateTimePicker1, warehouse DBEditEh1 (first focus), 列印, no 选单.
+struct StockFrame {
+    QList<documents::FieldSpec> header;
+    QString quantityCaption, quantityColumn, amountCaption, amountColumn;
+    bool frameTotals = true;  // the frame sums the lines into the totals
+    int lineKind = 0;
+    documents::DocumentLinesConfig lines;
+    QStringList lineColumns;  // the grid's columns after the item's 0 to 9
+    QString workPersonField, cancelFocus;
+    QString addText = QStringLiteral("新增状态"), editText = QStringLiteral("修改状态");
+    QString statusPrefix = QStringLiteral("审核状态:");
+    QString editRefusal;  // 修改 of an audited document
+};
+documents::DocumentFormConfig stockFormConfig(const StockFrame &frame);
+
+// One check of the header at save, in the screen's order; a refusal shows
+// the message and focuses the field.
+struct StockHeaderCheck {
+    enum class Rule {
+        Warehouse,     // field names a warehouse
+        PersonAtWork,  // field names a person at work
+        Chosen,        // the combo box field has a non-empty choice
+        Differs,       // field and other name different records
+    };
+    Rule rule;
+    QString field;
+    QString message;
+    QString other = {};
+};
+
+// What sets one stock document screen apart, besides its frame configuration.
+struct StockScreen {
+    StockDocKind kind;
+    QString formName;         // "FrmInStocks"
+    QString title;            // the caption over the header
+    QString workPersonField;  // 制单人
+    QString personField;      // 经办人
+    QString toWarehouseField;  // the transfer's to-warehouse; empty: none
+    QString otherNoField = QStringLiteral("Edit2");  // 相关号码; empty: none
+    QString noteField = QStringLiteral("Edit3");     // 备注信息
+    QList<StockHeaderCheck> checks;
+    QList<StockPreset> presets;  // a new document's presets, in order
+    bool presetMoveType = false;  // and the setting's DefaultMoveType into 异动原因
+    // Warnings of a shortage in the warehouse DBEditEh1 while lines are
+    // typed: none, under the user's AutoStock, or under AutoStock with a
+    // user without settings counting as on.
+    enum class Warnings { None, AutoStock, AutoStockOrNoSettings } warnings = Warnings::None;
+    QString deleteRefusal;         // deleting an audited document
+    QString deleteQuestion;
+    QString deleteFailure = QStringLiteral("作业删除过程中发生错误，请您稍候再试。");
+    bool relistAfterFailedDelete = false;  // the list is read again after a failed delete too
+    QString auditInEntryRefusal;   // 审核 during an entry
+    QString auditedRefusal;        // 审核 of an audited document; empty: the core's refusal
+    // A shortage of the audit and the cancel-audit, the item's number in
+    // %1; empty: the core's message (which names the warehouse).
+    QString auditShortage, cancelShortage;
+    QString scanCaption;  // the scan item's caption; empty: the frame's
+    QList<int> widths;    // default column widths 0 to 13; empty: the frame's
+};
+
 class TFrmStockDoc : public documents::DocumentForm {
     Q_OBJECT
 public:
     TFrmStockDoc(StockDocKind kind, QWidget *parent = nullptr, db::Database *db = nullptr);
 
-    StockDocKind docKind() const { return m_docKind; }
+    StockDocKind docKind() const { return m_screen.kind; }
 
     // The kind's configuration of the frame and of its line grid.
     static documents::DocumentFormConfig formConfig(StockDocKind kind);
     static documents::DocumentLinesConfig linesConfig(StockDocKind kind);
+    // The screen description of the other stock-in or stock-out.
+    static StockScreen screen(StockDocKind kind);
 
     // Header and bottom editors by component name.
-    ui::TLookupBox *DBEditEh1 = nullptr;  // 仓    库
-    ui::TLookupBox *DBEditEh2 = nullptr;  // 经办人
+    ui::TLookupBox *DBEditEh1 = nullptr;  // 仓    库 (the transfer's 调出仓库)
+    ui::TLookupBox *DBEditEh2 = nullptr;  // 经办人 (the transfer's 调入仓库)
     ui::TLookupBox *DBEditEh4 = nullptr;  // 部    门
-    QComboBox *ComboBox1 = nullptr;       // 异动原因
+    QComboBox *ComboBox1 = nullptr;       // 异动原因 (none on the transfer and the count)
     QLineEdit *Edit1 = nullptr;           // number
-    QLineEdit *Edit2 = nullptr;           // 相关号码
-    QLineEdit *Edit3 = nullptr;           // 备注信息
-    QLineEdit *edt_WorkPerson = nullptr;  // 制单人 (edt_InStocksWorkPerson / edt_OutStocksWorkPerson)
+    QLineEdit *Edit2 = nullptr;           // 相关号码 (the count's 备注信息)
+    QLineEdit *Edit3 = nullptr;           // 备注信息 (none on the count)
+    QLineEdit *edt_WorkPerson = nullptr;  // 制单人 (StockScreen::workPersonField)
     QDateEdit *DateTimePicker1 = nullptr;
-    QLineEdit *DBNumberEditEh1 = nullptr, *DBNumberEditEh2 = nullptr;  // 本单总量, 本单总额
+    QLineEdit *DBNumberEditEh1 = nullptr, *DBNumberEditEh2 = nullptr;  // 本单总量, 本单总额 (the count: 差异…)
     QLabel *Label8 = nullptr;                                          // "审核状态:…"
 
-    // The movement types of the kind's direction, in the table's order.
+    // The movement types of the kind's direction, in the table's order
+    // (none for the transfer and the count).
     QStringList moveTypes() const;
     // The document as the form holds it, for the core.
     StockDocHeader header() const;
@@ -66,26 +153,52 @@ public:
     void ClearDocument() override;
 
 protected:
+    // A screen of its own description and frame configuration (the caller
+    // links its lookup boxes).
+    TFrmStockDoc(const StockScreen &screen, const documents::DocumentFormConfig &config, QWidget *parent,
+                 db::Database *db);
+    // The shared line configuration: the amount's title and the note column.
+    static documents::DocumentLinesConfig stockLinesConfig(const QString &amountTitle, const QString &noteColumn);
+
+    // After a command: the list read again with the document of `number` shown.
+    virtual void reopenAfterWrite(const QString &number);
+    // After a delete: the list read again.
+    virtual void listAfterDelete();
+    // 保存 (and 保存新增 when it went through).
+    virtual bool save();
+    // The save's one write of the core (`write` returns the document's
+    // number) under the frame's refusals; then the stored document shown
+    // and afterSave. `shownNumber`: the number before the save (empty for a
+    // new document).
+    bool storeDocument(bool isNew, const QString &shownNumber, const std::function<QString()> &write);
+    // A stock shortage of the audit (own handler of runWrite): the message
+    // with the item's number in %1 (empty: the core's) on the line's item.
+    bool refuseShortage(const std::exception &e, const QString &message);
+    const StockScreen &stockScreen() const { return m_screen; }
+    // The box's lookup and its picker, the pick chained by m_picks (a
+    // person's department lands in m_personDept).
+    enum class BoxKind { Warehouse, Person, Dept };
+    void linkBox(ui::TLookupBox *box, BoxKind kind);
+
     void showEvent(QShowEvent *e) override;
     void presetNewDocument() override;
     void linesEmptied() override;
 
+    documents::PickChain m_picks;
+    QString m_personDept;
+
 private:
     void setUpLookups();
     void fillMoveTypes();
-    bool save();
     bool checkHeader();
     std::optional<QList<StockDocLine>> readLines();
-    // A stock shortage of the audit (own handler of runWrite).
-    bool refuseShortage(const std::exception &e, const QString &message);
-    // The stock-out's warnings under AutoStock (none for a service item).
+    // The warnings of line entry: after an item (no quantity) less than one
+    // unit in the warehouse, after a quantity more than it holds (none for
+    // a service item). The entry goes on either way.
     double availableStock(const QString &itemNo, const QString &unit) const;
-    void warnAfterItem(int row);
-    void warnAfterQuantity(int row, double quantity);
+    void warnShortage(int row, std::optional<double> quantity);
 
-    StockDocKind m_docKind;
-    documents::PickChain m_picks;
-    QString m_personDept;
+    StockScreen m_screen;
     bool m_widthsSet = false;
 };
 

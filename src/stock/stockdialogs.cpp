@@ -68,8 +68,6 @@ documents::SettingsDialogKind settingsKind(const char *formName, const char *dia
     k.failureText = caption + QStringLiteral("错误，请您稍候再试！");
     return k;
 }
-
-bool isEscape(QKeyEvent *e) { return e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier; }
 }  // namespace
 
 documents::SettingsDialogKind setInStocksKind()
@@ -114,18 +112,9 @@ documents::SettingsDialogKind setCheckKind()
     return k;
 }
 
-void TfrmSetOutStocks::keyPressEvent(QKeyEvent *e)
+void StockSettingsNoEscape::keyPressEvent(QKeyEvent *e)
 {
-    if (isEscape(e)) {
-        e->accept();
-        return;
-    }
-    TFrmSettingsDialog::keyPressEvent(e);
-}
-
-void TfrmSetMove::keyPressEvent(QKeyEvent *e)
-{
-    if (isEscape(e)) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
         e->accept();
         return;
     }
@@ -138,37 +127,37 @@ namespace {
 const QStringList kStatuses{QStringLiteral("已审核"), QStringLiteral("未审核")};
 
 // No typed text is trimmed in these dialogs.
-SearchCondition cond(T type, const char *check, const char *caption, const char *edit, const char *column,
-                     const char *edit2 = "")
+SearchCondition cond(T type, const QString &check, const QString &caption, const QString &edit, const QString &column,
+                     const QString &edit2 = {})
 {
     SearchCondition c;
     c.type = type;
-    c.checkName = QString::fromUtf8(check);
-    c.caption = QString::fromUtf8(caption);
-    c.editName = QString::fromUtf8(edit);
-    c.editName2 = QString::fromUtf8(edit2);
-    c.column = QString::fromUtf8(column);
+    c.checkName = check;
+    c.caption = caption;
+    c.editName = edit;
+    c.editName2 = edit2;
+    c.column = column;
     if (type == T::Status)
         c.items = kStatuses;
     return c;
 }
 
 // The reasons of one direction, the first chosen at opening, no empty entry.
-SearchCondition typeCond(bool stockIn, const char *check, const char *caption, const char *column)
+SearchCondition typeCond(bool stockIn, const QString &check, const QString &caption, const QString &column)
 {
     SearchCondition c = cond(T::TableList, check, caption, "ComboBox2", column);
     c.listSql = moveNameListSql(stockIn);
     return c;
 }
 
-documents::SearchDialogKind searchKind(const char *formName, const char *dialogName, const char *caption,
-                                       const char *view)
+documents::SearchDialogKind searchKind(const QString &formName, const QString &dialogName, const QString &caption,
+                                       const QString &view)
 {
     documents::SearchDialogKind k;
-    k.formName = QString::fromUtf8(formName);
-    k.dialogName = QString::fromUtf8(dialogName);
-    k.caption = QString::fromUtf8(caption);
-    k.masterView = QString::fromUtf8(view);
+    k.formName = formName;
+    k.dialogName = dialogName;
+    k.caption = caption;
+    k.masterView = view;
     k.resultName = QStringLiteral("ResultSQL");
     return k;
 }
@@ -182,37 +171,35 @@ QStringList names(std::initializer_list<const char *> list)
 }
 }  // namespace
 
-documents::SearchDialogKind inStocksSearchKind()
+namespace {
+// The other stock-in's and stock-out's searches, by their column prefix.
+// The stock-in shows 审核状态 before the number; both statements test the
+// number first.
+documents::SearchDialogKind otherStocksSearchKind(bool stockIn)
 {
-    auto k = searchKind("FrmInStocks", "FrmInStocksSearchCondition", "其它入库单查询", "InStocksMasterView");
+    const QString p = stockIn ? QStringLiteral("InStocks") : QStringLiteral("OutStocks");
+    const QString word = stockIn ? QStringLiteral("入库") : QStringLiteral("出库");
+    auto k = searchKind("Frm" + p, "Frm" + p + "SearchCondition", "其它" + word + "单查询", p + "MasterView");
+    const SearchCondition number = cond(T::Like, "chk_" + p + "No", word + "单号", "Edit1", p + "No");
+    const SearchCondition status = cond(T::Status, "chk_" + p + "Status", "审核状态", "ComboBox1", p + "Status");
     k.conditions = {
-        cond(T::DateRange, "chk_DD", "单据日期", "DateTimePicker1", "InStocksDate", "DateTimePicker2"),
-        cond(T::Status, "chk_InStocksStatus", "审核状态", "ComboBox1", "InStocksStatus"),
-        cond(T::Like, "chk_InStocksNo", "入库单号", "Edit1", "InStocksNo"),
-        cond(T::Warehouse, "chk_InStocksWarehouseNo", "仓    库", "DBEditEh3", "InStocksWarehouseNo"),
-        cond(T::Person, "chk_InStocksPerson", "经办人", "DBEditEh2", "InStocksPerson"),
-        typeCond(true, "chk_InStocksType", "入库类型", "InStocksType"),
-        cond(T::Like, "chk_InStocksOtherNo", "相关号码", "Edit6", "InStocksOtherNo"),
+        cond(T::DateRange, "chk_DD", "单据日期", "DateTimePicker1", p + "Date", "DateTimePicker2"),
+        stockIn ? status : number,
+        stockIn ? number : status,
+        cond(T::Warehouse, "chk_" + p + "WarehouseNo", "仓    库", "DBEditEh3", p + "WarehouseNo"),
+        cond(T::Person, "chk_" + p + "Person", "经办人", "DBEditEh2", p + "Person"),
+        typeCond(stockIn, "chk_" + p + "Type", word + "类型", p + "Type"),
+        cond(T::Like, "chk_" + p + "OtherNo", "相关号码", "Edit6", p + "OtherNo"),
     };
-    // The number before the status in the statement.
-    k.termOrder = names({"chk_DD", "chk_InStocksNo", "chk_InStocksStatus"});
+    if (stockIn)
+        k.termOrder = QStringList{"chk_DD", number.checkName, status.checkName};
     return k;
 }
+}  // namespace
 
-documents::SearchDialogKind outStocksSearchKind()
-{
-    auto k = searchKind("FrmOutStocks", "FrmOutStocksSearchCondition", "其它出库单查询", "OutStocksMasterView");
-    k.conditions = {
-        cond(T::DateRange, "chk_DD", "单据日期", "DateTimePicker1", "OutStocksDate", "DateTimePicker2"),
-        cond(T::Like, "chk_OutStocksNo", "出库单号", "Edit1", "OutStocksNo"),
-        cond(T::Status, "chk_OutStocksStatus", "审核状态", "ComboBox1", "OutStocksStatus"),
-        cond(T::Warehouse, "chk_OutStocksWarehouseNo", "仓    库", "DBEditEh3", "OutStocksWarehouseNo"),
-        cond(T::Person, "chk_OutStocksPerson", "经办人", "DBEditEh2", "OutStocksPerson"),
-        typeCond(false, "chk_OutStocksType", "出库类型", "OutStocksType"),
-        cond(T::Like, "chk_OutStocksOtherNo", "相关号码", "Edit6", "OutStocksOtherNo"),
-    };
-    return k;
-}
+documents::SearchDialogKind inStocksSearchKind() { return otherStocksSearchKind(true); }
+
+documents::SearchDialogKind outStocksSearchKind() { return otherStocksSearchKind(false); }
 
 documents::SearchDialogKind moveStocksSearchKind()
 {

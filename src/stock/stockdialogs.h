@@ -29,28 +29,31 @@ public:
         : TFrmSettingsDialog(setInStocksKind(), userNo, parent, db) {}
 };
 
-// The stock-out and transfer dialogs are left by their buttons or the close
-// box only: Esc does not cancel them.
-class TfrmSetOutStocks : public documents::TFrmSettingsDialog {
+// A settings dialog left by its buttons or the close box only: Esc does not
+// cancel it (the stock-out's and the transfer's).
+class StockSettingsNoEscape : public documents::TFrmSettingsDialog {
     Q_OBJECT
 public:
-    explicit TfrmSetOutStocks(const QString &userNo, QWidget *parent = nullptr, db::Database *db = nullptr)
-        : TFrmSettingsDialog(setOutStocksKind(), userNo, parent, db) {}
+    using TFrmSettingsDialog::TFrmSettingsDialog;
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
 };
 
+class TfrmSetOutStocks : public StockSettingsNoEscape {
+    Q_OBJECT
+public:
+    explicit TfrmSetOutStocks(const QString &userNo, QWidget *parent = nullptr, db::Database *db = nullptr)
+        : StockSettingsNoEscape(setOutStocksKind(), userNo, parent, db) {}
+};
+
 // Two default warehouses: the one goods leave and the one they enter (the
 // same one is accepted for both).
-class TfrmSetMove : public documents::TFrmSettingsDialog {
+class TfrmSetMove : public StockSettingsNoEscape {
     Q_OBJECT
 public:
     explicit TfrmSetMove(const QString &userNo, QWidget *parent = nullptr, db::Database *db = nullptr)
-        : TFrmSettingsDialog(setMoveKind(), userNo, parent, db) {}
-
-protected:
-    void keyPressEvent(QKeyEvent *e) override;
+        : StockSettingsNoEscape(setMoveKind(), userNo, parent, db) {}
 };
 
 class TfrmSetCheck : public documents::TFrmSettingsDialog {

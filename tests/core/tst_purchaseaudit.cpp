@@ -20,24 +20,7 @@ namespace {
 
 const QDate kDay(2026, 6, 10);
 
-// Every row a query returns, cells joined by '|', numbers with two places.
-QStringList rows(db::Database &db, const QString &sql, const db::Params &params = {})
-{
-    QSqlQuery q = db.exec(sql, params);
-    QStringList out;
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i) {
-            const QVariant v = q.value(i);
-            if (v.typeId() == QMetaType::Double)
-                cells << QString::number(v.toDouble() + 0.0, 'f', 2);
-            else
-                cells << v.toString();
-        }
-        out << cells.join('|');
-    }
-    return out;
-}
+using test::queryRows;
 
 QStringList postingTables(db::Database &db)
 {
@@ -62,23 +45,11 @@ public:
 
     Fixture()
     {
-        db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', '主仓')");
-        db.exec("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
-                "VALUES ('S1', '华南五金', '厂商', '正常')");
-        for (const char *i : {"A", "B"})
-            db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
-                    "EnabledFlag) VALUES (:n, :n, '个', '箱', 12, '否', '正常')",
-                    {{"n", i}});
-        db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
-                "EnabledFlag) VALUES ('SV', '运费', '次', '次', 1, '是', '正常')");
-        db.exec("INSERT INTO AccountTable (AccountName, AccountBalance) VALUES ('现金', 1000)");
-        db.exec("DELETE FROM LockTable WHERE LockYear = '2026'");
-        QString cols = "LockYear", vals = "'2026'";
-        for (int m = 1; m <= 12; ++m) {
-            cols += QString(", Month_%1").arg(m);
-            vals += ", 1";
-        }
-        db.exec("INSERT INTO LockTable (" + cols + ") VALUES (" + vals + ")");
+        test::addWarehouse(db, "W1", "主仓");
+        test::addPartner(db, "S1", "华南五金", "厂商");
+        test::addItems(db, {{"A"}, {"B"}, {"SV", "次", "次", 1, true, 0, "运费"}});
+        test::addAccount(db, "现金", 1000);
+        test::openAllMonths(db, 2026);
     }
 
     // A saved receipt of two lines: 10 A at 10.00 and 5 B at 12.00 (tax 0).
@@ -156,17 +127,17 @@ private slots:
         Fixture f;
         f.addReceipt(Receipt{160, 0, 0, QString(), "CR2606000001"});
         f.audit("CR2606000001");
-        QCOMPARE(rows(f.db, "SELECT WarehouseNo, ItemNo, StocksQuantity FROM StocksTable ORDER BY ItemNo"),
+        QCOMPARE(queryRows(f.db, "SELECT WarehouseNo, ItemNo, StocksQuantity FROM StocksTable ORDER BY ItemNo"),
                  QStringList({"W1|A|10.00", "W1|B|5.00"}));
-        QCOMPARE(rows(f.db, "SELECT RelationNo, Itm, ItemNo, MoveType, MoveCase, MoveNote, ItemMoveInQuantity, "
-                            "ItemMoveInPrice FROM ItemMoveTable ORDER BY Itm"),
+        QCOMPARE(queryRows(f.db, "SELECT RelationNo, Itm, ItemNo, MoveType, MoveCase, MoveNote, ItemMoveInQuantity, "
+                                 "ItemMoveInPrice FROM ItemMoveTable ORDER BY Itm"),
                  QStringList({"CR2606000001|1|A|入库|采购入库|从厂商【华南五金】处购入商品|10.00|100.00",
                               "CR2606000001|2|B|入库|采购入库|从厂商【华南五金】处购入商品|5.00|60.00"}));
-        QCOMPARE(rows(f.db, "SELECT StockinCheckStatus, StockinCheckUser FROM StockinMasterTable"),
+        QCOMPARE(queryRows(f.db, "SELECT StockinCheckStatus, StockinCheckUser FROM StockinMasterTable"),
                  QStringList({"已审核|U1"}));
         // Not paid and payables at audit: the whole payable is open.
-        QCOMPARE(rows(f.db, "SELECT CustomerNo, CustomerPaymentSummary, CustomerPaymentNo, CustomerTotPrice, "
-                            "CustomerPaymentPrice, CustomerPaymentOkPrice, CustomerPaymentNoPrice FROM CustomerPaymentTable"),
+        QCOMPARE(queryRows(f.db, "SELECT CustomerNo, CustomerPaymentSummary, CustomerPaymentNo, CustomerTotPrice, "
+                                 "CustomerPaymentPrice, CustomerPaymentOkPrice, CustomerPaymentNoPrice FROM CustomerPaymentTable"),
                  QStringList({"S1|采购商品应付款|CR2606000001|160.00|160.00|0.00|160.00"}));
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM DueMasterTable").toInt(), 0);
     }
@@ -224,23 +195,23 @@ private slots:
         }
         f.audit(r.no, offer);
 
-        QCOMPARE(rows(f.db, "SELECT DueNo, DueType, DueOtherNo, DuePrice, DueNote FROM DueMasterTable "
-                            "WHERE DueType <> '预付款' ORDER BY DueNo"),
+        QCOMPARE(queryRows(f.db, "SELECT DueNo, DueType, DueOtherNo, DuePrice, DueNote FROM DueMasterTable "
+                                 "WHERE DueType <> '预付款' ORDER BY DueNo"),
                  dues);
-        QCOMPARE(rows(f.db, "SELECT DueNo, AppNo, DuePrice, DueOkPrice, DueNoPrice, DueDetailPrice FROM DueDetailTable "
-                            "ORDER BY DueNo"),
+        QCOMPARE(queryRows(f.db, "SELECT DueNo, AppNo, DuePrice, DueOkPrice, DueNoPrice, DueDetailPrice FROM DueDetailTable "
+                                 "ORDER BY DueNo"),
                  dueLines);
-        QCOMPARE(rows(f.db, "SELECT FKNo, YFNo, CXPrice FROM CXTable ORDER BY FKNo"), writeOffs);
-        QCOMPARE(rows(f.db, "SELECT MoneyMoveType, MoneyMoveCase, MoneyMoveAppNo, MoneyMoveOtherNo, MoneyMoveNote, "
-                            "AccountName, MoneyMovePrice FROM MoneyMoveTable ORDER BY MoneyMoveAppNo"),
+        QCOMPARE(queryRows(f.db, "SELECT FKNo, YFNo, CXPrice FROM CXTable ORDER BY FKNo"), writeOffs);
+        QCOMPARE(queryRows(f.db, "SELECT MoneyMoveType, MoneyMoveCase, MoneyMoveAppNo, MoneyMoveOtherNo, MoneyMoveNote, "
+                                 "AccountName, MoneyMovePrice FROM MoneyMoveTable ORDER BY MoneyMoveAppNo"),
                  journal);
         // Empty texts are stored empty, not NULL.
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM DueMasterTable WHERE DueOtherNo IS NULL OR DueNote IS NULL").toInt(), 0);
         QFETCH(double, balance);
         QCOMPARE(f.db.scalar("SELECT AccountBalance FROM AccountTable WHERE AccountName = '现金'").toDouble(), balance);
         // The whole payment shows as settled on the payable.
-        QCOMPARE(rows(f.db, "SELECT CustomerPaymentPrice, CustomerPaymentOkPrice, CustomerPaymentNoPrice "
-                            "FROM CustomerPaymentTable"),
+        QCOMPARE(queryRows(f.db, "SELECT CustomerPaymentPrice, CustomerPaymentOkPrice, CustomerPaymentNoPrice "
+                                 "FROM CustomerPaymentTable"),
                  QStringList{QString("150.00|%1|%2").arg(payment, 0, 'f', 2).arg(150 - payment, 0, 'f', 2)});
 
         // Refused while paid; the payments go, then the audit goes.
@@ -248,8 +219,8 @@ private slots:
         {
             db::Transaction tx(f.db);
             MoneyPosting money(f.db);
-            for (const QString &k : rows(f.db, "SELECT DueNo FROM DueMasterTable WHERE DueType <> '预付款' "
-                                               "ORDER BY DueNo DESC"))
+            for (const QString &k : queryRows(f.db, "SELECT DueNo FROM DueMasterTable WHERE DueType <> '预付款' "
+                                                    "ORDER BY DueNo DESC"))
                 money.removeDocument(Side::Payable, k);
             tx.commit();
         }
@@ -362,22 +333,22 @@ private slots:
         auditBackout(f.db, "CT2606000001", f.returnVersion("CT2606000001"), o);
 
         QCOMPARE(f.db.scalar("SELECT StocksQuantity FROM StocksTable WHERE ItemNo = 'A'").toDouble(), 0.0);
-        QCOMPARE(rows(f.db, "SELECT MoveType, MoveCase, MoveNote, ItemMoveInQuantity, ItemMoveInPrice FROM ItemMoveTable "
-                            "WHERE RelationNo = 'CT2606000001'"),
+        QCOMPARE(queryRows(f.db, "SELECT MoveType, MoveCase, MoveNote, ItemMoveInQuantity, ItemMoveInPrice FROM ItemMoveTable "
+                                 "WHERE RelationNo = 'CT2606000001'"),
                  QStringList({"入库|采购退货|退回厂商【华南五金】商品|-10.00|-100.00"}));
         QCOMPARE(f.db.scalar("SELECT SUM(ItemMoveInQuantity) FROM ItemMoveTable").toDouble(), 0.0);
         QCOMPARE(test::tableRows(f.db, "StockinUnitPriceTable", {}, 4), costs);
-        QCOMPARE(rows(f.db, "SELECT CustomerPaymentSummary, CustomerPaymentPrice, CustomerPaymentOkPrice, "
-                            "CustomerPaymentNoPrice FROM CustomerPaymentTable WHERE CustomerPaymentNo = 'CT2606000001'"),
+        QCOMPARE(queryRows(f.db, "SELECT CustomerPaymentSummary, CustomerPaymentPrice, CustomerPaymentOkPrice, "
+                                 "CustomerPaymentNoPrice FROM CustomerPaymentTable WHERE CustomerPaymentNo = 'CT2606000001'"),
                  QStringList({"采购退货款|-100.00|-60.00|-40.00"}));
-        QCOMPARE(rows(f.db, "SELECT DueType, DueOtherNo, DuePrice FROM DueMasterTable"),
+        QCOMPARE(queryRows(f.db, "SELECT DueType, DueOtherNo, DuePrice FROM DueMasterTable"),
                  QStringList({"应付款|CT2606000001|-60.00"}));
-        QCOMPARE(rows(f.db, "SELECT DueSummary, DuePrice, DueDetailPrice FROM DueDetailTable"),
+        QCOMPARE(queryRows(f.db, "SELECT DueSummary, DuePrice, DueDetailPrice FROM DueDetailTable"),
                  QStringList({"采购退货帐款|-100.00|-60.00"}));
         QCOMPARE(f.db.scalar("SELECT AccountBalance FROM AccountTable").toDouble(), 1060.0);
-        QCOMPARE(rows(f.db, "SELECT MoneyMoveType, MoneyMoveCase, MoneyMovePrice FROM MoneyMoveTable"),
+        QCOMPARE(queryRows(f.db, "SELECT MoneyMoveType, MoneyMoveCase, MoneyMovePrice FROM MoneyMoveTable"),
                  QStringList({"减|采购付款|-60.00"}));
-        QCOMPARE(rows(f.db, "SELECT BackoutCheckStatus, BackoutCheckDate FROM BackoutMasterTable"),
+        QCOMPARE(queryRows(f.db, "SELECT BackoutCheckStatus, BackoutCheckDate FROM BackoutMasterTable"),
                  QStringList({"已审核|2026-06-11"}));
 
         QVERIFY_THROWS_EXCEPTION(PostingRefused, cancelAuditBackout(f.db, "CT2606000001", o));
@@ -387,7 +358,7 @@ private slots:
             tx.commit();
         }
         cancelAuditBackout(f.db, "CT2606000001", o);
-        QCOMPARE(rows(f.db, "SELECT BackoutCheckStatus, BackoutCheckDate FROM BackoutMasterTable"),
+        QCOMPARE(queryRows(f.db, "SELECT BackoutCheckStatus, BackoutCheckDate FROM BackoutMasterTable"),
                  QStringList({"未审核|2026-06-12"}));
         for (const QString &c : test::rowChanges(before, postingTables(f.db)))
             QVERIFY2(c.contains("BackoutMasterTable:"), qPrintable(c));

@@ -24,24 +24,7 @@ namespace {
 
 const QDate kDay(2026, 6, 10);
 
-// Every row a query returns, cells joined by '|', numbers with two places.
-QStringList rows(db::Database &db, const QString &sql, const db::Params &params = {})
-{
-    QSqlQuery q = db.exec(sql, params);
-    QStringList out;
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i) {
-            const QVariant v = q.value(i);
-            if (v.typeId() == QMetaType::Double)
-                cells << QString::number(v.toDouble() + 0.0, 'f', 2);
-            else
-                cells << v.toString();
-        }
-        out << cells.join('|');
-    }
-    return out;
-}
+using test::queryRows;
 
 // What an audit writes and its cancel-audit must take back.
 const QStringList kPostingTables = {"StocksTable", "ItemMoveTable", "StockinUnitPriceTable", "CustomerAcceptTable",
@@ -84,18 +67,14 @@ public:
 
     Fixture()
     {
-        db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', '主仓')");
-        db.exec("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
-                "VALUES ('C1', '华东商贸', '客户', '正常')");
+        test::addWarehouse(db, "W1", "主仓");
+        test::addPartner(db, "C1", "华东商贸", "客户");
         // item, main unit, second unit, relation, service, fixed cost
-        const QList<std::tuple<QString, QString, QString, double, QString, double>> items = {
-            {"A", "个", "箱", 12, "否", 6},   {"B", "个", "箱", 12, "否", 3},  {"SV", "次", "次", 1, "是", 20},
-            {"P", "套", "箱", 10, "否", 50},  {"P2", "套", "箱", 10, "否", 40}, {"X", "个", "盒", 10, "否", 5},
-            {"Y", "个", "盒", 10, "否", 4},   {"Q", "个", "箱", 12, "否", 1},  {"E", "个", "箱", 12, "否", 1}};
-        for (const auto &[no, u, u1, rel, sv, cost] : items)
-            db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
-                    "ItemUnitPrice, EnabledFlag) VALUES (:n, :n, :u, :u1, :r, :s, :c, '正常')",
-                    {{"n", no}, {"u", u}, {"u1", u1}, {"r", rel}, {"s", sv}, {"c", cost}});
+        test::addItems(db, {{"A", "个", "箱", 12, false, 6},  {"B", "个", "箱", 12, false, 3},
+                            {"SV", "次", "次", 1, true, 20},  {"P", "套", "箱", 10, false, 50},
+                            {"P2", "套", "箱", 10, false, 40}, {"X", "个", "盒", 10, false, 5},
+                            {"Y", "个", "盒", 10, false, 4},  {"Q", "个", "箱", 12, false, 1},
+                            {"E", "个", "箱", 12, false, 1}});
         // Bills: P in its main unit (2 X, then 3 Y a 套), P2 in its
         // secondary unit (20 X a 箱), E without parts.
         db.exec("INSERT INTO ItemInOutMasterTable (ItemInOutNo, ItemInOutUnit, ItemInOutMasterUniPrice) "
@@ -106,7 +85,7 @@ public:
         for (const auto &[item, q] : QList<std::pair<QString, double>>{{"A", 1000}, {"P", 5}, {"P2", 5}, {"X", 1000}, {"Y", 1000}})
             db.exec("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', :i, :q)",
                     {{"i", item}, {"q", q}});
-        db.exec("INSERT INTO AccountTable (AccountName, AccountBalance) VALUES ('现金', 1000)");
+        test::addAccount(db, "现金", 1000);
         test::openAllMonths(db, 2026);
     }
 
@@ -218,8 +197,8 @@ private slots:
         QCOMPARE(f.stock("A"), 1000.0 - 10 - 12);
         QCOMPARE(f.stock("B"), -2.0);
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StocksTable WHERE ItemNo = 'SV'").toInt(), 0);
-        QCOMPARE(rows(f.db, "SELECT RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, MoveNote, "
-                            "ItemMoveInQuantity, ItemMoveOutQuantity, ItemMoveDate FROM ItemMoveTable ORDER BY Itm"),
+        QCOMPARE(queryRows(f.db, "SELECT RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, MoveNote, "
+                                 "ItemMoveInQuantity, ItemMoveOutQuantity, ItemMoveDate FROM ItemMoveTable ORDER BY Itm"),
                  QStringList({no + "|1|W1|A|出库|销售出库|出售商品给【华东商贸】|0.00|10.00|2026-06-10",
                               no + "|2|W1|A|出库|销售出库|出售商品给【华东商贸】|0.00|12.00|2026-06-10",
                               no + "|4|W1|B|出库|销售出库|出售商品给【华东商贸】|0.00|2.00|2026-06-10"}));
@@ -229,25 +208,25 @@ private slots:
                      .toInt(),
                  0);
         // Zero cost rows, the service's too.
-        QCOMPARE(rows(f.db, "SELECT ItemNo FROM StockinUnitPriceTable ORDER BY ItemNo"), QStringList({"A", "B", "SV"}));
+        QCOMPARE(queryRows(f.db, "SELECT ItemNo FROM StockinUnitPriceTable ORDER BY ItemNo"), QStringList({"A", "B", "SV"}));
         if (costType == 3) {
-            QCOMPARE(rows(f.db, "SELECT ItemMoveOutUnitPrice, ItemMoveOutPrice FROM ItemMoveTable ORDER BY Itm"),
+            QCOMPARE(queryRows(f.db, "SELECT ItemMoveOutUnitPrice, ItemMoveOutPrice FROM ItemMoveTable ORDER BY Itm"),
                      QStringList({"6.00|60.00", "6.00|72.00", "3.00|6.00"}));
             // The line's cost equals the out amount; the service costs too.
-            QCOMPARE(rows(f.db, "SELECT Itm, SalesCostPrice FROM SalesDetailTable ORDER BY Itm"),
+            QCOMPARE(queryRows(f.db, "SELECT Itm, SalesCostPrice FROM SalesDetailTable ORDER BY Itm"),
                      QStringList({"1|60.00", "2|72.00", "3|20.00", "4|6.00"}));
         } else {
             QCOMPARE(f.db.scalar("SELECT SUM(SalesCostPrice) FROM SalesDetailTable").toDouble(), 0.0);
         }
-        QCOMPARE(rows(f.db, "SELECT SalesStatus, SalesCheckUser, SalesCheckDate FROM SalesMasterTable"),
+        QCOMPARE(queryRows(f.db, "SELECT SalesStatus, SalesCheckUser, SalesCheckDate FROM SalesMasterTable"),
                  QStringList({"已审核|U1|2026-06-11"}));
-        QCOMPARE(rows(f.db, "SELECT CustomerNo, CustomerAcceptSummary, CustomerAcceptNo, CustomerTotalPrice, "
-                            "CustomerAcceptOkPrice, CustomerAcceptNoPrice, CustomerEndDate FROM CustomerAcceptTable"),
+        QCOMPARE(queryRows(f.db, "SELECT CustomerNo, CustomerAcceptSummary, CustomerAcceptNo, CustomerTotalPrice, "
+                                 "CustomerAcceptOkPrice, CustomerAcceptNoPrice, CustomerEndDate FROM CustomerAcceptTable"),
                  QStringList({"C1|销售应收帐款|" + no + "|230.00|0.00|230.00|2026-07-10"}));
 
         QCOMPARE(cancelAuditSalesRefusal(f.db, no), QString());
         cancelAuditSales(f.db, no, f.options(costType));
-        QCOMPARE(rows(f.db, "SELECT SalesStatus, SalesCheckUser, SalesCheckDate FROM SalesMasterTable"),
+        QCOMPARE(queryRows(f.db, "SELECT SalesStatus, SalesCheckUser, SalesCheckDate FROM SalesMasterTable"),
                  QStringList({"未审核|U1|2026-06-11"}));
         verifyTakenBack(before, postingTables(f.db));
     }
@@ -330,23 +309,23 @@ private slots:
         const QStringList before = postingTables(f.db);
         f.audit(no, f.options(), !order.isEmpty() && answer);
 
-        QTEST(rows(f.db, "SELECT AcceptNo, AcceptType, AcceptOtherNo, AcceptPrice, AcceptTotPrice, AcceptNote "
-                         "FROM AcceptMasterTable WHERE AcceptType <> '预收款' ORDER BY AcceptNo"),
+        QTEST(queryRows(f.db, "SELECT AcceptNo, AcceptType, AcceptOtherNo, AcceptPrice, AcceptTotPrice, AcceptNote "
+                              "FROM AcceptMasterTable WHERE AcceptType <> '预收款' ORDER BY AcceptNo"),
               "receipts");
-        QTEST(rows(f.db, "SELECT AcceptNo, AppNo, AcceptSummary, AcceptPrice, AcceptOKPrice, AcceptNoPrice, "
-                         "AcceptDetailPrice FROM AcceptDetailTable ORDER BY AcceptNo"),
+        QTEST(queryRows(f.db, "SELECT AcceptNo, AppNo, AcceptSummary, AcceptPrice, AcceptOKPrice, AcceptNoPrice, "
+                              "AcceptDetailPrice FROM AcceptDetailTable ORDER BY AcceptNo"),
               "receiptLines");
-        QTEST(rows(f.db, "SELECT FKNo, YFNo, CXPrice FROM AcceptCXTable WHERE FKNo <> 'XSOLD' ORDER BY FKNo"), "writeOffs");
-        QTEST(rows(f.db, "SELECT MoneyMoveType, MoneyMoveCase, MoneyMoveAppNo, MoneyMoveOtherNo, MoneyMoveNote, "
-                         "AccountName, MoneyMovePrice FROM MoneyMoveTable ORDER BY MoneyMoveAppNo"),
+        QTEST(queryRows(f.db, "SELECT FKNo, YFNo, CXPrice FROM AcceptCXTable WHERE FKNo <> 'XSOLD' ORDER BY FKNo"), "writeOffs");
+        QTEST(queryRows(f.db, "SELECT MoneyMoveType, MoneyMoveCase, MoneyMoveAppNo, MoneyMoveOtherNo, MoneyMoveNote, "
+                              "AccountName, MoneyMovePrice FROM MoneyMoveTable ORDER BY MoneyMoveAppNo"),
               "journal");
         QTEST(f.db.scalar("SELECT AccountBalance FROM AccountTable WHERE AccountName = '现金'").toDouble(), "balance");
         // The receivable shows every receipt of the audit as settled.
-        QCOMPARE(rows(f.db, "SELECT CustomerAcceptPrice, CustomerAcceptOkPrice, CustomerAcceptNoPrice FROM CustomerAcceptTable"),
+        QCOMPARE(queryRows(f.db, "SELECT CustomerAcceptPrice, CustomerAcceptOkPrice, CustomerAcceptNoPrice FROM CustomerAcceptTable"),
                  QStringList{"1000.00|300.00|700.00"});
-        QCOMPARE(rows(f.db, "SELECT AcceptDate, AcceptCustomerNo, AcceptPerson, AcceptDept, AcceptPaymentName, "
-                            "AcceptInvoiceNo, AcceptWorkUser, AcceptWorkDate FROM AcceptMasterTable "
-                            "WHERE AcceptType <> '预收款' ORDER BY AcceptNo")
+        QCOMPARE(queryRows(f.db, "SELECT AcceptDate, AcceptCustomerNo, AcceptPerson, AcceptDept, AcceptPaymentName, "
+                                 "AcceptInvoiceNo, AcceptWorkUser, AcceptWorkDate FROM AcceptMasterTable "
+                                 "WHERE AcceptType <> '预收款' ORDER BY AcceptNo")
                      .first(),
                  QString("2026-06-10|C1|E1|D1|现金|INV1|U1|2026-06-11"));
 
@@ -362,8 +341,8 @@ private slots:
         {
             db::Transaction tx(f.db);
             MoneyPosting money(f.db);
-            for (const QString &k : rows(f.db, "SELECT AcceptNo FROM AcceptMasterTable WHERE AcceptType <> '预收款' "
-                                               "ORDER BY AcceptNo DESC"))
+            for (const QString &k : queryRows(f.db, "SELECT AcceptNo FROM AcceptMasterTable WHERE AcceptType <> '预收款' "
+                                                    "ORDER BY AcceptNo DESC"))
                 money.removeDocument(Side::Receivable, k);
             tx.commit();
         }
@@ -432,25 +411,25 @@ private slots:
         QCOMPARE(f.stock("X"), 1000 - xOut);
         QCOMPARE(f.stock("Y"), 1000 - yOut);
         const QString cz = "CZ260600001";
-        QCOMPARE(rows(f.db, "SELECT Itm, SalesItemInOutNo FROM SalesDetailTable ORDER BY Itm"),
+        QCOMPARE(queryRows(f.db, "SELECT Itm, SalesItemInOutNo FROM SalesDetailTable ORDER BY Itm"),
                  QStringList({"1|", "2|" + cz}));
-        QCOMPARE(rows(f.db, "SELECT InOutStocksNo, InOutStocksDate, InOutStocksStatus, InWarehouseNo, OutWarehouseNo, "
-                            "InOutStocksPerson, InOutStocksDept, InOutStocksOtherNo, InOutStocksMasterNote, "
-                            "InOutStocksCheckPerson, InOutStocksCheckDate FROM InOutStocksMasterTable"),
+        QCOMPARE(queryRows(f.db, "SELECT InOutStocksNo, InOutStocksDate, InOutStocksStatus, InWarehouseNo, OutWarehouseNo, "
+                                 "InOutStocksPerson, InOutStocksDept, InOutStocksOtherNo, InOutStocksMasterNote, "
+                                 "InOutStocksCheckPerson, InOutStocksCheckDate FROM InOutStocksMasterTable"),
                  QStringList({cz + "|2026-06-12|已审核|W1|W1|E1|D1|" + no + "|送到门口|U1|2026-06-11"}));
-        QCOMPARE(rows(f.db, "SELECT ItemNo, ItemUnit, InOutStocksInQuantity, ItemUnitPrice, InOutStocksInPrice "
-                            "FROM InOutStocksInTable"),
+        QCOMPARE(queryRows(f.db, "SELECT ItemNo, ItemUnit, InOutStocksInQuantity, ItemUnitPrice, InOutStocksInPrice "
+                                 "FROM InOutStocksInTable"),
                  QStringList({item + "|" + inLine}));
         QStringList parts;
         if (xOut > 0)
             parts << QString("X|%1").arg(xOut, 0, 'f', 2);
         if (yOut > 0)
             parts << QString("Y|%1").arg(yOut, 0, 'f', 2);
-        QCOMPARE(rows(f.db, "SELECT ItemNo, InOutStocksOutQuantity FROM InOutStocksOutTable ORDER BY Itm"), parts);
+        QCOMPARE(queryRows(f.db, "SELECT ItemNo, InOutStocksOutQuantity FROM InOutStocksOutTable ORDER BY Itm"), parts);
         // The assembly's ledger rows: the product an hour before the entry
         // time, the parts at it.
-        QCOMPARE(rows(f.db, "SELECT ItemNo, MoveType, MoveCase, MoveNote, ItemMoveDate FROM ItemMoveTable "
-                            "WHERE RelationNo = :c AND MoveType = '入库'",
+        QCOMPARE(queryRows(f.db, "SELECT ItemNo, MoveType, MoveCase, MoveNote, ItemMoveDate FROM ItemMoveTable "
+                                 "WHERE RelationNo = :c AND MoveType = '入库'",
                       {{"c", cz}}),
                  QStringList{
                  QString(item + "|入库|拆组入库|拆组商品入库|2026-06-10")});
@@ -478,13 +457,13 @@ private slots:
         const QString no = f.save({{"P2", "套", 10, 30, true}, {"A", "个", 1, 10}, {"P", "套", 2, 30, true}});
         const QStringList before = postingTables(f.db);
         f.audit(no, f.options());
-        QCOMPARE(rows(f.db, "SELECT Itm, SalesItemInOutNo FROM SalesDetailTable WHERE SalesNo = :n ORDER BY Itm",
+        QCOMPARE(queryRows(f.db, "SELECT Itm, SalesItemInOutNo FROM SalesDetailTable WHERE SalesNo = :n ORDER BY Itm",
                       {{"n", no}}),
                  QStringList({"1|CZ260600002", "2|", "3|CZ260600003"}));
         QCOMPARE(f.stock("X"), 1000.0 - 2 - 20 - 4);
         cancelAuditSales(f.db, no, f.options());
         verifyTakenBack(before, postingTables(f.db));
-        QCOMPARE(rows(f.db, "SELECT InOutStocksNo, InOutStocksOtherNo FROM InOutStocksMasterTable"),
+        QCOMPARE(queryRows(f.db, "SELECT InOutStocksNo, InOutStocksOtherNo FROM InOutStocksMasterTable"),
                  QStringList({"CZ260600001|" + first}));
     }
 

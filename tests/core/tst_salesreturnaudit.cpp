@@ -23,20 +23,7 @@ namespace {
 
 const QDate kDay(2026, 6, 10);
 
-QStringList rows(db::Database &db, const QString &sql)
-{
-    QSqlQuery q = db.exec(sql);
-    QStringList out;
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i) {
-            const QVariant v = q.value(i);
-            cells << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble() + 0.0, 'f', 2) : v.toString());
-        }
-        out << cells.join('|');
-    }
-    return out;
-}
+using test::queryRows;
 
 QStringList postingTables(db::Database &db)
 {
@@ -53,14 +40,10 @@ public:
 
     Fixture()
     {
-        db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', '主仓')");
-        db.exec("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
-                "VALUES ('C1', '东方百货', '客户', '正常')");
-        db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
-                "ItemUnitPrice, EnabledFlag) VALUES ('A', 'A', '个', '箱', 12, '否', 4, '正常')");
-        db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
-                "ItemUnitPrice, EnabledFlag) VALUES ('SV', '运费', '次', '次', 1, '是', 0, '正常')");
-        db.exec("INSERT INTO AccountTable (AccountName, AccountBalance) VALUES ('现金', 1000)");
+        test::addWarehouse(db, "W1", "主仓");
+        test::addPartner(db, "C1", "东方百货", "客户");
+        test::addItems(db, {{"A", "个", "箱", 12, false, 4}, {"SV", "次", "次", 1, true, 0, "运费"}});
+        test::addAccount(db, "现金", 1000);
         test::openAllMonths(db, 2026);
     }
 
@@ -124,27 +107,27 @@ private slots:
         const QStringList before = postingTables(f.db);
         auditSalesBackout(f.db, no, f.version(no), Fixture::options());
 
-        QCOMPARE(rows(f.db, "SELECT WarehouseNo, ItemNo, StocksQuantity FROM StocksTable"), QStringList({"W1|A|10.00"}));
-        QCOMPARE(rows(f.db, "SELECT Itm, MoveType, MoveCase, MoveNote, ItemMoveOutQuantity, ItemMoveOutPrice "
-                            "FROM ItemMoveTable"),
+        QCOMPARE(queryRows(f.db, "SELECT WarehouseNo, ItemNo, StocksQuantity FROM StocksTable"), QStringList({"W1|A|10.00"}));
+        QCOMPARE(queryRows(f.db, "SELECT Itm, MoveType, MoveCase, MoveNote, ItemMoveOutQuantity, ItemMoveOutPrice "
+                                 "FROM ItemMoveTable"),
                  QStringList({"1|出库|销售退货|客户【东方百货】退货|-10.00|0.00"}));
-        QCOMPARE(rows(f.db, "SELECT CustomerNo, CustomerAcceptSummary, CustomerAcceptNo, CustomerTotalPrice, "
-                            "CustomerAcceptPrice, CustomerAcceptOkPrice, CustomerAcceptNoPrice FROM CustomerAcceptTable"),
+        QCOMPARE(queryRows(f.db, "SELECT CustomerNo, CustomerAcceptSummary, CustomerAcceptNo, CustomerTotalPrice, "
+                                 "CustomerAcceptPrice, CustomerAcceptOkPrice, CustomerAcceptNoPrice FROM CustomerAcceptTable"),
                  QStringList({QString("C1|销售退货应退帐款|%1|-100.00|-100.00|-30.00|-70.00").arg(no)}));
-        const QStringList receipt = rows(f.db, "SELECT AcceptNo, AcceptType, AcceptPrice, AcceptPaymentName, "
-                                               "AcceptWorkUser FROM AcceptMasterTable");
+        const QStringList receipt = queryRows(f.db, "SELECT AcceptNo, AcceptType, AcceptPrice, AcceptPaymentName, "
+                                                    "AcceptWorkUser FROM AcceptMasterTable");
         QCOMPARE(receipt.size(), 1);
         const QString xs = receipt[0].section('|', 0, 0);
         QVERIFY(xs.startsWith("XS"));
         QCOMPARE(receipt[0].section('|', 1), QString("应收款|-30.00|现金|U1"));
-        QCOMPARE(rows(f.db, "SELECT AppNo, AcceptSummary, AcceptAllPrice, AcceptNoPrice, AcceptDetailPrice "
-                            "FROM AcceptDetailTable"),
+        QCOMPARE(queryRows(f.db, "SELECT AppNo, AcceptSummary, AcceptAllPrice, AcceptNoPrice, AcceptDetailPrice "
+                                 "FROM AcceptDetailTable"),
                  QStringList({QString("%1|退东方百货货款|-100.00|-100.00|-30.00").arg(no)}));
-        QCOMPARE(rows(f.db, "SELECT AccountBalance FROM AccountTable"), QStringList({"970.00"}));
-        QCOMPARE(rows(f.db, "SELECT MoneyMoveType, MoneyMoveCase, MoneyMoveAppNo, MoneyMoveOtherNo, "
-                            "MoneyMovePrice FROM MoneyMoveTable"),
+        QCOMPARE(queryRows(f.db, "SELECT AccountBalance FROM AccountTable"), QStringList({"970.00"}));
+        QCOMPARE(queryRows(f.db, "SELECT MoneyMoveType, MoneyMoveCase, MoneyMoveAppNo, MoneyMoveOtherNo, "
+                                 "MoneyMovePrice FROM MoneyMoveTable"),
                  QStringList({QString("增|客户收款|%1|%2|-30.00").arg(xs, no)}));
-        QCOMPARE(rows(f.db, "SELECT SalesBackoutStatus, SalesBackoutCheckUser FROM SalesBackoutMasterTable"),
+        QCOMPARE(queryRows(f.db, "SELECT SalesBackoutStatus, SalesBackoutCheckUser FROM SalesBackoutMasterTable"),
                  QStringList({"已审核|U1"}));
 
         // The refund's receipt settles the receivable: no cancel-audit until it is gone.
@@ -157,11 +140,11 @@ private slots:
         cancelAuditSalesBackout(f.db, no, Fixture::options());
         // Only the zero cost row the audit added stays, and the stock row at 0.
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StockinUnitPriceTable").toInt(), 1);
-        QCOMPARE(rows(f.db, "SELECT StocksQuantity FROM StocksTable"), QStringList({"0.00"}));
+        QCOMPARE(queryRows(f.db, "SELECT StocksQuantity FROM StocksTable"), QStringList({"0.00"}));
         f.db.exec("DELETE FROM StockinUnitPriceTable");
         f.db.exec("DELETE FROM StocksTable");
         QCOMPARE(postingTables(f.db), before);
-        QCOMPARE(rows(f.db, "SELECT SalesBackoutStatus FROM SalesBackoutMasterTable"), QStringList({"未审核"}));
+        QCOMPARE(queryRows(f.db, "SELECT SalesBackoutStatus FROM SalesBackoutMasterTable"), QStringList({"未审核"}));
         QCOMPARE(cancelAuditSalesBackoutRefusal(f.db, no), QString("当前单据未被审核，您无法进行反审作业。"));
     }
 
@@ -182,8 +165,8 @@ private slots:
         Fixture f;
         const QString no = f.addReturn(refund, {{"A", "个", 10, 10}});
         auditSalesBackout(f.db, no, f.version(no), Fixture::options(keepAR));
-        QTEST(rows(f.db, "SELECT CustomerAcceptPrice, CustomerAcceptOkPrice, CustomerAcceptNoPrice FROM "
-                         "CustomerAcceptTable"),
+        QTEST(queryRows(f.db, "SELECT CustomerAcceptPrice, CustomerAcceptOkPrice, CustomerAcceptNoPrice FROM "
+                              "CustomerAcceptTable"),
               "expected");
         if (refund == 0) {
             // Nothing settled: the cancel-audit takes it all back at once.
@@ -201,19 +184,19 @@ private slots:
         Fixture f;
         const QString no = f.addReturn(0, {{"A", "箱", 2, 100}, {"SV", "次", 1, 5}});
         auditSalesBackout(f.db, no, f.version(no), Fixture::options(false, 3));
-        QCOMPARE(rows(f.db, "SELECT ItemNo, StocksQuantity FROM StocksTable"), QStringList({"A|24.00"}));
-        QCOMPARE(rows(f.db, "SELECT ItemNo, ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice FROM "
-                            "ItemMoveTable"),
+        QCOMPARE(queryRows(f.db, "SELECT ItemNo, StocksQuantity FROM StocksTable"), QStringList({"A|24.00"}));
+        QCOMPARE(queryRows(f.db, "SELECT ItemNo, ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice FROM "
+                                 "ItemMoveTable"),
                  QStringList({"A|-24.00|4.00|-96.00"}));
         // 2 boxes at 12 × 4.00 a piece.
-        QCOMPARE(rows(f.db, "SELECT Itm, SalesBackoutCostPrice FROM SalesBackoutDetailTable ORDER BY Itm"),
+        QCOMPARE(queryRows(f.db, "SELECT Itm, SalesBackoutCostPrice FROM SalesBackoutDetailTable ORDER BY Itm"),
                  QStringList({"1|96.00", "2|0.00"}));
-        QCOMPARE(rows(f.db, "SELECT ItemNo, AreaUnitPrice FROM StockinUnitPriceTable ORDER BY ItemNo"),
+        QCOMPARE(queryRows(f.db, "SELECT ItemNo, AreaUnitPrice FROM StockinUnitPriceTable ORDER BY ItemNo"),
                  QStringList({"A|0.00", "SV|0.00"}));
         cancelAuditSalesBackout(f.db, no, Fixture::options(false, 3));
-        QCOMPARE(rows(f.db, "SELECT Itm, SalesBackoutCostPrice FROM SalesBackoutDetailTable ORDER BY Itm"),
+        QCOMPARE(queryRows(f.db, "SELECT Itm, SalesBackoutCostPrice FROM SalesBackoutDetailTable ORDER BY Itm"),
                  QStringList({"1|0.00", "2|0.00"}));
-        QCOMPARE(rows(f.db, "SELECT StocksQuantity FROM StocksTable"), QStringList({"0.00"}));
+        QCOMPARE(queryRows(f.db, "SELECT StocksQuantity FROM StocksTable"), QStringList({"0.00"}));
     }
 
     // A return changed elsewhere, and one in a locked month, post nothing.
@@ -233,7 +216,7 @@ private slots:
             QCOMPARE(QString(e.what()), QString("当前月份帐务已被锁定，您无法进行审核作业。"));
         }
         QCOMPARE(postingTables(f.db), before);
-        QCOMPARE(rows(f.db, "SELECT SalesBackoutStatus FROM SalesBackoutMasterTable"), QStringList({"未审核"}));
+        QCOMPARE(queryRows(f.db, "SELECT SalesBackoutStatus FROM SalesBackoutMasterTable"), QStringList({"未审核"}));
     }
 };
 

@@ -25,8 +25,7 @@ public:
 
     Fixture()
     {
-        db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, EnabledFlag) VALUES ('A', 'A', '个', '正常')");
-        db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, EnabledFlag) VALUES ('B', 'B', '个', '正常')");
+        test::addItems(db, {{"A", "个", "", 1}, {"B", "个", "", 1}});
     }
 
     // An audited sales order of 10 A (line id 1) and 4 B (line id 2).

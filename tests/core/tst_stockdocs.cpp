@@ -19,20 +19,7 @@ namespace {
 
 const QDate kDay(2026, 6, 10);
 
-QStringList rows(db::Database &db, const QString &sql)
-{
-    QSqlQuery q = db.exec(sql);
-    QStringList out;
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i) {
-            const QVariant v = q.value(i);
-            cells << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble() + 0.0, 'f', 2) : v.toString());
-        }
-        out << cells.join('|');
-    }
-    return out;
-}
+using test::queryRows;
 
 QStringList postingTables(db::Database &db)
 {
@@ -47,8 +34,7 @@ public:
     Fixture()
     {
         db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', '主仓'), ('W2', '门市')");
-        db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
-                "ItemUnitPrice, EnabledFlag) VALUES ('A', 'A', '个', '箱', 12, '否', 3, '正常')");
+        test::addItems(db, {{"A", "个", "箱", 12, false, 3}});
         db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', 'PY'), "
                 "('入库', '赠品', ''), ('出库', '报损', 'BS'), ('出库', '领用', '')");
         test::openAllMonths(db, 2026);
@@ -129,10 +115,10 @@ private slots:
         h.number = no;
         h.date = kDay.addDays(1);
         saveChangedStockDoc(f.db, kind, h, {Fixture::line(3, 2)}, f.version(kind, no), Fixture::options());
-        QCOMPARE(rows(f.db, QString("SELECT %1No, %1Status, %1TotalQuantity, %1TotalPrice, CreateTime, %1WorkPerson "
-                                    "FROM %1MasterTable").arg(table)),
+        QCOMPARE(queryRows(f.db, QString("SELECT %1No, %1Status, %1TotalQuantity, %1TotalPrice, CreateTime, %1WorkPerson "
+                                         "FROM %1MasterTable").arg(table)),
                  QStringList({QString("%1|未审核|3.00|6.00|2026-06-11 09:15:00|U1").arg(no)}));
-        QCOMPARE(rows(f.db, QString("SELECT Itm, ItemNo, ItemUnitPrice, %1Quantity, %1Price FROM %1DetailTable")
+        QCOMPARE(queryRows(f.db, QString("SELECT Itm, ItemNo, ItemUnitPrice, %1Quantity, %1Price FROM %1DetailTable")
                                 .arg(table)),
                  QStringList({"1|A|2.00|3.00|6.00"}));
         deleteStockDoc(f.db, kind, no, f.version(kind, no));
@@ -147,21 +133,21 @@ private slots:
         Fixture f;
         const QStringList empty = postingTables(f.db);
         f.in(10, 2);
-        QCOMPARE(rows(f.db, "SELECT ItemNo, StocksQuantity FROM StocksTable"), QStringList({"A|10.00"}));
-        QCOMPARE(rows(f.db, "SELECT MoveType, MoveCase, MoveNote, ItemMoveInQuantity, ItemMoveInUnitPrice, "
-                            "ItemMoveInPrice FROM ItemMoveTable"),
+        QCOMPARE(queryRows(f.db, "SELECT ItemNo, StocksQuantity FROM StocksTable"), QStringList({"A|10.00"}));
+        QCOMPARE(queryRows(f.db, "SELECT MoveType, MoveCase, MoveNote, ItemMoveInQuantity, ItemMoveInUnitPrice, "
+                                 "ItemMoveInPrice FROM ItemMoveTable"),
                  QStringList({"入库|其它入库|盘盈|10.00|2.00|20.00"}));
-        QCOMPARE(rows(f.db, "SELECT AreaUnitPrice, NearInUnitPrice FROM StockinUnitPriceTable"),
+        QCOMPARE(queryRows(f.db, "SELECT AreaUnitPrice, NearInUnitPrice FROM StockinUnitPriceTable"),
                  QStringList({"2.00|2.00"}));
         const QStringList afterFirst = postingTables(f.db);
         // A box of 12 at 60.00: 12 pieces at 5.00; (10 × 2 + 12 × 5) / 22.
         const QString second = f.in(1, 60, "箱");
-        QCOMPARE(rows(f.db, "SELECT StocksQuantity FROM StocksTable"), QStringList({"22.00"}));
-        QCOMPARE(rows(f.db, "SELECT AreaUnitPrice, NearInUnitPrice FROM StockinUnitPriceTable"),
+        QCOMPARE(queryRows(f.db, "SELECT StocksQuantity FROM StocksTable"), QStringList({"22.00"}));
+        QCOMPARE(queryRows(f.db, "SELECT AreaUnitPrice, NearInUnitPrice FROM StockinUnitPriceTable"),
                  QStringList({"3.64|5.00"}));
         cancelAuditStockDoc(f.db, StockDocKind::In, second, Fixture::options());
         QCOMPARE(postingTables(f.db), afterFirst);
-        QCOMPARE(rows(f.db, "SELECT InStocksStatus, InStocksCheckPerson FROM InStocksMasterTable WHERE InStocksNo = '" +
+        QCOMPARE(queryRows(f.db, "SELECT InStocksStatus, InStocksCheckPerson FROM InStocksMasterTable WHERE InStocksNo = '" +
                                 second + "'"),
                  QStringList({"未审核|U1"}));
         Q_UNUSED(empty);
@@ -177,9 +163,9 @@ private slots:
         const QString no = saveNewStockDoc(f.db, StockDocKind::Out, Fixture::header("报损"), {Fixture::line(4, 2.5)},
                                            Fixture::options(3));
         auditStockDoc(f.db, StockDocKind::Out, no, f.version(StockDocKind::Out, no), Fixture::options(3));
-        QCOMPARE(rows(f.db, "SELECT StocksQuantity FROM StocksTable"), QStringList({"6.00"}));
-        QCOMPARE(rows(f.db, "SELECT MoveType, MoveCase, MoveNote, ItemMoveOutQuantity, ItemMoveOutUnitPrice, "
-                            "ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = '" + no + "'"),
+        QCOMPARE(queryRows(f.db, "SELECT StocksQuantity FROM StocksTable"), QStringList({"6.00"}));
+        QCOMPARE(queryRows(f.db, "SELECT MoveType, MoveCase, MoveNote, ItemMoveOutQuantity, ItemMoveOutUnitPrice, "
+                                 "ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = '" + no + "'"),
                  QStringList({"出库|其它出库|报损|4.00|2.50|10.00"}));
         cancelAuditStockDoc(f.db, StockDocKind::Out, no, Fixture::options(3));
         QCOMPARE(postingTables(f.db), before);
@@ -225,21 +211,21 @@ private slots:
         h.toWarehouseNo = "W2";
         const QString no = saveNewStockDoc(f.db, StockDocKind::Move, h, {Fixture::line(1, 30, "箱")}, Fixture::options(3));
         QVERIFY2(no.startsWith("DB"), qPrintable(no));
-        QCOMPARE(rows(f.db, "SELECT MoveFromWarehouseNo, MoveToWarehouseNo, MoveTotalPrice FROM MoveMasterTable"),
+        QCOMPARE(queryRows(f.db, "SELECT MoveFromWarehouseNo, MoveToWarehouseNo, MoveTotalPrice FROM MoveMasterTable"),
                  QStringList({"W1|W2|30.00"}));
         auditStockDoc(f.db, StockDocKind::Move, no, currentRowVersion(f.db, "MoveMasterTable", "MoveNo", no),
                       Fixture::options(3));
-        QCOMPARE(rows(f.db, "SELECT WarehouseNo, StocksQuantity FROM StocksTable ORDER BY WarehouseNo"),
+        QCOMPARE(queryRows(f.db, "SELECT WarehouseNo, StocksQuantity FROM StocksTable ORDER BY WarehouseNo"),
                  QStringList({"W1|8.00", "W2|12.00"}));
-        QCOMPARE(rows(f.db, "SELECT WarehouseNo, MoveType, MoveCase, MoveNote, ItemMoveInQuantity, ItemMoveInUnitPrice, "
-                            "ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice FROM ItemMoveTable WHERE "
-                            "RelationNo = '" + no + "' ORDER BY WarehouseNo"),
+        QCOMPARE(queryRows(f.db, "SELECT WarehouseNo, MoveType, MoveCase, MoveNote, ItemMoveInQuantity, ItemMoveInUnitPrice, "
+                                 "ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice FROM ItemMoveTable WHERE "
+                                 "RelationNo = '" + no + "' ORDER BY WarehouseNo"),
                  QStringList({"W1|出库|调拨出库|调出到【门市】|0.00|0.00|12.00|2.50|30.00",
                               "W2|入库|调拨入库|从【主仓】调入商品|12.00|2.50|0.00|0.00|0.00"}));
-        QCOMPARE(rows(f.db, "SELECT WarehouseNo, AreaUnitPrice, NearInUnitPrice FROM StockinUnitPriceTable ORDER BY "
-                            "WarehouseNo"),
+        QCOMPARE(queryRows(f.db, "SELECT WarehouseNo, AreaUnitPrice, NearInUnitPrice FROM StockinUnitPriceTable ORDER BY "
+                                 "WarehouseNo"),
                  QStringList({"W1|2.00|2.00", "W2|2.50|2.50"}));
-        QCOMPARE(rows(f.db, "SELECT MoveStatus, MoveCheckPerson FROM MoveMasterTable"), QStringList({"已审核|U1"}));
+        QCOMPARE(queryRows(f.db, "SELECT MoveStatus, MoveCheckPerson FROM MoveMasterTable"), QStringList({"已审核|U1"}));
         cancelAuditStockDoc(f.db, StockDocKind::Move, no, Fixture::options(3));
         // Stock and cost rows of W2 stay at 0; the rest is as it was.
         f.db.exec("DELETE FROM StocksTable WHERE WarehouseNo = 'W2' AND StocksQuantity = 0");
@@ -289,8 +275,8 @@ private slots:
         QVERIFY2(no.startsWith("PD"), qPrintable(no));
         QCOMPARE(lines[0].book, 10.0);
         QCOMPARE(lines[0].difference, counted - 10);
-        QCOMPARE(rows(f.db, "SELECT StocksQuantity, CheckStocksQuantity, DifferenceStocksQuantity, DifferenceStocksPrice "
-                            "FROM CheckStocksDetailTable"),
+        QCOMPARE(queryRows(f.db, "SELECT StocksQuantity, CheckStocksQuantity, DifferenceStocksQuantity, DifferenceStocksPrice "
+                                 "FROM CheckStocksDetailTable"),
                  QStringList({QString("10.00|%1|%2|%3")
                                   .arg(counted, 0, 'f', 2)
                                   .arg(counted - 10, 0, 'f', 2)
@@ -299,8 +285,8 @@ private slots:
                       Fixture::options());
         QFETCH(double, stockAfter);
         QCOMPARE(f.db.scalar("SELECT StocksQuantity FROM StocksTable").toDouble(), stockAfter);
-        QTEST(rows(f.db, "SELECT MoveType, MoveCase, MoveNote, ItemMoveOutQuantity FROM ItemMoveTable WHERE "
-                         "RelationNo = '" + no + "'"),
+        QTEST(queryRows(f.db, "SELECT MoveType, MoveCase, MoveNote, ItemMoveOutQuantity FROM ItemMoveTable WHERE "
+                              "RelationNo = '" + no + "'"),
               "ledger");
         cancelAuditStockDoc(f.db, StockDocKind::Count, no, Fixture::options());
         QCOMPARE(postingTables(f.db), before);
@@ -328,9 +314,9 @@ private slots:
         h.number = no;
         saveStockCount(f.db, h, lines, currentRowVersion(f.db, "CheckStocksMasterTable", "CheckStocksNo", no),
                        Fixture::options());
-        QCOMPARE(rows(f.db, "SELECT StocksQuantity, DifferenceStocksQuantity FROM CheckStocksDetailTable"),
+        QCOMPARE(queryRows(f.db, "SELECT StocksQuantity, DifferenceStocksQuantity FROM CheckStocksDetailTable"),
                  QStringList({"3.00|-2.00"}));
-        QCOMPARE(rows(f.db, "SELECT CheckStockTotDiffQuantity, CheckStockTotDiffPrice FROM CheckStocksMasterTable"),
+        QCOMPARE(queryRows(f.db, "SELECT CheckStockTotDiffQuantity, CheckStockTotDiffPrice FROM CheckStocksMasterTable"),
                  QStringList({"-2.00|-48.00"}));
     }
 

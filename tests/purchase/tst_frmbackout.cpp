@@ -4,6 +4,7 @@
 // refund and taken back, the audit and cancel-audit dates, service lines
 // and missing stock rows, the over-return question and the stock
 // reminders of line entry.
+#include "../sales/documentfixture.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/moneyposting.h"
@@ -32,6 +33,8 @@
 
 using namespace kelvo;
 using namespace kelvo::purchase;
+using test::saveShown;
+using test::typeInto;
 
 namespace {
 
@@ -46,7 +49,7 @@ struct Line {
 
 }  // namespace
 
-class TstFrmBackOut : public QObject {
+class TstFrmBackOut : public QObject, private test::DocumentFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -77,23 +80,14 @@ private:
     // 新增 with supplier, person, warehouse and the lines typed in.
     void enter(TFrmBackOut &w, const QList<Line> &lines, const QString &warehouse = "W1");
     void setRefund(TFrmBackOut &w, double refund, const QString &account = "现金帐户");
-    QString saveNew(TFrmBackOut &w);
     void receipt(const QString &no, const QString &warehouse, double quantity, bool audited = true);
     QStringList postingTables();
-    QString value(const QString &sql, const db::Params &p = {}) { return t->db().scalar(sql, p).toString(); }
-    double number(const QString &sql, const db::Params &p = {}) { return t->db().scalar(sql, p).toDouble(); }
 
-    std::unique_ptr<test::TestDatabase> t;
-    std::unique_ptr<test::TestUser> user;
-    std::unique_ptr<ui::MessageRecorder> msgs;
-    QTemporaryDir dir;
 };
 
 void TstFrmBackOut::init()
 {
-    t = std::make_unique<test::TestDatabase>();
-    t->installAsAppDb();
-    auto &d = t->db();
+    auto &d = openDatabase();
     d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '采购部')");
     d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职'), "
            "('D1', 'E09', '王五', '离职')");
@@ -109,15 +103,12 @@ void TstFrmBackOut::init()
            "('A2', '木板', '1m', '块', '', 1, '否', '正常'), ('SV', '运费', '', '次', '', 1, '是', '正常'), "
            "('X9', '旧货', '', '个', '', 1, '否', '停用')");
     test::openAllMonths(d, 2026);
-    user = std::make_unique<test::TestUser>(d, "T01", "测试员");
-    msgs = std::make_unique<ui::MessageRecorder>();
+    addUser();
 }
 
 void TstFrmBackOut::cleanup()
 {
-    msgs.reset();
-    user.reset();
-    t.reset();
+    closeDatabase();
 }
 
 std::unique_ptr<TFrmBackOut> TstFrmBackOut::open()
@@ -131,8 +122,7 @@ void TstFrmBackOut::enter(TFrmBackOut &w, const QList<Line> &lines, const QStrin
     w.AddButtonClick();
     for (auto [box, text] : {std::pair{w.DBEditEh1, QString("GY01")}, {w.DBEditEh2, QString("E01")},
                              {w.DBEditEh3, warehouse}}) {
-        box->setText(text);
-        box->leave();
+        typeInto(box, text);
     }
     for (int r = 0; r < lines.size(); ++r) {
         w.AGrid->ensureRows(r + 2);
@@ -152,14 +142,6 @@ void TstFrmBackOut::setRefund(TFrmBackOut &w, double refund, const QString &acco
     w.Combobox3->setCurrentIndex(w.Combobox3->findText(account));
     w.DBNumberEditEh3->setText(QString::number(refund));
     w.RefundChanged();
-}
-
-QString TstFrmBackOut::saveNew(TFrmBackOut &w)
-{
-    w.SaveButtonClick();
-    if (w.inEntry())
-        return {};
-    return w.currentNumber();
 }
 
 // An audited receipt of `quantity` A1 at 5.00 (through the receipt's audit).
@@ -236,7 +218,7 @@ void TstFrmBackOut::saveRefusals()
     auto w = open();
     enter(*w, {{"A1", 2, 5}, {"A2", 1, 10}});  // total 20
     if (change) {
-        QVERIFY(!saveNew(*w).isEmpty());
+        QVERIFY(!saveShown(*w).isEmpty());
         w->EditButtonClick();
         QVERIFY(w->inEntry());
     }
@@ -295,7 +277,7 @@ void TstFrmBackOut::keepAPZhangAndRefund()
     enter(*w, {{"A1", 2, 5}});
     if (refund)
         setRefund(*w, 4);
-    const QString no = saveNew(*w);
+    const QString no = saveShown(*w);
     QVERIFY2(!no.isEmpty(), qPrintable(msgs->last()));
     QCOMPARE(number("Select APQuantity From BackoutDetailTable Where BackoutNo = :n", {{"n", no}}), apQuantity);
     w->CheckButtonClick();
@@ -329,7 +311,7 @@ void TstFrmBackOut::fullReturnWithRefund()
     w->DBEditEh2->setText("E01");
     w->DBEditEh2->leave();
     setRefund(*w, 20);
-    const QString no = saveNew(*w);
+    const QString no = saveShown(*w);
     QVERIFY2(!no.isEmpty(), qPrintable(msgs->last()));
     const QStringList beforeAudit = postingTables();
 
@@ -366,7 +348,7 @@ void TstFrmBackOut::auditAndCancelDates()
     receipt("CR0001", "W1", 5);
     auto w = open();
     enter(*w, {{"A1", 1, 5}});
-    const QString no = saveNew(*w);
+    const QString no = saveShown(*w);
     QVERIFY(!no.isEmpty());
     w->CheckButtonClick();
     const QString sql = "Select BackoutCheckDate From BackoutMasterTable Where BackoutNo = :n";
@@ -400,7 +382,7 @@ void TstFrmBackOut::serviceLineAndMissingStock()
     auto w = open();
     login().ZeroStock = zeroStock;
     enter(*w, {{item, 3, 5}});
-    const QString no = saveNew(*w);
+    const QString no = saveShown(*w);
     QVERIFY2(!no.isEmpty(), qPrintable(msgs->last()));
     msgs->clear();
     w->CheckButtonClick();
@@ -444,7 +426,7 @@ void TstFrmBackOut::overReturnQuestion()
     auto w = open();
     if (earlier > 0) {
         enter(*w, {{"A1", earlier, 5, "CR0001"}});
-        QVERIFY(!saveNew(*w).isEmpty());
+        QVERIFY(!saveShown(*w).isEmpty());
     }
     QList<Line> lines;
     for (double q : now)
@@ -545,7 +527,7 @@ void TstFrmBackOut::refundFields()
     w->RefundChanged();
     QVERIFY(!w->CheckBox1->isChecked());
     // A stored return without a refund shows the box clear.
-    QVERIFY(!saveNew(*w).isEmpty());
+    QVERIFY(!saveShown(*w).isEmpty());
     QVERIFY(!w->CheckBox1->isChecked());
     QCOMPARE(w->Edit1->text(), w->currentNumber());
 }
@@ -557,7 +539,7 @@ void TstFrmBackOut::changedElsewhereAndLockedMonth()
 {
     auto w = open();
     enter(*w, {{"A1", 1, 5}});
-    const QString no = saveNew(*w);
+    const QString no = saveShown(*w);
     QVERIFY(!no.isEmpty());
     auto elsewhere = [&](const QString &note) {
         t->db().exec("Update BackoutMasterTable Set BackoutNote = :t Where BackoutNo = :n", {{"t", note}, {"n", no}});
@@ -592,7 +574,7 @@ void TstFrmBackOut::deleteReturn()
 {
     auto w = open();
     enter(*w, {{"A1", 1, 5}});
-    QVERIFY(!saveNew(*w).isEmpty());
+    QVERIFY(!saveShown(*w).isEmpty());
     msgs->answer(false);
     w->DeleteButtonClick();
     QCOMPARE(msgs->last(), QString("确定要进行删除作业吗？"));
@@ -616,7 +598,7 @@ void TstFrmBackOut::listFollowsSavedReturn()
     QStringList saved;
     for (int i = 0; i < 3; ++i) {
         enter(*w, {{"A1", double(i + 1), 5}});
-        saved << saveNew(*w);
+        saved << saveShown(*w);
         QCOMPARE(w->listCount(), i + 1);
         QCOMPARE(w->listPosition(), i);
         QCOMPARE(w->currentNumber(), saved.last());
@@ -651,7 +633,7 @@ void TstFrmBackOut::autoPrintAndCheck()
         t->db().exec("Update BackoutSetTable Set AutoCheck = 0");
         w->readSettings();
         enter(*w, {{"A1", 1, 5}});
-        QVERIFY(!saveNew(*w).isEmpty());
+        QVERIFY(!saveShown(*w).isEmpty());
         t->db().exec("Update BackoutSetTable Set AutoCheck = 1, AutoPrint = 1");
         w->readSettings();
         w->EditButtonClick();

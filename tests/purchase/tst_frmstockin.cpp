@@ -5,6 +5,7 @@
 // number properties), loading lines and header, the close question, 关联
 // rights and printing.
 
+#include "../sales/documentfixture.h"
 #include "core/loginstate.h"
 #include "core/rowversion.h"
 #include "documents/documentform.h"
@@ -57,7 +58,7 @@ QString enabledCommands(const TFrmStockin &w)
 
 }  // namespace
 
-class TstFrmStockin : public QObject {
+class TstFrmStockin : public QObject, private test::DocumentFixture {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -119,19 +120,13 @@ private:
     std::unique_ptr<TFrmStockin> open(const FormRights &rights = FormRights::all());
     void addReceipt(const QString &no, const QDate &date, const QString &status, int lines);
     void settingsRow(int rowCount, bool presets);
-    std::unique_ptr<test::TestDatabase> t;
-    std::unique_ptr<test::TestUser> user;
-    std::unique_ptr<ui::MessageRecorder> msgs;
-    QTemporaryDir dir;
 };
 
 void TstFrmStockin::initTestCase() { QVERIFY(dir.isValid()); }
 
 void TstFrmStockin::init()
 {
-    t = std::make_unique<test::TestDatabase>();
-    t->installAsAppDb();
-    auto &d = t->db();
+    auto &d = openDatabase();
     d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '采购部'), ('D2', '仓储部')");
     d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
            "('D1', 'E01', '张三', '在职'), ('D2', 'E02', '李四', '在职'), ('D1', 'E09', '王五', '离职')");
@@ -151,11 +146,10 @@ void TstFrmStockin::init()
            "('A2', '木板', '1m', '块', '', 1, '否', '正常')");
     // The months of 2030 are open for audits.
     test::openAllMonths(d, 2030);
-    user = std::make_unique<test::TestUser>(d, "T01", "测试员");
+    addUser();
     auto &l = login();
     l.ExePath = dir.path() + "/";
     QFile::remove(dir.filePath("kelvojxc.ini"));
-    msgs = std::make_unique<ui::MessageRecorder>();
 }
 
 void TstFrmStockin::cleanup()
@@ -163,9 +157,7 @@ void TstFrmStockin::cleanup()
     DocumentForm::installSearchDialog("FrmStockin", {});
     DocumentForm::installSettingsDialog("FrmStockin", {});
     DocumentForm::installSourcePicker("FrmStockin", {});
-    msgs.reset();
-    user.reset();
-    t.reset();
+    closeDatabase();
 }
 
 std::unique_ptr<TFrmStockin> TstFrmStockin::open(const FormRights &rights)

@@ -10,6 +10,7 @@
 #include "documents/documentlines.h"
 #include "fixtures.h"
 #include "gui/dialogdriver.h"
+#include "gui/dialogfixture.h"
 #include "platform/messagebox.h"
 #include "purchase/frmbackout.h"
 #include "purchase/frmselectdeptspeakfor.h"
@@ -20,11 +21,7 @@
 #include "testdb.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QDir>
-#include <QLineEdit>
 #include <QMenu>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -95,34 +92,14 @@ private slots:
         QVERIFY(w->SearchButton->isEnabled());
 
         // 单据设置: the kind's dialog; OK stores, and the form reads it again.
-        test::DialogDriver driver;
-        QString title;
-        driver.onDialog([&](QDialog *d) {
-            title = d->windowTitle();
-            d->findChild<QLineEdit *>("edt_DefaultDiscount")->setText("88");
-            d->findChild<QPushButton *>("BitBtn1")->click();
-        });
-        w->SetButton->trigger();
-        QVERIFY(driver.done());
-        QCOMPARE(title, QString(k.settingsTitle));
+        QCOMPARE(test::answerDialogOf(w->SetButton, test::typeDiscount("88")), QString(k.settingsTitle));
         QCOMPARE(w->settings().defaultDiscount(), 88.0);
 
         // 查询: Cancel leaves the list, OK reopens it with the conditions.
-        driver.onDialog([&](QDialog *d) {
-            title = d->windowTitle();
-            d->reject();
-        });
-        w->SearchButton->trigger();
-        QVERIFY(driver.done());
-        QCOMPARE(title, QString(k.searchTitle));
+        QCOMPARE(test::answerDialogOf(w->SearchButton, [](QDialog *d) { d->reject(); }), QString(k.searchTitle));
         QCOMPARE(w->listCount(), 2);
-        driver.onDialog([&](QDialog *d) {
-            d->findChild<QCheckBox *>("chk_" + QString(k.prefix) + "No")->setChecked(true);
-            d->findChild<QLineEdit *>("Edit1")->setText("2");
-            d->findChild<QPushButton *>("BitBtn1")->click();
-        });
-        w->SearchButton->trigger();
-        QVERIFY(driver.done());
+        QCOMPARE(test::answerDialogOf(w->SearchButton, test::searchNumber("chk_" + QString(k.prefix) + "No", "2")),
+                 QString(k.searchTitle));
         QCOMPARE(w->listCount(), 1);
         QCOMPARE(w->currentNumber(), QString("P2"));
     }
@@ -164,21 +141,17 @@ private slots:
     void pictures()
     {
         Fixture f(kKinds[0]);
-        const QList<std::pair<QString, QWidget *>> dialogs{
-            {"setstockin", new TfrmSetStockin("T01", nullptr, &f.db)},
-            {"setspeakfor", new TfrmSetSpeakfor("T01", nullptr, &f.db)},
-            {"setbackout", new TfrmSetBackout("T01", nullptr, &f.db)},
-            {"stockinsearch", new TFrmStockinSearchCondition(nullptr, &f.db)},
-            {"speakforsearch", new TFrmSpeakforSearchCondition(nullptr, &f.db)},
-            {"backoutsearch", new TFrmBackoutSearchCondition(nullptr, &f.db)},
-            {"selectsalesspeakfor1", new TFrmSelectSalesSpeakfor1(nullptr, &f.db)},
-            {"selectdeptspeakfor", new TfrmSelectDeptSpeakfor(nullptr, &f.db)},
-        };
-        for (const auto &[name, d] : dialogs) {
-            d->show();
-            QVERIFY(d->grab().save(QDir::temp().filePath("kelvo_" + name + ".png")));
-            delete d;
-        }
+        QCOMPARE(test::saveDialogPictures({
+                     {"setstockin", new TfrmSetStockin("T01", nullptr, &f.db)},
+                     {"setspeakfor", new TfrmSetSpeakfor("T01", nullptr, &f.db)},
+                     {"setbackout", new TfrmSetBackout("T01", nullptr, &f.db)},
+                     {"stockinsearch", new TFrmStockinSearchCondition(nullptr, &f.db)},
+                     {"speakforsearch", new TFrmSpeakforSearchCondition(nullptr, &f.db)},
+                     {"backoutsearch", new TFrmBackoutSearchCondition(nullptr, &f.db)},
+                     {"selectsalesspeakfor1", new TFrmSelectSalesSpeakfor1(nullptr, &f.db)},
+                     {"selectdeptspeakfor", new TfrmSelectDeptSpeakfor(nullptr, &f.db)},
+                 }),
+                 QStringList());
     }
 };
 

@@ -10,7 +10,7 @@
 #include "db/database.h"
 #include "documents/documentform.h"
 #include "fixtures.h"
-#include "gui/dialogdriver.h"
+#include "gui/dialogfixture.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "sales/deliverydialogs.h"
@@ -19,10 +19,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -33,30 +31,8 @@ using namespace kelvo::sales;
 
 namespace {
 
-class Fixture {
-public:
-    test::TestDatabase t;
-    db::Database &db = t.db();
-    test::TestUser user{db, "U1"};
-
-    Fixture()
-    {
-        t.installAsAppDb();
-        user.logIn(QDate(2026, 6, 10));
-        db.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
-                "('D1', 'E01', '张三', '在职'), ('D1', 'E02', '李四', '在职'), ('D1', 'E09', '王五', '离职')");
-        db.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
-        db.exec("Insert Into AccountTable (AccountName) Values ('现金'), ('银行')");
-        db.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('月结', 2), ('现结', 1)");
-        db.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
-                "('C1', '华东''五金', '客户', '正常'), ('C2', '华西_五金', '客户/厂商', '正常'), "
-                "('C3', '100%百货', '客户', '正常')");
-    }
-    DocumentSettings stored(const SettingsDialogKind &k, const QString &userNo = "U1")
-    {
-        return DocumentSettings::read(db, k.view, userNo);
-    }
-    int rows(const QString &table) { return db.scalar("Select Count(*) From " + table).toInt(); }
+struct Fixture : test::DialogFixture {
+    Fixture() { addPartnerLists(); }
 };
 
 struct SettingsMember {
@@ -407,12 +383,8 @@ private slots:
         ok->click();
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
         QCOMPARE(dlg->property("ResultSQL").toString(), dlg->resultSql());
-        QSqlQuery q = f.db.exec(dlg->resultSql(), dlg->resultParams());
-        QStringList found;
-        while (q.next())
-            found << q.value(ret ? "SalesBackoutNo" : "SalesNo").toString();
-        found.sort();
-        QCOMPARE(found, expected);
+        QCOMPARE(test::foundValues(f.db, dlg->resultSql(), dlg->resultParams(), ret ? "SalesBackoutNo" : "SalesNo"),
+                 expected);
     }
 
     // Clearing a box after typing leaves its condition out; the return's
@@ -464,49 +436,30 @@ private slots:
         w->resize(900, 500);
         w->show();
         QCOMPARE(w->listCount(), 2);
-        test::DialogDriver driver;
-        QString title;
-        driver.onDialog([&](QDialog *d) {
-            title = d->windowTitle();
-            d->findChild<QLineEdit *>("edt_DefaultDiscount")->setText("88");
-            d->findChild<QPushButton *>("BitBtn1")->click();
-        });
-        w->SetButton->trigger();
-        QVERIFY(driver.done());
-        QCOMPARE(title, ret ? QString("销售退货单参数设置") : QString("销售出库单设置"));
+        QCOMPARE(test::answerDialogOf(w->SetButton, test::typeDiscount("88")),
+                 ret ? QString("销售退货单参数设置") : QString("销售出库单设置"));
         QCOMPARE(w->settings().defaultDiscount(), 88.0);
-        driver.onDialog([&](QDialog *d) {
-            title = d->windowTitle();
-            d->findChild<QCheckBox *>(ret ? "chk_SalesBackoutNo" : "chk_SalesNo")->setChecked(true);
-            d->findChild<QLineEdit *>("Edit1")->setText("2");
-            d->findChild<QPushButton *>(ret ? "BitBtn3" : "BitBtn1")->click();
-        });
-        w->SearchButton->trigger();
-        QVERIFY(driver.done());
-        QCOMPARE(title, ret ? QString("销售退货单查询") : QString("销售出库单查询"));
+        const QString searchTitle = ret ? "销售退货单查询" : "销售出库单查询";
+        const auto byNumber =
+            test::searchNumber(ret ? "chk_SalesBackoutNo" : "chk_SalesNo", "2", ret ? "BitBtn3" : "BitBtn1");
+        QCOMPARE(test::answerDialogOf(w->SearchButton, byNumber), searchTitle);
         QCOMPARE(w->listCount(), 1);
         QCOMPARE(w->currentNumber(), QString("N2"));
         // Cancel keeps the list.
-        driver.onDialog([&](QDialog *d) { d->findChild<QPushButton *>(ret ? "BitBtn4" : "BitBtn2")->click(); });
-        w->SearchButton->trigger();
-        QVERIFY(driver.done());
+        QCOMPARE(test::answerDialogOf(w->SearchButton, test::pressButton(ret ? "BitBtn4" : "BitBtn2")), searchTitle);
         QCOMPARE(w->listCount(), 1);
     }
 
     void pictures()
     {
         Fixture f;
-        const QList<std::pair<QString, QWidget *>> dialogs{
-            {"setsales", new TfrmSetSales("U1", nullptr, &f.db)},
-            {"setsalesbackout", new TfrmSetSalesBackout("U1", nullptr, &f.db)},
-            {"salessearch", new TFrmSalesSearchCondition(nullptr, &f.db)},
-            {"salesbackoutsearch", new TFrmSalesBackoutSearchCondition(nullptr, &f.db)},
-        };
-        for (const auto &[name, d] : dialogs) {
-            d->show();
-            QVERIFY(d->grab().save(QDir::temp().filePath("kelvo_" + name + ".png")));
-            delete d;
-        }
+        QCOMPARE(test::saveDialogPictures({
+                     {"setsales", new TfrmSetSales("U1", nullptr, &f.db)},
+                     {"setsalesbackout", new TfrmSetSalesBackout("U1", nullptr, &f.db)},
+                     {"salessearch", new TFrmSalesSearchCondition(nullptr, &f.db)},
+                     {"salesbackoutsearch", new TFrmSalesBackoutSearchCondition(nullptr, &f.db)},
+                 }),
+                 QStringList());
     }
 };
 

@@ -10,6 +10,7 @@
 #include "core/quotationdoc.h"
 #include "core/rowversion.h"
 #include "dialogdriver.h"
+#include "documentfixture.h"
 #include "documents/documentform.h"
 #include "documents/documentlines.h"
 #include "fixtures.h"
@@ -38,6 +39,7 @@ using documents::CommandState;
 using documents::DocumentForm;
 using documents::DocumentLines;
 using sales::TFrmQuotation;
+using test::typeInto;
 
 namespace {
 
@@ -45,7 +47,7 @@ const QDate kToday(2030, 1, 15);
 
 }  // namespace
 
-class TstFrmQuotation : public QObject {
+class TstFrmQuotation : public QObject, private test::DocumentFixture {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
@@ -78,22 +80,15 @@ private:
     // A new quotation for the customer and salesperson with items (item, quantity).
     void enterNew(TFrmQuotation &w, const QString &customer, const QString &person,
                   const QList<std::pair<QString, double>> &items);
-    static void typeInto(ui::TLookupBox *box, const QString &text);
     static void leaveCell(TFrmQuotation &w, int row, int col);
     QStringList storedLines(const QString &number);
     int count(const QString &sql) { return t->db().scalar(sql).toInt(); }
     void settingsRow(const QString &columns, const QString &values);
-    std::unique_ptr<test::TestDatabase> t;
-    std::unique_ptr<test::TestUser> user;
-    std::unique_ptr<ui::MessageRecorder> msgs;
-    QTemporaryDir dir;
 };
 
 void TstFrmQuotation::init()
 {
-    t = std::make_unique<test::TestDatabase>();
-    t->installAsAppDb();
-    auto &d = t->db();
+    auto &d = openDatabase();
     d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '销售部')");
     d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
            "('D1', 'E01', '张三', '在职'), ('D1', 'E09', '王五', '离职')");
@@ -113,17 +108,14 @@ void TstFrmQuotation::init()
            "('T1', 'B1', '螺母', '个', '箱', 10, '副单位', '否', 8, '正常'), "
            "('T1', 'S1', '安装服务', '次', '', 1, '主单位', '是', 100, '正常'), "
            "('T1', 'X9', '旧货', '个', '', 1, '主单位', '否', 1, '停用')");
-    user = std::make_unique<test::TestUser>(d, "T01", "测试员");
-    msgs = std::make_unique<ui::MessageRecorder>();
+    addUser();
 }
 
 void TstFrmQuotation::cleanup()
 {
     DocumentLines::setFileAsker({});
     report::setReportOutputHook({});
-    msgs.reset();
-    user.reset();
-    t.reset();
+    closeDatabase();
 }
 
 std::unique_ptr<TFrmQuotation> TstFrmQuotation::open(const FormRights &rights)
@@ -143,12 +135,6 @@ std::unique_ptr<TFrmQuotation> TstFrmQuotation::open(const FormRights &rights)
     w->resize(1200, 700);
     w->show();
     return w;
-}
-
-void TstFrmQuotation::typeInto(ui::TLookupBox *box, const QString &text)
-{
-    box->setText(text);
-    box->leave();
 }
 
 void TstFrmQuotation::leaveCell(TFrmQuotation &w, int row, int col)

@@ -8,6 +8,7 @@
 // 选单 through the order-line picker, one audit and cancel-audit with their
 // refusals and the advance question, AutoCheck, and the picture.
 
+#include "documentfixture.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/rowversion.h"
@@ -56,7 +57,7 @@ struct Line {
 
 }  // namespace
 
-class TstFrmSales : public QObject {
+class TstFrmSales : public QObject, private test::DocumentFixture {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -104,19 +105,13 @@ private:
     // "Itm|ItemNo|EstItm|SalesQuantity|ARQuantity|SalesSpeakforNo|SalesSpeakforItm" per stored line.
     QStringList detail(const QString &no);
     int count(const QString &sql) { return t->db().scalar(sql).toInt(); }
-    std::unique_ptr<test::TestDatabase> t;
-    std::unique_ptr<test::TestUser> user;
-    std::unique_ptr<ui::MessageRecorder> msgs;
-    QTemporaryDir dir;
 };
 
 void TstFrmSales::initTestCase() { QVERIFY(dir.isValid()); }
 
 void TstFrmSales::init()
 {
-    t = std::make_unique<test::TestDatabase>();
-    t->installAsAppDb();
-    auto &d = t->db();
+    auto &d = openDatabase();
     d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '业务部')");
     d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
            "('D1', 'E01', '张三', '在职'), ('D1', 'E02', '李四', '在职'), ('D1', 'E09', '王五', '离职')");
@@ -132,19 +127,16 @@ void TstFrmSales::init()
            "EnabledFlag) Values ('A1', '螺丝', '个', '盒', 12, '否', '否', '正常'), "
            "('A2', '木板', '块', '', 1, '否', '否', '正常'), ('A9', '旧件', '个', '', 1, '否', '否', '停用')");
     test::openAllMonths(d, 2030);
-    user = std::make_unique<test::TestUser>(d, "T01", "测试员");
+    addUser();
     login().ExePath = dir.path() + "/";
     QFile::remove(dir.filePath("kelvojxc.ini"));
-    msgs = std::make_unique<ui::MessageRecorder>();
 }
 
 void TstFrmSales::cleanup()
 {
     DocumentLines::setFileAsker({});
     report::setReportOutputHook({});
-    msgs.reset();
-    user.reset();
-    t.reset();
+    closeDatabase();
 }
 
 std::unique_ptr<TFrmSales> TstFrmSales::open(const FormRights &rights)

@@ -5,6 +5,7 @@
 // refusals, 保存新增 after a refused save, the refund panel, the
 // question when a delivery's item is returned beyond what it delivered,
 // lines drawn from deliveries, and one audit and cancel-audit round.
+#include "documentfixture.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/moneyposting.h"
@@ -34,6 +35,8 @@
 
 using namespace kelvo;
 using namespace kelvo::sales;
+using test::saveShown;
+using test::typeInto;
 
 namespace {
 
@@ -48,7 +51,7 @@ struct Line {
 
 }  // namespace
 
-class TstFrmSalesBackout : public QObject {
+class TstFrmSalesBackout : public QObject, private test::DocumentFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -74,26 +77,17 @@ private:
     // 新增 with customer, person, warehouse and the lines typed in.
     void enter(TFrmSalesBackout &w, const QList<Line> &lines);
     void setRefund(TFrmSalesBackout &w, double refund, const QString &account = "现金帐户");
-    QString saveNew(TFrmSalesBackout &w);
     void delivery(const QString &no, double quantity, const QString &customer = "KH01");
     // What the delivery line picker hands over for every line of a delivery.
     documents::SourcePick pickOf(const QString &no, bool append);
-    QString value(const QString &sql, const db::Params &p = {}) { return t->db().scalar(sql, p).toString(); }
-    double number(const QString &sql, const db::Params &p = {}) { return t->db().scalar(sql, p).toDouble(); }
     // The rows of a statement, cells joined by '|', numbers as plain numbers.
     QStringList rows(const QString &sql);
 
-    std::unique_ptr<test::TestDatabase> t;
-    std::unique_ptr<test::TestUser> user;
-    std::unique_ptr<ui::MessageRecorder> msgs;
-    QTemporaryDir dir;
 };
 
 void TstFrmSalesBackout::init()
 {
-    t = std::make_unique<test::TestDatabase>();
-    t->installAsAppDb();
-    auto &d = t->db();
+    auto &d = openDatabase();
     d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '销售部')");
     d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职'), "
            "('D1', 'E09', '王五', '离职')");
@@ -111,15 +105,12 @@ void TstFrmSalesBackout::init()
            "('SV', '运费', '', '次', '', 1, '是', '主单位', 0, '正常'), "
            "('X9', '旧货', '', '个', '', 1, '否', '主单位', 0, '停用')");
     test::openAllMonths(d, 2026);
-    user = std::make_unique<test::TestUser>(d, "T01", "测试员");
-    msgs = std::make_unique<ui::MessageRecorder>();
+    addUser();
 }
 
 void TstFrmSalesBackout::cleanup()
 {
-    msgs.reset();
-    user.reset();
-    t.reset();
+    closeDatabase();
 }
 
 std::unique_ptr<TFrmSalesBackout> TstFrmSalesBackout::open()
@@ -133,8 +124,7 @@ void TstFrmSalesBackout::enter(TFrmSalesBackout &w, const QList<Line> &lines)
     w.AddButtonClick();
     for (auto [box, text] : {std::pair{w.DBEditEh1, QString("KH01")}, {w.DBEditEh2, QString("E01")},
                              {w.DBEditEh3, QString("W1")}}) {
-        box->setText(text);
-        box->leave();
+        typeInto(box, text);
     }
     for (int r = 0; r < lines.size(); ++r) {
         w.AGrid->ensureRows(r + 2);
@@ -160,14 +150,6 @@ void TstFrmSalesBackout::setRefund(TFrmSalesBackout &w, double refund, const QSt
 {
     w.ComboBox3->setCurrentIndex(w.ComboBox3->findText(account));
     w.DBNumberEditEh3->setText(QString::number(refund));
-}
-
-QString TstFrmSalesBackout::saveNew(TFrmSalesBackout &w)
-{
-    w.SaveButtonClick();
-    if (w.inEntry())
-        return {};
-    return w.currentNumber();
 }
 
 // An audited delivery of `quantity` A1 at 5.00 (only its rows: the
@@ -272,7 +254,7 @@ void TstFrmSalesBackout::addChangeDelete()
     w->Edit5->setText("退回");
     w->linesChanged(0);
     QCOMPARE(w->number("DBNumberEditEh5"), 10.0);
-    const QString no = saveNew(*w);
+    const QString no = saveShown(*w);
     QVERIFY2(!no.isEmpty(), qPrintable(msgs->last()));
     QVERIFY(no.startsWith("ST"));
     QCOMPARE(w->Label19->text(), QString("审核状态:未审核"));
@@ -304,7 +286,7 @@ void TstFrmSalesBackout::addChangeDelete()
 
     // 取消 of a change shows the stored return again, in browse mode.
     enter(*w, {{"A2", 1, 1}});
-    const QString second = saveNew(*w);
+    const QString second = saveShown(*w);
     QVERIFY(!second.isEmpty());
     w->EditButtonClick();
     w->Edit4->setText("不要");
@@ -365,7 +347,7 @@ void TstFrmSalesBackout::arQuantity()
     if (refund)
         setRefund(*w, 4);
     QCOMPARE(w->CheckBox1->isChecked(), refund);
-    const QString no = saveNew(*w);
+    const QString no = saveShown(*w);
     QVERIFY2(!no.isEmpty(), qPrintable(msgs->last()));
     QCOMPARE(number("Select ARQuantity From SalesBackoutDetailTable Where SalesBackoutNo = :n", {{"n", no}}),
              arQuantity);
@@ -406,7 +388,7 @@ void TstFrmSalesBackout::saveRefusals()
     auto w = open();
     enter(*w, {{"A1", 2, 5}, {"A2", 1, 10}});  // total 20
     if (change) {
-        QVERIFY(!saveNew(*w).isEmpty());
+        QVERIFY(!saveShown(*w).isEmpty());
         w->EditButtonClick();
         QVERIFY(w->inEntry());
     }
@@ -510,7 +492,7 @@ void TstFrmSalesBackout::refundPanel()
     QVERIFY(w->CheckBox1->isChecked());
     w->DBNumberEditEh3->setText("0");
     QVERIFY(!w->CheckBox1->isChecked());
-    QVERIFY(!saveNew(*w).isEmpty());
+    QVERIFY(!saveShown(*w).isEmpty());
     QVERIFY(!w->CheckBox1->isChecked());
     QCOMPARE(w->Edit1->text(), w->currentNumber());
     // The loaded return keeps DefaultRowCount rows.
@@ -542,7 +524,7 @@ void TstFrmSalesBackout::overReturnQuestion()
     auto w = open();
     if (earlier > 0) {
         enter(*w, {{"A1", earlier, 5, "XC0001"}});
-        QVERIFY(!saveNew(*w).isEmpty());
+        QVERIFY(!saveShown(*w).isEmpty());
     }
     QList<Line> lines;
     for (double q : now)
@@ -623,7 +605,7 @@ void TstFrmSalesBackout::auditAndCancelAudit()
     msgs->clear();
     w->CheckButtonClick();
     QCOMPARE(msgs->last(), QString("单据处于新增或修改状态，您无法进行审核作业。"));
-    const QString no = saveNew(*w);
+    const QString no = saveShown(*w);
     QVERIFY2(!no.isEmpty(), qPrintable(msgs->last()));
     const QStringList before = test::tablesRows(t->db(), postings, 4);
 
@@ -668,7 +650,7 @@ void TstFrmSalesBackout::auditShortage()
     auto w = open();
     login().ZeroStock = true;
     enter(*w, {{"A2", 1, 10}, {"A1", 10, 10}});
-    QVERIFY(!saveNew(*w).isEmpty());
+    QVERIFY(!saveShown(*w).isEmpty());
     const QStringList before = test::tablesRows(t->db(), {"StocksTable", "ItemMoveTable", "CustomerAcceptTable"});
     w->AGrid->moveToCell(0, 10);
     w->CheckButtonClick();
@@ -701,7 +683,7 @@ void TstFrmSalesBackout::picture()
     w->Edit6->setText("质量问题");
     setRefund(*w, 20);
     QVERIFY(w->grab().save("/tmp/tst_frmsalesbackout.png"));
-    QVERIFY(!saveNew(*w).isEmpty());
+    QVERIFY(!saveShown(*w).isEmpty());
     QVERIFY(w->grab().save("/tmp/tst_frmsalesbackout_saved.png"));
 }
 

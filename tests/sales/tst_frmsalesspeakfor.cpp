@@ -10,6 +10,7 @@
 #include "core/loginstate.h"
 #include "core/orderdoc.h"
 #include "core/rowversion.h"
+#include "documentfixture.h"
 #include "documents/documentform.h"
 #include "fixtures.h"
 #include "platform/linegrid.h"
@@ -44,7 +45,7 @@ struct Line {
 
 }  // namespace
 
-class TstFrmSalesSpeakfor : public QObject {
+class TstFrmSalesSpeakfor : public QObject, private test::DocumentFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -71,18 +72,12 @@ private:
     double balance();
     int count(const QString &sql) { return t->db().scalar(sql).toInt(); }
     QString status(const QString &no);
-    std::unique_ptr<test::TestDatabase> t;
-    std::unique_ptr<test::TestUser> user;
-    std::unique_ptr<ui::MessageRecorder> msgs;
-    QTemporaryDir dir;
 };
 
 void TstFrmSalesSpeakfor::init()
 {
     QVERIFY(dir.isValid());
-    t = std::make_unique<test::TestDatabase>();
-    t->installAsAppDb();
-    auto &d = t->db();
+    auto &d = openDatabase();
     d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '业务部')");
     d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
            "('D1', 'E01', '张三', '在职'), ('D1', 'E09', '王五', '离职')");
@@ -98,17 +93,14 @@ void TstFrmSalesSpeakfor::init()
            "('A2', '木板', '块', '', 1, '否', '否', '正常'), ('A3', '铁钉', '个', '', 1, '否', '否', '正常'), "
            "('A4', '胶水', '瓶', '', 1, '否', '否', '正常'), ('S1', '安装', '次', '', 1, '是', '否', '正常'), "
            "('K1', '工具箱', '套', '', 1, '否', '是', '正常'), ('A9', '旧件', '个', '', 1, '否', '否', '停用')");
-    user = std::make_unique<test::TestUser>(d, "T01", "测试员");
+    addUser();
     login().ExePath = dir.path() + "/";
     QFile::remove(dir.filePath("kelvojxc.ini"));
-    msgs = std::make_unique<ui::MessageRecorder>();
 }
 
 void TstFrmSalesSpeakfor::cleanup()
 {
-    msgs.reset();
-    user.reset();
-    t.reset();
+    closeDatabase();
 }
 
 std::unique_ptr<TFrmSalesSpeakfor> TstFrmSalesSpeakfor::open(const FormRights &rights)

@@ -10,7 +10,7 @@
 #include "db/database.h"
 #include "documents/documentform.h"
 #include "fixtures.h"
-#include "gui/dialogdriver.h"
+#include "gui/dialogfixture.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "sales/frmquotation.h"
@@ -20,10 +20,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QAction>
 #include <QtTest>
@@ -35,30 +33,8 @@ using namespace kelvo::sales;
 
 namespace {
 
-class Fixture {
-public:
-    test::TestDatabase t;
-    db::Database &db = t.db();
-    test::TestUser user{db, "U1"};
-
-    Fixture()
-    {
-        t.installAsAppDb();
-        user.logIn(QDate(2026, 6, 10));
-        db.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
-                "('D1', 'E01', '张三', '在职'), ('D1', 'E02', '李四', '在职'), ('D1', 'E09', '王五', '离职')");
-        db.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
-        db.exec("Insert Into AccountTable (AccountName) Values ('现金'), ('银行')");
-        db.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('月结', 2), ('现结', 1)");
-        db.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
-                "('C1', '华东''五金', '客户', '正常'), ('C2', '华西_五金', '客户/厂商', '正常'), "
-                "('C3', '100%百货', '客户', '正常')");
-    }
-    DocumentSettings stored(const SettingsDialogKind &k, const QString &userNo = "U1")
-    {
-        return DocumentSettings::read(db, k.view, userNo);
-    }
-    int rows(const QString &table) { return db.scalar("Select Count(*) From " + table).toInt(); }
+struct Fixture : test::DialogFixture {
+    Fixture() { addPartnerLists(); }
 };
 
 struct SettingsMember {
@@ -322,12 +298,7 @@ private slots:
             dlg->lineEdit(edit)->setText(value);
         }
         dlg->build();
-        QSqlQuery q = f.db.exec(dlg->resultSql(), dlg->resultParams());
-        QStringList found;
-        while (q.next())
-            found << q.value(p + "No").toString();
-        found.sort();
-        QCOMPARE(found, expected);
+        QCOMPARE(test::foundValues(f.db, dlg->resultSql(), dlg->resultParams(), p + "No"), expected);
     }
 
     // The quotation form's 单据设置 and 查询 open these members; the form
@@ -345,26 +316,10 @@ private slots:
         w.resize(1100, 680);
         w.show();
         QCOMPARE(w.listCount(), 2);
-        test::DialogDriver driver;
-        QString title;
-        driver.onDialog([&](QDialog *d) {
-            title = d->windowTitle();
-            d->findChild<QLineEdit *>("edt_DefaultDiscount")->setText("88");
-            d->findChild<QPushButton *>("BitBtn1")->click();
-        });
-        w.SetButton->trigger();
-        QVERIFY(driver.done());
-        QCOMPARE(title, QString("报价单参数设置"));
+        QCOMPARE(test::answerDialogOf(w.SetButton, test::typeDiscount("88")), QString("报价单参数设置"));
         QCOMPARE(w.settings().defaultDiscount(), 88.0);
-        driver.onDialog([&](QDialog *d) {
-            title = d->windowTitle();
-            d->findChild<QCheckBox *>("chk_QuotationNo")->setChecked(true);
-            d->findChild<QLineEdit *>("Edit1")->setText("2");
-            d->findChild<QPushButton *>("BitBtn1")->click();
-        });
-        w.SearchButton->trigger();
-        QVERIFY(driver.done());
-        QCOMPARE(title, QString("报价单资料查询"));
+        QCOMPARE(test::answerDialogOf(w.SearchButton, test::searchNumber("chk_QuotationNo", "2")),
+                 QString("报价单资料查询"));
         QCOMPARE(w.listCount(), 1);
         QCOMPARE(w.currentNumber(), QString("N2"));
     }
@@ -372,17 +327,13 @@ private slots:
     void pictures()
     {
         Fixture f;
-        const QList<std::pair<QString, QWidget *>> dialogs{
-            {"setquotation", new TfrmSetQuotation("U1", nullptr, &f.db)},
-            {"setsalesspeakfor", new TfrmSetSalesSpeakfor("U1", nullptr, &f.db)},
-            {"quotationsearch", new TFrmQuotationSearchCondition(nullptr, &f.db)},
-            {"salesspeakforsearch", new TFrmSalesSpeakforSearchCondition(nullptr, &f.db)},
-        };
-        for (const auto &[name, d] : dialogs) {
-            d->show();
-            QVERIFY(d->grab().save(QDir::temp().filePath("kelvo_" + name + ".png")));
-            delete d;
-        }
+        QCOMPARE(test::saveDialogPictures({
+                     {"setquotation", new TfrmSetQuotation("U1", nullptr, &f.db)},
+                     {"setsalesspeakfor", new TfrmSetSalesSpeakfor("U1", nullptr, &f.db)},
+                     {"quotationsearch", new TFrmQuotationSearchCondition(nullptr, &f.db)},
+                     {"salesspeakforsearch", new TFrmSalesSpeakforSearchCondition(nullptr, &f.db)},
+                 }),
+                 QStringList());
     }
 };
 

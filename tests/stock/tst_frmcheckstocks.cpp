@@ -23,6 +23,7 @@
 #include "screenfixture.h"
 #include "stock/frmcheckstocks.h"
 #include "stock/frmfindcheckstocksreport.h"
+#include "stockfixture.h"
 #include "testdb.h"
 #include "platform/datagrid.h"
 
@@ -48,7 +49,7 @@ enum Fault { NoLines, DepartedPerson, DisabledItem, UncountedLine };
 
 Q_DECLARE_METATYPE(Fault)
 
-class TstFrmCheckStocks : public QObject {
+class TstFrmCheckStocks : public QObject, protected test::StockFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -66,64 +67,23 @@ private:
     std::unique_ptr<TFrmCheckStocks> open();
     // 新增 with warehouse W1 and person E01.
     void start(TFrmCheckStocks &w);
-    QStringList rows(const QString &sql);
-    QStringList postings()
-    {
-        return test::tablesRows(t->db(), {"StocksTable", "ItemMoveTable", "StockinUnitPriceTable"}, 4);
-    }
-
-    std::unique_ptr<test::TestDatabase> t;
-    std::unique_ptr<test::TestUser> user;
-    std::unique_ptr<ui::MessageRecorder> msgs;
-    QTemporaryDir dir;
 };
 
 void TstFrmCheckStocks::init()
 {
-    t = std::make_unique<test::TestDatabase>();
-    t->installAsAppDb();
+    setUpStock("('B7', '铁钉', '', '个', '', 1, '否', 1, '正常'), ('B8', '铁丝', '', '卷', '', 1, '否', 1, '正常'), ");
     auto &d = t->db();
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '仓管部')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职'), "
-           "('D1', 'E09', '王五', '离职')");
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
-    d.exec("Insert Into ItemTable (ItemNo, ItemName, ItemSpec, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
-           "ItemUnitPrice, EnabledFlag) Values ('A1', '螺丝', 'M4', '个', '盒', 12, '否', 3, '正常'), "
-           "('A2', '木板', '1m', '块', '', 1, '否', 6, '正常'), "
-           "('B7', '铁钉', '', '个', '', 1, '否', 1, '正常'), ('B8', '铁丝', '', '卷', '', 1, '否', 1, '正常'), "
-           "('X9', '旧货', '', '个', '', 1, '否', 0, '停用')");
     d.exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '盘盈', 'PY')");
     d.exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W2', 'B7', 7)");
-    test::openAllMonths(d, 2026);
     // W1's stock came in the day before, at cost prices 2 and 6.
-    StockDocHeader h;
-    h.date = kToday.addDays(-1);
-    h.warehouseNo = "W1";
-    h.person = "E01";
-    h.moveType = "盘盈";
-    StockDocOptions o;
-    o.userNo = "T01";
-    o.today = kToday;
-    o.posting.costType = 1;
-    const QString no = saveNewStockDoc(d, StockDocKind::In, h, {{1, "A1", "个", 24, 2, {}}, {2, "A2", "块", 5, 6, {}}}, o);
-    auditStockDoc(d, StockDocKind::In, no, currentRowVersion(d, "InStocksMasterTable", "InStocksNo", no), o);
-    user = std::make_unique<test::TestUser>(d, "T01", "测试员");
-    msgs = std::make_unique<ui::MessageRecorder>();
+    receiveAudited(kToday.addDays(-1), {{1, "A1", "个", 24, 2, {}}, {2, "A2", "块", 5, 6, {}}}, kToday, 1);
 }
 
-void TstFrmCheckStocks::cleanup()
-{
-    msgs.reset();
-    user.reset();
-    t.reset();
-}
+void TstFrmCheckStocks::cleanup() { tearDownStock(); }
 
 std::unique_ptr<TFrmCheckStocks> TstFrmCheckStocks::open()
 {
-    LoginState &l = test::logInFor(*user, "FrmCheckStocks", FormRights::all(), kToday, dir.path());
-    l.CostType = 1;
-    l.ExePath = dir.path() + "/";
-    return test::showScreen<TFrmCheckStocks>();
+    return openStock<TFrmCheckStocks>("FrmCheckStocks", kToday);
 }
 
 void TstFrmCheckStocks::start(TFrmCheckStocks &w)
@@ -133,23 +93,6 @@ void TstFrmCheckStocks::start(TFrmCheckStocks &w)
         box->setText(text);
         box->leave();
     }
-}
-
-QStringList TstFrmCheckStocks::rows(const QString &sql)
-{
-    QStringList out;
-    QSqlQuery q = t->db().exec(sql);
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i) {
-            const QVariant v = q.value(i);
-            bool isNumber = false;
-            const double x = v.toDouble(&isNumber);
-            cells << (isNumber && v.typeId() != QMetaType::QString ? QString::number(x) : v.toString());
-        }
-        out << cells.join('|');
-    }
-    return out;
 }
 
 // Entry and save: the book quantity of a typed item in its main unit, a

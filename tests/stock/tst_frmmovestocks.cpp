@@ -17,6 +17,7 @@
 #include "platform/screenregistry.h"
 #include "screenfixture.h"
 #include "stock/frmmovestocks.h"
+#include "stockfixture.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -48,7 +49,7 @@ enum Fault { NoFrom, NoTo, SameWarehouse, SameAndDeparted, DepartedPerson, Servi
 
 Q_DECLARE_METATYPE(Fault)
 
-class TstFrmMoveStocks : public QObject {
+class TstFrmMoveStocks : public QObject, protected test::StockFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -67,49 +68,23 @@ private:
     // 新增 from W1 to W2 by E01 with the lines typed in.
     void enter(TFrmMoveStocks &w, const QList<Line> &lines);
     QString storedTransfer(const QDate &date);
-    QStringList rows(const QString &sql, const db::Params &params = {});
-    QStringList postings() { return test::tablesRows(t->db(), {"StocksTable", "ItemMoveTable", "StockinUnitPriceTable"}, 4); }
-
-    std::unique_ptr<test::TestDatabase> t;
-    std::unique_ptr<test::TestUser> user;
-    std::unique_ptr<ui::MessageRecorder> msgs;
-    QTemporaryDir dir;
 };
 
 void TstFrmMoveStocks::init()
 {
-    t = std::make_unique<test::TestDatabase>();
-    t->installAsAppDb();
-    auto &d = t->db();
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '仓管部')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职'), "
-           "('D1', 'E09', '王五', '离职')");
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
-    d.exec("Insert Into ItemTable (ItemNo, ItemName, ItemSpec, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
-           "ItemUnitPrice, EnabledFlag) Values ('A1', '螺丝', 'M4', '个', '盒', 12, '否', 3, '正常'), "
-           "('A2', '木板', '1m', '块', '', 1, '否', 6, '正常'), "
-           "('SV', '运费', '', '次', '', 1, '是', 0, '正常'), "
-           "('X9', '旧货', '', '个', '', 1, '否', 0, '停用')");
-    test::openAllMonths(d, 2026);
-    user = std::make_unique<test::TestUser>(d, "T01", "测试员");
-    msgs = std::make_unique<ui::MessageRecorder>();
+    setUpStock("('SV', '运费', '', '次', '', 1, '是', 0, '正常'), ");
     TFrmMoveStocks::setWorkstationDate(kWorkstation);
 }
 
 void TstFrmMoveStocks::cleanup()
 {
     TFrmMoveStocks::setWorkstationDate({});
-    msgs.reset();
-    user.reset();
-    t.reset();
+    tearDownStock();
 }
 
 std::unique_ptr<TFrmMoveStocks> TstFrmMoveStocks::open()
 {
-    LoginState &l = test::logInFor(*user, "FrmMoveStocks", FormRights::all(), kBusiness, dir.path());
-    l.CostType = 1;
-    l.ExePath = dir.path() + "/";
-    return test::showScreen<TFrmMoveStocks>();
+    return openStock<TFrmMoveStocks>("FrmMoveStocks", kBusiness);
 }
 
 void TstFrmMoveStocks::enter(TFrmMoveStocks &w, const QList<Line> &lines)
@@ -151,23 +126,6 @@ QString TstFrmMoveStocks::storedTransfer(const QDate &date)
     o.userNo = "T01";
     o.today = kWorkstation;
     return saveNewStockDoc(t->db(), StockDocKind::Move, h, {l}, o);
-}
-
-QStringList TstFrmMoveStocks::rows(const QString &sql, const db::Params &params)
-{
-    QStringList out;
-    QSqlQuery q = t->db().exec(sql, params);
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i) {
-            const QVariant v = q.value(i);
-            bool isNumber = false;
-            const double d = v.toDouble(&isNumber);
-            cells << (isNumber && v.typeId() != QMetaType::QString ? QString::number(d) : v.toString());
-        }
-        out << cells.join('|');
-    }
-    return out;
 }
 
 // Registered under its form name; the list holds the transfers of the
@@ -296,26 +254,8 @@ void TstFrmMoveStocks::saveRefusals()
 void TstFrmMoveStocks::auditAndCancel()
 {
     // 24 pieces at 2 received into W1 and audited the day before.
-    {
-        StockDocHeader h;
-        h.date = kBusiness.addDays(-1);
-        h.warehouseNo = "W1";
-        h.person = "E01";
-        h.moveType = "盘盈";
-        t->db().exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '盘盈', '')");
-        StockDocLine l;
-        l.itm = 1;
-        l.itemNo = "A1";
-        l.unit = "个";
-        l.quantity = 24;
-        l.unitPrice = 2;
-        StockDocOptions o;
-        o.userNo = "T01";
-        o.today = kWorkstation;
-        o.posting.costType = 3;
-        const QString in = saveNewStockDoc(t->db(), StockDocKind::In, h, {l}, o);
-        auditStockDoc(t->db(), StockDocKind::In, in, currentRowVersion(t->db(), "InStocksMasterTable", "InStocksNo", in), o);
-    }
+    t->db().exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '盘盈', '')");
+    receiveAudited(kBusiness.addDays(-1), {{1, "A1", "个", 24, 2, {}}}, kWorkstation, 3);
     auto w = open();
     login().CostType = 3;
     enter(*w, {{"A1", 1, 30, "盒"}});

@@ -19,6 +19,7 @@
 #include "screenfixture.h"
 #include "stock/frminstocks.h"
 #include "stock/frmoutstocks.h"
+#include "stockfixture.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -51,7 +52,7 @@ enum Fault { NoWarehouse, NoMoveType, DepartedPerson, DepartedAndNoType, Service
 
 Q_DECLARE_METATYPE(Fault)
 
-class TstFrmStockDocs : public QObject {
+class TstFrmStockDocs : public QObject, protected test::StockFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -73,51 +74,22 @@ private:
     std::unique_ptr<TFrmStockDoc> open(bool out);
     // 新增 with warehouse W1, person E01, the movement type and the lines typed in.
     void enter(TFrmStockDoc &w, const QString &type, const QList<Line> &lines);
-    QStringList rows(const QString &sql, const db::Params &params = {});
-    QStringList postings() { return test::tablesRows(t->db(), {"StocksTable", "ItemMoveTable", "StockinUnitPriceTable"}, 4); }
-
-    std::unique_ptr<test::TestDatabase> t;
-    std::unique_ptr<test::TestUser> user;
-    std::unique_ptr<ui::MessageRecorder> msgs;
-    QTemporaryDir dir;
 };
 
 void TstFrmStockDocs::init()
 {
-    t = std::make_unique<test::TestDatabase>();
-    t->installAsAppDb();
-    auto &d = t->db();
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '仓管部')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职'), "
-           "('D1', 'E09', '王五', '离职')");
-    d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
-    d.exec("Insert Into ItemTable (ItemNo, ItemName, ItemSpec, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
-           "ItemUnitPrice, EnabledFlag) Values ('A1', '螺丝', 'M4', '个', '盒', 12, '否', 3, '正常'), "
-           "('A2', '木板', '1m', '块', '', 1, '否', 6, '正常'), "
-           "('SV', '运费', '', '次', '', 1, '是', 0, '正常'), "
-           "('X9', '旧货', '', '个', '', 1, '否', 0, '停用')");
-    d.exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '盘盈', 'PY'), "
-           "('入库', '赠品', ''), ('出库', '报损', 'BS'), ('出库', '领用', '')");
-    test::openAllMonths(d, 2026);
-    user = std::make_unique<test::TestUser>(d, "T01", "测试员");
-    msgs = std::make_unique<ui::MessageRecorder>();
+    setUpStock("('SV', '运费', '', '次', '', 1, '是', 0, '正常'), ");
+    t->db().exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '盘盈', 'PY'), "
+                 "('入库', '赠品', ''), ('出库', '报损', 'BS'), ('出库', '领用', '')");
 }
 
-void TstFrmStockDocs::cleanup()
-{
-    msgs.reset();
-    user.reset();
-    t.reset();
-}
+void TstFrmStockDocs::cleanup() { tearDownStock(); }
 
 std::unique_ptr<TFrmStockDoc> TstFrmStockDocs::open(bool out)
 {
-    LoginState &l = test::logInFor(*user, out ? "FrmOutStocks" : "FrmInStocks", FormRights::all(), kToday, dir.path());
-    l.CostType = 1;
-    l.ExePath = dir.path() + "/";
     if (out)
-        return test::showScreen<TFrmOutStocks>();
-    return test::showScreen<TFrmInStocks>();
+        return openStock<TFrmOutStocks>("FrmOutStocks", kToday);
+    return openStock<TFrmInStocks>("FrmInStocks", kToday);
 }
 
 void TstFrmStockDocs::enter(TFrmStockDoc &w, const QString &type, const QList<Line> &lines)
@@ -138,23 +110,6 @@ void TstFrmStockDocs::enter(TFrmStockDoc &w, const QString &type, const QList<Li
     }
     w.lines()->recalcAll();
     w.linesChanged(0);
-}
-
-QStringList TstFrmStockDocs::rows(const QString &sql, const db::Params &params)
-{
-    QStringList out;
-    QSqlQuery q = t->db().exec(sql, params);
-    while (q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.record().count(); ++i) {
-            const QVariant v = q.value(i);
-            bool isNumber = false;
-            const double d = v.toDouble(&isNumber);
-            cells << (isNumber && v.typeId() != QMetaType::QString ? QString::number(d) : v.toString());
-        }
-        out << cells.join('|');
-    }
-    return out;
 }
 
 // Both screens registered; the grid's columns, the labels, 关联 with
@@ -348,25 +303,7 @@ void TstFrmStockDocs::auditAndCancel()
     QFETCH(QString, stock);
     QFETCH(QString, ledger);
     // Ten pieces received and audited the day before.
-    {
-        StockDocHeader h;
-        h.date = kToday.addDays(-1);
-        h.warehouseNo = "W1";
-        h.person = "E01";
-        h.moveType = "盘盈";
-        StockDocLine l;
-        l.itm = 1;
-        l.itemNo = "A1";
-        l.unit = "个";
-        l.quantity = 10;
-        l.unitPrice = 2;
-        StockDocOptions o;
-        o.userNo = "T01";
-        o.today = kToday;
-        o.posting.costType = 1;
-        const QString no = saveNewStockDoc(t->db(), StockDocKind::In, h, {l}, o);
-        auditStockDoc(t->db(), StockDocKind::In, no, currentRowVersion(t->db(), "InStocksMasterTable", "InStocksNo", no), o);
-    }
+    receiveAudited(kToday.addDays(-1), {{1, "A1", "个", 10, 2, {}}}, kToday, 1);
     auto w = open(out);
     enter(*w, out ? "报损" : "盘盈", {{"A1", 2, 5}});
     w->SaveButtonClick();

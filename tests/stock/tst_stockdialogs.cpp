@@ -15,6 +15,7 @@
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "stock/stockdialogs.h"
+#include "stockfixture.h"
 #include "testdb.h"
 
 #include <QCheckBox>
@@ -45,9 +46,8 @@ public:
     {
         t.installAsAppDb();
         user.logIn(QDate(2026, 6, 10));
-        db.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
-                "('D1', 'E01', '张三', '在职'), ('D1', 'E02', '李四', '在职'), ('D1', 'E09', '王五', '离职')");
-        db.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
+        test::addStockStaff(db, "('D1', 'E02', '李四', '在职'), ");
+        test::addStockWarehouses(db);
         db.exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values "
                 "('入库', '赠品', 'ZP'), ('入库', '盘盈', ''), ('出库', '领用', 'LY'), ('出库', '报废', '')");
     }

@@ -277,6 +277,55 @@ void openAllMonths(db::Database &db, int year)
     db.exec(QStringLiteral("Insert Into LockTable (%1) Values (%2)").arg(cols, vals), {{QStringLiteral("y"), y}});
 }
 
+QStringList queryRows(db::Database &db, const QString &sql, const QList<QPair<QString, QVariant>> &params, int decimals)
+{
+    QSqlQuery q = db.exec(sql, params);
+    QStringList out;
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i) {
+            const QVariant v = q.value(i);
+            cells << (v.typeId() == QMetaType::Double ? QString::number(v.toDouble() + 0.0, 'f', decimals)
+                                                      : v.toString());
+        }
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+void addItems(db::Database &db, const QList<TestItem> &items)
+{
+    for (const TestItem &i : items)
+        db.exec(QStringLiteral("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, "
+                               "ItemService, ItemUnitPrice, EnabledFlag) VALUES (:n, :name, :u, :u1, :r, :s, :c, '正常')"),
+                {{QStringLiteral("n"), i.no},
+                 {QStringLiteral("name"), i.name.isEmpty() ? i.no : i.name},
+                 {QStringLiteral("u"), i.unit},
+                 {QStringLiteral("u1"), i.unit1},
+                 {QStringLiteral("r"), i.relation},
+                 {QStringLiteral("s"), i.service ? QStringLiteral("是") : QStringLiteral("否")},
+                 {QStringLiteral("c"), i.fixedCost}});
+}
+
+void addWarehouse(db::Database &db, const QString &no, const QString &name)
+{
+    db.exec(QStringLiteral("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES (:n, :name)"),
+            {{QStringLiteral("n"), no}, {QStringLiteral("name"), name}});
+}
+
+void addPartner(db::Database &db, const QString &no, const QString &name, const QString &type)
+{
+    db.exec(QStringLiteral("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
+                           "VALUES (:n, :name, :t, '正常')"),
+            {{QStringLiteral("n"), no}, {QStringLiteral("name"), name}, {QStringLiteral("t"), type}});
+}
+
+void addAccount(db::Database &db, const QString &name, double balance)
+{
+    db.exec(QStringLiteral("INSERT INTO AccountTable (AccountName, AccountBalance) VALUES (:n, :b)"),
+            {{QStringLiteral("n"), name}, {QStringLiteral("b"), balance}});
+}
+
 LoginState &logInFor(TestUser &user, const QString &formName, const FormRights &rights, const QDate &businessDate,
                      const QString &exeDir, const Decimals &decimals)
 {

@@ -6,13 +6,19 @@
 //   to compare before and after.
 // - FailingTrigger: the n-th insert, update or delete on a table fails.
 // - TestUser: a user with chosen rights, logged in.
+// - queryRows: the rows a query returns, as text.
+// - addItems, addWarehouse, addPartner, addAccount, openAllMonths: the
+//   master data the document tests post against.
 
 #include "core/loginstate.h"
 #include "core/rights.h"
 
 #include <QDate>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace kelvo::db {
 class Database;
@@ -115,6 +121,35 @@ private:
 
 // Every month of `year` open for audits (its LockTable row replaced).
 void openAllMonths(db::Database &db, int year);
+
+// Every row a query returns as one line, cells joined by '|': doubles with
+// `decimals` places (minus zero as zero), everything else as its text.
+QStringList queryRows(db::Database &db, const QString &sql, const QList<QPair<QString, QVariant>> &params = {},
+                      int decimals = 2);
+
+// An enabled goods item: its number, main unit, second unit and their
+// relation, the service flag, the fixed cost (ItemUnitPrice) and its name
+// (the number when empty). The defaults are a piece item sold in boxes of
+// 12; {"A", "个", "", 1} leaves the second unit as the table's default.
+struct TestItem {
+    TestItem(const QString &no, const QString &unit = QStringLiteral("个"), const QString &unit1 = QStringLiteral("箱"),
+             double relation = 12, bool service = false, double fixedCost = 0, const QString &name = {})
+        : no(no), unit(unit), unit1(unit1), relation(relation), service(service), fixedCost(fixedCost), name(name)
+    {
+    }
+    QString no, unit, unit1;
+    double relation;
+    bool service;
+    double fixedCost;
+    QString name;
+};
+void addItems(db::Database &db, const QList<TestItem> &items);
+
+// A warehouse; an enabled partner of a type (客户, 厂商, 客户/厂商); an
+// account with its balance.
+void addWarehouse(db::Database &db, const QString &no, const QString &name);
+void addPartner(db::Database &db, const QString &no, const QString &name, const QString &type);
+void addAccount(db::Database &db, const QString &name, double balance);
 
 // The decimal places of the login state.
 struct Decimals {

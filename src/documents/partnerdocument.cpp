@@ -1,0 +1,246 @@
+#include "documents/partnerdocument.h"
+
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "db/procedures.h"
+#include "documents/documentform.h"
+#include "documents/documentlines.h"
+#include "documents/partnerboxes.h"
+#include "documents/sourcepicker.h"
+#include "platform/linegrid.h"
+#include "platform/messagebox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMap>
+#include <QSqlQuery>
+#include <QStringList>
+#include <cmath>
+
+namespace kelvo::documents {
+
+QString customerKindCondition()
+{
+    return QStringLiteral(" And (CustomerType = '客户' Or CustomerType = '客户/厂商')");
+}
+
+bool isYesMark(const QString &mark)
+{
+    return mark.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
+}
+
+QString auditedStatus() { return QStringLiteral("已审核"); }
+
+QString changedElsewhereText()
+{
+    return QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
+}
+
+void wireBox(QObject *context, ui::TLookupBox *box, ui::TLookupBox::Lookup lookup, ui::TLookupBox::Picker picker,
+             std::function<void(bool found)> resolved)
+{
+    box->setLookup(std::move(lookup));
+    box->setPicker(std::move(picker));
+    if (resolved)
+        QObject::connect(box, &ui::TLookupBox::resolved, context, std::move(resolved));
+}
+
+void wireChainedBox(QObject *context, PickChain &chain, ui::TLookupBox *box, ui::TLookupBox::Lookup lookup,
+                    ui::TLookupBox::Picker picker, QWidget *next, std::function<void(bool found)> resolved)
+{
+    box->setLookup(std::move(lookup));
+    box->setPicker(chain.wrap(box, std::move(picker)));
+    QObject::connect(box, &ui::TLookupBox::resolved, context,
+                     [&chain, box, next, resolved = std::move(resolved)](bool found) {
+                         if (chain.take(box, found)) {
+                             chain.moveOn(box, next);
+                             return;
+                         }
+                         if (resolved)
+                             resolved(found);
+                     });
+}
+
+void tickFollowsAmount(QCheckBox *tick, QLineEdit *amount)
+{
+    const std::optional<double> v = parseTypedNumber(amount->text());
+    if (v)
+        tick->setChecked(std::fabs(*v) > kMoneyEps);
+}
+
+void zeroWhenEmpty(DocumentForm &form, QLineEdit *box)
+{
+    if (box->text().trimmed().isEmpty())
+        form.setNumber(box->objectName(), 0);
+}
+
+void clearWhenUnticked(DocumentForm &form, QCheckBox *tick, QComboBox *account, QLineEdit *amount)
+{
+    if (tick->isChecked())
+        return;
+    account->setCurrentIndex(-1);
+    form.setNumber(amount->objectName(), 0);
+}
+
+void wireMoneyPanel(DocumentForm &form, const MoneyPanel &panel)
+{
+    QObject::connect(panel.amount, &QLineEdit::textChanged, &form,
+                     [panel] { tickFollowsAmount(panel.tick, panel.amount); });
+    QObject::connect(panel.amount, &QLineEdit::editingFinished, &form,
+                     [&form, panel] { zeroWhenEmpty(form, panel.amount); });
+    QObject::connect(panel.tick, &QCheckBox::clicked, &form,
+                     [&form, panel] { clearWhenUnticked(form, panel.tick, panel.account, panel.amount); });
+}
+
+void cutFraction(DocumentForm &form, const QString &totalBox, QLineEdit *discount)
+{
+    const double total = form.number(totalBox);
+    form.setNumber(discount->objectName(), RoundTo(total - std::trunc(total), login().PriceDecimals));
+}
+
+void showPartnerBalances(DocumentForm &form, const QString &partnerNo, const QString &advanceType,
+                         const QString &dueType)
+{
+    const QList<db::proc::PaymentAcceptRow> rows = db::proc::GetPaymeytAcceptPrice(form.database(), partnerNo.trimmed());
+    for (const auto &r : rows) {
+        if (r.PaymentAcceptType == advanceType)
+            form.setNumber(QStringLiteral("edt_YSK"), r.PaymentAcceptPrice);
+        else if (r.PaymentAcceptType == dueType)
+            form.setNumber(QStringLiteral("edt_ISK"), r.PaymentAcceptPrice);
+    }
+}
+
+void salesLineRules(DocumentLinesConfig &c, const QString &duplicateMessage, int rebateColumn)
+{
+    c.quantityTitle = QStringLiteral("数量");
+    c.itemNotFoundMessage = QStringLiteral("商品编号录入不正确，请您重新录入。");
+    c.itemNotFoundEmpties = true;
+    c.itemDuplicateMessage = duplicateMessage;
+    c.priceHistoryNeedsInPrice = false;
+    c.showInPriceHidesPrices = false;
+    c.repricePolicyOnQuantity = true;
+    c.totalsOnLeave = {rebateColumn};
+}
+
+double rebateTotal(const DocumentForm &form, int rebateColumn, int amountColumn)
+{
+    const ui::LineGrid *grid = form.AGrid;
+    double sum = 0;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (!grid->text(r, 1).trimmed().isEmpty() && isYesMark(grid->text(r, rebateColumn)))
+            sum += grid->number(r, amountColumn).value_or(0);
+    return RoundTo(sum, login().TotalPriceDecimals);
+}
+
+QVariant sourceValue(const SourcePick &pick, const char *column)
+{
+    for (int i = 0; i < pick.source.count(); ++i)
+        if (pick.source.fieldName(i).compare(QLatin1String(column), Qt::CaseInsensitive) == 0)
+            return pick.source.value(i);
+    return QVariant();
+}
+
+PickedPartner pickedPartner(const ui::TLookupBox *box, const QString &partnerNo)
+{
+    const QString kept = box->Hint().trimmed();
+    const QString shown = box->text().trimmed();
+    if (kept.isEmpty() && shown.isEmpty())
+        return PickedPartner::None;
+    if (kept.compare(partnerNo, Qt::CaseInsensitive) != 0 && shown.compare(partnerNo, Qt::CaseInsensitive) != 0)
+        return PickedPartner::Other;
+    return PickedPartner::Same;
+}
+
+QString overReturnQuestion(const DocumentForm &form, int sourceColumn, const QString &sourceSql,
+                           const QString &returnedSql, const QString &question)
+{
+    constexpr int kItem = 1, kUnit = 9, kQuantity = 10;
+    const ui::LineGrid *grid = form.AGrid;
+    db::Database &d = form.database();
+    // Never NULL: "No <> NULL" would hide every earlier return.
+    const QString self = form.AddMode == 1 ? QStringLiteral("") : form.currentNumber();
+    QMap<QString, double> onThis;
+    QMap<QString, int> firstLine;
+    const int n = grid->usedRows(kItem);
+    for (int r = 0; r < n; ++r) {
+        const QString source = grid->text(r, sourceColumn).trimmed();
+        const QString item = grid->text(r, kItem).trimmed();
+        if (source.isEmpty() || item.isEmpty())
+            continue;
+        const QString key = source + QChar(1) + item + QChar(1) + grid->text(r, kUnit).trimmed();
+        onThis[key] += grid->number(r, kQuantity).value_or(0);
+        if (!firstLine.contains(key))
+            firstLine[key] = r + 1;
+    }
+    int worst = 0;
+    QString worstSource;
+    for (auto it = onThis.cbegin(); it != onThis.cend(); ++it) {
+        const QStringList k = it.key().split(QChar(1));
+        db::Params p{{QStringLiteral("A1"), k[0]}, {QStringLiteral("A2"), k[1]}, {QStringLiteral("A3"), k[2]}};
+        const double held = d.scalar(sourceSql, p).toDouble();
+        p.append({QStringLiteral("A4"), self});
+        const double earlier = d.scalar(returnedSql, p).toDouble();
+        if (it.value() + earlier > held + kMoneyEps) {
+            const int line = firstLine.value(it.key());
+            if (worst == 0 || line < worst) {
+                worst = line;
+                worstSource = k[0];
+            }
+        }
+    }
+    if (worst == 0)
+        return {};
+    return question.arg(worst).arg(worstSource);
+}
+
+namespace {
+
+double stockOf(db::Database &d, const QString &item, const QString &unit, const QString &warehouseNo)
+{
+    QSqlQuery q = d.exec(
+        QStringLiteral("Select ItemUnit, StocksQuantity, StocksQuantity1 From StocksView Where ItemNo = :A1 And "
+                       "WarehouseNo = :A2"),
+        {{QStringLiteral("A1"), item}, {QStringLiteral("A2"), warehouseNo}});
+    if (!q.next())
+        return 0;
+    return q.value(0).toString().trimmed() != unit.trimmed() ? q.value(2).toDouble() : q.value(1).toDouble();
+}
+
+}  // namespace
+
+bool remindShortStock(DocumentForm &form, int row, const QString &warehouseNo, int unitColumn, int assembleColumn)
+{
+    ui::LineGrid *grid = form.AGrid;
+    const QString item = grid->text(row, 1).trimmed();
+    if (item.isEmpty())
+        return false;
+    db::Database &d = form.database();
+    if (d.scalar(QStringLiteral("Select ItemService From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), item}})
+            .toString()
+            .trimmed() == QStringLiteral("是"))
+        return false;
+    const QString unit = grid->text(row, unitColumn);
+    if (!isYesMark(grid->text(row, assembleColumn))) {
+        if (stockOf(d, item, unit, warehouseNo) >= 1)
+            return false;
+        ui::msgWarning(QStringLiteral("当前商品库存不足，请查阅仓库、商品及单位资料录入是否有误!"), &form);
+        return true;
+    }
+    QStringList parts;
+    QSqlQuery q = d.exec(QStringLiteral("Select ItemNo From ItemInOutView Where ItemInOutNo = :Z1 Order by Itm"),
+                         {{QStringLiteral("Z1"), item}});
+    while (q.next())
+        parts << q.value(0).toString().trimmed();
+    bool warned = false;
+    for (const QString &part : std::as_const(parts)) {
+        if (stockOf(d, part, unit, warehouseNo) >= 1)
+            continue;
+        ui::msgWarning(QStringLiteral("拆组商品【%1】库存不足，请查阅仓库、商品及单位资料录入是否有误!").arg(part),
+                       &form);
+        warned = true;
+    }
+    return warned;
+}
+
+}  // namespace kelvo::documents

@@ -1,0 +1,144 @@
+#pragma once
+// Fixtures of the document kinds' settings (单据设置) and search (查询)
+// dialogs. Header only: the tests that use it link the documents area,
+// the GUI test support does not.
+//
+// - DialogFixture: a test database as the program's connection, user U1
+//   logged in on 2026-06-10, staff (E01 张三, E02 李四, E09 王五 who has
+//   left) and warehouses (W1 总仓, W2 门市仓); addPartnerLists() adds the
+//   accounts, payment types and customers whose names hold a quote, '_'
+//   and '%'.
+// - answerDialogOf: a form's 单据设置 or 查询 triggered and its dialog
+//   answered (typeDiscount, searchNumber, pressButton).
+// - foundValues: what a search statement finds.
+// - saveDialogPictures: dialogs rendered into the temp folder.
+
+#include "core/docsettings.h"
+#include "db/database.h"
+#include "dialogdriver.h"
+#include "documents/settingsdialog.h"
+#include "fixtures.h"
+#include "testdb.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QWidget>
+
+#include <functional>
+#include <utility>
+
+namespace kelvo::test {
+
+class DialogFixture {
+public:
+    TestDatabase t;
+    db::Database &db = t.db();
+    TestUser user{db, QStringLiteral("U1")};
+
+    DialogFixture()
+    {
+        t.installAsAppDb();
+        user.logIn(QDate(2026, 6, 10));
+        db.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
+                "('D1', 'E01', '张三', '在职'), ('D1', 'E02', '李四', '在职'), ('D1', 'E09', '王五', '离职')");
+        db.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓'), ('W2', '门市仓')");
+    }
+
+    // Accounts 现金 and 银行; payment types 现结 (first) and 月结;
+    // customers C1 华东'五金, C2 华西_五金 (also a supplier), C3 100%百货.
+    void addPartnerLists()
+    {
+        db.exec("Insert Into AccountTable (AccountName) Values ('现金'), ('银行')");
+        db.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('月结', 2), ('现结', 1)");
+        db.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
+                "('C1', '华东''五金', '客户', '正常'), ('C2', '华西_五金', '客户/厂商', '正常'), "
+                "('C3', '100%百货', '客户', '正常')");
+    }
+
+    // The user's settings as the kind's view shows them.
+    DocumentSettings stored(const documents::SettingsDialogKind &k, const QString &userNo = QStringLiteral("U1"))
+    {
+        return DocumentSettings::read(db, k.view, userNo);
+    }
+    int rows(const QString &table) { return db.scalar("Select Count(*) From " + table).toInt(); }
+};
+
+using DialogAnswer = std::function<void(QDialog *)>;
+
+// Triggers the action (a form's 单据设置 or 查询) and gives the one modal
+// dialog it opens the answer. Returns the dialog's title, or what went
+// wrong with the dialogs (none came, another came too, an answer failed).
+inline QString answerDialogOf(QAction *action, const DialogAnswer &answer)
+{
+    DialogDriver driver;
+    QString title;
+    driver.onDialog([&](QDialog *d) {
+        title = d->windowTitle();
+        answer(d);
+    });
+    action->trigger();
+    if (driver.done())
+        return title;
+    return QStringLiteral("<dialogs: %1 answer(s) unused, %2 unexpected, errors: %3>")
+        .arg(driver.pending())
+        .arg(driver.unexpected())
+        .arg(driver.errors().join(QStringLiteral("; ")));
+}
+
+// 单据设置 answered: the discount typed, OK (BitBtn1) pressed.
+inline DialogAnswer typeDiscount(const QString &discount)
+{
+    return [discount](QDialog *d) {
+        d->findChild<QLineEdit *>(QStringLiteral("edt_DefaultDiscount"))->setText(discount);
+        d->findChild<QPushButton *>(QStringLiteral("BitBtn1"))->click();
+    };
+}
+
+// 查询 answered: the box ticked, the number typed into Edit1, OK pressed.
+inline DialogAnswer searchNumber(const QString &check, const QString &number,
+                                 const QString &ok = QStringLiteral("BitBtn1"))
+{
+    return [check, number, ok](QDialog *d) {
+        d->findChild<QCheckBox *>(check)->setChecked(true);
+        d->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(number);
+        d->findChild<QPushButton *>(ok)->click();
+    };
+}
+
+// A dialog answered by pressing its button of this name.
+inline DialogAnswer pressButton(const QString &name)
+{
+    return [name](QDialog *d) { d->findChild<QPushButton *>(name)->click(); };
+}
+
+// The values of `column` in the rows the statement finds, sorted.
+inline QStringList foundValues(db::Database &db, const QString &sql, const db::Params &params, const QString &column)
+{
+    QSqlQuery q = db.exec(sql, params);
+    QStringList found;
+    while (q.next())
+        found << q.value(column).toString();
+    found.sort();
+    return found;
+}
+
+// Shows each dialog, saves its picture as kelvo_<name>.png in the temp
+// folder and deletes it. Returns the names whose picture was not saved.
+inline QStringList saveDialogPictures(const QList<std::pair<QString, QWidget *>> &dialogs)
+{
+    QStringList failed;
+    for (const auto &[name, d] : dialogs) {
+        d->show();
+        if (!d->grab().save(QDir::temp().filePath("kelvo_" + name + ".png")))
+            failed << name;
+        delete d;
+    }
+    return failed;
+}
+
+}  // namespace kelvo::test
