@@ -6,6 +6,7 @@
 #include "core/loginstate.h"
 #include "core/numbering.h"
 #include "core/rowversion.h"
+#include "core/rowwrite.h"
 #include "db/database.h"
 
 #include <QSet>
@@ -40,8 +41,8 @@ struct Layout {
     QString orderMaster = QStringLiteral("SpeakforMasterTable");
     QString overOrder = QStringLiteral("第【%1】项商品入库数量不可大于采购数量！");
     // Sales lines and headers (empty: none).
-    QString cost, customerOrder, rebate, assemble, assemblyNo;
-    QString carType, shPerson, dhPerson, totalRebate;
+    QString cost{}, customerOrder{}, rebate{}, assemble{}, assemblyNo{};
+    QString carType{}, shPerson{}, dhPerson{}, totalRebate{};
 };
 
 const Layout &receiptLayout()
@@ -327,16 +328,7 @@ QString saveNew(db::Database &db, const Layout &k, const PurchaseHeader &header,
         QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
         v.prepend({k.key, number});
         v.append({QStringLiteral("CreateTime"), SqlDate(header.date) + QLatin1Char(' ') + time});
-        QStringList cols, marks;
-        db::Params p;
-        for (int i = 0; i < v.size(); ++i) {
-            cols << v[i].first;
-            marks << QStringLiteral(":v%1").arg(i);
-            p.append({QStringLiteral("v%1").arg(i), v[i].second});
-        }
-        db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(k.master, cols.join(QStringLiteral(", ")),
-                                                                   marks.join(QStringLiteral(", "))),
-                p);
+        insertRow(db, k.master, v);
     });
     return number;
 }
@@ -366,14 +358,7 @@ void saveChanged(db::Database &db, const Layout &k, const PurchaseHeader &header
         touchOrders(db, k, orders);
         QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
         v.append({QStringLiteral("CreateTime"), SqlDate(header.date) + QLatin1Char(' ') + time});
-        QStringList sets;
-        db::Params p;
-        for (int i = 0; i < v.size(); ++i) {
-            sets << QStringLiteral("%1 = :v%2").arg(v[i].first).arg(i);
-            p.append({QStringLiteral("v%1").arg(i), v[i].second});
-        }
-        p.append({QStringLiteral("n"), number});
-        db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :n").arg(k.master, sets.join(QStringLiteral(", ")), k.key), p);
+        updateRow(db, k.master, v, k.key, number);
     });
 }
 

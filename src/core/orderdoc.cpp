@@ -7,6 +7,7 @@
 #include "core/moneyposting.h"
 #include "core/numbering.h"
 #include "core/rowversion.h"
+#include "core/rowwrite.h"
 #include "db/database.h"
 #include "db/prepared.h"
 
@@ -227,16 +228,7 @@ QString saveNewOrder(db::Database &db, OrderKind kind, const OrderHeader &header
         insertLines(db, k, number, lines, false, 0, {}, options);
         QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
         v.prepend({k.key, number});
-        QStringList cols, marks;
-        db::Params p;
-        for (int i = 0; i < v.size(); ++i) {
-            cols << v[i].first;
-            marks << QStringLiteral(":v%1").arg(i);
-            p.append({QStringLiteral("v%1").arg(i), v[i].second});
-        }
-        db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(k.master, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                p);
+        insertRow(db, k.master, v);
     });
     return number;
 }
@@ -272,14 +264,7 @@ void saveChangedOrder(db::Database &db, OrderKind kind, const OrderHeader &heade
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.detail, k.key), {{QStringLiteral("n"), number}});
         insertLines(db, k, number, lines, true, nextEstItm, stored, options);
         const QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
-        QStringList sets;
-        db::Params p;
-        for (int i = 0; i < v.size(); ++i) {
-            sets << QStringLiteral("%1 = :v%2").arg(v[i].first).arg(i);
-            p.append({QStringLiteral("v%1").arg(i), v[i].second});
-        }
-        p.append({QStringLiteral("n"), number});
-        db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :n").arg(k.master, sets.join(QStringLiteral(", ")), k.key), p);
+        updateRow(db, k.master, v, k.key, number);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "core/loginstate.h"
 #include "core/numbering.h"
 #include "core/rowversion.h"
+#include "core/rowwrite.h"
 #include "db/database.h"
 #include "db/prepared.h"
 
@@ -274,16 +275,7 @@ QString saveNewStockDoc(db::Database &db, StockDocKind kind, const StockDocHeade
         insertLines(db, k, number, lines, options);
         QList<std::pair<QString, QVariant>> v = masterValues(k, header, lines, options, time);
         v.prepend({k.key, number});
-        QStringList cols, marks;
-        db::Params p;
-        for (int i = 0; i < v.size(); ++i) {
-            cols << v[i].first;
-            marks << QStringLiteral(":v%1").arg(i);
-            p.append({QStringLiteral("v%1").arg(i), v[i].second});
-        }
-        db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(k.master, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                p);
+        insertRow(db, k.master, v);
     });
     return number;
 }
@@ -303,14 +295,7 @@ void saveChangedStockDoc(db::Database &db, StockDocKind kind, const StockDocHead
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.detail, k.key), {{QStringLiteral("n"), number}});
         insertLines(db, k, number, lines, options);
         const QList<std::pair<QString, QVariant>> v = masterValues(k, header, lines, options, time);
-        QStringList sets;
-        db::Params p;
-        for (int i = 0; i < v.size(); ++i) {
-            sets << QStringLiteral("%1 = :v%2").arg(v[i].first).arg(i);
-            p.append({QStringLiteral("v%1").arg(i), v[i].second});
-        }
-        p.append({QStringLiteral("n"), number});
-        db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :n").arg(k.master, sets.join(QStringLiteral(", ")), k.key), p);
+        updateRow(db, k.master, v, k.key, number);
     });
 }
 
@@ -420,22 +405,12 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
                                               {k.workDate, SqlDate(options.today)},
                                               {k.workPerson, SqlText(options.userNo)},
                                               {QStringLiteral("CreateTime"), SqlDate(header.date) + QLatin1Char(' ') + time}};
-        QStringList cols, marks, sets;
-        db::Params p;
-        for (int i = 0; i < v.size(); ++i) {
-            cols << v[i].first;
-            marks << QStringLiteral(":v%1").arg(i);
-            sets << QStringLiteral("%1 = :v%2").arg(v[i].first).arg(i);
-            p.append({QStringLiteral("v%1").arg(i), v[i].second});
+        if (isNew) {
+            v.prepend({k.key, number});
+            insertRow(db, k.master, v);
+        } else {
+            updateRow(db, k.master, v, k.key, number);
         }
-        p.append({QStringLiteral("n"), number});
-        if (isNew)
-            db.exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (:n, %4)")
-                        .arg(k.master, k.key, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                    p);
-        else
-            db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :n").arg(k.master, sets.join(QStringLiteral(", ")), k.key),
-                    p);
     });
     return number;
 }

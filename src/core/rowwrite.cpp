@@ -1,0 +1,36 @@
+#include "core/rowwrite.h"
+
+#include "db/database.h"
+
+#include <QStringList>
+
+namespace kelvo {
+
+void insertRow(db::Database &db, const QString &table, const ColumnValues &values)
+{
+    QStringList cols, marks;
+    db::Params p;
+    for (int i = 0; i < values.size(); ++i) {
+        cols << values[i].first;
+        marks << QStringLiteral(":v%1").arg(i);
+        p.append({QStringLiteral("v%1").arg(i), values[i].second});
+    }
+    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+            p);
+}
+
+void updateRow(db::Database &db, const QString &table, const ColumnValues &values, const QString &keyColumn,
+               const QVariant &key)
+{
+    QStringList sets;
+    db::Params p;
+    for (int i = 0; i < values.size(); ++i) {
+        sets << QStringLiteral("%1 = :v%2").arg(values[i].first).arg(i);
+        p.append({QStringLiteral("v%1").arg(i), values[i].second});
+    }
+    p.append({QStringLiteral("key"), key});
+    db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = :key").arg(table, sets.join(QStringLiteral(", ")), keyColumn), p);
+}
+
+}  // namespace kelvo
