@@ -1,0 +1,147 @@
+#include "core/costadjust.h"
+
+#include "core/goodsaudit.h"
+#include "core/helpers.h"
+#include "core/numbering.h"
+#include "core/rowversion.h"
+#include "core/rowwrite.h"
+#include "db/database.h"
+#include "db/prepared.h"
+
+namespace kelvo {
+
+namespace {
+
+const QString kChanged = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
+
+// The kind for the goods audit: a line is its amount alone (no quantity,
+// no price), read from the stored lines.
+const GoodsAuditKind &costAuditKind()
+{
+    static const DocumentDescription description = [] {
+        DocumentDescription d;
+        d.formName = QStringLiteral("FrmCost");
+        d.caption = QStringLiteral("成本调整单");
+        d.masterTable = QStringLiteral("CostMasterTable");
+        d.detailTable = QStringLiteral("CostDetailTable");
+        d.keyColumn = QStringLiteral("CostNo");
+        d.dateColumn = QStringLiteral("CostDate");
+        d.statusColumn = QStringLiteral("CostStatus");
+        return d;
+    }();
+    static const GoodsAuditKind kind = [] {
+        GoodsAuditKind k;
+        k.doc = &description;
+        k.moveKind = posting::MoveKind::CostAdjustment;
+        k.warehouseColumn = QStringLiteral("CostWarehouseNo");
+        k.checkUserColumn = QStringLiteral("CostCheckPerson");
+        k.checkDateColumn = QStringLiteral("CostCheckDate");
+        k.quantityColumn = QStringLiteral("0");
+        k.unitPriceColumn = QStringLiteral("0");
+        k.amountColumn = QStringLiteral("CostPrice");
+        k.discountColumn.clear();
+        k.taxColumn.clear();
+        return k;
+    }();
+    return kind;
+}
+
+}  // namespace
+
+double costTotal(const QList<CostLine> &lines, const StockDocOptions &options)
+{
+    double total = 0;
+    for (const CostLine &l : lines)
+        total += l.amount;
+    return RoundTo(total, options.totalDecimals);
+}
+
+QString saveCostAdjustment(db::Database &db, const StockDocHeader &header, const QList<CostLine> &lines,
+                           const QString &seen, const StockDocOptions &options)
+{
+    const bool isNew = header.number.trimmed().isEmpty();
+    QString number = header.number.trimmed();
+    posting::runDocumentTransaction(db, [&] {
+        QString time;
+        if (isNew) {
+            number = NextDocumentNumber(db, QStringLiteral("CB"), QStringLiteral("成本调整单"), header.date);
+            if (number.isEmpty())
+                throw posting::PostingRefused(QStringLiteral("无法获得有效的成本调整单号，请您稍候再试！"));
+            time = db.serverDateTime().mid(11, 8);
+        } else {
+            if (!claimRowVersion(db, QStringLiteral("CostMasterTable"), QStringLiteral("CostNo"), number, seen,
+                                 QStringLiteral("CostStatus"), QStringLiteral("未审核")))
+                throw RowVersionConflict(kChanged);
+            const QString created = db.scalar(QStringLiteral("SELECT CreateTime FROM CostMasterTable WHERE CostNo = :n"),
+                                              {{QStringLiteral("n"), number}})
+                                        .toString();
+            time = created.size() >= 19 ? created.mid(11, 8) : QStringLiteral("00:00:00");
+            db.exec(QStringLiteral("DELETE FROM CostDetailTable WHERE CostNo = :n"), {{QStringLiteral("n"), number}});
+        }
+        db::Prepared insert(db, "INSERT INTO CostDetailTable (CostNo, Itm, ItemNo, ItemUnit, CostPrice, CostDetailNote) "
+                                "VALUES (:n, :i, :it, :u, :a, :nt)");
+        for (const CostLine &l : lines)
+            insert.bind("n", number)
+                .bind("i", l.itm)
+                .bind("it", l.itemNo.trimmed())
+                .bind("u", SqlText(l.unit))
+                .bind("a", l.amount)
+                .bind("nt", SqlText(l.note))
+                .exec();
+        ColumnValues v{{QStringLiteral("CostDate"), SqlDate(header.date)},
+                       {QStringLiteral("CostStatus"), QStringLiteral("未审核")},
+                       {QStringLiteral("CostWarehouseNo"), SqlText(header.warehouseNo.trimmed())},
+                       {QStringLiteral("CostPerson"), SqlText(header.person.trimmed())},
+                       {QStringLiteral("CostDept"), SqlText(header.dept.trimmed())},
+                       {QStringLiteral("CostOtherNo"), SqlText(header.otherNo)},
+                       {QStringLiteral("CostTotalPrice"), costTotal(lines, options)},
+                       {QStringLiteral("CostMasterNote"), SqlText(header.note)},
+                       {QStringLiteral("CostWorkDate"), SqlDate(options.today)},
+                       {QStringLiteral("CostWorkPerson"), SqlText(options.userNo)},
+                       {QStringLiteral("CreateTime"), SqlDate(header.date) + QLatin1Char(' ') + time}};
+        if (isNew) {
+            v.prepend({QStringLiteral("CostNo"), number});
+            insertRow(db, QStringLiteral("CostMasterTable"), v);
+        } else {
+            updateRow(db, QStringLiteral("CostMasterTable"), v, QStringLiteral("CostNo"), number);
+        }
+    });
+    return number;
+}
+
+void deleteCostAdjustment(db::Database &db, const QString &number, const QString &seen)
+{
+    const QString no = number.trimmed();
+    posting::runDocumentTransaction(db, [&] {
+        if (!claimRowVersion(db, QStringLiteral("CostMasterTable"), QStringLiteral("CostNo"), no, seen,
+                             QStringLiteral("CostStatus"), QStringLiteral("未审核")))
+            throw RowVersionConflict(kChanged);
+        db.exec(QStringLiteral("DELETE FROM CostDetailTable WHERE CostNo = :n"), {{QStringLiteral("n"), no}});
+        db.exec(QStringLiteral("DELETE FROM CostMasterTable WHERE CostNo = :n"), {{QStringLiteral("n"), no}});
+    });
+}
+
+void auditCostAdjustment(db::Database &db, const QString &number, const QString &seen, const StockDocOptions &options)
+{
+    const QString no = number.trimmed();
+    posting::runDocumentTransaction(db, [&] {
+        GoodsAudit audit(db, costAuditKind());
+        const ClaimedDocument c = audit.claimForAudit(no, seen);
+        posting::StockPosting(db, options.posting)
+            .audit(c.doc, audit.storedLines(no, c.warehouseNo, QStringLiteral("成本调整")));
+        audit.setStatus(no, QStringLiteral("已审核"), options.userNo, options.today);
+    });
+}
+
+void cancelAuditCostAdjustment(db::Database &db, const QString &number, const StockDocOptions &options)
+{
+    const QString no = number.trimmed();
+    posting::runDocumentTransaction(db, [&] {
+        GoodsAudit audit(db, costAuditKind());
+        const ClaimedDocument c = audit.claimForCancel(no);
+        posting::StockPosting(db, options.posting).cancelAudit(c.doc, audit.storedLines(no, c.warehouseNo, {}));
+        audit.setStatus(no, QStringLiteral("未审核"), options.userNo, options.today);
+    });
+}
+
+}  // namespace kelvo

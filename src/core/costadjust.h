@@ -1,0 +1,33 @@
+#pragma once
+// Cost adjustments (CB): amounts per item that change the recorded cost
+// value of a warehouse's items without moving any quantity. Save, change
+// and delete are one transaction each (the number drawn inside it; a change
+// or delete claims the document by its row version and status); the audit
+// posts each stored line as one ledger row "入库"/"成本调整" of quantity 0
+// with the amount as amount in (a missing cost row is added at 0/0/0, stock
+// is not touched), the cancel-audit deletes those rows; both then move the
+// recompute date back and run the cost procedure of the cost method.
+
+#include "core/stockdocs.h"
+
+namespace kelvo {
+
+struct CostLine {
+    int itm = 0;
+    QString itemNo, unit;
+    double amount = 0;  // any sign, 0 included
+    QString note;
+};
+
+// The header's warehouseNo, person, dept, otherNo and note are used; the
+// total is the sum of the amounts at the TotalPrice decimals.
+double costTotal(const QList<CostLine> &lines, const StockDocOptions &options);
+
+// A new document when header.number is empty; returns its number.
+QString saveCostAdjustment(db::Database &db, const StockDocHeader &header, const QList<CostLine> &lines,
+                           const QString &seen, const StockDocOptions &options);
+void deleteCostAdjustment(db::Database &db, const QString &number, const QString &seen);
+void auditCostAdjustment(db::Database &db, const QString &number, const QString &seen, const StockDocOptions &options);
+void cancelAuditCostAdjustment(db::Database &db, const QString &number, const StockDocOptions &options);
+
+}  // namespace kelvo

@@ -1,0 +1,172 @@
+// KELVO_DB_TEST
+// Cost adjustments: the saved rows, the ledger rows of the audit (amount
+// only, no stock), the cost rows it adds, the costs after it by the cost
+// method, and everything back after the cancel-audit.
+#include "core/costadjust.h"
+#include "core/loginstate.h"
+#include "core/rowversion.h"
+#include "db/database.h"
+#include "fixtures.h"
+#include "testdb.h"
+
+#include <QtTest>
+
+using namespace kelvo;
+using namespace kelvo::posting;
+
+namespace {
+
+const QDate kDay(2026, 6, 10);
+
+class Fixture {
+public:
+    test::TestDatabase t;
+    db::Database &db = t.db();
+
+    Fixture()
+    {
+        test::addWarehouse(db, "W1", "主仓");
+        test::addItems(db, {test::TestItem("A"), test::TestItem("B")});
+        db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', '')");
+        test::openAllMonths(db, 2026);
+    }
+    static StockDocOptions options(int costType = 1)
+    {
+        StockDocOptions o;
+        o.userNo = "U1";
+        o.today = QDate(2026, 6, 11);
+        o.posting.costType = costType;
+        return o;
+    }
+    static StockDocHeader header()
+    {
+        StockDocHeader h;
+        h.date = kDay;
+        h.warehouseNo = "W1";
+        h.person = "E1";
+        h.otherNo = "R1";
+        return h;
+    }
+    static CostLine line(int itm, const QString &item, double amount)
+    {
+        CostLine l;
+        l.itm = itm;
+        l.itemNo = item;
+        l.unit = "个";
+        l.amount = amount;
+        return l;
+    }
+    QString version(const QString &no) { return currentRowVersion(db, "CostMasterTable", "CostNo", no); }
+    // 10 A received at 5.00 the day before.
+    void receive()
+    {
+        StockDocHeader h = header();
+        h.date = kDay.addDays(-1);
+        h.moveType = "盘盈";
+        StockDocLine l;
+        l.itm = 1;
+        l.itemNo = "A";
+        l.unit = "个";
+        l.quantity = 10;
+        l.unitPrice = 5;
+        const QString no = saveNewStockDoc(db, StockDocKind::In, h, {l}, options());
+        auditStockDoc(db, StockDocKind::In, no, currentRowVersion(db, "InStocksMasterTable", "InStocksNo", no),
+                      options());
+    }
+};
+
+}  // namespace
+
+class TestCostAdjust : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { login().reset(); }
+
+    // +100 and −30 on two items: two ledger rows, no stock, cost rows 0/0/0;
+    // a change keeps the number, the cancel-audit takes the rows back.
+    void saveAuditCancel()
+    {
+        Fixture f;
+        const QString no = saveCostAdjustment(f.db, Fixture::header(), {Fixture::line(1, "A", 100), Fixture::line(2, "B", -30)},
+                                              {}, Fixture::options());
+        QVERIFY2(no.startsWith("CB"), qPrintable(no));
+        QCOMPARE(test::queryRows(f.db, "SELECT CostStatus, CostWarehouseNo, CostOtherNo, CostTotalPrice, CostWorkPerson "
+                                       "FROM CostMasterTable"),
+                 QStringList({"未审核|W1|R1|70.00|U1"}));
+        f.db.exec("UPDATE CostMasterTable SET CreateTime = '2026-06-10 08:30:00'");
+        StockDocHeader h = Fixture::header();
+        h.number = no;
+        const QString same = saveCostAdjustment(f.db, h, {Fixture::line(1, "A", 100), Fixture::line(2, "B", -30)},
+                                                f.version(no), Fixture::options());
+        QCOMPARE(same, no);
+        QCOMPARE(test::queryRows(f.db, "SELECT CreateTime FROM CostMasterTable"), QStringList({"2026-06-10 08:30:00"}));
+
+        const QStringList before = test::tablesRows(f.db, {"StocksTable", "ItemMoveTable"});
+        auditCostAdjustment(f.db, no, f.version(no), Fixture::options());
+        QCOMPARE(test::queryRows(f.db, "SELECT Itm, WarehouseNo, ItemNo, MoveType, MoveCase, MoveNote, "
+                                       "ItemMoveInQuantity, ItemMoveInPrice, ItemMoveOutQuantity FROM ItemMoveTable "
+                                       "ORDER BY Itm"),
+                 QStringList({"1|W1|A|入库|成本调整|成本调整|0.00|100.00|0.00",
+                              "2|W1|B|入库|成本调整|成本调整|0.00|-30.00|0.00"}));
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StocksTable").toInt(), 0);
+        QCOMPARE(test::queryRows(f.db, "SELECT ItemNo, AreaUnitPrice, NearInUnitPrice, MonthAreaUnitPrice FROM "
+                                       "StockinUnitPriceTable ORDER BY ItemNo"),
+                 QStringList({"A|0.00|0.00|0.00", "B|0.00|0.00|0.00"}));
+        QCOMPARE(test::queryRows(f.db, "SELECT CostStatus, CostCheckPerson FROM CostMasterTable"),
+                 QStringList({"已审核|U1"}));
+        // Audited: no change, no delete.
+        QVERIFY_THROWS_EXCEPTION(RowVersionConflict, deleteCostAdjustment(f.db, no, f.version(no)));
+
+        cancelAuditCostAdjustment(f.db, no, Fixture::options());
+        QCOMPARE(test::tablesRows(f.db, {"StocksTable", "ItemMoveTable"}), before);
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StockinUnitPriceTable").toInt(), 2);  // cost rows stay
+        QCOMPARE(test::queryRows(f.db, "SELECT CostStatus, CostCheckPerson FROM CostMasterTable"),
+                 QStringList({"未审核|U1"}));
+        deleteCostAdjustment(f.db, no, f.version(no));
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM CostMasterTable").toInt(), 0);
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM CostDetailTable").toInt(), 0);
+    }
+
+    // Under the moving average 10 on hand at 5 plus 20 give a unit cost of
+    // 7; with nothing on hand the adjustment changes no unit cost.
+    void movingAverage()
+    {
+        Fixture f;
+        f.receive();
+        const QString no = saveCostAdjustment(f.db, Fixture::header(), {Fixture::line(1, "A", 20)}, {}, Fixture::options());
+        auditCostAdjustment(f.db, no, f.version(no), Fixture::options());
+        QCOMPARE(test::queryRows(f.db, "SELECT ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice FROM "
+                                       "ItemMoveTable WHERE RelationNo = :n",
+                                 {{"n", no}}),
+                 QStringList({"10.00|7.00|70.00"}));
+
+        const QString empty = saveCostAdjustment(f.db, Fixture::header(), {Fixture::line(1, "B", 20)}, {},
+                                                 Fixture::options());
+        auditCostAdjustment(f.db, empty, f.version(empty), Fixture::options());
+        QCOMPARE(test::queryRows(f.db, "SELECT ItemMoveStocksQuantity, ItemMoveStocksUnitPrice FROM ItemMoveTable "
+                                       "WHERE RelationNo = :n",
+                                 {{"n", empty}}),
+                 QStringList({"0.00|0.00"}));
+    }
+
+    // A change elsewhere and a locked month refuse the audit.
+    void refusals()
+    {
+        Fixture f;
+        const QString no = saveCostAdjustment(f.db, Fixture::header(), {Fixture::line(1, "A", 5)}, {}, Fixture::options());
+        const QString seen = f.version(no);
+        touchRowVersion(f.db, "CostMasterTable", "CostNo", no);
+        QVERIFY_THROWS_EXCEPTION(RowVersionConflict, auditCostAdjustment(f.db, no, seen, Fixture::options()));
+        f.db.exec("UPDATE LockTable SET Month_6 = 0 WHERE LockYear = '2026'");
+        try {
+            auditCostAdjustment(f.db, no, f.version(no), Fixture::options());
+            QFAIL("audited in a locked month");
+        } catch (const PostingRefused &e) {
+            QCOMPARE(QString(e.what()), QString("当前月份帐务已被锁定，您无法进行审核作业。"));
+        }
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable").toInt(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCostAdjust)
+#include "tst_costadjust.moc"
