@@ -275,14 +275,23 @@ void deleteOrder(db::Database &db, OrderKind kind, const QString &number, const 
     posting::runDocumentTransaction(db, [&] {
         if (!claimOrder(db, k, no, seen))
             throw RowVersionConflict(orderChangedElsewhereText());
-        if (db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :n AND COALESCE(%3, 0) <> 0 LIMIT 1")
-                          .arg(k.detail, k.key, k.taken),
-                      {{QStringLiteral("n"), no}})
-                .isValid())
-            throw posting::PostingRefused(k.deleteRefusal);
+        const QString refusal = orderDeleteRefusal(db, kind, no);
+        if (!refusal.isEmpty())
+            throw posting::PostingRefused(refusal);
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.detail, k.key), {{QStringLiteral("n"), no}});
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.master, k.key), {{QStringLiteral("n"), no}});
     });
+}
+
+QString orderDeleteRefusal(db::Database &db, OrderKind kind, const QString &number)
+{
+    const Layout &k = layoutOf(kind);
+    return db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :n AND COALESCE(%3, 0) <> 0 LIMIT 1")
+                         .arg(k.detail, k.key, k.taken),
+                     {{QStringLiteral("n"), number.trimmed()}})
+                   .isValid()
+               ? k.deleteRefusal
+               : QString();
 }
 
 QString auditOrder(db::Database &db, OrderKind kind, const QString &number, const QString &seen,

@@ -71,6 +71,9 @@ void saveChangedOrder(db::Database &db, OrderKind kind, const OrderHeader &heade
                       const QString &seen, const OrderSaveOptions &options);
 // Deletes the order (not audited, not terminated, nothing taken from it).
 void deleteOrder(db::Database &db, OrderKind kind, const QString &number, const QString &seen);
+// The refusal of a delete while a line of the order has taken goods
+// (received or delivered); empty when nothing was taken.
+QString orderDeleteRefusal(db::Database &db, OrderKind kind, const QString &number);
 
 QString orderChangedElsewhereText();
 

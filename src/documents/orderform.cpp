@@ -82,4 +82,54 @@ void OrderForm::cancelAuditOrderCommand()
     reopenOn(no);
 }
 
+bool OrderForm::storeOrder(const OrderHeader &header, const QList<OrderLine> &lines, bool adding)
+{
+    const OrderSaveOptions options = OrderSaveOptions::fromLogin(m_orderKind);
+    QString saved = header.number;
+    if (!runWrite(
+            [&] {
+                if (adding)
+                    saved = saveNewOrder(database(), m_orderKind, header, lines, options);
+                else
+                    saveChangedOrder(database(), m_orderKind, header, lines, LoadedEditFlag, options);
+            },
+            // Changed, audited or terminated elsewhere: the stored order is shown.
+            {{}, [&] { reopenOn(saved); }, transactionFailed(adding ? m_words.addFailed : m_words.changeFailed, true)}))
+        return false;
+    reopenOn(saved);
+    afterSave(adding);
+    return true;
+}
+
+void OrderForm::deleteOrderCommand()
+{
+    if (commandState() != CommandState::Browse || inEntry())
+        return;
+    const QString status = currentStatus();
+    if (status == kTerminated) {
+        ui::msgWarning(QStringLiteral("当前单据已被终止，您无法进行删除作业。"), this);
+        return;
+    }
+    if (status == kAudited) {
+        ui::msgWarning(QStringLiteral("当前单据已审核，您无法进行删除作业。"), this);
+        return;
+    }
+    const QString no = currentNumber();
+    if (changedElsewhere(orderChangedElsewhereText()))
+        return;
+    // The stored taken quantities decide (goods taken since the order was
+    // shown count too).
+    const QString refusal = orderDeleteRefusal(database(), m_orderKind, no);
+    if (!refusal.isEmpty()) {
+        ui::msgWarning(refusal, this);
+        return;
+    }
+    if (!ui::msgQuestion(m_words.deleteQuestion, this))
+        return;
+    if (!runWrite([&] { deleteOrder(database(), m_orderKind, no, LoadedEditFlag); },
+                  {{}, [&] { reopenOn(no); }, warningFailed(m_words.deleteFailed, true)}))
+        return;
+    reopenOn(no);
+}
+
 }  // namespace kelvo::documents

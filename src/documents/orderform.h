@@ -15,6 +15,10 @@ struct OrderWords {
     QString writtenOff;        // "当前单据的预付款，已被单号为【%1】的单据所冲销！"
     QString removeQuestion;    // "当前单据已产生预付款，反审核的同时是否删除预付款？"
     QString cancelFailed;      // "…反审…过程中发生错误，错误原因为【%1】。"
+    QString addFailed;         // "作业新增过程中发生错误，错误原因为【%1】。"
+    QString changeFailed;      // "作业修改过程中发生错误，错误原因为【%1】。"
+    QString deleteQuestion;    // "您确定要删除当前单据吗？"
+    QString deleteFailed;      // "作业删除过程中发生错误，请您稍候再试。" (%1: the reason, when it has one)
 };
 
 class OrderForm : public DocumentForm {
@@ -31,6 +35,14 @@ protected:
     // payment has written the prepayment off; both questions come before the
     // transaction.
     void cancelAuditOrderCommand();
+    // The write of a save through the order core, new (adding) or changed;
+    // after it the stored order is shown and afterSave runs. A conflict
+    // shows the stored order. True when the order was stored.
+    bool storeOrder(const OrderHeader &header, const QList<OrderLine> &lines, bool adding);
+    // 删除: refused for a terminated or audited order, one changed
+    // elsewhere and one that has taken goods; then the question and the
+    // core's delete.
+    void deleteOrderCommand();
 
 private:
     OrderKind m_orderKind;

@@ -54,7 +54,11 @@ documents::OrderWords orderWords()
     return {QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"), QStringLiteral("确定要反审核当前采购单吗？"),
             QStringLiteral("当前单据的预付款，已被单号为【%1】的单据所冲销！"),
             QStringLiteral("当前单据已产生预付款，反审核的同时是否删除预付款？"),
-            QStringLiteral("单据反审过程中发生错误，错误原因为【%1】。")};
+            QStringLiteral("单据反审过程中发生错误，错误原因为【%1】。"),
+            QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。"),
+            QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"),
+            QStringLiteral("您确定要删除当前单据吗？"),
+            QStringLiteral("作业删除过程中发生错误，请您稍候再试。")};
 }
 
 }  // namespace
@@ -346,26 +350,7 @@ bool TFrmSpeakfor::save()
     h.accountName = Combobox3->currentText();
     h.prepayment = prepayment;
     h.note = Edit4->text();
-    const OrderSaveOptions options = OrderSaveOptions::fromLogin(OrderKind::Purchase);
-
-    QString saved = h.number;
-    if (!runWrite(
-            [&] {
-                if (adding)
-                    saved = saveNewOrder(d, OrderKind::Purchase, h, lines, options);
-                else
-                    saveChangedOrder(d, OrderKind::Purchase, h, lines, LoadedEditFlag, options);
-            },
-            // Changed, audited or terminated elsewhere: the stored order is shown.
-            {{},
-             [&] { reopenOn(saved); },
-             transactionFailed(adding ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
-                                      : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"),
-                               true)}))
-        return false;
-    reopenOn(saved);
-    afterSave(adding);
-    return true;
+    return storeOrder(h, lines, adding);
 }
 
 void TFrmSpeakfor::SaveButtonClick() { save(); }
@@ -376,37 +361,7 @@ void TFrmSpeakfor::SaveAndNewButtonClick()
         AddButtonClick();
 }
 
-void TFrmSpeakfor::DeleteButtonClick()
-{
-    if (commandState() != documents::CommandState::Browse || inEntry())
-        return;
-    const QString status = currentStatus();
-    if (status == terminated()) {
-        ui::msgWarning(QStringLiteral("当前单据已被终止，您无法进行删除作业。"), this);
-        return;
-    }
-    if (status == audited()) {
-        ui::msgWarning(QStringLiteral("当前单据已审核，您无法进行删除作业。"), this);
-        return;
-    }
-    db::Database &d = database();
-    const QString no = currentNumber();
-    if (changedElsewhere(orderChangedElsewhereText()))
-        return;
-    if (d.scalar(QStringLiteral("Select 1 From SpeakforDetailTable where (SpeakforStockinQuantity <> 0) and "
-                                "(SpeakforNo = :A1)"),
-                 {{QStringLiteral("A1"), no}})
-            .isValid()) {
-        ui::msgWarning(QStringLiteral("当前单据已有交货资料，您无法进行删除作业。"), this);
-        return;
-    }
-    if (!ui::msgQuestion(QStringLiteral("您确定要删除当前单据吗？"), this))
-        return;
-    if (!runWrite([&] { deleteOrder(d, OrderKind::Purchase, no, LoadedEditFlag); },
-                  {{}, [&] { reopenOn(no); }, warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"), true)}))
-        return;
-    reopenOn(no);
-}
+void TFrmSpeakfor::DeleteButtonClick() { deleteOrderCommand(); }
 
 // ---------------------------------------------------------------- audit
 

@@ -62,7 +62,11 @@ documents::OrderWords orderWords()
     return {QStringLiteral("销售订单审核过程中发生错误，错误原因为【%1】。"), QStringLiteral("确定要反审核当前销售订单吗？"),
             QStringLiteral("当前单据的预收款，已被单号为【%1】的单据所冲销！"),
             QStringLiteral("当前单据已产生预收款，反审核的同时是否删除预收款？"),
-            QStringLiteral("销售订单反审核过程中发生错误，错误原因为【%1】。")};
+            QStringLiteral("销售订单反审核过程中发生错误，错误原因为【%1】。"),
+            QStringLiteral("作业新增过程中发生错误,错误原因为【%1】 。"),
+            QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"),
+            QStringLiteral("确定要删除当前单据吗？"),
+            QStringLiteral("作业删除过程中发生错误,错误内容为【%1】。")};
 }
 
 }  // namespace
@@ -437,26 +441,7 @@ bool TFrmSalesSpeakfor::save()
     h.prepayment = advance;
     h.freePrice = number(QStringLiteral("DBNumberEditEh5"));
     h.note = Edit4->text();
-    const OrderSaveOptions options = OrderSaveOptions::fromLogin(OrderKind::Sales);
-
-    QString saved = h.number;
-    if (!runWrite(
-            [&] {
-                if (adding)
-                    saved = saveNewOrder(d, OrderKind::Sales, h, lines, options);
-                else
-                    saveChangedOrder(d, OrderKind::Sales, h, lines, LoadedEditFlag, options);
-            },
-            // Changed, audited or terminated elsewhere: the stored order is shown.
-            {{},
-             [&] { reopenOn(saved); },
-             transactionFailed(adding ? QStringLiteral("作业新增过程中发生错误,错误原因为【%1】 。")
-                                      : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"),
-                               true)}))
-        return false;
-    reopenOn(saved);
-    afterSave(adding);
-    return true;
+    return storeOrder(h, lines, adding);
 }
 
 void TFrmSalesSpeakfor::SaveButtonClick() { save(); }
@@ -467,39 +452,7 @@ void TFrmSalesSpeakfor::SaveAndNewButtonClick()
         AddButtonClick();
 }
 
-void TFrmSalesSpeakfor::DeleteButtonClick()
-{
-    if (commandState() != documents::CommandState::Browse || inEntry())
-        return;
-    const QString status = currentStatus();
-    if (status == terminated()) {
-        ui::msgWarning(QStringLiteral("当前单据已被终止，您无法进行删除作业。"), this);
-        return;
-    }
-    if (status == auditedStatus()) {
-        ui::msgWarning(QStringLiteral("当前单据已审核，您无法进行删除作业。"), this);
-        return;
-    }
-    db::Database &d = database();
-    const QString no = currentNumber();
-    if (changedElsewhere(orderChangedElsewhereText()))
-        return;
-    // The stored delivered quantities decide (a delivery saved since the
-    // order was shown counts too).
-    if (d.scalar(QStringLiteral("Select 1 From SalesSpeakforDetailTable where (SalesSpeakforSalesQuantity <> 0) and "
-                                "(SalesSpeakforNo = :A1)"),
-                 {{QStringLiteral("A1"), no}})
-            .isValid()) {
-        ui::msgWarning(QStringLiteral("当前订单已有销货明细，您无法进行删除作业。"), this);
-        return;
-    }
-    if (!ui::msgQuestion(QStringLiteral("确定要删除当前单据吗？"), this))
-        return;
-    if (!runWrite([&] { deleteOrder(d, OrderKind::Sales, no, LoadedEditFlag); },
-                  {{}, [&] { reopenOn(no); }, warningFailed(QStringLiteral("作业删除过程中发生错误,错误内容为【%1】。"), true)}))
-        return;
-    reopenOn(no);
-}
+void TFrmSalesSpeakfor::DeleteButtonClick() { deleteOrderCommand(); }
 
 // ---------------------------------------------------------------- audit
 
