@@ -14,24 +14,13 @@ namespace {
 
 const QString kChanged = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
 
-// The kind for the goods audit: a line is its amount alone (no quantity,
-// no price), read from the stored lines.
-const GoodsAuditKind &costAuditKind()
+}  // namespace
+
+const GoodsAuditKind &costAdjustmentAuditKind()
 {
-    static const DocumentDescription description = [] {
-        DocumentDescription d;
-        d.formName = QStringLiteral("FrmCost");
-        d.caption = QStringLiteral("成本调整单");
-        d.masterTable = QStringLiteral("CostMasterTable");
-        d.detailTable = QStringLiteral("CostDetailTable");
-        d.keyColumn = QStringLiteral("CostNo");
-        d.dateColumn = QStringLiteral("CostDate");
-        d.statusColumn = QStringLiteral("CostStatus");
-        return d;
-    }();
     static const GoodsAuditKind kind = [] {
         GoodsAuditKind k;
-        k.doc = &description;
+        k.doc = documentDescription(QStringLiteral("FrmCost"));
         k.moveKind = posting::MoveKind::CostAdjustment;
         k.warehouseColumn = QStringLiteral("CostWarehouseNo");
         k.checkUserColumn = QStringLiteral("CostCheckPerson");
@@ -45,8 +34,6 @@ const GoodsAuditKind &costAuditKind()
     }();
     return kind;
 }
-
-}  // namespace
 
 double costTotal(const QList<CostLine> &lines, const StockDocOptions &options)
 {
@@ -125,7 +112,7 @@ void auditCostAdjustment(db::Database &db, const QString &number, const QString 
 {
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
-        GoodsAudit audit(db, costAuditKind());
+        GoodsAudit audit(db, costAdjustmentAuditKind());
         const ClaimedDocument c = audit.claimForAudit(no, seen);
         posting::StockPosting(db, options.posting)
             .audit(c.doc, audit.storedLines(no, c.warehouseNo, QStringLiteral("成本调整")));
@@ -137,7 +124,7 @@ void cancelAuditCostAdjustment(db::Database &db, const QString &number, const St
 {
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
-        GoodsAudit audit(db, costAuditKind());
+        GoodsAudit audit(db, costAdjustmentAuditKind());
         const ClaimedDocument c = audit.claimForCancel(no);
         posting::StockPosting(db, options.posting).cancelAudit(c.doc, audit.storedLines(no, c.warehouseNo, {}));
         audit.setStatus(no, QStringLiteral("未审核"), options.userNo, options.today);

@@ -19,6 +19,11 @@ struct CostLine {
     QString note;
 };
 
+// The kind for the goods audit: a line is its amount alone (no quantity,
+// no price), read from the stored lines.
+struct GoodsAuditKind;
+const GoodsAuditKind &costAdjustmentAuditKind();
+
 // The header's warehouseNo, person, dept, otherNo and note are used; the
 // total is the sum of the amounts at the TotalPrice decimals.
 double costTotal(const QList<CostLine> &lines, const StockDocOptions &options);

@@ -309,6 +309,56 @@ QList<DocumentDescription> makeDescriptions()
         d.priceFamily = PriceFamily::Stock;
         list.append(describe(QStringLiteral("PD"), d));
     }
+    {
+        // Two line tables: the product lines (described here, the first
+        // grid) and the part lines of InOutStocksOutTable (the second grid,
+        // picker kind 14). No partner, no line view, no barcode scan.
+        DocumentDescription d;
+        d.formName = QStringLiteral("FrmInOutStocks");
+        d.rightsKey = QStringLiteral("FrmInOutStocks");
+        d.caption = QStringLiteral("商品拆组单");
+        d.masterTable = QStringLiteral("InOutStocksMasterTable");
+        d.detailTable = QStringLiteral("InOutStocksInTable");
+        d.masterView = QStringLiteral("InOutStocksMasterView");
+        d.detailView = QStringLiteral("InOutStocksInView");
+        d.keyColumn = QStringLiteral("InOutStocksNo");
+        d.dateColumn = QStringLiteral("InOutStocksDate");
+        d.statusColumn = QStringLiteral("InOutStocksStatus");
+        d.quantityColumn = QStringLiteral("InOutStocksInQuantity");
+        d.amountColumn = QStringLiteral("InOutStocksInPrice");
+        d.reportGroup = QStringLiteral("商品拆组单");
+        d.reportView = QStringLiteral("RInOutStocks");
+        d.reportSort = QStringLiteral("InOutStocksNo,WarehouseType,Itm");
+        d.settingsTable = QStringLiteral("InOutStocksSetTable");
+        d.settingsView = QStringLiteral("InOutStocksSetView");
+        d.pickerKind = 13;
+        d.priceFamily = PriceFamily::Stock;
+        list.append(describe(QStringLiteral("CZ"), d));
+    }
+    {
+        // Lines of an item and an amount: no quantity, no price.
+        DocumentDescription d;
+        d.formName = QStringLiteral("FrmCost");
+        d.rightsKey = QStringLiteral("FrmCost");
+        d.caption = QStringLiteral("成本调整单");
+        d.masterTable = QStringLiteral("CostMasterTable");
+        d.detailTable = QStringLiteral("CostDetailTable");
+        d.masterView = QStringLiteral("CostMasterView");
+        d.detailView = QStringLiteral("CostDetailView");
+        d.lineView = QStringLiteral("CostView");
+        d.keyColumn = QStringLiteral("CostNo");
+        d.dateColumn = QStringLiteral("CostDate");
+        d.statusColumn = QStringLiteral("CostStatus");
+        d.amountColumn = QStringLiteral("CostPrice");
+        d.reportGroup = QStringLiteral("成本调整单");
+        d.reportView = QStringLiteral("RCost");
+        d.reportSort = QStringLiteral("CostNo,Itm");
+        d.settingsTable = QStringLiteral("CostSetTable");
+        d.settingsView = QStringLiteral("CostSetView");
+        d.pickerKind = 12;
+        d.priceFamily = PriceFamily::None;
+        list.append(describe(QStringLiteral("CB"), d));
+    }
     return list;
 }
 

@@ -51,7 +51,7 @@ ClaimedDocument claimed(db::Database &db, const GoodsAudit &audit, const QSqlRec
     ClaimedDocument c;
     c.master = master;
     c.doc = audit.stockDocument(master);
-    if (!IsMonthOpen(db, c.doc.date))
+    if (!work.isEmpty() && !IsMonthOpen(db, c.doc.date))
         throw posting::PostingRefused(QStringLiteral("当前月份帐务已被锁定，您无法进行%1作业。").arg(work));
     c.partnerNo = master.value(k.doc->partnerColumn).toString();
     c.partnerName = db.scalar(QStringLiteral("SELECT CustomerName FROM CustomerTable WHERE CustomerNo = :c"),
@@ -68,6 +68,16 @@ ClaimedDocument GoodsAudit::claimForAudit(const QString &number, const QString &
     const QSqlRecord m = claim(number, seen, QStringLiteral("未审核"),
                                QStringLiteral("当前单据已被其它用户所更改，本次审核无效，系统将为您获取最新的更改数据！"));
     return claimed(m_db, *this, m, QStringLiteral("审核"));
+}
+
+ClaimedDocument GoodsAudit::read(const QString &number)
+{
+    const DocumentDescription &d = *m_kind.doc;
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT * FROM %1 WHERE %2 = :n").arg(d.masterTable, d.keyColumn),
+                            {{QStringLiteral("n"), number}});
+    if (!q.next())
+        throw db::DbError(QStringLiteral("document %1 not found").arg(number));
+    return claimed(m_db, *this, q.record(), {});
 }
 
 ClaimedDocument GoodsAudit::claimForCancel(const QString &number)

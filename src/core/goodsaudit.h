@@ -56,6 +56,10 @@ public:
     // The cancel-audit's claim: the stored status "已审核", then the lock.
     ClaimedDocument claimForCancel(const QString &number);
 
+    // The stored document as a claim would return it, without claiming it
+    // (the ledger rebuild reads audited documents this way).
+    ClaimedDocument read(const QString &number);
+
     // Inside the transaction: locks the master row when it still carries
     // the row version `seen` ("0x…") and the status `status`, and returns
     // it. Otherwise throws RowVersionConflict with `conflictMessage`.

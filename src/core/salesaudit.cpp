@@ -1,5 +1,6 @@
 #include "core/salesaudit.h"
 
+#include "core/assemblydoc.h"
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -679,31 +680,9 @@ void cancelAuditSales(db::Database &db, const QString &salesNo, const SalesAudit
                     generated << dl.doc.number;
                     const std::pair<int, QString> line = lineOf.value(dl.doc.number, {0, QString()});
                     assemblyLines.insert(dl.doc.number, line);
-                    for (int side = 0; side < 2; ++side) {
-                        const bool in = side == 0;
-                        QSqlQuery l = db.exec(
-                            in ? QStringLiteral("SELECT Itm, ItemNo, ItemUnit, InOutStocksInQuantity, ItemUnitPrice, "
-                                                "InOutStocksInPrice FROM InOutStocksInTable WHERE InOutStocksNo = :n "
-                                                "ORDER BY Itm")
-                               : QStringLiteral("SELECT Itm, ItemNo, ItemUnit, InOutStocksOutQuantity, ItemUnitPrice, "
-                                                "InOutStocksOutPrice FROM InOutStocksOutTable WHERE InOutStocksNo = :n "
-                                                "ORDER BY Itm"),
-                            {{QStringLiteral("n"), dl.doc.number}});
-                        while (l.next()) {
-                            posting::StockLine s;
-                            s.kind = in ? posting::MoveKind::AssemblyIn : posting::MoveKind::AssemblyOut;
-                            s.itm = l.value(0).toInt();
-                            s.warehouseNo = in ? inWh : outWh;
-                            s.itemNo = l.value(1).toString();
-                            s.unit = l.value(2).toString();
-                            s.quantity = l.value(3).toDouble();
-                            s.unitPrice = l.value(4).toDouble();
-                            s.amount = l.value(5).toDouble();
-                            s.checkRank = 2 * line.first + (in ? 0 : 1);
-                            dl.lines.append(s);
-                            posted.append({line.first, s});
-                        }
-                    }
+                    dl.lines = assemblyStockLines(db, dl.doc.number, inWh, outWh, 2 * line.first);
+                    for (const posting::StockLine &s : dl.lines)
+                        posted.append({line.first, s});
                     docs.append(dl);
                 }
             }

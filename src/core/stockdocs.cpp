@@ -462,6 +462,12 @@ QList<posting::StockLine> postedLines(db::Database &db, GoodsAudit &audit, Stock
 
 }  // namespace
 
+QList<posting::StockLine> stockDocStockLines(db::Database &db, StockDocKind kind, const ClaimedDocument &c)
+{
+    GoodsAudit audit(db, stockDocAuditKind(kind));
+    return postedLines(db, audit, kind, c);
+}
+
 void auditStockDoc(db::Database &db, StockDocKind kind, const QString &number, const QString &seen,
                    const StockDocOptions &options)
 {

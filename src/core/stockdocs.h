@@ -103,6 +103,10 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
 // of the negated difference, note "盘点库存差异调整"); a line whose
 // difference is 0 writes no ledger row.
 
+// The stock lines the audit of the stored document `c` posts.
+struct ClaimedDocument;
+QList<posting::StockLine> stockDocStockLines(db::Database &db, StockDocKind kind, const ClaimedDocument &c);
+
 void auditStockDoc(db::Database &db, StockDocKind kind, const QString &number, const QString &seen,
                    const StockDocOptions &options);
 void cancelAuditStockDoc(db::Database &db, StockDocKind kind, const QString &number, const StockDocOptions &options);

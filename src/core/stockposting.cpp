@@ -380,7 +380,8 @@ struct StockPosting::Impl {
 
     // Builds the ledger row of a line, and its cost and balance columns when
     // the document appends to its pair.
-    void insertLedger(const StockDocument &doc, const StockLine &line, double q, double p, const ItemInfo *info)
+    void insertLedger(const StockDocument &doc, const StockLine &line, double q, double p, const ItemInfo *info,
+                      bool track = true)
     {
         double in, out;
         splitQuantity(line.kind, q, in, out);
@@ -427,6 +428,13 @@ struct StockPosting::Impl {
         const QString workDate = when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                                 : day + QStringLiteral(" 00:00:00");
         const bool incoming = isIncoming(line.kind);
+        if (!track) {
+            // The row alone: balances are left to the cost procedure.
+            appendLedger({day, doc.number.trimmed(), line.itm, line.warehouseNo, line.itemNo, moveTypeOf(line.kind),
+                          moveCaseOf(line.kind), line.note, in, inUnit, inPrice, out, outUnit, outPrice, 0.0, 0.0, 0.0,
+                          tax, workDate});
+            return;
+        }
 
         // Where the row stands, and what it does to the pair's balances.
         PairState &ps = pairOf(line.warehouseNo, line.itemNo);
@@ -476,9 +484,14 @@ struct StockPosting::Impl {
             balUnit = f;
             balPrice = ps.ledger.qty * f;
         }
-        pendingLedger.append(QVariantList{day, doc.number.trimmed(), line.itm, line.warehouseNo, line.itemNo,
-                                          moveTypeOf(line.kind), moveCaseOf(line.kind), line.note, in, inUnit, inPrice,
-                                          out, outUnit, outPrice, balQty, balUnit, balPrice, tax, workDate});
+        appendLedger({day, doc.number.trimmed(), line.itm, line.warehouseNo, line.itemNo, moveTypeOf(line.kind),
+                      moveCaseOf(line.kind), line.note, in, inUnit, inPrice, out, outUnit, outPrice, balQty, balUnit,
+                      balPrice, tax, workDate});
+    }
+
+    void appendLedger(const QVariantList &row)
+    {
+        pendingLedger.append(row);
         if (pendingLedger.size() == kLedgerBatch)
             flushLedger();
     }
@@ -715,6 +728,34 @@ void StockPosting::audit(const QList<DocumentLines> &documents)
         for (const StockLine &line : dl.lines)
             postLine(dl.doc, line);
     d->finish(false);
+    sp.done();
+}
+
+void StockPosting::writeLedger(const QList<DocumentLines> &documents)
+{
+    Impl::Savepoint sp(*d);
+    d->reset();
+    QList<StockLine> all;
+    for (const DocumentLines &dl : documents)
+        all += dl.lines;
+    d->preload(all);
+    for (const DocumentLines &dl : documents) {
+        for (const StockLine &line : dl.lines) {
+            if (d->isService(line))
+                continue;
+            proc::MainUnit m;
+            try {
+                m = d->convert(line, false);
+            } catch (const UnitConversionFailed &) {
+                // The item's units changed after the audit: the row keeps
+                // its place with quantity and price 0.
+            }
+            const ItemInfo *info = line.kind == MoveKind::CostAdjustment ? nullptr : &d->itemInfo(line.itemNo);
+            d->insertLedger(dl.doc, line, m.Qty, m.UnitPrice, info, false);
+        }
+    }
+    d->flushLedger();
+    d->reset();
     sp.done();
 }
 

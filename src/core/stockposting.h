@@ -180,6 +180,12 @@ public:
     void audit(const QList<DocumentLines> &documents);
     void cancelAudit(const QList<DocumentLines> &documents);
 
+    // The ledger rows the audits of these documents write, and nothing
+    // else: no stock, no cost row, no recompute date, no cost procedure
+    // (the balance columns are left 0 for it). Service lines write none; a
+    // line whose unit no longer converts writes quantity and price 0.
+    void writeLedger(const QList<DocumentLines> &documents);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -476,13 +476,7 @@ private:
                 }
                 ++end;
             }
-            double a;
-            if (qty + inQty > kEps)
-                a = roundTo((value + inValue) / (qty + inQty), m_unitDecimals);
-            else if (receiptQty > kEps)
-                a = roundTo(receiptValue / receiptQty, m_unitDecimals);
-            else
-                a = unit;
+            const double a = monthAverage(qty, value, inQty, inValue, receiptQty, receiptValue, unit, m_unitDecimals);
             for (size_t k = i; k < end; ++k) {
                 const LedgerRow &r = rows[k];
                 if (r.in) {
@@ -929,6 +923,16 @@ double GetCostPrice(Database &db, const QString &warehouseNo, const QString &ite
 
 void ComputeMoveArea(Database &db, const RecomputeScope *scope) { recompute(db, Method::Moving, scope); }
 void ComputeMoveMonth(Database &db, const RecomputeScope *scope) { recompute(db, Method::Monthly, scope); }
+
+double monthAverage(double startQty, double startValue, double inQty, double inValue, double receiptQty,
+                    double receiptValue, double previousUnit, int unitDecimals)
+{
+    if (startQty + inQty > kEps)
+        return roundTo((startValue + inValue) / (startQty + inQty), unitDecimals);
+    if (receiptQty > kEps)
+        return roundTo(receiptValue / receiptQty, unitDecimals);
+    return previousUnit;
+}
 void ComputeMoveGD(Database &db, const RecomputeScope *scope) { recompute(db, Method::Fixed, scope); }
 
 void RunCostProcedure(Database &db, int costType, const RecomputeScope *scope)

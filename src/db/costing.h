@@ -239,6 +239,12 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 // cost, else the previous unit cost. Every out row of the month costs A and
 // every balance is valued at A; the next month starts from quantity * A.
 void ComputeMoveMonth(Database &db, const RecomputeScope *scope = nullptr);
+// The monthly average of one pair and month: (start value + value in) /
+// (start quantity + quantity in), rounded to unitDecimals; without a
+// positive quantity the month's receipts' own average (receipts: in rows of
+// a positive quantity), without receipts the previous unit cost.
+double monthAverage(double startQty, double startValue, double inQty, double inValue, double receiptQty,
+                    double receiptValue, double previousUnit, int unitDecimals);
 // Fixed cost (any other CostType): out rows keep the cost their posting
 // wrote under fixed cost; rows posted without one (under another method)
 // cost the item's fixed cost ItemTable.ItemUnitPrice; balances are valued

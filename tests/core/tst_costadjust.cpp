@@ -10,6 +10,7 @@
 #include "testdb.h"
 
 #include <QtTest>
+#include <memory>
 
 using namespace kelvo;
 using namespace kelvo::posting;
@@ -147,6 +148,38 @@ private slots:
                                        "WHERE RelationNo = :n",
                                  {{"n", empty}}),
                  QStringList({"0.00|0.00"}));
+    }
+
+    // Under the monthly average the adjustment is part of the month's value
+    // in: 10 received at 5 (50) and 20 more give 7 for the month.
+    void monthlyAverage()
+    {
+        Fixture f;
+        f.receive();
+        const QString no = saveCostAdjustment(f.db, Fixture::header(), {Fixture::line(1, "A", 20)}, {},
+                                              Fixture::options(2));
+        auditCostAdjustment(f.db, no, f.version(no), Fixture::options(2));
+        const char *balances = "SELECT ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice FROM "
+                               "ItemMoveTable WHERE ItemNo = 'A' ORDER BY ItemMoveDate";
+        QCOMPARE(test::queryRows(f.db, balances), QStringList({"10.00|7.00|70.00", "10.00|7.00|70.00"}));
+        cancelAuditCostAdjustment(f.db, no, Fixture::options(2));
+        QCOMPARE(test::queryRows(f.db, balances), QStringList({"10.00|5.00|50.00"}));
+    }
+
+    // Two workstations audit one document: the second is refused, one
+    // ledger row stays; the same for the cancel-audit.
+    void secondWorkstation()
+    {
+        Fixture f;
+        const QString no = saveCostAdjustment(f.db, Fixture::header(), {Fixture::line(1, "A", 5)}, {}, Fixture::options());
+        const QString seen = f.version(no);
+        std::unique_ptr<db::Database> other = f.t.connectAgain();
+        auditCostAdjustment(*other, no, seen, Fixture::options());
+        QVERIFY_THROWS_EXCEPTION(RowVersionConflict, auditCostAdjustment(f.db, no, seen, Fixture::options()));
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable").toInt(), 1);
+        cancelAuditCostAdjustment(*other, no, Fixture::options());
+        QVERIFY_THROWS_EXCEPTION(PostingRefused, cancelAuditCostAdjustment(f.db, no, Fixture::options()));
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable").toInt(), 0);
     }
 
     // A change elsewhere and a locked month refuse the audit.

@@ -52,7 +52,13 @@ void insertDocuments(db::Database &db, const DocumentDescription &k)
         const char *item;
         double quantity, price;
     } lines[] = {{1, 1, "I1", 1, 10}, {2, 1, "I1", 2, 11}, {3, 1, "I1", 3, 12}, {3, 2, "I1", 4, 13}, {3, 3, "I2", 5, 14}};
-    for (const auto &l : lines)
+    for (const auto &l : lines) {
+        if (k.quantityColumn.isEmpty()) {  // cost adjustments: an amount alone
+            db.exec(QStringLiteral("INSERT INTO %1 (%2, Itm, ItemNo, ItemUnit, %3) VALUES (:A1, :A2, :A3, '个', :A4)")
+                        .arg(k.detailTable, k.keyColumn, k.amountColumn),
+                    {{"A1", docNo(k, l.n)}, {"A2", l.itm}, {"A3", QString::fromLatin1(l.item)}, {"A4", l.quantity * l.price}});
+            continue;
+        }
         db.exec(QStringLiteral("INSERT INTO %1 (%2, Itm, ItemNo, ItemUnit, %3, ItemUnitPrice, %4) "
                                "VALUES (:A1, :A2, :A3, '个', :A4, :A5, :A6)")
                     .arg(k.detailTable, k.keyColumn, k.quantityColumn, k.amountColumn),
@@ -62,6 +68,7 @@ void insertDocuments(db::Database &db, const DocumentDescription &k)
                  {"A4", l.quantity},
                  {"A5", l.price},
                  {"A6", l.quantity * l.price}});
+    }
 }
 
 }  // namespace
@@ -292,6 +299,7 @@ private slots:
         db::Database &db = t.db();
         QSet<int> pickers;
         QSet<QString> forms, scans;
+        int unscanned = 0;
         QStringList faults;
         auto need = [&](const QString &table, const QString &column, const QString &kind) {
             if (!db.hasTable(table))
@@ -314,15 +322,20 @@ private slots:
             need(k.masterView, k.keyColumn, k.formName);
             need(k.masterView, k.partnerNameColumn, k.formName);
             need(k.detailView, k.keyColumn, k.formName);
-            for (const QString &c : {k.keyColumn, k.dateColumn, k.partnerColumn, k.partnerNameColumn, k.quantityColumn,
-                                     k.amountColumn})
-                need(k.lineView, c, k.formName);
+            if (!k.lineView.isEmpty())  // the assembly's two line tables have none
+                for (const QString &c : {k.keyColumn, k.dateColumn, k.partnerColumn, k.partnerNameColumn,
+                                         k.quantityColumn, k.amountColumn})
+                    need(k.lineView, c, k.formName);
             for (const QString &c : k.reportSort.split(','))
                 need(k.reportView, c, k.formName);
             // Stock documents propose no discount.
-            const QString discount =
-                k.priceFamily == PriceFamily::Stock ? QString() : QStringLiteral("DefaultDiscount");
-            for (const QString &c : {QStringLiteral("UserNo"), discount, QStringLiteral("DefaultRowCount")}) {
+            const QString discount = k.priceFamily == PriceFamily::Purchase || k.priceFamily == PriceFamily::Sales
+                                         ? QStringLiteral("DefaultDiscount")
+                                         : QString();
+            // The assembly keeps a row count per grid.
+            const QString rowCount = k.formName == QLatin1String("FrmInOutStocks") ? QStringLiteral("DefaultInRowCount")
+                                                                                     : QStringLiteral("DefaultRowCount");
+            for (const QString &c : {QStringLiteral("UserNo"), discount, rowCount}) {
                 need(k.settingsTable, c, k.formName);
                 need(k.settingsView, c, k.formName);
             }
@@ -331,12 +344,16 @@ private slots:
             QVERIFY(!k.caption.isEmpty() && !k.reportGroup.isEmpty());
             pickers.insert(k.pickerKind);
             forms.insert(k.formName.toLower());
-            scans.insert(k.scanKind);
+            if (!k.scanKind.isEmpty())
+                scans.insert(k.scanKind);
+            else
+                ++unscanned;
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
-        QCOMPARE(pickers, (QSet<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+        QCOMPARE(pickers, (QSet<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
         QCOMPARE(forms.size(), documentDescriptions().size());
-        QCOMPARE(scans.size(), documentDescriptions().size());
+        QCOMPARE(scans.size() + unscanned, documentDescriptions().size());
+        QCOMPARE(unscanned, 2);  // assembly and cost adjustment
         const DocumentDescription *q = documentDescription("FrmQuotation");
         QVERIFY(q && q->statusColumn.isEmpty());
         QCOMPARE(documentDescription("FrmStockin")->reportView, QStringLiteral("RStockin"));
@@ -387,8 +404,12 @@ private slots:
             test::TestDatabase t;
             db::Database &db = t.db();
             insertDocuments(db, k);
+            // The assembly document shares its group with the bill of
+            // materials, whose own layout holds the usual name.
+            const QString name = k.formName == QLatin1String("FrmInOutStocks") ? QStringLiteral("商品拆组单据")
+                                                                                : report::defaultTemplateName();
             const QByteArray xml = db.scalar("Select ReportFileName From ReportTable Where ReportType = :A1 And ReportName = :A2",
-                                             {{"A1", k.reportGroup}, {"A2", report::defaultTemplateName()}})
+                                             {{"A1", k.reportGroup}, {"A2", name}})
                                        .toByteArray();
             QVERIFY2(!xml.isEmpty(), qPrintable(k.reportGroup));
             const report::ReportTemplate tmpl = report::ReportTemplate::fromXml(xml);

@@ -1,0 +1,553 @@
+#include "core/stockledger.h"
+
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "core/stockposting.h"
+#include "db/costing.h"
+#include "db/database.h"
+#include "db/prepared.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSqlQuery>
+#include <cmath>
+#include <vector>
+
+namespace kelvo {
+
+namespace {
+
+constexpr double kEps = 1e-9;
+
+const QString kIn = QStringLiteral("入库");
+const QString kOut = QStringLiteral("出库");
+const QString kAudited = QStringLiteral("已审核");
+
+void lockLedger(db::Database &db)
+{
+    db.lockTableExclusive(QStringLiteral("ItemMoveTable"));
+    db.lockTableExclusive(QStringLiteral("StocksTable"));
+}
+
+// Inserts rows of a fixed column list, fifty rows a statement.
+class BatchInsert {
+public:
+    static constexpr int kBatch = 50;
+
+    BatchInsert(db::Database &db, const QString &table, const QStringList &columns)
+        : m_db(db), m_table(table), m_columns(columns)
+    {
+    }
+    ~BatchInsert() = default;
+
+    void add(const QVariantList &row)
+    {
+        m_rows.push_back(row);
+        if (int(m_rows.size()) == kBatch)
+            flush();
+    }
+
+    void flush()
+    {
+        if (m_rows.empty())
+            return;
+        const int n = int(m_rows.size());
+        db::Prepared &stmt = n == kBatch ? m_full : m_short;
+        if (n != kBatch || !stmt.isPrepared())
+            stmt.prepare(m_db, sql(n));
+        QSqlQuery &q = stmt.query();
+        int i = 0;
+        for (const QVariantList &row : m_rows)
+            for (const QVariant &v : row)
+                q.bindValue(i++, v);
+        stmt.exec();
+        m_rows.clear();
+    }
+
+private:
+    QString sql(int rows) const
+    {
+        QStringList values;
+        for (int r = 0; r < rows; ++r) {
+            QStringList cells;
+            for (int c = 0; c < m_columns.size(); ++c)
+                cells << QStringLiteral(":v%1_%2").arg(r).arg(c);
+            values << QLatin1Char('(') + cells.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(m_table, m_columns.join(QLatin1Char(','))) +
+               values.join(QLatin1Char(','));
+    }
+
+    db::Database &m_db;
+    QString m_table;
+    QStringList m_columns;
+    std::vector<QVariantList> m_rows;
+    db::Prepared m_full, m_short;
+};
+
+// What the ledger says of one warehouse and item within a month.
+struct PairMonth {
+    bool hasRows = false;  // rows in the month
+    double endQty = 0, endValue = 0;  // balance after its last row
+    double inQty = 0, inValue = 0, inTax = 0;
+    double receiptQty = 0, receiptValue = 0, receiptTax = 0;
+    double outQty = 0, outValue = 0;
+    // The unit costs the month's rows carry (balance of every row, out
+    // cost of the out rows) and whether their amounts follow them.
+    double unitMin = 0, unitMax = 0;
+    bool amountsFollow = true;
+
+    void seeUnit(double u)
+    {
+        if (!hasRows) {
+            unitMin = unitMax = u;
+            hasRows = true;
+        } else {
+            unitMin = std::min(unitMin, u);
+            unitMax = std::max(unitMax, u);
+        }
+    }
+    // Whether every row of the month already carries the unit cost a.
+    bool carries(double a) const
+    {
+        return !hasRows || (amountsFollow && std::fabs(unitMin - a) < kEps && std::fabs(unitMax - a) < kEps);
+    }
+};
+
+QString pairKey(const QString &warehouse, const QString &item) { return warehouse + QChar(0x1f) + item; }
+
+// The month's ledger rows, in ledger order per pair.
+QHash<QString, PairMonth> scanMonth(db::Database &db, const QString &from, const QString &to)
+{
+    QHash<QString, PairMonth> pairs;
+    QSqlQuery q = db.exec(
+        QStringLiteral("SELECT WarehouseNo, ItemNo, MoveType, ItemMoveInQuantity, ItemMoveInPrice, "
+                       "ItemMoveInTaxPrice, ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice, "
+                       "ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice FROM ItemMoveTable "
+                       "WHERE ItemMoveDate BETWEEN :f AND :t ORDER BY ItemNo, WarehouseNo, ") +
+            db::proc::ledgerOrderSql(db, false),
+        {{QStringLiteral("f"), from}, {QStringLiteral("t"), to}});
+    QString lastKey;
+    PairMonth *p = nullptr;
+    while (q.next()) {
+        const QString key = pairKey(q.value(0).toString(), q.value(1).toString());
+        if (!p || key != lastKey) {
+            p = &pairs[key];
+            lastKey = key;
+        }
+        const double balQty = q.value(9).toDouble(), balUnit = q.value(10).toDouble(),
+                     balValue = q.value(11).toDouble();
+        p->seeUnit(balUnit);
+        p->endQty = balQty;
+        p->endValue = balValue;
+        if (std::fabs(balValue - balQty * balUnit) > 1e-6)
+            p->amountsFollow = false;
+        if (q.value(2).toString() == kIn) {
+            const double qty = q.value(3).toDouble(), value = q.value(4).toDouble(), tax = q.value(5).toDouble();
+            p->inQty += qty;
+            p->inValue += value;
+            p->inTax += tax;
+            if (qty > kEps) {
+                p->receiptQty += qty;
+                p->receiptValue += value;
+                p->receiptTax += tax;
+            }
+        } else {
+            const double qty = q.value(6).toDouble(), unit = q.value(7).toDouble(), value = q.value(8).toDouble();
+            p->outQty += qty;
+            p->outValue += value;
+            p->seeUnit(unit);
+            if (std::fabs(value - qty * unit) > 1e-6)
+                p->amountsFollow = false;
+        }
+    }
+    return pairs;
+}
+
+// The ledger balance of a pair before the month: its last earlier row
+// (quantity, unit cost, value), zeros without one. Read only for the pairs
+// that need it.
+class BalanceBefore {
+public:
+    struct Balance {
+        double qty = 0, unit = 0, value = 0;
+    };
+    BalanceBefore(db::Database &db, const QString &from)
+        : m_from(from),
+          m_stmt(db, QStringLiteral("SELECT ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice "
+                                    "FROM ItemMoveTable WHERE ItemNo = :i AND WarehouseNo = :w AND ItemMoveDate < :f "
+                                    "ORDER BY ") +
+                         db::proc::ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 1"))
+    {
+    }
+    Balance of(const QString &wh, const QString &item)
+    {
+        QSqlQuery &q = m_stmt.bind("i", item).bind("w", wh).bind("f", m_from).exec();
+        Balance b;
+        if (q.next())
+            b = {q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble()};
+        m_stmt.finish();
+        return b;
+    }
+
+private:
+    QString m_from;
+    db::Prepared m_stmt;
+};
+
+struct Period {
+    QString y, mm, py, pm, from, to;
+};
+
+Period periodOf(int year, int month)
+{
+    Period p;
+    const QDate start(year, month, 1);
+    const QDate previous = start.addMonths(-1);
+    p.y = QString::number(year);
+    p.mm = QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
+    p.py = QString::number(previous.year());
+    p.pm = QStringLiteral("%1").arg(previous.month(), 2, 10, QLatin1Char('0'));
+    p.from = start.toString(QStringLiteral("yyyy-MM-dd"));
+    p.to = start.addMonths(1).addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+    return p;
+}
+
+// The previous month's end quantity and value of every pair it has a row for.
+QHash<QString, std::pair<double, double>> previousMonth(db::Database &db, const Period &p)
+{
+    QHash<QString, std::pair<double, double>> rows;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT WarehouseNo, ItemNo, EndQuantity, EndPrice FROM MonthInOutStocksTable "
+                                         "WHERE InOutYear = :y AND InOutMonth = :m"),
+                          {{QStringLiteral("y"), p.py}, {QStringLiteral("m"), p.pm}});
+    while (q.next())
+        rows.insert(pairKey(q.value(0).toString(), q.value(1).toString()),
+                    {q.value(2).toDouble(), q.value(3).toDouble()});
+    return rows;
+}
+
+QList<std::pair<QString, QString>> stockPairs(db::Database &db)
+{
+    QList<std::pair<QString, QString>> pairs;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT WarehouseNo, ItemNo FROM StocksTable ORDER BY WarehouseNo, ItemNo"));
+    while (q.next())
+        pairs.append({q.value(0).toString(), q.value(1).toString()});
+    if (pairs.isEmpty())
+        throw posting::PostingRefused(QStringLiteral("当前条件下没有可供结帐的资料!"));
+    return pairs;
+}
+
+void deletePeriod(db::Database &db, const Period &p, bool monthRows)
+{
+    const db::Params ym{{QStringLiteral("y"), p.y}, {QStringLiteral("m"), p.mm}};
+    db.exec(QStringLiteral("DELETE FROM MonthRateTable WHERE TotYear = :y AND TotMonth = :m"), ym);
+    if (!monthRows)
+        return;
+    db.exec(QStringLiteral("DELETE FROM MonthInOutStocksTable WHERE InOutYear = :y AND InOutMonth = :m"), ym);
+    db.exec(QStringLiteral("DELETE FROM MonthAreaTable WHERE Year = :y AND Month = :m"), ym);
+}
+
+void recordPeriod(db::Database &db, const Period &p)
+{
+    const db::Params ym{{QStringLiteral("y"), p.y}, {QStringLiteral("m"), p.mm}};
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM CurrentAccountDateTable")).toInt() == 0)
+        db.exec(QStringLiteral("INSERT INTO CurrentAccountDateTable (CurrentYear, CurrentMonth) VALUES (:y, :m)"), ym);
+    else
+        db.exec(QStringLiteral("UPDATE CurrentAccountDateTable SET CurrentYear = :y, CurrentMonth = :m"), ym);
+    // Rows without any quantity go, in every month (a sum that should be 0
+    // may come back a rounding error away from it).
+    db.exec(QStringLiteral("DELETE FROM MonthInOutStocksTable WHERE ABS(StartQuantity) < :e1 AND "
+                           "ABS(CurrentInQuantity) < :e2 AND ABS(CurrentOutQuantity) < :e3 AND ABS(EndQuantity) < :e4"),
+            {{QStringLiteral("e1"), kEps}, {QStringLiteral("e2"), kEps}, {QStringLiteral("e3"), kEps},
+             {QStringLiteral("e4"), kEps}});
+}
+
+const QStringList kMonthColumns{QStringLiteral("InOutYear"),          QStringLiteral("InOutMonth"),
+                                QStringLiteral("WarehouseNo"),        QStringLiteral("ItemNo"),
+                                QStringLiteral("StartQuantity"),      QStringLiteral("StartPrice"),
+                                QStringLiteral("CurrentInQuantity"),  QStringLiteral("CurrentInPrice"),
+                                QStringLiteral("CurrentOutQuantity"), QStringLiteral("CurrentOutPrice"),
+                                QStringLiteral("EndQuantity"),        QStringLiteral("EndPrice")};
+
+// The start of a pair: the previous month's row (which holds the ledger's
+// balance then, the month being locked since its closing), else the
+// ledger's balance before the month.
+std::pair<double, double> startOf(const QHash<QString, std::pair<double, double>> &previous, const QString &key,
+                                  BalanceBefore &before, const QString &wh, const QString &item)
+{
+    const auto it = previous.constFind(key);
+    if (it != previous.constEnd())
+        return *it;
+    const BalanceBefore::Balance b = before.of(wh, item);
+    return {b.qty, b.value};
+}
+
+void closeMoving(db::Database &db, const Period &p)
+{
+    const QList<std::pair<QString, QString>> pairs = stockPairs(db);
+    const QHash<QString, std::pair<double, double>> previous = previousMonth(db, p);
+    const QHash<QString, PairMonth> month = scanMonth(db, p.from, p.to);
+    BalanceBefore before(db, p.from);
+    BatchInsert rows(db, QStringLiteral("MonthInOutStocksTable"), kMonthColumns);
+    for (const auto &[wh, item] : pairs) {
+        const QString key = pairKey(wh, item);
+        const PairMonth m = month.value(key);
+        const auto [sq, sp] = startOf(previous, key, before, wh, item);
+        // The end: the balance after the month's last row; without rows in
+        // the month, the balance it started from.
+        const double eq = m.hasRows ? m.endQty : sq, ep = m.hasRows ? m.endValue : sp;
+        const double iq = eq - sq + m.outQty, ip = ep - sp + m.outValue;
+        rows.add({p.y, p.mm, wh, item, sq, sp, iq, ip, m.outQty, m.outValue, eq, ep});
+    }
+    rows.flush();
+    recordPeriod(db, p);
+}
+
+void closeMonthly(db::Database &db, const Period &p, const MonthCloseOptions &o)
+{
+    const QList<std::pair<QString, QString>> pairs = stockPairs(db);
+    const QHash<QString, std::pair<double, double>> previous = previousMonth(db, p);
+    const QHash<QString, PairMonth> month = scanMonth(db, p.from, p.to);
+    BalanceBefore before(db, p.from);
+    BatchInsert rows(db, QStringLiteral("MonthInOutStocksTable"), kMonthColumns);
+    BatchInsert averages(db, QStringLiteral("MonthAreaTable"),
+                         {QStringLiteral("Year"), QStringLiteral("Month"), QStringLiteral("WarehouseNo"),
+                          QStringLiteral("ItemNo"), QStringLiteral("MonthUnitPrice")});
+    db::Prepared cost(db, QStringLiteral("UPDATE StockinUnitPriceTable SET MonthAreaUnitPrice = :a "
+                                         "WHERE ItemNo = :i AND WarehouseNo = :w"));
+    db::Prepared reprice(db, QStringLiteral("UPDATE ItemMoveTable SET ItemMoveOutUnitPrice = :a1, "
+                                            "ItemMoveStocksUnitPrice = :a2, "
+                                            "ItemMoveStocksPrice = ItemMoveStocksQuantity * :a3, "
+                                            "ItemMoveOutPrice = ItemMoveOutQuantity * :a4 "
+                                            "WHERE WarehouseNo = :w AND ItemNo = :i AND ItemMoveDate BETWEEN :f AND :t"));
+    for (const auto &[wh, item] : pairs) {
+        const QString key = pairKey(wh, item);
+        const PairMonth m = month.value(key);
+        const auto [sq, sp] = startOf(previous, key, before, wh, item);
+        const double iq = m.inQty;
+        const double ip = o.untaxed ? m.inValue - m.inTax : m.inValue;
+        const double receiptValue = o.untaxed ? m.receiptValue - m.receiptTax : m.receiptValue;
+        // The previous unit cost counts only without a quantity to average
+        // and without receipts.
+        const bool needsPrevious = sq + iq <= kEps && m.receiptQty <= kEps;
+        const double previousUnit = needsPrevious ? before.of(wh, item).unit : 0.0;
+        const double a =
+            db::proc::monthAverage(sq, sp, iq, ip, m.receiptQty, receiptValue, previousUnit, o.unitPriceDecimals);
+        cost.bind("a", a).bind("i", item).bind("w", wh).exec();
+        averages.add({p.y, p.mm, wh, item, a});
+        double op = m.outQty * a;
+        const double eq = sq + iq - m.outQty;
+        double ep = eq * a;
+        if (o.adjustTail && RoundTo(eq, o.quantityDecimals) == 0 && RoundTo(ep, o.priceDecimals) != 0) {
+            op += ep;
+            ep = 0;
+        }
+        rows.add({p.y, p.mm, wh, item, sq, sp, iq, ip, m.outQty, op, eq, ep});
+        if (!m.carries(a))
+            reprice.bind("a1", a).bind("a2", a).bind("a3", a).bind("a4", a).bind("w", wh).bind("i", item).bind("f", p.from).bind("t", p.to).exec();
+    }
+    rows.flush();
+    averages.flush();
+    recordPeriod(db, p);
+}
+
+// The month's audited delivery and return lines costed by the monthly
+// average of their warehouse, in their unit.
+void recostSalesMonthly(db::Database &db, const Period &p)
+{
+    struct Kind {
+        const char *select, *update;
+    };
+    const Kind kinds[] = {
+        {"SELECT d.SalesNo, d.Itm, m.SalesWarehouseNo, d.ItemNo, d.ItemUnit, d.SalesQuantity FROM SalesDetailTable d "
+         "JOIN SalesMasterTable m ON m.SalesNo = d.SalesNo WHERE m.SalesStatus = :s AND m.SalesDate BETWEEN :f AND :t",
+         "UPDATE SalesDetailTable SET SalesCostPrice = :c WHERE SalesNo = :n AND Itm = :i"},
+        {"SELECT d.SalesBackoutNo, d.Itm, m.SalesBackoutWarehouse, d.ItemNo, d.ItemUnit, d.SalesBackoutQuantity FROM "
+         "SalesBackoutDetailTable d JOIN SalesBackoutMasterTable m ON m.SalesBackoutNo = d.SalesBackoutNo "
+         "WHERE m.SalesBackoutStatus = :s AND m.SalesBackoutDate BETWEEN :f AND :t",
+         "UPDATE SalesBackoutDetailTable SET SalesBackoutCostPrice = :c WHERE SalesBackoutNo = :n AND Itm = :i"},
+    };
+    QHash<QString, double> unitCost;
+    for (const Kind &k : kinds) {
+        struct Line {
+            QString no;
+            int itm;
+            double cost;
+        };
+        std::vector<Line> lines;
+        {
+            QSqlQuery q = db.exec(QLatin1String(k.select), {{QStringLiteral("s"), kAudited},
+                                                            {QStringLiteral("f"), p.from},
+                                                            {QStringLiteral("t"), p.to}});
+            while (q.next()) {
+                const QString wh = q.value(2).toString(), item = q.value(3).toString(), unit = q.value(4).toString();
+                const QString key = pairKey(wh, item) + QChar(0x1f) + unit;
+                auto it = unitCost.find(key);
+                if (it == unitCost.end())
+                    it = unitCost.insert(key, db::proc::GetCostPrice(db, wh, item, unit, 2));
+                lines.push_back({q.value(0).toString(), q.value(1).toInt(), *it * q.value(5).toDouble()});
+            }
+        }
+        db::Prepared update(db, QLatin1String(k.update));
+        for (const Line &l : lines)
+            update.bind("c", l.cost).bind("n", l.no).bind("i", l.itm).exec();
+    }
+}
+
+// Under the moving average the audits leave the sales lines without a
+// cost: each takes the cost its ledger rows carry.
+void recostSalesMoving(db::Database &db, const Period &p)
+{
+    auto params = [&](const QString &moveCase) {
+        return db::Params{{QStringLiteral("s"), kAudited},
+                          {QStringLiteral("f"), p.from},
+                          {QStringLiteral("t"), p.to},
+                          {QStringLiteral("c"), moveCase}};
+    };
+    db.exec(QStringLiteral("UPDATE SalesDetailTable SET SalesCostPrice = COALESCE((SELECT SUM(l.ItemMoveOutPrice) "
+                           "FROM ItemMoveTable l WHERE l.RelationNo = SalesDetailTable.SalesNo AND "
+                           "l.Itm = SalesDetailTable.Itm AND l.MoveCase = :c), 0) WHERE SalesNo IN (SELECT SalesNo "
+                           "FROM SalesMasterTable WHERE SalesStatus = :s AND SalesDate BETWEEN :f AND :t)"),
+            params(QStringLiteral("销售出库")));
+    db.exec(QStringLiteral("UPDATE SalesBackoutDetailTable SET SalesBackoutCostPrice = 0 - COALESCE((SELECT "
+                           "SUM(l.ItemMoveOutPrice) FROM ItemMoveTable l WHERE l.RelationNo = "
+                           "SalesBackoutDetailTable.SalesBackoutNo AND l.Itm = SalesBackoutDetailTable.Itm AND "
+                           "l.MoveCase = :c), 0) WHERE SalesBackoutNo IN (SELECT SalesBackoutNo FROM "
+                           "SalesBackoutMasterTable WHERE SalesBackoutStatus = :s AND SalesBackoutDate BETWEEN :f AND :t)"),
+            params(QStringLiteral("销售退货")));
+}
+
+double sumOf(db::Database &db, const QString &sql, const Period &p)
+{
+    const QVariant v = db.scalar(sql, {{QStringLiteral("f"), p.from}, {QStringLiteral("t"), p.to}});
+    return v.isValid() && !v.isNull() ? v.toDouble() : 0.0;
+}
+
+void writeProfit(db::Database &db, const Period &p)
+{
+    double s = 0, f = 0, c = 0;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT SUM(SalesTotalPrice), SUM(SalesFreePrice), SUM(SalesCostPrice) "
+                                             "FROM SalesMasterCostView WHERE SalesStatus = :s AND SalesDate BETWEEN "
+                                             ":f AND :t"),
+                              {{QStringLiteral("s"), kAudited}, {QStringLiteral("f"), p.from}, {QStringLiteral("t"), p.to}});
+        if (q.next()) {
+            s = q.value(0).toDouble();
+            f = q.value(1).toDouble();
+            c = q.value(2).toDouble();
+        }
+    }
+    const double income = sumOf(
+        db, QStringLiteral("SELECT SUM(OtherAcceptTotalPrice) FROM OtherAcceptTable WHERE OtherAcceptDate BETWEEN :f AND :t"), p);
+    const double expense = sumOf(
+        db, QStringLiteral("SELECT SUM(OtherPaymentTotalPrice) FROM OtherPaymentTable WHERE OtherPaymentDate BETWEEN :f AND :t"),
+        p);
+    db.exec(QStringLiteral("INSERT INTO MonthRateTable (TotYear, TotMonth, TotSalesPrice, TotFreePrice, TotCostPrice, "
+                           "TotAcceptPrice, TotPaymentPrice, TotRatePrice) VALUES (:y, :m, :s, :f, :c, :i, :e, :r)"),
+            {{QStringLiteral("y"), p.y},
+             {QStringLiteral("m"), p.mm},
+             {QStringLiteral("s"), s},
+             {QStringLiteral("f"), f},
+             {QStringLiteral("c"), c},
+             {QStringLiteral("i"), income},
+             {QStringLiteral("e"), expense},
+             {QStringLiteral("r"), s - f - c - expense + income}});
+}
+
+}  // namespace
+
+int recomputeStockQuantities(db::Database &db, const QString &warehouseNo, const QString &itemNo,
+                             int quantityDecimals)
+{
+    int count = 0;
+    posting::runDocumentTransaction(db, [&] {
+        count = 0;
+        lockLedger(db);
+        QString sql = QStringLiteral(
+            "SELECT s.WarehouseNo, s.ItemNo, COALESCE(SUM(CASE WHEN l.MoveType = :in THEN l.ItemMoveInQuantity "
+            "ELSE 0 END), 0) - COALESCE(SUM(CASE WHEN l.MoveType = :out THEN l.ItemMoveOutQuantity ELSE 0 END), 0) "
+            "FROM StocksTable s LEFT JOIN ItemMoveTable l ON l.WarehouseNo = s.WarehouseNo AND l.ItemNo = s.ItemNo "
+            "WHERE 1 = 1");
+        db::Params params{{QStringLiteral("in"), kIn}, {QStringLiteral("out"), kOut}};
+        if (!warehouseNo.trimmed().isEmpty()) {
+            sql += QStringLiteral(" AND s.WarehouseNo = :w");
+            params.append({QStringLiteral("w"), warehouseNo.trimmed()});
+        }
+        if (!itemNo.trimmed().isEmpty()) {
+            sql += QStringLiteral(" AND s.ItemNo = :i");
+            params.append({QStringLiteral("i"), itemNo.trimmed()});
+        }
+        sql += QStringLiteral(" GROUP BY s.WarehouseNo, s.ItemNo ORDER BY s.WarehouseNo, s.ItemNo");
+        struct Row {
+            QString wh, item;
+            double qty;
+        };
+        std::vector<Row> rows;
+        {
+            QSqlQuery q = db.exec(sql, params);
+            while (q.next())
+                rows.push_back({q.value(0).toString(), q.value(1).toString(),
+                                RoundTo(q.value(2).toDouble(), quantityDecimals)});
+        }
+        db::Prepared update(db, QStringLiteral("UPDATE StocksTable SET StocksQuantity = :q WHERE WarehouseNo = :w AND "
+                                               "ItemNo = :i"));
+        for (const Row &r : rows)
+            update.bind("q", r.qty).bind("w", r.wh).bind("i", r.item).exec();
+        count = int(rows.size());
+    });
+    return count;
+}
+
+MonthCloseOptions MonthCloseOptions::fromLogin()
+{
+    const LoginState &l = login();
+    MonthCloseOptions o;
+    o.costType = l.CostType;
+    o.quantityDecimals = l.QuantityDecimals;
+    o.priceDecimals = l.PriceDecimals;
+    o.unitPriceDecimals = l.UnitPriceDecimals;
+    return o;
+}
+
+QString monthNotLockedMessage(int year, int month)
+{
+    return QStringLiteral("%1年%2月的帐务没有被锁定,您无法进行结帐作业!").arg(year).arg(month);
+}
+
+void closeMonth(db::Database &db, int year, int month, const MonthCloseOptions &options)
+{
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM LockTable WHERE LockYear = :y"),
+                              {{QStringLiteral("y"), QString::number(year)}});
+        // Only a year with its lock row and the month's flag cleared (locked)
+        // may be closed.
+        if (!q.next() || q.value(QStringLiteral("Month_%1").arg(month)).toInt() != 0)
+            throw posting::PostingRefused(monthNotLockedMessage(year, month));
+    }
+    const Period p = periodOf(year, month);
+    if (options.costType == 2)
+        posting::runDocumentTransaction(db, [&] { db::proc::ComputeMoveMonth(db); });
+    posting::runDocumentTransaction(db, [&] {
+        lockLedger(db);
+        switch (options.costType) {
+        case 1:
+            db::proc::ComputeMoveArea(db);
+            deletePeriod(db, p, true);
+            closeMoving(db, p);
+            recostSalesMoving(db, p);
+            break;
+        case 2:
+            deletePeriod(db, p, true);
+            closeMonthly(db, p, options);
+            recostSalesMonthly(db, p);
+            break;
+        default:
+            db::proc::ComputeMoveGD(db);
+            deletePeriod(db, p, false);
+            break;
+        }
+        writeProfit(db, p);
+    });
+}
+
+}  // namespace kelvo
