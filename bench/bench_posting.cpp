@@ -1,14 +1,20 @@
 // Audit of a 500-line receipt and a 500-line delivery with cost
 // recomputation over a large movement ledger, beside the bare insert of the
-// same number of ledger rows in one transaction; 1,000 one-line documents
-// of one item on one date beside the same with one date each; and eight
-// workstations (threads with a connection each) posting small documents
-// over shared pairs beside one workstation posting as many.
+// same number of ledger rows in one transaction; the cost procedures
+// (moving and monthly average) for a 500-line document dated 30 days back
+// and with every pair stale from 30 days back, each beside a bare scan of
+// the same rows in ledger order; the month-end closing under each cost
+// method beside a bare scan of the month's rows plus a bare insert of as
+// many month rows; 1,000 one-line documents of one item on one date beside
+// the same with one date each; and eight workstations (threads with a
+// connection each) posting small documents over shared pairs beside one
+// workstation posting as many.
 //
 //   bench_posting [sqlite|pg] [ledger rows, default 1000000]
 //
 // PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
 // KELVO_PG_USER; scripts/test.sh shows how to start a private server).
+#include "core/stockledger.h"
 #include "core/stockposting.h"
 #include "db/costing.h"
 #include "db/prepared.h"
@@ -237,6 +243,128 @@ double oneLineMovesPerSecond(db::Database &db, const QString &item, const QDate 
     return count / (timer.nsecsElapsed() / 1e9);
 }
 
+// Reads every row a statement returns, every column.
+double scanMs(db::Database &db, const QString &sql, const db::Params &params = {})
+{
+    QElapsedTimer timer;
+    timer.start();
+    QSqlQuery q = db.exec(sql, params);
+    double sink = 0;
+    const int columns = q.record().count();
+    while (q.next())
+        for (int c = 0; c < columns; ++c)
+            sink += q.value(c).toString().size();
+    volatile double keep = sink;
+    (void)keep;
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The ledger rows of the pairs of W1 and items from..to, from a date on,
+// in ledger order.
+QString ledgerScanSql(const db::Database &db, bool somePairs)
+{
+    return QString("SELECT * FROM ItemMoveTable WHERE ItemMoveDate >= :d%1 ORDER BY ItemNo, WarehouseNo, ")
+               .arg(somePairs ? " AND WarehouseNo = 'W1' AND ItemNo BETWEEN :a AND :b" : "") +
+           proc::ledgerOrderSql(db, false);
+}
+
+// A cost procedure inside a transaction that is rolled back afterwards.
+double procedureMs(db::Database &db, int costType, const proc::RecomputeScope *scope, const QString &staleFrom)
+{
+    db.begin();
+    if (!staleFrom.isEmpty())
+        db.exec("UPDATE ComputeTable SET ComputeDate = :s", {{"s", staleFrom}});
+    QElapsedTimer timer;
+    timer.start();
+    proc::RunCostProcedure(db, costType, scope);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    db.rollback();
+    return ms;
+}
+
+// The cost procedures beside bare scans of the rows they read.
+void costProcedures(db::Database &db, const QDate &today)
+{
+    const QDate back = today.addDays(-30);
+    const QDate monthStart(back.year(), back.month(), 1);
+    proc::RecomputeScope scope;
+    scope.staleSince = proc::NothingStale();
+    for (int i = 0; i < kLines; ++i) {
+        proc::StalePair p{"W1", itemNo(i), {}};
+        p.from.date = back.toString("yyyy-MM-dd");
+        scope.pairs.append(p);
+    }
+    struct Case {
+        const char *name;
+        int costType;
+        bool all;
+    } cases[] = {{"moving, a 500-line document 30 days back", 1, false},
+                 {"monthly, a 500-line document 30 days back", 2, false},
+                 {"moving, every pair stale from 30 days back", 1, true},
+                 {"monthly, every pair stale from 30 days back", 2, true}};
+    for (const Case &c : cases) {
+        // The monthly average starts from the first day of the month.
+        const QDate from = c.costType == 2 ? monthStart : back;
+        db::Params params{{"d", from.toString("yyyy-MM-dd")}};
+        if (!c.all)
+            params += db::Params{{"a", itemNo(0)}, {"b", itemNo(kLines - 1)}};
+        scanMs(db, ledgerScanSql(db, !c.all), params);  // warms the caches
+        const double scan = scanMs(db, ledgerScanSql(db, !c.all), params);
+        const double run = c.all ? procedureMs(db, c.costType, nullptr, back.toString("yyyy-MM-dd") + " 00:00:00")
+                                 : procedureMs(db, c.costType, &scope, {});
+        printf("cost procedure, %-44s %8.1f ms, bare scan %8.1f ms, ratio %.1f\n", c.name, run, scan, run / scan);
+    }
+}
+
+// The closing of the last whole month of the ledger under each method,
+// after the month before it was closed, beside a bare scan of the month's
+// rows and a bare insert of as many month rows as there are stock rows.
+void closings(db::Database &db, const QDate &today)
+{
+    const QDate month = QDate(today.year(), today.month(), 1).addMonths(-1);
+    const QDate before = month.addMonths(-1);
+    const QString from = month.toString("yyyy-MM-dd"), to = month.addMonths(1).addDays(-1).toString("yyyy-MM-dd");
+    db.exec("DELETE FROM LockTable WHERE LockYear = :y", {{"y", QString::number(month.year())}});
+    db.exec("INSERT INTO LockTable (LockYear) VALUES (:y)", {{"y", QString::number(month.year())}});
+    const int pairs = db.scalar("SELECT COUNT(*) FROM StocksTable").toInt();
+    const QString scanSql = "SELECT * FROM ItemMoveTable WHERE ItemMoveDate BETWEEN :f AND :t ORDER BY ItemNo, "
+                            "WarehouseNo, " + proc::ledgerOrderSql(db, false);
+    scanMs(db, scanSql, {{"f", from}, {"t", to}});
+    const double scan = scanMs(db, scanSql, {{"f", from}, {"t", to}});
+    double insert = 0;
+    {
+        db.begin();
+        QElapsedTimer timer;
+        timer.start();
+        db::Prepared row(db, "INSERT INTO MonthInOutStocksTable (InOutYear, InOutMonth, WarehouseNo, ItemNo, "
+                             "StartQuantity, StartPrice, CurrentInQuantity, CurrentInPrice, CurrentOutQuantity, "
+                             "CurrentOutPrice, EndQuantity, EndPrice) VALUES ('1999', '01', :w, :i, 1, 1, 1, 1, 1, 1, 1, 1)");
+        for (int p = 0; p < pairs; ++p)
+            row.bind("w", p % 2 ? "W2" : "W1").bind("i", itemNo(p / 2)).exec();
+        insert = timer.nsecsElapsed() / 1e6;
+        db.rollback();
+    }
+    for (int costType : {1, 2, 3}) {
+        db.begin();
+        MonthCloseOptions o;
+        o.costType = costType;
+        if (costType == 2) {
+            // The ledger as the monthly average prices it.
+            db.exec("UPDATE ComputeTable SET ComputeDate = :s", {{"s", before.toString("yyyy-MM-dd") + " 00:00:00"}});
+            proc::ComputeMoveMonth(db);
+        }
+        closeMonth(db, before.year(), before.month(), o);
+        QElapsedTimer timer;
+        timer.start();
+        closeMonth(db, month.year(), month.month(), o);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        db.rollback();
+        printf("closing %s under cost method %d: %8.1f ms, bare scan %.1f ms + insert of %d rows %.1f ms, ratio %.1f\n",
+               qPrintable(month.toString("yyyy-MM")), costType, ms, scan, pairs, insert, ms / (scan + insert));
+    }
+    db.exec("DELETE FROM LockTable WHERE LockYear = :y", {{"y", QString::number(month.year())}});
+}
+
 struct Shared {
     double docsPerSecond = 0;
     int retries = 0;
@@ -351,6 +479,9 @@ int main(int argc, char **argv)
                median(delivery) / b);
         printf("audit of a %d-line receipt dated 30 days back:   %8.1f ms  ratio %.1f\n", kLines, median(backDated),
                median(backDated) / b);
+
+        costProcedures(db, today);
+        closings(db, today);
 
         // One item, 1,000 one-line documents: all on one date, then one date each.
         const double oneDay = oneLineMovesPerSecond(db, "ONEDAY", today, 1000, false);

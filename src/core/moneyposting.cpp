@@ -285,6 +285,8 @@ void MoneyPosting::writeOff(Side side, const QString &consumingNo, const QString
             .exec()
             .next();
     d->lockPrepayment[i].finish();
+    if (amount < -kMoneyEps)
+        throw PostingRefused(QStringLiteral("本次冲销不可小于零！"));
     if (exists && prepaymentLeft(side, prepaymentNo) - amount < -kMoneyEps)
         throw PostingRefused(QStringLiteral("编号为【") + prepaymentNo + QStringLiteral("】的单据已被其它用户冲销,您无法进行") +
                              L(n.cxWord) + QStringLiteral("冲销作业！"));
@@ -297,6 +299,13 @@ void MoneyPosting::writeOff(Side side, const QString &consumingNo, const QString
 
 void MoneyPosting::removeDocument(Side side, const QString &docNo)
 {
+    takeBack(side, docNo, QStringLiteral("删除"));
+    const SideNames &n = names(side);
+    d->db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(L(n.master), L(n.docNo)), {{QStringLiteral("n"), docNo}});
+}
+
+void MoneyPosting::takeBack(Side side, const QString &docNo, const QString &work)
+{
     const SideNames &n = names(side);
     db::Database &db = d->db;
     // Locked first, so that no write-off of it commits after the test below.
@@ -307,7 +316,7 @@ void MoneyPosting::removeDocument(Side side, const QString &docNo)
     if (consumer.isValid())
         throw PostingRefused(QStringLiteral("当前") + L(n.prepaymentType) + QStringLiteral("已被单号为【") +
                              consumer.toString() + QStringLiteral("】的") + L(n.docWord) +
-                             QStringLiteral("所冲销,您无法进行删除作业！"));
+                             QStringLiteral("所冲销,您无法进行%1作业！").arg(work));
     QSqlQuery m = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :n")
                               .arg(side == Side::Payable ? QStringLiteral("DueCustomerNo") : QStringLiteral("AcceptCustomerNo"),
                                    L(n.master), L(n.docNo)),
@@ -326,7 +335,22 @@ void MoneyPosting::removeDocument(Side side, const QString &docNo)
     db.exec(QStringLiteral("DELETE FROM %1 WHERE FKNo = :n").arg(L(n.cx)), {{QStringLiteral("n"), docNo}});
     reverseJournal(docNo);
     db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(L(n.detail), L(n.docNo)), {{QStringLiteral("n"), docNo}});
-    db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(L(n.master), L(n.docNo)), {{QStringLiteral("n"), docNo}});
+}
+
+void MoneyPosting::updateDocument(Side side, const MoneyDocument &doc)
+{
+    const bool pay = side == Side::Payable;
+    const QString p = pay ? QStringLiteral("Due") : QStringLiteral("Accept");
+    const QString sql = QStringLiteral("UPDATE %1MasterTable SET %1Date = :d, %1Person = :p, %1Dept = :dp, %1CustomerNo = :c, "
+                                       "%1Type = :t, %1OtherNo = :o, %1PaymentType = :pt, %1PaymentName = :a, "
+                                       "%1InvoiceType = :it, %1InvoiceNo = :in, %1Price = :pr, %1TotPrice = :tp, "
+                                       "%1Note = :nt, %2 = :wu, %1WorkDate = :wd WHERE %1No = :n")
+                            .arg(p, pay ? QStringLiteral("DueWorkUserNo") : QStringLiteral("AcceptWorkUser"));
+    d->db.exec(sql, {{"n", doc.number}, {"d", day(doc.date)}, {"p", SqlText(doc.person)}, {"dp", SqlText(doc.dept)},
+                     {"c", SqlText(doc.customerNo)}, {"t", SqlText(doc.type)}, {"o", SqlText(doc.otherNo)},
+                     {"pt", SqlText(doc.paymentType)}, {"a", SqlText(doc.accountName)}, {"it", SqlText(doc.invoiceType)},
+                     {"in", SqlText(doc.invoiceNo)}, {"pr", doc.amount}, {"tp", doc.linesTotal}, {"nt", SqlText(doc.note)},
+                     {"wu", SqlText(doc.workUser)}, {"wd", day(doc.workDate)}});
 }
 
 void MoneyPosting::moneyOut(const JournalEntry &entry) { d->moveMoney(QStringLiteral("减"), entry, -entry.amount); }

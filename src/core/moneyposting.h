@@ -127,8 +127,8 @@ public:
     // audits that pay at once do).
     void insertLineOnly(Side side, const QString &docNo, const MoneyDocumentLine &line);
     // Write-off of a prepayment (payables) or advance receipt (receivables)
-    // by the consuming document; refuses when it would take more than is
-    // left of the prepayment.
+    // by the consuming document; refuses an amount below 0 and one that
+    // would take more than is left of the prepayment.
     void writeOff(Side side, const QString &consumingNo, const QString &prepaymentNo, double amount);
     // What is left of a prepayment or advance receipt: its amount minus
     // every write-off that names it.
@@ -137,6 +137,11 @@ public:
     // rows, its journal rows with their balances, then its lines and master.
     // Refuses while write-off rows of other documents consume it.
     void removeDocument(Side side, const QString &docNo);
+    // The same but the master row stays (a change posts the document
+    // again); `work` names the refused work in the message ("修改").
+    void takeBack(Side side, const QString &docNo, const QString &work);
+    // Rewrites the master row's columns (the row version moves on).
+    void updateDocument(Side side, const MoneyDocument &doc);
 
     // ---- Accounts and journal ----
     // Money out of the account ("减") or into it ("增"): the balance, moved

@@ -1,0 +1,280 @@
+#include "core/moneydocs.h"
+
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "core/numbering.h"
+#include "core/purchasesave.h"
+#include "core/rowversion.h"
+
+#include <QSqlQuery>
+#include <cmath>
+
+namespace kelvo {
+
+using posting::Side;
+
+namespace {
+
+constexpr double kEps = 1e-6;
+constexpr int kAmountColumn = 9;
+
+// What sets the two sides apart: names, texts and the direction of money.
+struct SideWords {
+    QString prefix, title, noNumber;
+    QStringList types;
+    QString itemsCase, prepaymentCase;
+    QString notePrefix, itemsNote, prepaymentNote;
+    QString accountMissing;
+    QString biggerNew, smallerNew, biggerChanged, smallerChanged;
+    QString staleNew, staleNewAgain, staleChanged;
+    QString writeOffSum, writeOffForeign;
+    QString master, key, detail, customerColumn, typeColumn;
+};
+
+const SideWords &words(Side side)
+{
+    static const SideWords payable{
+        QStringLiteral("FK"),
+        QStringLiteral("采购付款单"),
+        QStringLiteral("无法获得有效的采购付款单号，请您稍候再试！"),
+        {QStringLiteral("应付款"), QStringLiteral("预付款"), QStringLiteral("预付转应付款"), QStringLiteral("费用冲销")},
+        QStringLiteral("采购付款"),
+        QStringLiteral("预付款"),
+        QStringLiteral("支付厂商【"),
+        QStringLiteral("】货款"),
+        QStringLiteral("】预付款"),
+        QStringLiteral("您必需选择一个有效的付款帐号。"),
+        QStringLiteral("本次付款金额不可大于未付金额！"),
+        QStringLiteral("本次付款金额不可小于未付金额！"),
+        QStringLiteral("本次付款金额不可大于未付金额！"),
+        QStringLiteral("本次付款金额不可小于未付金额！"),
+        QStringLiteral("此单款项可能被其它用户支付，本次付款金额不可大于未付金额！"),
+        QStringLiteral("此单款项可能被其它用户支付，本次付款金额不可大于未付金额！"),
+        QStringLiteral("此单款项可能被其它用户支付，本次付款金额不可大于未付金额！"),
+        QStringLiteral("预付冲销合计需等于付款金额！"),
+        QStringLiteral("编号为【%1】的单据不是当前厂商的预付款，您无法进行预付冲销作业！"),
+        QStringLiteral("DueMasterTable"),
+        QStringLiteral("DueNo"),
+        QStringLiteral("DueDetailTable"),
+        QStringLiteral("DueCustomerNo"),
+        QStringLiteral("DueType"),
+    };
+    static const SideWords receivable{
+        QStringLiteral("XS"),
+        QStringLiteral("销售收款单"),
+        QStringLiteral("无法获取收款单号，请您稍候再试！"),
+        {QStringLiteral("应收款"), QStringLiteral("预收款"), QStringLiteral("预收转应收"), QStringLiteral("冲销费用")},
+        QStringLiteral("客户收款"),
+        QStringLiteral("预收款"),
+        QStringLiteral("收取客户【"),
+        QStringLiteral("】货款"),
+        QStringLiteral("】预收款"),
+        QStringLiteral("收款帐号不可为空，请您重新录入。"),
+        QStringLiteral("本次收款金额不可大于未收金额！"),
+        QStringLiteral("本次收款金额不可小于未收金额！"),
+        QStringLiteral("本次收款金额不可大于未付金额！"),
+        QStringLiteral("本次收款金额不可小于未付金额！"),
+        QStringLiteral("此单款项可能被其它用户支付，本次付款金额不可大于未付金额！"),
+        QStringLiteral("此单款项可能被其它用户收取，本次付款金额不可大于未付金额！"),
+        QStringLiteral("此单款项可能被其它用户收取，本次收款金额不可大于未收金额！"),
+        QStringLiteral("预收冲销合计需等于收款金额！"),
+        QStringLiteral("编号为【%1】的单据不是当前客户的预收款，您无法进行预收冲销作业！"),
+        QStringLiteral("AcceptMasterTable"),
+        QStringLiteral("AcceptNo"),
+        QStringLiteral("AcceptDetailTable"),
+        QStringLiteral("AcceptCustomerNo"),
+        QStringLiteral("AcceptType"),
+    };
+    return side == Side::Payable ? payable : receivable;
+}
+
+const QString kChanged = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
+
+// The open amount of an item now, its row locked; none when it is gone.
+std::optional<double> lockedOpen(db::Database &db, Side side, const QString &customerNo, const QString &number)
+{
+    const bool pay = side == Side::Payable;
+    const QVariant v = db.scalar(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :n AND CustomerNo = :c")
+                .arg(pay ? QStringLiteral("CustomerPaymentNoPrice") : QStringLiteral("CustomerAcceptNoPrice"),
+                     pay ? QStringLiteral("CustomerPaymentTable") : QStringLiteral("CustomerAcceptTable"),
+                     pay ? QStringLiteral("CustomerPaymentNo") : QStringLiteral("CustomerAcceptNo")) +
+            db.forUpdate(),
+        {{QStringLiteral("n"), number}, {QStringLiteral("c"), customerNo}});
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return v.toDouble();
+}
+
+// The line may not take the item past its open amount, as the screen shows
+// it: a positive open amount is an upper bound, a zero or negative one (a
+// return's item) a lower bound.
+void signRule(const SideWords &w, const posting::MoneyDocumentLine &l, int row, bool changed)
+{
+    if (l.openBefore > 0 && l.amount > l.openBefore + kEps)
+        throw LineRefused(changed ? w.biggerChanged : w.biggerNew, row, kAmountColumn);
+    if (l.openBefore <= 0 && l.amount < l.openBefore - kEps)
+        throw LineRefused(changed ? w.smallerChanged : w.smallerNew, row, kAmountColumn);
+}
+
+void checkAccount(db::Database &db, const SideWords &w, const QString &account)
+{
+    if (account.trimmed().isEmpty() ||
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM AccountTable WHERE AccountName = :a"),
+                  {{QStringLiteral("a"), account}})
+                .toInt() == 0)
+        throw posting::PostingRefused(w.accountMissing);
+}
+
+// Write-offs: prepayments of this partner whose sum is the amount.
+void writeOffs(db::Database &db, posting::MoneyPosting &money, Side side, const posting::MoneyDocument &doc,
+               const QList<WriteOffEntry> &entries)
+{
+    const SideWords &w = words(side);
+    double sum = 0;
+    for (const WriteOffEntry &e : entries)
+        sum += e.amount;
+    if (std::fabs(sum - doc.amount) > kEps)
+        throw posting::PostingRefused(w.writeOffSum);
+    for (const WriteOffEntry &e : entries) {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = :n").arg(w.customerColumn, w.typeColumn, w.master, w.key),
+                              {{QStringLiteral("n"), e.prepaymentNo}});
+        const bool own = q.next() && q.value(0).toString() == doc.customerNo && q.value(1).toString() == w.types[1];
+        q.finish();
+        if (!own || e.prepaymentNo == doc.number)
+            throw posting::PostingRefused(w.writeOffForeign.arg(e.prepaymentNo));
+        money.writeOff(side, doc.number, e.prepaymentNo, e.amount);
+    }
+}
+
+}  // namespace
+
+QStringList moneyDocumentTypes(Side side) { return words(side).types; }
+
+MoneyType moneyTypeOf(Side side, const QString &type)
+{
+    switch (words(side).types.indexOf(type)) {
+    case 1: return MoneyType::Prepayment;
+    case 2: return MoneyType::WriteOff;
+    case 3: return MoneyType::Offset;
+    default: return MoneyType::Items;
+    }
+}
+
+QList<double> allocateAmount(double amount, const QList<double> &open)
+{
+    QList<double> out(open.size(), 0.0);
+    if (amount == 0)
+        return out;
+    double left = amount;
+    for (int i = 0; i < open.size(); ++i) {
+        if (open[i] >= left) {
+            out[i] = left;
+            left = 0;
+        } else {
+            out[i] = open[i];
+            left -= open[i];
+        }
+        if (left <= 0)
+            break;
+    }
+    return out;
+}
+
+MoneySaveOptions MoneySaveOptions::fromLogin()
+{
+    MoneySaveOptions o;
+    o.userNo = login().CurrentUserNo;
+    o.today = QDate::currentDate();
+    return o;
+}
+
+QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument doc,
+                          const QList<posting::MoneyDocumentLine> &lines, const QList<WriteOffEntry> &entries,
+                          const QString &seen, const MoneySaveOptions &options)
+{
+    const SideWords &w = words(side);
+    const bool isNew = doc.number.trimmed().isEmpty();
+    const MoneyType type = moneyTypeOf(side, doc.type);
+    const QList<posting::MoneyDocumentLine> posted = type == MoneyType::Prepayment ? QList<posting::MoneyDocumentLine>() : lines;
+    doc.workUser = options.userNo;
+    doc.workDate = options.today;
+    doc.linesTotal = 0;
+    for (const posting::MoneyDocumentLine &l : posted)
+        doc.linesTotal += l.amount;
+    const QString partnerName =
+        db.scalar(QStringLiteral("SELECT CustomerName FROM CustomerTable WHERE CustomerNo = :c"),
+                  {{QStringLiteral("c"), doc.customerNo}})
+            .toString();
+    // The sign rule needs no database: refused before anything begins.
+    for (int i = 0; i < posted.size(); ++i)
+        signRule(w, posted[i], i + 1, !isNew);
+
+    const QString original = doc.number.trimmed();
+    posting::runDocumentTransaction(db, [&] {
+        posting::MoneyPosting money(db);
+        doc.number = original;
+        if (isNew) {
+            doc.number = NextDocumentNumber(db, w.prefix, w.title, doc.date);
+            if (doc.number.isEmpty())
+                throw posting::PostingRefused(w.noNumber);
+        } else {
+            if (!claimRowVersion(db, w.master, w.key, doc.number, seen))
+                throw RowVersionConflict(kChanged);
+            money.takeBack(side, doc.number, QStringLiteral("修改"));
+        }
+        checkAccount(db, w, doc.accountName);
+        for (int i = 0; i < posted.size(); ++i) {
+            const posting::MoneyDocumentLine &l = posted[i];
+            const std::optional<double> open = lockedOpen(db, side, doc.customerNo, l.appNo);
+            // A new document settles what the screen showed open; a change
+            // may take what is open now that its own settlement is back.
+            if (!open)
+                throw LineRefused(isNew ? (options.saveAndNew ? w.staleNewAgain : w.staleNew) : w.staleChanged, i + 1,
+                                  kAmountColumn);
+            if (isNew && std::fabs(*open - l.openBefore) > kEps)
+                throw LineRefused(options.saveAndNew ? w.staleNewAgain : w.staleNew, i + 1, kAmountColumn);
+            if (!isNew && std::fabs(l.amount) > kEps &&
+                ((l.amount > 0 && l.amount > *open + kEps) || (l.amount < 0 && l.amount < *open - kEps)))
+                throw LineRefused(w.staleChanged, i + 1, kAmountColumn);
+            money.insertLine(side, doc, l);
+        }
+        if (type == MoneyType::WriteOff)
+            writeOffs(db, money, side, doc, entries);
+        if (type == MoneyType::Items || type == MoneyType::Prepayment) {
+            posting::JournalEntry j;
+            j.date = doc.date;
+            j.moveCase = type == MoneyType::Items ? w.itemsCase : w.prepaymentCase;
+            j.appNo = doc.number;
+            j.note = w.notePrefix + doc.customerNo + QLatin1Char(' ') + partnerName +
+                     (type == MoneyType::Items ? w.itemsNote : w.prepaymentNote);
+            j.accountName = doc.accountName;
+            j.paymentType = doc.paymentType;
+            j.invoiceType = doc.invoiceType;
+            j.invoiceNo = doc.invoiceNo;
+            j.amount = doc.amount;
+            if (side == Side::Payable)
+                money.moneyOut(j);
+            else
+                money.moneyIn(j);
+        }
+        if (isNew)
+            money.insertDocument(side, doc);
+        else
+            money.updateDocument(side, doc);
+    });
+    return doc.number;
+}
+
+void deleteMoneyDocument(db::Database &db, Side side, const QString &number, const QString &seen)
+{
+    const SideWords &w = words(side);
+    const QString no = number.trimmed();
+    posting::runDocumentTransaction(db, [&] {
+        if (!claimRowVersion(db, w.master, w.key, no, seen))
+            throw RowVersionConflict(kChanged);
+        posting::MoneyPosting(db).removeDocument(side, no);
+    });
+}
+
+}  // namespace kelvo

@@ -1,0 +1,323 @@
+// KELVO_DB_TEST
+// Payments and receipts of money: each type on both sides, a change that
+// moves to another account, deletion restoring everything, the sign rule,
+// 自动分配, write-offs and the refusals a second workstation meets.
+#include "core/loginstate.h"
+#include "core/moneydocs.h"
+#include "core/purchasesave.h"
+#include "core/rowversion.h"
+#include "db/database.h"
+#include "fixtures.h"
+#include "testdb.h"
+
+#include <QtTest>
+#include <memory>
+
+using namespace kelvo;
+using namespace kelvo::posting;
+
+Q_DECLARE_METATYPE(kelvo::posting::Side)
+
+namespace {
+
+const QDate kDay(2026, 6, 10);
+
+class Fixture {
+public:
+    test::TestDatabase t;
+    db::Database &db = t.db();
+    Side side;
+
+    explicit Fixture(Side side) : side(side)
+    {
+        test::addPartner(db, "P1", "甲公司", "客户/厂商");
+        test::addPartner(db, "P2", "乙公司", "客户/厂商");
+        test::addAccount(db, "A", 1000);
+        test::addAccount(db, "B", 1000);
+        runDocumentTransaction(db, [&] {
+            MoneyPosting m(db);
+            for (const auto &[no, total] : QList<std::pair<QString, double>>{{"I1", 300}, {"I2", -50}, {"I3", 100}}) {
+                OpenItem item;
+                item.customerNo = "P1";
+                item.date = kDay;
+                item.summary = "货款";
+                item.number = no;
+                item.total = total;
+                m.insertOpenItem(side, item);
+            }
+        });
+    }
+    QString itemTable() const { return side == Side::Payable ? "CustomerPaymentTable" : "CustomerAcceptTable"; }
+    QString itemKey() const { return side == Side::Payable ? "CustomerPaymentNo" : "CustomerAcceptNo"; }
+    QString master() const { return side == Side::Payable ? "DueMasterTable" : "AcceptMasterTable"; }
+    QString key() const { return side == Side::Payable ? "DueNo" : "AcceptNo"; }
+    double open(const QString &item)
+    {
+        return db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :n")
+                             .arg(side == Side::Payable ? "CustomerPaymentNoPrice" : "CustomerAcceptNoPrice", itemTable(),
+                                  itemKey()),
+                         {{"n", item}})
+            .toDouble();
+    }
+    double balance(const QString &account)
+    {
+        return db.scalar("SELECT AccountBalance FROM AccountTable WHERE AccountName = :a", {{"a", account}}).toDouble();
+    }
+    // A line on an item as the screen loads it, paying `amount`.
+    MoneyDocumentLine line(const QString &item, double amount)
+    {
+        MoneyDocumentLine l;
+        l.appNo = item;
+        l.appDate = kDay;
+        l.openBefore = open(item);
+        l.total = l.payable = l.openBefore;
+        l.amount = amount;
+        return l;
+    }
+    MoneyDocument doc(int type, double amount, const QString &account = "A", const QString &partner = "P1")
+    {
+        MoneyDocument d;
+        d.date = kDay;
+        d.person = "E1";
+        d.customerNo = partner;
+        d.type = moneyDocumentTypes(side)[type];
+        d.accountName = account;
+        d.paymentType = "现金";
+        d.amount = amount;
+        return d;
+    }
+    static MoneySaveOptions options()
+    {
+        MoneySaveOptions o;
+        o.userNo = "U1";
+        o.today = kDay;
+        return o;
+    }
+    QString save(const MoneyDocument &d, const QList<MoneyDocumentLine> &lines, const QList<WriteOffEntry> &w = {},
+                 const QString &seen = {})
+    {
+        return saveMoneyDocument(db, side, d, lines, w, seen, options());
+    }
+    QString version(const QString &no) { return currentRowVersion(db, master(), key(), no); }
+    QStringList all()
+    {
+        return test::tablesRows(db, {itemTable(), "AccountTable", "MoneyMoveTable", master(),
+                                     side == Side::Payable ? "DueDetailTable" : "AcceptDetailTable",
+                                     side == Side::Payable ? "CXTable" : "AcceptCXTable"});
+    }
+    QStringList journal()
+    {
+        return test::queryRows(db, "SELECT MoneyMoveType, MoneyMoveCase, AccountName, MoneyMovePrice, MoneyMoveNote "
+                                   "FROM MoneyMoveTable ORDER BY MoneyMoveAppNo");
+    }
+    QString refusal(const std::function<void()> &work)
+    {
+        try {
+            work();
+        } catch (const PostingRefused &e) {
+            return QString(e.what());
+        } catch (const db::DbError &e) {
+            return e.message();
+        }
+        return {};
+    }
+};
+
+}  // namespace
+
+class TestMoneyDocs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { login().reset(); }
+
+    // Each type on both sides, then its deletion restores every table.
+    void types_data()
+    {
+        QTest::addColumn<Side>("side");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<double>("balance");  // of account A after the save
+        QTest::addColumn<QString>("journal");
+        QTest::addColumn<QString>("opens");  // I1, I2 after the save
+        QTest::newRow("应付款") << Side::Payable << 0 << 750.0 << "减|采购付款|A|250.00|支付厂商【P1 甲公司】货款" << "0|0";
+        QTest::newRow("预付款") << Side::Payable << 1 << 500.0 << "减|预付款|A|500.00|支付厂商【P1 甲公司】预付款" << "300|-50";
+        QTest::newRow("预付转应付款") << Side::Payable << 2 << 500.0 << "" << "0|0";
+        QTest::newRow("费用冲销") << Side::Payable << 3 << 1000.0 << "" << "0|0";
+        QTest::newRow("应收款") << Side::Receivable << 0 << 1250.0 << "增|客户收款|A|250.00|收取客户【P1 甲公司】货款" << "0|0";
+        QTest::newRow("预收款") << Side::Receivable << 1 << 1500.0 << "增|预收款|A|500.00|收取客户【P1 甲公司】预收款" << "300|-50";
+        QTest::newRow("预收转应收") << Side::Receivable << 2 << 1500.0 << "" << "0|0";
+        QTest::newRow("冲销费用") << Side::Receivable << 3 << 1000.0 << "" << "0|0";
+    }
+    void types()
+    {
+        QFETCH(Side, side);
+        QFETCH(int, type);
+        QFETCH(double, balance);
+        QFETCH(QString, journal);
+        QFETCH(QString, opens);
+        Fixture f(side);
+        QString prepayment;
+        if (type == 2)  // a prepayment of 500 to write 250 of off
+            prepayment = f.save(f.doc(1, 500), {});
+        const QStringList before = f.all();
+        const QList<MoneyDocumentLine> lines{f.line("I1", 300), f.line("I2", -50)};
+        const double amount = type == 1 ? 500 : 250;
+        const QString no = f.save(f.doc(type, amount), type == 1 ? QList<MoneyDocumentLine>() : lines,
+                                  type == 2 ? QList<WriteOffEntry>{{prepayment, 250}} : QList<WriteOffEntry>{});
+        QVERIFY(no.startsWith(side == Side::Payable ? "FK" : "XS"));
+        QCOMPARE(f.balance("A"), balance);
+        QCOMPARE(QString("%1|%2").arg(f.open("I1")).arg(f.open("I2")), opens);
+        QStringList rows = f.journal();
+        if (type == 2)
+            rows.removeFirst();  // the prepayment's own
+        QCOMPARE(rows, journal.isEmpty() ? QStringList() : QStringList{journal});
+        QCOMPARE(test::queryRows(f.db, QString("SELECT %1 FROM %2 WHERE %3 = :n")
+                                           .arg(side == Side::Payable ? "DueTotPrice" : "AcceptTotPrice", f.master(), f.key()),
+                                 {{"n", no}}),
+                 QStringList({type == 1 ? "0.00" : "250.00"}));
+        if (type == 2) {
+            QCOMPARE(MoneyPosting(f.db).prepaymentLeft(side, prepayment), 250.0);
+            // Consumed: the prepayment can be neither changed nor deleted.
+            const QString what = side == Side::Payable ? "预付款" : "预收款";
+            const QString doc = side == Side::Payable ? "付款单" : "收款单";
+            QCOMPARE(f.refusal([&] { deleteMoneyDocument(f.db, side, prepayment, f.version(prepayment)); }),
+                     QString("当前%1已被单号为【%2】的%3所冲销,您无法进行删除作业！").arg(what, no, doc));
+            MoneyDocument change = f.doc(1, 400);
+            change.number = prepayment;
+            QCOMPARE(f.refusal([&] { f.save(change, {}, {}, f.version(prepayment)); }),
+                     QString("当前%1已被单号为【%2】的%3所冲销,您无法进行修改作业！").arg(what, no, doc));
+        }
+        deleteMoneyDocument(f.db, side, no, f.version(no));
+        QCOMPARE(f.all(), before);
+    }
+
+    // A change of 250 on account A to 200 on account B: A gets its 250
+    // back, B gives 200, one journal row; the items are settled anew.
+    void changeToAnotherAccount()
+    {
+        Fixture f(Side::Payable);
+        const QString no = f.save(f.doc(0, 250), {f.line("I1", 300), f.line("I2", -50)});
+        MoneyDocumentLine l1 = f.line("I1", 250);
+        l1.openBefore = 300;  // as the screen shows it while changing: open plus this payment's
+        MoneyDocumentLine l2 = f.line("I2", -50);
+        l2.openBefore = -50;
+        MoneyDocument d = f.doc(0, 200, "B");
+        d.number = no;
+        QCOMPARE(f.save(d, {l1, l2}, {}, f.version(no)), no);
+        QCOMPARE(f.balance("A"), 1000.0);
+        QCOMPARE(f.balance("B"), 800.0);
+        QCOMPARE(f.journal(), QStringList({"减|采购付款|B|200.00|支付厂商【P1 甲公司】货款"}));
+        QCOMPARE(f.open("I1"), 50.0);
+        QCOMPARE(f.open("I2"), 0.0);
+        // The row version moved on: a stale second change is refused.
+        const QString old = f.version(no);
+        f.save(d, {l1, l2}, {}, old);
+        QVERIFY_THROWS_EXCEPTION(RowVersionConflict, f.save(d, {l1, l2}, {}, old));
+    }
+
+    // The sign rule on an open 100 and on a return's open −50.
+    void signRule_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("refusal");
+        for (double a : {100.0, 40.0, 0.0, -10.0})
+            QTest::addRow("100 by %g", a) << "I3" << a << "";
+        QTest::newRow("100 by 100.01") << "I3" << 100.01 << "本次收款金额不可大于未收金额！";
+        for (double a : {-50.0, -20.0, 30.0})
+            QTest::addRow("-50 by %g", a) << "I2" << a << "";
+        QTest::newRow("-50 by -60") << "I2" << -60.0 << "本次收款金额不可小于未收金额！";
+    }
+    void signRule()
+    {
+        QFETCH(QString, item);
+        QFETCH(double, amount);
+        QFETCH(QString, refusal);
+        Fixture f(Side::Receivable);
+        const double open = f.open(item);
+        QCOMPARE(f.refusal([&] { f.save(f.doc(3, amount), {f.line(item, amount)}); }), refusal);
+        QCOMPARE(f.open(item), refusal.isEmpty() ? open - amount : open);
+    }
+
+    void allocate_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QList<double>>("open");
+        QTest::addColumn<QList<double>>("lines");
+        QTest::newRow("fits") << 120.0 << QList<double>{100, 50, 30} << QList<double>{100, 20, 0};
+        QTest::newRow("return first") << 120.0 << QList<double>{-50, 100, 80} << QList<double>{-50, 100, 70};
+        QTest::newRow("more than open") << 160.0 << QList<double>{100, -30, 50} << QList<double>{100, -30, 50};
+        QTest::newRow("nothing") << 0.0 << QList<double>{100, 50} << QList<double>{0, 0};
+    }
+    void allocate()
+    {
+        QFETCH(double, amount);
+        QFETCH(QList<double>, open);
+        QFETCH(QList<double>, lines);
+        QCOMPARE(allocateAmount(amount, open), lines);
+    }
+
+    // Refusals inside the transaction, each leaving every table as it was.
+    void refusals()
+    {
+        Fixture f(Side::Payable);
+        const QString prepayment = f.save(f.doc(1, 500), {});
+        // An item paid elsewhere after the lines were loaded.
+        MoneyDocumentLine stale = f.line("I1", 100);
+        f.db.exec("UPDATE CustomerPaymentTable SET CustomerPaymentNoPrice = 260, CustomerPaymentOkPrice = 40 "
+                  "WHERE CustomerPaymentNo = 'I1'");
+        const QStringList paidElsewhere = f.all();
+        QCOMPARE(f.refusal([&] { f.save(f.doc(0, 100), {stale}); }),
+                 QString("此单款项可能被其它用户支付，本次付款金额不可大于未付金额！"));
+        try {
+            f.save(f.doc(0, 100), {f.line("I3", 0), stale});
+            QFAIL("saved on a stale line");
+        } catch (const LineRefused &e) {
+            QCOMPARE(e.itm(), 2);
+            QCOMPARE(e.column(), 9);
+        }
+        // An item that is gone.
+        QCOMPARE(f.refusal([&] { f.save(f.doc(0, 5), {MoneyDocumentLine{"GONE", kDay, {}, 5, 0, 5, 0, 5, 5, {}}}); }),
+                 QString("此单款项可能被其它用户支付，本次付款金额不可大于未付金额！"));
+        // An account that is not there.
+        QCOMPARE(f.refusal([&] { f.save(f.doc(3, 10, "NOPE"), {f.line("I3", 10)}); }),
+                 QString("您必需选择一个有效的付款帐号。"));
+        // Write-offs: the sum is the amount, of this partner's prepayments, not below 0.
+        QCOMPARE(f.refusal([&] { f.save(f.doc(2, 100), {f.line("I3", 100)}, {{prepayment, 90}}); }),
+                 QString("预付冲销合计需等于付款金额！"));
+        QCOMPARE(f.refusal([&] { f.save(f.doc(2, 100, "A", "P2"), {}, {{prepayment, 100}}); }),
+                 QString("编号为【%1】的单据不是当前厂商的预付款，您无法进行预付冲销作业！").arg(prepayment));
+        QCOMPARE(f.refusal([&] { f.save(f.doc(2, 0), {f.line("I3", 0)}, {{prepayment, 10}, {prepayment, -10}}); }),
+                 QString("本次冲销不可小于零！"));
+        QCOMPARE(f.all(), paidElsewhere);
+    }
+
+    // Two workstations: both write off 300 of one advance of 500 (the
+    // second is refused and leaves nothing); both delete one receipt (the
+    // second is refused, balances moved once).
+    void secondWorkstation()
+    {
+        Fixture f(Side::Receivable);
+        const QString advance = f.save(f.doc(1, 500), {});
+        std::unique_ptr<db::Database> other = f.t.connectAgain();
+        const QString first = f.save(f.doc(2, 300), {f.line("I1", 300)}, {{advance, 300}});
+        const QStringList afterFirst = f.all();
+        const MoneyDocumentLine l = f.line("I3", 100);
+        QCOMPARE(f.refusal([&] {
+                     saveMoneyDocument(*other, Side::Receivable, f.doc(2, 300), {l}, {{advance, 300}}, {},
+                                       Fixture::options());
+                 }),
+                 QString("编号为【%1】的单据已被其它用户冲销,您无法进行预收冲销作业！").arg(advance));
+        QCOMPARE(f.all(), afterFirst);
+
+        const QString seen = f.version(first);
+        deleteMoneyDocument(*other, Side::Receivable, first, seen);
+        QVERIFY_THROWS_EXCEPTION(RowVersionConflict, deleteMoneyDocument(f.db, Side::Receivable, first, seen));
+        QCOMPARE(f.open("I1"), 300.0);
+        QCOMPARE(f.balance("A"), 1500.0);
+        QCOMPARE(MoneyPosting(f.db).prepaymentLeft(Side::Receivable, advance), 500.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMoneyDocs)
+#include "tst_moneydocs.moc"
