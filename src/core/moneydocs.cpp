@@ -277,4 +277,49 @@ void deleteMoneyDocument(db::Database &db, Side side, const QString &number, con
     });
 }
 
+QString openingItemNo() { return QStringLiteral("00000000000"); }
+
+void setOpeningBalances(db::Database &db, const QString &customerNo, double payable, double receivable,
+                        const QDate &businessDate)
+{
+    const QString partner = customerNo.trimmed();
+    posting::runDocumentTransaction(db, [&] {
+        // Settled amounts are read on the locked rows: a payment saved
+        // meanwhile elsewhere is waited for and then refuses the change.
+        const struct {
+            Side side;
+            const char *table, *key, *ok, *refusal, *summary;
+            double amount;
+        } sides[] = {
+            {Side::Payable, "CustomerPaymentTable", "CustomerPaymentNo", "CustomerPaymentOkPrice",
+             "初始应付资料已有付款记录您无法进行更改！", "期初应付款", payable},
+            {Side::Receivable, "CustomerAcceptTable", "CustomerAcceptNo", "CustomerAcceptOkPrice",
+             "初始应收资料已有付款记录您无法进行更改！", "期初应收款", receivable},
+        };
+        for (const auto &s : sides) {
+            const QVariant ok = db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE CustomerNo = :c AND %3 = :n")
+                                                  .arg(QLatin1String(s.ok), QLatin1String(s.table), QLatin1String(s.key)) +
+                                              db.forUpdate(),
+                                          {{QStringLiteral("c"), partner}, {QStringLiteral("n"), openingItemNo()}});
+            if (ok.isValid() && !ok.isNull() && std::fabs(ok.toDouble()) > kEps)
+                throw posting::PostingRefused(QString::fromUtf8(s.refusal));
+        }
+        posting::MoneyPosting money(db);
+        for (const auto &s : sides) {
+            db.exec(QStringLiteral("DELETE FROM %1 WHERE CustomerNo = :c AND %2 = :n").arg(QLatin1String(s.table), QLatin1String(s.key)),
+                    {{QStringLiteral("c"), partner}, {QStringLiteral("n"), openingItemNo()}});
+            if (std::fabs(s.amount) <= kEps)
+                continue;
+            posting::OpenItem item;
+            item.customerNo = partner;
+            item.date = businessDate;
+            item.endDate = businessDate;
+            item.summary = QString::fromUtf8(s.summary);
+            item.number = openingItemNo();
+            item.total = s.amount;
+            money.insertOpenItem(s.side, item);
+        }
+    });
+}
+
 }  // namespace kelvo

@@ -68,4 +68,14 @@ QString saveMoneyDocument(db::Database &db, posting::Side side, posting::MoneyDo
 // Deletes the stored document claimed by its row version.
 void deleteMoneyDocument(db::Database &db, posting::Side side, const QString &number, const QString &seen);
 
+// ---- Opening payables and receivables ----
+// The number of a partner's opening items.
+QString openingItemNo();  // "00000000000"
+// Replaces the partner's opening payable ("期初应付款") and receivable
+// ("期初应收款"), dated on the business date; 0 removes the item. Refused
+// (nothing written) while anything is settled on either: "初始应付资料已有
+// 付款记录您无法进行更改！" / "初始应收资料已有付款记录您无法进行更改！".
+void setOpeningBalances(db::Database &db, const QString &customerNo, double payable, double receivable,
+                        const QDate &businessDate);
+
 }  // namespace kelvo

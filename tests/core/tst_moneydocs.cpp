@@ -317,6 +317,33 @@ private slots:
         QCOMPARE(f.balance("A"), 1500.0);
         QCOMPARE(MoneyPosting(f.db).prepaymentLeft(Side::Receivable, advance), 500.0);
     }
+
+    // Opening amounts: written on the business date, replaced, removed by
+    // 0, and frozen on both sides once either is partly settled.
+    void openingBalances()
+    {
+        Fixture f(Side::Payable);
+        const QDate business(2026, 1, 5);
+        auto openings = [&] {
+            return test::queryRows(f.db, "SELECT 'P', CustomerPaymentDate, CustomerPaymentSummary, CustomerPaymentNoPrice "
+                                         "FROM CustomerPaymentTable WHERE CustomerPaymentNo = '00000000000' UNION ALL "
+                                         "SELECT 'A', CustomerAcceptDate, CustomerAcceptSummary, CustomerAcceptNoPrice "
+                                         "FROM CustomerAcceptTable WHERE CustomerAcceptNo = '00000000000' ORDER BY 1");
+        };
+        setOpeningBalances(f.db, "P1", 120, -30, business);
+        QCOMPARE(openings(), QStringList({"A|2026-01-05|期初应收款|-30.00", "P|2026-01-05|期初应付款|120.00"}));
+        setOpeningBalances(f.db, "P1", 80, 0, business);
+        QCOMPARE(openings(), QStringList({"P|2026-01-05|期初应付款|80.00"}));
+        setOpeningBalances(f.db, "P1", 0, 0, business);
+        QCOMPARE(openings(), QStringList());
+
+        setOpeningBalances(f.db, "P1", 100, 50, business);
+        f.save(f.doc(0, 40), {f.line("00000000000", 40)});
+        const QStringList paid = openings();
+        QCOMPARE(f.refusal([&] { setOpeningBalances(f.db, "P1", 100, 70, business); }),
+                 QString("初始应付资料已有付款记录您无法进行更改！"));
+        QCOMPARE(openings(), paid);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMoneyDocs)
