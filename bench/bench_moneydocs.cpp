@@ -1,0 +1,153 @@
+// Payments and receipts of money at scale: saving then deleting a payment
+// of type 应付款 and a receipt of type 应收款 of `lines` lines (default
+// 1,000), each line settling an open item of its own, through the save
+// service; beside inserting as many detail lines and updating as many open
+// items with plain prepared statements in one transaction.
+//
+//   bench_moneydocs [sqlite|pg] [lines, default 1000]
+//
+// PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
+// KELVO_PG_USER; scripts/test.sh shows how to start a private server).
+#include "core/moneydocs.h"
+#include "core/rowversion.h"
+#include "db/prepared.h"
+#include "fixtures.h"
+#include "testdb.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+
+using namespace kelvo;
+using namespace kelvo::posting;
+
+namespace {
+
+const QDate kDay(2026, 6, 10);
+
+QString itemNo(int i) { return QString("D%1").arg(i, 7, 10, QChar('0')); }
+
+void fill(db::Database &db, int lines)
+{
+    test::addPartner(db, "P1", "甲公司", "客户/厂商");
+    test::addAccount(db, "现金", 1000000);
+    db::Transaction t(db);
+    MoneyPosting money(db);
+    for (Side side : {Side::Payable, Side::Receivable})
+        for (int i = 0; i < lines; ++i) {
+            OpenItem item;
+            item.customerNo = "P1";
+            item.date = kDay;
+            item.number = itemNo(i);
+            item.total = 100 + i % 50;
+            money.insertOpenItem(side, item);
+        }
+    t.commit();
+}
+
+double ms(QElapsedTimer &timer) { return timer.nsecsElapsed() / 1e6; }
+
+// The service: save, then delete; returns both times.
+std::pair<double, double> service(db::Database &db, Side side, int lines)
+{
+    MoneyDocument doc;
+    doc.date = kDay;
+    doc.person = "E1";
+    doc.customerNo = "P1";
+    doc.type = moneyDocumentTypes(side)[0];
+    doc.accountName = "现金";
+    QList<MoneyDocumentLine> rows;
+    for (int i = 0; i < lines; ++i) {
+        MoneyDocumentLine l;
+        l.appNo = itemNo(i);
+        l.appDate = kDay;
+        l.total = l.payable = l.openBefore = 100 + i % 50;
+        l.amount = 10;
+        doc.amount += l.amount;
+        rows << l;
+    }
+    MoneySaveOptions o;
+    o.userNo = "U1";
+    o.today = kDay;
+    QElapsedTimer timer;
+    timer.start();
+    const QString no = saveMoneyDocument(db, side, doc, rows, {}, {}, o);
+    const double save = ms(timer);
+    const QString seen = currentRowVersion(db, side == Side::Payable ? "DueMasterTable" : "AcceptMasterTable",
+                                           side == Side::Payable ? "DueNo" : "AcceptNo", no);
+    timer.restart();
+    deleteMoneyDocument(db, side, no, seen);
+    return {save, ms(timer)};
+}
+
+// The bare work: the detail lines inserted and the open items updated with
+// prepared statements in one transaction, rolled back.
+double bare(db::Database &db, Side side, int lines)
+{
+    const bool pay = side == Side::Payable;
+    QElapsedTimer timer;
+    timer.start();
+    db.begin();
+    db::Prepared insert(db, pay ? "INSERT INTO DueDetailTable (DueNo, AppNo, AppDate, DueSummary, DueAllPrice, DueFreePrice, "
+                                  "DuePrice, DueOkPrice, DueNoPrice, DueDetailPrice, DueNote) VALUES ('BARE', :a, :d, '', "
+                                  ":t, 0, :t2, 0, :o, :x, '')"
+                                : "INSERT INTO AcceptDetailTable (AcceptNo, AppNo, AppDate, AcceptSummary, AcceptAllPrice, "
+                                  "AcceptFreePrice, AcceptPrice, AcceptOKPrice, AcceptNoPrice, AcceptDetailPrice, "
+                                  "AcceptNote) VALUES ('BARE', :a, :d, '', :t, 0, :t2, 0, :o, :x, '')");
+    db::Prepared update(db, pay ? "UPDATE CustomerPaymentTable SET CustomerPaymentOkPrice = CustomerPaymentOkPrice + :x, "
+                                  "CustomerPaymentNoPrice = CustomerPaymentNoPrice - :y WHERE CustomerPaymentNo = :a AND "
+                                  "CustomerNo = 'P1'"
+                                : "UPDATE CustomerAcceptTable SET CustomerAcceptOkPrice = CustomerAcceptOkPrice + :x, "
+                                  "CustomerAcceptNoPrice = CustomerAcceptNoPrice - :y WHERE CustomerAcceptNo = :a AND "
+                                  "CustomerNo = 'P1'");
+    for (int i = 0; i < lines; ++i) {
+        insert.bind("a", itemNo(i))
+            .bind("d", kDay.toString("yyyy-MM-dd"))
+            .bind("t", 100.0)
+            .bind("t2", 100.0)
+            .bind("o", 100.0)
+            .bind("x", 10.0)
+            .exec();
+        update.bind("x", 10.0).bind("y", 10.0).bind("a", itemNo(i)).exec();
+    }
+    const double t = ms(timer);
+    db.rollback();
+    return t;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString engine = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("sqlite");
+    const int lines = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000;
+    qputenv("KELVO_TEST_ENGINE", engine == "pg" ? "pg" : "sqlite");
+    try {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        fill(db, lines);
+        test::openAllMonths(db, 2026);
+        for (Side side : {Side::Payable, Side::Receivable}) {
+            const char *name = side == Side::Payable ? "payment" : "receipt";
+            bare(db, side, lines);  // warms the caches
+            QList<double> b, s, d;
+            for (int run = 0; run < 3; ++run) {
+                b << bare(db, side, lines);
+                const auto [save, del] = service(db, side, lines);
+                s << save;
+                d << del;
+            }
+            std::sort(b.begin(), b.end());
+            std::sort(s.begin(), s.end());
+            std::sort(d.begin(), d.end());
+            printf("%s: bare %d line inserts and item updates %8.1f ms; save %8.1f ms (%.1f×), delete %8.1f ms (%.1f×)\n",
+                   name, lines, b[1], s[1], s[1] / b[1], d[1], d[1] / b[1]);
+        }
+    } catch (const db::DbError &e) {
+        fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    }
+    return 0;
+}
