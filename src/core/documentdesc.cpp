@@ -326,7 +326,9 @@ QList<DocumentDescription> makeDescriptions()
         d.statusColumn = QStringLiteral("InOutStocksStatus");
         d.quantityColumn = QStringLiteral("InOutStocksInQuantity");
         d.amountColumn = QStringLiteral("InOutStocksInPrice");
-        d.reportGroup = QStringLiteral("商品拆组单");
+        // "商品拆组单" is the bill of materials' group, whose fixed layout
+        // prints RItemInOut only: the document keeps a group of its own.
+        d.reportGroup = QStringLiteral("商品拆组单据");
         d.reportView = QStringLiteral("RInOutStocks");
         d.reportSort = QStringLiteral("InOutStocksNo,WarehouseType,Itm");
         d.settingsTable = QStringLiteral("InOutStocksSetTable");

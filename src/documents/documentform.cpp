@@ -38,6 +38,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kelvo::documents {
 
@@ -357,10 +358,21 @@ void DocumentForm::buildUi()
         connect(lines, &DocumentLines::linesEmptied, this, [this] { linesEmptied(); });
         m_grids << grid;
         m_lines << lines;
+        QWidget *block = grid;
+        if (!g.below.isEmpty()) {
+            // The grid with its own fields under it, as one part of the splitter.
+            block = new QWidget(gridArea ? gridArea : this);
+            auto *v = new QVBoxLayout(block);
+            v->setContentsMargins(0, 0, 0, 0);
+            v->setSpacing(2);
+            grid->setParent(block);
+            v->addWidget(grid, 1);
+            v->addWidget(buildPanel(g.below, g.belowColumns, block));
+        }
         if (auto *split = qobject_cast<QSplitter *>(gridArea))
-            split->addWidget(grid);
+            split->addWidget(block);
         else
-            top->addWidget(grid, 1);
+            top->addWidget(block, 1);
     }
     if (gridArea)
         top->addWidget(gridArea, 1);
@@ -375,25 +387,49 @@ void DocumentForm::buildUi()
     top->addWidget(TipBar);
 
     // Keys of line entry from the header and bottom editors while an entry
-    // is under way (inside a grid its own key handling runs them).
-    auto key = [this](const QKeySequence &seq, void (DocumentLines::*cmd)()) {
+    // is under way (inside a grid its own key handling runs them). Each
+    // grid's keys are its lines' own; a key that several grids share runs
+    // in the grid that has the focus, else in the first of them; another
+    // grid's key does nothing in a grid.
+    auto key = [this](const QKeySequence &seq, void (DocumentLines::*cmd)(), QList<int> grids) {
         auto *s = new QShortcut(seq, this);
         s->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(s, &QShortcut::activated, this, [this, cmd] {
+        connect(s, &QShortcut::activated, this, [this, cmd, grids] {
             if (!m_entry || m_lines.isEmpty())
                 return;
             for (int i = 0; i < m_grids.size(); ++i)
                 if (m_grids[i]->hasFocus() || m_grids[i]->isAncestorOf(focusWidget())) {
-                    (m_lines[i]->*cmd)();
+                    if (grids.contains(i))
+                        (m_lines[i]->*cmd)();
                     return;
                 }
-            (m_lines.first()->*cmd)();
+            (m_lines[grids.first()]->*cmd)();
         });
     };
-    key(QKeySequence(Qt::Key_F2), &DocumentLines::selectItemsByKey);
-    key(QKeySequence(Qt::Key_F3), &DocumentLines::scanBarCode);
-    key(QKeySequence(Qt::CTRL | Qt::Key_D), &DocumentLines::deleteRow);
-    key(QKeySequence(Qt::CTRL | Qt::Key_I), &DocumentLines::addRow);
+    QList<std::pair<QKeySequence, void (DocumentLines::*)()>> keys;
+    QList<QList<int>> keyGrids;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const DocumentLinesConfig &c = m_lines[i]->config();
+        const std::pair<QKeySequence, void (DocumentLines::*)()> own[] = {
+            {c.pickerKey, &DocumentLines::selectItemsByKey},
+            {QKeySequence(Qt::Key_F3), &DocumentLines::scanBarCode},
+            {QKeySequence(c.rowKeyModifiers | Qt::Key_D), &DocumentLines::deleteRow},
+            {QKeySequence(c.rowKeyModifiers | Qt::Key_I), &DocumentLines::addRow},
+        };
+        for (const auto &k : own) {
+            if (k.first.isEmpty())
+                continue;
+            const auto at = std::find(keys.cbegin(), keys.cend(), k);
+            if (at == keys.cend()) {
+                keys << k;
+                keyGrids << QList<int>{i};
+            } else {
+                keyGrids[at - keys.cbegin()] << i;
+            }
+        }
+    }
+    for (int k = 0; k < keys.size(); ++k)
+        key(keys[k].first, keys[k].second, keyGrids[k]);
 }
 
 QWidget *DocumentForm::buildPanel(const QList<FieldSpec> &fields, int columns, QWidget *parent)
@@ -859,13 +895,20 @@ void DocumentForm::ClearDocument()
         Label19->setText(m_config.statusPrefix + m_config.newStatus);
     else
         Label19->clear();
-    const int rows = m_settings.defaultRowCount();
     for (int i = 0; i < m_grids.size(); ++i) {
         m_lines[i]->setHeaders();
-        m_grids[i]->setMinimumRows(rows);
+        m_grids[i]->setMinimumRows(gridRowCount(i));
         m_grids[i]->clearRows();
     }
     emit documentCleared();
+}
+
+int DocumentForm::gridRowCount(int index) const
+{
+    const QString column = index < m_config.grids.size() ? m_config.grids[index].rowCountSetting : QString();
+    if (column.isEmpty())
+        return m_settings.defaultRowCount();
+    return std::max(1, int(m_settings.number(column)));
 }
 
 void DocumentForm::LoadDocument()
@@ -1185,12 +1228,24 @@ void DocumentForm::refreshTotals()
     if (m_lines.isEmpty())
         return;
     const DocumentTotals t = m_lines.first()->totals();
-    if (!m_config.quantityTotalField.isEmpty())
-        setNumber(m_config.quantityTotalField, t.quantity);
-    if (!m_config.amountTotalField.isEmpty())
-        setNumber(m_config.amountTotalField, t.amount);
+    const auto first = [](const QString &own, const QString &form) { return own.isEmpty() ? form : own; };
+    const QString quantityField = first(m_config.grids[0].quantityTotalField, m_config.quantityTotalField);
+    const QString amountField = first(m_config.grids[0].amountTotalField, m_config.amountTotalField);
+    if (!quantityField.isEmpty())
+        setNumber(quantityField, t.quantity);
+    if (!amountField.isEmpty())
+        setNumber(amountField, t.amount);
     if (!m_config.taxTotalField.isEmpty())
         setNumber(m_config.taxTotalField, t.tax);
+    // A further grid's totals go to its own fields.
+    for (int i = 1; i < m_lines.size(); ++i) {
+        const DocumentGridSpec &g = m_config.grids[i];
+        const DocumentTotals own = m_lines[i]->totals();
+        if (!g.quantityTotalField.isEmpty())
+            setNumber(g.quantityTotalField, own.quantity);
+        if (!g.amountTotalField.isEmpty())
+            setNumber(g.amountTotalField, own.amount);
+    }
     totalsRefreshed();
 }
 
@@ -1226,7 +1281,7 @@ void DocumentForm::EditButtonClick()
     LockEditors(false);
     for (DocumentLines *l : m_lines)
         if (QAction *a = l->action(QStringLiteral("ImportAction")))
-            a->setEnabled(false);
+            a->setEnabled(l->config().importOnChange);
     SetCommandState(CommandState::Entry);
     setStateLabel();
 }
@@ -1412,8 +1467,11 @@ QString DocumentForm::partnerNo() const
 
 QString DocumentForm::warehouseNo(int kind) const
 {
-    Q_UNUSED(kind);
-    ui::TLookupBox *b = lookup(m_config.warehouseField);
+    QString field = m_config.warehouseField;
+    for (const DocumentGridSpec &g : m_config.grids)
+        if (g.lineKind == kind && !g.warehouseField.isEmpty())
+            field = g.warehouseField;
+    ui::TLookupBox *b = lookup(field);
     return b ? b->Hint().trimmed() : QString();
 }
 

@@ -19,7 +19,9 @@
 //   lookup box (name shown, number in Hint), fixed-list combo filled from a
 //   dictionary table, read-only and typed numbers, labels, buttons and
 //   check boxes; Enter moves to the field's next editor;
-// - 0, 1 or 2 line grids, each driven by DocumentLines;
+// - 0, 1 or 2 line grids, each driven by DocumentLines; a second grid (the
+//   assembly's parts) has its own totals, warehouse, minimum rows, line
+//   menu and keys (DocumentGridSpec, DocumentLinesConfig);
 // - LoadDocument / ClearDocument (virtual; the frame fills what the tables
 //   say, a kind adds its own), LockEditors, the row version of the shown
 //   document as "0x…" (LoadedEditFlag);
@@ -155,6 +157,18 @@ struct DocumentGridSpec {
     QVariant filterValue;
     QString order = QStringLiteral("Itm");
     QStringList columns;  // detail-view column per grid column (index 0 unused, empty: none)
+    // A second grid's own (empty: the form's for the first grid, none for
+    // another): the header lookup box whose warehouse prices its lines
+    // (LineEntryHost::warehouseNo), its quantity and amount total fields.
+    QString warehouseField;
+    QString quantityTotalField, amountTotalField;
+    // Fields laid out right under this grid (the first grid's totals when a
+    // second grid follows); `bottom` stays under the last grid.
+    QList<FieldSpec> below;
+    int belowColumns = 4;
+    // The settings column of the grid's minimum row count (empty:
+    // DefaultRowCount); a missing row or a value below 1 gives 1.
+    QString rowCountSetting;
 };
 
 struct DocumentFormConfig {
@@ -353,7 +367,10 @@ protected:
     static QVariant value(const QSqlRecord &r, const QString &column);
     static QDate dateOf(const QVariant &v);
     int decimalsOf(NumberFormat f) const;
+    // The totals of every grid into their fields.
     void refreshTotals();
+    // The minimum row count of a grid from the user's settings.
+    int gridRowCount(int index) const;
     // 选单 into the first grid: the row the source's lines start in (after
     // the used rows on 追加; else the grid emptied first).
     int startPickedRows(bool append);

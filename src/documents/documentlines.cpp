@@ -59,12 +59,31 @@ DocumentLines::FileAsker &fileAsker()
 
 // The last shared column and the amount and tax columns of a layout (tax:
 // -1 when the layout has none).
-int lastSharedColumn(const DocumentLinesConfig &c) { return c.stockLayout ? ColDiscount : ColAmount; }
-int amountColumn(const DocumentLinesConfig &c) { return c.stockLayout ? ColDiscount : ColAmount; }
-int taxColumn(const DocumentLinesConfig &c) { return c.stockLayout ? -1 : ColTax; }
+int lastSharedColumn(const DocumentLinesConfig &c)
+{
+    return c.amountOnlyLayout ? ColQuantity : c.stockLayout ? ColDiscount : ColAmount;
+}
+int amountColumn(const DocumentLinesConfig &c) { return lastSharedColumn(c); }
+int taxColumn(const DocumentLinesConfig &c) { return c.stockLayout || c.amountOnlyLayout ? -1 : ColTax; }
+// The quantity column (-1 when the layout has none).
+int quantityColumn(const DocumentLinesConfig &c) { return c.amountOnlyLayout ? -1 : ColQuantity; }
+// The columns that take a plain number (the quantity has its own check).
+QList<int> numberColumns(const DocumentLinesConfig &c)
+{
+    if (c.amountOnlyLayout)
+        return {ColQuantity};  // the amount
+    return c.stockLayout ? QList<int>{ColUnitPrice} : QList<int>{ColUnitPrice, ColDiscount, ColRate};
+}
+// The last column whose leaving recalculates the line.
+int lastPricedColumn(const DocumentLinesConfig &c)
+{
+    return c.amountOnlyLayout ? ColQuantity : c.stockLayout ? ColUnitPrice : ColRate;
+}
 // The columns ShowInPrice keeps hidden and leaves out of an export.
 QList<int> priceColumns(const DocumentLinesConfig &c)
 {
+    if (c.amountOnlyLayout)
+        return {ColQuantity};
     return c.stockLayout ? QList<int>{ColUnitPrice, ColDiscount} : QList<int>{ColUnitPrice, ColTax, ColAmount};
 }
 
@@ -155,13 +174,14 @@ DocumentLines::DocumentLines(const DocumentDescription &kind, DocumentLinesConfi
     m_grid->setCellCheck(ColItemNo, guarded([this](int row, const QString &typed, const QString &) {
         return itemEntry(row, typed);
     }));
-    m_grid->setCellCheck(ColQuantity, guarded([this](int row, const QString &typed, const QString &before) {
-        return quantityEntry(row, typed, before);
-    }));
+    if (quantityColumn(m_config) > 0)
+        m_grid->setCellCheck(ColQuantity, guarded([this](int row, const QString &typed, const QString &before) {
+            return quantityEntry(row, typed, before);
+        }));
     m_grid->setCellCheck(ColUnit, guarded([this](int row, const QString &typed, const QString &before) {
         return unitChange(row, typed, before);
     }));
-    for (int c : m_config.stockLayout ? QList<int>{ColUnitPrice} : QList<int>{ColUnitPrice, ColDiscount, ColRate})
+    for (int c : numberColumns(m_config))
         m_grid->setCellCheck(c, [this](int, int, const QString &typed, const QString &) { return numberEntry(typed); });
     m_grid->setChoiceList(ColUnit, [this](int row) {
         try {
@@ -223,7 +243,9 @@ void DocumentLines::buildColumns()
         {QStringLiteral("TaxPrice"), QString(), N, l.PriceDecimals, false, 70},
         {QStringLiteral("ItemPrice"), QString(), N, l.PriceDecimals, false, 80},
     };
-    if (m_config.stockLayout)
+    if (m_config.amountOnlyLayout)
+        cols = cols.mid(0, ColUnit) << cols.last();  // the amount follows the unit
+    else if (m_config.stockLayout)
         cols = cols.mid(0, ColUnitPrice) << cols.last();  // the amount follows the unit price
     const int last = lastSharedColumn(m_config);
     for (int c = 1; c <= last; ++c)
@@ -247,7 +269,9 @@ void DocumentLines::setHeaders()
                           l.ItemDefine1Caption,       l.ItemDefine2Caption,       QStringLiteral("单位"),
                           m_config.quantityTitle,     QStringLiteral("单价"),     QStringLiteral("折扣%"),
                           QStringLiteral("税率%"),    QStringLiteral("税额"),     m_config.amountTitle};
-    if (m_config.stockLayout)
+    if (m_config.amountOnlyLayout)
+        titles = titles.mid(0, ColUnit) << m_config.amountTitle;
+    else if (m_config.stockLayout)
         titles = titles.mid(0, ColUnitPrice) << m_config.amountTitle;
     const int last = lastSharedColumn(m_config);
     for (int c = 1; c <= last; ++c)
@@ -255,9 +279,11 @@ void DocumentLines::setHeaders()
     for (int i = 0; i < m_config.extraColumns.size(); ++i)
         m_grid->setColumnTitle(last + 1 + i, m_config.extraColumns.at(i).title);
     // The display formats follow the login's decimals.
-    m_grid->setColumnDecimals(ColQuantity, l.QuantityDecimals);
-    m_grid->setColumnDecimals(ColUnitPrice, l.UnitPriceDecimals);
-    if (!m_config.stockLayout) {
+    if (!m_config.amountOnlyLayout) {
+        m_grid->setColumnDecimals(ColQuantity, l.QuantityDecimals);
+        m_grid->setColumnDecimals(ColUnitPrice, l.UnitPriceDecimals);
+    }
+    if (!m_config.stockLayout && !m_config.amountOnlyLayout) {
         m_grid->setColumnDecimals(ColDiscount, 2);
         m_grid->setColumnDecimals(ColRate, 2);
         m_grid->setColumnDecimals(ColTax, l.PriceDecimals);
@@ -287,13 +313,13 @@ void DocumentLines::setHeaders()
 void DocumentLines::buildPopup()
 {
     m_popup = new QMenu(m_grid);
-    m_popup->setObjectName(QStringLiteral("PopupMenu1"));
+    m_popup->setObjectName(m_config.popupName);
     m_hideMenu = m_popup->addMenu(QStringLiteral("表格设置"));
     m_hideMenu->setObjectName(QStringLiteral("N9"));
     for (const auto &item : m_config.hideItems) {
         const int col = item.first;
         auto *a = m_hideMenu->addAction(QString());
-        a->setObjectName(QStringLiteral("V") + QString::number(col));
+        a->setObjectName(m_config.hideItemPrefix + QString::number(col));
         a->setCheckable(true);
         a->setData(col);
         a->setProperty("Tag", item.second ? 1 : 0);
@@ -312,11 +338,12 @@ void DocumentLines::buildPopup()
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add("AddRowAction", QStringLiteral("新增一行"), QKeySequence(Qt::CTRL | Qt::Key_A), &DocumentLines::addRow);
-    add("InsertRowAction", QStringLiteral("插入一行"), QKeySequence(Qt::CTRL | Qt::Key_I), &DocumentLines::insertRow);
-    add("DeleteRowAction", QStringLiteral("删除一行"), QKeySequence(Qt::CTRL | Qt::Key_D), &DocumentLines::deleteRow);
+    const Qt::KeyboardModifiers rowKeys = m_config.rowKeyModifiers;
+    add("AddRowAction", QStringLiteral("新增一行"), QKeySequence(rowKeys | Qt::Key_A), &DocumentLines::addRow);
+    add("InsertRowAction", QStringLiteral("插入一行"), QKeySequence(rowKeys | Qt::Key_I), &DocumentLines::insertRow);
+    add("DeleteRowAction", QStringLiteral("删除一行"), QKeySequence(rowKeys | Qt::Key_D), &DocumentLines::deleteRow);
     m_popup->addSeparator();
-    add("SelectItemAction", QStringLiteral("选择明细"), QKeySequence(Qt::Key_F2), &DocumentLines::selectItems);
+    add("SelectItemAction", QStringLiteral("选择明细"), m_config.pickerKey, &DocumentLines::selectItems);
     QAction *scan = add("ScanBarCodeAction", QStringLiteral("扫描条码"), QKeySequence(Qt::Key_F3),
                         &DocumentLines::scanBarCode);
     scan->setVisible(!m_kind.scanKind.isEmpty());
@@ -343,7 +370,7 @@ QAction *DocumentLines::action(const QString &objectName) const
 
 QAction *DocumentLines::hideItem(int col) const
 {
-    return m_hideMenu ? action(QStringLiteral("V") + QString::number(col)) : nullptr;
+    return m_hideMenu ? action(m_config.hideItemPrefix + QString::number(col)) : nullptr;
 }
 
 // ---------------------------------------------------------------- state
@@ -463,7 +490,8 @@ DocumentTotals DocumentLines::totals() const
     const LoginState &l = login();
     DocumentTotals t;
     for (int r = 0; r < m_grid->rowCount(); ++r) {
-        t.quantity += m_grid->number(r, ColQuantity).value_or(0);
+        if (quantityColumn(m_config) > 0)
+            t.quantity += m_grid->number(r, ColQuantity).value_or(0);
         t.amount += m_grid->number(r, amountColumn(m_config)).value_or(0);
         if (taxColumn(m_config) > 0)
             t.tax += m_grid->number(r, taxColumn(m_config)).value_or(0);
@@ -478,7 +506,7 @@ void DocumentLines::cellLeft(int row, int col, int newRow, int)
 {
     if (!m_entry || row < 0 || row >= m_grid->rowCount() || m_grid->text(row, ColItemNo).trimmed().isEmpty())
         return;
-    if ((col >= ColUnit && col <= (m_config.stockLayout ? ColUnitPrice : ColRate)) || newRow != row) {
+    if ((col >= ColUnit && col <= lastPricedColumn(m_config)) || newRow != row) {
         recalcRow(row);
         emit totalsChanged();
     } else if (m_config.totalsOnLeave.contains(col)) {
@@ -642,7 +670,8 @@ void DocumentLines::showReminder(int row, int col)
     setTip(m_config.fixedHint.isEmpty() ? defaultHint() : m_config.fixedHint);
     const QString item = m_grid->text(row, ColItemNo).trimmed();
     const QString unit = m_grid->text(row, ColUnit).trimmed();
-    if (item.isEmpty())
+    // An amount-only grid has no stock or price reminders.
+    if (item.isEmpty() || m_config.amountOnlyLayout)
         return;
     const LoginState &l = login();
     auto &db = *m_db;
@@ -810,8 +839,7 @@ void DocumentLines::importLines()
     if (!m_entry || !a->isEnabled())
         return;
     m_grid->finishEditing();
-    if (!ui::msgQuestion(QStringLiteral("导入时请注意核对价格是否有误，确定要将外部数据导入到表格明细中吗？"),
-                         parentWidget()))
+    if (!ui::msgQuestion(m_config.importQuestion, parentWidget()))
         return;
     const QString file = fileAsker()(parentWidget(), false);
     if (file.isEmpty())
@@ -877,13 +905,14 @@ bool DocumentLines::eventFilter(QObject *watched, QEvent *event)
     auto *k = static_cast<QKeyEvent *>(event);
     const Qt::KeyboardModifiers mods = k->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
     void (DocumentLines::*command)() = nullptr;
-    if (mods == Qt::ControlModifier && k->key() == Qt::Key_A)
+    const Qt::KeyboardModifiers rowKeys = m_config.rowKeyModifiers;
+    if (mods == rowKeys && k->key() == Qt::Key_A)
         command = &DocumentLines::addRow;
-    else if (mods == Qt::ControlModifier && k->key() == Qt::Key_I)
+    else if (mods == rowKeys && k->key() == Qt::Key_I)
         command = &DocumentLines::insertRow;
-    else if (mods == Qt::ControlModifier && k->key() == Qt::Key_D)
+    else if (mods == rowKeys && k->key() == Qt::Key_D)
         command = &DocumentLines::deleteRow;
-    else if (mods == Qt::NoModifier && k->key() == Qt::Key_F2)
+    else if (!m_config.pickerKey.isEmpty() && QKeyCombination(mods, Qt::Key(k->key())) == m_config.pickerKey[0])
         command = &DocumentLines::selectItemsByKey;
     else if (mods == Qt::NoModifier && k->key() == Qt::Key_F3)
         command = &DocumentLines::scanBarCode;

@@ -12,14 +12,16 @@
 // (the price policy again), the unit list and unit change, tax and amount
 // when a row is left, the totals, the status-bar reminders, the popup menu
 // PopupMenu1 (表格设置 with the hide-column items V<n>, 新增一行, 插入一行,
-// 删除一行, 选择明细, 扫描条码, 导入明细, 导出明细, 历史价格) and the
-// per-row locks of lines linked to a source order or a statement.
+// 删除一行, 选择明细, 扫描条码, 导入明细, 导出明细, 历史价格; a form's second
+// grid names its menu, items and keys itself) and the per-row locks of
+// lines linked to a source order or a statement.
 //
 // The screen keeps the header: it implements masterdata::LineEntryHost
 // (partner, date, default discount, partner tax, linesChanged) and reads
 // the totals through totals().
 
 #include <QDialog>
+#include <QKeySequence>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -71,6 +73,10 @@ struct DocumentLinesConfig {
     // The stock documents' columns: 10 quantity, 11 unit price, 12 amount
     // (no discount, tax rate or tax); the kind's own columns follow from 13.
     bool stockLayout = false;
+    // The amount alone (cost adjustments): column 10 is the amount, with no
+    // quantity, unit price, discount, tax rate or tax; the kind's own
+    // columns follow from 11. Takes the place of stockLayout.
+    bool amountOnlyLayout = false;
     // Columns emptied in every imported line (the links to source documents
     // and statements: 16 to 20 on the receipt).
     QList<int> importClearedColumns;
@@ -80,12 +86,24 @@ struct DocumentLinesConfig {
     QString itemDuplicateMessage = QStringLiteral("当前商品已存在表格项目中，请您重新录入。");
     QString unitErrorMessage = QStringLiteral("产品资料有误，请检查产品主档！");
     QString deleteQuestion = QStringLiteral("确定要删除当前明细吗？");
+    QString importQuestion = QStringLiteral("导入时请注意核对价格是否有误，确定要将外部数据导入到表格明细中吗？");
     // A kind's own refusal of 删除一行 for a row (a delivered order line);
     // an empty text lets the deletion go on.
     std::function<QString(const ui::LineGrid &grid, int row)> deleteRefusal;
     // The line kind the line writers use for this grid (0: the
     // description's pickerKind; the assembly's second grid has its own).
     int lineKind = 0;
+    // The popup menu's object name, the prefix of its hide items ("V" + the
+    // column number) and its keys: 新增一行, 插入一行 and 删除一行 on these
+    // modifiers with A, I and D, 选择明细 on pickerKey. A form's second grid
+    // (the assembly's parts) has its own: PopupMenu2, "X", Ctrl+Alt, Ctrl+F2.
+    QString popupName = QStringLiteral("PopupMenu1");
+    QString hideItemPrefix = QStringLiteral("V");
+    Qt::KeyboardModifiers rowKeyModifiers = Qt::ControlModifier;
+    QKeySequence pickerKey = QKeySequence(Qt::Key_F2);
+    // 导入明细 stays available while a stored document is changed (the
+    // frame's 修改 otherwise switches it off).
+    bool importOnChange = false;
     // Key of a column width in the form's section of the settings file:
     // prefix + n ("Col" when empty; forms with two grids use the grid's
     // name + "Col", as LoadFormBoundsAndGrids reads them).

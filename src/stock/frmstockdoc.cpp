@@ -634,7 +634,7 @@ void TFrmStockDoc::DeleteButtonClick()
     }
     if (!ui::msgQuestion(m_screen.deleteQuestion, this))
         return;
-    const bool deleted = runWrite([&] { deleteStockDoc(d, m_screen.kind, no, LoadedEditFlag); },
+    const bool deleted = runWrite([&] { deleteStored(no); },
                                   {{}, [&] { reopenAfterWrite(no); }, warningFailed(m_screen.deleteFailure)});
     if (!deleted && !m_screen.relistAfterFailedDelete)
         return;
@@ -644,7 +644,22 @@ void TFrmStockDoc::DeleteButtonClick()
         moveTo(qMin(row, listCount() - 1));
 }
 
+void TFrmStockDoc::deleteStored(const QString &number)
+{
+    deleteStockDoc(database(), m_screen.kind, number, LoadedEditFlag);
+}
+
 // ---------------------------------------------------------------- audit
+
+void TFrmStockDoc::auditStored(const QString &number)
+{
+    auditStockDoc(database(), m_screen.kind, number, LoadedEditFlag, StockDocOptions::fromLogin());
+}
+
+void TFrmStockDoc::cancelAuditStored(const QString &number)
+{
+    cancelAuditStockDoc(database(), m_screen.kind, number, StockDocOptions::fromLogin());
+}
 
 bool TFrmStockDoc::refuseShortage(const std::exception &e, const QString &message)
 {
@@ -672,7 +687,7 @@ void TFrmStockDoc::CheckButtonClick()
         ui::msgWarning(m_screen.auditedRefusal, this);
         return;
     }
-    if (!runWrite([&] { auditStockDoc(d, m_screen.kind, no, LoadedEditFlag, StockDocOptions::fromLogin()); },
+    if (!runWrite([&] { auditStored(no); },
                   {[this](const std::exception &e) { return refuseShortage(e, m_screen.auditShortage); },
                    [&] { reopenAfterWrite(no); },
                    warningFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"))}))
@@ -682,7 +697,6 @@ void TFrmStockDoc::CheckButtonClick()
 
 void TFrmStockDoc::CancelCheckButtonClick()
 {
-    db::Database &d = database();
     if (!mayAudit(QStringLiteral("反审")))
         return;
     const QString no = currentNumber();
@@ -694,7 +708,7 @@ void TFrmStockDoc::CancelCheckButtonClick()
     }
     if (!ui::msgQuestion(QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"), this))
         return;
-    if (!runWrite([&] { cancelAuditStockDoc(d, m_screen.kind, no, StockDocOptions::fromLogin()); },
+    if (!runWrite([&] { cancelAuditStored(no); },
                   {[this](const std::exception &e) { return refuseShortage(e, m_screen.cancelShortage); },
                    [&] { reopenAfterWrite(no); },
                    warningFailed(QStringLiteral("单据反审过程中发生错误，错误原因为【%1】。"))}))

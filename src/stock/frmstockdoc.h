@@ -3,7 +3,9 @@
 // the document form frame: the other stock-in and other stock-out
 // (TFrmInStocks, TFrmOutStocks: this class configured by its kind) and the
 // transfer (TFrmMoveStocks, derived with its own StockScreen); the stock
-// count (TFrmCheckStocks) derives from it with its own lines and save.
+// count (TFrmCheckStocks) derives from it with its own lines and save, and
+// so does the cost adjustment (TFrmCost: lines of an amount, its own core
+// behind 保存, 删除, 审核 and 反审).
 // The frame keeps the list, the commands and the line grid AGrid (columns
 // 1 to 9 the item and its unit, 10 quantity, 11 unit price, 12 amount, 13
 // line note); this screen adds the header (warehouse, person and department
@@ -164,6 +166,11 @@ protected:
     virtual void reopenAfterWrite(const QString &number);
     // After a delete: the list read again.
     virtual void listAfterDelete();
+    // The core's one write of 删除, 审核 and 反审 of the shown document
+    // (the kind's stock document; a screen with its own core replaces them).
+    virtual void deleteStored(const QString &number);
+    virtual void auditStored(const QString &number);
+    virtual void cancelAuditStored(const QString &number);
     // 保存 (and 保存新增 when it went through).
     virtual bool save();
     // The save's one write of the core (`write` returns the document's

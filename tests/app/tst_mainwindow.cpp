@@ -81,7 +81,7 @@ void registerMdi(const QString &form, const QString &caption)
 
 QStringList g_standInDialogs;  // modal stand-ins registered by this test
 
-void registerModal(const QString &form)
+[[maybe_unused]] void registerModal(const QString &form)
 {
     g_standInDialogs << form;
     ui::ScreenRegistry::instance().add({form, QStringLiteral("T") + form, ui::ScreenKind::Modal,
@@ -153,7 +153,6 @@ private slots:
         registerMdi("FrmOtherAccept", QStringLiteral("其它收入单"));
         registerMdi("frmAccountMove", QStringLiteral("帐户调拨单"));
         registerMdi("FrmFindInOut", QStringLiteral("月份进销存查询"));
-        registerModal("frmCreateItemMove");
         main = std::make_unique<TFrmJxcMain>();
         main->updateMenuState();
         // First show: the business-date dialog comes up and is closed.
@@ -242,6 +241,8 @@ private slots:
         QTest::newRow("ledger rebuild, no right") << "dxBarButton151" << "" << "frmCreateItemMove" << false;
         QTest::newRow("ledger rebuild, right") << "dxBarButton151" << "FrmCreateItemMove" << "frmCreateItemMove" << true;
         QTest::newRow("navigation page, no test") << "dxBarButton80" << "" << "FrmNav" << true;
+        QTest::newRow("cost adjustment, right") << "dxBarButton145" << "FrmCost" << "FrmCost" << true;
+        QTest::newRow("cost adjustment, no right") << "dxBarButton145" << "" << "FrmCost" << false;
         QTest::newRow("dictionaries, right") << "dxbrbtn10" << "FrmBase" << "FrmBase" << true;
         QTest::newRow("dictionaries, no right") << "dxbrbtn10" << "" << "FrmBase" << false;
         QTest::newRow("backup, no right") << "dxBarButton127" << "" << "frmBackupRestore" << false;

@@ -404,12 +404,8 @@ private slots:
             test::TestDatabase t;
             db::Database &db = t.db();
             insertDocuments(db, k);
-            // The assembly document shares its group with the bill of
-            // materials, whose own layout holds the usual name.
-            const QString name = k.formName == QLatin1String("FrmInOutStocks") ? QStringLiteral("商品拆组单据")
-                                                                                : report::defaultTemplateName();
             const QByteArray xml = db.scalar("Select ReportFileName From ReportTable Where ReportType = :A1 And ReportName = :A2",
-                                             {{"A1", k.reportGroup}, {"A2", name}})
+                                             {{"A1", k.reportGroup}, {"A2", report::defaultTemplateName()}})
                                        .toByteArray();
             QVERIFY2(!xml.isEmpty(), qPrintable(k.reportGroup));
             const report::ReportTemplate tmpl = report::ReportTemplate::fromXml(xml);

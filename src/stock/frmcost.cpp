@@ -1,0 +1,250 @@
+#include "stock/frmcost.h"
+
+#include "core/loginstate.h"
+#include "core/stockposting.h"
+#include "db/database.h"
+#include "masterdata/lineentry.h"
+#include "platform/linegrid.h"
+#include "platform/lookupbox.h"
+#include "platform/screenregistry.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+
+namespace kelvo::stock {
+
+using documents::FieldKind;
+using documents::FieldSpec;
+using documents::fieldRow;
+
+namespace {
+
+const ui::ScreenRegistrar registrar({QStringLiteral("FrmCost"), QStringLiteral("TFrmCost"), ui::ScreenKind::MdiChild,
+                                     [](QWidget *parent) -> QWidget * { return new TFrmCost(parent); }});
+
+}  // namespace
+
+// ---------------------------------------------------------------- configuration
+
+documents::DocumentLinesConfig TFrmCost::linesConfig()
+{
+    using ui::LineColumn;
+    using ui::LineColumnType;
+    documents::DocumentLinesConfig c;
+    c.amountOnlyLayout = true;
+    c.amountTitle = QStringLiteral("金额");
+    c.extraColumns = {LineColumn{QStringLiteral("CostDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0,
+                                 true, 100}};
+    c.entryColumns = {ColItemNo, ColAmount, ColNote};
+    c.hideItems = {{3, false}, {4, false}, {5, false}, {6, false}, {7, false}, {8, false}, {ColNote, true}};
+    c.showInPriceHidesPrices = false;
+    c.repricePolicyOnQuantity = false;
+    c.itemNotFoundMessage = QStringLiteral("商品资料录入有误或当前商品已被停用。");
+    c.itemNotFoundEmpties = true;
+    c.itemDuplicateMessage = QStringLiteral("当前记录在明细中已存在，您无法进行新增。");
+    c.deleteQuestion = QStringLiteral("确定要删除当前明细吗？");
+    c.importQuestion = QStringLiteral("确定要将外部数据导入到表格明细中吗？");
+    c.fixedHint = stockTipText();
+    c.lineKind = masterdata::KindCost;
+    return c;
+}
+
+documents::DocumentFormConfig TFrmCost::formConfig()
+{
+    FieldSpec warehouse = fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("仓    库"), FieldKind::Lookup,
+                                   QStringLiteral("WarehouseName"), QStringLiteral("CostWarehouseNo"),
+                                   QStringLiteral("DBEditEh2"));
+    FieldSpec person = fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("经办人"), FieldKind::Lookup,
+                                QStringLiteral("CostPersonName"), QStringLiteral("CostPerson"), QStringLiteral("DBEditEh4"));
+    FieldSpec dept = fieldRow(QStringLiteral("DBEditEh4"), QStringLiteral("部    门"), FieldKind::Lookup,
+                              QStringLiteral("CostDeptName"), QStringLiteral("CostDept"), QStringLiteral("Edit2"));
+    dept.selectNextText = true;
+    StockFrame f;
+    f.header = {
+        fieldRow(QStringLiteral("DateTimePicker1"), QStringLiteral("调整日期"), FieldKind::Date, QStringLiteral("CostDate")),
+        fieldRow(QStringLiteral("Edit1"), QStringLiteral("调整单号"), FieldKind::FixedText, QStringLiteral("CostNo")),
+        warehouse,
+        person,
+        dept,
+        fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text, QStringLiteral("CostOtherNo"), {},
+                 QStringLiteral("Edit3")),
+        fieldRow(QStringLiteral("Edit3"), QStringLiteral("备注信息"), FieldKind::Text, QStringLiteral("CostMasterNote"), {},
+                 QStringLiteral("AGrid")),
+        fieldRow(QStringLiteral("edt_CostWorkPerson"), QStringLiteral("制单人"), FieldKind::FixedText,
+                 QStringLiteral("CostWorkPersonName"), QStringLiteral("CostWorkPerson")),
+    };
+    f.amountCaption = QStringLiteral("本单总额");
+    f.amountColumn = QStringLiteral("CostTotalPrice");
+    f.lineKind = masterdata::KindCost;
+    f.lines = linesConfig();
+    f.lineColumns = QStringList{QStringLiteral("CostPrice"), QStringLiteral("CostDetailNote")};
+    f.workPersonField = QStringLiteral("edt_CostWorkPerson");
+    f.cancelFocus = QStringLiteral("Edit3");
+    f.addText = QStringLiteral("单据新增");
+    f.editText = QStringLiteral("单据修改");
+    f.editRefusal = QStringLiteral("当前单据已被审核，您无法进行修改作业。");
+    documents::DocumentFormConfig c = stockFormConfig(f);
+    // No quantity: the amount total alone, shown to every user.
+    c.bottom.removeIf([](const FieldSpec &s) { return s.name == QLatin1String("DBNumberEditEh1"); });
+    c.quantityTotalField.clear();
+    c.showInPriceHidden.clear();
+    // 取消 of a change shows that document again.
+    c.cancelShowsChanged = true;
+    return c;
+}
+
+StockScreen TFrmCost::screen()
+{
+    StockScreen s;
+    s.kind = StockDocKind::In;  // not used: the writes are the cost adjustment's own
+    s.formName = QStringLiteral("FrmCost");
+    s.title = QStringLiteral("成本调整单");
+    s.workPersonField = QStringLiteral("edt_CostWorkPerson");
+    s.personField = QStringLiteral("DBEditEh2");
+    s.otherNoField = QStringLiteral("Edit2");
+    s.noteField = QStringLiteral("Edit3");
+    s.presets = {{QStringLiteral("DBEditEh2"), QStringLiteral("AutoPerson"), QStringLiteral("AutoPersonName")},
+                 {QStringLiteral("DBEditEh1"), QStringLiteral("DefaultWarehouse"), QStringLiteral("WarehouseName")},
+                 {QStringLiteral("DBEditEh4"), QStringLiteral("UserTypeNo"), QStringLiteral("UserTypeName")}};
+    s.deleteRefusal = QStringLiteral("当前单据已审核，您无法进行删除作业。");
+    s.deleteQuestion = QStringLiteral("确定要删除当前单据吗？");
+    s.auditInEntryRefusal = QStringLiteral("当前单据处于新增或修改的状态，您无法进行审核作业。");
+    // The amount and the note in sight beside the item's columns.
+    s.widths = {30, 100, 120, 80, 60, 60, 60, 60, 60, 50, 90, 150};
+    return s;
+}
+
+TFrmCost::TFrmCost(QWidget *parent, db::Database *db) : TFrmStockDoc(screen(), formConfig(), parent, db)
+{
+    edt_CostWorkPerson = edt_WorkPerson;
+    setUpLookups();
+}
+
+// ---------------------------------------------------------------- header
+
+void TFrmCost::setUpLookups()
+{
+    linkBox(DBEditEh1, BoxKind::Warehouse);
+    connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (m_picks.take(DBEditEh1, found))
+            m_picks.moveOn(DBEditEh1, DBEditEh2);
+    });
+
+    linkBox(DBEditEh2, BoxKind::Person);
+    connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
+        // The department follows the person when it is still empty.
+        if (found)
+            documents::followPerson(DBEditEh4, m_personDept);
+        if (m_picks.take(DBEditEh2, found))
+            m_picks.moveOn(DBEditEh2, Edit2);
+    });
+
+    linkBox(DBEditEh4, BoxKind::Dept);
+    connect(DBEditEh4, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (m_picks.take(DBEditEh4, found))
+            m_picks.moveOn(DBEditEh4, Edit2);
+    });
+}
+
+// ---------------------------------------------------------------- saving
+
+std::optional<QList<CostLine>> TFrmCost::readLines()
+{
+    ui::LineGrid *g = AGrid;
+    g->removeTrailingRows(ColItemNo);
+    const int n = qMax(1, g->usedRows(ColItemNo));
+
+    // Every line names an active item that is no service: one query for all.
+    QStringList items;
+    for (int r = 0; r < n; ++r)
+        if (const QString it = g->text(r, ColItemNo).trimmed(); !it.isEmpty() && !items.contains(it))
+            items << it;
+    const QSet<QString> goods = activeGoods(database(), items);
+
+    QList<CostLine> lines;
+    lines.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        const QString item = g->text(r, ColItemNo).trimmed();
+        if (item.isEmpty() || !goods.contains(item)) {
+            refuseAt(QStringLiteral("编号为【%1】的商品资料录入有误或当前商品为服务项目或此商品已被停用。").arg(item), r,
+                     ColItemNo);
+            return std::nullopt;
+        }
+        CostLine l;
+        l.itm = r + 1;
+        l.itemNo = item;
+        l.unit = g->text(r, ColUnit).trimmed();
+        // An empty amount is 0; a cell that is no number (an imported one) refuses the save.
+        if (!g->text(r, ColAmount).trimmed().isEmpty()) {
+            const std::optional<double> v = g->number(r, ColAmount);
+            if (!v) {
+                refuseAt(QStringLiteral("第【%1】项商品的金额录入有误，请您重新录入。").arg(r + 1), r, ColAmount);
+                return std::nullopt;
+            }
+            l.amount = *v;
+        }
+        l.note = g->text(r, ColNote);
+        lines << l;
+    }
+    return lines;
+}
+
+bool TFrmCost::save()
+{
+    if (!inEntry())
+        return false;
+    // A pending cell edit is taken and a pending lookup box resolved.
+    AGrid->finishEditing();
+    AGrid->moveToCell(0, 2);
+    AGrid->moveToCell(0, ColItemNo);
+    AGrid->setFocus();
+    Edit3->setFocus();
+
+    db::Database &d = database();
+    if (!documents::isWarehouse(d, DBEditEh1->Hint().trimmed()))
+        return refuse(QStringLiteral("仓库资料录入有误，请您重新录入。"), DBEditEh1);
+    if (!documents::isPersonAtWork(d, DBEditEh2->Hint().trimmed()))
+        return refuse(QStringLiteral("经办人资料录入有误或当前经办人已离职。"), DBEditEh2);
+    const std::optional<QList<CostLine>> lines = readLines();
+    if (!lines)
+        return false;
+    refreshTotals();
+
+    const bool isNew = AddMode == 1;
+    const StockDocHeader h = header();
+    const StockDocOptions options = StockDocOptions::fromLogin();
+    return storeDocument(isNew, h.number,
+                         [&] { return saveCostAdjustment(d, h, *lines, isNew ? QString() : LoadedEditFlag, options); });
+}
+
+// ---------------------------------------------------------------- delete, audit
+
+void TFrmCost::deleteStored(const QString &number) { deleteCostAdjustment(database(), number, LoadedEditFlag); }
+
+void TFrmCost::auditStored(const QString &number)
+{
+    auditCostAdjustment(database(), number, LoadedEditFlag, StockDocOptions::fromLogin());
+}
+
+void TFrmCost::cancelAuditStored(const QString &number)
+{
+    try {
+        cancelAuditCostAdjustment(database(), number, StockDocOptions::fromLogin());
+    } catch (const posting::PostingRefused &) {
+        m_cancelRefused = true;
+        throw;
+    }
+}
+
+void TFrmCost::CancelCheckButtonClick()
+{
+    const QString no = currentNumber();
+    m_cancelRefused = false;
+    TFrmStockDoc::CancelCheckButtonClick();
+    // Refused by the stored document (cancel-audited or deleted at another
+    // workstation meanwhile): shown again as it is stored now.
+    if (std::exchange(m_cancelRefused, false))
+        reopenAfterWrite(no);
+}
+
+}  // namespace kelvo::stock

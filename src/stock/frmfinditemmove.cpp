@@ -1,0 +1,261 @@
+#include "stock/frmfinditemmove.h"
+
+#include "core/documentkinds.h"
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "platform/datagrid.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+#include "query/frmsearchbase.h"
+#include "report/frmreportselect.h"
+#include "stock/frmfinditemmovecase.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDynamicPropertyChangeEvent>
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <QTimer>
+
+namespace kelvo::stock {
+
+namespace {
+
+const ui::ScreenRegistrar registrar({QStringLiteral("FrmFindItemMove"), QStringLiteral("TFrmFindItemMove"),
+                                     ui::ScreenKind::MdiChild,
+                                     [](QWidget *parent) -> QWidget * { return new TFrmFindItemMove(parent); }});
+
+const QString kSort = QStringLiteral("WarehouseNo,ItemNo,ItemMoveDate,ItemMoveWorkDate,MoveType,RelationNo");
+
+// The prefixes whose documents the ledger opens, besides the movement
+// types' own (which open the other stock-in and stock-out forms).
+const QStringList kLedgerPrefixes = {
+    QStringLiteral("CR"), QStringLiteral("CT"), QStringLiteral("XC"), QStringLiteral("ST"), QStringLiteral("RK"),
+    QStringLiteral("CK"), QStringLiteral("PD"), QStringLiteral("DB"), QStringLiteral("CD"), QStringLiteral("FK"),
+    QStringLiteral("SB"), QStringLiteral("SD"), QStringLiteral("XS"), QStringLiteral("QF"), QStringLiteral("QS"),
+    QStringLiteral("MM"), QStringLiteral("CB"), QStringLiteral("CZ"), QStringLiteral("RD"), QStringLiteral("XD")};
+
+// The grid's model without the columns of some fields (the printout's data).
+class ColumnsLeftOut : public QSortFilterProxyModel {
+public:
+    ColumnsLeftOut(QAbstractItemModel *source, QSet<int> dropped, QObject *parent)
+        : QSortFilterProxyModel(parent), m_dropped(std::move(dropped))
+    {
+        setSourceModel(source);
+    }
+
+protected:
+    bool filterAcceptsColumn(int column, const QModelIndex &) const override { return !m_dropped.contains(column); }
+
+private:
+    QSet<int> m_dropped;
+};
+
+}  // namespace
+
+query::QueryMember TFrmFindItemMove::member()
+{
+    query::QueryMember m;
+    m.formName = QStringLiteral("FrmFindItemMove");
+    m.className = QStringLiteral("TFrmFindItemMove");
+    m.caption = QStringLiteral("库存异动查询");
+    m.tableName = QStringLiteral("ItemMoveView1");
+    m.sortFieldName = kSort;
+    m.defaultCondition = QStringLiteral("2");
+    // "条件设置": the ledger's own condition dialog, preset with the window's
+    // warehouse and item; its statement replaces the list's.
+    m.quickQuery = [](query::TFrmFindSpeakfor *form) -> std::optional<query::BoundSql> {
+        auto *w = static_cast<TFrmFindItemMove *>(form);
+        TfrmFindItemMoveCase dlg(w, &w->database());
+        dlg.WarehouseNo = w->WarehouseNo;
+        dlg.ItemNo = w->ItemNo;
+        if (dlg.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dlg.SQL;
+    };
+    return m;
+}
+
+TFrmFindItemMove::TFrmFindItemMove(QWidget *parent, db::Database *db) : TFrmFindSpeakfor(member(), parent, db)
+{
+    // No item has an empty number: from the menu the list starts empty.
+    Condition = query::BoundSql{};
+    Condition.text = QStringLiteral("ItemNo=") + Condition.bind(SqlText(QString()));
+
+    dxBarButton7->setText(QStringLiteral("条件设置"));
+    DeleteButton->setVisible(true);
+    // The window's own handlers in place of the base's.
+    disconnect(DeleteButton, SIGNAL(triggered(bool)), this, nullptr);
+    disconnect(dxBarButton1, SIGNAL(triggered(bool)), this, nullptr);
+    disconnect(PrintButton, SIGNAL(triggered(bool)), this, nullptr);
+    disconnect(dxbrbtn2, SIGNAL(triggered(bool)), this, nullptr);
+    connect(DeleteButton, &QAction::triggered, this, [this] { openDocument(); });
+    connect(DBGridEh1, &ui::DataGrid::rowDoubleClicked, this, [this] { openDocument(); });
+    connect(dxBarButton1, &QAction::triggered, this, &TFrmFindItemMove::gridSettings);
+    connect(PrintButton, &QAction::triggered, this, &TFrmFindItemMove::printCustom);
+    connect(dxbrbtn2, &QAction::triggered, this, &TFrmFindItemMove::printCustom);
+    // A new result or column list brings no price column back.
+    connect(DBGridEh1, &ui::DataGrid::dataReloaded, this, &TFrmFindItemMove::hidePriceColumns);
+    connect(DBGridEh1, &ui::DataGrid::columnsChanged, this, &TFrmFindItemMove::hidePriceColumns);
+}
+
+void TFrmFindItemMove::showEvent(QShowEvent *e)
+{
+    // Shown with FindMode 1 by a caller that did not call OpenForItem.
+    if (!m_shownOnce && FindMode == 1 && !m_conditionSet) {
+        m_conditionSet = true;
+        askPeriodCondition();
+    }
+    m_shownOnce = true;
+    TFrmFindSpeakfor::showEvent(e);
+    hidePriceColumns();
+}
+
+bool TFrmFindItemMove::event(QEvent *e)
+{
+    if (e->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent *>(e)->propertyName() == "Tag" && property("Tag").toInt() == 1) {
+        // A caller set Tag 1 and brings the window to the front.
+        // OpenForItem runs it itself once the period is chosen.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_openingForItem && property("Tag").toInt() == 1)
+                activateForm();
+        });
+    }
+    return TFrmFindSpeakfor::event(e);
+}
+
+void TFrmFindItemMove::askPeriodCondition()
+{
+    query::BoundSql c;
+    const QString warehouse = c.bind(WarehouseNo);
+    const QString item = c.bind(ItemNo);
+    c.text = QStringLiteral("(WarehouseNo =%1) And (ItemNo =%2)").arg(warehouse, item);
+    query::TfrmFindLSCase dlg(this);
+    if (dlg.exec() == QDialog::Accepted) {
+        const QString from = c.bind(dlg.DateFrom);
+        const QString to = c.bind(dlg.DateTo);
+        c.text += QStringLiteral(" And (ItemMoveDate Between %1 and %2)").arg(from, to);
+    }
+    Condition = c;
+}
+
+void TFrmFindItemMove::OpenForItem()
+{
+    m_openingForItem = true;
+    setProperty("Tag", 1);
+    m_conditionSet = true;
+    if (FindMode == 1)
+        askPeriodCondition();
+    else
+        Condition = query::businessDateIs(QStringLiteral("ItemMoveDate"));
+    m_openingForItem = false;
+    setProperty("Tag", 1);
+    activateForm();
+}
+
+void TFrmFindItemMove::activateForm()
+{
+    if (property("Tag").toInt() != 1)
+        return;
+    try {
+        openResult(openingStatement());
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+    }
+    setProperty("Tag", 0);
+}
+
+QString TFrmFindItemMove::targetForm(db::Database &db, const QString &relationNo)
+{
+    const QString form = documentFormOfNumber(db, relationNo);
+    if (form.isEmpty())
+        return {};
+    // A movement type's own prefix reaches these two before any fixed one.
+    if (form == documentKind(QStringLiteral("RK"))->formName || form == documentKind(QStringLiteral("CK"))->formName)
+        return form;
+    // Kinds that write no ledger rows and have no place in its table
+    // ("BJ", the advances) open nothing from here.
+    if (!kLedgerPrefixes.contains(relationNo.left(2).toUpper()))
+        return {};
+    return form;
+}
+
+bool TFrmFindItemMove::openDocument()
+{
+    if (recordCount() == 0 || DBGridEh1->currentRow() < 0)
+        return false;
+    const QString number = DBGridEh1->currentValue(QStringLiteral("RelationNo")).toString();
+    QString form;
+    try {
+        form = targetForm(database(), number);
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+        return false;
+    }
+    if (form.isEmpty())
+        return false;
+    Hint = number;
+    return query::openDocumentByNumber(form, number) != nullptr;
+}
+
+void TFrmFindItemMove::conditionDialog() { dxBarButton7Click(); }
+
+void TFrmFindItemMove::gridSettings()
+{
+    dxBarButton1Click();
+    hidePriceColumns();
+}
+
+QStringList TFrmFindItemMove::hiddenPriceFields()
+{
+    QStringList f;
+    if (login().CostType != 1 || login().ShowInPrice)
+        f << QStringLiteral("ItemMoveInUnitPrice") << QStringLiteral("ItemMoveInPrice")
+          << QStringLiteral("ItemMoveOutUnitPrice") << QStringLiteral("ItemMoveOutPrice");
+    if (login().ShowInPrice)
+        f << QStringLiteral("ItemMoveStocksUnitPrice") << QStringLiteral("ItemMoveStocksPrice")
+          << QStringLiteral("ItemMoveInTaxPrice");
+    return f;
+}
+
+void TFrmFindItemMove::hidePriceColumns()
+{
+    if (m_hiding)
+        return;
+    m_hiding = true;
+    const QStringList hidden = hiddenPriceFields();
+    const QList<ui::GridColumn> cols = DBGridEh1->columns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (hidden.contains(cols[i].fieldName, Qt::CaseInsensitive) && DBGridEh1->column(i).visible)
+            DBGridEh1->setColumnVisible(i, false);
+    // Nor can they be searched for.
+    const QString current = Combobox1->currentData().toString();
+    for (int i = Combobox1->count() - 1; i >= 0; --i)
+        if (hidden.contains(Combobox1->itemData(i).toString(), Qt::CaseInsensitive))
+            Combobox1->removeItem(i);
+    if (Combobox1->currentData().toString() != current)
+        ComboBox1Change();
+    m_hiding = false;
+}
+
+void TFrmFindItemMove::printCustom()
+{
+    if (!CanPrint)
+        return;
+    fetchAll();
+    const QStringList hidden = hiddenPriceFields();
+    QSet<int> dropped;
+    const QList<ui::GridColumn> cols = DBGridEh1->columns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (hidden.contains(cols[i].fieldName, Qt::CaseInsensitive))
+            dropped.insert(i);
+    ColumnsLeftOut rows(DBGridEh1->model(), dropped, nullptr);
+    report::TFrmReportSelect dlg(this);
+    dlg.ReportType = windowTitle();
+    dlg.EditFlag = 2;
+    dlg.MasterQuery = &rows;
+    dlg.exec();
+}
+
+}  // namespace kelvo::stock

@@ -1,0 +1,453 @@
+#include "stock/frminoutstocks.h"
+
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "core/stockposting.h"
+#include "db/database.h"
+#include "masterdata/lineentry.h"
+#include "platform/linegrid.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace kelvo::stock {
+
+using documents::FieldKind;
+using documents::FieldSpec;
+using documents::fieldRow;
+using documents::numberRow;
+using documents::NumberFormat;
+
+namespace {
+
+const ui::ScreenRegistrar registrar({QStringLiteral("FrmInOutStocks"), QStringLiteral("TFrmInOutStocks"),
+                                     ui::ScreenKind::MdiChild,
+                                     [](QWidget *parent) -> QWidget * { return new TFrmInOutStocks(parent); }});
+
+const QString kChanged = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
+
+// The grids' item reminder in the status bar.
+QString assemblyTipText()
+{
+    return QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位可调出商品明细选择窗口】");
+}
+
+}  // namespace
+
+documents::DocumentLinesConfig TFrmInOutStocks::assemblyLinesConfig(bool parts)
+{
+    documents::DocumentLinesConfig c = stockLinesConfig(
+        QStringLiteral("金额"), parts ? QStringLiteral("InOutStocksOutNote") : QStringLiteral("InOutStocksInNote"));
+    c.quantityTitle = parts ? QStringLiteral("出库数量") : QStringLiteral("入库数量");
+    c.fixedHint = assemblyTipText();
+    c.lineKind = parts ? masterdata::KindInOutOut : masterdata::KindInOutIn;
+    c.widthKeyPrefix = parts ? QStringLiteral("AGrid2Col") : QStringLiteral("AGridCol");
+    if (parts) {
+        c.popupName = QStringLiteral("PopupMenu2");
+        c.hideItemPrefix = QStringLiteral("X");
+        c.rowKeyModifiers = Qt::ControlModifier | Qt::AltModifier;
+        c.pickerKey = QKeySequence(Qt::CTRL | Qt::Key_F2);
+        c.importOnChange = true;
+    }
+    return c;
+}
+
+StockScreen TFrmInOutStocks::screen()
+{
+    StockScreen s;
+    // Not used by this screen, which writes through the assembly core.
+    s.kind = StockDocKind::In;
+    s.formName = QStringLiteral("FrmInOutStocks");
+    s.title = QStringLiteral("拆组单");
+    s.workPersonField = QStringLiteral("edt_InOutStocksWorkPerson");
+    s.personField = QStringLiteral("DBEditEh2");
+    s.presets = {{QStringLiteral("DBEditEh2"), QStringLiteral("AutoPerson"), QStringLiteral("AutoPersonName")},
+                 {QStringLiteral("DBEditEh1"), QStringLiteral("DefaultInWarehouse"),
+                  QStringLiteral("DefaultInWarehouseName")},
+                 {QStringLiteral("DBEditEh4"), QStringLiteral("UserTypeNo"), QStringLiteral("UserTypeName")},
+                 {QStringLiteral("DBEditEh3"), QStringLiteral("DefaultOutWarehouse"),
+                  QStringLiteral("DefaultOutWarehouseName")}};
+    // The parts grid warns on its own (warnPartShortage).
+    s.warnings = StockScreen::Warnings::None;
+    return s;
+}
+
+documents::DocumentFormConfig TFrmInOutStocks::formConfig()
+{
+    FieldSpec otherNo = fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text,
+                                 QStringLiteral("InOutStocksOtherNo"), {}, QStringLiteral("Edit3"));
+    otherNo.selectNextText = true;
+    FieldSpec note = fieldRow(QStringLiteral("Edit3"), QStringLiteral("备注信息"), FieldKind::Text,
+                              QStringLiteral("InOutStocksMasterNote"), {}, QStringLiteral("AGrid"));
+    note.span = 4;
+    StockFrame f;
+    f.header = {
+        fieldRow(QStringLiteral("DateTimePicker1"), QStringLiteral("拆组日期"), FieldKind::Date,
+                 QStringLiteral("InOutStocksDate")),
+        fieldRow(QStringLiteral("Edit1"), QStringLiteral("拆组单号"), FieldKind::FixedText,
+                 QStringLiteral("InOutStocksNo")),
+        fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("入库仓库"), FieldKind::Lookup,
+                 QStringLiteral("InWarehouseName"), QStringLiteral("InWarehouseNo"), QStringLiteral("DBEditEh2")),
+        fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("经办人"), FieldKind::Lookup, QStringLiteral("UserName"),
+                 QStringLiteral("InOutStocksPerson"), QStringLiteral("DBEditEh4")),
+        fieldRow(QStringLiteral("DBEditEh4"), QStringLiteral("部    门"), FieldKind::Lookup,
+                 QStringLiteral("UserTypeName"), QStringLiteral("InOutStocksDept"), QStringLiteral("DBEditEh3")),
+        fieldRow(QStringLiteral("DBEditEh3"), QStringLiteral("出库仓库"), FieldKind::Lookup,
+                 QStringLiteral("OutWarehouseName"), QStringLiteral("OutWarehouseNo"), QStringLiteral("Edit2")),
+        otherNo,
+        fieldRow(QStringLiteral("edt_InOutStocksWorkPerson"), QStringLiteral("制单人"), FieldKind::FixedText,
+                 QStringLiteral("InOutStocksWorkPersonName"), QStringLiteral("InOutStocksWorkPerson")),
+        note,
+    };
+    f.quantityCaption = QStringLiteral("入库总量");
+    f.quantityColumn = QStringLiteral("InTotalQuantity");
+    f.amountCaption = QStringLiteral("入库总额");
+    f.amountColumn = QStringLiteral("InTotalPrice");
+    f.lineKind = masterdata::KindInOutIn;
+    f.lines = assemblyLinesConfig(false);
+    f.lineColumns = QStringList{QStringLiteral("InOutStocksInQuantity"), QStringLiteral("ItemUnitPrice"),
+                                QStringLiteral("InOutStocksInPrice"), QStringLiteral("InOutStocksInNote")};
+    f.workPersonField = QStringLiteral("edt_InOutStocksWorkPerson");
+    f.cancelFocus = QStringLiteral("Edit3");
+    f.addText = QStringLiteral("单据新增");
+    f.editText = QStringLiteral("单据修改");
+    f.editRefusal = QStringLiteral("当前单据已被审核，您无法进行修改作业。");
+    documents::DocumentFormConfig c = stockFormConfig(f);
+
+    // The products' totals stand between the grids, the parts' under the second.
+    documents::DocumentGridSpec &products = c.grids[0];
+    products.below = c.bottom;
+    products.rowCountSetting = QStringLiteral("DefaultInRowCount");
+    products.warehouseField = QStringLiteral("DBEditEh1");
+    documents::DocumentGridSpec parts;
+    parts.name = QStringLiteral("AGrid2");
+    parts.lineKind = masterdata::KindInOutOut;
+    parts.lines = assemblyLinesConfig(true);
+    parts.detailView = QStringLiteral("InOutStocksOutView");
+    parts.columns = documents::itemLineColumns().mid(0, 10) +
+                    QStringList{QStringLiteral("InOutStocksOutQuantity"), QStringLiteral("ItemUnitPrice"),
+                                QStringLiteral("InOutStocksOutPrice"), QStringLiteral("InOutStocksOutNote")};
+    parts.warehouseField = QStringLiteral("DBEditEh3");
+    parts.quantityTotalField = QStringLiteral("DBNumberEditEh3");
+    parts.amountTotalField = QStringLiteral("DBNumberEditEh4");
+    parts.rowCountSetting = QStringLiteral("DefaultOutRowCount");
+    c.grids << parts;
+    c.bottom = {
+        numberRow(QStringLiteral("DBNumberEditEh3"), QStringLiteral("出库总量"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("OutTotalQuantity"), {}, NumberFormat::Quantity),
+        numberRow(QStringLiteral("DBNumberEditEh4"), QStringLiteral("出库总额"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("OutTotalPrice")),
+    };
+    c.showInPriceHidden << QStringLiteral("DBNumberEditEh4");
+    c.tipText = assemblyTipText();
+    return c;
+}
+
+TFrmInOutStocks::TFrmInOutStocks(QWidget *parent, db::Database *db)
+    : TFrmStockDoc(screen(), formConfig(), parent, db)
+{
+    DBEditEh3 = lookup(QStringLiteral("DBEditEh3"));
+    edt_InOutStocksWorkPerson = edt_WorkPerson;
+    DBNumberEditEh3 = lineEdit(QStringLiteral("DBNumberEditEh3"));
+    DBNumberEditEh4 = lineEdit(QStringLiteral("DBNumberEditEh4"));
+    PopupMenu1 = lines(0)->popupMenu();
+    PopupMenu2 = lines(1)->popupMenu();
+    if (QAction *a = lines(1)->action(QStringLiteral("PriceHistoryAction")))
+        a->setVisible(false);
+    documents::DocumentLinesConfig &parts = lines(1)->config();
+    parts.afterItemEntry = [this](ui::LineGrid &, int row) { warnPartShortage(row, std::nullopt); };
+    parts.afterQuantityEntry = [this](ui::LineGrid &, int row, double q) { warnPartShortage(row, q); };
+    // 修改 puts the cursor into 入库仓库 (after the frame's handler).
+    connect(EditButton, &QAction::triggered, this, [this] {
+        if (inEntry() && AddMode == 0)
+            DBEditEh1->setFocus();
+    });
+    setUpLookups();
+}
+
+// ---------------------------------------------------------------- header
+
+void TFrmInOutStocks::setUpLookups()
+{
+    linkBox(DBEditEh1, BoxKind::Warehouse);
+    connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (m_picks.take(DBEditEh1, found))
+            m_picks.moveOn(DBEditEh1, DBEditEh2);
+    });
+
+    linkBox(DBEditEh2, BoxKind::Person);
+    connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
+        const bool picked = m_picks.take(DBEditEh2, found);
+        // The department follows the person when it is still empty.
+        if (found)
+            documents::followPerson(DBEditEh4, m_personDept);
+        if (picked)
+            m_picks.moveOn(DBEditEh2, Edit2);
+    });
+
+    linkBox(DBEditEh4, BoxKind::Dept);
+    connect(DBEditEh4, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (m_picks.take(DBEditEh4, found))
+            m_picks.moveOn(DBEditEh4, DBEditEh3);
+    });
+
+    linkBox(DBEditEh3, BoxKind::Warehouse);
+    connect(DBEditEh3, &ui::TLookupBox::resolved, this, [this](bool found) {
+        if (m_picks.take(DBEditEh3, found))
+            m_picks.moveOn(DBEditEh3, Edit2);
+    });
+}
+
+AssemblyHeader TFrmInOutStocks::assemblyHeader() const
+{
+    AssemblyHeader h;
+    h.number = AddMode == 1 ? QString() : Edit1->text().trimmed();
+    h.date = DateTimePicker1->date();
+    h.inWarehouseNo = DBEditEh1->Hint().trimmed();
+    h.outWarehouseNo = DBEditEh3->Hint().trimmed();
+    h.person = DBEditEh2->Hint().trimmed();
+    h.dept = DBEditEh4->Hint().trimmed();
+    h.otherNo = Edit2->text();
+    h.note = Edit3->text();
+    return h;
+}
+
+// ---------------------------------------------------------------- stock warnings
+
+void TFrmInOutStocks::warnPartShortage(int row, std::optional<double> quantity)
+{
+    // A user without settings has AutoStock on (the table's default).
+    if (settings().hasRow() && !settings().flag(QStringLiteral("AutoStock")))
+        return;
+    const QString item = AGrid2->text(row, 1).trimmed();
+    const QString unit = AGrid2->text(row, 9).trimmed();
+    db::Database &d = database();
+    try {
+        const QString service = d.scalar(QStringLiteral("Select ItemService From ItemTable Where ItemNo = :A1"),
+                                         {{QStringLiteral("A1"), item}})
+                                    .toString()
+                                    .trimmed();
+        if (service == QStringLiteral("是"))
+            return;
+        QSqlQuery q = d.exec(QStringLiteral("Select ItemUnit, StocksQuantity, StocksQuantity1 From StocksView "
+                                            "Where ItemNo = :A1 And WarehouseNo = :A2"),
+                             {{QStringLiteral("A1"), item}, {QStringLiteral("A2"), DBEditEh3->Hint().trimmed()}});
+        double stock = 0;
+        if (q.next())
+            stock = q.value(0).toString() == unit ? q.value(1).toDouble() : q.value(2).toDouble();
+        if (quantity ? *quantity > stock : stock < 1)
+            ui::msgWarning(QStringLiteral("当前商品库存不足，请查阅仓库、商品及单位资料录入是否有误!"), this);
+    } catch (const db::DbError &e) {
+        ui::msgFailure(e, this);
+    }
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TFrmInOutStocks::checkAssemblyHeader()
+{
+    db::Database &d = database();
+    if (!documents::isWarehouse(d, DBEditEh1->Hint().trimmed()))
+        return refuse(QStringLiteral("入库仓库资料录入有误，请您重新录入。"), DBEditEh1);
+    // Product and part warehouse may be the same.
+    if (!documents::isWarehouse(d, DBEditEh3->Hint().trimmed()))
+        return refuse(QStringLiteral("出库仓库资料录入有误，请您重新录入。"), DBEditEh3);
+    if (!documents::isPersonAtWork(d, DBEditEh2->Hint().trimmed()))
+        return refuse(QStringLiteral("经办人资料录入有误或当前经办人已离职。"), DBEditEh2);
+    const int depts = d.scalar(QStringLiteral("Select Count(*) From UserTypeTable Where UserTypeNo = :A1"),
+                               {{QStringLiteral("A1"), DBEditEh4->Hint().trimmed()}})
+                          .toInt();
+    if (depts == 0)
+        return refuse(QStringLiteral("部门资料录入有误。"), DBEditEh4);
+    return true;
+}
+
+void TFrmInOutStocks::refuseOn(int index, const QString &message, int row, int col)
+{
+    ui::msgWarning(message, this);
+    ui::LineGrid *g = lines(index)->grid();
+    if (row >= 0 && row < g->rowCount()) {
+        g->setFocus();
+        g->moveToCell(row, col);
+    }
+}
+
+std::optional<QList<StockDocLine>> TFrmInOutStocks::readGrid(int index, const QString &itemRefusal)
+{
+    ui::LineGrid *g = lines(index)->grid();
+    g->removeTrailingRows(1);
+    const int n = qMax(1, g->usedRows(1));
+
+    QStringList items;
+    for (int r = 0; r < n; ++r)
+        if (const QString it = g->text(r, 1).trimmed(); !it.isEmpty() && !items.contains(it))
+            items << it;
+    const QSet<QString> goods = activeGoods(database(), items);
+
+    QList<StockDocLine> result;
+    result.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        const QString item = g->text(r, 1).trimmed();
+        if (item.isEmpty() || !goods.contains(item)) {
+            refuseOn(index, itemRefusal.contains(QLatin1String("%1")) ? itemRefusal.arg(item) : itemRefusal, r, 1);
+            return std::nullopt;
+        }
+        StockDocLine l;
+        l.itm = r + 1;
+        l.itemNo = item;
+        l.unit = g->text(r, 9).trimmed();
+        // A cell that is no number (an imported one) refuses the save; an empty one is 0.
+        for (const auto &[col, target] : {std::pair{10, &l.quantity}, std::pair{11, &l.unitPrice}}) {
+            if (g->text(r, col).trimmed().isEmpty())
+                continue;
+            const std::optional<double> v = g->number(r, col);
+            if (!v) {
+                refuseOn(index,
+                         QStringLiteral("第【%1】项商品的%2录入有误，请您重新录入。").arg(r + 1).arg(g->column(col).title),
+                         r, col);
+                return std::nullopt;
+            }
+            *target = *v;
+        }
+        l.note = g->text(r, 13);
+        result << l;
+    }
+    return result;
+}
+
+bool TFrmInOutStocks::save()
+{
+    if (!inEntry())
+        return false;
+    // A pending cell edit is taken, the row left is recalculated and a
+    // pending lookup box resolved.
+    AGrid2->finishEditing();
+    AGrid->finishEditing();
+    AGrid->moveToCell(0, 2);
+    AGrid->moveToCell(0, 1);
+    AGrid->setFocus();
+    Edit3->setFocus();
+
+    if (!checkAssemblyHeader())
+        return false;
+    const std::optional<QList<StockDocLine>> products =
+        readGrid(0, QStringLiteral("编号为【%1】的商品资料录入有误或当前商品为服务项目或此商品已被停用。"));
+    if (!products)
+        return false;
+    const std::optional<QList<StockDocLine>> parts =
+        readGrid(1, QStringLiteral("商品资料录入有误或当前商品为服务项目或此商品已被停用。"));
+    if (!parts)
+        return false;
+
+    const bool isNew = AddMode == 1;
+    db::Database &d = database();
+    const AssemblyHeader h = assemblyHeader();
+    const StockDocOptions options = StockDocOptions::fromLogin();
+    return storeDocument(isNew, h.number,
+                         [&] { return saveAssembly(d, h, *products, *parts, LoadedEditFlag, options); });
+}
+
+void TFrmInOutStocks::DeleteButtonClick()
+{
+    if (listCount() == 0 || currentNumber().isEmpty() || inEntry())
+        return;
+    if (currentStatus() == QStringLiteral("已审核")) {
+        ui::msgWarning(QStringLiteral("当前单据已审核，您无法进行删除作业。"), this);
+        return;
+    }
+    if (changedElsewhere(kChanged))
+        return;
+    if (!ui::msgQuestion(QStringLiteral("确定要删除当前单据吗？"), this))
+        return;
+    const QString no = currentNumber();
+    db::Database &d = database();
+    if (!runWrite([&] { deleteAssembly(d, no, LoadedEditFlag); },
+                  {{},
+                   [&] { reopenAfterWrite(no); },
+                   warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
+        return;
+    const int row = listPosition();
+    listAfterDelete();
+    moveTo(qMin(row, listCount() - 1));
+}
+
+// ---------------------------------------------------------------- audit
+
+bool TFrmInOutStocks::refuseAssemblyShortage(const std::exception &e, const QString &message)
+{
+    const auto *shortage = dynamic_cast<const posting::StockShortage *>(&e);
+    if (!shortage)
+        return false;
+    const int index = shortage->kind() == posting::MoveKind::AssemblyOut ? 1 : 0;
+    refuseOn(index, message.arg(shortage->itemNo()), shortage->itm() - 1, 1);
+    return true;
+}
+
+void TFrmInOutStocks::CheckButtonClick()
+{
+    if (!mayAudit(QStringLiteral("审核")))
+        return;
+    const QString no = currentNumber();
+    if (no.isEmpty())
+        return;
+    if (currentStatus() == QStringLiteral("已审核")) {
+        ui::msgWarning(QStringLiteral("单据已审核，您无法再次审核当前单据！"), this);
+        return;
+    }
+    db::Database &d = database();
+    if (!runWrite([&] { auditAssembly(d, no, LoadedEditFlag, StockDocOptions::fromLogin()); },
+                  {[this](const std::exception &e) {
+                       return refuseAssemblyShortage(e, QStringLiteral("编号为[%1]的商品库存不足，本单无法审核"));
+                   },
+                   [&] { reopenAfterWrite(no); },
+                   warningFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"))}))
+        return;
+    reopenAfterWrite(no);
+}
+
+void TFrmInOutStocks::CancelCheckButtonClick()
+{
+    if (!mayAudit(QStringLiteral("反审")))
+        return;
+    const QString no = currentNumber();
+    if (no.isEmpty())
+        return;
+    if (currentStatus() != QStringLiteral("已审核")) {
+        ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
+        return;
+    }
+    // Only the cancel-audit of its delivery takes a generated document back.
+    if (isGeneratedAssembly(value(currentRecord(), QStringLiteral("InOutStocksOtherNo")).toString().trimmed())) {
+        ui::msgWarning(QStringLiteral("当前单据是由销售出库单自动产生，无法进行反审核!"), this);
+        return;
+    }
+    if (!ui::msgQuestion(QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"), this))
+        return;
+    db::Database &d = database();
+    if (!runWrite([&] { cancelAuditAssembly(d, no, StockDocOptions::fromLogin()); },
+                  {[this, &no](const std::exception &e) {
+                       if (refuseAssemblyShortage(e, QStringLiteral("编号为[%1]的商品库存不足，本单无法反审")))
+                           return true;
+                       // Cancel-audited (or changed) at another workstation meanwhile:
+                       // the stored document is shown again.
+                       const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
+                       if (!refused)
+                           return false;
+                       ui::msgWarning(refused->message(), this);
+                       reopenAfterWrite(no);
+                       return true;
+                   },
+                   [&] { reopenAfterWrite(no); },
+                   warningFailed(QStringLiteral("单据反审过程中发生错误，错误原因为【%1】。"))}))
+        return;
+    reopenAfterWrite(no);
+}
+
+}  // namespace kelvo::stock

@@ -1,0 +1,180 @@
+#include "stock/frmstartprocess.h"
+
+#include "core/appcontext.h"
+#include "core/loginstate.h"
+#include "core/rights.h"
+#include "core/stockledger.h"
+#include "core/stockposting.h"
+#include "db/database.h"
+#include "platform/frmwait.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSqlQuery>
+
+namespace kelvo::stock {
+
+namespace {
+const QString kFormName = QStringLiteral("frmStartProcess");
+
+const ui::ScreenRegistrar reg({kFormName, QStringLiteral("TfrmStartProcess"), ui::ScreenKind::Modal,
+                               [](QWidget *parent) -> QWidget * { return new TfrmStartProcess(parent); }});
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(geometry);
+    return l;
+}
+
+QString twoDigits(int month) { return QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0')); }
+}  // namespace
+
+TfrmStartProcess::TfrmStartProcess(QWidget *parent, db::Database *db) : TFrmBaseDialog(parent), m_db(db)
+{
+    setObjectName(kFormName);
+    setWindowTitle(QStringLiteral("月份结帐作业"));
+    setFixedSize(520, 250);
+    BitBtn1->setGeometry(420, 16, 70, 25);
+    BitBtn2->setGeometry(420, 48, 70, 25);
+    Bevel1->setGeometry(0, 180, 520, 2);
+
+    label(this, "Label1", QStringLiteral("结帐年份"), QRect(32, 20, 64, 22));
+    cob_Year = new QComboBox(this);
+    cob_Year->setObjectName(QStringLiteral("cob_Year"));
+    cob_Year->setGeometry(104, 20, 110, 22);
+    label(this, "Label2", QStringLiteral("结帐月份"), QRect(32, 52, 64, 22));
+    cob_Month = new QComboBox(this);
+    cob_Month->setObjectName(QStringLiteral("cob_Month"));
+    cob_Month->setGeometry(104, 52, 110, 22);
+
+    chk_TZ = new QCheckBox(QStringLiteral("结帐时自动调整尾差"), this);
+    chk_TZ->setObjectName(QStringLiteral("chk_TZ"));
+    chk_TZ->setGeometry(32, 90, 220, 22);
+    chk_Tax = new QCheckBox(QStringLiteral("未税计算"), this);
+    chk_Tax->setObjectName(QStringLiteral("chk_Tax"));
+    chk_Tax->setGeometry(260, 90, 120, 22);
+    Label3 = label(this, "Label3", QStringLiteral("此两项设置仅采用【月加权平均】方式计算成本时有效"),
+                   QRect(32, 120, 440, 22));
+    QPalette blue = Label3->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    Label3->setPalette(blue);
+
+    Label4 = label(this, "Label4", QStringLiteral("使用此功能前请确保【已关帐】且【当月所有单据已全部处理完毕】！"),
+                   QRect(32, 196, 460, 40));
+    Label4->setWordWrap(true);
+    QPalette red = Label4->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    Label4->setPalette(red);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TfrmStartProcess::BitBtn1Click);
+    FormCreate();
+}
+
+db::Database &TfrmStartProcess::database() const { return m_db ? *m_db : appDb(); }
+
+void TfrmStartProcess::FormCreate()
+{
+    for (int y = 2005; y <= 2050; ++y)
+        cob_Year->addItem(QString::number(y));
+    cob_Month->addItems({QStringLiteral("一月"), QStringLiteral("二月"), QStringLiteral("三月"), QStringLiteral("四月"),
+                         QStringLiteral("五月"), QStringLiteral("六月"), QStringLiteral("七月"), QStringLiteral("八月"),
+                         QStringLiteral("九月"), QStringLiteral("十月"), QStringLiteral("十一月"),
+                         QStringLiteral("十二月")});
+    chk_TZ->setChecked(true);
+
+    // The month after the last one closed; 2005 一月 before the first closing.
+    QString year = QStringLiteral("2005");
+    int monthIndex = 0;
+    QSqlQuery q = database().exec(QStringLiteral("Select CurrentYear, CurrentMonth From CurrentAccountDateTable"));
+    if (q.next()) {
+        const QString lastYear = q.value(0).toString().trimmed();
+        const int lastMonth = q.value(1).toString().trimmed().toInt();
+        if (lastMonth >= 12) {
+            year = QString::number(lastYear.toInt() + 1);
+        } else {
+            year = lastYear;
+            monthIndex = std::max(lastMonth, 0);
+        }
+    }
+    // A year outside the list leaves no year chosen.
+    cob_Year->setCurrentIndex(cob_Year->findText(year));
+    cob_Month->setCurrentIndex(monthIndex);
+}
+
+void TfrmStartProcess::showEvent(QShowEvent *e)
+{
+    TFrmBaseDialog::showEvent(e);
+    if (e->spontaneous())
+        return;
+    if (!m_centred) {
+        m_centred = true;
+        if (QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen())
+            move(s->availableGeometry().center() - rect().center());
+    }
+    FormShow();
+}
+
+void TfrmStartProcess::FormShow()
+{
+    chk_Tax->setChecked(false);
+    bool mayRun = false;
+    try {
+        mayRun = ReadFormRights(database(), login().CurrentUserNo, kFormName).edit;
+    } catch (const std::exception &e) {
+        ui::msgFailure(e, this);
+    }
+    BitBtn1->setEnabled(mayRun);
+}
+
+bool TfrmStartProcess::monthLocked(const QString &year, int month)
+{
+    QSqlQuery q = database().exec(QStringLiteral("Select * From LockTable where LockYear = :PLockYear"),
+                                  {{QStringLiteral("PLockYear"), year}});
+    return q.next() && q.value(QStringLiteral("Month_%1").arg(month)).toInt() == 0;
+}
+
+void TfrmStartProcess::BitBtn1Click()
+{
+    if (!BitBtn1->isEnabled() || cob_Year->currentIndex() < 0 || cob_Month->currentIndex() < 0)
+        return;
+    const QString yearText = cob_Year->currentText();
+    const int year = yearText.toInt();
+    const int month = cob_Month->currentIndex() + 1;
+    try {
+        if (!monthLocked(yearText, month)) {
+            ui::msgWarning(monthNotLockedMessage(year, month), this);
+            return;
+        }
+    } catch (const std::exception &e) {
+        ui::msgError(QStringLiteral("帐务结算过程中发生错误，请您稍候再试！"), e, this);
+        return;
+    }
+    if (!ui::msgQuestion(QStringLiteral("确定要进行结帐作业吗?"), this))
+        return;
+    MonthCloseOptions options = MonthCloseOptions::fromLogin();
+    options.adjustTail = chk_TZ->isChecked();
+    options.untaxed = chk_Tax->isChecked();
+    try {
+        ui::WaitWindow wait(this, QStringLiteral("结帐中，请稍候......"));
+        closeMonth(database(), year, month, options);
+    } catch (const posting::PostingRefused &e) {
+        // Nothing was written: a month no longer locked, or no stock rows.
+        ui::msgWarning(e.message(), this);
+        return;
+    } catch (const std::exception &e) {
+        ui::msgError(QStringLiteral("帐务结算过程中发生错误，请您稍候再试！"), e, this);
+        return;
+    }
+    ui::msgInfo(QStringLiteral("[%1]年[%2]月的帐务成功结算！").arg(yearText, twoDigits(month)), this);
+}
+
+}  // namespace kelvo::stock
