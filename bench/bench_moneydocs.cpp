@@ -2,20 +2,26 @@
 // of type 应付款 and a receipt of type 应收款 of `lines` lines (default
 // 1,000), each line settling an open item of its own, through the save
 // service; beside inserting as many detail lines and updating as many open
-// items with plain prepared statements in one transaction.
+// items with plain prepared statements in one transaction. And the payment
+// and receipt screens (offscreen) loading the partner's open items into
+// their grid, beside the bare select of the same rows.
 //
 //   bench_moneydocs [sqlite|pg] [lines, default 1000]
 //
 // PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
 // KELVO_PG_USER; scripts/test.sh shows how to start a private server).
+#include "core/loginstate.h"
 #include "core/moneydocs.h"
 #include "core/rowversion.h"
 #include "db/prepared.h"
+#include "finance/frmaccept.h"
+#include "finance/frmdue.h"
 #include "fixtures.h"
 #include "testdb.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 
@@ -116,11 +122,51 @@ double bare(db::Database &db, Side side, int lines)
     return t;
 }
 
+// The open items loaded into the screen's grid, and the bare select of
+// the same rows (every column read); medians of three.
+std::pair<double, double> gridLoad(db::Database &db, Side side)
+{
+    const bool pay = side == Side::Payable;
+    std::unique_ptr<finance::MoneyDocumentForm> w;
+    if (pay)
+        w = std::make_unique<finance::TFrmDue>(nullptr, &db);
+    else
+        w = std::make_unique<finance::TFrmAccept>(nullptr, &db);
+    w->resize(1280, 720);
+    w->show();
+    QCoreApplication::processEvents();
+    w->AddButtonClick();
+    w->DBEditEh2->setRecord("P1", "甲公司");
+    QList<double> screen, bare;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        w->loadOpenItems();
+        QCoreApplication::processEvents();
+        screen << ms(timer);
+        timer.restart();
+        QSqlQuery q = db.exec(pay ? "SELECT * FROM CustomerPaymentTable WHERE CustomerNo = 'P1' AND "
+                                    "CustomerPaymentNoPrice <> 0 ORDER BY CustomerPaymentNo"
+                                  : "SELECT * FROM CustomerAcceptTable WHERE CustomerNo = 'P1' AND "
+                                    "CustomerAcceptNoPrice <> 0 ORDER BY CustomerAcceptNo");
+        int cells = 0;
+        while (q.next())
+            for (int c = 0; c < q.record().count(); ++c)
+                cells += q.value(c).toString().size();
+        bare << ms(timer);
+    }
+    std::sort(screen.begin(), screen.end());
+    std::sort(bare.begin(), bare.end());
+    return {screen[1], bare[1]};
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    login().reset();
     const QString engine = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("sqlite");
     const int lines = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000;
     qputenv("KELVO_TEST_ENGINE", engine == "pg" ? "pg" : "sqlite");
@@ -144,6 +190,16 @@ int main(int argc, char **argv)
             std::sort(d.begin(), d.end());
             printf("%s: bare %d line inserts and item updates %8.1f ms; save %8.1f ms (%.1f×), delete %8.1f ms (%.1f×)\n",
                    name, lines, b[1], s[1], s[1] / b[1], d[1], d[1] / b[1]);
+        }
+        // The screens' user: every right on both forms.
+        test::TestUser user(db, "T01", "测试员");
+        user.grant("FrmDue", FormRights::all()).grant("FrmAccept", FormRights::all()).logIn(kDay);
+        QTemporaryDir dir;
+        login().ExePath = dir.path() + "/";
+        for (Side side : {Side::Payable, Side::Receivable}) {
+            const auto [screen, bareSelect] = gridLoad(db, side);
+            printf("%s screen: %d open items into the grid %8.1f ms, bare select %6.1f ms (%.1f×)\n",
+                   side == Side::Payable ? "payment" : "receipt", lines, screen, bareSelect, screen / bareSelect);
         }
     } catch (const db::DbError &e) {
         fprintf(stderr, "%s\n", qPrintable(e.message()));

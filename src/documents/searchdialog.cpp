@@ -196,9 +196,16 @@ void TFrmSearchDialog::build()
             sql += QStringLiteral(" and (%1 = %2)").arg(column, bind(typed()));
             break;
         case SearchCondition::Type::Status:
-        case SearchCondition::Type::TableList:
-            sql += QStringLiteral(" and (%1 = %2)").arg(column, bind(comboBox(c.editName)->currentText()));
+        case SearchCondition::Type::TableList: {
+            QComboBox *list = comboBox(c.editName);
+            QString value = list->currentText();
+            if (!c.allItem.isEmpty() && value == c.allItem)
+                break;
+            if (const int i = list->currentIndex(); i >= 0 && i < c.values.size() && !c.values[i].isEmpty())
+                value = c.values[i];
+            sql += QStringLiteral(" and (%1 = %2)").arg(column, bind(value));
             break;
+        }
         case SearchCondition::Type::Person:
         case SearchCondition::Type::Warehouse: {
             // The kept number: a box that resolved nothing compares with an empty text.

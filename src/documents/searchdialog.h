@@ -4,7 +4,8 @@
 // ordered conditions, each a check box with its editor(s):
 // - a date range (inclusive; opening at the business date, or today);
 // - containment of a typed text, or equality with it;
-// - a status list (fixed items) or a list from a table;
+// - a status list (fixed items, an entry may stand for a stored value of
+//   another text, or for every value) or a list from a table;
 // - the partner number typed or picked with TFrmSelectCustomer (ShowType);
 // - a person lookup (an unknown number empties the box silently);
 // - a warehouse lookup (an unknown number is refused with a message).
@@ -54,6 +55,11 @@ struct SearchCondition {
     QString column;     // master-view column
     bool trim = false;  // leading and trailing blanks removed from the text
     QStringList items;  // Status
+    // Status: the stored value an entry stands for, by position, where it
+    // differs from the entry's text (an empty value: the text itself).
+    QStringList values;
+    // Status: the entry that stands for every value (its term left out).
+    QString allItem;
     QString listSql;    // TableList (fixed text)
 };
 

@@ -281,21 +281,8 @@ void TFrmCheckStocks::setUpLookups()
         warehouseResolved(found, picked);
     });
 
-    linkBox(DBEditEh2, BoxKind::Person);
-    connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (found)
-            documents::followPerson(DBEditEh4, m_personDept);
-        if (m_picks.take(DBEditEh2, found))
-            m_picks.moveOn(DBEditEh2, Edit2);
-    });
-
-    linkBox(DBEditEh4, BoxKind::Dept);
-    connect(DBEditEh4, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh4, found)) {
-            m_picks.moveOn(DBEditEh4, Edit2);
-            Edit2->selectAll();
-        }
-    });
+    chainBox(DBEditEh2, BoxKind::Person, Edit2);
+    chainBox(DBEditEh4, BoxKind::Dept, Edit2, true);
 }
 
 void TFrmCheckStocks::warehouseResolved(bool found, bool picked)

@@ -176,33 +176,10 @@ TFrmInOutStocks::TFrmInOutStocks(QWidget *parent, db::Database *db)
 
 void TFrmInOutStocks::setUpLookups()
 {
-    linkBox(DBEditEh1, BoxKind::Warehouse);
-    connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh1, found))
-            m_picks.moveOn(DBEditEh1, DBEditEh2);
-    });
-
-    linkBox(DBEditEh2, BoxKind::Person);
-    connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
-        const bool picked = m_picks.take(DBEditEh2, found);
-        // The department follows the person when it is still empty.
-        if (found)
-            documents::followPerson(DBEditEh4, m_personDept);
-        if (picked)
-            m_picks.moveOn(DBEditEh2, Edit2);
-    });
-
-    linkBox(DBEditEh4, BoxKind::Dept);
-    connect(DBEditEh4, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh4, found))
-            m_picks.moveOn(DBEditEh4, DBEditEh3);
-    });
-
-    linkBox(DBEditEh3, BoxKind::Warehouse);
-    connect(DBEditEh3, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh3, found))
-            m_picks.moveOn(DBEditEh3, Edit2);
-    });
+    chainBox(DBEditEh1, BoxKind::Warehouse, DBEditEh2);
+    chainBox(DBEditEh2, BoxKind::Person, Edit2);
+    chainBox(DBEditEh4, BoxKind::Dept, DBEditEh3);
+    chainBox(DBEditEh3, BoxKind::Warehouse, Edit2);
 }
 
 AssemblyHeader TFrmInOutStocks::assemblyHeader() const

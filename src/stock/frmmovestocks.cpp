@@ -172,35 +172,11 @@ void TFrmMoveStocks::reopenOnNumber(const QString &number)
 
 void TFrmMoveStocks::setUpLookups()
 {
-    linkBox(DBEditEh1, BoxKind::Warehouse);
-    connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh1, found))
-            m_picks.moveOn(DBEditEh1, DBEditEh3);
-    });
-
-    linkBox(DBEditEh2, BoxKind::Warehouse);
-    connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh2, found))
-            m_picks.moveOn(DBEditEh2, Edit2);
-    });
-
-    linkBox(DBEditEh3, BoxKind::Person);
-    connect(DBEditEh3, &ui::TLookupBox::resolved, this, [this](bool found) {
-        const bool picked = m_picks.take(DBEditEh3, found);
-        // The department follows the person when it is still empty.
-        if (found)
-            documents::followPerson(DBEditEh4, m_personDept);
-        if (picked)
-            m_picks.moveOn(DBEditEh3, Edit2);
-    });
-
-    linkBox(DBEditEh4, BoxKind::Dept);
-    connect(DBEditEh4, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh4, found)) {
-            m_picks.moveOn(DBEditEh4, Edit2);
-            Edit2->selectAll();
-        }
-    });
+    chainBox(DBEditEh1, BoxKind::Warehouse, DBEditEh3);
+    chainBox(DBEditEh2, BoxKind::Warehouse, Edit2);
+    // The transfer's person stands in DBEditEh3.
+    chainBox(DBEditEh3, BoxKind::Person, Edit2);
+    chainBox(DBEditEh4, BoxKind::Dept, Edit2, true);
 }
 
 }  // namespace kelvo::stock

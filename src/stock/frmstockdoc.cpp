@@ -344,33 +344,27 @@ void TFrmStockDoc::linkBox(ui::TLookupBox *box, BoxKind kind)
     }
 }
 
+void TFrmStockDoc::chainBox(ui::TLookupBox *box, BoxKind kind, QWidget *next, bool selectNext)
+{
+    linkBox(box, kind);
+    connect(box, &ui::TLookupBox::resolved, this, [this, box, kind, next, selectNext](bool found) {
+        const bool picked = m_picks.take(box, found);
+        // The department follows the person when it is still empty.
+        if (found && kind == BoxKind::Person)
+            documents::followPerson(DBEditEh4, m_personDept);
+        if (!picked)
+            return;
+        m_picks.moveOn(box, next);
+        if (auto *edit = qobject_cast<QLineEdit *>(next); edit && selectNext)
+            edit->selectAll();
+    });
+}
+
 void TFrmStockDoc::setUpLookups()
 {
-    linkBox(DBEditEh1, BoxKind::Warehouse);
-    connect(DBEditEh1, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh1, found)) {
-            m_picks.moveOn(DBEditEh1, DBEditEh2);
-            DBEditEh2->selectAll();
-        }
-    });
-
-    linkBox(DBEditEh2, BoxKind::Person);
-    connect(DBEditEh2, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh2, found)) {
-            documents::followPerson(DBEditEh4, m_personDept);
-            m_picks.moveOn(DBEditEh2, Edit2);
-            return;
-        }
-        // The department follows the person when it is still empty.
-        if (found)
-            documents::followPerson(DBEditEh4, m_personDept);
-    });
-
-    linkBox(DBEditEh4, BoxKind::Dept);
-    connect(DBEditEh4, &ui::TLookupBox::resolved, this, [this](bool found) {
-        if (m_picks.take(DBEditEh4, found))
-            m_picks.moveOn(DBEditEh4, ComboBox1);
-    });
+    chainBox(DBEditEh1, BoxKind::Warehouse, DBEditEh2, true);
+    chainBox(DBEditEh2, BoxKind::Person, Edit2);
+    chainBox(DBEditEh4, BoxKind::Dept, ComboBox1);
 }
 
 QStringList TFrmStockDoc::moveTypes() const

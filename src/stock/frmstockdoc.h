@@ -186,6 +186,10 @@ protected:
     // person's department lands in m_personDept).
     enum class BoxKind { Warehouse, Person, Dept };
     void linkBox(ui::TLookupBox *box, BoxKind kind);
+    // linkBox, and after a pick the focus moves on to `next` (its text
+    // selected with selectNext); a person found gives its department to
+    // DBEditEh4 when that is still empty.
+    void chainBox(ui::TLookupBox *box, BoxKind kind, QWidget *next, bool selectNext = false);
 
     void showEvent(QShowEvent *e) override;
     void presetNewDocument() override;

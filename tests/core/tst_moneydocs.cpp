@@ -8,6 +8,10 @@
 #include "core/rowversion.h"
 #include "db/database.h"
 #include "fixtures.h"
+#include "report/defaulttemplates.h"
+#include "report/reportdata.h"
+#include "report/reportengine.h"
+#include "report/reporttemplate.h"
 #include "testdb.h"
 
 #include <QtTest>
@@ -316,6 +320,39 @@ private slots:
         QCOMPARE(f.open("I1"), 300.0);
         QCOMPARE(f.balance("A"), 1500.0);
         QCOMPARE(MoneyPosting(f.db).prepaymentLeft(Side::Receivable, advance), 500.0);
+    }
+
+    // The shipped templates print a saved document from its report view.
+    void shippedTemplates_data()
+    {
+        QTest::addColumn<Side>("side");
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("付款单") << Side::Payable << "付款单" << "RDue";
+        QTest::newRow("收款单") << Side::Receivable << "收款单" << "RAccept";
+    }
+    void shippedTemplates()
+    {
+        QFETCH(Side, side);
+        QFETCH(QString, group);
+        QFETCH(QString, view);
+        Fixture f(side);
+        const QString no = f.save(f.doc(0, 250), {f.line("I1", 300), f.line("I2", -50)});
+        const QByteArray xml = f.db.scalar("SELECT ReportFileName FROM ReportTable WHERE ReportType = :g AND ReportName = :n",
+                                           {{"g", group}, {"n", report::defaultTemplateName()}})
+                                   .toByteArray();
+        const report::ReportTemplate tmpl = report::ReportTemplate::fromXml(xml);
+        QVERIFY(tmpl == report::makeDocumentTemplate());
+        QSqlQuery q = f.db.exec(QStringLiteral("SELECT * FROM %1 WHERE %2 = :n").arg(view, f.key()), {{"n", no}});
+        report::ReportData data = report::ReportData::fromQuery(q, &f.db);
+        data.loadCaptions(f.db);
+        QCOMPARE(data.rowCount(), 2);
+        report::ReportEngine e(tmpl, data);
+        e.prepare();
+        QString text;
+        for (const report::PageText &p : e.pageTexts(0))
+            text += p.text + QLatin1Char('\n');
+        QVERIFY2(text.contains(no) && text.contains("I1") && text.contains("I2"), qPrintable(text));
     }
 
     // Opening amounts: written on the business date, replaced, removed by

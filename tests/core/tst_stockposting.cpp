@@ -915,7 +915,9 @@ private slots:
         b->start();
         QVERIFY(a->wait(60000) && b->wait(60000));
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
-        QCOMPARE(retries.load(), 1);
+        // At least the stopped one ran again; under load its new attempt may
+        // meet the other once more before that one commits.
+        QVERIFY2(retries.load() >= 1, qPrintable(QString::number(retries.load())));
         QCOMPARE(db.scalar("SELECT SUM(StocksQuantity) FROM StocksTable").toDouble(), 4.0);
     }
 

@@ -40,6 +40,7 @@ const struct {
     {"0016_stock_templates.sql", "1dabff25b0e5bac8621ea6242cc565e8a3f36d00684c61aadeba6a985ebfe1e0"},
     {"0017_assembly_cost_templates.sql", "16082f690bb8cfcaed470ab5960d31040a1358da4fcd349d30c87525ca3f6e7f"},
     {"0018_assembly_report_group.sql", "fe603a266d466195130aff57b22e3a7ac520d46bf1f9e3906de5649060d19a24"},
+    {"0019_money_templates.sql", "7cdebe0865c6e4653a8683190be5d7fa3cd79565db4e060f75d81c94943eb7c0"},
 };
 // Steps up to this one made views of their own; later ones leave views to
 // the view scripts.

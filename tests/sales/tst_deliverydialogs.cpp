@@ -50,15 +50,7 @@ const SettingsMember kSettings[] = {
 // A bare form of the kind: enough for 单据设置 and 查询.
 std::unique_ptr<DocumentForm> bareForm(const QString &formName, db::Database &db)
 {
-    DocumentFormConfig c;
-    FieldSpec number;
-    number.name = "Edit1";
-    number.caption = "单号";
-    number.kind = FieldKind::FixedText;
-    number.column = requiredDescription(formName).keyColumn;
-    c.header = {number};
-    c.numberField = "Edit1";
-    return std::make_unique<DocumentForm>(requiredDescription(formName), c, nullptr, &db);
+    return test::bareForm(requiredDescription(formName), db);
 }
 
 }  // namespace

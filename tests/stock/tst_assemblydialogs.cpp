@@ -13,7 +13,7 @@
 #include "db/database.h"
 #include "documents/documentform.h"
 #include "fixtures.h"
-#include "gui/dialogdriver.h"
+#include "gui/dialogfixture.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "stock/assemblydialogs.h"
@@ -40,25 +40,7 @@ namespace {
 
 // Staff E01 张三 and E02 李四 of D1 at work, E09 王五 departed; warehouses
 // W1 总仓 and W2 门市仓; U1 logged in on 2026-06-10.
-class Fixture {
-public:
-    test::TestDatabase t;
-    db::Database &db = t.db();
-    test::TestUser user{db, "U1"};
-
-    Fixture()
-    {
-        t.installAsAppDb();
-        user.logIn(QDate(2026, 6, 10));
-        test::addStockStaff(db, "('D1', 'E02', '李四', '在职'), ");
-        test::addStockWarehouses(db);
-    }
-    DocumentSettings stored(const SettingsDialogKind &k, const QString &userNo = "U1")
-    {
-        return DocumentSettings::read(db, k.view, userNo);
-    }
-    int rows(const QString &table) { return db.scalar("Select Count(*) From " + table).toInt(); }
-};
+using Fixture = test::DialogFixture;
 
 enum Member { Assembly, Cost };
 
@@ -743,15 +725,8 @@ private slots:
         f.user.grant(kind.formName).logIn(QDate(2026, 6, 10));
         QTemporaryDir dir;
         login().ExePath = dir.path() + "/";
-        DocumentFormConfig c;
-        FieldSpec number;
-        number.name = "Edit1";
-        number.caption = "单号";
-        number.kind = FieldKind::FixedText;
-        number.column = kind.keyColumn;
-        c.header = {number};
-        c.numberField = "Edit1";
-        DocumentForm w(kind, c, nullptr, &f.db);
+        const std::unique_ptr<DocumentForm> form = test::bareForm(kind, f.db);
+        DocumentForm &w = *form;
         w.resize(900, 500);
         w.show();
         QCOMPARE(w.listCount(), 3);

@@ -11,7 +11,7 @@
 #include "db/database.h"
 #include "documents/documentform.h"
 #include "fixtures.h"
-#include "gui/dialogdriver.h"
+#include "gui/dialogfixture.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "stock/stockdialogs.h"
@@ -36,26 +36,14 @@ using namespace kelvo::stock;
 
 namespace {
 
-class Fixture {
+// The staff and warehouses of the dialog fixture, and movement types.
+class Fixture : public test::DialogFixture {
 public:
-    test::TestDatabase t;
-    db::Database &db = t.db();
-    test::TestUser user{db, "U1"};
-
     Fixture()
     {
-        t.installAsAppDb();
-        user.logIn(QDate(2026, 6, 10));
-        test::addStockStaff(db, "('D1', 'E02', '李四', '在职'), ");
-        test::addStockWarehouses(db);
         db.exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values "
                 "('入库', '赠品', 'ZP'), ('入库', '盘盈', ''), ('出库', '领用', 'LY'), ('出库', '报废', '')");
     }
-    DocumentSettings stored(const SettingsDialogKind &k, const QString &userNo = "U1")
-    {
-        return DocumentSettings::read(db, k.view, userNo);
-    }
-    int rows(const QString &table) { return db.scalar("Select Count(*) From " + table).toInt(); }
 };
 
 enum Member { In, Out, Move, Check };
@@ -728,15 +716,8 @@ private slots:
         QTemporaryDir dir;
         login().ExePath = dir.path() + "/";
         const DocumentDescription kind = describe(fk);
-        DocumentFormConfig c;
-        FieldSpec number;
-        number.name = "Edit1";
-        number.caption = "单号";
-        number.kind = FieldKind::FixedText;
-        number.column = fk.key;
-        c.header = {number};
-        c.numberField = "Edit1";
-        DocumentForm w(kind, c, nullptr, &f.db);
+        const std::unique_ptr<DocumentForm> form = test::bareForm(kind, f.db);
+        DocumentForm &w = *form;
         w.resize(900, 500);
         w.show();
         QCOMPARE(w.listCount(), 3);

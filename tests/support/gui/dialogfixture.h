@@ -12,10 +12,13 @@
 //   answered (typeDiscount, searchNumber, pressButton).
 // - foundValues: what a search statement finds.
 // - saveDialogPictures: dialogs rendered into the temp folder.
+// - bareForm: a form of a kind with its number field alone, enough for
+//   单据设置 and 查询.
 
 #include "core/docsettings.h"
 #include "db/database.h"
 #include "dialogdriver.h"
+#include "documents/documentform.h"
 #include "documents/settingsdialog.h"
 #include "fixtures.h"
 #include "testdb.h"
@@ -30,6 +33,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace kelvo::test {
@@ -139,6 +143,21 @@ inline QStringList saveDialogPictures(const QList<std::pair<QString, QWidget *>>
         delete d;
     }
     return failed;
+}
+
+// A form of the kind with its number field alone: enough for 单据设置 and
+// 查询, whose dialogs the kind's form name installs.
+inline std::unique_ptr<documents::DocumentForm> bareForm(const DocumentDescription &kind, db::Database &db)
+{
+    documents::DocumentFormConfig c;
+    documents::FieldSpec number;
+    number.name = QStringLiteral("Edit1");
+    number.caption = QStringLiteral("单号");
+    number.kind = documents::FieldKind::FixedText;
+    number.column = kind.keyColumn;
+    c.header = {number};
+    c.numberField = QStringLiteral("Edit1");
+    return std::make_unique<documents::DocumentForm>(kind, c, nullptr, &db);
 }
 
 }  // namespace kelvo::test

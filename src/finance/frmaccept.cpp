@@ -1,0 +1,17 @@
+#include "finance/frmaccept.h"
+
+#include "platform/screenregistry.h"
+
+namespace kelvo::finance {
+
+namespace {
+
+const ui::ScreenRegistrar registrar({QStringLiteral("FrmAccept"), QStringLiteral("TFrmAccept"),
+                                     ui::ScreenKind::MdiChild,
+                                     [](QWidget *parent) -> QWidget * { return new TFrmAccept(parent); }});
+
+}  // namespace
+
+TFrmAccept::TFrmAccept(QWidget *parent, db::Database *db) : MoneyDocumentForm(posting::Side::Receivable, parent, db) {}
+
+}  // namespace kelvo::finance

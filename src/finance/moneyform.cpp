@@ -1,0 +1,857 @@
+#include "finance/moneyform.h"
+
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "documents/partnerdocument.h"
+#include "finance/writeoffpicker.h"
+#include "platform/gridsettings.h"
+#include "platform/linegrid.h"
+#include "platform/lookupbox.h"
+#include "platform/messagebox.h"
+#include "query/frmfindspeakfor.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSqlQuery>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace kelvo::finance {
+
+using documents::FieldKind;
+using documents::comboRow;
+using documents::fieldRow;
+using documents::numberRow;
+using posting::Side;
+
+namespace {
+
+constexpr double kEps = 1e-6;
+constexpr int kOpenColumn = 8;
+constexpr int kAmountColumn = 9;
+
+// The texts and names that set the two sides apart.
+struct Words {
+    QString dateCaption, numberCaption, typeCaption, methodCaption, accountCaption, amountCaption, totalCaption;
+    QString col6, col7, col8, col9;
+    QString payAll;
+    QString deleteLine;
+    // Refusals before the transaction.
+    QString partnerWrong, accountEmpty, totalDiffers, noLines;
+    QString cellBigger, cellSmaller;  // on leaving column 9 (none: no check)
+    QString noPartnerType, noPartnerWriteOff;
+    QString consumedEdit, consumedDelete, deleteQuestion;
+    // Open items and stored rows.
+    QString itemTable, itemCustomer, itemNo, itemDate, itemSummary, itemTotal, itemFree, itemPayable, itemOk, itemOpen;
+    QString detailTable, detailKey, cxTable, kindCondition;
+    QStringList sources;  // "prefix=FormName" of the documents a line opens
+};
+
+const Words &words(Side side)
+{
+    static const Words payable{
+        QStringLiteral("付款日期"),
+        QStringLiteral("付款单号"),
+        QStringLiteral("付款类型"),
+        QStringLiteral("付款方式"),
+        QStringLiteral("付款帐号"),
+        QStringLiteral("付款金额"),
+        QStringLiteral("本次付款合计"),
+        QStringLiteral("应付金额"),
+        QStringLiteral("已付金额"),
+        QStringLiteral("未付金额"),
+        QStringLiteral("本次付款"),
+        QStringLiteral("全部支付"),
+        QStringLiteral("删除一行"),
+        QStringLiteral("客户资料录入有误，请您重新录入。"),
+        QStringLiteral("您必需选择一个有效的付款帐号。"),
+        QStringLiteral("当付款类型不为预付款时，付款金额需等于本次付款合计！"),
+        QStringLiteral("当付款类型不为预付款时，必需有付款明细！"),
+        QStringLiteral("本次付款不可大于未付金额！"),
+        QStringLiteral("本次付款不可小于未付金额！"),
+        QStringLiteral("您必需指定付款单位！"),
+        QStringLiteral("您必需指定付款单位！"),
+        QStringLiteral("当前预付款已被单号为【%1】的付款单所冲销,您无法进行修改作业！"),
+        QStringLiteral("当前预付款已被单号为【%1】的付款单所冲销,您无法进行删除作业！"),
+        QStringLiteral("确定要进行删除作业吗?"),
+        QStringLiteral("CustomerPaymentTable"),
+        QStringLiteral("CustomerNo"),
+        QStringLiteral("CustomerPaymentNo"),
+        QStringLiteral("CustomerPaymentDate"),
+        QStringLiteral("CustomerPaymentSummary"),
+        QStringLiteral("CustomerTotPrice"),
+        QStringLiteral("CustomerFreePrice"),
+        QStringLiteral("CustomerPaymentPrice"),
+        QStringLiteral("CustomerPaymentOkPrice"),
+        QStringLiteral("CustomerPaymentNoPrice"),
+        QStringLiteral("DueDetailTable"),
+        QStringLiteral("DueNo"),
+        QStringLiteral("CXTable"),
+        documents::supplierKindCondition(),
+        {QStringLiteral("CR=FrmStockin"), QStringLiteral("CT=FrmBackOut"), QStringLiteral("RD=FrmAP")},
+    };
+    static const Words receivable{
+        QStringLiteral("收款日期"),
+        QStringLiteral("收款单号"),
+        QStringLiteral("收款类型"),
+        QStringLiteral("收款方式"),
+        QStringLiteral("收款帐号"),
+        QStringLiteral("收款金额"),
+        QStringLiteral("收款总额"),
+        QStringLiteral("应收帐款"),
+        QStringLiteral("已收金额"),
+        QStringLiteral("未收金额"),
+        QStringLiteral("本次收款"),
+        QStringLiteral("自动支付"),
+        QStringLiteral("删除明细"),
+        QStringLiteral("客户资料录入不合法，请您重新录入。"),
+        QStringLiteral("收款帐号不可为空，请您重新录入。"),
+        QStringLiteral("当收款类型不为预收款时，收款金额需等于本次付款合计！"),
+        QStringLiteral("当收款类型不为预收款时，必需有收款明细！"),
+        {},
+        {},
+        QStringLiteral("您必需选择或录入收款单位！"),
+        QStringLiteral("尚未指定单位无法进行预收款冲销！"),
+        QStringLiteral("当前预收款已被单号为【%1】的收款单所冲销,您无法进行修改作业！"),
+        QStringLiteral("当前预收款已被单号为【%1】的收款单所冲销,您无法进行删除作业！"),
+        QStringLiteral("确定要进行删除作业吗？"),
+        QStringLiteral("CustomerAcceptView"),
+        QStringLiteral("CustomerNo"),
+        QStringLiteral("CustomerAcceptNo"),
+        QStringLiteral("CustomerAcceptDate"),
+        QStringLiteral("CustomerAcceptSummary"),
+        QStringLiteral("CustomerTotalPrice"),
+        QStringLiteral("CustomerFreePrice"),
+        QStringLiteral("CustomerAcceptPrice"),
+        QStringLiteral("CustomerAcceptOkPrice"),
+        QStringLiteral("CustomerAcceptNoPrice"),
+        QStringLiteral("AcceptDetailTable"),
+        QStringLiteral("AcceptNo"),
+        QStringLiteral("AcceptCXTable"),
+        documents::customerKindCondition(),
+        {QStringLiteral("XC=FrmSales"), QStringLiteral("ST=FrmSalesBackout"), QStringLiteral("XD=FrmAR")},
+    };
+    return side == Side::Payable ? payable : receivable;
+}
+
+// A date as the database gives it, as text "yyyy-MM-dd".
+QString dateText(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    return v.toString().left(10);
+}
+
+DocumentDescription makeDescription(Side side)
+{
+    const bool pay = side == Side::Payable;
+    DocumentDescription d;
+    d.formName = pay ? QStringLiteral("FrmDue") : QStringLiteral("FrmAccept");
+    d.rightsKey = d.formName;
+    d.caption = pay ? QStringLiteral("付款单") : QStringLiteral("收款单");
+    d.prefix = pay ? QStringLiteral("FK") : QStringLiteral("XS");
+    d.numberTitle = pay ? QStringLiteral("采购付款单") : QStringLiteral("销售收款单");
+    d.masterTable = pay ? QStringLiteral("DueMasterTable") : QStringLiteral("AcceptMasterTable");
+    d.detailTable = pay ? QStringLiteral("DueDetailTable") : QStringLiteral("AcceptDetailTable");
+    d.masterView = pay ? QStringLiteral("DueView") : QStringLiteral("AcceptView");
+    d.detailView = d.detailTable;
+    d.keyColumn = pay ? QStringLiteral("DueNo") : QStringLiteral("AcceptNo");
+    d.dateColumn = pay ? QStringLiteral("DueDate") : QStringLiteral("AcceptDate");
+    d.partnerColumn = pay ? QStringLiteral("DueCustomerNo") : QStringLiteral("AcceptCustomerNo");
+    d.partnerNameColumn = pay ? QStringLiteral("VardonName") : QStringLiteral("CustomerName");
+    d.reportGroup = d.caption;
+    d.reportView = pay ? QStringLiteral("RDue") : QStringLiteral("RAccept");
+    d.settingsTable = pay ? QStringLiteral("DueSetTable") : QStringLiteral("AcceptSetTable");
+    d.settingsView = pay ? QStringLiteral("DueSetView") : QStringLiteral("AcceptSetView");
+    return d;
+}
+
+}  // namespace
+
+const DocumentDescription &MoneyDocumentForm::description(Side side)
+{
+    static const DocumentDescription payable = makeDescription(Side::Payable);
+    static const DocumentDescription receivable = makeDescription(Side::Receivable);
+    return side == Side::Payable ? payable : receivable;
+}
+
+documents::DocumentFormConfig MoneyDocumentForm::formConfig(Side side)
+{
+    const Words &w = words(side);
+    const bool pay = side == Side::Payable;
+    const QString p = pay ? QStringLiteral("Due") : QStringLiteral("Accept");
+    documents::DocumentFormConfig c;
+    c.header = {
+        fieldRow(QStringLiteral("DateTimePicker1"), w.dateCaption, FieldKind::Date, p + QStringLiteral("Date")),
+        fieldRow(QStringLiteral("Edit1"), w.numberCaption, FieldKind::FixedText, p + QStringLiteral("No")),
+        fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("单    位"), FieldKind::Lookup,
+                 pay ? QStringLiteral("VardonName") : QStringLiteral("CustomerName"),
+                 p + QStringLiteral("CustomerNo"), QStringLiteral("DBEditEh1")),
+        fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("经办人"), FieldKind::Lookup, QStringLiteral("UserName"),
+                 p + QStringLiteral("Person"), QStringLiteral("DBEditEh4")),
+        fieldRow(QStringLiteral("DBEditEh4"), QStringLiteral("部    门"), FieldKind::Lookup,
+                 p + QStringLiteral("DeptName"), p + QStringLiteral("Dept"), QStringLiteral("ComboBox4")),
+        fieldRow(QStringLiteral("ComboBox4"), w.typeCaption, FieldKind::Combo, p + QStringLiteral("Type"), {},
+                 QStringLiteral("ComboBox2")),
+        comboRow(QStringLiteral("ComboBox2"), w.methodCaption, p + QStringLiteral("PaymentType"),
+                 QStringLiteral("PaymentTypeTable"), QStringLiteral("PaymentType"), QStringLiteral("ComboBox3")),
+        comboRow(QStringLiteral("ComboBox3"), w.accountCaption, p + QStringLiteral("PaymentName"),
+                 QStringLiteral("AccountTable"), QStringLiteral("AccountName"), QStringLiteral("ComboBox1")),
+        comboRow(QStringLiteral("ComboBox1"), QStringLiteral("发票类型"), p + QStringLiteral("InvoiceType"),
+                 QStringLiteral("InvoiceTypeTable"), QStringLiteral("InvoiceType"), QStringLiteral("Edit3")),
+        fieldRow(QStringLiteral("Edit3"), QStringLiteral("发票号码"), FieldKind::Text, p + QStringLiteral("InvoiceNo"),
+                 {}, pay ? QStringLiteral("Edit5") : QStringLiteral("DBNumberEditEh2")),
+        numberRow(QStringLiteral("DBNumberEditEh2"), w.amountCaption, FieldKind::CalcNumber,
+                  p + QStringLiteral("Price"), QStringLiteral("Edit2")),
+        fieldRow(QStringLiteral("SpeedButton1"), QStringLiteral("冲"), FieldKind::Button),
+        fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text, p + QStringLiteral("OtherNo"), {},
+                 QStringLiteral("Edit5")),
+        fieldRow(QStringLiteral("Edit5"), QStringLiteral("备注信息"), FieldKind::Text, p + QStringLiteral("Note")),
+    };
+    c.header.last().span = 2;
+    c.bottom = {numberRow(QStringLiteral("DBNumberEditEh1"), w.totalCaption, FieldKind::ReadOnlyNumber,
+                          p + QStringLiteral("TotPrice"))};
+    c.headerColumns = 4;
+    c.bottomColumns = 4;
+    c.numberField = QStringLiteral("Edit1");
+    c.dateField = QStringLiteral("DateTimePicker1");
+    c.partnerField = QStringLiteral("DBEditEh2");
+    c.firstFocus = QStringLiteral("DBEditEh2");
+    c.cancelFocus = QStringLiteral("Edit5");
+    c.addText = QStringLiteral("单据新增");
+    c.editText = QStringLiteral("修改状态");
+    c.editRefusals.clear();
+    c.tipText = QStringLiteral(
+        "新增或修改状态下【全部支付-指全部支付所有应付帐款，自动分配-指依付款金额自上到下自动分配应付帐款】");
+    c.hasSelect = false;
+    c.cancelShowsChanged = true;
+    c.captions = {{QStringLiteral("PrintButton"), QStringLiteral("列印")}};
+    return c;
+}
+
+MoneyDocumentForm::MoneyDocumentForm(Side side, QWidget *parent, db::Database *db)
+    : DocumentForm(description(side), formConfig(side), parent, db), m_side(side)
+{
+    DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
+    Edit1 = lineEdit(QStringLiteral("Edit1"));
+    DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
+    DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
+    DBEditEh4 = lookup(QStringLiteral("DBEditEh4"));
+    ComboBox4 = combo(QStringLiteral("ComboBox4"));
+    ComboBox2 = combo(QStringLiteral("ComboBox2"));
+    ComboBox3 = combo(QStringLiteral("ComboBox3"));
+    ComboBox1 = combo(QStringLiteral("ComboBox1"));
+    Edit3 = lineEdit(QStringLiteral("Edit3"));
+    DBNumberEditEh2 = lineEdit(QStringLiteral("DBNumberEditEh2"));
+    SpeedButton1 = button(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setMaximumWidth(32);
+    Edit2 = lineEdit(QStringLiteral("Edit2"));
+    Edit5 = lineEdit(QStringLiteral("Edit5"));
+    DBNumberEditEh1 = lineEdit(QStringLiteral("DBNumberEditEh1"));
+
+    // A money document has no audit, no 选单 and no quick add.
+    for (QAction *a : {CheckButton, CancelCheckButton, SelectButton})
+        a->setVisible(false);
+    for (QAction *a : BarManager->actions())
+        if (BarManager->widgetForAction(a) == dxBarSubItem2)
+            a->setVisible(false);
+
+    setUpGrid();
+    setUpLookups();
+    connect(ComboBox4, &QComboBox::activated, this, [this] { ComboBox4Change(); });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+}
+
+// ---------------------------------------------------------------- grid
+
+void MoneyDocumentForm::setUpGrid()
+{
+    using ui::LineColumn;
+    using ui::LineColumnType;
+    const Words &w = words(m_side);
+    const int dec = login().TotalPriceDecimals;
+    auto *grid = new ui::LineGrid(this);
+    grid->setObjectName(QStringLiteral("AGrid"));
+    QList<LineColumn> cols{
+        {QStringLiteral("AppNo"), QStringLiteral("单据编号"), LineColumnType::Text, 0, false, 110},
+        {QStringLiteral("AppDate"), QStringLiteral("单据日期"), LineColumnType::Text, 0, false, 90},
+        {QStringLiteral("Summary"), QStringLiteral("摘要信息"), LineColumnType::Text, 0, false, 130},
+        {QStringLiteral("AllPrice"), QStringLiteral("单据总额"), LineColumnType::Number, dec, false, 90},
+        {QStringLiteral("FreePrice"), QStringLiteral("优惠金额"), LineColumnType::Number, dec, false, 80},
+        {QStringLiteral("Price"), w.col6, LineColumnType::Number, dec, false, 90},
+        {QStringLiteral("OkPrice"), w.col7, LineColumnType::Number, dec, false, 90},
+        {QStringLiteral("NoPrice"), w.col8, LineColumnType::Number, dec, false, 90},
+        {QStringLiteral("DetailPrice"), w.col9, LineColumnType::Number, dec, true, 90},
+        {QStringLiteral("Note"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 150},
+    };
+    if (m_side == Side::Receivable)
+        cols << LineColumn{QStringLiteral("SalesInvoiceNo"), QStringLiteral("发票号码"), LineColumnType::Text, 0, false,
+                           100};
+    grid->setColumns(cols);
+    grid->setMinimumRows(1);
+    grid->clearRows();
+    AGrid = grid;
+
+    // The grid takes the place the frame leaves between header and bottom.
+    auto *top = qobject_cast<QVBoxLayout *>(layout());
+    for (int i = 0; top && i < top->count(); ++i) {
+        if (top->itemAt(i)->spacerItem()) {
+            delete top->takeAt(i);
+            top->insertWidget(i, grid, 1);
+            break;
+        }
+    }
+
+    PopupMenu1 = new QMenu(grid);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N1 = PopupMenu1->addAction(w.payAll);
+    N1->setObjectName(QStringLiteral("N1"));
+    N2 = PopupMenu1->addAction(QStringLiteral("自动分配"));
+    N2->setObjectName(QStringLiteral("N2"));
+    PopupMenu1->addSeparator();
+    N3 = PopupMenu1->addAction(w.deleteLine);
+    N3->setObjectName(QStringLiteral("N3"));
+    connect(N1, &QAction::triggered, this, [this] { N1Click(); });
+    connect(N2, &QAction::triggered, this, [this] { N2Click(); });
+    connect(N3, &QAction::triggered, this, [this] { N3Click(); });
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this,
+            [this, grid](const QPoint &at) { PopupMenu1->exec(grid->viewport()->mapToGlobal(at)); });
+    auto *ctrlD = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), grid);
+    ctrlD->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(ctrlD, &QShortcut::activated, this, [this] {
+        if (AGrid->isColumnEditable(kAmountColumn))
+            N3Click();
+    });
+
+    if (!w.cellBigger.isEmpty()) {
+        grid->setCellCheck(kAmountColumn, [this, grid](int row, int, const QString &typed, const QString &) {
+            const std::optional<double> v = ui::LineGrid::parseNumber(typed);
+            if (!v)
+                return ui::LineGrid::EditResult::Revert;
+            const double open = grid->number(row, kOpenColumn).value_or(0);
+            const Words &w = words(m_side);
+            if (open > 0 && *v > open + kEps) {
+                ui::msgError(w.cellBigger, this);
+                return ui::LineGrid::EditResult::Refuse;
+            }
+            if (open <= 0 && *v < open - kEps) {
+                ui::msgError(w.cellSmaller, this);
+                return ui::LineGrid::EditResult::Refuse;
+            }
+            return ui::LineGrid::EditResult::Accept;
+        });
+    }
+    connect(grid, &ui::LineGrid::cellCommitted, this, [this](int, int col) {
+        if (col == kAmountColumn)
+            refreshLineTotal(true);
+    });
+    connect(grid, &ui::LineGrid::cellDoubleClicked, this, [this](int row, int col) { AGridDblClickCell(row, col); });
+}
+
+void MoneyDocumentForm::resetGrid()
+{
+    AGrid->setMinimumRows(1);
+    AGrid->clearRows();
+}
+
+int MoneyDocumentForm::lineCount() const { return AGrid->usedRows(1); }
+
+MoneyType MoneyDocumentForm::currentType() const { return moneyTypeOf(m_side, ComboBox4->currentText()); }
+
+bool MoneyDocumentForm::autoPayment() const
+{
+    return !settings().hasRow() || settings().flag(QStringLiteral("AutoPayment"));
+}
+
+void MoneyDocumentForm::refreshLineTotal(bool exceptWriteOff)
+{
+    double total = 0;
+    for (int r = 0; r < AGrid->rowCount(); ++r)
+        total += AGrid->number(r, kAmountColumn).value_or(0);
+    setNumber(QStringLiteral("DBNumberEditEh1"), total);
+    if (inEntry() && autoPayment() && !(exceptWriteOff && currentType() == MoneyType::WriteOff))
+        setNumber(QStringLiteral("DBNumberEditEh2"), number(QStringLiteral("DBNumberEditEh1")));
+}
+
+void MoneyDocumentForm::loadOpenItems()
+{
+    const Words &w = words(m_side);
+    resetGrid();
+    const QString partner = DBEditEh2->Hint().trimmed();
+    if (partner.isEmpty())
+        return;
+    QStringList cols{w.itemNo, w.itemDate, w.itemSummary, w.itemTotal, w.itemFree, w.itemPayable, w.itemOk, w.itemOpen};
+    if (m_side == Side::Receivable)
+        cols << QStringLiteral("SalesInvoiceNo");
+    QSqlQuery q = database().exec(QStringLiteral("Select %1 From %2 Where %3 = :A1 And %4 <> 0 Order By %5")
+                                      .arg(cols.join(QLatin1Char(',')), w.itemTable, w.itemCustomer, w.itemOpen, w.itemNo),
+                                  {{QStringLiteral("A1"), partner}});
+    struct Row {
+        QString no, date, summary, invoice;
+        double n[5];
+    };
+    QList<Row> rows;
+    while (q.next()) {
+        Row r;
+        r.no = q.value(0).toString();
+        r.date = dateText(q.value(1));
+        r.summary = q.value(2).toString();
+        for (int i = 0; i < 5; ++i)
+            r.n[i] = q.value(3 + i).toDouble();
+        if (m_side == Side::Receivable)
+            r.invoice = q.value(8).toString();
+        rows << r;
+    }
+    if (rows.isEmpty())
+        return;
+    AGrid->ensureRows(int(rows.size()));
+    AGrid->fillQuietly([&] {
+        for (int i = 0; i < rows.size(); ++i) {
+            const Row &r = rows[i];
+            AGrid->setText(i, 1, r.no);
+            AGrid->setText(i, 2, r.date);
+            AGrid->setText(i, 3, r.summary);
+            for (int k = 0; k < 5; ++k)
+                AGrid->setNumber(i, 4 + k, r.n[k]);
+            AGrid->setNumber(i, kAmountColumn, r.n[4]);
+            if (m_side == Side::Receivable)
+                AGrid->setText(i, 11, r.invoice);
+        }
+    });
+}
+
+void MoneyDocumentForm::N1Click()
+{
+    if (!inEntry())
+        return;
+    for (int r = 0; r < lineCount(); ++r)
+        if (!AGrid->text(r, 1).trimmed().isEmpty())
+            AGrid->setNumber(r, kAmountColumn, AGrid->number(r, kOpenColumn).value_or(0));
+    refreshLineTotal(false);
+    setNumber(QStringLiteral("DBNumberEditEh2"), number(QStringLiteral("DBNumberEditEh1")));
+}
+
+void MoneyDocumentForm::N2Click()
+{
+    if (!inEntry())
+        return;
+    const double amount = number(QStringLiteral("DBNumberEditEh2"));
+    if (std::fabs(amount) < kEps)
+        return;
+    const int n = lineCount();
+    QList<double> open;
+    for (int r = 0; r < n; ++r)
+        open << AGrid->number(r, kOpenColumn).value_or(0);
+    const QList<double> share = allocateAmount(amount, open);
+    for (int r = 0; r < n; ++r)
+        AGrid->setNumber(r, kAmountColumn, share[r]);
+    // The amount stays as typed.
+    setNumber(QStringLiteral("DBNumberEditEh1"), [&] {
+        double t = 0;
+        for (double s : share)
+            t += s;
+        return t;
+    }());
+}
+
+void MoneyDocumentForm::N3Click()
+{
+    if (!inEntry())
+        return;
+    if (!ui::msgQuestion(QStringLiteral("确定要删除当前明细信息吗？"), this))
+        return;
+    AGrid->deleteRow(qMax(0, AGrid->currentLine()));
+    refreshLineTotal(true);
+}
+
+// ---------------------------------------------------------------- header
+
+void MoneyDocumentForm::setUpLookups()
+{
+    db::Database &d = database();
+    const Words &w = words(m_side);
+    documents::wireChainedBox(
+        this, m_picks, DBEditEh2,
+        [this, &w](const QString &typed) {
+            return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this,
+                                          &m_foundPartner, w.kindCondition);
+        },
+        documents::partnerPicker(this, d, m_side == Side::Payable ? 1 : 2), DBEditEh1, [this](bool found) {
+            if (!found)
+                return;
+            documents::applyPartner(*this, m_foundPartner, {}, DBEditEh1, DBEditEh4);
+            // The write-offs belong to the partner they were chosen for.
+            WriteOffRows.clear();
+            if (currentType() != MoneyType::Prepayment)
+                loadOpenItems();
+            refreshLineTotal(false);
+        });
+    documents::wireChainedBox(this, m_picks, DBEditEh1, documents::personLookup(d, &m_personDept),
+                              documents::personPicker(this, d), DBEditEh4, [this](bool found) {
+                                  if (found)
+                                      documents::followPerson(DBEditEh4, m_personDept);
+                              });
+    documents::wireChainedBox(this, m_picks, DBEditEh4, documents::deptLookup(d), documents::deptPicker(this, d),
+                              ComboBox4);
+}
+
+void MoneyDocumentForm::ComboBox4Change()
+{
+    const Words &w = words(m_side);
+    if (currentType() == MoneyType::Prepayment) {
+        resetGrid();
+    } else {
+        if (!DBEditEh2->isEnabled())
+            return;
+        SpeedButton1->setEnabled(currentType() == MoneyType::WriteOff);
+        if (DBEditEh2->Hint().trimmed().isEmpty()) {
+            if (m_side == Side::Payable)
+                ui::msgError(w.noPartnerType, this);
+            else
+                ui::msgWarning(w.noPartnerType, this);
+            return;
+        }
+        WriteOffRows.clear();
+        loadOpenItems();
+    }
+    refreshLineTotal(false);
+}
+
+void MoneyDocumentForm::SpeedButton1Click()
+{
+    const Words &w = words(m_side);
+    const QString partner = DBEditEh2->Hint().trimmed();
+    if (partner.isEmpty()) {
+        ui::msgError(w.noPartnerWriteOff, this);
+        return;
+    }
+    WriteOffPicker picker(m_side, this, &database());
+    picker.PickerMode = AddMode == 1 ? 1 : 2;
+    picker.PartnerNo = partner;
+    picker.PartnerName = DBEditEh2->text();
+    picker.WriteOffRows = WriteOffRows;
+    if (picker.exec() != QDialog::Accepted)
+        return;
+    setNumber(QStringLiteral("DBNumberEditEh2"), picker.WriteOffTotal);
+    WriteOffRows = picker.WriteOffRows;
+}
+
+void MoneyDocumentForm::AGridDblClickCell(int row, int col)
+{
+    if (col != 1 || AGrid->text(0, 1).trimmed().isEmpty())
+        return;
+    const QString no = AGrid->text(row, 1).trimmed();
+    for (const QString &source : words(m_side).sources) {
+        const QString prefix = source.section(QLatin1Char('='), 0, 0);
+        if (no.startsWith(prefix, Qt::CaseInsensitive)) {
+            query::openDocumentByNumber(source.section(QLatin1Char('='), 1), no);
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- document
+
+void MoneyDocumentForm::ClearDocument()
+{
+    const QSignalBlocker block(ComboBox4);
+    ComboBox4->clear();
+    ComboBox4->addItems(moneyDocumentTypes(m_side));
+    DocumentForm::ClearDocument();
+    ComboBox4->setCurrentIndex(0);
+    WriteOffRows.clear();
+    resetGrid();
+}
+
+void MoneyDocumentForm::LoadDocument()
+{
+    DocumentForm::LoadDocument();
+    const QString no = currentNumber();
+    if (no.isEmpty())
+        return;
+    const Words &w = words(m_side);
+    db::Database &d = database();
+    WriteOffRows.clear();
+    QSqlQuery cx = d.exec(QStringLiteral("Select YFNo, CXPrice From %1 Where FKNo = :A1 Order By YFNo").arg(w.cxTable),
+                          {{QStringLiteral("A1"), no}});
+    while (cx.next())
+        WriteOffRows << cx.value(0).toString().trimmed() + QLatin1Char('|') + QString::number(cx.value(1).toDouble(), 'g', 15);
+
+    const bool pay = m_side == Side::Payable;
+    const QString p = pay ? QStringLiteral("Due") : QStringLiteral("Accept");
+    const QStringList cols{QStringLiteral("AppNo"), QStringLiteral("AppDate"), p + QStringLiteral("Summary"),
+                           p + QStringLiteral("AllPrice"), p + QStringLiteral("FreePrice"), p + QStringLiteral("Price"),
+                           pay ? QStringLiteral("DueOkPrice") : QStringLiteral("AcceptOKPrice"),
+                           p + QStringLiteral("NoPrice"), p + QStringLiteral("DetailPrice"), p + QStringLiteral("Note")};
+    QString from = w.detailTable;
+    QString select = cols.join(QLatin1Char(','));
+    if (!pay) {
+        // The source's invoice number beside each line (not stored with it).
+        QStringList own;
+        for (const QString &c : cols)
+            own << QStringLiteral("d.") + c;
+        select = own.join(QLatin1Char(',')) +
+                 QStringLiteral(",(Select Max(v.SalesInvoiceNo) From CustomerAcceptView v "
+                                "Where v.CustomerAcceptNo = d.AppNo)");
+        from = w.detailTable + QStringLiteral(" d");
+    }
+    QSqlQuery q = d.exec(QStringLiteral("Select %1 From %2 Where %3 = :A1 Order By AppNo").arg(select, from, w.detailKey),
+                         {{QStringLiteral("A1"), no}});
+    QList<QList<QVariant>> rows;
+    while (q.next()) {
+        QList<QVariant> r;
+        for (int i = 0; i < cols.size() + (pay ? 0 : 1); ++i)
+            r << q.value(i);
+        rows << r;
+    }
+    if (rows.isEmpty())
+        return;
+    AGrid->ensureRows(int(rows.size()));
+    AGrid->fillQuietly([&] {
+        for (int i = 0; i < rows.size(); ++i) {
+            const QList<QVariant> &r = rows[i];
+            AGrid->setText(i, 1, r[0].toString());
+            AGrid->setText(i, 2, dateText(r[1]));
+            AGrid->setText(i, 3, r[2].toString());
+            for (int k = 3; k <= 8; ++k)
+                AGrid->setNumber(i, k + 1, r[k].toDouble());
+            AGrid->setText(i, 10, r[9].toString());
+            if (!pay)
+                AGrid->setText(i, 11, r[10].toString());
+        }
+    });
+}
+
+void MoneyDocumentForm::showEvent(QShowEvent *e)
+{
+    DocumentForm::showEvent(e);
+    if (!m_widthsLoaded) {
+        m_widthsLoaded = true;
+        ui::LoadFormBoundsAndGrid(this, AGrid);
+        AGrid->hideZeroWidthColumns();
+    }
+}
+
+void MoneyDocumentForm::closeEvent(QCloseEvent *e)
+{
+    DocumentForm::closeEvent(e);
+    if (e->isAccepted())
+        ui::SaveFormBoundsAndGrid(this, AGrid);
+}
+
+void MoneyDocumentForm::presetNewDocument()
+{
+    documents::presetPersonAndDept(settings(), DBEditEh1, DBEditEh4);
+    ComboBox2->setCurrentIndex(ComboBox2->findText(settings().text(QStringLiteral("PaymentType"))));
+    ComboBox3->setCurrentIndex(ComboBox3->findText(settings().text(QStringLiteral("DefaultAccountName"))));
+}
+
+void MoneyDocumentForm::LockEditors(bool lock)
+{
+    DocumentForm::LockEditors(lock);
+    AGrid->setEditMode(!lock);
+    AGrid->setColumnEditable(kAmountColumn, !lock);
+    AGrid->setColumnEditable(10, !lock);
+    for (QAction *a : {N1, N2, N3})
+        a->setEnabled(!lock);
+    SpeedButton1->setEnabled(!lock && currentType() == MoneyType::WriteOff);
+    if (!lock && AddMode == 0)
+        beginModify();
+}
+
+void MoneyDocumentForm::beginModify()
+{
+    const Words &w = words(m_side);
+    const QString partner = DBEditEh2->Hint().trimmed();
+    for (int r = 0; r < lineCount(); ++r) {
+        const QString no = AGrid->text(r, 1).trimmed();
+        if (no.isEmpty())
+            continue;
+        const QVariant open = database().scalar(
+            QStringLiteral("Select %1 From %2 Where %3 = :A1 And %4 = :A2").arg(w.itemOpen, w.itemTable, w.itemNo, w.itemCustomer),
+            {{QStringLiteral("A1"), no}, {QStringLiteral("A2"), partner}});
+        if (open.isValid() && !open.isNull())
+            AGrid->setNumber(r, kOpenColumn, open.toDouble() + AGrid->number(r, kAmountColumn).value_or(0));
+    }
+    DBEditEh2->setEnabled(false);
+    ComboBox4->setEnabled(false);
+    DBEditEh1->setFocus();
+    DBEditEh1->selectAll();
+}
+
+// ---------------------------------------------------------------- saving
+
+QString MoneyDocumentForm::consumerOf(const QString &prepaymentNo)
+{
+    return database()
+        .scalar(QStringLiteral("Select Min(FKNo) From %1 Where YFNo = :A1").arg(words(m_side).cxTable),
+                {{QStringLiteral("A1"), prepaymentNo}})
+        .toString()
+        .trimmed();
+}
+
+bool MoneyDocumentForm::checkBeforeSave()
+{
+    const Words &w = words(m_side);
+    db::Database &d = database();
+    if (!documents::isPersonAtWork(d, DBEditEh1->Hint().trimmed()))
+        return refuse(QStringLiteral("经办人资料录入有误，请您重新录入。"), DBEditEh1, true);
+    const QString partner = DBEditEh2->Hint().trimmed();
+    if (partner.isEmpty() || !documents::isActivePartner(d, partner, w.kindCondition))
+        return refuse(w.partnerWrong, DBEditEh2);
+    if (ComboBox3->currentText().trimmed().isEmpty())
+        return refuse(w.accountEmpty, ComboBox3);
+    if (currentType() != MoneyType::Prepayment) {
+        if (std::fabs(number(QStringLiteral("DBNumberEditEh1")) - number(QStringLiteral("DBNumberEditEh2"))) > kEps) {
+            if (m_side == Side::Payable)
+                ui::msgError(w.totalDiffers, this);
+            else
+                ui::msgWarning(w.totalDiffers, this);
+            DBNumberEditEh2->setFocus();
+            return false;
+        }
+        if (AGrid->text(0, 1).trimmed().isEmpty())
+            return refuse(w.noLines, nullptr);
+    }
+    return true;
+}
+
+bool MoneyDocumentForm::save(bool andNew)
+{
+    if (!inEntry())
+        return false;
+    // A cell still being edited counts.
+    AGrid->finishEditing();
+    AGrid->moveToCell(0, 1);
+    Edit5->setFocus();
+    if (!checkBeforeSave())
+        return false;
+
+    const bool isNew = AddMode == 1;
+    const QString shownNo = Edit1->text().trimmed();
+    const MoneyType type = currentType();
+    if (!isNew) {
+        if (changedElsewhere(QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！")))
+            return false;
+        if (type == MoneyType::Prepayment) {
+            if (const QString by = consumerOf(shownNo); !by.isEmpty()) {
+                ui::msgError(words(m_side).consumedEdit.arg(by), this);
+                return false;
+            }
+        }
+    }
+
+    posting::MoneyDocument doc;
+    doc.number = isNew ? QString() : shownNo;
+    doc.date = DateTimePicker1->date();
+    doc.person = DBEditEh1->Hint().trimmed();
+    doc.dept = DBEditEh4->Hint().trimmed();
+    doc.customerNo = DBEditEh2->Hint().trimmed();
+    doc.type = ComboBox4->currentText();
+    doc.otherNo = SqlText(Edit2->text());
+    doc.paymentType = SqlText(ComboBox2->currentText());
+    doc.accountName = SqlText(ComboBox3->currentText());
+    doc.invoiceType = SqlText(ComboBox1->currentText());
+    doc.invoiceNo = SqlText(Edit3->text());
+    doc.amount = number(QStringLiteral("DBNumberEditEh2"));
+    doc.note = SqlText(Edit5->text());
+
+    QList<posting::MoneyDocumentLine> lines;
+    if (type != MoneyType::Prepayment) {
+        // Empty lines between others go, so that a line's position is its row.
+        for (int r = AGrid->rowCount() - 1; r >= 0; --r)
+            if (AGrid->text(r, 1).trimmed().isEmpty() && AGrid->rowCount() > 1)
+                AGrid->deleteRow(r);
+        for (int r = 0; r < lineCount(); ++r) {
+            posting::MoneyDocumentLine l;
+            l.appNo = AGrid->text(r, 1).trimmed();
+            l.appDate = QDate::fromString(AGrid->text(r, 2).left(10), QStringLiteral("yyyy-MM-dd"));
+            l.summary = SqlText(AGrid->text(r, 3));
+            if (!readLineNumbers(r, {{4, &l.total}, {5, &l.discount}, {6, &l.payable}, {7, &l.settledBefore},
+                                     {8, &l.openBefore}, {9, &l.amount}}))
+                return false;
+            l.note = SqlText(AGrid->text(r, 10));
+            lines << l;
+        }
+    }
+    QList<WriteOffEntry> writeOffs;
+    if (type == MoneyType::WriteOff) {
+        for (const QString &row : std::as_const(WriteOffRows)) {
+            WriteOffEntry e;
+            e.prepaymentNo = row.section(QLatin1Char('|'), 0, 0).trimmed();
+            e.amount = ui::LineGrid::parseNumber(row.section(QLatin1Char('|'), 1)).value_or(0);
+            writeOffs << e;
+        }
+    }
+
+    MoneySaveOptions options = MoneySaveOptions::fromLogin();
+    options.saveAndNew = andNew;
+    QString number;
+    const bool stored = runWrite(
+        [&] { number = saveMoneyDocument(database(), m_side, doc, lines, writeOffs, LoadedEditFlag, options); },
+        {{},
+         [&] {
+             BrowseActive = true;
+             reopenOn(shownNo);
+         },
+         transactionFailed(isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
+                                 : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"))});
+    if (!stored)
+        return false;
+    Edit1->setText(number);
+    AddMode = 1;
+    BrowseActive = true;
+    reopenOn(number);
+    afterSave(isNew);
+    return true;
+}
+
+void MoneyDocumentForm::SaveButtonClick() { save(false); }
+
+void MoneyDocumentForm::SaveAndNewButtonClick()
+{
+    if (save(true))
+        AddButtonClick();
+}
+
+void MoneyDocumentForm::DeleteButtonClick()
+{
+    const Words &w = words(m_side);
+    if (listCount() == 0 || currentNumber().isEmpty()) {
+        ui::msgWarning(QStringLiteral("没有可供删除的单据，您无法进行删除作业。"), this);
+        return;
+    }
+    const QString no = currentNumber();
+    if (changedElsewhere(QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！")))
+        return;
+    if (currentType() == MoneyType::Prepayment) {
+        if (const QString by = consumerOf(no); !by.isEmpty()) {
+            ui::msgError(w.consumedDelete.arg(by), this);
+            return;
+        }
+    }
+    if (!ui::msgQuestion(w.deleteQuestion, this))
+        return;
+    if (!runWrite([&] { deleteMoneyDocument(database(), m_side, no, LoadedEditFlag); },
+                  {{},
+                   [&] { reopenOn(no); },
+                   warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
+        return;
+    BrowseActive = true;
+    const int row = listPosition();
+    openBusinessDate();
+    moveTo(qMin(row, listCount() - 1));
+}
+
+}  // namespace kelvo::finance
