@@ -211,23 +211,7 @@ void TFrmCost::auditStored(const QString &number)
 
 void TFrmCost::cancelAuditStored(const QString &number)
 {
-    try {
-        cancelAuditCostAdjustment(database(), number, StockDocOptions::fromLogin());
-    } catch (const posting::PostingRefused &) {
-        m_cancelRefused = true;
-        throw;
-    }
-}
-
-void TFrmCost::CancelCheckButtonClick()
-{
-    const QString no = currentNumber();
-    m_cancelRefused = false;
-    TFrmStockDoc::CancelCheckButtonClick();
-    // Refused by the stored document (cancel-audited or deleted at another
-    // workstation meanwhile): shown again as it is stored now.
-    if (std::exchange(m_cancelRefused, false))
-        reopenAfterWrite(no);
+    cancelAuditCostAdjustment(database(), number, StockDocOptions::fromLogin());
 }
 
 }  // namespace kelvo::stock

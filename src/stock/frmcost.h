@@ -37,8 +37,6 @@ public:
 
     QLineEdit *edt_CostWorkPerson = nullptr;  // 制单人
 
-    void CancelCheckButtonClick() override;
-
 protected:
     bool save() override;
     void deleteStored(const QString &number) override;
@@ -49,8 +47,6 @@ private:
     void setUpLookups();
     // The lines for the core; nullopt after a refusal (on the line).
     std::optional<QList<CostLine>> readLines();
-
-    bool m_cancelRefused = false;  // the core refused the last 反审
 };
 
 }  // namespace kelvo::stock

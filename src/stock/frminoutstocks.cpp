@@ -31,8 +31,6 @@ const ui::ScreenRegistrar registrar({QStringLiteral("FrmInOutStocks"), QStringLi
                                      ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmInOutStocks(parent); }});
 
-const QString kChanged = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
-
 // The grids' item reminder in the status bar.
 QString assemblyTipText()
 {
@@ -76,6 +74,12 @@ StockScreen TFrmInOutStocks::screen()
                   QStringLiteral("DefaultOutWarehouseName")}};
     // The parts grid warns on its own (warnPartShortage).
     s.warnings = StockScreen::Warnings::None;
+    s.deleteRefusal = QStringLiteral("当前单据已审核，您无法进行删除作业。");
+    s.deleteQuestion = QStringLiteral("确定要删除当前单据吗？");
+    s.auditInEntryRefusal = QStringLiteral("当前单据处在新增或修改的状态，您无法进行审核作业。");
+    s.auditedRefusal = QStringLiteral("单据已审核，您无法再次审核当前单据！");
+    s.auditShortage = QStringLiteral("编号为[%1]的商品库存不足，本单无法审核");
+    s.cancelShortage = QStringLiteral("编号为[%1]的商品库存不足，本单无法反审");
     return s;
 }
 
@@ -331,33 +335,21 @@ bool TFrmInOutStocks::save()
                          [&] { return saveAssembly(d, h, *products, *parts, LoadedEditFlag, options); });
 }
 
-void TFrmInOutStocks::DeleteButtonClick()
+void TFrmInOutStocks::deleteStored(const QString &number) { deleteAssembly(database(), number, LoadedEditFlag); }
+
+void TFrmInOutStocks::auditStored(const QString &number)
 {
-    if (listCount() == 0 || currentNumber().isEmpty() || inEntry())
-        return;
-    if (currentStatus() == QStringLiteral("已审核")) {
-        ui::msgWarning(QStringLiteral("当前单据已审核，您无法进行删除作业。"), this);
-        return;
-    }
-    if (changedElsewhere(kChanged))
-        return;
-    if (!ui::msgQuestion(QStringLiteral("确定要删除当前单据吗？"), this))
-        return;
-    const QString no = currentNumber();
-    db::Database &d = database();
-    if (!runWrite([&] { deleteAssembly(d, no, LoadedEditFlag); },
-                  {{},
-                   [&] { reopenAfterWrite(no); },
-                   warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
-        return;
-    const int row = listPosition();
-    listAfterDelete();
-    moveTo(qMin(row, listCount() - 1));
+    auditAssembly(database(), number, LoadedEditFlag, StockDocOptions::fromLogin());
+}
+
+void TFrmInOutStocks::cancelAuditStored(const QString &number)
+{
+    cancelAuditAssembly(database(), number, StockDocOptions::fromLogin());
 }
 
 // ---------------------------------------------------------------- audit
 
-bool TFrmInOutStocks::refuseAssemblyShortage(const std::exception &e, const QString &message)
+bool TFrmInOutStocks::refuseShortage(const std::exception &e, const QString &message)
 {
     const auto *shortage = dynamic_cast<const posting::StockShortage *>(&e);
     if (!shortage)
@@ -367,64 +359,11 @@ bool TFrmInOutStocks::refuseAssemblyShortage(const std::exception &e, const QStr
     return true;
 }
 
-void TFrmInOutStocks::CheckButtonClick()
+QString TFrmInOutStocks::cancelAuditRefusal() const
 {
-    if (!mayAudit(QStringLiteral("审核")))
-        return;
-    const QString no = currentNumber();
-    if (no.isEmpty())
-        return;
-    if (currentStatus() == QStringLiteral("已审核")) {
-        ui::msgWarning(QStringLiteral("单据已审核，您无法再次审核当前单据！"), this);
-        return;
-    }
-    db::Database &d = database();
-    if (!runWrite([&] { auditAssembly(d, no, LoadedEditFlag, StockDocOptions::fromLogin()); },
-                  {[this](const std::exception &e) {
-                       return refuseAssemblyShortage(e, QStringLiteral("编号为[%1]的商品库存不足，本单无法审核"));
-                   },
-                   [&] { reopenAfterWrite(no); },
-                   warningFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"))}))
-        return;
-    reopenAfterWrite(no);
-}
-
-void TFrmInOutStocks::CancelCheckButtonClick()
-{
-    if (!mayAudit(QStringLiteral("反审")))
-        return;
-    const QString no = currentNumber();
-    if (no.isEmpty())
-        return;
-    if (currentStatus() != QStringLiteral("已审核")) {
-        ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
-        return;
-    }
-    // Only the cancel-audit of its delivery takes a generated document back.
-    if (isGeneratedAssembly(value(currentRecord(), QStringLiteral("InOutStocksOtherNo")).toString().trimmed())) {
-        ui::msgWarning(QStringLiteral("当前单据是由销售出库单自动产生，无法进行反审核!"), this);
-        return;
-    }
-    if (!ui::msgQuestion(QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"), this))
-        return;
-    db::Database &d = database();
-    if (!runWrite([&] { cancelAuditAssembly(d, no, StockDocOptions::fromLogin()); },
-                  {[this, &no](const std::exception &e) {
-                       if (refuseAssemblyShortage(e, QStringLiteral("编号为[%1]的商品库存不足，本单无法反审")))
-                           return true;
-                       // Cancel-audited (or changed) at another workstation meanwhile:
-                       // the stored document is shown again.
-                       const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
-                       if (!refused)
-                           return false;
-                       ui::msgWarning(refused->message(), this);
-                       reopenAfterWrite(no);
-                       return true;
-                   },
-                   [&] { reopenAfterWrite(no); },
-                   warningFailed(QStringLiteral("单据反审过程中发生错误，错误原因为【%1】。"))}))
-        return;
-    reopenAfterWrite(no);
+    if (isGeneratedAssembly(value(currentRecord(), QStringLiteral("InOutStocksOtherNo")).toString().trimmed()))
+        return QStringLiteral("当前单据是由销售出库单自动产生，无法进行反审核!");
+    return {};
 }
 
 }  // namespace kelvo::stock

@@ -49,12 +49,15 @@ public:
     // The document as the form holds it, for the core.
     AssemblyHeader assemblyHeader() const;
 
-    void DeleteButtonClick() override;
-    void CheckButtonClick() override;
-    void CancelCheckButtonClick() override;
-
 protected:
     bool save() override;
+    void deleteStored(const QString &number) override;
+    void auditStored(const QString &number) override;
+    void cancelAuditStored(const QString &number) override;
+    // The cursor on the short line in the grid of its kind.
+    bool refuseShortage(const std::exception &e, const QString &message) override;
+    // A document a delivery generated: only its delivery takes it back.
+    QString cancelAuditRefusal() const override;
     // The grid's own totals were refreshed already.
     void linesEmptied() override {}
 
@@ -66,9 +69,6 @@ private:
     // are numbers; otherwise the refusal on the cell.
     std::optional<QList<StockDocLine>> readGrid(int index, const QString &itemRefusal);
     void refuseOn(int index, const QString &message, int row, int col);
-    // A stock shortage of the audit or the cancel-audit: the message with
-    // the item's number, the cursor on the line in the grid of its kind.
-    bool refuseAssemblyShortage(const std::exception &e, const QString &message);
     // The AutoStock warnings of the parts grid in 出库仓库.
     void warnPartShortage(int row, std::optional<double> quantity);
 };

@@ -700,10 +700,26 @@ void TFrmStockDoc::CancelCheckButtonClick()
         ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
         return;
     }
+    if (const QString refusal = cancelAuditRefusal(); !refusal.isEmpty()) {
+        ui::msgWarning(refusal, this);
+        return;
+    }
     if (!ui::msgQuestion(QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"), this))
         return;
     if (!runWrite([&] { cancelAuditStored(no); },
-                  {[this](const std::exception &e) { return refuseShortage(e, m_screen.cancelShortage); },
+                  {[this, &no](const std::exception &e) {
+                       if (refuseShortage(e, m_screen.cancelShortage))
+                           return true;
+                       // Refused by the stored document (cancel-audited or
+                       // deleted at another workstation meanwhile): shown
+                       // again as it is stored now.
+                       const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
+                       if (!refused)
+                           return false;
+                       ui::msgWarning(refused->message(), this);
+                       reopenAfterWrite(no);
+                       return true;
+                   },
                    [&] { reopenAfterWrite(no); },
                    warningFailed(QStringLiteral("单据反审过程中发生错误，错误原因为【%1】。"))}))
         return;

@@ -179,8 +179,12 @@ protected:
     // new document).
     bool storeDocument(bool isNew, const QString &shownNumber, const std::function<QString()> &write);
     // A stock shortage of the audit (own handler of runWrite): the message
-    // with the item's number in %1 (empty: the core's) on the line's item.
-    bool refuseShortage(const std::exception &e, const QString &message);
+    // with the item's number in %1 (empty: the core's) on the line's item
+    // (a screen with two grids finds the line's grid by its kind).
+    virtual bool refuseShortage(const std::exception &e, const QString &message);
+    // What refuses 反审 of the shown audited document before the question
+    // (empty: nothing).
+    virtual QString cancelAuditRefusal() const { return {}; }
     const StockScreen &stockScreen() const { return m_screen; }
     // The box's lookup and its picker, the pick chained by m_picks (a
     // person's department lands in m_personDept).

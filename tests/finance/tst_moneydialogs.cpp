@@ -227,27 +227,6 @@ TFrmSearchDialog *makeSearch(Member m, db::Database &db)
 
 // Puts a value into a condition's editor: dates "from|to", a list entry
 // (empty: left as opened), a lookup box (resolved), or a text.
-void enter(TFrmSearchDialog &dlg, const QString &edit, const QString &value)
-{
-    if (edit == "DateTimePicker1") {
-        const QStringList range = value.split('|');
-        dlg.dateEdit("DateTimePicker1")->setDate(QDate::fromString(range[0], Qt::ISODate));
-        dlg.dateEdit("DateTimePicker2")->setDate(QDate::fromString(range[1], Qt::ISODate));
-    } else if (QComboBox *list = dlg.comboBox(edit)) {
-        if (!value.isEmpty()) {
-            QVERIFY2(list->findText(value) >= 0, qPrintable(value));
-            list->setCurrentText(value);
-        }
-    } else if (ui::TLookupBox *box = dlg.lookupBox(edit)) {
-        box->setText(value);
-        box->leave();
-        if (!value.isEmpty())
-            QCOMPARE(box->Hint(), value);
-    } else {
-        dlg.lineEdit(edit)->setText(value);
-    }
-}
-
 QStringList found(db::Database &db, const TFrmSearchDialog &dlg, Member m)
 {
     QSqlQuery q = db.exec(dlg.resultSql(), dlg.resultParams());
@@ -594,13 +573,9 @@ private slots:
         std::unique_ptr<TFrmSearchDialog> dlg(makeSearch(m, f.db));
         dlg->show();
         for (const QString &term : terms) {
-            const QStringList parts = term.split('|');
-            QWidget *editor = dlg->editor(parts[1]);
-            QVERIFY2(editor, qPrintable(parts[1]));
-            QVERIFY(!editor->isEnabled());
-            dlg->checkBox(parts[0])->setChecked(true);
-            QVERIFY(editor->isEnabled());
-            enter(*dlg, parts[1], parts.mid(2).join('|'));
+            test::enterSearchTerm(*dlg, term);
+            if (QTest::currentTestFailed())
+                return;
         }
         dlg->BitBtn1->click();
         QCOMPARE(dlg->result(), int(QDialog::Accepted));

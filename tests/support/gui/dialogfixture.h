@@ -14,22 +14,28 @@
 // - saveDialogPictures: dialogs rendered into the temp folder.
 // - bareForm: a form of a kind with its number field alone, enough for
 //   单据设置 and 查询.
+// - enterSearchTerm: one condition of a search dialog ticked and entered.
 
 #include "core/docsettings.h"
 #include "db/database.h"
 #include "dialogdriver.h"
 #include "documents/documentform.h"
+#include "documents/searchdialog.h"
 #include "documents/settingsdialog.h"
+#include "platform/lookupbox.h"
 #include "fixtures.h"
 #include "testdb.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
 #include <QWidget>
 
 #include <functional>
@@ -158,6 +164,39 @@ inline std::unique_ptr<documents::DocumentForm> bareForm(const DocumentDescripti
     c.header = {number};
     c.numberField = QStringLiteral("Edit1");
     return std::make_unique<documents::DocumentForm>(kind, c, nullptr, &db);
+}
+
+// One condition of a search dialog, "box|editor|value" (a date range
+// "box|DateTimePicker1|from|to"): the editor is off until the box is ticked,
+// then the value is chosen in the list (which holds it), typed into the
+// lookup box and looked up (an existing number), or typed.
+inline void enterSearchTerm(documents::TFrmSearchDialog &dlg, const QString &term)
+{
+    const QStringList parts = term.split(QLatin1Char('|'));
+    const QString edit = parts.value(1);
+    const QString value = parts.mid(2).join(QLatin1Char('|'));
+    QWidget *editor = dlg.editor(edit);
+    QVERIFY2(editor, qPrintable(edit));
+    QVERIFY(!editor->isEnabled());
+    dlg.checkBox(parts[0])->setChecked(true);
+    QVERIFY(editor->isEnabled());
+    if (edit == QLatin1String("DateTimePicker1")) {
+        const QStringList range = value.split(QLatin1Char('|'));
+        dlg.dateEdit(QStringLiteral("DateTimePicker1"))->setDate(QDate::fromString(range[0], Qt::ISODate));
+        dlg.dateEdit(QStringLiteral("DateTimePicker2"))->setDate(QDate::fromString(range[1], Qt::ISODate));
+    } else if (QComboBox *list = dlg.comboBox(edit)) {
+        if (!value.isEmpty()) {
+            QVERIFY2(list->findText(value) >= 0, qPrintable(value));
+            list->setCurrentText(value);
+        }
+    } else if (ui::TLookupBox *box = dlg.lookupBox(edit)) {
+        box->setText(value);
+        box->leave();
+        if (!value.isEmpty())
+            QCOMPARE(box->Hint(), value);
+    } else {
+        dlg.lineEdit(edit)->setText(value);
+    }
 }
 
 }  // namespace kelvo::test
