@@ -361,6 +361,115 @@ QList<DocumentDescription> makeDescriptions()
         d.priceFamily = PriceFamily::None;
         list.append(describe(QStringLiteral("CB"), d));
     }
+    // Cash documents: lines of expense or income types and amounts (no
+    // items, no partner prices, no settings), or no lines at all (the
+    // account transfer); pickerKind 0, no barcode scan.
+    {
+        DocumentDescription d;
+        d.formName = QStringLiteral("FrmOtherPayment");
+        d.rightsKey = QStringLiteral("FrmOtherPayment");
+        d.caption = QStringLiteral("费用支出单");
+        d.masterTable = QStringLiteral("OtherPaymentTable");
+        d.detailTable = QStringLiteral("OtherPaymentDetailTable");
+        d.masterView = QStringLiteral("OtherPaymentMasterView");
+        d.detailView = QStringLiteral("OtherPaymentDetailTable");
+        d.lineView = QStringLiteral("OtherPaymentView");
+        d.keyColumn = QStringLiteral("OtherPaymentNo");
+        d.dateColumn = QStringLiteral("OtherPaymentDate");
+        d.reportGroup = QStringLiteral("其它费用单");
+        d.reportView = QStringLiteral("ROtherPayment");
+        d.reportSort = QStringLiteral("OtherPaymentNo");
+        list.append(describe(QStringLiteral("QF"), d));
+    }
+    {
+        DocumentDescription d;
+        d.formName = QStringLiteral("FrmOtherAccept");
+        d.rightsKey = QStringLiteral("FrmOtherAccept");
+        d.caption = QStringLiteral("其它收入单");
+        d.masterTable = QStringLiteral("OtherAcceptTable");
+        d.detailTable = QStringLiteral("OtherAcceptDetailTable");
+        d.masterView = QStringLiteral("OtherAcceptMasterView");
+        d.detailView = QStringLiteral("OtherAcceptDetailTable");
+        d.lineView = QStringLiteral("OtherAcceptView");
+        d.keyColumn = QStringLiteral("OtherAcceptNo");
+        d.dateColumn = QStringLiteral("OtherAcceptDate");
+        d.reportGroup = QStringLiteral("其它收入单");
+        d.reportView = QStringLiteral("ROtherAccept");
+        d.reportSort = QStringLiteral("OtherAcceptNo");
+        list.append(describe(QStringLiteral("QS"), d));
+    }
+    {
+        DocumentDescription d;
+        d.formName = QStringLiteral("FrmAccountMove");
+        d.rightsKey = QStringLiteral("FrmAccountMove");
+        d.caption = QStringLiteral("帐户调拨单");
+        d.masterTable = QStringLiteral("AccountMoveTable");
+        d.masterView = QStringLiteral("AccountMoveView");
+        d.keyColumn = QStringLiteral("AccountMoveNo");
+        d.dateColumn = QStringLiteral("AccountMoveDate");
+        d.reportGroup = QStringLiteral("帐户调拨单");
+        d.reportView = QStringLiteral("RAccountMove");
+        d.reportSort = QStringLiteral("AccountMoveNo");
+        list.append(describe(QStringLiteral("MM"), d));
+    }
+    {
+        // An employee advance: one row, no lines, no audit, no settings.
+        DocumentDescription d;
+        d.formName = QStringLiteral("FrmJZ");
+        d.rightsKey = QStringLiteral("FrmJZ");
+        d.caption = QStringLiteral("员工借支单");
+        d.masterTable = QStringLiteral("JZTable");
+        d.masterView = QStringLiteral("JZView");
+        d.keyColumn = QStringLiteral("JZNo");
+        d.dateColumn = QStringLiteral("JZDate");
+        d.reportGroup = QStringLiteral("员工借支单");
+        d.reportView = QStringLiteral("RJZ");
+        d.reportSort = QStringLiteral("JZNo");
+        list.append(describe(QStringLiteral("JZ"), d));
+    }
+    {
+        // An employee repayment: the advances repaid (HKDetailTable1) and
+        // the expense lines of a claim (HKDetailTable2); no audit, no report.
+        DocumentDescription d;
+        d.formName = QStringLiteral("FrmHK");
+        d.rightsKey = QStringLiteral("FrmHK");
+        d.caption = QStringLiteral("员工还款单");
+        d.masterTable = QStringLiteral("HKMasterTable");
+        d.detailTable = QStringLiteral("HKDetailTable1");
+        d.masterView = QStringLiteral("HKMasterView");
+        d.keyColumn = QStringLiteral("HKNo");
+        d.dateColumn = QStringLiteral("HKDate");
+        d.settingsTable = QStringLiteral("HKSetTable");
+        d.settingsView = QStringLiteral("HKSetView");
+        list.append(describe(QStringLiteral("HK"), d));
+    }
+    // The statements: lines taken from receipts and returns (deliveries and
+    // sales returns) by their own picker, no item entry, no price family.
+    for (const bool purchase : {true, false}) {
+        const QString p = purchase ? QStringLiteral("AP") : QStringLiteral("AR");
+        DocumentDescription d;
+        d.formName = QStringLiteral("Frm") + p;
+        d.rightsKey = d.formName;
+        d.caption = purchase ? QStringLiteral("采购对帐单") : QStringLiteral("销售对帐单");
+        d.masterTable = p + QStringLiteral("MasterTable");
+        d.detailTable = p + QStringLiteral("DetailTable");
+        d.masterView = p + QStringLiteral("MasterView");
+        d.detailView = p + QStringLiteral("DetailView");
+        d.keyColumn = p + QStringLiteral("No");
+        d.dateColumn = p + QStringLiteral("Date");
+        d.statusColumn = p + QStringLiteral("Status");
+        d.partnerColumn = p + QStringLiteral("CustomerNo");
+        d.partnerNameColumn = purchase ? QStringLiteral("APCustomerName") : QStringLiteral("CustomerName");
+        d.quantityColumn = p + QStringLiteral("Quantity");
+        d.amountColumn = p + QStringLiteral("Price");
+        d.reportGroup = d.caption;
+        d.reportView = QStringLiteral("R") + p;
+        d.reportSort = p + QStringLiteral("No,Itm");
+        d.settingsTable = p + QStringLiteral("SetTable");
+        d.settingsView = p + QStringLiteral("SetView");
+        d.priceFamily = PriceFamily::None;
+        list.append(describe(purchase ? QStringLiteral("RD") : QStringLiteral("XD"), d));
+    }
     return list;
 }
 

@@ -214,6 +214,7 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
     posting::runDocumentTransaction(db, [&] {
         posting::MoneyPosting money(db);
         doc.number = original;
+        QString generatedBy = options.generatedBy;
         if (isNew) {
             doc.number = NextDocumentNumber(db, w.prefix, w.title, doc.date);
             if (doc.number.isEmpty())
@@ -221,6 +222,10 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
         } else {
             if (!claimRowVersion(db, w.master, w.key, doc.number, seen))
                 throw RowVersionConflict(kChanged);
+            if (generatedBy.isEmpty())
+                generatedBy = db.scalar(QStringLiteral("SELECT MoneyMoveOtherNo FROM MoneyMoveTable WHERE MoneyMoveAppNo = :n"),
+                                        {{QStringLiteral("n"), doc.number}})
+                                  .toString();
             money.takeBack(side, doc.number, QStringLiteral("修改"));
         }
         checkAccount(db, w, doc.accountName);
@@ -246,6 +251,7 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
             j.date = doc.date;
             j.moveCase = type == MoneyType::Items ? w.itemsCase : w.prepaymentCase;
             j.appNo = doc.number;
+            j.otherNo = generatedBy;
             j.note = w.notePrefix + doc.customerNo + QLatin1Char(' ') + partnerName +
                      (type == MoneyType::Items ? w.itemsNote : w.prepaymentNote);
             j.accountName = doc.accountName;

@@ -54,6 +54,10 @@ struct MoneySaveOptions {
     QDate today;
     // 保存新增 words the stale-item message of a new receipt its own way.
     bool saveAndNew = false;
+    // The document whose audit books this one (a statement paid at its
+    // audit): the related number of its journal row. A change keeps the
+    // related number the stored journal row had.
+    QString generatedBy;
     static MoneySaveOptions fromLogin();
 };
 

@@ -111,9 +111,16 @@ TFrmSourcePicker::TFrmSourcePicker(SourcePickerKind kind, QWidget *parent, db::D
     auto *g = new QGridLayout(strip);
     int col = 0, row = 0;
     for (const SourceCondition &c : m_kind.conditions) {
-        auto *check = new QCheckBox(c.caption, strip);
-        check->setObjectName(c.checkName);
-        g->addWidget(check, row, col);
+        QCheckBox *check = nullptr;
+        if (c.fixed) {
+            auto *label = new QLabel(c.caption, strip);
+            label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            g->addWidget(label, row, col);
+        } else {
+            check = new QCheckBox(c.caption, strip);
+            check->setObjectName(c.checkName);
+            g->addWidget(check, row, col);
+        }
         QList<QWidget *> editors;
         if (c.type == SourceCondition::Type::DateRange) {
             auto *from = new QDateEdit(strip);
@@ -143,7 +150,9 @@ TFrmSourcePicker::TFrmSourcePicker(SourcePickerKind kind, QWidget *parent, db::D
             box->setObjectName(c.editName);
             g->addWidget(box, row, col + 1);
             editors = {box};
-            if (c.type == SourceCondition::Type::Partner) {
+            if (c.fixed) {
+                // Shows the document's partner; no lookup, no picker.
+            } else if (c.type == SourceCondition::Type::Partner) {
                 const QStringList types = m_kind.partnerTypes;
                 box->setLookup([this, types](const QString &no) -> std::optional<ui::TLookupBox::Record> {
                     QString sql = QStringLiteral("SELECT CustomerNo, CustomerName FROM CustomerTable WHERE "
@@ -186,12 +195,14 @@ TFrmSourcePicker::TFrmSourcePicker(SourcePickerKind kind, QWidget *parent, db::D
                 });
             }
         }
+        const bool fixedBox = c.fixed && c.type != SourceCondition::Type::DateRange && c.type != SourceCondition::Type::Like;
         for (QWidget *e : editors)
-            e->setEnabled(false);
-        connect(check, &QCheckBox::toggled, this, [editors](bool on) {
-            for (QWidget *e : editors)
-                e->setEnabled(on);
-        });
+            e->setEnabled(c.fixed && !fixedBox);
+        if (check)
+            connect(check, &QCheckBox::toggled, this, [editors](bool on) {
+                for (QWidget *e : editors)
+                    e->setEnabled(on);
+            });
         col += 2;
         if (col >= 6) {
             col = 0;
@@ -258,6 +269,14 @@ ui::TLookupBox *TFrmSourcePicker::partnerBox() const
 
 void TFrmSourcePicker::presetPartner(const QString &partnerNo) { m_presetPartner = partnerNo.trimmed(); }
 
+void TFrmSourcePicker::setFixedPartner(const QString &partnerNo, const QString &partnerName)
+{
+    for (const SourceCondition &c : m_kind.conditions)
+        if (c.fixed && c.type == SourceCondition::Type::Partner)
+            if (auto *box = findChild<ui::TLookupBox *>(c.editName))
+                box->setRecord(partnerNo.trimmed(), partnerName);
+}
+
 void TFrmSourcePicker::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
@@ -265,6 +284,11 @@ void TFrmSourcePicker::showEvent(QShowEvent *e)
         return;
     m_shown = true;
     ui::LoadFormBounds(this);
+    if (!m_kind.listOnShow) {
+        // The grids get the columns of the view and no rows.
+        openSources(QStringLiteral("1 = 0"), {});
+        return;
+    }
     const QDate today = login().BusinessDate.isValid() ? login().BusinessDate : QDate::currentDate();
     ui::TLookupBox *box = partnerBox();
     if (!m_presetPartner.isEmpty() && box && !m_kind.sourcePartnerColumn.isEmpty()) {
@@ -310,8 +334,15 @@ void TFrmSourcePicker::query()
     QList<std::pair<QString, QVariant>> p;
     int n = 0;
     for (const SourceCondition &c : m_kind.conditions) {
-        QCheckBox *chk = checkBox(c.checkName);
-        if (!chk || !chk->isChecked())
+        if (c.fixed && c.type == SourceCondition::Type::Partner &&
+            findChild<ui::TLookupBox *>(c.editName)->Hint().trimmed().isEmpty()) {
+            if (!m_kind.partnerMissingText.isEmpty()) {
+                ui::msgError(m_kind.partnerMissingText, this);
+                return;
+            }
+        }
+        QCheckBox *chk = c.fixed ? nullptr : checkBox(c.checkName);
+        if (!c.fixed && (!chk || !chk->isChecked()))
             continue;
         const QString a = QStringLiteral("c%1").arg(n++);
         switch (c.type) {
@@ -384,15 +415,19 @@ void TFrmSourcePicker::setAllTicks(bool on)
 
 bool TFrmSourcePicker::pick(bool append)
 {
+    const auto refuse = [this](const QString &text) {
+        if (m_kind.refusalsAsErrors)
+            ui::msgError(text, this);
+        else
+            ui::msgWarning(text, this);
+        return false;
+    };
     if (DBGridEh1->isEmpty() || DBGridEh2->isEmpty()) {
         const bool noLines = !DBGridEh1->isEmpty() && !m_kind.noLinesText.isEmpty();
-        ui::msgWarning(noLines ? m_kind.noLinesText : m_kind.emptyText, this);
-        return false;
+        return refuse(noLines ? m_kind.noLinesText : m_kind.emptyText);
     }
-    if (!m_ticks.contains(true)) {
-        ui::msgWarning(m_kind.noTickText, this);
-        return false;
-    }
+    if (!m_ticks.contains(true) && !m_kind.pickWithoutTicks)
+        return refuse(m_kind.noTickText);
     SourcePick pick;
     pick.append = append;
     const int cur = std::max(0, DBGridEh1->currentRow());

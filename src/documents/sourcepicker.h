@@ -47,6 +47,9 @@ struct SourceCondition {
     QString editName;   // edt_DD1 (first date), edt_SpeakforNo, ...
     QString editName2;  // edt_DD2 (DateRange only)
     QString column;     // column of the source view
+    // Always applied: a caption instead of the tick. A fixed partner box
+    // shows the document's partner (setFixedPartner) and is never enabled.
+    bool fixed = false;
 };
 
 struct SourcePickerKind {
@@ -73,6 +76,10 @@ struct SourcePickerKind {
     QString noLinesText;         // a source without lines (empty: emptyText)
     QString noTickText;          // nothing ticked
     bool appendKeepsTicks = false;  // append leaves the ticks as they are (more sources of one partner)
+    bool listOnShow = true;       // false: both grids stay empty until 查询
+    QString partnerMissingText;   // 查询 without the fixed partner's number (error)
+    bool refusalsAsErrors = false;  // the refusals of select and append with the error icon
+    bool pickWithoutTicks = false;  // nothing ticked: select and append hand over no lines
     QString noRowsStatus = QStringLiteral("没有符合条件的单据。");
     QString rowsStatus = QStringLiteral("共有%1条记录。");
 };
@@ -102,6 +109,9 @@ public:
     // The partner of the document: the first list shows its sources of any
     // date (resolved at once into the partner box).
     void presetPartner(const QString &partnerNo);
+    // The partner of a fixed partner condition: its name shown, its number
+    // the condition's value.
+    void setFixedPartner(const QString &partnerNo, const QString &partnerName);
 
     // Fills the document; false refuses the pick (the window stays open).
     using Apply = std::function<bool(const SourcePick &)>;

@@ -16,7 +16,7 @@
 //   (FrmInStocks); "CK" or an out one's (FrmOutStocks); then "PD", "DB",
 //   "CD", "FK", "SB", "SD", "XS", "QF", "QS", "MM", "CB", "CZ", "RD", "XD".
 //   Other numbers open nothing. The document form's right is tested first.
-// - Prices: under a cost method other than the fixed cost (CostType not 1)
+// - Prices: under a cost method other than the moving average (CostType not 1)
 //   the in and out unit prices and amounts are hidden; a user who may not
 //   see purchase prices (ShowInPrice) also never sees the balance's unit
 //   price and amount or the tax. The columns stay hidden after "栏位设置"

@@ -149,9 +149,7 @@ private slots:
     {
         t = std::make_unique<test::TestDatabase>();
         t->installAsAppDb();
-        registerMdi("FrmAP", QStringLiteral("采购对帐单"));
-        registerMdi("FrmOtherAccept", QStringLiteral("其它收入单"));
-        registerMdi("frmAccountMove", QStringLiteral("帐户调拨单"));
+        registerMdi("FrmFindBank", QStringLiteral("现金银行查询"));
         registerMdi("FrmFindInOut", QStringLiteral("月份进销存查询"));
         main = std::make_unique<TFrmJxcMain>();
         main->updateMenuState();
@@ -318,14 +316,13 @@ private slots:
     void oneWindowPerScreen()
     {
         grant("FrmAP");
-        grant("FrmOtherAccept");
+        grant("FrmFindBank");
         main->runCommand("dxbrbtn2");
-        main->runCommand("dxBarButton33");
+        main->runCommand("dxBarButton158");
         settle();
-        QCOMPARE(main->mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("FrmOtherAccept"));
+        QCOMPARE(main->mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("FrmFindBank"));
         main->runCommand("dxbrbtn2");
         settle();
-        QCOMPARE(g_created.value("FrmAP"), 1);
         QCOMPARE(childCount("FrmAP"), 1);
         QCOMPARE(main->mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("FrmAP"));
         QVERIFY(app::IsFormOpen("frmap"));
@@ -344,10 +341,10 @@ private slots:
         QVERIFY(app::IsFormOpen("FrmNav"));
         QVERIFY(app::findForm("FrmNav") != firstNav.data());
         // A window that closes itself takes its frame along.
-        app::findForm("FrmOtherAccept")->close();
+        app::findForm("FrmFindBank")->close();
         settle();
-        QCOMPARE(childCount("FrmOtherAccept"), 0);
-        QVERIFY(!app::IsFormOpen("FrmOtherAccept"));
+        QCOMPARE(childCount("FrmFindBank"), 0);
+        QVERIFY(!app::IsFormOpen("FrmFindBank"));
     }
 
     void fixedCostRefusesMonthlyReport()
@@ -434,14 +431,14 @@ private slots:
 
     void exitAsksChildrenFirst()
     {
-        grant("FrmAP");
-        grant("FrmOtherAccept");
-        main->runCommand("dxbrbtn2");
-        main->runCommand("dxBarButton33");
+        grant("FrmFindInOut");
+        grant("FrmFindBank");
+        main->runCommand("dxBarButton78");
+        main->runCommand("dxBarButton158");
         main->runCommand("dxBarButton80");
         settle();
-        auto *order = static_cast<DummyScreen *>(app::findForm("FrmAP"));
-        auto *ret = static_cast<DummyScreen *>(app::findForm("FrmOtherAccept"));
+        auto *order = static_cast<DummyScreen *>(app::findForm("FrmFindInOut"));
+        auto *ret = static_cast<DummyScreen *>(app::findForm("FrmFindBank"));
         QPointer<QWidget> pOrder(order), pRet(ret), pNav(app::findForm("FrmNav"));
         QVERIFY(pNav);
 
@@ -454,7 +451,7 @@ private slots:
         }
         QVERIFY(main->isVisible());
         QCOMPARE(main->mdiArea()->subWindowList().size(), 3);
-        QCOMPARE(g_closed.value("FrmAP"), 0);
+        QCOMPARE(g_closed.value("FrmFindInOut"), 0);
 
         // Cancel on the question keeps everything open.
         ret->allowClose = true;
@@ -468,7 +465,7 @@ private slots:
         // The cancelled exit leaves no yes behind: the child is asked again.
         g_asked.clear();
         QVERIFY(ui::mayClose(order));
-        QCOMPARE(g_asked.value("FrmAP"), 1);
+        QCOMPARE(g_asked.value("FrmFindInOut"), 1);
 
         // OK: every child is asked once and closed once.
         g_asked.clear();
@@ -478,9 +475,9 @@ private slots:
             QVERIFY(main->close());
         }
         settle();
-        QCOMPARE(g_asked.value("FrmAP"), 1);
-        QCOMPARE(g_closed.value("FrmAP"), 1);
-        QCOMPARE(g_closed.value("FrmOtherAccept"), 1);
+        QCOMPARE(g_asked.value("FrmFindInOut"), 1);
+        QCOMPARE(g_closed.value("FrmFindInOut"), 1);
+        QCOMPARE(g_closed.value("FrmFindBank"), 1);
         QVERIFY(pNav.isNull());
         QVERIFY(pOrder.isNull());
         QVERIFY(pRet.isNull());

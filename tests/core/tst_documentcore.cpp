@@ -59,9 +59,13 @@ void insertDocuments(db::Database &db, const DocumentDescription &k)
                     {{"A1", docNo(k, l.n)}, {"A2", l.itm}, {"A3", QString::fromLatin1(l.item)}, {"A4", l.quantity * l.price}});
             continue;
         }
-        db.exec(QStringLiteral("INSERT INTO %1 (%2, Itm, ItemNo, ItemUnit, %3, ItemUnitPrice, %4) "
+        // Statement lines keep the source's unit price under a name of their own.
+        const QString unitPrice = db.hasColumn(k.detailTable, "ItemUnitPrice") ? QStringLiteral("ItemUnitPrice")
+                                  : k.formName == QLatin1String("FrmAP")   ? QStringLiteral("APStockinUnitPrice")
+                                                                           : QStringLiteral("ARSalesUnitPrice");
+        db.exec(QStringLiteral("INSERT INTO %1 (%2, Itm, ItemNo, ItemUnit, %3, %5, %4) "
                                "VALUES (:A1, :A2, :A3, '个', :A4, :A5, :A6)")
-                    .arg(k.detailTable, k.keyColumn, k.quantityColumn, k.amountColumn),
+                    .arg(k.detailTable, k.keyColumn, k.quantityColumn, k.amountColumn, unitPrice),
                 {{"A1", docNo(k, l.n)},
                  {"A2", l.itm},
                  {"A3", QString::fromLatin1(l.item)},
@@ -300,6 +304,7 @@ private slots:
         QSet<int> pickers;
         QSet<QString> forms, scans;
         int unscanned = 0;
+        int cash = 0;  // cash documents
         QStringList faults;
         auto need = [&](const QString &table, const QString &column, const QString &kind) {
             if (!db.hasTable(table))
@@ -313,6 +318,19 @@ private slots:
             QCOMPARE(kind->formName, k.formName);
             QCOMPARE(k.numberTitle, kind->title);
             QCOMPARE(documentDescription(k.formName.toUpper()), &k);
+            if (k.amountColumn.isEmpty()) {
+                // Cash documents: a master row and lines of their own, no items.
+                for (const QString &c : {k.keyColumn, k.dateColumn, QStringLiteral("UserEditFlag")})
+                    need(k.masterTable, c, k.formName);
+                need(k.masterView, k.keyColumn, k.formName);
+                if (!k.reportView.isEmpty())
+                    need(k.reportView, k.keyColumn, k.formName);
+                if (db.scalar("Select Count(*) From ProgramTable Where FormName = :A1", {{"A1", k.rightsKey}}).toInt() != 1)
+                    faults << k.formName + ": no rights row " + k.rightsKey;
+                forms.insert(k.formName.toLower());
+                ++cash;
+                continue;
+            }
             for (const QString &c : {k.keyColumn, k.dateColumn, k.partnerColumn, QStringLiteral("UserEditFlag")})
                 need(k.masterTable, c, k.formName);
             if (!k.statusColumn.isEmpty())
@@ -342,7 +360,8 @@ private slots:
             if (db.scalar("Select Count(*) From ProgramTable Where FormName = :A1", {{"A1", k.rightsKey}}).toInt() != 1)
                 faults << k.formName + ": no rights row " + k.rightsKey;
             QVERIFY(!k.caption.isEmpty() && !k.reportGroup.isEmpty());
-            pickers.insert(k.pickerKind);
+            if (k.pickerKind != 0)  // the statements take no items
+                pickers.insert(k.pickerKind);
             forms.insert(k.formName.toLower());
             if (!k.scanKind.isEmpty())
                 scans.insert(k.scanKind);
@@ -352,8 +371,8 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
         QCOMPARE(pickers, (QSet<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
         QCOMPARE(forms.size(), documentDescriptions().size());
-        QCOMPARE(scans.size() + unscanned, documentDescriptions().size());
-        QCOMPARE(unscanned, 2);  // assembly and cost adjustment
+        QCOMPARE(scans.size() + unscanned + cash, documentDescriptions().size());
+        QCOMPARE(unscanned, 4);  // assembly, cost adjustment and the two statements
         const DocumentDescription *q = documentDescription("FrmQuotation");
         QVERIFY(q && q->statusColumn.isEmpty());
         QCOMPARE(documentDescription("FrmStockin")->reportView, QStringLiteral("RStockin"));
@@ -363,8 +382,8 @@ private slots:
     void priceHistoryNewestFirst()
     {
         for (const DocumentDescription &k : documentDescriptions()) {
-            if (k.partnerColumn.isEmpty())
-                continue;  // documents without a partner keep no price history
+            if (k.partnerColumn.isEmpty() || k.lineView.isEmpty())
+                continue;  // documents without a partner or item lines of their own keep no price history
             test::TestDatabase t;
             db::Database &db = t.db();
             insertDocuments(db, k);
@@ -401,6 +420,8 @@ private slots:
     void shippedTemplatesPrintEveryKind()
     {
         for (const DocumentDescription &k : documentDescriptions()) {
+            if (k.amountColumn.isEmpty())
+                continue;  // cash documents: no item lines to print
             test::TestDatabase t;
             db::Database &db = t.db();
             insertDocuments(db, k);

@@ -41,6 +41,8 @@ const struct {
     {"0017_assembly_cost_templates.sql", "16082f690bb8cfcaed470ab5960d31040a1358da4fcd349d30c87525ca3f6e7f"},
     {"0018_assembly_report_group.sql", "fe603a266d466195130aff57b22e3a7ac520d46bf1f9e3906de5649060d19a24"},
     {"0019_money_templates.sql", "7cdebe0865c6e4653a8683190be5d7fa3cd79565db4e060f75d81c94943eb7c0"},
+    {"0020_statement_templates.sql", "6a124579b5bd6e277f49512f9f0fd90bbc7c6c0579165f301629bba531f4b4de"},
+    {"0021_cash_templates.sql", "87128ffb3be559a55700bfe48700a70fa9c3643b233ead1ad1025e96aa2ea8fc"},
 };
 // Steps up to this one made views of their own; later ones leave views to
 // the view scripts.

@@ -359,11 +359,11 @@ void TstFrmFindItemMove::priceColumns_data()
     QTest::addColumn<int>("costType");
     QTest::addColumn<bool>("showInPrice");
     QTest::addColumn<QStringList>("hidden");
-    QTest::newRow("fixed cost") << 1 << false << QStringList();
-    QTest::newRow("moving average") << 2 << false << kInOutPrices;
-    QTest::newRow("monthly average") << 3 << false << kInOutPrices;
-    QTest::newRow("fixed cost, no purchase prices") << 1 << true << kInOutPrices + kBalancePrices;
-    QTest::newRow("moving average, no purchase prices") << 2 << true << kInOutPrices + kBalancePrices;
+    QTest::newRow("moving average") << 1 << false << QStringList();
+    QTest::newRow("monthly average") << 2 << false << kInOutPrices;
+    QTest::newRow("fixed cost") << 3 << false << kInOutPrices;
+    QTest::newRow("moving average, no purchase prices") << 1 << true << kInOutPrices + kBalancePrices;
+    QTest::newRow("monthly average, no purchase prices") << 2 << true << kInOutPrices + kBalancePrices;
 }
 
 // Hidden when shown, still hidden after "栏位设置" ticks every column, left

@@ -1,0 +1,284 @@
+#include "core/advancedocs.h"
+
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "core/numbering.h"
+#include "core/purchasesave.h"
+#include "core/rowversion.h"
+#include "core/rowwrite.h"
+
+#include <QSqlQuery>
+#include <cmath>
+
+namespace kelvo {
+
+namespace {
+
+constexpr double kEps = 1e-6;
+constexpr int kRepaidColumn = 7;  // 本次还款 in the advances grid
+
+const QString kChanged = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
+
+QString nameOf(db::Database &db, const QString &userNo)
+{
+    return db.scalar(QStringLiteral("SELECT UserName FROM UserTable WHERE UserNo = :u"), {{QStringLiteral("u"), userNo}})
+        .toString();
+}
+
+// Moves the repaid part of an advance by delta, only while it stays within
+// 0 .. JZPrice; false when the advance is gone or the bound would be crossed.
+bool moveRepaid(db::Database &db, const QString &advanceNo, double delta)
+{
+    QSqlQuery q = db.exec(QStringLiteral("UPDATE JZTable SET JZOkPrice = JZOkPrice + :d WHERE JZNo = :n "
+                                         "AND JZOkPrice + :d2 >= :lo AND JZOkPrice + :d3 <= JZPrice + :hi"),
+                          {{QStringLiteral("d"), delta},
+                           {QStringLiteral("n"), advanceNo},
+                           {QStringLiteral("d2"), delta},
+                           {QStringLiteral("lo"), -kEps},
+                           {QStringLiteral("d3"), delta},
+                           {QStringLiteral("hi"), kEps}});
+    return q.numRowsAffected() == 1;
+}
+
+}  // namespace
+
+QString repaymentCash() { return QStringLiteral("现金"); }
+QString repaymentClaim() { return QStringLiteral("报销"); }
+
+QString advanceRepaidText() { return QStringLiteral("该借支单已有还款记录，无法删除。"); }
+QString advanceBelowRepaidText() { return QStringLiteral("借支金额不可小于还款金额。"); }
+QString negativeRepaymentText() { return QStringLiteral("本次还款不可小于零。"); }
+QString repaymentAboveOpenText() { return QStringLiteral("还款金额不可大于未还金额。"); }
+QString advanceGoneText() { return QStringLiteral("还款单可能已被其它用户删除，无法进行还款单保存作业！"); }
+QString claimDiffersText() { return QStringLiteral("报销金额同还款金额不符。"); }
+QString advanceChangedText() { return QStringLiteral("还款单可能已被其它用户更改，无法进行还款单保存作业！"); }
+
+// ---------------------------------------------------------------- advances
+
+QString saveAdvance(db::Database &db, const Advance &a, const QString &seen, const MoneySaveOptions &options)
+{
+    const QString original = a.number.trimmed();
+    const bool isNew = original.isEmpty();
+    const QString personName = nameOf(db, a.person);
+    QString number;
+    posting::runDocumentTransaction(db, [&] {
+        posting::MoneyPosting money(db);
+        number = original;
+        if (isNew) {
+            number = NextDocumentNumber(db, QStringLiteral("JZ"), QStringLiteral("员工借支单"), a.date);
+            if (number.isEmpty())
+                throw posting::PostingRefused(QStringLiteral("无法获得有效的员工借支单单号"));
+        } else {
+            if (!claimRowVersion(db, QStringLiteral("JZTable"), QStringLiteral("JZNo"), number, seen))
+                throw RowVersionConflict(kChanged);
+            // The row is ours now: what is repaid of it cannot move meanwhile.
+            const double repaid = db.scalar(QStringLiteral("SELECT JZOkPrice FROM JZTable WHERE JZNo = :n"),
+                                            {{QStringLiteral("n"), number}})
+                                      .toDouble();
+            if (a.amount < repaid - kEps)
+                throw posting::PostingRefused(advanceBelowRepaidText());
+            money.reverseJournal(number);
+        }
+        posting::JournalEntry j;
+        j.date = a.date;
+        j.moveCase = QStringLiteral("员工借支");
+        j.appNo = number;
+        j.otherNo = SqlText(a.otherNo);
+        j.note = QStringLiteral("员工【") + personName + QStringLiteral("】借支，用途【") + a.purpose + QStringLiteral("】");
+        j.accountName = a.accountName;
+        j.amount = a.amount;
+        money.moneyOut(j);
+
+        ColumnValues row{
+            {QStringLiteral("JZDate"), SqlDate(a.date)},
+            {QStringLiteral("JZPerson"), SqlText(a.person)},
+            {QStringLiteral("JZDept"), SqlText(a.dept)},
+            {QStringLiteral("JZAccountName"), SqlText(a.accountName)},
+            {QStringLiteral("JZOtherNo"), SqlText(a.otherNo)},
+            {QStringLiteral("JZPrice"), a.amount},
+            {QStringLiteral("JZYT"), SqlText(a.purpose)},
+            {QStringLiteral("JZDueDate"), SqlDate(a.dueDate)},
+            {QStringLiteral("JZNote"), SqlText(a.note)},
+            {QStringLiteral("JZWorkPerson"), SqlText(options.userNo)},
+            {QStringLiteral("JZWorkDate"), SqlDate(options.today)},
+        };
+        if (isNew) {
+            row.prepend({QStringLiteral("JZNo"), number});
+            row.append({QStringLiteral("JZOkPrice"), 0.0});
+            insertRow(db, QStringLiteral("JZTable"), row);
+        } else {
+            updateRow(db, QStringLiteral("JZTable"), row, QStringLiteral("JZNo"), number);
+        }
+    });
+    return number;
+}
+
+void deleteAdvance(db::Database &db, const QString &number, const QString &seen)
+{
+    const QString no = number.trimmed();
+    posting::runDocumentTransaction(db, [&] {
+        if (!claimRowVersion(db, QStringLiteral("JZTable"), QStringLiteral("JZNo"), no, seen))
+            throw RowVersionConflict(kChanged);
+        const double repaid =
+            db.scalar(QStringLiteral("SELECT JZOkPrice FROM JZTable WHERE JZNo = :n"), {{QStringLiteral("n"), no}})
+                .toDouble();
+        const int named =
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM HKDetailTable1 WHERE JKNo = :n"), {{QStringLiteral("n"), no}})
+                .toInt();
+        if (std::fabs(repaid) > kEps || named > 0)
+            throw posting::PostingRefused(advanceRepaidText());
+        posting::MoneyPosting(db).reverseJournal(no);
+        db.exec(QStringLiteral("DELETE FROM JZTable WHERE JZNo = :n"), {{QStringLiteral("n"), no}});
+    });
+}
+
+// ---------------------------------------------------------------- repayments
+
+namespace {
+
+// Takes a stored repayment back: its money, the repaid amounts of its
+// advances, its lines. The master row stays.
+void takeBackRepayment(db::Database &db, posting::MoneyPosting &money, const QString &no)
+{
+    money.reverseJournal(no);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT JKNo, HKDetailPrice FROM HKDetailTable1 WHERE HKNo = :n ORDER BY Itm"),
+                          {{QStringLiteral("n"), no}});
+    QList<std::pair<QString, double>> stored;
+    while (q.next())
+        stored.append({q.value(0).toString().trimmed(), q.value(1).toDouble()});
+    q.finish();
+    for (const auto &[advance, amount] : stored) {
+        if (std::fabs(amount) <= kEps)
+            continue;
+        if (!moveRepaid(db, advance, -amount))
+            throw AdvanceChanged(advanceChangedText());
+    }
+    db.exec(QStringLiteral("DELETE FROM HKDetailTable1 WHERE HKNo = :n"), {{QStringLiteral("n"), no}});
+    db.exec(QStringLiteral("DELETE FROM HKDetailTable2 WHERE HKNo = :n"), {{QStringLiteral("n"), no}});
+}
+
+}  // namespace
+
+QString saveRepayment(db::Database &db, const Repayment &r, const QList<RepaymentLine> &lines,
+                      const QList<RepaymentExpense> &expenses, const QString &seen, const MoneySaveOptions &options)
+{
+    const QString original = r.number.trimmed();
+    const bool isNew = original.isEmpty();
+    const bool cash = r.state == repaymentCash();
+    const int dec = login().PriceDecimals;
+    double amount = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].amount < -kEps)
+            throw LineRefused(negativeRepaymentText(), i + 1, kRepaidColumn);
+        if (lines[i].amount > lines[i].openShown + kEps)
+            throw LineRefused(repaymentAboveOpenText(), i + 1, kRepaidColumn);
+        amount += lines[i].amount;
+    }
+    amount = RoundTo(amount, dec);
+    if (!cash) {
+        double claimed = 0;
+        for (const RepaymentExpense &e : expenses)
+            claimed += e.amount;
+        if (std::fabs(RoundTo(claimed, dec) - amount) > kEps)
+            throw posting::PostingRefused(claimDiffersText());
+    }
+    const QString personName = nameOf(db, r.person);
+
+    QString number;
+    posting::runDocumentTransaction(db, [&] {
+        posting::MoneyPosting money(db);
+        number = original;
+        if (isNew) {
+            number = NextDocumentNumber(db, QStringLiteral("HK"), QStringLiteral("员工还款单"), r.date);
+            if (number.isEmpty())
+                throw posting::PostingRefused(QStringLiteral("无法获得有效的员工还款单"));
+        } else {
+            if (!claimRowVersion(db, QStringLiteral("HKMasterTable"), QStringLiteral("HKNo"), number, seen))
+                throw RowVersionConflict(kChanged);
+            takeBackRepayment(db, money, number);
+        }
+        for (int i = 0; i < lines.size(); ++i)
+            db.exec(QStringLiteral("INSERT INTO HKDetailTable1 (HKNo, Itm, JKNo, HKDetailPrice) VALUES (:a1, :a2, :a3, :a4)"),
+                    {{QStringLiteral("a1"), number},
+                     {QStringLiteral("a2"), i + 1},
+                     {QStringLiteral("a3"), lines[i].advanceNo.trimmed()},
+                     {QStringLiteral("a4"), lines[i].amount}});
+        if (cash) {
+            posting::JournalEntry j;
+            j.date = r.date;
+            j.moveCase = QStringLiteral("现金还款");
+            j.appNo = number;
+            j.otherNo = SqlText(r.otherNo);
+            j.note = QStringLiteral("员工【") + r.person + QLatin1Char(' ') + personName + QStringLiteral("】现金还款，摘要【") +
+                     r.summary + QStringLiteral("】");
+            j.accountName = r.accountName;
+            j.amount = amount;
+            money.moneyIn(j);
+        } else {
+            for (int i = 0; i < expenses.size(); ++i) {
+                const RepaymentExpense &e = expenses[i];
+                db.exec(QStringLiteral("INSERT INTO HKDetailTable2 (HKNo, Itm, MoneyType, HKDetailPrice1, HKInvoiceType, "
+                                       "HKInvoiceNo, HKDetailNote) VALUES (:c1, :c2, :c3, :c4, :c41, :c42, :c5)"),
+                        {{QStringLiteral("c1"), number},
+                         {QStringLiteral("c2"), i + 1},
+                         {QStringLiteral("c3"), SqlText(e.moneyType)},
+                         {QStringLiteral("c4"), e.amount},
+                         {QStringLiteral("c41"), SqlText(e.invoiceType)},
+                         {QStringLiteral("c42"), SqlText(e.invoiceNo)},
+                         {QStringLiteral("c5"), SqlText(e.note)}});
+            }
+        }
+        // Each advance as it stands now, locked: the open amount the screen
+        // showed must still be the open amount.
+        for (const RepaymentLine &l : lines) {
+            const QString advance = l.advanceNo.trimmed();
+            QSqlQuery q = db.exec(QStringLiteral("SELECT JZPrice - JZOkPrice FROM JZTable WHERE JZNo = :n") + db.forUpdate(),
+                                  {{QStringLiteral("n"), advance}});
+            if (!q.next())
+                throw AdvanceChanged(advanceGoneText());
+            const double open = q.value(0).toDouble();
+            q.finish();
+            if (std::fabs(RoundTo(open, dec) - RoundTo(l.openShown, dec)) > kEps)
+                throw AdvanceChanged(advanceChangedText());
+            if (std::fabs(l.amount) > kEps && !moveRepaid(db, advance, l.amount))
+                throw AdvanceChanged(advanceChangedText());
+        }
+
+        ColumnValues row{
+            {QStringLiteral("HKDate"), SqlDate(r.date)},
+            {QStringLiteral("HKPerson"), SqlText(r.person)},
+            {QStringLiteral("HKDept"), SqlText(r.dept)},
+            {QStringLiteral("HKState"), SqlText(r.state)},
+            {QStringLiteral("HKAccountName"), SqlText(r.accountName)},
+            {QStringLiteral("HKPrice"), amount},
+            {QStringLiteral("HKOtherNo"), SqlText(r.otherNo)},
+            {QStringLiteral("HKSummary"), SqlText(r.summary)},
+            {QStringLiteral("HKMasterNote"), SqlText(r.note)},
+        };
+        if (isNew) {
+            row.prepend({QStringLiteral("HKNo"), number});
+            row.append({QStringLiteral("HKWorkPerson"), SqlText(options.userNo)});
+            row.append({QStringLiteral("HKWorkDate"), SqlDate(options.today)});
+            insertRow(db, QStringLiteral("HKMasterTable"), row);
+        } else {
+            // The entering user stays; the date is that of this save.
+            row.append({QStringLiteral("HKWorkDate"), SqlDate(options.today)});
+            updateRow(db, QStringLiteral("HKMasterTable"), row, QStringLiteral("HKNo"), number);
+        }
+    });
+    return number;
+}
+
+void deleteRepayment(db::Database &db, const QString &number, const QString &seen)
+{
+    const QString no = number.trimmed();
+    posting::runDocumentTransaction(db, [&] {
+        if (!claimRowVersion(db, QStringLiteral("HKMasterTable"), QStringLiteral("HKNo"), no, seen))
+            throw RowVersionConflict(kChanged);
+        posting::MoneyPosting money(db);
+        takeBackRepayment(db, money, no);
+        db.exec(QStringLiteral("DELETE FROM HKMasterTable WHERE HKNo = :n"), {{QStringLiteral("n"), no}});
+    });
+}
+
+}  // namespace kelvo

@@ -1,0 +1,98 @@
+#pragma once
+// Cash documents that move one or two account balances and nothing else:
+// expense payments (QF, "费用支出单": money out of an account for lines of
+// expense types), other income (QS, "其它收入单": money into an account for
+// lines of income types) and account transfers (MM, "帐户调拨单": an amount
+// from one account into another).
+//
+// Saving a new document, saving a change and deleting are each one
+// transaction (posting::runDocumentTransaction). The master row is written
+// to its table by column name, the lines with their column list; a change
+// or a delete first claims the row version the screen loaded, so a
+// document changed or deleted elsewhere meanwhile is refused and nothing is
+// moved twice. Balances and journal rows go through posting::MoneyPosting:
+// a save posts "减"/"费用支出", "增"/"其它收入" or "减" then "增"/"帐户调拨";
+// a change or a delete takes back exactly the journal rows the document
+// posted (by its number), with their balances, before it posts again. An
+// account without an AccountTable row refuses the save (PostingRefused).
+
+#include "core/moneyposting.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+namespace kelvo {
+
+// The twins: expense payments and other income.
+enum class CashKind { Expense, Income };
+
+// One line: expense (income) type, amount, invoice type and number, note.
+struct CashLine {
+    QString type;
+    double amount = 0;
+    QString invoiceType;
+    QString invoiceNo;
+    QString note;
+};
+
+// The written columns of OtherPaymentTable / OtherAcceptTable (the total is
+// the sum of the lines, the work user and date come from the options).
+struct CashDocument {
+    QString number;  // empty: a new document
+    QDate date;
+    QString person;      // employee number
+    QString customerNo;  // partner number or empty
+    QString otherNo;
+    QString paymentType;
+    QString accountName;
+    QString summary;
+    QString dept;
+    QString note;
+};
+
+// One account transfer. The out account is stored in AccountMoveIn and the
+// in account in AccountMoveOut, as the stored transfers have it.
+struct AccountMove {
+    QString number;  // empty: a new transfer
+    QDate date;
+    QString person;
+    QString dept;
+    QString otherNo;
+    QString outAccount;
+    QString inAccount;
+    double amount = 0;
+    QString summary;
+    QString note;
+};
+
+struct CashSaveOptions {
+    QString userNo;  // who saves (…WorkPerson)
+    QDate workDate;  // the business date (…WorkDate)
+    static CashSaveOptions fromLogin();
+};
+
+// The refusals the core repeats (the screens check first with the same texts).
+QString cashNoNumberText(CashKind kind);  // "无法获得有效的费用支出单" / "无法获得有效的其它收入单号，请您稍候再试！"
+QString cashNoTypeText(CashKind kind);    // "费用类型不可为空!" / "其它收入不可为空!"
+QString cashAmountText();                 // "金额不可小于或等于零，请重新录入！"
+QString accountMoveNoNumberText();        // "无法获得有效的帐户调拨单号"
+QString cashChangedText();  // "当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！"
+
+// Saves a new document (doc.number empty; returns its number) or the
+// change of the stored one claimed by its row version `seen`. A line
+// without type or with an amount not above 0 throws LineRefused with its
+// position (1 to n) and column (1 type, 2 amount); a document without
+// lines is refused on line 1.
+QString saveCashDocument(db::Database &db, CashKind kind, CashDocument doc, const QList<CashLine> &lines,
+                         const QString &seen, const CashSaveOptions &options);
+// Deletes the stored document claimed by its row version.
+void deleteCashDocument(db::Database &db, CashKind kind, const QString &number, const QString &seen);
+
+// Saves a new transfer (move.number empty; returns its number) or the change
+// of the stored one claimed by its row version. Refuses empty or equal
+// accounts and an amount not above 0 (PostingRefused with the screen's texts).
+QString saveAccountMove(db::Database &db, AccountMove move, const QString &seen, const CashSaveOptions &options);
+void deleteAccountMove(db::Database &db, const QString &number, const QString &seen);
+
+}  // namespace kelvo

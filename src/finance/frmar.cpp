@@ -1,0 +1,16 @@
+#include "finance/frmar.h"
+
+#include "platform/screenregistry.h"
+
+namespace kelvo::finance {
+
+namespace {
+
+const ui::ScreenRegistrar registrar({QStringLiteral("FrmAR"), QStringLiteral("TFrmAR"), ui::ScreenKind::MdiChild,
+                                     [](QWidget *parent) -> QWidget * { return new TFrmAR(parent); }});
+
+}  // namespace
+
+TFrmAR::TFrmAR(QWidget *parent, db::Database *db) : StatementForm(posting::Side::Receivable, parent, db) {}
+
+}  // namespace kelvo::finance

@@ -1,0 +1,239 @@
+#include "finance/frmjz.h"
+
+#include "core/advancedocs.h"
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "core/rowversion.h"
+#include "documents/partnerdocument.h"
+#include "finance/toolbarseparators.h"
+#include "platform/lookupbox.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <cmath>
+
+namespace kelvo::finance {
+
+using documents::FieldKind;
+using documents::NumberFormat;
+using documents::comboRow;
+using documents::fieldRow;
+using documents::numberRow;
+
+namespace {
+
+const ui::ScreenRegistrar registrar({QStringLiteral("FrmJZ"), QStringLiteral("TFrmJZ"), ui::ScreenKind::MdiChild,
+                                     [](QWidget *parent) -> QWidget * { return new TFrmJZ(parent); }});
+
+const QString kChanged = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
+
+}  // namespace
+
+documents::DocumentFormConfig TFrmJZ::formConfig()
+{
+    documents::DocumentFormConfig c;
+    auto next = [](documents::FieldSpec f, bool select) {
+        f.selectNextText = select;
+        return f;
+    };
+    c.header = {
+        fieldRow(QStringLiteral("DateTimePicker1"), QStringLiteral("借支日期"), FieldKind::Date, QStringLiteral("JZDate")),
+        fieldRow(QStringLiteral("Edit1"), QStringLiteral("借支单号"), FieldKind::FixedText, QStringLiteral("JZNo")),
+        next(fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("借支员工"), FieldKind::Lookup,
+                      QStringLiteral("JZPersonName"), QStringLiteral("JZPerson"), QStringLiteral("DBEditEh2")),
+             true),
+        next(fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("部    门"), FieldKind::Lookup,
+                      QStringLiteral("JZDeptName"), QStringLiteral("JZDept"), QStringLiteral("Edit2")),
+             true),
+        fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text, QStringLiteral("JZOtherNo"), {},
+                 QStringLiteral("ComboBox1")),
+        next(comboRow(QStringLiteral("ComboBox1"), QStringLiteral("银行帐号"), QStringLiteral("JZAccountName"),
+                      QStringLiteral("AccountTable"), QStringLiteral("AccountName"), QStringLiteral("DBNumberEditEh1")),
+             true),
+        numberRow(QStringLiteral("DBNumberEditEh1"), QStringLiteral("借支金额"), FieldKind::CalcNumber,
+                  QStringLiteral("JZPrice"), QStringLiteral("DateTimePicker2"), NumberFormat::Price),
+        fieldRow(QStringLiteral("DateTimePicker2"), QStringLiteral("预计还款日"), FieldKind::Date,
+                 QStringLiteral("JZDueDate"), {}, QStringLiteral("Edit3")),
+        fieldRow(QStringLiteral("Edit3"), QStringLiteral("用途说明"), FieldKind::Text, QStringLiteral("JZYT"), {},
+                 QStringLiteral("Edit4")),
+        numberRow(QStringLiteral("DBNumberEditEh2"), QStringLiteral("已还金额"), FieldKind::ReadOnlyNumber,
+                  QStringLiteral("JZOkPrice"), {}, NumberFormat::Price),
+        fieldRow(QStringLiteral("Edit4"), QStringLiteral("备注信息"), FieldKind::Text, QStringLiteral("JZNote")),
+    };
+    c.header.last().span = 2;
+    c.headerColumns = 2;
+    c.numberField = QStringLiteral("Edit1");
+    c.dateField = QStringLiteral("DateTimePicker1");
+    c.firstFocus = QStringLiteral("DBEditEh1");
+    c.cancelFocus = QStringLiteral("Edit4");
+    c.endDateFields = {QStringLiteral("DateTimePicker2")};
+    c.addText = QStringLiteral("新增状态");
+    c.editText = QStringLiteral("修改状态");
+    c.editRefusals.clear();
+    c.hasSelect = false;
+    c.cancelShowsChanged = true;
+    c.captions = {{QStringLiteral("PrintButton"), QStringLiteral("列印")}};
+    return c;
+}
+
+TFrmJZ::TFrmJZ(QWidget *parent, db::Database *db)
+    : DocumentForm(documents::requiredDescription(QStringLiteral("FrmJZ")), formConfig(), parent, db)
+{
+    DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
+    Edit1 = lineEdit(QStringLiteral("Edit1"));
+    DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
+    DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
+    Edit2 = lineEdit(QStringLiteral("Edit2"));
+    ComboBox1 = combo(QStringLiteral("ComboBox1"));
+    DBNumberEditEh1 = lineEdit(QStringLiteral("DBNumberEditEh1"));
+    DateTimePicker2 = dateEdit(QStringLiteral("DateTimePicker2"));
+    Edit3 = lineEdit(QStringLiteral("Edit3"));
+    Edit4 = lineEdit(QStringLiteral("Edit4"));
+    DBNumberEditEh2 = lineEdit(QStringLiteral("DBNumberEditEh2"));
+
+    // One row, saved at once: no 保存新增, audit, 选单, settings or quick add.
+    for (QAction *a : {SaveAndNewButton, CheckButton, CancelCheckButton, SelectButton, SetButton})
+        a->setVisible(false);
+    for (QAction *a : BarManager->actions())
+        if (BarManager->widgetForAction(a) == dxBarSubItem2)
+            a->setVisible(false);
+
+    tidyToolbarSeparators(BarManager);
+    db::Database &d = database();
+    documents::wireChainedBox(this, m_picks, DBEditEh1, documents::personLookup(d, &m_personDept),
+                              documents::personPicker(this, d), DBEditEh2, [this](bool found) {
+                                  if (found)
+                                      documents::followPerson(DBEditEh2, m_personDept);
+                              });
+    documents::wireChainedBox(this, m_picks, DBEditEh2, documents::deptLookup(d), documents::deptPicker(this, d), Edit2);
+    // 修改 starts at the employee, as 新增 does.
+    connect(EditButton, &QAction::triggered, this, [this] {
+        if (inEntry())
+            DBEditEh1->setFocus();
+    });
+}
+
+bool TFrmJZ::checkBeforeSave()
+{
+    db::Database &d = database();
+    if (!documents::isPersonAtWork(d, DBEditEh1->Hint().trimmed()))
+        return refuse(QStringLiteral("员工资料录入有误或当前员工已离职。"), DBEditEh1, true);
+    const QString dept = DBEditEh2->Hint().trimmed();
+    if (dept.isEmpty() || d.scalar(QStringLiteral("Select Count(*) From UserTypeTable Where UserTypeNo = :A1"),
+                                   {{QStringLiteral("A1"), dept}})
+                                  .toInt() == 0)
+        return refuse(QStringLiteral("部门录入有误，请您重新录入。"), DBEditEh2, true);
+    if (ComboBox1->currentText().trimmed().isEmpty()) {
+        ui::msgError(QStringLiteral("银行帐号不可为空！"), this);
+        ComboBox1->setFocus();
+        return false;
+    }
+    const int dec = login().PriceDecimals;
+    const double amount = RoundTo(number(QStringLiteral("DBNumberEditEh1")), dec);
+    if (amount <= 0)
+        return refuse(QStringLiteral("借支金额不可小于或等于零。"), DBNumberEditEh1, true);
+    if (amount < RoundTo(number(QStringLiteral("DBNumberEditEh2")), dec))
+        return refuse(advanceBelowRepaidText(), DBNumberEditEh1, true);
+    return true;
+}
+
+void TFrmJZ::SaveButtonClick()
+{
+    if (!inEntry())
+        return;
+    // A box still being typed into resolves as on leaving it.
+    Edit4->setFocus();
+    for (ui::TLookupBox *box : {DBEditEh1, DBEditEh2})
+        if (box->hasFocus())
+            box->leave();
+    if (!checkBeforeSave())
+        return;
+
+    const bool isNew = AddMode == 1;
+    const QString shownNo = Edit1->text().trimmed();
+    Advance a;
+    a.number = isNew ? QString() : shownNo;
+    a.date = DateTimePicker1->date();
+    a.person = DBEditEh1->Hint().trimmed();
+    a.dept = DBEditEh2->Hint().trimmed();
+    a.accountName = ComboBox1->currentText();
+    a.otherNo = Edit2->text();
+    a.amount = RoundTo(number(QStringLiteral("DBNumberEditEh1")), login().PriceDecimals);
+    a.purpose = Edit3->text();
+    a.dueDate = DateTimePicker2->date();
+    a.note = Edit4->text();
+    MoneySaveOptions options = MoneySaveOptions::fromLogin();
+    options.today = login().BusinessDate;
+
+    const QString noNumber = QStringLiteral("无法获得有效的员工借支单单号");
+    QString saved;
+    const bool stored = runWrite(
+        [&] { saved = saveAdvance(database(), a, LoadedEditFlag, options); },
+        {[&](const std::exception &e) {
+             // Refusals of the checks repeated inside the transaction keep
+             // their own words; a refused posting (an account without its
+             // row) is reported as the failed work. The entry stays.
+             const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
+             if (!refused)
+                 return false;
+             const QString m = refused->message();
+             if (m == noNumber || m == advanceBelowRepaidText())
+                 ui::msgWarning(m, this);
+             else
+                 ui::msgWarning((isNew ? QStringLiteral("作业新增过程中发生错误，错误内容为【%1】。")
+                                       : QStringLiteral("作业修改过程中发生错误，错误内容为【%1】。"))
+                                    .arg(m),
+                                this);
+             return true;
+         },
+         [&] {
+             BrowseActive = true;
+             reopenOn(shownNo);
+         },
+         warningFailed(isNew ? QStringLiteral("作业执行过程中发生错误，请您稍候再试。")
+                             : QStringLiteral("作业修改过程中发生错误，请您稍候再试。"))});
+    if (!stored)
+        return;
+    Edit1->setText(saved);
+    AddMode = 1;
+    BrowseActive = true;
+    reopenOn(saved);
+}
+
+void TFrmJZ::DeleteButtonClick()
+{
+    if (inEntry() || listCount() == 0 || currentNumber().isEmpty())
+        return;
+    const QString no = currentNumber();
+    // Changed elsewhere (a repayment moves the row version too): the stored one is shown.
+    if (changedElsewhere(kChanged))
+        return;
+    // A repaid advance stays: its repayments name it.
+    const int named = database()
+                          .scalar(QStringLiteral("Select Count(*) From HKDetailTable1 Where JKNo = :A1"),
+                                  {{QStringLiteral("A1"), no}})
+                          .toInt();
+    if (named > 0 || std::abs(number(QStringLiteral("DBNumberEditEh2"))) > 0) {
+        ui::msgWarning(advanceRepaidText(), this);
+        return;
+    }
+    if (!ui::msgQuestion(QStringLiteral("确定要删除当前员工借支单吗？"), this))
+        return;
+    if (!runWrite([&] { deleteAdvance(database(), no, LoadedEditFlag); },
+                  {{},
+                   [&] { reopenOn(no); },
+                   warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
+        return;
+    BrowseActive = true;
+    const int row = listPosition();
+    openBusinessDate();
+    moveTo(qMin(row, listCount() - 1));
+}
+
+}  // namespace kelvo::finance

@@ -1,0 +1,16 @@
+#include "finance/frmotheraccept.h"
+
+#include "platform/screenregistry.h"
+
+namespace kelvo::finance {
+
+namespace {
+
+const ui::ScreenRegistrar registrar({QStringLiteral("FrmOtherAccept"), QStringLiteral("TFrmOtherAccept"), ui::ScreenKind::MdiChild,
+                                     [](QWidget *parent) -> QWidget * { return new TFrmOtherAccept(parent); }});
+
+}  // namespace
+
+TFrmOtherAccept::TFrmOtherAccept(QWidget *parent, db::Database *db) : CashDocumentForm(CashKind::Income, parent, db) {}
+
+}  // namespace kelvo::finance

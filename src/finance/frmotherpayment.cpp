@@ -1,0 +1,16 @@
+#include "finance/frmotherpayment.h"
+
+#include "platform/screenregistry.h"
+
+namespace kelvo::finance {
+
+namespace {
+
+const ui::ScreenRegistrar registrar({QStringLiteral("FrmOtherPayment"), QStringLiteral("TFrmOtherPayment"), ui::ScreenKind::MdiChild,
+                                     [](QWidget *parent) -> QWidget * { return new TFrmOtherPayment(parent); }});
+
+}  // namespace
+
+TFrmOtherPayment::TFrmOtherPayment(QWidget *parent, db::Database *db) : CashDocumentForm(CashKind::Expense, parent, db) {}
+
+}  // namespace kelvo::finance

@@ -1,0 +1,493 @@
+#include "finance/otherdocform.h"
+
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "core/purchasesave.h"
+#include "documents/partnerdocument.h"
+#include "platform/gridsettings.h"
+#include "platform/linegrid.h"
+#include "platform/lookupbox.h"
+#include "platform/messagebox.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QShortcut>
+#include <QSqlQuery>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace kelvo::finance {
+
+using documents::FieldKind;
+using documents::comboRow;
+using documents::fieldRow;
+using documents::numberRow;
+
+namespace {
+
+constexpr int kTypeColumn = 1;
+constexpr int kAmountColumn = 2;
+constexpr int kRows = 10;
+
+// The texts and names that set the twins apart.
+struct Words {
+    QString p;  // column prefix
+    QString windowCaption, dateCaption, numberCaption, methodCaption, accountCaption, typeHeader;
+    QString typeTable, typeColumn, lineTypeColumn;
+    QString personWrong, deptWrong, deleteQuestion;
+};
+
+const Words &words(CashKind kind)
+{
+    static const Words expense{
+        QStringLiteral("OtherPayment"),
+        QStringLiteral("费用支出单维护"),
+        QStringLiteral("费用日期"),
+        QStringLiteral("费用单号"),
+        QStringLiteral("付款类型"),
+        QStringLiteral("付款帐号"),
+        QStringLiteral("费用类型"),
+        QStringLiteral("OtherPaymentTypeTable"),
+        QStringLiteral("OtherPaymentType"),
+        QStringLiteral("MoneyType"),
+        QStringLiteral("员工资料录入有误或当前员工已离职。"),
+        QStringLiteral("费用部门录入有误，请您重新录入。"),
+        QStringLiteral("确定要删除当前付款资料吗？"),
+    };
+    static const Words income{
+        QStringLiteral("OtherAccept"),
+        QStringLiteral("其它收入单"),
+        QStringLiteral("收入日期"),
+        QStringLiteral("收入单号"),
+        QStringLiteral("收款类型"),
+        QStringLiteral("收款帐号"),
+        QStringLiteral("收入类型"),
+        QStringLiteral("OtherAcceptTypeTable"),
+        QStringLiteral("OtherAcceptType"),
+        QStringLiteral("OtherAcceptMoneyType"),
+        QStringLiteral("员工资料录入有误或当前员工已离职，请您重新录入。"),
+        QStringLiteral("收入部门录入有误，请您重新录入。"),
+        QStringLiteral("确定要删除当前收款资料吗？"),
+    };
+    return kind == CashKind::Expense ? expense : income;
+}
+
+QString formNameOf(CashKind kind)
+{
+    return kind == CashKind::Expense ? QStringLiteral("FrmOtherPayment") : QStringLiteral("FrmOtherAccept");
+}
+
+// The values of a dictionary column, in order.
+QStringList listOf(db::Database &db, const QString &table, const QString &column)
+{
+    QStringList out;
+    QSqlQuery q = db.exec(QStringLiteral("Select %1 From %2 Order By %1").arg(column, table));
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+
+}  // namespace
+
+documents::DocumentFormConfig CashDocumentForm::formConfig(CashKind kind)
+{
+    const Words &w = words(kind);
+    const QString &p = w.p;
+    documents::DocumentFormConfig c;
+    c.header = {
+        fieldRow(QStringLiteral("DateTimePicker1"), w.dateCaption, FieldKind::Date, p + QStringLiteral("Date")),
+        fieldRow(QStringLiteral("Edit1"), w.numberCaption, FieldKind::FixedText, p + QStringLiteral("No")),
+        fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("经办人"), FieldKind::Lookup, QStringLiteral("UserName"),
+                 p + QStringLiteral("Person"), QStringLiteral("DBEditEh2")),
+        fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("部    门"), FieldKind::Lookup,
+                 QStringLiteral("UserTypeName"), p + QStringLiteral("Dept"), QStringLiteral("DBEditEh3")),
+        fieldRow(QStringLiteral("DBEditEh3"), QStringLiteral("单    位"), FieldKind::Lookup,
+                 QStringLiteral("CustomerName"), p + QStringLiteral("CustomerNo"), QStringLiteral("ComboBox2")),
+        comboRow(QStringLiteral("ComboBox2"), w.methodCaption, p + QStringLiteral("Type"),
+                 QStringLiteral("PaymentTypeTable"), QStringLiteral("PaymentType"), QStringLiteral("Edit4")),
+        fieldRow(QStringLiteral("Edit4"), QStringLiteral("摘    要"), FieldKind::Text, p + QStringLiteral("Summary"), {},
+                 QStringLiteral("Edit2")),
+        fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text, p + QStringLiteral("OtherNo"), {},
+                 QStringLiteral("Edit5")),
+        fieldRow(QStringLiteral("Edit5"), QStringLiteral("备注信息"), FieldKind::Text, p + QStringLiteral("Note"), {},
+                 QStringLiteral("AGrid")),
+    };
+    c.header.last().span = 2;
+    if (kind == CashKind::Income)
+        c.header[6].selectNextText = true;  // Enter in the summary selects the related number
+    const QString workUser = QStringLiteral("edt_") + p + QStringLiteral("WorkPerson");
+    c.bottom = {
+        comboRow(QStringLiteral("ComboBox3"), w.accountCaption, p + QStringLiteral("Account"),
+                 QStringLiteral("AccountTable"), QStringLiteral("AccountName"), {}),
+        fieldRow(workUser, QStringLiteral("制单人"), FieldKind::FixedText, p + QStringLiteral("WorkPersonName"),
+                 p + QStringLiteral("WorkPerson")),
+        numberRow(QStringLiteral("DBNumberEditEh3"), QStringLiteral("本单总额"), FieldKind::ReadOnlyNumber,
+                  p + QStringLiteral("TotalPrice")),
+    };
+    c.headerColumns = 4;
+    c.bottomColumns = 4;
+    c.numberField = QStringLiteral("Edit1");
+    c.dateField = QStringLiteral("DateTimePicker1");
+    c.workUserField = workUser;
+    c.firstFocus = QStringLiteral("DBEditEh1");
+    c.cancelFocus = QStringLiteral("Edit5");
+    c.addText = QStringLiteral("新增状态");
+    c.editText = QStringLiteral("修改状态");
+    c.editRefusals.clear();
+    c.tipText = QStringLiteral("新增修改状态下【Ctrl+D 删除明细、Ctrl+I 新增明细】");
+    c.hasSelect = false;
+    c.cancelShowsChanged = true;
+    c.captions = {{QStringLiteral("PrintButton"), QStringLiteral("列印")}};
+    return c;
+}
+
+CashDocumentForm::CashDocumentForm(CashKind kind, QWidget *parent, db::Database *db)
+    : DocumentForm(documents::requiredDescription(formNameOf(kind)), formConfig(kind), parent, db), m_cashKind(kind)
+{
+    setWindowTitle(words(kind).windowCaption);
+    DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
+    Edit1 = lineEdit(QStringLiteral("Edit1"));
+    DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
+    DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
+    DBEditEh3 = lookup(QStringLiteral("DBEditEh3"));
+    ComboBox2 = combo(QStringLiteral("ComboBox2"));
+    Edit4 = lineEdit(QStringLiteral("Edit4"));
+    Edit2 = lineEdit(QStringLiteral("Edit2"));
+    Edit5 = lineEdit(QStringLiteral("Edit5"));
+    ComboBox3 = combo(QStringLiteral("ComboBox3"));
+    DBNumberEditEh3 = lineEdit(QStringLiteral("DBNumberEditEh3"));
+
+    // No audit, no 选单, no settings, no quick add.
+    for (QAction *a : {CheckButton, CancelCheckButton, SelectButton, SetButton})
+        a->setVisible(false);
+    for (QAction *a : BarManager->actions())
+        if (BarManager->widgetForAction(a) == dxBarSubItem2)
+            a->setVisible(false);
+
+    setUpGrid();
+    setUpLookups();
+}
+
+// ---------------------------------------------------------------- grid
+
+void CashDocumentForm::setUpGrid()
+{
+    using ui::LineColumn;
+    using ui::LineColumnType;
+    const Words &w = words(m_cashKind);
+    auto *grid = new ui::LineGrid(this);
+    grid->setObjectName(QStringLiteral("AGrid"));
+    grid->setColumns({
+        {w.lineTypeColumn, w.typeHeader, LineColumnType::List, 0, true, 130},
+        {w.p + QStringLiteral("Price"), QStringLiteral("金额"), LineColumnType::Number, login().PriceDecimals, true, 100},
+        {w.p + QStringLiteral("InvoiceType"), QStringLiteral("发票类型"), LineColumnType::List, 0, true, 110},
+        {w.p + QStringLiteral("InvoiceNo"), QStringLiteral("发票号码"), LineColumnType::Text, 0, true, 130},
+        {w.p + QStringLiteral("DetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 220},
+    });
+    grid->setMinimumRows(kRows);
+    grid->clearRows();
+    AGrid = grid;
+
+    // The grid takes the place the frame leaves between header and bottom.
+    auto *top = qobject_cast<QVBoxLayout *>(layout());
+    for (int i = 0; top && i < top->count(); ++i) {
+        if (top->itemAt(i)->spacerItem()) {
+            delete top->takeAt(i);
+            top->insertWidget(i, grid, 1);
+            break;
+        }
+    }
+
+    PopupMenu1 = new QMenu(grid);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto item = [this](const char *name, const QString &caption, const QKeySequence &key, void (CashDocumentForm::*slot)()) {
+        QAction *a = PopupMenu1->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        AGrid->addAction(a);
+        connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
+        return a;
+    };
+    N1 = item("N1", QStringLiteral("新增一行"), QKeySequence(Qt::CTRL | Qt::Key_A), &CashDocumentForm::N1Click);
+    N4 = item("N4", QStringLiteral("插入一行"), QKeySequence(Qt::CTRL | Qt::Key_I), &CashDocumentForm::N4Click);
+    N2 = item("N2", QStringLiteral("删除一行"), QKeySequence(Qt::CTRL | Qt::Key_D), &CashDocumentForm::N2Click);
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this,
+            [this, grid](const QPoint &at) { PopupMenu1->exec(grid->viewport()->mapToGlobal(at)); });
+    connect(grid, &ui::LineGrid::cellCommitted, this, [this](int, int col) {
+        if (col == kAmountColumn)
+            refreshTotal();
+    });
+    connect(grid, &ui::LineGrid::cellLeft, this, [this](int, int col, int, int) {
+        if (col == kAmountColumn && inEntry())
+            refreshTotal();
+    });
+}
+
+void CashDocumentForm::refreshTotal()
+{
+    double total = 0;
+    for (int r = 0; r < AGrid->rowCount(); ++r)
+        total += AGrid->number(r, kAmountColumn).value_or(0);
+    setNumber(QStringLiteral("DBNumberEditEh3"), total);
+}
+
+void CashDocumentForm::N1Click()
+{
+    const int row = AGrid->appendRow();
+    AGrid->moveToCell(row, kTypeColumn);
+}
+
+void CashDocumentForm::N4Click()
+{
+    const int row = qMax(0, AGrid->currentLine());
+    AGrid->insertRowBefore(row);
+    AGrid->moveToCell(row, kTypeColumn);
+    AGrid->setFocus();
+}
+
+void CashDocumentForm::N2Click()
+{
+    if (!ui::msgQuestion(QStringLiteral("确定要删除当前明细吗？"), this))
+        return;
+    const int row = qMax(0, AGrid->currentLine());
+    AGrid->deleteRow(row);
+    AGrid->moveToCell(qMin(row, AGrid->rowCount() - 1), kTypeColumn);
+    refreshTotal();
+}
+
+// ---------------------------------------------------------------- header
+
+void CashDocumentForm::setUpLookups()
+{
+    db::Database &d = database();
+    // Typing in a box forgets its number; what is saved is the number of
+    // the record the box last found.
+    documents::wireChainedBox(this, m_picks, DBEditEh1, documents::personLookup(d, &m_personDept),
+                              documents::personPicker(this, d), DBEditEh2, [this](bool found) {
+                                  if (found)
+                                      documents::followPerson(DBEditEh2, m_personDept);
+                              });
+    documents::wireChainedBox(this, m_picks, DBEditEh2, documents::deptLookup(d), documents::deptPicker(this, d),
+                              DBEditEh3);
+    documents::wireChainedBox(
+        this, m_picks, DBEditEh3,
+        [this](const QString &typed) {
+            return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this, nullptr, {});
+        },
+        documents::partnerPicker(this, d, 3), ComboBox2);
+}
+
+// ---------------------------------------------------------------- document
+
+void CashDocumentForm::ClearDocument()
+{
+    DocumentForm::ClearDocument();
+    // The expense leaves the payment method empty, the income proposes the
+    // first; both propose the first account.
+    ComboBox2->setCurrentIndex(m_cashKind == CashKind::Income && ComboBox2->count() ? 0 : -1);
+    ComboBox3->setCurrentIndex(ComboBox3->count() ? 0 : -1);
+    const Words &w = words(m_cashKind);
+    AGrid->setFixedList(kTypeColumn, listOf(database(), w.typeTable, w.typeColumn));
+    AGrid->setFixedList(3, listOf(database(), QStringLiteral("InvoiceTypeTable"), QStringLiteral("InvoiceType")));
+    AGrid->setMinimumRows(kRows);
+    AGrid->clearRows();
+}
+
+void CashDocumentForm::LoadDocument()
+{
+    DocumentForm::LoadDocument();
+    const QString no = currentNumber();
+    if (no.isEmpty())
+        return;
+    const DocumentDescription &k = kind();
+    const Words &w = words(m_cashKind);
+    QSqlQuery q = database().exec(QStringLiteral("Select %1, %2Price, %2InvoiceType, %2InvoiceNo, %2DetailNote From %3 "
+                                                 "Where %4 = :A1 Order By Itm")
+                                      .arg(w.lineTypeColumn, w.p, k.detailTable, k.keyColumn),
+                                  {{QStringLiteral("A1"), no}});
+    QList<QList<QVariant>> rows;
+    while (q.next())
+        rows << QList<QVariant>{q.value(0), q.value(1), q.value(2), q.value(3), q.value(4)};
+    AGrid->ensureRows(int(rows.size()));
+    AGrid->fillQuietly([&] {
+        for (int i = 0; i < rows.size(); ++i) {
+            AGrid->setText(i, 1, rows[i][0].toString());
+            AGrid->setNumber(i, 2, rows[i][1].toDouble());
+            AGrid->setText(i, 3, rows[i][2].toString());
+            AGrid->setText(i, 4, rows[i][3].toString());
+            AGrid->setText(i, 5, rows[i][4].toString());
+        }
+    });
+}
+
+void CashDocumentForm::LockEditors(bool lock)
+{
+    DocumentForm::LockEditors(lock);
+    AGrid->setEditMode(!lock);
+    for (int c = 1; c <= 5; ++c)
+        AGrid->setColumnEditable(c, !lock);
+    for (QAction *a : {N1, N4, N2})
+        a->setEnabled(!lock);
+}
+
+void CashDocumentForm::showEvent(QShowEvent *e)
+{
+    DocumentForm::showEvent(e);
+    if (!m_widthsLoaded) {
+        m_widthsLoaded = true;
+        ui::LoadFormBoundsAndGrid(this, AGrid);
+    }
+}
+
+void CashDocumentForm::closeEvent(QCloseEvent *e)
+{
+    DocumentForm::closeEvent(e);
+    if (e->isAccepted())
+        ui::SaveFormBoundsAndGrid(this, AGrid);
+}
+
+bool CashDocumentForm::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == Edit5 && e->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
+            AGrid->setFocus();
+            AGrid->moveToCell(0, kTypeColumn);
+            return true;
+        }
+    }
+    return DocumentForm::eventFilter(o, e);
+}
+
+// ---------------------------------------------------------------- saving
+
+bool CashDocumentForm::checkBeforeSave()
+{
+    const Words &w = words(m_cashKind);
+    db::Database &d = database();
+    if (!documents::isPersonAtWork(d, DBEditEh1->Hint().trimmed()))
+        return refuse(w.personWrong, DBEditEh1, true);
+    const QString dept = DBEditEh2->Hint().trimmed();
+    if (dept.isEmpty() || d.scalar(QStringLiteral("Select Count(*) From UserTypeTable Where UserTypeNo = :A1"),
+                                   {{QStringLiteral("A1"), dept}})
+                                  .toInt() == 0)
+        return refuse(w.deptWrong, DBEditEh2, true);
+    // Rows at the end without an amount go.
+    while (AGrid->rowCount() > 1 && AGrid->text(AGrid->rowCount() - 1, kAmountColumn).trimmed().isEmpty())
+        AGrid->deleteRow(AGrid->rowCount() - 1);
+    for (int r = 0; r < AGrid->rowCount(); ++r) {
+        if (AGrid->text(r, kTypeColumn).trimmed().isEmpty()) {
+            refuseAt(cashNoTypeText(m_cashKind), r, kTypeColumn);
+            return false;
+        }
+        if (!(AGrid->number(r, kAmountColumn).value_or(0) > 0)) {
+            refuseAt(cashAmountText(), r, kAmountColumn);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CashDocumentForm::save()
+{
+    if (!inEntry())
+        return false;
+    // A cell still being edited counts; leaving the boxes resolves them.
+    AGrid->finishEditing();
+    AGrid->moveToCell(0, kTypeColumn);
+    AGrid->setFocus();
+    Edit5->setFocus();
+    refreshTotal();
+    if (!checkBeforeSave())
+        return false;
+
+    const bool isNew = AddMode == 1;
+    const QString shownNo = Edit1->text().trimmed();
+    CashDocument doc;
+    doc.number = isNew ? QString() : shownNo;
+    doc.date = DateTimePicker1->date();
+    doc.person = DBEditEh1->Hint().trimmed();
+    doc.dept = DBEditEh2->Hint().trimmed();
+    doc.customerNo = DBEditEh3->Hint().trimmed();
+    doc.otherNo = SqlText(Edit2->text());
+    doc.paymentType = SqlText(ComboBox2->currentText());
+    doc.accountName = SqlText(ComboBox3->currentText());
+    doc.summary = SqlText(Edit4->text());
+    doc.note = SqlText(Edit5->text());
+    QList<CashLine> lines;
+    for (int r = 0; r < AGrid->rowCount(); ++r) {
+        CashLine l;
+        l.type = AGrid->text(r, 1).trimmed();
+        l.amount = AGrid->number(r, 2).value_or(0);
+        l.invoiceType = SqlText(AGrid->text(r, 3));
+        l.invoiceNo = SqlText(AGrid->text(r, 4));
+        l.note = SqlText(AGrid->text(r, 5));
+        lines << l;
+    }
+
+    const QString failed = isNew ? QStringLiteral("作业新增过程中发生错误，错误内容为【%1】。")
+                                 : QStringLiteral("作业修改过程中发生错误，错误内容为【%1】。");
+    QString number;
+    const bool stored = runWrite(
+        [&] { number = saveCashDocument(database(), m_cashKind, doc, lines, LoadedEditFlag, CashSaveOptions::fromLogin()); },
+        {[&](const std::exception &e) {
+             // A refusal of the postings (an account without its row) is
+             // reported as the failed transaction it is; no number drawn
+             // has its own message.
+             const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
+             if (!refused || dynamic_cast<const LineRefused *>(&e))
+                 return false;
+             if (refused->message() == cashNoNumberText(m_cashKind))
+                 ui::msgWarning(refused->message(), this);
+             else
+                 ui::msgWarning(failed.arg(refused->message()), this);
+             return true;
+         },
+         [&] {
+             BrowseActive = true;
+             reopenOn(shownNo);
+         },
+         transactionFailed(failed)});
+    if (!stored)
+        return false;
+    Edit1->setText(number);
+    AddMode = 1;
+    BrowseActive = true;
+    reopenOn(number);
+    return true;
+}
+
+void CashDocumentForm::SaveButtonClick() { save(); }
+
+void CashDocumentForm::SaveAndNewButtonClick()
+{
+    if (save())
+        AddButtonClick();
+}
+
+void CashDocumentForm::DeleteButtonClick()
+{
+    if (listCount() == 0 || currentNumber().isEmpty() || inEntry())
+        return;
+    const QString no = currentNumber();
+    if (!ui::msgQuestion(words(m_cashKind).deleteQuestion, this))
+        return;
+    const int row = listPosition();
+    if (!runWrite([&] { deleteCashDocument(database(), m_cashKind, no, LoadedEditFlag); },
+                  {{},
+                   [&] { reopenOn(no); },
+                   warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
+        return;
+    BrowseActive = true;
+    reopenOn(no);
+    moveTo(qMin(row, listCount() - 1));
+}
+
+}  // namespace kelvo::finance

@@ -1,0 +1,80 @@
+#pragma once
+// The form of the two cash documents with lines of types and amounts:
+// expense payments (费用支出单, TFrmOtherPayment) and other income (其它收入单,
+// TFrmOtherAccept), one form on the document frame set apart by CashKind.
+// The frame keeps the list, the toolbar, the header and bottom fields; this
+// form adds the line grid AGrid (type, amount, invoice type and number,
+// note; ten rows at least) with its menu 新增一行 / 插入一行 / 删除一行, the
+// total of the amounts, and 保存, 保存新增 and 删除: the checks before the
+// transaction with their messages and focus, then the core's one
+// transaction (core/cashdocs.h).
+
+#include "core/cashdocs.h"
+#include "documents/documentform.h"
+#include "documents/partnerboxes.h"
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QMenu;
+
+namespace kelvo::finance {
+
+class CashDocumentForm : public documents::DocumentForm {
+    Q_OBJECT
+public:
+    CashDocumentForm(CashKind kind, QWidget *parent = nullptr, db::Database *db = nullptr);
+
+    CashKind cashKind() const { return m_cashKind; }
+    static documents::DocumentFormConfig formConfig(CashKind kind);
+
+    // Editors by component name.
+    QDateEdit *DateTimePicker1 = nullptr;
+    QLineEdit *Edit1 = nullptr;              // number
+    ui::TLookupBox *DBEditEh1 = nullptr;     // 经办人
+    ui::TLookupBox *DBEditEh2 = nullptr;     // 部    门
+    ui::TLookupBox *DBEditEh3 = nullptr;     // 单    位
+    QComboBox *ComboBox2 = nullptr;          // payment method
+    QLineEdit *Edit4 = nullptr;              // summary
+    QLineEdit *Edit2 = nullptr;              // related number
+    QLineEdit *Edit5 = nullptr;              // note
+    QComboBox *ComboBox3 = nullptr;          // account
+    QLineEdit *DBNumberEditEh3 = nullptr;    // total
+    QMenu *PopupMenu1 = nullptr;
+    QAction *N1 = nullptr, *N4 = nullptr, *N2 = nullptr;  // 新增一行, 插入一行, 删除一行
+
+    // --- line tools ---
+    void N1Click();  // a row at the end
+    void N4Click();  // a row before the current one
+    void N2Click();  // the current row removed (asks first)
+    // The sum of the amounts into the total box.
+    void refreshTotal();
+
+    // --- commands ---
+    void SaveButtonClick() override;
+    void SaveAndNewButtonClick() override;
+    void DeleteButtonClick() override;
+    void LoadDocument() override;
+    void ClearDocument() override;
+    void LockEditors(bool lock) override;
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    // Enter in the note moves to the first line's type cell.
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    bool save();
+    bool checkBeforeSave();
+    void setUpGrid();
+    void setUpLookups();
+
+    CashKind m_cashKind;
+    documents::PickChain m_picks;
+    QString m_personDept;
+    bool m_widthsLoaded = false;
+};
+
+}  // namespace kelvo::finance

@@ -1,0 +1,361 @@
+// KELVO_DB_TEST
+// Employee advances and repayments: balances, journal and repaid amounts
+// after each save, change and delete; cash and expense-claim repayments and
+// the switch between them; the refusals; and what a second workstation
+// meets (a repayment of an advance repaid meanwhile, an advance changed
+// after a repayment, a document changed or deleted twice).
+#include "core/advancedocs.h"
+#include "core/loginstate.h"
+#include "core/purchasesave.h"
+#include "core/rowversion.h"
+#include "db/database.h"
+#include "fixtures.h"
+#include "testdb.h"
+
+#include <QtTest>
+#include <functional>
+
+using namespace kelvo;
+
+namespace {
+
+const QDate kDay(2026, 6, 10);
+
+class Fixture {
+public:
+    test::TestDatabase t;
+    db::Database &db = t.db();
+
+    Fixture()
+    {
+        test::addAccount(db, "A", 1000);
+        test::addAccount(db, "B", 1000);
+        db.exec("INSERT INTO UserTypeTable (UserTypeNo, UserTypeName) VALUES ('D1', '财务部')");
+        db.exec("INSERT INTO UserTable (UserNo, UserName, UserTypeNo, EnabledFlag) VALUES ('E1', '张三', 'D1', '在职')");
+    }
+    static MoneySaveOptions options()
+    {
+        MoneySaveOptions o;
+        o.userNo = "U1";
+        o.today = kDay;
+        return o;
+    }
+    double balance(const QString &account)
+    {
+        return db.scalar("SELECT AccountBalance FROM AccountTable WHERE AccountName = :a", {{"a", account}}).toDouble();
+    }
+    double repaid(const QString &advance)
+    {
+        return db.scalar("SELECT JZOkPrice FROM JZTable WHERE JZNo = :n", {{"n", advance}}).toDouble();
+    }
+    QStringList journal(const QString &no)
+    {
+        return test::queryRows(db, "SELECT MoneyMoveType, MoneyMoveCase, AccountName, MoneyMovePrice, MoneyMoveNote "
+                                   "FROM MoneyMoveTable WHERE MoneyMoveAppNo = :n", {{"n", no}});
+    }
+    QString version(const QString &table, const QString &key, const QString &no)
+    {
+        return currentRowVersion(db, table, key, no);
+    }
+    QString advance(double amount, const QString &account = "A", const QString &number = {}, const QString &seen = {},
+                    db::Database *on = nullptr)
+    {
+        Advance a;
+        a.number = number;
+        a.date = kDay;
+        a.person = "E1";
+        a.dept = "D1";
+        a.accountName = account;
+        a.amount = amount;
+        a.purpose = "出差";
+        a.dueDate = kDay.addDays(30);
+        return saveAdvance(on ? *on : db, a, seen, options());
+    }
+    Repayment repayment(const QString &state, const QString &account = "A")
+    {
+        Repayment r;
+        r.date = kDay;
+        r.person = "E1";
+        r.dept = "D1";
+        r.state = state;
+        r.accountName = account;
+        r.summary = "还款";
+        return r;
+    }
+    // A line as the screen fills it: the advance's open amount now.
+    RepaymentLine line(const QString &advanceNo, double amount)
+    {
+        RepaymentLine l;
+        l.advanceNo = advanceNo;
+        l.openShown =
+            db.scalar("SELECT JZPrice - JZOkPrice FROM JZTable WHERE JZNo = :n", {{"n", advanceNo}}).toDouble();
+        l.amount = amount;
+        return l;
+    }
+    QString save(const Repayment &r, const QList<RepaymentLine> &lines, const QList<RepaymentExpense> &expenses = {},
+                 const QString &seen = {}, db::Database *on = nullptr)
+    {
+        return saveRepayment(on ? *on : db, r, lines, expenses, seen, options());
+    }
+    QString hkVersion(const QString &no) { return version("HKMasterTable", "HKNo", no); }
+    QString jzVersion(const QString &no) { return version("JZTable", "JZNo", no); }
+    QStringList all()
+    {
+        return test::tablesRows(db, {"AccountTable", "MoneyMoveTable", "JZTable", "HKMasterTable", "HKDetailTable1",
+                                     "HKDetailTable2"});
+    }
+    static QString refusal(const std::function<void()> &work)
+    {
+        try {
+            work();
+        } catch (const db::DbError &e) {
+            return e.message();
+        }
+        return {};
+    }
+};
+
+RepaymentExpense expense(const QString &type, double amount)
+{
+    RepaymentExpense e;
+    e.moneyType = type;
+    e.amount = amount;
+    e.invoiceType = "普通发票";
+    return e;
+}
+
+}  // namespace
+
+class TestAdvanceDocs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        login().reset();
+        login().PriceDecimals = 2;
+    }
+
+    // 800 out of A, changed to 600 out of B: A whole again, one journal row
+    // for B; deleting gives B its 600 back and leaves no row.
+    void advanceChangedToAnotherAccount()
+    {
+        Fixture f;
+        const QString no = f.advance(800);
+        QVERIFY(no.startsWith("JZ"));
+        QCOMPARE(f.balance("A"), 200.0);
+        QCOMPARE(f.journal(no), QStringList{"减|员工借支|A|800.00|员工【张三】借支，用途【出差】"});
+        QCOMPARE(test::queryRows(f.db, "SELECT JZPerson, JZDept, JZAccountName, JZPrice, JZOkPrice, JZWorkPerson "
+                                       "FROM JZTable WHERE JZNo = :n", {{"n", no}}),
+                 QStringList{"E1|D1|A|800.00|0.00|U1"});
+
+        QCOMPARE(f.advance(600, "B", no, f.jzVersion(no)), no);
+        QCOMPARE(f.balance("A"), 1000.0);
+        QCOMPARE(f.balance("B"), 400.0);
+        QCOMPARE(f.journal(no), QStringList{"减|员工借支|B|600.00|员工【张三】借支，用途【出差】"});
+
+        deleteAdvance(f.db, no, f.jzVersion(no));
+        QCOMPARE(f.balance("B"), 1000.0);
+        QCOMPARE(f.journal(no), QStringList());
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM JZTable").toInt(), 0);
+    }
+
+    // With 300 repaid the advance may not go below 300; 300 itself is kept.
+    void advanceNotBelowRepaid()
+    {
+        Fixture f;
+        const QString no = f.advance(800);
+        f.save(f.repayment(repaymentCash()), {f.line(no, 300)});
+        QCOMPARE(Fixture::refusal([&] { f.advance(200, "A", no, f.jzVersion(no)); }), advanceBelowRepaidText());
+        QCOMPARE(f.balance("A"), 500.0);  // 1000 - 800 + 300
+        f.advance(300, "A", no, f.jzVersion(no));
+        QCOMPARE(f.repaid(no), 300.0);
+        QCOMPARE(f.balance("A"), 1000.0);  // 1000 - 300 + 300
+    }
+
+    // Two advances of 300 and 200; 300 + 200 lowered to 300 + 50 in cash:
+    // 350 into A, one journal row, two lines, the second advance open 150.
+    // Lowering the first line to 100 moves its repaid amount in the same
+    // transaction; deleting takes everything back.
+    void cashRepayment()
+    {
+        Fixture f;
+        const QString j1 = f.advance(300);
+        const QString j2 = f.advance(200);
+        const QStringList before = f.all();
+        const QString no = f.save(f.repayment(repaymentCash()), {f.line(j1, 300), f.line(j2, 50)});
+        QVERIFY(no.startsWith("HK"));
+        QCOMPARE(f.balance("A"), 850.0);  // 1000 - 500 + 350
+        QCOMPARE(f.journal(no), QStringList{"增|现金还款|A|350.00|员工【E1 张三】现金还款，摘要【还款】"});
+        QCOMPARE(test::queryRows(f.db, "SELECT Itm, JKNo, HKDetailPrice FROM HKDetailTable1 ORDER BY Itm"),
+                 (QStringList{"1|" + j1 + "|300.00", "2|" + j2 + "|50.00"}));
+        QCOMPARE(test::queryRows(f.db, "SELECT HKState, HKAccountName, HKPrice, HKWorkPerson FROM HKMasterTable"),
+                 QStringList{"现金|A|350.00|U1"});
+        QCOMPARE(f.repaid(j1), 300.0);
+        QCOMPARE(f.repaid(j2), 50.0);
+        QCOMPARE(test::queryRows(f.db, "SELECT JZNo, JZPrice - JZOkPrice FROM JZTable WHERE JZPrice > JZOkPrice"),
+                 QStringList{j2 + "|150.00"});
+
+        // The change sees each advance open as before this repayment.
+        QList<RepaymentLine> lines{f.line(j1, 100), f.line(j2, 50)};
+        lines[0].openShown += 300;
+        lines[1].openShown += 50;
+        Repayment r = f.repayment(repaymentCash());
+        r.number = no;
+        QCOMPARE(f.save(r, lines, {}, f.hkVersion(no)), no);
+        QCOMPARE(f.repaid(j1), 100.0);
+        QCOMPARE(f.repaid(j2), 50.0);
+        QCOMPARE(f.balance("A"), 650.0);
+        QCOMPARE(f.journal(no), QStringList{"增|现金还款|A|150.00|员工【E1 张三】现金还款，摘要【还款】"});
+
+        deleteRepayment(f.db, no, f.hkVersion(no));
+        QCOMPARE(test::rowChanges(before, f.all()), QStringList());
+    }
+
+    // A claim moves no money and keeps its expense lines; 现金 ↔ 报销 takes
+    // back and posts exactly what each mode posts.
+    void claimAndSwitch()
+    {
+        Fixture f;
+        const QString j1 = f.advance(350);
+        QCOMPARE(Fixture::refusal([&] {
+                     f.save(f.repayment(repaymentClaim()), {f.line(j1, 350)}, {expense("差旅费", 349.99)});
+                 }),
+                 claimDiffersText());
+        QCOMPARE(f.repaid(j1), 0.0);
+        const QString no = f.save(f.repayment(repaymentClaim()), {f.line(j1, 350)},
+                                  {expense("差旅费", 300), expense("招待费", 50)});
+        QCOMPARE(f.balance("A"), 650.0);
+        QCOMPARE(f.journal(no), QStringList());
+        QCOMPARE(test::queryRows(f.db, "SELECT Itm, MoneyType, HKDetailPrice1, HKInvoiceType FROM HKDetailTable2 ORDER BY Itm"),
+                 (QStringList{"1|差旅费|300.00|普通发票", "2|招待费|50.00|普通发票"}));
+        QCOMPARE(f.repaid(j1), 350.0);
+
+        // 报销 → 现金: nothing to take back, the money comes in.
+        Repayment r = f.repayment(repaymentCash());
+        r.number = no;
+        RepaymentLine l{j1, 350, 350};
+        f.save(r, {l}, {}, f.hkVersion(no));
+        QCOMPARE(f.balance("A"), 1000.0);
+        QCOMPARE(f.journal(no).size(), 1);
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM HKDetailTable2").toInt(), 0);
+        QCOMPARE(f.repaid(j1), 350.0);
+
+        // 现金 → 报销: the money goes back out, no journal row stays.
+        r.state = repaymentClaim();
+        f.save(r, {l}, {expense("差旅费", 350)}, f.hkVersion(no));
+        QCOMPARE(f.balance("A"), 650.0);
+        QCOMPARE(f.journal(no), QStringList());
+        QCOMPARE(f.repaid(j1), 350.0);
+    }
+
+    // The refusals; each leaves every table as it was.
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("advance on an account without its row") << "advance-no-account" << "账户【X】不存在，请选择已有的账户！";
+        QTest::newRow("cash repayment on an account without its row") << "repay-no-account"
+                                                                       << "账户【X】不存在，请选择已有的账户！";
+        QTest::newRow("negative 本次还款") << "negative" << negativeRepaymentText();
+        QTest::newRow("本次还款 above the open amount") << "above" << repaymentAboveOpenText();
+        QTest::newRow("repaid advance deleted") << "delete-repaid" << advanceRepaidText();
+        QTest::newRow("advance named by a line of 0 deleted") << "delete-named" << advanceRepaidText();
+        QTest::newRow("advance gone") << "gone" << advanceGoneText();
+    }
+    void refusals()
+    {
+        QFETCH(QString, work);
+        QFETCH(QString, message);
+        Fixture f;
+        const QString j1 = f.advance(300);
+        const QString j2 = f.advance(200);
+        if (work == "delete-repaid")
+            f.save(f.repayment(repaymentCash()), {f.line(j1, 100)});
+        if (work == "delete-named")
+            f.save(f.repayment(repaymentCash()), {f.line(j1, 100), f.line(j2, 0)});
+        const QStringList before = f.all();
+        QString got;
+        if (work == "advance-no-account")
+            got = Fixture::refusal([&] { f.advance(100, "X"); });
+        else if (work == "repay-no-account")
+            got = Fixture::refusal([&] { f.save(f.repayment(repaymentCash(), "X"), {f.line(j1, 100)}); });
+        else if (work == "negative")
+            got = Fixture::refusal([&] { f.save(f.repayment(repaymentCash()), {f.line(j1, 300), f.line(j2, -100)}); });
+        else if (work == "above")
+            got = Fixture::refusal([&] { f.save(f.repayment(repaymentCash()), {f.line(j1, 300.01)}); });
+        else if (work == "delete-repaid")
+            got = Fixture::refusal([&] { deleteAdvance(f.db, j1, f.jzVersion(j1)); });
+        else if (work == "delete-named")
+            got = Fixture::refusal([&] { deleteAdvance(f.db, j2, f.jzVersion(j2)); });
+        else if (work == "gone")
+            got = Fixture::refusal(
+                [&] { f.save(f.repayment(repaymentCash()), {f.line(j1, 100), RepaymentLine{"JZ0", 50, 50}}); });
+        QCOMPARE(got, message);
+        QCOMPARE(test::rowChanges(before, f.all()), QStringList());
+    }
+
+    // Two workstations repay one advance from the same open amount: the
+    // second is refused, the money and the repaid amount move once. The
+    // screen's open amount counts at PriceDecimals.
+    void twoRepaymentsOfOneAdvance()
+    {
+        Fixture f;
+        auto other = f.t.connectAgain();
+        const QString j1 = f.advance(300);
+        const RepaymentLine seenHere = f.line(j1, 300);
+        RepaymentLine seenThere = f.line(j1, 200);
+        seenThere.openShown += 0.001;  // as shown at two places: the same
+        f.save(f.repayment(repaymentCash()), {seenHere});
+        QCOMPARE(Fixture::refusal([&] { f.save(f.repayment(repaymentCash()), {seenThere}, {}, {}, other.get()); }),
+                 advanceChangedText());
+        QCOMPARE(f.repaid(j1), 300.0);
+        QCOMPARE(f.balance("A"), 1000.0);
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM HKMasterTable").toInt(), 1);
+    }
+
+    // An advance loaded before a repayment elsewhere: its change and its
+    // delete are refused by the row version, nothing moves.
+    void advanceChangedAfterRepayment()
+    {
+        Fixture f;
+        auto other = f.t.connectAgain();
+        const QString j1 = f.advance(300);
+        const QString loaded = f.jzVersion(j1);
+        f.save(f.repayment(repaymentCash()), {f.line(j1, 100)}, {}, {}, other.get());
+        const QStringList before = f.all();
+        QCOMPARE(Fixture::refusal([&] { f.advance(500, "A", j1, loaded); }),
+                 QString("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！"));
+        QCOMPARE(Fixture::refusal([&] { deleteAdvance(f.db, j1, loaded); }),
+                 QString("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！"));
+        QCOMPARE(test::rowChanges(before, f.all()), QStringList());
+    }
+
+    // One repayment changed, then deleted, at two places from the same
+    // loaded version: the second of each is refused, nothing is taken back twice.
+    void oneRepaymentTwice()
+    {
+        Fixture f;
+        auto other = f.t.connectAgain();
+        const QString j1 = f.advance(300);
+        const QString no = f.save(f.repayment(repaymentCash()), {f.line(j1, 300)});
+        const QString loaded = f.hkVersion(no);
+        Repayment r = f.repayment(repaymentCash());
+        r.number = no;
+        f.save(r, {RepaymentLine{j1, 300, 200}}, {}, loaded, other.get());
+        QCOMPARE(Fixture::refusal([&] { f.save(r, {RepaymentLine{j1, 300, 100}}, {}, loaded); }),
+                 QString("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！"));
+        QCOMPARE(f.repaid(j1), 200.0);
+        QCOMPARE(f.balance("A"), 900.0);
+
+        const QString now = f.hkVersion(no);
+        deleteRepayment(*other, no, now);
+        QVERIFY(!Fixture::refusal([&] { deleteRepayment(f.db, no, now); }).isEmpty());
+        QCOMPARE(f.repaid(j1), 0.0);
+        QCOMPARE(f.balance("A"), 700.0);
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM MoneyMoveTable WHERE MoneyMoveAppNo = :n", {{"n", no}}).toInt(), 0);
+    }
+};
+
+QTEST_MAIN(TestAdvanceDocs)
+#include "tst_advancedocs.moc"

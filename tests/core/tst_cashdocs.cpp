@@ -1,0 +1,326 @@
+// KELVO_DB_TEST
+// Expense payments, other income and account transfers: balances and the
+// journal after each save, change and delete; the refusals of the core; two
+// workstations changing or deleting one document (money moved once); the
+// kinds' descriptions and shipped templates.
+#include "core/cashdocs.h"
+#include "core/documentdesc.h"
+#include "core/loginstate.h"
+#include "core/purchasesave.h"
+#include "core/rowversion.h"
+#include "db/database.h"
+#include "fixtures.h"
+#include "testdb.h"
+
+#include <QtTest>
+
+using namespace kelvo;
+
+Q_DECLARE_METATYPE(kelvo::CashKind)
+
+namespace {
+
+const QDate kDay(2026, 6, 10);
+
+class Fixture {
+public:
+    test::TestDatabase t;
+    db::Database &db = t.db();
+
+    Fixture()
+    {
+        db.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '财务部')");
+        db.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E1', '张三', '在职')");
+        test::addAccount(db, "A", 50);
+        test::addAccount(db, "B", 1000);
+        test::addAccount(db, "C", 0);
+    }
+    static CashSaveOptions options()
+    {
+        CashSaveOptions o;
+        o.userNo = "U1";
+        o.workDate = QDate(2026, 6, 11);
+        return o;
+    }
+    static CashDocument doc(const QString &account = "A")
+    {
+        CashDocument d;
+        d.date = kDay;
+        d.person = "E1";
+        d.dept = "D1";
+        d.otherNo = "R-1";
+        d.paymentType = "现金";
+        d.accountName = account;
+        d.summary = "差旅";
+        return d;
+    }
+    static QList<CashLine> lines(const QList<double> &amounts)
+    {
+        QList<CashLine> out;
+        for (double a : amounts)
+            out << CashLine{"交通费", a, "普通发票", "F1", ""};
+        return out;
+    }
+    static AccountMove move(const QString &from, const QString &to, double amount)
+    {
+        AccountMove m;
+        m.date = kDay;
+        m.person = "E1";
+        m.dept = "D1";
+        m.outAccount = from;
+        m.inAccount = to;
+        m.amount = amount;
+        m.summary = "存款";
+        return m;
+    }
+    static QString master(CashKind k) { return k == CashKind::Expense ? "OtherPaymentTable" : "OtherAcceptTable"; }
+    static QString key(CashKind k) { return k == CashKind::Expense ? "OtherPaymentNo" : "OtherAcceptNo"; }
+    QString version(const QString &table, const QString &keyColumn, const QString &no)
+    {
+        return currentRowVersion(db, table, keyColumn, no);
+    }
+    double balance(const QString &account)
+    {
+        return db.scalar("SELECT AccountBalance FROM AccountTable WHERE AccountName = :a", {{"a", account}}).toDouble();
+    }
+    QStringList balances() { return test::queryRows(db, "SELECT AccountName, AccountBalance FROM AccountTable ORDER BY AccountName"); }
+    QStringList journal()
+    {
+        // Sorted as text: "减" before "增".
+        QStringList rows = test::queryRows(db, "SELECT MoneyMoveType, MoneyMoveCase, AccountName, MoneyMovePrice, "
+                                               "MoneyMoveNote, MoneyMoveOtherNo, MoneyMovePaymentType FROM MoneyMoveTable");
+        rows.sort();
+        return rows;
+    }
+    QStringList all()
+    {
+        return test::tablesRows(db, {"AccountTable", "MoneyMoveTable", "OtherPaymentTable", "OtherPaymentDetailTable",
+                                     "OtherAcceptTable", "OtherAcceptDetailTable", "AccountMoveTable"});
+    }
+    static QString refusal(const std::function<void()> &work)
+    {
+        try {
+            work();
+        } catch (const db::DbError &e) {
+            return e.message();
+        }
+        return {};
+    }
+};
+
+}  // namespace
+
+class TestCashDocs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { login().reset(); }
+
+    // Saved, changed to another account and amount, deleted: the balance
+    // moves by the total (below 0 is allowed), one journal row names the
+    // account of the moment, the delete leaves every table as before.
+    void expenseAndIncome_data()
+    {
+        QTest::addColumn<CashKind>("kind");
+        QTest::newRow("expense") << CashKind::Expense;
+        QTest::newRow("income") << CashKind::Income;
+    }
+    void expenseAndIncome()
+    {
+        QFETCH(CashKind, kind);
+        Fixture f;
+        const QStringList before = f.all();
+        const double sign = kind == CashKind::Expense ? -1 : 1;
+        const QString no = saveCashDocument(f.db, kind, Fixture::doc("A"), Fixture::lines({30, 50}), {}, Fixture::options());
+        QVERIFY(no.startsWith(kind == CashKind::Expense ? "QF" : "QS"));
+        QCOMPARE(f.balance("A"), 50 + sign * 80);  // the expense leaves -30
+        const QString text = kind == CashKind::Expense ? "支付员工【E1 张三】费用，摘要【差旅】" : "收取其它收入款，摘要【差旅】";
+        const QString dir = kind == CashKind::Expense ? "减" : "增";
+        const QString kase = kind == CashKind::Expense ? "费用支出" : "其它收入";
+        auto row = [&](const QString &account, const QString &amount) {
+            return QStringList{QStringList{dir, kase, account, amount, text, "R-1", "现金"}.join('|')};
+        };
+        QCOMPARE(f.journal(), row("A", "80.00"));
+        const QString p = kind == CashKind::Expense ? "OtherPayment" : "OtherAccept";
+        QCOMPARE(test::queryRows(f.db, QStringLiteral("SELECT %1TotalPrice, %1Account, %1Person, %1Dept, %1WorkPerson, "
+                                                      "%1WorkDate, %1CustomerNo FROM %2")
+                                           .arg(p, Fixture::master(kind))),
+                 QStringList{"80.00|A|E1|D1|U1|2026-06-11|"});
+        QCOMPARE(test::queryRows(f.db, QStringLiteral("SELECT Itm, %1Price FROM %2 ORDER BY Itm")
+                                           .arg(p, kind == CashKind::Expense ? "OtherPaymentDetailTable"
+                                                                             : "OtherAcceptDetailTable")),
+                 (QStringList{"1|30.00", "2|50.00"}));
+
+        // A change to account B and 120: A gets its 80 back, B moves by 120.
+        const QString seen = f.version(Fixture::master(kind), Fixture::key(kind), no);
+        CashDocument changed = Fixture::doc("B");
+        changed.number = no;
+        QCOMPARE(saveCashDocument(f.db, kind, changed, Fixture::lines({120}), seen, Fixture::options()), no);
+        QCOMPARE(f.balance("A"), 50.0);
+        QCOMPARE(f.balance("B"), 1000 + sign * 120);
+        QCOMPARE(f.journal(), row("B", "120.00"));
+        QVERIFY(f.version(Fixture::master(kind), Fixture::key(kind), no) != seen);
+
+        deleteCashDocument(f.db, kind, no, f.version(Fixture::master(kind), Fixture::key(kind), no));
+        QCOMPARE(f.all(), before);
+    }
+
+    // 500 from A to B, changed to 300 from A to C, deleted.
+    void transfer()
+    {
+        Fixture f;
+        f.db.exec("UPDATE AccountTable SET AccountBalance = 0");
+        const QStringList before = f.all();
+        const QString no = saveAccountMove(f.db, Fixture::move("A", "B", 500), {}, Fixture::options());
+        QVERIFY(no.startsWith("MM"));
+        QCOMPARE(f.balances(), (QStringList{"A|-500.00", "B|500.00", "C|0.00"}));
+        const QString text = "由帐户【A】调入【B】金额，摘要【存款】";
+        QCOMPARE(f.journal(), (QStringList{"减|帐户调拨|A|500.00|" + text + "||", "增|帐户调拨|B|500.00|" + text + "||"}));
+        // The out account is stored in AccountMoveIn, the in account in AccountMoveOut.
+        QCOMPARE(test::queryRows(f.db, "SELECT AccountMoveIn, AccountMoveOut, AccountMovePrice FROM AccountMoveTable"),
+                 QStringList{"A|B|500.00"});
+
+        AccountMove changed = Fixture::move("A", "C", 300);
+        changed.number = no;
+        QCOMPARE(saveAccountMove(f.db, changed, f.version("AccountMoveTable", "AccountMoveNo", no), Fixture::options()),
+                 no);
+        QCOMPARE(f.balances(), (QStringList{"A|-300.00", "B|0.00", "C|300.00"}));
+        QCOMPARE(f.journal().size(), 2);
+
+        deleteAccountMove(f.db, no, f.version("AccountMoveTable", "AccountMoveNo", no));
+        QCOMPARE(f.all(), before);
+    }
+
+    // Each refusal leaves every table as it was.
+    void refusals_data()
+    {
+        QTest::addColumn<int>("work");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("expense on an account without a row") << 0 << "账户【现金柜】不存在，请选择已有的账户！";
+        QTest::newRow("income on an account without a row") << 1 << "账户【现金柜】不存在，请选择已有的账户！";
+        QTest::newRow("transfer out of an account without a row") << 2 << "账户【现金柜】不存在，请选择已有的账户！";
+        QTest::newRow("transfer into an account without a row") << 3 << "账户【现金柜】不存在，请选择已有的账户！";
+        QTest::newRow("change to an account without a row") << 4 << "账户【现金柜】不存在，请选择已有的账户！";
+        QTest::newRow("line without a type") << 5 << "费用类型不可为空!";
+        QTest::newRow("income line without a type") << 6 << "其它收入不可为空!";
+        QTest::newRow("amount 0") << 7 << "金额不可小于或等于零，请重新录入！";
+        QTest::newRow("no lines") << 8 << "费用类型不可为空!";
+        QTest::newRow("transfer without out account") << 9 << "调出帐号不可为空！";
+        QTest::newRow("transfer without in account") << 10 << "调入帐号不可为空！";
+        QTest::newRow("transfer between equal accounts") << 11 << "调出帐号和调入帐号相同无法实现调拨！";
+        QTest::newRow("transfer of 0") << 12 << "调拨金额不可小于或等于零，请您重新录入。";
+    }
+    void refusals()
+    {
+        QFETCH(int, work);
+        QFETCH(QString, message);
+        Fixture f;
+        const QString stored = saveCashDocument(f.db, CashKind::Expense, Fixture::doc("A"), Fixture::lines({10}), {},
+                                                Fixture::options());
+        const QStringList before = f.all();
+        const auto o = Fixture::options();
+        QList<CashLine> untyped = Fixture::lines({10});
+        untyped[0].type.clear();
+        const std::function<void()> works[] = {
+            [&] { saveCashDocument(f.db, CashKind::Expense, Fixture::doc("现金柜"), Fixture::lines({10}), {}, o); },
+            [&] { saveCashDocument(f.db, CashKind::Income, Fixture::doc("现金柜"), Fixture::lines({10}), {}, o); },
+            [&] { saveAccountMove(f.db, Fixture::move("现金柜", "B", 10), {}, o); },
+            [&] { saveAccountMove(f.db, Fixture::move("B", "现金柜", 10), {}, o); },
+            [&] {
+                CashDocument d = Fixture::doc("现金柜");
+                d.number = stored;
+                saveCashDocument(f.db, CashKind::Expense, d, Fixture::lines({10}),
+                                 f.version("OtherPaymentTable", "OtherPaymentNo", stored), o);
+            },
+            [&] { saveCashDocument(f.db, CashKind::Expense, Fixture::doc(), untyped, {}, o); },
+            [&] { saveCashDocument(f.db, CashKind::Income, Fixture::doc(), untyped, {}, o); },
+            [&] { saveCashDocument(f.db, CashKind::Expense, Fixture::doc(), Fixture::lines({10, 0}), {}, o); },
+            [&] { saveCashDocument(f.db, CashKind::Expense, Fixture::doc(), {}, {}, o); },
+            [&] { saveAccountMove(f.db, Fixture::move("", "B", 10), {}, o); },
+            [&] { saveAccountMove(f.db, Fixture::move("A", "", 10), {}, o); },
+            [&] { saveAccountMove(f.db, Fixture::move("A", "A", 10), {}, o); },
+            [&] { saveAccountMove(f.db, Fixture::move("A", "B", 0), {}, o); },
+        };
+        QCOMPARE(Fixture::refusal(works[work]), message);
+        QCOMPARE(f.all(), before);
+    }
+
+    // Two workstations hold the same version of one document: the second
+    // change or delete is refused, and the money moved once.
+    void twoWorkstations_data()
+    {
+        QTest::addColumn<int>("kind");  // 0 expense, 1 income, 2 transfer
+        QTest::addColumn<bool>("firstDeletes");
+        QTest::addColumn<bool>("secondDeletes");
+        const char *names[] = {"expense", "income", "transfer"};
+        for (int k = 0; k < 3; ++k) {
+            QTest::addRow("%s changed twice", names[k]) << k << false << false;
+            QTest::addRow("%s deleted twice", names[k]) << k << true << true;
+            QTest::addRow("%s changed, then deleted", names[k]) << k << false << true;
+            QTest::addRow("%s deleted, then changed", names[k]) << k << true << false;
+        }
+    }
+    void twoWorkstations()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, firstDeletes);
+        QFETCH(bool, secondDeletes);
+        Fixture f;
+        auto other = f.t.connectAgain();
+        const auto o = Fixture::options();
+        const bool transfer = kind == 2;
+        const CashKind ck = kind == 0 ? CashKind::Expense : CashKind::Income;
+        const QString table = transfer ? "AccountMoveTable" : Fixture::master(ck);
+        const QString keyColumn = transfer ? "AccountMoveNo" : Fixture::key(ck);
+        const QString no = transfer ? saveAccountMove(f.db, Fixture::move("B", "A", 100), {}, o)
+                                    : saveCashDocument(f.db, ck, Fixture::doc("B"), Fixture::lines({100}), {}, o);
+        const QString seen = f.version(table, keyColumn, no);
+        auto act = [&](db::Database &db, bool remove) {
+            if (transfer) {
+                if (remove) {
+                    deleteAccountMove(db, no, seen);
+                } else {
+                    AccountMove m = Fixture::move("B", "A", 40);
+                    m.number = no;
+                    saveAccountMove(db, m, seen, o);
+                }
+            } else if (remove) {
+                deleteCashDocument(db, ck, no, seen);
+            } else {
+                CashDocument d = Fixture::doc("B");
+                d.number = no;
+                saveCashDocument(db, ck, d, Fixture::lines({40}), seen, o);
+            }
+        };
+        act(f.db, firstDeletes);
+        const QStringList after = f.all();
+        QCOMPARE(Fixture::refusal([&] { act(*other, secondDeletes); }), cashChangedText());
+        QCOMPARE(f.all(), after);
+        const double moved = firstDeletes ? 0 : 40;
+        const double sign = kind == 0 || transfer ? -1 : 1;
+        QCOMPARE(f.balance("B"), 1000 + sign * moved);
+        QCOMPARE(f.balance("A"), transfer ? 50 + moved : 50.0);
+    }
+
+    // The cash kinds name tables and columns that exist, and each prints
+    // through a shipped template of its report group.
+    void descriptions()
+    {
+        Fixture f;
+        for (const char *form : {"FrmOtherPayment", "FrmOtherAccept", "FrmAccountMove"}) {
+            const DocumentDescription *k = documentDescription(QLatin1String(form));
+            QVERIFY2(k, form);
+            QVERIFY(f.db.hasColumn(k->masterTable, k->keyColumn) && f.db.hasColumn(k->masterTable, k->dateColumn));
+            QVERIFY(f.db.hasColumn(k->masterView, k->keyColumn) && f.db.hasColumn(k->reportView, k->reportSort));
+            if (!k->detailTable.isEmpty())
+                QVERIFY(f.db.hasColumn(k->detailTable, k->keyColumn) && f.db.hasColumn(k->lineView, k->keyColumn));
+            QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ReportTable WHERE ReportType = :t", {{"t", k->reportGroup}}).toInt(),
+                     1);
+        }
+        // The advance's group ships with them.
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ReportTable WHERE ReportType = '员工借支单'").toInt(), 1);
+    }
+};
+
+QTEST_MAIN(TestCashDocs)
+#include "tst_cashdocs.moc"
