@@ -80,6 +80,13 @@ SearchCondition searchDates(const char *caption, const char *column)
     return c;
 }
 
+SearchCondition accountSearchList(const char *check, const char *caption, const char *edit, const char *column)
+{
+    SearchCondition c = searchCondition(SearchCondition::Type::TableList, check, caption, edit, column);
+    c.listSql = accountListSql();
+    return c;
+}
+
 SearchCondition trimmed(SearchCondition c)
 {
     c.trim = true;

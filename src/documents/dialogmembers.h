@@ -44,6 +44,8 @@ SearchCondition searchCondition(SearchCondition::Type type, const char *check, c
                                 const char *column);
 // chk_DD: the document date from DateTimePicker1 to DateTimePicker2.
 SearchCondition searchDates(const char *caption, const char *column);
+// A list of the accounts by name (AccountTable), no entry before them.
+SearchCondition accountSearchList(const char *check, const char *caption, const char *edit, const char *column);
 // The condition with its typed text trimmed.
 SearchCondition trimmed(SearchCondition c);
 

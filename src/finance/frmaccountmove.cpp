@@ -1,7 +1,10 @@
 #include "finance/frmaccountmove.h"
 
 #include "core/helpers.h"
+#include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
+#include "finance/formparts.h"
+#include "finance/toolbarseparators.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -88,9 +91,8 @@ TfrmAccountMove::TfrmAccountMove(QWidget *parent, db::Database *db)
     // No audit, no 选单, no settings, no quick add, no 保存新增.
     for (QAction *a : {CheckButton, CancelCheckButton, SelectButton, SetButton, SaveAndNewButton})
         a->setVisible(false);
-    for (QAction *a : BarManager->actions())
-        if (BarManager->widgetForAction(a) == dxBarSubItem2)
-            a->setVisible(false);
+    hideQuickAdd(*this);
+    tidyToolbarSeparators(BarManager);
 
     db::Database &d = database();
     documents::wireChainedBox(this, m_picks, DBEditEh1, documents::personLookup(d, &m_personDept),
@@ -166,33 +168,14 @@ void TfrmAccountMove::SaveButtonClick()
     QString saved;
     const bool stored = runWrite(
         [&] { saved = saveAccountMove(database(), move, LoadedEditFlag, CashSaveOptions::fromLogin()); },
-        {[&](const std::exception &e) {
-             // An account without its row refuses the postings: reported
-             // as the failed transaction, with the reason.
-             const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
-             if (!refused)
-                 return false;
-             if (refused->message() == accountMoveNoNumberText())
-                 ui::msgWarning(refused->message(), this);
-             else
-                 ui::msgWarning((isNew ? QStringLiteral("作业新增过程中发生错误，错误内容为【%1】。")
-                                       : QStringLiteral("作业修改过程中发生错误，错误内容为【%1】。"))
-                                    .arg(refused->message()),
-                                this);
-             return true;
-         },
-         [&] {
-             BrowseActive = true;
-             reopenOn(shownNo);
-         },
+        // An account without its row refuses the postings: reported as the
+        // failed transaction, with the reason.
+        {postingRefusals(this, {accountMoveNoNumberText()}, saveFailedText(isNew)), documents::reloadShown(*this, shownNo),
          warningFailed(isNew ? QStringLiteral("作业执行过程中发生错误，请您稍候再试。")
                              : QStringLiteral("作业修改过程中发生错误，请您稍候再试。"))});
     if (!stored)
         return;
-    Edit1->setText(saved);
-    AddMode = 1;
-    BrowseActive = true;
-    reopenOn(saved);
+    documents::showSaved(*this, Edit1, saved);
 }
 
 void TfrmAccountMove::DeleteButtonClick()

@@ -4,7 +4,9 @@
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/purchasesave.h"
+#include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
+#include "finance/formparts.h"
 #include "finance/toolbarseparators.h"
 #include "platform/gridsettings.h"
 #include "platform/linegrid.h"
@@ -145,9 +147,7 @@ TFrmHK::TFrmHK(QWidget *parent, db::Database *db)
     // No printing, audit, 选单, settings dialog or quick add.
     for (QAction *a : {PrintButton, CheckButton, CancelCheckButton, SelectButton, SetButton})
         a->setVisible(false);
-    for (QAction *a : BarManager->actions())
-        if (BarManager->widgetForAction(a) == dxBarSubItem2)
-            a->setVisible(false);
+    hideQuickAdd(*this);
 
     tidyToolbarSeparators(BarManager);
     setUpGrids();
@@ -220,14 +220,7 @@ void TFrmHK::setUpGrids()
     };
     DBNumberEditEh1 = block(AGrid, QStringLiteral("DBNumberEditEh1"), QStringLiteral("合   计"));
     DBNumberEditEh2 = block(AGrid2, QStringLiteral("DBNumberEditEh2"), QStringLiteral("合    计"));
-    auto *top = qobject_cast<QVBoxLayout *>(layout());
-    for (int i = 0; top && i < top->count(); ++i) {
-        if (top->itemAt(i)->spacerItem()) {
-            delete top->takeAt(i);
-            top->insertWidget(i, split, 1);
-            break;
-        }
-    }
+    fillFrameGap(this, split);
 
     // Typed repayments must be numbers; the totals follow them.
     AGrid->setCellCheck(ColRepaid, [](int, int, const QString &typed, const QString &) {
@@ -640,9 +633,9 @@ bool TFrmHK::save()
     MoneySaveOptions options = MoneySaveOptions::fromLogin();
     options.today = login().BusinessDate;
 
-    const QString failed = isNew ? QStringLiteral("作业新增过程中发生错误，错误内容为【%1】。")
-                                 : QStringLiteral("作业修改过程中发生错误，错误内容为【%1】。");
-    const QStringList ownWords{QStringLiteral("无法获得有效的员工还款单"), claimDiffersText()};
+    const QString failed = saveFailedText(isNew);
+    const auto refusals =
+        postingRefusals(this, {QStringLiteral("无法获得有效的员工还款单"), claimDiffersText()}, failed);
     QString saved;
     const bool stored = runWrite(
         [&] { saved = saveRepayment(database(), r, lines, expenses, LoadedEditFlag, options); },
@@ -651,29 +644,15 @@ bool TFrmHK::save()
                  ui::msgError(static_cast<const AdvanceChanged &>(e).message(), this);
                  return true;
              }
-             const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
-             if (!refused || dynamic_cast<const LineRefused *>(&e))
-                 return false;
-             if (ownWords.contains(refused->message()))
-                 ui::msgWarning(refused->message(), this);
-             else  // a refused posting (an account without its row)
-                 ui::msgWarning(failed.arg(refused->message()), this);
-             return true;
+             return refusals(e);
          },
-         [&] {
-             BrowseActive = true;
-             reopenOn(shownNo);
-         },
-         warningFailed(failed)});
+         documents::reloadShown(*this, shownNo), warningFailed(failed)});
     if (!stored) {
         if (isNew)
             Edit1->clear();  // no number survives a rollback
         return false;
     }
-    Edit1->setText(saved);
-    AddMode = 1;
-    BrowseActive = true;
-    reopenOn(saved);
+    documents::showSaved(*this, Edit1, saved);
     return true;
 }
 
@@ -711,10 +690,7 @@ void TFrmHK::DeleteButtonClick()
                                                     this);
                                    }});
     Q_UNUSED(removed);
-    BrowseActive = true;
-    const int row = listPosition();
-    openBusinessDate();
-    moveTo(qMin(row, listCount() - 1));
+    documents::showListAfterDelete(*this);
 }
 
 }  // namespace kelvo::finance

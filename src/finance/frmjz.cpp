@@ -4,7 +4,9 @@
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/rowversion.h"
+#include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
+#include "finance/formparts.h"
 #include "finance/toolbarseparators.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
@@ -100,9 +102,7 @@ TFrmJZ::TFrmJZ(QWidget *parent, db::Database *db)
     // One row, saved at once: no 保存新增, audit, 选单, settings or quick add.
     for (QAction *a : {SaveAndNewButton, CheckButton, CancelCheckButton, SelectButton, SetButton})
         a->setVisible(false);
-    for (QAction *a : BarManager->actions())
-        if (BarManager->widgetForAction(a) == dxBarSubItem2)
-            a->setVisible(false);
+    hideQuickAdd(*this);
 
     tidyToolbarSeparators(BarManager);
     db::Database &d = database();
@@ -175,35 +175,16 @@ void TFrmJZ::SaveButtonClick()
     QString saved;
     const bool stored = runWrite(
         [&] { saved = saveAdvance(database(), a, LoadedEditFlag, options); },
-        {[&](const std::exception &e) {
-             // Refusals of the checks repeated inside the transaction keep
-             // their own words; a refused posting (an account without its
-             // row) is reported as the failed work. The entry stays.
-             const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
-             if (!refused)
-                 return false;
-             const QString m = refused->message();
-             if (m == noNumber || m == advanceBelowRepaidText())
-                 ui::msgWarning(m, this);
-             else
-                 ui::msgWarning((isNew ? QStringLiteral("作业新增过程中发生错误，错误内容为【%1】。")
-                                       : QStringLiteral("作业修改过程中发生错误，错误内容为【%1】。"))
-                                    .arg(m),
-                                this);
-             return true;
-         },
-         [&] {
-             BrowseActive = true;
-             reopenOn(shownNo);
-         },
+        // Refusals of the checks repeated inside the transaction keep their
+        // own words; a refused posting (an account without its row) is
+        // reported as the failed work. The entry stays.
+        {postingRefusals(this, {noNumber, advanceBelowRepaidText()}, saveFailedText(isNew)),
+         documents::reloadShown(*this, shownNo),
          warningFailed(isNew ? QStringLiteral("作业执行过程中发生错误，请您稍候再试。")
                              : QStringLiteral("作业修改过程中发生错误，请您稍候再试。"))});
     if (!stored)
         return;
-    Edit1->setText(saved);
-    AddMode = 1;
-    BrowseActive = true;
-    reopenOn(saved);
+    documents::showSaved(*this, Edit1, saved);
 }
 
 void TFrmJZ::DeleteButtonClick()
@@ -230,10 +211,7 @@ void TFrmJZ::DeleteButtonClick()
                    [&] { reopenOn(no); },
                    warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
         return;
-    BrowseActive = true;
-    const int row = listPosition();
-    openBusinessDate();
-    moveTo(qMin(row, listCount() - 1));
+    documents::showListAfterDelete(*this);
 }
 
 }  // namespace kelvo::finance

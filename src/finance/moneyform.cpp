@@ -2,7 +2,9 @@
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
+#include "finance/formparts.h"
 #include "finance/writeoffpicker.h"
 #include "platform/gridsettings.h"
 #include "platform/linegrid.h"
@@ -21,7 +23,6 @@
 #include <QSqlQuery>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <cmath>
 
 namespace kelvo::finance {
@@ -262,9 +263,7 @@ MoneyDocumentForm::MoneyDocumentForm(Side side, QWidget *parent, db::Database *d
     // A money document has no audit, no 选单 and no quick add.
     for (QAction *a : {CheckButton, CancelCheckButton, SelectButton})
         a->setVisible(false);
-    for (QAction *a : BarManager->actions())
-        if (BarManager->widgetForAction(a) == dxBarSubItem2)
-            a->setVisible(false);
+    hideQuickAdd(*this);
 
     setUpGrid();
     setUpLookups();
@@ -302,15 +301,7 @@ void MoneyDocumentForm::setUpGrid()
     grid->clearRows();
     AGrid = grid;
 
-    // The grid takes the place the frame leaves between header and bottom.
-    auto *top = qobject_cast<QVBoxLayout *>(layout());
-    for (int i = 0; top && i < top->count(); ++i) {
-        if (top->itemAt(i)->spacerItem()) {
-            delete top->takeAt(i);
-            top->insertWidget(i, grid, 1);
-            break;
-        }
-    }
+    fillFrameGap(this, grid);
 
     PopupMenu1 = new QMenu(grid);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -800,19 +791,12 @@ bool MoneyDocumentForm::save(bool andNew)
     QString number;
     const bool stored = runWrite(
         [&] { number = saveMoneyDocument(database(), m_side, doc, lines, writeOffs, LoadedEditFlag, options); },
-        {{},
-         [&] {
-             BrowseActive = true;
-             reopenOn(shownNo);
-         },
+        {{}, documents::reloadShown(*this, shownNo),
          transactionFailed(isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
                                  : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"))});
     if (!stored)
         return false;
-    Edit1->setText(number);
-    AddMode = 1;
-    BrowseActive = true;
-    reopenOn(number);
+    documents::showSaved(*this, Edit1, number);
     afterSave(isNew);
     return true;
 }
@@ -848,10 +832,7 @@ void MoneyDocumentForm::DeleteButtonClick()
                    [&] { reopenOn(no); },
                    warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
         return;
-    BrowseActive = true;
-    const int row = listPosition();
-    openBusinessDate();
-    moveTo(qMin(row, listCount() - 1));
+    documents::showListAfterDelete(*this);
 }
 
 }  // namespace kelvo::finance

@@ -3,7 +3,10 @@
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/purchasesave.h"
+#include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
+#include "finance/formparts.h"
+#include "finance/toolbarseparators.h"
 #include "platform/gridsettings.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
@@ -19,7 +22,6 @@
 #include <QShortcut>
 #include <QSqlQuery>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 namespace kelvo::finance {
 
@@ -165,9 +167,8 @@ CashDocumentForm::CashDocumentForm(CashKind kind, QWidget *parent, db::Database 
     // No audit, no 选单, no settings, no quick add.
     for (QAction *a : {CheckButton, CancelCheckButton, SelectButton, SetButton})
         a->setVisible(false);
-    for (QAction *a : BarManager->actions())
-        if (BarManager->widgetForAction(a) == dxBarSubItem2)
-            a->setVisible(false);
+    hideQuickAdd(*this);
+    tidyToolbarSeparators(BarManager);
 
     setUpGrid();
     setUpLookups();
@@ -193,15 +194,7 @@ void CashDocumentForm::setUpGrid()
     grid->clearRows();
     AGrid = grid;
 
-    // The grid takes the place the frame leaves between header and bottom.
-    auto *top = qobject_cast<QVBoxLayout *>(layout());
-    for (int i = 0; top && i < top->count(); ++i) {
-        if (top->itemAt(i)->spacerItem()) {
-            delete top->takeAt(i);
-            top->insertWidget(i, grid, 1);
-            break;
-        }
-    }
+    fillFrameGap(this, grid);
 
     PopupMenu1 = new QMenu(grid);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -432,35 +425,18 @@ bool CashDocumentForm::save()
         lines << l;
     }
 
-    const QString failed = isNew ? QStringLiteral("作业新增过程中发生错误，错误内容为【%1】。")
-                                 : QStringLiteral("作业修改过程中发生错误，错误内容为【%1】。");
+    const QString failed = saveFailedText(isNew);
     QString number;
     const bool stored = runWrite(
         [&] { number = saveCashDocument(database(), m_cashKind, doc, lines, LoadedEditFlag, CashSaveOptions::fromLogin()); },
-        {[&](const std::exception &e) {
-             // A refusal of the postings (an account without its row) is
-             // reported as the failed transaction it is; no number drawn
-             // has its own message.
-             const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
-             if (!refused || dynamic_cast<const LineRefused *>(&e))
-                 return false;
-             if (refused->message() == cashNoNumberText(m_cashKind))
-                 ui::msgWarning(refused->message(), this);
-             else
-                 ui::msgWarning(failed.arg(refused->message()), this);
-             return true;
-         },
-         [&] {
-             BrowseActive = true;
-             reopenOn(shownNo);
-         },
+        // A refusal of the postings (an account without its row) is reported
+        // as the failed transaction it is; no number drawn has its own
+        // message.
+        {postingRefusals(this, {cashNoNumberText(m_cashKind)}, failed), documents::reloadShown(*this, shownNo),
          transactionFailed(failed)});
     if (!stored)
         return false;
-    Edit1->setText(number);
-    AddMode = 1;
-    BrowseActive = true;
-    reopenOn(number);
+    documents::showSaved(*this, Edit1, number);
     return true;
 }
 

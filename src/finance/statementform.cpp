@@ -3,8 +3,10 @@
 #include "core/helpers.h"
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
+#include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
 #include "documents/sourcepicker.h"
+#include "finance/formparts.h"
 #include "finance/statementpicker.h"
 #include "platform/gridsettings.h"
 #include "platform/linegrid.h"
@@ -23,7 +25,6 @@
 #include <QSqlQuery>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <cmath>
 
 namespace kelvo::finance {
@@ -264,9 +265,7 @@ StatementForm::StatementForm(Side side, QWidget *parent, db::Database *db)
     edt_WorkUser = lineEdit(QStringLiteral("edt_WorkUser"));
 
     // A statement has no quick add of items or partners.
-    for (QAction *a : BarManager->actions())
-        if (BarManager->widgetForAction(a) == dxBarSubItem2)
-            a->setVisible(false);
+    hideQuickAdd(*this);
 
     setUpGrid();
     setUpMenu();
@@ -349,15 +348,7 @@ void StatementForm::setUpGrid()
     grid->clearRows();
     AGrid = grid;
 
-    // The grid takes the place the frame leaves between header and bottom.
-    auto *top = qobject_cast<QVBoxLayout *>(layout());
-    for (int i = 0; top && i < top->count(); ++i) {
-        if (top->itemAt(i)->spacerItem()) {
-            delete top->takeAt(i);
-            top->insertWidget(i, grid, 1);
-            break;
-        }
-    }
+    fillFrameGap(this, grid);
 
     // A typed cell must be a number: a message, never a silent 0.
     auto numberCheck = [this, grid](int row, int col, const QString &typed, const QString &) {
@@ -856,10 +847,7 @@ bool StatementForm::save(bool andNew)
                              : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"))});
     if (!stored)
         return false;
-    Edit1->setText(number);
-    AddMode = 1;
-    BrowseActive = true;
-    reopenOn(number);
+    documents::showSaved(*this, Edit1, number);
     // The print question comes after a change as after a new statement.
     afterSave(true);
     return true;
@@ -884,10 +872,7 @@ void StatementForm::DeleteButtonClick()
     if (!runWrite([&] { deleteStatement(database(), m_side, no, LoadedEditFlag); },
                   {{}, [&] { reopenOn(no); }, warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
         return;
-    BrowseActive = true;
-    const int row = listPosition();
-    openBusinessDate();
-    moveTo(qMin(row, listCount() - 1));
+    documents::showListAfterDelete(*this);
 }
 
 // ---------------------------------------------------------------- audit

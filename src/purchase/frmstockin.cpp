@@ -5,6 +5,7 @@
 #include "core/numbering.h"
 #include "core/purchaseaudit.h"
 #include "core/rowversion.h"
+#include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
 #include "documents/sourcepicker.h"
 #include "masterdata/lineentry.h"
@@ -458,10 +459,7 @@ void TFrmStockin::DeleteButtonClick()
                    [&] { reopenOn(no); },
                    warningFailed(QStringLiteral("作业删除过程中发生错误，错误原因为【%1】。"))}))
         return;
-    BrowseActive = true;
-    const int row = listPosition();
-    openBusinessDate();
-    moveTo(qMin(row, listCount() - 1));
+    documents::showListAfterDelete(*this);
 }
 
 // ---------------------------------------------------------------- audit

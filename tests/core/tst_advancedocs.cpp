@@ -104,15 +104,6 @@ public:
         return test::tablesRows(db, {"AccountTable", "MoneyMoveTable", "JZTable", "HKMasterTable", "HKDetailTable1",
                                      "HKDetailTable2"});
     }
-    static QString refusal(const std::function<void()> &work)
-    {
-        try {
-            work();
-        } catch (const db::DbError &e) {
-            return e.message();
-        }
-        return {};
-    }
 };
 
 RepaymentExpense expense(const QString &type, double amount)
@@ -166,7 +157,7 @@ private slots:
         Fixture f;
         const QString no = f.advance(800);
         f.save(f.repayment(repaymentCash()), {f.line(no, 300)});
-        QCOMPARE(Fixture::refusal([&] { f.advance(200, "A", no, f.jzVersion(no)); }), advanceBelowRepaidText());
+        QCOMPARE(test::refusal([&] { f.advance(200, "A", no, f.jzVersion(no)); }), advanceBelowRepaidText());
         QCOMPARE(f.balance("A"), 500.0);  // 1000 - 800 + 300
         f.advance(300, "A", no, f.jzVersion(no));
         QCOMPARE(f.repaid(no), 300.0);
@@ -218,7 +209,7 @@ private slots:
     {
         Fixture f;
         const QString j1 = f.advance(350);
-        QCOMPARE(Fixture::refusal([&] {
+        QCOMPARE(test::refusal([&] {
                      f.save(f.repayment(repaymentClaim()), {f.line(j1, 350)}, {expense("差旅费", 349.99)});
                  }),
                  claimDiffersText());
@@ -277,19 +268,19 @@ private slots:
         const QStringList before = f.all();
         QString got;
         if (work == "advance-no-account")
-            got = Fixture::refusal([&] { f.advance(100, "X"); });
+            got = test::refusal([&] { f.advance(100, "X"); });
         else if (work == "repay-no-account")
-            got = Fixture::refusal([&] { f.save(f.repayment(repaymentCash(), "X"), {f.line(j1, 100)}); });
+            got = test::refusal([&] { f.save(f.repayment(repaymentCash(), "X"), {f.line(j1, 100)}); });
         else if (work == "negative")
-            got = Fixture::refusal([&] { f.save(f.repayment(repaymentCash()), {f.line(j1, 300), f.line(j2, -100)}); });
+            got = test::refusal([&] { f.save(f.repayment(repaymentCash()), {f.line(j1, 300), f.line(j2, -100)}); });
         else if (work == "above")
-            got = Fixture::refusal([&] { f.save(f.repayment(repaymentCash()), {f.line(j1, 300.01)}); });
+            got = test::refusal([&] { f.save(f.repayment(repaymentCash()), {f.line(j1, 300.01)}); });
         else if (work == "delete-repaid")
-            got = Fixture::refusal([&] { deleteAdvance(f.db, j1, f.jzVersion(j1)); });
+            got = test::refusal([&] { deleteAdvance(f.db, j1, f.jzVersion(j1)); });
         else if (work == "delete-named")
-            got = Fixture::refusal([&] { deleteAdvance(f.db, j2, f.jzVersion(j2)); });
+            got = test::refusal([&] { deleteAdvance(f.db, j2, f.jzVersion(j2)); });
         else if (work == "gone")
-            got = Fixture::refusal(
+            got = test::refusal(
                 [&] { f.save(f.repayment(repaymentCash()), {f.line(j1, 100), RepaymentLine{"JZ0", 50, 50}}); });
         QCOMPARE(got, message);
         QCOMPARE(test::rowChanges(before, f.all()), QStringList());
@@ -307,7 +298,7 @@ private slots:
         RepaymentLine seenThere = f.line(j1, 200);
         seenThere.openShown += 0.001;  // as shown at two places: the same
         f.save(f.repayment(repaymentCash()), {seenHere});
-        QCOMPARE(Fixture::refusal([&] { f.save(f.repayment(repaymentCash()), {seenThere}, {}, {}, other.get()); }),
+        QCOMPARE(test::refusal([&] { f.save(f.repayment(repaymentCash()), {seenThere}, {}, {}, other.get()); }),
                  advanceChangedText());
         QCOMPARE(f.repaid(j1), 300.0);
         QCOMPARE(f.balance("A"), 1000.0);
@@ -324,9 +315,9 @@ private slots:
         const QString loaded = f.jzVersion(j1);
         f.save(f.repayment(repaymentCash()), {f.line(j1, 100)}, {}, {}, other.get());
         const QStringList before = f.all();
-        QCOMPARE(Fixture::refusal([&] { f.advance(500, "A", j1, loaded); }),
+        QCOMPARE(test::refusal([&] { f.advance(500, "A", j1, loaded); }),
                  QString("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！"));
-        QCOMPARE(Fixture::refusal([&] { deleteAdvance(f.db, j1, loaded); }),
+        QCOMPARE(test::refusal([&] { deleteAdvance(f.db, j1, loaded); }),
                  QString("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！"));
         QCOMPARE(test::rowChanges(before, f.all()), QStringList());
     }
@@ -343,14 +334,14 @@ private slots:
         Repayment r = f.repayment(repaymentCash());
         r.number = no;
         f.save(r, {RepaymentLine{j1, 300, 200}}, {}, loaded, other.get());
-        QCOMPARE(Fixture::refusal([&] { f.save(r, {RepaymentLine{j1, 300, 100}}, {}, loaded); }),
+        QCOMPARE(test::refusal([&] { f.save(r, {RepaymentLine{j1, 300, 100}}, {}, loaded); }),
                  QString("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！"));
         QCOMPARE(f.repaid(j1), 200.0);
         QCOMPARE(f.balance("A"), 900.0);
 
         const QString now = f.hkVersion(no);
         deleteRepayment(*other, no, now);
-        QVERIFY(!Fixture::refusal([&] { deleteRepayment(f.db, no, now); }).isEmpty());
+        QVERIFY(!test::refusal([&] { deleteRepayment(f.db, no, now); }).isEmpty());
         QCOMPARE(f.repaid(j1), 0.0);
         QCOMPARE(f.balance("A"), 700.0);
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM MoneyMoveTable WHERE MoneyMoveAppNo = :n", {{"n", no}}).toInt(), 0);

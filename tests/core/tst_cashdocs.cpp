@@ -97,15 +97,6 @@ public:
         return test::tablesRows(db, {"AccountTable", "MoneyMoveTable", "OtherPaymentTable", "OtherPaymentDetailTable",
                                      "OtherAcceptTable", "OtherAcceptDetailTable", "AccountMoveTable"});
     }
-    static QString refusal(const std::function<void()> &work)
-    {
-        try {
-            work();
-        } catch (const db::DbError &e) {
-            return e.message();
-        }
-        return {};
-    }
 };
 
 }  // namespace
@@ -241,7 +232,7 @@ private slots:
             [&] { saveAccountMove(f.db, Fixture::move("A", "A", 10), {}, o); },
             [&] { saveAccountMove(f.db, Fixture::move("A", "B", 0), {}, o); },
         };
-        QCOMPARE(Fixture::refusal(works[work]), message);
+        QCOMPARE(test::refusal(works[work]), message);
         QCOMPARE(f.all(), before);
     }
 
@@ -294,7 +285,7 @@ private slots:
         };
         act(f.db, firstDeletes);
         const QStringList after = f.all();
-        QCOMPARE(Fixture::refusal([&] { act(*other, secondDeletes); }), cashChangedText());
+        QCOMPARE(test::refusal([&] { act(*other, secondDeletes); }), cashChangedText());
         QCOMPARE(f.all(), after);
         const double moved = firstDeletes ? 0 : 40;
         const double sign = kind == 0 || transfer ? -1 : 1;

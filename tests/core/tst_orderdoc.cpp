@@ -83,16 +83,6 @@ public:
     }
 };
 
-QString refusal(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const db::DbError &e) {
-        return e.message();
-    }
-    return {};
-}
-
 }  // namespace
 
 class TestOrderDoc : public QObject {
@@ -136,13 +126,13 @@ private slots:
         const QStringList before = test::tablesRows(f.db, {"SpeakforMasterTable", "SpeakforDetailTable"});
         QString m;
         if (what == "lower")
-            m = refusal([&] { f.change(no, {Fixture::line(1, "A", 2, 1), Fixture::line(2, "B", 5, 2)}); });
+            m = test::refusal([&] { f.change(no, {Fixture::line(1, "A", 2, 1), Fixture::line(2, "B", 5, 2)}); });
         else if (what == "unit")
-            m = refusal([&] { f.change(no, {Fixture::line(1, "A", 5, 1, "箱"), Fixture::line(2, "B", 5, 2)}); });
+            m = test::refusal([&] { f.change(no, {Fixture::line(1, "A", 5, 1, "箱"), Fixture::line(2, "B", 5, 2)}); });
         else if (what == "drop")
-            m = refusal([&] { f.change(no, {Fixture::line(1, "B", 5, 2)}); });
+            m = test::refusal([&] { f.change(no, {Fixture::line(1, "B", 5, 2)}); });
         else
-            m = refusal([&] { deleteOrder(f.db, OrderKind::Purchase, no, f.version(no)); });
+            m = test::refusal([&] { deleteOrder(f.db, OrderKind::Purchase, no, f.version(no)); });
         QTEST(m, "message");
         QCOMPARE(test::tablesRows(f.db, {"SpeakforMasterTable", "SpeakforDetailTable"}), before);
     }
@@ -206,7 +196,7 @@ private slots:
         const QString no = saveNewOrder(f.db, OrderKind::Purchase, Fixture::header(30, "银行"), {Fixture::line(1, "A", 10)}, Fixture::options());
         const QString k = auditOrder(f.db, OrderKind::Purchase, no, f.version(no), "U1", kDay);
         f.db.exec("INSERT INTO CXTable (FKNo, YFNo, CXPrice) VALUES ('FK260600009', :k, 10)", {{"k", k}});
-        QCOMPARE(refusal([&] { cancelAuditOrder(f.db, OrderKind::Purchase, no, true); }),
+        QCOMPARE(test::refusal([&] { cancelAuditOrder(f.db, OrderKind::Purchase, no, true); }),
                  QString("当前单据的预付款，已被单号为【FK260600009】的单据所冲销！"));
         QCOMPARE(f.db.scalar("SELECT SpeakforCheckStatus FROM SpeakforMasterTable").toString(), QString("已审核"));
     }
@@ -239,7 +229,7 @@ private slots:
         h.number = no;
         QList<OrderLine> changed{Fixture::line(1, "A", 50, 1), Fixture::line(2, "C", 1, 3), Fixture::line(3, "D", 1),
                                  Fixture::line(4, "E", 1)};
-        QCOMPARE(refusal([&] { saveChangedOrder(f.db, OrderKind::Sales, h, changed, seen, Fixture::options()); }),
+        QCOMPARE(test::refusal([&] { saveChangedOrder(f.db, OrderKind::Sales, h, changed, seen, Fixture::options()); }),
                  QString("第【2】项商品订购数量不可小于出库数量！"));
         changed[1].quantity = 2;
         saveChangedOrder(f.db, OrderKind::Sales, h, changed, seen, Fixture::options());
@@ -248,7 +238,7 @@ private slots:
         while (d.next())
             ids << QString("%1:%2").arg(d.value(0).toInt()).arg(d.value(1).toDouble());
         QCOMPARE(ids, QStringList({"1:0", "3:2", "4:0", "5:0"}));
-        QCOMPARE(refusal([&] {
+        QCOMPARE(test::refusal([&] {
                      deleteOrder(f.db, OrderKind::Sales, no,
                                  currentRowVersion(f.db, "SalesSpeakforMasterTable", "SalesSpeakforNo", no));
                  }),
@@ -271,7 +261,7 @@ private slots:
                   "AcceptPrice) VALUES ('XS9', '2026-06-10', 'C1', '应收款', :n, 10)",
                   {{"n", no}});
         f.db.exec("INSERT INTO AcceptCXTable (FKNo, YFNo, CXPrice) VALUES ('XS8', :k, 1)", {{"k", k}});
-        QCOMPARE(refusal([&] { cancelAuditOrder(f.db, OrderKind::Sales, no, true); }),
+        QCOMPARE(test::refusal([&] { cancelAuditOrder(f.db, OrderKind::Sales, no, true); }),
                  QString("当前单据的预收款，已被单号为【XS8】的单据所冲销！"));
         f.db.exec("DELETE FROM AcceptCXTable");
         cancelAuditOrder(f.db, OrderKind::Sales, no, true);

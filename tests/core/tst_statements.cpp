@@ -150,16 +150,6 @@ public:
     }
 };
 
-QString refusal(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const db::DbError &e) {
-        return e.message();
-    }
-    return {};
-}
-
 }  // namespace
 
 class TestStatements : public QObject {
@@ -270,7 +260,7 @@ private slots:
                                     : QList<StatementLine>{Fixture::line(f.n.fwd, 2, 1)});
         const QString no = source == "fwd" ? f.n.fwd : source == "back" ? f.n.back : source == "other" ? f.n.fwdOther : "";
         const QStringList before = test::tablesRows(f.db, {f.n.fwdDetail, f.n.backDetail, f.n.detail});
-        const QString got = refusal([&] { f.save({Fixture::line(no, itm, qty)}, number); });
+        const QString got = test::refusal([&] { f.save({Fixture::line(no, itm, qty)}, number); });
         if (text.isEmpty()) {
             QCOMPARE(got, QString());
         } else {
@@ -334,7 +324,7 @@ private slots:
             QString got;
             std::thread worker([&] {
                 std::unique_ptr<db::Database> other = f.t.connectAgain();
-                got = refusal([&] {
+                got = test::refusal([&] {
                     saveStatement(*other, side, f.header(), {Fixture::line(f.n.fwd, 1, 6)}, {}, Fixture::options());
                 });
                 other.reset();
@@ -372,17 +362,17 @@ private slots:
         const QString changed = QStringLiteral("当前单据已被其它用户所更改，本次修改无效");
         StatementHeader h = f.header();
         h.number = no;
-        QVERIFY(refusal([&] { saveStatement(f.db, side, h, {Fixture::line(f.n.fwd, 1, 4)}, seen, Fixture::options()); })
+        QVERIFY(test::refusal([&] { saveStatement(f.db, side, h, {Fixture::line(f.n.fwd, 1, 4)}, seen, Fixture::options()); })
                     .startsWith(changed));
-        QVERIFY(refusal([&] { deleteStatement(f.db, side, no, seen); }).startsWith(changed));
-        QVERIFY(refusal([&] { auditStatement(f.db, side, no, seen, Fixture::options()); })
+        QVERIFY(test::refusal([&] { deleteStatement(f.db, side, no, seen); }).startsWith(changed));
+        QVERIFY(test::refusal([&] { auditStatement(f.db, side, no, seen, Fixture::options()); })
                     .startsWith(QStringLiteral("当前单据已被其它用户所更改，本次审核无效")));
         auditStatement(f.db, side, no, f.version(no), Fixture::options());
-        QCOMPARE(refusal([&] { deleteStatement(f.db, side, no, f.version(no)); }),
+        QCOMPARE(test::refusal([&] { deleteStatement(f.db, side, no, f.version(no)); }),
                  QStringLiteral("当前单据已审核，您无法进行删除作业。"));
-        QVERIFY(refusal([&] { saveStatement(f.db, side, h, {Fixture::line(f.n.fwd, 1, 4)}, f.version(no), Fixture::options()); })
+        QVERIFY(test::refusal([&] { saveStatement(f.db, side, h, {Fixture::line(f.n.fwd, 1, 4)}, f.version(no), Fixture::options()); })
                     .startsWith(changed));
-        QCOMPARE(refusal([&] { auditStatement(f.db, side, no, f.version(no), Fixture::options()); }),
+        QCOMPARE(test::refusal([&] { auditStatement(f.db, side, no, f.version(no), Fixture::options()); }),
                  QStringLiteral("当前单据已被审核过，您无法再进行审核作业"));
         QCOMPARE(f.linkOf(true, f.n.fwd, 1), QString("5.00|%1;").arg(no));
     }
@@ -453,7 +443,7 @@ private slots:
         QCOMPARE(f.balance(), pay ? 800.0 : 1200.0);
 
         // Cancel-audit refused while the payment settles the item.
-        QCOMPARE(refusal([&] { cancelAuditStatement(f.db, side, no, Fixture::options()); }),
+        QCOMPARE(test::refusal([&] { cancelAuditStatement(f.db, side, no, Fixture::options()); }),
                  pay ? QStringLiteral("当前单据已有付款记录，请您删除付款记录后再进行反审！")
                      : QStringLiteral("当前单据已有收款记录，请您删除收款记录后再进行反审！"));
         deleteMoneyDocument(f.db, side, money, currentRowVersion(f.db, n.moneyMaster, n.moneyKey, money));
@@ -462,7 +452,7 @@ private slots:
         QCOMPARE(f.status(no), QStringLiteral("未审核"));
         QCOMPARE(f.db.scalar(QString("SELECT COUNT(*) FROM %1 WHERE %2 = :n").arg(n.itemTable, n.itemKey), {{"n", no}}).toInt(), 0);
         QCOMPARE(f.linkOf(true, n.fwd, 1) + f.linkOf(true, n.fwd, 2), links);
-        QCOMPARE(refusal([&] { cancelAuditStatement(f.db, side, no, Fixture::options()); }),
+        QCOMPARE(test::refusal([&] { cancelAuditStatement(f.db, side, no, Fixture::options()); }),
                  QStringLiteral("当前单据未被审核，您无法进行反审作业。"));
 
         // A statement of returns only: a negative open item. Its item gone,
@@ -487,7 +477,7 @@ private slots:
         const QString no = f.save({Fixture::line(f.n.fwd, 1, 4)}, {}, "P1", 100, 0);
         f.db.exec("DELETE FROM AccountTable");
         const QStringList before = test::tablesRows(f.db, {f.n.master, f.n.itemTable, f.n.moneyMaster, "MoneyMoveTable"});
-        QVERIFY(!refusal([&] { auditStatement(f.db, side, no, f.version(no), Fixture::options()); }).isEmpty());
+        QVERIFY(!test::refusal([&] { auditStatement(f.db, side, no, f.version(no), Fixture::options()); }).isEmpty());
         QCOMPARE(test::tablesRows(f.db, {f.n.master, f.n.itemTable, f.n.moneyMaster, "MoneyMoveTable"}), before);
     }
 };

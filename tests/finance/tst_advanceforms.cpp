@@ -9,7 +9,7 @@
 #include "core/loginstate.h"
 #include "db/database.h"
 #include "dialogfixture.h"
-#include "finance/cashdialogs_b.h"
+#include "finance/cashdialogs.h"
 #include "finance/frmhk.h"
 #include "finance/frmjz.h"
 #include "fixtures.h"

@@ -10,7 +10,7 @@
 #include "core/rowversion.h"
 #include "db/database.h"
 #include "dialogfixture.h"
-#include "finance/cashdialogs_a.h"
+#include "finance/cashdialogs.h"
 #include "finance/frmaccountmove.h"
 #include "finance/frmotheraccept.h"
 #include "finance/frmotherpayment.h"

@@ -3,7 +3,6 @@
 // sides, driven as a user does: each type saved and deleted with the
 // tables checked, a change moving to another account, the grid's tools,
 // the refusals before the transaction, and the write-off picker.
-#include "../sales/documentfixture.h"
 #include "core/loginstate.h"
 #include "core/moneydocs.h"
 #include "core/moneyposting.h"
@@ -13,6 +12,7 @@
 #include "finance/frmdue.h"
 #include "finance/writeoffpicker.h"
 #include "fixtures.h"
+#include "moneyfixture.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
@@ -27,8 +27,6 @@ using namespace kelvo;
 using namespace kelvo::finance;
 using posting::Side;
 using test::typeInto;
-
-Q_DECLARE_METATYPE(kelvo::posting::Side)
 
 namespace {
 
@@ -102,17 +100,11 @@ private:
 void TstMoneyForms::init()
 {
     auto &d = openDatabase();
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '财务部')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职'), "
-           "('D1', 'E09', '王五', '离职')");
-    test::addPartner(d, "P1", "甲公司", "客户/厂商");
-    test::addPartner(d, "P2", "乙公司", "客户/厂商");
+    test::addMoneyBasics(d);
+    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E09', '王五', '离职')");
     test::addPartner(d, "G1", "丙厂商", "厂商");
     test::addPartner(d, "K1", "丁客户", "客户");
-    test::addAccount(d, "A", 1000);
     test::addAccount(d, "B", 1000);
-    d.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1)");
-    d.exec("Insert Into InvoiceTypeTable (InvoiceType) Values ('普通发票')");
     addUser();
 }
 

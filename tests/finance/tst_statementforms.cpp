@@ -6,7 +6,6 @@
 // refused until the payment is deleted in the money form; the line tax and
 // amount of the company's tax option; the picker's rules; 去零头, the hide
 // menu and a quantity that is no number.
-#include "../sales/documentfixture.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/statements.h"
@@ -18,6 +17,7 @@
 #include "finance/frmdue.h"
 #include "finance/statementpicker.h"
 #include "fixtures.h"
+#include "moneyfixture.h"
 #include "platform/datagrid.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
@@ -37,8 +37,6 @@ using namespace kelvo;
 using namespace kelvo::finance;
 using posting::Side;
 using test::typeInto;
-
-Q_DECLARE_METATYPE(kelvo::posting::Side)
 
 namespace {
 
@@ -154,14 +152,8 @@ private:
 void TstStatementForms::init()
 {
     auto &d = openDatabase();
-    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '财务部')");
-    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职')");
-    test::addPartner(d, "P1", "甲公司", "客户/厂商");
-    test::addPartner(d, "P2", "乙公司", "客户/厂商");
-    test::addAccount(d, "A", 1000);
+    test::addMoneyBasics(d);
     test::addItems(d, {test::TestItem("I1", "个", "箱", 12, false, 0, "螺丝"), test::TestItem("I2", "个", "箱", 12, false, 0, "螺母")});
-    d.exec("Insert Into PaymentTypeTable (PaymentType, SEQ) Values ('现金', 1)");
-    d.exec("Insert Into InvoiceTypeTable (InvoiceType) Values ('普通发票')");
     addUser();
 }
 

@@ -339,4 +339,14 @@ LoginState &logInFor(TestUser &user, const QString &formName, const FormRights &
     return l;
 }
 
+QString refusal(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const db::DbError &e) {
+        return e.message();
+    }
+    return {};
+}
+
 }  // namespace kelvo::test

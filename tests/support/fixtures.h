@@ -9,6 +9,7 @@
 // - queryRows: the rows a query returns, as text.
 // - addItems, addWarehouse, addPartner, addAccount, openAllMonths: the
 //   master data the document tests post against.
+// - refusal: the message a write of the core is refused with.
 
 #include "core/loginstate.h"
 #include "core/rights.h"
@@ -19,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <functional>
 
 namespace kelvo::db {
 class Database;
@@ -162,5 +165,9 @@ struct Decimals {
 // is made).
 LoginState &logInFor(TestUser &user, const QString &formName, const FormRights &rights, const QDate &businessDate,
                      const QString &exeDir, const Decimals &decimals = {});
+
+// The message of the database error (db::DbError, the core's refusals
+// among them) that work ends in; empty when it goes through.
+QString refusal(const std::function<void()> &work);
 
 }  // namespace kelvo::test

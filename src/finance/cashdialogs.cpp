@@ -1,6 +1,8 @@
-#include "finance/cashdialogs_a.h"
+#include "finance/cashdialogs.h"
 
 #include "documents/dialogmembers.h"
+
+#include <QComboBox>
 
 namespace kelvo::finance {
 
@@ -46,10 +48,10 @@ SearchDialogKind accountMoveSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmAccountMove"), QStringLiteral("frmAccountMoveSearchCondition"),
                                     QStringLiteral("帐户调拨单查询"), QStringLiteral("AccountMoveView"));
+    // The account lists open at an empty entry.
     auto account = [](const char *check, const char *caption, const char *edit, const char *column) {
-        SearchCondition c = cond(T::TableList, check, caption, edit, column);
+        SearchCondition c = accountSearchList(check, caption, edit, column);
         c.items = QStringList{QString()};
-        c.listSql = QStringLiteral("Select AccountName From AccountTable Order by AccountName");
         return c;
     };
     // The in account is stored in AccountMoveOut, the out account in AccountMoveIn.
@@ -65,11 +67,58 @@ SearchDialogKind accountMoveSearchKind()
     return k;
 }
 
-namespace {
-const bool installed = [] {
+SearchDialogKind jzSearchKind()
+{
+    SearchDialogKind k = searchKind(QStringLiteral("FrmJZ"), QStringLiteral("FrmJZSearchCondition"),
+                                    QStringLiteral("员工借支单查询"), QStringLiteral("JZView"));
+    k.conditions = {
+        searchDates("单据日期", "JZDate"),
+        cond(T::Like, "chk_JZNo", "借支单号", "Edit1", "JZNo"),
+        accountSearchList("chk_JZAccountName", "借支帐户", "ComboBox1", "JZAccountName"),
+        cond(T::Person, "chk_JZPerson", "借支员工", "DBEditEh1", "JZPerson"),
+        cond(T::Like, "chk_JZOtherNo", "相关单号", "Edit2", "JZOtherNo"),
+        cond(T::Like, "chk_JZYT", "用    途", "Edit3", "JZYT"),
+    };
+    return k;
+}
+
+SearchDialogKind hkSearchKind()
+{
+    SearchDialogKind k = searchKind(QStringLiteral("FrmHK"), QStringLiteral("frmHKSearchCondition"),
+                                    QStringLiteral("员工还款单查询"), QStringLiteral("HKMasterView"));
+    SearchCondition state = cond(T::Status, "chk_HKState", "还款类型", "ComboBox2", "HKState");
+    state.items = {QStringLiteral("现金"), QStringLiteral("报销")};
+    k.conditions = {
+        searchDates("单据日期", "HKDate"),
+        cond(T::Like, "chk_HKNo", "还款单号", "Edit1", "HKNo"),
+        accountSearchList("chk_HKAccountName", "还款帐户", "ComboBox1", "HKAccountName"),
+        state,
+        cond(T::Person, "chk_HKPerson", "还款员工", "DBEditEh1", "HKPerson"),
+        cond(T::Like, "chk_HKOtherNo", "相关单号", "Edit2", "HKOtherNo"),
+        cond(T::Like, "chk_HKSummary", "摘    要", "Edit3", "HKSummary"),
+    };
+    return k;
+}
+
+TfrmHKSearchCondition::TfrmHKSearchCondition(QWidget *parent, db::Database *db)
+    : TFrmSearchDialog(hkSearchKind(), parent, db)
+{
+    for (const char *name : {"ComboBox1", "ComboBox2"})
+        comboBox(QLatin1String(name))->setCurrentIndex(-1);
+}
+
+void installCashDialogs()
+{
     installSearch<TFrmOtherPaymentSearchCondition>(QStringLiteral("FrmOtherPayment"));
     installSearch<TFrmOtherAcceptSearchCondition>(QStringLiteral("FrmOtherAccept"));
     installSearch<TfrmAccountMoveSearchCondition>(QStringLiteral("FrmAccountMove"));
+    installSearch<TFrmJZSearchCondition>(QStringLiteral("FrmJZ"));
+    installSearch<TfrmHKSearchCondition>(QStringLiteral("FrmHK"));
+}
+
+namespace {
+const bool installed = [] {
+    installCashDialogs();
     return true;
 }();
 }  // namespace

@@ -1,0 +1,33 @@
+#include "documents/afterwrite.h"
+
+#include "documents/documentform.h"
+
+#include <QLineEdit>
+
+namespace kelvo::documents {
+
+std::function<void()> reloadShown(DocumentForm &form, const QString &shownNo)
+{
+    return [&form, shownNo] {
+        form.BrowseActive = true;
+        form.reopenOn(shownNo);
+    };
+}
+
+void showSaved(DocumentForm &form, QLineEdit *numberBox, const QString &number)
+{
+    numberBox->setText(number);
+    form.AddMode = 1;
+    form.BrowseActive = true;
+    form.reopenOn(number);
+}
+
+void showListAfterDelete(DocumentForm &form)
+{
+    form.BrowseActive = true;
+    const int row = form.listPosition();
+    form.openBusinessDate();
+    form.moveTo(qMin(row, form.listCount() - 1));
+}
+
+}  // namespace kelvo::documents
