@@ -1,5 +1,6 @@
 #include "core/stockledger.h"
 
+#include "core/analyses.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/stockposting.h"
@@ -372,25 +373,30 @@ void recostSalesMonthly(db::Database &db, const Period &p)
         struct Line {
             QString no;
             int itm;
-            double cost;
+            QString wh, item, unit;
+            double quantity;
         };
+        // Every line is read before the first cost is looked up: a statement
+        // run on the connection while a forward-only result is still being
+        // read would drop the rest of that result on PostgreSQL, and the
+        // lines after the first would keep the cost their audit left.
         std::vector<Line> lines;
         {
             QSqlQuery q = db.exec(QLatin1String(k.select), {{QStringLiteral("s"), kAudited},
                                                             {QStringLiteral("f"), p.from},
                                                             {QStringLiteral("t"), p.to}});
-            while (q.next()) {
-                const QString wh = q.value(2).toString(), item = q.value(3).toString(), unit = q.value(4).toString();
-                const QString key = pairKey(wh, item) + QChar(0x1f) + unit;
-                auto it = unitCost.find(key);
-                if (it == unitCost.end())
-                    it = unitCost.insert(key, db::proc::GetCostPrice(db, wh, item, unit, 2));
-                lines.push_back({q.value(0).toString(), q.value(1).toInt(), *it * q.value(5).toDouble()});
-            }
+            while (q.next())
+                lines.push_back({q.value(0).toString(), q.value(1).toInt(), q.value(2).toString(),
+                                 q.value(3).toString(), q.value(4).toString(), q.value(5).toDouble()});
         }
         db::Prepared update(db, QLatin1String(k.update));
-        for (const Line &l : lines)
-            update.bind("c", l.cost).bind("n", l.no).bind("i", l.itm).exec();
+        for (const Line &l : lines) {
+            const QString key = pairKey(l.wh, l.item) + QChar(0x1f) + l.unit;
+            auto it = unitCost.find(key);
+            if (it == unitCost.end())
+                it = unitCost.insert(key, db::proc::GetCostPrice(db, l.wh, l.item, l.unit, 2));
+            update.bind("c", *it * l.quantity).bind("n", l.no).bind("i", l.itm).exec();
+        }
     }
 }
 
@@ -417,41 +423,22 @@ void recostSalesMoving(db::Database &db, const Period &p)
             params(QStringLiteral("销售退货")));
 }
 
-double sumOf(db::Database &db, const QString &sql, const Period &p)
+// The month's profit row: the figures of the company profit statement of
+// the month (proc::GetCompanyLR), so that the statement of a closed month
+// and its row agree.
+void writeProfit(db::Database &db, const Period &p, int costType)
 {
-    const QVariant v = db.scalar(sql, {{QStringLiteral("f"), p.from}, {QStringLiteral("t"), p.to}});
-    return v.isValid() && !v.isNull() ? v.toDouble() : 0.0;
-}
-
-void writeProfit(db::Database &db, const Period &p)
-{
-    double s = 0, f = 0, c = 0;
-    {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT SUM(SalesTotalPrice), SUM(SalesFreePrice), SUM(SalesCostPrice) "
-                                             "FROM SalesMasterCostView WHERE SalesStatus = :s AND SalesDate BETWEEN "
-                                             ":f AND :t"),
-                              {{QStringLiteral("s"), kAudited}, {QStringLiteral("f"), p.from}, {QStringLiteral("t"), p.to}});
-        if (q.next()) {
-            s = q.value(0).toDouble();
-            f = q.value(1).toDouble();
-            c = q.value(2).toDouble();
-        }
-    }
-    const double income = sumOf(
-        db, QStringLiteral("SELECT SUM(OtherAcceptTotalPrice) FROM OtherAcceptTable WHERE OtherAcceptDate BETWEEN :f AND :t"), p);
-    const double expense = sumOf(
-        db, QStringLiteral("SELECT SUM(OtherPaymentTotalPrice) FROM OtherPaymentTable WHERE OtherPaymentDate BETWEEN :f AND :t"),
-        p);
+    const proc::CompanyProfit pr = proc::companyProfit(db, p.from, p.to, costType);
     db.exec(QStringLiteral("INSERT INTO MonthRateTable (TotYear, TotMonth, TotSalesPrice, TotFreePrice, TotCostPrice, "
                            "TotAcceptPrice, TotPaymentPrice, TotRatePrice) VALUES (:y, :m, :s, :f, :c, :i, :e, :r)"),
             {{QStringLiteral("y"), p.y},
              {QStringLiteral("m"), p.mm},
-             {QStringLiteral("s"), s},
-             {QStringLiteral("f"), f},
-             {QStringLiteral("c"), c},
-             {QStringLiteral("i"), income},
-             {QStringLiteral("e"), expense},
-             {QStringLiteral("r"), s - f - c - expense + income}});
+             {QStringLiteral("s"), pr.sales},
+             {QStringLiteral("f"), pr.free},
+             {QStringLiteral("c"), pr.cost},
+             {QStringLiteral("i"), pr.income},
+             {QStringLiteral("e"), pr.expense},
+             {QStringLiteral("r"), pr.profit()}});
 }
 
 }  // namespace
@@ -546,7 +533,7 @@ void closeMonth(db::Database &db, int year, int month, const MonthCloseOptions &
             deletePeriod(db, p, false);
             break;
         }
-        writeProfit(db, p);
+        writeProfit(db, p, options.costType);
     });
 }
 

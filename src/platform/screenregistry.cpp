@@ -34,6 +34,16 @@ void ScreenRegistry::add(ScreenInfo info)
     m_screens.append(std::move(info));
 }
 
+void ScreenRegistry::replace(ScreenInfo info)
+{
+    for (ScreenInfo &s : m_screens)
+        if (s.formName.compare(info.formName, Qt::CaseInsensitive) == 0) {
+            s = std::move(info);
+            return;
+        }
+    m_screens.append(std::move(info));
+}
+
 const ScreenInfo *ScreenRegistry::find(const QString &formName) const
 {
     for (const ScreenInfo &s : m_screens)

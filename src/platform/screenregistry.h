@@ -43,6 +43,9 @@ public:
     // A form name already registered, in any case, is refused with
     // DuplicateScreenError and the first registration stays.
     void add(ScreenInfo info);
+    // Puts a screen in place of the one of its form name, or adds it
+    // (a test's stand-in for a real screen).
+    void replace(ScreenInfo info);
     // Form names compare without regard to case.
     const ScreenInfo *find(const QString &formName) const;
     bool contains(const QString &formName) const { return find(formName) != nullptr; }

@@ -19,10 +19,12 @@
 #include "report/reporttemplate.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QDynamicPropertyChangeEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -32,6 +34,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSortFilterProxyModel>
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <QTimer>
@@ -78,6 +82,23 @@ bool isIdentifier(const QString &s)
 
 const QStringList kExportSuffixes = {QStringLiteral("xls"), QStringLiteral("csv"), QStringLiteral("htm"),
                                      QStringLiteral("rtf"), QStringLiteral("txt"), QStringLiteral("xlsx")};
+// The grid's rows without the columns of some fields (the report data of a
+// window that hides columns).
+class ColumnsLeftOut : public QSortFilterProxyModel {
+public:
+    ColumnsLeftOut(QAbstractItemModel *source, QSet<int> dropped, QObject *parent)
+        : QSortFilterProxyModel(parent), m_dropped(std::move(dropped))
+    {
+        setSourceModel(source);
+    }
+
+protected:
+    bool filterAcceptsColumn(int column, const QModelIndex &) const override { return !m_dropped.contains(column); }
+
+private:
+    QSet<int> m_dropped;
+};
+
 const QString kExportFilter = QStringLiteral(
     "Excel文件 (*.xls);;带分隔符的文本文件 (*.csv);;网页文件 (*.htm);;Word文件 (*.rtf);;文本文件 (*.txt);;高版本Excel (*.xlsx)");
 
@@ -119,7 +140,123 @@ QWidget *openDocumentByNumber(const QString &formName, const QString &number)
     return w;
 }
 
+QStringList QueryMember::purchasePriceColumns(const QStringList &fields)
+{
+    if (!login().ShowInPrice)
+        return {};
+    static const QStringList prices = {QStringLiteral("ItemUnitPrice"), QStringLiteral("TaxPrice"),
+                                       QStringLiteral("ItemPrice")};
+    QStringList out;
+    for (const QString &f : fields)
+        if (prices.contains(f, Qt::CaseInsensitive))
+            out << f;
+    return out.isEmpty() ? prices : out;
+}
+
 // ---------------------------------------------------------------- form
+
+void TFrmFindSpeakfor::RequeryForKey()
+{
+    if (!m_member.keyedStatement)
+        return;
+    if (!m_shown) {
+        // The opening statement comes first; the key's follows it.
+        m_keyedPending = true;
+        return;
+    }
+    m_keyedPending = false;
+    setProperty("Tag", 0);
+    std::optional<BoundSql> s;
+    try {
+        s = m_member.keyedStatement(this, PresetKey);
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+        return;
+    }
+    if (s)
+        runStatement(*s);
+}
+
+bool TFrmFindSpeakfor::event(QEvent *e)
+{
+    if (m_member.keyedStatement && !m_requeryQueued) {
+        bool ask = false;
+        if (e->type() == QEvent::DynamicPropertyChange)
+            ask = static_cast<QDynamicPropertyChangeEvent *>(e)->propertyName() == "Tag";
+        else if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
+            ask = true;
+        if (ask && property("Tag").toInt() == 1) {
+            // After the caller has set PresetKey and shown the window.
+            m_requeryQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_requeryQueued = false;
+                if (property("Tag").toInt() == 1)
+                    RequeryForKey();
+            });
+        }
+    }
+    return QWidget::event(e);
+}
+
+void TFrmFindSpeakfor::runQuickQuery(int index)
+{
+    if (index < 0 || index >= m_member.quickQueries.size() || !m_member.quickQueries[index].condition)
+        return;
+    BoundSql s;
+    try {
+        db::Database &db = database();
+        const BoundSql c = m_member.quickQueries[index].condition();
+        s.text = QStringLiteral("SELECT * FROM ") + db.canonicalTable(TableName) + QStringLiteral(" WHERE ");
+        s += c;
+        const QString sort = checkedSortList(db, TableName, SortFieldName);
+        if (!sort.isEmpty())
+            s.text += QStringLiteral(" ORDER BY ") + sort;
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+        return;
+    }
+    runStatement(s);
+}
+
+bool TFrmFindSpeakfor::runStatement(const BoundSql &statement)
+{
+    try {
+        stopLoading();
+        ui::WaitWindow wait(this);
+        openResult(statement);
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+        return false;
+    }
+    return true;
+}
+
+QStringList TFrmFindSpeakfor::hiddenFields() const
+{
+    return m_member.hiddenColumns ? m_member.hiddenColumns() : QStringList();
+}
+
+void TFrmFindSpeakfor::applyHiddenColumns()
+{
+    if (m_hiding || !m_member.hiddenColumns)
+        return;
+    m_hiding = true;
+    const QStringList hidden = hiddenFields();
+    const QList<ui::GridColumn> cols = DBGridEh1->columns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (hidden.contains(cols[i].fieldName, Qt::CaseInsensitive) && DBGridEh1->column(i).visible)
+            DBGridEh1->setColumnVisible(i, false);
+    // Nor can they be searched for.
+    const QString current = Combobox1->currentData().toString();
+    for (int i = Combobox1->count() - 1; i >= 0; --i)
+        if (hidden.contains(Combobox1->itemData(i).toString(), Qt::CaseInsensitive))
+            Combobox1->removeItem(i);
+    if (Combobox1->currentData().toString() != current)
+        ComboBox1Change();
+    m_hiding = false;
+}
+
+bool TFrmFindSpeakfor::hasDetail() const { return !m_member.detailForm.isEmpty() || bool(m_member.detailFormOf); }
 
 void TFrmFindSpeakfor::setSaveFileAsker(SaveFileAsker asker) { saveAsker() = std::move(asker); }
 void TFrmFindSpeakfor::setReadConnectionFactory(ReadConnectionFactory factory)
@@ -146,13 +283,32 @@ TFrmFindSpeakfor::TFrmFindSpeakfor(QueryMember member, QWidget *parent, db::Data
         a = BarManager->addAction(caption);
         a->setObjectName(QLatin1String(name));
     };
+    if (!m_member.quickQueries.isEmpty()) {
+        // The ready-made queries, left of "查看明细".
+        QuickQueryButton = BarManager->addAction(m_member.quickMenuCaption);
+        QuickQueryButton->setObjectName(QStringLiteral("QuickQueryButton"));
+        auto *menu = new QMenu(m_member.quickMenuCaption, this);
+        menu->setObjectName(QStringLiteral("QuickQueryMenu"));
+        for (int i = 0; i < m_member.quickQueries.size(); ++i) {
+            QAction *a = menu->addAction(m_member.quickQueries[i].caption);
+            a->setObjectName(QStringLiteral("QuickQueryItem%1").arg(i + 1));
+            connect(a, &QAction::triggered, this, [this, i] { runQuickQuery(i); });
+            quickQueryActions << a;
+        }
+        QuickQueryButton->setMenu(menu);
+        if (auto *tb = qobject_cast<QToolButton *>(BarManager->widgetForAction(QuickQueryButton)))
+            tb->setPopupMode(QToolButton::InstantPopup);
+    }
     act(DeleteButton, "DeleteButton", QStringLiteral("查看明细"));
-    DeleteButton->setVisible(!m_member.detailForm.isEmpty());
-    act(dxBarButton7, "dxBarButton7", QStringLiteral("快速查询"));
+    DeleteButton->setVisible(hasDetail() && m_member.detailButton);
+    act(dxBarButton7, "dxBarButton7",
+        m_member.conditionCaption.isEmpty() ? QStringLiteral("快速查询") : m_member.conditionCaption);
     dxBarButton7->setVisible(m_member.searchDialog.has_value() || bool(m_member.quickQuery));
     act(dxBarButton6, "dxBarButton6", QStringLiteral("复合查询"));
+    dxBarButton6->setVisible(m_member.compoundQuery);
     act(dxBarButton1, "dxBarButton1", QStringLiteral("栏位设置"));
     act(PrintButton, "PrintButton", QStringLiteral("列印"));
+    PrintButton->setVisible(m_member.printButton);
     dxbrsbtm1 = new QMenu(QStringLiteral("列印"), this);
     dxbrsbtm1->setObjectName(QStringLiteral("dxbrsbtm1"));
     dxbrbtn1 = dxbrsbtm1->addAction(QStringLiteral("常规报表"));
@@ -172,6 +328,18 @@ TFrmFindSpeakfor::TFrmFindSpeakfor(QueryMember member, QWidget *parent, db::Data
                 run(this);
         });
     }
+    if (!m_member.starShowCaption.isEmpty()) {
+        // Whether the window opens when the program starts.
+        StarShowBox = new QCheckBox(m_member.starShowCaption, BarManager);
+        StarShowBox->setObjectName(QStringLiteral("StarShowBox"));
+        StarShowBox->setChecked(IniFile(login().ExePath).readBool(objectName(), QStringLiteral("StarShow"), false));
+        connect(StarShowBox, &QCheckBox::toggled, this, [this](bool on) {
+            IniFile ini(login().ExePath);
+            ini.writeBool(objectName(), QStringLiteral("StarShow"), on);
+        });
+        BarManager->addSeparator();
+        BarManager->addWidget(StarShowBox);
+    }
     BarManager->addSeparator();
     act(CloseButton, "CloseButton", QStringLiteral("退出"));
 
@@ -187,6 +355,7 @@ TFrmFindSpeakfor::TFrmFindSpeakfor(QueryMember member, QWidget *parent, db::Data
 
     Panel3 = new QWidget(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setVisible(m_member.quickSearchBar);
     auto *pl = new QHBoxLayout(Panel3);
     pl->setContentsMargins(6, 4, 6, 4);
     Combobox1 = new QComboBox(Panel3);
@@ -235,9 +404,12 @@ TFrmFindSpeakfor::TFrmFindSpeakfor(QueryMember member, QWidget *parent, db::Data
     connect(DBGridEh1, &ui::DataGrid::currentRowChanged, this, [this] { DataSource1DataChange(); });
     connect(DBGridEh1, &ui::DataGrid::dataReloaded, this, [this] { DataSource1DataChange(); });
     connect(DBGridEh1, &ui::DataGrid::rowDoubleClicked, this, [this] {
-        if (!m_member.detailForm.isEmpty())
+        if (hasDetail() && m_member.detailOnDoubleClick)
             DeleteButtonClick();
     });
+    // A new result or column list shows no hidden column.
+    connect(DBGridEh1, &ui::DataGrid::dataReloaded, this, &TFrmFindSpeakfor::applyHiddenColumns);
+    connect(DBGridEh1, &ui::DataGrid::columnsChanged, this, &TFrmFindSpeakfor::applyHiddenColumns);
 
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
@@ -352,9 +524,12 @@ void TFrmFindSpeakfor::FormShow()
     }
     m_columnsBuilt = ui::BuildGridColumns(objectName(), DBGridEh1, &database());
     fillFieldBox();
+    applyHiddenColumns();
     DataSource1DataChange();
     if (m_member.afterShow)
         m_member.afterShow(this);
+    if (m_member.keyedStatement && (m_keyedPending || property("Tag").toInt() == 1))
+        RequeryForKey();
 }
 
 void TFrmFindSpeakfor::fillFieldBox()
@@ -370,6 +545,10 @@ void TFrmFindSpeakfor::fillFieldBox()
     }
     for (const QueryMember::ExtraField &f : m_member.extraSearchFields)
         Combobox1->addItem(f.caption, f.key);
+    const QStringList hidden = hiddenFields();
+    for (int i = Combobox1->count() - 1; i >= 0; --i)
+        if (hidden.contains(Combobox1->itemData(i).toString(), Qt::CaseInsensitive))
+            Combobox1->removeItem(i);
     if (Combobox1->count() > 0)
         Combobox1->setCurrentIndex(0);
     ComboBox1Change();
@@ -406,8 +585,8 @@ void TFrmFindSpeakfor::SpeedButton1Click()
     const QString key = Combobox1->currentData().toString();
     if (key.isEmpty())
         return;
+    BoundSql s;
     try {
-        BoundSql s;
         bool extra = false;
         for (const QueryMember::ExtraField &f : m_member.extraSearchFields)
             if (f.key == key && f.build) {
@@ -416,12 +595,11 @@ void TFrmFindSpeakfor::SpeedButton1Click()
             }
         if (!extra)
             s = TFindGobal(database(), TableName).BuildSelect(key, ComboBox2->currentText(), SortFieldName, searchValue());
-        stopLoading();
-        ui::WaitWindow wait(this);
-        openResult(s);
     } catch (const db::DbError &e) {
         ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+        return;
     }
+    runStatement(s);
 }
 
 void TFrmFindSpeakfor::dxBarButton6Click()
@@ -431,13 +609,7 @@ void TFrmFindSpeakfor::dxBarButton6Click()
     dlg.SortFieldName = SortFieldName;
     if (dlg.exec() != QDialog::Accepted)
         return;
-    try {
-        stopLoading();
-        ui::WaitWindow wait(this);
-        openResult(dlg.SQL);
-    } catch (const db::DbError &e) {
-        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
-    }
+    runStatement(dlg.SQL);
 }
 
 void TFrmFindSpeakfor::dxBarButton7Click()
@@ -453,18 +625,13 @@ void TFrmFindSpeakfor::dxBarButton7Click()
     }
     if (!s)
         return;
-    try {
-        stopLoading();
-        ui::WaitWindow wait(this);
-        openResult(*s);
-    } catch (const db::DbError &e) {
-        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
-    }
+    runStatement(*s);
 }
 
 void TFrmFindSpeakfor::dxBarButton1Click()
 {
     ui::ShowGridSetDialog(objectName(), DBGridEh1, this);
+    applyHiddenColumns();
 }
 
 QString TFrmFindSpeakfor::exportFileName(const QString &chosen, int filterIndex)
@@ -485,6 +652,7 @@ QString TFrmFindSpeakfor::exportToFile(const QString &fileName, int filterIndex)
     if (name.isEmpty())
         return {};
     fetchAll();
+    applyHiddenColumns();
     static const ui::DataGrid::ExportFormat formats[] = {
         ui::DataGrid::ExportFormat::Xls,  ui::DataGrid::ExportFormat::Csv,  ui::DataGrid::ExportFormat::Html,
         ui::DataGrid::ExportFormat::Rtf,  ui::DataGrid::ExportFormat::Text, ui::DataGrid::ExportFormat::Xlsx};
@@ -516,23 +684,35 @@ void TFrmFindSpeakfor::ExportButtonClick()
 
 void TFrmFindSpeakfor::PrintButtonClick()
 {
-    if (!CanPrint)
+    if (!CanPrint || !m_member.printButton)
         return;
     fetchAll();
+    // The report data holds no hidden column.
+    const QStringList hidden = hiddenFields();
+    QSet<int> dropped;
+    const QList<ui::GridColumn> cols = DBGridEh1->columns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (hidden.contains(cols[i].fieldName, Qt::CaseInsensitive))
+            dropped.insert(i);
+    ColumnsLeftOut rows(DBGridEh1->model(), dropped, nullptr);
     report::TFrmReportSelect dlg(this);
     dlg.ReportType = windowTitle();
     dlg.EditFlag = 2;
-    dlg.MasterQuery = DBGridEh1->model();
+    dlg.MasterQuery = dropped.isEmpty() ? DBGridEh1->model() : static_cast<QAbstractItemModel *>(&rows);
     dlg.exec();
 }
 
 void TFrmFindSpeakfor::dxbrbtn1Click()
 {
-    if (!CanPrint)
+    if (!CanPrint || !m_member.printButton)
         return;
     fetchAll();
     report::ReportData data;
-    const QList<int> cols = DBGridEh1->visualColumns(true);
+    const QStringList hidden = hiddenFields();
+    QList<int> cols;
+    for (int c : DBGridEh1->visualColumns(true))
+        if (!hidden.contains(DBGridEh1->column(c).fieldName, Qt::CaseInsensitive))
+            cols << c;
     for (int c : cols)
         data.addField(DBGridEh1->column(c).fieldName, DBGridEh1->column(c).title);
     for (int r = 0; r < DBGridEh1->rowCount(); ++r) {
@@ -556,15 +736,31 @@ void TFrmFindSpeakfor::dxbrbtn1Click()
 bool TFrmFindSpeakfor::DeleteButtonClick()
 {
     if (recordCount() == 0 || DBGridEh1->currentRow() < 0) {
-        ui::msgWarning(QStringLiteral("没有可供查看的记录，您无法查看单据明细。"), this);
+        const QString text =
+            m_member.emptyListMessage.value_or(QStringLiteral("没有可供查看的记录，您无法查看单据明细。"));
+        if (!text.isEmpty())
+            ui::msgWarning(text, this);
         return false;
     }
-    // With several sort fields the first names the document number.
-    QString field = SortFieldName.split(QLatin1Char(','), Qt::SkipEmptyParts).value(0).simplified();
-    field = field.section(QLatin1Char(' '), 0, 0);
+    // The member's number column; else the first sort field (with several
+    // sort fields the first names the document number).
+    QString field = m_member.detailNumberColumn;
+    if (field.isEmpty()) {
+        field = SortFieldName.split(QLatin1Char(','), Qt::SkipEmptyParts).value(0).simplified();
+        field = field.section(QLatin1Char(' '), 0, 0);
+    }
     Hint = DBGridEh1->currentValue(field).toString();
-    if (!m_member.detailForm.isEmpty())
-        openDocumentByNumber(m_member.detailForm, Hint);
+    QString form = m_member.detailForm;
+    if (m_member.detailFormOf) {
+        try {
+            form = m_member.detailFormOf(this, Hint);
+        } catch (const db::DbError &e) {
+            ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+            return true;
+        }
+    }
+    if (!form.isEmpty())
+        openDocumentByNumber(form, Hint);
     return true;
 }
 
@@ -632,7 +828,16 @@ void TFrmFindSpeakfor::openResult(const BoundSql &statement)
         }
     }
     db::Database &rdb = m_readDb ? *m_readDb : database();
-    auto q = std::make_unique<QSqlQuery>(rdb.exec(statement.text, statement.params));
+    std::unique_ptr<QSqlQuery> q;
+    try {
+        q = std::make_unique<QSqlQuery>(rdb.exec(statement.text, statement.params));
+    } catch (const db::DbError &) {
+        // The result stays closed: no rows until a statement succeeds.
+        m_totalCount = -1;
+        DBGridEh1->setRows(m_fields, {});
+        DataSource1DataChange();
+        throw;
+    }
     QStringList fields;
     const QSqlRecord rec = q->record();
     for (int i = 0; i < rec.count(); ++i)

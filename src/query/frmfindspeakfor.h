@@ -30,6 +30,7 @@
 #include <optional>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
@@ -90,6 +91,57 @@ struct QueryMember {
     QList<Command> commands;
     // After the first show.
     std::function<void(TFrmFindSpeakfor *form)> afterShow;
+
+    // The condition button (dxBarButton7): its caption ("快速查询",
+    // "条件设置", "查询条件", "条件查询").
+    QString conditionCaption = QStringLiteral("快速查询");
+
+    // "查看明细": the column the number is read from (empty: the first
+    // column of the sort list).
+    QString detailNumberColumn;
+    // The document screen of a row's number where it depends on the number
+    // (deliveries "XC", returns otherwise); an empty result opens nothing.
+    // Set, it is used in place of detailForm.
+    std::function<QString(TFrmFindSpeakfor *form, const QString &number)> detailFormOf;
+    // The message when there is nothing to open: nullopt the base's
+    // "没有可供查看的记录，您无法查看单据明细。", an empty text none at all.
+    std::optional<QString> emptyListMessage;
+    // Where "查看明细" is offered (with a detail form).
+    bool detailButton = true;
+    bool detailOnDoubleClick = true;
+
+    // Tool-bar parts a screen goes without.
+    bool quickSearchBar = true;
+    bool compoundQuery = true;
+    bool printButton = true;
+
+    // A drop-down of ready-made queries left of "查看明细" (caption
+    // "快速查询" or "相关查询"): each item replaces the list by
+    // "SELECT * FROM TableName WHERE <condition> ORDER BY SortFieldName",
+    // with the progress window and the user's columns kept.
+    struct QuickQueryItem {
+        QString caption;
+        std::function<BoundSql()> condition;
+    };
+    QString quickMenuCaption = QStringLiteral("快速查询");
+    QList<QuickQueryItem> quickQueries;
+
+    // Columns a user may not see: hidden in the grid (also after
+    // "栏位设置"), left out of the quick-search fields, "列印" and "导出".
+    // Called whenever the columns are laid out; empty: none.
+    std::function<QStringList()> hiddenColumns;
+    // The usual rule: the purchase price columns for a ShowInPrice user.
+    static QStringList purchasePriceColumns(const QStringList &fields);
+
+    // Keyed opening: the statement for the window's PresetKey. Set, the
+    // window re-queries with it on activation while its Tag is 1
+    // (RequeryForKey); returning nullopt leaves the list as it is.
+    std::function<std::optional<BoundSql>(TFrmFindSpeakfor *form, const QString &key)> keyedStatement;
+
+    // A check box on the tool bar bound to the form's "StarShow" setting in
+    // the settings file (the screen opens when the program starts), e.g.
+    // "软件启动时自动预警"; empty: none.
+    QString starShowCaption;
 };
 
 // Registers the members with the screen registry (MDI children).
@@ -117,6 +169,12 @@ public:
     QString TableName, SortFieldName, DefaultCondition, SQLFlag;
     BoundSql Condition, SQL;
     QString Hint;  // the number "查看明细" read
+    // Keyed opening (member.keyedStatement): the key, and the re-query of
+    // the activation while Tag is 1 (Tag goes back to 0). Called before the
+    // window first shows, the key's statement runs right after the opening
+    // one. A statement the database refuses shows its text; no rows stay.
+    QString PresetKey;
+    void RequeryForKey();
 
     bool CanExport = false, CanPrint = false, CanSetGrid = false;
 
@@ -134,6 +192,17 @@ public:
             *PrintButton = nullptr, *ExportButton = nullptr, *CloseButton = nullptr;
     QMenu *dxbrsbtm1 = nullptr;
     QAction *dxbrbtn1 = nullptr, *dxbrbtn2 = nullptr;
+    // The quick-query drop-down (member.quickQueries) and its items in order.
+    QAction *QuickQueryButton = nullptr;
+    QList<QAction *> quickQueryActions;
+    // The StarShow check box (member.starShowCaption).
+    QCheckBox *StarShowBox = nullptr;
+    // Runs a quick-query item (index into member.quickQueries).
+    void runQuickQuery(int index);
+    // The fields of member.hiddenColumns now (empty without it).
+    QStringList hiddenFields() const;
+    // Hides those columns again and takes them out of the field box.
+    void applyHiddenColumns();
 
     // Handlers.
     void FormShow();
@@ -151,8 +220,13 @@ public:
     void DataSource1DataChange();
     void DBGridEh1TitleBtnClick(const QString &fieldName, Qt::SortOrder order);
 
-    // The result ("ResultQuery"): runs a statement in place of the current one.
+    // The result ("ResultQuery"): runs a statement in place of the current
+    // one. A statement the database refuses throws db::DbError and leaves
+    // the grid without rows (its columns stay).
     void openResult(const BoundSql &statement);
+    // A new condition of the user's: the statement under the progress
+    // window; a refusal shows the database's text. False when it failed.
+    bool runStatement(const BoundSql &statement);
     // The statement shown now.
     BoundSql currentStatement() const { return m_statement; }
     // The opening statement of the member's properties.
@@ -180,6 +254,8 @@ protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
+    // Tag 1 on a keyed window: the re-query for PresetKey.
+    bool event(QEvent *e) override;
 
 private:
     void readRights();
@@ -189,6 +265,7 @@ private:
     // Ends the reading of the current result (rows read so far stay).
     void stopLoading();
     void readTotals();
+    bool hasDetail() const;
     void setSearchEditorFor(const QString &typeWord);
     QString searchValue() const;
 
@@ -203,6 +280,9 @@ private:
     quint64 m_generation = 0;  // raised by every new result: late work of an old one is dropped
     bool m_shown = false;
     bool m_columnsBuilt = false;
+    bool m_hiding = false;
+    bool m_keyedPending = false;  // RequeryForKey before the first show
+    bool m_requeryQueued = false;
     QString m_status;
 };
 

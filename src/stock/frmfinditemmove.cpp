@@ -7,14 +7,11 @@
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "query/frmsearchbase.h"
-#include "report/frmreportselect.h"
 #include "stock/frmfinditemmovecase.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDynamicPropertyChangeEvent>
-#include <QSet>
-#include <QSortFilterProxyModel>
 #include <QTimer>
 
 namespace kelvo::stock {
@@ -35,22 +32,6 @@ const QStringList kLedgerPrefixes = {
     QStringLiteral("SB"), QStringLiteral("SD"), QStringLiteral("XS"), QStringLiteral("QF"), QStringLiteral("QS"),
     QStringLiteral("MM"), QStringLiteral("CB"), QStringLiteral("CZ"), QStringLiteral("RD"), QStringLiteral("XD")};
 
-// The grid's model without the columns of some fields (the printout's data).
-class ColumnsLeftOut : public QSortFilterProxyModel {
-public:
-    ColumnsLeftOut(QAbstractItemModel *source, QSet<int> dropped, QObject *parent)
-        : QSortFilterProxyModel(parent), m_dropped(std::move(dropped))
-    {
-        setSourceModel(source);
-    }
-
-protected:
-    bool filterAcceptsColumn(int column, const QModelIndex &) const override { return !m_dropped.contains(column); }
-
-private:
-    QSet<int> m_dropped;
-};
-
 }  // namespace
 
 query::QueryMember TFrmFindItemMove::member()
@@ -62,6 +43,10 @@ query::QueryMember TFrmFindItemMove::member()
     m.tableName = QStringLiteral("ItemMoveView1");
     m.sortFieldName = kSort;
     m.defaultCondition = QStringLiteral("2");
+    m.conditionCaption = QStringLiteral("条件设置");
+    // The base keeps them hidden (also after "栏位设置") and out of the
+    // quick-search fields, the export and both printouts.
+    m.hiddenColumns = &TFrmFindItemMove::hiddenPriceFields;
     // "条件设置": the ledger's own condition dialog, preset with the window's
     // warehouse and item; its statement replaces the list's.
     m.quickQuery = [](query::TFrmFindSpeakfor *form) -> std::optional<query::BoundSql> {
@@ -82,21 +67,11 @@ TFrmFindItemMove::TFrmFindItemMove(QWidget *parent, db::Database *db) : TFrmFind
     Condition = query::BoundSql{};
     Condition.text = QStringLiteral("ItemNo=") + Condition.bind(SqlText(QString()));
 
-    dxBarButton7->setText(QStringLiteral("条件设置"));
     DeleteButton->setVisible(true);
-    // The window's own handlers in place of the base's.
+    // The window's own view details in place of the base's.
     disconnect(DeleteButton, SIGNAL(triggered(bool)), this, nullptr);
-    disconnect(dxBarButton1, SIGNAL(triggered(bool)), this, nullptr);
-    disconnect(PrintButton, SIGNAL(triggered(bool)), this, nullptr);
-    disconnect(dxbrbtn2, SIGNAL(triggered(bool)), this, nullptr);
     connect(DeleteButton, &QAction::triggered, this, [this] { openDocument(); });
     connect(DBGridEh1, &ui::DataGrid::rowDoubleClicked, this, [this] { openDocument(); });
-    connect(dxBarButton1, &QAction::triggered, this, &TFrmFindItemMove::gridSettings);
-    connect(PrintButton, &QAction::triggered, this, &TFrmFindItemMove::printCustom);
-    connect(dxbrbtn2, &QAction::triggered, this, &TFrmFindItemMove::printCustom);
-    // A new result or column list brings no price column back.
-    connect(DBGridEh1, &ui::DataGrid::dataReloaded, this, &TFrmFindItemMove::hidePriceColumns);
-    connect(DBGridEh1, &ui::DataGrid::columnsChanged, this, &TFrmFindItemMove::hidePriceColumns);
 }
 
 void TFrmFindItemMove::showEvent(QShowEvent *e)
@@ -108,7 +83,6 @@ void TFrmFindItemMove::showEvent(QShowEvent *e)
     }
     m_shownOnce = true;
     TFrmFindSpeakfor::showEvent(e);
-    hidePriceColumns();
 }
 
 bool TFrmFindItemMove::event(QEvent *e)
@@ -201,12 +175,6 @@ bool TFrmFindItemMove::openDocument()
 
 void TFrmFindItemMove::conditionDialog() { dxBarButton7Click(); }
 
-void TFrmFindItemMove::gridSettings()
-{
-    dxBarButton1Click();
-    hidePriceColumns();
-}
-
 QStringList TFrmFindItemMove::hiddenPriceFields()
 {
     QStringList f;
@@ -217,45 +185,6 @@ QStringList TFrmFindItemMove::hiddenPriceFields()
         f << QStringLiteral("ItemMoveStocksUnitPrice") << QStringLiteral("ItemMoveStocksPrice")
           << QStringLiteral("ItemMoveInTaxPrice");
     return f;
-}
-
-void TFrmFindItemMove::hidePriceColumns()
-{
-    if (m_hiding)
-        return;
-    m_hiding = true;
-    const QStringList hidden = hiddenPriceFields();
-    const QList<ui::GridColumn> cols = DBGridEh1->columns();
-    for (int i = 0; i < cols.size(); ++i)
-        if (hidden.contains(cols[i].fieldName, Qt::CaseInsensitive) && DBGridEh1->column(i).visible)
-            DBGridEh1->setColumnVisible(i, false);
-    // Nor can they be searched for.
-    const QString current = Combobox1->currentData().toString();
-    for (int i = Combobox1->count() - 1; i >= 0; --i)
-        if (hidden.contains(Combobox1->itemData(i).toString(), Qt::CaseInsensitive))
-            Combobox1->removeItem(i);
-    if (Combobox1->currentData().toString() != current)
-        ComboBox1Change();
-    m_hiding = false;
-}
-
-void TFrmFindItemMove::printCustom()
-{
-    if (!CanPrint)
-        return;
-    fetchAll();
-    const QStringList hidden = hiddenPriceFields();
-    QSet<int> dropped;
-    const QList<ui::GridColumn> cols = DBGridEh1->columns();
-    for (int i = 0; i < cols.size(); ++i)
-        if (hidden.contains(cols[i].fieldName, Qt::CaseInsensitive))
-            dropped.insert(i);
-    ColumnsLeftOut rows(DBGridEh1->model(), dropped, nullptr);
-    report::TFrmReportSelect dlg(this);
-    dlg.ReportType = windowTitle();
-    dlg.EditFlag = 2;
-    dlg.MasterQuery = &rows;
-    dlg.exec();
 }
 
 }  // namespace kelvo::stock

@@ -48,11 +48,9 @@ public:
     bool openDocument();
     // "条件设置".
     void conditionDialog();
-    // "栏位设置": the base's, then the price columns hidden again.
-    void gridSettings();
-    // The price columns hidden for the login's CostType and ShowInPrice.
+    // The price columns hidden for the login's CostType and ShowInPrice
+    // (the member's hiddenColumns).
     static QStringList hiddenPriceFields();
-    void hidePriceColumns();
 
     // The form that opens a ledger row's number (empty: none).
     static QString targetForm(db::Database &db, const QString &relationNo);
@@ -65,9 +63,7 @@ private:
     // The warehouse and item, with the period the date dialog gives (none
     // when it is cancelled).
     void askPeriodCondition();
-    void printCustom();
     bool m_conditionSet = false;  // OpenForItem has chosen the condition
-    bool m_hiding = false;
     bool m_shownOnce = false;
     bool m_openingForItem = false;  // the date dialog of OpenForItem is up
 };

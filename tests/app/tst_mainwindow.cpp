@@ -75,7 +75,8 @@ QStringList g_standInScreens;  // child-window stand-ins registered by this test
 void registerMdi(const QString &form, const QString &caption)
 {
     g_standInScreens << form;
-    ui::ScreenRegistry::instance().add({form, QStringLiteral("T") + form, ui::ScreenKind::MdiChild,
+    // In place of the real screen where one exists.
+    ui::ScreenRegistry::instance().replace({form, QStringLiteral("T") + form, ui::ScreenKind::MdiChild,
                                         [form, caption](QWidget *) -> QWidget * { return new DummyScreen(form, caption); }});
 }
 

@@ -95,7 +95,7 @@ public:
     }
     // An audited delivery (or return) of one line, with its ledger row.
     void sale(const QString &no, const QDate &date, double quantity, double total, double discount, bool isReturn,
-              int costType)
+              int costType, const QString &item = "A")
     {
         const QString day = date.toString("yyyy-MM-dd");
         if (isReturn) {
@@ -104,22 +104,22 @@ public:
                     "(:n, :d, '已审核', 'P1', 'W1', :p, :c)",
                     {{"n", no}, {"d", day}, {"p", total}, {"c", day + " 10:00:00"}});
             db.exec("INSERT INTO SalesBackoutDetailTable (SalesBackoutNo, Itm, ItemNo, ItemUnit, SalesBackoutQuantity) "
-                    "VALUES (:n, 1, 'A', '个', :q)",
-                    {{"n", no}, {"q", quantity}});
+                    "VALUES (:n, 1, :i, '个', :q)",
+                    {{"n", no}, {"i", item}, {"q", quantity}});
         } else {
             db.exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesStatus, SalesCustomerNo, SalesWarehouseNo, "
                     "SalesTotalPrice, SalesFreePrice, CreateTime) VALUES (:n, :d, '已审核', 'P1', 'W1', :p, :f, :c)",
                     {{"n", no}, {"d", day}, {"p", total}, {"f", discount}, {"c", day + " 10:00:00"}});
             db.exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity) "
-                    "VALUES (:n, 1, 'A', '个', :q)",
-                    {{"n", no}, {"q", quantity}});
+                    "VALUES (:n, 1, :i, '个', :q)",
+                    {{"n", no}, {"i", item}, {"q", quantity}});
         }
         StockDocument doc{no, date, QDateTime(date, QTime(10, 0))};
         StockLine l;
         l.kind = isReturn ? MoveKind::SalesReturn : MoveKind::SalesDelivery;
         l.itm = 1;
         l.warehouseNo = "W1";
-        l.itemNo = "A";
+        l.itemNo = item;
         l.unit = "个";
         l.quantity = quantity;
         PostingOptions o;
@@ -325,6 +325,78 @@ private slots:
         QCOMPARE(test::tablesRows(f.db, {"MonthInOutStocksTable", "MonthAreaTable", "MonthRateTable",
                                          "CurrentAccountDateTable"}),
                  QStringList());
+    }
+
+    // The monthly average costs every delivery and customer's return line
+    // of the month by the average of its item: B (2 delivered between two
+    // deliveries of A, 1 returned) by what it had and received: stock at the
+    // start of March (February closed or not), receipts in March, both,
+    // neither, or nothing left but an earlier cost. A month without receipts
+    // costs at the opening average, not at 0; A costs 10 throughout.
+    void monthlySalesCost_data()
+    {
+        QTest::addColumn<double>("openQty");
+        QTest::addColumn<double>("openUnit");
+        QTest::addColumn<double>("soldBefore");  // delivered in February
+        QTest::addColumn<double>("inQty");
+        QTest::addColumn<double>("inUnit");
+        QTest::addColumn<bool>("closeFebruary");
+        QTest::addColumn<QString>("average");
+        QTest::addColumn<QString>("costs");
+        QTest::addColumn<QString>("profitCost");
+        QTest::newRow("opening, no receipts, February closed") << 10.0 << 4.0 << 0.0 << 0.0 << 0.0 << true << "4.00"
+                                                               << "8.00|4.00" << "24.00";
+        QTest::newRow("opening, no receipts, February open") << 10.0 << 4.0 << 0.0 << 0.0 << 0.0 << false << "4.00"
+                                                             << "8.00|4.00" << "24.00";
+        QTest::newRow("opening and receipts") << 10.0 << 4.0 << 0.0 << 10.0 << 6.0 << true << "5.00" << "10.00|5.00"
+                                              << "25.00";
+        QTest::newRow("receipts only") << 0.0 << 0.0 << 0.0 << 10.0 << 7.0 << true << "7.00" << "14.00|7.00" << "27.00";
+        QTest::newRow("neither") << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << true << "0.00" << "0.00|0.00" << "20.00";
+        QTest::newRow("sold out in February") << 5.0 << 4.0 << 5.0 << 0.0 << 0.0 << true << "4.00" << "8.00|4.00"
+                                              << "24.00";
+    }
+    void monthlySalesCost()
+    {
+        QFETCH(double, openQty);
+        QFETCH(double, openUnit);
+        QFETCH(double, soldBefore);
+        QFETCH(double, inQty);
+        QFETCH(double, inUnit);
+        QFETCH(bool, closeFebruary);
+        QFETCH(QString, average);
+        QFETCH(QString, costs);
+        QFETCH(QString, profitCost);
+        Fixture f;
+        // A moves in every month, so that B is not the only stock row.
+        f.post(StockDocKind::In, QDate(2026, 2, 3), Fixture::line("A", 3, 9), 2);
+        f.post(StockDocKind::In, QDate(2026, 3, 3), Fixture::line("A", 1, 13), 2);
+        if (openQty > 0)
+            f.post(StockDocKind::In, QDate(2026, 2, 10), Fixture::line("B", openQty, openUnit), 2);
+        if (soldBefore > 0)
+            f.sale("XC0", QDate(2026, 2, 12), soldBefore, 50, 0, false, 2, "B");
+        if (closeFebruary) {
+            f.close(2026, 2, 2);
+            f.db.exec("UPDATE LockTable SET Month_3 = 1 WHERE LockYear = '2026'");
+        }
+        if (inQty > 0)
+            f.post(StockDocKind::In, QDate(2026, 3, 4), Fixture::line("B", inQty, inUnit), 2);
+        f.sale("XC1", QDate(2026, 3, 5), 1, 20, 0, false, 2, "A");
+        f.sale("XC2", QDate(2026, 3, 5), 2, 30, 0, false, 2, "B");
+        f.sale("XC3", QDate(2026, 3, 6), 1, 20, 0, false, 2, "A");
+        f.sale("ST1", QDate(2026, 3, 20), 1, 15, 0, true, 2, "B");
+        f.close(2026, 3, 2);
+        QCOMPARE(test::queryRows(f.db, "SELECT ItemNo, MonthUnitPrice FROM MonthAreaTable WHERE Month = '03' "
+                                       "ORDER BY ItemNo"),
+                 QStringList({"A|10.00", "B|" + average}));
+        // A's lines cost its average 10 (start 3 at 9, 1 in at 13).
+        QCOMPARE(test::queryRows(f.db, "SELECT SalesNo, SalesCostPrice FROM SalesDetailTable WHERE SalesNo <> 'XC0' "
+                                       "ORDER BY SalesNo"),
+                 QStringList({"XC1|10.00", "XC2|" + costs.section('|', 0, 0), "XC3|10.00"}));
+        QCOMPARE(test::queryRows(f.db, "SELECT SalesBackoutCostPrice FROM SalesBackoutDetailTable"),
+                 QStringList({costs.section('|', 1, 1)}));
+        // The profit row counts the deliveries less the return.
+        QCOMPARE(test::queryRows(f.db, "SELECT TotCostPrice FROM MonthRateTable WHERE TotMonth = '03'"),
+                 QStringList({profitCost}));
     }
 
     // The month's sales are costed by the method and the profit row is

@@ -43,6 +43,9 @@ const struct {
     {"0019_money_templates.sql", "7cdebe0865c6e4653a8683190be5d7fa3cd79565db4e060f75d81c94943eb7c0"},
     {"0020_statement_templates.sql", "6a124579b5bd6e277f49512f9f0fd90bbc7c6c0579165f301629bba531f4b4de"},
     {"0021_cash_templates.sql", "87128ffb3be559a55700bfe48700a70fa9c3643b233ead1ad1025e96aa2ea8fc"},
+    {"0022_stock_queries.sql", "a205979b5748caf36234d4a12b32d68877145ee45efc1542520ccdb972e50ebd"},
+    {"0023_open_items_history.sql", "27edd518a4d6f5c764a9728122d813f241f1950e83011b6a448727e769509966"},
+    {"0024_analyses.sql", "352304ec75a358b2f918c11d336f73a00f65ac011c1aab419b5eb9a8a1742f2a"},
 };
 // Steps up to this one made views of their own; later ones leave views to
 // the view scripts.

@@ -20,12 +20,15 @@ QString pgUser()
     return u.isEmpty() ? QStringLiteral("postgres") : u;
 }
 // Name of a template database holding the full schema; created once per
-// schema text by whichever test process needs it first.
+// schema and view text by whichever test process needs it first.
 QString schemaTemplate(db::Database &maint)
 {
     QCryptographicHash h(QCryptographicHash::Sha1);
     for (const auto &step : db::schema::steps())
         h.addData(step.script.toUtf8());
+    // The views are made anew from their scripts: a changed view is a new template too.
+    for (const auto &view : db::schema::viewScripts())
+        h.addData(view.second.toUtf8());
     const QString name = QStringLiteral("kelvo_tpl_") + QString::fromLatin1(h.result().toHex().left(16));
     maint.exec(QStringLiteral("SELECT pg_advisory_lock(4711)"));
     try {

@@ -109,7 +109,9 @@ FROM QuotationView v LEFT JOIN ItemTable i ON i.ItemNo = v.ItemNo;
 CREATE VIEW QuotationRateView1 AS
 SELECT v.QuotationNo AS QuotationNo, v.Itm AS Itm, v.QuotationDate AS QuotationDate,
        v.QuotationCustomerNo AS QuotationCustomerNo, v.CustomerName AS CustomerName,
-       v.QuotationPerson AS QuotationPerson, v.UserName AS UserName, v.ItemNo AS ItemNo, v.ItemName AS ItemName,
+       v.QuotationPerson AS QuotationPerson, v.UserName AS UserName, v.QuotationDept AS QuotationDept,
+       v.QuotationPaymentCondition AS QuotationPaymentCondition, v.QuotationDay AS QuotationDay,
+       v.QuotationWorkUser AS QuotationWorkUser, v.ItemNo AS ItemNo, v.ItemName AS ItemName,
        v.ItemSpec AS ItemSpec, v.ItemTypeNo AS ItemTypeNo, v.ItemUnit AS ItemUnit, v.QuotationQuantity AS QuotationQuantity,
        v.ItemUnitPrice AS ItemUnitPrice, v.QuotationPrice AS QuotationPrice,
        COALESCE((SELECT sd.ItemUnitPrice FROM StockinDetailTable sd JOIN StockinMasterTable sm ON sm.StockinNo = sd.StockinNo WHERE sd.ItemNo = v.ItemNo AND sd.ItemUnit = v.ItemUnit AND sm.StockinCheckStatus = '已审核' ORDER BY sm.StockinDate DESC, sm.StockinNo DESC LIMIT 1), 0) AS CostUnitPrice,
@@ -121,7 +123,9 @@ FROM QuotationView v;
 CREATE VIEW SalesRateView1 AS
 SELECT v.SalesNo AS SalesNo, v.Itm AS Itm, v.SalesDate AS SalesDate, v.SalesStatus AS SalesStatus,
        v.SalesCustomerNo AS SalesCustomerNo, v.CustomerName AS CustomerName, v.SalesPerson AS SalesPerson,
-       v.UserName AS UserName, v.SalesWarehouseNo AS SalesWarehouseNo, v.ItemNo AS ItemNo, v.ItemName AS ItemName,
+       v.UserName AS UserName, v.SalesWarehouseNo AS SalesWarehouseNo, v.SalesDept AS SalesDept,
+       v.SalesOtherNo AS SalesOtherNo, v.SalesSummary AS SalesSummary, v.SalesWorkUser AS SalesWorkUser,
+       v.SalesSpeakforNo AS SalesSpeakforNo, v.ItemNo AS ItemNo, v.ItemName AS ItemName,
        v.ItemSpec AS ItemSpec, v.ItemTypeNo AS ItemTypeNo, v.ItemUnit AS ItemUnit, v.SalesQuantity AS SalesQuantity,
        v.ItemUnitPrice AS ItemUnitPrice, v.SalesPrice AS SalesPrice,
        COALESCE((SELECT sd.ItemUnitPrice FROM StockinDetailTable sd JOIN StockinMasterTable sm ON sm.StockinNo = sd.StockinNo WHERE sd.ItemNo = v.ItemNo AND sd.ItemUnit = v.ItemUnit AND sm.StockinCheckStatus = '已审核' ORDER BY sm.StockinDate DESC, sm.StockinNo DESC LIMIT 1), 0) AS CostUnitPrice,

@@ -1,0 +1,158 @@
+#include "core/analyses.h"
+
+#include "core/stockposting.h"
+#include "db/costing.h"
+
+#include <QSqlQuery>
+
+namespace kelvo::proc {
+
+namespace {
+
+const QString kAudited = QStringLiteral("已审核");
+const QString kDeliveryCase = QStringLiteral("销售出库");
+const QString kReturnCase = QStringLiteral("销售退货");
+
+// What differs between the two statistics: the key column of each kind
+// of document and the table the key's name comes from.
+struct TotalKind {
+    const char *salesKey;
+    const char *returnKey;
+    const char *keyAlias;
+    const char *nameAlias;
+    const char *nameJoin;  // joins alias n on x.K
+    const char *nameColumn;
+};
+
+Statement salesTotal(const TotalKind &k, const QString &key, const QString &from, const QString &to)
+{
+    Statement s;
+    const QString keyTerm = key.trimmed().isEmpty() ? QString() : QStringLiteral(" AND m.%1 = %2").arg(QLatin1String(k.salesKey), s.bind(key.trimmed()));
+    const QString deliveries =
+        QStringLiteral("SELECT m.%1 AS K, COALESCE((SELECT SUM(d.SalesQuantity) FROM SalesDetailTable d WHERE "
+                       "d.SalesNo = m.SalesNo), 0) AS SQ, COALESCE(m.SalesTotalPrice, 0) AS SP, "
+                       "COALESCE(m.SalesFreePrice, 0) AS SF, 0 AS BQ, 0 AS BP, COALESCE((SELECT "
+                       "SUM(l.ItemMoveOutPrice) FROM ItemMoveTable l WHERE l.RelationNo = m.SalesNo AND l.MoveCase = "
+                       "%2), 0) AS C FROM SalesMasterTable m WHERE m.SalesStatus = %3 AND m.SalesDate BETWEEN %4 AND %5")
+            .arg(QLatin1String(k.salesKey), s.bind(kDeliveryCase), s.bind(kAudited), s.bind(from), s.bind(to)) +
+        keyTerm;
+    const QString returnKeyTerm =
+        key.trimmed().isEmpty() ? QString() : QStringLiteral(" AND b.%1 = %2").arg(QLatin1String(k.returnKey), s.bind(key.trimmed()));
+    const QString returns =
+        QStringLiteral("SELECT b.%1, 0, 0, 0, COALESCE((SELECT SUM(d.SalesBackoutQuantity) FROM "
+                       "SalesBackoutDetailTable d WHERE d.SalesBackoutNo = b.SalesBackoutNo), 0), "
+                       "COALESCE(b.SalesBackoutTotalPrice, 0), COALESCE((SELECT SUM(l.ItemMoveOutPrice) FROM "
+                       "ItemMoveTable l WHERE l.RelationNo = b.SalesBackoutNo AND l.MoveCase = %2), 0) FROM "
+                       "SalesBackoutMasterTable b WHERE b.SalesBackoutStatus = %3 AND b.SalesBackoutDate BETWEEN %4 AND %5")
+            .arg(QLatin1String(k.returnKey), s.bind(kReturnCase), s.bind(kAudited), s.bind(from), s.bind(to)) +
+        returnKeyTerm;
+    s.text = QStringLiteral("SELECT x.K AS %1, n.%2 AS %3, SUM(x.SQ) AS SalesQuantity1, SUM(x.SP) AS SalesPrice1, "
+                            "SUM(x.SF) AS SFreePrice, SUM(x.BQ) AS BackoutQuantity1, SUM(x.BP) AS BackoutPrice1, "
+                            "SUM(x.SP - x.SF - x.BP) AS SNetPrice, SUM(x.C) AS SCostPrice, "
+                            "SUM(x.SP - x.SF - x.BP - x.C) AS SRatePrice FROM (")
+                 .arg(QLatin1String(k.keyAlias), QLatin1String(k.nameColumn), QLatin1String(k.nameAlias)) +
+             deliveries + QStringLiteral(" UNION ALL ") + returns +
+             QStringLiteral(") x LEFT JOIN %1 GROUP BY x.K, n.%2 ORDER BY x.K")
+                 .arg(QLatin1String(k.nameJoin), QLatin1String(k.nameColumn));
+    return s;
+}
+
+}  // namespace
+
+QString Statement::bind(const QVariant &value)
+{
+    const QString name = QStringLiteral("an%1").arg(params.size() + 1);
+    params.append({name, value});
+    return QLatin1Char(':') + name;
+}
+
+Statement GetSalesTotalByCustomer(const QString &key, const QString &from, const QString &to)
+{
+    static const TotalKind k{"SalesCustomerNo", "SalesBackoutCustomerNo", "SCustomerNo", "SCustomerName",
+                             "CustomerTable n ON n.CustomerNo = x.K", "CustomerName"};
+    return salesTotal(k, key, from, to);
+}
+
+Statement GetSalesTotalByUser(const QString &key, const QString &from, const QString &to)
+{
+    static const TotalKind k{"SalesPerson", "SalesBackoutPerson", "SUserNo", "SUserName",
+                             "UserTable n ON n.UserNo = x.K", "UserName"};
+    return salesTotal(k, key, from, to);
+}
+
+Statement GetCompanyLR(const QString &from, const QString &to, int costType)
+{
+    // The cost method only decides how the ledger's costs were computed;
+    // the statement reads them as they stand.
+    (void)costType;
+    Statement s;
+    auto period = [&](const char *column) {
+        return QStringLiteral("%1 BETWEEN %2 AND %3").arg(QLatin1String(column), s.bind(from), s.bind(to));
+    };
+    const QString sales =
+        QStringLiteral("COALESCE((SELECT SUM(m.SalesTotalPrice) FROM SalesMasterTable m WHERE m.SalesStatus = %1 AND %2), 0) "
+                       "- COALESCE((SELECT SUM(b.SalesBackoutTotalPrice) FROM SalesBackoutMasterTable b WHERE "
+                       "b.SalesBackoutStatus = %3 AND %4), 0)")
+            .arg(s.bind(kAudited), period("m.SalesDate"), s.bind(kAudited), period("b.SalesBackoutDate"));
+    const QString free = QStringLiteral("COALESCE((SELECT SUM(m.SalesFreePrice) FROM SalesMasterTable m WHERE "
+                                        "m.SalesStatus = %1 AND %2), 0)")
+                             .arg(s.bind(kAudited), period("m.SalesDate"));
+    const QString cost =
+        QStringLiteral("COALESCE((SELECT SUM(l.ItemMoveOutPrice) FROM ItemMoveTable l JOIN SalesMasterTable m ON "
+                       "m.SalesNo = l.RelationNo WHERE l.MoveCase = %1 AND m.SalesStatus = %2 AND %3), 0) + "
+                       "COALESCE((SELECT SUM(l.ItemMoveOutPrice) FROM ItemMoveTable l JOIN SalesBackoutMasterTable b ON "
+                       "b.SalesBackoutNo = l.RelationNo WHERE l.MoveCase = %4 AND b.SalesBackoutStatus = %5 AND %6), 0)")
+            .arg(s.bind(kDeliveryCase), s.bind(kAudited), period("m.SalesDate"), s.bind(kReturnCase), s.bind(kAudited),
+                 period("b.SalesBackoutDate"));
+    const QString income = QStringLiteral("COALESCE((SELECT SUM(a.OtherAcceptTotalPrice) FROM OtherAcceptTable a WHERE %1), 0)")
+                               .arg(period("a.OtherAcceptDate"));
+    const QString expense =
+        QStringLiteral("COALESCE((SELECT SUM(e.OtherPaymentTotalPrice) FROM OtherPaymentTable e WHERE %1), 0)")
+            .arg(period("e.OtherPaymentDate"));
+    s.text = QStringLiteral("SELECT p.S AS TotSalesPrice, p.F AS TotFreePrice, p.C AS TotCostPrice, p.I AS "
+                            "TotAcceptPrice, p.E AS TotPaymentPrice, p.S - p.F - p.C - p.E + p.I AS TotRatePrice "
+                            "FROM (SELECT %1 AS S, %2 AS F, %3 AS C, %4 AS I, %5 AS E) p")
+                 .arg(sales, free, cost, income, expense);
+    return s;
+}
+
+CompanyProfit companyProfit(db::Database &db, const QString &from, const QString &to, int costType)
+{
+    const Statement s = GetCompanyLR(from, to, costType);
+    QSqlQuery q = db.exec(s.text, s.params);
+    CompanyProfit p;
+    if (q.next()) {
+        p.sales = q.value(0).toDouble();
+        p.free = q.value(1).toDouble();
+        p.cost = q.value(2).toDouble();
+        p.income = q.value(3).toDouble();
+        p.expense = q.value(4).toDouble();
+    }
+    return p;
+}
+
+bool ledgerHasStaleRows(db::Database &db)
+{
+    const QVariant c = db.scalar(QStringLiteral("SELECT MIN(ComputeDate) FROM ComputeTable"));
+    const QString since = c.isValid() && !c.isNull() ? c.toString() : db::proc::NothingStale();
+    return since < db::proc::NothingStale();
+}
+
+bool refreshLedgerCosts(db::Database &db, int costType)
+{
+    if (costType != 1)
+        return false;
+    bool recomputed = false;
+    posting::runDocumentTransaction(db, [&] {
+        recomputed = false;
+        db.lockTableExclusive(QStringLiteral("ItemMoveTable"));
+        db.lockTableExclusive(QStringLiteral("StocksTable"));
+        if (!ledgerHasStaleRows(db))
+            return;
+        db::proc::RunCostProcedure(db, costType);
+        recomputed = true;
+    });
+    return recomputed;
+}
+
+}  // namespace kelvo::proc

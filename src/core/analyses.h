@@ -1,0 +1,70 @@
+#pragma once
+// The statistics and profit figures of the analysis screens, each one bound
+// statement over the posted documents (audited deliveries and returns, the
+// stock ledger's costs, other income and expense documents):
+//
+// - GetSalesTotalByCustomer / GetSalesTotalByUser: one row per customer
+//   (SCustomerNo) or clerk (SUserNo) of a period: quantities and amounts
+//   delivered and returned, discount, net amount, cost and gross profit;
+// - GetCompanyLR: the company profit of a period in the columns of
+//   MonthRateTable (sales less returns, discount, cost, other income,
+//   expense, profit). The month-end closing writes its MonthRateTable row
+//   from the very same statement (companyProfit), so a closed month and
+//   the statement of that month agree.
+//
+// Cost is the ledger's: the out cost of the ledger rows of the audited
+// deliveries less that of the audited returns (a return's row goes out
+// with a negative quantity and value).
+//
+// Dates are "yyyy-MM-dd" text; every value is bound.
+
+#include "db/database.h"
+
+#include <QString>
+
+namespace kelvo::proc {
+
+// SQL text with its parameters (names unique within the statement).
+struct Statement {
+    QString text;
+    db::Params params;
+    // Binds a value under a new name; returns its placeholder.
+    QString bind(const QVariant &value);
+};
+
+// One row per customer of the audited deliveries and returns dated from
+// `from` to `to`; key: one customer number, empty for all. Columns:
+// SCustomerNo, SCustomerName, SalesQuantity1, SalesPrice1, SFreePrice,
+// BackoutQuantity1, BackoutPrice1, SNetPrice, SCostPrice, SRatePrice.
+Statement GetSalesTotalByCustomer(const QString &key, const QString &from, const QString &to);
+// The same per clerk (the document's person): SUserNo, SUserName, ...
+Statement GetSalesTotalByUser(const QString &key, const QString &from, const QString &to);
+
+// The profit parts of a period.
+struct CompanyProfit {
+    double sales = 0;    // S: deliveries less returns
+    double free = 0;     // F: discounts of the deliveries
+    double cost = 0;     // C: ledger cost of deliveries less returns
+    double income = 0;   // I: other income documents
+    double expense = 0;  // E: expense documents
+    double profit() const { return sales - free - cost - expense + income; }
+};
+
+// The statement of the company profit: one row with TotSalesPrice,
+// TotFreePrice, TotCostPrice, TotAcceptPrice, TotPaymentPrice and
+// TotRatePrice (= S - F - C - E + I). costType is the cost method the
+// ledger's costs stand under (1, 2, 3); the figures read the ledger as it
+// is (see refreshLedgerCosts).
+Statement GetCompanyLR(const QString &from, const QString &to, int costType);
+// Runs GetCompanyLR on the caller's connection (and transaction).
+CompanyProfit companyProfit(db::Database &db, const QString &from, const QString &to, int costType);
+
+// Under the moving average (costType 1) the ledger's costs may be stale
+// after postings; this recomputes them in a transaction of its own, and
+// only when the ledger has stale rows. Returns whether it recomputed.
+// Other cost methods do nothing. Throws db::DbError (nothing is kept then).
+bool refreshLedgerCosts(db::Database &db, int costType);
+// Whether the ledger has rows whose costs are stale (ComputeDate).
+bool ledgerHasStaleRows(db::Database &db);
+
+}  // namespace kelvo::proc

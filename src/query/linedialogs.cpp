@@ -1,0 +1,811 @@
+#include "query/linedialogs.h"
+
+#include "core/appcontext.h"
+#include "core/loginstate.h"
+#include "db/dialect.h"
+#include "masterdata/selectpickers.h"
+#include "platform/messagebox.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace kelvo::query {
+
+namespace {
+
+const QString kDate = QStringLiteral("yyyy-MM-dd");
+
+QDate businessDay() { return login().BusinessDate.isValid() ? login().BusinessDate : today(); }
+
+QDateEdit *dateEdit(QWidget *parent, const QString &name)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(kDate);
+    d->setDate(businessDay());
+    return d;
+}
+
+QLineEdit *lineEdit(QWidget *parent, const QString &name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMinimumWidth(150);
+    return e;
+}
+
+QComboBox *listBox(QWidget *parent, const QString &name)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setMinimumWidth(150);
+    return c;
+}
+
+QWidget *datePair(QWidget *parent, QDateEdit *a, QDateEdit *b, QComboBox *period = nullptr)
+{
+    auto *w = new QWidget(parent);
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(a);
+    l->addWidget(new QLabel(QStringLiteral("至"), w));
+    l->addWidget(b);
+    if (period)
+        l->addWidget(period);
+    l->addStretch();
+    return w;
+}
+
+// " and (<column> LIKE :p ESCAPE '\')" with the typed text anywhere.
+QString likeTerm(BoundSql &s, const QString &column, const QString &typed)
+{
+    return QStringLiteral(" And (%1 LIKE %2%3)").arg(column, s.bind(db::dialect::likeContains(typed)),
+                                                     db::dialect::likeEscape());
+}
+
+SearchRow row(const char *box, const char *column, const QString &caption = {})
+{
+    return {QLatin1String(box), QLatin1String(column), caption};
+}
+
+SearchBaseConfig config(const QString &formName, const QString &caption, QList<SearchRow> rows)
+{
+    SearchBaseConfig c;
+    c.formName = formName;
+    c.caption = caption;
+    c.rows = std::move(rows);
+    return c;
+}
+
+// The next free row of a dialog's grid, first column.
+int nextRow(QGridLayout *g)
+{
+    int last = -1;
+    for (int i = 0; i < g->count(); ++i) {
+        int r, c, rs, cs;
+        g->getItemPosition(i, &r, &c, &rs, &cs);
+        last = std::max(last, r + rs - 1);
+    }
+    return last + 1;
+}
+
+// A check box and its editor in the next free place of the base's
+// two-column grid: beside the last row when its right half is free.
+void addOwnRow(QGridLayout *g, QWidget *chk, QWidget *editor)
+{
+    const int next = nextRow(g);
+    const int last = next - 1;
+    if (last >= 0 && g->itemAtPosition(last, 0) && !g->itemAtPosition(last, 2)) {
+        g->addWidget(chk, last, 2);
+        g->addWidget(editor, last, 3);
+        return;
+    }
+    g->addWidget(chk, next, 0);
+    g->addWidget(editor, next, 1);
+}
+
+// "异动原因": the movement types of one direction, chosen from a list.
+void addMoveTypeRow(SearchBaseConfig &c, const QString &direction, const QString &column)
+{
+    c.build = [direction](TFrmSearchBase *dlg, QGridLayout *g) {
+        auto *chk = new QCheckBox(QStringLiteral("异动原因"), dlg);
+        chk->setObjectName(QStringLiteral("chk_InCase"));
+        auto *list = listBox(dlg, QStringLiteral("cbb_InCase"));
+        try {
+            QSqlQuery q = dlg->database().exec(
+                QStringLiteral("Select MoveName From MoveTypeTable Where MoveType = :A1 Order by MoveName"),
+                {{QStringLiteral("A1"), direction}});
+            while (q.next())
+                list->addItem(q.value(0).toString());
+        } catch (const db::DbError &) {
+        }
+        list->setCurrentIndex(-1);
+        list->setEnabled(false);
+        QObject::connect(chk, &QCheckBox::toggled, list, &QWidget::setEnabled);
+        addOwnRow(g, chk, list);
+    };
+    c.ownRows = [column](TFrmSearchBase *dlg, BoundSql &s) {
+        auto *chk = dlg->findChild<QCheckBox *>(QStringLiteral("chk_InCase"));
+        auto *list = dlg->findChild<QComboBox *>(QStringLiteral("cbb_InCase"));
+        if (!chk || !chk->isChecked())
+            return;
+        const QString col = dlg->TableName.isEmpty() ? column : dlg->database().canonicalColumn(dlg->TableName, column);
+        s.text += QStringLiteral(" and (%1 =%2)").arg(col, s.bind(list->currentIndex() < 0 ? QString() : list->currentText()));
+    };
+}
+
+// "调入仓库": a warehouse editor of the dialog's own.
+void addToWarehouseRow(SearchBaseConfig &c)
+{
+    c.build = [](TFrmSearchBase *dlg, QGridLayout *g) {
+        auto *chk = new QCheckBox(QStringLiteral("调入仓库"), dlg);
+        chk->setObjectName(QStringLiteral("chk_ToWarehouseNo"));
+        auto *edit = lineEdit(dlg, QStringLiteral("edt_ToWarehouseNo"));
+        new LookupEditor(edit, LookupEditor::Kind::Warehouse, [dlg]() -> db::Database & { return dlg->database(); },
+                         dlg);
+        edit->setEnabled(false);
+        QObject::connect(chk, &QCheckBox::toggled, edit, &QWidget::setEnabled);
+        addOwnRow(g, chk, edit);
+    };
+    c.ownRows = [](TFrmSearchBase *dlg, BoundSql &s) {
+        auto *chk = dlg->findChild<QCheckBox *>(QStringLiteral("chk_ToWarehouseNo"));
+        auto *edit = dlg->findChild<QLineEdit *>(QStringLiteral("edt_ToWarehouseNo"));
+        if (!chk || !chk->isChecked() || !edit)
+            return;
+        auto *look = edit->findChild<LookupEditor *>();
+        const QString col = dlg->TableName.isEmpty()
+                                ? QStringLiteral("MoveToWarehouseNo")
+                                : dlg->database().canonicalColumn(dlg->TableName, QStringLiteral("MoveToWarehouseNo"));
+        s.text += QStringLiteral(" and (%1=%2)").arg(col, s.bind(look ? look->number() : QString()));
+    };
+}
+
+QList<QPair<QString, SearchBaseConfig>> makeConfigs()
+{
+    QList<QPair<QString, SearchBaseConfig>> out;
+    const QString query = QStringLiteral("查询条件");
+    const QString set = QStringLiteral("条件设置");
+
+    out.append({QStringLiteral("TFrmQuickSpeakforDetailCase"),
+                config(QStringLiteral("FrmQuickSpeakforDetailCase"), query,
+                       {row("chk_DD", "SpeakforDate"), row("chk_AppNo", "SpeakforNo"),
+                        row("chk_Check", "SpeakforCheckStatus"), row("chk_Customer", "SpeakforCustomerNo"),
+                        row("chk_CustomerName", "VardonName"), row("chk_Person", "SpeakforUserNo"),
+                        row("chk_Dept", "SpeakforDept"), row("chk_OtherNo", "SpeakforOtherNo"),
+                        row("chk_WorkPerson", "SpeakforWorkUser"), row("chk_ItemNo", "ItemNo"),
+                        row("chk_ItemName", "ItemName"), row("chk_ItemTypeNo", "ItemTypeNo")})});
+    // The receipt lines have no column for the base's 退货原因: not offered.
+    out.append({QStringLiteral("TFrmFindQuickStockinDetailCase"),
+                config(QStringLiteral("FrmFindQuickStockinDetailCase"), query,
+                       {row("chk_DD", "StockinDate"), row("chk_AppNo", "StockinNo"),
+                        row("chk_Check", "StockinCheckStatus"), row("chk_Customer", "StockinCustomerNo"),
+                        row("chk_CustomerName", "VardonName"), row("chk_Person", "StockinUserNo"),
+                        row("chk_Dept", "StockinDept"), row("chk_OtherNo", "StockinOtherNo"),
+                        row("chk_Summary", "StockinSummary"), row("chk_WorkPerson", "StockinWorkUser"),
+                        row("chk_ItemNo", "ItemNo"), row("chk_ItemName", "ItemName"),
+                        row("chk_WarehouseNo", "StockinWarehouseNo"), row("chk_ItemTypeNo", "ItemTypeNo")})});
+    out.append({QStringLiteral("TFrmFindQuickBackoutDetailCase"),
+                config(QStringLiteral("FrmFindQuickBackoutDetailCase"), query,
+                       {row("chk_DD", "BackoutDate"), row("chk_AppNo", "BackoutNo"),
+                        row("chk_Check", "BackoutCheckStatus"), row("chk_Customer", "BackoutCustomerNo"),
+                        row("chk_CustomerName", "VardonName"), row("chk_Person", "BackoutUserNo"),
+                        row("chk_Dept", "BackoutDept"), row("chk_OtherNo", "BackoutOtherNo"),
+                        row("chk_Summary", "BackoutSummary"), row("chk_WorkPerson", "BackoutWorkUserNo"),
+                        row("chk_ItemNo", "ItemNo"), row("chk_ItemName", "ItemName"),
+                        row("chk_WarehouseNo", "BackoutWarehouseNo"), row("chk_Case", "BackoutCase"),
+                        row("chk_ItemTypeNo", "ItemTypeNo")})});
+    {
+        SearchBaseConfig c = config(
+            QStringLiteral("FrmFindQuickDueDetailCase"), set,
+            {row("chk_DD", "DueDate"), row("chk_AppNo", "DueNo"), row("chk_Check", "DueType", QStringLiteral("付款类型")),
+             row("chk_Customer", "DueCustomerNo"), row("chk_CustomerName", "VardonName"),
+             row("chk_Person", "DuePerson"), row("chk_Dept", "DueDept"), row("chk_OtherNo", "DueOtherNo"),
+             row("chk_Summary", "DueInvoiceNo", QStringLiteral("发票号码")), row("chk_WorkPerson", "DueWorkUserNo"),
+             row("chk_Case", "AppNo", QStringLiteral("来源单号"))});
+        // 付款类型 is the base's status row over the payment types.
+        c.build = [](TFrmSearchBase *dlg, QGridLayout *) {
+            dlg->cbb_Check->clear();
+            dlg->cbb_Check->addItems({QStringLiteral("应付款"), QStringLiteral("预付款"), QStringLiteral("预付转应付款"),
+                                      QStringLiteral("费用冲销")});
+        };
+        out.append({QStringLiteral("TFrmFindQuickDueDetailCase"), c});
+    }
+    out.append({QStringLiteral("TFrmFindQuickQuotationDetailCase"),
+                config(QStringLiteral("FrmFindQuickQuotationDetailCase"), set,
+                       {row("chk_DD", "QuotationDate"), row("chk_AppNo", "QuotationNo"),
+                        row("chk_Customer", "QuotationCustomerNo"), row("chk_CustomerName", "CustomerName"),
+                        row("chk_Person", "QuotationPerson"), row("chk_Dept", "QuotationDept"),
+                        row("chk_OtherNo", "QuotationPaymentCondition", QStringLiteral("付款条件")),
+                        row("chk_Summary", "QuotationDay", QStringLiteral("有效天数")),
+                        row("chk_WorkPerson", "QuotationWorkUser"), row("chk_ItemNo", "ItemNo"),
+                        row("chk_ItemName", "ItemName"), row("chk_ItemTypeNo", "ItemTypeNo")})});
+    out.append({QStringLiteral("TFrmFindQuickSalesSpeakforDetailCase"),
+                config(QStringLiteral("FrmFindQuickSalesSpeakforDetailCase"), set,
+                       {row("chk_DD", "SalesSpeakforDate"), row("chk_AppNo", "SalesSpeakforNo"),
+                        row("chk_Check", "SalesSpeakforCheckStatus"), row("chk_Customer", "SalesSpeakforCustomerNo"),
+                        row("chk_CustomerName", "CustomerName"), row("chk_Person", "SalesSpeakforPerson"),
+                        row("chk_Dept", "SalesSpeakforDept"), row("chk_OtherNo", "SalesSpeakforOtherNo"),
+                        row("chk_WorkPerson", "SalesSpeakforWorkUser"), row("chk_ItemNo", "ItemNo"),
+                        row("chk_WarehouseNo", "SalesSpeakforWarehouseNo"), row("chk_ItemName", "ItemName"),
+                        row("chk_ItemTypeNo", "ItemTypeNo")})});
+    out.append({QStringLiteral("TFrmFindQuickSalesDetailCase"),
+                config(QStringLiteral("FrmFindQuickSalesDetailCase"), set,
+                       {row("chk_DD", "SalesDate"), row("chk_AppNo", "SalesNo"), row("chk_Check", "SalesStatus"),
+                        row("chk_Customer", "SalesCustomerNo"), row("chk_CustomerName", "CustomerName"),
+                        row("chk_Person", "SalesPerson"), row("chk_Dept", "SalesDept"),
+                        row("chk_OtherNo", "SalesOtherNo"), row("chk_Summary", "SalesSummary"),
+                        row("chk_WorkPerson", "SalesWorkUser"), row("chk_ItemNo", "ItemNo"),
+                        row("chk_ItemName", "ItemName"), row("chk_WarehouseNo", "SalesWarehouseNo"),
+                        row("chk_Case", "SalesSpeakforNo", QStringLiteral("订单号码")),
+                        row("chk_ItemTypeNo", "ItemTypeNo")})});
+    out.append({QStringLiteral("TFrmFindQuickSalesBackoutDetailCase"),
+                config(QStringLiteral("FrmFindQuickSalesBackoutDetailCase"), set,
+                       {row("chk_DD", "SalesBackoutDate"), row("chk_AppNo", "SalesBackoutNo"),
+                        row("chk_Check", "SalesBackoutStatus"), row("chk_Customer", "SalesBackoutCustomerNo"),
+                        row("chk_CustomerName", "CustomerName"), row("chk_Person", "SalesBackoutPerson"),
+                        row("chk_Dept", "SalesBackoutDept"), row("chk_OtherNo", "SalesBackoutOtherNo"),
+                        row("chk_Summary", "SalesBackoutSummary"), row("chk_WorkPerson", "SalesBackoutWorkUser"),
+                        row("chk_ItemNo", "ItemNo"), row("chk_ItemName", "ItemName"),
+                        row("chk_WarehouseNo", "SalesBackoutWarehouse"),
+                        row("chk_Case", "SalesNo", QStringLiteral("销售单号")), row("chk_ItemTypeNo", "ItemTypeNo")})});
+    // The receipt-of-money lines have no partner-name column: 单位名称 is not offered.
+    out.append({QStringLiteral("TFrmFindQuickAcceptDetailCase"),
+                config(QStringLiteral("FrmFindQuickAcceptDetailCase"), set,
+                       {row("chk_DD", "AcceptDate"), row("chk_AppNo", "AcceptNo"),
+                        row("chk_Customer", "AcceptCustomerNo"), row("chk_Person", "AcceptPerson"),
+                        row("chk_Dept", "AcceptDept"), row("chk_OtherNo", "AcceptOtherNo"),
+                        row("chk_Summary", "AcceptInvoiceNo", QStringLiteral("发票号码")),
+                        row("chk_WorkPerson", "AcceptWorkUser"), row("chk_Case", "AppNo", QStringLiteral("来源单号"))})});
+    {
+        SearchBaseConfig c = config(
+            QStringLiteral("FrmFindQuickInStocksDetailCase"), set,
+            {row("chk_DD", "InStocksDate"), row("chk_AppNo", "InStocksNo"), row("chk_Check", "InStocksStatus"),
+             row("chk_Person", "InStocksPerson"), row("chk_Dept", "InStocksDept"), row("chk_OtherNo", "InStocksOtherNo"),
+             row("chk_WorkPerson", "InStocksWorkPerson"), row("chk_ItemNo", "ItemNo"), row("chk_ItemName", "ItemName"),
+             row("chk_WarehouseNo", "InStocksWarehouseNo")});
+        addMoveTypeRow(c, QStringLiteral("入库"), QStringLiteral("InStocksType"));
+        out.append({QStringLiteral("TFrmFindQuickInStocksDetailCase"), c});
+    }
+    {
+        SearchBaseConfig c = config(
+            QStringLiteral("FrmFindQuickOutStocksDetailCase"), set,
+            {row("chk_DD", "OutStocksDate"), row("chk_AppNo", "OutStocksNo"), row("chk_Check", "OutStocksStatus"),
+             row("chk_Person", "OutStocksPerson"), row("chk_Dept", "OutStocksDept"),
+             row("chk_OtherNo", "OutStocksOtherNo"), row("chk_WorkPerson", "OutStocksWorkPerson"),
+             row("chk_ItemNo", "ItemNo"), row("chk_ItemName", "ItemName"),
+             row("chk_WarehouseNo", "OutStocksWarehouseNo")});
+        addMoveTypeRow(c, QStringLiteral("出库"), QStringLiteral("OutStocksType"));
+        out.append({QStringLiteral("TFrmFindQuickOutStocksDetailCase"), c});
+    }
+    {
+        SearchBaseConfig c = config(
+            QStringLiteral("FrmFindQuickMoveDetailCase"), set,
+            {row("chk_DD", "MoveDate"), row("chk_AppNo", "MoveNo"), row("chk_Check", "MoveStatus"),
+             row("chk_Person", "MovePerson"), row("chk_Dept", "MoveDept"), row("chk_OtherNo", "MoveOtherNo"),
+             row("chk_WorkPerson", "MoveWorkPerson"), row("chk_ItemNo", "ItemNo"), row("chk_ItemName", "ItemName"),
+             row("chk_WarehouseNo", "MoveFromWarehouseNo", QStringLiteral("调出仓库"))});
+        addToWarehouseRow(c);
+        out.append({QStringLiteral("TFrmFindQuickMoveDetailCase"), c});
+    }
+    out.append({QStringLiteral("TFrmFindQuickCheckStocksDetailCase"),
+                config(QStringLiteral("FrmFindQuickCheckStocksDetailCase"), set,
+                       {row("chk_DD", "CheckStocksDate"), row("chk_AppNo", "CheckStocksNo"),
+                        row("chk_Check", "CheckStocksStatus"), row("chk_Person", "CheckStocksPerson"),
+                        row("chk_Dept", "CheckStocksDept"), row("chk_WorkPerson", "CheckStocksWorkPerson"),
+                        row("chk_ItemNo", "ItemNo"), row("chk_ItemName", "ItemName"),
+                        row("chk_WarehouseNo", "CheckStocksWarehouseNo")})});
+    out.append({QStringLiteral("TFrmFindQuickCostDetailCase"),
+                config(QStringLiteral("FrmFindQuickCostDetailCase"), set,
+                       {row("chk_DD", "CostDate"), row("chk_AppNo", "CostNo"), row("chk_Check", "CostStatus"),
+                        row("chk_Person", "CostPerson"), row("chk_Dept", "CostDept"), row("chk_OtherNo", "CostOtherNo"),
+                        row("chk_WorkPerson", "CostWorkPerson"), row("chk_ItemNo", "ItemNo"),
+                        row("chk_ItemName", "ItemName"), row("chk_WarehouseNo", "CostWarehouseNo")})});
+    out.append({QStringLiteral("TFrmFindQuickApDetailCase"),
+                config(QStringLiteral("FrmFindQuickApDetailCase"), set,
+                       {row("chk_DD", "APDate"), row("chk_AppNo", "APNo"), row("chk_Check", "APStatus"),
+                        row("chk_Customer", "APCustomerNo"), row("chk_CustomerName", "APCustomerName"),
+                        row("chk_Person", "APPerson"), row("chk_Dept", "APDept"), row("chk_OtherNo", "APOtherNo"),
+                        row("chk_Summary", "APInvoiceNo", QStringLiteral("发票号码")),
+                        row("chk_WorkPerson", "APWorkUser"), row("chk_ItemNo", "ItemNo"),
+                        row("chk_ItemTypeNo", "ItemTypeNo"), row("chk_ItemName", "ItemName")})});
+    out.append({QStringLiteral("TFrmFindQuickARDetailCase"),
+                config(QStringLiteral("FrmFindQuickARDetailCase"), set,
+                       {row("chk_DD", "ARDate"), row("chk_AppNo", "ARNo"), row("chk_Check", "ARStatus"),
+                        row("chk_Customer", "ARCustomerNo"), row("chk_CustomerName", "CustomerName"),
+                        row("chk_Person", "ARPerson"), row("chk_Dept", "ARDept"), row("chk_OtherNo", "AROtherNo"),
+                        row("chk_WorkPerson", "ARWorkUser"), row("chk_ItemNo", "ItemNo"),
+                        row("chk_ItemName", "ItemName"), row("chk_Case", "SalesNo", QStringLiteral("销售单号")),
+                        row("chk_ItemTypeNo", "ItemTypeNo")})});
+    return out;
+}
+
+}  // namespace
+
+const QList<QPair<QString, SearchBaseConfig>> &lineDialogConfigs()
+{
+    static const QList<QPair<QString, SearchBaseConfig>> configs = makeConfigs();
+    return configs;
+}
+
+SearchBaseConfig lineDialogConfig(const QString &className)
+{
+    for (const auto &p : lineDialogConfigs())
+        if (p.first == className)
+            return p.second;
+    qWarning("condition dialog not known: %s", qPrintable(className));
+    return {};
+}
+
+// ---------------------------------------------------------------- LookupEditor
+
+LookupEditor::LookupEditor(QLineEdit *edit, Kind kind, std::function<db::Database &()> database, QWidget *dialog)
+    : QObject(edit), m_edit(edit), m_kind(kind), m_database(std::move(database)), m_dialog(dialog)
+{
+    QAction *a = edit->addAction(edit->style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                                 QLineEdit::TrailingPosition);
+    a->setObjectName(edit->objectName() + QStringLiteral("EditButtons0"));
+    a->setToolTip(QStringLiteral("..."));
+    a->setVisible(false);
+    connect(a, &QAction::triggered, this, &LookupEditor::pick);
+    connect(edit, &QLineEdit::textEdited, this, [this] { m_kept.clear(); });
+    edit->installEventFilter(this);
+}
+
+QString LookupEditor::number() const
+{
+    if (m_kind == Kind::Employee || m_kind == Kind::Warehouse)
+        return m_kept;
+    return m_edit->text();
+}
+
+void LookupEditor::clear()
+{
+    m_edit->clear();
+    m_kept.clear();
+}
+
+bool LookupEditor::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_edit && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) {
+        const bool in = e->type() == QEvent::FocusIn;
+        for (QAction *a : m_edit->actions())
+            a->setVisible(in);
+        if (in)
+            enter();
+        else if (!m_leaving)
+            leave();
+    }
+    return QObject::eventFilter(o, e);
+}
+
+void LookupEditor::enter()
+{
+    // The number for editing; leaving looks it up again.
+    if (!m_kept.isEmpty()) {
+        m_edit->setText(m_kept);
+        m_kept.clear();
+    }
+}
+
+bool LookupEditor::leave()
+{
+    const QString text = m_edit->text();
+    if ((m_kind == Kind::Employee || m_kind == Kind::Warehouse) && !m_kept.isEmpty())
+        return true;  // the name of the number found, untouched since
+    if (m_kind == Kind::Employee) {
+        QSqlQuery q = m_database().exec(
+            QStringLiteral("Select UserName, UserNo From UserTable where (EnabledFlag='在职') and (UserNo=:A1)"),
+            {{QStringLiteral("A1"), text}});
+        if (q.next()) {
+            m_kept = q.value(1).toString();
+            m_edit->setText(q.value(0).toString());
+        } else {
+            clear();
+        }
+        return true;
+    }
+    if (m_kind == Kind::Warehouse) {
+        if (!m_edit->isEnabled() || text.trimmed().isEmpty())
+            return true;
+        QSqlQuery q = m_database().exec(
+            QStringLiteral("Select WarehouseName, WarehouseNo From WarehouseTable Where WarehouseNo=:A1"),
+            {{QStringLiteral("A1"), text.trimmed()}});
+        if (q.next()) {
+            m_kept = q.value(1).toString();
+            m_edit->setText(q.value(0).toString());
+            return true;
+        }
+        m_leaving = true;
+        ui::msgWarning(QStringLiteral("仓库资料录入有误，请您重新录入。"), m_dialog);
+        clear();
+        m_edit->setFocus();
+        m_leaving = false;
+        return false;
+    }
+    return true;
+}
+
+void LookupEditor::pick()
+{
+    db::Database *db = &m_database();
+    QString picked;
+    switch (m_kind) {
+    case Kind::Partner: {
+        masterdata::TFrmSelectCustomer d(m_dialog, db);
+        d.ShowType = 3;
+        if (d.exec() == QDialog::Accepted)
+            picked = d.CustomerNo;
+        break;
+    }
+    case Kind::Item: {
+        masterdata::TFrmSelectItem d(m_dialog, db);
+        if (d.exec() == QDialog::Accepted)
+            picked = d.ItemNo;
+        break;
+    }
+    case Kind::Employee: {
+        masterdata::TFrmSelectUser d(m_dialog, db);
+        if (d.exec() == QDialog::Accepted)
+            picked = d.UserNo;
+        break;
+    }
+    case Kind::Warehouse: {
+        masterdata::TFrmSelectWarehouse d(m_dialog, db);
+        if (d.exec() == QDialog::Accepted)
+            picked = d.WarehouseNo;
+        break;
+    }
+    }
+    if (picked.isEmpty())
+        return;
+    m_kept.clear();
+    m_edit->setText(picked);
+}
+
+// ---------------------------------------------------------------- TfrmFindSalesForBackoutCase
+
+TfrmFindSalesForBackoutCase::TfrmFindSalesForBackoutCase(QWidget *parent, db::Database *db)
+    : QDialog(parent), m_db(db)
+{
+    setObjectName(QStringLiteral("frmFindSalesForBackoutCase"));
+    setWindowTitle(QStringLiteral("销售出库单明细查询(含退货)"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+
+    auto *g = new QGridLayout;
+    g->setHorizontalSpacing(8);
+    g->setVerticalSpacing(6);
+    auto check = [this](QCheckBox *&c, const char *name, const QString &caption) {
+        c = new QCheckBox(caption, this);
+        c->setObjectName(QLatin1String(name));
+    };
+    auto dbf = [this]() -> db::Database & { return database(); };
+    check(chk_DD, "chk_DD", QStringLiteral("单据日期"));
+    DateTimePicker1 = dateEdit(this, QStringLiteral("DateTimePicker1"));
+    DateTimePicker2 = dateEdit(this, QStringLiteral("DateTimePicker2"));
+    Combobox1 = listBox(this, QStringLiteral("Combobox1"));
+    Combobox1->setMinimumWidth(100);
+    Combobox1->addItems(periodWords());
+    connect(Combobox1, &QComboBox::currentTextChanged, this,
+            [this](const QString &w) { applyPeriod(w, DateTimePicker1, DateTimePicker2); });
+    g->addWidget(chk_DD, 0, 0);
+    g->addWidget(datePair(this, DateTimePicker1, DateTimePicker2, Combobox1), 0, 1, 1, 3);
+
+    check(chk_Customer, "chk_Customer", QStringLiteral("往来单位"));
+    edt_Customer = lineEdit(this, QStringLiteral("edt_Customer"));
+    customerEditor = new LookupEditor(edt_Customer, LookupEditor::Kind::Partner, dbf, this);
+    check(chk_CustomerName, "chk_CustomerName", QStringLiteral("单位名称"));
+    edt_CustomerName = lineEdit(this, QStringLiteral("edt_CustomerName"));
+    check(chk_WarehouseNo, "chk_WarehouseNo", QStringLiteral("仓    库"));
+    edt_WarehouseNo = lineEdit(this, QStringLiteral("edt_WarehouseNo"));
+    warehouseEditor = new LookupEditor(edt_WarehouseNo, LookupEditor::Kind::Warehouse, dbf, this);
+    check(chk_Person, "chk_Person", QStringLiteral("经办人"));
+    edt_Person = lineEdit(this, QStringLiteral("edt_Person"));
+    personEditor = new LookupEditor(edt_Person, LookupEditor::Kind::Employee, dbf, this);
+    check(chk_ItemNo, "chk_ItemNo", QStringLiteral("商品编号"));
+    edt_ItemNo = lineEdit(this, QStringLiteral("edt_ItemNo"));
+    itemEditor = new LookupEditor(edt_ItemNo, LookupEditor::Kind::Item, dbf, this);
+    check(chk_ItemName, "chk_ItemName", QStringLiteral("商品名称"));
+    edt_ItemName = lineEdit(this, QStringLiteral("edt_ItemName"));
+
+    const QList<QPair<QCheckBox *, QWidget *>> rows = {{chk_Customer, edt_Customer},       {chk_CustomerName, edt_CustomerName},
+                                                       {chk_WarehouseNo, edt_WarehouseNo}, {chk_Person, edt_Person},
+                                                       {chk_ItemNo, edt_ItemNo},           {chk_ItemName, edt_ItemName}};
+    for (int i = 0; i < rows.size(); ++i) {
+        g->addWidget(rows[i].first, 1 + i / 2, (i % 2) * 2);
+        g->addWidget(rows[i].second, 1 + i / 2, (i % 2) * 2 + 1);
+        QWidget *ed = rows[i].second;
+        connect(rows[i].first, &QCheckBox::toggled, ed, &QWidget::setEnabled);
+    }
+    connect(chk_DD, &QCheckBox::toggled, this, [this](bool on) {
+        DateTimePicker1->setEnabled(on);
+        DateTimePicker2->setEnabled(on);
+        Combobox1->setEnabled(on);
+    });
+
+    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setDefault(true);
+    BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    connect(BitBtn1, &QPushButton::clicked, this, &TfrmFindSalesForBackoutCase::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    auto *frame = new QGroupBox(this);
+    frame->setLayout(g);
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(frame);
+    main->addLayout(buttons);
+    main->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+db::Database &TfrmFindSalesForBackoutCase::database() const { return m_db ? *m_db : appDb(); }
+
+void TfrmFindSalesForBackoutCase::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfrmFindSalesForBackoutCase::FormShow()
+{
+    DateTimePicker1->setDate(businessDay());
+    DateTimePicker2->setDate(businessDay());
+    for (LookupEditor *l : {customerEditor, warehouseEditor, personEditor, itemEditor})
+        l->clear();
+    edt_CustomerName->clear();
+    edt_ItemName->clear();
+    for (QCheckBox *c : {chk_DD, chk_Customer, chk_CustomerName, chk_WarehouseNo, chk_Person, chk_ItemNo, chk_ItemName})
+        c->setChecked(false);
+    for (QWidget *w : std::initializer_list<QWidget *>{edt_Customer, edt_CustomerName, edt_WarehouseNo, edt_Person,
+                                                       edt_ItemNo, edt_ItemName, DateTimePicker1, DateTimePicker2})
+        w->setEnabled(false);
+    Combobox1->blockSignals(true);
+    Combobox1->setCurrentIndex(-1);
+    Combobox1->blockSignals(false);
+    Combobox1->setCurrentText(QStringLiteral("本月"));
+    Combobox1->setEnabled(false);
+}
+
+void TfrmFindSalesForBackoutCase::BitBtn1Click()
+{
+    BoundSql s;
+    if (chk_DD->isChecked()) {
+        const QString a = s.bind(DateTimePicker1->date().toString(kDate));
+        const QString b = s.bind(DateTimePicker2->date().toString(kDate));
+        s.text += QStringLiteral(" and AppDate between %1 and %2").arg(a, b);
+    }
+    if (chk_Customer->isChecked())
+        s.text += QStringLiteral(" and CustomerNo = %1").arg(s.bind(edt_Customer->text()));
+    if (chk_CustomerName->isChecked())
+        s.text += QStringLiteral(" and CustomerName LIKE %1%2")
+                      .arg(s.bind(db::dialect::likeContains(edt_CustomerName->text())), db::dialect::likeEscape());
+    if (chk_WarehouseNo->isChecked())
+        s.text += QStringLiteral(" and WarehouseNo=%1").arg(s.bind(warehouseEditor->number()));
+    if (chk_Person->isChecked())
+        s.text += QStringLiteral(" and UserNo =%1").arg(s.bind(personEditor->number()));
+    if (chk_ItemNo->isChecked())
+        s.text += QStringLiteral(" and ItemNo = %1").arg(s.bind(edt_ItemNo->text()));
+    if (chk_ItemName->isChecked())
+        s.text += QStringLiteral(" and ItemName LIKE %1%2")
+                      .arg(s.bind(db::dialect::likeContains(edt_ItemName->text())), db::dialect::likeEscape());
+    SQLCondition = s;
+    accept();
+}
+
+// ---------------------------------------------------------------- repayment lines
+
+TFrmFindQuickHKDetailCaseBase::TFrmFindQuickHKDetailCaseBase(const QString &view, QWidget *parent, db::Database *db)
+    : QDialog(parent), m_view(view), m_db(db)
+{
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    m_grid = new QGridLayout;
+    m_grid->setHorizontalSpacing(8);
+    m_grid->setVerticalSpacing(6);
+
+    edt_DD1 = dateEdit(this, QStringLiteral("edt_DD1"));
+    edt_DD2 = dateEdit(this, QStringLiteral("edt_DD2"));
+    edt_HKNo = lineEdit(this, QStringLiteral("edt_HKNo"));
+    cob_HKAccountName = listBox(this, QStringLiteral("cob_HKAccountName"));
+    cob_HKState = listBox(this, QStringLiteral("cob_HKState"));
+    DBEditEh2 = lineEdit(this, QStringLiteral("DBEditEh2"));
+    personEditor = new LookupEditor(DBEditEh2, LookupEditor::Kind::Employee,
+                                    [this]() -> db::Database & { return database(); }, this);
+    edt_HKOtherNo = lineEdit(this, QStringLiteral("edt_HKOtherNo"));
+    edt_HKSummary = lineEdit(this, QStringLiteral("edt_HKSummary"));
+
+    addRow(chk_DD, "chk_DD", view == QLatin1String("HKDetailView1") ? QStringLiteral("还款日期") : QStringLiteral("单据日期"),
+           {edt_DD1, edt_DD2});
+    addRow(chk_HKNo, "chk_HKNo", QStringLiteral("还款单号"), {edt_HKNo});
+    addRow(chk_HKAccountName, "chk_HKAccountName", QStringLiteral("还款帐户"), {cob_HKAccountName});
+    addRow(chk_HKState, "chk_HKState", QStringLiteral("还款类型"), {cob_HKState});
+    addRow(chk_HKPerson, "chk_HKPerson", QStringLiteral("还款员工"), {DBEditEh2});
+    addRow(chk_HKOtherNo, "chk_HKOtherNo", QStringLiteral("相关单号"), {edt_HKOtherNo});
+    addRow(chk_HKSummary, "chk_HKSummary", QStringLiteral("摘    要"), {edt_HKSummary});
+
+    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setDefault(true);
+    BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    connect(BitBtn1, &QPushButton::clicked, this, &TFrmFindQuickHKDetailCaseBase::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    auto *frame = new QGroupBox(this);
+    frame->setLayout(m_grid);
+    auto *main = new QVBoxLayout(this);
+    main->addWidget(frame);
+    main->addLayout(buttons);
+    main->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+db::Database &TFrmFindQuickHKDetailCaseBase::database() const { return m_db ? *m_db : appDb(); }
+
+void TFrmFindQuickHKDetailCaseBase::addRow(QCheckBox *&chk, const char *name, const QString &caption,
+                                           const QList<QWidget *> &editors)
+{
+    chk = new QCheckBox(caption, this);
+    chk->setObjectName(QLatin1String(name));
+    const int r = nextRow(m_grid);
+    m_grid->addWidget(chk, r, 0);
+    if (editors.size() == 2)
+        m_grid->addWidget(datePair(this, static_cast<QDateEdit *>(editors[0]), static_cast<QDateEdit *>(editors[1])), r, 1);
+    else
+        m_grid->addWidget(editors.value(0), r, 1);
+    m_editors.insert(chk, editors);
+    connect(chk, &QCheckBox::toggled, this, [editors](bool on) {
+        for (QWidget *w : editors)
+            w->setEnabled(on);
+    });
+}
+
+void TFrmFindQuickHKDetailCaseBase::showEvent(QShowEvent *e)
+{
+    QDialog::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TFrmFindQuickHKDetailCaseBase::FormShow()
+{
+    edt_DD1->setDate(businessDay());
+    edt_DD2->setDate(businessDay());
+    cob_HKAccountName->clear();
+    try {
+        QSqlQuery q = database().exec(QStringLiteral("Select AccountName From AccountTable Order by AccountName"));
+        while (q.next())
+            cob_HKAccountName->addItem(q.value(0).toString());
+    } catch (const db::DbError &) {
+    }
+    cob_HKState->clear();
+    cob_HKState->addItems({QStringLiteral("现金"), QStringLiteral("报销")});
+    for (QLineEdit *e : {edt_HKNo, edt_HKOtherNo, edt_HKSummary})
+        e->clear();
+    personEditor->clear();
+    for (auto it = m_editors.cbegin(); it != m_editors.cend(); ++it) {
+        it.key()->setChecked(false);
+        for (QWidget *w : it.value())
+            w->setEnabled(false);
+    }
+}
+
+void TFrmFindQuickHKDetailCaseBase::BitBtn1Click()
+{
+    BoundSql s;
+    s.text = QStringLiteral("Select * From %1 Where 1=1 ").arg(m_view);
+    if (chk_DD->isChecked()) {
+        const QString a = s.bind(edt_DD1->date().toString(kDate));
+        const QString b = s.bind(edt_DD2->date().toString(kDate));
+        s.text += QStringLiteral(" And (HKDate Between %1 And %2)").arg(a, b);
+    }
+    if (chk_HKNo->isChecked())
+        s.text += likeTerm(s, QStringLiteral("HKNo"), edt_HKNo->text());
+    if (chk_HKAccountName->isChecked())
+        s.text += QStringLiteral(" And (HKAccountName = %1)").arg(s.bind(cob_HKAccountName->currentText()));
+    if (chk_HKState->isChecked())
+        s.text += QStringLiteral(" And (HKState = %1)").arg(s.bind(cob_HKState->currentText()));
+    if (chk_HKPerson->isChecked())
+        s.text += QStringLiteral(" And (HKPerson = %1)").arg(s.bind(personEditor->number()));
+    if (chk_HKOtherNo->isChecked())
+        s.text += likeTerm(s, QStringLiteral("HKOtherNo"), edt_HKOtherNo->text());
+    if (chk_HKSummary->isChecked())
+        s.text += likeTerm(s, QStringLiteral("HKSummary"), edt_HKSummary->text());
+    appendOwnTerms(s);
+    s.text += QStringLiteral(" Order by HKNo,Itm");
+    SQL = s;
+    accept();
+}
+
+TFrmFindQuickHKDetailCase1::TFrmFindQuickHKDetailCase1(QWidget *parent, db::Database *db)
+    : TFrmFindQuickHKDetailCaseBase(QStringLiteral("HKDetailView1"), parent, db)
+{
+    setObjectName(QStringLiteral("FrmFindQuickHKDetailCase1"));
+    setWindowTitle(QStringLiteral("查询设置"));
+    edt_JZDD1 = dateEdit(this, QStringLiteral("edt_JZDD1"));
+    edt_JZDD2 = dateEdit(this, QStringLiteral("edt_JZDD2"));
+    edt_JZNo = lineEdit(this, QStringLiteral("edt_JZNo"));
+    addRow(chk_JZDD, "chk_JZDD", QStringLiteral("借支日期"), {edt_JZDD1, edt_JZDD2});
+    addRow(chk_JZNo, "chk_JZNo", QStringLiteral("借支单号"), {edt_JZNo});
+}
+
+void TFrmFindQuickHKDetailCase1::FormShow()
+{
+    TFrmFindQuickHKDetailCaseBase::FormShow();
+    edt_JZDD1->setDate(businessDay());
+    edt_JZDD2->setDate(businessDay());
+    edt_JZNo->clear();
+}
+
+void TFrmFindQuickHKDetailCase1::appendOwnTerms(BoundSql &s) const
+{
+    if (chk_JZDD->isChecked()) {
+        const QString a = s.bind(edt_JZDD1->date().toString(kDate));
+        const QString b = s.bind(edt_JZDD2->date().toString(kDate));
+        s.text += QStringLiteral(" And (JZDate Between %1 And %2)").arg(a, b);
+    }
+    if (chk_JZNo->isChecked())
+        s.text += likeTerm(s, QStringLiteral("JKNo"), edt_JZNo->text());
+}
+
+TFrmFindQuickHKDetailCase2::TFrmFindQuickHKDetailCase2(QWidget *parent, db::Database *db)
+    : TFrmFindQuickHKDetailCaseBase(QStringLiteral("HKDetailView2"), parent, db)
+{
+    setObjectName(QStringLiteral("FrmFindQuickHKDetailCase2"));
+    setWindowTitle(QStringLiteral("查询条件"));
+    cob_MoneyType = listBox(this, QStringLiteral("cob_MoneyType"));
+    edt_HKInvoiceNo = lineEdit(this, QStringLiteral("edt_HKInvoiceNo"));
+    addRow(chk_MoneyType, "chk_MoneyType", QStringLiteral("费用类型"), {cob_MoneyType});
+    addRow(chk_HKInvoiceNo, "chk_HKInvoiceNo", QStringLiteral("发票号码"), {edt_HKInvoiceNo});
+}
+
+void TFrmFindQuickHKDetailCase2::FormShow()
+{
+    TFrmFindQuickHKDetailCaseBase::FormShow();
+    cob_MoneyType->clear();
+    try {
+        QSqlQuery q = database().exec(QStringLiteral("Select OtherPaymentType From OtherPaymentTypeTable Order by SEQ"));
+        while (q.next())
+            cob_MoneyType->addItem(q.value(0).toString());
+    } catch (const db::DbError &) {
+    }
+    edt_HKInvoiceNo->clear();
+    // These two stay open for typing until their box is ticked and cleared.
+    cob_MoneyType->setEnabled(true);
+    edt_HKInvoiceNo->setEnabled(true);
+}
+
+void TFrmFindQuickHKDetailCase2::appendOwnTerms(BoundSql &s) const
+{
+    if (chk_MoneyType->isChecked())
+        s.text += likeTerm(s, QStringLiteral("MoneyType"), cob_MoneyType->currentText());
+    if (chk_HKInvoiceNo->isChecked()) {
+        // Invoice numbers that end with the typed text.
+        QString pattern = db::dialect::likeContains(edt_HKInvoiceNo->text());
+        pattern.chop(1);
+        s.text += QStringLiteral(" And (HKInvoiceNo LIKE %1%2)").arg(s.bind(pattern), db::dialect::likeEscape());
+    }
+}
+
+}  // namespace kelvo::query

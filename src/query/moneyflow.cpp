@@ -1,0 +1,118 @@
+#include "query/moneyflow.h"
+
+#include "app/formopener.h"
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "platform/messagebox.h"
+#include "query/frmsearchbase.h"
+#include "query/openitems.h"
+
+#include <QPointer>
+
+namespace kelvo::query {
+
+namespace {
+
+const QStringList kJournalPrefixes = {
+    QStringLiteral("CR"), QStringLiteral("CT"), QStringLiteral("XC"), QStringLiteral("ST"), QStringLiteral("RK"),
+    QStringLiteral("CK"), QStringLiteral("PD"), QStringLiteral("DB"), QStringLiteral("CD"), QStringLiteral("FK"),
+    QStringLiteral("SB"), QStringLiteral("SD"), QStringLiteral("XS"), QStringLiteral("QF"), QStringLiteral("QS"),
+    QStringLiteral("MM"), QStringLiteral("CB"), QStringLiteral("CZ"), QStringLiteral("RD"), QStringLiteral("XD")};
+
+}  // namespace
+
+QString moneyFlowFormOf(const QString &number) { return formOfNumberAmong(number, kJournalPrefixes); }
+
+BoundSql accountCondition(const QString &accountName, QWidget *parent)
+{
+    BoundSql c;
+    const QString account = c.bind(accountName);
+    TfrmFindLSCase dlg(parent);
+    if (dlg.exec() == QDialog::Accepted) {
+        const QString from = c.bind(dlg.DateFrom);
+        const QString to = c.bind(dlg.DateTo);
+        c.text = QStringLiteral("AccountName = %1 And MoneyMoveDate Between %2 and %3").arg(account, from, to);
+    } else {
+        const QString day = c.bind(login().BusinessDate.toString(QStringLiteral("yyyy-MM-dd")));
+        c.text = QStringLiteral("AccountName = %1 And MoneyMoveDate=%2").arg(account, day);
+    }
+    return c;
+}
+
+TFrmFindSpeakfor *openMoneyFlow(const QString &accountName)
+{
+    const QString form = QStringLiteral("FrmFindMoneyMove");
+    if (!HasPermission(form)) {
+        ui::msgWarning(QStringLiteral("您不具备使用本程式的权限！"));
+        return nullptr;
+    }
+    QPointer<TFrmFindSpeakfor> w = qobject_cast<TFrmFindSpeakfor *>(app::showForm(form));
+    if (!w)
+        return nullptr;
+    w->PresetKey = accountName;
+    w->RequeryForKey();
+    if (w)
+        app::showForm(form);
+    return w.data();
+}
+
+QList<QueryMember> moneyFlowMembers()
+{
+    QList<QueryMember> out;
+    {
+        QueryMember m;
+        m.formName = QStringLiteral("FrmFindBank");
+        m.className = QStringLiteral("TFrmFindBank");
+        m.caption = QStringLiteral("现金银行查询");
+        m.tableName = QStringLiteral("AccountTable");
+        m.sortFieldName = QStringLiteral("AccountName");
+        m.defaultCondition = QStringLiteral("2");
+        m.condition = [] {
+            BoundSql s;
+            s.text = QStringLiteral("1=1");
+            return s;
+        };
+        m.compoundQuery = false;
+        // "查看明细": the money flow of the account, not a document.
+        m.detailNumberColumn = QStringLiteral("AccountName");
+        m.detailFormOf = [](TFrmFindSpeakfor *, const QString &account) {
+            openMoneyFlow(account);
+            return QString();
+        };
+        out << m;
+    }
+    {
+        QueryMember m;
+        m.formName = QStringLiteral("FrmFindMoneyMove");
+        m.className = QStringLiteral("TFrmFindMoneyMove");
+        m.caption = QStringLiteral("资金流动明细查询");
+        m.tableName = QStringLiteral("MoneyMoveView");
+        m.sortFieldName = QStringLiteral("MoneyMoveDate,MoneyMoveAppNo");
+        m.defaultCondition = QStringLiteral("2");
+        // From the menu: no journal row has an empty number.
+        m.condition = [] {
+            BoundSql s;
+            s.text = QStringLiteral("MoneyMoveAppNo=") + s.bind(SqlText(QString()));
+            return s;
+        };
+        m.detailNumberColumn = QStringLiteral("MoneyMoveAppNo");
+        m.detailFormOf = [](TFrmFindSpeakfor *, const QString &number) { return moneyFlowFormOf(number); };
+        m.emptyListMessage = QString();
+        m.keyedStatement = [](TFrmFindSpeakfor *form, const QString &key) -> std::optional<BoundSql> {
+            form->Condition = accountCondition(key, form);
+            BoundSql s;
+            s.text = QStringLiteral("Select * From ") + form->database().canonicalTable(form->TableName) +
+                     QStringLiteral(" Where ");
+            s += form->Condition;
+            return s;
+        };
+        out << m;
+    }
+    return out;
+}
+
+namespace {
+const bool g_registered = (registerQueryMembers(moneyFlowMembers()), true);
+}  // namespace
+
+}  // namespace kelvo::query

@@ -1,0 +1,325 @@
+// KELVO_DB_TEST
+// The business history FrmFindLS: the business date's documents on opening,
+// the kind filter on the rows held (and on a new period's), the date dialog
+// (Cancel changes nothing), the document a row opens by its number (movement
+// types' prefixes first, "BJ" and "SB" the quotation, "JZ", "HK" and other
+// numbers nothing), the StarShow box and the start-up.
+#include "app/startup.h"
+#include "core/businesshistory.h"
+#include "core/inifile.h"
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "documentstandins.h"
+#include "fixtures.h"
+#include "dialogdriver.h"
+#include "platform/datagrid.h"
+#include "platform/messagebox.h"
+#include "query/frmfindls.h"
+#include "query/frmsearchbase.h"
+#include "testdb.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QMenu>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace kelvo;
+using namespace kelvo::query;
+
+namespace {
+
+const QDate kDay(2024, 3, 15);
+
+const QStringList kForms = {"FrmSpeakfor", "FrmStockin", "FrmBackOut", "FrmDue", "FrmQuotation", "FrmSalesSpeakfor",
+                            "FrmSales", "FrmSalesBackout", "FrmAccept", "FrmInStocks", "FrmOutStocks",
+                            "FrmCheckStocks", "FrmMoveStocks", "FrmCost", "FrmInOutStocks", "FrmOtherPayment",
+                            "FrmOtherAccept", "FrmAccountMove", "FrmAP", "FrmAR", "FrmJZ", "FrmHK"};
+
+const HistoryKind &kindOf(const QString &type)
+{
+    for (const HistoryKind &k : historyKinds())
+        if (k.type == type)
+            return k;
+    qFatal("no kind");
+}
+
+}  // namespace
+
+class TestBusinessHistory : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TestDatabase> t;
+    std::unique_ptr<test::TestUser> user;
+    QTemporaryDir exeDir;
+
+    db::Database &db() { return t->db(); }
+
+    void addDocument(const QString &type, const QString &no, const QString &date)
+    {
+        const HistoryKind &k = kindOf(type);
+        db().exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (:n, :d)").arg(k.table, k.number, k.date),
+                  {{"n", no}, {"d", date}});
+    }
+    QStringList numbers(TFrmFindLS &w)
+    {
+        QStringList out;
+        for (int r = 0; r < w.DBGridEh1->rowCount(); ++r)
+            out << w.DBGridEh1->value(r, "LSNo").toString();
+        out.sort();
+        return out;
+    }
+    QAction *button(TFrmFindLS &w, const QString &caption)
+    {
+        for (QAction *a : w.kindButtons)
+            if (a->text() == caption)
+                return a;
+        return nullptr;
+    }
+    bool selectNumber(TFrmFindLS &w, const QString &no)
+    {
+        for (int r = 0; r < w.DBGridEh1->rowCount(); ++r)
+            if (w.DBGridEh1->value(r, "LSNo").toString() == no) {
+                w.DBGridEh1->setCurrentRow(r);
+                return true;
+            }
+        return false;
+    }
+    // Answers the date dialog with a period (or Cancel when from is null).
+    static void answerPeriod(test::DialogDriver &driver, const QDate &from, const QDate &to)
+    {
+        driver.onDialog([from, to](QDialog *d) {
+            auto *dlg = qobject_cast<TfrmFindLSCase *>(d);
+            QVERIFY(dlg);
+            if (from.isNull()) {
+                d->reject();
+                return;
+            }
+            dlg->DateTimePicker1->setDate(from);
+            dlg->DateTimePicker2->setDate(to);
+            dlg->BitBtn1Click();
+        });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        test::registerDocumentStandIns(kForms);
+    }
+    void init()
+    {
+        login().reset();
+        t = std::make_unique<test::TestDatabase>();
+        t->installAsAppDb();
+        user = std::make_unique<test::TestUser>(db(), "T01");
+        user->grant("FrmFindLS");
+        for (const QString &f : kForms)
+            user->grant(f);
+        user->logIn(kDay);
+        login().ExePath = exeDir.path() + "/";
+        QFile::remove(exeDir.filePath("kelvojxc.ini"));
+        addDocument("采购单", "CD001", "2024-03-15");
+        addDocument("收款单", "XS001", "2024-03-15");
+        addDocument("收款单", "XS002", "2024-03-01");
+        addDocument("商品拆组单", "CZ001", "2024-03-15");
+        addDocument("销售出库单", "XC001", "2024-03-14");
+    }
+    void cleanup()
+    {
+        test::closeAllWindows();
+        user.reset();
+        t.reset();
+    }
+
+    void opensOnTheBusinessDate()
+    {
+        TFrmFindLS w;
+        w.show();
+        QCOMPARE(numbers(w), QStringList({"CD001", "CZ001", "XS001"}));
+        QCOMPARE(w.windowTitle(), QStringLiteral("经营历程"));
+        QCOMPARE(w.DBGridEh1->column(w.DBGridEh1->columnIndex("LSType")).title, QStringLiteral("单据类型"));
+        QVERIFY(!w.dxBarButton6->isVisible());
+        QCOMPARE(w.dxBarButton7->text(), QStringLiteral("条件设置"));
+        // The kind menu: first on the tool bar, nineteen buttons, none down.
+        QCOMPARE(w.BarManager->actions().first(), w.dxBarSubItem1);
+        QCOMPARE(w.dxBarSubItem1->text(), QStringLiteral("单据类型"));
+        QCOMPARE(w.kindButtons.size(), 19);
+        QCOMPARE(w.kindButtons.first()->objectName(), QStringLiteral("dxBarButton8"));
+        QCOMPARE(w.kindButtons.last()->objectName(), QStringLiteral("dxBarButton26"));
+        QCOMPARE(w.kindButtons.last()->text(), QStringLiteral("资金调拨单"));
+        QVERIFY(!w.kindGroup->checkedAction());
+    }
+
+    void kindFilterOnTheRowsHeld()
+    {
+        TFrmFindLS w;
+        w.show();
+        button(w, "收款单")->trigger();
+        QCOMPARE(numbers(w), QStringList({"XS001"}));
+        QCOMPARE(w.heldRowCount(), 3);
+        QCOMPARE(w.statusText(), QStringLiteral("共有1条记录，当前处在第1条！"));
+        QCOMPARE(w.kindGroup->checkedAction(), button(w, "收款单"));
+        // The assembly button filters but leaves the group's button down.
+        QVERIFY(!button(w, "商品拆组单")->isCheckable());
+        button(w, "商品拆组单")->trigger();
+        QCOMPARE(numbers(w), QStringList({"CZ001"}));
+        QCOMPARE(w.kindGroup->checkedAction(), button(w, "收款单"));
+        // The transfer button is one of the group.
+        button(w, "资金调拨单")->trigger();
+        QCOMPARE(w.kindGroup->checkedAction(), button(w, "资金调拨单"));
+        QCOMPARE(numbers(w), QStringList());
+        QCOMPARE(w.statusText(), QStringLiteral("没有任何资料！"));
+        button(w, "所有单据")->trigger();
+        QCOMPARE(numbers(w), QStringList({"CD001", "CZ001", "XS001"}));
+    }
+
+    void newPeriodKeepsTheKind()
+    {
+        TFrmFindLS w;
+        w.show();
+        button(w, "收款单")->trigger();
+        test::DialogDriver driver;
+        answerPeriod(driver, QDate(2024, 3, 1), QDate(2024, 3, 14));
+        QVERIFY(w.dxBarButton7Click());
+        QVERIFY(driver.done());
+        QCOMPARE(numbers(w), QStringList({"XS002"}));
+        QCOMPARE(w.heldRowCount(), 2);  // XC001 held, not shown
+        button(w, "所有单据")->trigger();
+        QCOMPARE(numbers(w), QStringList({"XC001", "XS002"}));
+    }
+
+    void cancelChangesNothing()
+    {
+        TFrmFindLS w;
+        w.show();
+        button(w, "采购单")->trigger();
+        test::DialogDriver driver;
+        answerPeriod(driver, QDate(), QDate());
+        QVERIFY(!w.dxBarButton7Click());
+        QVERIFY(driver.done());
+        QCOMPARE(numbers(w), QStringList({"CD001"}));
+        QCOMPARE(w.kindFilter(), QStringLiteral("采购单"));
+        QCOMPARE(w.heldRowCount(), 3);
+    }
+
+    // The form of a number, movement types first.
+    void targetForms_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("form");
+        QTest::newRow("receipt") << "CR0001" << "FrmStockin";
+        QTest::newRow("purchase return") << "CT0001" << "FrmBackOut";
+        QTest::newRow("delivery") << "XC0001" << "FrmSales";
+        QTest::newRow("sales return") << "ST0001" << "FrmSalesBackout";
+        QTest::newRow("other in") << "RK0001" << "FrmInStocks";
+        QTest::newRow("in type RT") << "RT0001" << "FrmInStocks";
+        QTest::newRow("other out") << "CK0001" << "FrmOutStocks";
+        QTest::newRow("out type PD before the count") << "PD0001" << "FrmOutStocks";
+        QTest::newRow("transfer") << "DB0001" << "FrmMoveStocks";
+        QTest::newRow("order") << "CD0001" << "FrmSpeakfor";
+        QTest::newRow("payment") << "FK0001" << "FrmDue";
+        QTest::newRow("quotation BJ") << "BJ0001" << "FrmQuotation";
+        QTest::newRow("quotation SB") << "SB0001" << "FrmQuotation";
+        QTest::newRow("sales order") << "SD0001" << "FrmSalesSpeakfor";
+        QTest::newRow("receipt of money") << "XS0001" << "FrmAccept";
+        QTest::newRow("expense") << "QF0001" << "FrmOtherPayment";
+        QTest::newRow("income") << "QS0001" << "FrmOtherAccept";
+        QTest::newRow("account transfer") << "MM0001" << "FrmAccountMove";
+        QTest::newRow("cost") << "CB0001" << "FrmCost";
+        QTest::newRow("assembly") << "CZ0001" << "FrmInOutStocks";
+        QTest::newRow("purchase statement") << "RD0001" << "FrmAP";
+        QTest::newRow("sales statement") << "XD0001" << "FrmAR";
+        QTest::newRow("advance") << "JZ0001" << "";
+        QTest::newRow("repayment") << "HK0001" << "";
+        QTest::newRow("opening") << "00000000000" << "";
+        QTest::newRow("unknown") << "ZZ0001" << "";
+    }
+    void targetForms()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, form);
+        db().exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '退料入库', 'RT'), "
+                  "('出库', '盘亏出库', 'PD')");
+        QCOMPARE(TFrmFindLS::targetForm(db(), number), form);
+    }
+
+    // View details and a double click open the row's document; refused
+    // without the form's right; nothing on an empty list.
+    void viewDetails()
+    {
+        addDocument("报价单", "BJ001", "2024-03-15");
+        addDocument("报价单", "SB001", "2024-03-15");
+        addDocument("其它入库单", "RT001", "2024-03-15");
+        db().exec("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values ('入库', '退料入库', 'RT')");
+        user->grant("FrmInStocks", FormRights{});
+        ui::MessageRecorder rec;
+        TFrmFindLS w;
+        w.show();
+        QVERIFY(selectNumber(w, "BJ001"));
+        w.DeleteButton->trigger();
+        QVERIFY(selectNumber(w, "CD001"));
+        emit w.DBGridEh1->rowDoubleClicked(w.DBGridEh1->currentRow());
+        QCOMPARE(test::openedDocuments(kForms), QStringList({"FrmSpeakfor=CD001", "FrmQuotation=BJ001"}));
+        // An open form gets Tag 1 and the new number.
+        QVERIFY(selectNumber(w, "SB001"));
+        QVERIFY(w.openDocument());
+        QCOMPARE(app::findForm("FrmQuotation")->property("Hint").toString(), QStringLiteral("SB001"));
+        QCOMPARE(app::findForm("FrmQuotation")->property("Tag").toInt(), 1);
+        QVERIFY(rec.messages.isEmpty());
+        QVERIFY(selectNumber(w, "RT001"));
+        QVERIFY(!w.openDocument());
+        QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+        QVERIFY(!app::findForm("FrmInStocks"));
+        // An empty list: nothing, no message.
+        rec.clear();
+        button(w, "资金调拨单")->trigger();
+        QVERIFY(!w.openDocument());
+        QVERIFY(rec.messages.isEmpty());
+    }
+
+    void starShowBoxAndStartUp()
+    {
+        {
+            TFrmFindLS w;
+            w.show();
+            QVERIFY(w.CheckBox1);
+            QCOMPARE(w.CheckBox1->text(), TFrmFindLS::starShowText());
+            QVERIFY(w.CheckBox1->isVisibleTo(&w));
+            QVERIFY(!w.CheckBox1->isChecked());
+            w.CheckBox1->setChecked(true);
+            w.close();
+        }
+        IniFile ini(login().ExePath);
+        QVERIFY(ini.readBool("FrmFindLS", "StarShow", false));
+        auto perm = [](const QString &f) { return HasPermission(f); };
+        QCOMPARE(app::startupForms(ini, perm), QStringList({"FrmFindLS"}));
+        // Without the right the screen never opens at start-up.
+        db().exec("Delete From SetUserDetailTable Where FormName = 'FrmFindLS'");
+        QCOMPARE(app::startupForms(ini, perm), QStringList());
+        // The next showing reads the box back.
+        TFrmFindLS again;
+        again.show();
+        QVERIFY(again.CheckBox1->isChecked());
+    }
+
+    void picture()
+    {
+        addDocument("报价单", "BJ001", "2024-03-15");
+        db().exec("Update SpeakforMasterTable Set SpeakforTotalPrice = 1250.5 Where SpeakforNo = 'CD001'");
+        TFrmFindLS w;
+        w.resize(1100, 500);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.grab().save("/tmp/h4b/frmfindls.png");
+        button(w, "收款单")->setChecked(true);
+        w.KindMenu->popup(w.mapToGlobal(QPoint(0, 30)));
+        QVERIFY(QTest::qWaitForWindowExposed(w.KindMenu));
+        w.KindMenu->grab().save("/tmp/h4b/frmfindls_kinds.png");
+        w.KindMenu->hide();
+    }
+};
+
+QTEST_MAIN(TestBusinessHistory)
+#include "tst_businesshistory.moc"

@@ -1,0 +1,533 @@
+// KELVO_DB_TEST
+// Order fulfilment and profit analyses: the sources carry every column the
+// screens and dialogs name, the fulfilment menus, the gross profit's
+// presets, dialog and drill-down, and the company profit against the
+// month-end closing's row under each cost method.
+
+#include "analysisfixture.h"
+#include "app/formopener.h"
+#include "core/rights.h"
+#include "core/analyses.h"
+#include "core/stockledger.h"
+#include "db/costing.h"
+#include "dialogdriver.h"
+#include "platform/datagrid.h"
+#include "platform/lookupbox.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+#include "query/linedialogs.h"
+#include "query/profit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QSqlRecord>
+#include <QtTest>
+
+using namespace kelvo;
+using namespace kelvo::query;
+
+namespace {
+
+QStringList column(TFrmFindSpeakfor &f, const QString &field)
+{
+    f.fetchAll();
+    QStringList out;
+    for (int r = 0; r < f.DBGridEh1->rowCount(); ++r)
+        out << f.DBGridEh1->value(r, field).toString();
+    out.sort();
+    return out;
+}
+
+QStringList fieldsOf(db::Database &db, const QString &source)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(source));
+    QStringList out;
+    const QSqlRecord r = q.record();
+    for (int i = 0; i < r.count(); ++i)
+        out << r.fieldName(i).toLower();
+    return out;
+}
+
+bool hasCaption(db::Database &db, const QString &field)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM DBFieldTable WHERE LOWER(FieldNo) = LOWER(:f)"), {{"f", field}})
+               .toInt() > 0;
+}
+
+// A purchase order line and a sales order line of 10, with what was
+// received (delivered) and its need date.
+void orderLine(db::Database &db, const QString &no, double done, const QString &need, const QString &date)
+{
+    db.exec("INSERT INTO SpeakforMasterTable (SpeakforNo, SpeakforDate, SpeakforCheckStatus, SpeakforCustomerNo) "
+            "VALUES (:n, :d, '已审核', 'S1')",
+            {{"n", no}, {"d", date}});
+    db.exec("INSERT INTO SpeakforDetailTable (SpeakforNo, Itm, ItemNo, ItemUnit, ItemQuantity, SpeakforStockinQuantity, "
+            "SpeakforNeedDate) VALUES (:n, 1, 'A', '个', 10, :q, :d)",
+            {{"n", no}, {"q", done}, {"d", need}});
+    db.exec("INSERT INTO SalesSpeakforMasterTable (SalesSpeakforNo, SalesSpeakforDate, SalesSpeakforCheckStatus, "
+            "SalesSpeakforCustomerNo) VALUES (:n, :d, '已审核', 'C1')",
+            {{"n", no}, {"d", date}});
+    db.exec("INSERT INTO SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, ItemUnit, SalesSpeakforQuantity, "
+            "SalesSpeakforSalesQuantity, SalesSpeakforNeedDate) VALUES (:n, 1, 'A', '个', 10, :q, :d)",
+            {{"n", no}, {"q", done}, {"d", need}});
+}
+
+}  // namespace
+
+class TestProfit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale::c()); }
+    void cleanup() { TFrmFindSpeakfor::setReadConnectionFactory({}); }
+
+    // Every column a screen or its dialog names is in its source and has
+    // a caption.
+    void namedColumnsExist_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("columns");
+        QTest::newRow("NoStockinView") << "NoStockinView"
+                                       << QStringList{"SpeakforNo", "SpeakforNeedDate", "ItemQuantity", "NoStockinQuantity"};
+        QTest::newRow("NoSalesView") << "NoSalesView"
+                                     << QStringList{"SalesSpeakforNo", "ItemNo", "SalesSpeakforDate",
+                                                    "SalesSpeakforNeedDate", "SalesSpeakforQuantity",
+                                                    "SalesSpeakforNoSalesQuantity"};
+        QTest::newRow("SalesSpeakforNoQuantityView")
+            << "SalesSpeakforNoQuantityView" << QStringList{"SalesSpeakforNo", "SalesSpeakforDate"};
+        QTest::newRow("SalesMasterCostView")
+            << "SalesMasterCostView"
+            << QStringList{"SalesNo", "SalesDate", "SalesStatus", "SalesCustomerNo", "CustomerName", "SalesPerson",
+                           "SalesTotalPrice", "SalesFreePrice", "SalesCostPrice"};
+        QTest::newRow("SalesRateView1") << "SalesRateView1" << QStringList{"SalesNo", "Itm", "SalesDate"};
+        QTest::newRow("QuotationRateView") << "QuotationRateView" << QStringList{"QuotationNo", "Itm", "QuotationDate"};
+        QTest::newRow("QuotationRateView1") << "QuotationRateView1" << QStringList{"QuotationNo", "Itm", "QuotationDate"};
+        QTest::newRow("MonthRateTable") << "MonthRateTable" << QStringList{"TotYear", "TotMonth"};
+        // The dialogs' columns in the sources they are used on.
+        const QList<QPair<QString, QString>> dialogs = {
+            {"NoStockinView", "TFrmQuickSpeakforDetailCase"},
+            {"NoSalesView", "TFrmFindQuickSalesSpeakforDetailCase"},
+            {"SalesRateView1", "TFrmFindQuickSalesDetailCase"},
+            {"QuotationRateView1", "TFrmFindQuickQuotationDetailCase"},
+        };
+        for (const auto &[view, dialog] : dialogs) {
+            QStringList cols;
+            for (const SearchRow &r : lineDialogConfig(dialog).rows)
+                if (!r.column.isEmpty())
+                    cols << r.column;
+            QTest::newRow(qPrintable(dialog + " on " + view)) << view << cols;
+        }
+        QTest::newRow("TFrmFindQuickSalesSpeakforCase on SalesSpeakforNoQuantityView")
+            << "SalesSpeakforNoQuantityView"
+            << QStringList{"SalesSpeakforDate", "SalesSpeakforNo", "SalesSpeakforCheckStatus", "SalesSpeakforCustomerNo",
+                           "CustomerName", "SalesSpeakforPerson", "SalesSpeakforDept", "SalesSpeakforOtherNo",
+                           "SalesSpeakforWorkUser", "SalesSpeakforWarehouseNo"};
+    }
+    void namedColumnsExist()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, columns);
+        test::TestDatabase t;
+        QVERIFY(!columns.isEmpty());
+        const QStringList fields = fieldsOf(t.db(), source);
+        for (const QString &c : columns) {
+            QVERIFY2(fields.contains(c.toLower()), qPrintable(source + " lacks " + c));
+            QVERIFY2(hasCaption(t.db(), c), qPrintable(c + " has no caption"));
+        }
+    }
+
+    // The company profit's and the statistics' computed columns have captions.
+    void computedColumnsHaveCaptions()
+    {
+        test::AnalysisFixture f;
+        for (const proc::Statement &s :
+             {proc::GetCompanyLR("2026-03-01", "2026-03-31", 1), proc::GetSalesTotalByCustomer({}, "2026-03-01", "2026-03-31"),
+              proc::GetSalesTotalByUser({}, "2026-03-01", "2026-03-31")}) {
+            QSqlQuery q = f.db.exec(s.text, s.params);
+            const QSqlRecord r = q.record();
+            QVERIFY(r.count() > 0);
+            for (int i = 0; i < r.count(); ++i)
+                QVERIFY2(hasCaption(f.db, r.fieldName(i)), qPrintable(r.fieldName(i)));
+        }
+    }
+
+    // Ordered 10 and received (delivered) 12, 0, 5; due before, on and
+    // after the business date 2026-03-15.
+    void fulfilmentMenus_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QStringList>("purchase");
+        QTest::addColumn<QStringList>("sales");
+        QTest::newRow("open") << 0 << QStringList{"O2", "O3", "O4"} << QStringList{"O2", "O3", "O4"};
+        QTest::newRow("partly") << 1 << QStringList{"O3"} << QStringList{"O3"};
+        QTest::newRow("overdue") << 2 << QStringList{"O4"} << QStringList{"O4"};
+        QTest::newRow("over-delivered") << 3 << QStringList{"O1"} << QStringList{"O1"};
+        QTest::newRow("due today") << 4 << QStringList{"O2"} << QStringList{"O2"};
+    }
+    void fulfilmentMenus()
+    {
+        QFETCH(int, item);
+        QFETCH(QStringList, purchase);
+        QFETCH(QStringList, sales);
+        test::AnalysisFixture f;
+        orderLine(f.db, "O1", 12, "2026-03-10", "2026-03-01");
+        orderLine(f.db, "O2", 0, "2026-03-15", "2026-03-15");
+        orderLine(f.db, "O3", 5, "2026-03-20", "2026-03-02");
+        orderLine(f.db, "O4", 0, "2026-03-14", "2026-03-02");
+        const QStringList purchaseWords{"未交货订单", "部分交货订单", "逾期未交货订单", "超交订单查询", "今日应交货订单"};
+        const QStringList salesWords{"未出货订单", "部分出货订单", "逾期未出货订单", "超出货订单", "今日应出订单"};
+        {
+            TFrmFindSpeakfor p(noStockinMember());
+            p.setAttribute(Qt::WA_DeleteOnClose, false);
+            p.show();
+            // Opens on the lines due on the business date.
+            QCOMPARE(column(p, "SpeakforNo"), QStringList{"O2"});
+            QCOMPARE(p.member().quickQueries[item].caption, purchaseWords[item]);
+            p.runQuickQuery(item);
+            QCOMPARE(column(p, "SpeakforNo"), purchase);
+            p.close();
+        }
+        {
+            TFrmFindSpeakfor s(findNoSalesMember());
+            s.setAttribute(Qt::WA_DeleteOnClose, false);
+            s.show();
+            // Opens on the orders dated on the business date.
+            QCOMPARE(column(s, "SalesSpeakforNo"), QStringList{"O2"});
+            QCOMPARE(s.member().quickQueries[item].caption, salesWords[item]);
+            s.runQuickQuery(item);
+            QCOMPARE(column(s, "SalesSpeakforNo"), sales);
+            s.close();
+        }
+    }
+
+    // From the menu the audited deliveries of the business date; a
+    // customer preset wins over a clerk's; the clerk's alone; never an
+    // unaudited delivery.
+    void grossProfitPresets_data()
+    {
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<QString>("clerk");
+        QTest::addColumn<QStringList>("expected");  // by delivery order: a b c
+        QTest::newRow("menu") << "" << "" << QStringList{"c"};
+        QTest::newRow("customer over clerk") << "C1" << "E1" << QStringList{"a", "c"};
+        QTest::newRow("clerk") << "" << "E1" << QStringList{"a", "b"};
+        QTest::newRow("clerk E2") << "" << "E2" << QStringList{"c"};
+    }
+    void grossProfitPresets()
+    {
+        QFETCH(QString, customer);
+        QFETCH(QString, clerk);
+        QFETCH(QStringList, expected);
+        test::AnalysisFixture f;
+        f.receipt(QDate(2026, 3, 1), {{"A", 100, 10}});
+        QMap<QString, QString> no;
+        no["a"] = f.delivery(QDate(2026, 3, 5), "C1", "E1", {{"A", 1, 30}});
+        no["b"] = f.delivery(QDate(2026, 3, 6), "C2", "E1", {{"A", 2, 30}});
+        no["c"] = f.delivery(QDate(2026, 3, 15), "C1", "E2", {{"A", 3, 30}});
+        f.delivery(QDate(2026, 3, 15), "C1", "E1", {{"A", 4, 30}}, 0, false);  // not audited
+        f.delivery(QDate(2026, 2, 15), "C1", "E1", {{"A", 5, 30}});             // before the period
+        QStringList want;
+        for (const QString &k : expected)
+            want << no[k];
+        want.sort();
+        TFrmFindSalesRate w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        if (!customer.isEmpty() || !clerk.isEmpty()) {
+            w.PresetDateFrom = "2026-03-01";
+            w.PresetDateTo = "2026-03-31";
+            w.PresetCustomerNo = customer;
+            w.PresetUserNo = clerk;
+            w.RequeryForKey();
+        }
+        QCOMPARE(column(w, "SalesNo"), want);
+        w.close();
+    }
+
+    // The dialog's terms: audited only, each ticked row narrows.
+    void grossProfitDialog_data()
+    {
+        QTest::addColumn<QString>("tick");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("nothing") << "" << "" << QStringList{"a", "b", "c", "old"};
+        QTest::newRow("period") << "chk1" << "" << QStringList{"a", "b", "c"};
+        QTest::newRow("customer") << "chk2" << "C1" << QStringList{"a", "c", "old"};
+        QTest::newRow("name") << "chk_CustomerName" << "华南" << QStringList{"b"};
+        QTest::newRow("name with %") << "chk_CustomerName" << "华%" << QStringList{};
+        QTest::newRow("clerk") << "chk3" << "E2" << QStringList{"c"};
+        QTest::newRow("clerk not at work") << "chk3" << "E9" << QStringList{};
+    }
+    void grossProfitDialog()
+    {
+        QFETCH(QString, tick);
+        QFETCH(QString, value);
+        QFETCH(QStringList, expected);
+        test::AnalysisFixture f;
+        setTodayFunction([] { return QDate(2026, 3, 20); });
+        f.receipt(QDate(2026, 1, 1), {{"A", 100, 10}});
+        QMap<QString, QString> no;
+        no["a"] = f.delivery(QDate(2026, 3, 5), "C1", "E1", {{"A", 1, 30}});
+        no["b"] = f.delivery(QDate(2026, 3, 6), "C2", "E1", {{"A", 2, 30}});
+        no["c"] = f.delivery(QDate(2026, 3, 15), "C1", "E2", {{"A", 3, 30}});
+        no["old"] = f.delivery(QDate(2026, 2, 15), "C1", "E1", {{"A", 5, 30}});
+        f.delivery(QDate(2026, 3, 15), "C1", "E2", {{"A", 4, 30}}, 0, false);
+        QStringList want;
+        for (const QString &k : expected)
+            want << no[k];
+        want.sort();
+        TFrmFindSalesRate w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        test::DialogDriver driver;
+        driver.onDialog([&](QDialog *d) {
+            auto *dlg = qobject_cast<TfrmFindSalesCostCase *>(d);
+            QVERIFY(dlg);
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("销售毛利分析条件"));
+            // This month by the system clock.
+            QCOMPARE(dlg->DateTimePicker1->date(), QDate(2026, 3, 1));
+            QCOMPARE(dlg->DateTimePicker2->date(), QDate(2026, 3, 31));
+            QVERIFY(!dlg->DBEditEh2->isEnabled());
+            if (!tick.isEmpty())
+                dlg->findChild<QCheckBox *>(tick)->setChecked(true);
+            if (tick == "chk2")
+                dlg->DBEditEh1->setText(value);
+            if (tick == "chk_CustomerName")
+                dlg->edt_CustomerName->setText(value);
+            if (tick == "chk3") {
+                dlg->DBEditEh2->setText(value);
+                dlg->DBEditEh2->leave();
+            }
+            dlg->BitBtn1Click();
+        });
+        w.dxBarButton7Click();
+        QVERIFY(driver.done());
+        QCOMPARE(column(w, "SalesNo"), want);
+        setTodayFunction({});
+        QCOMPARE(w.dxBarButton7->text(), QStringLiteral("条件设置"));
+        w.close();
+    }
+
+    // A row opens the delivery's lines with its returns, open or not.
+    void grossProfitDrillDown()
+    {
+        if (!ui::ScreenRegistry::instance().contains("FrmFindSalesForBackout"))
+            QSKIP("the delivery lines screen is not built");
+        test::AnalysisFixture f;
+        f.user->grant("FrmFindSalesRate").grant("FrmFindSalesForBackout");
+        f.receipt(QDate(2026, 3, 1), {{"A", 100, 10}});
+        const QString a = f.delivery(QDate(2026, 3, 15), "C1", "E1", {{"A", 1, 30}});
+        const QString b = f.delivery(QDate(2026, 3, 15), "C2", "E1", {{"A", 2, 30}});
+        TFrmFindSalesRate w;
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        w.fetchAll();
+        for (const QString &no : {a, b}) {
+            for (int r = 0; r < w.DBGridEh1->rowCount(); ++r)
+                if (w.DBGridEh1->value(r, "SalesNo").toString() == no)
+                    w.DBGridEh1->setCurrentRow(r);
+            w.DrillDown();
+            auto *target = qobject_cast<TFrmFindSpeakfor *>(app::findForm("FrmFindSalesForBackout"));
+            QVERIFY(target);
+            QCOMPARE(target->PresetKey, no);
+            QCoreApplication::processEvents();
+        }
+        if (QWidget *target = app::findForm("FrmFindSalesForBackout"))
+            target->close();
+        // Without the right nothing opens.
+        f.user->grant("FrmFindSalesForBackout", FormRights{});
+        ui::MessageRecorder msgs;
+        w.DrillDown();
+        QCOMPARE(msgs.last(), QStringLiteral("您不具备使用本程式的权限！"));
+        w.close();
+    }
+
+    // The company profit of a closed month equals the closing's row, under
+    // every cost method.
+    void companyProfitEqualsClosing_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::newRow("moving") << 1;
+        QTest::newRow("monthly") << 2;
+        QTest::newRow("fixed") << 3;
+    }
+    void companyProfitEqualsClosing()
+    {
+        QFETCH(int, costType);
+        test::AnalysisFixture f(QDate(2026, 3, 15), costType);
+        f.receipt(QDate(2026, 2, 10), {{"A", 10, 10}, {"B", 10, 4}});
+        const QString d = f.delivery(QDate(2026, 3, 5), "C1", "E1", {{"A", 5, 30}, {"B", 2, 9}}, 5);
+        f.receipt(QDate(2026, 3, 10), {{"A", 10, 13}});
+        f.salesReturn(QDate(2026, 3, 20), "C1", "E1", {{"A", 1, 30}}, d);
+        f.delivery(QDate(2026, 4, 2), "C2", "E2", {{"A", 1, 50}});  // another month
+        f.db.exec("INSERT INTO OtherAcceptTable (OtherAcceptNo, OtherAcceptDate, OtherAcceptTotalPrice) VALUES "
+                  "('QS1', '2026-03-15', 30), ('QS2', '2026-04-01', 1000)");
+        f.db.exec("INSERT INTO OtherPaymentTable (OtherPaymentNo, OtherPaymentDate, OtherPaymentTotalPrice) VALUES "
+                  "('QF1', '2026-03-31', 12)");
+        f.db.exec("UPDATE LockTable SET Month_3 = 0 WHERE LockYear = '2026'");
+        MonthCloseOptions o;
+        o.costType = costType;
+        closeMonth(f.db, 2026, 3, o);
+        const QStringList closed = test::queryRows(
+            f.db, "SELECT TotSalesPrice, TotFreePrice, TotCostPrice, TotAcceptPrice, TotPaymentPrice, TotRatePrice "
+                  "FROM MonthRateTable WHERE TotYear = '2026' AND TotMonth = '03'");
+        QCOMPARE(closed.size(), 1);
+        // S = 150 + 18 - 30, F = 5, I = 30, E = 12.
+        QVERIFY2(closed.first().startsWith("138.00|5.00|"), qPrintable(closed.first()));
+        TFrmFindSpeakfor w(companyRateMember());
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        BoundSql month;
+        {
+            const proc::Statement s = proc::GetCompanyLR("2026-03-01", "2026-03-31", costType);
+            month.text = s.text;
+            month.params = s.params;
+        }
+        w.openResult(month);
+        w.fetchAll();
+        QCOMPARE(w.DBGridEh1->rowCount(), 1);
+        QStringList shown;
+        for (const QString &c : {"TotSalesPrice", "TotFreePrice", "TotCostPrice", "TotAcceptPrice", "TotPaymentPrice",
+                                 "TotRatePrice"})
+            shown << QString::number(w.DBGridEh1->value(0, c).toDouble(), 'f', 2);
+        QCOMPARE(shown.join('|'), closed.first());
+        // No footer on this screen.
+        QVERIFY(!w.DBGridEh1->footerVisible());
+        w.close();
+    }
+
+    // "条件设置" recomputes stale ledger costs under the moving average
+    // only; the screen's opening never does.
+    void companyProfitRecompute_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<bool>("recomputed");
+        QTest::newRow("moving") << 1 << true;
+        QTest::newRow("monthly") << 2 << false;
+        QTest::newRow("fixed") << 3 << false;
+    }
+    void companyProfitRecompute()
+    {
+        QFETCH(int, costType);
+        QFETCH(bool, recomputed);
+        test::AnalysisFixture f(QDate(2026, 3, 15), costType);
+        f.receipt(QDate(2026, 3, 1), {{"A", 10, 10}});
+        f.delivery(QDate(2026, 3, 5), "C1", "E1", {{"A", 5, 30}});
+        auto stale = [&] { return proc::ledgerHasStaleRows(f.db); };
+        f.db.exec("DELETE FROM ComputeTable");
+        f.db.exec("INSERT INTO ComputeTable (ComputeDate) VALUES ('2026-03-01 00:00:00')");
+        QVERIFY(stale());
+        TFrmFindSpeakfor w(companyRateMember());
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        QVERIFY(stale());  // opening recomputes nothing
+        test::DialogDriver driver;
+        driver.onDialog([](QDialog *d) {
+            auto *dlg = qobject_cast<TfrmFindLSCase *>(d);
+            QVERIFY(dlg);
+            dlg->DateTimePicker1->setDate(QDate(2026, 3, 1));
+            dlg->DateTimePicker2->setDate(QDate(2026, 3, 31));
+            dlg->BitBtn1Click();
+        });
+        w.dxBarButton7Click();
+        QVERIFY(driver.done());
+        QCOMPARE(!stale(), recomputed);
+        w.fetchAll();
+        QCOMPARE(w.DBGridEh1->rowCount(), 1);
+        QCOMPARE(w.DBGridEh1->value(0, "TotSalesPrice").toDouble(), 150.0);
+        // Nothing stale: nothing recomputed.
+        QCOMPARE(proc::refreshLedgerCosts(f.db, costType), false);
+        w.close();
+    }
+
+    // A recompute that fails stops the query: the message, the statement
+    // on show stays, nothing of the recompute is kept.
+    void companyProfitRecomputeFails()
+    {
+        test::AnalysisFixture f(QDate(2026, 3, 15), 1);
+        f.receipt(QDate(2026, 3, 1), {{"A", 10, 10}});
+        f.delivery(QDate(2026, 3, 5), "C1", "E1", {{"A", 5, 30}});
+        f.db.exec("DELETE FROM ComputeTable");
+        f.db.exec("INSERT INTO ComputeTable (ComputeDate) VALUES ('2026-03-01 00:00:00')");
+        TFrmFindSpeakfor w(companyRateMember());
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        const BoundSql before = w.currentStatement();
+        const QStringList ledger = test::tableRows(f.db, "ItemMoveTable");
+        test::FailingTrigger fail(f.db, "ComputeTable", "UPDATE");
+        ui::MessageRecorder msgs;
+        test::DialogDriver driver;
+        driver.onDialog([](QDialog *d) { qobject_cast<TfrmFindLSCase *>(d)->BitBtn1Click(); });
+        w.dxBarButton7Click();
+        QVERIFY(driver.done());
+        QCOMPARE(msgs.messages.size(), 1);
+        QVERIFY(msgs.last().contains("成本"));
+        QCOMPARE(w.currentStatement().text, before.text);
+        QCOMPARE(test::tableRows(f.db, "ItemMoveTable"), ledger);
+        QVERIFY(proc::ledgerHasStaleRows(f.db));
+        w.close();
+    }
+
+    void monthlyTableInOrder()
+    {
+        test::AnalysisFixture f;
+        f.db.exec("INSERT INTO MonthRateTable (TotYear, TotMonth, TotSalesPrice) VALUES ('2026', '02', 2), "
+                  "('2025', '12', 1), ('2026', '01', 3)");
+        TFrmFindSpeakfor w(monthRateMember());
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.show();
+        w.fetchAll();
+        QStringList months;
+        for (int r = 0; r < w.DBGridEh1->rowCount(); ++r)
+            months << w.DBGridEh1->value(r, "TotYear").toString() + "-" + w.DBGridEh1->value(r, "TotMonth").toString();
+        QCOMPARE(months, (QStringList{"2025-12", "2026-01", "2026-02"}));
+        w.close();
+    }
+
+    // Pictures of the screens and the dialog for a look (KELVO_RENDER_DIR).
+    void render()
+    {
+        const QString dir = qEnvironmentVariable("KELVO_RENDER_DIR");
+        if (dir.isEmpty())
+            QSKIP("KELVO_RENDER_DIR not set");
+        test::AnalysisFixture f(QDate(2026, 3, 15));
+        f.receipt(QDate(2026, 3, 1), {{"A", 100, 10}});
+        f.delivery(QDate(2026, 3, 15), "C1", "E1", {{"A", 3, 30}}, 5);
+        f.delivery(QDate(2026, 3, 15), "C2", "E2", {{"A", 2, 25}});
+        TFrmFindSpeakfor c(companyRateMember());
+        c.setAttribute(Qt::WA_DeleteOnClose, false);
+        c.resize(900, 300);
+        c.show();
+        c.fetchAll();
+        QCoreApplication::processEvents();
+        QVERIFY(c.grab().save(dir + "/companyrate.png"));
+        TFrmFindSalesRate r;
+        r.setAttribute(Qt::WA_DeleteOnClose, false);
+        r.resize(1100, 300);
+        r.show();
+        r.fetchAll();
+        QCoreApplication::processEvents();
+        QVERIFY(r.grab().save(dir + "/salesrate.png"));
+        TfrmFindSalesCostCase dlg;
+        dlg.show();
+        QCoreApplication::processEvents();
+        QVERIFY(dlg.grab().save(dir + "/salescostcase.png"));
+        orderLine(f.db, "O1", 3, "2026-03-15", "2026-03-01");
+        TFrmFindSpeakfor n(noStockinMember());
+        n.setAttribute(Qt::WA_DeleteOnClose, false);
+        n.resize(1100, 300);
+        n.show();
+        n.fetchAll();
+        QCoreApplication::processEvents();
+        QVERIFY(n.grab().save(dir + "/nostockin.png"));
+        c.close();
+        r.close();
+        n.close();
+    }
+};
+
+QTEST_MAIN(TestProfit)
+#include "tst_profit.moc"
