@@ -4,8 +4,15 @@
 //   bench_filldb --pg <host[:port]> <database> <user> [password] [options]
 // options: --items N (100000) --partners N (1000) --warehouses N (10)
 //          --moves N (1000000) --batch N (rows per transaction, 50000)
+//          --open-items N (0: N open payables and N open receivables)
+// The movement rows are the lines of purchase receipts ("CR") and sales
+// deliveries ("XC") of ten lines each, stored as documents too (masters and
+// lines, audited), plus a share of unaudited documents outside the ledger;
+// the stock and the reference costs per warehouse and item come from the
+// ledger, and every tenth item has a minimum stock.
 // A database whose ItemTable already holds rows is not filled again; only
-// the queries are timed. A missing PostgreSQL database is created.
+// the open items are added when it has none yet, then the queries are timed.
+// A missing PostgreSQL database is created.
 
 #include "core/defaults.h"
 #include "db/database.h"
@@ -19,6 +26,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -32,6 +40,7 @@ struct Options {
     int warehouses = 10;
     int moves = 1000000;
     int batch = 50000;
+    int openItems = 0;
 };
 
 [[noreturn]] void usage()
@@ -39,7 +48,7 @@ struct Options {
     std::fprintf(stderr,
                  "usage: bench_filldb --sqlite <file> [options]\n"
                  "       bench_filldb --pg <host[:port]> <database> <user> [password] [options]\n"
-                 "options: --items N --partners N --warehouses N --moves N --batch N\n");
+                 "options: --items N --partners N --warehouses N --moves N --batch N --open-items N\n");
     std::exit(2);
 }
 
@@ -58,12 +67,70 @@ quint32 mix(quint32 x)
 QString itemNo(int i) { return QStringLiteral("I%1").arg(i, 6, 10, QLatin1Char('0')); }
 QString warehouseNo(int i) { return QStringLiteral("W%1").arg(i, 2, 10, QLatin1Char('0')); }
 QString partnerNo(int i) { return QStringLiteral("C%1").arg(i, 4, 10, QLatin1Char('0')); }
+QString employeeNo(int i) { return QStringLiteral("E%1").arg(i, 3, 10, QLatin1Char('0')); }
+QString dateText(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+double money(double v) { return std::round(v * 100.0) / 100.0; }
+
+const int kEmployees = 20;
+const int kLinesPerDocument = 10;
+const QDate kStart(2025, 1, 1);
+const int kDays = 730;
+
+// The generated firm: which document a ledger row belongs to and what each
+// line holds. Documents come in threes over one warehouse: two receipts and a
+// delivery that sells half of what the receipt before it brought in, line by
+// line, so the stock stays positive.
+struct Firm {
+    int items, partners, warehouses, moves;
+
+    int documents() const { return (moves + kLinesPerDocument - 1) / kLinesPerDocument; }
+    static bool isReceipt(int doc) { return doc % 3 != 2; }
+    QDate date(int doc) const
+    {
+        return kStart.addDays(qint64(doc) * kDays / std::max(1, moves / kLinesPerDocument));
+    }
+    QString warehouse(int doc) const { return warehouseNo((doc / 3) % warehouses + 1); }
+    static QString number(int doc) { return (isReceipt(doc) ? QStringLiteral("CR") : QStringLiteral("XC")) + QStringLiteral("%1").arg(doc, 9, 10, QLatin1Char('0')); }
+    int suppliers() const { return std::max(1, (partners + 2) / 3); }
+    int customers() const { return std::max(1, partners - (partners + 2) / 3); }
+    // Partners numbered 1, 4, 7 ... are suppliers, the others customers.
+    QString supplier(int k) const { return partnerNo(3 * (k % suppliers()) + 1); }
+    QString customer(int k) const
+    {
+        if (partners < 2)
+            return partnerNo(1);
+        const int c = k % customers();
+        return partnerNo(c / 2 * 3 + 1 + c % 2 + 1);
+    }
+    QString partner(int doc) const { return isReceipt(doc) ? supplier(doc) : customer(doc); }
+    static QString person(int doc) { return employeeNo(doc % kEmployees + 1); }
+
+    // A line of a receipt (by its ledger row, or any number for the lines
+    // outside the ledger): item, quantity, unit price.
+    struct Line {
+        QString item;
+        double quantity, unitPrice, cost;
+    };
+    Line receiptLine(int i) const
+    {
+        return {itemNo(int(mix(quint32(i)) % quint32(items)) + 1), double(1 + i % 20), 10.0 + i % 90, 10.0 + i % 90};
+    }
+    // A delivery line sells the item of the same line of the receipt before.
+    Line deliveryLine(int i) const
+    {
+        const Line in = receiptLine(i - kLinesPerDocument);
+        return {in.item, std::max(1.0, std::floor(in.quantity / 2)), money(in.unitPrice * 1.3), in.unitPrice};
+    }
+    Line line(int i) const { return isReceipt(i / kLinesPerDocument) ? receiptLine(i) : deliveryLine(i); }
+};
 
 // Inserts `count` rows, `perStatement` rows per prepared statement and
 // `batch` rows per transaction; prints the rate.
 void fill(Database &db, const QString &table, const QStringList &columns, int count, int batch,
           const std::function<QVariantList(int)> &row)
 {
+    if (count <= 0)
+        return;
     const int perStatement = std::max(1, std::min(200, 30000 / int(columns.size())));
     auto prepare = [&](int rows) {
         QStringList tuples;
@@ -101,7 +168,21 @@ void fill(Database &db, const QString &table, const QStringList &columns, int co
         t.commit();
     }
     const double s = timer.elapsed() / 1000.0;
-    std::printf("%-14s %9d rows %8.1f s %10.0f rows/s\n", qPrintable(table), count, s, s > 0 ? count / s : 0.0);
+    std::printf("%-24s %9d rows %8.1f s %10.0f rows/s\n", qPrintable(table), count, s, s > 0 ? count / s : 0.0);
+    std::fflush(stdout);
+}
+
+// One statement that fills a table from others (no values of its own).
+void fillFromSelect(Database &db, const QString &table, const QString &sql)
+{
+    QElapsedTimer timer;
+    timer.start();
+    kelvo::db::Transaction t(db);
+    db.exec(sql);
+    t.commit();
+    const int rows = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+    const double s = timer.elapsed() / 1000.0;
+    std::printf("%-24s %9d rows %8.1f s (from the ledger)\n", qPrintable(table), rows, s);
     std::fflush(stdout);
 }
 
@@ -135,6 +216,147 @@ void timeQuery(Database &db, const char *label, int runs, const QString &sql,
     std::fflush(stdout);
 }
 
+// The receipts and deliveries of the ledger as documents (audited), plus one
+// unaudited document in fifty of each kind, dated over the same two years,
+// whose lines are not in the ledger.
+void fillDocuments(Database &db, const Firm &firm, int batch)
+{
+    const int docs = firm.documents();
+    QList<int> receipts, deliveries;
+    for (int d = 0; d < docs; ++d)
+        (Firm::isReceipt(d) ? receipts : deliveries) << d;
+    struct Kind {
+        bool receipt;
+        QList<int> audited;
+    };
+    for (const Kind &kind : {Kind{true, receipts}, Kind{false, deliveries}}) {
+        const int audited = int(kind.audited.size());
+        const int open = audited / 50;
+        // Documents: the audited ones by their ledger number, the open ones
+        // numbered after the last ledger document.
+        auto docOf = [&](int k) { return k < audited ? kind.audited.at(k) : docs + 2 * (k - audited) + (kind.receipt ? 0 : 1); };
+        auto numberOf = [&](int k) {
+            const int doc = docOf(k);
+            return (kind.receipt ? QStringLiteral("CR") : QStringLiteral("XC")) +
+                   QStringLiteral("%1").arg(doc, 9, 10, QLatin1Char('0'));
+        };
+        auto dateOf = [&](int k) {
+            return k < audited ? firm.date(docOf(k)) : kStart.addDays(qint64(k - audited) * kDays / std::max(1, open));
+        };
+        auto lineCount = [&](int k) {
+            return k < audited ? std::min(kLinesPerDocument, firm.moves - docOf(k) * kLinesPerDocument) : kLinesPerDocument;
+        };
+        // The line i of document k: a ledger row, or for an open document a
+        // line made up the same way.
+        auto lineOf = [&](int k, int pos) {
+            const int doc = docOf(k);
+            const int i = doc * kLinesPerDocument + pos;
+            if (k < audited)
+                return firm.line(i);
+            return kind.receipt ? firm.receiptLine(i) : firm.deliveryLine(i);
+        };
+        // Lines in document order: (document, position).
+        QList<QPair<int, int>> lines;
+        lines.reserve(audited * kLinesPerDocument + open * kLinesPerDocument);
+        for (int k = 0; k < audited + open; ++k)
+            for (int p = 0; p < lineCount(k); ++p)
+                lines << qMakePair(k, p);
+
+        const QString status = QStringLiteral("已审核"), openStatus = QStringLiteral("未审核");
+        auto masterRow = [&](int k) {
+            double quantity = 0, amount = 0, tax = 0;
+            for (int p = 0; p < lineCount(k); ++p) {
+                const Firm::Line l = lineOf(k, p);
+                quantity += l.quantity;
+                amount += money(l.quantity * l.unitPrice);
+                tax += money(l.quantity * l.unitPrice * 0.13);
+            }
+            const int doc = docOf(k);
+            const QString date = dateText(dateOf(k));
+            const bool done = k < audited;
+            return QVariantList{numberOf(k),
+                                date,
+                                done ? status : openStatus,
+                                kind.receipt ? firm.supplier(doc) : firm.customer(doc),
+                                Firm::person(doc),
+                                QStringLiteral("000000"),
+                                firm.warehouse(doc),
+                                quantity,
+                                money(amount),
+                                money(tax),
+                                dateText(dateOf(k).addDays(30)),
+                                QStringLiteral("Admin"),
+                                date,
+                                date + QStringLiteral(" 10:00:00"),
+                                done ? QStringLiteral("Admin") : QString(),
+                                done ? QVariant(date) : QVariant(QMetaType::fromType<QString>())};
+        };
+        auto lineRow = [&](int r) {
+            const auto [k, p] = lines.at(r);
+            const Firm::Line l = lineOf(k, p);
+            QVariantList row{numberOf(k), p + 1, l.item, QStringLiteral("个"), l.quantity, l.unitPrice, 100.0, 13.0,
+                             money(l.quantity * l.unitPrice * 0.13), money(l.quantity * l.unitPrice), QString(), p + 1};
+            if (!kind.receipt)
+                row << money(l.quantity * l.cost);
+            return row;
+        };
+        if (kind.receipt) {
+            fill(db, QStringLiteral("StockinMasterTable"),
+                 {"StockinNo", "StockinDate", "StockinCheckStatus", "StockinCustomerNo", "StockinUserNo", "StockinDept",
+                  "StockinWarehouseNo", "StockinTotalQuantity", "StockinTotalPrice", "StockinTotalTaxPrice",
+                  "StockinEndDate", "StockinWorkUser", "StockinWorkDate", "CreateTime", "StockinCheckUser",
+                  "StockinCheckDate"},
+                 audited + open, batch, masterRow);
+            fill(db, QStringLiteral("StockinDetailTable"),
+                 {"StockinNo", "Itm", "ItemNo", "ItemUnit", "ItemQuantity", "ItemUnitPrice", "Discount", "Rate",
+                  "TaxPrice", "ItemPrice", "SpeakforNo", "EstItm"},
+                 int(lines.size()), batch, lineRow);
+        } else {
+            fill(db, QStringLiteral("SalesMasterTable"),
+                 {"SalesNo", "SalesDate", "SalesStatus", "SalesCustomerNo", "SalesPerson", "SalesDept",
+                  "SalesWarehouseNo", "SalesTotalQuantity", "SalesTotalPrice", "SalesTotalTaxPrice", "SalesEndDate",
+                  "SalesWorkUser", "SalesWorkDate", "CreateTime", "SalesCheckUser", "SalesCheckDate"},
+                 audited + open, batch, masterRow);
+            fill(db, QStringLiteral("SalesDetailTable"),
+                 {"SalesNo", "Itm", "ItemNo", "ItemUnit", "SalesQuantity", "ItemUnitPrice", "Discount", "Rate",
+                  "TaxPrice", "SalesPrice", "SalesSpeakforNo", "EstItm", "SalesCostPrice"},
+                 int(lines.size()), batch, lineRow);
+        }
+    }
+}
+
+// N open payables over the suppliers and N open receivables over the
+// customers, dated over the two years; every fourth one partly settled.
+void fillOpenItems(Database &db, const Firm &firm, int n, int batch)
+{
+    auto item = [&](int k, bool payable) {
+        const QDate d = kStart.addDays(qint64(k) * kDays / std::max(1, n));
+        const double total = money(100.0 + (mix(quint32(k) + (payable ? 7u : 11u)) % 100000) / 10.0);
+        const double ok = k % 4 == 0 ? money(total / 3) : 0.0;
+        return QVariantList{payable ? firm.supplier(k) : firm.customer(k),
+                            dateText(d),
+                            payable ? QStringLiteral("采购商品应付款") : QStringLiteral("销售应收帐款"),
+                            (payable ? QStringLiteral("CR") : QStringLiteral("XC")) +
+                                QStringLiteral("8%1").arg(k, 8, 10, QLatin1Char('0')),
+                            dateText(d.addDays(30)),
+                            total,
+                            0.0,
+                            total,
+                            ok,
+                            money(total - ok)};
+    };
+    fill(db, QStringLiteral("CustomerPaymentTable"),
+         {"CustomerNo", "CustomerPaymentDate", "CustomerPaymentSummary", "CustomerPaymentNo", "CustomerEndDate",
+          "CustomerTotPrice", "CustomerFreePrice", "CustomerPaymentPrice", "CustomerPaymentOkPrice",
+          "CustomerPaymentNoPrice"},
+         n, batch, [&](int k) { return item(k, true); });
+    fill(db, QStringLiteral("CustomerAcceptTable"),
+         {"CustomerNo", "CustomerAcceptDate", "CustomerAcceptSummary", "CustomerAcceptNo", "CustomerEndDate",
+          "CustomerTotalPrice", "CustomerFreePrice", "CustomerAcceptPrice", "CustomerAcceptOkPrice",
+          "CustomerAcceptNoPrice"},
+         n, batch, [&](int k) { return item(k, false); });
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -158,7 +380,8 @@ int main(int argc, char **argv)
     intOption(QStringLiteral("--warehouses"), o.warehouses);
     intOption(QStringLiteral("--moves"), o.moves);
     intOption(QStringLiteral("--batch"), o.batch);
-    if (o.items < 1 || o.warehouses < 1 || o.partners < 1 || o.moves < 0 || o.batch < 1)
+    intOption(QStringLiteral("--open-items"), o.openItems);
+    if (o.items < 1 || o.warehouses < 1 || o.partners < 1 || o.moves < 0 || o.batch < 1 || o.openItems < 0)
         usage();
 
     try {
@@ -183,17 +406,23 @@ int main(int argc, char **argv)
             usage();
         }
 
-        const QDate start(2025, 1, 1);
-        const int days = 730;
         if (kelvo::db::schema::currentVersion(*db) < kelvo::db::schema::latestVersion())
             kelvo::createDatabaseContents(*db, QDate::currentDate());
 
+        bool filled = false;
         if (db->scalar(QStringLiteral("SELECT COUNT(*) FROM ItemTable")).toInt() == 0) {
+            filled = true;
             std::printf("filling: %d items, %d partners, %d warehouses, %d movement rows\n", o.items, o.partners,
                         o.warehouses, o.moves);
+            const Firm firm{o.items, o.partners, o.warehouses, o.moves};
             fill(*db, QStringLiteral("WarehouseTable"), {"WarehouseNo", "WarehouseName", "WarehouseStorer"},
                  o.warehouses, o.batch, [](int i) {
                      return QVariantList{warehouseNo(i + 1), QStringLiteral("仓库%1").arg(i + 1), QStringLiteral("Admin")};
+                 });
+            fill(*db, QStringLiteral("UserTable"), {"UserTypeNo", "UserNo", "UserName", "UserRate", "EnabledFlag"},
+                 kEmployees, o.batch, [](int i) {
+                     return QVariantList{QStringLiteral("000000"), employeeNo(i + 1), QStringLiteral("业务员%1").arg(i + 1),
+                                         double(i % 4 + 1), QStringLiteral("在职")};
                  });
             fill(*db, QStringLiteral("CustomerTable"),
                  {"CustomerTypeNo", "CustomerNo", "CustomerName", "CustomerQuick", "CustomerType", "CustomerGrade",
@@ -206,43 +435,77 @@ int main(int argc, char **argv)
                                          supplier ? QStringLiteral("一般厂商") : QStringLiteral("一般客户"), 100.0,
                                          13.0, QStringLiteral("正常")};
                  });
+            // Reference cost (ItemUnitPrice) on every item, a minimum stock
+            // on every tenth and a maximum on every tenth other.
             fill(*db, QStringLiteral("ItemTable"),
                  {"ItemTypeNo", "ItemNo", "ItemName", "ItemQuick", "ItemSpec", "ItemUnit", "ItemUnitRelation",
-                  "ItemInPrice", "ItemOutPrice", "ItemBarCode", "EnabledFlag", "ItemService", "ItemInOut"},
+                  "ItemInPrice", "ItemUnitPrice", "ItemOutPrice", "ItemMinStock", "ItemMaxStock", "ItemBarCode",
+                  "EnabledFlag", "ItemService", "ItemInOut"},
                  o.items, o.batch, [](int i) {
                      return QVariantList{QStringLiteral("000000"), itemNo(i + 1), QStringLiteral("商品%1").arg(i + 1),
                                          QStringLiteral("SP%1").arg(i + 1), QStringLiteral("规格%1").arg(i % 50),
-                                         QStringLiteral("个"), 1.0, 10.0 + i % 90, 15.0 + i % 90,
+                                         QStringLiteral("个"), 1.0, 10.0 + i % 90, 10.0 + i % 90, 15.0 + i % 90,
+                                         i % 10 == 0 ? 30.0 : 0.0, i % 10 == 5 ? 5.0 : 0.0,
                                          QStringLiteral("69%1").arg(i + 1, 11, 10, QLatin1Char('0')),
                                          QStringLiteral("正常"), QStringLiteral("否"), QStringLiteral("否")};
                  });
-            const int items = o.items, warehouses = o.warehouses;
             fill(*db, QStringLiteral("ItemMoveTable"),
                  {"ItemMoveDate", "RelationNo", "Itm", "WarehouseNo", "ItemNo", "MoveType", "MoveCase", "MoveNote",
                   "ItemMoveInQuantity", "ItemMoveInUnitPrice", "ItemMoveInPrice", "ItemMoveOutQuantity",
                   "ItemMoveOutUnitPrice", "ItemMoveOutPrice", "ItemMoveStocksQuantity", "ItemMoveStocksUnitPrice",
                   "ItemMoveStocksPrice", "ItemMoveInTaxPrice", "ItemMoveWorkDate"},
-                 o.moves, o.batch, [=](int i) {
+                 o.moves, o.batch, [&firm](int i) {
                      // Ten lines a document, documents in date order.
-                     const int doc = i / 10;
-                     const QDate d = start.addDays(qint64(doc) * days / std::max(1, o.moves / 10));
-                     const bool in = doc % 3 != 2;
-                     const double qty = 1 + i % 20, price = 10.0 + i % 90;
-                     const QString date = d.toString(QStringLiteral("yyyy-MM-dd"));
+                     const int doc = i / kLinesPerDocument;
+                     const bool in = Firm::isReceipt(doc);
+                     const Firm::Line l = firm.line(i);
+                     // The balance after the row, as far as this document
+                     // and the receipt it sells from go.
+                     const double stock = in ? l.quantity : firm.receiptLine(i - kLinesPerDocument).quantity - l.quantity;
+                     const QString date = dateText(firm.date(doc));
                      return QVariantList{date,
-                                         (in ? QStringLiteral("JH") : QStringLiteral("XC")) +
-                                             QStringLiteral("%1").arg(doc, 9, 10, QLatin1Char('0')),
-                                         i % 10 + 1, warehouseNo(doc % warehouses + 1),
-                                         itemNo(int(mix(quint32(i)) % quint32(items)) + 1),
+                                         Firm::number(doc),
+                                         i % kLinesPerDocument + 1,
+                                         firm.warehouse(doc),
+                                         l.item,
                                          in ? QStringLiteral("入库") : QStringLiteral("出库"),
                                          in ? QStringLiteral("采购入库") : QStringLiteral("销售出库"),
                                          in ? QStringLiteral("采购入库单") : QStringLiteral("销售出库单"),
-                                         in ? qty : 0.0, in ? price : 0.0, in ? qty * price : 0.0,
-                                         in ? 0.0 : qty, in ? 0.0 : price, in ? 0.0 : qty * price,
-                                         qty, price, qty * price, 0.0, date + QStringLiteral(" 10:00:00")};
+                                         in ? l.quantity : 0.0,
+                                         in ? l.cost : 0.0,
+                                         in ? l.quantity * l.cost : 0.0,
+                                         in ? 0.0 : l.quantity,
+                                         in ? 0.0 : l.cost,
+                                         in ? 0.0 : l.quantity * l.cost,
+                                         stock,
+                                         l.cost,
+                                         stock * l.cost,
+                                         in ? money(l.quantity * l.cost * 0.13) : 0.0,
+                                         date + QStringLiteral(" 10:00:00")};
                  });
-            db->exec(QStringLiteral("ANALYZE"));
+            fillDocuments(*db, firm, o.batch);
+            fillFromSelect(*db, QStringLiteral("StocksTable"),
+                           QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) "
+                                          "SELECT WarehouseNo, ItemNo, SUM(ItemMoveInQuantity - ItemMoveOutQuantity) "
+                                          "FROM ItemMoveTable GROUP BY WarehouseNo, ItemNo"));
+            fillFromSelect(*db, QStringLiteral("StockinUnitPriceTable"),
+                           QStringLiteral("INSERT INTO StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, "
+                                          "NearInUnitPrice, MonthAreaUnitPrice) "
+                                          "SELECT ItemNo, WarehouseNo, SUM(ItemMoveInPrice) / SUM(ItemMoveInQuantity), "
+                                          "MAX(ItemMoveInUnitPrice), SUM(ItemMoveInPrice) / SUM(ItemMoveInQuantity) "
+                                          "FROM ItemMoveTable WHERE ItemMoveInQuantity > 0 GROUP BY ItemNo, WarehouseNo"));
         }
+        if (o.openItems > 0 && db->scalar(QStringLiteral("SELECT COUNT(*) FROM CustomerPaymentTable")).toInt() == 0 &&
+            db->scalar(QStringLiteral("SELECT COUNT(*) FROM CustomerAcceptTable")).toInt() == 0) {
+            // Over the partners the database holds.
+            const int partners = db->scalar(QStringLiteral("SELECT COUNT(*) FROM CustomerTable")).toInt();
+            const Firm firm{o.items, std::max(1, partners), o.warehouses, o.moves};
+            std::printf("open items: %d payables, %d receivables\n", o.openItems, o.openItems);
+            fillOpenItems(*db, firm, o.openItems, o.batch);
+            filled = true;
+        }
+        if (filled)
+            db->exec(QStringLiteral("ANALYZE"));
 
         const int items = db->scalar(QStringLiteral("SELECT COUNT(*) FROM ItemTable")).toInt();
         auto randomItem = [items](int) {
@@ -259,9 +522,8 @@ int main(int argc, char **argv)
                   QStringLiteral("SELECT * FROM ItemMoveTable WHERE ItemNo = ? AND ItemMoveDate BETWEEN ? AND ? "
                                  "ORDER BY ItemMoveDate, RelationNo, Itm"),
                   [&](int i) {
-                      const QDate from = start.addMonths(i % 24);
-                      return QVariantList{randomItem(i).at(0), from.toString(QStringLiteral("yyyy-MM-dd")),
-                                          from.addMonths(1).addDays(-1).toString(QStringLiteral("yyyy-MM-dd"))};
+                      const QDate from = kStart.addMonths(i % 24);
+                      return QVariantList{randomItem(i).at(0), dateText(from), dateText(from.addMonths(1).addDays(-1))};
                   });
     } catch (const std::exception &e) {
         std::fprintf(stderr, "bench_filldb: %s\n", e.what());
