@@ -43,6 +43,8 @@ const char *kHint = "kelvoKeptNumber";
 void setTodayFunction(TodayFunction f) { g_today = std::move(f); }
 QDate today() { return g_today ? g_today() : QDate::currentDate(); }
 
+QDate businessDayOrToday() { return login().BusinessDate.isValid() ? login().BusinessDate : today(); }
+
 const QStringList &periodWords()
 {
     static const QStringList w = {QStringLiteral("今天"),     QStringLiteral("昨天"),     QStringLiteral("前天"),
@@ -60,6 +62,15 @@ void applyPeriod(const QString &word, QDateEdit *start, QDateEdit *end)
         return;
     start->setDate(r->start.date());
     end->setDate(r->end.date());
+}
+
+void resetPeriod(QComboBox *box, QDateEdit *start, QDateEdit *end)
+{
+    box->blockSignals(true);
+    box->setCurrentIndex(-1);
+    box->blockSignals(false);
+    box->setCurrentText(QStringLiteral("本月"));
+    applyPeriod(box->currentText(), start, end);
 }
 
 // ---------------------------------------------------------------- TFrmSearchBase
@@ -262,7 +273,7 @@ void TFrmSearchBase::showEvent(QShowEvent *e)
 void TFrmSearchBase::FormShow()
 {
     Combobox1->setEnabled(false);
-    const QDate business = login().BusinessDate.isValid() ? login().BusinessDate : today();
+    const QDate business = businessDayOrToday();
     DateTimePicker1->setDate(business);
     DateTimePicker2->setDate(business);
     for (auto it = m_editors.cbegin(); it != m_editors.cend(); ++it) {
@@ -275,11 +286,7 @@ void TFrmSearchBase::FormShow()
             w->setEnabled(false);
         }
     }
-    Combobox1->blockSignals(true);
-    Combobox1->setCurrentIndex(-1);
-    Combobox1->blockSignals(false);
-    Combobox1->setCurrentText(QStringLiteral("本月"));
-    Combobox1Change();
+    resetPeriod(Combobox1, DateTimePicker1, DateTimePicker2);
 }
 
 void TFrmSearchBase::Combobox1Change() { applyPeriod(Combobox1->currentText(), DateTimePicker1, DateTimePicker2); }
@@ -513,11 +520,7 @@ void TfrmFindLSCase::showEvent(QShowEvent *e)
 
 void TfrmFindLSCase::FormShow()
 {
-    Combobox1->blockSignals(true);
-    Combobox1->setCurrentIndex(-1);
-    Combobox1->blockSignals(false);
-    Combobox1->setCurrentText(QStringLiteral("本月"));
-    Combobox1Change();
+    resetPeriod(Combobox1, DateTimePicker1, DateTimePicker2);
 }
 
 void TfrmFindLSCase::Combobox1Change() { applyPeriod(Combobox1->currentText(), DateTimePicker1, DateTimePicker2); }

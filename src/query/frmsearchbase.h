@@ -41,6 +41,8 @@ class TFrmSearchBase;
 using TodayFunction = std::function<QDate()>;
 void setTodayFunction(TodayFunction f);
 QDate today();
+// The login's business date; today() when none is set.
+QDate businessDayOrToday();
 // The fifteen period words of the preset boxes, in their order.
 const QStringList &periodWords();
 
@@ -133,5 +135,9 @@ private:
 
 // Both editors from a period word by today(); other words change nothing.
 void applyPeriod(const QString &word, QDateEdit *start, QDateEdit *end);
+
+// Puts a period box on "本月" afresh (its text changes even when it already
+// read the word) and both editors on this month.
+void resetPeriod(QComboBox *box, QDateEdit *start, QDateEdit *end);
 
 }  // namespace kelvo::query

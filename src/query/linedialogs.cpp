@@ -26,15 +26,13 @@ namespace {
 
 const QString kDate = QStringLiteral("yyyy-MM-dd");
 
-QDate businessDay() { return login().BusinessDate.isValid() ? login().BusinessDate : today(); }
-
 QDateEdit *dateEdit(QWidget *parent, const QString &name)
 {
     auto *d = new QDateEdit(parent);
     d->setObjectName(name);
     d->setCalendarPopup(true);
     d->setDisplayFormat(kDate);
-    d->setDate(businessDay());
+    d->setDate(businessDayOrToday());
     return d;
 }
 
@@ -87,6 +85,27 @@ SearchBaseConfig config(const QString &formName, const QString &caption, QList<S
     c.caption = caption;
     c.rows = std::move(rows);
     return c;
+}
+
+// The dialog's frame: the rows in a box, OK and Cancel below them on the right.
+void frame(QDialog *dlg, QLayout *rows, QPushButton *&ok, QPushButton *&cancel)
+{
+    ok = new QPushButton(QStringLiteral("确定"), dlg);
+    ok->setObjectName(QStringLiteral("BitBtn1"));
+    ok->setDefault(true);
+    cancel = new QPushButton(QStringLiteral("取消"), dlg);
+    cancel->setObjectName(QStringLiteral("BitBtn2"));
+    QObject::connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *box = new QGroupBox(dlg);
+    box->setLayout(rows);
+    auto *main = new QVBoxLayout(dlg);
+    main->addWidget(box);
+    main->addLayout(buttons);
+    main->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 // The next free row of a dialog's grid, first column.
@@ -534,23 +553,8 @@ TfrmFindSalesForBackoutCase::TfrmFindSalesForBackoutCase(QWidget *parent, db::Da
         Combobox1->setEnabled(on);
     });
 
-    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    frame(this, g, BitBtn1, BitBtn2);
     connect(BitBtn1, &QPushButton::clicked, this, &TfrmFindSalesForBackoutCase::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    auto *frame = new QGroupBox(this);
-    frame->setLayout(g);
-    auto *main = new QVBoxLayout(this);
-    main->addWidget(frame);
-    main->addLayout(buttons);
-    main->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 db::Database &TfrmFindSalesForBackoutCase::database() const { return m_db ? *m_db : appDb(); }
@@ -566,8 +570,8 @@ void TfrmFindSalesForBackoutCase::showEvent(QShowEvent *e)
 
 void TfrmFindSalesForBackoutCase::FormShow()
 {
-    DateTimePicker1->setDate(businessDay());
-    DateTimePicker2->setDate(businessDay());
+    DateTimePicker1->setDate(businessDayOrToday());
+    DateTimePicker2->setDate(businessDayOrToday());
     for (LookupEditor *l : {customerEditor, warehouseEditor, personEditor, itemEditor})
         l->clear();
     edt_CustomerName->clear();
@@ -577,10 +581,7 @@ void TfrmFindSalesForBackoutCase::FormShow()
     for (QWidget *w : std::initializer_list<QWidget *>{edt_Customer, edt_CustomerName, edt_WarehouseNo, edt_Person,
                                                        edt_ItemNo, edt_ItemName, DateTimePicker1, DateTimePicker2})
         w->setEnabled(false);
-    Combobox1->blockSignals(true);
-    Combobox1->setCurrentIndex(-1);
-    Combobox1->blockSignals(false);
-    Combobox1->setCurrentText(QStringLiteral("本月"));
+    resetPeriod(Combobox1, DateTimePicker1, DateTimePicker2);
     Combobox1->setEnabled(false);
 }
 
@@ -640,23 +641,8 @@ TFrmFindQuickHKDetailCaseBase::TFrmFindQuickHKDetailCaseBase(const QString &view
     addRow(chk_HKOtherNo, "chk_HKOtherNo", QStringLiteral("相关单号"), {edt_HKOtherNo});
     addRow(chk_HKSummary, "chk_HKSummary", QStringLiteral("摘    要"), {edt_HKSummary});
 
-    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    frame(this, m_grid, BitBtn1, BitBtn2);
     connect(BitBtn1, &QPushButton::clicked, this, &TFrmFindQuickHKDetailCaseBase::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    auto *frame = new QGroupBox(this);
-    frame->setLayout(m_grid);
-    auto *main = new QVBoxLayout(this);
-    main->addWidget(frame);
-    main->addLayout(buttons);
-    main->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 db::Database &TFrmFindQuickHKDetailCaseBase::database() const { return m_db ? *m_db : appDb(); }
@@ -690,8 +676,8 @@ void TFrmFindQuickHKDetailCaseBase::showEvent(QShowEvent *e)
 
 void TFrmFindQuickHKDetailCaseBase::FormShow()
 {
-    edt_DD1->setDate(businessDay());
-    edt_DD2->setDate(businessDay());
+    edt_DD1->setDate(businessDayOrToday());
+    edt_DD2->setDate(businessDayOrToday());
     cob_HKAccountName->clear();
     try {
         QSqlQuery q = database().exec(QStringLiteral("Select AccountName From AccountTable Order by AccountName"));
@@ -753,8 +739,8 @@ TFrmFindQuickHKDetailCase1::TFrmFindQuickHKDetailCase1(QWidget *parent, db::Data
 void TFrmFindQuickHKDetailCase1::FormShow()
 {
     TFrmFindQuickHKDetailCaseBase::FormShow();
-    edt_JZDD1->setDate(businessDay());
-    edt_JZDD2->setDate(businessDay());
+    edt_JZDD1->setDate(businessDayOrToday());
+    edt_JZDD2->setDate(businessDayOrToday());
     edt_JZNo->clear();
 }
 

@@ -482,7 +482,7 @@ void TfrmFindSalesCostCase::showEvent(QShowEvent *e)
 
 void TfrmFindSalesCostCase::FormShow()
 {
-    const QDate bd = login().BusinessDate.isValid() ? login().BusinessDate : today();
+    const QDate bd = businessDayOrToday();
     DateTimePicker1->setDate(QDate(bd.year(), bd.month(), 1));
     DateTimePicker2->setDate(bd);
     DBEditEh1->clear();
@@ -494,9 +494,7 @@ void TfrmFindSalesCostCase::FormShow()
         w->setEnabled(false);
     for (QCheckBox *c : {chk1, chk2, chk_CustomerName, chk3})
         c->setChecked(false);
-    Combobox1->setCurrentIndex(-1);
-    Combobox1->setCurrentText(QStringLiteral("本月"));
-    applyPeriod(QStringLiteral("本月"), DateTimePicker1, DateTimePicker2);
+    resetPeriod(Combobox1, DateTimePicker1, DateTimePicker2);
 }
 
 void TfrmFindSalesCostCase::BitBtn1Click()

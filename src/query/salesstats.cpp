@@ -197,15 +197,11 @@ void TfrmSalesTotalCaseBase::showEvent(QShowEvent *e)
 
 void TfrmSalesTotalCaseBase::FormShow()
 {
-    const QDate bd = login().BusinessDate.isValid() ? login().BusinessDate : today();
+    const QDate bd = businessDayOrToday();
     DateTimePicker1->setDate(QDate(bd.year(), bd.month(), 1));
     DateTimePicker2->setDate(bd);
     m_key->clearRecord();
-    Combobox1->blockSignals(true);
-    Combobox1->setCurrentIndex(-1);
-    Combobox1->blockSignals(false);
-    Combobox1->setCurrentText(QStringLiteral("本月"));
-    Combobox1Change();
+    resetPeriod(Combobox1, DateTimePicker1, DateTimePicker2);
 }
 
 void TfrmSalesTotalCaseBase::Combobox1Change()

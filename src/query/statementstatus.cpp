@@ -385,7 +385,7 @@ void TfrmStatusCaseBase::showEvent(QShowEvent *e)
 
 void TfrmStatusCaseBase::FormShow()
 {
-    const QDate bd = login().BusinessDate.isValid() ? login().BusinessDate : today();
+    const QDate bd = businessDayOrToday();
     for (const auto &[chk, editors] : std::as_const(m_rows)) {
         chk->setChecked(false);
         for (QWidget *w : editors) {
@@ -400,11 +400,7 @@ void TfrmStatusCaseBase::FormShow()
     DateTimePicker2->setDate(bd);
     cbb_Status->setCurrentIndex(0);
     if (Combobox1) {
-        Combobox1->blockSignals(true);
-        Combobox1->setCurrentIndex(-1);
-        Combobox1->blockSignals(false);
-        Combobox1->setCurrentText(QStringLiteral("本月"));
-        applyPeriod(QStringLiteral("本月"), DateTimePicker1, DateTimePicker2);
+        resetPeriod(Combobox1, DateTimePicker1, DateTimePicker2);
     }
 }
 

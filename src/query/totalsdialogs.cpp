@@ -23,19 +23,13 @@ namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
-QDate businessDate()
-{
-    const QDate d = login().BusinessDate;
-    return d.isValid() ? d : today();
-}
-
 QDateEdit *dateEdit(QWidget *parent, const QString &name, const QRect &geometry)
 {
     auto *d = new QDateEdit(parent);
     d->setObjectName(name);
     d->setCalendarPopup(true);
     d->setDisplayFormat(kDateFormat);
-    d->setDate(businessDate());
+    d->setDate(businessDayOrToday());
     d->setGeometry(geometry);
     return d;
 }
@@ -163,8 +157,8 @@ void TFrmFindPaymentTotalCase::showEvent(QShowEvent *e)
 
 void TFrmFindPaymentTotalCase::FormShow()
 {
-    DateTimePicker1->setDate(businessDate());
-    DateTimePicker2->setDate(businessDate());
+    DateTimePicker1->setDate(businessDayOrToday());
+    DateTimePicker2->setDate(businessDayOrToday());
     DBEditEh1->clear();
     edt_CustomerName->clear();
     for (QWidget *w : {static_cast<QWidget *>(DateTimePicker1), static_cast<QWidget *>(DateTimePicker2),
@@ -252,13 +246,9 @@ bool TFrmFindAcceptTotalCase::eventFilter(QObject *o, QEvent *e)
 
 void TFrmFindAcceptTotalCase::FormShow()
 {
-    DateTimePicker1->setDate(businessDate());
-    DateTimePicker2->setDate(businessDate());
-    Combobox1->blockSignals(true);
-    Combobox1->setCurrentIndex(-1);
-    Combobox1->blockSignals(false);
-    Combobox1->setCurrentText(QStringLiteral("本月"));
-    Combobox1Change();
+    DateTimePicker1->setDate(businessDayOrToday());
+    DateTimePicker2->setDate(businessDayOrToday());
+    resetPeriod(Combobox1, DateTimePicker1, DateTimePicker2);
     for (QWidget *w : {static_cast<QWidget *>(Combobox1), static_cast<QWidget *>(DateTimePicker1),
                        static_cast<QWidget *>(DateTimePicker2), static_cast<QWidget *>(DBEditEh1),
                        static_cast<QWidget *>(edt_CustomerName)})
@@ -326,13 +316,9 @@ void TFrmFindOtherPaymentTotalCase::showEvent(QShowEvent *e)
 
 void TFrmFindOtherPaymentTotalCase::FormShow()
 {
-    DateTimePicker1->setDate(businessDate());
-    DateTimePicker2->setDate(businessDate());
-    Combobox1->blockSignals(true);
-    Combobox1->setCurrentIndex(-1);
-    Combobox1->blockSignals(false);
-    Combobox1->setCurrentText(QStringLiteral("本月"));
-    Combobox1Change();
+    DateTimePicker1->setDate(businessDayOrToday());
+    DateTimePicker2->setDate(businessDayOrToday());
+    resetPeriod(Combobox1, DateTimePicker1, DateTimePicker2);
     chk1->setChecked(false);
     for (QWidget *w : {static_cast<QWidget *>(Combobox1), static_cast<QWidget *>(DateTimePicker1),
                        static_cast<QWidget *>(DateTimePicker2)})

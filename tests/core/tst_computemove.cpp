@@ -8,6 +8,7 @@
 #include "core/stockdocs.h"
 #include "db/database.h"
 #include "fixtures.h"
+#include "stockmoves.h"
 #include "testdb.h"
 
 #include <QtTest>
@@ -48,25 +49,7 @@ public:
 
     void post(StockDocKind kind, const QString &warehouse, const QString &item, const QDate &day, double q, double p)
     {
-        StockDocHeader h;
-        h.date = day;
-        h.warehouseNo = warehouse;
-        h.person = "E1";
-        h.moveType = kind == StockDocKind::In ? "盘盈" : "领用";
-        StockDocLine l;
-        l.itm = 1;
-        l.itemNo = item;
-        l.unit = "个";
-        l.quantity = q;
-        l.unitPrice = p;
-        StockDocOptions o;
-        o.userNo = "U1";
-        o.today = day;
-        o.posting.costType = 1;
-        const QString no = saveNewStockDoc(db, kind, h, {l}, o);
-        const QString table = kind == StockDocKind::In ? "InStocksMasterTable" : "OutStocksMasterTable";
-        const QString key = kind == StockDocKind::In ? "InStocksNo" : "OutStocksNo";
-        auditStockDoc(db, kind, no, currentRowVersion(db, table, key, no), o);
+        test::postStockMove(db, kind, warehouse, item, day, q, p);
     }
 };
 

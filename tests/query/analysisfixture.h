@@ -14,18 +14,13 @@
 #include "core/salessave.h"
 #include "db/database.h"
 #include "fixtures.h"
+#include "itemline.h"
 #include "testdb.h"
 
 #include <QTemporaryDir>
 #include <memory>
 
 namespace kelvo::test {
-
-struct DocLine {
-    QString item;
-    double quantity = 0;
-    double price = 0;
-};
 
 class AnalysisFixture {
 public:
@@ -65,18 +60,7 @@ public:
     }
     static QList<GoodsLine> lines(const QList<DocLine> &in)
     {
-        QList<GoodsLine> out;
-        int itm = 0;
-        for (const DocLine &l : in) {
-            GoodsLine g;
-            g.itm = ++itm;
-            g.itemNo = l.item;
-            g.unit = "个";
-            g.quantity = l.quantity;
-            g.unitPrice = l.price;
-            out << g;
-        }
-        return out;
+        return goodsLines(in);
     }
     GoodsHeader header(const QDate &date, const QString &partner, const QString &person, const QString &wh = "W1")
     {

@@ -16,6 +16,7 @@
 #include "platform/messagebox.h"
 #include "query/frmfindls.h"
 #include "query/frmsearchbase.h"
+#include "queryfixture.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -48,13 +49,8 @@ const HistoryKind &kindOf(const QString &type)
 
 }  // namespace
 
-class TestBusinessHistory : public QObject {
+class TestBusinessHistory : public test::QueryScreenTest {
     Q_OBJECT
-    std::unique_ptr<test::TestDatabase> t;
-    std::unique_ptr<test::TestUser> user;
-    QTemporaryDir exeDir;
-
-    db::Database &db() { return t->db(); }
 
     void addDocument(const QString &type, const QString &no, const QString &date)
     {
@@ -62,14 +58,7 @@ class TestBusinessHistory : public QObject {
         db().exec(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (:n, :d)").arg(k.table, k.number, k.date),
                   {{"n", no}, {"d", date}});
     }
-    QStringList numbers(TFrmFindLS &w)
-    {
-        QStringList out;
-        for (int r = 0; r < w.DBGridEh1->rowCount(); ++r)
-            out << w.DBGridEh1->value(r, "LSNo").toString();
-        out.sort();
-        return out;
-    }
+    QStringList numbers(TFrmFindLS &w) { return test::sortedColumn(*w.DBGridEh1, "LSNo"); }
     QAction *button(TFrmFindLS &w, const QString &caption)
     {
         for (QAction *a : w.kindButtons)
@@ -79,27 +68,7 @@ class TestBusinessHistory : public QObject {
     }
     bool selectNumber(TFrmFindLS &w, const QString &no)
     {
-        for (int r = 0; r < w.DBGridEh1->rowCount(); ++r)
-            if (w.DBGridEh1->value(r, "LSNo").toString() == no) {
-                w.DBGridEh1->setCurrentRow(r);
-                return true;
-            }
-        return false;
-    }
-    // Answers the date dialog with a period (or Cancel when from is null).
-    static void answerPeriod(test::DialogDriver &driver, const QDate &from, const QDate &to)
-    {
-        driver.onDialog([from, to](QDialog *d) {
-            auto *dlg = qobject_cast<TfrmFindLSCase *>(d);
-            QVERIFY(dlg);
-            if (from.isNull()) {
-                d->reject();
-                return;
-            }
-            dlg->DateTimePicker1->setDate(from);
-            dlg->DateTimePicker2->setDate(to);
-            dlg->BitBtn1Click();
-        });
+        return test::selectRow(*w.DBGridEh1, "LSNo", [&](const QString &v) { return v == no; });
     }
 
 private slots:
@@ -110,16 +79,8 @@ private slots:
     }
     void init()
     {
-        login().reset();
-        t = std::make_unique<test::TestDatabase>();
-        t->installAsAppDb();
-        user = std::make_unique<test::TestUser>(db(), "T01");
-        user->grant("FrmFindLS");
-        for (const QString &f : kForms)
-            user->grant(f);
-        user->logIn(kDay);
-        login().ExePath = exeDir.path() + "/";
-        QFile::remove(exeDir.filePath("kelvojxc.ini"));
+        openDatabase();
+        logIn(kDay, QStringList{"FrmFindLS"} + kForms);
         addDocument("采购单", "CD001", "2024-03-15");
         addDocument("收款单", "XS001", "2024-03-15");
         addDocument("收款单", "XS002", "2024-03-01");
@@ -129,8 +90,7 @@ private slots:
     void cleanup()
     {
         test::closeAllWindows();
-        user.reset();
-        t.reset();
+        closeDatabase();
     }
 
     void opensOnTheBusinessDate()

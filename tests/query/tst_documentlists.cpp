@@ -20,6 +20,7 @@
 #include "query/frmfindspeakfor.h"
 #include "query/frmsearchbase.h"
 #include "query/listdialogs.h"
+#include "queryfixture.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -144,23 +145,13 @@ class TstDocumentLists : public QObject {
     std::unique_ptr<TFrmFindSpeakfor> openList(const QString &formName)
     {
         const QueryMember *m = memberOf(formName);
-        if (!m)
-            return nullptr;
-        auto f = std::make_unique<TFrmFindSpeakfor>(*m);
-        f->setAttribute(Qt::WA_DeleteOnClose, false);
-        f->resize(1100, 600);
-        f->show();
-        f->fetchAll();
-        return f;
+        return m ? test::showMember(*m) : nullptr;
     }
 
     static QStringList column(TFrmFindSpeakfor &f, const QString &field)
     {
         f.fetchAll();
-        QStringList out;
-        for (int r = 0; r < f.DBGridEh1->rowCount(); ++r)
-            out << f.DBGridEh1->value(r, field).toString();
-        return out;
+        return test::gridColumn(*f.DBGridEh1, field);
     }
 
 private slots:

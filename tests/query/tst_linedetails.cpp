@@ -27,6 +27,8 @@
 #include "query/frmsearchbase.h"
 #include "query/linedetails.h"
 #include "query/linedialogs.h"
+#include "itemline.h"
+#include "queryfixture.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -59,33 +61,16 @@ const QueryMember *memberOf(const QString &formName)
 std::unique_ptr<TFrmFindSpeakfor> openScreen(const QString &formName)
 {
     const QueryMember *m = memberOf(formName);
-    if (!m)
-        return nullptr;
-    auto f = std::make_unique<TFrmFindSpeakfor>(*m);
-    f->setAttribute(Qt::WA_DeleteOnClose, false);
-    f->resize(1100, 600);
-    f->show();
-    f->fetchAll();
-    return f;
+    return m ? test::showMember(*m) : nullptr;
 }
 
 QStringList column(TFrmFindSpeakfor &f, const QString &field)
 {
     f.fetchAll();
-    QStringList out;
-    for (int r = 0; r < f.DBGridEh1->rowCount(); ++r)
-        out << f.DBGridEh1->value(r, field).toString();
-    return out;
+    return test::gridColumn(*f.DBGridEh1, field);
 }
 
-QStringList pick(db::Database &db, const BoundSql &s, const QString &name)
-{
-    QSqlQuery q = db.exec(s.text, s.params);
-    QStringList out;
-    while (q.next())
-        out << db::val(q, name).toString();
-    return out;
-}
+using test::pick;
 
 QStringList viewColumns(db::Database &db, const QString &view)
 {
@@ -119,15 +104,10 @@ void standIn(const QString &formName)
 
 }  // namespace
 
-class TestLineDetails : public QObject {
+class TestLineDetails : public test::QueryScreenTest {
     Q_OBJECT
-    std::unique_ptr<test::TestDatabase> t;
-    std::unique_ptr<test::TestUser> user;
-    QTemporaryDir exeDir;
     // Numbers of the fixture's documents.
     QString orderA, orderB, receiptA, receiptB, salesA, salesB, returnA, returnB, inA, inB;
-
-    db::Database &db() { return t->db(); }
 
     QString version(const QString &table, const QString &key, const QString &no)
     {
@@ -158,12 +138,7 @@ class TestLineDetails : public QObject {
 
     GoodsLine goodsLine(int itm, const QString &item, double qty, double price, const QString &source = {})
     {
-        GoodsLine l;
-        l.itm = itm;
-        l.itemNo = item;
-        l.unit = QStringLiteral("个");
-        l.quantity = qty;
-        l.unitPrice = price;
+        GoodsLine l = test::itemLine<GoodsLine>(itm, item, qty, price);
         l.speakforNo = source;
         return l;
     }
@@ -194,13 +169,7 @@ class TestLineDetails : public QObject {
         oh.userNo = QStringLiteral("E1");
         oh.dept = QStringLiteral("D1");
         auto orderLine = [](int itm, const QString &item, double q) {
-            OrderLine l;
-            l.itm = itm;
-            l.itemNo = item;
-            l.unit = QStringLiteral("个");
-            l.quantity = q;
-            l.unitPrice = 10;
-            return l;
+            return test::itemLine<OrderLine>(itm, item, q, 10);
         };
         orderA = saveNewOrder(db(), OrderKind::Purchase, oh,
                               {orderLine(1, "A", 10), orderLine(2, "B", 5), orderLine(3, "C", 2)}, oo);
@@ -257,13 +226,7 @@ class TestLineDetails : public QObject {
         sh.person = QStringLiteral("E1");
         sh.moveType = QStringLiteral("盘盈");
         auto stockLine = [](int itm, const QString &item, double q) {
-            StockDocLine l;
-            l.itm = itm;
-            l.itemNo = item;
-            l.unit = QStringLiteral("个");
-            l.quantity = q;
-            l.unitPrice = 1;
-            return l;
+            return test::itemLine<StockDocLine>(itm, item, q, 1);
         };
         inA = saveNewStockDoc(db(), StockDocKind::In, sh, {stockLine(1, "A", 1), stockLine(2, "B", 1), stockLine(3, "C", 1)},
                               so);
@@ -279,13 +242,8 @@ private slots:
 
     void init()
     {
-        login().reset();
-        login().ExePath = exeDir.path() + "/";
-        QFile::remove(exeDir.filePath("kelvojxc.ini"));
-        t = std::make_unique<test::TestDatabase>();
-        t->installAsAppDb();
-        user = std::make_unique<test::TestUser>(db(), "T01");
-        user->logIn(kDay2);
+        openDatabase();
+        logIn(kDay2);
         TFrmFindSpeakfor::setReadConnectionFactory({});
         setTodayFunction([] { return kDay2; });
     }
@@ -293,8 +251,7 @@ private slots:
     {
         TFrmFindSpeakfor::setReadConnectionFactory({});
         setTodayFunction({});
-        user.reset();
-        t.reset();
+        closeDatabase();
     }
 
     // ---------------------------------------------------------- columns

@@ -15,6 +15,7 @@
 #include "query/frmfindspeakfor.h"
 #include "query/frmsearchbase.h"
 #include "query/moneyflow.h"
+#include "queryfixture.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -33,13 +34,8 @@ const QStringList kForms = {"FrmStockin", "FrmQuotation", "FrmOtherPayment", "Fr
 
 }  // namespace
 
-class TestMoneyFlow : public QObject {
+class TestMoneyFlow : public test::QueryScreenTest {
     Q_OBJECT
-    std::unique_ptr<test::TestDatabase> t;
-    std::unique_ptr<test::TestUser> user;
-    QTemporaryDir exeDir;
-
-    db::Database &db() { return t->db(); }
 
     void journal(const QString &account, const QString &date, const QString &no, double amount)
     {
@@ -57,29 +53,10 @@ class TestMoneyFlow : public QObject {
         out.sort();
         return out;
     }
-    static void answerPeriod(test::DialogDriver &driver, const QDate &from, const QDate &to)
-    {
-        driver.onDialog([from, to](QDialog *d) {
-            auto *dlg = qobject_cast<TfrmFindLSCase *>(d);
-            QVERIFY(dlg);
-            if (from.isNull()) {
-                d->reject();
-                return;
-            }
-            dlg->DateTimePicker1->setDate(from);
-            dlg->DateTimePicker2->setDate(to);
-            dlg->BitBtn1Click();
-        });
-    }
     TFrmFindSpeakfor *flow() { return qobject_cast<TFrmFindSpeakfor *>(app::findForm("FrmFindMoneyMove")); }
     static bool select(TFrmFindSpeakfor *w, const QString &field, const QString &prefix)
     {
-        for (int r = 0; r < w->DBGridEh1->rowCount(); ++r)
-            if (w->DBGridEh1->value(r, field).toString().startsWith(prefix)) {
-                w->DBGridEh1->setCurrentRow(r);
-                return true;
-            }
-        return false;
+        return test::selectRow(*w->DBGridEh1, field, [&](const QString &v) { return v.startsWith(prefix); });
     }
 
 private slots:
@@ -90,17 +67,9 @@ private slots:
     }
     void init()
     {
-        login().reset();
-        t = std::make_unique<test::TestDatabase>();
-        t->installAsAppDb();
+        openDatabase();
         TFrmFindSpeakfor::setReadConnectionFactory({});
-        user = std::make_unique<test::TestUser>(db(), "T01");
-        for (const QString &f : kForms)
-            user->grant(f);
-        user->grant("FrmFindBank").grant("FrmFindMoneyMove");
-        user->logIn(kDay);
-        login().ExePath = exeDir.path() + "/";
-        QFile::remove(exeDir.filePath("kelvojxc.ini"));
+        logIn(kDay, kForms + QStringList{"FrmFindBank", "FrmFindMoneyMove"});
 
         test::addAccount(db(), "现金", 1000);
         test::addAccount(db(), "银行", 5000);
@@ -127,8 +96,7 @@ private slots:
     void cleanup()
     {
         test::closeAllWindows();
-        user.reset();
-        t.reset();
+        closeDatabase();
     }
 
     void fromTheMenuEmpty()

@@ -14,6 +14,7 @@
 #include "query/frmfindspeakfor.h"
 #include "query/frmsearchbase.h"
 #include "query/openitems.h"
+#include "queryfixture.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -35,13 +36,8 @@ const QStringList kForms = {"FrmStockin", "FrmBackOut", "FrmAP", "FrmSales", "Fr
 
 }  // namespace
 
-class TestOpenItems : public QObject {
+class TestOpenItems : public test::QueryScreenTest {
     Q_OBJECT
-    std::unique_ptr<test::TestDatabase> t;
-    std::unique_ptr<test::TestUser> user;
-    QTemporaryDir exeDir;
-
-    db::Database &db() { return t->db(); }
 
     void payable(const QString &partner, const QString &no, const QString &date, double open)
     {
@@ -86,20 +82,11 @@ class TestOpenItems : public QObject {
     static QStringList column(TFrmFindSpeakfor &w, const QString &field)
     {
         w.fetchAll();
-        QStringList out;
-        for (int r = 0; r < w.DBGridEh1->rowCount(); ++r)
-            out << w.DBGridEh1->value(r, field).toString();
-        out.sort();
-        return out;
+        return test::sortedColumn(*w.DBGridEh1, field);
     }
     static bool select(TFrmFindSpeakfor &w, const QString &field, const QString &value)
     {
-        for (int r = 0; r < w.DBGridEh1->rowCount(); ++r)
-            if (w.DBGridEh1->value(r, field).toString() == value) {
-                w.DBGridEh1->setCurrentRow(r);
-                return true;
-            }
-        return false;
+        return test::selectRow(*w.DBGridEh1, field, [&](const QString &v) { return v == value; });
     }
 
 private slots:
@@ -110,18 +97,12 @@ private slots:
     }
     void init()
     {
-        login().reset();
-        t = std::make_unique<test::TestDatabase>();
-        t->installAsAppDb();
+        openDatabase();
         TFrmFindSpeakfor::setReadConnectionFactory({});
-        user = std::make_unique<test::TestUser>(db(), "T01");
-        for (const QString &f : kForms)
-            user->grant(f);
+        QStringList forms = kForms;
         for (const QueryMember &m : openItemMembers())
-            user->grant(m.formName);
-        user->logIn(kDay);
-        login().ExePath = exeDir.path() + "/";
-        QFile::remove(exeDir.filePath("kelvojxc.ini"));
+            forms << m.formName;
+        logIn(kDay, forms);
 
         test::addPartner(db(), "S01", "甲供应商", "厂商");
         test::addPartner(db(), "S02", "乙供应商", "厂商");
@@ -153,8 +134,7 @@ private slots:
     void cleanup()
     {
         test::closeAllWindows();
-        user.reset();
-        t.reset();
+        closeDatabase();
     }
 
     void openingLists_data()

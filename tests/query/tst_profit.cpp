@@ -17,6 +17,7 @@
 #include "platform/screenregistry.h"
 #include "query/linedialogs.h"
 #include "query/profit.h"
+#include "queryfixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -34,11 +35,7 @@ namespace {
 QStringList column(TFrmFindSpeakfor &f, const QString &field)
 {
     f.fetchAll();
-    QStringList out;
-    for (int r = 0; r < f.DBGridEh1->rowCount(); ++r)
-        out << f.DBGridEh1->value(r, field).toString();
-    out.sort();
-    return out;
+    return test::sortedColumn(*f.DBGridEh1, field);
 }
 
 QStringList fieldsOf(db::Database &db, const QString &source)
@@ -179,28 +176,23 @@ private slots:
         orderLine(f.db, "O4", 0, "2026-03-14", "2026-03-02");
         const QStringList purchaseWords{"未交货订单", "部分交货订单", "逾期未交货订单", "超交订单查询", "今日应交货订单"};
         const QStringList salesWords{"未出货订单", "部分出货订单", "逾期未出货订单", "超出货订单", "今日应出订单"};
-        {
-            TFrmFindSpeakfor p(noStockinMember());
-            p.setAttribute(Qt::WA_DeleteOnClose, false);
-            p.show();
-            // Opens on the lines due on the business date.
-            QCOMPARE(column(p, "SpeakforNo"), QStringList{"O2"});
-            QCOMPARE(p.member().quickQueries[item].caption, purchaseWords[item]);
-            p.runQuickQuery(item);
-            QCOMPARE(column(p, "SpeakforNo"), purchase);
-            p.close();
-        }
-        {
-            TFrmFindSpeakfor s(findNoSalesMember());
-            s.setAttribute(Qt::WA_DeleteOnClose, false);
-            s.show();
-            // Opens on the orders dated on the business date.
-            QCOMPARE(column(s, "SalesSpeakforNo"), QStringList{"O2"});
-            QCOMPARE(s.member().quickQueries[item].caption, salesWords[item]);
-            s.runQuickQuery(item);
-            QCOMPARE(column(s, "SalesSpeakforNo"), sales);
-            s.close();
-        }
+        // The screen opens on O2, then its quick query lists expected.
+        auto check = [&](QueryMember m, const QString &key, const QString &word, const QStringList &expected) {
+            TFrmFindSpeakfor w(std::move(m));
+            w.setAttribute(Qt::WA_DeleteOnClose, false);
+            w.show();
+            QCOMPARE(column(w, key), QStringList{"O2"});
+            QCOMPARE(w.member().quickQueries[item].caption, word);
+            w.runQuickQuery(item);
+            QCOMPARE(column(w, key), expected);
+            w.close();
+        };
+        // The purchase screen opens on the lines due on the business date.
+        check(noStockinMember(), "SpeakforNo", purchaseWords[item], purchase);
+        if (QTest::currentTestFailed())
+            return;
+        // The sales screen opens on the orders dated on the business date.
+        check(findNoSalesMember(), "SalesSpeakforNo", salesWords[item], sales);
     }
 
     // From the menu the audited deliveries of the business date; a

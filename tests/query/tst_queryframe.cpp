@@ -24,6 +24,7 @@
 #include "query/frmfindspeakfor.h"
 #include "query/frmsearchbase.h"
 #include "report/frmreportselect.h"
+#include "queryfixture.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -60,24 +61,12 @@ QVariantList values(const BoundSql &s)
     return v;
 }
 
-QStringList pick(db::Database &db, const BoundSql &s, const QString &name)
-{
-    QSqlQuery q = db.exec(s.text, s.params);
-    QStringList out;
-    while (q.next())
-        out << db::val(q, name).toString();
-    return out;
-}
+using test::pick;
 
 }  // namespace
 
-class TestQueryFrame : public QObject {
+class TestQueryFrame : public test::QueryScreenTest {
     Q_OBJECT
-    std::unique_ptr<test::TestDatabase> t;
-    std::unique_ptr<test::TestUser> user;
-    QTemporaryDir exeDir;
-
-    db::Database &db() { return t->db(); }
 
     void addPrice(const QString &item, double qty, double price, const QString &start, const QString &note)
     {
@@ -121,13 +110,8 @@ private slots:
 
     void init()
     {
-        login().reset();
-        login().ExePath = exeDir.path() + "/";
-        QFile::remove(exeDir.filePath("kelvojxc.ini"));
-        t = std::make_unique<test::TestDatabase>();
-        t->installAsAppDb();
-        user = std::make_unique<test::TestUser>(db(), "T01");
-        user->logIn(QDate(2024, 3, 15));
+        openDatabase();
+        logIn(QDate(2024, 3, 15));
         TFrmFindSpeakfor::sliceSize = 2000;
         TFrmFindSpeakfor::setReadConnectionFactory({});
         setTodayFunction({});
@@ -136,8 +120,7 @@ private slots:
     {
         TFrmFindSpeakfor::setSaveFileAsker({});
         TFrmFindSpeakfor::setReadConnectionFactory({});
-        user.reset();
-        t.reset();
+        closeDatabase();
     }
 
     // ---------------------------------------------------------- statements

@@ -31,6 +31,8 @@
 #include "report/frmreportselect.h"
 #include "stock/frmfinditemmove.h"
 #include "stock/frmfindstocks.h"
+#include "queryfixture.h"
+#include "stockmoves.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -83,35 +85,12 @@ void keepAfterClose(W &w)
 
 }  // namespace
 
-class TestStockQueries : public QObject {
+class TestStockQueries : public test::QueryScreenTest {
     Q_OBJECT
-    std::unique_ptr<test::TestDatabase> t;
-    std::unique_ptr<test::TestUser> user;
-    QTemporaryDir exeDir;
-
-    db::Database &db() { return t->db(); }
 
     void post(StockDocKind kind, const QString &warehouse, const QString &item, double q, double p)
     {
-        StockDocHeader h;
-        h.date = kDay;
-        h.warehouseNo = warehouse;
-        h.person = "E1";
-        h.moveType = kind == StockDocKind::In ? "盘盈" : "领用";
-        StockDocLine l;
-        l.itm = 1;
-        l.itemNo = item;
-        l.unit = "个";
-        l.quantity = q;
-        l.unitPrice = p;
-        StockDocOptions o;
-        o.userNo = "U1";
-        o.today = kDay;
-        o.posting.costType = 1;
-        const QString no = saveNewStockDoc(db(), kind, h, {l}, o);
-        const QString table = kind == StockDocKind::In ? "InStocksMasterTable" : "OutStocksMasterTable";
-        const QString key = kind == StockDocKind::In ? "InStocksNo" : "OutStocksNo";
-        auditStockDoc(db(), kind, no, currentRowVersion(db(), table, key, no), o);
+        test::postStockMove(db(), kind, warehouse, item, kDay, q, p);
     }
 
     void setStocksBasis(int stocks) { IniFile(login().ExePath).writeInteger("UnitPrice", "Stocks", stocks); }
@@ -134,11 +113,7 @@ private slots:
     // partners' item numbers "X-1" (A) and "50%" (C).
     void init()
     {
-        login().reset();
-        login().ExePath = exeDir.path() + "/";
-        QFile::remove(exeDir.filePath("kelvojxc.ini"));
-        t = std::make_unique<test::TestDatabase>();
-        t->installAsAppDb();
+        openDatabase();
         test::addWarehouse(db(), "W1", "主仓");
         test::addWarehouse(db(), "W2", "门市");
         test::addItems(db(), {{"A", "个", "箱", 12, false, 2.5, "扳手"},
@@ -171,8 +146,7 @@ private slots:
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->objectName() == "FrmFindItemMove")
                 delete w;
-        user.reset();
-        t.reset();
+        closeDatabase();
     }
 
     // ---------------------------------------------------------- columns

@@ -9,6 +9,7 @@
 #include "core/cashdocs.h"
 #include "core/salessave.h"
 #include "fixtures.h"
+#include "itemline.h"
 #include "dialogdriver.h"
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
@@ -92,10 +93,7 @@ class TestTotals : public QObject {
                   {{"n", no}, {"m", name}, {"r", rate}});
     }
 
-    struct Line {
-        QString item;
-        double quantity, price;
-    };
+    using Line = test::DocLine;
     QString delivery(const QDate &date, const QString &customer, const QString &person, const QString &shPerson,
                      const QList<Line> &lines)
     {
@@ -105,17 +103,7 @@ class TestTotals : public QObject {
         h.userNo = person;
         h.shPerson = shPerson;
         h.warehouseNo = "W1";
-        QList<SalesLine> sl;
-        int itm = 0;
-        for (const Line &l : lines) {
-            SalesLine s;
-            s.itm = ++itm;
-            s.itemNo = l.item;
-            s.unit = "个";
-            s.quantity = l.quantity;
-            s.unitPrice = l.price;
-            sl << s;
-        }
+        const QList<SalesLine> sl = test::goodsLines(lines);
         SalesSaveOptions o;
         o.userNo = "T01";
         o.today = date;
