@@ -62,6 +62,20 @@ void wireChainedBox(QObject *context, PickChain &chain, ui::TLookupBox *box, ui:
                      });
 }
 
+void wirePersonAndDept(QWidget *form, PickChain &chain, db::Database &db, ui::TLookupBox *person,
+                       ui::TLookupBox *dept, QWidget *next, QString *personDept, std::function<void()> onPerson)
+{
+    wireChainedBox(form, chain, person, personLookup(db, personDept), personPicker(form, db), dept,
+                   [dept, personDept, onPerson = std::move(onPerson)](bool found) {
+                       if (!found)
+                           return;
+                       if (onPerson)
+                           onPerson();
+                       followPerson(dept, *personDept);
+                   });
+    wireChainedBox(form, chain, dept, deptLookup(db), deptPicker(form, db), next);
+}
+
 void tickFollowsAmount(QCheckBox *tick, QLineEdit *amount)
 {
     const std::optional<double> v = parseTypedNumber(amount->text());

@@ -19,6 +19,10 @@ class QLineEdit;
 class QObject;
 class QWidget;
 
+namespace kelvo::db {
+class Database;
+}
+
 namespace kelvo::documents {
 
 class DocumentForm;
@@ -53,6 +57,14 @@ void wireBox(QObject *context, ui::TLookupBox *box, ui::TLookupBox::Lookup looku
 // `resolved` (when given).
 void wireChainedBox(QObject *context, PickChain &chain, ui::TLookupBox *box, ui::TLookupBox::Lookup lookup,
                     ui::TLookupBox::Picker picker, QWidget *next, std::function<void(bool found)> resolved = {});
+
+// The person box and the department box after it, both with the picker
+// focus chain: a person found keeps his department number in *personDept,
+// runs `onPerson` (when given) and brings that department into an empty
+// department box; a department picked moves the focus on to `next`.
+void wirePersonAndDept(QWidget *form, PickChain &chain, db::Database &db, ui::TLookupBox *person,
+                       ui::TLookupBox *dept, QWidget *next, QString *personDept,
+                       std::function<void()> onPerson = {});
 
 // ---------------------------------------------------------------- money panel
 

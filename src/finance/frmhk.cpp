@@ -153,15 +153,8 @@ TFrmHK::TFrmHK(QWidget *parent, db::Database *db)
     setUpGrids();
 
     db::Database &d = database();
-    documents::wireChainedBox(this, m_picks, DBEditEh1, documents::personLookup(d, &m_personDept),
-                              documents::personPicker(this, d), DBEditEh2, [this](bool found) {
-                                  if (!found)
-                                      return;
-                                  fillAdvances();
-                                  documents::followPerson(DBEditEh2, m_personDept);
-                              });
-    documents::wireChainedBox(this, m_picks, DBEditEh2, documents::deptLookup(d), documents::deptPicker(this, d),
-                              edt_HKState);
+    documents::wirePersonAndDept(this, m_picks, d, DBEditEh1, DBEditEh2, edt_HKState, &m_personDept,
+                                 [this] { fillAdvances(); });
     connect(edt_HKState, &QComboBox::currentIndexChanged, this, [this] { edt_HKStateChange(); });
     // 修改 keeps the employee: the department takes the focus.
     connect(EditButton, &QAction::triggered, this, [this] {

@@ -106,12 +106,7 @@ TFrmJZ::TFrmJZ(QWidget *parent, db::Database *db)
 
     tidyToolbarSeparators(BarManager);
     db::Database &d = database();
-    documents::wireChainedBox(this, m_picks, DBEditEh1, documents::personLookup(d, &m_personDept),
-                              documents::personPicker(this, d), DBEditEh2, [this](bool found) {
-                                  if (found)
-                                      documents::followPerson(DBEditEh2, m_personDept);
-                              });
-    documents::wireChainedBox(this, m_picks, DBEditEh2, documents::deptLookup(d), documents::deptPicker(this, d), Edit2);
+    documents::wirePersonAndDept(this, m_picks, d, DBEditEh1, DBEditEh2, Edit2, &m_personDept);
     // 修改 starts at the employee, as 新增 does.
     connect(EditButton, &QAction::triggered, this, [this] {
         if (inEntry())

@@ -262,13 +262,7 @@ void CashDocumentForm::setUpLookups()
     db::Database &d = database();
     // Typing in a box forgets its number; what is saved is the number of
     // the record the box last found.
-    documents::wireChainedBox(this, m_picks, DBEditEh1, documents::personLookup(d, &m_personDept),
-                              documents::personPicker(this, d), DBEditEh2, [this](bool found) {
-                                  if (found)
-                                      documents::followPerson(DBEditEh2, m_personDept);
-                              });
-    documents::wireChainedBox(this, m_picks, DBEditEh2, documents::deptLookup(d), documents::deptPicker(this, d),
-                              DBEditEh3);
+    documents::wirePersonAndDept(this, m_picks, d, DBEditEh1, DBEditEh2, DBEditEh3, &m_personDept);
     documents::wireChainedBox(
         this, m_picks, DBEditEh3,
         [this](const QString &typed) {
