@@ -676,21 +676,24 @@ void TFrmPurview::SaveButtonClick()
             userParams.append({QStringLiteral("pw"), hashPassword(edt_UserPassword->text())});
             const bool copyLayouts = !chk_GridSet->isHidden() && chk_GridSet->isChecked() &&
                                      !SourceUserNo.isEmpty();
-            db::Transaction tx(db);
-            db.exec(QStringLiteral("Insert Into SetUserTable (SetUserNo, SetUserPassword, %1) Values (:no, :pw, %2)")
-                        .arg(rightCols.join(QLatin1Char(',')), rightParams.join(QLatin1Char(','))),
-                    userParams);
-            writeForms(false);
-            if (copyLayouts) {
-                db.exec(QStringLiteral("Delete From GridSetTable Where UserNo = :no"), {{QStringLiteral("no"), no}});
-                db.exec(QStringLiteral("Insert Into GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, FieldType, "
-                                       "FieldChineseName, GridWidth, GridVisible, GridORD) "
-                                       "Select :no AS UserNo, FormName, GridName, SEQ, FieldNo, FieldType, "
-                                       "FieldChineseName, GridWidth, GridVisible, GridORD From GridSetTable "
-                                       "Where UserNo = :src"),
-                        {{QStringLiteral("no"), no}, {QStringLiteral("src"), SourceUserNo}});
-            }
-            tx.commit();
+            writeRights(db, lastAdministratorText(), [&] {
+                db.exec(QStringLiteral("Insert Into SetUserTable (SetUserNo, SetUserPassword, %1) Values (:no, :pw, %2)")
+                            .arg(rightCols.join(QLatin1Char(',')), rightParams.join(QLatin1Char(','))),
+                        userParams);
+                writeForms(false);
+                if (copyLayouts) {
+                    db.exec(QStringLiteral("Delete From GridSetTable Where UserNo = :no"), {{QStringLiteral("no"), no}});
+                    db.exec(QStringLiteral("Insert Into GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, FieldType, "
+                                           "FieldChineseName, GridWidth, GridVisible, GridORD) "
+                                           "Select :no AS UserNo, FormName, GridName, SEQ, FieldNo, FieldType, "
+                                           "FieldChineseName, GridWidth, GridVisible, GridORD From GridSetTable "
+                                           "Where UserNo = :src"),
+                            {{QStringLiteral("no"), no}, {QStringLiteral("src"), SourceUserNo}});
+                }
+            });
+        } catch (const RightsRefused &e) {
+            ui::msgWarning(e.message(), this);
+            return;
         } catch (const std::exception &e) {
             ui::msgError(QStringLiteral("员工权限新增过程中发生错误，请稍候再试！"), e, this);
             return;
@@ -713,15 +716,18 @@ void TFrmPurview::SaveButtonClick()
                 sets << QStringLiteral("SetUserPassword = :pw");
                 userParams.append({QStringLiteral("pw"), hashPassword(edt_UserPassword->text())});
             }
-            db::Transaction tx(db);
-            QSqlQuery q = db.exec(QStringLiteral("Update SetUserTable Set %1 Where SetUserNo = :no")
-                                      .arg(sets.join(QLatin1Char(','))),
-                                  userParams);
-            if (q.numRowsAffected() != 1)
-                throw db::DbError(QStringLiteral("编号为[%1]的用户权限已不存在。").arg(no));
-            // Rows of forms the pages do not show stay as they are.
-            writeForms(true);
-            tx.commit();
+            writeRights(db, lastAdministratorText(), [&] {
+                QSqlQuery q = db.exec(QStringLiteral("Update SetUserTable Set %1 Where SetUserNo = :no")
+                                          .arg(sets.join(QLatin1Char(','))),
+                                      userParams);
+                if (q.numRowsAffected() != 1)
+                    throw db::DbError(QStringLiteral("编号为[%1]的用户权限已不存在。").arg(no));
+                // Rows of forms the pages do not show stay as they are.
+                writeForms(true);
+            });
+        } catch (const RightsRefused &e) {
+            ui::msgWarning(e.message(), this);
+            return;
         } catch (const std::exception &e) {
             ui::msgError(QStringLiteral("员工权限修改过程中发生错误，请稍候再试！"), e, this);
             return;
@@ -750,12 +756,11 @@ void TFrmPurview::DeleteButtonClick()
     if (!ui::msgQuestion(QStringLiteral("确定要删除编号为[%1]的员工权限吗？").arg(no), this))
         return;
     try {
-        db::Transaction tx(db);
-        const db::Params p{{QStringLiteral("no"), no}};
-        db.exec(QStringLiteral("Delete From GridSetTable Where UserNo = :no"), p);
-        db.exec(QStringLiteral("Delete From SetUserTable Where SetUserNo = :no"), p);
-        db.exec(QStringLiteral("Delete From SetUserDetailTable Where UserNo = :no"), p);
-        tx.commit();
+        // Counted again inside the delete, under the rights tables' lock.
+        deleteUserRights(db, no);
+    } catch (const RightsRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const std::exception &e) {
         ui::msgError(QStringLiteral("员工权限资料删除过程中发生错误，请稍候再试！"), e, this);
         return;

@@ -2,6 +2,7 @@
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/masterrows.h"
 #include "core/numbering.h"
 #include "core/purchasesave.h"
 #include "core/rowversion.h"
@@ -64,6 +65,7 @@ QString saveAdvance(db::Database &db, const Advance &a, const QString &seen, con
     posting::runDocumentTransaction(db, [&] {
         posting::MoneyPosting money(db);
         number = original;
+        masters::MasterRefs().add(masters::Master::Employee, a.person).add(masters::Master::Account, a.accountName).require(db);
         if (isNew) {
             number = NextDocumentNumber(db, QStringLiteral("JZ"), QStringLiteral("员工借支单"), a.date);
             if (number.isEmpty())
@@ -188,6 +190,7 @@ QString saveRepayment(db::Database &db, const Repayment &r, const QList<Repaymen
     posting::runDocumentTransaction(db, [&] {
         posting::MoneyPosting money(db);
         number = original;
+        masters::MasterRefs().add(masters::Master::Employee, r.person).add(masters::Master::Account, r.accountName).require(db);
         if (isNew) {
             number = NextDocumentNumber(db, QStringLiteral("HK"), QStringLiteral("员工还款单"), r.date);
             if (number.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
+#include "core/masterrows.h"
 #include "core/numbering.h"
 #include "core/rowversion.h"
 #include "core/rowwrite.h"
@@ -87,6 +88,15 @@ QString saveAssembly(db::Database &db, const AssemblyHeader &header, const QList
     const bool isNew = header.number.trimmed().isEmpty();
     QString number = header.number.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        {
+            masters::MasterRefs refs;
+            refs.add(masters::Master::Warehouse, header.inWarehouseNo)
+                .add(masters::Master::Warehouse, header.outWarehouseNo)
+                .add(masters::Master::Employee, header.person);
+            for (const StockDocLine &l : products + parts)
+                refs.add(masters::Master::Item, l.itemNo);
+            refs.require(db);
+        }
         QString time;
         if (isNew) {
             number = NextDocumentNumber(db, QStringLiteral("CZ"), QStringLiteral("商品拆组单"), header.date);

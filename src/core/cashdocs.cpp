@@ -2,6 +2,7 @@
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/masterrows.h"
 #include "core/numbering.h"
 #include "core/purchasesave.h"
 #include "core/rowversion.h"
@@ -98,6 +99,10 @@ QString saveCashDocument(db::Database &db, CashKind kind, CashDocument doc, cons
     posting::runDocumentTransaction(db, [&] {
         posting::MoneyPosting money(db);
         doc.number = original;
+        masters::MasterRefs().add(masters::Master::Partner, doc.customerNo)
+            .add(masters::Master::Employee, doc.person)
+            .add(masters::Master::Account, doc.accountName)
+            .require(db);
         if (isNew) {
             doc.number = NextDocumentNumber(db, w.prefix, w.title, doc.date);
             if (doc.number.isEmpty())
@@ -193,6 +198,10 @@ QString saveAccountMove(db::Database &db, AccountMove move, const QString &seen,
     posting::runDocumentTransaction(db, [&] {
         posting::MoneyPosting money(db);
         move.number = original;
+        masters::MasterRefs().add(masters::Master::Employee, move.person)
+            .add(masters::Master::Account, move.outAccount)
+            .add(masters::Master::Account, move.inAccount)
+            .require(db);
         if (isNew) {
             move.number = NextDocumentNumber(db, QStringLiteral("MM"), QStringLiteral("帐户调拨单"), move.date);
             if (move.number.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
+#include "core/masterrows.h"
 #include "core/numbering.h"
 #include "core/rowversion.h"
 #include "core/rowwrite.h"
@@ -49,6 +50,13 @@ QString saveCostAdjustment(db::Database &db, const StockDocHeader &header, const
     const bool isNew = header.number.trimmed().isEmpty();
     QString number = header.number.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        {
+            masters::MasterRefs refs;
+            refs.add(masters::Master::Warehouse, header.warehouseNo).add(masters::Master::Employee, header.person);
+            for (const CostLine &l : lines)
+                refs.add(masters::Master::Item, l.itemNo);
+            refs.require(db);
+        }
         QString time;
         if (isNew) {
             number = NextDocumentNumber(db, QStringLiteral("CB"), QStringLiteral("成本调整单"), header.date);

@@ -4,6 +4,7 @@
 #include "core/helpers.h"
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
+#include "core/masterrows.h"
 #include "core/numbering.h"
 #include "core/rowversion.h"
 #include "core/rowwrite.h"
@@ -129,6 +130,21 @@ const Layout &deliveryLayout()
         return d;
     }();
     return l;
+}
+
+// The partner, person, warehouse, account and items a document names must
+// exist; they stay locked against a delete until the save commits.
+void requireMasters(db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &lines)
+{
+    using masters::Master;
+    masters::MasterRefs refs;
+    refs.add(Master::Partner, h.customerNo)
+        .add(Master::Employee, h.userNo)
+        .add(Master::Warehouse, h.warehouseNo)
+        .add(Master::Account, h.paymentAccount);
+    for (const GoodsLine &l : lines)
+        refs.add(Master::Item, l.itemNo);
+    refs.require(db);
 }
 
 QString yesNo(bool on) { return on ? QStringLiteral("Y") : QStringLiteral("N"); }
@@ -315,6 +331,7 @@ QString saveNew(db::Database &db, const Layout &k, const PurchaseHeader &header,
         number = NextDocumentNumber(db, k.prefix, k.title, header.date);
         if (number.isEmpty())
             throw posting::PostingRefused(k.noNumber);
+        requireMasters(db, header, lines);
         const QString time = db.serverDateTime().mid(11, 8);
         // The orders the picker saw must be as it saw them.
         for (auto it = orderVersions.cbegin(); it != orderVersions.cend(); ++it) {
@@ -342,6 +359,7 @@ void saveChanged(db::Database &db, const Layout &k, const PurchaseHeader &header
     posting::runDocumentTransaction(db, [&] {
         if (!claimRowVersion(db, k.master, k.key, number, seen, k.status, QStringLiteral("未审核")))
             throw RowVersionConflict(stockinChangedElsewhereText());
+        requireMasters(db, header, lines);
         const QString created = db.scalar(QStringLiteral("SELECT CreateTime FROM %1 WHERE %2 = :n").arg(k.master, k.key),
                                           {{QStringLiteral("n"), number}})
                                     .toString();

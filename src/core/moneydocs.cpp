@@ -2,6 +2,7 @@
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/masterrows.h"
 #include "core/numbering.h"
 #include "core/purchasesave.h"
 #include "core/rowversion.h"
@@ -215,6 +216,8 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
         posting::MoneyPosting money(db);
         doc.number = original;
         QString generatedBy = options.generatedBy;
+        // The account is checked with the document's own refusal below.
+        masters::MasterRefs().add(masters::Master::Partner, doc.customerNo).add(masters::Master::Employee, doc.person).require(db);
         if (isNew) {
             doc.number = NextDocumentNumber(db, w.prefix, w.title, doc.date);
             if (doc.number.isEmpty())
@@ -290,6 +293,7 @@ void setOpeningBalances(db::Database &db, const QString &customerNo, double paya
 {
     const QString partner = customerNo.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        masters::requireMaster(db, masters::Master::Partner, partner);
         // Settled amounts are read on the locked rows: a payment saved
         // meanwhile elsewhere is waited for and then refuses the change.
         const struct {

@@ -179,6 +179,11 @@ void MoneyPosting::settle(Side side, const QString &customerNo, const QString &n
                        .exec();
     if (!r.next()) {
         d->readItem[i].finish();
+        // The item went (its document cancelled at another workstation):
+        // nothing may be settled on it.
+        if (std::fabs(amount) > kMoneyEps)
+            throw PostingRefused(QStringLiteral("编号为【") + number +
+                                 QStringLiteral("】的单据已不存在或已被其它用户更改，请您重新读取。"));
         return;
     }
     const double payable = r.value(0).toDouble();
@@ -287,7 +292,11 @@ void MoneyPosting::writeOff(Side side, const QString &consumingNo, const QString
     d->lockPrepayment[i].finish();
     if (amount < -kMoneyEps)
         throw PostingRefused(QStringLiteral("本次冲销不可小于零！"));
-    if (exists && prepaymentLeft(side, prepaymentNo) - amount < -kMoneyEps)
+    // Deleted at another workstation meanwhile: nothing is left to write off.
+    if (!exists)
+        throw PostingRefused(QStringLiteral("编号为【") + prepaymentNo + QStringLiteral("】的单据已被其它用户删除,您无法进行") +
+                             L(n.cxWord) + QStringLiteral("冲销作业！"));
+    if (prepaymentLeft(side, prepaymentNo) - amount < -kMoneyEps)
         throw PostingRefused(QStringLiteral("编号为【") + prepaymentNo + QStringLiteral("】的单据已被其它用户冲销,您无法进行") +
                              L(n.cxWord) + QStringLiteral("冲销作业！"));
     d->prepared(d->insertCx[i], QStringLiteral("INSERT INTO %1 (FKNo, YFNo, CXPrice) VALUES (:A1, :A2, :A3)").arg(L(n.cx)))

@@ -4,6 +4,7 @@
 #include "core/helpers.h"
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
+#include "core/masterrows.h"
 #include "core/moneyposting.h"
 #include "core/numbering.h"
 #include "core/rowversion.h"
@@ -215,6 +216,20 @@ OrderSaveOptions OrderSaveOptions::fromLogin(OrderKind kind)
     return o;
 }
 
+// The partner, person, warehouse, account and items an order names must
+// exist; they stay locked against a delete until the save commits.
+static void requireOrderMasters(db::Database &db, const OrderHeader &h, const QList<OrderLine> &lines)
+{
+    using masters::Master;
+    masters::MasterRefs refs;
+    refs.add(Master::Partner, h.customerNo).add(Master::Employee, h.userNo).add(Master::Warehouse, h.warehouseNo);
+    if (std::fabs(h.prepayment) > kEps)
+        refs.add(Master::Account, h.accountName);
+    for (const OrderLine &l : lines)
+        refs.add(Master::Item, l.itemNo);
+    refs.require(db);
+}
+
 QString saveNewOrder(db::Database &db, OrderKind kind, const OrderHeader &header, const QList<OrderLine> &lines,
                      const OrderSaveOptions &options)
 {
@@ -225,6 +240,7 @@ QString saveNewOrder(db::Database &db, OrderKind kind, const OrderHeader &header
         number = NextDocumentNumber(db, k.prefix, k.title, header.date);
         if (number.isEmpty())
             throw posting::PostingRefused(k.noNumber);
+        requireOrderMasters(db, header, lines);
         insertLines(db, k, number, lines, false, 0, {}, options);
         QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
         v.prepend({k.key, number});
@@ -242,6 +258,7 @@ void saveChangedOrder(db::Database &db, OrderKind kind, const OrderHeader &heade
     posting::runDocumentTransaction(db, [&] {
         if (!claimOrder(db, k, number, seen))
             throw RowVersionConflict(orderChangedElsewhereText());
+        requireOrderMasters(db, header, lines);
         // What receipts or deliveries recorded on the stored lines, as it stands now.
         QHash<int, StoredLine> stored;
         int nextEstItm = 1;

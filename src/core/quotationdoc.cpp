@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
+#include "core/masterrows.h"
 #include "core/numbering.h"
 #include "core/rowversion.h"
 #include "core/stockposting.h"
@@ -81,6 +82,17 @@ QuotationSaveOptions QuotationSaveOptions::fromLogin()
     return o;
 }
 
+// The partner, person and items a quotation names must exist; they stay
+// locked against a delete until the save commits.
+static void requireQuotationMasters(db::Database &db, const QuotationHeader &h, const QList<QuotationLine> &lines)
+{
+    masters::MasterRefs refs;
+    refs.add(masters::Master::Partner, h.customerNo).add(masters::Master::Employee, h.person);
+    for (const QuotationLine &l : lines)
+        refs.add(masters::Master::Item, l.itemNo);
+    refs.require(db);
+}
+
 QString saveNewQuotation(db::Database &db, const QuotationHeader &header, const QList<QuotationLine> &lines,
                          const QuotationSaveOptions &options)
 {
@@ -89,6 +101,7 @@ QString saveNewQuotation(db::Database &db, const QuotationHeader &header, const 
         number = NextDocumentNumber(db, QStringLiteral("BJ"), QStringLiteral("销售报价单"), header.date);
         if (number.isEmpty())
             throw posting::PostingRefused(QStringLiteral("无法获得有效的销售报价单号，请您稍候再试！"));
+        requireQuotationMasters(db, header, lines);
         const LinesTotals t = insertLines(db, number, lines, options);
         db.exec(QStringLiteral("INSERT INTO QuotationMasterTable (QuotationNo, QuotationDate, QuotationCustomerNo, "
                                "QuotationAddress, QuotationContact, QuotationPhone, QuotationFax, QuotationPerson, "
@@ -109,6 +122,7 @@ void saveChangedQuotation(db::Database &db, const QuotationHeader &header, const
     posting::runDocumentTransaction(db, [&] {
         if (!claimRowVersion(db, QStringLiteral("QuotationMasterTable"), QStringLiteral("QuotationNo"), number, seen))
             throw RowVersionConflict(kChanged);
+        requireQuotationMasters(db, header, lines);
         db.exec(QStringLiteral("DELETE FROM QuotationDetailTable WHERE QuotationNo = :n"), {{QStringLiteral("n"), number}});
         const LinesTotals t = insertLines(db, number, lines, options);
         db.exec(QStringLiteral("UPDATE QuotationMasterTable SET QuotationDate = :d, QuotationCustomerNo = :c, "

@@ -46,4 +46,43 @@ FormRights ReadFormRights(const QString &formName)
     return ReadFormRights(appDb(), login().CurrentUserNo, formName);
 }
 
+QString lastRightsUserText() { return QStringLiteral("系统中至少保留一个用户权限,您无法进行用户权限删除作业！"); }
+
+QString lastAdministratorText()
+{
+    return QStringLiteral("系统中至少保留一个可使用系统使用权限设置的用户，本次修改无法保存！");
+}
+
+int rightsAdministrators(db::Database &db)
+{
+    return db
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM SetUserTable s JOIN UserTable u ON u.UserNo = s.SetUserNo "
+                               "JOIN SetUserDetailTable d ON d.UserNo = s.SetUserNo "
+                               "WHERE d.FormName = :f AND d.SearchFlag <> 0"),
+                {{QStringLiteral("f"), QStringLiteral("FrmPurview")}})
+        .toInt();
+}
+
+void writeRights(db::Database &db, const QString &refusal, const std::function<void()> &work)
+{
+    db::Transaction tx(db);
+    db.lockTableExclusive(QStringLiteral("SetUserTable"));
+    const int before = rightsAdministrators(db);
+    work();
+    const bool anyLeft = db.scalar(QStringLiteral("SELECT 1 FROM SetUserTable LIMIT 1")).isValid();
+    if (!anyLeft || (before > 0 && rightsAdministrators(db) == 0))
+        throw RightsRefused(refusal);
+    tx.commit();
+}
+
+void deleteUserRights(db::Database &db, const QString &userNo)
+{
+    writeRights(db, lastRightsUserText(), [&] {
+        const db::Params p{{QStringLiteral("no"), userNo}};
+        db.exec(QStringLiteral("DELETE FROM GridSetTable WHERE UserNo = :no"), p);
+        db.exec(QStringLiteral("DELETE FROM SetUserTable WHERE SetUserNo = :no"), p);
+        db.exec(QStringLiteral("DELETE FROM SetUserDetailTable WHERE UserNo = :no"), p);
+    });
+}
+
 }  // namespace kelvo

@@ -7,11 +7,10 @@
 //   const FormRights r = ReadFormRights(db, login().CurrentUserNo, "FrmWarehouse");
 //   AddButton->setEnabled(r.add);
 
-#include <QString>
+#include "db/database.h"
 
-namespace kelvo::db {
-class Database;
-}
+#include <QString>
+#include <functional>
 
 namespace kelvo {
 
@@ -40,5 +39,32 @@ struct FormRights {
 FormRights ReadFormRights(db::Database &db, const QString &userNo, const QString &formName);
 // The same for the logged-in user on the shared connection.
 FormRights ReadFormRights(const QString &formName);
+
+// ---- Writing rights (SetUserTable, SetUserDetailTable)
+//
+// Every write of the rights tables runs through writeRights: one transaction
+// that first holds SetUserTable against every other writer of rights, then
+// runs the writes, then checks that a user who can log in and open the
+// rights editor (FrmPurview) is still left, when one was there before, and
+// that some rights row is left at all. Otherwise it throws RightsRefused with
+// `refusal` and nothing is written. Two administrators at two workstations
+// each taking away the last but one administrator: the second is refused.
+
+// A rights write that would lock everybody out; message() is the text.
+class RightsRefused : public db::DbError {
+public:
+    using db::DbError::DbError;
+};
+
+// Users who can log in (a rights row and an employee row) and open the
+// rights editor.
+int rightsAdministrators(db::Database &db);
+void writeRights(db::Database &db, const QString &refusal, const std::function<void()> &work);
+// Deletes the user's rights, form rights and grid layouts.
+void deleteUserRights(db::Database &db, const QString &userNo);
+// "系统中至少保留一个用户权限,您无法进行用户权限删除作业！"
+QString lastRightsUserText();
+// "系统中至少保留一个可使用系统使用权限设置的用户，本次修改无法保存！"
+QString lastAdministratorText();
 
 }  // namespace kelvo

@@ -2,6 +2,7 @@
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/masterrows.h"
 #include "core/moneydocs.h"
 #include "core/numbering.h"
 #include "core/purchasesave.h"
@@ -353,6 +354,15 @@ QString saveStatement(db::Database &db, StatementSide side, StatementHeader head
 
     QString number;
     posting::runDocumentTransaction(db, [&] {
+        {
+            masters::MasterRefs refs;
+            refs.add(masters::Master::Partner, header.customerNo)
+                .add(masters::Master::Employee, header.person)
+                .add(masters::Master::Account, header.paymentName);
+            for (const StatementLine &l : lines)
+                refs.add(masters::Master::Item, l.itemNo);
+            refs.require(db);
+        }
         number = original;
         QList<std::pair<bool, QString>> sources;
         if (isNew) {

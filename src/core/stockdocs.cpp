@@ -3,6 +3,7 @@
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/masterrows.h"
 #include "core/numbering.h"
 #include "core/rowversion.h"
 #include "core/rowwrite.h"
@@ -262,6 +263,21 @@ StockDocTotals stockDocTotals(const QList<StockDocLine> &lines, const StockDocOp
     return t;
 }
 
+// The warehouses, person, movement type and items a stock document names
+// must exist; they stay locked against a delete until the save commits.
+template <typename Line>
+static void requireStockMasters(db::Database &db, StockDocKind kind, const StockDocHeader &h, const QList<Line> &lines)
+{
+    using masters::Master;
+    masters::MasterRefs refs;
+    refs.add(Master::Warehouse, h.warehouseNo).add(Master::Warehouse, h.toWarehouseNo).add(Master::Employee, h.person);
+    if (kind == StockDocKind::In || kind == StockDocKind::Out)
+        refs.addMoveType(kind == StockDocKind::In ? QStringLiteral("入库") : QStringLiteral("出库"), h.moveType);
+    for (const Line &l : lines)
+        refs.add(Master::Item, l.itemNo);
+    refs.require(db);
+}
+
 QString saveNewStockDoc(db::Database &db, StockDocKind kind, const StockDocHeader &header,
                         const QList<StockDocLine> &lines, const StockDocOptions &options)
 {
@@ -271,6 +287,7 @@ QString saveNewStockDoc(db::Database &db, StockDocKind kind, const StockDocHeade
         number = NextDocumentNumber(db, stockDocPrefix(db, kind, header.moveType), k.title, header.date);
         if (number.isEmpty())
             throw posting::PostingRefused(k.noNumber);
+        requireStockMasters(db, kind, header, lines);
         const QString time = db.serverDateTime().mid(11, 8);
         insertLines(db, k, number, lines, options);
         QList<std::pair<QString, QVariant>> v = masterValues(k, header, lines, options, time);
@@ -288,6 +305,7 @@ void saveChangedStockDoc(db::Database &db, StockDocKind kind, const StockDocHead
     posting::runDocumentTransaction(db, [&] {
         if (!claimRowVersion(db, k.master, k.key, number, seen, k.status, QStringLiteral("未审核")))
             throw RowVersionConflict(k.changedText);
+        requireStockMasters(db, kind, header, lines);
         const QString created = db.scalar(QStringLiteral("SELECT CreateTime FROM %1 WHERE %2 = :n").arg(k.master, k.key),
                                           {{QStringLiteral("n"), number}})
                                     .toString();
@@ -373,6 +391,7 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
             time = created.size() >= 19 ? created.mid(11, 8) : QStringLiteral("00:00:00");
             db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.detail, k.key), {{QStringLiteral("n"), number}});
         }
+        requireStockMasters(db, StockDocKind::Count, header, lines);
         bookQuantities(db, header.warehouseNo, lines, options);
         double totalQuantity = 0, totalAmount = 0;
         db::Prepared insert(

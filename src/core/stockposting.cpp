@@ -272,7 +272,8 @@ struct StockPosting::Impl {
                 sql += (i ? QStringLiteral(", :i") : QStringLiteral(":i")) + QString::number(i);
                 params.append({QStringLiteral("i") + QString::number(i), missing[from + i]});
             }
-            QSqlQuery q = db.exec(sql + QLatin1Char(')'), params);
+            // Locked until the posting commits: the item cannot go meanwhile.
+            QSqlQuery q = db.exec(sql + QLatin1Char(')') + db.forKeyShare(), params);
             while (q.next()) {
                 ItemInfo info;
                 info.found = true;

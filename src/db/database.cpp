@@ -235,6 +235,8 @@ void Database::lockTableExclusive(const QString &table)
 
 QString Database::forUpdate() const { return isPostgres() ? QStringLiteral(" FOR UPDATE") : QString(); }
 
+QString Database::forKeyShare() const { return isPostgres() ? QStringLiteral(" FOR KEY SHARE") : QString(); }
+
 QString Database::serverDateTime()
 {
     if (isSqlite())

@@ -99,6 +99,10 @@ public:
     // ends: " FOR UPDATE" on PostgreSQL; nothing on SQLite, where a write
     // transaction (BEGIN IMMEDIATE) already holds the whole database.
     QString forUpdate() const;
+    // The same, weaker: the rows may still be changed but not deleted (nor
+    // their keys changed) until the transaction ends: " FOR KEY SHARE" on
+    // PostgreSQL, nothing on SQLite.
+    QString forKeyShare() const;
 
     // Date-time of the database server as "yyyy-MM-dd HH:mm:ss".
     QString serverDateTime();

@@ -196,6 +196,8 @@ void TFrmCategoryType::BitBtn1Click()
                 Edit1->setFocus();
                 return;
             }
+            // The parent may not go while its child is filed under it.
+            masters::requireMaster(d, m_kind.master, parent);
             d.exec(QStringLiteral("Insert Into ") + m_kind.table + QStringLiteral(" (") + m_kind.keyColumn +
                        QStringLiteral(", ") + m_kind.nameColumn + QStringLiteral(", ") + m_kind.parentColumn +
                        QStringLiteral(") Values (:A1, :A2, :A3)"),
@@ -222,6 +224,7 @@ void TFrmCategoryType::BitBtn1Click()
     }
     try {
         db::Transaction tx(d);
+        masters::requireMaster(d, m_kind.master, parent);
         d.exec(QStringLiteral("Update ") + m_kind.table + QStringLiteral(" Set ") + m_kind.nameColumn +
                    QStringLiteral("=:A2, ") + m_kind.parentColumn + QStringLiteral("=:A3 Where ") + m_kind.keyColumn +
                    QStringLiteral("=:A1"),
@@ -241,34 +244,28 @@ bool deleteCategoryType(db::Database &d, const CategoryTypeKind &kind, const QSt
         msgWarning(kind.deleteNone, parent);
         return false;
     }
-    const db::Params key{{QStringLiteral("A1"), typeNo}};
-    if (d.scalar(QStringLiteral("Select Count(*) From ") + kind.table + QStringLiteral(" where ") + kind.parentColumn +
-                     QStringLiteral("=:A1"),
-                 key)
-            .toInt() > 0) {
-        msgWarning(kind.deleteHasChildren, parent);
-        return false;
-    }
-    if (d.scalar(QStringLiteral("Select Count(*) From ") + kind.memberTable + QStringLiteral(" where ") +
-                     kind.keyColumn + QStringLiteral("=:A1"),
-                 key)
-            .toInt() > 0) {
-        msgWarning(kind.deleteHasMembers, parent);
-        return false;
-    }
-    if (!msgQuestion(kind.deleteQuestion, parent))
-        return false;
+    auto refused = [&](masters::CategoryRefusal r) {
+        switch (r) {
+        case masters::CategoryRefusal::None: return false;
+        case masters::CategoryRefusal::HasChildren: msgWarning(kind.deleteHasChildren, parent); break;
+        case masters::CategoryRefusal::HasMembers: msgWarning(kind.deleteHasMembers, parent); break;
+        case masters::CategoryRefusal::Gone: msgWarning(masters::rowGoneText(), parent); break;
+        }
+        return true;
+    };
     try {
-        db::Transaction tx(d);
-        d.exec(QStringLiteral("Delete From ") + kind.table + QStringLiteral(" Where ") + kind.keyColumn +
-                   QStringLiteral("=:A1"),
-               key);
-        tx.commit();
+        // The friendly answer first; the delete's transaction asks again.
+        if (refused(masters::categoryRefusal(d, kind.master, typeNo)))
+            return false;
+        if (!msgQuestion(kind.deleteQuestion, parent))
+            return false;
+        const masters::CategoryRefusal r = masters::deleteCategory(d, kind.master, typeNo);
+        // Gone meanwhile: the tree is read again all the same.
+        return refused(r) ? r == masters::CategoryRefusal::Gone : true;
     } catch (const db::DbError &e) {
         msgWarning(kind.deleteFailed, e, parent);
         return false;
     }
-    return true;
 }
 
 }  // namespace kelvo::masterdata

@@ -11,6 +11,8 @@
 // the type's own subtree is refused, so the tree never gets a cycle.
 
 #include <QDialog>
+
+#include "core/masterrows.h"
 #include <QString>
 
 class QLineEdit;
@@ -32,6 +34,7 @@ struct CategoryTypeKind {
     QString nameColumn;    // ItemTypeName
     QString parentColumn;  // ItemTypeParent
     QString memberTable;   // rows filed under a type by keyColumn: ItemTable
+    masters::Master master = masters::Master::ItemCategory;  // the core's rules of its rows
     // The dialect's "this key and every key below it" select over :param.
     QString (*subtreeSql)(const QString &param) = nullptr;
     // The tree picker for the parent; empty when cancelled.

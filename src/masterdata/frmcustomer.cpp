@@ -82,26 +82,8 @@ MasterListConfig customerListConfig()
     c.deleteEmptyWarning = QStringLiteral("没有可供删除的往来单位资料，您无法进行删除作业。");
     c.deleteQuestion = QStringLiteral("您确定要删除当前单位资料吗？");
     c.deleteFailure = QStringLiteral("往来单位资料删除过程中发生错误，请您稍候再试。");
-    c.usageWarning = QStringLiteral("当前客户/供应商仍存在%1,您无法进行删除作业!");
-    c.usageProbes = {
-        {QStringLiteral("SpeakforMasterTable"), QStringLiteral("SpeakforCustomerNo"), QStringLiteral("采购订单")},
-        {QStringLiteral("StockinMasterTable"), QStringLiteral("StockinCustomerNo"), QStringLiteral("采购入库单")},
-        {QStringLiteral("BackoutMasterTable"), QStringLiteral("BackoutCustomerNo"), QStringLiteral("采购退货单")},
-        {QStringLiteral("DueMasterTable"), QStringLiteral("DueCustomerNo"), QStringLiteral("付款单")},
-        {QStringLiteral("QuotationMasterTable"), QStringLiteral("QuotationCustomerNo"), QStringLiteral("报价单")},
-        {QStringLiteral("SalesSpeakforMasterTable"), QStringLiteral("SalesSpeakforCustomerNo"), QStringLiteral("销售订单")},
-        {QStringLiteral("SalesMasterTable"), QStringLiteral("SalesCustomerNo"), QStringLiteral("销售出库单")},
-        {QStringLiteral("SalesBackoutMasterTable"), QStringLiteral("SalesBackoutCustomerNo"), QStringLiteral("销售退货单")},
-        {QStringLiteral("AcceptMasterTable"), QStringLiteral("AcceptCustomerNo"), QStringLiteral("收款单")},
-        {QStringLiteral("ItemTable"), QStringLiteral("ItemPrimaryCustomer"), QStringLiteral("商品主档")},
-        {QStringLiteral("PriceTable"), QStringLiteral("ObjectNo"), QStringLiteral("价格政策档")},
-        // Rows the partner's balances and statements rest on.
-        {QStringLiteral("CustomerPaymentTable"), QStringLiteral("CustomerNo"), QStringLiteral("应付帐款")},
-        {QStringLiteral("CustomerAcceptTable"), QStringLiteral("CustomerNo"), QStringLiteral("应收帐款")},
-        {QStringLiteral("APMasterTable"), QStringLiteral("APCustomerNo"), QStringLiteral("采购对帐单")},
-        {QStringLiteral("ARMasterTable"), QStringLiteral("ARCustomerNo"), QStringLiteral("销售对帐单")},
-        {QStringLiteral("OtherPaymentTable"), QStringLiteral("OtherPaymentCustomerNo"), QStringLiteral("费用支出单")},
-        {QStringLiteral("OtherAcceptTable"), QStringLiteral("OtherAcceptCustomerNo"), QStringLiteral("其它收入单")}};
+    c.master = masters::Master::Partner;
+    c.references = {{QStringLiteral("CustomerTypeNo"), masters::Master::PartnerCategory}, {QStringLiteral("CustomerPerson"), masters::Master::Employee}};
     c.createEditor = [](TFrmMasterList *l) -> TFrmMasterEditor * { return new TFrmEditCustomer(l); };
     return c;
 }

@@ -14,6 +14,7 @@ const CategoryTypeKind &customerTypeKind()
         k.nameColumn = QStringLiteral("CustomerTypeName");
         k.parentColumn = QStringLiteral("CustomerTypeParent");
         k.memberTable = QStringLiteral("CustomerTable");
+        k.master = masters::Master::PartnerCategory;
         k.subtreeSql = &db::dialect::getCustomerType;
         k.pickParent = [](QWidget *parent, db::Database *db) -> QString {
             TfrmSelectCustomerType dlg(parent, db);

@@ -126,37 +126,8 @@ MasterListConfig itemListConfig()
     c.modifyEmptyWarning = QStringLiteral("没有可供修改的记录，无法进行修改作业。");
     c.deleteEmptyWarning = QStringLiteral("没有可供删除的商品资料，无法进行删除作业。");
     c.deleteQuestion = QStringLiteral("您确定要删除此条记录吗？");
-    c.usageWarning = QStringLiteral("当前商品资料仍存在于%1,您无法进行删除作业!");
-    c.usageProbes = {{QStringLiteral("SpeakforDetailTable"), QStringLiteral("ItemNo"), QStringLiteral("采购订单")},
-                     {QStringLiteral("StockinDetailTable"), QStringLiteral("ItemNo"), QStringLiteral("采购入库单")},
-                     {QStringLiteral("BackoutDetailTable"), QStringLiteral("ItemNo"), QStringLiteral("采购退货单")},
-                     {QStringLiteral("QuotationDetailTable"), QStringLiteral("ItemNo"), QStringLiteral("报价单")},
-                     {QStringLiteral("SalesSpeakforDetailTable"), QStringLiteral("ItemNo"), QStringLiteral("销售订单")},
-                     {QStringLiteral("SalesDetailTable"), QStringLiteral("ItemNo"), QStringLiteral("销售出库单")},
-                     {QStringLiteral("SalesBackoutDetailTable"), QStringLiteral("ItemNo"), QStringLiteral("销售退货单")},
-                     {QStringLiteral("InStocksDetailTable"), QStringLiteral("ItemNo"), QStringLiteral("其它入库单")},
-                     {QStringLiteral("OutStocksDetailTable"), QStringLiteral("ItemNo"), QStringLiteral("其它出库单")},
-                     {QStringLiteral("CheckStocksDetailTable"), QStringLiteral("ItemNo"), QStringLiteral("盘点单")},
-                     {QStringLiteral("MoveDetailTable"), QStringLiteral("ItemNo"), QStringLiteral("调拨单")},
-                     {QStringLiteral("PriceTable"), QStringLiteral("ItemNo"), QStringLiteral("价格政策档")},
-                     {QStringLiteral("ItemInOutMasterTable"), QStringLiteral("ItemInOutNo"), QStringLiteral("商品拆组主档")},
-                     {QStringLiteral("ItemInOutDetailTable"), QStringLiteral("ItemNo"), QStringLiteral("商品拆组明细档")},
-                     {QStringLiteral("InOutStocksInTable"), QStringLiteral("ItemNo"), QStringLiteral("拆组单入库档")},
-                     {QStringLiteral("InOutStocksOutTable"), QStringLiteral("ItemNo"), QStringLiteral("拆组单出库档")},
-                     {QStringLiteral("CostDetailTable"), QStringLiteral("ItemNo"), QStringLiteral("成本调整单")}};
-    // Stock other than 0 in any warehouse (a negative one too) keeps the item.
-    c.deleteCheck = [](TFrmMasterList *l) -> QString {
-        const int n = l->database()
-                          .scalar(QStringLiteral("Select Count(*) From StocksTable where (ItemNo=:A1) And (StocksQuantity<>0)"),
-                                  {{QStringLiteral("A1"), l->currentRecord().value(QStringLiteral("ItemNo"))}})
-                          .toInt();
-        return n > 0 ? QStringLiteral("当前商品资料仍有交易资料存在,您无法进行删除作业!") : QString();
-    };
-    c.beforeDelete = [](TFrmMasterList *l, db::Database &d) {
-        const db::Params p{{QStringLiteral("A1"), l->currentRecord().value(QStringLiteral("ItemNo"))}};
-        d.exec(QStringLiteral("Delete From StockinUnitPriceTable where ItemNo=:A1"), p);
-        d.exec(QStringLiteral("Delete From StocksTable Where ItemNo = :A1"), p);
-    };
+    c.master = masters::Master::Item;
+    c.references = {{QStringLiteral("ItemTypeNo"), masters::Master::ItemCategory}, {QStringLiteral("ItemPrimaryCustomer"), masters::Master::Partner}};
     c.createEditor = [](TFrmMasterList *l) -> TFrmMasterEditor * { return new TFrmEditItem(l); };
     return c;
 }

@@ -4,6 +4,7 @@
 #include "core/helpers.h"
 #include "core/inifile.h"
 #include "core/loginstate.h"
+#include "core/masterrows.h"
 #include "core/rights.h"
 #include "db/database.h"
 #include "db/dialect.h"
@@ -887,6 +888,12 @@ void TfrmItemInOut::SaveButtonClick()
                          {QStringLiteral("A8"), qint64(QRandomGenerator::global()->bounded(1, 1 << 30))}});
         }
         if (!conflict) {
+            // The product and its parts stay while the bill is written.
+            masters::MasterRefs items;
+            items.add(masters::Master::Item, no);
+            for (int r = 0; r < rows; ++r)
+                items.add(masters::Master::Item, AGrid->text(r, ColItemNo).trimmed());
+            items.require(db);
             db.exec(QStringLiteral("Delete From ItemInOutDetailTable where ItemInOutNo = :A1"), {{QStringLiteral("A1"), no}});
             for (int r = 0; r < rows; ++r)
                 db.exec(QStringLiteral("Insert into ItemInOutDetailTable (ItemInOutNo, Itm, ItemNo, ItemUnit, "

@@ -14,6 +14,7 @@ const CategoryTypeKind &itemTypeKind()
         k.nameColumn = QStringLiteral("ItemTypeName");
         k.parentColumn = QStringLiteral("ItemTypeParent");
         k.memberTable = QStringLiteral("ItemTable");
+        k.master = masters::Master::ItemCategory;
         k.subtreeSql = &db::dialect::getItemType;
         k.pickParent = [](QWidget *parent, db::Database *db) -> QString {
             TfrmSelectItemType dlg(parent, db);

@@ -77,28 +77,20 @@ void TFrmMoveType::DeleteButtonClick()
     const QString type = row.value(QStringLiteral("MoveType")).toString();
     const QString name = row.value(QStringLiteral("MoveName")).toString();
     db::Database &d = database();
-    // Stock documents name their reason by direction and name.
-    const bool in = type == kIn;
-    if (type == kIn || type == kOut) {
-        const QString table = in ? QStringLiteral("InStocksMasterTable") : QStringLiteral("OutStocksMasterTable");
-        const QString column = in ? QStringLiteral("InStocksType") : QStringLiteral("OutStocksType");
-        if (d.scalar(QStringLiteral("Select Count(*) From ") + table + QStringLiteral(" Where ") + column +
-                         QStringLiteral("=:A1"),
-                     {{QStringLiteral("A1"), name}})
-                .toInt() > 0) {
-            msgWarning(QStringLiteral("当前异动方式仍存在于") + (in ? QStringLiteral("其它入库单") : QStringLiteral("其它出库单")) +
-                           QStringLiteral(",您无法进行删除作业!"),
-                       this);
+    const QStringList key{type, name};
+    try {
+        // The friendly answer first; the delete's transaction asks again.
+        if (const QString refusal = masters::masterUsageRefusal(d, masters::Master::MoveType, key); !refusal.isEmpty()) {
+            msgWarning(refusal, this);
             return;
         }
-    }
-    if (!msgQuestion(config().deleteQuestion, this))
-        return;
-    try {
-        db::Transaction tx(d);
-        d.exec(QStringLiteral("Delete From MoveTypeTable Where MoveType=:A1 And MoveName=:A2"),
-               {{QStringLiteral("A1"), type}, {QStringLiteral("A2"), name}});
-        tx.commit();
+        if (!msgQuestion(config().deleteQuestion, this))
+            return;
+        if (const QString refusal = masters::deleteMasterRow(d, masters::Master::MoveType, key); !refusal.isEmpty()) {
+            msgWarning(refusal, this);
+            if (refusal != masters::rowGoneText())
+                return;
+        }
     } catch (const db::DbError &e) {
         msgWarning(config().deleteFailure, e, this);
         return;

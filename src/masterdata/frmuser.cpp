@@ -22,36 +22,6 @@ static kelvo::ui::ScreenRegistrar registerEmployeeList({QStringLiteral("FrmUser"
 
 }  // namespace
 
-QList<UsageProbe> employeeUsageProbes()
-{
-    return {{QStringLiteral("SpeakforMasterTable"), QStringLiteral("SpeakforUserNo"), QStringLiteral("采购订单")},
-            {QStringLiteral("StockinMasterTable"), QStringLiteral("StockinUserNo"), QStringLiteral("采购入库单")},
-            {QStringLiteral("BackoutMasterTable"), QStringLiteral("BackoutUserNo"), QStringLiteral("采购退货单")},
-            {QStringLiteral("DueMasterTable"), QStringLiteral("DuePerson"), QStringLiteral("采购付款单")},
-            {QStringLiteral("QuotationMasterTable"), QStringLiteral("QuotationPerson"), QStringLiteral("报价单")},
-            {QStringLiteral("SalesSpeakforMasterTable"), QStringLiteral("SalesSpeakforPerson"), QStringLiteral("销售订单")},
-            {QStringLiteral("SalesMasterTable"), QStringLiteral("SalesPerson"), QStringLiteral("销售单")},
-            {QStringLiteral("SalesBackoutMasterTable"), QStringLiteral("SalesBackoutPerson"), QStringLiteral("销售退货单")},
-            {QStringLiteral("AcceptMasterTable"), QStringLiteral("AcceptPerson"), QStringLiteral("收款单")},
-            {QStringLiteral("InStocksMasterTable"), QStringLiteral("InStocksPerson"), QStringLiteral("其它入库单")},
-            {QStringLiteral("OutStocksMasterTable"), QStringLiteral("OutStocksPerson"), QStringLiteral("其它出库单")},
-            {QStringLiteral("MoveMasterTable"), QStringLiteral("MovePerson"), QStringLiteral("库存调拔单")},
-            {QStringLiteral("CheckStocksMasterTable"), QStringLiteral("CheckStocksPerson"), QStringLiteral("库存盘点单")},
-            {QStringLiteral("OtherPaymentTable"), QStringLiteral("OtherPaymentPerson"), QStringLiteral("其它付款单")},
-            {QStringLiteral("OtherAcceptTable"), QStringLiteral("OtherAcceptPerson"), QStringLiteral("其它收款单")},
-            {QStringLiteral("SetUserTable"), QStringLiteral("SetUserNo"), QStringLiteral("权限资料")},
-            // Further places that name an employee.
-            {QStringLiteral("WarehouseTable"), QStringLiteral("WarehouseStorer"), QStringLiteral("仓库管理员资料")},
-            {QStringLiteral("CustomerTable"), QStringLiteral("CustomerPerson"), QStringLiteral("往来单位业务员资料")},
-            {QStringLiteral("InOutStocksMasterTable"), QStringLiteral("InOutStocksPerson"), QStringLiteral("商品拆组单")},
-            {QStringLiteral("CostMasterTable"), QStringLiteral("CostPerson"), QStringLiteral("成本调整单")},
-            {QStringLiteral("APMasterTable"), QStringLiteral("APPerson"), QStringLiteral("采购对帐单")},
-            {QStringLiteral("ARMasterTable"), QStringLiteral("ARPerson"), QStringLiteral("销售对帐单")},
-            {QStringLiteral("AccountMoveTable"), QStringLiteral("AccountMovePerson"), QStringLiteral("帐户调拨单")},
-            {QStringLiteral("JZTable"), QStringLiteral("JZPerson"), QStringLiteral("员工借支单")},
-            {QStringLiteral("HKMasterTable"), QStringLiteral("HKPerson"), QStringLiteral("员工还款单")}};
-}
-
 MasterListConfig employeeListConfig()
 {
     MasterListConfig c;
@@ -81,8 +51,8 @@ MasterListConfig employeeListConfig()
     c.modifyEmptyWarning = QStringLiteral("没有可供修改的记录，您无法进行修改作业。");
     c.deleteEmptyWarning = QStringLiteral("没有可供删除的记录，您无法进行删除作业。");
     c.deleteQuestion = QStringLiteral("您确定要删除此员工资料吗?");
-    c.usageWarning = QStringLiteral("当前员工资料仍有%1存在,您无法进行删除作业!");
-    c.usageProbes = employeeUsageProbes();
+    c.master = masters::Master::Employee;
+    c.references = {{QStringLiteral("UserTypeNo"), masters::Master::EmployeeCategory}};
     c.createEditor = [](TFrmMasterList *l) -> TFrmMasterEditor * { return new TFrmEditUser(l); };
     return c;
 }

@@ -7,13 +7,12 @@
 //
 // An employee is deleted only while nothing names them: the documents'
 // person columns, the login table, warehouse keepers and partner
-// salespersons (employeeUsageProbes, asked in order).
+// salespersons (the core's delete rules, masters::Master::Employee).
 
 #include "masterdata/masterlist.h"
 
 namespace kelvo::masterdata {
 
-QList<UsageProbe> employeeUsageProbes();
 // The employee list's configuration (also for the editor's quick add).
 MasterListConfig employeeListConfig();
 

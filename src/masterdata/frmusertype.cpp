@@ -14,6 +14,7 @@ const CategoryTypeKind &userTypeKind()
         k.nameColumn = QStringLiteral("UserTypeName");
         k.parentColumn = QStringLiteral("UserTypeParent");
         k.memberTable = QStringLiteral("UserTable");
+        k.master = masters::Master::EmployeeCategory;
         k.subtreeSql = &db::dialect::getUserType;
         k.pickParent = [](QWidget *parent, db::Database *db) -> QString {
             TfrmSelectDept dlg(parent, db);

@@ -9,8 +9,6 @@
 
 namespace kelvo::masterdata {
 
-// The places that may still name a warehouse, asked in order before a delete.
-QList<UsageProbe> warehouseUsageProbes();
 // The warehouse list's configuration.
 MasterListConfig warehouseListConfig();
 

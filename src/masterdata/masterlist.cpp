@@ -79,7 +79,7 @@ protected:
 
 }  // namespace
 
-QString rowChangedReason() { return QStringLiteral("资料已被其他用户修改，请重新读取。"); }
+QString rowChangedReason() { return masters::rowChangedText(); }
 
 // ---------------------------------------------------------------- list window
 
@@ -475,22 +475,6 @@ QString TFrmMasterList::stoppedCondition()
     return QStringLiteral(" and (") + d.canonicalColumn(table, m_cfg.stoppedColumn) + QStringLiteral("=:S1)");
 }
 
-QString TFrmMasterList::usageRefusal(const QVariant &key)
-{
-    db::Database &d = database();
-    for (const UsageProbe &p : m_cfg.usageProbes) {
-        const QString table = d.canonicalTable(p.table);
-        const QString column = d.canonicalColumn(table, p.column);
-        const int n = d.scalar(QStringLiteral("Select Count(*) From ") + table + QStringLiteral(" where (") + column +
-                                   QStringLiteral("=:A1)"),
-                               {{QStringLiteral("A1"), key}})
-                          .toInt();
-        if (n > 0)
-            return QString(m_cfg.usageWarning).replace(QStringLiteral("%1"), p.label);
-    }
-    return {};
-}
-
 void TFrmMasterList::refreshDetail()
 {
     if (!DetailGrid || m_writing || !m_cfg.detail.statement)
@@ -580,15 +564,17 @@ void TFrmMasterList::DeleteButtonClick()
         msgWarning(m_cfg.deleteEmptyWarning, this);
         return;
     }
-    if (!m_cfg.usageProbes.isEmpty()) {
-        const QString refusal = usageRefusal(DBGridEh1->currentValue(m_cfg.keyField));
-        if (!refusal.isEmpty()) {
-            msgWarning(refusal, this);
+    const QStringList key{DBGridEh1->currentValue(m_cfg.keyField).toString()};
+    db::Database &d = database();
+    // The friendly answer first; the delete's transaction asks again.
+    if (m_cfg.master) {
+        QString refusal;
+        try {
+            refusal = masters::masterUsageRefusal(d, *m_cfg.master, key);
+        } catch (const db::DbError &e) {
+            msgWarning(m_cfg.deleteFailure, e, this);
             return;
         }
-    }
-    if (m_cfg.deleteCheck) {
-        const QString refusal = m_cfg.deleteCheck(this);
         if (!refusal.isEmpty()) {
             msgWarning(refusal, this);
             return;
@@ -597,16 +583,22 @@ void TFrmMasterList::DeleteButtonClick()
     const QString question = m_cfg.deleteQuestionOf ? m_cfg.deleteQuestionOf(this) : QString();
     if (!msgQuestion(question.isEmpty() ? m_cfg.deleteQuestion : question, this))
         return;
-    db::Database &d = database();
     try {
-        db::Transaction tx(d);
-        if (m_cfg.beforeDelete)
-            m_cfg.beforeDelete(this, d);
-        const QString table = d.canonicalTable(m_cfg.table);
-        d.exec(QStringLiteral("Delete From ") + table + QStringLiteral(" Where ") +
-                   d.canonicalColumn(table, m_cfg.keyField) + QStringLiteral("=:A1"),
-               {{QStringLiteral("A1"), DBGridEh1->currentValue(m_cfg.keyField)}});
-        tx.commit();
+        if (m_cfg.master) {
+            const QString refusal = masters::deleteMasterRow(d, *m_cfg.master, key);
+            if (!refusal.isEmpty()) {
+                msgWarning(refusal, this);
+                if (refusal != masters::rowGoneText())
+                    return;
+            }
+        } else {
+            db::Transaction tx(d);
+            const QString table = d.canonicalTable(m_cfg.table);
+            d.exec(QStringLiteral("Delete From ") + table + QStringLiteral(" Where ") +
+                       d.canonicalColumn(table, m_cfg.keyField) + QStringLiteral("=:A1"),
+                   {{QStringLiteral("A1"), key.first()}});
+            tx.commit();
+        }
     } catch (const db::DbError &e) {
         msgWarning(m_cfg.deleteFailure, e, this);
         return;
@@ -934,50 +926,27 @@ void TFrmMasterEditor::writeRow(bool add)
     if (m_list)
         m_list->setWriting(true);
     try {
-        const QString table = d.canonicalTable(cfg.table);
-        const QString keyColumn = d.canonicalColumn(table, cfg.keyField);
-        QStringList cols, marks, sets;
-        db::Params params;
-        int n = 0;
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            const QString c = d.canonicalColumn(table, it.key());
-            const QString p = QStringLiteral("P") + QString::number(++n);
-            cols << c;
-            marks << QLatin1Char(':') + p;
-            sets << c + QStringLiteral("=:") + p;
-            params.append({p, it.value()});
-            if (c == keyColumn)
-                key = it.value();
-        }
-        db::Transaction tx(d);
-        if (add) {
-            d.exec(QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + cols.join(QLatin1Char(',')) +
-                       QStringLiteral(") Values (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                   params);
-        } else {
+        masters::MasterRowWrite w;
+        w.table = cfg.table;
+        w.keyColumn = cfg.keyField;
+        w.values = values;
+        w.add = add;
+        w.references = cfg.references;
+        if (!add) {
             const QVariantMap current = m_list->currentRecord();
-            const QVariant oldKey = current.value(cfg.keyField);
-            if (!key.isValid())
-                key = oldKey;
-            params.append({QStringLiteral("K1"), oldKey});
-            QString sql = QStringLiteral("Update ") + table + QStringLiteral(" Set ") + sets.join(QLatin1Char(',')) +
-                          QStringLiteral(" Where ") + keyColumn + QStringLiteral("=:K1");
+            w.oldKey = current.value(cfg.keyField);
+            w.storedValues = current;
             // The row is changed only while it is the one the list read.
-            const bool versioned = d.hasColumn(table, QStringLiteral("UserEditFlag"));
-            QVariant seen;
             for (auto it = current.cbegin(); it != current.cend(); ++it)
                 if (it.key().compare(QLatin1String("UserEditFlag"), Qt::CaseInsensitive) == 0)
-                    seen = it.value();
-            if (versioned && seen.isValid() && !seen.isNull()) {
-                sql += QStringLiteral(" And ") + d.canonicalColumn(table, QStringLiteral("UserEditFlag")) +
-                       QStringLiteral("=:V1");
-                params.append({QStringLiteral("V1"), seen});
-            }
-            QSqlQuery q = d.exec(sql, params);
-            if (q.numRowsAffected() != 1) {
-                changedMeanwhile = true;
-                throw db::DbError(rowChangedReason());
-            }
+                    w.seenVersion = it.value();
+        }
+        db::Transaction tx(d);
+        try {
+            key = masters::writeMasterRow(d, w);
+        } catch (const masters::MasterRowChanged &) {
+            changedMeanwhile = true;
+            throw;
         }
         saveInTransaction(d, add, key);
         tx.commit();

@@ -15,7 +15,8 @@
 // - a second grid below the list that follows the list's current row
 //   (`detail`), with a rights row of its own whose SearchFlag shows it;
 // - a check box that hides stopped rows in tree selections and searches;
-// - usage probes: (table, column, label) rows asked in order before a delete;
+// - the core's delete rules of its rows (masters::Master): usage asked before
+//   the question and again inside the delete's transaction;
 // - a row version: a table with UserEditFlag is modified only while the row
 //   still has the version the list read ("资料已被其他用户修改，请重新读取。"
 //   otherwise, and the row is read again).
@@ -29,7 +30,9 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
+#include "core/masterrows.h"
 #include "core/rights.h"
 #include "db/database.h"
 
@@ -54,14 +57,6 @@ namespace kelvo::masterdata {
 
 class TFrmMasterList;
 class TFrmMasterEditor;
-
-// One place that may still use a row: "Select Count(*) From table Where
-// column = key" above 0 refuses the delete, naming the label.
-struct UsageProbe {
-    QString table;
-    QString column;
-    QString label;
-};
 
 // Reason given when a row changed or went at another workstation since the
 // list read it.
@@ -137,10 +132,13 @@ struct MasterListConfig {
     bool hasDetail = false;
     Detail detail;
 
-    // Usage probes, asked in order before deleteCheck; usageWarning holds
-    // %1 for the label.
-    QList<UsageProbe> usageProbes;
-    QString usageWarning;
+    // The core's delete rules of the list's rows: usage is asked before the
+    // question and again, under the row's lock, inside the delete's
+    // transaction. Unset: the row is deleted without a check.
+    std::optional<masters::Master> master;
+    // Columns of the row that name other master rows (an item's category and
+    // supplier): the save locks them and refuses when one is gone.
+    QList<std::pair<QString, masters::Master>> references;
 
     // Messages of the shared commands.
     QString modifyEmptyWarning;
@@ -153,11 +151,6 @@ struct MasterListConfig {
 
     // The list's own parts.
     std::function<TFrmMasterEditor *(TFrmMasterList *list)> createEditor;
-    // Usage checks before the delete question: returns the warning that
-    // refuses the delete, or an empty text.
-    std::function<QString(TFrmMasterList *list)> deleteCheck;
-    // Statements run in the delete's transaction before the row goes.
-    std::function<void(TFrmMasterList *list, db::Database &db)> beforeDelete;
     // Tree button handlers.
     std::function<void(TFrmMasterList *list)> treeAdd, treeEdit, treeDelete;
 };
@@ -219,8 +212,6 @@ public:
     void refreshDetail();
     void dxBarButton6Click();
     void DetailTitleBtnClick(int column);
-    // The usage probes' refusal for a key, or an empty text.
-    QString usageRefusal(const QVariant &key);
     // Statement condition of the stopped-rows box (with a leading " and "),
     // empty when unticked.
     QString stoppedCondition();

@@ -29,6 +29,7 @@ public:
     {
         test::addWarehouse(db, "W1", "成品仓");
         test::addWarehouse(db, "W2", "原料仓");
+        test::addEmployee(db, "E1", "张三");
         test::addItems(db, {test::TestItem("A"), test::TestItem("B"), test::TestItem("C")});
         db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', '')");
         test::openAllMonths(db, 2026);

@@ -34,6 +34,7 @@ public:
         login().reset();
         test::addWarehouse(db, "W1", "主仓");
         test::addWarehouse(db, "W2", "门市");
+        test::addEmployee(db, "E1", "张三");
         test::addItems(db, {{"A", "个", "箱", 12, false, 0, "扳手"}, {"B", "个", "箱", 12}, {"C", "个", "箱", 12}});
         db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', ''), "
                 "('出库', '领用', '')");

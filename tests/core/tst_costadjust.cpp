@@ -27,6 +27,7 @@ public:
     Fixture()
     {
         test::addWarehouse(db, "W1", "主仓");
+        test::addEmployee(db, "E1", "张三");
         test::addItems(db, {test::TestItem("A"), test::TestItem("B")});
         db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', '')");
         test::openAllMonths(db, 2026);

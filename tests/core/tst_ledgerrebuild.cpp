@@ -39,6 +39,7 @@ public:
         test::addWarehouse(db, "W2", "分仓");
         test::addPartner(db, "S1", "供货商", "厂商");
         test::addPartner(db, "C1", "华东商贸", "客户");
+        test::addEmployee(db, "E1", "张三");
         // item, main unit, second unit, relation, service, fixed cost
         test::addItems(db, {{"A", "个", "箱", 12, false, 6},
                             {"B", "个", "盒", 10, false, 3},

@@ -36,6 +36,7 @@ public:
     {
         test::addPartner(db, "P1", "甲公司", "客户/厂商");
         test::addPartner(db, "P2", "乙公司", "客户/厂商");
+        test::addEmployee(db, "E1", "张三");
         test::addAccount(db, "A", 1000);
         test::addAccount(db, "B", 1000);
         runDocumentTransaction(db, [&] {

@@ -28,6 +28,9 @@ public:
         db.exec("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
                 "VALUES ('S1', '华南五金', '厂商', '正常')");
         db.exec("INSERT INTO AccountTable (AccountName, AccountBalance) VALUES ('银行', 1000)");
+        test::addItems(db, {{"A", "个", "", 1}, {"B", "个", "", 1}, {"C", "个", "", 1}, {"D", "个", "", 1}, {"E", "个", "", 1}});
+        test::addWarehouse(db, "W1", "主仓");
+        test::addEmployee(db, "E1", "张三");
     }
     static OrderHeader header(double prepayment = 0, const QString &account = {})
     {
@@ -275,6 +278,7 @@ private slots:
     void quotations()
     {
         Fixture f;
+        test::addPartner(f.db, "C1", "东方商行", "客户");
         QuotationSaveOptions o;
         o.userNo = "U1";
         o.today = kDay;

@@ -69,6 +69,7 @@ public:
     {
         test::addWarehouse(db, "W1", "主仓");
         test::addPartner(db, "C1", "华东商贸", "客户");
+        test::addEmployee(db, "E1", "张三");
         // item, main unit, second unit, relation, service, fixed cost
         test::addItems(db, {{"A", "个", "箱", 12, false, 6},  {"B", "个", "箱", 12, false, 3},
                             {"SV", "次", "次", 1, true, 20},  {"P", "套", "箱", 10, false, 50},

@@ -42,6 +42,7 @@ public:
     {
         test::addWarehouse(db, "W1", "主仓");
         test::addPartner(db, "C1", "东方百货", "客户");
+        test::addEmployee(db, "E1", "张三");
         test::addItems(db, {{"A", "个", "箱", 12, false, 4}, {"SV", "次", "次", 1, true, 0, "运费"}});
         test::addAccount(db, "现金", 1000);
         test::openAllMonths(db, 2026);

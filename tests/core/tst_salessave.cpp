@@ -26,6 +26,10 @@ public:
     Fixture()
     {
         test::addItems(db, {{"A", "个", "", 1}, {"B", "个", "", 1}});
+        test::addPartner(db, "C1", "华东商贸", "客户");
+        test::addWarehouse(db, "W1", "主仓");
+        test::addEmployee(db, "E1", "张三");
+        test::addAccount(db, "现金", 0);
     }
 
     // An audited sales order of 10 A (line id 1) and 4 B (line id 2).

@@ -60,6 +60,7 @@ public:
     {
         test::addPartner(db, "P1", "甲公司", "客户/厂商");
         test::addPartner(db, "P2", "乙公司", "客户/厂商");
+        test::addEmployee(db, "E1", "张三");
         test::addItems(db, {test::TestItem("A"), test::TestItem("B")});
         test::addAccount(db, "现金", 1000);
         // Receipt (delivery) of P1: line 1 of 10, line 2 of 5 with nothing

@@ -35,6 +35,7 @@ public:
     {
         db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', '主仓'), ('W2', '门市')");
         test::addItems(db, {{"A", "个", "箱", 12, false, 3}});
+        test::addEmployee(db, "E1", "张三");
         db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', 'PY'), "
                 "('入库', '赠品', ''), ('出库', '报损', 'BS'), ('出库', '领用', '')");
         test::openAllMonths(db, 2026);

@@ -6,6 +6,7 @@
 
 #include "core/appcontext.h"
 #include "core/loginstate.h"
+#include "core/masterrows.h"
 #include "db/procedures.h"
 #include "fixtures.h"
 #include "masterdata/frmedititem.h"
@@ -383,7 +384,7 @@ void TstItems::itemDeleteProbes_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("label");
-    for (const UsageProbe &p : itemListConfig().usageProbes)
+    for (const masters::UsageSite &p : masters::masterUsageSites(masters::Master::Item))
         QTest::newRow(qPrintable(p.table)) << p.table << p.column << p.label;
 }
 
@@ -392,7 +393,7 @@ void TstItems::itemDeleteProbes()
     QFETCH(QString, table);
     QFETCH(QString, column);
     QFETCH(QString, label);
-    QCOMPARE(itemListConfig().usageProbes.size(), 17);
+    QCOMPARE(masters::masterUsageSites(masters::Master::Item).size(), 17);
     t->db().exec(QString("Insert Into %1 (%2) Values ('010001')").arg(table, column));
     ui::MessageRecorder rec;
     TFrmItem l(nullptr, &t->db());

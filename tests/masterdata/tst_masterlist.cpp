@@ -5,9 +5,10 @@
 
 #include "core/appcontext.h"
 #include "core/loginstate.h"
+#include "core/masterrows.h"
 #include "db/dialect.h"
-#include "platform/categorytree.h"
 #include "masterdata/masterlist.h"
+#include "platform/categorytree.h"
 #include "platform/datagrid.h"
 #include "platform/frmgridset.h"
 #include "platform/messagebox.h"
@@ -15,6 +16,8 @@
 #include "testdb.h"
 
 #include <QtTest>
+#include <functional>
+#include <utility>
 
 using namespace kelvo;
 using namespace kelvo::masterdata;
@@ -87,11 +90,7 @@ MasterListConfig warehouseConfig(bool titleSort = false)
     c.deleteEmptyWarning = "没有可供删除的记录，您无法进行删除作业。";
     c.deleteQuestion = "确定要删除当前仓库资料吗？";
     c.createEditor = [](TFrmMasterList *l) { return new WarehouseEditor(l); };
-    c.deleteCheck = [](TFrmMasterList *l) -> QString {
-        const QVariant n = l->database().scalar("Select Count(*) From StocksTable where (WarehouseNo=:A1)",
-                                                {{"A1", l->currentRecord().value("WarehouseNo")}});
-        return n.toInt() > 0 ? QStringLiteral("此仓库已有库存资料，无法删除。") : QString();
-    };
+    c.master = masters::Master::Warehouse;
     return c;
 }
 
@@ -111,6 +110,19 @@ QString readText(const QString &file)
     return QString::fromUtf8(f.readAll());
 }
 
+// Answers the questions like MessageRecorder and, at the first question,
+// lets another workstation work first.
+class QuestionHook : public ui::MessageRecorder {
+public:
+    std::function<void()> atQuestion;
+    bool show(QWidget *parent, const QString &text, ui::MsgIcon icon, bool okCancel) override
+    {
+        if (okCancel && atQuestion)
+            std::exchange(atQuestion, nullptr)();
+        return ui::MessageRecorder::show(parent, text, icon, okCancel);
+    }
+};
+
 }  // namespace
 
 class TstMasterList : public QObject {
@@ -129,6 +141,7 @@ private slots:
     void exportFilesReadBack();
     void printAndGridSettings();
     void addTwiceModifyAndDelete();
+    void deleteWhileAnotherWorkstationUsesTheRow();
     void categoryTreeFiltersList();
 
 private:
@@ -431,7 +444,7 @@ void TstMasterList::addTwiceModifyAndDelete()
     t->db().exec("Insert Into StocksTable (WarehouseNo, ItemNo) Values ('02', 'I1')");
     rec.clear();
     l.DeleteButton->trigger();
-    QCOMPARE(rec.last(), QString("此仓库已有库存资料，无法删除。"));
+    QCOMPARE(rec.last(), QString("当前仓库中仍有商品资料存在,您无法进行删除作业!"));
     l.DBGridEh1->setCurrentRow(0);
     rec.answer(false);
     l.DeleteButton->trigger();
@@ -449,6 +462,34 @@ void TstMasterList::addTwiceModifyAndDelete()
     QCOMPARE(rec.last(), QString("没有可供修改的仓库资料，您无法进行修改作业。"));
     l.DeleteButton->trigger();
     QCOMPARE(rec.last(), QString("没有可供删除的记录，您无法进行删除作业。"));
+}
+
+// The warehouse is unused when 删除 asks its question; meanwhile another
+// workstation receives stock into it. OK is then refused by the delete's
+// own check and the warehouse stays; a warehouse deleted meanwhile leaves
+// the list with a word.
+void TstMasterList::deleteWhileAnotherWorkstationUsesTheRow()
+{
+    grantAll();
+    QuestionHook rec;
+    TFrmMasterList l(warehouseConfig());
+    l.setAttribute(Qt::WA_DeleteOnClose, false);
+    l.show();
+    auto other = t->connectAgain();
+    l.DBGridEh1->setCurrentRow(1);  // 02
+    rec.atQuestion = [&] { other->exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('02', 'I1', 5)"); };
+    l.DeleteButton->trigger();
+    QCOMPARE(rec.messages.size(), 2);
+    QCOMPARE(rec.messages.at(0).text, QString("确定要删除当前仓库资料吗？"));
+    QCOMPARE(rec.last(), QString("当前仓库中仍有商品资料存在,您无法进行删除作业!"));
+    QVERIFY(t->db().scalar("Select 1 From WarehouseTable Where WarehouseNo='02'").isValid());
+    QCOMPARE(l.DBGridEh1->rowCount(), 4);
+
+    l.DBGridEh1->setCurrentRow(2);  // 03
+    rec.atQuestion = [&] { other->exec("Delete From WarehouseTable Where WarehouseNo='03'"); };
+    l.DeleteButton->trigger();
+    QCOMPARE(rec.last(), masters::rowGoneText());
+    QCOMPARE(l.DBGridEh1->rowCount(), 3);
 }
 
 void TstMasterList::categoryTreeFiltersList()

@@ -7,6 +7,7 @@
 
 #include "core/appcontext.h"
 #include "core/loginstate.h"
+#include "core/masterrows.h"
 #include "core/moneyposting.h"
 #include "db/procedures.h"
 #include "fixtures.h"
@@ -347,8 +348,7 @@ void TstPartners::deleteProbes_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("label");
-    const auto probes = customerListConfig().usageProbes;
-    for (const UsageProbe &p : probes)
+    for (const masters::UsageSite &p : masters::masterUsageSites(masters::Master::Partner))
         QTest::newRow(qPrintable(p.table + "." + p.column)) << p.table << p.column << p.label;
 }
 
@@ -357,7 +357,7 @@ void TstPartners::deleteProbes()
     QFETCH(QString, table);
     QFETCH(QString, column);
     QFETCH(QString, label);
-    QCOMPARE(customerListConfig().usageProbes.size(), 17);
+    QCOMPARE(masters::masterUsageSites(masters::Master::Partner).size(), 17);
     auto &d = t->db();
     // Key columns of the tables that need one besides the partner.
     QString keys, values;

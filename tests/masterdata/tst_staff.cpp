@@ -6,6 +6,7 @@
 // delete with every place that names an employee.
 
 #include "core/loginstate.h"
+#include "core/masterrows.h"
 #include "fixtures.h"
 #include "masterdata/frmedituser.h"
 #include "masterdata/frmeditwarehouse.h"
@@ -304,7 +305,7 @@ void TstStaff::warehouseDelete_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("stock row of quantity 0") << "StocksTable" << "WarehouseNo"
                                              << "当前仓库中仍有商品资料存在,您无法进行删除作业!";
-    for (const UsageProbe &p : warehouseUsageProbes())
+    for (const masters::UsageSite &p : masters::masterUsageSites(masters::Master::Warehouse))
         QTest::newRow(qPrintable(p.table + "." + p.column))
             << p.table << p.column << QString("当前仓库资料仍有%1存在,您无法进行删除作业!").arg(p.label);
     QTest::newRow("nothing names it") << "" << "" << "";
@@ -605,7 +606,7 @@ void TstStaff::employeeDelete_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("label");
-    for (const UsageProbe &p : employeeUsageProbes())
+    for (const masters::UsageSite &p : masters::masterUsageSites(masters::Master::Employee))
         QTest::newRow(qPrintable(p.table + "." + p.column)) << p.table << p.column << p.label;
     QTest::newRow("nothing names them") << "" << "" << "";
 }
@@ -615,7 +616,7 @@ void TstStaff::employeeDelete()
     QFETCH(QString, table);
     QFETCH(QString, column);
     QFETCH(QString, label);
-    QCOMPARE(employeeUsageProbes().size(), 25);
+    QCOMPARE(masters::masterUsageSites(masters::Master::Employee).size(), 25);
     auto &d = t->db();
     if (!table.isEmpty())
         insertReference(d, table, column, "E03");

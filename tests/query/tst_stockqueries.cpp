@@ -124,6 +124,7 @@ private slots:
         db().exec("UPDATE ItemTable SET ItemTypeNo = 'T1', ItemMinStock = 10 WHERE ItemNo = 'A'");
         db().exec("UPDATE ItemTable SET ItemTypeNo = 'T2' WHERE ItemNo = 'B'");
         db().exec("UPDATE ItemTable SET ItemTypeNo = 'T3', ItemMaxStock = 5 WHERE ItemNo = 'C'");
+        test::addEmployee(db(), "E1", "张三");
         db().exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', ''), "
                   "('出库', '领用', '')");
         db().exec("INSERT INTO PriceTable (ObjectNo, PriceType, ItemNo, ItemUnit, Qty, UnitPrice, StartDate, "

@@ -145,12 +145,16 @@ class TestTotals : public QObject {
     // by E9 who has no employee row), XC2 C1 300 (clerk E1 at 5%, delivered
     // by E2), XC3 C1 5 (clerk E9, delivered by E1); the day before: XC4 C1
     // 1000 (clerk and delivery E1).
+    // E9's row goes by hand afterwards, as in data older than the check
+    // that keeps an employee whom a document names.
     void fillSales()
     {
+        addEmployee("E9", "赵六", {});
         delivery(kDay, "C2", "E2", "E9", {{"A", 10, 10}, {"B", 5, 100}});
         delivery(kDay, "C1", "E1", "E2", {{"A", 30, 10}});
         delivery(kDay, "C1", "E9", "E1", {{"B", 1, 5}});
         delivery(kDayBefore, "C1", "E1", "E1", {{"B", 1, 1000}});
+        db().exec("DELETE FROM UserTable WHERE UserNo = 'E9'");
     }
 
     std::unique_ptr<TFrmFindTotal> open(const QString &form)

@@ -79,10 +79,13 @@ protected:
         return showScreen<Screen>();
     }
 
-    // A stock-in of `lines` into W1 by E01 for 盘盈 on `date`, audited.
+    // A stock-in of `lines` into W1 by E01 for 盘盈 on `date`, audited (the
+    // movement type 盘盈 is made when the test has none).
     QString receiveAudited(const QDate &date, const QList<StockDocLine> &lines, const QDate &today, int costType)
     {
         db::Database &d = t->db();
+        if (!d.scalar("Select 1 From MoveTypeTable Where MoveType = '入库' And MoveName = '盘盈'").isValid())
+            d.exec("Insert Into MoveTypeTable (MoveType, MoveName) Values ('入库', '盘盈')");
         StockDocHeader h;
         h.date = date;
         h.warehouseNo = "W1";

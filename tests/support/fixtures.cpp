@@ -326,6 +326,12 @@ void addAccount(db::Database &db, const QString &name, double balance)
             {{QStringLiteral("n"), name}, {QStringLiteral("b"), balance}});
 }
 
+void addEmployee(db::Database &db, const QString &no, const QString &name)
+{
+    db.exec(QStringLiteral("INSERT INTO UserTable (UserNo, UserName, EnabledFlag) VALUES (:n, :name, '在职')"),
+            {{QStringLiteral("n"), no}, {QStringLiteral("name"), name}});
+}
+
 LoginState &logInFor(TestUser &user, const QString &formName, const FormRights &rights, const QDate &businessDate,
                      const QString &exeDir, const Decimals &decimals)
 {

@@ -7,7 +7,7 @@
 // - FailingTrigger: the n-th insert, update or delete on a table fails.
 // - TestUser: a user with chosen rights, logged in.
 // - queryRows: the rows a query returns, as text.
-// - addItems, addWarehouse, addPartner, addAccount, openAllMonths: the
+// - addItems, addWarehouse, addPartner, addAccount, addEmployee, openAllMonths: the
 //   master data the document tests post against.
 // - refusal: the message a write of the core is refused with.
 
@@ -149,10 +149,12 @@ struct TestItem {
 void addItems(db::Database &db, const QList<TestItem> &items);
 
 // A warehouse; an enabled partner of a type (客户, 厂商, 客户/厂商); an
-// account with its balance.
+// account with its balance; an employee.
 void addWarehouse(db::Database &db, const QString &no, const QString &name);
 void addPartner(db::Database &db, const QString &no, const QString &name, const QString &type);
 void addAccount(db::Database &db, const QString &name, double balance);
+// An employee at work (在职).
+void addEmployee(db::Database &db, const QString &no, const QString &name);
 
 // The decimal places of the login state.
 struct Decimals {

@@ -1,0 +1,513 @@
+#include "core/masterrows.h"
+
+#include "db/database.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace kelvo::masters {
+
+namespace {
+
+struct TableOf {
+    const char *table;
+    const char *key;
+    const char *second;  // the second key column; nullptr: none
+    const char *what;    // the row's name in a refusal
+};
+
+const TableOf &tableOf(Master kind)
+{
+    static const TableOf item{"ItemTable", "ItemNo", nullptr, "商品编号"};
+    static const TableOf partner{"CustomerTable", "CustomerNo", nullptr, "往来单位编号"};
+    static const TableOf warehouse{"WarehouseTable", "WarehouseNo", nullptr, "仓库编号"};
+    static const TableOf employee{"UserTable", "UserNo", nullptr, "员工编号"};
+    static const TableOf account{"AccountTable", "AccountName", nullptr, "帐户"};
+    static const TableOf moveType{"MoveTypeTable", "MoveType", "MoveName", "异动方式"};
+    static const TableOf itemCategory{"ItemTypeTable", "ItemTypeNo", nullptr, "商品类别编号"};
+    static const TableOf partnerCategory{"CustomerTypeTable", "CustomerTypeNo", nullptr, "客户类别编号"};
+    static const TableOf employeeCategory{"UserTypeTable", "UserTypeNo", nullptr, "部门编号"};
+    switch (kind) {
+    case Master::Item: return item;
+    case Master::Partner: return partner;
+    case Master::Warehouse: return warehouse;
+    case Master::Employee: return employee;
+    case Master::Account: return account;
+    case Master::MoveType: return moveType;
+    case Master::ItemCategory: return itemCategory;
+    case Master::PartnerCategory: return partnerCategory;
+    case Master::EmployeeCategory: return employeeCategory;
+    }
+    return item;
+}
+
+QString L(const char *s) { return QString::fromLatin1(s); }
+
+// Keys compare as the key columns do: without case, trimmed.
+QString folded(const QString &key) { return key.trimmed().toLower(); }
+
+// A column's value in a row read from the database (names in any case).
+QString storedValue(const QVariantMap &row, const QString &column)
+{
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        if (it.key().compare(column, Qt::CaseInsensitive) == 0)
+            return it.value().toString();
+    return {};
+}
+
+QString displayKey(Master kind, const QStringList &key)
+{
+    return kind == Master::MoveType ? key.value(0) + QLatin1Char('/') + key.value(1) : key.value(0);
+}
+
+// One place that keeps a row: a count of rows naming it above 0 refuses.
+struct Usage {
+    const char *table;
+    const char *column;
+    QString label;
+};
+
+struct DeleteRules {
+    QString usageText;     // %1: the usage's label
+    QList<Usage> usages;
+};
+
+const DeleteRules &itemRules()
+{
+    static const DeleteRules r{QStringLiteral("当前商品资料仍存在于%1,您无法进行删除作业!"),
+                               {{"SpeakforDetailTable", "ItemNo", QStringLiteral("采购订单")},
+                                {"StockinDetailTable", "ItemNo", QStringLiteral("采购入库单")},
+                                {"BackoutDetailTable", "ItemNo", QStringLiteral("采购退货单")},
+                                {"QuotationDetailTable", "ItemNo", QStringLiteral("报价单")},
+                                {"SalesSpeakforDetailTable", "ItemNo", QStringLiteral("销售订单")},
+                                {"SalesDetailTable", "ItemNo", QStringLiteral("销售出库单")},
+                                {"SalesBackoutDetailTable", "ItemNo", QStringLiteral("销售退货单")},
+                                {"InStocksDetailTable", "ItemNo", QStringLiteral("其它入库单")},
+                                {"OutStocksDetailTable", "ItemNo", QStringLiteral("其它出库单")},
+                                {"CheckStocksDetailTable", "ItemNo", QStringLiteral("盘点单")},
+                                {"MoveDetailTable", "ItemNo", QStringLiteral("调拨单")},
+                                {"PriceTable", "ItemNo", QStringLiteral("价格政策档")},
+                                {"ItemInOutMasterTable", "ItemInOutNo", QStringLiteral("商品拆组主档")},
+                                {"ItemInOutDetailTable", "ItemNo", QStringLiteral("商品拆组明细档")},
+                                {"InOutStocksInTable", "ItemNo", QStringLiteral("拆组单入库档")},
+                                {"InOutStocksOutTable", "ItemNo", QStringLiteral("拆组单出库档")},
+                                {"CostDetailTable", "ItemNo", QStringLiteral("成本调整单")}}};
+    return r;
+}
+
+const DeleteRules &partnerRules()
+{
+    static const DeleteRules r{QStringLiteral("当前客户/供应商仍存在%1,您无法进行删除作业!"),
+                               {{"SpeakforMasterTable", "SpeakforCustomerNo", QStringLiteral("采购订单")},
+                                {"StockinMasterTable", "StockinCustomerNo", QStringLiteral("采购入库单")},
+                                {"BackoutMasterTable", "BackoutCustomerNo", QStringLiteral("采购退货单")},
+                                {"DueMasterTable", "DueCustomerNo", QStringLiteral("付款单")},
+                                {"QuotationMasterTable", "QuotationCustomerNo", QStringLiteral("报价单")},
+                                {"SalesSpeakforMasterTable", "SalesSpeakforCustomerNo", QStringLiteral("销售订单")},
+                                {"SalesMasterTable", "SalesCustomerNo", QStringLiteral("销售出库单")},
+                                {"SalesBackoutMasterTable", "SalesBackoutCustomerNo", QStringLiteral("销售退货单")},
+                                {"AcceptMasterTable", "AcceptCustomerNo", QStringLiteral("收款单")},
+                                {"ItemTable", "ItemPrimaryCustomer", QStringLiteral("商品主档")},
+                                {"PriceTable", "ObjectNo", QStringLiteral("价格政策档")},
+                                // Rows the partner's balances and statements rest on.
+                                {"CustomerPaymentTable", "CustomerNo", QStringLiteral("应付帐款")},
+                                {"CustomerAcceptTable", "CustomerNo", QStringLiteral("应收帐款")},
+                                {"APMasterTable", "APCustomerNo", QStringLiteral("采购对帐单")},
+                                {"ARMasterTable", "ARCustomerNo", QStringLiteral("销售对帐单")},
+                                {"OtherPaymentTable", "OtherPaymentCustomerNo", QStringLiteral("费用支出单")},
+                                {"OtherAcceptTable", "OtherAcceptCustomerNo", QStringLiteral("其它收入单")}}};
+    return r;
+}
+
+const DeleteRules &warehouseRules()
+{
+    static const DeleteRules r{QStringLiteral("当前仓库资料仍有%1存在,您无法进行删除作业!"),
+                               {{"StockinMasterTable", "StockinWarehouseNo", QStringLiteral("采购入库单")},
+                                {"BackoutMasterTable", "BackoutWarehouseNo", QStringLiteral("采购退货单")},
+                                {"SalesSpeakforMasterTable", "SalesSpeakforWarehouseNo", QStringLiteral("销售订单")},
+                                {"SalesMasterTable", "SalesWarehouseNo", QStringLiteral("销售单")},
+                                {"SalesBackoutMasterTable", "SalesBackoutWarehouse", QStringLiteral("销售退货单")},
+                                {"InStocksMasterTable", "InStocksWarehouseNo", QStringLiteral("其它入库单")},
+                                {"OutStocksMasterTable", "OutStocksWarehouseNo", QStringLiteral("其它出库单")},
+                                {"MoveMasterTable", "MoveFromWarehouseNo", QStringLiteral("库存调拔单")},
+                                {"MoveMasterTable", "MoveToWarehouseNo", QStringLiteral("库存调拔单")},
+                                {"CheckStocksMasterTable", "CheckStocksWarehouseNo", QStringLiteral("库存盘点单")},
+                                {"InOutStocksMasterTable", "InWarehouseNo", QStringLiteral("商品拆组单")},
+                                {"InOutStocksMasterTable", "OutWarehouseNo", QStringLiteral("商品拆组单")},
+                                {"CostMasterTable", "CostWarehouseNo", QStringLiteral("成本调整单")},
+                                {"ItemMoveTable", "WarehouseNo", QStringLiteral("库存异动记录")}}};
+    return r;
+}
+
+const DeleteRules &employeeRules()
+{
+    static const DeleteRules r{QStringLiteral("当前员工资料仍有%1存在,您无法进行删除作业!"),
+                               {{"SpeakforMasterTable", "SpeakforUserNo", QStringLiteral("采购订单")},
+                                {"StockinMasterTable", "StockinUserNo", QStringLiteral("采购入库单")},
+                                {"BackoutMasterTable", "BackoutUserNo", QStringLiteral("采购退货单")},
+                                {"DueMasterTable", "DuePerson", QStringLiteral("采购付款单")},
+                                {"QuotationMasterTable", "QuotationPerson", QStringLiteral("报价单")},
+                                {"SalesSpeakforMasterTable", "SalesSpeakforPerson", QStringLiteral("销售订单")},
+                                {"SalesMasterTable", "SalesPerson", QStringLiteral("销售单")},
+                                {"SalesBackoutMasterTable", "SalesBackoutPerson", QStringLiteral("销售退货单")},
+                                {"AcceptMasterTable", "AcceptPerson", QStringLiteral("收款单")},
+                                {"InStocksMasterTable", "InStocksPerson", QStringLiteral("其它入库单")},
+                                {"OutStocksMasterTable", "OutStocksPerson", QStringLiteral("其它出库单")},
+                                {"MoveMasterTable", "MovePerson", QStringLiteral("库存调拔单")},
+                                {"CheckStocksMasterTable", "CheckStocksPerson", QStringLiteral("库存盘点单")},
+                                {"OtherPaymentTable", "OtherPaymentPerson", QStringLiteral("其它付款单")},
+                                {"OtherAcceptTable", "OtherAcceptPerson", QStringLiteral("其它收款单")},
+                                {"SetUserTable", "SetUserNo", QStringLiteral("权限资料")},
+                                // Further places that name an employee.
+                                {"WarehouseTable", "WarehouseStorer", QStringLiteral("仓库管理员资料")},
+                                {"CustomerTable", "CustomerPerson", QStringLiteral("往来单位业务员资料")},
+                                {"InOutStocksMasterTable", "InOutStocksPerson", QStringLiteral("商品拆组单")},
+                                {"CostMasterTable", "CostPerson", QStringLiteral("成本调整单")},
+                                {"APMasterTable", "APPerson", QStringLiteral("采购对帐单")},
+                                {"ARMasterTable", "ARPerson", QStringLiteral("销售对帐单")},
+                                {"AccountMoveTable", "AccountMovePerson", QStringLiteral("帐户调拨单")},
+                                {"JZTable", "JZPerson", QStringLiteral("员工借支单")},
+                                {"HKMasterTable", "HKPerson", QStringLiteral("员工还款单")}}};
+    return r;
+}
+
+const DeleteRules &accountRules()
+{
+    static const DeleteRules r{QStringLiteral("当前帐户仍存在于%1,您无法进行删除作业!"),
+                               {{"SpeakforMasterTable", "AccountName", QStringLiteral("采购订单")},
+                                {"StockinMasterTable", "StockinPaymentAccount", QStringLiteral("采购入库单")},
+                                {"BackoutMasterTable", "BackoutPaymentAccount", QStringLiteral("采购退货单")},
+                                {"SalesSpeakforMasterTable", "AccountName", QStringLiteral("销售订单")},
+                                {"OtherPaymentTable", "OtherPaymentAccount", QStringLiteral("费用支出单")},
+                                {"OtherAcceptTable", "OtherAcceptAccount", QStringLiteral("其它收入单")},
+                                {"AccountMoveTable", "AccountMoveOut", QStringLiteral("帐户调拨单")},
+                                {"AccountMoveTable", "AccountMoveIn", QStringLiteral("帐户调拨单")},
+                                {"JZTable", "JZAccountName", QStringLiteral("员工借支单")},
+                                {"HKMasterTable", "HKAccountName", QStringLiteral("员工还款单")}}};
+    return r;
+}
+
+// The account's opening row in the journal goes with the account.
+const QString kOpeningNumber = QStringLiteral("00000000000");
+const QString kIn = QStringLiteral("入库");
+const QString kOut = QStringLiteral("出库");
+
+bool used(db::Database &db, const char *table, const char *column, const QString &key, const QString &extra = {},
+          const db::Params &more = {})
+{
+    db::Params p{{QStringLiteral("A1"), key}};
+    p.append(more);
+    return db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :A1%3 LIMIT 1").arg(L(table), L(column), extra), p)
+        .isValid();
+}
+
+QString firstUsage(db::Database &db, const DeleteRules &rules, const QString &key)
+{
+    for (const Usage &u : rules.usages)
+        if (used(db, u.table, u.column, key))
+            return QString(rules.usageText).replace(QStringLiteral("%1"), u.label);
+    return {};
+}
+
+// Locks the row for its delete; false when it is gone.
+bool lockForDelete(db::Database &db, Master kind, const QStringList &key)
+{
+    const TableOf &t = tableOf(kind);
+    db::Params p{{QStringLiteral("A1"), key.value(0)}};
+    QString where = QStringLiteral("%1 = :A1").arg(L(t.key));
+    if (t.second) {
+        where += QStringLiteral(" AND %1 = :A2").arg(L(t.second));
+        p.append({QStringLiteral("A2"), key.value(1)});
+    }
+    return db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(L(t.table), where) + db.forUpdate(), p).isValid();
+}
+
+const char *categoryMembers(Master kind)
+{
+    switch (kind) {
+    case Master::ItemCategory: return "ItemTable";
+    case Master::PartnerCategory: return "CustomerTable";
+    default: return "UserTable";
+    }
+}
+
+const char *categoryParent(Master kind)
+{
+    switch (kind) {
+    case Master::ItemCategory: return "ItemTypeParent";
+    case Master::PartnerCategory: return "CustomerTypeParent";
+    default: return "UserTypeParent";
+    }
+}
+
+}  // namespace
+
+namespace {
+QString missingText(Master kind, const QString &key)
+{
+    // An account says what the money postings always said.
+    if (kind == Master::Account)
+        return QStringLiteral("账户【") + key + QStringLiteral("】不存在，请选择已有的账户！");
+    return QString::fromUtf8(tableOf(kind).what) + QStringLiteral("【") + key +
+           QStringLiteral("】不存在或已被其他用户删除，请您重新录入。");
+}
+}  // namespace
+
+MasterMissing::MasterMissing(Master kind, const QString &key)
+    : posting::PostingRefused(missingText(kind, key)), m_kind(kind), m_key(key)
+{
+}
+
+MasterRefs &MasterRefs::add(Master kind, const QString &key)
+{
+    if (!key.trimmed().isEmpty())
+        m_refs.append({kind, {key.trimmed()}});
+    return *this;
+}
+
+MasterRefs &MasterRefs::addAll(Master kind, const QStringList &keys)
+{
+    for (const QString &k : keys)
+        add(kind, k);
+    return *this;
+}
+
+MasterRefs &MasterRefs::addMoveType(const QString &direction, const QString &name)
+{
+    if (!name.trimmed().isEmpty())
+        m_refs.append({Master::MoveType, {direction, name.trimmed()}});
+    return *this;
+}
+
+void MasterRefs::require(db::Database &db) const
+{
+    // Each kind's keys in order of first mention, each once.
+    QList<Master> kinds;
+    QHash<int, QStringList> keysOf;
+    QSet<QString> seen;
+    for (const auto &[kind, key] : m_refs) {
+        const QString mark = QString::number(int(kind)) + QLatin1Char('\x1f') + folded(key.join(QLatin1Char('\x1f')));
+        if (seen.contains(mark))
+            continue;
+        seen.insert(mark);
+        if (!kinds.contains(kind))
+            kinds.append(kind);
+        if (kind == Master::MoveType) {
+            // Few and with two key columns: one statement each.
+            const TableOf &t = tableOf(kind);
+            if (!db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :A1 AND %3 = :A2").arg(L(t.table), L(t.key), L(t.second)) +
+                               db.forKeyShare(),
+                           {{QStringLiteral("A1"), key.value(0)}, {QStringLiteral("A2"), key.value(1)}})
+                     .isValid())
+                throw MasterMissing(kind, displayKey(kind, key));
+            continue;
+        }
+        keysOf[int(kind)].append(key.value(0));
+    }
+    constexpr int kChunk = 200;
+    for (Master kind : kinds) {
+        const QStringList keys = keysOf.value(int(kind));
+        const TableOf &t = tableOf(kind);
+        for (int from = 0; from < keys.size(); from += kChunk) {
+            const QStringList part = keys.mid(from, kChunk);
+            QStringList marks;
+            db::Params p;
+            for (int i = 0; i < part.size(); ++i) {
+                marks << QStringLiteral(":k%1").arg(i);
+                p.append({QStringLiteral("k%1").arg(i), part.at(i)});
+            }
+            QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)").arg(L(t.key), L(t.table), marks.join(QLatin1Char(','))) +
+                                      db.forKeyShare(),
+                                  p);
+            QSet<QString> found;
+            while (q.next())
+                found.insert(folded(q.value(0).toString()));
+            q.finish();
+            for (const QString &k : part)
+                if (!found.contains(folded(k)))
+                    throw MasterMissing(kind, k);
+        }
+    }
+}
+
+void requireMaster(db::Database &db, Master kind, const QString &key) { MasterRefs().add(kind, key).require(db); }
+
+QList<UsageSite> masterUsageSites(Master kind)
+{
+    const DeleteRules *rules = nullptr;
+    switch (kind) {
+    case Master::Item: rules = &itemRules(); break;
+    case Master::Partner: rules = &partnerRules(); break;
+    case Master::Warehouse: rules = &warehouseRules(); break;
+    case Master::Employee: rules = &employeeRules(); break;
+    case Master::Account: rules = &accountRules(); break;
+    default: return {};
+    }
+    QList<UsageSite> out;
+    for (const Usage &u : rules->usages)
+        out.append({L(u.table), L(u.column), u.label});
+    return out;
+}
+
+MasterRowChanged::MasterRowChanged() : db::DbError(rowChangedText()) {}
+
+QString rowChangedText() { return QStringLiteral("资料已被其他用户修改，请重新读取。"); }
+
+QVariant writeMasterRow(db::Database &db, const MasterRowWrite &row)
+{
+    const QString table = db.canonicalTable(row.table);
+    const QString keyColumn = db.canonicalColumn(table, row.keyColumn);
+    QStringList cols, marks, sets;
+    db::Params params;
+    QVariant key;
+    int n = 0;
+    for (auto it = row.values.cbegin(); it != row.values.cend(); ++it) {
+        const QString c = db.canonicalColumn(table, it.key());
+        const QString p = QStringLiteral("P") + QString::number(++n);
+        cols << c;
+        marks << QLatin1Char(':') + p;
+        sets << c + QStringLiteral("=:") + p;
+        params.append({p, it.value()});
+        if (c == keyColumn)
+            key = it.value();
+    }
+    MasterRefs refs;
+    for (const auto &[column, kind] : row.references) {
+        const QString value = row.values.value(column).toString();
+        if (row.add || folded(value) != folded(storedValue(row.storedValues, column)))
+            refs.add(kind, value);
+    }
+    refs.require(db);
+    if (row.add) {
+        db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                params);
+        return key;
+    }
+    if (!key.isValid())
+        key = row.oldKey;
+    params.append({QStringLiteral("K1"), row.oldKey});
+    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=:K1").arg(table, sets.join(QLatin1Char(',')), keyColumn);
+    if (row.seenVersion.isValid() && !row.seenVersion.isNull() && db.hasColumn(table, QStringLiteral("UserEditFlag"))) {
+        sql += QStringLiteral(" AND ") + db.canonicalColumn(table, QStringLiteral("UserEditFlag")) + QStringLiteral("=:V1");
+        params.append({QStringLiteral("V1"), row.seenVersion});
+    }
+    if (db.exec(sql, params).numRowsAffected() != 1)
+        throw MasterRowChanged();
+    return key;
+}
+
+QString rowGoneText() { return QStringLiteral("资料已被其他用户删除，请重新读取。"); }
+
+QString masterUsageRefusal(db::Database &db, Master kind, const QStringList &key)
+{
+    const QString k = key.value(0);
+    switch (kind) {
+    case Master::Item:
+        if (const QString r = firstUsage(db, itemRules(), k); !r.isEmpty())
+            return r;
+        // Stock other than 0 in any warehouse (a negative one too) keeps the item.
+        if (used(db, "StocksTable", "ItemNo", k, QStringLiteral(" AND StocksQuantity <> 0")))
+            return QStringLiteral("当前商品资料仍有交易资料存在,您无法进行删除作业!");
+        return {};
+    case Master::Partner:
+        return firstUsage(db, partnerRules(), k);
+    case Master::Warehouse:
+        // Stock rows first (whatever their quantity), then the documents and
+        // the ledger that name the warehouse.
+        if (used(db, "StocksTable", "WarehouseNo", k))
+            return QStringLiteral("当前仓库中仍有商品资料存在,您无法进行删除作业!");
+        return firstUsage(db, warehouseRules(), k);
+    case Master::Employee:
+        return firstUsage(db, employeeRules(), k);
+    case Master::Account:
+        if (const QString r = firstUsage(db, accountRules(), k); !r.isEmpty())
+            return r;
+        // Journal rows other than the opening row keep the account.
+        if (used(db, "MoneyMoveTable", "AccountName", k, QStringLiteral(" AND MoneyMoveAppNo <> :A2"),
+                 {{QStringLiteral("A2"), kOpeningNumber}}))
+            return QStringLiteral("当前帐户仍存在于资金流水帐,您无法进行删除作业!");
+        return {};
+    case Master::MoveType: {
+        // Stock documents name their reason by direction and name.
+        const QString type = key.value(0);
+        if (type != kIn && type != kOut)
+            return {};
+        const bool in = type == kIn;
+        if (used(db, in ? "InStocksMasterTable" : "OutStocksMasterTable", in ? "InStocksType" : "OutStocksType",
+                 key.value(1)))
+            return QStringLiteral("当前异动方式仍存在于") + (in ? QStringLiteral("其它入库单") : QStringLiteral("其它出库单")) +
+                   QStringLiteral(",您无法进行删除作业!");
+        return {};
+    }
+    case Master::ItemCategory:
+    case Master::PartnerCategory:
+    case Master::EmployeeCategory:
+        switch (categoryRefusal(db, kind, k)) {
+        case CategoryRefusal::None: return {};
+        case CategoryRefusal::Gone: return rowGoneText();
+        default: return QStringLiteral("当前类别仍在使用中,您无法进行删除作业!");
+        }
+    }
+    return {};
+}
+
+QString deleteMasterRow(db::Database &db, Master kind, const QStringList &key)
+{
+    QString refusal;
+    posting::runDocumentTransaction(db, [&] {
+        refusal.clear();
+        if (!lockForDelete(db, kind, key)) {
+            refusal = rowGoneText();
+            return;
+        }
+        refusal = masterUsageRefusal(db, kind, key);
+        if (!refusal.isEmpty())
+            return;
+        const db::Params p{{QStringLiteral("A1"), key.value(0)}};
+        if (kind == Master::Item) {
+            db.exec(QStringLiteral("DELETE FROM StockinUnitPriceTable WHERE ItemNo = :A1"), p);
+            db.exec(QStringLiteral("DELETE FROM StocksTable WHERE ItemNo = :A1"), p);
+        } else if (kind == Master::Account) {
+            db.exec(QStringLiteral("DELETE FROM MoneyMoveTable WHERE AccountName = :A1 AND MoneyMoveAppNo = :A2"),
+                    {{QStringLiteral("A1"), key.value(0)}, {QStringLiteral("A2"), kOpeningNumber}});
+        }
+        const TableOf &t = tableOf(kind);
+        if (t.second)
+            db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :A1 AND %3 = :A2").arg(L(t.table), L(t.key), L(t.second)),
+                    {{QStringLiteral("A1"), key.value(0)}, {QStringLiteral("A2"), key.value(1)}});
+        else
+            db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :A1").arg(L(t.table), L(t.key)), p);
+    });
+    return refusal;
+}
+
+CategoryRefusal categoryRefusal(db::Database &db, Master kind, const QString &typeNo)
+{
+    const TableOf &t = tableOf(kind);
+    if (used(db, t.table, categoryParent(kind), typeNo))
+        return CategoryRefusal::HasChildren;
+    if (used(db, categoryMembers(kind), t.key, typeNo))
+        return CategoryRefusal::HasMembers;
+    return CategoryRefusal::None;
+}
+
+CategoryRefusal deleteCategory(db::Database &db, Master kind, const QString &typeNo)
+{
+    CategoryRefusal refusal = CategoryRefusal::None;
+    posting::runDocumentTransaction(db, [&] {
+        if (!lockForDelete(db, kind, {typeNo})) {
+            refusal = CategoryRefusal::Gone;
+            return;
+        }
+        refusal = categoryRefusal(db, kind, typeNo);
+        if (refusal != CategoryRefusal::None)
+            return;
+        const TableOf &t = tableOf(kind);
+        db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :A1").arg(L(t.table), L(t.key)), {{QStringLiteral("A1"), typeNo}});
+    });
+    return refusal;
+}
+
+}  // namespace kelvo::masters
