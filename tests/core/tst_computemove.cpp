@@ -161,5 +161,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestComputeMove)
+KELVO_TEST_GUILESS_MAIN(TestComputeMove)
 #include "tst_computemove.moc"

@@ -220,5 +220,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSalesReturnAudit)
+KELVO_TEST_GUILESS_MAIN(TestSalesReturnAudit)
 #include "tst_salesreturnaudit.moc"
