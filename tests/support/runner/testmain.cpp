@@ -3,6 +3,8 @@
 // executable one after the other, each in a process of its own.
 #include "testmain.h"
 
+#include "testdb.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
@@ -62,8 +64,14 @@ int runOne(const Entry &e, int argc, char **argv)
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    std::unique_ptr<QObject> tc(e.make());
-    return QTest::qExec(tc.get(), argc, argv);
+    kelvo::test::startDatabaseHelper();
+    int result;
+    {
+        std::unique_ptr<QObject> tc(e.make());
+        result = QTest::qExec(tc.get(), argc, argv);
+    }
+    kelvo::test::finishDatabaseHelper();
+    return result;
 }
 
 int usage(const char *program)
