@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
 # Builds the program and runs every test, on SQLite and on a private
 # PostgreSQL server that this script starts in a temporary folder (no TCP
-# port, no password) and stops again at the end.
+# port, no password) and stops again at the end. Arguments go to ctest
+# (-R sales_ runs the sales tests only).
+#
+# The tests are built in build-test/ (KELVO_BUILD_DIR names another folder),
+# without debug information, which the program's own build in build/
+# (scripts/run.sh) keeps: so switching between the two scripts rebuilds
+# nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+export KELVO_BUILD_DIR="${KELVO_BUILD_DIR:-$root/build-test}"
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh"
+bash "$root/scripts/build.sh" -DKELVO_DEBUG_INFO=OFF
 
 pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 pgdir=$(mktemp -d /tmp/kelvo-pg.XXXXXX)
+# The SQLite database with the full schema that the tests copy, made once
+# by the first test that needs it (see tests/support/testdb.cpp).
+tpldir=$(mktemp -d /tmp/kelvo-tpl.XXXXXX)
 port=55432
 cleanup() {
   if [ -f "$pgdir/data/postmaster.pid" ]; then
     runas "$pgbin/pg_ctl" -D "$pgdir/data" -m immediate -w stop >/dev/null 2>&1 || true
   fi
-  rm -rf "$pgdir"
+  rm -rf "$pgdir" "$tpldir"
 }
 trap cleanup EXIT
 if [ "$(id -u)" -eq 0 ]; then
@@ -31,6 +41,7 @@ runas "$pgbin/pg_ctl" -D "$pgdir/data" -l "$pgdir/log" -w \
   start >/dev/null
 
 export KELVO_PG_HOST="$pgdir" KELVO_PG_PORT=$port KELVO_PG_USER="$pguser"
+export KELVO_TEST_TEMPLATE_DIR="$tpldir"
 export QT_QPA_PLATFORM=offscreen
-cd "${KELVO_BUILD_DIR:-$root/build}"
+cd "$KELVO_BUILD_DIR"
 ctest --output-on-failure -j "$(nproc)" "$@"

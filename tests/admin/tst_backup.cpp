@@ -441,5 +441,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBackup)
+KELVO_TEST_MAIN(TestBackup)
 #include "tst_backup.moc"

@@ -245,5 +245,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCompany)
+KELVO_TEST_MAIN(TestCompany)
 #include "tst_company.moc"

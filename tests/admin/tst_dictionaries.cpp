@@ -335,5 +335,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDictionaries)
+KELVO_TEST_MAIN(TestDictionaries)
 #include "tst_dictionaries.moc"

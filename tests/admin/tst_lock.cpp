@@ -230,5 +230,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLock)
+KELVO_TEST_MAIN(TestLock)
 #include "tst_lock.moc"

@@ -565,5 +565,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPurview)
+KELVO_TEST_MAIN(TestPurview)
 #include "tst_purview.moc"

@@ -604,5 +604,5 @@ void TestSetup::clearCommandDialogue()
     QCOMPARE(t->scalar("SELECT UserWorkDate FROM UserTable WHERE UserNo = 'Admin'").toString(), QString("2027-04-02"));
 }
 
-QTEST_MAIN(TestSetup)
+KELVO_TEST_MAIN(TestSetup)
 #include "tst_setup.moc"

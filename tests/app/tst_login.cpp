@@ -266,5 +266,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLogin)
+KELVO_TEST_MAIN(TestLogin)
 #include "tst_login.moc"

@@ -488,5 +488,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+KELVO_TEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

@@ -227,5 +227,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestNav)
+KELVO_TEST_MAIN(TestNav)
 #include "tst_nav.moc"

@@ -113,5 +113,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestUpgradeRights)
+KELVO_TEST_MAIN(TestUpgradeRights)
 #include "tst_upgraderights.moc"

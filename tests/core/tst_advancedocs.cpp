@@ -348,5 +348,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAdvanceDocs)
+KELVO_TEST_GUILESS_MAIN(TestAdvanceDocs)
 #include "tst_advancedocs.moc"

@@ -278,5 +278,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAssemblyDoc)
+KELVO_TEST_GUILESS_MAIN(TestAssemblyDoc)
 #include "tst_assemblydoc.moc"

@@ -313,5 +313,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCashDocs)
+KELVO_TEST_GUILESS_MAIN(TestCashDocs)
 #include "tst_cashdocs.moc"

@@ -162,5 +162,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestComputeMove)
+KELVO_TEST_GUILESS_MAIN(TestComputeMove)
 #include "tst_computemove.moc"

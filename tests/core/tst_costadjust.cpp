@@ -202,5 +202,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCostAdjust)
+KELVO_TEST_GUILESS_MAIN(TestCostAdjust)
 #include "tst_costadjust.moc"

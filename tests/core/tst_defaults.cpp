@@ -217,5 +217,5 @@ void TestDefaults::failedClearingChangesNothing()
     QCOMPARE(t->scalar("SELECT COUNT(*) FROM SetUserTable WHERE SetUserNo = '1'").toInt(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestDefaults)
+KELVO_TEST_GUILESS_MAIN(TestDefaults)
 #include "tst_defaults.moc"

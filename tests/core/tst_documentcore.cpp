@@ -453,5 +453,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDocumentCore)
+KELVO_TEST_MAIN(TestDocumentCore)
 #include "tst_documentcore.moc"

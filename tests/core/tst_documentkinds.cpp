@@ -153,5 +153,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDocumentKinds)
+KELVO_TEST_GUILESS_MAIN(TestDocumentKinds)
 #include "tst_documentkinds.moc"

@@ -250,5 +250,5 @@ void TestFixtures::userWithChosenRights()
     QVERIFY(!login().AddItemType);
 }
 
-QTEST_GUILESS_MAIN(TestFixtures)
+KELVO_TEST_GUILESS_MAIN(TestFixtures)
 #include "tst_fixtures.moc"

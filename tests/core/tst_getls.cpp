@@ -104,5 +104,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestGetLS)
+KELVO_TEST_GUILESS_MAIN(TestGetLS)
 #include "tst_getls.moc"

@@ -119,5 +119,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHelpers)
+KELVO_TEST_GUILESS_MAIN(TestHelpers)
 #include "tst_helpers.moc"

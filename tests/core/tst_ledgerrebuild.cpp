@@ -326,5 +326,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLedgerRebuild)
+KELVO_TEST_GUILESS_MAIN(TestLedgerRebuild)
 #include "tst_ledgerrebuild.moc"

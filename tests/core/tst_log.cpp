@@ -137,5 +137,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLog)
+KELVO_TEST_GUILESS_MAIN(TestLog)
 #include "tst_log.moc"

@@ -384,5 +384,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMoneyDocs)
+KELVO_TEST_GUILESS_MAIN(TestMoneyDocs)
 #include "tst_moneydocs.moc"

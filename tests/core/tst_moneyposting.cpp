@@ -560,5 +560,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMoneyPosting)
+KELVO_TEST_GUILESS_MAIN(TestMoneyPosting)
 #include "tst_moneyposting.moc"

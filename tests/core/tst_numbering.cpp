@@ -160,7 +160,8 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
+// The workers are this test's own executable again, told by kWorkerEnv.
+static int numberingMain(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsSet(kWorkerEnv)) {
@@ -174,5 +175,6 @@ int main(int argc, char **argv)
     TestNumbering tc;
     return QTest::qExec(&tc, argc, argv);
 }
+KELVO_TEST_CUSTOM_MAIN(numberingMain)
 
 #include "tst_numbering.moc"

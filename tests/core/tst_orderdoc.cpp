@@ -331,5 +331,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestOrderDoc)
+KELVO_TEST_GUILESS_MAIN(TestOrderDoc)
 #include "tst_orderdoc.moc"

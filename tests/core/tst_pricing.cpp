@@ -107,5 +107,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPricing)
+KELVO_TEST_GUILESS_MAIN(TestPricing)
 #include "tst_pricing.moc"

@@ -381,5 +381,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPurchaseAudit)
+KELVO_TEST_GUILESS_MAIN(TestPurchaseAudit)
 #include "tst_purchaseaudit.moc"

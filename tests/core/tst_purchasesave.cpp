@@ -373,5 +373,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPurchaseSave)
+KELVO_TEST_GUILESS_MAIN(TestPurchaseSave)
 #include "tst_purchasesave.moc"

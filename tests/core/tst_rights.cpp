@@ -100,5 +100,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestRights)
+KELVO_TEST_GUILESS_MAIN(TestRights)
 #include "tst_rights.moc"

@@ -645,5 +645,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSalesAudit)
+KELVO_TEST_GUILESS_MAIN(TestSalesAudit)
 #include "tst_salesaudit.moc"

@@ -250,5 +250,5 @@ void TstSalesInvoice::failingRowRollsBackAll()
     QCOMPARE(f.all(), before);
 }
 
-QTEST_MAIN(TstSalesInvoice)
+KELVO_TEST_GUILESS_MAIN(TstSalesInvoice)
 #include "tst_salesinvoice.moc"

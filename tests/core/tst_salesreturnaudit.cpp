@@ -221,5 +221,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSalesReturnAudit)
+KELVO_TEST_GUILESS_MAIN(TestSalesReturnAudit)
 #include "tst_salesreturnaudit.moc"

@@ -390,5 +390,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSalesSave)
+KELVO_TEST_GUILESS_MAIN(TestSalesSave)
 #include "tst_salessave.moc"

@@ -483,5 +483,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStatements)
+KELVO_TEST_GUILESS_MAIN(TestStatements)
 #include "tst_statements.moc"

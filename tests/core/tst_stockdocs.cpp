@@ -351,5 +351,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStockDocs)
+KELVO_TEST_GUILESS_MAIN(TestStockDocs)
 #include "tst_stockdocs.moc"

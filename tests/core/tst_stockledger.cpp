@@ -439,5 +439,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStockLedger)
+KELVO_TEST_GUILESS_MAIN(TestStockLedger)
 #include "tst_stockledger.moc"

@@ -1035,5 +1035,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStockPosting)
+KELVO_TEST_GUILESS_MAIN(TestStockPosting)
 #include "tst_stockposting.moc"

@@ -323,5 +323,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDatabaseLayer)
+KELVO_TEST_GUILESS_MAIN(TestDatabaseLayer)
 #include "tst_database.moc"

@@ -685,5 +685,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSchema)
+KELVO_TEST_GUILESS_MAIN(TestSchema)
 #include "tst_schema.moc"

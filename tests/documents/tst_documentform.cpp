@@ -234,5 +234,5 @@ void TstDocumentForm::columnWidthsKeptBetweenOpenings()
     QVERIFY(again.AGrid->isColumnShown(4));
 }
 
-QTEST_MAIN(TstDocumentForm)
+KELVO_TEST_MAIN(TstDocumentForm)
 #include "tst_documentform.moc"

@@ -794,5 +794,5 @@ void TstDocumentLines::renderGrid()
     host->tipBar.setParent(nullptr);
 }
 
-QTEST_MAIN(TstDocumentLines)
+KELVO_TEST_MAIN(TstDocumentLines)
 #include "tst_documentlines.moc"

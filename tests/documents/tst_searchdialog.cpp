@@ -241,5 +241,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSearchDialog)
+KELVO_TEST_MAIN(TestSearchDialog)
 #include "tst_searchdialog.moc"

@@ -278,5 +278,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSettingsDialog)
+KELVO_TEST_MAIN(TestSettingsDialog)
 #include "tst_settingsdialog.moc"

@@ -560,5 +560,5 @@ void TstAdvanceForms::pictures()
     Q_UNUSED(j1);
 }
 
-QTEST_MAIN(TstAdvanceForms)
+KELVO_TEST_MAIN(TstAdvanceForms)
 #include "tst_advanceforms.moc"

@@ -575,5 +575,5 @@ void TstCashForms::pictures()
     }
 }
 
-QTEST_MAIN(TstCashForms)
+KELVO_TEST_MAIN(TstCashForms)
 #include "tst_cashforms.moc"

@@ -789,5 +789,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMoneyDialogs)
+KELVO_TEST_MAIN(TestMoneyDialogs)
 #include "tst_moneydialogs.moc"

@@ -736,5 +736,5 @@ void TstMoneyForms::pictures()
     }
 }
 
-QTEST_MAIN(TstMoneyForms)
+KELVO_TEST_MAIN(TstMoneyForms)
 #include "tst_moneyforms.moc"

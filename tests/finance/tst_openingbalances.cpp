@@ -365,5 +365,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOpeningBalances)
+KELVO_TEST_MAIN(TestOpeningBalances)
 #include "tst_openingbalances.moc"

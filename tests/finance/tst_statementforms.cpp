@@ -705,5 +705,5 @@ void TstStatementForms::pictures()
     }
 }
 
-QTEST_MAIN(TstStatementForms)
+KELVO_TEST_MAIN(TstStatementForms)
 #include "tst_statementforms.moc"

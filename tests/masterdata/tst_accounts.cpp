@@ -475,5 +475,5 @@ void TstAccounts::screensRegisteredAndRendered()
     }
 }
 
-QTEST_MAIN(TstAccounts)
+KELVO_TEST_MAIN(TstAccounts)
 #include "tst_accounts.moc"

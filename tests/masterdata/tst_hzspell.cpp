@@ -144,5 +144,5 @@ void TstHzSpell::tableBounds() {
     QCOMPARE(kelvo::masterdata::pinyinSyllable(pinyinIndexOfGbk(0xD6D0)), u"zhong"_qs);
 }
 
-QTEST_GUILESS_MAIN(TstHzSpell)
+KELVO_TEST_GUILESS_MAIN(TstHzSpell)
 #include "tst_hzspell.moc"

@@ -707,5 +707,5 @@ void TstItemInOut::nearPrice()
     QVERIFY(!db::proc::GetNearPrice(d, "C3", ""));
 }
 
-QTEST_MAIN(TstItemInOut)
+KELVO_TEST_MAIN(TstItemInOut)
 #include "tst_iteminout.moc"

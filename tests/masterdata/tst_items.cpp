@@ -870,5 +870,5 @@ void TstItems::shippedTemplates()
     QCOMPARE(bars, 15 * 3 + 4);
 }
 
-QTEST_MAIN(TstItems)
+KELVO_TEST_MAIN(TstItems)
 #include "tst_items.moc"

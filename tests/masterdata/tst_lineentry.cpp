@@ -841,5 +841,5 @@ void TstLineEntry::renderWindows()
     scan.reject();
 }
 
-QTEST_MAIN(TstLineEntry)
+KELVO_TEST_MAIN(TstLineEntry)
 #include "tst_lineentry.moc"

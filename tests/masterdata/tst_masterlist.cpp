@@ -550,5 +550,5 @@ void TstMasterList::categoryTreeFiltersList()
     QCOMPARE(l.DBGridEh1->value(0, "UserNo").toString(), QString("E03"));
 }
 
-QTEST_MAIN(TstMasterList)
+KELVO_TEST_MAIN(TstMasterList)
 #include "tst_masterlist.moc"

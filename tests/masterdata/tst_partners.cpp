@@ -642,5 +642,5 @@ void TstPartners::shippedTemplate()
     QCOMPARE(customerListConfig().reportName, QString("客户资料表"));
 }
 
-QTEST_MAIN(TstPartners)
+KELVO_TEST_MAIN(TstPartners)
 #include "tst_partners.moc"

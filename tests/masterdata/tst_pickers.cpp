@@ -505,5 +505,5 @@ void TstPickers::showPicture()
     QVERIFY(!without.hasPicture());
 }
 
-QTEST_MAIN(TstPickers)
+KELVO_TEST_MAIN(TstPickers)
 #include "tst_pickers.moc"

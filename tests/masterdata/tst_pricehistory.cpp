@@ -176,5 +176,5 @@ private:
     QTemporaryDir dir;
 };
 
-QTEST_MAIN(TstPriceHistory)
+KELVO_TEST_MAIN(TstPriceHistory)
 #include "tst_pricehistory.moc"

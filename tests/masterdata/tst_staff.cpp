@@ -638,5 +638,5 @@ void TstStaff::employeeDelete()
     QVERIFY(!d.scalar("Select 1 From UserTable Where UserNo='E03'").isValid());
 }
 
-QTEST_MAIN(TstStaff)
+KELVO_TEST_MAIN(TstStaff)
 #include "tst_staff.moc"

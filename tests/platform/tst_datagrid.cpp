@@ -469,5 +469,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDataGrid)
+KELVO_TEST_MAIN(TestDataGrid)
 #include "tst_datagrid.moc"

@@ -150,5 +150,5 @@ void TestDriver::dialogsOpenedWithoutExec()
     QCOMPARE(d.result(), 7);
 }
 
-QTEST_MAIN(TestDriver)
+KELVO_TEST_MAIN(TestDriver)
 #include "tst_driver.moc"

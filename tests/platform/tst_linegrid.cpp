@@ -606,5 +606,5 @@ void TstLineGrid::hideColumnByUserWritesColN()
     login().ExePath.clear();
 }
 
-QTEST_MAIN(TstLineGrid)
+KELVO_TEST_MAIN(TstLineGrid)
 #include "tst_linegrid.moc"

@@ -250,5 +250,5 @@ void TstLookupBox::fillComboFromTable()
     QVERIFY_THROWS_EXCEPTION(std::exception, u.FillComboFromTable("AccountTable", "AccountName from x--", &combo));
 }
 
-QTEST_MAIN(TstLookupBox)
+KELVO_TEST_MAIN(TstLookupBox)
 #include "tst_lookupbox.moc"

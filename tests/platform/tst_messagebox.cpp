@@ -134,5 +134,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMessageBox)
+KELVO_TEST_MAIN(TestMessageBox)
 #include "tst_messagebox.moc"

@@ -86,5 +86,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestScreenRegistry)
+KELVO_TEST_MAIN(TestScreenRegistry)
 #include "tst_screenregistry.moc"

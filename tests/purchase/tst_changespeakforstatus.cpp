@@ -287,5 +287,5 @@ void TstChangeSpeakforStatus::picture()
     QVERIFY(w->grab().save(QDir::temp().filePath("kelvo_changespeakforstatus.png")));
 }
 
-QTEST_MAIN(TstChangeSpeakforStatus)
+KELVO_TEST_MAIN(TstChangeSpeakforStatus)
 #include "tst_changespeakforstatus.moc"

@@ -657,5 +657,5 @@ void TstFrmBackOut::picture()
     QVERIFY(w->grab().save("/tmp/tst_frmbackout.png"));
 }
 
-QTEST_MAIN(TstFrmBackOut)
+KELVO_TEST_MAIN(TstFrmBackOut)
 #include "tst_frmbackout.moc"

@@ -673,5 +673,5 @@ void TstFrmSpeakfor::picture()
     QVERIFY(w->grab().save(QDir::temp().filePath("kelvo_frmspeakfor_right.png")));
 }
 
-QTEST_MAIN(TstFrmSpeakfor)
+KELVO_TEST_MAIN(TstFrmSpeakfor)
 #include "tst_frmspeakfor.moc"

@@ -1415,5 +1415,5 @@ void TstFrmStockin::cancelAuditRefusals()
              QString(state == "未审核" ? "未审核" : "已审核"));
 }
 
-QTEST_MAIN(TstFrmStockin)
+KELVO_TEST_MAIN(TstFrmStockin)
 #include "tst_frmstockin.moc"

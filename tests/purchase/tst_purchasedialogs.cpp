@@ -155,5 +155,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPurchaseDialogs)
+KELVO_TEST_MAIN(TestPurchaseDialogs)
 #include "tst_purchasedialogs.moc"

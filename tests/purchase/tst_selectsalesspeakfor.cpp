@@ -308,5 +308,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSelectSalesSpeakfor)
+KELVO_TEST_MAIN(TestSelectSalesSpeakfor)
 #include "tst_selectsalesspeakfor.moc"

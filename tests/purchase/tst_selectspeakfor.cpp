@@ -175,5 +175,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSelectSpeakfor)
+KELVO_TEST_MAIN(TestSelectSpeakfor)
 #include "tst_selectspeakfor.moc"

@@ -281,5 +281,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSelectStockin)
+KELVO_TEST_MAIN(TestSelectStockin)
 #include "tst_selectstockin.moc"

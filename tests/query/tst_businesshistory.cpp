@@ -281,5 +281,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBusinessHistory)
+KELVO_TEST_MAIN(TestBusinessHistory)
 #include "tst_businesshistory.moc"

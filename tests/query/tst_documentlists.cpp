@@ -709,5 +709,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TstDocumentLists)
+KELVO_TEST_MAIN(TstDocumentLists)
 #include "tst_documentlists.moc"

@@ -1059,5 +1059,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLineDetails)
+KELVO_TEST_MAIN(TestLineDetails)
 #include "tst_linedetails.moc"

@@ -242,5 +242,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestMoneyFlow)
+KELVO_TEST_MAIN(TestMoneyFlow)
 #include "tst_moneyflow.moc"

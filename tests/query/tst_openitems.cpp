@@ -416,5 +416,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOpenItems)
+KELVO_TEST_MAIN(TestOpenItems)
 #include "tst_openitems.moc"

@@ -521,5 +521,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestProfit)
+KELVO_TEST_MAIN(TestProfit)
 #include "tst_profit.moc"

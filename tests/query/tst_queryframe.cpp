@@ -1315,5 +1315,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestQueryFrame)
+KELVO_TEST_MAIN(TestQueryFrame)
 #include "tst_queryframe.moc"

@@ -299,5 +299,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSalesStats)
+KELVO_TEST_MAIN(TestSalesStats)
 #include "tst_salesstats.moc"

@@ -310,5 +310,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStatementStatus)
+KELVO_TEST_MAIN(TestStatementStatus)
 #include "tst_statementstatus.moc"

@@ -920,5 +920,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStockQueries)
+KELVO_TEST_MAIN(TestStockQueries)
 #include "tst_stockqueries.moc"

@@ -618,5 +618,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTotals)
+KELVO_TEST_MAIN(TestTotals)
 #include "tst_totals.moc"

@@ -610,5 +610,5 @@ void TestReportEngine::designerPlacesObjectsByMouse()
     QVERIFY(!d.isModified());
 }
 
-QTEST_MAIN(TestReportEngine)
+KELVO_TEST_MAIN(TestReportEngine)
 #include "tst_reportengine.moc"

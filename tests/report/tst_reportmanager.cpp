@@ -574,5 +574,5 @@ void TestReportManager::printerSettings()
     TfrmPrintSet::setPrinterSource({});
 }
 
-QTEST_MAIN(TestReportManager)
+KELVO_TEST_MAIN(TestReportManager)
 #include "tst_reportmanager.moc"

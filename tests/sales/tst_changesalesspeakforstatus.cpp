@@ -251,5 +251,5 @@ void TstChangeSalesSpeakforStatus::picture()
     QVERIFY(w->grab().save(QDir::temp().filePath("kelvo_changesalesspeakforstatus.png")));
 }
 
-QTEST_MAIN(TstChangeSalesSpeakforStatus)
+KELVO_TEST_MAIN(TstChangeSalesSpeakforStatus)
 #include "tst_changesalesspeakforstatus.moc"

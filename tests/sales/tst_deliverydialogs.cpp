@@ -455,5 +455,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDeliveryDialogs)
+KELVO_TEST_MAIN(TestDeliveryDialogs)
 #include "tst_deliverydialogs.moc"

@@ -525,5 +525,5 @@ void TstFrmInputSalesInvoice::pictures()
     QVERIFY(b.grab().save(QDir::temp().filePath("kelvo_changeenddate.png")));
 }
 
-QTEST_MAIN(TstFrmInputSalesInvoice)
+KELVO_TEST_MAIN(TstFrmInputSalesInvoice)
 #include "tst_frminputsalesinvoice.moc"

@@ -740,5 +740,5 @@ void TstFrmQuotation::picture()
             QVERIFY2(b->sizeHint().width() <= b->width() || !b->isVisible(), qPrintable(a->text()));
 }
 
-QTEST_MAIN(TstFrmQuotation)
+KELVO_TEST_MAIN(TstFrmQuotation)
 #include "tst_frmquotation.moc"

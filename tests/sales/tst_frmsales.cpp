@@ -1098,5 +1098,5 @@ void TstFrmSales::autoCheckAfterSave()
              checkFlag ? QString("已审核") : QString("未审核"));
 }
 
-QTEST_MAIN(TstFrmSales)
+KELVO_TEST_MAIN(TstFrmSales)
 #include "tst_frmsales.moc"

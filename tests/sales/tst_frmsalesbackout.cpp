@@ -687,5 +687,5 @@ void TstFrmSalesBackout::picture()
     QVERIFY(w->grab().save("/tmp/tst_frmsalesbackout_saved.png"));
 }
 
-QTEST_MAIN(TstFrmSalesBackout)
+KELVO_TEST_MAIN(TstFrmSalesBackout)
 #include "tst_frmsalesbackout.moc"

@@ -562,5 +562,5 @@ void TstFrmSalesSpeakfor::picture()
     QVERIFY(w->grab().save(QDir::temp().filePath("kelvo_frmsalesspeakfor_right.png")));
 }
 
-QTEST_MAIN(TstFrmSalesSpeakfor)
+KELVO_TEST_MAIN(TstFrmSalesSpeakfor)
 #include "tst_frmsalesspeakfor.moc"

@@ -708,5 +708,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSelectSalesSpeakfor)
+KELVO_TEST_MAIN(TestSelectSalesSpeakfor)
 #include "tst_frmselectsalesspeakfor.moc"

@@ -337,5 +337,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSalesDialogs)
+KELVO_TEST_MAIN(TestSalesDialogs)
 #include "tst_salesdialogs.moc"

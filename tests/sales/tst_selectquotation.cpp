@@ -362,5 +362,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSelectQuotation)
+KELVO_TEST_MAIN(TestSelectQuotation)
 #include "tst_selectquotation.moc"

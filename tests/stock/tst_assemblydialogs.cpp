@@ -777,5 +777,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAssemblyDialogs)
+KELVO_TEST_MAIN(TestAssemblyDialogs)
 #include "tst_assemblydialogs.moc"

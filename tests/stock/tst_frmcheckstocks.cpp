@@ -398,5 +398,5 @@ void TstFrmCheckStocks::pictures()
     w->CancelButtonClick();
 }
 
-QTEST_MAIN(TstFrmCheckStocks)
+KELVO_TEST_MAIN(TstFrmCheckStocks)
 #include "tst_frmcheckstocks.moc"

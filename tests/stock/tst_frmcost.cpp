@@ -386,5 +386,5 @@ void TstFrmCost::pictures()
     QVERIFY(w->grab().save("/tmp/cost26-audited-right.png"));
 }
 
-QTEST_MAIN(TstFrmCost)
+KELVO_TEST_MAIN(TstFrmCost)
 #include "tst_frmcost.moc"

@@ -576,5 +576,5 @@ void TstFrmFindItemMove::pictures()
     QVERIFY(dlg.grab().save("/tmp/find27-case.png"));
 }
 
-QTEST_MAIN(TstFrmFindItemMove)
+KELVO_TEST_MAIN(TstFrmFindItemMove)
 #include "tst_frmfinditemmove.moc"

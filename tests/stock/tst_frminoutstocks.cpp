@@ -652,5 +652,5 @@ void TstFrmInOutStocks::picture()
     QVERIFY(w->grab().save("/tmp/asm26-audited.png"));
 }
 
-QTEST_MAIN(TstFrmInOutStocks)
+KELVO_TEST_MAIN(TstFrmInOutStocks)
 #include "tst_frminoutstocks.moc"

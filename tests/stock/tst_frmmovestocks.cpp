@@ -432,5 +432,5 @@ void TstFrmMoveStocks::picture()
     w->CancelButtonClick();
 }
 
-QTEST_MAIN(TstFrmMoveStocks)
+KELVO_TEST_MAIN(TstFrmMoveStocks)
 #include "tst_frmmovestocks.moc"

@@ -500,5 +500,5 @@ void TstFrmStockDocs::pictures()
     }
 }
 
-QTEST_MAIN(TstFrmStockDocs)
+KELVO_TEST_MAIN(TstFrmStockDocs)
 #include "tst_frmstockdocs.moc"

@@ -396,5 +396,5 @@ void TstLedgerDialogs::pictures()
     }
 }
 
-QTEST_MAIN(TstLedgerDialogs)
+KELVO_TEST_MAIN(TstLedgerDialogs)
 #include "tst_ledgerdialogs.moc"

@@ -749,5 +749,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStockDialogs)
+KELVO_TEST_MAIN(TestStockDialogs)
 #include "tst_stockdialogs.moc"

@@ -42,6 +42,14 @@ private:
     db::Database *m_shared = nullptr;
 };
 
+// Between these two calls a thread of the test process makes the next
+// PostgreSQL test database while a test runs and drops those of finished
+// tests (see testdb.cpp). The test runner calls them around the test
+// class, while the application object lives; without them the tests make
+// and drop their databases themselves.
+void startDatabaseHelper();
+void finishDatabaseHelper();
+
 // Maintenance connection to the test server's "postgres" database.
 std::unique_ptr<db::Database> openPostgresMaintenance();
 

@@ -1,0 +1,141 @@
+// main() of every test executable: runs the test class named by the first
+// argument (see testmain.h), or, with no class named, every class of the
+// executable one after the other, each in a process of its own.
+#include "testmain.h"
+
+#include "testdb.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtGlobal>
+
+#if defined(QT_WIDGETS_LIB)
+#include <QApplication>
+#elif defined(QT_GUI_LIB)
+#include <QGuiApplication>
+#endif
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kelvo::test::runner {
+
+namespace {
+
+struct Entry {
+    AppKind kind;
+    MakeTest make;
+    InitMain initMain;
+    CustomMain custom;
+};
+
+std::map<std::string, Entry> &registry()
+{
+    static std::map<std::string, Entry> r;
+    return r;
+}
+
+const char *const kClassEnv = "KELVO_TEST_CLASS";
+
+int runOne(const Entry &e, int argc, char **argv)
+{
+    if (e.custom)
+        return e.custom(argc, argv);
+    e.initMain();
+    std::unique_ptr<QCoreApplication> app;
+    // As QTEST_MAIN does: the richest application the executable links.
+    if (e.kind == AppKind::Gui) {
+#if defined(QT_WIDGETS_LIB)
+        auto *a = new QApplication(argc, argv);
+        a->setAttribute(Qt::AA_Use96Dpi, true);
+        app.reset(a);
+#elif defined(QT_GUI_LIB)
+        auto *a = new QGuiApplication(argc, argv);
+        a->setAttribute(Qt::AA_Use96Dpi, true);
+        app.reset(a);
+#else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+#endif
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    kelvo::test::startDatabaseHelper();
+    int result;
+    {
+        std::unique_ptr<QObject> tc(e.make());
+        result = QTest::qExec(tc.get(), argc, argv);
+    }
+    kelvo::test::finishDatabaseHelper();
+    return result;
+}
+
+int usage(const char *program)
+{
+    std::fprintf(stderr, "usage: %s [test class [Qt Test arguments]]\ntest classes:\n", program);
+    for (const auto &[name, e] : registry())
+        std::fprintf(stderr, "  %s\n", name.c_str());
+    return 1;
+}
+
+// Every class in turn, each in a child process; the number that failed.
+int runAll(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int failed = 0;
+    for (const auto &[name, e] : registry()) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QCoreApplication::applicationFilePath(), {QString::fromStdString(name)});
+        p.waitForFinished(-1);
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            std::fprintf(stderr, "FAILED: %s\n", name.c_str());
+            ++failed;
+        }
+    }
+    return failed;
+}
+
+}  // namespace
+
+int registerTest(const char *sourceFile, AppKind kind, MakeTest make, InitMain initMain, CustomMain custom)
+{
+    const std::string name = QFileInfo(QString::fromUtf8(sourceFile)).completeBaseName().toStdString();
+    if (!registry().emplace(name, Entry{kind, make, initMain, custom}).second) {
+        std::fprintf(stderr, "test class %s registered twice\n", name.c_str());
+        std::abort();
+    }
+    return 1;
+}
+
+}  // namespace kelvo::test::runner
+
+int main(int argc, char **argv)
+{
+    using namespace kelvo::test::runner;
+    std::vector<char *> args(argv, argv + argc);
+    auto found = registry().end();
+    if (argc > 1) {
+        found = registry().find(argv[1]);
+        if (found != registry().end()) {
+            args.erase(args.begin() + 1);
+            qputenv(kClassEnv, argv[1]);
+        } else if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
+            return usage(argv[0]);
+        }
+    }
+    // A child process that the test started again from its own executable.
+    if (found == registry().end() && qEnvironmentVariableIsSet(kClassEnv))
+        found = registry().find(qgetenv(kClassEnv).toStdString());
+    if (found == registry().end()) {
+        if (argc > 1)
+            return usage(argv[0]);
+        return runAll(argc, argv);
+    }
+    args.push_back(nullptr);
+    return runOne(found->second, int(args.size()) - 1, args.data());
+}
