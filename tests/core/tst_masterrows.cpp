@@ -475,5 +475,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMasterRows)
+KELVO_TEST_GUILESS_MAIN(TestMasterRows)
 #include "tst_masterrows.moc"
