@@ -1,5 +1,6 @@
 #include "core/masterrows.h"
 
+#include "core/moneydocs.h"
 #include "db/database.h"
 
 #include <QHash>
@@ -189,8 +190,6 @@ const DeleteRules &accountRules()
     return r;
 }
 
-// The account's opening row in the journal goes with the account.
-const QString kOpeningNumber = QStringLiteral("00000000000");
 const QString kIn = QStringLiteral("入库");
 const QString kOut = QStringLiteral("出库");
 
@@ -426,7 +425,7 @@ QString masterUsageRefusal(db::Database &db, Master kind, const QStringList &key
             return r;
         // Journal rows other than the opening row keep the account.
         if (used(db, "MoneyMoveTable", "AccountName", k, QStringLiteral(" AND MoneyMoveAppNo <> :A2"),
-                 {{QStringLiteral("A2"), kOpeningNumber}}))
+                 {{QStringLiteral("A2"), openingItemNo()}}))
             return QStringLiteral("当前帐户仍存在于资金流水帐,您无法进行删除作业!");
         return {};
     case Master::MoveType: {
@@ -470,8 +469,9 @@ QString deleteMasterRow(db::Database &db, Master kind, const QStringList &key)
             db.exec(QStringLiteral("DELETE FROM StockinUnitPriceTable WHERE ItemNo = :A1"), p);
             db.exec(QStringLiteral("DELETE FROM StocksTable WHERE ItemNo = :A1"), p);
         } else if (kind == Master::Account) {
+            // The opening row goes with the account.
             db.exec(QStringLiteral("DELETE FROM MoneyMoveTable WHERE AccountName = :A1 AND MoneyMoveAppNo = :A2"),
-                    {{QStringLiteral("A1"), key.value(0)}, {QStringLiteral("A2"), kOpeningNumber}});
+                    {{QStringLiteral("A1"), key.value(0)}, {QStringLiteral("A2"), openingItemNo()}});
         }
         const TableOf &t = tableOf(kind);
         if (t.second)
