@@ -7,7 +7,7 @@ PKGS=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-charts-dev libgl-dev
   qt6-image-formats-plugins qt6-qpa-plugins libqt6opengl6-dev qt6-translations-l10n
   libsqlite3-dev sqlite3
-  postgresql-15 postgresql-client-15
+  postgresql-15 postgresql-client-15 libpq-dev
   libopencc-dev libopencc-data libxlsxwriter-dev libsodium-dev
   fonts-noto-cjk fonts-wqy-microhei fonts-arphic-uming unicode-data bzip2 unzip poppler-utils xvfb
 )

@@ -252,6 +252,9 @@ void TfrmBackupRestore::Edit1ButtonClick()
 bool TfrmBackupRestore::restoreFrom(const QString &file)
 {
     db::Database &db = appDb();
+    // This program's query windows stop reading: their connections are its
+    // own, and the restore replaces the tables under them.
+    returnReadConnections();
     auto refuseOthers = [this](int n) {
         ui::msgWarning(QStringLiteral("另有%1个连接正在使用数据库，请其它工作站退出后再恢复。").arg(n), this);
     };
@@ -288,7 +291,9 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
         return false;
     }
     m_restored = true;
-    ui::msgInfo(QStringLiteral("数据库成功恢复!"), this);
+    ui::msgDetailed(QStringLiteral("数据库成功恢复!"),
+                    QStringLiteral("程序现在将关闭，以免任何窗口继续使用恢复前的数据；请重新启动本程序。"),
+                    ui::MsgIcon::Information, false, this);
     // No window may go on with data of the replaced database.
     if (g_ender)
         g_ender();

@@ -7,9 +7,11 @@
 //
 // The copy itself is the database layer's (db/backup.h); this window writes
 // the BackupTable row. A restore on PostgreSQL is refused while other
-// sessions use the database. After a successful restore the program ends,
-// so that no window goes on with data of the replaced database; the next
-// start brings an older backup up to the current schema. A backup file is
+// sessions of other workstations use the database (this program's own
+// connections do not count). After a successful restore the program says
+// that it will now close and ends, so that no window goes on with data of
+// the replaced database; the next start brings an older backup up to the
+// current schema. A backup file is
 // deleted only when it lies inside the backup folder.
 
 #include <QString>

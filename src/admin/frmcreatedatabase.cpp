@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "core/defaults.h"
 #include "core/inifile.h"
+#include "core/log.h"
 #include "core/loginstate.h"
 #include "db/admin.h"
 #include "db/database.h"
@@ -40,30 +41,11 @@ const QString kDownload = QStringLiteral("https://www.postgresql.org/download/")
 
 const QString kConnectFailed =
     QStringLiteral("数据库服务器、数据库用户名或数据库密码录入有误或没有安装PostgreSQL数据服务器！");
-const QString kCreateFailed = QStringLiteral("创建数据库时发生错误,请您查阅数据库安装帮助文件！");
+const QString kCreateFailed = QStringLiteral("创建数据库时发生错误！");
+const QString kLogged = QStringLiteral("详细原因已记入程序目录中的日志文件kelvojxc.log。");
 
-// A message with the reason the database gave on its second line.
-QString withReason(const QString &text, const std::exception &e)
-{
-    QString reason;
-    if (const auto *dbe = dynamic_cast<const db::DbError *>(&e))
-        reason = dbe->message();
-    else
-        reason = QString::fromUtf8(e.what());
-    // libpq indents its hint lines with tabs.
-    QStringList lines;
-    for (const QString &line : reason.split(QLatin1Char('\n')))
-        if (!line.trimmed().isEmpty())
-            lines << line.trimmed();
-    return lines.isEmpty() ? text : text + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
-}
-
-QString pgpassField(QString v)
-{
-    v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    v.replace(QLatin1Char(':'), QStringLiteral("\\:"));
-    return v;
-}
+// A message with what to check on its second line.
+QString withHint(const QString &text, const QString &hint) { return text + QLatin1Char('\n') + hint; }
 
 QString defaultFolder()
 {
@@ -123,8 +105,11 @@ TfrmCreateDataBase::TfrmCreateDataBase(QWidget *parent) : QDialog(parent)
     addEdit(QStringLiteral("Edit2"), QStringLiteral("数据库用户"), Edit2);
     addEdit(QStringLiteral("Edit3"), QStringLiteral("数据库密码"), Edit3);
     Edit3->setEchoMode(QLineEdit::Password);
-    chkSavePassword = new QCheckBox(QStringLiteral("将密码保存在配置文件中"), this);
+    chkSavePassword = new QCheckBox(QStringLiteral("记住数据库密码"), this);
     chkSavePassword->setObjectName(QStringLiteral("chkSavePassword"));
+    chkSavePassword->setToolTip(QStringLiteral("密码存入本机当前用户的PostgreSQL密码文件，其他用户无法读取；"
+                                               "配置文件中不保存密码。"));
+    chkSavePassword->setChecked(true);
     grid->addWidget(chkSavePassword, row++, 1);
     addEdit(QStringLiteral("Edit4"), QStringLiteral("数据库路径"), Edit4);
     Edit4->setReadOnly(true);
@@ -170,6 +155,28 @@ TfrmCreateDataBase::TfrmCreateDataBase(QWidget *parent) : QDialog(parent)
     updateMode();
 }
 
+bool TfrmCreateDataBase::startFromStoredSettings()
+{
+    const IniFile ini(login().ExePath);
+    if (!ini.hasSection(kSection))
+        return false;
+    const db::ConnectionSettings stored = app::readConnectionSettings(ini);
+    Label8->setText(QStringLiteral("无法使用现有的数据库设置连接数据库，请您检查后重新设置"));
+    chk1->setChecked(true);
+    if (stored.isEmbedded()) {
+        if (!stored.database.trimmed().isEmpty())
+            Edit4->setText(QDir::toNativeSeparators(
+                QFileInfo(QDir(login().ExePath).filePath(stored.database.trimmed())).absolutePath()));
+    } else {
+        rbServer->setChecked(true);
+        Edit5->setText(stored.server);
+        Edit1->setText(stored.database);
+        Edit2->setText(stored.user);
+    }
+    updateMode();
+    return true;
+}
+
 void TfrmCreateDataBase::updateMode()
 {
     const bool embedded = rbEmbedded->isChecked();
@@ -209,68 +216,63 @@ bool TfrmCreateDataBase::checkInputs()
     return true;
 }
 
-QString TfrmCreateDataBase::passwordFilePath()
+db::ConnectionSettings TfrmCreateDataBase::enteredSettings() const
 {
-    const QString env = qEnvironmentVariable("PGPASSFILE");
-    if (!env.isEmpty())
-        return env;
-#ifdef Q_OS_WIN
-    return QDir(qEnvironmentVariable("APPDATA")).filePath(QStringLiteral("postgresql/pgpass.conf"));
-#else
-    return QDir::home().filePath(QStringLiteral(".pgpass"));
-#endif
+    db::ConnectionSettings c;
+    if (rbServer->isChecked()) {
+        c.server = Edit5->text().trimmed();
+        c.database = Edit1->text().trimmed();
+        c.user = Edit2->text().trimmed();
+        c.password = Edit3->text();
+    } else {
+        c.database = QDir::toNativeSeparators(
+            QDir(QDir::fromNativeSeparators(Edit4->text().trimmed())).absoluteFilePath(databaseFileName()));
+    }
+    return c;
 }
 
-bool TfrmCreateDataBase::storeServerPassword(const QString &host, int port, const QString &database,
-                                             const QString &user, const QString &password)
+bool TfrmCreateDataBase::refuseConnection(const QString &text, db::ConnectProblem problem)
 {
-    const QString path = passwordFilePath();
-    const QString key = pgpassField(host) + QLatin1Char(':') + QString::number(port) + QLatin1Char(':') +
-                        pgpassField(database) + QLatin1Char(':') + pgpassField(user) + QLatin1Char(':');
-    QStringList lines;
-    {
-        QFile in(path);
-        if (in.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            QTextStream ts(&in);
-            while (!ts.atEnd()) {
-                const QString line = ts.readLine();
-                if (!line.startsWith(key))
-                    lines << line;
+    ui::msgWarning(withHint(text, app::connectionProblemText(problem, enteredSettings(), login().ExePath)), this);
+    return false;
+}
+
+bool TfrmCreateDataBase::saveSettings(const db::ConnectionSettings &c)
+{
+    const bool server = !c.isEmbedded();
+    // A password is kept only in the user's own password file, and only
+    // when asked to; settings that need one that is not kept are refused.
+    if (server && !c.password.isEmpty()) {
+        QString host;
+        int port = 5432;
+        db::Database::splitServer(c.server, host, port);
+        if (chkSavePassword->isChecked()) {
+            if (!app::storeServerPassword(host, port, c.database, c.user, c.password)) {
+                ui::msgWarning(withHint(kCreateFailed, QStringLiteral("无法写入密码文件【%1】：请检查该文件及其目录的权限。")
+                                                           .arg(QDir::toNativeSeparators(app::passwordFilePath()))),
+                               this);
+                return false;
+            }
+        } else {
+            db::ConnectionSettings without = c;
+            without.password.clear();
+            if (db::checkConnection(without) != db::ConnectProblem::None) {
+                ui::msgWarning(QStringLiteral("数据库服务器要求输入密码：请勾选“记住数据库密码”，否则下次启动时将无法连接数据库。"),
+                               this);
+                chkSavePassword->setFocus();
+                return false;
             }
         }
     }
-    lines << key + pgpassField(password);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    // Owner-only before anything is written: libpq ignores a file that
-    // others can read.
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    if (!out.commit())
-        return false;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
-bool TfrmCreateDataBase::saveSettings(const QString &server, const QString &database, const QString &user)
-{
     IniFile ini(login().ExePath);
-    const QString password = Edit3->text();
-    bool ok = ini.writeString(kSection, QStringLiteral("Server"), server) &&
-              ini.writeString(kSection, QStringLiteral("DataBase"), database) &&
-              ini.writeString(kSection, QStringLiteral("UserID"), user);
+    const bool ok = ini.writeString(kSection, QStringLiteral("Server"), c.server) &&
+                    ini.writeString(kSection, QStringLiteral("DataBase"), c.database) &&
+                    ini.writeString(kSection, QStringLiteral("UserID"), c.user) &&
+                    ini.deleteKey(kSection, QStringLiteral("Password"));
     if (!ok)
-        return false;
-    if (rbServer->isChecked() && chkSavePassword->isChecked())
-        return ini.writeString(kSection, QStringLiteral("Password"), password);
-    ok = ini.deleteKey(kSection, QStringLiteral("Password"));
-    if (ok && rbServer->isChecked() && !password.isEmpty()) {
-        QString host;
-        int port = 5432;
-        db::Database::splitServer(server, host, port);
-        ok = storeServerPassword(host, port, database, user, password);
-    }
+        ui::msgWarning(withHint(kCreateFailed, QStringLiteral("无法写入配置文件【%1】：请检查程序目录是否可写。")
+                                                   .arg(QDir::toNativeSeparators(ini.path()))),
+                       this);
     return ok;
 }
 
@@ -284,9 +286,16 @@ bool TfrmCreateDataBase::createEmbedded(const QString &folder)
                        this);
         return false;
     }
-    if (!QFileInfo::exists(source) || !QDir().mkpath(QFileInfo(target).absolutePath()) ||
-        !QFile::copy(source, target)) {
-        ui::msgWarning(kCreateFailed, this);
+    if (!QFileInfo::exists(source)) {
+        ui::msgWarning(withHint(kCreateFailed, QStringLiteral("程序目录中缺少随程序提供的数据库文件【%1】：请重新安装本程序。")
+                                                   .arg(QDir::toNativeSeparators(source))),
+                       this);
+        return false;
+    }
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(source, target)) {
+        ui::msgWarning(withHint(kCreateFailed, QStringLiteral("无法在【%1】建立数据库文件：请检查该路径是否可写。")
+                                                   .arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath()))),
+                       this);
         return false;
     }
     QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -298,12 +307,15 @@ bool TfrmCreateDataBase::createEmbedded(const QString &folder)
             db::schema::upgrade(*db);
         ensureOpenYear(*db, QDate::currentDate().year());
     } catch (const std::exception &e) {
+        log::failure(e);
         QFile::remove(target);
-        ui::msgWarning(withReason(kCreateFailed, e), this);
+        ui::msgWarning(withHint(kCreateFailed, kLogged), this);
         return false;
     }
-    if (!saveSettings(QString(), QDir::toNativeSeparators(target), QString())) {
-        ui::msgWarning(kCreateFailed, this);
+    db::ConnectionSettings c;
+    c.database = QDir::toNativeSeparators(target);
+    if (!saveSettings(c)) {
+        QFile::remove(target);
         return false;
     }
     return true;
@@ -311,20 +323,27 @@ bool TfrmCreateDataBase::createEmbedded(const QString &folder)
 
 bool TfrmCreateDataBase::createOnServer()
 {
+    const db::ConnectionSettings entered = enteredSettings();
     QString host;
     int port = 5432;
-    db::Database::splitServer(Edit5->text(), host, port);
-    const QString name = Edit1->text().trimmed();
-    const QString user = Edit2->text().trimmed();
-    const QString password = Edit3->text();
+    db::Database::splitServer(entered.server, host, port);
+    const QString &name = entered.database;
+    const QString &user = entered.user;
+    const QString &password = entered.password;
 
     std::unique_ptr<db::Database> maint;
-    try {
-        maint = db::Database::openPostgres(host, port, QStringLiteral("postgres"), user, password);
-    } catch (const std::exception &e) {
-        ui::msgWarning(withReason(kConnectFailed, e), this);
-        return false;
+    const db::ConnectProblem refused = db::checkServerLogin(host, port, user, password);
+    if (refused != db::ConnectProblem::None)
+        return refuseConnection(kConnectFailed, refused);
+    for (const QString &maintName : {QStringLiteral("postgres"), QStringLiteral("template1")}) {
+        try {
+            maint = db::Database::openPostgres(host, port, maintName, user, password);
+            break;
+        } catch (const db::DbError &) {
+        }
     }
+    if (!maint)
+        return refuseConnection(kConnectFailed, db::ConnectProblem::LoginRefused);
     try {
         if (db::serverDatabaseExists(*maint, name)) {
             ui::msgWarning(QStringLiteral("数据库【%1】已存在，系统不会覆盖它。请换一个数据库名称，或勾选“系统数据库已存在”。")
@@ -333,53 +352,64 @@ bool TfrmCreateDataBase::createOnServer()
             return false;
         }
         db::createServerDatabase(*maint, name);
-    } catch (const std::exception &e) {
-        ui::msgWarning(withReason(kCreateFailed, e), this);
+    } catch (const db::DbError &e) {
+        log::failure(e);
+        // SQLSTATE 42501: the user may not create databases.
+        ui::msgWarning(withHint(kCreateFailed, e.code() == QLatin1String("42501")
+                                                   ? QStringLiteral("数据库用户【%1】没有建立数据库的权限：请使用有此权限的"
+                                                                    "数据库用户，或请数据库管理员先建立数据库【%2】。")
+                                                         .arg(user, name)
+                                                   : kLogged),
+                       this);
         return false;
     }
+    auto dropAgain = [&] {
+        // Take the half-made database away again so that a retry can work.
+        try {
+            db::dropServerDatabase(*maint, name);
+        } catch (const db::DbError &e) {
+            log::failure(e);
+        }
+    };
     try {
         auto db = db::Database::openPostgres(host, port, name, user, password);
         createDatabaseContents(*db, QDate::currentDate());
     } catch (const std::exception &e) {
-        // Take the half-made database away again so that a retry can work.
-        try {
-            db::dropServerDatabase(*maint, name);
-        } catch (...) {
-        }
-        ui::msgWarning(withReason(kCreateFailed, e), this);
+        log::failure(e);
+        dropAgain();
+        ui::msgWarning(withHint(kCreateFailed, kLogged), this);
         return false;
     }
-    if (!saveSettings(Edit5->text().trimmed(), name, user)) {
-        ui::msgWarning(kCreateFailed, this);
+    if (!saveSettings(entered)) {
+        dropAgain();
         return false;
     }
     return true;
+}
+
+bool TfrmCreateDataBase::recordExisting()
+{
+    // Settings are kept only when they open a database of this program.
+    const db::ConnectionSettings entered = enteredSettings();
+    const db::ConnectProblem problem = db::checkConnection(entered, login().ExePath);
+    if (problem != db::ConnectProblem::None)
+        return refuseConnection(entered.isEmbedded() ? QStringLiteral("数据库设置失败！") : kConnectFailed, problem);
+    return saveSettings(entered);
 }
 
 void TfrmCreateDataBase::BitBtn1Click()
 {
     if (!checkInputs())
         return;
-    const bool embedded = rbEmbedded->isChecked();
     if (chk1->isChecked()) {
-        // An existing database: only its settings are recorded.
-        bool ok;
-        if (embedded) {
-            const QString file =
-                QDir(QDir::fromNativeSeparators(Edit4->text().trimmed())).absoluteFilePath(databaseFileName());
-            ok = saveSettings(QString(), QDir::toNativeSeparators(file), QString());
-        } else {
-            ok = saveSettings(Edit5->text().trimmed(), Edit1->text().trimmed(), Edit2->text().trimmed());
-        }
-        if (!ok) {
-            ui::msgWarning(kCreateFailed, this);
+        // An existing database: its settings, once they are seen to work.
+        if (!recordExisting())
             return;
-        }
         ui::msgInfo(QStringLiteral("数据库设置成功！"), this);
         accept();
         return;
     }
-    const bool ok = embedded ? createEmbedded(Edit4->text().trimmed()) : createOnServer();
+    const bool ok = rbEmbedded->isChecked() ? createEmbedded(Edit4->text().trimmed()) : createOnServer();
     if (!ok)
         return;
     ui::msgInfo(QStringLiteral("数据库成功创建！"), this);
@@ -389,6 +419,7 @@ void TfrmCreateDataBase::BitBtn1Click()
 bool runFirstSetup()
 {
     TfrmCreateDataBase dlg;
+    dlg.startFromStoredSettings();
     return dlg.exec() == QDialog::Accepted;
 }
 

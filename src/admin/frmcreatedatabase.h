@@ -1,14 +1,21 @@
 #pragma once
-// TfrmCreateDataBase: the first set-up of a workstation. It either copies
-// the empty database shipped in the program's Data folder into a folder the
-// user picks (the embedded engine), creates a new database on a PostgreSQL
-// server (UTF-8, with the program's fixed collation, see db/admin.h) and
-// loads the schema and default rows into it, or only records the
-// settings of a database that already exists. The settings go into section
-// ConnectionString of "kelvojxc.ini" beside the program; a server password
-// goes into PostgreSQL's own password file unless the user asks to keep it
-// in the settings file. A failure names its reason on the message's
-// second line.
+// TfrmCreateDataBase: the set-up of a workstation, on its first start and
+// again whenever the stored settings do not connect (it then starts with
+// them). It either copies the empty database shipped in the program's Data
+// folder into a folder the user picks (the embedded engine), creates a new
+// database on a PostgreSQL server (UTF-8, with the program's fixed
+// collation, see db/admin.h) and loads the schema and default rows into it,
+// or records the settings of a database that already exists, once they are
+// seen to open a database of this program. The settings go into section
+// ConnectionString of "kelvojxc.ini" beside the program, never with a
+// password: a server password goes into PostgreSQL's own password file of
+// the user (readable by the user alone) when "记住数据库密码" is ticked, and
+// nowhere otherwise (settings that would then not connect are refused). A
+// failure says on the message's second line what to check (server name and
+// port, user and password, database name or path); the database's own
+// words go to the log file.
+
+#include "db/admin.h"
 
 #include <QDialog>
 
@@ -45,12 +52,9 @@ public:
     // File name of the embedded database, in the Data folder and in the
     // folder the user picks.
     static QString databaseFileName() { return QStringLiteral("kelvojxc.db"); }
-    // Where the PostgreSQL password file is (PGPASSFILE when set).
-    static QString passwordFilePath();
-    // Adds or replaces the line for host, port, database and user in the
-    // password file (created with owner-only access).
-    static bool storeServerPassword(const QString &host, int port, const QString &database, const QString &user,
-                                    const QString &password);
+    // Starts from the settings file's settings, which did not connect (the
+    // database recorded as existing); false when it has none.
+    bool startFromStoredSettings();
 
 public slots:
     void BitBtn1Click();
@@ -62,12 +66,17 @@ private slots:
 
 private:
     bool checkInputs();
+    db::ConnectionSettings enteredSettings() const;
+    // Shows text with what to check for the problem below it; false.
+    bool refuseConnection(const QString &text, db::ConnectProblem problem);
     bool createEmbedded(const QString &folder);
     bool createOnServer();
-    bool saveSettings(const QString &server, const QString &database, const QString &user);
+    bool recordExisting();
+    bool saveSettings(const db::ConnectionSettings &settings);
 };
 
-// Shows the dialog modally; true when it ended with OK.
+// Shows the dialog modally, from the stored settings when there are any;
+// true when it ended with OK.
 bool runFirstSetup();
 
 }  // namespace kelvo::admin

@@ -279,6 +279,13 @@ TFrmPurview::TFrmPurview(QWidget *parent, db::Database *db) : QWidget(parent), m
     root->addWidget(StatusBar1);
 
     connect(AGrid, &QTableWidget::cellDoubleClicked, this, &TFrmPurview::AGridDblClickCell);
+    // A click on a user (or the arrow keys in the list) shows his rights
+    // at once while nothing is being edited.
+    connect(AGrid, &QTableWidget::cellClicked, this, &TFrmPurview::AGridClickCell);
+    connect(AGrid, &QTableWidget::currentCellChanged, this, [this](int row, int col, int previousRow, int) {
+        if (row != previousRow && AGrid->hasFocus())
+            AGridClickCell(row, col);
+    });
     connect(AddButton, &QAction::triggered, this, &TFrmPurview::AddButtonClick);
     connect(CopyAddButton, &QAction::triggered, this, &TFrmPurview::CopyAddButtonClick);
     connect(EditButton, &QAction::triggered, this, &TFrmPurview::EditButtonClick);
@@ -486,6 +493,16 @@ void TFrmPurview::AGridDblClickCell(int row, int /*col*/)
     if (no.isEmpty())
         return;
     loadUser(no);
+}
+
+void TFrmPurview::AGridClickCell(int row, int col)
+{
+    if (EditMode != 0 || row < 0 || row >= AGrid->rowCount())
+        return;
+    const QString no = cellText(AGrid, row, 0);
+    if (no.isEmpty() || no == edt_UserNo->Hint())
+        return;
+    AGridDblClickCell(row, col);
 }
 
 void TFrmPurview::loadUser(const QString &userNo)

@@ -76,6 +76,8 @@ public:
     // Loads a user into the editor (a double-click on the user list).
     void loadUser(const QString &userNo);
     void AGridDblClickCell(int row, int col);
+    // A single click: the same while no user is being added or modified.
+    void AGridClickCell(int row, int col);
     // A double-click on a flag grid; row -1 is the header.
     void flagGridDblClickCell(QTableWidget *grid, int row, int col);
 

@@ -1,12 +1,12 @@
 #include "app/appsetup.h"
 #include "app/startup.h"
 #include "core/log.h"
-
-#include <QApplication>
+#include "platform/application.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    // A failure a window lets escape is shown, never the end of the program.
+    kelvo::ui::GuardedApplication app(argc, argv);
     kelvo::log::installLogFile(QCoreApplication::applicationDirPath());  // beside kelvojxc.ini
     kelvo::app::setupApplication(app);
     return kelvo::app::runProgram(app);

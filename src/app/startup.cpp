@@ -5,6 +5,7 @@
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
+#include "core/log.h"
 #include "core/loginstate.h"
 #include "db/schema.h"
 #include "platform/messagebox.h"
@@ -12,6 +13,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
 
 namespace kelvo::app {
 
@@ -36,20 +41,128 @@ db::ConnectionSettings readConnectionSettings(const IniFile &ini)
     return s;
 }
 
+QString passwordFilePath()
+{
+    const QString env = qEnvironmentVariable("PGPASSFILE");
+    if (!env.isEmpty())
+        return env;
+#ifdef Q_OS_WIN
+    return QDir(qEnvironmentVariable("APPDATA")).filePath(QStringLiteral("postgresql/pgpass.conf"));
+#else
+    return QDir::home().filePath(QStringLiteral(".pgpass"));
+#endif
+}
+
+namespace {
+QString pgpassField(QString v)
+{
+    v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    v.replace(QLatin1Char(':'), QStringLiteral("\\:"));
+    return v;
+}
+}  // namespace
+
+bool storeServerPassword(const QString &host, int port, const QString &database, const QString &user,
+                         const QString &password)
+{
+    const QString path = passwordFilePath();
+    const QString key = pgpassField(host) + QLatin1Char(':') + QString::number(port) + QLatin1Char(':') +
+                        pgpassField(database) + QLatin1Char(':') + pgpassField(user) + QLatin1Char(':');
+    QStringList lines;
+    {
+        QFile in(path);
+        if (in.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            QTextStream ts(&in);
+            while (!ts.atEnd()) {
+                const QString line = ts.readLine();
+                if (!line.startsWith(key))
+                    lines << line;
+            }
+        }
+    }
+    lines << key + pgpassField(password);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    // Owner-only before anything is written: libpq ignores a file that
+    // others can read.
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    if (!out.commit())
+        return false;
+    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QString connectionProblemText(db::ConnectProblem problem, const db::ConnectionSettings &s, const QString &exePath)
+{
+    const QString database = s.database.trimmed();
+    if (s.isEmbedded()) {
+        QString path = database;
+        if (QFileInfo(path).isRelative() && !exePath.isEmpty())
+            path = QDir(exePath).filePath(path);
+        path = QDir::toNativeSeparators(path);
+        if (problem == db::ConnectProblem::NoDatabase)
+            return QStringLiteral("数据库文件【%1】不存在，请检查数据库路径。").arg(path);
+        return QStringLiteral("文件【%1】不是本系统的数据库，请检查数据库路径。").arg(path);
+    }
+    QString host;
+    int port = 5432;
+    db::Database::splitServer(s.server, host, port);
+    const QString server = QStringLiteral("%1，端口%2").arg(host).arg(port);
+    switch (problem) {
+    case db::ConnectProblem::None: return {};
+    case db::ConnectProblem::NoServer:
+        return QStringLiteral("无法连接到数据库服务器【%1】：请检查服务器名称和端口是否正确，"
+                              "数据库服务器是否已启动，网络是否畅通。")
+            .arg(server);
+    case db::ConnectProblem::ServerNotReady:
+        return QStringLiteral("数据库服务器【%1】现在不接受连接（可能正在启动或关闭），请稍候再试。").arg(server);
+    case db::ConnectProblem::LoginRefused:
+        return QStringLiteral("数据库服务器拒绝了数据库用户【%1】的登录：请检查数据库用户和数据库密码是否正确。")
+            .arg(s.user.trimmed());
+    case db::ConnectProblem::NoDatabase:
+        return QStringLiteral("数据库服务器上没有数据库【%1】，或数据库用户【%2】无权使用它：请检查数据库名称。")
+            .arg(database, s.user.trimmed());
+    case db::ConnectProblem::NotProgramDatabase:
+        return QStringLiteral("数据库【%1】不是本系统的数据库：请检查数据库名称。").arg(database);
+    }
+    return {};
+}
+
 bool connectDatabase(const IniFile &ini, const QString &exePath)
 {
+    const db::ConnectionSettings settings = readConnectionSettings(ini);
     try {
-        auto db = db::Database::open(readConnectionSettings(ini), exePath);
+        auto db = db::Database::open(settings, exePath);
         if (db::schema::currentVersion(*db) < db::schema::latestVersion())
             db::schema::upgrade(*db);
         // The company options must be readable for the whole run.
         db->exec(QStringLiteral("Select * From CompanyTable"));
         setAppDb(std::move(db));
-        return true;
     } catch (const db::DbError &e) {
-        ui::msgWarning(QStringLiteral("无法连接数据库，请确认资料库配置是否有误！"), e);
+        log::failure(e);
+        db::ConnectProblem problem = db::checkConnection(settings, exePath);
+        // It opens and holds the schema: the failure came later (the upgrade).
+        const QString reason = problem == db::ConnectProblem::None
+                                   ? QStringLiteral("数据库升级失败，详细原因已记入日志文件kelvojxc.log。")
+                                   : connectionProblemText(problem, settings, exePath);
+        ui::msgDetailed(QStringLiteral("无法连接数据库，请确认资料库配置是否有误！"), reason, ui::MsgIcon::Warning, false);
         return false;
     }
+    // A password an older version kept in the settings file goes into the
+    // user's own password file, readable by nobody else.
+    if (!settings.isEmbedded() && ini.hasKey(kSection, QStringLiteral("Password"))) {
+        QString host;
+        int port = 5432;
+        db::Database::splitServer(settings.server, host, port);
+        bool moved = settings.password.isEmpty() ||
+                     storeServerPassword(host, port, settings.database.trimmed(), settings.user.trimmed(),
+                                         settings.password);
+        if (moved)
+            IniFile(exePath).deleteKey(kSection, QStringLiteral("Password"));
+    }
+    return true;
 }
 
 QStringList startupForms(const IniFile &ini, const std::function<bool(const QString &)> &hasPermission)
@@ -88,9 +201,10 @@ int runProgram(QApplication &app)
     }
 
     auto main = std::make_unique<TFrmJxcMain>();
-    {
-        const IniFile ini(login().ExePath);
-        if (!connectDatabase(ini, login().ExePath))
+    // Settings that do not connect (a moved server, a changed password) can
+    // be set again here, as often as needed.
+    while (!connectDatabase(IniFile(login().ExePath), login().ExePath)) {
+        if (!g_firstSetup || !ui::msgQuestion(QStringLiteral("是否重新设置数据库连接？")) || !g_firstSetup())
             return 0;
     }
     {

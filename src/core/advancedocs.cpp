@@ -1,7 +1,7 @@
 #include "core/advancedocs.h"
 
+#include "core/firmrules.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
 #include "core/masterrows.h"
 #include "core/numbering.h"
 #include "core/purchasesave.h"
@@ -167,27 +167,29 @@ QString saveRepayment(db::Database &db, const Repayment &r, const QList<Repaymen
     const QString original = r.number.trimmed();
     const bool isNew = original.isEmpty();
     const bool cash = r.state == repaymentCash();
-    const int dec = login().PriceDecimals;
-    double amount = 0;
+    double lineSum = 0;
     for (int i = 0; i < lines.size(); ++i) {
         if (lines[i].amount < -kEps)
             throw LineRefused(negativeRepaymentText(), i + 1, kRepaidColumn);
         if (lines[i].amount > lines[i].openShown + kEps)
             throw LineRefused(repaymentAboveOpenText(), i + 1, kRepaidColumn);
-        amount += lines[i].amount;
-    }
-    amount = RoundTo(amount, dec);
-    if (!cash) {
-        double claimed = 0;
-        for (const RepaymentExpense &e : expenses)
-            claimed += e.amount;
-        if (std::fabs(RoundTo(claimed, dec) - amount) > kEps)
-            throw posting::PostingRefused(claimDiffersText());
+        lineSum += lines[i].amount;
     }
     const QString personName = nameOf(db, r.person);
 
     QString number;
+    double amount = 0;
     posting::runDocumentTransaction(db, [&] {
+        // Amounts at the decimals the company options hold now.
+        const int dec = readFirmRules(db).priceDecimals;
+        amount = RoundTo(lineSum, dec);
+        if (!cash) {
+            double claimed = 0;
+            for (const RepaymentExpense &e : expenses)
+                claimed += e.amount;
+            if (std::fabs(RoundTo(claimed, dec) - amount) > kEps)
+                throw posting::PostingRefused(claimDiffersText());
+        }
         posting::MoneyPosting money(db);
         number = original;
         masters::MasterRefs().add(masters::Master::Employee, r.person).add(masters::Master::Account, r.accountName).require(db);

@@ -1,16 +1,62 @@
 #pragma once
 // The shared connection of the running program (the data module's
 // connection). Screens reach the database through appDb().
+//
+// Besides it, the query windows borrow read connections while a long result
+// is still coming in slices (a statement left pending on the shared
+// connection would stand in the way of every other screen). A window gives
+// its connection back as soon as the last row is read, and at most
+// readConnectionLimit() are lent at once, however many windows are open:
+// the program holds the shared connection and no more than that number of
+// others. A window that finds none free reads its whole result at once on
+// the shared connection.
 
 #include "db/database.h"
+
+#include <functional>
+#include <memory>
 
 namespace kelvo {
 
 db::Database &appDb();
 bool hasAppDb();
-// Takes ownership; replaces (and closes) any earlier connection.
+// Takes ownership; replaces (and closes) any earlier connection and the
+// read connections opened beside it.
 void setAppDb(std::unique_ptr<db::Database> db);
-// Closes the shared connection.
+// Closes the shared connection and the read connections.
 void closeAppDb();
+
+// A read connection lent to one reader; the destructor gives it back.
+class ReadLease {
+public:
+    ~ReadLease();
+    ReadLease(const ReadLease &) = delete;
+    ReadLease &operator=(const ReadLease &) = delete;
+    db::Database &db() { return *m_db; }
+
+private:
+    friend class ReadConnections;
+    ReadLease(std::unique_ptr<db::Database> db, std::function<void()> takeBack);
+    std::unique_ptr<db::Database> m_db;
+    std::function<void()> m_takeBack;
+};
+
+// How read connections are made (tests); an empty factory puts back the
+// default: another connection with the shared connection's settings (none
+// for an in-memory SQLite database).
+using ReadConnectionFactory = std::function<std::unique_ptr<db::Database>(db::Database &shared)>;
+void setReadConnectionFactory(ReadConnectionFactory factory);
+
+// Lends a read connection to the same database as appDb(); nullptr when the
+// limit is reached or none can be opened. takeBack is called when the
+// connection must come back before the reader is done with it
+// (returnReadConnections): the reader then drops what it reads and the lease.
+std::unique_ptr<ReadLease> borrowReadConnection(std::function<void()> takeBack);
+// Asks every borrower to give its connection back and closes them all (a
+// restore replaces the database under them).
+void returnReadConnections();
+// Read connections open now, lent or idle.
+int openReadConnections();
+int readConnectionLimit();
 
 }  // namespace kelvo

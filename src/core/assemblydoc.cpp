@@ -83,11 +83,12 @@ const GoodsAuditKind &assemblyAuditKind()
 bool isGeneratedAssembly(const QString &otherNo) { return otherNo.startsWith(QLatin1String("XC")); }
 
 QString saveAssembly(db::Database &db, const AssemblyHeader &header, const QList<StockDocLine> &products,
-                     const QList<StockDocLine> &parts, const QString &seen, const StockDocOptions &options)
+                     const QList<StockDocLine> &parts, const QString &seen, const StockDocOptions &given)
 {
     const bool isNew = header.number.trimmed().isEmpty();
     QString number = header.number.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        const StockDocOptions options = given.asStored(db);
         {
             masters::MasterRefs refs;
             refs.add(masters::Master::Warehouse, header.inWarehouseNo)
@@ -192,10 +193,11 @@ QList<posting::StockLine> postedLines(db::Database &db, const ClaimedDocument &c
 
 }  // namespace
 
-void auditAssembly(db::Database &db, const QString &number, const QString &seen, const StockDocOptions &options)
+void auditAssembly(db::Database &db, const QString &number, const QString &seen, const StockDocOptions &given)
 {
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        const StockDocOptions options = given.asStored(db);
         GoodsAudit audit(db, assemblyAuditKind());
         const ClaimedDocument c = audit.claimForAudit(no, seen);
         posting::StockPosting(db, options.posting).audit(c.doc, postedLines(db, c));
@@ -203,10 +205,11 @@ void auditAssembly(db::Database &db, const QString &number, const QString &seen,
     });
 }
 
-void cancelAuditAssembly(db::Database &db, const QString &number, const StockDocOptions &options)
+void cancelAuditAssembly(db::Database &db, const QString &number, const StockDocOptions &given)
 {
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        const StockDocOptions options = given.asStored(db);
         GoodsAudit audit(db, assemblyAuditKind());
         const ClaimedDocument c = audit.claimForCancel(no);
         if (isGeneratedAssembly(c.master.value(QStringLiteral("InOutStocksOtherNo")).toString()))

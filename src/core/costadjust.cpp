@@ -45,11 +45,12 @@ double costTotal(const QList<CostLine> &lines, const StockDocOptions &options)
 }
 
 QString saveCostAdjustment(db::Database &db, const StockDocHeader &header, const QList<CostLine> &lines,
-                           const QString &seen, const StockDocOptions &options)
+                           const QString &seen, const StockDocOptions &given)
 {
     const bool isNew = header.number.trimmed().isEmpty();
     QString number = header.number.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        const StockDocOptions options = given.asStored(db);
         {
             masters::MasterRefs refs;
             refs.add(masters::Master::Warehouse, header.warehouseNo).add(masters::Master::Employee, header.person);
@@ -116,10 +117,11 @@ void deleteCostAdjustment(db::Database &db, const QString &number, const QString
     });
 }
 
-void auditCostAdjustment(db::Database &db, const QString &number, const QString &seen, const StockDocOptions &options)
+void auditCostAdjustment(db::Database &db, const QString &number, const QString &seen, const StockDocOptions &given)
 {
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        const StockDocOptions options = given.asStored(db);
         GoodsAudit audit(db, costAdjustmentAuditKind());
         const ClaimedDocument c = audit.claimForAudit(no, seen);
         posting::StockPosting(db, options.posting)
@@ -128,10 +130,11 @@ void auditCostAdjustment(db::Database &db, const QString &number, const QString 
     });
 }
 
-void cancelAuditCostAdjustment(db::Database &db, const QString &number, const StockDocOptions &options)
+void cancelAuditCostAdjustment(db::Database &db, const QString &number, const StockDocOptions &given)
 {
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        const StockDocOptions options = given.asStored(db);
         GoodsAudit audit(db, costAdjustmentAuditKind());
         const ClaimedDocument c = audit.claimForCancel(no);
         posting::StockPosting(db, options.posting).cancelAudit(c.doc, audit.storedLines(no, c.warehouseNo, {}));

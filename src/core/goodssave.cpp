@@ -1,6 +1,7 @@
 #include "core/purchasesave.h"
 #include "core/salessave.h"
 
+#include "core/firmrules.h"
 #include "core/helpers.h"
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
@@ -322,12 +323,13 @@ QSet<QString> giveBackReceived(db::Database &db, const Layout &k, const QString 
 }
 
 QString saveNew(db::Database &db, const Layout &k, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
-                const QMap<QString, QString> &orderVersions, const PurchaseSaveOptions &options)
+                const QMap<QString, QString> &orderVersions, const PurchaseSaveOptions &given)
 {
     QString number;
     const bool paid = std::fabs(header.paymentPrice) > kEps;
-    const PurchaseTotals totals = purchaseTotals(lines, options);
     posting::runDocumentTransaction(db, [&] {
+        const PurchaseSaveOptions options = given.asStored(db);
+        const PurchaseTotals totals = purchaseTotals(lines, options);
         number = NextDocumentNumber(db, k.prefix, k.title, header.date);
         if (number.isEmpty())
             throw posting::PostingRefused(k.noNumber);
@@ -351,12 +353,13 @@ QString saveNew(db::Database &db, const Layout &k, const PurchaseHeader &header,
 }
 
 void saveChanged(db::Database &db, const Layout &k, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
-                 const QString &seen, const PurchaseSaveOptions &options)
+                 const QString &seen, const PurchaseSaveOptions &given)
 {
     const QString number = header.number.trimmed();
     const bool paid = std::fabs(header.paymentPrice) > kEps;
-    const PurchaseTotals totals = purchaseTotals(lines, options);
     posting::runDocumentTransaction(db, [&] {
+        const PurchaseSaveOptions options = given.asStored(db);
+        const PurchaseTotals totals = purchaseTotals(lines, options);
         if (!claimRowVersion(db, k.master, k.key, number, seen, k.status, QStringLiteral("未审核")))
             throw RowVersionConflict(stockinChangedElsewhereText());
         requireMasters(db, header, lines);
@@ -411,6 +414,7 @@ GoodsSaveOptions GoodsSaveOptions::salesFromLogin()
     o.keepAPZhang = l.KeepARZhang;
     o.dontSpeakforQuantity = l.DontSalesSpeakforQuantity;
     o.taxIncluded = l.SalesStockinTax;
+    o.salesRules = true;
     return o;
 }
 
@@ -426,6 +430,23 @@ PurchaseSaveOptions PurchaseSaveOptions::fromLogin()
     o.totalDecimals = l.TotalPriceDecimals;
     o.userNo = l.CurrentUserNo;
     o.today = QDate::currentDate();
+    o.storedRules = true;
+    return o;
+}
+
+GoodsSaveOptions GoodsSaveOptions::asStored(db::Database &db) const
+{
+    if (!storedRules)
+        return *this;
+    const FirmRules r = readFirmRules(db);
+    GoodsSaveOptions o = *this;
+    o.keepAPZhang = salesRules ? r.keepARZhang : r.keepAPZhang;
+    o.dontSpeakforQuantity = salesRules ? r.dontSalesSpeakforQuantity : r.dontSpeakforQuantity;
+    o.taxIncluded = salesRules ? r.salesStockinTax : r.stockinTax;
+    o.quantityDecimals = r.quantityDecimals;
+    o.priceDecimals = r.priceDecimals;
+    o.totalDecimals = r.totalDecimals;
+    o.storedRules = false;
     return o;
 }
 

@@ -1,7 +1,7 @@
 #include "core/numbering.h"
 
+#include "core/firmrules.h"
 #include "core/log.h"
-#include "core/loginstate.h"
 #include "db/database.h"
 
 namespace kelvo {
@@ -47,6 +47,9 @@ QString NextDocumentNumber(db::Database &db, const QString &prefix, const QStrin
                 key);
         return head + QString::number(n + 1).rightJustified(digits, QLatin1Char('0'));
     } catch (const db::DbError &e) {
+        // A broken connection ends the caller's transaction: it says so itself.
+        if (e.isConnectionLost())
+            throw;
         // The caller says that no number could be given; the reason is logged.
         log::dbError(e);
         return {};
@@ -55,7 +58,8 @@ QString NextDocumentNumber(db::Database &db, const QString &prefix, const QStrin
 
 QString NextDocumentNumber(db::Database &db, const QString &prefix, const QString &title, const QDate &date)
 {
-    return NextDocumentNumber(db, prefix, title, date, login().AppType);
+    // The numbering the company options hold now, read in the caller's transaction.
+    return NextDocumentNumber(db, prefix, title, date, readFirmRules(db).appType);
 }
 
 bool IsMonthOpen(db::Database &db, const QDate &date)

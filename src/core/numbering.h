@@ -18,7 +18,7 @@ namespace kelvo {
 // an error, or a period whose serials are used up.
 QString NextDocumentNumber(db::Database &db, const QString &prefix, const QString &title, const QDate &date,
                            int appType);
-// The same with the company option AppType of the login state.
+// The same with the company option AppType as stored now.
 QString NextDocumentNumber(db::Database &db, const QString &prefix, const QString &title, const QDate &date);
 
 // True when the month of date is open for audits in LockTable; a year

@@ -1,6 +1,7 @@
 #include "core/orderdoc.h"
 
 #include "core/documentdesc.h"
+#include "core/firmrules.h"
 #include "core/helpers.h"
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
@@ -208,11 +209,27 @@ OrderSaveOptions OrderSaveOptions::fromLogin(OrderKind kind)
     const LoginState &l = login();
     OrderSaveOptions o;
     o.taxIncluded = kind == OrderKind::Purchase ? l.StockinTax : l.SalesStockinTax;
+    o.storedRules = true;
+    o.salesRules = kind != OrderKind::Purchase;
     o.quantityDecimals = l.QuantityDecimals;
     o.priceDecimals = l.PriceDecimals;
     o.totalDecimals = l.TotalPriceDecimals;
     o.userNo = l.CurrentUserNo;
     o.today = QDate::currentDate();
+    return o;
+}
+
+OrderSaveOptions OrderSaveOptions::asStored(db::Database &db) const
+{
+    if (!storedRules)
+        return *this;
+    const FirmRules r = readFirmRules(db);
+    OrderSaveOptions o = *this;
+    o.taxIncluded = salesRules ? r.salesStockinTax : r.stockinTax;
+    o.quantityDecimals = r.quantityDecimals;
+    o.priceDecimals = r.priceDecimals;
+    o.totalDecimals = r.totalDecimals;
+    o.storedRules = false;
     return o;
 }
 
@@ -231,12 +248,13 @@ static void requireOrderMasters(db::Database &db, const OrderHeader &h, const QL
 }
 
 QString saveNewOrder(db::Database &db, OrderKind kind, const OrderHeader &header, const QList<OrderLine> &lines,
-                     const OrderSaveOptions &options)
+                     const OrderSaveOptions &given)
 {
     const Layout &k = layoutOf(kind);
     QString number;
-    const Totals totals = totalsOf(lines, options);
     posting::runDocumentTransaction(db, [&] {
+        const OrderSaveOptions options = given.asStored(db);
+        const Totals totals = totalsOf(lines, options);
         number = NextDocumentNumber(db, k.prefix, k.title, header.date);
         if (number.isEmpty())
             throw posting::PostingRefused(k.noNumber);
@@ -250,12 +268,13 @@ QString saveNewOrder(db::Database &db, OrderKind kind, const OrderHeader &header
 }
 
 void saveChangedOrder(db::Database &db, OrderKind kind, const OrderHeader &header, const QList<OrderLine> &lines,
-                      const QString &seen, const OrderSaveOptions &options)
+                      const QString &seen, const OrderSaveOptions &given)
 {
     const Layout &k = layoutOf(kind);
     const QString number = header.number.trimmed();
-    const Totals totals = totalsOf(lines, options);
     posting::runDocumentTransaction(db, [&] {
+        const OrderSaveOptions options = given.asStored(db);
+        const Totals totals = totalsOf(lines, options);
         if (!claimOrder(db, k, number, seen))
             throw RowVersionConflict(orderChangedElsewhereText());
         requireOrderMasters(db, header, lines);

@@ -60,7 +60,13 @@ struct OrderSaveOptions {
     int quantityDecimals = 2, priceDecimals = 2, totalDecimals = 2;
     QString userNo;
     QDate today;
+    // Set by fromLogin(): the tax rule (of the side salesRules names) and
+    // the decimals are read from the stored company options inside the
+    // transaction (core/firmrules.h).
+    bool storedRules = false;
+    bool salesRules = false;
     static OrderSaveOptions fromLogin(OrderKind kind);
+    OrderSaveOptions asStored(db::Database &db) const;
 };
 
 // Saves a new order; returns its number ("CD…" / "SD…").

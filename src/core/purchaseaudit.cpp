@@ -1,5 +1,6 @@
 #include "core/purchaseaudit.h"
 
+#include "core/firmrules.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/moneyposting.h"
@@ -80,6 +81,22 @@ PurchaseAuditOptions PurchaseAuditOptions::fromLogin()
     o.today = QDate::currentDate();
     o.businessDate = login().BusinessDate.isValid() ? login().BusinessDate : o.today;
     o.posting = posting::PostingOptions::fromLogin();
+    o.storedRules = true;
+    return o;
+}
+
+PurchaseAuditOptions PurchaseAuditOptions::asStored(db::Database &db) const
+{
+    if (!storedRules)
+        return *this;
+    PurchaseAuditOptions o = *this;
+    const FirmRules r = readFirmRules(db);
+    o.keepAPZhang = r.keepAPZhang;
+    o.posting.costType = r.costType;
+    o.posting.zeroStock = r.zeroStock;
+    o.posting.unitPriceDecimals = r.unitPriceDecimals;
+    o.posting.storedRules = false;
+    o.storedRules = false;
     return o;
 }
 
@@ -167,10 +184,11 @@ posting::MoneyDocument paymentOf(const ClaimedDocument &c, const QString &prefix
 }
 
 void cancelGoodsAudit(db::Database &db, const GoodsAuditKind &kind, const QString &number,
-                      const PurchaseAuditOptions &options, const QDate &checkDate)
+                      const PurchaseAuditOptions &given, const QDate &checkDate)
 {
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        const PurchaseAuditOptions options = given.asStored(db);
         GoodsAudit audit(db, kind);
         const ClaimedDocument c = audit.claimForCancel(no);
         // Refuses while a payment settles the payable (before anything moves).
@@ -184,10 +202,11 @@ void cancelGoodsAudit(db::Database &db, const GoodsAuditKind &kind, const QStrin
 }  // namespace
 
 void auditStockin(db::Database &db, const QString &number, const QString &seen,
-                  const std::optional<PrepaymentOffer> &writeOff, const PurchaseAuditOptions &options)
+                  const std::optional<PrepaymentOffer> &writeOff, const PurchaseAuditOptions &given)
 {
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        const PurchaseAuditOptions options = given.asStored(db);
         GoodsAudit audit(db, stockinAuditKind());
         const ClaimedDocument c = audit.claimForAudit(no, seen);
         const QList<posting::StockLine> lines =
@@ -269,10 +288,11 @@ void cancelAuditStockin(db::Database &db, const QString &number, const PurchaseA
     cancelGoodsAudit(db, stockinAuditKind(), number, options, options.today);
 }
 
-void auditBackout(db::Database &db, const QString &number, const QString &seen, const PurchaseAuditOptions &options)
+void auditBackout(db::Database &db, const QString &number, const QString &seen, const PurchaseAuditOptions &given)
 {
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        const PurchaseAuditOptions options = given.asStored(db);
         GoodsAudit audit(db, backoutAuditKind());
         const ClaimedDocument c = audit.claimForAudit(no, seen);
         const QList<posting::StockLine> lines =

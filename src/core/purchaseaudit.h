@@ -43,7 +43,11 @@ struct PurchaseAuditOptions {
     QDate today;         // the workstation's date (check and entry dates)
     QDate businessDate;  // a return's cancel-audit writes it as the check date
     posting::PostingOptions posting;
+    // Set by fromLogin(): keepAPZhang and the posting options are read from
+    // the stored company options inside the transaction (core/firmrules.h).
+    bool storedRules = false;
     static PurchaseAuditOptions fromLogin();
+    PurchaseAuditOptions asStored(db::Database &db) const;
 };
 
 // Audits the receipt as stored, when it still has the row version `seen`

@@ -90,8 +90,14 @@ struct GoodsSaveOptions {
     int quantityDecimals = 2, priceDecimals = 2, totalDecimals = 2;
     QString userNo;
     QDate today;
+    // Set by fromLogin() and salesFromLogin(): everything above but the
+    // user and the date is read from the stored company options (of the
+    // side salesRules names) inside the transaction (core/firmrules.h).
+    bool storedRules = false;
+    bool salesRules = false;
     static GoodsSaveOptions fromLogin();       // the purchase options
     static GoodsSaveOptions salesFromLogin();  // the sales options
+    GoodsSaveOptions asStored(db::Database &db) const;
 };
 using PurchaseSaveOptions = GoodsSaveOptions;
 

@@ -1,5 +1,6 @@
 #include "core/quotationdoc.h"
 
+#include "core/firmrules.h"
 #include "core/helpers.h"
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
@@ -79,6 +80,21 @@ QuotationSaveOptions QuotationSaveOptions::fromLogin()
     o.totalDecimals = l.TotalPriceDecimals;
     o.userNo = l.CurrentUserNo;
     o.today = QDate::currentDate();
+    o.storedRules = true;
+    return o;
+}
+
+QuotationSaveOptions QuotationSaveOptions::asStored(db::Database &db) const
+{
+    if (!storedRules)
+        return *this;
+    const FirmRules r = readFirmRules(db);
+    QuotationSaveOptions o = *this;
+    o.taxIncluded = r.salesStockinTax;
+    o.quantityDecimals = r.quantityDecimals;
+    o.priceDecimals = r.priceDecimals;
+    o.totalDecimals = r.totalDecimals;
+    o.storedRules = false;
     return o;
 }
 
@@ -94,10 +110,11 @@ static void requireQuotationMasters(db::Database &db, const QuotationHeader &h, 
 }
 
 QString saveNewQuotation(db::Database &db, const QuotationHeader &header, const QList<QuotationLine> &lines,
-                         const QuotationSaveOptions &options)
+                         const QuotationSaveOptions &given)
 {
     QString number;
     posting::runDocumentTransaction(db, [&] {
+        const QuotationSaveOptions options = given.asStored(db);
         number = NextDocumentNumber(db, QStringLiteral("BJ"), QStringLiteral("销售报价单"), header.date);
         if (number.isEmpty())
             throw posting::PostingRefused(QStringLiteral("无法获得有效的销售报价单号，请您稍候再试！"));
@@ -116,10 +133,11 @@ QString saveNewQuotation(db::Database &db, const QuotationHeader &header, const 
 }
 
 void saveChangedQuotation(db::Database &db, const QuotationHeader &header, const QList<QuotationLine> &lines,
-                          const QString &seen, const QuotationSaveOptions &options)
+                          const QString &seen, const QuotationSaveOptions &given)
 {
     const QString number = header.number.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        const QuotationSaveOptions options = given.asStored(db);
         if (!claimRowVersion(db, QStringLiteral("QuotationMasterTable"), QStringLiteral("QuotationNo"), number, seen))
             throw RowVersionConflict(kChanged);
         requireQuotationMasters(db, header, lines);

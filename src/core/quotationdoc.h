@@ -34,7 +34,11 @@ struct QuotationSaveOptions {
     int quantityDecimals = 2, priceDecimals = 2, totalDecimals = 2;
     QString userNo;
     QDate today;
+    // Set by fromLogin(): the tax rule and the decimals are read from the
+    // stored company options inside the transaction (core/firmrules.h).
+    bool storedRules = false;
     static QuotationSaveOptions fromLogin();
+    QuotationSaveOptions asStored(db::Database &db) const;
 };
 
 QString saveNewQuotation(db::Database &db, const QuotationHeader &header, const QList<QuotationLine> &lines,

@@ -1,6 +1,7 @@
 #include "core/salesaudit.h"
 
 #include "core/assemblydoc.h"
+#include "core/firmrules.h"
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -516,6 +517,23 @@ SalesAuditOptions SalesAuditOptions::fromLogin()
     o.quantityDecimals = login().QuantityDecimals;
     o.unitPriceDecimals = login().UnitPriceDecimals;
     o.priceDecimals = login().PriceDecimals;
+    o.storedRules = true;
+    return o;
+}
+
+SalesAuditOptions SalesAuditOptions::asStored(db::Database &db) const
+{
+    if (!storedRules)
+        return *this;
+    const FirmRules r = readFirmRules(db);
+    SalesAuditOptions o = *this;
+    o.costType = r.costType;
+    o.keepARZhang = r.keepARZhang;
+    o.zeroStock = r.zeroStock;
+    o.quantityDecimals = r.quantityDecimals;
+    o.unitPriceDecimals = r.unitPriceDecimals;
+    o.priceDecimals = r.priceDecimals;
+    o.storedRules = false;
     return o;
 }
 
@@ -525,6 +543,7 @@ posting::PostingOptions SalesAuditOptions::postingOptions() const
     p.costType = costType;
     p.zeroStock = zeroStock;
     p.unitPriceDecimals = unitPriceDecimals;
+    p.storedRules = storedRules;
     return p;
 }
 
@@ -545,7 +564,7 @@ QString salesAdvanceQuestion(const QString &orderNo)
 }
 
 void auditSales(db::Database &db, const QString &salesNo, const QString &seen, bool writeOffAdvance,
-                const SalesAuditOptions &options)
+                const SalesAuditOptions &given)
 {
     const QString no = trimmedNo(salesNo);
     // What the transaction posted, for the refusals that name a line.
@@ -553,6 +572,7 @@ void auditSales(db::Database &db, const QString &salesNo, const QString &seen, b
     QList<std::pair<int, posting::StockLine>> posted;
     try {
         posting::runDocumentTransaction(db, [&] {
+            const SalesAuditOptions options = given.asStored(db);
             assemblyLines.clear();
             posted.clear();
             GoodsAudit audit(db, salesAuditKind());
@@ -638,13 +658,14 @@ QString cancelAuditSalesRefusal(db::Database &db, const QString &salesNo)
 
 QString cancelAuditSalesQuestion() { return QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"); }
 
-void cancelAuditSales(db::Database &db, const QString &salesNo, const SalesAuditOptions &options)
+void cancelAuditSales(db::Database &db, const QString &salesNo, const SalesAuditOptions &given)
 {
     const QString no = trimmedNo(salesNo);
     QHash<QString, std::pair<int, QString>> assemblyLines;
     QList<std::pair<int, posting::StockLine>> posted;
     try {
         posting::runDocumentTransaction(db, [&] {
+            const SalesAuditOptions options = given.asStored(db);
             assemblyLines.clear();
             posted.clear();
             GoodsAudit audit(db, salesAuditKind());

@@ -52,7 +52,12 @@ struct SalesAuditOptions {
     QDate today;               // check dates, receipts' entry date (the workstation's date)
     QDate businessDate;        // date of the generated assembly documents
     int quantityDecimals = 2, unitPriceDecimals = 2, priceDecimals = 2;
+    // Set by fromLogin(): the cost method, keepARZhang, zeroStock and the
+    // decimals are read from the stored company options inside the
+    // transaction (see core/firmrules.h).
+    bool storedRules = false;
     static SalesAuditOptions fromLogin();
+    SalesAuditOptions asStored(db::Database &db) const;
     posting::PostingOptions postingOptions() const;
 };
 

@@ -1,5 +1,6 @@
 #include "core/salesreturnaudit.h"
 
+#include "core/firmrules.h"
 #include "core/loginstate.h"
 #include "core/moneyposting.h"
 #include "core/numbering.h"
@@ -55,6 +56,22 @@ SalesReturnAuditOptions SalesReturnAuditOptions::fromLogin()
     o.userNo = login().CurrentUserNo;
     o.today = QDate::currentDate();
     o.posting = posting::PostingOptions::fromLogin();
+    o.storedRules = true;
+    return o;
+}
+
+SalesReturnAuditOptions SalesReturnAuditOptions::asStored(db::Database &db) const
+{
+    if (!storedRules)
+        return *this;
+    SalesReturnAuditOptions o = *this;
+    const FirmRules r = readFirmRules(db);
+    o.keepARZhang = r.keepARZhang;
+    o.posting.costType = r.costType;
+    o.posting.zeroStock = r.zeroStock;
+    o.posting.unitPriceDecimals = r.unitPriceDecimals;
+    o.posting.storedRules = false;
+    o.storedRules = false;
     return o;
 }
 
@@ -76,10 +93,11 @@ QString cancelAuditSalesBackoutRefusal(db::Database &db, const QString &number)
 }
 
 void auditSalesBackout(db::Database &db, const QString &number, const QString &seen,
-                       const SalesReturnAuditOptions &options)
+                       const SalesReturnAuditOptions &given)
 {
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        const SalesReturnAuditOptions options = given.asStored(db);
         GoodsAudit audit(db, salesBackoutAuditKind());
         const ClaimedDocument c = audit.claimForAudit(no, seen);
         const QList<posting::StockLine> lines =
@@ -154,10 +172,11 @@ void auditSalesBackout(db::Database &db, const QString &number, const QString &s
     });
 }
 
-void cancelAuditSalesBackout(db::Database &db, const QString &number, const SalesReturnAuditOptions &options)
+void cancelAuditSalesBackout(db::Database &db, const QString &number, const SalesReturnAuditOptions &given)
 {
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        const SalesReturnAuditOptions options = given.asStored(db);
         GoodsAudit audit(db, salesBackoutAuditKind());
         const ClaimedDocument c = audit.claimForCancel(no);
         // Refuses while a receipt settles the receivable (before anything moves).

@@ -33,7 +33,11 @@ struct SalesReturnAuditOptions {
     QString userNo;
     QDate today;  // check date of the audit and the cancel-audit, work date of the receipt
     posting::PostingOptions posting;
+    // Set by fromLogin(): keepARZhang and the posting options are read from
+    // the stored company options inside the transaction (core/firmrules.h).
+    bool storedRules = false;
     static SalesReturnAuditOptions fromLogin();
+    SalesReturnAuditOptions asStored(db::Database &db) const;
 };
 
 // What refuses the cancel-audit before its question is asked (not audited,

@@ -1,5 +1,6 @@
 #include "core/statements.h"
 
+#include "core/firmrules.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/masterrows.h"
@@ -297,6 +298,19 @@ StatementOptions StatementOptions::fromLogin()
     o.today = QDate::currentDate();
     o.quantityDecimals = login().QuantityDecimals;
     o.totalDecimals = login().TotalPriceDecimals;
+    o.storedRules = true;
+    return o;
+}
+
+StatementOptions StatementOptions::asStored(db::Database &db) const
+{
+    if (!storedRules)
+        return *this;
+    const FirmRules r = readFirmRules(db);
+    StatementOptions o = *this;
+    o.quantityDecimals = r.quantityDecimals;
+    o.totalDecimals = r.totalDecimals;
+    o.storedRules = false;
     return o;
 }
 
@@ -335,7 +349,7 @@ void checkStatementLines(db::Database &db, StatementSide side, const QString &cu
 }
 
 QString saveStatement(db::Database &db, StatementSide side, StatementHeader header, const QList<StatementLine> &lines,
-                      const QString &seen, const StatementOptions &options)
+                      const QString &seen, const StatementOptions &given)
 {
     const StatementWords &w = words(side);
     const QString original = header.number.trimmed();
@@ -348,12 +362,13 @@ QString saveStatement(db::Database &db, StatementSide side, StatementHeader head
         amount += l.amount;
         tax += l.tax;
     }
-    header.totalQuantity = RoundTo(quantity, options.quantityDecimals);
-    header.totalPrice = RoundTo(amount, options.totalDecimals);
-    header.totalTaxPrice = RoundTo(tax, options.totalDecimals);
 
     QString number;
     posting::runDocumentTransaction(db, [&] {
+        const StatementOptions options = given.asStored(db);
+        header.totalQuantity = RoundTo(quantity, options.quantityDecimals);
+        header.totalPrice = RoundTo(amount, options.totalDecimals);
+        header.totalTaxPrice = RoundTo(tax, options.totalDecimals);
         {
             masters::MasterRefs refs;
             refs.add(masters::Master::Partner, header.customerNo)

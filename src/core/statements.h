@@ -76,7 +76,11 @@ struct StatementOptions {
     QDate today;
     int quantityDecimals = 0;
     int totalDecimals = 2;
+    // Set by fromLogin(): the decimals are read from the stored company
+    // options inside the transaction (core/firmrules.h).
+    bool storedRules = false;
     static StatementOptions fromLogin();
+    StatementOptions asStored(db::Database &db) const;
 };
 
 // The checks of the lines before a save, line by line in order, with the

@@ -1,5 +1,6 @@
 #include "core/stockdocs.h"
 
+#include "core/firmrules.h"
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -196,6 +197,24 @@ StockDocOptions StockDocOptions::fromLogin()
     o.priceDecimals = l.PriceDecimals;
     o.totalDecimals = l.TotalPriceDecimals;
     o.posting = posting::PostingOptions::fromLogin();
+    o.storedRules = true;
+    return o;
+}
+
+StockDocOptions StockDocOptions::asStored(db::Database &db) const
+{
+    if (!storedRules)
+        return *this;
+    const FirmRules r = readFirmRules(db);
+    StockDocOptions o = *this;
+    o.quantityDecimals = r.quantityDecimals;
+    o.priceDecimals = r.priceDecimals;
+    o.totalDecimals = r.totalDecimals;
+    o.posting.costType = r.costType;
+    o.posting.zeroStock = r.zeroStock;
+    o.posting.unitPriceDecimals = r.unitPriceDecimals;
+    o.posting.storedRules = false;
+    o.storedRules = false;
     return o;
 }
 
@@ -279,11 +298,12 @@ static void requireStockMasters(db::Database &db, StockDocKind kind, const Stock
 }
 
 QString saveNewStockDoc(db::Database &db, StockDocKind kind, const StockDocHeader &header,
-                        const QList<StockDocLine> &lines, const StockDocOptions &options)
+                        const QList<StockDocLine> &lines, const StockDocOptions &given)
 {
     const Layout &k = layout(kind);
     QString number;
     posting::runDocumentTransaction(db, [&] {
+        const StockDocOptions options = given.asStored(db);
         number = NextDocumentNumber(db, stockDocPrefix(db, kind, header.moveType), k.title, header.date);
         if (number.isEmpty())
             throw posting::PostingRefused(k.noNumber);
@@ -298,11 +318,12 @@ QString saveNewStockDoc(db::Database &db, StockDocKind kind, const StockDocHeade
 }
 
 void saveChangedStockDoc(db::Database &db, StockDocKind kind, const StockDocHeader &header,
-                         const QList<StockDocLine> &lines, const QString &seen, const StockDocOptions &options)
+                         const QList<StockDocLine> &lines, const QString &seen, const StockDocOptions &given)
 {
     const Layout &k = layout(kind);
     const QString number = header.number.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        const StockDocOptions options = given.asStored(db);
         if (!claimRowVersion(db, k.master, k.key, number, seen, k.status, QStringLiteral("未审核")))
             throw RowVersionConflict(k.changedText);
         requireStockMasters(db, kind, header, lines);
@@ -369,12 +390,13 @@ void bookQuantities(db::Database &db, const QString &warehouseNo, QList<StockCou
 }
 
 QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<StockCountLine> &lines,
-                       const QString &seen, const StockDocOptions &options)
+                       const QString &seen, const StockDocOptions &given)
 {
     const Layout &k = layout(StockDocKind::Count);
     const bool isNew = header.number.trimmed().isEmpty();
     QString number = header.number.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        const StockDocOptions options = given.asStored(db);
         QString time;
         if (isNew) {
             number = NextDocumentNumber(db, k.fallbackPrefix, k.title, header.date);
@@ -488,10 +510,11 @@ QList<posting::StockLine> stockDocStockLines(db::Database &db, StockDocKind kind
 }
 
 void auditStockDoc(db::Database &db, StockDocKind kind, const QString &number, const QString &seen,
-                   const StockDocOptions &options)
+                   const StockDocOptions &given)
 {
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        const StockDocOptions options = given.asStored(db);
         GoodsAudit audit(db, stockDocAuditKind(kind));
         const ClaimedDocument c = audit.claimForAudit(no, seen);
         posting::StockPosting(db, options.posting).audit(c.doc, postedLines(db, audit, kind, c));
@@ -499,10 +522,11 @@ void auditStockDoc(db::Database &db, StockDocKind kind, const QString &number, c
     });
 }
 
-void cancelAuditStockDoc(db::Database &db, StockDocKind kind, const QString &number, const StockDocOptions &options)
+void cancelAuditStockDoc(db::Database &db, StockDocKind kind, const QString &number, const StockDocOptions &given)
 {
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
+        const StockDocOptions options = given.asStored(db);
         GoodsAudit audit(db, stockDocAuditKind(kind));
         const ClaimedDocument c = audit.claimForCancel(no);
         posting::StockPosting(db, options.posting).cancelAudit(c.doc, postedLines(db, audit, kind, c));

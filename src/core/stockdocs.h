@@ -54,7 +54,11 @@ struct StockDocOptions {
     QDate today;  // the workstation's date: work and check dates
     int quantityDecimals = 2, priceDecimals = 2, totalDecimals = 2;
     posting::PostingOptions posting;
+    // Set by fromLogin(): the decimals and the posting options are read from
+    // the stored company options inside the transaction (core/firmrules.h).
+    bool storedRules = false;
     static StockDocOptions fromLogin();
+    StockDocOptions asStored(db::Database &db) const;
 };
 
 // The kind's caption-free names (tables, columns) for the goods audit.

@@ -1,6 +1,7 @@
 #include "core/stockledger.h"
 
 #include "core/analyses.h"
+#include "core/firmrules.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/stockposting.h"
@@ -493,6 +494,21 @@ MonthCloseOptions MonthCloseOptions::fromLogin()
     o.quantityDecimals = l.QuantityDecimals;
     o.priceDecimals = l.PriceDecimals;
     o.unitPriceDecimals = l.UnitPriceDecimals;
+    o.storedRules = true;
+    return o;
+}
+
+MonthCloseOptions MonthCloseOptions::asStored(db::Database &db) const
+{
+    if (!storedRules)
+        return *this;
+    const FirmRules r = readFirmRules(db);
+    MonthCloseOptions o = *this;
+    o.costType = r.costType;
+    o.quantityDecimals = r.quantityDecimals;
+    o.priceDecimals = r.priceDecimals;
+    o.unitPriceDecimals = r.unitPriceDecimals;
+    o.storedRules = false;
     return o;
 }
 
@@ -501,7 +517,7 @@ QString monthNotLockedMessage(int year, int month)
     return QStringLiteral("%1年%2月的帐务没有被锁定,您无法进行结帐作业!").arg(year).arg(month);
 }
 
-void closeMonth(db::Database &db, int year, int month, const MonthCloseOptions &options)
+void closeMonth(db::Database &db, int year, int month, const MonthCloseOptions &given)
 {
     {
         QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM LockTable WHERE LockYear = :y"),
@@ -512,8 +528,12 @@ void closeMonth(db::Database &db, int year, int month, const MonthCloseOptions &
             throw posting::PostingRefused(monthNotLockedMessage(year, month));
     }
     const Period p = periodOf(year, month);
-    if (options.costType == 2)
-        posting::runDocumentTransaction(db, [&] { db::proc::ComputeMoveMonth(db); });
+    MonthCloseOptions options = given;
+    posting::runDocumentTransaction(db, [&] {
+        options = given.asStored(db);
+        if (options.costType == 2)
+            db::proc::ComputeMoveMonth(db);
+    });
     posting::runDocumentTransaction(db, [&] {
         lockLedger(db);
         switch (options.costType) {

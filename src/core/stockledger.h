@@ -26,7 +26,11 @@ struct MonthCloseOptions {
     int quantityDecimals = 2;
     int priceDecimals = 2;      // amounts
     int unitPriceDecimals = 2;  // unit costs
+    // Set by fromLogin(): the cost method and the decimals are read from the
+    // stored company options when the close starts (core/firmrules.h).
+    bool storedRules = false;
     static MonthCloseOptions fromLogin();
+    MonthCloseOptions asStored(db::Database &db) const;
 };
 
 // The refusal of a month that is not locked (or whose year has no lock row).

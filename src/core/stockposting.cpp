@@ -1,5 +1,6 @@
 #include "core/stockposting.h"
 
+#include "core/firmrules.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "db/prepared.h"
@@ -135,6 +136,19 @@ PostingOptions PostingOptions::fromLogin()
     o.costType = login().CostType;
     o.zeroStock = login().ZeroStock;
     o.unitPriceDecimals = login().UnitPriceDecimals;
+    o.storedRules = true;
+    return o;
+}
+
+PostingOptions PostingOptions::asStored(db::Database &db) const
+{
+    if (!storedRules)
+        return *this;
+    const FirmRules r = readFirmRules(db);
+    PostingOptions o;
+    o.costType = r.costType;
+    o.zeroStock = r.zeroStock;
+    o.unitPriceDecimals = r.unitPriceDecimals;
     return o;
 }
 
@@ -651,7 +665,7 @@ struct StockPosting::Impl {
 };
 
 StockPosting::StockPosting(db::Database &db, const PostingOptions &options)
-    : d(std::make_unique<Impl>(db, options))
+    : d(std::make_unique<Impl>(db, options.asStored(db)))
 {
 }
 

@@ -109,7 +109,13 @@ struct PostingOptions {
     int costType = 1;  // 1 moving average, 2 monthly average, other fixed cost
     bool zeroStock = false;
     int unitPriceDecimals = 2;
+    // Set by fromLogin(): the three above are read from the stored company
+    // options when the posting starts (see core/firmrules.h).
+    bool storedRules = false;
     static PostingOptions fromLogin();
+    // These options with the stored rules when storedRules is set; as they
+    // are otherwise.
+    PostingOptions asStored(db::Database &db) const;
 };
 
 struct StockDocument {

@@ -1,5 +1,12 @@
 #include "db/admin.h"
 
+#include "db/schema.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <libpq-fe.h>
+
 namespace kelvo::db {
 
 namespace {
@@ -31,7 +38,80 @@ QString createStatement(Database &maint, const QString &name, const QString &cty
     return sql;
 }
 
+ConnectProblem ping(const QString &host, int port, const QString &database, const QString &user)
+{
+    const QByteArray h = host.toUtf8(), p = QByteArray::number(port), d = database.toUtf8(), u = user.toUtf8();
+    const char *keys[] = {"host", "port", "dbname", "user", "connect_timeout", nullptr};
+    const char *values[] = {h.constData(), p.constData(), d.constData(), u.constData(), "10", nullptr};
+    switch (PQpingParams(keys, values, 0)) {
+    case PQPING_OK: return ConnectProblem::None;
+    case PQPING_REJECT: return ConnectProblem::ServerNotReady;
+    case PQPING_NO_RESPONSE:
+    case PQPING_NO_ATTEMPT: break;
+    }
+    return ConnectProblem::NoServer;
+}
+
+bool opens(const QString &host, int port, const QString &database, const QString &user, const QString &password)
+{
+    try {
+        Database::openPostgres(host, port, database, user, password);
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+ConnectProblem schemaProblem(Database &db)
+{
+    try {
+        return schema::currentVersion(db) > 0 ? ConnectProblem::None : ConnectProblem::NotProgramDatabase;
+    } catch (const DbError &) {
+        return ConnectProblem::NotProgramDatabase;
+    }
+}
+
 }  // namespace
+
+ConnectProblem checkServerLogin(const QString &host, int port, const QString &user, const QString &password)
+{
+    const ConnectProblem server = ping(host, port, QStringLiteral("postgres"), user);
+    if (server != ConnectProblem::None)
+        return server;
+    // A server without the "postgres" database still has template1.
+    for (const QString &maint : {QStringLiteral("postgres"), QStringLiteral("template1")})
+        if (opens(host, port, maint, user, password))
+            return ConnectProblem::None;
+    return ConnectProblem::LoginRefused;
+}
+
+ConnectProblem checkConnection(const ConnectionSettings &s, const QString &baseDir)
+{
+    if (s.isEmbedded()) {
+        QString path = s.database.trimmed();
+        if (QFileInfo(path).isRelative() && !baseDir.isEmpty())
+            path = QDir(baseDir).filePath(path);
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            return ConnectProblem::NoDatabase;
+        try {
+            auto db = Database::openSqlite(path);
+            return schemaProblem(*db);
+        } catch (const DbError &) {
+            return ConnectProblem::NotProgramDatabase;
+        }
+    }
+    QString host;
+    int port = 5432;
+    Database::splitServer(s.server, host, port);
+    std::unique_ptr<Database> db;
+    try {
+        db = Database::openPostgres(host, port, s.database.trimmed(), s.user.trimmed(), s.password);
+    } catch (const DbError &) {
+        const ConnectProblem login = checkServerLogin(host, port, s.user.trimmed(), s.password);
+        return login != ConnectProblem::None ? login : ConnectProblem::NoDatabase;
+    }
+    return schemaProblem(*db);
+}
 
 bool serverDatabaseExists(Database &maint, const QString &name)
 {

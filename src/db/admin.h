@@ -1,7 +1,8 @@
 #pragma once
-// Server administration that only the set-up dialog needs: making and
-// removing a database on a PostgreSQL server, through a maintenance
-// connection (normally to the server's "postgres" database).
+// Server administration for the set-up dialog and the start-up: what stands
+// in the way of a connection, and making and removing a database on a
+// PostgreSQL server through a maintenance connection (normally to the
+// server's "postgres" database).
 
 #include "db/database.h"
 
@@ -14,6 +15,26 @@ namespace kelvo::db {
 // locale the server was set up with.
 inline constexpr const char *kServerCollation = "C";
 inline constexpr const char *kServerCtype = "C.UTF-8";
+
+// What stands in the way of using a database with some settings.
+enum class ConnectProblem {
+    None,                // it opens and holds this program's schema
+    NoServer,            // no server answers at that host and port
+    ServerNotReady,      // a server answers but takes no connections now (starting, stopping)
+    LoginRefused,        // the server refuses the user with that password
+    NoDatabase,          // no such database (or file), or the user may not use it
+    NotProgramDatabase,  // it opens but holds no schema of this program
+};
+
+// Finds the problem of the settings (relative SQLite paths from baseDir)
+// from what the engine does, not from its words, which may be in any
+// language: whether a server answers at all (libpq's ping needs no login),
+// whether the user and password open the server's maintenance database,
+// whether the database itself opens and holds a schema version.
+ConnectProblem checkConnection(const ConnectionSettings &settings, const QString &baseDir = {});
+// The server part alone: None when the user and password open the
+// server's maintenance database.
+ConnectProblem checkServerLogin(const QString &host, int port, const QString &user, const QString &password);
 
 // True when the server holds a database of that name (exact spelling).
 bool serverDatabaseExists(Database &maint, const QString &name);

@@ -143,6 +143,8 @@ public:
         m_conninfo = parts.join(QLatin1Char(' '));
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.remove(QStringLiteral("PGPASSWORD"));
+        // The tools' sessions are this program's own.
+        m_env.insert(QStringLiteral("PGAPPNAME"), Database::sessionName());
         if (!q.password().isEmpty()) {
             m_passFile.setFileTemplate(QDir::temp().filePath(QStringLiteral("kelvo-pgpass-XXXXXX")));
             if (!m_passFile.open())
@@ -285,7 +287,9 @@ int otherSessions(Database &db)
         return 0;
     return db
         .scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                               "AND pid <> pg_backend_pid() AND backend_type = 'client backend'"))
+                               "AND pid <> pg_backend_pid() AND backend_type = 'client backend' "
+                               "AND COALESCE(application_name, '') <> :me"),
+                {{QStringLiteral("me"), Database::sessionName()}})
         .toInt();
 }
 

@@ -34,8 +34,10 @@ QString backupFileName(const QString &folder, const QDateTime &when = QDateTime:
 // "." and ".." are resolved and, where they exist, symbolic links followed.
 bool isInsideFolder(const QString &path, const QString &folder);
 
-// Sessions other than this connection on the same database (always 0 on
-// SQLite, whose other connections need not end for a restore).
+// Sessions of other programs (other workstations) on the same database:
+// this program's own connections, which carry Database::sessionName(), are
+// not counted (always 0 on SQLite, whose other connections need not end for
+// a restore).
 int otherSessions(Database &db);
 
 // Thrown by restoreDatabase when other sessions use the database.

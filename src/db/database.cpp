@@ -4,11 +4,15 @@
 #include "db/dialect.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+
+#include <libpq-fe.h>
 
 namespace kelvo::db {
 
@@ -16,6 +20,18 @@ namespace {
 QAtomicInt g_connectionCounter{0};
 
 QString nextConnectionName() { return QStringLiteral("kelvo_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1)); }
+
+// A statement that changes nothing, so that running it again after the
+// connection broke is harmless: reads, the start of a transaction and the
+// connection's own settings.
+bool isRepeatable(const QString &sql)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(SELECT|WITH|BEGIN|SHOW|SET|PRAGMA|VALUES)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(sql).hasMatch();
+}
+
+bool isCommit(const QString &sql) { return sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0; }
 
 QString errorText(const QSqlError &e)
 {
@@ -27,6 +43,23 @@ QString errorText(const QSqlError &e)
     return t;
 }
 }  // namespace
+
+DbError DbError::connectionLost(const QString &sql, bool outcomeUnknown)
+{
+    DbError e(outcomeUnknown ? QStringLiteral("与数据库服务器的连接已中断，无法确认刚才的作业是否已保存。")
+                             : QStringLiteral("与数据库服务器的连接已中断，刚才的作业没有完成，也没有保存。"),
+              sql, QStringLiteral("08006"));
+    e.m_outcomeUnknown = outcomeUnknown;
+    return e;
+}
+
+QString Database::sessionName()
+{
+    static const QString name = QStringLiteral("kelvojxc-%1-%2")
+                                    .arg(QCoreApplication::applicationPid())
+                                    .arg(QDateTime::currentMSecsSinceEpoch() % 1000000000);
+    return name;
+}
 
 Database::Database(Engine engine, const QString &name) : m_name(name), m_engine(engine) {}
 
@@ -63,6 +96,18 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &s, const QStr
     int port = 5432;
     splitServer(s.server, host, port);
     return openPostgres(host, port, s.database.trimmed(), s.user.trimmed(), s.password);
+}
+
+std::unique_ptr<Database> Database::openAnother() const
+{
+    const QSqlDatabase q = qdb();
+    if (isSqlite()) {
+        const QString path = q.databaseName();
+        if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || path.contains(QLatin1String("mode=memory")))
+            return nullptr;
+        return openSqlite(path);
+    }
+    return openPostgres(q.hostName(), q.port() > 0 ? q.port() : 5432, q.databaseName(), q.userName(), q.password());
 }
 
 void Database::splitServer(const QString &server, QString &host, int &port)
@@ -108,7 +153,7 @@ std::unique_ptr<Database> Database::openPostgres(const QString &host, int port, 
     // An empty password lets libpq take it from the user's password file.
     if (!password.isEmpty())
         d.setPassword(password);
-    d.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    d.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=") + sessionName());
     if (!d.open())
         throw DbError(errorText(d.lastError()));
     db->m_databaseName = database;
@@ -131,6 +176,13 @@ void Database::initConnection()
 
 QSqlQuery Database::exec(const QString &sql, const Params &params)
 {
+    if (m_lost) {
+        // The transaction went with the connection: nothing of it runs
+        // until the caller has rolled it back.
+        if (m_depth > 0)
+            throw lostError(sql, false);
+        reconnect();
+    }
     QSqlQuery q(qdb());
     q.setForwardOnly(true);
     // Every failed statement is logged here, where it fails, with the
@@ -151,12 +203,82 @@ QSqlQuery Database::exec(const QString &sql, const Params &params)
             q.bindValue(ph, p.second);
         }
         ok = q.exec();
-        if (!ok && isPostgres() && m_depth > 0)
+        if (!ok && isPostgres() && m_depth > 0 && !connectionBroke())
             m_failedStatements.append(q);
+    }
+    if (!ok && connectionBroke()) {
+        log::dbError(errorText(q.lastError()), sql, params);
+        q = QSqlQuery();
+        m_lost = true;
+        m_failedStatements.clear();
+        if (m_depth == 0 && isRepeatable(sql) && !m_reconnecting) {
+            // Nothing was changed: the statement runs again on a new
+            // connection when the server is back (once).
+            reconnect();
+            m_reconnecting = true;
+            try {
+                QSqlQuery again = exec(sql, params);
+                m_reconnecting = false;
+                return again;
+            } catch (...) {
+                m_reconnecting = false;
+                throw;
+            }
+        }
+        throw lostError(sql, isCommit(sql) || (m_depth == 0 && !isRepeatable(sql)));
     }
     if (!ok)
         throw fail();
     return q;
+}
+
+bool Database::connectionBroke()
+{
+    // An embedded file has no connection to lose; for PostgreSQL libpq's
+    // own state of the driver's connection tells.
+    if (!isPostgres())
+        return false;
+    const QSqlDatabase d = qdb();
+    if (!d.isOpen() || !d.driver())
+        return true;
+    const QVariant h = d.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "PGconn*") == 0) {
+        PGconn *c = *static_cast<PGconn *const *>(h.constData());
+        return !c || PQstatus(c) != CONNECTION_OK;
+    }
+    return false;
+}
+
+DbError Database::lostError(const QString &sql, bool outcomeUnknown) const
+{
+    return DbError::connectionLost(sql, outcomeUnknown);
+}
+
+void Database::reconnect()
+{
+    if (m_depth > 0)
+        throw lostError(QString(), false);
+    if (m_reconnecting)
+        throw lostError(QString(), false);
+    m_failedStatements.clear();
+    QSqlDatabase d = qdb();
+    d.close();
+    if (!d.open()) {
+        log::dbError(errorText(d.lastError()), QStringLiteral("(reconnect)"), {});
+        m_lost = true;
+        throw lostError(QString(), false);
+    }
+    m_lost = false;
+    // Temporary tables went with the old connection.
+    forgetSchemaCache();
+    m_reconnecting = true;
+    try {
+        initConnection();
+    } catch (...) {
+        m_reconnecting = false;
+        throw;
+    }
+    m_reconnecting = false;
 }
 
 QVariant Database::scalar(const QString &sql, const Params &params)
@@ -197,6 +319,9 @@ void Database::commit()
 {
     if (m_depth <= 0)
         throw DbError(QStringLiteral("commit without a transaction"));
+    // A lost transaction is only ever rolled back.
+    if (m_lost)
+        throw lostError(QStringLiteral("COMMIT"), false);
     --m_depth;
     if (m_depth == 0) {
         exec(QStringLiteral("COMMIT"));
@@ -211,10 +336,20 @@ void Database::rollback()
     if (m_depth <= 0)
         return;
     --m_depth;
+    // The server rolled the transaction back when the connection broke.
+    if (m_lost)
+        return;
     if (m_depth == 0) {
         QSqlQuery q(qdb());
-        if (!q.exec(QStringLiteral("ROLLBACK")))
+        if (!q.exec(QStringLiteral("ROLLBACK"))) {
+            // A connection that broke took the transaction with it.
+            if (connectionBroke()) {
+                m_lost = true;
+                m_failedStatements.clear();
+                return;
+            }
             throw DbError(errorText(q.lastError()), QStringLiteral("ROLLBACK"));
+        }
     } else {
         exec(QStringLiteral("ROLLBACK TO SAVEPOINT kelvo_sp%1").arg(m_depth));
         exec(QStringLiteral("RELEASE SAVEPOINT kelvo_sp%1").arg(m_depth));

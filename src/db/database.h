@@ -34,10 +34,22 @@ public:
     // run again and is then likely to go through.
     bool isRetryable() const { return m_code == QLatin1String("40001") || m_code == QLatin1String("40P01"); }
 
+    // The connection to the server broke (the server stopped or restarted,
+    // the network went down): the statement did not run, and a transaction
+    // that was open ended without being stored. The connection is opened
+    // again before its next statement.
+    static DbError connectionLost(const QString &sql = {}, bool outcomeUnknown = false);
+    bool isConnectionLost() const { return m_code.startsWith(QLatin1String("08")); }
+    // The connection broke while the server was storing the work (its
+    // COMMIT, or a statement outside a transaction): whether it was stored
+    // can only be seen by reading it again.
+    bool isOutcomeUnknown() const { return m_outcomeUnknown; }
+
 private:
     QString m_message;
     QString m_sql;
     QString m_code;
+    bool m_outcomeUnknown = false;
 };
 
 // Section ConnectionString of the settings file. An empty server means the
@@ -66,6 +78,14 @@ public:
     static std::unique_ptr<Database> openSqlite(const QString &path);
     static std::unique_ptr<Database> openPostgres(const QString &host, int port, const QString &database,
                                                   const QString &user, const QString &password = {});
+    // Another connection to the same database with the same settings;
+    // nullptr for an in-memory SQLite database. Throws DbError.
+    std::unique_ptr<Database> openAnother() const;
+
+    // Every connection of this program carries this name on the server
+    // (PostgreSQL's application_name): sessions of other workstations are
+    // those without it.
+    static QString sessionName();
 
     Engine engine() const { return m_engine; }
     bool isSqlite() const { return m_engine == Engine::SQLite; }
@@ -75,6 +95,13 @@ public:
     QString databaseName() const { return m_databaseName; }
 
     // Runs one statement with bound named parameters; throws DbError.
+    //
+    // A broken connection (PostgreSQL) throws DbError::connectionLost. The
+    // connection is opened again before the next statement; a statement
+    // that cannot change anything (a read, BEGIN) outside a transaction is
+    // run again at once on the new connection. Inside a transaction every
+    // statement fails until the caller has rolled the transaction back, so
+    // no work of the lost transaction ever runs without it.
     QSqlQuery exec(const QString &sql, const Params &params = {});
     // Runs a statement and returns the first column of the first row
     // (an invalid QVariant when there is no row).
@@ -84,6 +111,13 @@ public:
     void execBatch(const QStringList &statements);
     // Runs a multi-statement script (statements separated by ';').
     void execScript(const QString &script);
+
+    // Opens the connection again after it broke; throws
+    // DbError::connectionLost while the server cannot be reached. Refused
+    // inside a transaction (the lost one must be rolled back first).
+    void reconnect();
+    // True from a broken connection until it is opened again.
+    bool isConnectionLost() const { return m_lost; }
 
     // Transactions: nested calls become savepoints.
     void begin();
@@ -142,6 +176,9 @@ public:
 private:
     Database(Engine engine, const QString &name);
     void initConnection();
+    // After a failed statement: true when the connection itself broke.
+    bool connectionBroke();
+    DbError lostError(const QString &sql, bool outcomeUnknown) const;
     QString m_name;
     QString m_databaseName;
     Engine m_engine;
@@ -153,6 +190,8 @@ private:
     // server cannot free them until the transaction (or savepoint) is rolled
     // back, so they are kept until then.
     QList<QSqlQuery> m_failedStatements;
+    bool m_lost = false;
+    bool m_reconnecting = false;  // a statement runs again, or the new connection is set up
 };
 
 // Rolls back unless commit() was called.

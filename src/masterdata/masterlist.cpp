@@ -125,6 +125,11 @@ TFrmMasterList::TFrmMasterList(MasterListConfig config, QWidget *parent, db::Dat
     if (!m_cfg.reportName.isEmpty())
         PrintButton = barButton(BarManager, m_cfg.printButtonName, QStringLiteral("列印"));
     ExportButton = barButton(BarManager, QStringLiteral("ExportButton"), QStringLiteral("导出"));
+    // What other workstations changed since the list was read.
+    RefreshButton = barButton(BarManager, QStringLiteral("RefreshButton"), QStringLiteral("刷新"));
+    RefreshButton->setShortcut(QKeySequence(Qt::Key_F5));
+    RefreshButton->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(RefreshButton);  // F5 anywhere in this window, not in the others
     BarManager->addSeparator();
     CloseButton = barButton(BarManager, QStringLiteral("CloseButton"), QStringLiteral("退出"));
 
@@ -227,6 +232,10 @@ TFrmMasterList::TFrmMasterList(MasterListConfig config, QWidget *parent, db::Dat
         N1 = menuEntry(PopupMenu1, QStringLiteral("N1"), QStringLiteral("新        增"));
         N2 = menuEntry(PopupMenu1, QStringLiteral("N2"), QStringLiteral("修        改"));
         N3 = menuEntry(PopupMenu1, QStringLiteral("N3"), QStringLiteral("删        除"));
+        PopupMenu1->addSeparator();
+        // The window's F5 reads tree and list; the tree's own would clash with it.
+        TreeView1->refreshAction()->setShortcut(QKeySequence());
+        PopupMenu1->addAction(RefreshButton);
         TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(TreeView1, &QWidget::customContextMenuRequested, this,
                 [this](const QPoint &p) { PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(p)); });
@@ -283,6 +292,7 @@ TFrmMasterList::TFrmMasterList(MasterListConfig config, QWidget *parent, db::Dat
     if (PrintButton)
         connect(PrintButton, &QAction::triggered, this, &TFrmMasterList::PrintButtonClick);
     connect(ExportButton, &QAction::triggered, this, &TFrmMasterList::ExportButtonClick);
+    connect(RefreshButton, &QAction::triggered, this, &TFrmMasterList::RefreshButtonClick);
     connect(CloseButton, &QAction::triggered, this, &TFrmMasterList::CloseButtonClick);
 
     // Every command stays off until the rights row is read.
@@ -526,6 +536,22 @@ void TFrmMasterList::DataSource1DataChange()
                              QString::number(DBGridEh1->currentRow() + 1) + QStringLiteral("条！"));
     if (DetailGrid && m_shown)
         refreshDetail();
+}
+
+void TFrmMasterList::RefreshButtonClick()
+{
+    const QVariant key = DBGridEh1->currentValue(m_cfg.keyField);
+    // A category that went elsewhere reopens the list itself.
+    if (TreeView1)
+        TreeView1->refresh();
+    DBGridEh1->reopen();
+    if (key.isValid())
+        for (int r = 0; r < DBGridEh1->rowCount(); ++r)
+            if (DBGridEh1->value(r, m_cfg.keyField) == key) {
+                DBGridEh1->setCurrentRow(r);
+                break;
+            }
+    DataSource1DataChange();
 }
 
 void TFrmMasterList::AddButtonClick()

@@ -20,6 +20,8 @@
 // - a row version: a table with UserEditFlag is modified only while the row
 //   still has the version the list read ("资料已被其他用户修改，请重新读取。"
 //   otherwise, and the row is read again).
+// "刷新" (F5) reads the tree and the list again, with what other
+// workstations changed, keeping the current category and row.
 // Editors can also work without a shown list (quick add from a document):
 // they are then given the list's configuration instead of the list.
 
@@ -175,6 +177,7 @@ public:
     QAction *DeptAddButton = nullptr, *DeptEditButton = nullptr, *DeptDeleteButton = nullptr;
     QAction *AddButton = nullptr, *EditButton = nullptr, *DeleteButton = nullptr;
     QAction *dxBarButton1 = nullptr, *PrintButton = nullptr, *ExportButton = nullptr, *CloseButton = nullptr;
+    QAction *RefreshButton = nullptr;  // "刷新" (F5): tree and list read again
     QComboBox *ComboBox1 = nullptr;
     QLineEdit *Edit1 = nullptr;
     QPushButton *SpeedButton1 = nullptr;
@@ -203,6 +206,7 @@ public:
     void ExportButtonClick();
     void PrintButtonClick();
     void CloseButtonClick();
+    void RefreshButtonClick();
     void dxBarButton1Click();
     void SpeedButton1Click();
     void TreeView1Change();

@@ -4,7 +4,10 @@
 #include "db/database.h"
 #include "platform/userdefineclass.h"
 
+#include <QAction>
 #include <QHeaderView>
+#include <QSignalBlocker>
+#include <QTreeWidgetItemIterator>
 
 namespace kelvo::ui {
 
@@ -76,6 +79,13 @@ TCategoryTree::TCategoryTree(QWidget *parent, db::Database *db) : QTreeWidget(pa
 {
     setHeaderHidden(true);
     setColumnCount(1);
+    m_refresh = new QAction(QStringLiteral("刷新"), this);
+    m_refresh->setObjectName(QStringLiteral("RefreshTree"));
+    m_refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    m_refresh->setShortcutContext(Qt::WidgetShortcut);
+    addAction(m_refresh);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(m_refresh, &QAction::triggered, this, &TCategoryTree::refresh);
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *node) {
         if (node->childCount() == 1 && !node->child(0)->data(0, KeyRole).isValid())
             fillChildren(node);
@@ -100,6 +110,34 @@ void TCategoryTree::reload()
     clear();
     for (const CategoryNode &n : m_source.children(database(), {}, m_topOrder))
         addTopLevelItem(makeCategoryItem(n, m_text, KeyRole, TUserDefineClass::rootPlaceholder()));
+}
+
+void TCategoryTree::refresh()
+{
+    if (m_source.isNull())
+        return;
+    const QString current = currentKey();
+    QStringList opened;
+    for (QTreeWidgetItemIterator it(this); *it; ++it)
+        if ((*it)->isExpanded() && (*it)->data(0, KeyRole).isValid())
+            opened << (*it)->data(0, KeyRole).toString();
+    {
+        const QSignalBlocker quiet(this);
+        reload();
+        // Levels open parent before child, as the walk above met them.
+        for (const QString &key : opened)
+            for (QTreeWidgetItemIterator it(this); *it; ++it)
+                if ((*it)->data(0, KeyRole).toString() == key) {
+                    (*it)->setExpanded(true);
+                    if ((*it)->childCount() == 1 && !(*it)->child(0)->data(0, KeyRole).isValid())
+                        fillChildren(*it);
+                    break;
+                }
+        if (!current.isEmpty())
+            selectKey(current);
+    }
+    if (currentKey() != current)
+        emit currentKeyChanged(currentKey());
 }
 
 void TCategoryTree::fillChildren(QTreeWidgetItem *node)

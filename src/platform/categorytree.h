@@ -11,7 +11,9 @@
 // TCategoryTree: a tree over a category table. Levels are read as they are
 // opened: a node with children shows a placeholder child until it is
 // expanded. Every node keeps its key as node data, so keys holding "(" or
-// any other character come back whole.
+// any other character come back whole. "刷新" (F5, and the tree's context
+// menu) reads the tree again, with what other workstations changed, keeping
+// the opened levels and the current node where they still exist.
 //
 //   auto *tree = new TCategoryTree(this);
 //   tree->setSource("ItemTypeTable", "ItemTypeNo", "ItemTypeName", "ItemTypeParent");
@@ -21,6 +23,8 @@
 #include <QList>
 #include <QString>
 #include <QTreeWidget>
+
+class QAction;
 
 namespace kelvo::db {
 class Database;
@@ -79,6 +83,12 @@ public:
 
     // Reads the top level again; the tree is emptied first.
     void reload();
+    // Reads the tree again keeping the opened levels and the current node
+    // (currentKeyChanged only when that node is gone).
+    void refresh();
+    // "刷新" with F5 while the tree has the focus; in the context menu
+    // unless the owner shows a menu of its own.
+    QAction *refreshAction() const { return m_refresh; }
     // Key of the current node; empty when none is selected.
     QString currentKey() const;
     bool hasSelection() const { return currentItem() != nullptr && !currentKey().isEmpty(); }
@@ -98,6 +108,7 @@ private:
     Text m_text = Text::KeyAndName;
     Qt::SortOrder m_topOrder = Qt::AscendingOrder;
     bool m_expandOnSelect = false;
+    QAction *m_refresh = nullptr;
 };
 
 }  // namespace kelvo::ui

@@ -55,25 +55,6 @@ TFrmFindSpeakfor::SaveFileAsker &saveAsker()
     return asker;
 }
 
-std::unique_ptr<db::Database> defaultReadConnection(db::Database &shared)
-{
-    const QSqlDatabase q = shared.qdb();
-    if (shared.isSqlite()) {
-        const QString path = q.databaseName();
-        if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || path.contains(QLatin1String("mode=memory")))
-            return nullptr;
-        return db::Database::openSqlite(path);
-    }
-    return db::Database::openPostgres(q.hostName(), q.port() > 0 ? q.port() : 5432, q.databaseName(), q.userName(),
-                                      q.password());
-}
-
-TFrmFindSpeakfor::ReadConnectionFactory &readFactory()
-{
-    static TFrmFindSpeakfor::ReadConnectionFactory f = defaultReadConnection;
-    return f;
-}
-
 bool isIdentifier(const QString &s)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -261,7 +242,7 @@ bool TFrmFindSpeakfor::hasDetail() const { return !m_member.detailForm.isEmpty()
 void TFrmFindSpeakfor::setSaveFileAsker(SaveFileAsker asker) { saveAsker() = std::move(asker); }
 void TFrmFindSpeakfor::setReadConnectionFactory(ReadConnectionFactory factory)
 {
-    readFactory() = factory ? std::move(factory) : ReadConnectionFactory(defaultReadConnection);
+    kelvo::setReadConnectionFactory(std::move(factory));
 }
 
 TFrmFindSpeakfor::TFrmFindSpeakfor(QueryMember member, QWidget *parent, db::Database *db)
@@ -434,7 +415,7 @@ TFrmFindSpeakfor::TFrmFindSpeakfor(QueryMember member, QWidget *parent, db::Data
 TFrmFindSpeakfor::~TFrmFindSpeakfor()
 {
     m_pending.reset();
-    m_readDb.reset();
+    m_readLease.reset();
 }
 
 db::Database &TFrmFindSpeakfor::database() const { return m_db ? *m_db : appDb(); }
@@ -820,14 +801,11 @@ void TFrmFindSpeakfor::stopLoading()
 void TFrmFindSpeakfor::openResult(const BoundSql &statement)
 {
     stopLoading();
-    if (!m_readDb) {
-        try {
-            m_readDb = readFactory()(database());
-        } catch (const db::DbError &) {
-            m_readDb.reset();
-        }
-    }
-    db::Database &rdb = m_readDb ? *m_readDb : database();
+    // A read connection of the program's pool while the rows come in
+    // slices; the window's own database when it was given one.
+    if (!m_db || (hasAppDb() && m_db == &appDb()))
+        m_readLease = borrowReadConnection([this] { stopLoading(); });
+    db::Database &rdb = m_readLease ? m_readLease->db() : database();
     std::unique_ptr<QSqlQuery> q;
     try {
         q = std::make_unique<QSqlQuery>(rdb.exec(statement.text, statement.params));
@@ -860,7 +838,7 @@ void TFrmFindSpeakfor::openResult(const BoundSql &statement)
         finishFetch();
     DBGridEh1->setRows(fields, rows);
     if (!done) {
-        if (m_readDb) {
+        if (m_readLease) {
             m_sliceTimer->start();
         } else {
             // On the shared connection nothing stays pending past this call.
@@ -909,6 +887,8 @@ void TFrmFindSpeakfor::finishFetch()
         m_pending->finish();
         m_pending.reset();
     }
+    // Every row is read: the connection goes back to the pool.
+    m_readLease.reset();
 }
 
 void TFrmFindSpeakfor::fetchAll()
@@ -956,7 +936,7 @@ void TFrmFindSpeakfor::FormClose()
     ini.writeString(objectName(), QStringLiteral("SearchFieldNo"), Combobox1->currentText());
     if (m_columnsBuilt)
         ui::SaveGridSettings(login().CurrentUserNo, objectName(), DBGridEh1, &database());
-    m_readDb.reset();
+    m_readLease.reset();
 }
 
 }  // namespace kelvo::query

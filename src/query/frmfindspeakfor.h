@@ -13,14 +13,17 @@
 // formats, "列印" (report manager, EditFlag 2) and "常规报表" (the automatic
 // list layout), "查看明细", sorting by a title click and the status text.
 //
-// Large results: the statement runs on a read connection of the window's
-// own (another connection to the same database), so the statement left
-// pending while rows come never stands in the way of other screens on the
-// shared connection. The first slice of rows is shown at once; the rest come
-// in slices between user events; the row count and the footer sums come
-// from the database (one aggregate over the same statement). A title click
-// runs the statement again in the order asked for.
+// Large results: the statement runs on a read connection borrowed from the
+// program's few (see core/appcontext.h), so the statement left pending while
+// rows come never stands in the way of other screens on the shared
+// connection. The first slice of rows is shown at once; the rest come in
+// slices between user events, and the connection goes back when the last
+// row is read. When none is free, the window reads its whole result at once
+// on the shared connection. The row count and the footer sums come from the
+// database (one aggregate over the same statement). A title click runs the
+// statement again in the order asked for.
 
+#include "core/appcontext.h"
 #include "query/findgobal.h"
 #include "query/frmsearchbase.h"
 
@@ -243,9 +246,10 @@ public:
     QString exportToFile(const QString &fileName, int filterIndex);
     using SaveFileAsker = std::function<QString(QWidget *parent, int *filterIndex)>;
     static void setSaveFileAsker(SaveFileAsker asker);
-    // The read connections of the windows (tests; a program without one
-    // reads on the shared connection, every slice before control returns).
-    using ReadConnectionFactory = std::function<std::unique_ptr<db::Database>(db::Database &shared)>;
+    // How the read connections are made (tests; see kelvo::setReadConnectionFactory:
+    // a program without one reads on the shared connection, every slice
+    // before control returns).
+    using ReadConnectionFactory = kelvo::ReadConnectionFactory;
     static void setReadConnectionFactory(ReadConnectionFactory factory);
     // Rows per slice.
     static int sliceSize;
@@ -271,7 +275,7 @@ private:
 
     QueryMember m_member;
     db::Database *m_db = nullptr;
-    std::unique_ptr<db::Database> m_readDb;
+    std::unique_ptr<ReadLease> m_readLease;
     std::unique_ptr<QSqlQuery> m_pending;
     QTimer *m_sliceTimer = nullptr;
     BoundSql m_statement;

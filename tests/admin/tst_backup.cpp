@@ -122,7 +122,11 @@ private slots:
         auto other = t.connectAgain();
         QCOMPARE(other->scalar("Select count(*) From WarehouseTable").toInt(), 2);
         if (t.isPostgres()) {
-            // The server's other session would work on replaced tables.
+            // Another workstation's session would work on replaced tables;
+            // this program's own further connections do not count.
+            QCOMPARE(backup::otherSessions(t.db()), 0);
+            other->exec("SET application_name = 'kelvojxc-elsewhere'");
+            auto own = t.connectAgain();
             QCOMPARE(backup::otherSessions(t.db()), 1);
             try {
                 backup::restoreDatabase(t.db(), file);
@@ -227,20 +231,31 @@ private slots:
         const QStringList saved = test::tablesRows(t.db(), kTables);
 
         putData(t.db(), "2");
+        std::unique_ptr<db::Database> elsewhere;
+        if (t.isPostgres()) {
+            elsewhere = t.connectAgain();
+            elsewhere->exec("SET application_name = 'kelvojxc-elsewhere'");
+        }
         rec.clear();
         w->EditButtonClick();
         QCOMPARE(rec.messages.value(0).text, QStringLiteral("执行数据库恢复作业，原数据库将会被覆盖，确定要这样做吗？"));
         if (t.isPostgres()) {
-            // The test's own connection is another session.
+            // Another workstation is connected: refused. (The test's own
+            // connection and a query window's are this program's.)
             QCOMPARE(rec.last(), QStringLiteral("另有1个连接正在使用数据库，请其它工作站退出后再恢复。"));
             QCOMPARE(ended, 0);
             QCOMPARE(t.db().scalar("Select count(*) From WarehouseTable").toInt(), 2);
-        } else {
-            QCOMPARE(rec.last(), QStringLiteral("数据库成功恢复!"));
-            QCOMPARE(ended, 1);
-            // The backup lists itself in the restored database.
-            QCOMPARE(test::tablesRows(t.db(), kTables), saved);
+            elsewhere.reset();
+            QTRY_COMPARE(db::backup::otherSessions(t.db()), 0);
+            rec.clear();
+            w->EditButtonClick();
         }
+        // The program says that it closes now, and closes.
+        QCOMPARE(rec.last(), QStringLiteral("数据库成功恢复!"));
+        QVERIFY2(rec.lastDetails().contains("程序现在将关闭"), qPrintable(rec.lastDetails()));
+        QCOMPARE(ended, 1);
+        // The backup lists itself in the restored database.
+        QCOMPARE(test::tablesRows(t.db(), kTables), saved);
         TfrmBackupRestore::setProgramEnder({});
         w.reset();
         closeAppDb();
@@ -271,10 +286,7 @@ private slots:
         TfrmBackupRestore::setOpenFileAsker([text](QWidget *) { return text; });
         rec.clear();
         w->Edit1ButtonClick();
-        if (t.isPostgres())
-            QCOMPARE(rec.last(), QStringLiteral("另有1个连接正在使用数据库，请其它工作站退出后再恢复。"));
-        else
-            QCOMPARE(rec.last(), QStringLiteral("数据库恢复失败！"));
+        QCOMPARE(rec.last(), QStringLiteral("数据库恢复失败！"));
         QVERIFY(w->isVisible());
         TfrmBackupRestore::setOpenFileAsker({});
         w.reset();

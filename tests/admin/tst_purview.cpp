@@ -133,6 +133,60 @@ private slots:
         QCOMPARE(withFlags, 1);
     }
 
+    // A single click on a user in the list shows his own flags at once
+    // (every one "Y" for the administrator, only his row's for E01), and
+    // does nothing while a user is being modified.
+    void singleClickShowsTheUsersFlags()
+    {
+        db().exec("INSERT INTO SetUserTable (SetUserNo, SelfCheck) VALUES ('E01', 1)");
+        db().exec("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag) VALUES ('E01', 'FrmItem', 1)");
+        TFrmPurview f;
+        f.resize(1000, 640);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        auto rowOfUser = [&](const QString &no) {
+            for (int r = 0; r < f.AGrid->rowCount(); ++r)
+                if (cell(f.AGrid, r, 0) == no)
+                    return r;
+            return -1;
+        };
+        auto click = [&](const QString &no) {
+            const int r = rowOfUser(no);
+            QVERIFY(r >= 0);
+            const QRect rect = f.AGrid->visualRect(f.AGrid->model()->index(r, 1));
+            QTest::mouseClick(f.AGrid->viewport(), Qt::LeftButton, {}, rect.center());
+        };
+        auto flags = [&](QTableWidget *g) {
+            QSet<QString> seen;
+            for (int r = 0; r < g->rowCount(); ++r)
+                for (int c = 3; c < g->columnCount(); ++c)
+                    if (!cell(g, r, 1).isEmpty())
+                        seen << cell(g, r, c);
+            return seen;
+        };
+        click("Admin");
+        QCOMPARE(f.edt_UserNo->Hint(), QStringLiteral("Admin"));
+        for (QTableWidget *g : f.flagGrids())
+            QCOMPARE(flags(g), QSet<QString>{"Y"});
+        QVERIFY(f.chk_SelfCheck->isChecked() && f.chk_AddReport->isChecked());
+
+        click("E01");
+        QCOMPARE(f.edt_UserNo->Hint(), QStringLiteral("E01"));
+        QVERIFY(f.chk_SelfCheck->isChecked());
+        QVERIFY(!f.chk_AddReport->isChecked());
+        const int item = rowOf(f.BaseGrid, "FrmItem");
+        QVERIFY(item >= 0);
+        QCOMPARE(cell(f.BaseGrid, item, 6), QStringLiteral("Y"));  // 查询
+        QCOMPARE(cell(f.BaseGrid, item, 3), QStringLiteral("N"));  // 新增
+        QCOMPARE(flags(f.StocksGrid), QSet<QString>{"N"});
+
+        // While E01 is modified a click elsewhere changes nothing.
+        f.EditButtonClick();
+        click("Admin");
+        QCOMPARE(f.edt_UserNo->Hint(), QStringLiteral("E01"));
+        QCOMPARE(flags(f.StocksGrid), QSet<QString>{"N"});
+    }
+
     void inversionRules_data()
     {
         QTest::addColumn<QString>("where");  // "cell", "header" or "name"

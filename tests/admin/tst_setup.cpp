@@ -17,6 +17,7 @@
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "fixtures.h"
+#include "privatecluster.h"
 #include "testdb.h"
 
 #include <QCryptographicHash>
@@ -24,12 +25,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
 #include <QRadioButton>
 #include <QCheckBox>
 #include <QtTest>
-#include <pwd.h>
-#include <unistd.h>
 
 using namespace kelvo;
 using admin::TfrmCreateDataBase;
@@ -66,79 +64,7 @@ QString loginPasswordHash(db::Database &db)
     return db.scalar("SELECT SetUserPassword FROM SetUserView WHERE SetUserNo = 'Admin'").toString();
 }
 
-// A PostgreSQL cluster of its own in a temporary folder, made with the
-// arguments given to initdb (a default locale other than the test server's),
-// reached through its socket folder only.
-class PrivateCluster {
-public:
-    explicit PrivateCluster(const QStringList &initdbArgs)
-    {
-        const QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        QString bin;
-        int best = -1;
-        for (const QString &v : versions)
-            if (v.toInt() > best && QFileInfo::exists(QStringLiteral("/usr/lib/postgresql/%1/bin/initdb").arg(v))) {
-                best = v.toInt();
-                bin = QStringLiteral("/usr/lib/postgresql/%1/bin/").arg(v);
-            }
-        if (bin.isEmpty() || !m_dir.isValid()) {
-            m_error = "no PostgreSQL server programs";
-            return;
-        }
-        m_bin = bin;
-        // The server refuses to run as root: its folder then belongs to "postgres".
-        if (getuid() == 0 && QProcess::execute("chown", {"postgres:postgres", m_dir.path()}) != 0) {
-            m_error = "chown failed";
-            return;
-        }
-        if (!run("initdb", QStringList{"-D", data(), "-A", "trust", "-U", user(), "-N"} + initdbArgs))
-            return;
-        m_up = run("pg_ctl", {"-D", data(), "-l", m_dir.filePath("log"), "-w", "-o",
-                              QStringLiteral("-k %1 -p %2 -c listen_addresses='' -c fsync=off").arg(m_dir.path()).arg(port()),
-                              "start"});
-    }
-    ~PrivateCluster()
-    {
-        if (m_up)
-            run("pg_ctl", {"-D", data(), "-m", "immediate", "-w", "stop"});
-    }
-    bool isUp() const { return m_up; }
-    QString error() const { return m_error; }
-    QString host() const { return m_dir.path(); }
-    int port() const { return 56000 + int(QCoreApplication::applicationPid() % 1000); }
-    QString user() const
-    {
-        if (getuid() == 0)
-            return QStringLiteral("postgres");
-        const passwd *pw = getpwuid(getuid());
-        return pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
-    }
-    std::unique_ptr<db::Database> open(const QString &database) const
-    {
-        return db::Database::openPostgres(host(), port(), database, user());
-    }
-
-private:
-    QString data() const { return m_dir.filePath("data"); }
-    bool run(const QString &program, const QStringList &args)
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        if (getuid() == 0)
-            p.start("runuser", QStringList{"-u", "postgres", "--", m_bin + program} + args);
-        else
-            p.start(m_bin + program, args);
-        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            m_error = program + ": " + QString::fromLocal8Bit(p.readAll()).trimmed();
-            return false;
-        }
-        return true;
-    }
-    QTemporaryDir m_dir;
-    QString m_bin;
-    QString m_error;
-    bool m_up = false;
-};
+using test::PrivateCluster;
 
 // The two move types in the order a query sorts them, with a Latin pair
 // beside them.
@@ -179,6 +105,8 @@ private slots:
     void embeddedCopyWritesSettingsAndLogsIn();
     void embeddedCopyNeverOverwrites();
     void checksInputsAndRecordsExisting();
+    void existingServerDatabaseNeedsTheRightPassword();
+    void startWithBrokenSettingsOffersTheSetUp();
     void serverDatabaseIsCreated();
     void serverConnectionFailureStops();
     void serverDatabaseSortsAsSqlite();
@@ -313,32 +241,175 @@ void TestSetup::checksInputsAndRecordsExisting()
         QCOMPARE(rec.last(), QString("数据库用户不可为空，请您重新录入！"));
         QVERIFY(!QFileInfo::exists(prog.path("kelvojxc.ini")));
     }
-    // An existing server database: settings only, nothing is tried; the
-    // password goes into the password file, not into the settings file.
+    // Settings of an existing database are kept only once they are seen to
+    // work: a server that does not answer, a missing file and a file that is
+    // no database of this program are refused with what to check, and
+    // nothing is written.
     QTemporaryDir home;
     qputenv("PGPASSFILE", home.filePath("pgpass").toUtf8());
+    {
+        TfrmCreateDataBase dlg;
+        dlg.rbServer->setChecked(true);
+        dlg.chk1->setChecked(true);
+        dlg.Edit5->setText(home.filePath("no-server") + ":6543");
+        dlg.Edit1->setText("firm");
+        dlg.Edit2->setText("clerk");
+        dlg.Edit3->setText("pa:ss");
+        rec.clear();
+        dlg.BitBtn1Click();
+        QVERIFY(dlg.result() != int(QDialog::Accepted));
+        QCOMPARE(rec.messages.size(), 1);
+        QCOMPARE(rec.last().section('\n', 0, 0),
+                 QString("数据库服务器、数据库用户名或数据库密码录入有误或没有安装PostgreSQL数据服务器！"));
+        QVERIFY2(rec.last().section('\n', 1).contains("请检查服务器名称和端口"), qPrintable(rec.last()));
+    }
+    const QString empty = QDir(prog.path("empty")).filePath(TfrmCreateDataBase::databaseFileName());
+    QDir().mkpath(prog.path("empty"));
+    db::Database::openSqlite(empty)->exec("CREATE TABLE other (n INTEGER)");
+    for (const auto &[folder, words] : QList<std::pair<QString, QString>>{{prog.path("nothing"), "不存在"},
+                                                                         {prog.path("empty"), "不是本系统的数据库"}}) {
+        TfrmCreateDataBase dlg;
+        dlg.chk1->setChecked(true);
+        dlg.Edit4->setText(folder);
+        rec.clear();
+        dlg.BitBtn1Click();
+        QVERIFY(dlg.result() != int(QDialog::Accepted));
+        QVERIFY2(rec.last().contains(words) && rec.last().contains("请检查数据库路径"), qPrintable(rec.last()));
+    }
+    QVERIFY(!QFileInfo::exists(prog.path("kelvojxc.ini")));
+    QVERIFY(!QFileInfo::exists(home.filePath("pgpass")));
+
+    // The copy made by the dialog itself is recorded again.
+    {
+        TfrmCreateDataBase dlg;
+        dlg.Edit4->setText(prog.path("made"));
+        dlg.BitBtn1Click();
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    }
+    QFile::remove(prog.path("kelvojxc.ini"));
     TfrmCreateDataBase dlg;
-    dlg.rbServer->setChecked(true);
     dlg.chk1->setChecked(true);
-    dlg.Edit5->setText("dbhost:6543");
-    dlg.Edit1->setText("firm");
-    dlg.Edit2->setText("clerk");
-    dlg.Edit3->setText("pa:ss");
+    dlg.Edit4->setText(prog.path("made"));
     rec.clear();
     dlg.BitBtn1Click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(rec.last(), QString("数据库设置成功！"));
+    qunsetenv("PGPASSFILE");
+}
+
+// A server that asks for a password: a wrong one is refused with what to
+// check and leaves nothing behind; the right one is checked, kept in the
+// user's own password file (never in the settings file) when asked to, and
+// the next start connects with it. Not kept, it would not connect: refused.
+void TestSetup::existingServerDatabaseNeedsTheRightPassword()
+{
+    if (!test::TestDatabase::postgresRequested())
+        QSKIP("PostgreSQL only");
+    PrivateCluster pg({}, "geheim");
+    QVERIFY2(pg.isUp(), qPrintable(pg.error()));
+    pg.createProgramDatabase("firm");
+    pg.open("postgres")->exec("CREATE DATABASE plain");
+    ProgramFolder prog;
+    QTemporaryDir home;
+    qputenv("PGPASSFILE", home.filePath("pgpass").toUtf8());
+    ui::MessageRecorder rec;
+    auto attempt = [&](const QString &database, const QString &password, bool remember) {
+        TfrmCreateDataBase dlg;
+        dlg.rbServer->setChecked(true);
+        dlg.chk1->setChecked(true);
+        dlg.Edit5->setText(pg.server());
+        dlg.Edit1->setText(database);
+        dlg.Edit2->setText(pg.user());
+        dlg.Edit3->setText(password);
+        dlg.chkSavePassword->setChecked(remember);
+        rec.clear();
+        dlg.BitBtn1Click();
+        return dlg.result() == int(QDialog::Accepted);
+    };
+    struct Refusal {
+        QString database, password, words;
+        bool remember;
+    };
+    for (const Refusal &r : QList<Refusal>{{"firm", "falsch", "请检查数据库用户和数据库密码", true},
+                                           {"firm", "", "请检查数据库用户和数据库密码", true},
+                                           {"nofirm", "geheim", "请检查数据库名称", true},
+                                           {"plain", "geheim", "不是本系统的数据库", true},
+                                           {"firm", "geheim", "请勾选“记住数据库密码”", false}}) {
+        QVERIFY2(!attempt(r.database, r.password, r.remember), qPrintable(r.database + "/" + r.password));
+        QCOMPARE(rec.messages.size(), 1);
+        QVERIFY2(rec.last().contains(r.words), qPrintable(rec.last()));
+        // No English words of the server.
+        QVERIFY2(!rec.last().contains(QRegularExpression("password|authentication|fatal|failed|does not exist",
+                                                         QRegularExpression::CaseInsensitiveOption)),
+                 qPrintable(rec.last()));
+        QVERIFY(!QFileInfo::exists(prog.path("kelvojxc.ini")));
+        QVERIFY(!QFileInfo::exists(home.filePath("pgpass")));
+    }
+    QVERIFY(attempt("firm", "geheim", true));
+    QCOMPARE(rec.last(), QString("数据库设置成功！"));
     IniFile ini(login().ExePath);
-    const db::ConnectionSettings s = app::readConnectionSettings(ini);
-    QCOMPARE(s.server, QString("dbhost:6543"));
-    QCOMPARE(s.database, QString("firm"));
-    QCOMPARE(s.user, QString("clerk"));
     QVERIFY(!ini.hasKey("ConnectionString", "Password"));
-    QFile f(home.filePath("pgpass"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(f.readAll()), QString("dbhost:6543:firm:clerk:pa\\:ss\n"));
-    QCOMPARE(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
-             QFileDevice::Permissions());
+    QVERIFY(!QFile(prog.path("kelvojxc.ini")).readAll().contains("geheim"));
+    {
+        QFile f(home.filePath("pgpass"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains(":firm:" + pg.user().toUtf8() + ":geheim"));
+        QCOMPARE(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                                    QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+    }
+    QVERIFY(app::connectDatabase(ini, login().ExePath));
+    closeAppDb();
+
+    // A password an older version kept in the settings file moves into the
+    // password file at the next start.
+    QFile::remove(home.filePath("pgpass"));
+    IniFile(login().ExePath).writeString("ConnectionString", "Password", "geheim");
+    QVERIFY(app::connectDatabase(IniFile(login().ExePath), login().ExePath));
+    closeAppDb();
+    QVERIFY(!IniFile(login().ExePath).hasKey("ConnectionString", "Password"));
+    QVERIFY(QFileInfo::exists(home.filePath("pgpass")));
+    qunsetenv("PGPASSFILE");
+}
+
+// Start-up with settings that no longer connect (the password changed):
+// the warning names what to check, the set-up dialog comes back with the
+// stored settings, and once they are mended the program goes on.
+void TestSetup::startWithBrokenSettingsOffersTheSetUp()
+{
+    if (!test::TestDatabase::postgresRequested())
+        QSKIP("PostgreSQL only");
+    PrivateCluster pg({}, "geheim");
+    QVERIFY2(pg.isUp(), qPrintable(pg.error()));
+    pg.createProgramDatabase("firm");
+    ProgramFolder prog;
+    QTemporaryDir home;
+    qputenv("PGPASSFILE", home.filePath("pgpass").toUtf8());
+    {
+        IniFile ini(login().ExePath);
+        ini.writeString("ConnectionString", "Server", pg.server());
+        ini.writeString("ConnectionString", "DataBase", "firm");
+        ini.writeString("ConnectionString", "UserID", pg.user());
+    }
+    ui::MessageRecorder rec;
+    QVERIFY(!app::connectDatabase(IniFile(login().ExePath), login().ExePath));
+    QCOMPARE(rec.last(), QString("无法连接数据库，请确认资料库配置是否有误！"));
+    QVERIFY2(rec.lastDetails().contains("请检查数据库用户和数据库密码"), qPrintable(rec.lastDetails()));
+
+    // The dialog starts from the stored settings.
+    TfrmCreateDataBase dlg;
+    QVERIFY(dlg.startFromStoredSettings());
+    QVERIFY(dlg.rbServer->isChecked());
+    QVERIFY(dlg.chk1->isChecked());
+    QCOMPARE(dlg.Edit5->text(), pg.server());
+    QCOMPARE(dlg.Edit1->text(), QString("firm"));
+    QVERIFY(dlg.Edit3->text().isEmpty());
+    dlg.Edit3->setText("geheim");
+    rec.clear();
+    dlg.BitBtn1Click();
+    QCOMPARE(rec.last(), QString("数据库设置成功！"));
+    QVERIFY(app::connectDatabase(IniFile(login().ExePath), login().ExePath));
+    closeAppDb();
     qunsetenv("PGPASSFILE");
 }
 
@@ -413,13 +484,15 @@ void TestSetup::serverConnectionFailureStops()
     QVERIFY(dlg.result() != int(QDialog::Accepted));
     QCOMPARE(rec.messages.size(), 1);
     QCOMPARE(rec.lastIcon(), ui::MsgIcon::Warning);
-    // The dialog's words on the first line, the server's reason on the second.
+    // The dialog's words on the first line, what to check on the second, in
+    // Chinese (the server's own words go to the log).
     const QString first = rec.last().section('\n', 0, 0), reason = rec.last().section('\n', 1);
     QCOMPARE(first, QString("数据库服务器、数据库用户名或数据库密码录入有误或没有安装PostgreSQL数据服务器！"));
-    QVERIFY2(reason.contains("connect", Qt::CaseInsensitive), qPrintable(reason));
+    QVERIFY2(reason.contains("请检查服务器名称和端口") && reason.contains("端口1"), qPrintable(reason));
+    QVERIFY2(!reason.contains("connect", Qt::CaseInsensitive), qPrintable(reason));
     QVERIFY(!QFileInfo::exists(prog.path("kelvojxc.ini")));
 
-    // A refusal by the server names the server's reason too.
+    // A user the server refuses: the user and the password to check.
     rec.clear();
     TfrmCreateDataBase dlg2;
     dlg2.rbServer->setChecked(true);
@@ -430,7 +503,9 @@ void TestSetup::serverConnectionFailureStops()
     QVERIFY(dlg2.result() != int(QDialog::Accepted));
     QVERIFY2(rec.last().startsWith("数据库服务器、数据库用户名或数据库密码录入有误或没有安装PostgreSQL数据服务器！\n"),
              qPrintable(rec.last()));
-    QVERIFY2(rec.last().contains("kelvo_no_such_role"), qPrintable(rec.last()));
+    QVERIFY2(rec.last().contains("数据库用户【kelvo_no_such_role】") && rec.last().contains("请检查数据库用户和数据库密码"),
+             qPrintable(rec.last()));
+    QVERIFY2(!rec.last().contains("role", Qt::CaseInsensitive), qPrintable(rec.last()));
 
     // Pictures of the dialog and of its message box for a person to look at.
     const QString shots = qEnvironmentVariable("KELVO_SHOTS");

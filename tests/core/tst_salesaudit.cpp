@@ -612,6 +612,52 @@ private slots:
         QCOMPARE(f.stock("X"), 1000.0);
     }
 
+    // Workstation B logged in before A changed the options; B's next audit
+    // of a delivery of 400 against a stock of 322 follows what A stored,
+    // not what B loaded at its login: the negative-stock rule and the cost
+    // method.
+    void storedOptionsHoldAtOnce_data()
+    {
+        QTest::addColumn<bool>("zeroStock");  // as A stores it (B loaded the other)
+        QTest::addColumn<int>("costType");    // as A stores it (B loaded 1)
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<double>("cost");     // the line's cost when audited
+        QTest::newRow("negative stock refused") << true << 1 << true << 0.0;
+        QTest::newRow("negative stock allowed") << false << 1 << false << 0.0;
+        QTest::newRow("fixed cost") << false << 3 << false << 2400.0;
+    }
+    void storedOptionsHoldAtOnce()
+    {
+        QFETCH(bool, zeroStock);
+        QFETCH(int, costType);
+        QFETCH(bool, refused);
+        QFETCH(double, cost);
+        Fixture f;
+        f.db.exec("UPDATE StocksTable SET StocksQuantity = 322 WHERE ItemNo = 'A'");
+        const QString no = f.save({{"A", "个", 400, 10}});
+        // B's login: the options as they stood.
+        login().ZeroStock = !zeroStock;
+        login().CostType = 1;
+        login().CurrentUserNo = "U1";
+        const SalesAuditOptions b = SalesAuditOptions::fromLogin();
+        // A stores the new options on a connection of its own.
+        f.t.connectAgain()->exec("UPDATE CompanyTable SET ZeroStock = :z, CostType = :c",
+                                 {{"z", zeroStock ? 1 : 0}, {"c", costType}});
+        const QStringList before = everything(f.db);
+        const QString why = test::refusal([&] { f.audit(no, b); });
+        if (refused) {
+            QCOMPARE(why, QString("编号为[A]的商品库存不足，本单无法审核"));
+            QCOMPARE(everything(f.db), before);
+            QCOMPARE(f.stock("A"), 322.0);
+        } else {
+            QCOMPARE(why, QString());
+            QCOMPARE(f.stock("A"), -78.0);
+            QCOMPARE(f.db.scalar("SELECT SalesCostPrice FROM SalesDetailTable WHERE SalesNo = :n", {{"n", no}}).toDouble(),
+                     cost);
+        }
+        login().reset();
+    }
+
     // Two workstations audit the same delivery: the second is refused and
     // nothing is posted twice; likewise for the cancel-audit.
     void twoWorkstations()

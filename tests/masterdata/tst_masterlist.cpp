@@ -15,6 +15,7 @@
 #include "report/frmreportselect.h"
 #include "testdb.h"
 
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 #include <functional>
 #include <utility>
@@ -143,6 +144,7 @@ private slots:
     void addTwiceModifyAndDelete();
     void deleteWhileAnotherWorkstationUsesTheRow();
     void categoryTreeFiltersList();
+    void refreshShowsOtherWorkstationsChanges();
 
 private:
     void grantAll();
@@ -548,6 +550,66 @@ void TstMasterList::categoryTreeFiltersList()
     l.SpeedButton1Click();
     QCOMPARE(l.DBGridEh1->rowCount(), 1);
     QCOMPARE(l.DBGridEh1->value(0, "UserNo").toString(), QString("E03"));
+}
+
+// Another workstation adds a department below the selected one and an
+// employee in it: F5 shows both, keeps the opened levels, the selected
+// department and the current row; a department that went elsewhere is no
+// longer selected.
+void TstMasterList::refreshShowsOtherWorkstationsChanges()
+{
+    auto &d = t->db();
+    d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values "
+           "('D1', '销售部', ''), ('D1a', '一组', 'D1'), ('D2', '仓储部', '')");
+    d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName) Values "
+           "('D1', 'E01', '张三'), ('D1a', 'E02', '李四'), ('D2', 'E03', '王五')");
+    MasterListConfig c;
+    c.formName = "FrmUser";
+    c.caption = "员工基本资料维护";
+    c.table = "UserTable";
+    c.keyField = "UserNo";
+    c.openSql = "Select * From UserTable Order by UserNo";
+    c.orderBy = "UserNo";
+    c.keywordColumns = {"UserNo", "UserName"};
+    c.hasTree = true;
+    c.tree = {"UserTypeTable", "UserTypeNo", "UserTypeName", "UserTypeParent", "UserTypeNo",
+              db::dialect::getUserType("A1"), {"新增部门", "修改部门", "删除部门"}, true, false, true,
+              "请您选择一个部门进行新增。"};
+    TFrmMasterList l(c);
+    l.setAttribute(Qt::WA_DeleteOnClose, false);
+    l.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&l));
+    QVERIFY(l.TreeView1->selectKey("D1a"));
+    QCOMPARE(l.DBGridEh1->rowCount(), 1);
+    auto nodes = [&] {
+        QStringList out;
+        for (QTreeWidgetItemIterator it(l.TreeView1); *it; ++it)
+            if ((*it)->data(0, kelvo::ui::TCategoryTree::KeyRole).isValid())
+                out << (*it)->data(0, kelvo::ui::TCategoryTree::KeyRole).toString();
+        return out;
+    };
+    QCOMPARE(nodes(), (QStringList{"D1", "D1a", "D2"}));
+
+    auto other = t->connectAgain();
+    other->exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName, UserTypeParent) Values ('D1b', '二组', 'D1')");
+    other->exec("Insert Into UserTable (UserTypeNo, UserNo, UserName) Values ('D1a', 'E00', '赵六')");
+    l.DBGridEh1->setCurrentRow(0);
+    QCOMPARE(l.DBGridEh1->currentValue("UserNo").toString(), QString("E02"));
+    // F5 in the window.
+    l.DBGridEh1->view()->setFocus();
+    QTest::keyClick(l.DBGridEh1->view(), Qt::Key_F5);
+    QCOMPARE(nodes(), (QStringList{"D1", "D1a", "D1b", "D2"}));
+    QCOMPARE(l.TreeView1->currentKey(), QString("D1a"));
+    QCOMPARE(l.DBGridEh1->rowCount(), 2);
+    QCOMPARE(l.DBGridEh1->currentValue("UserNo").toString(), QString("E02"));
+    QVERIFY(l.PopupMenu1->actions().contains(l.RefreshButton));
+
+    // The selected department went elsewhere.
+    other->exec("Update UserTable Set UserTypeNo = 'D1' Where UserTypeNo = 'D1a'");
+    other->exec("Delete From UserTypeTable Where UserTypeNo = 'D1a'");
+    l.RefreshButton->trigger();
+    QCOMPARE(nodes(), (QStringList{"D1", "D1b", "D2"}));
+    QVERIFY(l.TreeView1->currentKey().isEmpty());
 }
 
 KELVO_TEST_MAIN(TstMasterList)

@@ -274,6 +274,7 @@ void TstFrmBackOut::keepAPZhangAndRefund()
     receipt("CR0001", "W1", 5);
     auto w = open();
     login().KeepAPZhang = keepAP;
+    test::storeLoginOptions(t->db());  // the saves and audits read them there
     enter(*w, {{"A1", 2, 5}});
     if (refund)
         setRefund(*w, 4);
@@ -381,6 +382,7 @@ void TstFrmBackOut::serviceLineAndMissingStock()
     QFETCH(QVariant, stock);
     auto w = open();
     login().ZeroStock = zeroStock;
+    test::storeLoginOptions(t->db());  // the saves and audits read them there
     enter(*w, {{item, 3, 5}});
     const QString no = saveShown(*w);
     QVERIFY2(!no.isEmpty(), qPrintable(msgs->last()));

@@ -948,6 +948,7 @@ void applyChange(TFrmStockin &w, const QString &change)
             login().MustSpeakfor = true;
         } else if (a[0] == "overreceive") {
             login().DontSpeakforQuantity = true;
+            test::storeLoginOptions(t->db());  // the saves and audits read them there
             w.AGrid->setText(0, 16, "CG01");
             w.AGrid->setText(0, 17, "11");
         }
@@ -1230,6 +1231,7 @@ void TstFrmStockin::stockShortageSelectsTheLine()
 {
     auto w = open();
     login().ZeroStock = true;
+    test::storeLoginOptions(t->db());  // the saves and audits read them there
     fillNew(*w, {{"A2", 1, 5}, {"A1", -4, 10}});
     w->SaveButton->trigger();
     msgs->clear();

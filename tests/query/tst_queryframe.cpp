@@ -794,6 +794,54 @@ private slots:
         h.close();
     }
 
+    // Ten query windows with results still loading: the program borrows at
+    // most its few read connections, the windows that find none read their
+    // whole result at once, and a window gives its connection back with
+    // the last row. On the server: this program's sessions besides the
+    // test's own stay at the shared one and the read connections.
+    void tenWindowsShareAFewConnections()
+    {
+        for (int i = 0; i < 10; ++i)
+            addMove(QStringLiteral("2024-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')), QStringLiteral("R%1").arg(i), 1,
+                    QStringLiteral("I%1").arg(i), i + 1);
+        QueryMember m;
+        m.formName = "FrmFindMove";
+        m.caption = "商品异动查询";
+        m.tableName = "ItemMoveView1";
+        m.sortFieldName = "ItemMoveDate, RelationNo";
+        TFrmFindSpeakfor::sliceSize = 3;
+        auto sessions = [this] {
+            // This program's connections other than the test's own handle.
+            return db().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                               "application_name = :me AND pid <> pg_backend_pid()",
+                               {{"me", db::Database::sessionName()}})
+                .toInt();
+        };
+        std::vector<std::unique_ptr<TFrmFindSpeakfor>> windows;
+        for (int i = 0; i < 10; ++i) {
+            windows.push_back(std::make_unique<TFrmFindSpeakfor>(m));
+            windows.back()->setAttribute(Qt::WA_DeleteOnClose, false);
+            windows.back()->show();
+        }
+        QVERIFY(openReadConnections() <= readConnectionLimit());
+        int loading = 0;
+        for (const auto &w : windows)
+            loading += !w->isComplete();
+        QVERIFY(loading <= readConnectionLimit());
+        if (t->isPostgres())
+            QVERIFY2(sessions() <= 1 + readConnectionLimit(), qPrintable(QString::number(sessions())));
+        for (const auto &w : windows)
+            QTRY_VERIFY(w->isComplete());
+        for (const auto &w : windows)
+            QCOMPARE(w->DBGridEh1->rowCount(), 10);
+        // Every result read: one idle connection is kept for the next.
+        QVERIFY(openReadConnections() <= 1);
+        if (t->isPostgres())
+            QTRY_VERIFY(sessions() <= 2);
+        for (const auto &w : windows)
+            w->close();
+    }
+
     void viewDetails()
     {
         db().exec("INSERT INTO StockinMasterTable (StockinNo, StockinDate) VALUES ('S1', '2024-03-01')");

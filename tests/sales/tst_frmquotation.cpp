@@ -423,6 +423,7 @@ void TstFrmQuotation::linePrices()
     QFETCH(QString, amount);
     auto w = open();
     login().SalesStockinTax = taxIncluded;
+    test::storeLoginOptions(t->db());  // the saves and audits read them there
     login().CustomerDiscount = customerDiscount;
     enterNew(*w, "KH01", "E01", {{"A1", 2}});
     QCOMPARE(w->AGrid->text(0, 9), QString("个"));

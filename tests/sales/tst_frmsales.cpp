@@ -486,6 +486,7 @@ void TstFrmSales::arQuantity()
     QFETCH(QString, expected);
     auto w = open();
     login().KeepARZhang = keep;
+    test::storeLoginOptions(t->db());  // the saves and audits read them there
     enterNew(*w, {{"A1", 2, 10}, {"A2", 3, 5}});
     if (received && !change) {
         w->setNumber("DBNumberEditEh3", 10);
@@ -528,6 +529,7 @@ void TstFrmSales::lineArithmetic()
     QFETCH(QString, amount);
     auto w = open();
     login().SalesStockinTax = taxIncluded;
+    test::storeLoginOptions(t->db());  // the saves and audits read them there
     enterNew(*w, {{"A1", 2, 113}});
     w->AGrid->setNumber(0, 13, 13);
     w->lines()->recalcRow(0);
@@ -583,6 +585,7 @@ void TstFrmSales::orderQuantities()
     order("SD0001", 10, 0);
     auto w = open();
     login().DontSalesSpeakforQuantity = true;
+    test::storeLoginOptions(t->db());  // the saves and audits read them there
     enterNew(*w, {{"A1", 5, 10, "SD0001", 11}});
     w->setProperty(sales::kOrderRowVersionsProperty,
                    QVariantMap{{"SD0001", currentRowVersion(t->db(), "SalesSpeakforMasterTable", "SalesSpeakforNo",
@@ -1030,6 +1033,7 @@ void TstFrmSales::auditRefusals()
     QCOMPARE(msgs->last(), QString("当前单据已被审核过，您无法再进行审核作业"));
     // A stock shortage under ZeroStock selects the line.
     login().ZeroStock = true;
+    test::storeLoginOptions(t->db());  // the saves and audits read them there
     const QString no2 = saveNew(*w, {{"A2", 1, 5}, {"A1", 1, 10}});
     t->db().exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A2', 5)");
     msgs->clear();

@@ -343,6 +343,7 @@ void TstFrmSalesBackout::arQuantity()
     QFETCH(double, arQuantity);
     auto w = open();
     login().KeepARZhang = keepAR;
+    test::storeLoginOptions(t->db());  // the saves and audits read them there
     enter(*w, {{"A1", 2, 5}});
     if (refund)
         setRefund(*w, 4);
@@ -649,6 +650,7 @@ void TstFrmSalesBackout::auditShortage()
     t->db().exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', -20)");
     auto w = open();
     login().ZeroStock = true;
+    test::storeLoginOptions(t->db());  // the saves and audits read them there
     enter(*w, {{"A2", 1, 10}, {"A1", 10, 10}});
     QVERIFY(!saveShown(*w).isEmpty());
     const QStringList before = test::tablesRows(t->db(), {"StocksTable", "ItemMoveTable", "CustomerAcceptTable"});

@@ -362,6 +362,7 @@ void TstFrmInOutStocks::zeroStock()
                  {{"a", autoCheck ? 1 : 0}});
     auto w = open();
     login().ZeroStock = true;
+    test::storeLoginOptions(t->db());  // the saves and audits read them there
     enter(*w, {{"P1", 1, 10}}, {{"C2", 1, 0}, {"C1", 2, 0}});
     const QStringList before = postings();
     msgs->clear();

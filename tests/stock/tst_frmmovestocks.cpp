@@ -258,6 +258,7 @@ void TstFrmMoveStocks::auditAndCancel()
     receiveAudited(kBusiness.addDays(-1), {{1, "A1", "个", 24, 2, {}}}, kWorkstation, 3);
     auto w = open();
     login().CostType = 3;
+    test::storeLoginOptions(t->db());  // the saves and audits read them there
     enter(*w, {{"A1", 1, 30, "盒"}});
     w->Edit3->setText("补门市");
     w->SaveButtonClick();
@@ -353,6 +354,7 @@ void TstFrmMoveStocks::zeroStock()
     QFETCH(QString, message);
     auto w = open();
     login().ZeroStock = true;
+    test::storeLoginOptions(t->db());  // the saves and audits read them there
     msgs->clear();
     enter(*w, {{"A1", 1, 0}, {"A2", 3, 0}});
     // Without settings AutoStock is on: W1 holds nothing yet, entry warns and goes on.

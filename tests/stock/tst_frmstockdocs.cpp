@@ -395,6 +395,7 @@ void TstFrmStockDocs::shortageOnItsLine()
     t->db().exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A2', 1)");
     auto w = open(true);
     login().ZeroStock = true;
+    test::storeLoginOptions(t->db());  // the saves and audits read them there
     enter(*w, "领用", {{"A1", 1, 0}, {"A2", 3, 0}});
     w->SaveButtonClick();
     QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));

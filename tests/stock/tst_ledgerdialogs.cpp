@@ -302,6 +302,7 @@ void TstLedgerDialogs::closing()
     QFETCH(QStringList, average);
     QFETCH(QStringList, lastClosed);
     logIn("frmStartProcess").CostType = costType;
+    test::storeLoginOptions(db());  // the saves and audits read them there
     receiveAudited(QDate(2026, 3, 5), {StockDocLine{1, "A1", "个", 10, 11.7, ""}}, kToday, costType);
     db().exec("Update ItemMoveTable Set ItemMoveInTaxPrice = 17");
     lockMarch();

@@ -342,7 +342,30 @@ LoginState &logInFor(TestUser &user, const QString &formName, const FormRights &
     l.UnitPriceDecimals = decimals.unitPrice;
     l.PriceDecimals = decimals.price;
     l.TotalPriceDecimals = decimals.total;
+    storeLoginOptions(user.database());
     return l;
+}
+
+void storeLoginOptions(db::Database &db)
+{
+    const LoginState &l = login();
+    db.exec(QStringLiteral("UPDATE CompanyTable SET CostType = :ct, ZeroStock = :zs, Quantity = :q, UnitPrice = :up, "
+                           "Price = :p, TotalPrice = :tp, KeepAPZhang = :ap, KeepARZhang = :ar, StockinTax = :st, "
+                           "SalesStockinTax = :sst, DontSpeakforQuantity = :dq, DontSalesSpeakforQuantity = :dsq, "
+                           "AppType = :at"),
+            {{QStringLiteral("ct"), l.CostType},
+             {QStringLiteral("zs"), l.ZeroStock ? 1 : 0},
+             {QStringLiteral("q"), l.QuantityDecimals},
+             {QStringLiteral("up"), l.UnitPriceDecimals},
+             {QStringLiteral("p"), l.PriceDecimals},
+             {QStringLiteral("tp"), l.TotalPriceDecimals},
+             {QStringLiteral("ap"), l.KeepAPZhang ? 1 : 0},
+             {QStringLiteral("ar"), l.KeepARZhang ? 1 : 0},
+             {QStringLiteral("st"), l.StockinTax ? 1 : 0},
+             {QStringLiteral("sst"), l.SalesStockinTax ? 1 : 0},
+             {QStringLiteral("dq"), l.DontSpeakforQuantity ? 1 : 0},
+             {QStringLiteral("dsq"), l.DontSalesSpeakforQuantity ? 1 : 0},
+             {QStringLiteral("at"), l.AppType}});
 }
 
 QString refusal(const std::function<void()> &work)

@@ -114,6 +114,7 @@ public:
     TestUser &logIn(const QDate &businessDate = QDate(2030, 1, 15));
 
     QString userNo() const { return m_userNo; }
+    db::Database &database() const { return m_db; }
 
 private:
     db::Database &m_db;
@@ -162,11 +163,19 @@ struct Decimals {
 };
 
 // A document screen's login: the user with the form's rights row, logged
-// in on businessDate, the settings file in exeDir and the decimals given.
-// Returns the login state for further options (set them before the screen
-// is made).
+// in on businessDate, the settings file in exeDir and the decimals given,
+// which are stored as the company's options too. Returns the login state
+// for further options (set them before the screen is made; options that
+// the saves and audits apply must be stored with storeLoginOptions).
 LoginState &logInFor(TestUser &user, const QString &formName, const FormRights &rights, const QDate &businessDate,
                      const QString &exeDir, const Decimals &decimals = {});
+
+// Stores the login state's posting options in CompanyTable (cost method,
+// negative stock, the four decimals, payables and receivables left to
+// statements, tax-included prices, the order-quantity rules, numbering), as
+// the options dialog does: the saves and audits of the screens read them
+// there, not in the login state.
+void storeLoginOptions(db::Database &db);
 
 // The message of the database error (db::DbError, the core's refusals
 // among them) that work ends in; empty when it goes through.

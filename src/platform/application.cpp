@@ -1,0 +1,49 @@
+#include "platform/application.h"
+
+#include "core/log.h"
+#include "db/database.h"
+#include "platform/messagebox.h"
+
+namespace kelvo::ui {
+
+GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool GuardedApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        reportEscapedFailure(e);
+    }
+    return true;
+}
+
+QString connectionLostMessage()
+{
+    return QStringLiteral("与数据库服务器的连接已中断，刚才的作业没有完成。\n"
+                          "请检查网络和数据库服务器是否正常；服务器恢复后，程序会自动重新连接。"
+                          "尚未保存的单据仍保留在窗口中，连接恢复后可以再保存。");
+}
+
+void reportEscapedFailure(const std::exception &e)
+{
+    static bool showing = false;
+    if (showing) {
+        log::failure(e);
+        return;
+    }
+    showing = true;
+    const auto *dbe = dynamic_cast<const db::DbError *>(&e);
+    try {
+        if (dbe && dbe->isConnectionLost()) {
+            log::failure(e);
+            msgWarning(connectionLostMessage());
+        } else {
+            msgFailure(e);
+        }
+    } catch (...) {
+    }
+    showing = false;
+}
+
+}  // namespace kelvo::ui

@@ -1,0 +1,257 @@
+// The program under a database server that stops and starts again, or cuts
+// a connection off in the middle of a save: no failure ends the program, the
+// user is told in Chinese, the document keeps what was typed, work that was
+// cut off is not stored, and the program goes on when the server is back.
+// The main window and a purchase receipt run under the program's own
+// application object, on a PostgreSQL cluster of the test's own, which the
+// test stops and starts.
+#include "app/formopener.h"
+#include "app/frmjxcmain.h"
+#include "core/appcontext.h"
+#include "core/loginstate.h"
+#include "db/database.h"
+#include "documents/documentform.h"
+#include "fixtures.h"
+#include "platform/application.h"
+#include "platform/linegrid.h"
+#include "platform/lookupbox.h"
+#include "platform/messagebox.h"
+#include "privatecluster.h"
+#include "purchase/frmstockin.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabBar>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace kelvo;
+using purchase::TFrmStockin;
+
+namespace {
+
+// A widget whose handler fails as a broken connection does.
+class FailingButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    int pressed = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override
+    {
+        ++pressed;
+        throw db::DbError::connectionLost("SELECT 1");
+    }
+};
+
+void clickAction(QWidget *window, QAction *action)
+{
+    for (QToolBar *bar : window->findChildren<QToolBar *>())
+        if (QWidget *b = bar->widgetForAction(action)) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+    QFAIL("the command has no button");
+}
+
+void clickTab(QTabBar *tabs, int index) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center()); }
+
+void closeNextModal()
+{
+    QTimer::singleShot(0, [] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            if (auto *ok = w->findChild<QPushButton *>(QStringLiteral("BitBtn1")))
+                ok->click();
+            else
+                w->close();
+        }
+    });
+}
+
+}  // namespace
+
+class TestConnectionLoss : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<test::PrivateCluster> pg;
+    QString name;
+    QTemporaryDir exe;
+    std::unique_ptr<test::TestUser> user;
+    std::unique_ptr<TFrmJxcMain> main;
+    std::unique_ptr<ui::MessageRecorder> msgs;
+
+    std::unique_ptr<db::Database> other() { return pg->open(name); }
+    int receipts() { return other()->scalar("SELECT COUNT(*) FROM StockinMasterTable").toInt(); }
+    bool sawLostConnection() const
+    {
+        for (const ui::MessageRecord &m : msgs->messages)
+            if (m.text.contains(QStringLiteral("连接已中断")))
+                return true;
+        return false;
+    }
+
+    TFrmStockin *openReceipt()
+    {
+        auto *w = qobject_cast<TFrmStockin *>(app::showForm("FrmStockin"));
+        if (!w)
+            return nullptr;
+        w->AddButtonClick();
+        w->DBEditEh1->setRecord("GY01", "华东五金");
+        w->DBEditEh2->setRecord("E01", "张三");
+        w->DBEditEh3->setRecord("W1", "总仓");
+        w->Edit4->setText("断线前录入");
+        w->AGrid->ensureRows(1);
+        w->AGrid->setText(0, 1, "A1");
+        w->AGrid->setText(0, 9, "个");
+        w->AGrid->setNumber(0, 10, 3);
+        w->AGrid->setNumber(0, 11, 10);
+        w->AGrid->setNumber(0, 12, 100);
+        w->AGrid->setNumber(0, 13, 0);
+        w->lines()->recalcRow(0);
+        w->linesChanged(0);
+        return w;
+    }
+
+    void checkEntryKept(TFrmStockin *w)
+    {
+        QVERIFY(w->inEntry());
+        QCOMPARE(w->Edit4->text(), QStringLiteral("断线前录入"));
+        QCOMPARE(w->DBEditEh1->Hint(), QStringLiteral("GY01"));
+        QCOMPARE(w->AGrid->text(0, 1), QStringLiteral("A1"));
+        QCOMPARE(w->AGrid->number(0, 10).value_or(0), 3.0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(qobject_cast<ui::GuardedApplication *>(qApp));
+        pg = std::make_unique<test::PrivateCluster>();
+        if (!pg->isUp())
+            QSKIP(qPrintable("no private PostgreSQL cluster: " + pg->error()));
+        name = pg->createProgramDatabase();
+        setAppDb(pg->open(name));
+        db::Database &d = appDb();
+        d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '采购部')");
+        d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E01', '张三', '在职')");
+        d.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
+               "Values ('GY01', '华东五金', '厂商', '正常')");
+        d.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('W1', '总仓')");
+        d.exec("Insert Into ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, "
+               "EnabledFlag) Values ('A1', '螺丝', '个', '盒', 12, '否', '正常')");
+        test::openAllMonths(d, QDate::currentDate().year());
+        login().ExePath = exe.path() + "/";
+        user = std::make_unique<test::TestUser>(d, "T01", "测试员");
+        user->grant("FrmStockin").grant("FrmNav").logIn(QDate::currentDate());
+        msgs = std::make_unique<ui::MessageRecorder>();
+        main = std::make_unique<TFrmJxcMain>();
+        closeNextModal();  // the business date of the first show
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        app::showForm("FrmNav");
+    }
+    void init()
+    {
+        if (pg->isUp() == false)
+            QVERIFY(pg->start());
+        msgs->clear();
+    }
+    void cleanupTestCase()
+    {
+        if (main)
+            for (QMdiSubWindow *s : main->mdiArea()->subWindowList())
+                delete s;
+        main.reset();
+        user.reset();
+        closeAppDb();
+        msgs.reset();
+        pg.reset();
+    }
+
+    // A failure that a handler lets escape is shown; the program goes on.
+    void escapedFailureIsShown()
+    {
+        FailingButton b("x");
+        b.show();
+        QTest::mouseClick(&b, Qt::LeftButton);
+        QTest::mouseClick(&b, Qt::LeftButton);
+        QCOMPARE(b.pressed, 2);
+        QCOMPARE(msgs->messages.size(), 2);
+        QCOMPARE(msgs->last(), ui::connectionLostMessage());
+        QCOMPARE(msgs->lastIcon(), ui::MsgIcon::Warning);
+    }
+
+    // The server stops while a receipt is typed: 保存 and a tab switch tell
+    // the user, the receipt keeps its input; once the server is back the
+    // same 保存 stores it, once.
+    void serverRestartDuringEntry()
+    {
+        TFrmStockin *w = openReceipt();
+        QVERIFY(w);
+        QVERIFY(pg->stop());
+
+        clickAction(w, w->SaveButton);
+        QVERIFY2(sawLostConnection(), qPrintable(msgs->last()));
+        QCOMPARE(msgs->lastIcon(), ui::MsgIcon::Warning);
+        checkEntryKept(w);
+
+        msgs->clear();
+        QTabBar *tabs = main->pageControl();
+        QVERIFY(tabs->count() >= 2);
+        const int receiptTab = tabs->currentIndex();
+        clickTab(tabs, receiptTab == 0 ? 1 : 0);
+        clickTab(tabs, receiptTab);
+        QVERIFY(msgs->messages.isEmpty() || sawLostConnection());
+        checkEntryKept(w);
+
+        QVERIFY(pg->start());
+        msgs->clear();
+        clickAction(w, w->SaveButton);
+        QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
+        QVERIFY(!w->currentNumber().isEmpty());
+        QCOMPARE(receipts(), 1);
+        QCOMPARE(other()->scalar("SELECT StockinNote FROM StockinMasterTable").toString(), QStringLiteral("断线前录入"));
+        w->parentWidget()->close();
+    }
+
+    // The server cuts the connection off inside the save's transaction: the
+    // receipt is reported as not saved, nothing of it is stored, and the
+    // next 保存 (on a new connection) stores it.
+    void saveCutOff()
+    {
+        const int before = receipts();
+        {
+            auto d = other();
+            d->exec("CREATE OR REPLACE FUNCTION kelvo_cut_off() RETURNS trigger AS $$ BEGIN "
+                    "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$ LANGUAGE plpgsql");
+            d->exec("CREATE TRIGGER kelvo_cut_off AFTER INSERT ON StockinDetailTable FOR EACH ROW "
+                    "EXECUTE FUNCTION kelvo_cut_off()");
+        }
+        TFrmStockin *w = openReceipt();
+        QVERIFY(w);
+        clickAction(w, w->SaveButton);
+        QVERIFY2(sawLostConnection(), qPrintable(msgs->last()));
+        QVERIFY2(msgs->last().contains(QStringLiteral("没有保存")), qPrintable(msgs->last()));
+        checkEntryKept(w);
+        QCOMPARE(receipts(), before);
+
+        other()->exec("DROP TRIGGER kelvo_cut_off ON StockinDetailTable");
+        msgs->clear();
+        clickAction(w, w->SaveButton);
+        QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
+        QCOMPARE(receipts(), before + 1);
+        w->parentWidget()->close();
+    }
+};
+
+static int connectionLossMain(int argc, char **argv)
+{
+    // The program's own application object, as main() makes it.
+    ui::GuardedApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestConnectionLoss tc;
+    return QTest::qExec(&tc, argc, argv);
+}
+
+KELVO_TEST_CUSTOM_MAIN(connectionLossMain)
+#include "tst_connectionloss.moc"

@@ -1,0 +1,58 @@
+#pragma once
+// A PostgreSQL cluster of the test's own in a temporary folder, reached
+// through its socket folder only (no TCP port). Unlike the shared test
+// server it may be stopped and started again while the test runs (a server
+// restart under a running program), made with other initdb arguments (a
+// default locale of its own), or made to ask for a password.
+//
+//   test::PrivateCluster pg;
+//   QVERIFY2(pg.isUp(), qPrintable(pg.error()));
+//   const QString name = pg.createProgramDatabase();
+//   auto db = pg.open(name);
+//   pg.stop(); ... pg.start();
+
+#include "db/database.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace kelvo::test {
+
+class PrivateCluster {
+public:
+    // password: when set, every login must give it (scram-sha-256).
+    explicit PrivateCluster(const QStringList &initdbArgs = {}, const QString &password = {});
+    ~PrivateCluster();
+    PrivateCluster(const PrivateCluster &) = delete;
+    PrivateCluster &operator=(const PrivateCluster &) = delete;
+
+    bool isUp() const { return m_up; }
+    QString error() const { return m_error; }
+    QString host() const { return m_dir.path(); }
+    int port() const { return m_port; }
+    QString user() const;
+    // "host:port" as the settings file writes a server.
+    QString server() const { return host() + QLatin1Char(':') + QString::number(port()); }
+
+    // A fast stop: the server ends every session at once, as a restart does.
+    bool stop();
+    bool start();
+
+    std::unique_ptr<db::Database> open(const QString &database, const QString &password = {}) const;
+    // A database with the program's whole schema and default rows; returns
+    // its name.
+    QString createProgramDatabase(const QString &name = QStringLiteral("kelvojxc"));
+
+private:
+    QString data() const { return m_dir.filePath(QStringLiteral("data")); }
+    bool run(const QString &program, const QStringList &args);
+    QTemporaryDir m_dir;
+    QString m_bin;
+    QString m_error;
+    QString m_password;
+    int m_port = 0;
+    bool m_up = false;
+};
+
+}  // namespace kelvo::test
