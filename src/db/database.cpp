@@ -193,20 +193,22 @@ QSqlQuery Database::exec(const QString &sql, const Params &params)
         return DbError(reason, sql, q.lastError().nativeErrorCode());
     };
     bool ok;
+    bool sent = true;  // false: it failed before the server could run it
     if (params.isEmpty()) {
         ok = q.exec(sql);
     } else {
-        if (!q.prepare(sql))
-            throw fail();
-        for (const auto &p : params) {
-            const QString ph = p.first.startsWith(QLatin1Char(':')) ? p.first : QLatin1Char(':') + p.first;
-            q.bindValue(ph, p.second);
+        ok = sent = q.prepare(sql);
+        if (sent) {
+            for (const auto &p : params) {
+                const QString ph = p.first.startsWith(QLatin1Char(':')) ? p.first : QLatin1Char(':') + p.first;
+                q.bindValue(ph, p.second);
+            }
+            ok = q.exec();
+            if (!ok && isPostgres() && m_depth > 0)
+                m_failedStatements.append(q);
         }
-        ok = q.exec();
-        if (!ok && isPostgres() && m_depth > 0 && !connectionBroke())
-            m_failedStatements.append(q);
     }
-    if (!ok && connectionBroke()) {
+    if (!ok && connectionBroke(q.lastError())) {
         log::dbError(errorText(q.lastError()), sql, params);
         q = QSqlQuery();
         m_lost = true;
@@ -225,28 +227,44 @@ QSqlQuery Database::exec(const QString &sql, const Params &params)
                 throw;
             }
         }
-        throw lostError(sql, isCommit(sql) || (m_depth == 0 && !isRepeatable(sql)));
+        throw lostError(sql, sent && (isCommit(sql) || (m_depth == 0 && !isRepeatable(sql))));
     }
     if (!ok)
         throw fail();
     return q;
 }
 
-bool Database::connectionBroke()
+bool Database::connectionBroke(const QSqlError &error)
 {
-    // An embedded file has no connection to lose; for PostgreSQL libpq's
-    // own state of the driver's connection tells.
+    // An embedded file has no connection to lose.
     if (!isPostgres())
         return false;
+    // The server ends the session (it stops or restarts: 57P01, 57P02), or
+    // names a broken connection (class 08).
+    const QString code = error.nativeErrorCode();
+    if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P0")))
+        return true;
+    // libpq's own state of the driver's connection.
     const QSqlDatabase d = qdb();
     if (!d.isOpen() || !d.driver())
         return true;
     const QVariant h = d.driver()->handle();
     if (h.isValid() && qstrcmp(h.typeName(), "PGconn*") == 0) {
         PGconn *c = *static_cast<PGconn *const *>(h.constData());
-        return !c || PQstatus(c) != CONNECTION_OK;
+        if (!c || PQstatus(c) != CONNECTION_OK)
+            return true;
     }
-    return false;
+    // Every error of the server has its code: one without came from the
+    // client side, and a statement that cannot change anything tells
+    // whether the connection still works.
+    if (!code.isEmpty())
+        return false;
+    QSqlQuery probe(d);
+    if (probe.exec(QStringLiteral("SELECT 1")))
+        return false;
+    return probe.lastError().nativeErrorCode().isEmpty() ||
+           probe.lastError().nativeErrorCode().startsWith(QLatin1String("08")) ||
+           probe.lastError().nativeErrorCode().startsWith(QLatin1String("57P0"));
 }
 
 DbError Database::lostError(const QString &sql, bool outcomeUnknown) const
@@ -343,7 +361,7 @@ void Database::rollback()
         QSqlQuery q(qdb());
         if (!q.exec(QStringLiteral("ROLLBACK"))) {
             // A connection that broke took the transaction with it.
-            if (connectionBroke()) {
+            if (connectionBroke(q.lastError())) {
                 m_lost = true;
                 m_failedStatements.clear();
                 return;

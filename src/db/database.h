@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
@@ -177,7 +178,7 @@ private:
     Database(Engine engine, const QString &name);
     void initConnection();
     // After a failed statement: true when the connection itself broke.
-    bool connectionBroke();
+    bool connectionBroke(const QSqlError &error);
     DbError lostError(const QString &sql, bool outcomeUnknown) const;
     QString m_name;
     QString m_databaseName;

@@ -38,6 +38,9 @@ void reportEscapedFailure(const std::exception &e)
         if (dbe && dbe->isConnectionLost()) {
             log::failure(e);
             msgWarning(connectionLostMessage());
+        } else if (reasonOf(e).isEmpty()) {
+            log::failure(e);
+            msgError(QStringLiteral("程序执行过程中发生错误，详细原因已记入日志文件kelvojxc.log。"));
         } else {
             msgFailure(e);
         }

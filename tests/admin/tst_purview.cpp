@@ -153,7 +153,7 @@ private slots:
         auto click = [&](const QString &no) {
             const int r = rowOfUser(no);
             QVERIFY(r >= 0);
-            const QRect rect = f.AGrid->visualRect(f.AGrid->model()->index(r, 1));
+            const QRect rect = f.AGrid->visualRect(f.AGrid->model()->index(r, 0));
             QTest::mouseClick(f.AGrid->viewport(), Qt::LeftButton, {}, rect.center());
         };
         auto flags = [&](QTableWidget *g) {

@@ -349,7 +349,11 @@ void TestSetup::existingServerDatabaseNeedsTheRightPassword()
     QCOMPARE(rec.last(), QString("数据库设置成功！"));
     IniFile ini(login().ExePath);
     QVERIFY(!ini.hasKey("ConnectionString", "Password"));
-    QVERIFY(!QFile(prog.path("kelvojxc.ini")).readAll().contains("geheim"));
+    {
+        QFile f(prog.path("kelvojxc.ini"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!f.readAll().contains("geheim"));
+    }
     {
         QFile f(home.filePath("pgpass"));
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -505,7 +509,7 @@ void TestSetup::serverConnectionFailureStops()
              qPrintable(rec.last()));
     QVERIFY2(rec.last().contains("数据库用户【kelvo_no_such_role】") && rec.last().contains("请检查数据库用户和数据库密码"),
              qPrintable(rec.last()));
-    QVERIFY2(!rec.last().contains("role", Qt::CaseInsensitive), qPrintable(rec.last()));
+    QVERIFY2(!rec.last().contains("does not exist"), qPrintable(rec.last()));
 
     // Pictures of the dialog and of its message box for a person to look at.
     const QString shots = qEnvironmentVariable("KELVO_SHOTS");

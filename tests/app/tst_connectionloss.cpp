@@ -27,6 +27,7 @@
 #include <QtTest>
 
 using namespace kelvo;
+using app::TFrmJxcMain;
 using purchase::TFrmStockin;
 
 namespace {
@@ -97,6 +98,10 @@ private:
         if (!w)
             return nullptr;
         w->AddButtonClick();
+        // The note box has the focus while the boxes are filled as the
+        // pickers fill them.
+        w->Edit4->setFocus();
+        QApplication::processEvents();
         w->DBEditEh1->setRecord("GY01", "华东五金");
         w->DBEditEh2->setRecord("E01", "张三");
         w->DBEditEh3->setRecord("W1", "总仓");
@@ -125,7 +130,7 @@ private:
 private slots:
     void initTestCase()
     {
-        QVERIFY(qobject_cast<ui::GuardedApplication *>(qApp));
+        QVERIFY(dynamic_cast<ui::GuardedApplication *>(qApp));
         pg = std::make_unique<test::PrivateCluster>();
         if (!pg->isUp())
             QSKIP(qPrintable("no private PostgreSQL cluster: " + pg->error()));

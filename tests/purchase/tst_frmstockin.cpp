@@ -948,7 +948,6 @@ void applyChange(TFrmStockin &w, const QString &change)
             login().MustSpeakfor = true;
         } else if (a[0] == "overreceive") {
             login().DontSpeakforQuantity = true;
-            test::storeLoginOptions(t->db());  // the saves and audits read them there
             w.AGrid->setText(0, 16, "CG01");
             w.AGrid->setText(0, 17, "11");
         }
