@@ -973,6 +973,7 @@ void TstFrmStockin::newReceiptRefusals()
     auto w = open();
     fillNew(*w, {{"A1", 3, 10}});  // total 30
     applyChange(*w, change);
+    test::storeLoginOptions(t->db());  // an option the change set holds for the save too
     const QStringList before = test::tableRows(t->db(), "SpeakforDetailTable", "EstItm");
     msgs->clear();
     w->SaveButton->trigger();
