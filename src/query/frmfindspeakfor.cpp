@@ -862,9 +862,12 @@ void TFrmFindSpeakfor::fetchSlice(int maxRows)
     QList<QVariantList> rows;
     const int n = static_cast<int>(m_fields.size());
     bool done = false;
+    bool broken = false;
     while (maxRows < 0 || rows.size() < maxRows) {
         if (!m_pending->next()) {
             done = true;
+            // The rows stopped coming because the connection failed.
+            broken = m_pending->lastError().isValid();
             break;
         }
         QVariantList r;
@@ -878,6 +881,8 @@ void TFrmFindSpeakfor::fetchSlice(int maxRows)
     DBGridEh1->appendRows(rows);
     if (done)
         DataSource1DataChange();
+    if (broken)
+        ui::msgWarning(QStringLiteral("读取查询结果时与数据库的连接中断，显示的资料不完整，请您稍后重新查询。"), this);
 }
 
 void TFrmFindSpeakfor::finishFetch()
