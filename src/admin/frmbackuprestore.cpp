@@ -351,3 +351,5 @@ const ui::ScreenRegistrar reg({QStringLiteral("frmBackupRestore"), QStringLitera
 }  // namespace
 
 }  // namespace kelvo::admin
+
+#include "moc_frmbackuprestore.cpp"

@@ -283,3 +283,5 @@ void TFrmPublicFirstField::ExportButtonClick()
 }
 
 }  // namespace kelvo::admin
+
+#include "moc_frmpublicfirstfield.cpp"

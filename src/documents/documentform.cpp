@@ -1490,3 +1490,5 @@ void DocumentForm::linesChanged(int kind)
 }
 
 }  // namespace kelvo::documents
+
+#include "moc_documentform.cpp"

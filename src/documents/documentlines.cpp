@@ -926,3 +926,5 @@ bool DocumentLines::eventFilter(QObject *watched, QEvent *event)
 }
 
 }  // namespace kelvo::documents
+
+#include "moc_documentlines.cpp"

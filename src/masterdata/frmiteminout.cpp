@@ -1019,3 +1019,5 @@ void TfrmItemInOut::closeEvent(QCloseEvent *e)
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmiteminout.cpp"

@@ -982,3 +982,5 @@ void TFrmMasterEditor::writeRow(bool add)
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_masterlist.cpp"

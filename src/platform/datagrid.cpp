@@ -909,3 +909,5 @@ bool DataGrid::exportTo(const QString &fileName, ExportFormat format)
 }
 
 }  // namespace kelvo::ui
+
+#include "moc_datagrid.cpp"

@@ -605,3 +605,5 @@ bool TFrmBackOut::applyReceiptPick(const documents::SourcePick &pick)
 }
 
 }  // namespace kelvo::purchase
+
+#include "moc_frmbackout.cpp"

@@ -263,3 +263,5 @@ void addItemTypeConversionMenu(documents::DocumentForm &order)
 }
 
 }  // namespace kelvo::purchase
+
+#include "moc_frmselectdeptspeakfor.cpp"

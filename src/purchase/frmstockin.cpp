@@ -583,3 +583,5 @@ bool TFrmStockin::applyOrderPick(const documents::SourcePick &pick)
 }
 
 }  // namespace kelvo::purchase
+
+#include "moc_frmstockin.cpp"

@@ -960,3 +960,5 @@ void TFrmFindSpeakfor::FormClose()
 }
 
 }  // namespace kelvo::query
+
+#include "moc_frmfindspeakfor.cpp"

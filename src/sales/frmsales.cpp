@@ -626,3 +626,5 @@ QString TFrmSales::reportSort() const
 }
 
 }  // namespace kelvo::sales
+
+#include "moc_frmsales.cpp"

@@ -593,3 +593,5 @@ void TFrmSalesBackout::CancelCheckButtonClick()
 }
 
 }  // namespace kelvo::sales
+
+#include "moc_frmsalesbackout.cpp"

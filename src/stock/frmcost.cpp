@@ -215,3 +215,5 @@ void TFrmCost::cancelAuditStored(const QString &number)
 }
 
 }  // namespace kelvo::stock
+
+#include "moc_frmcost.cpp"

@@ -367,3 +367,5 @@ QString TFrmInOutStocks::cancelAuditRefusal() const
 }
 
 }  // namespace kelvo::stock
+
+#include "moc_frminoutstocks.cpp"

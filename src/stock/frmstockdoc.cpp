@@ -727,3 +727,5 @@ void TFrmStockDoc::CancelCheckButtonClick()
 }
 
 }  // namespace kelvo::stock
+
+#include "moc_frmstockdoc.cpp"
