@@ -837,12 +837,16 @@ void StockPosting::cancelAudit(const QList<DocumentLines> &documents)
             const StockLine *line =
                 lineOf.value(pairKey(r.pair.warehouseNo, r.pair.itemNo) + QChar(0x1f) + QString::number(r.key.itm) +
                              (r.key.out ? QStringLiteral("-") : QStringLiteral("+")));
+            // A row no line names (the document's lines changed behind
+            // the ledger) goes by the kind its movement case names.
             MoveKind kind = r.key.out ? MoveKind::OtherOut : MoveKind::OtherIn;
-            for (int k = int(MoveKind::PurchaseReceipt); k <= int(MoveKind::CostAdjustment); ++k)
-                if (moveCaseOf(MoveKind(k)) == r.moveCase)
-                    kind = MoveKind(k);
-            d->checked.append({r.pair.warehouseNo, r.pair.itemNo, r.key.itm, line ? line->kind : kind, number,
-                               line ? line->checkRank : 0});
+            if (line)
+                kind = line->kind;
+            else
+                for (int k = int(MoveKind::PurchaseReceipt); k <= int(MoveKind::CostAdjustment); ++k)
+                    if (moveCaseOf(MoveKind(k)) == r.moveCase)
+                        kind = MoveKind(k);
+            d->checked.append({r.pair.warehouseNo, r.pair.itemNo, r.key.itm, kind, number, line ? line->checkRank : 0});
         }
         // Nothing of a service stays in the ledger to price its cost row.
         for (const StockLine &line : dl.lines)

@@ -843,11 +843,20 @@ namespace {
 bool isLinkField(const QString &name)
 {
     static const QStringList fields{
-        QStringLiteral("EstItm"),           QStringLiteral("SpeakforNo"),       QStringLiteral("SpeakforItm"),
-        QStringLiteral("SalesSpeakforNo"),  QStringLiteral("SalesSpeakforItm"), QStringLiteral("StockinNo"),
-        QStringLiteral("SalesNo"),          QStringLiteral("APQuantity"),       QStringLiteral("APNo"),
-        QStringLiteral("ARQuantity"),       QStringLiteral("ARNo"),             QStringLiteral("SalesItemInOutNo"),
-        QStringLiteral("SpeakforStockinQuantity"), QStringLiteral("SalesSpeakforSalesQuantity"),
+        QStringLiteral("EstItm"),
+        QStringLiteral("SpeakforNo"),
+        QStringLiteral("SpeakforItm"),
+        QStringLiteral("SalesSpeakforNo"),
+        QStringLiteral("SalesSpeakforItm"),
+        QStringLiteral("StockinNo"),
+        QStringLiteral("SalesNo"),
+        QStringLiteral("SpeakforStockinQuantity"),
+        QStringLiteral("SalesSpeakforSalesQuantity"),
+        QStringLiteral("APQuantity"),
+        QStringLiteral("APNo"),
+        QStringLiteral("ARQuantity"),
+        QStringLiteral("ARNo"),
+        QStringLiteral("SalesItemInOutNo"),
     };
     return fields.contains(name, Qt::CaseInsensitive);
 }
