@@ -497,6 +497,7 @@ const GoodsAuditKind &salesAuditKind()
         k.warehouseColumn = QStringLiteral("SalesWarehouseNo");
         k.checkUserColumn = QStringLiteral("SalesCheckUser");
         k.checkDateColumn = QStringLiteral("SalesCheckDate");
+        k.statementColumn = QStringLiteral("ARNo");
         k.quantityColumn = QStringLiteral("SalesQuantity");
         k.amountColumn = QStringLiteral("SalesPrice");
         return k;
@@ -642,11 +643,9 @@ void cancelAuditSales(db::Database &db, const QString &salesNo, const SalesAudit
 {
     const QString no = trimmedNo(salesNo);
     QHash<QString, std::pair<int, QString>> assemblyLines;
-    QList<std::pair<int, posting::StockLine>> posted;
     try {
         posting::runDocumentTransaction(db, [&] {
             assemblyLines.clear();
-            posted.clear();
             GoodsAudit audit(db, salesAuditKind());
             const ClaimedDocument c = audit.claimForCancel(no);
             // Refuses while a receipt settles the receivable (before anything moves).
@@ -681,18 +680,14 @@ void cancelAuditSales(db::Database &db, const QString &salesNo, const SalesAudit
                     const std::pair<int, QString> line = lineOf.value(dl.doc.number, {0, QString()});
                     assemblyLines.insert(dl.doc.number, line);
                     dl.lines = assemblyStockLines(db, dl.doc.number, inWh, outWh, 2 * line.first);
-                    for (const posting::StockLine &s : dl.lines)
-                        posted.append({line.first, s});
                     docs.append(dl);
                 }
             }
             posting::DocumentLines own;
             own.doc = c.doc;
             own.lines = audit.storedLines(no, c.warehouseNo, {});
-            for (posting::StockLine &l : own.lines) {
+            for (posting::StockLine &l : own.lines)
                 l.checkRank = 2 * l.itm;
-                posted.append({l.itm, l});
-            }
             docs.append(own);
 
             posting::StockPosting(db, options.postingOptions()).cancelAudit(docs);
@@ -708,8 +703,6 @@ void cancelAuditSales(db::Database &db, const QString &salesNo, const SalesAudit
         });
     } catch (const posting::StockShortage &e) {
         rethrowShortage(e, no, assemblyLines, true);
-    } catch (const posting::UnitConversionFailed &e) {
-        rethrowUnit(db, e, posted);
     }
 }
 

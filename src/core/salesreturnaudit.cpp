@@ -41,6 +41,7 @@ const GoodsAuditKind &salesBackoutAuditKind()
         k.warehouseColumn = QStringLiteral("SalesBackoutWarehouse");
         k.checkUserColumn = QStringLiteral("SalesBackoutCheckUser");
         k.checkDateColumn = QStringLiteral("SalesBackoutCheckDate");
+        k.statementColumn = QStringLiteral("ARNo");
         k.quantityColumn = QStringLiteral("SalesBackoutQuantity");
         k.amountColumn = QStringLiteral("SalesBackoutPrice");
         return k;

@@ -77,7 +77,8 @@ private:
     QString m_documentNo;
 };
 
-// The line's unit is not one of the item's units (or the item is gone).
+// The line's unit is not one of the item's units (or the item is gone);
+// only an audit refuses so, a cancel-audit converts nothing.
 class UnitConversionFailed : public PostingRefused {
 public:
     using PostingRefused::PostingRefused;
@@ -167,9 +168,12 @@ public:
     PostedLine postLine(const StockDocument &doc, const StockLine &line);
     void finishAudit(const StockDocument &doc);
 
-    // Cancel-audit: deletes the document's ledger rows, takes the stock
-    // back, restores the cost rows of incoming lines from the remaining
-    // ledger and runs the closing steps with the cancel-audit's messages.
+    // Cancel-audit: takes back exactly what the audit posted, as the
+    // document's ledger rows hold it (never the lines converted again with
+    // the item's units as they are now), deletes those rows, restores the
+    // cost rows from the remaining ledger and runs the closing steps with
+    // the cancel-audit's messages. The lines give the kind and test order of
+    // each row and the service lines whose cost row goes back to 0.
     void cancelAudit(const StockDocument &doc, const QList<StockLine> &lines);
 
     // Several documents under one closing step (a delivery with the

@@ -603,6 +603,8 @@ void TFrmSales::CancelCheckButtonClick()
         ui::msgWarning(refusal, this);
         return;
     }
+    if (refuseCancelOnStatement())
+        return;
     if (!ui::msgQuestion(cancelAuditSalesQuestion(), this))
         return;
     if (!runWrite([&] { cancelAuditSales(d, no, SalesAuditOptions::fromLogin()); },
