@@ -58,6 +58,11 @@ struct ItemUnits {
 // relation is not positive).
 std::optional<MainUnit> toMainUnit(const ItemUnits &units, const QString &unit, double quantity, double unitPrice);
 
+// A unit price given per fromUnit, per toUnit: the secondary unit is worth
+// `relation` main units (2.00 a bottle is 48.00 a case of 24). A unit that
+// is none of the item's leaves the price as it is.
+double convertUnitPrice(const ItemUnits &units, double price, const QString &fromUnit, const QString &toUnit);
+
 // GetMainUnit: the same for an item looked up in ItemTable; nullopt when the
 // item does not exist or the unit is not one of its units.
 std::optional<MainUnit> GetMainUnit(Database &db, const QString &itemNo, const QString &unit, double quantity,
