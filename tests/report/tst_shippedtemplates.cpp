@@ -22,7 +22,8 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStandardItemModel>
 #include <QtTest>
 
 using namespace kelvo;
@@ -385,9 +386,22 @@ private slots:
     {
         db().exec("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', 'I1', 100), "
                   "('W1', 'I2', 200), ('W2', 'I1', 7)");
+        // The rows as the count sheet's list holds them, named by their fields.
+        QStandardItemModel model;
         QSqlQuery q = db().exec("SELECT * FROM ItemCheckStocksReportView ORDER BY WarehouseNo, ItemNo");
-        QSqlQueryModel model;
-        model.setQuery(std::move(q));
+        const QSqlRecord rec = q.record();
+        model.setColumnCount(rec.count());
+        for (int c = 0; c < rec.count(); ++c)
+            model.setHeaderData(c, Qt::Horizontal, rec.fieldName(c), Qt::UserRole);
+        while (q.next()) {
+            QList<QStandardItem *> row;
+            for (int c = 0; c < rec.count(); ++c) {
+                auto *item = new QStandardItem;
+                item->setData(q.value(c), Qt::DisplayRole);
+                row << item;
+            }
+            model.appendRow(row);
+        }
         QCOMPARE(model.rowCount(), 3);
         TFrmReportSelect dlg;
         dlg.ReportType = QStringLiteral("仓库盘点卡列印");
@@ -398,8 +412,8 @@ private slots:
         dlg.SpeedButton1Click();
         QString flat = pdfText(m_pdf);
         flat.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
-        for (const QString &s : {"仓库盘点卡", "恒通商贸有限公司", "仓库：W1 主仓库", "仓库：W2 门市部", "本仓共 2 种商品",
-                                 "本仓共 1 种商品", "螺丝", "M6X20", "实盘数量", "盘点人", "复核人"})
+        for (const char *s : {"仓库盘点卡", "恒通商贸有限公司", "仓库：W1 主仓库", "仓库：W2 门市部", "本仓共 2 种商品",
+                              "本仓共 1 种商品", "螺丝", "M6X20", "实盘数量", "盘点人", "复核人"})
             QVERIFY2(flat.contains(QString::fromUtf8(s)), qPrintable(QString::fromUtf8(s) + "\n" + flat));
         // Items of different units are not added up.
         QVERIFY2(!flat.contains("307") && !flat.contains("300"), qPrintable(flat));
