@@ -233,6 +233,15 @@ struct RecomputeScope {
     QList<StalePair> pairs;
 };
 
+// What every procedure also keeps in step with the rows it recomputes:
+//  - a transfer moves value and creates none: the receiving row (调拨入库)
+//    takes the amount its issuing row (调拨出库, same document and line)
+//    leaves with, its unit cost that amount a unit (to the unit-price
+//    decimals), and the receiving pair is recomputed from there, along a
+//    chain of transfers. A posting takes the cost row of a receiving pair
+//    it does not hold before that pair's ledger changes;
+//  - under the moving average the delivery and sales-return lines carry the
+//    cost of their ledger rows (SalesCostPrice, SalesBackoutCostPrice).
 // Moving weighted average (CostType 1): each row's out cost by CostState,
 // balances after each row.
 void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
