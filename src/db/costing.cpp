@@ -586,17 +586,20 @@ int unitPriceDecimals(Database &db)
     return d.isValid() && !d.isNull() ? d.toInt() : 2;
 }
 
-// A pair whose receiving row of a transfer changed, stale from that row on.
+// A pair whose receiving row of a transfer differs from its issue, stale
+// from that row on; taken: the row was set (the pair may be changed).
 struct FollowUp {
     StockPair pair;
     LedgerKey from;
+    bool taken = true;
 };
 
 // A transfer moves value and creates none: its receiving row takes the
 // amount its issuing row left with. Sets the receiving rows of the issues
-// given whose amount differs and returns their pairs, each stale from its
-// receiving row.
-std::vector<FollowUp> receiveTransfers(Database &db, const std::vector<Recomputer::OutRow> &outs, int &decimals)
+// given whose amount differs, where mayChange allows it, and returns their
+// pairs, each stale from its receiving row.
+std::vector<FollowUp> receiveTransfers(Database &db, const std::vector<Recomputer::OutRow> &outs, int &decimals,
+                                       const std::function<bool(const StockPair &)> &mayChange)
 {
     std::vector<FollowUp> out;
     if (outs.empty())
@@ -643,11 +646,15 @@ std::vector<FollowUp> receiveTransfers(Database &db, const std::vector<Recompute
             read.finish();
         }
         for (const Receipt &rc : receipts) {
+            if (!mayChange(rc.pair)) {
+                out.push_back({rc.pair, rc.at, false});
+                continue;
+            }
             if (decimals < 0)
                 decimals = unitPriceDecimals(db);
             const double unit = std::fabs(rc.qty) > kEps ? roundTo(rc.amount / rc.qty, decimals) : 0.0;
             write.bind("p", rc.amount).bind("u", unit).bind("k", rc.key).exec();
-            out.push_back({rc.pair, rc.at});
+            out.push_back({rc.pair, rc.at, true});
         }
     }
     return out;
@@ -709,10 +716,17 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
     // Transfers carry value from pair to pair: the receiving pairs of the
     // issues whose amount moved are recomputed in a further pass, until no
     // receiving row changes (a pass more than any real chain needs ends it).
+    // A posting changes a receiving pair it does not hold only when it can
+    // take that pair at once: it never waits for another workstation's
+    // pair (two postings reaching into each other's pairs would wait in a
+    // circle). A pair it cannot take is left for later: the ledger is stale
+    // from that receiving row on, and the next posting or refresh settles it.
     constexpr int kPasses = 64;
     QList<StockPair> received;  // pairs recomputed for a transfer only, whose cost rows are written below
     QSet<QString> receivedKeys;
+    QString leftStale;          // the earliest receiving row left for later
     int decimals = -1;
+    std::optional<Prepared> take;
     for (int pass = 0; !work.isEmpty() && pass < kPasses; ++pass) {
         Recomputer r(db, method);
         for (const QString &k : order) {
@@ -723,29 +737,38 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
         writeSalesCosts(db, r);
         work.clear();
         order.clear();
-        const std::vector<FollowUp> next = receiveTransfers(db, r.transferOuts(), decimals);
-        QList<StockPair> lock;
-        for (const FollowUp &f : next) {
-            const QString k = pairKey(f.pair.warehouseNo, f.pair.itemNo);
-            if (!held.contains(k)) {
-                // A posting holds the rows of its own pairs only: another
-                // pair is taken before its ledger changes.
-                if (scope)
-                    lock.append(f.pair);
+        std::vector<FollowUp> next = receiveTransfers(db, r.transferOuts(), decimals, [&](const StockPair &pair) {
+            const QString k = pairKey(pair.warehouseNo, pair.itemNo);
+            if (!scope || held.contains(k))
+                return true;
+            if (!take)
+                take.emplace(db, QStringLiteral("SELECT 1 FROM StockinUnitPriceTable WHERE ItemNo = :i AND WarehouseNo = :w") +
+                                     (db.isPostgres() ? QStringLiteral(" FOR UPDATE SKIP LOCKED") : QString()));
+            QSqlQuery &q = take->bind("i", pair.itemNo).bind("w", pair.warehouseNo).exec();
+            const bool taken = q.next();
+            take->finish();
+            if (taken)
                 held.insert(k);
+            return taken;
+        });
+        for (const FollowUp &f : next) {
+            if (!f.taken) {
+                const QString at = f.from.date + QStringLiteral(" 00:00:00");
+                if (leftStale.isEmpty() || at < leftStale)
+                    leftStale = at;
+                continue;
             }
+            const QString k = pairKey(f.pair.warehouseNo, f.pair.itemNo);
             if (!scopePairs.contains(k) && !receivedKeys.contains(k)) {
                 receivedKeys.insert(k);
                 received.append(f.pair);
             }
             add(f.pair.warehouseNo, f.pair.itemNo, f.from, true);
         }
-        if (!lock.isEmpty())
-            PairRows(db).lockCostRows(lock);
     }
     if (method != Method::Moving) {
         // The cost row follows the ledger's moving average also under the
-        // other methods.
+        // other methods (a posting writes those of its own pairs itself).
         for (const StockPair &p : received) {
             const auto a = GetAverPrice(db, p.warehouseNo, p.itemNo);
             db.exec(QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = :a, NearInUnitPrice = :n "
@@ -756,7 +779,12 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
                      {QStringLiteral("w"), p.warehouseNo}});
         }
     }
-    if (!scope || stale)
+    if (!leftStale.isEmpty() && stale)  // all before it is current now
+        db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = :s"), {{QStringLiteral("s"), leftStale}});
+    else if (!leftStale.isEmpty())
+        db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = :s WHERE ComputeDate > :t"),
+                {{QStringLiteral("s"), leftStale}, {QStringLiteral("t"), leftStale}});
+    else if (!scope || stale)
         db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = :s"), {{QStringLiteral("s"), NothingStale()}});
 }
 

@@ -238,8 +238,10 @@ struct RecomputeScope {
 //    takes the amount its issuing row (调拨出库, same document and line)
 //    leaves with, its unit cost that amount a unit (to the unit-price
 //    decimals), and the receiving pair is recomputed from there, along a
-//    chain of transfers. A posting takes the cost row of a receiving pair
-//    it does not hold before that pair's ledger changes;
+//    chain of transfers. A posting changes a receiving pair it does not
+//    hold only when it can take that pair's cost row at once; otherwise it
+//    leaves the ledger stale from that receiving row (ComputeDate) for the
+//    next posting or refresh, and never waits for another posting's pair;
 //  - under the moving average the delivery and sales-return lines carry the
 //    cost of their ledger rows (SalesCostPrice, SalesBackoutCostPrice).
 // Moving weighted average (CostType 1): each row's out cost by CostState,

@@ -2,6 +2,7 @@
 // Stock posting: the ledger, stock and cost rows an audit writes and its
 // cancel-audit takes back, the costs each cost method computes, and the
 // refusals.
+#include "core/analyses.h"
 #include "core/stockposting.h"
 #include "db/costing.h"
 #include "db/database.h"
@@ -1018,6 +1019,10 @@ private slots:
             QVERIFY(th->wait(300000));
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
         qInfo() << "refused" << refusals.load() << "retried" << retries.load();
+        // A posting whose costs reach, through a transfer, a pair another
+        // workstation held at that moment leaves the ledger stale from that
+        // transfer on; the next posting or the refresh settles it.
+        kelvo::proc::refreshLedgerCosts(db, 1);
 
         // Whole or nothing.
         for (const auto &mine : posted)
