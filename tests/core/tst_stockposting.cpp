@@ -2,7 +2,6 @@
 // Stock posting: the ledger, stock and cost rows an audit writes and its
 // cancel-audit takes back, the costs each cost method computes, and the
 // refusals.
-#include "core/analyses.h"
 #include "core/stockposting.h"
 #include "db/costing.h"
 #include "db/database.h"
@@ -1022,7 +1021,8 @@ private slots:
         // A posting whose costs reach, through a transfer, a pair another
         // workstation held at that moment leaves the ledger stale from that
         // transfer on; the next posting or the refresh settles it.
-        kelvo::proc::refreshLedgerCosts(db, 1);
+        if (db.scalar("SELECT ComputeDate FROM ComputeTable").toString() < proc::NothingStale())
+            runDocumentTransaction(db, [&] { proc::RunCostProcedure(db, 1); });
 
         // Whole or nothing.
         for (const auto &mine : posted)
