@@ -5,8 +5,9 @@
 // add up and the total in capital digits; the note; who entered and who
 // audited it, and lines to sign). A database whose group still holds the
 // automatic form shipped before gets the new layout; a template a user
-// designed or added is left alone.
-//   kelvo_maketemplates > src/db/schema/NNNN_name.sql
+// designed or added is left alone. Step 0025_document_layouts.sql is this
+// output followed by the captions of the print views' new names.
+//   kelvo_maketemplates > step.sql
 
 #include "report/reporttemplate.h"
 
