@@ -8,6 +8,7 @@
 #include "core/numbering.h"
 #include "core/purchasesave.h"
 #include "core/rowversion.h"
+#include "core/stockledger.h"
 #include "db/costing.h"
 #include "db/database.h"
 #include "db/prepared.h"
@@ -605,6 +606,9 @@ void auditSales(db::Database &db, const QString &salesNo, const QString &seen, b
             postMoney(db, c, writeOffAdvance, options);
 
             stock.finishAudit(c.doc);
+            // Under the moving average the lines cost what left the stock.
+            if (options.costType == 1)
+                costSalesLinesFromLedger(db, no, false);
             audit.setStatus(no, kAudited, options.userNo, options.today);
         });
     } catch (const posting::StockShortage &e) {

@@ -453,6 +453,10 @@ struct StockPosting::Impl {
                 ps.inOrder = false;
         }
         ps.last = key;
+        // A transfer's receiving row takes the amount its issuing row leaves
+        // with, which the cost procedure settles for both pairs.
+        if (line.kind == MoveKind::TransferIn || line.kind == MoveKind::TransferOut)
+            ps.inOrder = false;
         if (incoming) {
             ps.moving.receive(in, inPrice);
             if (in > kEps)

@@ -25,8 +25,10 @@
 // that pair (the usual case) appends: the running balance and the out costs
 // are computed from that last row, without reading the ledger. A document
 // dated back (or whose lines do not follow the ledger order) has the pair
-// recomputed from its own position on. Either way the cost row then holds
-// the ledger's closing average (see db/costing.h).
+// recomputed from its own position on, and so are both pairs of a
+// transfer, whose receiving row takes the amount its issuing row leaves
+// with. Either way the cost row then holds the ledger's closing average
+// (see db/costing.h).
 
 #include "db/costing.h"
 #include "db/database.h"

@@ -13,6 +13,7 @@
 #include "masterdata/frmselectitem2.h"
 #include "masterdata/lineentry.h"
 #include "masterdata/selectpickers.h"
+#include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
@@ -916,8 +917,7 @@ void DocumentLines::exportLines()
     QString file = fileAsker()(parentWidget(), true);
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".csv");
+    file = ui::DataGrid::exportFileName(file, QStringLiteral("csv"));
     // Prices kept from the user stay out of the file too.
     QSet<int> empty;
     if (login().ShowInPrice && m_config.showInPriceHidesPrices)
