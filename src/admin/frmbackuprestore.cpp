@@ -356,3 +356,5 @@ const ui::ScreenRegistrar reg({QStringLiteral("frmBackupRestore"), QStringLitera
 }  // namespace
 
 }  // namespace kelvo::admin
+
+#include "moc_frmbackuprestore.cpp"

@@ -438,3 +438,5 @@ void TFrmCompany::btn2Click()
 }
 
 }  // namespace kelvo::admin
+
+#include "moc_frmcompany.cpp"

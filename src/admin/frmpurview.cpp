@@ -791,3 +791,5 @@ void TFrmPurview::DeleteButtonClick()
 }
 
 }  // namespace kelvo::admin
+
+#include "moc_frmpurview.cpp"

@@ -357,3 +357,5 @@ void TFrmJxcMain::closeEvent(QCloseEvent *e)
 }
 
 }  // namespace kelvo::app
+
+#include "moc_frmjxcmain.cpp"

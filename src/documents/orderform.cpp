@@ -133,3 +133,5 @@ void OrderForm::deleteOrderCommand()
 }
 
 }  // namespace kelvo::documents
+
+#include "moc_orderform.cpp"

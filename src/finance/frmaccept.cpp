@@ -15,3 +15,5 @@ const ui::ScreenRegistrar registrar({QStringLiteral("FrmAccept"), QStringLiteral
 TFrmAccept::TFrmAccept(QWidget *parent, db::Database *db) : MoneyDocumentForm(posting::Side::Receivable, parent, db) {}
 
 }  // namespace kelvo::finance
+
+#include "moc_frmaccept.cpp"

@@ -184,3 +184,5 @@ bool TCategoryTree::selectKey(const QString &key)
 }
 
 }  // namespace kelvo::ui
+
+#include "moc_categorytree.cpp"

@@ -123,3 +123,5 @@ void TLookupBox::focusOutEvent(QFocusEvent *e)
 }
 
 }  // namespace kelvo::ui
+
+#include "moc_lookupbox.cpp"

@@ -564,3 +564,5 @@ void TFrmQuotation::DeleteButtonClick()
 }
 
 }  // namespace kelvo::sales
+
+#include "moc_frmquotation.cpp"

@@ -603,6 +603,8 @@ void TFrmSales::CancelCheckButtonClick()
         ui::msgWarning(refusal, this);
         return;
     }
+    if (refuseCancelOnStatement())
+        return;
     if (!ui::msgQuestion(cancelAuditSalesQuestion(), this))
         return;
     if (!runWrite([&] { cancelAuditSales(d, no, SalesAuditOptions::fromLogin()); },
@@ -626,3 +628,5 @@ QString TFrmSales::reportSort() const
 }
 
 }  // namespace kelvo::sales
+
+#include "moc_frmsales.cpp"

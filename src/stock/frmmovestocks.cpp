@@ -180,3 +180,5 @@ void TFrmMoveStocks::setUpLookups()
 }
 
 }  // namespace kelvo::stock
+
+#include "moc_frmmovestocks.cpp"
