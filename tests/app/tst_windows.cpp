@@ -303,6 +303,29 @@ private slots:
         w.reset();
         db.exec(QStringLiteral("Delete From %1 Where %2 Like 'ZZ%'").arg(d->masterTable, d->keyColumn));
     }
+
+    // With KELVO_SHOTS set to a folder: the main window with the home page,
+    // then with screens opened over it, as a user sees them.
+    void pictures()
+    {
+        const QString shots = qEnvironmentVariable("KELVO_SHOTS");
+        if (shots.isEmpty())
+            QSKIP("KELVO_SHOTS not set");
+        ui::MessageRecorder rec;
+        app::showForm(QStringLiteral("FrmNav"));
+        settle();
+        main->grab().save(shots + "/windows-0-home.png");
+        int n = 1;
+        for (const char *form : {"FrmSales", "FrmFindStocks", "FrmBase", "FrmUser", "FrmQuotation", "frmAccountMove"}) {
+            app::showForm(QString::fromLatin1(form));
+            settle();
+            main->grab().save(QStringLiteral("%1/windows-%2-%3.png").arg(shots).arg(n++).arg(QString::fromLatin1(form)));
+        }
+        // Back to the home page through its tab.
+        main->mdiArea()->setActiveSubWindow(frameOf(QStringLiteral("FrmNav")));
+        settle();
+        main->grab().save(shots + "/windows-9-home-again.png");
+    }
 };
 
 KELVO_TEST_MAIN(TestWindows)

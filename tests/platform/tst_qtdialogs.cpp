@@ -78,6 +78,13 @@ private slots:
         QTRY_VERIFY(!row("子目录").isEmpty());
         QCOMPARE(row("子目录").at(1), QStringLiteral("文件夹"));
         QVERIFY(row("子目录").at(0).isEmpty());
+        // With KELVO_SHOTS set to a folder: a picture of the dialog.
+        if (const QString shots = qEnvironmentVariable("KELVO_SHOTS"); !shots.isEmpty()) {
+            dlg.setViewMode(QFileDialog::Detail);
+            dlg.resize(720, 420);
+            QCoreApplication::processEvents();
+            dlg.grab().save(shots + "/file-dialog.png");
+        }
     }
 };
 
