@@ -198,7 +198,9 @@ private slots:
         QTest::newRow("purchase order") << "FrmSpeakfor";
         QTest::newRow("sales order") << "FrmSalesSpeakfor";
         QTest::newRow("sales delivery") << "FrmSales";
-        QTest::newRow("account transfer") << "frmAccountMove";
+        QTest::newRow("purchase receipt") << "FrmStockin";
+        QTest::newRow("other stock-in") << "FrmInStocks";
+        QTest::newRow("expense") << "FrmOtherPayment";
     }
     void closeAfterQuestion()
     {
@@ -239,16 +241,23 @@ private slots:
     void listStaysTheUsers_data()
     {
         QTest::addColumn<QString>("form");
+        QStringList forms;
         for (const DocumentDescription &d : documentDescriptions())
-            if (ui::ScreenRegistry::instance().contains(d.formName))
-                QTest::newRow(qPrintable(d.formName)) << d.formName;
+            forms << d.formName;
+        forms << QStringLiteral("FrmDue") << QStringLiteral("FrmAccept");  // the money forms' own kinds
+        for (const QString &f : std::as_const(forms))
+            if (ui::ScreenRegistry::instance().contains(f))
+                QTest::newRow(qPrintable(f)) << f;
     }
     void listStaysTheUsers()
     {
         QFETCH(QString, form);
-        const DocumentDescription *d = documentDescription(form);
-        QVERIFY(d);
         ui::MessageRecorder rec;
+        const ui::ScreenInfo *info = ui::ScreenRegistry::instance().find(form);
+        std::unique_ptr<QWidget> w(info->create(nullptr));
+        auto *doc = qobject_cast<documents::DocumentForm *>(w.get());
+        QVERIFY2(doc, "a document form");
+        const DocumentDescription *d = &doc->kind();
         db::Database &db = t->db();
         const QString insert = QStringLiteral("Insert Into %1 (%2, %3) Values (:k, :d)")
                                    .arg(d->masterTable, d->keyColumn, d->dateColumn);
@@ -258,11 +267,6 @@ private slots:
             db.exec(insert, {{"k", QString::fromLatin1(no)}, {"d", SqlDate(kDocDate)}});
         db.exec(insert, {{"k", QStringLiteral("ZZ0009")}, {"d", SqlDate(login().BusinessDate)}});
 
-        const ui::ScreenInfo *info = ui::ScreenRegistry::instance().find(form);
-        std::unique_ptr<QWidget> w(info->create(nullptr));
-        auto *doc = qobject_cast<documents::DocumentForm *>(w.get());
-        if (!doc)
-            QSKIP("not a document form");
         doc->show();
         settle();
         auto numbers = [doc] {
