@@ -6,8 +6,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLocale>
 #include <QPointer>
+#include <QTreeView>
 
 namespace kelvo::ui {
 
@@ -103,6 +105,12 @@ void localiseFileDialog(QFileDialog *dialog)
         return;
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setProxyModel(new ChineseFileModel(dialog));
+    // The date column shows the whole date and time.
+    if (auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        const int wanted = tree->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00")) + 24;
+        if (tree->header()->sectionSize(Modified) < wanted)
+            tree->header()->resizeSection(Modified, wanted);
+    }
 }
 
 void localiseQtDialogs(QApplication &app)

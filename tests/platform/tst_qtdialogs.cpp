@@ -56,6 +56,7 @@ private slots:
         auto *tree = dlg.findChild<QTreeView *>(QStringLiteral("treeView"));
         QVERIFY(tree);
         QCOMPARE(tree->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("大小"));
+        QVERIFY(tree->header()->sectionSize(3) >= tree->fontMetrics().horizontalAdvance("2030-01-15 09:05"));
 
         auto row = [&](const QString &name) -> QStringList {
             const QModelIndex root = tree->rootIndex();
