@@ -5,14 +5,14 @@
 # (-R sales_ runs the sales tests only).
 #
 # The tests are built in build-test/ (KELVO_BUILD_DIR names another folder),
-# without debug information, which the program's own build in build/
-# (scripts/run.sh) keeps: so switching between the two scripts rebuilds
-# nothing.
+# without debug information and at -O1, where the program's own build in
+# build/ (scripts/run.sh) has both: so switching between the two scripts
+# rebuilds nothing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export KELVO_BUILD_DIR="${KELVO_BUILD_DIR:-$root/build-test}"
 bash "$root/scripts/install-deps.sh"
-bash "$root/scripts/build.sh" -DKELVO_DEBUG_INFO=OFF
+bash "$root/scripts/build.sh" -DKELVO_DEBUG_INFO=OFF -DKELVO_OPTIMIZE=1
 
 pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 pgdir=$(mktemp -d /tmp/kelvo-pg.XXXXXX)

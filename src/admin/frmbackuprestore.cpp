@@ -353,3 +353,5 @@ const ui::ScreenRegistrar reg({QStringLiteral("frmBackupRestore"), QStringLitera
 }  // namespace
 
 }  // namespace kelvo::admin
+
+#include "moc_frmbackuprestore.cpp"

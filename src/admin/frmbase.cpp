@@ -448,3 +448,5 @@ const ui::ScreenRegistrar reg({QStringLiteral("FrmBase"), QStringLiteral("TFrmBa
 }  // namespace
 
 }  // namespace kelvo::admin
+
+#include "moc_frmbase.cpp"

@@ -107,3 +107,5 @@ void TFrmChangePassword::BitBtn1Click()
 }
 
 }  // namespace kelvo::admin
+
+#include "moc_frmchangepassword.cpp"

@@ -431,3 +431,5 @@ void TFrmCompany::btn2Click()
 }
 
 }  // namespace kelvo::admin
+
+#include "moc_frmcompany.cpp"

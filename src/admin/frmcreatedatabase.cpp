@@ -398,3 +398,5 @@ bool runFirstSetup()
 // static objects of different files are built does not matter.
 static void kelvoRegisterFirstSetup() { kelvo::app::setFirstSetupDialog(&kelvo::admin::runFirstSetup); }
 Q_COREAPP_STARTUP_FUNCTION(kelvoRegisterFirstSetup)
+
+#include "moc_frmcreatedatabase.cpp"

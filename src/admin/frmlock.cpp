@@ -128,3 +128,5 @@ void TfrmLock::BitBtn1Click()
 }
 
 }  // namespace kelvo::admin
+
+#include "moc_frmlock.cpp"

@@ -275,11 +275,11 @@ void TFrmPublicFirstField::ExportButtonClick()
     if (name.isEmpty())
         return;
     const int i = qMax(0, int(filters.indexOf(selected)));
-    const QString &ext = types.at(i).suffix;
-    if (name.right(ext.size()).compare(ext, Qt::CaseInsensitive) != 0)
-        name += QLatin1Char('.') + ext;
+    name = ui::DataGrid::exportFileName(name, types.at(i).suffix);
     if (!DBGridEh1->exportTo(name, types.at(i).format))
         ui::msgError(DBGridEh1->errorString(), this);
 }
 
 }  // namespace kelvo::admin
+
+#include "moc_frmpublicfirstfield.cpp"

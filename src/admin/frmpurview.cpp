@@ -774,3 +774,5 @@ void TFrmPurview::DeleteButtonClick()
 }
 
 }  // namespace kelvo::admin
+
+#include "moc_frmpurview.cpp"

@@ -122,3 +122,5 @@ void TfrmSetDefine::BitBtn1Click()
 }
 
 }  // namespace kelvo::admin
+
+#include "moc_frmsetdefine.cpp"

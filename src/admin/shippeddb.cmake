@@ -10,3 +10,9 @@ add_custom_command(OUTPUT ${KELVO_SHIPPED_DB}
   COMMENT "Building the shipped database Data/kelvojxc.db"
   VERBATIM)
 add_custom_target(kelvo_shipped_db ALL DEPENDS ${KELVO_SHIPPED_DB})
+
+# The generator of the schema step that ships the document templates; built
+# on demand only (cmake --build <dir> --target kelvo_maketemplates).
+add_executable(kelvo_maketemplates EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/maketemplates.cpp)
+target_link_libraries(kelvo_maketemplates PRIVATE kelvo_report)
+set_target_properties(kelvo_maketemplates PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)

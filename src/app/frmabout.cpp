@@ -85,3 +85,5 @@ TFrmAbout::TFrmAbout(QWidget *parent) : QDialog(parent)
 }
 
 }  // namespace kelvo::app
+
+#include "moc_frmabout.cpp"

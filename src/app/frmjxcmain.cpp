@@ -362,3 +362,5 @@ void TFrmJxcMain::closeEvent(QCloseEvent *e)
 }
 
 }  // namespace kelvo::app
+
+#include "moc_frmjxcmain.cpp"

@@ -127,3 +127,5 @@ void TFrmLogin::BitBtn1Click()
 }
 
 }  // namespace kelvo::app
+
+#include "moc_frmlogin.cpp"

@@ -612,3 +612,5 @@ const ui::ScreenRegistrar reg({QStringLiteral("FrmNav"), QStringLiteral("TFrmNav
 }  // namespace
 
 }  // namespace kelvo::app
+
+#include "moc_frmnav.cpp"

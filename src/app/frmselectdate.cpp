@@ -57,3 +57,5 @@ void TfrmSelectDate::BitBtn1Click()
 }
 
 }  // namespace kelvo::app
+
+#include "moc_frmselectdate.cpp"

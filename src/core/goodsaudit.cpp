@@ -28,6 +28,8 @@ QDateTime storedDateTime(const QVariant &v)
     return t;
 }
 
+QString cancelAuditOnStatementText() { return QStringLiteral("当前单据已产生过对帐单，无法进行反审作业！"); }
+
 GoodsAudit::GoodsAudit(db::Database &db, GoodsAuditKind kind) : m_db(db), m_kind(std::move(kind)) {}
 
 QSqlRecord GoodsAudit::claim(const QString &number, const QString &seen, const QString &status,
@@ -83,7 +85,18 @@ ClaimedDocument GoodsAudit::read(const QString &number)
 ClaimedDocument GoodsAudit::claimForCancel(const QString &number)
 {
     const QSqlRecord m = claimStatus(number, QStringLiteral("已审核"), QStringLiteral("当前单据未被审核，您无法进行反审作业。"));
-    return claimed(m_db, *this, m, QStringLiteral("反审"));
+    ClaimedDocument c = claimed(m_db, *this, m, QStringLiteral("反审"));
+    // A statement that names the lines keeps them: its payable (receivable)
+    // stands for goods this document received (delivered). The statement's
+    // save links the lines only while the document is audited, and this
+    // claim holds the master row, so nothing links them meanwhile.
+    if (!m_kind.statementColumn.isEmpty() &&
+        m_db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :n AND COALESCE(%3, '') <> '' LIMIT 1")
+                        .arg(m_kind.doc->detailTable, m_kind.doc->keyColumn, m_kind.statementColumn),
+                    {{QStringLiteral("n"), number}})
+            .isValid())
+        throw posting::PostingRefused(cancelAuditOnStatementText());
+    return c;
 }
 
 QSqlRecord GoodsAudit::claimStatus(const QString &number, const QString &status, const QString &refusal)

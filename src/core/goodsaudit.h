@@ -23,6 +23,9 @@ namespace kelvo {
 QDate storedDate(const QVariant &v);
 QDateTime storedDateTime(const QVariant &v);
 
+// The refusal of a cancel-audit while a line is on a statement.
+QString cancelAuditOnStatementText();  // "当前单据已产生过对帐单，无法进行反审作业！"
+
 // How a kind's stored rows become stock lines.
 struct GoodsAuditKind {
     const DocumentDescription *doc = nullptr;  // tables, key, date and status columns
@@ -35,6 +38,9 @@ struct GoodsAuditKind {
     QString discountColumn = QStringLiteral("Discount");        // detail; empty: no discount
     QString amountColumn = QStringLiteral("ItemPrice");         // detail
     QString taxColumn = QStringLiteral("TaxPrice");             // detail; empty: none
+    // Detail: the statements a line is on (APNo / ARNo); empty: the kind
+    // has no statements. A document with such a line is not cancel-audited.
+    QString statementColumn;
 };
 
 // A document claimed for its audit or cancel-audit, with what the postings
@@ -53,7 +59,8 @@ public:
     // (else RowVersionConflict with the audit's conflict text), then the
     // period lock of the document date.
     ClaimedDocument claimForAudit(const QString &number, const QString &seen);
-    // The cancel-audit's claim: the stored status "已审核", then the lock.
+    // The cancel-audit's claim: the stored status "已审核", then the lock,
+    // then no line on a statement ("当前单据已产生过对帐单，无法进行反审作业！").
     ClaimedDocument claimForCancel(const QString &number);
 
     // The stored document as a claim would return it, without claiming it

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
+#include "db/costing.h"
 #include "db/database.h"
 #include "db/procedures.h"
 
@@ -166,12 +167,15 @@ double GetSalesUnitPrice(db::Database &db, const QString &customerNo, const QStr
                 word = QString::fromUtf8(s.second);
     }
 
+    // Every price is proposed per the line's unit: a policy's price is kept
+    // per its own unit, the reference prices per the main unit.
     double price = 0;
     if (word == QStringLiteral("最近售价")) {
         if (auto p = db::proc::GetNearSalesPrice(db, itemNo, unit, customerNo))
             price = *p;
     } else if (word == QStringLiteral("价格政策")) {
-        price = db::proc::GetPrice(db, customerNo, itemNo, date, quantity, true).value_or(0.0);
+        if (const auto p = db::proc::GetPolicyPrice(db, customerNo, itemNo, date, quantity, true))
+            price = db::proc::UnitPriceIn(db, itemNo, p->unitPrice, p->unit, unit);
     } else {
         static const char *const words[] = {"参考售价一", "参考售价二", "参考售价三",
                                             "参考售价四", "参考售价五", "参考售价六"};
@@ -183,10 +187,16 @@ double GetSalesUnitPrice(db::Database &db, const QString &customerNo, const QStr
                 column = i;
         if (column >= 0) {
             QSqlQuery q = db.exec(QStringLiteral("Select ItemOutPrice,ItemOutPrice2,ItemOutPrice3,ItemOutPrice4,"
-                                                 "ItemOutPrice5,ItemOutPrice6 From ItemTable Where ItemNo = :C1"),
+                                                 "ItemOutPrice5,ItemOutPrice6,ItemUnit,ItemUnit1,ItemUnitRelation "
+                                                 "From ItemTable Where ItemNo = :C1"),
                                   {{QStringLiteral("C1"), itemNo}});
-            if (q.next())
-                price = q.value(QLatin1String(columns[column])).toDouble();
+            if (q.next()) {
+                const db::proc::ItemUnits units{q.value(QStringLiteral("ItemUnit")).toString(),
+                                                q.value(QStringLiteral("ItemUnit1")).toString(),
+                                                q.value(QStringLiteral("ItemUnitRelation")).toDouble()};
+                price = db::proc::convertUnitPrice(units, q.value(QLatin1String(columns[column])).toDouble(),
+                                                   units.mainUnit, unit);
+            }
         }
     }
     return RoundTo(price, o.UnitPriceDecimals);

@@ -3,7 +3,10 @@
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "db/database.h"
+#include "db/costing.h"
 #include "db/procedures.h"
+
+#include <QSqlQuery>
 
 namespace kelvo {
 
@@ -34,15 +37,22 @@ PurchasePriceOptions PurchasePriceOptions::fromLogin()
 double GetPurchaseUnitPrice(db::Database &db, const QString &supplierNo, const QString &itemNo, const QString &unit,
                             double quantity, const QDate &date, const PurchasePriceOptions &options)
 {
+    // Every price is proposed per the line's unit: a policy's price is kept
+    // per its own unit, the reference price per the main unit.
     double price = 0;
     if (options.StockinUnitPrice) {
-        price = db::proc::GetPrice(db, supplierNo, itemNo, date, quantity, false).value_or(0.0);
+        if (const auto p = db::proc::GetPolicyPrice(db, supplierNo, itemNo, date, quantity, false))
+            price = db::proc::UnitPriceIn(db, itemNo, p->unitPrice, p->unit, unit);
     } else if (options.StockinUnitPrice2) {
         price = db::proc::GetNearStockinPrice(db, itemNo, unit, supplierNo).value_or(0.0);
     } else {
-        price = db.scalar(QStringLiteral("Select ItemInPrice From ItemTable Where ItemNo = :A1"),
-                          {{QStringLiteral("A1"), itemNo}})
-                    .toDouble();  // no row: an invalid value reads 0
+        QSqlQuery q = db.exec(QStringLiteral("Select ItemInPrice, ItemUnit, ItemUnit1, ItemUnitRelation From ItemTable "
+                                             "Where ItemNo = :A1"),
+                              {{QStringLiteral("A1"), itemNo}});
+        if (q.next()) {  // no row: 0
+            const db::proc::ItemUnits units{q.value(1).toString(), q.value(2).toString(), q.value(3).toDouble()};
+            price = db::proc::convertUnitPrice(units, q.value(0).toDouble(), units.mainUnit, unit);
+        }
     }
     return RoundTo(price, options.UnitPriceDecimals);
 }

@@ -52,6 +52,7 @@ const GoodsAuditKind &stockinAuditKind()
         k.warehouseColumn = QStringLiteral("StockinWarehouseNo");
         k.checkUserColumn = QStringLiteral("StockinCheckUser");
         k.checkDateColumn = QStringLiteral("StockinCheckDate");
+        k.statementColumn = QStringLiteral("APNo");
         return k;
     }();
     return kind;
@@ -67,6 +68,7 @@ const GoodsAuditKind &backoutAuditKind()
         k.warehouseColumn = QStringLiteral("BackoutWarehouseNo");
         k.checkUserColumn = QStringLiteral("BackoutCheckUserNo");
         k.checkDateColumn = QStringLiteral("BackoutCheckDate");
+        k.statementColumn = QStringLiteral("APNo");
         return k;
     }();
     return kind;

@@ -8,6 +8,7 @@
 #include "core/numbering.h"
 #include "core/purchasesave.h"
 #include "core/rowversion.h"
+#include "core/stockledger.h"
 #include "db/costing.h"
 #include "db/database.h"
 #include "db/prepared.h"
@@ -497,6 +498,7 @@ const GoodsAuditKind &salesAuditKind()
         k.warehouseColumn = QStringLiteral("SalesWarehouseNo");
         k.checkUserColumn = QStringLiteral("SalesCheckUser");
         k.checkDateColumn = QStringLiteral("SalesCheckDate");
+        k.statementColumn = QStringLiteral("ARNo");
         k.quantityColumn = QStringLiteral("SalesQuantity");
         k.amountColumn = QStringLiteral("SalesPrice");
         return k;
@@ -604,6 +606,9 @@ void auditSales(db::Database &db, const QString &salesNo, const QString &seen, b
             postMoney(db, c, writeOffAdvance, options);
 
             stock.finishAudit(c.doc);
+            // Under the moving average the lines cost what left the stock.
+            if (options.costType == 1)
+                costSalesLinesFromLedger(db, no, false);
             audit.setStatus(no, kAudited, options.userNo, options.today);
         });
     } catch (const posting::StockShortage &e) {
@@ -642,11 +647,9 @@ void cancelAuditSales(db::Database &db, const QString &salesNo, const SalesAudit
 {
     const QString no = trimmedNo(salesNo);
     QHash<QString, std::pair<int, QString>> assemblyLines;
-    QList<std::pair<int, posting::StockLine>> posted;
     try {
         posting::runDocumentTransaction(db, [&] {
             assemblyLines.clear();
-            posted.clear();
             GoodsAudit audit(db, salesAuditKind());
             const ClaimedDocument c = audit.claimForCancel(no);
             // Refuses while a receipt settles the receivable (before anything moves).
@@ -681,18 +684,14 @@ void cancelAuditSales(db::Database &db, const QString &salesNo, const SalesAudit
                     const std::pair<int, QString> line = lineOf.value(dl.doc.number, {0, QString()});
                     assemblyLines.insert(dl.doc.number, line);
                     dl.lines = assemblyStockLines(db, dl.doc.number, inWh, outWh, 2 * line.first);
-                    for (const posting::StockLine &s : dl.lines)
-                        posted.append({line.first, s});
                     docs.append(dl);
                 }
             }
             posting::DocumentLines own;
             own.doc = c.doc;
             own.lines = audit.storedLines(no, c.warehouseNo, {});
-            for (posting::StockLine &l : own.lines) {
+            for (posting::StockLine &l : own.lines)
                 l.checkRank = 2 * l.itm;
-                posted.append({l.itm, l});
-            }
             docs.append(own);
 
             posting::StockPosting(db, options.postingOptions()).cancelAudit(docs);
@@ -708,8 +707,6 @@ void cancelAuditSales(db::Database &db, const QString &salesNo, const SalesAudit
         });
     } catch (const posting::StockShortage &e) {
         rethrowShortage(e, no, assemblyLines, true);
-    } catch (const posting::UnitConversionFailed &e) {
-        rethrowUnit(db, e, posted);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/loginstate.h"
 #include "core/moneyposting.h"
 #include "core/numbering.h"
+#include "core/stockledger.h"
 #include "db/database.h"
 #include "db/procedures.h"
 
@@ -41,6 +42,7 @@ const GoodsAuditKind &salesBackoutAuditKind()
         k.warehouseColumn = QStringLiteral("SalesBackoutWarehouse");
         k.checkUserColumn = QStringLiteral("SalesBackoutCheckUser");
         k.checkDateColumn = QStringLiteral("SalesBackoutCheckDate");
+        k.statementColumn = QStringLiteral("ARNo");
         k.quantityColumn = QStringLiteral("SalesBackoutQuantity");
         k.amountColumn = QStringLiteral("SalesBackoutPrice");
         return k;
@@ -150,6 +152,9 @@ void auditSalesBackout(db::Database &db, const QString &number, const QString &s
             money.moneyIn(j);
         }
         stock.finishAudit(c.doc);
+        // Under the moving average the lines carry the cost taken back.
+        if (options.posting.costType == 1)
+            costSalesLinesFromLedger(db, no, true);
         audit.setStatus(no, QStringLiteral("已审核"), options.userNo, options.today);
     });
 }

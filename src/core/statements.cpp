@@ -269,6 +269,35 @@ std::optional<QString> lockedStatus(db::Database &db, Side side, const QString &
     return q.value(0).toString().trimmed();
 }
 
+// Every line of the stored statement still names a line of an audited
+// document; the first that does not refuses on its line. The source rows
+// stay locked until the caller commits, so that no cancel-audit of them
+// slips in between.
+void requireAuditedSources(db::Database &db, Side side, const QString &number)
+{
+    const StatementWords &w = words(side);
+    QSqlQuery q = db.exec(QStringLiteral("SELECT Itm, %1, %2 FROM %3 WHERE %4 = :n ORDER BY Itm")
+                              .arg(w.lineSourceNo, w.lineSourceItm, w.detail, w.key),
+                          {{QStringLiteral("n"), number}});
+    struct Source {
+        int row;
+        QString number;
+        int itm;
+    };
+    QList<Source> sources;
+    while (q.next())
+        sources.append({q.value(0).toInt(), q.value(1).toString().trimmed(), q.value(2).toInt()});
+    q.finish();
+    for (const Source &s : sources) {
+        if (s.number.isEmpty())
+            continue;
+        const bool forward = isForwardSource(side, s.number);
+        if (!readSource(db, forward ? w.forward : w.back, w.link, s.number, s.itm, true))
+            throw LineRefused((forward ? w.forwardMissing : w.backMissing).arg(s.number, QString::number(s.itm)),
+                              s.row, 1);
+    }
+}
+
 void setStatus(db::Database &db, Side side, const QString &number, const QString &status,
                const StatementOptions &options)
 {
@@ -461,11 +490,14 @@ QString auditStatement(db::Database &db, StatementSide side, const QString &numb
     QString paymentNo;
     posting::runDocumentTransaction(db, [&] {
         paymentNo.clear();
+        // The row version first: a statement audited (or changed) at another
+        // workstation since this one loaded it is shown again as stored.
         const std::optional<QString> status = lockedStatus(db, side, no);
-        if (status && *status == QStringLiteral("已审核"))
-            throw posting::PostingRefused(QStringLiteral("当前单据已被审核过，您无法再进行审核作业"));
         if (!claimRowVersion(db, w.master, w.key, no, seen))
             throw RowVersionConflict(kAuditConflict);
+        if (status && *status == QStringLiteral("已审核"))
+            throw posting::PostingRefused(QStringLiteral("当前单据已被审核过，您无法再进行审核作业"));
+        requireAuditedSources(db, side, no);
         static const char *const kColumns[] = {"CustomerNo",  "Date",        "EndDate",   "TotalPrice",
                                                "FreePrice",   "PaymentPrice", "Person",   "Dept",
                                                "PaymentType", "PaymentName", "InvoiceType", "InvoiceNo"};

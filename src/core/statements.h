@@ -105,9 +105,13 @@ QString saveStatement(db::Database &db, StatementSide side, StatementHeader head
 // modify conflict text); its links are given back and its sources touched.
 void deleteStatement(db::Database &db, StatementSide side, const QString &number, const QString &seen);
 
-// Audits the stored statement claimed by its row version and status
-// (refused with "当前单据已被审核过，您无法再进行审核作业" when audited, the
-// audit conflict text otherwise). Writes the open item with the amount to
+// Audits the stored statement claimed by its row version (the audit
+// conflict text when it moved on: audited or changed elsewhere since it was
+// loaded), then its status ("当前单据已被审核过，您无法再进行审核作业" when
+// audited). Each line's source must still be a line of an audited document
+// (locked until the audit commits); the first that is not refuses with the
+// save's text of a missing source (LineRefused on its line, column 1).
+// Writes the open item with the amount to
 // pay (receive) at audit settled and, for an amount other than 0, the
 // payment (receipt) through saveMoneyDocument, whose refusals hold (an
 // account that does not exist). Returns the payment's number, or empty.

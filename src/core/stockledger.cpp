@@ -400,27 +400,43 @@ void recostSalesMonthly(db::Database &db, const Period &p)
     }
 }
 
-// Under the moving average the audits leave the sales lines without a
-// cost: each takes the cost its ledger rows carry.
+// The cost of delivery lines (return lines) as their ledger rows carry it,
+// for the documents the condition names.
+void costLinesFromLedger(db::Database &db, bool salesReturn, const QString &documents, db::Params params)
+{
+    params.append({QStringLiteral("c"), salesReturn ? QStringLiteral("销售退货") : QStringLiteral("销售出库")});
+    if (!salesReturn) {
+        db.exec(QStringLiteral("UPDATE SalesDetailTable SET SalesCostPrice = COALESCE((SELECT SUM(l.ItemMoveOutPrice) "
+                               "FROM ItemMoveTable l WHERE l.RelationNo = SalesDetailTable.SalesNo AND "
+                               "l.Itm = SalesDetailTable.Itm AND l.MoveCase = :c), 0) WHERE SalesNo IN (") +
+                    documents + QLatin1Char(')'),
+                params);
+    } else {
+        // A return's rows leave with a negative amount: its lines carry the
+        // cost taken back.
+        db.exec(QStringLiteral("UPDATE SalesBackoutDetailTable SET SalesBackoutCostPrice = 0 - COALESCE((SELECT "
+                               "SUM(l.ItemMoveOutPrice) FROM ItemMoveTable l WHERE l.RelationNo = "
+                               "SalesBackoutDetailTable.SalesBackoutNo AND l.Itm = SalesBackoutDetailTable.Itm AND "
+                               "l.MoveCase = :c), 0) WHERE SalesBackoutNo IN (") +
+                    documents + QLatin1Char(')'),
+                params);
+    }
+}
+
+// Under the moving average every audited sales line carries its ledger
+// cost from its audit on; the closing takes the month's lines once more
+// from the ledger as it finally stands.
 void recostSalesMoving(db::Database &db, const Period &p)
 {
-    auto params = [&](const QString &moveCase) {
-        return db::Params{{QStringLiteral("s"), kAudited},
-                          {QStringLiteral("f"), p.from},
-                          {QStringLiteral("t"), p.to},
-                          {QStringLiteral("c"), moveCase}};
-    };
-    db.exec(QStringLiteral("UPDATE SalesDetailTable SET SalesCostPrice = COALESCE((SELECT SUM(l.ItemMoveOutPrice) "
-                           "FROM ItemMoveTable l WHERE l.RelationNo = SalesDetailTable.SalesNo AND "
-                           "l.Itm = SalesDetailTable.Itm AND l.MoveCase = :c), 0) WHERE SalesNo IN (SELECT SalesNo "
-                           "FROM SalesMasterTable WHERE SalesStatus = :s AND SalesDate BETWEEN :f AND :t)"),
-            params(QStringLiteral("销售出库")));
-    db.exec(QStringLiteral("UPDATE SalesBackoutDetailTable SET SalesBackoutCostPrice = 0 - COALESCE((SELECT "
-                           "SUM(l.ItemMoveOutPrice) FROM ItemMoveTable l WHERE l.RelationNo = "
-                           "SalesBackoutDetailTable.SalesBackoutNo AND l.Itm = SalesBackoutDetailTable.Itm AND "
-                           "l.MoveCase = :c), 0) WHERE SalesBackoutNo IN (SELECT SalesBackoutNo FROM "
-                           "SalesBackoutMasterTable WHERE SalesBackoutStatus = :s AND SalesBackoutDate BETWEEN :f AND :t)"),
-            params(QStringLiteral("销售退货")));
+    const db::Params params{{QStringLiteral("s"), kAudited}, {QStringLiteral("f"), p.from}, {QStringLiteral("t"), p.to}};
+    costLinesFromLedger(db, false,
+                        QStringLiteral("SELECT SalesNo FROM SalesMasterTable WHERE SalesStatus = :s AND SalesDate "
+                                       "BETWEEN :f AND :t"),
+                        params);
+    costLinesFromLedger(db, true,
+                        QStringLiteral("SELECT SalesBackoutNo FROM SalesBackoutMasterTable WHERE SalesBackoutStatus = :s "
+                                       "AND SalesBackoutDate BETWEEN :f AND :t"),
+                        params);
 }
 
 // The month's profit row: the figures of the company profit statement of
@@ -442,6 +458,11 @@ void writeProfit(db::Database &db, const Period &p, int costType)
 }
 
 }  // namespace
+
+void costSalesLinesFromLedger(db::Database &db, const QString &number, bool salesReturn)
+{
+    costLinesFromLedger(db, salesReturn, QStringLiteral(":n"), {{QStringLiteral("n"), number.trimmed()}});
+}
 
 int recomputeStockQuantities(db::Database &db, const QString &warehouseNo, const QString &itemNo,
                              int quantityDecimals)

@@ -19,6 +19,11 @@ namespace kelvo {
 int recomputeStockQuantities(db::Database &db, const QString &warehouseNo, const QString &itemNo,
                              int quantityDecimals);
 
+// Under the moving average: the lines of an audited delivery (a sales
+// return when salesReturn) take the cost their ledger rows left with, as
+// the audit's cost procedure computed it.
+void costSalesLinesFromLedger(db::Database &db, const QString &number, bool salesReturn);
+
 struct MonthCloseOptions {
     int costType = 1;        // 1 moving average, 2 monthly average, other fixed cost
     bool adjustTail = true;  // 结帐时自动调整尾差 (monthly average)

@@ -199,7 +199,8 @@ struct StockPosting::Impl {
     Prepared &ledgerDeleteStmt() { return use(ledgerDelete, "DELETE FROM ItemMoveTable WHERE RelationNo = :A1"); }
     Prepared &docRowsStmt()
     {
-        return use(docRows, "SELECT WarehouseNo, ItemNo, ItemMoveDate, ItemMoveWorkDate, RelationNo FROM ItemMoveTable "
+        return use(docRows, "SELECT WarehouseNo, ItemNo, ItemMoveDate, ItemMoveWorkDate, RelationNo, Itm, MoveType, "
+                            "ItemMoveInQuantity, ItemMoveOutQuantity, MoveCase FROM ItemMoveTable "
                             "WHERE RelationNo = :n");
     }
     Prepared &costUpdateStmt()
@@ -234,7 +235,7 @@ struct StockPosting::Impl {
     }
 
     // q and p of a line; refuses when the unit cannot be converted.
-    proc::MainUnit convert(const StockLine &line, bool cancel)
+    proc::MainUnit convert(const StockLine &line)
     {
         if (line.kind == MoveKind::CostAdjustment)
             return {};
@@ -244,9 +245,7 @@ struct StockPosting::Impl {
             m = proc::toMainUnit(info.units, line.unit, line.quantity, line.unitPrice);
         if (!m)
             throw UnitConversionFailed(QStringLiteral("编号为[") + line.itemNo + QStringLiteral("]的商品单位【") +
-                                       line.unit +
-                                       (cancel ? QStringLiteral("】无法换算为主单位，本单无法反审")
-                                               : QStringLiteral("】无法换算为主单位，本单无法审核")));
+                                       line.unit + QStringLiteral("】无法换算为主单位，本单无法审核"));
         m->UnitPrice = RoundTo(m->UnitPrice, opt.unitPriceDecimals);
         return *m;
     }
@@ -454,6 +453,10 @@ struct StockPosting::Impl {
                 ps.inOrder = false;
         }
         ps.last = key;
+        // A transfer's receiving row takes the amount its issuing row leaves
+        // with, which the cost procedure settles for both pairs.
+        if (line.kind == MoveKind::TransferIn || line.kind == MoveKind::TransferOut)
+            ps.inOrder = false;
         if (incoming) {
             ps.moving.receive(in, inPrice);
             if (in > kEps)
@@ -680,7 +683,7 @@ void StockPosting::lockPairs(const QList<StockLine> &lines)
 PostedLine StockPosting::postLine(const StockDocument &doc, const StockLine &line)
 {
     Impl::Savepoint sp(*d);
-    const proc::MainUnit m = d->convert(line, false);
+    const proc::MainUnit m = d->convert(line);
     PostedLine out;
     out.quantity = m.Qty;
     out.unitPrice = m.UnitPrice;
@@ -746,7 +749,7 @@ void StockPosting::writeLedger(const QList<DocumentLines> &documents)
                 continue;
             proc::MainUnit m;
             try {
-                m = d->convert(line, false);
+                m = d->convert(line);
             } catch (const UnitConversionFailed &) {
                 // The item's units changed after the audit: the row keeps
                 // its place with quantity and price 0.
@@ -764,51 +767,95 @@ void StockPosting::cancelAudit(const QList<DocumentLines> &documents)
 {
     Impl::Savepoint sp(*d);
     d->reset();
+    // What each document's audit posted, as its ledger rows hold it: the
+    // cancel-audit takes back exactly these quantities, whatever changed in
+    // the item master since (a unit relation, a unit). Only the document's
+    // own audit and cancel-audit write them, and both claim the document
+    // first, so they are read before the pairs are taken.
+    struct StoredRow {
+        proc::StockPair pair;
+        proc::LedgerKey key;
+        double in = 0, out = 0;
+        QString moveCase;
+    };
+    QList<QList<StoredRow>> stored;
     QList<StockLine> all;
-    for (const DocumentLines &dl : documents)
-        all += dl.lines;
-    d->preload(all);
-    d->lockLines(all);
+    QList<proc::StockPair> wanted;
     for (const DocumentLines &dl : documents) {
+        all += dl.lines;
+        QList<StoredRow> rows;
+        QSqlQuery &q = d->docRowsStmt().bind("n", dl.doc.number.trimmed()).exec();
+        while (q.next()) {
+            StoredRow r;
+            r.pair = {q.value(0).toString(), q.value(1).toString()};
+            r.key.date = q.value(2).toString();
+            r.key.workTime = q.value(3).toString();
+            r.key.relationNo = q.value(4).toString();
+            r.key.itm = q.value(5).toInt();
+            r.key.out = q.value(6).toString() == QStringLiteral("出库");
+            r.in = q.value(7).toDouble();
+            r.out = q.value(8).toDouble();
+            r.moveCase = q.value(9).toString();
+            rows.append(r);
+        }
+        d->docRows.finish();
+        // In line order, a line's incoming row before its outgoing one.
+        std::stable_sort(rows.begin(), rows.end(), [](const StoredRow &a, const StoredRow &b) {
+            return a.key.itm != b.key.itm ? a.key.itm < b.key.itm : !a.key.out && b.key.out;
+        });
+        stored.append(rows);
+    }
+    for (const StockLine &l : all)
+        wanted.append({l.warehouseNo, l.itemNo});
+    for (const QList<StoredRow> &rows : stored)
+        for (const StoredRow &r : rows)
+            wanted.append(r.pair);
+    d->preload(all);
+    d->lock(wanted);
+
+    for (int i = 0; i < documents.size(); ++i) {
+        const DocumentLines &dl = documents[i];
+        const QString number = dl.doc.number.trimmed();
+        // The line each row was posted from: its kind and the order of the
+        // negative-stock test.
+        QHash<QString, const StockLine *> lineOf;
+        for (const StockLine &l : dl.lines)
+            lineOf.insert(pairKey(l.warehouseNo, l.itemNo) + QChar(0x1f) + QString::number(l.itm) +
+                              (isIncoming(l.kind) ? QStringLiteral("+") : QStringLiteral("-")),
+                          &l);
         // Where the document's rows stand in each pair's ledger: the pair is
         // recomputed from there once they are gone.
-        const QString number = dl.doc.number.trimmed();
-        QList<std::pair<proc::StockPair, proc::LedgerKey>> stored;
-        {
-            QSqlQuery &q = d->docRowsStmt().bind("n", number).exec();
-            while (q.next()) {
-                proc::LedgerKey k;
-                k.date = q.value(2).toString();
-                k.workTime = q.value(3).toString();
-                k.relationNo = q.value(4).toString();
-                stored.append({{q.value(0).toString(), q.value(1).toString()}, k});
-            }
-            d->docRows.finish();
-        }
-        for (const auto &s : stored) {
-            PairState &ps = d->pairOf(s.first.warehouseNo, s.first.itemNo);
-            if (!ps.hasRows || proc::compareLedgerPositions(s.second, ps.from) < 0)
-                ps.from = s.second;
+        for (const StoredRow &r : stored[i]) {
+            PairState &ps = d->pairOf(r.pair.warehouseNo, r.pair.itemNo);
+            if (!ps.hasRows || proc::compareLedgerPositions(r.key, ps.from) < 0)
+                ps.from = r.key;
             ps.hasRows = true;
             ps.inOrder = false;
         }
         d->ledgerDeleteStmt().bind("A1", number).exec();
 
-        for (const StockLine &line : dl.lines) {
-            const proc::MainUnit m = d->convert(line, true);
-            if (d->isService(line)) {
-                // Nothing of a service stays in the ledger to price its cost row.
-                if (averagesCost(line.kind))
-                    d->writeCost(line.warehouseNo, line.itemNo, 0.0, 0.0);
-                continue;
-            }
-            if (line.kind != MoveKind::CostAdjustment) {
-                double in, out;
-                splitQuantity(line.kind, m.Qty, in, out);
-                d->addStock(line.warehouseNo, line.itemNo, out - in);
-                d->checked.append({line.warehouseNo, line.itemNo, line.itm, line.kind, number, line.checkRank});
-            }
+        for (const StoredRow &r : stored[i]) {
+            if (std::fabs(r.in) <= kEps && std::fabs(r.out) <= kEps)
+                continue;  // an amount only (a cost adjustment)
+            d->addStock(r.pair.warehouseNo, r.pair.itemNo, r.out - r.in);
+            const StockLine *line =
+                lineOf.value(pairKey(r.pair.warehouseNo, r.pair.itemNo) + QChar(0x1f) + QString::number(r.key.itm) +
+                             (r.key.out ? QStringLiteral("-") : QStringLiteral("+")));
+            // A row no line names (the document's lines changed behind
+            // the ledger) goes by the kind its movement case names.
+            MoveKind kind = r.key.out ? MoveKind::OtherOut : MoveKind::OtherIn;
+            if (line)
+                kind = line->kind;
+            else
+                for (int k = int(MoveKind::PurchaseReceipt); k <= int(MoveKind::CostAdjustment); ++k)
+                    if (moveCaseOf(MoveKind(k)) == r.moveCase)
+                        kind = MoveKind(k);
+            d->checked.append({r.pair.warehouseNo, r.pair.itemNo, r.key.itm, kind, number, line ? line->checkRank : 0});
         }
+        // Nothing of a service stays in the ledger to price its cost row.
+        for (const StockLine &line : dl.lines)
+            if (d->isService(line) && averagesCost(line.kind))
+                d->writeCost(line.warehouseNo, line.itemNo, 0.0, 0.0);
     }
     d->finish(true);
     sp.done();

@@ -25,8 +25,10 @@
 // that pair (the usual case) appends: the running balance and the out costs
 // are computed from that last row, without reading the ledger. A document
 // dated back (or whose lines do not follow the ledger order) has the pair
-// recomputed from its own position on. Either way the cost row then holds
-// the ledger's closing average (see db/costing.h).
+// recomputed from its own position on, and so are both pairs of a
+// transfer, whose receiving row takes the amount its issuing row leaves
+// with. Either way the cost row then holds the ledger's closing average
+// (see db/costing.h).
 
 #include "db/costing.h"
 #include "db/database.h"
@@ -77,7 +79,8 @@ private:
     QString m_documentNo;
 };
 
-// The line's unit is not one of the item's units (or the item is gone).
+// The line's unit is not one of the item's units (or the item is gone);
+// only an audit refuses so, a cancel-audit converts nothing.
 class UnitConversionFailed : public PostingRefused {
 public:
     using PostingRefused::PostingRefused;
@@ -167,9 +170,12 @@ public:
     PostedLine postLine(const StockDocument &doc, const StockLine &line);
     void finishAudit(const StockDocument &doc);
 
-    // Cancel-audit: deletes the document's ledger rows, takes the stock
-    // back, restores the cost rows of incoming lines from the remaining
-    // ledger and runs the closing steps with the cancel-audit's messages.
+    // Cancel-audit: takes back exactly what the audit posted, as the
+    // document's ledger rows hold it (never the lines converted again with
+    // the item's units as they are now), deletes those rows, restores the
+    // cost rows from the remaining ledger and runs the closing steps with
+    // the cancel-audit's messages. The lines give the kind and test order of
+    // each row and the service lines whose cost row goes back to 0.
     void cancelAudit(const StockDocument &doc, const QList<StockLine> &lines);
 
     // Several documents under one closing step (a delivery with the

@@ -3,6 +3,7 @@
 #include "db/prepared.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -29,6 +30,10 @@ bool differs(double a, double b) { return std::fabs(a - b) > 1e-9 * std::max(1.0
 
 const QString kIn = QStringLiteral("入库");
 const QString kOut = QStringLiteral("出库");
+const QString kTransferIn = QStringLiteral("调拨入库");
+const QString kTransferOut = QStringLiteral("调拨出库");
+const QString kDelivery = QStringLiteral("销售出库");
+const QString kSalesReturn = QStringLiteral("销售退货");
 
 // Text of the ledger order as both engines compare it: the bytes of the
 // UTF-8 text with ASCII letters folded (SQLite NOCASE and BINARY on these
@@ -77,6 +82,7 @@ struct LedgerRow {
     double inQty = 0, inUnit = 0, inPrice = 0;
     double outQty = 0, outUnit = 0, outPrice = 0;
     double balQty = 0, balUnit = 0, balPrice = 0;
+    QString moveCase;
 };
 
 // The columns readLedgerRow reads, after any leading ones.
@@ -85,7 +91,7 @@ QString rowColumns(const Database &db)
     return (db.isPostgres() ? QStringLiteral("CAST(ctid AS TEXT)") : QStringLiteral("rowid")) +
            QStringLiteral(", ItemMoveDate, MoveType, ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, "
                           "ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, "
-                          "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveWorkDate, RelationNo, Itm");
+                          "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveWorkDate, RelationNo, Itm, MoveCase");
 }
 
 LedgerRow readLedgerRow(const QSqlQuery &q, int first)
@@ -109,6 +115,7 @@ LedgerRow readLedgerRow(const QSqlQuery &q, int first)
     r.order.relationNo = q.value(first + 13).toString();
     r.order.itm = q.value(first + 14).toInt();
     r.order.out = type == kOut;
+    r.moveCase = q.value(first + 15).toString();
     return r;
 }
 
@@ -379,6 +386,19 @@ public:
         m_writer.flush();
     }
 
+    // What the recomputed rows mean beyond their own pair: the amount of
+    // every transfer issue seen (its receiving row must take it) and, under
+    // the moving average, the new cost of the delivery and return rows
+    // whose cost moved (their lines carry it).
+    struct OutRow {
+        QString relationNo;
+        int itm = 0;
+        double amount = 0;
+    };
+    const std::vector<OutRow> &transferOuts() const { return m_transferOuts; }
+    const std::vector<OutRow> &deliveryCosts() const { return m_deliveryCosts; }
+    const std::vector<OutRow> &returnCosts() const { return m_returnCosts; }
+
 private:
     struct Job {
         QString wh, item;
@@ -435,8 +455,23 @@ private:
         m_cost.bind("a", unit).bind("n", m_near.read(j.wh, j.item)).bind("i", j.item).bind("w", j.wh).exec();
     }
 
+    // An out row leaves at outPrice.
+    void noteOut(const LedgerRow &r, double outPrice)
+    {
+        if (r.moveCase == kTransferOut) {
+            m_transferOuts.push_back({r.order.relationNo, r.order.itm, outPrice});
+        } else if (m_method == Method::Moving && differs(r.outPrice, outPrice)) {
+            if (r.moveCase == kDelivery)
+                m_deliveryCosts.push_back({r.order.relationNo, r.order.itm, outPrice});
+            else if (r.moveCase == kSalesReturn)
+                m_returnCosts.push_back({r.order.relationNo, r.order.itm, outPrice});
+        }
+    }
+
     void store(const LedgerRow &r, double outUnit, double outPrice, double bq, double bu, double bp)
     {
+        if (!r.in)
+            noteOut(r, outPrice);
         if (!differs(r.outUnit, outUnit) && !differs(r.outPrice, outPrice) && !differs(r.balQty, bq) &&
             !differs(r.balUnit, bu) && !differs(r.balPrice, bp))
             return;
@@ -522,9 +557,108 @@ private:
     Prepared m_cost;
     std::vector<Job> m_jobs;
     int m_unitDecimals = 2;
+    std::vector<OutRow> m_transferOuts, m_deliveryCosts, m_returnCosts;
 };
 
 QString pairKey(const QString &wh, const QString &item) { return wh.toLower() + QChar(0x1f) + item.toLower(); }
+
+// Under the moving average the delivery and return lines carry the cost
+// of their ledger rows (a return's row leaves with a negative amount; its
+// line carries the cost taken back).
+void writeSalesCosts(Database &db, const Recomputer &r)
+{
+    if (!r.deliveryCosts().empty()) {
+        Prepared update(db, QStringLiteral("UPDATE SalesDetailTable SET SalesCostPrice = :c WHERE SalesNo = :n AND Itm = :i"));
+        for (const Recomputer::OutRow &o : r.deliveryCosts())
+            update.bind("c", o.amount).bind("n", o.relationNo).bind("i", o.itm).exec();
+    }
+    if (!r.returnCosts().empty()) {
+        Prepared update(db, QStringLiteral("UPDATE SalesBackoutDetailTable SET SalesBackoutCostPrice = :c "
+                                           "WHERE SalesBackoutNo = :n AND Itm = :i"));
+        for (const Recomputer::OutRow &o : r.returnCosts())
+            update.bind("c", 0.0 - o.amount).bind("n", o.relationNo).bind("i", o.itm).exec();
+    }
+}
+
+int unitPriceDecimals(Database &db)
+{
+    const QVariant d = db.scalar(QStringLiteral("SELECT UnitPrice FROM CompanyTable LIMIT 1"));
+    return d.isValid() && !d.isNull() ? d.toInt() : 2;
+}
+
+// A pair whose receiving row of a transfer differs from its issue, stale
+// from that row on; taken: the row was set (the pair may be changed).
+struct FollowUp {
+    StockPair pair;
+    LedgerKey from;
+    bool taken = true;
+};
+
+// A transfer moves value and creates none: its receiving row takes the
+// amount its issuing row left with. Sets the receiving rows of the issues
+// given whose amount differs, where mayChange allows it, and returns their
+// pairs, each stale from its receiving row.
+std::vector<FollowUp> receiveTransfers(Database &db, const std::vector<Recomputer::OutRow> &outs, int &decimals,
+                                       const std::function<bool(const StockPair &)> &mayChange)
+{
+    std::vector<FollowUp> out;
+    if (outs.empty())
+        return out;
+    QHash<QString, QHash<int, double>> issued;
+    QStringList documents;
+    for (const Recomputer::OutRow &o : outs) {
+        if (!issued.contains(o.relationNo))
+            documents << o.relationNo;
+        issued[o.relationNo].insert(o.itm, o.amount);
+    }
+    const bool pg = db.isPostgres();
+    Prepared read(db, QStringLiteral("SELECT %1, WarehouseNo, ItemNo, Itm, ItemMoveInQuantity, ItemMoveInPrice, "
+                                     "ItemMoveDate, ItemMoveWorkDate, RelationNo FROM ItemMoveTable "
+                                     "WHERE RelationNo = :r AND MoveCase = :c")
+                          .arg(pg ? QStringLiteral("CAST(ctid AS TEXT)") : QStringLiteral("rowid")));
+    Prepared write(db, QStringLiteral("UPDATE ItemMoveTable SET ItemMoveInPrice = :p, ItemMoveInUnitPrice = :u WHERE %1")
+                           .arg(pg ? QStringLiteral("ctid = CAST(:k AS tid)") : QStringLiteral("rowid = CAST(:k AS INTEGER)")));
+    for (const QString &doc : documents) {
+        struct Receipt {
+            QVariant key;
+            StockPair pair;
+            LedgerKey at;
+            double qty, amount;
+        };
+        std::vector<Receipt> receipts;
+        {
+            QSqlQuery &q = read.bind("r", doc).bind("c", kTransferIn).exec();
+            while (q.next()) {
+                const auto it = issued[doc].constFind(q.value(3).toInt());
+                if (it == issued[doc].constEnd() || !differs(q.value(5).toDouble(), *it))
+                    continue;
+                Receipt rc;
+                rc.key = q.value(0);
+                rc.pair = {q.value(1).toString(), q.value(2).toString()};
+                rc.at.date = q.value(6).toString();
+                rc.at.workTime = q.value(7).toString();
+                rc.at.relationNo = q.value(8).toString();
+                rc.at.itm = q.value(3).toInt();
+                rc.qty = q.value(4).toDouble();
+                rc.amount = *it;
+                receipts.push_back(rc);
+            }
+            read.finish();
+        }
+        for (const Receipt &rc : receipts) {
+            if (!mayChange(rc.pair)) {
+                out.push_back({rc.pair, rc.at, false});
+                continue;
+            }
+            if (decimals < 0)
+                decimals = unitPriceDecimals(db);
+            const double unit = std::fabs(rc.qty) > kEps ? roundTo(rc.amount / rc.qty, decimals) : 0.0;
+            write.bind("p", rc.amount).bind("u", unit).bind("k", rc.key).exec();
+            out.push_back({rc.pair, rc.at, true});
+        }
+    }
+    return out;
+}
 
 void recompute(Database &db, Method method, const RecomputeScope *scope)
 {
@@ -557,10 +691,16 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
         staleSince = c.isValid() && !c.isNull() ? c.toString() : NothingStale();
     }
     const bool stale = !staleSince.isEmpty() && staleSince < NothingStale();
+    // The pairs whose rows the caller holds (a posting writes their cost
+    // rows itself under the other methods).
+    QSet<QString> held;
     if (scope) {
-        for (const StalePair &p : scope->pairs)
+        for (const StalePair &p : scope->pairs) {
             add(p.warehouseNo, p.itemNo, p.from, true);
+            held.insert(pairKey(p.warehouseNo, p.itemNo));
+        }
     }
+    const QSet<QString> scopePairs = held;
     if (stale) {
         LedgerKey from;
         from.date = staleSince.left(10);
@@ -573,15 +713,78 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
         for (const StockPair &p : found)
             add(p.warehouseNo, p.itemNo, from, scope == nullptr);
     }
-    if (!work.isEmpty()) {
+    // Transfers carry value from pair to pair: the receiving pairs of the
+    // issues whose amount moved are recomputed in a further pass, until no
+    // receiving row changes (a pass more than any real chain needs ends it).
+    // A posting changes a receiving pair it does not hold only when it can
+    // take that pair at once: it never waits for another workstation's
+    // pair (two postings reaching into each other's pairs would wait in a
+    // circle). A pair it cannot take is left for later: the ledger is stale
+    // from that receiving row on, and the next posting or refresh settles it.
+    constexpr int kPasses = 64;
+    QList<StockPair> received;  // pairs recomputed for a transfer only, whose cost rows are written below
+    QSet<QString> receivedKeys;
+    QString leftStale;          // the earliest receiving row left for later
+    int decimals = -1;
+    std::optional<Prepared> take;
+    for (int pass = 0; !work.isEmpty() && pass < kPasses; ++pass) {
         Recomputer r(db, method);
         for (const QString &k : order) {
             const Work &w = work[k];
             r.pair(w.pair.warehouseNo, w.pair.itemNo, w.from, w.writeCost);
         }
         r.finish();
+        writeSalesCosts(db, r);
+        work.clear();
+        order.clear();
+        std::vector<FollowUp> next = receiveTransfers(db, r.transferOuts(), decimals, [&](const StockPair &pair) {
+            const QString k = pairKey(pair.warehouseNo, pair.itemNo);
+            if (!scope || held.contains(k))
+                return true;
+            if (!take)
+                take.emplace(db, QStringLiteral("SELECT 1 FROM StockinUnitPriceTable WHERE ItemNo = :i AND WarehouseNo = :w") +
+                                     (db.isPostgres() ? QStringLiteral(" FOR UPDATE SKIP LOCKED") : QString()));
+            QSqlQuery &q = take->bind("i", pair.itemNo).bind("w", pair.warehouseNo).exec();
+            const bool taken = q.next();
+            take->finish();
+            if (taken)
+                held.insert(k);
+            return taken;
+        });
+        for (const FollowUp &f : next) {
+            if (!f.taken) {
+                const QString at = f.from.date + QStringLiteral(" 00:00:00");
+                if (leftStale.isEmpty() || at < leftStale)
+                    leftStale = at;
+                continue;
+            }
+            const QString k = pairKey(f.pair.warehouseNo, f.pair.itemNo);
+            if (!scopePairs.contains(k) && !receivedKeys.contains(k)) {
+                receivedKeys.insert(k);
+                received.append(f.pair);
+            }
+            add(f.pair.warehouseNo, f.pair.itemNo, f.from, true);
+        }
     }
-    if (!scope || stale)
+    if (method != Method::Moving) {
+        // The cost row follows the ledger's moving average also under the
+        // other methods (a posting writes those of its own pairs itself).
+        for (const StockPair &p : received) {
+            const auto a = GetAverPrice(db, p.warehouseNo, p.itemNo);
+            db.exec(QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = :a, NearInUnitPrice = :n "
+                                   "WHERE ItemNo = :i AND WarehouseNo = :w"),
+                    {{QStringLiteral("a"), a ? a->AreaPrice : 0.0},
+                     {QStringLiteral("n"), a ? a->NearPrice : 0.0},
+                     {QStringLiteral("i"), p.itemNo},
+                     {QStringLiteral("w"), p.warehouseNo}});
+        }
+    }
+    if (!leftStale.isEmpty() && stale)  // all before it is current now
+        db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = :s"), {{QStringLiteral("s"), leftStale}});
+    else if (!leftStale.isEmpty())
+        db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = :s WHERE ComputeDate > :t"),
+                {{QStringLiteral("s"), leftStale}, {QStringLiteral("t"), leftStale}});
+    else if (!scope || stale)
         db.exec(QStringLiteral("UPDATE ComputeTable SET ComputeDate = :s"), {{QStringLiteral("s"), NothingStale()}});
 }
 
@@ -843,6 +1046,23 @@ std::optional<MainUnit> toMainUnit(const ItemUnits &units, const QString &unit, 
     if (unit.compare(units.secondUnit, Qt::CaseInsensitive) == 0 && units.relation > 0)
         return MainUnit{quantity * units.relation, unitPrice / units.relation};
     return std::nullopt;
+}
+
+double convertUnitPrice(const ItemUnits &units, double price, const QString &fromUnit, const QString &toUnit)
+{
+    // Main units in one of `unit`.
+    auto mainUnits = [&units](const QString &unit) -> std::optional<double> {
+        if (unit.compare(units.mainUnit, Qt::CaseInsensitive) == 0)
+            return 1.0;
+        if (!units.secondUnit.isEmpty() && unit.compare(units.secondUnit, Qt::CaseInsensitive) == 0 &&
+            units.relation > 0)
+            return units.relation;
+        return std::nullopt;
+    };
+    const auto from = mainUnits(fromUnit), to = mainUnits(toUnit);
+    if (!from || !to)
+        return price;
+    return price / *from * *to;
 }
 
 std::optional<MainUnit> GetMainUnit(Database &db, const QString &itemNo, const QString &unit, double quantity,

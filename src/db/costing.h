@@ -58,6 +58,11 @@ struct ItemUnits {
 // relation is not positive).
 std::optional<MainUnit> toMainUnit(const ItemUnits &units, const QString &unit, double quantity, double unitPrice);
 
+// A unit price given per fromUnit, per toUnit: the secondary unit is worth
+// `relation` main units (2.00 a bottle is 48.00 a case of 24). A unit that
+// is none of the item's leaves the price as it is.
+double convertUnitPrice(const ItemUnits &units, double price, const QString &fromUnit, const QString &toUnit);
+
 // GetMainUnit: the same for an item looked up in ItemTable; nullopt when the
 // item does not exist or the unit is not one of its units.
 std::optional<MainUnit> GetMainUnit(Database &db, const QString &itemNo, const QString &unit, double quantity,
@@ -228,6 +233,17 @@ struct RecomputeScope {
     QList<StalePair> pairs;
 };
 
+// What every procedure also keeps in step with the rows it recomputes:
+//  - a transfer moves value and creates none: the receiving row (调拨入库)
+//    takes the amount its issuing row (调拨出库, same document and line)
+//    leaves with, its unit cost that amount a unit (to the unit-price
+//    decimals), and the receiving pair is recomputed from there, along a
+//    chain of transfers. A posting changes a receiving pair it does not
+//    hold only when it can take that pair's cost row at once; otherwise it
+//    leaves the ledger stale from that receiving row (ComputeDate) for the
+//    next posting or refresh, and never waits for another posting's pair;
+//  - under the moving average the delivery and sales-return lines carry the
+//    cost of their ledger rows (SalesCostPrice, SalesBackoutCostPrice).
 // Moving weighted average (CostType 1): each row's out cost by CostState,
 // balances after each row.
 void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);

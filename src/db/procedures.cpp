@@ -5,11 +5,11 @@
 namespace kelvo::db::proc {
 
 namespace {
-std::optional<double> policyPrice(Database &db, const QString &partnerNo, const QString &itemNo, const QString *unit,
-                                  const QDate &date, double quantity, bool sales)
+std::optional<PolicyPrice> policyPrice(Database &db, const QString &partnerNo, const QString &itemNo,
+                                       const QString *unit, const QDate &date, double quantity, bool sales)
 {
     QString sql = QStringLiteral(
-        "SELECT p.UnitPrice FROM PriceTable p "
+        "SELECT p.UnitPrice, p.ItemUnit FROM PriceTable p "
         "WHERE p.ItemNo = :item AND p.PriceType = :type "
         "AND (p.ObjectNo = :partner OR ((p.ObjectNo = '' OR p.ObjectNo IS NULL) AND "
         "     ((p.CustomerGrade <> '' "
@@ -31,7 +31,7 @@ std::optional<double> policyPrice(Database &db, const QString &partnerNo, const 
                           "p.ID DESC LIMIT 1");
     QSqlQuery q = db.exec(sql, params);
     if (q.next())
-        return q.value(0).toDouble();
+        return PolicyPrice{q.value(0).toDouble(), q.value(1).toString()};
     return std::nullopt;
 }
 }  // namespace
@@ -39,13 +39,35 @@ std::optional<double> policyPrice(Database &db, const QString &partnerNo, const 
 std::optional<double> GetPrice(Database &db, const QString &partnerNo, const QString &itemNo, const QDate &date,
                                double quantity, bool sales)
 {
+    if (const auto p = policyPrice(db, partnerNo, itemNo, nullptr, date, quantity, sales))
+        return p->unitPrice;
+    return std::nullopt;
+}
+
+std::optional<PolicyPrice> GetPolicyPrice(Database &db, const QString &partnerNo, const QString &itemNo,
+                                          const QDate &date, double quantity, bool sales)
+{
     return policyPrice(db, partnerNo, itemNo, nullptr, date, quantity, sales);
 }
 
 std::optional<double> GetPrice_1(Database &db, const QString &partnerNo, const QString &itemNo, const QString &unit,
                                  const QDate &date, double quantity, bool sales)
 {
-    return policyPrice(db, partnerNo, itemNo, &unit, date, quantity, sales);
+    if (const auto p = policyPrice(db, partnerNo, itemNo, &unit, date, quantity, sales))
+        return p->unitPrice;
+    return std::nullopt;
+}
+
+double UnitPriceIn(Database &db, const QString &itemNo, double price, const QString &fromUnit, const QString &toUnit)
+{
+    if (fromUnit.compare(toUnit, Qt::CaseInsensitive) == 0)
+        return price;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ItemUnit, ItemUnit1, ItemUnitRelation FROM ItemTable WHERE ItemNo = :i"),
+                          {{QStringLiteral("i"), itemNo}});
+    if (!q.next())
+        return price;
+    const ItemUnits units{q.value(0).toString(), q.value(1).toString(), q.value(2).toDouble()};
+    return convertUnitPrice(units, price, fromUnit, toUnit);
 }
 
 std::optional<double> GetNearSalesPrice(Database &db, const QString &itemNo, const QString &unit,

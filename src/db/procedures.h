@@ -19,6 +19,16 @@ namespace kelvo::db::proc {
 // applies.
 std::optional<double> GetPrice(Database &db, const QString &partnerNo, const QString &itemNo, const QDate &date,
                                double quantity, bool sales);
+// The policy price GetPrice chooses with the unit the policy keeps it in.
+struct PolicyPrice {
+    double unitPrice = 0;
+    QString unit;
+};
+std::optional<PolicyPrice> GetPolicyPrice(Database &db, const QString &partnerNo, const QString &itemNo,
+                                          const QDate &date, double quantity, bool sales);
+// A unit price of the item given per fromUnit, per toUnit (see
+// convertUnitPrice); unchanged for an unknown item.
+double UnitPriceIn(Database &db, const QString &itemNo, double price, const QString &fromUnit, const QString &toUnit);
 // The same limited to one unit of the item.
 std::optional<double> GetPrice_1(Database &db, const QString &partnerNo, const QString &itemNo, const QString &unit,
                                  const QDate &date, double quantity, bool sales);

@@ -1,6 +1,7 @@
 #include "documents/documentform.h"
 
 #include "core/appcontext.h"
+#include "core/goodsaudit.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/numbering.h"
@@ -718,7 +719,11 @@ QList<QSqlRecord> DocumentForm::readList(const QString &number)
     return rows;
 }
 
-void DocumentForm::reopenOn(const QString &number, MissingShows missing)
+void DocumentForm::reopenOn(const QString &number, MissingShows missing) { readListOn(number, missing, true); }
+
+void DocumentForm::relistOn(const QString &number) { readListOn(number, MissingShows::First, false); }
+
+void DocumentForm::readListOn(const QString &number, MissingShows missing, bool show)
 {
     const QString no = number.trimmed();
     QList<QSqlRecord> rows = readList(no);
@@ -730,8 +735,10 @@ void DocumentForm::reopenOn(const QString &number, MissingShows missing)
         row = missing == MissingShows::Last ? int(rows.size()) - 1 : 0;
     m_list = std::move(rows);
     m_row = m_list.isEmpty() ? -1 : row;
-    BrowseActive = true;
-    DataSource1DataChange();
+    if (show) {
+        BrowseActive = true;
+        DataSource1DataChange();
+    }
 }
 
 void DocumentForm::requeryList(int row)
@@ -1229,6 +1236,14 @@ bool DocumentForm::mayDeleteShown(const QString &auditedRefusal, const QString &
     return ui::msgQuestion(question, this);
 }
 
+bool DocumentForm::refuseCancelOnStatement()
+{
+    if (!anyStatementLine())
+        return false;
+    ui::msgWarning(cancelAuditOnStatementText(), this);
+    return true;
+}
+
 bool DocumentForm::readLineNumbers(int row, std::initializer_list<std::pair<int, double *>> cells)
 {
     for (const auto &[col, target] : cells) {
@@ -1546,3 +1561,5 @@ void DocumentForm::linesChanged(int kind)
 }
 
 }  // namespace kelvo::documents
+
+#include "moc_documentform.cpp"

@@ -307,6 +307,11 @@ public:
     // After a delete: the user's list read again, the cursor on `row` (the
     // last row when the list is shorter now).
     void requeryList(int row);
+    // The same list read again and positioned on the document, but nothing
+    // shown: an entry goes on with what the user typed (after a save refused
+    // because the document changed elsewhere), and 取消 then shows the
+    // stored document.
+    void relistOn(const QString &number);
     void moveTo(int row);
     void DataSource1DataChange();  // the display refresh
     virtual void LoadDocument();
@@ -417,6 +422,10 @@ protected:
     // `question`. True when the delete goes on.
     bool mayDeleteShown(const QString &auditedRefusal, const QString &changedText, const QString &question,
                         MissingShows missing = MissingShows::First);
+    // 反审 of a document with a line on a statement: the refusal
+    // ("当前单据已产生过对帐单，无法进行反审作业！") shown, true. The core's
+    // cancel-audit tests the stored lines again.
+    bool refuseCancelOnStatement();
 
     // One write of the core (a save, delete, audit or cancel-audit, each
     // one transaction) under the refusals every kind shows alike:
@@ -444,6 +453,7 @@ protected:
 
 private:
     void buildUi();
+    void readListOn(const QString &number, MissingShows missing, bool show);
     QWidget *buildPanel(const QList<FieldSpec> &fields, int columns, QWidget *parent);
     QWidget *makeField(const FieldSpec &spec, QWidget *parent);
     void applyShowInPrice();

@@ -13,6 +13,7 @@
 #include "masterdata/frmselectitem2.h"
 #include "masterdata/lineentry.h"
 #include "masterdata/selectpickers.h"
+#include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
@@ -833,6 +834,54 @@ void DocumentLines::scanBarCode()
     emit totalsChanged();
 }
 
+namespace {
+
+// Fields of a line that tie it to another document, or that another
+// document writes onto it: the line's own id, the source order, receipt or
+// delivery and its line, what was received or delivered of an order line,
+// what statements took and their numbers, the assembly document a delivery
+// generated.
+bool isLinkField(const QString &name)
+{
+    static const QStringList fields{
+        QStringLiteral("EstItm"),
+        QStringLiteral("SpeakforNo"),
+        QStringLiteral("SpeakforItm"),
+        QStringLiteral("SalesSpeakforNo"),
+        QStringLiteral("SalesSpeakforItm"),
+        QStringLiteral("StockinNo"),
+        QStringLiteral("SalesNo"),
+        QStringLiteral("SpeakforStockinQuantity"),
+        QStringLiteral("SalesSpeakforSalesQuantity"),
+        QStringLiteral("APQuantity"),
+        QStringLiteral("APNo"),
+        QStringLiteral("ARQuantity"),
+        QStringLiteral("ARNo"),
+        QStringLiteral("SalesItemInOutNo"),
+    };
+    return fields.contains(name, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+QList<int> DocumentLines::importClearedColumns() const
+{
+    QList<int> out;
+    const auto add = [&out](int c) {
+        if (c > 0 && !out.contains(c))
+            out.append(c);
+    };
+    add(m_config.sourceLinkColumn);
+    add(m_config.statementLinkColumn);
+    for (int c = 1; c < m_grid->columnCount(); ++c)
+        if (isLinkField(m_grid->column(c).name))
+            add(c);
+    for (int c : m_config.importClearedColumns)
+        add(c);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 void DocumentLines::importLines()
 {
     QAction *a = action(QStringLiteral("ImportAction"));
@@ -849,8 +898,9 @@ void DocumentLines::importLines()
         ui::msgWarning(error, parentWidget());
         return;
     }
+    const QList<int> cleared = importClearedColumns();
     for (int r = 0; r < m_grid->rowCount(); ++r)
-        for (int c : m_config.importClearedColumns)
+        for (int c : cleared)
             m_grid->setText(r, c, QString());
     // Tax and amounts are worked out again from the imported quantities and prices.
     recalcAll();
@@ -867,8 +917,7 @@ void DocumentLines::exportLines()
     QString file = fileAsker()(parentWidget(), true);
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
-        file += QStringLiteral(".csv");
+    file = ui::DataGrid::exportFileName(file, QStringLiteral("csv"));
     // Prices kept from the user stay out of the file too.
     QSet<int> empty;
     if (login().ShowInPrice && m_config.showInPriceHidesPrices)
@@ -926,3 +975,5 @@ bool DocumentLines::eventFilter(QObject *watched, QEvent *event)
 }
 
 }  // namespace kelvo::documents
+
+#include "moc_documentlines.cpp"

@@ -77,8 +77,8 @@ struct DocumentLinesConfig {
     // quantity, unit price, discount, tax rate or tax; the kind's own
     // columns follow from 11. Takes the place of stockLayout.
     bool amountOnlyLayout = false;
-    // Columns emptied in every imported line (the links to source documents
-    // and statements: 16 to 20 on the receipt).
+    // Columns emptied in every imported line besides those the frame
+    // empties by their role (see DocumentLines::importClearedColumns).
     QList<int> importClearedColumns;
     // Messages of item entry, unit change and 删除一行 (the receipt's by default).
     QString itemNotFoundMessage = QStringLiteral("商品编号录入有误或此编号的商品已被停用，请您重新录入。");
@@ -202,6 +202,15 @@ public:
     void scanBarCode();
     void importLines();
     void exportLines();
+    // The columns 导入明细 empties in every line: whatever ties a line to
+    // another document, by its role, so that no kind can forget one: the
+    // source and statement link columns, every column of a link field (the
+    // line's id EstItm, the source order, receipt or delivery and its line,
+    // received and delivered quantities of order lines, the statements'
+    // quantity and numbers, the generated assembly document), and the
+    // kind's own importClearedColumns. A file of linked lines imports as
+    // new lines that link to nothing.
+    QList<int> importClearedColumns() const;
     void showPriceHistory();
 
 signals:

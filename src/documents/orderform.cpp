@@ -136,3 +136,5 @@ void OrderForm::deleteOrderCommand()
 }
 
 }  // namespace kelvo::documents
+
+#include "moc_orderform.cpp"

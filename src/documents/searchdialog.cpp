@@ -245,3 +245,5 @@ bool TFrmSearchDialog::run(const SearchDialogKind &kind, DocumentForm &form, QSt
 }
 
 }  // namespace kelvo::documents
+
+#include "moc_searchdialog.cpp"

@@ -364,3 +364,5 @@ bool TFrmSettingsDialog::store()
 }
 
 }  // namespace kelvo::documents
+
+#include "moc_settingsdialog.cpp"

@@ -473,3 +473,5 @@ void TFrmSourcePicker::useSalesSettingsNames()
 }
 
 }  // namespace kelvo::documents
+
+#include "moc_sourcepicker.cpp"

@@ -124,3 +124,5 @@ const bool installed = [] {
 }  // namespace
 
 }  // namespace kelvo::finance
+
+#include "moc_cashdialogs.cpp"

@@ -19,3 +19,5 @@ TFrmAccept::TFrmAccept(QWidget *parent, db::Database *db) : MoneyDocumentForm(po
 }
 
 }  // namespace kelvo::finance
+
+#include "moc_frmaccept.cpp"

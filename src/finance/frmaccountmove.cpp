@@ -192,3 +192,5 @@ void TfrmAccountMove::DeleteButtonClick()
 }
 
 }  // namespace kelvo::finance
+
+#include "moc_frmaccountmove.cpp"

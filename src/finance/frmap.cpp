@@ -14,3 +14,5 @@ const ui::ScreenRegistrar registrar({QStringLiteral("FrmAP"), QStringLiteral("TF
 TFrmAP::TFrmAP(QWidget *parent, db::Database *db) : StatementForm(posting::Side::Payable, parent, db) {}
 
 }  // namespace kelvo::finance
+
+#include "moc_frmap.cpp"

@@ -14,3 +14,5 @@ const ui::ScreenRegistrar registrar({QStringLiteral("FrmAR"), QStringLiteral("TF
 TFrmAR::TFrmAR(QWidget *parent, db::Database *db) : StatementForm(posting::Side::Receivable, parent, db) {}
 
 }  // namespace kelvo::finance
+
+#include "moc_frmar.cpp"

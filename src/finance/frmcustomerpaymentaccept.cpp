@@ -113,3 +113,5 @@ void TFrmCustomerPaymentAccept::goToPartner(const QString &customerNo, int fallb
 }
 
 }  // namespace kelvo::finance
+
+#include "moc_frmcustomerpaymentaccept.cpp"

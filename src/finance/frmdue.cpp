@@ -14,3 +14,5 @@ const ui::ScreenRegistrar registrar({QStringLiteral("FrmDue"), QStringLiteral("T
 TFrmDue::TFrmDue(QWidget *parent, db::Database *db) : MoneyDocumentForm(posting::Side::Payable, parent, db) {}
 
 }  // namespace kelvo::finance
+
+#include "moc_frmdue.cpp"

@@ -118,3 +118,5 @@ void TFrmEditCustomerPaymentAccept::BitBtn1Click()
 }
 
 }  // namespace kelvo::finance
+
+#include "moc_frmeditcustomerpaymentaccept.cpp"

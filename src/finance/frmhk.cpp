@@ -687,3 +687,5 @@ void TFrmHK::DeleteButtonClick()
 }
 
 }  // namespace kelvo::finance
+
+#include "moc_frmhk.cpp"

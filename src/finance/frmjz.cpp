@@ -210,3 +210,5 @@ void TFrmJZ::DeleteButtonClick()
 }
 
 }  // namespace kelvo::finance
+
+#include "moc_frmjz.cpp"

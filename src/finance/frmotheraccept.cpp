@@ -14,3 +14,5 @@ const ui::ScreenRegistrar registrar({QStringLiteral("FrmOtherAccept"), QStringLi
 TFrmOtherAccept::TFrmOtherAccept(QWidget *parent, db::Database *db) : CashDocumentForm(CashKind::Income, parent, db) {}
 
 }  // namespace kelvo::finance
+
+#include "moc_frmotheraccept.cpp"

@@ -14,3 +14,5 @@ const ui::ScreenRegistrar registrar({QStringLiteral("FrmOtherPayment"), QStringL
 TFrmOtherPayment::TFrmOtherPayment(QWidget *parent, db::Database *db) : CashDocumentForm(CashKind::Expense, parent, db) {}
 
 }  // namespace kelvo::finance
+
+#include "moc_frmotherpayment.cpp"

@@ -242,3 +242,5 @@ const bool installed = [] {
 }  // namespace
 
 }  // namespace kelvo::finance
+
+#include "moc_moneydialogs.cpp"

@@ -836,3 +836,5 @@ void MoneyDocumentForm::DeleteButtonClick()
 }
 
 }  // namespace kelvo::finance
+
+#include "moc_moneyform.cpp"

@@ -461,3 +461,5 @@ void CashDocumentForm::DeleteButtonClick()
 }
 
 }  // namespace kelvo::finance
+
+#include "moc_otherdocform.cpp"

@@ -933,3 +933,5 @@ void StatementForm::CancelCheckButtonClick()
 }
 
 }  // namespace kelvo::finance
+
+#include "moc_statementform.cpp"

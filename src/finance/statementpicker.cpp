@@ -132,3 +132,5 @@ void StatementPicker::showEvent(QShowEvent *e)
 }
 
 }  // namespace kelvo::finance
+
+#include "moc_statementpicker.cpp"

@@ -327,3 +327,5 @@ bool WriteOffPicker::SelectClick()
 }
 
 }  // namespace kelvo::finance
+
+#include "moc_writeoffpicker.cpp"

@@ -49,3 +49,5 @@ MasterListConfig accountListConfig()
 TFrmAccount::TFrmAccount(QWidget *parent, db::Database *db) : TFrmMasterList(accountListConfig(), parent, db) {}
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmaccount.cpp"

@@ -269,3 +269,5 @@ bool deleteCategoryType(db::Database &d, const CategoryTypeKind &kind, const QSt
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmcategorytype.cpp"

@@ -140,3 +140,5 @@ void TFrmCustomer::DeptDeleteButtonClick()
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmcustomer.cpp"

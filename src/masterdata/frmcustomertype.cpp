@@ -55,3 +55,5 @@ bool deleteCustomerType(db::Database &d, const QString &typeNo, QWidget *parent)
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmcustomertype.cpp"

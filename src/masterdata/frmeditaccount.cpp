@@ -158,3 +158,5 @@ void TFrmEditAccount::afterAdd()
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmeditaccount.cpp"

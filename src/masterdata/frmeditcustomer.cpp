@@ -633,3 +633,5 @@ void TFrmEditCustomer::afterAdd()
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmeditcustomer.cpp"

@@ -878,3 +878,5 @@ void TFrmEditItem::afterAdd()
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmedititem.cpp"

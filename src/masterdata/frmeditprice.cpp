@@ -437,3 +437,5 @@ void TfrmEditPrice::btn1Click()
 void TfrmEditPrice::BitBtn1Click() { save(); }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmeditprice.cpp"

@@ -352,3 +352,5 @@ QStringList quickAddEmployee(QWidget *parent, db::Database *db)
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmedituser.cpp"

@@ -136,3 +136,5 @@ void TFrmEditWarehouse::afterAdd()
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmeditwarehouse.cpp"

@@ -308,3 +308,5 @@ void TFrmItem::dxBarButton4Click()
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmitem.cpp"

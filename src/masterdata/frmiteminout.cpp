@@ -12,6 +12,7 @@
 #include "masterdata/frmselectitem2.h"
 #include "masterdata/lineentry.h"
 #include "masterdata/selectpickers.h"
+#include "platform/datagrid.h"
 #include "platform/gridsettings.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -800,8 +801,7 @@ void TfrmItemInOut::ExportClick()
     QString file = fileAsker()(this, true);
     if (file.isEmpty())
         return;
-    if (!file.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
-        file += QStringLiteral(".csv");
+    file = kelvo::ui::DataGrid::exportFileName(file, QStringLiteral("csv"));
     QString error;
     if (!AGrid->exportCsv(file, &error))
         ui::msgWarning(error, this);
@@ -1019,3 +1019,5 @@ void TfrmItemInOut::closeEvent(QCloseEvent *e)
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmiteminout.cpp"

@@ -55,3 +55,5 @@ bool deleteItemType(db::Database &d, const QString &typeNo, QWidget *parent)
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmitemtype.cpp"

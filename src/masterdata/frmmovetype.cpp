@@ -246,3 +246,5 @@ void TFrmEditMoveType::save()
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmmovetype.cpp"

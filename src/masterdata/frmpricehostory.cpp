@@ -170,3 +170,5 @@ void TfrmPriceHostory::done(int r)
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmpricehostory.cpp"

@@ -200,3 +200,5 @@ bool TFrmScanBarCode::eventFilter(QObject *o, QEvent *e)
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmscanbarcode.cpp"

@@ -458,3 +458,5 @@ bool TFrmSelectItem_2::eventFilter(QObject *o, QEvent *e)
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmselectitem2.cpp"

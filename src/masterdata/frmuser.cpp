@@ -108,3 +108,5 @@ void TFrmUser::DeptDeleteButtonClick()
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmuser.cpp"

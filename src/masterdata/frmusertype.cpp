@@ -55,3 +55,5 @@ bool deleteUserType(db::Database &d, const QString &deptNo, QWidget *parent)
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmusertype.cpp"

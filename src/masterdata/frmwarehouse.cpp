@@ -42,3 +42,5 @@ MasterListConfig warehouseListConfig()
 TFrmWarehouse::TFrmWarehouse(QWidget *parent, db::Database *db) : TFrmMasterList(warehouseListConfig(), parent, db) {}
 
 }  // namespace kelvo::masterdata
+
+#include "moc_frmwarehouse.cpp"

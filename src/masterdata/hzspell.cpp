@@ -141,3 +141,5 @@ QString THzSpell::PyHead() {
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_hzspell.cpp"

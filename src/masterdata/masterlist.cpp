@@ -613,10 +613,7 @@ QString TFrmMasterList::exportFileName(const QString &chosen, int filterIndex)
     const auto &types = kelvo::ui::DataGrid::exportTypes();
     if (filterIndex < 1 || filterIndex > types.size())
         return chosen;
-    const QString &ext = types.at(filterIndex - 1).suffix;
-    if (chosen.right(ext.size()).compare(ext, Qt::CaseInsensitive) != 0)
-        return chosen + QLatin1Char('.') + ext;
-    return chosen;
+    return kelvo::ui::DataGrid::exportFileName(chosen, types.at(filterIndex - 1).suffix);
 }
 
 QString TFrmMasterList::exportToFile(const QString &fileName, int filterIndex)
@@ -984,3 +981,5 @@ void TFrmMasterEditor::writeRow(bool add)
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_masterlist.cpp"

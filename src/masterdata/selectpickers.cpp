@@ -513,3 +513,5 @@ TFrmSelectItem_4::TFrmSelectItem_4(QWidget *parent)
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_selectpickers.cpp"

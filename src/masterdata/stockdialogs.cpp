@@ -158,3 +158,5 @@ void TfrmShowPic::showEvent(QShowEvent *e)
 }
 
 }  // namespace kelvo::masterdata
+
+#include "moc_stockdialogs.cpp"

@@ -38,3 +38,5 @@ TFrmBaseDialog::TFrmBaseDialog(QWidget *parent) : QDialog(parent)
 }
 
 }  // namespace kelvo::ui
+
+#include "moc_basedialog.cpp"

@@ -146,3 +146,5 @@ bool TCategoryTree::selectKey(const QString &key)
 }
 
 }  // namespace kelvo::ui
+
+#include "moc_categorytree.cpp"

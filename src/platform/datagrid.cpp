@@ -810,6 +810,14 @@ QString DataGrid::exportSuffix(ExportFormat format)
     return {};
 }
 
+QString DataGrid::exportFileName(const QString &typed, const QString &suffix)
+{
+    if (typed.isEmpty() || suffix.isEmpty())
+        return typed;
+    const QString dotted = QLatin1Char('.') + suffix;
+    return typed.endsWith(dotted, Qt::CaseInsensitive) ? typed : typed + dotted;
+}
+
 bool DataGrid::exportTo(const QString &fileName, ExportFormat format)
 {
     m_error.clear();
@@ -909,3 +917,5 @@ bool DataGrid::exportTo(const QString &fileName, ExportFormat format)
 }
 
 }  // namespace kelvo::ui
+
+#include "moc_datagrid.cpp"

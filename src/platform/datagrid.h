@@ -181,6 +181,9 @@ public:
     static const QList<ExportType> &exportTypes();
     // The suffix a format's file carries.
     static QString exportSuffix(ExportFormat format);
+    // The name an export writes to: the typed name with "." + suffix added
+    // unless it ends with it already ("销售" becomes "销售.xlsx").
+    static QString exportFileName(const QString &typed, const QString &suffix);
     QString errorString() const { return m_error; }
 
     QTableView *view() const { return m_view; }

@@ -130,3 +130,5 @@ void TFrmGridSet::BitBtn1Click()
 }
 
 }  // namespace kelvo::ui
+
+#include "moc_frmgridset.cpp"

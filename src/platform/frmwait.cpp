@@ -130,3 +130,5 @@ WaitWindow::WaitWindow(QWidget *owner, const QString &message)
 WaitWindow::~WaitWindow() { delete m_wait; }
 
 }  // namespace kelvo::ui
+
+#include "moc_frmwait.cpp"

@@ -967,3 +967,5 @@ bool LineGrid::importCsv(const QString &fileName, QString *error)
 }
 
 }  // namespace kelvo::ui
+
+#include "moc_linegrid.cpp"

@@ -133,3 +133,5 @@ void TLookupBox::focusOutEvent(QFocusEvent *e)
 }
 
 }  // namespace kelvo::ui
+
+#include "moc_lookupbox.cpp"

@@ -126,3 +126,5 @@ void TMatchList::done(int r)
 }
 
 }  // namespace kelvo::ui
+
+#include "moc_matchlist.cpp"

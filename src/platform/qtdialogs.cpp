@@ -124,3 +124,5 @@ void localiseQtDialogs(QApplication &app)
 }
 
 }  // namespace kelvo::ui
+
+#include "moc_qtdialogs.cpp"

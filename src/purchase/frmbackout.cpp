@@ -513,7 +513,7 @@ void TFrmBackOut::CancelCheckButtonClick()
         return;
     }
     const QString no = currentNumber();
-    if (refusePaidCancel(*this, no))
+    if (refusePaidCancel(*this, no) || refuseCancelOnStatement())
         return;
     if (!ui::msgQuestion(QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"), this))
         return;
@@ -608,3 +608,5 @@ bool TFrmBackOut::applyReceiptPick(const documents::SourcePick &pick)
 }
 
 }  // namespace kelvo::purchase
+
+#include "moc_frmbackout.cpp"

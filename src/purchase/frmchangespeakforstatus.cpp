@@ -347,3 +347,5 @@ void TFrmChangeSpeakforStatus::dxbrbtn3Click()
 }
 
 }  // namespace kelvo::purchase
+
+#include "moc_frmchangespeakforstatus.cpp"

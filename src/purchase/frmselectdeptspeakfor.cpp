@@ -4,8 +4,10 @@
 #include "core/docsettings.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "db/costing.h"
 #include "db/database.h"
 #include "db/dialect.h"
+#include "db/procedures.h"
 #include "documents/documentform.h"
 #include "masterdata/selectpickers.h"
 #include "platform/linegrid.h"
@@ -78,7 +80,8 @@ enum Col { ColUnit = 9, ColQuantity = 10, ColPrice = 11, ColDiscount = 12, ColRa
 struct TypeItem {
     QString fields[8];  // ItemNo .. ItemDefine2
     QString unit;
-    double inPrice = 0;
+    double inPrice = 0;  // per main unit
+    db::proc::ItemUnits units;
 };
 
 // The latest purchase price of each (item, unit) from the supplier among the
@@ -107,13 +110,13 @@ QHash<QString, double> latestPurchasePrices(db::Database &d, const QString &type
 // the date and quantity, in one statement; the precedence is that of
 // GetPrice (the supplier's own policy, then one for its grade, then one for
 // everybody; the largest quantity break; the latest start).
-QHash<QString, double> policyPrices(db::Database &d, const QString &typeNo, const QString &supplier, const QDate &date,
-                                    double quantity)
+QHash<QString, db::proc::PolicyPrice> policyPrices(db::Database &d, const QString &typeNo, const QString &supplier,
+                                                    const QDate &date, double quantity)
 {
-    QHash<QString, double> prices;
+    QHash<QString, db::proc::PolicyPrice> prices;
     QSqlQuery q = d.exec(
         QStringLiteral(
-            "SELECT p.ItemNo, p.UnitPrice FROM PriceTable p JOIN ItemTable i ON i.ItemNo = p.ItemNo "
+            "SELECT p.ItemNo, p.UnitPrice, p.ItemUnit FROM PriceTable p JOIN ItemTable i ON i.ItemNo = p.ItemNo "
             "WHERE p.PriceType = '进价' AND i.EnabledFlag = '正常' AND i.ItemTypeNo IN (%1) "
             "AND (p.ObjectNo = :partner OR ((p.ObjectNo = '' OR p.ObjectNo IS NULL) AND "
             "     ((p.CustomerGrade <> '' "
@@ -132,7 +135,7 @@ QHash<QString, double> policyPrices(db::Database &d, const QString &typeNo, cons
     while (q.next()) {
         const QString item = q.value(0).toString();
         if (!prices.contains(item))
-            prices.insert(item, q.value(1).toDouble());
+            prices.insert(item, {q.value(1).toDouble(), q.value(2).toString()});
     }
     return prices;
 }
@@ -149,7 +152,7 @@ bool convertItemType(documents::DocumentForm &form, const QString &itemTypeNo, c
     {
         QSqlQuery q = d.exec(
             QStringLiteral("Select ItemNo,ItemName,ItemUnit,ItemUnit1,ItemSpec,ItemColor,ItemLogo,ItemMaterial,"
-                           "ItemDefine1,ItemDefine2,ItemStockinUnit,ItemInPrice From ItemTable "
+                           "ItemDefine1,ItemDefine2,ItemStockinUnit,ItemInPrice,ItemUnitRelation From ItemTable "
                            "Where EnabledFlag = '正常' And ItemTypeNo in (%1)")
                 .arg(db::dialect::getItemType(QStringLiteral("T"))),
             {{QStringLiteral("T"), itemTypeNo}});
@@ -164,6 +167,8 @@ bool convertItemType(documents::DocumentForm &form, const QString &itemTypeNo, c
                           ? q.value(QStringLiteral("ItemUnit")).toString()
                           : q.value(QStringLiteral("ItemUnit1")).toString();
             it.inPrice = q.value(QStringLiteral("ItemInPrice")).toDouble();
+            it.units = {q.value(QStringLiteral("ItemUnit")).toString(), q.value(QStringLiteral("ItemUnit1")).toString(),
+                        q.value(QStringLiteral("ItemUnitRelation")).toDouble()};
             items.append(it);
         }
     }
@@ -180,17 +185,22 @@ bool convertItemType(documents::DocumentForm &form, const QString &itemTypeNo, c
     const QString supplier = form.partnerNo().isNull() ? QStringLiteral("") : form.partnerNo();
     const QDate date = form.documentDate();
     // One statement per price source for all the items, never one per item.
-    QHash<QString, double> near, policy;
+    QHash<QString, double> near;
+    QHash<QString, db::proc::PolicyPrice> policy;
     if (options.StockinUnitPrice)
         policy = policyPrices(d, itemTypeNo, supplier, date, 0);
     else if (options.StockinUnitPrice2)
         near = latestPurchasePrices(d, itemTypeNo, supplier);
+    // Each price per the line's unit: a policy's per its own unit, the
+    // reference price per the main unit.
     auto priceOf = [&](const TypeItem &it) {
-        double p = it.inPrice;
-        if (options.StockinUnitPrice)
-            p = policy.value(it.fields[0], 0.0);
-        else if (options.StockinUnitPrice2)
+        double p = db::proc::convertUnitPrice(it.units, it.inPrice, it.units.mainUnit, it.unit);
+        if (options.StockinUnitPrice) {
+            const auto found = policy.constFind(it.fields[0]);
+            p = found == policy.cend() ? 0.0 : db::proc::convertUnitPrice(it.units, found->unitPrice, found->unit, it.unit);
+        } else if (options.StockinUnitPrice2) {
             p = near.value(it.fields[0] + QChar(0x1f) + it.unit, 0.0);
+        }
         return RoundTo(p, options.UnitPriceDecimals);
     };
 
@@ -263,3 +273,5 @@ void addItemTypeConversionMenu(documents::DocumentForm &order)
 }
 
 }  // namespace kelvo::purchase
+
+#include "moc_frmselectdeptspeakfor.cpp"

@@ -119,3 +119,5 @@ bool applySalesLines(documents::DocumentForm &form, const documents::SourcePick 
 }
 
 }  // namespace kelvo::purchase
+
+#include "moc_frmselectsalesspeakfor1.cpp"

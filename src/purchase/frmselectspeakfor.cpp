@@ -41,3 +41,5 @@ void TFrmSelectSpeakfor::done(int r)
 }
 
 }  // namespace kelvo::purchase
+
+#include "moc_frmselectspeakfor.cpp"

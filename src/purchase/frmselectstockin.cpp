@@ -38,3 +38,5 @@ TFrmSelectStockin::TFrmSelectStockin(const QString &supplierNo, QWidget *parent,
 }
 
 }  // namespace kelvo::purchase
+
+#include "moc_frmselectstockin.cpp"

@@ -370,3 +370,5 @@ void TFrmSpeakfor::CheckButtonClick() { auditOrderCommand(); }
 void TFrmSpeakfor::CancelCheckButtonClick() { cancelAuditOrderCommand(); }
 
 }  // namespace kelvo::purchase
+
+#include "moc_frmspeakfor.cpp"

@@ -511,7 +511,7 @@ void TFrmStockin::CancelCheckButtonClick()
         ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
         return;
     }
-    if (refusePaidCancel(*this, no))
+    if (refusePaidCancel(*this, no) || refuseCancelOnStatement())
         return;
     if (!ui::msgQuestion(QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"), this))
         return;
@@ -585,3 +585,5 @@ bool TFrmStockin::applyOrderPick(const documents::SourcePick &pick)
 }
 
 }  // namespace kelvo::purchase
+
+#include "moc_frmstockin.cpp"

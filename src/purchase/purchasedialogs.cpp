@@ -170,3 +170,5 @@ const bool installed = [] {
 }  // namespace
 
 }  // namespace kelvo::purchase
+
+#include "moc_purchasedialogs.cpp"

@@ -381,3 +381,5 @@ void TFrmAllQuery::dxBarButton9Click()
 }
 
 }  // namespace kelvo::query
+
+#include "moc_frmallquery.cpp"

@@ -258,3 +258,5 @@ bool TFrmFindLS::openDocument()
 }
 
 }  // namespace kelvo::query
+
+#include "moc_frmfindls.cpp"

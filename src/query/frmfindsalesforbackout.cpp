@@ -119,3 +119,5 @@ void TFrmFindSalesForBackout::showEvent(QShowEvent *e)
 }
 
 }  // namespace kelvo::query
+
+#include "moc_frmfindsalesforbackout.cpp"

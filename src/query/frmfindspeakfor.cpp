@@ -644,12 +644,7 @@ QString TFrmFindSpeakfor::exportFileName(const QString &chosen, int filterIndex)
 {
     if (filterIndex < 1 || filterIndex > 6 || chosen.isEmpty())
         return {};
-    if (filterIndex == 6)
-        return chosen;
-    const QString ext = kExportSuffixes[filterIndex - 1];
-    if (chosen.right(3).toUpper() != ext.toUpper())
-        return chosen + QLatin1Char('.') + ext;
-    return chosen;
+    return ui::DataGrid::exportFileName(chosen, kExportSuffixes[filterIndex - 1]);
 }
 
 QString TFrmFindSpeakfor::exportToFile(const QString &fileName, int filterIndex)
@@ -966,3 +961,5 @@ void TFrmFindSpeakfor::FormClose()
 }
 
 }  // namespace kelvo::query
+
+#include "moc_frmfindspeakfor.cpp"

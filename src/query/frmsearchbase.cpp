@@ -533,3 +533,5 @@ void TfrmFindLSCase::BitBtn1Click()
 }
 
 }  // namespace kelvo::query
+
+#include "moc_frmsearchbase.cpp"

@@ -795,3 +795,5 @@ void TFrmFindQuickHKDetailCase2::appendOwnTerms(BoundSql &s) const
 }
 
 }  // namespace kelvo::query
+
+#include "moc_linedialogs.cpp"

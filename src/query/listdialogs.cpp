@@ -637,3 +637,5 @@ void TFrmFindQuickHKCase::BitBtn1Click()
 }
 
 }  // namespace kelvo::query
+
+#include "moc_listdialogs.cpp"

@@ -173,3 +173,5 @@ void togglePieChart(TFrmFindSpeakfor *form)
 }
 
 }  // namespace kelvo::query
+
+#include "moc_piechart.cpp"

@@ -549,3 +549,5 @@ const bool g_registered = [] {
 }  // namespace
 
 }  // namespace kelvo::query
+
+#include "moc_profit.cpp"

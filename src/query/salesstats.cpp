@@ -269,3 +269,5 @@ const bool g_registered = [] {
 }  // namespace
 
 }  // namespace kelvo::query
+
+#include "moc_salesstats.cpp"

@@ -485,3 +485,5 @@ const bool g_registered = [] {
 }  // namespace
 
 }  // namespace kelvo::query
+
+#include "moc_statementstatus.cpp"

@@ -219,3 +219,5 @@ void TFrmFindNearSpeakforCase::BitBtn1Click()
 }
 
 }  // namespace kelvo::query
+
+#include "moc_stockquerydialogs.cpp"

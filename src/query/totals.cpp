@@ -460,3 +460,5 @@ QWidget *TFrmFindTotal::openPartnerItems()
 }
 
 }  // namespace kelvo::query
+
+#include "moc_totals.cpp"

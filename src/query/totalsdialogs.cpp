@@ -343,3 +343,5 @@ void TFrmFindOtherPaymentTotalCase::BitBtn1Click()
 }
 
 }  // namespace kelvo::query
+
+#include "moc_totalsdialogs.cpp"

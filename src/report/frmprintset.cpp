@@ -77,3 +77,5 @@ void TfrmPrintSet::BitBtn1Click()
 }
 
 }  // namespace kelvo::report
+
+#include "moc_frmprintset.cpp"

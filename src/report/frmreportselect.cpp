@@ -542,3 +542,5 @@ void TFrmRenameReport::BitBtn1Click()
 }
 
 }  // namespace kelvo::report
+
+#include "moc_frmreportselect.cpp"

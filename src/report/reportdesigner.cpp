@@ -746,3 +746,5 @@ void TFrmReportDesigner::closeEvent(QCloseEvent *e)
 }
 
 }  // namespace kelvo::report
+
+#include "moc_reportdesigner.cpp"

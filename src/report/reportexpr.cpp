@@ -506,14 +506,23 @@ QString formatValue(const QVariant &v, const QString &format)
         return v.toString();
     const double d = v.toDouble();
     if (!format.isEmpty()) {
+        // After the point a 0 is a digit always shown, a # one shown when it
+        // is not a trailing zero: "0.00##" gives 2.50 and 2.4773.
         const int dot = format.indexOf(QLatin1Char('.'));
-        int decimals = 0;
+        int decimals = 0, shown = 0;
         if (dot >= 0)
-            for (int i = dot + 1; i < format.size() && (format.at(i) == QLatin1Char('0') || format.at(i) == QLatin1Char('#')); ++i)
+            for (int i = dot + 1; i < format.size() && (format.at(i) == QLatin1Char('0') || format.at(i) == QLatin1Char('#')); ++i) {
                 ++decimals;
-        if (format.contains(QLatin1Char(',')))
-            return QLocale(QLocale::English).toString(d, 'f', decimals);
-        return QString::number(d, 'f', decimals);
+                if (format.at(i) == QLatin1Char('0'))
+                    shown = decimals;
+            }
+        QString text = format.contains(QLatin1Char(',')) ? QLocale(QLocale::English).toString(d, 'f', decimals)
+                                                        : QString::number(d, 'f', decimals);
+        for (int optional = decimals - shown; optional > 0 && text.endsWith(QLatin1Char('0')); --optional)
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+        return text;
     }
     if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float)
         return v.toString();

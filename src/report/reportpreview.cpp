@@ -264,3 +264,5 @@ void TFrmReportPreview::pageSetup()
 }
 
 }  // namespace kelvo::report
+
+#include "moc_reportpreview.cpp"

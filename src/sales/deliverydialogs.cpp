@@ -162,3 +162,5 @@ const bool installed = [] {
 }  // namespace
 
 }  // namespace kelvo::sales
+
+#include "moc_deliverydialogs.cpp"

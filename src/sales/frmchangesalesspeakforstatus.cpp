@@ -28,3 +28,5 @@ purchase::OrderStatusToolConfig salesOrderStatusToolConfig()
 }
 
 }  // namespace kelvo::sales
+
+#include "moc_frmchangesalesspeakforstatus.cpp"

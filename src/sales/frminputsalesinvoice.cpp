@@ -466,3 +466,5 @@ void TFrmInputSalesInvoice::AGridDblClickCell(int row, int col)
 }
 
 }  // namespace kelvo::sales
+
+#include "moc_frminputsalesinvoice.cpp"

@@ -552,3 +552,5 @@ void TFrmQuotation::DeleteButtonClick()
 }
 
 }  // namespace kelvo::sales
+
+#include "moc_frmquotation.cpp"

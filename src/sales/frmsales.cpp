@@ -602,6 +602,8 @@ void TFrmSales::CancelCheckButtonClick()
         ui::msgWarning(refusal, this);
         return;
     }
+    if (refuseCancelOnStatement())
+        return;
     if (!ui::msgQuestion(cancelAuditSalesQuestion(), this))
         return;
     if (!runWrite([&] { cancelAuditSales(d, no, SalesAuditOptions::fromLogin()); },
@@ -625,3 +627,5 @@ QString TFrmSales::reportSort() const
 }
 
 }  // namespace kelvo::sales
+
+#include "moc_frmsales.cpp"

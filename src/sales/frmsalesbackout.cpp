@@ -575,6 +575,8 @@ void TFrmSalesBackout::CancelCheckButtonClick()
         ui::msgWarning(refusal, this);
         return;
     }
+    if (refuseCancelOnStatement())
+        return;
     if (!ui::msgQuestion(QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"), this))
         return;
     if (!runWrite([&] { cancelAuditSalesBackout(database(), no, SalesReturnAuditOptions::fromLogin()); },
@@ -596,3 +598,5 @@ void TFrmSalesBackout::CancelCheckButtonClick()
 }
 
 }  // namespace kelvo::sales
+
+#include "moc_frmsalesbackout.cpp"

@@ -461,3 +461,5 @@ void TFrmSalesSpeakfor::CheckButtonClick() { auditOrderCommand(); }
 void TFrmSalesSpeakfor::CancelCheckButtonClick() { cancelAuditOrderCommand(); }
 
 }  // namespace kelvo::sales
+
+#include "moc_frmsalesspeakfor.cpp"

@@ -190,3 +190,5 @@ bool TFrmSelectQuotation::pickInto(documents::DocumentForm &order)
 }
 
 }  // namespace kelvo::sales
+
+#include "moc_frmselectquotation.cpp"

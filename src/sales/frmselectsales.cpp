@@ -91,3 +91,5 @@ const bool installed = [] {
 }  // namespace
 
 }  // namespace kelvo::sales
+
+#include "moc_frmselectsales.cpp"

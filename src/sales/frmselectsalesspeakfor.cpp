@@ -236,3 +236,5 @@ const bool installed = [] {
 }  // namespace
 
 }  // namespace kelvo::sales
+
+#include "moc_frmselectsalesspeakfor.cpp"

@@ -145,3 +145,5 @@ const bool installed = [] {
 }  // namespace
 
 }  // namespace kelvo::sales
+
+#include "moc_salesdialogs.cpp"

@@ -116,3 +116,5 @@ const bool installed = [] {
 }  // namespace
 
 }  // namespace kelvo::stock
+
+#include "moc_assemblydialogs.cpp"

@@ -635,3 +635,5 @@ void TFrmCheckStocks::CheckButtonClick()
 }
 
 }  // namespace kelvo::stock
+
+#include "moc_frmcheckstocks.cpp"

@@ -102,3 +102,5 @@ void TfrmComputeStocks::BitBtn1Click()
 }
 
 }  // namespace kelvo::stock
+
+#include "moc_frmcomputestocks.cpp"

@@ -109,6 +109,7 @@ StockScreen TFrmCost::screen()
     s.deleteRefusal = QStringLiteral("当前单据已审核，您无法进行删除作业。");
     s.deleteQuestion = QStringLiteral("确定要删除当前单据吗？");
     s.auditInEntryRefusal = QStringLiteral("当前单据处于新增或修改的状态，您无法进行审核作业。");
+    s.keepEntryOnConflict = true;
     // The amount and the note in sight beside the item's columns.
     s.widths = {30, 100, 120, 80, 60, 60, 60, 60, 60, 50, 90, 150};
     return s;
@@ -215,3 +216,5 @@ void TFrmCost::cancelAuditStored(const QString &number)
 }
 
 }  // namespace kelvo::stock
+
+#include "moc_frmcost.cpp"

@@ -57,3 +57,5 @@ void TfrmCreateItemMove::BitBtn1Click()
 }
 
 }  // namespace kelvo::stock
+
+#include "moc_frmcreateitemmove.cpp"

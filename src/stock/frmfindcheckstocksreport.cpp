@@ -46,3 +46,5 @@ TFrmFindCheckStocksReport::TFrmFindCheckStocksReport(QWidget *parent, db::Databa
 }
 
 }  // namespace kelvo::stock
+
+#include "moc_frmfindcheckstocksreport.cpp"

@@ -188,3 +188,5 @@ QStringList TFrmFindItemMove::hiddenPriceFields()
 }
 
 }  // namespace kelvo::stock
+
+#include "moc_frmfinditemmove.cpp"

@@ -212,3 +212,5 @@ void TfrmFindItemMoveCase::BitBtn1Click()
 }
 
 }  // namespace kelvo::stock
+
+#include "moc_frmfinditemmovecase.cpp"

@@ -171,3 +171,5 @@ void TFrmFindStocks::N4Click()
 }
 
 }  // namespace kelvo::stock
+
+#include "moc_frmfindstocks.cpp"

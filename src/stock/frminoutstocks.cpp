@@ -80,6 +80,7 @@ StockScreen TFrmInOutStocks::screen()
     s.auditedRefusal = QStringLiteral("单据已审核，您无法再次审核当前单据！");
     s.auditShortage = QStringLiteral("编号为[%1]的商品库存不足，本单无法审核");
     s.cancelShortage = QStringLiteral("编号为[%1]的商品库存不足，本单无法反审");
+    s.keepEntryOnConflict = true;
     return s;
 }
 
@@ -124,6 +125,8 @@ documents::DocumentFormConfig TFrmInOutStocks::formConfig()
     f.editText = QStringLiteral("单据修改");
     f.editRefusal = QStringLiteral("当前单据已被审核，您无法进行修改作业。");
     documents::DocumentFormConfig c = stockFormConfig(f);
+    // 取消 of a change shows that document again, as stored.
+    c.cancelShowsChanged = true;
 
     // The products' totals stand between the grids, the parts' under the second.
     documents::DocumentGridSpec &products = c.grids[0];
@@ -367,3 +370,5 @@ QString TFrmInOutStocks::cancelAuditRefusal() const
 }
 
 }  // namespace kelvo::stock
+
+#include "moc_frminoutstocks.cpp"

@@ -13,3 +13,5 @@ const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmInStocks"), QStri
 }  // namespace
 
 }  // namespace kelvo::stock
+
+#include "moc_frminstocks.cpp"

@@ -161,3 +161,5 @@ void TFrmMoveStocks::setUpLookups()
 }
 
 }  // namespace kelvo::stock
+
+#include "moc_frmmovestocks.cpp"

@@ -13,3 +13,5 @@ const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmOutStocks"), QStr
 }  // namespace
 
 }  // namespace kelvo::stock
+
+#include "moc_frmoutstocks.cpp"

@@ -178,3 +178,5 @@ void TfrmStartProcess::BitBtn1Click()
 }
 
 }  // namespace kelvo::stock
+
+#include "moc_frmstartprocess.cpp"

@@ -586,7 +586,12 @@ bool TFrmStockDoc::storeDocument(bool isNew, const QString &shownNumber, const s
     QString number = shownNumber;
     const bool stored = runWrite([&] { number = write(); },
                                  {{},
-                                  [&] { reopenAfterWrite(shownNumber); },
+                                  [&] {
+                                      if (m_screen.keepEntryOnConflict && !isNew)
+                                          relistOn(shownNumber);
+                                      else
+                                          reopenAfterWrite(shownNumber);
+                                  },
                                   warningFailed(isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
                                                       : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"))});
     if (!stored)
@@ -723,3 +728,5 @@ void TFrmStockDoc::CancelCheckButtonClick()
 }
 
 }  // namespace kelvo::stock
+
+#include "moc_frmstockdoc.cpp"

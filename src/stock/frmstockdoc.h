@@ -104,6 +104,11 @@ struct StockScreen {
     QString deleteQuestion;
     QString deleteFailure = QStringLiteral("作业删除过程中发生错误，请您稍候再试。");
     bool relistAfterFailedDelete = false;  // the list is read again after a failed delete too
+    // A change refused because the document changed elsewhere keeps the
+    // entry with what the user typed (the list read again, positioned on
+    // the document; 取消 shows it as stored); otherwise the stored document
+    // is shown at once.
+    bool keepEntryOnConflict = false;
     QString auditInEntryRefusal;   // 审核 during an entry
     QString auditedRefusal;        // 审核 of an audited document; empty: the core's refusal
     // A shortage of the audit and the cancel-audit, the item's number in

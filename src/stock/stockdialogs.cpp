@@ -269,3 +269,5 @@ const bool installed = [] {
 }  // namespace
 
 }  // namespace kelvo::stock
+
+#include "moc_stockdialogs.cpp"

@@ -140,6 +140,13 @@ private slots:
         QTest::newRow("latest in the other unit") << "latest" << "S1" << "I1" << "箱" << 1.0 << 2 << 120.0;
         QTest::newRow("latest, other supplier") << "latest" << "S2" << "I1" << "个" << 1.0 << 2 << 9.5;
         QTest::newRow("latest, never bought") << "latest" << "S3" << "I1" << "个" << 1.0 << 2 << 0.0;
+        // 可乐 kept in 瓶, 24 to the 箱, reference price 2.00 a 瓶; S1's
+        // policy 1.90 a 瓶, S2's 46.80 a 箱: each proposed per the line's unit.
+        QTest::newRow("reference price per 箱") << "" << "S1" << "KL" << "箱" << 1.0 << 2 << 48.0;
+        QTest::newRow("reference price per 瓶") << "" << "S1" << "KL" << "瓶" << 1.0 << 2 << 2.0;
+        QTest::newRow("policy per 瓶 proposed per 箱") << "policy" << "S1" << "KL" << "箱" << 1.0 << 2 << 45.6;
+        QTest::newRow("policy per 箱 proposed per 瓶") << "policy" << "S2" << "KL" << "瓶" << 1.0 << 2 << 1.95;
+        QTest::newRow("policy per 箱 proposed per 箱") << "policy" << "S2" << "KL" << "箱" << 1.0 << 2 << 46.8;
     }
     void purchasePrice()
     {
@@ -154,9 +161,12 @@ private slots:
         db::Database &db = t.db();
         db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemInPrice) "
                 "VALUES ('I1','螺丝','个','箱',12.345)");
+        db.exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemInPrice) "
+                "VALUES ('KL','可乐','瓶','箱',24,2)");
         db.exec("INSERT INTO PriceTable (ObjectNo, CustomerGrade, PriceType, Qty, UnitPrice, StartDate, ItemNo, ItemUnit) "
                 "VALUES ('S1','','进价',0,10.5,'2024-01-01','I1','个'), ('S1','','进价',100,9.8,'2024-01-01','I1','个'), "
-                "('S1','','售价',0,99,'2024-01-01','I1','个')");
+                "('S1','','售价',0,99,'2024-01-01','I1','个'), ('S1','','进价',0,1.9,'2024-01-01','KL','瓶'), "
+                "('S2','','进价',0,46.8,'2024-01-01','KL','箱')");
         // S1's latest receipt in 个 is the one dated March, whatever the numbers say.
         db.exec("INSERT INTO StockinMasterTable (StockinNo, StockinDate, StockinCustomerNo, CreateTime) VALUES "
                 "('CR24030001','2024-01-05','S1','2024-01-05 08:00:00'), "
@@ -430,7 +440,8 @@ private slots:
                                        .toByteArray();
             QVERIFY2(!xml.isEmpty(), qPrintable(k.reportGroup));
             const report::ReportTemplate tmpl = report::ReportTemplate::fromXml(xml);
-            QVERIFY(tmpl == report::makeDocumentTemplate());
+            // Laid out by hand as a document, not the automatic form.
+            QVERIFY(tmpl.autoLayout == report::AutoLayout::None);
             // Nothing left for the generator to add.
             QCOMPARE(report::ensureDefaultTemplates(db, {k.reportGroup}, report::TemplateStyle::Document), 0);
 

@@ -343,7 +343,8 @@ private slots:
                                            {{"g", group}, {"n", report::defaultTemplateName()}})
                                    .toByteArray();
         const report::ReportTemplate tmpl = report::ReportTemplate::fromXml(xml);
-        QVERIFY(tmpl == report::makeDocumentTemplate());
+        // Laid out by hand as a document, not the automatic form.
+        QVERIFY(tmpl.autoLayout == report::AutoLayout::None);
         QSqlQuery q = f.db.exec(QStringLiteral("SELECT * FROM %1 WHERE %2 = :n").arg(view, f.key()), {{"n", no}});
         report::ReportData data = report::ReportData::fromQuery(q, &f.db);
         data.loadCaptions(f.db);

@@ -105,6 +105,44 @@ private slots:
         }
         QCOMPARE(GetSalesUnitPrice(t.db(), customer, "I1", "个", 1, QDate(2024, 6, 1), o), price);
     }
+
+    // 可乐 kept in 瓶, 24 to the 箱, reference price 3.50 a 瓶; C1's policy
+    // 3.20 a 瓶, C2's 80.00 a 箱. A line in either unit is proposed the
+    // price of that unit; the latest sale is taken in the line's own unit.
+    void proposedSalesPriceInEitherUnit_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<double>("price");
+        QTest::newRow("reference price per 箱") << "1" << "C1" << "箱" << 84.0;
+        QTest::newRow("reference price per 瓶") << "1" << "C1" << "瓶" << 3.5;
+        QTest::newRow("policy per 瓶 proposed per 箱") << "P" << "C1" << "箱" << 76.8;
+        QTest::newRow("policy per 箱 proposed per 瓶") << "P" << "C2" << "瓶" << 3.33;
+        QTest::newRow("latest sale per 箱") << "2" << "C3" << "箱" << 88.0;
+        QTest::newRow("no latest sale per 瓶") << "2" << "C3" << "瓶" << 0.0;
+    }
+    void proposedSalesPriceInEitherUnit()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, customer);
+        QFETCH(QString, unit);
+        QFETCH(double, price);
+        test::TestDatabase t;
+        fixture(t.db());
+        t->exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemUnit, ItemUnit1, ItemUnitRelation, ItemOutPrice) "
+                "VALUES ('KL','可乐','瓶','箱',24,3.5)");
+        t->exec("INSERT INTO PriceTable (ObjectNo, CustomerGrade, PriceType, Qty, UnitPrice, StartDate, ItemNo, ItemUnit) "
+                "VALUES ('C1','','售价',0,3.2,'2024-01-01','KL','瓶'), ('C2','','售价',0,80,'2024-01-01','KL','箱')");
+        t->exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, ItemUnitPrice) VALUES "
+                "('XC240301001',3,'KL','箱',88)");
+        SalesPriceOptions o;
+        o.UnitPriceDecimals = 2;
+        o.SalesUnitPrice1 = source == "1";
+        o.SalesUnitPrice = source == "P";
+        o.SalesUnitPrice2 = source == "2";
+        QCOMPARE(GetSalesUnitPrice(t.db(), customer, "KL", unit, 1, QDate(2024, 6, 1), o), price);
+    }
 };
 
 KELVO_TEST_GUILESS_MAIN(TestPricing)

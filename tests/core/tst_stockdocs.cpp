@@ -10,7 +10,9 @@
 #include "fixtures.h"
 #include "testdb.h"
 
+#include <QSqlQuery>
 #include <QtTest>
+#include <cmath>
 
 using namespace kelvo;
 using namespace kelvo::posting;
@@ -244,6 +246,88 @@ private slots:
             QCOMPARE(QString(e.what()), QString("编号为[A]的商品在调出库中库存不足，本单无法审核"));
         }
         QCOMPARE(postingTables(f.db), before);
+    }
+
+    // A transfer moves value and creates none: its receiving row takes the
+    // amount its issuing row leaves with. W1 receives 110 at 2.40 and 40 at
+    // 2.69 (371.60, 2.477333 a piece); 48 go to W2 at a typed 2.48 and 20 of
+    // them on to W3. Out of W1 go 48 × 2.477333 = 118.91, not the 119.04 the
+    // typed price makes; W2 passes them on at that cost. Under the moving
+    // average the three warehouses hold the 371.60 received, and still the
+    // 471.60 received once 50 at 2.00 arrive dated before the transfers.
+    void transferChainKeepsValue_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<QString>("firstIssue");  // amount out of W1 before the late receipt and after it
+        QTest::newRow("moving") << 1 << "118.91|113.18";
+        QTest::newRow("monthly") << 2 << "119.04|113.28";
+        QTest::newRow("fixed") << 3 << "119.04|119.04";
+    }
+    void transferChainKeepsValue()
+    {
+        QFETCH(int, costType);
+        QFETCH(QString, firstIssue);
+        Fixture f;
+        f.db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W3', '分店')");
+        auto post = [&](StockDocKind kind, const QDate &date, const QString &from, const QString &to, double q, double p) {
+            StockDocHeader h = Fixture::header(kind == StockDocKind::In ? QStringLiteral("盘盈") : QString());
+            h.date = date;
+            h.warehouseNo = from;
+            h.toWarehouseNo = to;
+            const QString no = saveNewStockDoc(f.db, kind, h, {Fixture::line(q, p)}, Fixture::options(costType));
+            const QString version = kind == StockDocKind::In
+                                        ? currentRowVersion(f.db, "InStocksMasterTable", "InStocksNo", no)
+                                        : currentRowVersion(f.db, "MoveMasterTable", "MoveNo", no);
+            auditStockDoc(f.db, kind, no, version, Fixture::options(costType));
+            return no;
+        };
+        post(StockDocKind::In, QDate(2026, 6, 1), "W1", {}, 110, 2.40);
+        post(StockDocKind::In, QDate(2026, 6, 2), "W1", {}, 40, 2.69);
+        const QString first = post(StockDocKind::Move, QDate(2026, 6, 10), "W1", "W2", 48, 2.48);
+        const QString second = post(StockDocKind::Move, QDate(2026, 6, 12), "W2", "W3", 20, 2.48);
+        // Each transfer's receiving row carries what its issuing row took out.
+        auto transferred = [&](const QString &no) {
+            return queryRows(f.db, "SELECT o.ItemMoveOutPrice, i.ItemMoveInPrice, i.ItemMoveInUnitPrice FROM ItemMoveTable o "
+                                   "JOIN ItemMoveTable i ON i.RelationNo = o.RelationNo AND i.Itm = o.Itm "
+                                   "WHERE o.RelationNo = :n AND o.MoveCase = '调拨出库' AND i.MoveCase = '调拨入库'",
+                             {{"n", no}}, 6);
+        };
+        // The value the ledger holds: the balance after each pair's last row.
+        auto held = [&] {
+            double value = 0;
+            for (const char *wh : {"W1", "W2", "W3"}) {
+                QSqlQuery q = f.db.exec("SELECT ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = :w "
+                                        "ORDER BY ItemMoveDate DESC, ItemMoveWorkDate DESC LIMIT 1",
+                                        {{"w", QString::fromLatin1(wh)}});
+                if (q.next())
+                    value += q.value(0).toDouble();
+            }
+            return value;
+        };
+        auto check = [&](const QString &issued, double received) {
+            for (const QString &no : {first, second}) {
+                const QStringList t = transferred(no);
+                QCOMPARE(t.size(), 1);
+                const QStringList cells = t.first().split('|');
+                QCOMPARE(cells[1], cells[0]);
+                // Its unit cost is that amount a piece, to the unit-price decimals.
+                QVERIFY2(std::fabs(cells[2].toDouble() - cells[1].toDouble() / (no == first ? 48 : 20)) <= 0.005,
+                         qPrintable(t.first()));
+            }
+            QCOMPARE(QString::number(transferred(first).first().section('|', 0, 0).toDouble(), 'f', 2), issued);
+            if (costType == 1)
+                QVERIFY2(std::fabs(held() - received) < 1e-6, qPrintable(QString::number(held(), 'f', 6)));
+        };
+        check(firstIssue.section('|', 0, 0), 371.60);
+        post(StockDocKind::In, QDate(2026, 6, 5), "W1", {}, 50, 2.00);
+        check(firstIssue.section('|', 1, 1), 471.60);
+        QCOMPARE(queryRows(f.db, "SELECT WarehouseNo, StocksQuantity FROM StocksTable ORDER BY WarehouseNo"),
+                 QStringList({"W1|152.00", "W2|28.00", "W3|20.00"}));
+        // Taking the first transfer back returns its value to W1.
+        cancelAuditStockDoc(f.db, StockDocKind::Move, second, Fixture::options(costType));
+        cancelAuditStockDoc(f.db, StockDocKind::Move, first, Fixture::options(costType));
+        if (costType == 1)
+            QVERIFY(std::fabs(held() - 471.60) < 1e-6);
     }
 
     // A count of A in W1 (10 in stock): book quantities in the main and the

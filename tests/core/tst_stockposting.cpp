@@ -1018,6 +1018,11 @@ private slots:
             QVERIFY(th->wait(300000));
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
         qInfo() << "refused" << refusals.load() << "retried" << retries.load();
+        // A posting whose costs reach, through a transfer, a pair another
+        // workstation held at that moment leaves the ledger stale from that
+        // transfer on; the next posting or the refresh settles it.
+        if (db.scalar("SELECT ComputeDate FROM ComputeTable").toString() < proc::NothingStale())
+            runDocumentTransaction(db, [&] { proc::RunCostProcedure(db, 1); });
 
         // Whole or nothing.
         for (const auto &mine : posted)

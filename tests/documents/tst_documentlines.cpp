@@ -303,9 +303,10 @@ void TstDocumentLines::itemEntryFillsTheLineAndKeepsADiscount()
     QSignalSpy totals(lines.get(), &DocumentLines::totalsChanged);
     QCOMPARE(g.rowCount(), 1);
     QVERIFY(g.commitCell(0, 1, "690001"));
-    // Number, texts, the purchase unit (副单位: 箱), quantity 1, ItemInPrice,
-    // DefaultDiscount, the company's rate, tax and amount.
-    QCOMPARE(rowText(g, 0, 1, 15), QString("A01|橙汁|1L||||||箱|1.00|50.00|90.00|17.00|7.65|52.65"));
+    // Number, texts, the purchase unit (副单位: 箱), quantity 1, ItemInPrice
+    // (50 a 个, 600 a 箱 of 12), DefaultDiscount, the company's rate, tax and
+    // amount.
+    QCOMPARE(rowText(g, 0, 1, 15), QString("A01|橙汁|1L||||||箱|1.00|600.00|90.00|17.00|91.80|631.80"));
     // Entering the last row adds an empty one.
     QCOMPARE(g.rowCount(), 2);
     QCOMPARE(g.text(1, 0), QString("2"));

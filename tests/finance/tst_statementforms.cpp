@@ -8,6 +8,7 @@
 // menu and a quantity that is no number.
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/rowversion.h"
 #include "core/statements.h"
 #include "db/database.h"
 #include "dialogdriver.h"
@@ -81,6 +82,8 @@ private slots:
     void pickSaveChangeDelete();
     void auditAndCancel_data();
     void auditAndCancel();
+    void auditRefusals_data();
+    void auditRefusals();
     void lineTaxAndAmount_data();
     void lineTaxAndAmount();
     void pickerRules_data();
@@ -412,6 +415,61 @@ void TstStatementForms::auditAndCancel()
     QCOMPARE(number(QStringLiteral("Select Count(*) From %1").arg(nm.item)), 0.0);
     QCOMPARE(number("Select AccountBalance From AccountTable Where AccountName = 'A'"), 1000.0);
     QCOMPARE((QStringList{link(nm.fwd, 1), linkNo(nm.fwd, 1)}), linksBefore);
+}
+
+void TstStatementForms::auditRefusals_data()
+{
+    QTest::addColumn<Side>("side");
+    QTest::newRow("purchase") << Side::Payable;
+    QTest::newRow("sales") << Side::Receivable;
+}
+
+// 审核 of a statement another workstation audited since this form loaded
+// it: the row-version text, and the statement shown again as stored,
+// posted once. 审核 of a statement whose source is no longer audited: the
+// refusal on that line, nothing posted.
+void TstStatementForms::auditRefusals()
+{
+    QFETCH(Side, side);
+    auto w = open(side);
+    const Names &nm = n();
+    addSource(nm.fwd, false, {{100, 10}});
+    addSource(nm.ret, true, {{5, 10}});
+    enter(*w);
+    pick(*w, {{nm.fwd, {}}});
+    const QString first = test::saveShown(*w);
+    QVERIFY2(!first.isEmpty(), qPrintable(msgs->last()));
+
+    auto other = t->connectAgain();
+    auditStatement(*other, side, first, currentRowVersion(*other, nm.master, nm.key, first), StatementOptions::fromLogin());
+    QCOMPARE(w->currentStatus(), QStringLiteral("未审核"));
+    msgs->clear();
+    w->CheckButtonClick();
+    QCOMPARE(msgs->last(), QStringLiteral("当前单据已被其它用户所更改，本次审核无效，系统将为您获取最新的更改数据！"));
+    QCOMPARE(msgs->lastIcon(), ui::MsgIcon::Error);
+    QCOMPARE(w->currentStatus(), QStringLiteral("已审核"));
+    QVERIFY(!w->CheckButton->isEnabled());
+    QVERIFY(w->CancelCheckButton->isEnabled());
+    QCOMPARE(number(QStringLiteral("Select Count(*) From %1 Where %2 = :A1").arg(nm.item, nm.itemNo), {{"A1", first}}),
+             1.0);
+
+    // A second statement on the return, whose return is then taken back
+    // as a cancel-audit before the statements guarded their lines left it.
+    enter(*w);
+    pick(*w, {{nm.ret, {}}});
+    const QString second = test::saveShown(*w);
+    QVERIFY2(!second.isEmpty(), qPrintable(msgs->last()));
+    t->db().exec(QStringLiteral("Update %1 Set %2 = '未审核' Where %3 = :A1").arg(nm.retMaster, nm.retStatus, nm.retKey),
+                 {{"A1", nm.ret}});
+    msgs->clear();
+    w->CheckButtonClick();
+    QCOMPARE(msgs->last(), side == Side::Payable
+                               ? QStringLiteral("没有找到编号为【CT001】、项次为【1】的单据，可能已被反审或删除。")
+                               : QStringLiteral("没有找到编号为【ST001】、项次为【1】的销售退货单，可能已被反审或删除。"));
+    QCOMPARE(w->currentStatus(), QStringLiteral("未审核"));
+    QCOMPARE(w->AGrid->currentLine(), 0);
+    QCOMPARE(number(QStringLiteral("Select Count(*) From %1 Where %2 = :A1").arg(nm.item, nm.itemNo), {{"A1", second}}),
+             0.0);
 }
 
 // ---------------------------------------------------------------- tax and amount

@@ -251,14 +251,15 @@ void TstLineEntry::duplicateTexts()
 
 void TstLineEntry::lineOfEachKind_data()
 {
-    // A01: purchase unit 箱, sales unit 个; ItemInPrice 50, ItemOutPrice 10,
-    // fixed cost 3.5, assembled (ItemInOut 是); 10 in stock at W1.
+    // A01: purchase unit 箱 (12 个), sales unit 个; ItemInPrice 50 and
+    // ItemOutPrice 10 a 个 (600 and 120 a 箱), fixed cost 3.5, assembled
+    // (ItemInOut 是); 10 in stock at W1.
     // The host: discount 90, partner tax 5. Purchase prices exclude tax
     // (17%), sales prices include it (13%). Columns 9 to 16, 21 and 23.
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("cells");
     QTest::addColumn<int>("entryColumn");
-    const QString purchase = "箱|1.00|50.00|90.00|17.00|7.65|52.65";
+    const QString purchase = "箱|1.00|600.00|90.00|17.00|91.80|631.80";
     const QString sales = "个|1.00|10.00|90.00|13.00|1.04|9.00";
     const QString stock = "个|1.00|3.50|3.50||||";
     QTest::newRow("1 purchase order") << 1 << purchase + "|2030-01-20||" << 10;
@@ -370,12 +371,12 @@ void TstLineEntry::priceSources_data()
     QTest::addColumn<double>("quantity");
     QTest::addColumn<bool>("scanner");
     QTest::addColumn<QString>("cells");
-    QTest::newRow("purchase: ItemInPrice") << "" << 2 << 2.5 << true << "50.00|90.00|17.00";
+    QTest::newRow("purchase: ItemInPrice, per 箱") << "" << 2 << 2.5 << true << "600.00|90.00|17.00";
     QTest::newRow("purchase policy, picker quantity 1") << "StockinUnitPrice" << 2 << 1.0 << false << "48.00|90.00|17.00";
     QTest::newRow("purchase policy, scanned 2.5") << "StockinUnitPrice" << 1 << 2.5 << true << "45.00|90.00|17.00";
     QTest::newRow("purchase policy, no supplier") << "StockinUnitPrice,NoPartner" << 2 << 1.0 << false
                                                   << "0.00|90.00|17.00";
-    QTest::newRow("supplier's tax rate") << "StockinCustomerTax" << 3 << 1.0 << false << "50.00|90.00|5.00";
+    QTest::newRow("supplier's tax rate") << "StockinCustomerTax" << 3 << 1.0 << false << "600.00|90.00|5.00";
     QTest::newRow("sales policy, scanned 2") << "SalesUnitPrice" << 6 << 2.0 << true << "11.00|90.00|13.00";
     QTest::newRow("sales policy, picker") << "SalesUnitPrice" << 4 << 1.0 << false << "12.00|90.00|13.00";
     QTest::newRow("customer discount and tax") << "CustomerDiscount,SalesCustomerTax" << 7 << 1.0 << false
@@ -418,7 +419,7 @@ void TstLineEntry::keptDiscountAndStockCountDifference()
     LineFill keep;
     keep.keepNonZeroDiscount = true;
     fillItemLine(db(), h, KindStockin, 0, itemSource(db(), "A01"), keep);
-    QCOMPARE(h.row(0, 10, 15), QString("1.00|50.00|80.00|17.00|6.80|46.80"));
+    QCOMPARE(h.row(0, 10, 15), QString("1.00|600.00|80.00|17.00|81.60|561.60"));
     h.grid.setText(1, 12, "0");
     fillItemLine(db(), h, KindStockin, 1, itemSource(db(), "A01"), keep);
     QCOMPARE(h.grid.text(1, 12), QString("90.00"));
@@ -531,7 +532,8 @@ void TstLineEntry::pickerTickAllSelectsInListOrder()
     // A sales delivery line: sales unit, column 23.
     QCOMPARE(h.row(5, 9, 15), QString("个|1.00|10.00|90.00|13.00|1.04|9.00"));
     QCOMPARE(h.grid.text(5, 23), QString("Y"));
-    QCOMPARE(h.row(4, 9, 11), QString("箱|1.00|8.00"));
+    // A02 sold by the 箱 of 12 at 8.00 a 个.
+    QCOMPARE(h.row(4, 9, 11), QString("箱|1.00|96.00"));
 }
 
 void TstLineEntry::pickerRefusals()

@@ -297,7 +297,7 @@ void TstMasterList::exportNames_data()
     QTest::addColumn<QString>("written");
     QTest::newRow("appended") << "list" << 1 << "list.xlsx";
     QTest::newRow("upper kept") << "list.XLSX" << 1 << "list.XLSX";
-    QTest::newRow("no dot kept") << "listxlsx" << 1 << "listxlsx";
+    QTest::newRow("no extension, however it ends") << "listxlsx" << 1 << "listxlsx.xlsx";
     QTest::newRow("xls is not the workbook's name") << "list.xls" << 1 << "list.xls.xlsx";
     QTest::newRow("csv") << "a.txt" << 2 << "a.txt.csv";
     QTest::newRow("htm") << "page.htm" << 3 << "page.htm";

@@ -1393,6 +1393,7 @@ void TstFrmStockin::cancelAuditRefusals_data()
     QTest::newRow("not audited") << "未审核" << "当前单据未被审核，您无法进行反审作业。";
     QTest::newRow("in entry") << "entry" << "当前单据处在新增或修改的状态，您无法进行反审作业。";
     QTest::newRow("month locked") << "locked" << "当前月份帐务已被锁定，您无法进行反审作业。";
+    QTest::newRow("on a statement") << "statement" << "当前单据已产生过对帐单，无法进行反审作业！";
     QTest::newRow("question answered Cancel") << "cancel" << "反审后相关帐务将会被取消，您确定要反审核当前单据吗？";
 }
 
@@ -1401,6 +1402,8 @@ void TstFrmStockin::cancelAuditRefusals()
     QFETCH(QString, state);
     QFETCH(QString, message);
     addReceipt("CR0001", kToday, state == "未审核" ? "未审核" : "已审核", 1);
+    if (state == "statement")
+        t->db().exec("Update StockinDetailTable Set APQuantity = 2, APNo = 'RD0001;'");
     auto w = open();
     if (state == "entry")
         w->AddButtonClick();

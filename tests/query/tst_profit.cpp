@@ -391,6 +391,81 @@ private slots:
         w.close();
     }
 
+    // The gross profit of a delivery and its return on the day of the sale,
+    // after a receipt dated before them and after the closing. 可乐 kept in
+    // 瓶, 24 to the 箱: 10 箱 at 57.60 and 120 瓶 at 2.7333 (5 箱 at 65.60)
+    // make 360 瓶 worth 904.00, 2.511111 a bottle. 18 瓶 sold at 5.65
+    // (101.70) cost 45.20; 6 瓶 come back (33.90) at 15.07. Under the moving
+    // average the lines carry these costs from their audits on; 40 瓶 at
+    // 2.60 received later but dated before the sale make it 1008 / 400 =
+    // 2.52 a bottle: 45.36 and 15.12. Under the monthly average the lines
+    // cost nothing until the closing prices them at the month's average,
+    // the same 2.52.
+    void salesCostOnTheDayOfSale_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<QStringList>("onTheDay");     // delivery and return: amount, cost, profit
+        QTest::addColumn<QStringList>("afterReceipt");
+        QTest::addColumn<QStringList>("afterClosing");
+        QTest::newRow("moving") << 1 << QStringList{"101.70|45.20|56.50", "-33.90|-15.07|-18.83"}
+                                << QStringList{"101.70|45.36|56.34", "-33.90|-15.12|-18.78"}
+                                << QStringList{"101.70|45.36|56.34", "-33.90|-15.12|-18.78"};
+        QTest::newRow("monthly") << 2 << QStringList{"101.70|0.00|101.70", "-33.90|0.00|-33.90"}
+                                 << QStringList{"101.70|0.00|101.70", "-33.90|0.00|-33.90"}
+                                 << QStringList{"101.70|45.36|56.34", "-33.90|-15.12|-18.78"};
+    }
+    void salesCostOnTheDayOfSale()
+    {
+        QFETCH(int, costType);
+        QFETCH(QStringList, onTheDay);
+        QFETCH(QStringList, afterReceipt);
+        QFETCH(QStringList, afterClosing);
+        test::AnalysisFixture f(QDate(2026, 3, 25), costType);
+        test::addItems(f.db, {test::TestItem("KL", "瓶", "箱", 24, false, 0, "可乐")});
+        f.receipt(QDate(2026, 3, 1), {{"KL", 10, 57.60, "箱"}});
+        f.receipt(QDate(2026, 3, 2), {{"KL", 5, 65.60, "箱"}});
+        const QString xc = f.delivery(QDate(2026, 3, 5), "C1", "E1", {{"KL", 18, 5.65, "瓶"}});
+        f.salesReturn(QDate(2026, 3, 20), "C1", "E1", {{"KL", 6, 5.65, "瓶"}}, xc);
+        // What the gross profit screen shows of the two documents.
+        auto shown = [&] {
+            TFrmFindSalesRate w;
+            w.setAttribute(Qt::WA_DeleteOnClose, false);
+            w.show();
+            BoundSql s;
+            s.text = QStringLiteral("Select * From SalesMasterCostView where SalesDate BETWEEN %1 AND %2 Order By SalesDate")
+                         .arg(s.bind(QStringLiteral("2026-03-01")), s.bind(QStringLiteral("2026-03-31")));
+            w.openResult(s);
+            w.fetchAll();
+            QStringList rows;
+            for (int r = 0; r < w.DBGridEh1->rowCount(); ++r) {
+                QStringList cells;
+                for (const char *c : {"SalesTotalPrice", "SalesCostPrice", "SalesRatePrice"})
+                    cells << QString::number(w.DBGridEh1->value(r, c).toDouble(), 'f', 2);
+                rows << cells.join('|');
+            }
+            w.close();
+            return rows;
+        };
+        QCOMPARE(shown(), onTheDay);
+        // The lines themselves, which the prints and statements read.
+        const QString lineCosts = "SELECT d.SalesCostPrice, b.SalesBackoutCostPrice FROM SalesDetailTable d, "
+                                  "SalesBackoutDetailTable b";
+        const QString returned = QString::number(0.0 - onTheDay[1].section('|', 1, 1).toDouble(), 'f', 2);
+        QCOMPARE(test::queryRows(f.db, lineCosts), QStringList{onTheDay[0].section('|', 1, 1) + "|" + returned});
+
+        f.receipt(QDate(2026, 3, 3), {{"KL", 40, 2.60, "瓶"}});
+        QCOMPARE(shown(), afterReceipt);
+
+        f.db.exec("UPDATE LockTable SET Month_3 = 0 WHERE LockYear = '2026'");
+        MonthCloseOptions o;
+        o.costType = costType;
+        closeMonth(f.db, 2026, 3, o);
+        QCOMPARE(shown(), afterClosing);
+        QCOMPARE(test::queryRows(f.db, "SELECT TotSalesPrice, TotCostPrice FROM MonthRateTable WHERE TotYear = '2026' "
+                                       "AND TotMonth = '03'"),
+                 QStringList{"67.80|30.24"});
+    }
+
     // "条件设置" recomputes stale ledger costs under the moving average
     // only; the screen's opening never does.
     void companyProfitRecompute_data()

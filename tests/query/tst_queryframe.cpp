@@ -731,7 +731,9 @@ private slots:
         QTest::newRow("csv") << "c.txt" << 2 << "c.txt.csv";
         QTest::newRow("rtf") << "d" << 4 << "d.rtf";
         QTest::newRow("txt") << "e" << 5 << "e.txt";
-        QTest::newRow("xlsx as chosen") << "f" << 6 << "f";
+        QTest::newRow("xlsx added") << "f" << 6 << "f.xlsx";
+        QTest::newRow("xlsx kept") << "g.XLSX" << 6 << "g.XLSX";
+        QTest::newRow("xls is not a workbook's name") << "h.xls" << 6 << "h.xls.xlsx";
     }
     void exportNames()
     {

@@ -203,6 +203,11 @@ void TestReportEngine::expressionErrors()
     QVERIFY_THROWS_EXCEPTION(ReportError, e.evaluate(QStringLiteral("[SUM(Amount]")));
     QCOMPARE(formatValue(18757.5, QStringLiteral("#,##0.00")), QStringLiteral("18,757.50"));
     QCOMPARE(formatValue(0.1 + 0.2), QStringLiteral("0.3"));
+    // A # after the point is a digit shown only when it is no trailing zero.
+    QCOMPARE(formatValue(2.5, QStringLiteral("#,##0.00##")), QStringLiteral("2.50"));
+    QCOMPARE(formatValue(2.47731, QStringLiteral("#,##0.00##")), QStringLiteral("2.4773"));
+    QCOMPARE(formatValue(1234.0, QStringLiteral("#,##0.##")), QStringLiteral("1,234"));
+    QCOMPARE(formatValue(95.5, QStringLiteral("0.##")), QStringLiteral("95.5"));
     QCOMPARE(formatValue(QDate(2026, 1, 5)), QStringLiteral("2026-01-05"));
     QVERIFY_THROWS_EXCEPTION(ReportError, e.evaluate(QStringLiteral("[NoSuchFunction(1)]")));
     QVERIFY_THROWS_EXCEPTION(ReportError, ReportTemplate::fromXml("<other/>"));

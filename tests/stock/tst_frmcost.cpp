@@ -332,15 +332,27 @@ void TstFrmCost::twoWorkstations()
     QCOMPARE(ledger(no), QStringList());
     QCOMPARE(t->db().scalar("Select CostStatus From CostMasterTable").toString(), QString("未审核"));
 
-    // A change elsewhere also refuses this form's change of the document.
+    // A change elsewhere also refuses this form's change of the document;
+    // the form stays in the change with what was typed, and 取消 shows the
+    // document as stored.
     other->exec("Update CostMasterTable Set CostMasterNote = '他处' Where CostNo = :n", {{"n", no}});
     w->EditButtonClick();
     QVERIFY(w->inEntry());
     QVERIFY(w->AGrid->commitCell(0, 10, "80"));
+    w->Edit3->setText("本机");
     msgs->clear();
     w->SaveButtonClick();
     QCOMPARE(msgs->last(), QString("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！"));
+    QCOMPARE(msgs->lastIcon(), ui::MsgIcon::Error);
     QCOMPARE(storedLines(no), (QStringList{"1|A1|个|100|", "2|A2|块|-30|"}));
+    QVERIFY(w->inEntry());
+    QCOMPARE(w->AGrid->number(0, 10).value_or(0), 80.0);
+    QCOMPARE(w->Edit3->text(), QString("本机"));
+    w->CancelButtonClick();
+    QVERIFY(!w->inEntry());
+    QCOMPARE(w->currentNumber(), no);
+    QCOMPARE(w->AGrid->number(0, 10).value_or(0), 100.0);
+    QCOMPARE(w->Edit3->text(), QString("他处"));
 }
 
 // 导出明细 then 导入明细 into a new document gives the same cells.

@@ -417,9 +417,10 @@ void TstFrmInOutStocks::generatedDocument()
     QCOMPARE(test::tablesRows(d, {"InOutStocksMasterTable", "InOutStocksInTable", "InOutStocksOutTable"}), before);
 }
 
-// Another workstation changes the document this form shows: the change,
-// the audit and the delete are each refused with the reload; a document
-// cancel-audited there is not taken back twice here.
+// Another workstation changes the document this form shows: the change is
+// refused and the form stays in the change with what was typed (取消 shows
+// the stored document); the audit and the delete are each refused with the
+// reload; a document cancel-audited there is not taken back twice here.
 void TstFrmInOutStocks::twoConnections()
 {
     auto w = open();
@@ -439,7 +440,14 @@ void TstFrmInOutStocks::twoConnections()
     w->SaveButtonClick();
     QCOMPARE(msgs->last(), QString("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！"));
     QCOMPARE(msgs->lastIcon(), ui::MsgIcon::Error);
+    QVERIFY(w->inEntry());
+    QCOMPARE(w->Label12->text(), QString("单据修改"));
+    QCOMPARE(w->Edit3->text(), QString("本机"));
+    QCOMPARE(w->AGrid->text(0, 1), QString("P1"));
+    QCOMPARE(t->db().scalar("Select InOutStocksMasterNote From InOutStocksMasterTable").toString(), QString("他处"));
+    w->CancelButtonClick();
     QVERIFY(!w->inEntry());
+    QCOMPARE(w->currentNumber(), no);
     QCOMPARE(w->Edit3->text(), QString("他处"));
 
     changeElsewhere("又改");

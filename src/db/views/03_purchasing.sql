@@ -102,7 +102,9 @@ LEFT JOIN UserTypeTable ut ON ut.UserTypeNo = u.UserTypeNo
 LEFT JOIN WarehouseTable w ON w.WarehouseNo = s.DefaultWarehouse;
 
 CREATE VIEW RStockin AS
-SELECT * FROM StockinMasterView JOIN StockinDetailView USING (StockinNo);
+SELECT r.*, cu.UserName AS CheckUserName
+FROM (SELECT * FROM StockinMasterView JOIN StockinDetailView USING (StockinNo)) r
+LEFT JOIN UserTable cu ON cu.UserNo = r.StockinCheckUser;
 
 CREATE VIEW BackoutMasterView AS
 SELECT m.*, c.CustomerName AS VardonName, u.UserName AS UserName, ut.UserTypeName AS BackoutDeptName,
@@ -148,4 +150,6 @@ LEFT JOIN UserTypeTable ut ON ut.UserTypeNo = u.UserTypeNo
 LEFT JOIN WarehouseTable w ON w.WarehouseNo = s.DefaultWarehouse;
 
 CREATE VIEW RBackout AS
-SELECT * FROM BackoutMasterView JOIN BackoutDetailView USING (BackoutNo);
+SELECT r.*, cu.UserName AS CheckUserName
+FROM (SELECT * FROM BackoutMasterView JOIN BackoutDetailView USING (BackoutNo)) r
+LEFT JOIN UserTable cu ON cu.UserNo = r.BackoutCheckUserNo;

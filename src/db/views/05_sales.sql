@@ -49,7 +49,9 @@ LEFT JOIN UserTypeTable ut ON ut.UserTypeNo = u.UserTypeNo
 LEFT JOIN WarehouseTable w ON w.WarehouseNo = s.DefaultWarehouse;
 
 CREATE VIEW RSales AS
-SELECT * FROM SalesMasterView JOIN SalesDetailView USING (SalesNo);
+SELECT r.*, cu.UserName AS CheckUserName
+FROM (SELECT * FROM SalesMasterView JOIN SalesDetailView USING (SalesNo)) r
+LEFT JOIN UserTable cu ON cu.UserNo = r.SalesCheckUser;
 
 CREATE VIEW RSales1 AS
 SELECT r.*, 0 AS RItm, '' AS RItemNo, '' AS RItemName, '' AS RItemSpec, '' AS RItemUnit, 0.0 AS RItemQuantity
@@ -109,4 +111,6 @@ LEFT JOIN UserTypeTable ut ON ut.UserTypeNo = u.UserTypeNo
 LEFT JOIN WarehouseTable w ON w.WarehouseNo = s.DefaultWarehouse;
 
 CREATE VIEW RSalesBackout AS
-SELECT * FROM SalesBackoutMasterView JOIN SalesBackoutDetailView USING (SalesBackoutNo);
+SELECT r.*, cu.UserName AS CheckUserName
+FROM (SELECT * FROM SalesBackoutMasterView JOIN SalesBackoutDetailView USING (SalesBackoutNo)) r
+LEFT JOIN UserTable cu ON cu.UserNo = r.SalesBackoutCheckUser;

@@ -100,13 +100,21 @@ JOIN ItemTable i ON i.ItemNo = s.ItemNo
 LEFT JOIN WarehouseTable w ON w.WarehouseNo = s.WarehouseNo;
 
 CREATE VIEW RInStocks AS
-SELECT * FROM InStocksMasterView JOIN InStocksDetailView USING (InStocksNo);
+SELECT r.*, cu.UserName AS CheckUserName
+FROM (SELECT * FROM InStocksMasterView JOIN InStocksDetailView USING (InStocksNo)) r
+LEFT JOIN UserTable cu ON cu.UserNo = r.InStocksCheckPerson;
 
 CREATE VIEW ROutStocks AS
-SELECT * FROM OutStocksMasterView JOIN OutStocksDetailView USING (OutStocksNo);
+SELECT r.*, cu.UserName AS CheckUserName
+FROM (SELECT * FROM OutStocksMasterView JOIN OutStocksDetailView USING (OutStocksNo)) r
+LEFT JOIN UserTable cu ON cu.UserNo = r.OutStocksCheckPerson;
 
 CREATE VIEW RMove AS
-SELECT * FROM MoveMasterView JOIN MoveDetailView USING (MoveNo);
+SELECT r.*, cu.UserName AS CheckUserName
+FROM (SELECT * FROM MoveMasterView JOIN MoveDetailView USING (MoveNo)) r
+LEFT JOIN UserTable cu ON cu.UserNo = r.MoveCheckPerson;
 
 CREATE VIEW RCheckStocks AS
-SELECT * FROM CheckStocksMasterView JOIN CheckStocksDetailView USING (CheckStocksNo);
+SELECT r.*, cu.UserName AS CheckUserName
+FROM (SELECT * FROM CheckStocksMasterView JOIN CheckStocksDetailView USING (CheckStocksNo)) r
+LEFT JOIN UserTable cu ON cu.UserNo = r.CheckStocksCheckPerson;

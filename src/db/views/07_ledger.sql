@@ -86,18 +86,22 @@ CREATE VIEW RInOutStocks AS
 SELECT m.*, '入库' AS WarehouseType, d.Itm AS Itm, d.ItemNo AS ItemNo, d.ItemUnit AS ItemUnit,
        d.ItemUnitPrice AS ItemUnitPrice, d.InOutStocksInQuantity AS ItemQuantity, d.InOutStocksInPrice AS ItemPrice,
        d.InOutStocksInNote AS ItemNote, m.InWarehouseNo AS WarehouseNo, m.InWarehouseName AS WarehouseName, i.ItemName AS ItemName, i.ItemSpec AS ItemSpec, i.ItemColor AS ItemColor, i.ItemLogo AS ItemLogo,
-       i.ItemMaterial AS ItemMaterial, i.ItemDefine1 AS ItemDefine1, i.ItemDefine2 AS ItemDefine2
+       i.ItemMaterial AS ItemMaterial, i.ItemDefine1 AS ItemDefine1, i.ItemDefine2 AS ItemDefine2,
+       cu.UserName AS CheckUserName
 FROM InOutStocksMasterView m
 JOIN InOutStocksInTable d ON d.InOutStocksNo = m.InOutStocksNo
 LEFT JOIN ItemTable i ON i.ItemNo = d.ItemNo
+LEFT JOIN UserTable cu ON cu.UserNo = m.InOutStocksCheckPerson
 UNION ALL
 SELECT m.*, '出库' AS WarehouseType, d.Itm AS Itm, d.ItemNo AS ItemNo, d.ItemUnit AS ItemUnit,
        d.ItemUnitPrice AS ItemUnitPrice, d.InOutStocksOutQuantity AS ItemQuantity, d.InOutStocksOutPrice AS ItemPrice,
        d.InOutStocksOutNote AS ItemNote, m.OutWarehouseNo AS WarehouseNo, m.OutWarehouseName AS WarehouseName, i.ItemName AS ItemName, i.ItemSpec AS ItemSpec, i.ItemColor AS ItemColor, i.ItemLogo AS ItemLogo,
-       i.ItemMaterial AS ItemMaterial, i.ItemDefine1 AS ItemDefine1, i.ItemDefine2 AS ItemDefine2
+       i.ItemMaterial AS ItemMaterial, i.ItemDefine1 AS ItemDefine1, i.ItemDefine2 AS ItemDefine2,
+       cu.UserName AS CheckUserName
 FROM InOutStocksMasterView m
 JOIN InOutStocksOutTable d ON d.InOutStocksNo = m.InOutStocksNo
-LEFT JOIN ItemTable i ON i.ItemNo = d.ItemNo;
+LEFT JOIN ItemTable i ON i.ItemNo = d.ItemNo
+LEFT JOIN UserTable cu ON cu.UserNo = m.InOutStocksCheckPerson;
 
 CREATE VIEW CostMasterView AS
 SELECT m.*, w.WarehouseName AS WarehouseName, u.UserName AS CostPersonName, ut.UserTypeName AS CostDeptName,
@@ -122,7 +126,9 @@ LEFT JOIN UserTypeTable ut ON ut.UserTypeNo = u.UserTypeNo
 LEFT JOIN WarehouseTable w ON w.WarehouseNo = s.DefaultWarehouse;
 
 CREATE VIEW RCost AS
-SELECT * FROM CostMasterView JOIN CostDetailView USING (CostNo);
+SELECT r.*, cu.UserName AS CheckUserName
+FROM (SELECT * FROM CostMasterView JOIN CostDetailView USING (CostNo)) r
+LEFT JOIN UserTable cu ON cu.UserNo = r.CostCheckPerson;
 
 -- One row per delivery (and, negated, per sales return) with its total,
 -- discount and cost, so that sums over a period give the net figures.

@@ -41,8 +41,11 @@ LEFT JOIN UserTypeTable ut ON ut.UserTypeNo = u.UserTypeNo;
 CREATE VIEW RDue AS
 SELECT m.*, d.AppNo AS AppNo, d.AppDate AS AppDate, d.DueSummary AS DueSummary, d.DueAllPrice AS DueAllPrice,
        d.DueFreePrice AS DueFreePrice, d.DuePrice AS DueAppPrice, d.DueOkPrice AS DueOkPrice,
-       d.DueNoPrice AS DueNoPrice, d.DueDetailPrice AS DueDetailPrice, d.DueNote AS DueDetailNote
-FROM DueView m LEFT JOIN DueDetailTable d ON d.DueNo = m.DueNo;
+       d.DueNoPrice AS DueNoPrice, d.DueDetailPrice AS DueDetailPrice, d.DueNote AS DueDetailNote,
+       pc.CustomerContact AS PartnerContact, pc.CustomerPhone1 AS PartnerPhone, wu.UserName AS WorkUserName
+FROM DueView m LEFT JOIN DueDetailTable d ON d.DueNo = m.DueNo
+LEFT JOIN CustomerTable pc ON pc.CustomerNo = m.DueCustomerNo
+LEFT JOIN UserTable wu ON wu.UserNo = m.DueWorkUserNo;
 
 CREATE VIEW APMasterView AS
 SELECT m.*, c.CustomerName AS APCustomerName, u.UserName AS UserName, ut.UserTypeName AS DeptName,
@@ -59,7 +62,9 @@ SELECT d.*, i.ItemName AS ItemName, i.ItemSpec AS ItemSpec, i.ItemColor AS ItemC
 FROM APDetailTable d LEFT JOIN ItemTable i ON i.ItemNo = d.ItemNo;
 
 CREATE VIEW RAP AS
-SELECT * FROM APMasterView JOIN APDetailView USING (APNo);
+SELECT r.*, cu.UserName AS CheckUserName
+FROM (SELECT * FROM APMasterView JOIN APDetailView USING (APNo)) r
+LEFT JOIN UserTable cu ON cu.UserNo = r.APCheckUser;
 
 -- Receipts and purchase returns with lines not yet all on statements
 -- (NoExport = the open quantity of those lines; returns count by their
@@ -107,7 +112,9 @@ SELECT d.*, i.ItemName AS ItemName, i.ItemSpec AS ItemSpec, i.ItemColor AS ItemC
 FROM ARDetailTable d LEFT JOIN ItemTable i ON i.ItemNo = d.ItemNo;
 
 CREATE VIEW RAR AS
-SELECT * FROM ARMasterView JOIN ARDetailView USING (ARNo);
+SELECT r.*, cu.UserName AS CheckUserName
+FROM (SELECT * FROM ARMasterView JOIN ARDetailView USING (ARNo)) r
+LEFT JOIN UserTable cu ON cu.UserNo = r.ARCheckUser;
 
 CREATE VIEW FindSelectSales AS
 SELECT m.SalesNo AS SalesNo, m.SalesDate AS SalesDate, m.SalesCustomerNo AS SalesCustomerNo,
@@ -181,8 +188,11 @@ CREATE VIEW RAccept AS
 SELECT m.*, d.AppNo AS AppNo, d.AppDate AS AppDate, d.AcceptSummary AS AcceptSummary,
        d.AcceptAllPrice AS AcceptAllPrice, d.AcceptFreePrice AS AcceptFreePrice, d.AcceptPrice AS AcceptAppPrice,
        d.AcceptOKPrice AS AcceptOKPrice, d.AcceptNoPrice AS AcceptNoPrice, d.AcceptDetailPrice AS AcceptDetailPrice,
-       d.AcceptNote AS AcceptDetailNote
-FROM AcceptView m LEFT JOIN AcceptDetailTable d ON d.AcceptNo = m.AcceptNo;
+       d.AcceptNote AS AcceptDetailNote, pc.CustomerContact AS PartnerContact, pc.CustomerPhone1 AS PartnerPhone,
+       wu.UserName AS WorkUserName
+FROM AcceptView m LEFT JOIN AcceptDetailTable d ON d.AcceptNo = m.AcceptNo
+LEFT JOIN CustomerTable pc ON pc.CustomerNo = m.AcceptCustomerNo
+LEFT JOIN UserTable wu ON wu.UserNo = m.AcceptWorkUser;
 
 CREATE VIEW CustomerPaymentAcceptView AS
 SELECT c.CustomerNo AS CustomerNo, c.CustomerName AS CustomerName, c.CustomerType AS CustomerType,

@@ -31,8 +31,10 @@ LEFT JOIN CustomerTable c ON c.CustomerNo = m.OtherPaymentCustomerNo;
 CREATE VIEW ROtherPayment AS
 SELECT m.*, d.Itm AS Itm, d.MoneyType AS MoneyType, d.OtherPaymentPrice AS OtherPaymentPrice,
        d.OtherPaymentInvoiceType AS OtherPaymentInvoiceType, d.OtherPaymentInvoiceNo AS OtherPaymentDetailInvoiceNo,
-       d.OtherPaymentDetailNote AS OtherPaymentDetailNote
-FROM OtherPaymentMasterView m JOIN OtherPaymentDetailTable d ON d.OtherPaymentNo = m.OtherPaymentNo;
+       d.OtherPaymentDetailNote AS OtherPaymentDetailNote, pc.CustomerContact AS PartnerContact,
+       pc.CustomerPhone1 AS PartnerPhone
+FROM OtherPaymentMasterView m JOIN OtherPaymentDetailTable d ON d.OtherPaymentNo = m.OtherPaymentNo
+LEFT JOIN CustomerTable pc ON pc.CustomerNo = m.OtherPaymentCustomerNo;
 
 CREATE VIEW OtherAcceptMasterView AS
 SELECT m.*, u.UserName AS UserName, ut.UserTypeName AS UserTypeName, c.CustomerName AS CustomerName,
@@ -65,8 +67,10 @@ LEFT JOIN CustomerTable c ON c.CustomerNo = m.OtherAcceptCustomerNo;
 CREATE VIEW ROtherAccept AS
 SELECT m.*, d.Itm AS Itm, d.OtherAcceptMoneyType AS OtherAcceptMoneyType, d.OtherAcceptPrice AS OtherAcceptPrice,
        d.OtherAcceptInvoiceType AS OtherAcceptInvoiceType, d.OtherAcceptInvoiceNo AS OtherAcceptDetailInvoiceNo,
-       d.OtherAcceptDetailNote AS OtherAcceptDetailNote
-FROM OtherAcceptMasterView m JOIN OtherAcceptDetailTable d ON d.OtherAcceptNo = m.OtherAcceptNo;
+       d.OtherAcceptDetailNote AS OtherAcceptDetailNote, pc.CustomerContact AS PartnerContact,
+       pc.CustomerPhone1 AS PartnerPhone
+FROM OtherAcceptMasterView m JOIN OtherAcceptDetailTable d ON d.OtherAcceptNo = m.OtherAcceptNo
+LEFT JOIN CustomerTable pc ON pc.CustomerNo = m.OtherAcceptCustomerNo;
 
 CREATE VIEW AccountMoveView AS
 SELECT m.*, u.UserName AS UserName, ut.UserTypeName AS UserTypeName, wu.UserName AS AccountMoveWorkPersonName

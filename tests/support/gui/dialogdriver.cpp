@@ -151,3 +151,5 @@ void DialogDriver::giveAnswer(QDialog *dialog, const Answer &a, QStringList &err
 }
 
 }  // namespace kelvo::test
+
+#include "moc_dialogdriver.cpp"
