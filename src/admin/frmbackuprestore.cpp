@@ -6,6 +6,7 @@
 #include "core/rights.h"
 #include "db/backup.h"
 #include "platform/datagrid.h"
+#include "platform/mdiwindow.h"
 #include "platform/frmwait.h"
 #include "platform/gridsettings.h"
 #include "platform/messagebox.h"
@@ -60,6 +61,7 @@ TfrmBackupRestore::TfrmBackupRestore(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmBackupRestore"));
     setWindowTitle(QStringLiteral("数据库备份与恢复"));
     setAttribute(Qt::WA_DeleteOnClose);
+    ui::setOpensMaximised(this);
 
     BarManager = new QToolBar(this);
     BarManager->setObjectName(QStringLiteral("BarManager"));

@@ -4,6 +4,7 @@
 #include "core/loginstate.h"
 #include "core/rights.h"
 #include "platform/datagrid.h"
+#include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
@@ -48,6 +49,7 @@ TFrmBase::TFrmBase(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("FrmBase"));
     setWindowTitle(QStringLiteral("基本资料数据字典"));
     setAttribute(Qt::WA_DeleteOnClose);
+    ui::setOpensMaximised(this);
 
     BarManager = new QToolBar(this);
     BarManager->setObjectName(QStringLiteral("BarManager"));
@@ -344,12 +346,16 @@ void TFrmBase::SaveButtonClick()
         DBEditEh1->setFocus();
         return;
     }
+    bool numeric = false;
+    const int seq = DBComboBoxEh1->currentText().trimmed().toInt(&numeric);
+    if (!numeric) {
+        // Refused as a failed save is, with nothing but the message.
+        ui::msgError(QStringLiteral("资料【") + value + QStringLiteral("】已存在！"), this);
+        DBEditEh1->setFocus();
+        return;
+    }
     db::Database &db = appDb();
     try {
-        bool numeric = false;
-        const int seq = DBComboBoxEh1->currentText().trimmed().toInt(&numeric);
-        if (!numeric)
-            throw db::DbError(QStringLiteral("The order is no whole number: %1").arg(DBComboBoxEh1->currentText()));
         db::Transaction t(db);
         const db::Params p = {{QStringLiteral("A1"), value},
                               {QStringLiteral("A2"), DBEditEh2->text()},

@@ -331,9 +331,8 @@ void TFrmCompany::showEvent(QShowEvent *e)
 void TFrmCompany::FormShow()
 {
     CanEdit = ReadFormRights(database(), login().CurrentUserNo, objectName()).edit;
+    // The rebuilds of the mnemonic codes need only the right to open the dialog.
     BitBtn1->setEnabled(CanEdit);
-    btn1->setEnabled(CanEdit);
-    btn2->setEnabled(CanEdit);
 }
 
 void TFrmCompany::keyPressEvent(QKeyEvent *e)
@@ -390,12 +389,6 @@ void TFrmCompany::BitBtn1Click()
 void TFrmCompany::rebuildCodes(const QString &table, const QString &key, const QString &name, const QString &quick,
                                const QString &question, const QString &empty, const QString &done)
 {
-    // Every mnemonic code is overwritten, so the rebuild needs the right to
-    // change the options.
-    if (!ReadFormRights(database(), login().CurrentUserNo, objectName()).edit) {
-        ui::msgWarning(QStringLiteral("您不具备使用本程式的权限！"), this);
-        return;
-    }
     if (!ui::msgQuestion(question, this))
         return;
     db::Database &db = database();

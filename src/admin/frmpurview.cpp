@@ -11,6 +11,7 @@
 #include "platform/frmwait.h"
 #include "platform/gridsettings.h"
 #include "platform/lookupbox.h"
+#include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
@@ -115,6 +116,7 @@ TFrmPurview::TFrmPurview(QWidget *parent, db::Database *db) : QWidget(parent), m
     setObjectName(QStringLiteral("FrmPurview"));
     setWindowTitle(QStringLiteral("系统使用权限设置"));
     setAttribute(Qt::WA_DeleteOnClose);
+    ui::setOpensMaximised(this);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -361,8 +363,6 @@ void TFrmPurview::FormShow()
     CanEdit = r.edit;
     CanDelete = r.remove;
     ui::LoadFormBounds(this);
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->showMaximized();
     fillUserList();
     ResetEditor();
     LockEditors(true);

@@ -1,5 +1,7 @@
 #include "app/appsetup.h"
 
+#include "platform/qtdialogs.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLibraryInfo>
@@ -33,6 +35,7 @@ void setupApplication(QApplication &app)
     app.setApplicationName(QStringLiteral("kelvojxc"));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     installQtTranslations(app);
+    ui::localiseQtDialogs(app);
 }
 
 }  // namespace kelvo::app

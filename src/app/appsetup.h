@@ -14,7 +14,8 @@ namespace kelvo::app {
 // application; false when none was found, and Qt's texts stay English.
 bool installQtTranslations(QCoreApplication &app);
 
-// Application name, Chinese number and date words, Qt's translations.
+// Application name, Chinese number and date words, Qt's translations, Qt's
+// file dialogs in Chinese throughout (platform/qtdialogs.h).
 // No application display name is set: the window system would append it to
 // every window title, message boxes included.
 void setupApplication(QApplication &app);

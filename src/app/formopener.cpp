@@ -2,6 +2,7 @@
 
 #include "app/frmjxcmain.h"
 #include "core/helpers.h"
+#include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
@@ -86,7 +87,11 @@ QWidget *showForm(const QString &formName)
         QMdiSubWindow *sub = main->mdiArea()->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
+        // The window is shown (and places itself) before it is maximised:
+        // its kept place and size are where it goes when restored.
         sub->show();
+        if (ui::opensMaximised(w))
+            sub->showMaximized();
         main->mdiArea()->setActiveSubWindow(sub);
     } else if (!main) {
         w->setAttribute(Qt::WA_DeleteOnClose);

@@ -4,7 +4,9 @@
 // (platform/screenregistry.h) knows how to create each screen.
 //
 // - An MDI child exists at most once: a second opening brings the open
-//   window to the front and activates it.
+//   window to the front and activates it. A new one opens maximised when
+//   its screen says so (ui::setOpensMaximised), otherwise at its own place
+//   and size; the other windows keep their state either way.
 // - A modal screen is created, shown modally and freed on every opening.
 //   A command without a window of its own may register as Modal and return
 //   nullptr from its create function after doing its work.

@@ -9,6 +9,7 @@
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "platform/closequery.h"
+#include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
@@ -50,6 +51,7 @@ TFrmJxcMain::TFrmJxcMain(QWidget *parent) : QMainWindow(parent)
     lay->setSpacing(0);
     m_mdi = new QMdiArea(central);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
+    ui::prepareMdiArea(m_mdi);
     m_tabs = new QTabBar(central);
     m_tabs->setObjectName(QStringLiteral("cxPageControl1"));
     m_tabs->setShape(QTabBar::RoundedSouth);
@@ -265,7 +267,10 @@ void TFrmJxcMain::watchSubWindow(QMdiSubWindow *sub)
     connect(sub->widget(), &QWidget::windowTitleChanged, this, [caption](const QString &t) { *caption = t; });
     // The tab goes with the window.
     connect(sub, &QObject::destroyed, this, [caption] { TSetPage().RemovePage(*caption); });
-    // A child that closes itself (rather than its frame) takes its frame along.
+    // A child that closes itself (rather than its frame) takes its frame
+    // along. It is checked once the child is hidden: a close that first
+    // asks a question runs the question's own event loop, so a check queued
+    // by the close request alone would come before the answer.
     auto dropFrame = [this, ps, pw] {
         QTimer::singleShot(0, this, [ps, pw] {
             if (ps && (!pw || (pw->isHidden() && !ps->isMinimized())))
@@ -277,7 +282,7 @@ void TFrmJxcMain::watchSubWindow(QMdiSubWindow *sub)
         std::function<void()> onClose;
         bool eventFilter(QObject *, QEvent *ev) override
         {
-            if (ev->type() == QEvent::Close)
+            if (ev->type() == QEvent::Close || ev->type() == QEvent::Hide)
                 onClose();
             return false;
         }

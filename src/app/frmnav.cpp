@@ -2,6 +2,7 @@
 
 #include "app/frmjxcmain.h"
 #include "app/mainmenu.h"
+#include "platform/mdiwindow.h"
 #include "platform/screenregistry.h"
 
 #include <QGridLayout>
@@ -318,6 +319,7 @@ TFrmNav::TFrmNav(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("FrmNav"));
     setWindowTitle(S("主界面"));
     setAttribute(Qt::WA_DeleteOnClose);
+    ui::setOpensMaximised(this);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);

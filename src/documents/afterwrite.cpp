@@ -22,12 +22,6 @@ void showSaved(DocumentForm &form, QLineEdit *numberBox, const QString &number)
     form.reopenOn(number);
 }
 
-void showListAfterDelete(DocumentForm &form)
-{
-    form.BrowseActive = true;
-    const int row = form.listPosition();
-    form.openBusinessDate();
-    form.moveTo(qMin(row, form.listCount() - 1));
-}
+void showListAfterDelete(DocumentForm &form) { form.requeryList(form.listPosition()); }
 
 }  // namespace kelvo::documents

@@ -21,8 +21,8 @@ std::function<void()> reloadShown(DocumentForm &form, const QString &shownNo);
 // next 新增 starts a new document), the list opened on it.
 void showSaved(DocumentForm &form, QLineEdit *numberBox, const QString &number);
 
-// After a delete: the list of the business date read again, the cursor on
-// the row the deleted document held (the last row when it was the last).
+// After a delete: the user's list read again, the cursor on the row the
+// deleted document held (the last row when it was the last).
 void showListAfterDelete(DocumentForm &form);
 
 }  // namespace kelvo::documents

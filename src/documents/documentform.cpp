@@ -668,6 +668,57 @@ void DocumentForm::openBusinessDate()
     openList(sql, {{QStringLiteral("A1"), SqlDate(login().BusinessDate)}});
 }
 
+QList<QSqlRecord> DocumentForm::readList(const QString &number)
+{
+    if (m_listSql.isEmpty()) {
+        m_listSql = QStringLiteral("Select * From %1 Where %2 = :A1 Order By %3")
+                        .arg(m_kind.masterView, m_kind.dateColumn, m_kind.keyColumn);
+        m_listParams = {{QStringLiteral("A1"), SqlDate(login().BusinessDate)}};
+    }
+    QList<QSqlRecord> rows;
+    {
+        QSqlQuery q = database().exec(m_listSql, m_listParams);
+        while (q.next())
+            rows << q.record();
+    }
+    auto keyOfRow = [this](const QSqlRecord &r) { return value(r, m_kind.keyColumn).toString().trimmed(); };
+    auto indexOf = [&](const QString &no) {
+        for (int i = 0; i < rows.size(); ++i)
+            if (keyOfRow(rows[i]).compare(no, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    // The documents saved into this list that its statement does not find
+    // (another date, another partner) stay in it, in number order; deleted
+    // ones drop out.
+    QStringList wanted = m_listAdded;
+    if (!number.isEmpty() && !wanted.contains(number, Qt::CaseInsensitive))
+        wanted << number;
+    QStringList kept;
+    for (const QString &no : std::as_const(wanted)) {
+        if (indexOf(no) >= 0) {
+            if (m_listAdded.contains(no, Qt::CaseInsensitive))
+                kept << no;
+            continue;
+        }
+        QSqlQuery one = database().exec(QStringLiteral("Select * From %1 Where %2 = :A1").arg(m_kind.masterView, m_kind.keyColumn),
+                                        {{QStringLiteral("A1"), no}});
+        if (!one.next())
+            continue;
+        const QSqlRecord r = one.record();
+        int at = int(rows.size());
+        for (int i = 0; i < rows.size(); ++i)
+            if (keyOfRow(rows[i]).compare(no, Qt::CaseInsensitive) > 0) {
+                at = i;
+                break;
+            }
+        rows.insert(at, r);
+        kept << no;
+    }
+    m_listAdded = kept;
+    return rows;
+}
+
 void DocumentForm::reopenOn(const QString &number, MissingShows missing) { readListOn(number, missing, true); }
 
 void DocumentForm::relistOn(const QString &number) { readListOn(number, MissingShows::First, false); }
@@ -675,17 +726,11 @@ void DocumentForm::relistOn(const QString &number) { readListOn(number, MissingS
 void DocumentForm::readListOn(const QString &number, MissingShows missing, bool show)
 {
     const QString no = number.trimmed();
-    const QString sql = QStringLiteral("Select * From %1 Where (%2 = :A1) Or (%3 = :A2) Order By %3")
-                            .arg(m_kind.masterView, m_kind.dateColumn, m_kind.keyColumn);
-    QSqlQuery q =
-        database().exec(sql, {{QStringLiteral("A1"), SqlDate(login().BusinessDate)}, {QStringLiteral("A2"), no}});
-    QList<QSqlRecord> rows;
+    QList<QSqlRecord> rows = readList(no);
     int row = -1;
-    while (q.next()) {
-        rows << q.record();
-        if (row < 0 && value(rows.last(), m_kind.keyColumn).toString().trimmed().compare(no, Qt::CaseInsensitive) == 0)
-            row = int(rows.size()) - 1;
-    }
+    for (int i = 0; i < rows.size() && row < 0; ++i)
+        if (value(rows[i], m_kind.keyColumn).toString().trimmed().compare(no, Qt::CaseInsensitive) == 0)
+            row = i;
     if (row < 0)
         row = missing == MissingShows::Last ? int(rows.size()) - 1 : 0;
     m_list = std::move(rows);
@@ -696,12 +741,23 @@ void DocumentForm::readListOn(const QString &number, MissingShows missing, bool 
     }
 }
 
+void DocumentForm::requeryList(int row)
+{
+    m_list = readList({});
+    m_row = m_list.isEmpty() ? -1 : qBound(0, row, int(m_list.size()) - 1);
+    BrowseActive = true;
+    DataSource1DataChange();
+}
+
 void DocumentForm::openList(const QString &sql, const db::Params &params)
 {
     QList<QSqlRecord> rows;
     QSqlQuery q = database().exec(sql, params);
     while (q.next())
         rows << q.record();
+    m_listSql = sql;
+    m_listParams = params;
+    m_listAdded.clear();
     m_list = std::move(rows);
     m_row = m_list.isEmpty() ? -1 : 0;
     DataSource1DataChange();

@@ -292,15 +292,21 @@ public:
     // Shows that document alone; during an entry asks the close question
     // first (Cancel keeps the entry and returns false).
     bool OpenByNumber(const QString &number);
-    // Replaces the list by a statement over the kind's master view.
+    // Replaces the list by a statement over the kind's master view: the
+    // user's list (the business date's documents, a search, one document
+    // opened by number) until the next one.
     void openList(const QString &sql, const db::Params &params = {});
     void openBusinessDate();
-    // After a save, delete, audit or a conflict: the list read again (the
-    // business date's documents and this one, by number) and this document
-    // shown, read once and shown once. A number that is not there (deleted)
-    // shows the first row, or the last with MissingShows::Last.
+    // After a save, audit or a conflict: the user's list read again, with
+    // this document in it (one the list's statement does not find is added
+    // in number order and stays in the list), and this document shown, read
+    // once and shown once. A number that is not there (deleted) shows the
+    // first row, or the last with MissingShows::Last.
     enum class MissingShows { First, Last };
     void reopenOn(const QString &number, MissingShows missing = MissingShows::First);
+    // After a delete: the user's list read again, the cursor on `row` (the
+    // last row when the list is shorter now).
+    void requeryList(int row);
     // The same list read again and positioned on the document, but nothing
     // shown: an entry goes on with what the user typed (after a save refused
     // because the document changed elsewhere), and 取消 then shows the
@@ -471,6 +477,11 @@ private:
     QString m_pendingNumber;
     QList<QSqlRecord> m_list;
     int m_row = -1;
+    // The user's list: its statement and the documents saved into it.
+    QString m_listSql;
+    db::Params m_listParams;
+    QStringList m_listAdded;
+    QList<QSqlRecord> readList(const QString &number);
     QHash<QString, QWidget *> m_fields;     // by lower-case name
     QHash<QString, QLabel *> m_labels;
     QHash<QString, FieldSpec> m_specs;       // by lower-case name

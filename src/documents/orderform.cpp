@@ -1,6 +1,7 @@
 #include "documents/orderform.h"
 
 #include "core/loginstate.h"
+#include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
 
 namespace kelvo::documents {
@@ -14,6 +15,8 @@ OrderForm::OrderForm(OrderKind orderKind, OrderWords words, const DocumentDescri
                      QWidget *parent, db::Database *db)
     : DocumentForm(kind, std::move(config), parent, db), m_orderKind(orderKind), m_words(std::move(words))
 {
+    // Both orders are laid out as the purchase receipt.
+    ui::setOpensMaximised(this);
 }
 
 void OrderForm::auditOrderCommand()

@@ -1,5 +1,6 @@
 #include "finance/frmaccept.h"
 
+#include "platform/mdiwindow.h"
 #include "platform/screenregistry.h"
 
 namespace kelvo::finance {
@@ -12,7 +13,10 @@ const ui::ScreenRegistrar registrar({QStringLiteral("FrmAccept"), QStringLiteral
 
 }  // namespace
 
-TFrmAccept::TFrmAccept(QWidget *parent, db::Database *db) : MoneyDocumentForm(posting::Side::Receivable, parent, db) {}
+TFrmAccept::TFrmAccept(QWidget *parent, db::Database *db) : MoneyDocumentForm(posting::Side::Receivable, parent, db)
+{
+    ui::setOpensMaximised(this);
+}
 
 }  // namespace kelvo::finance
 

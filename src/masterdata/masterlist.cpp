@@ -6,6 +6,7 @@
 #include "db/dialect.h"
 #include "platform/categorytree.h"
 #include "platform/datagrid.h"
+#include "platform/mdiwindow.h"
 #include "platform/gridsettings.h"
 #include "platform/messagebox.h"
 #include "report/frmreportselect.h"
@@ -86,6 +87,7 @@ QString rowChangedReason() { return masters::rowChangedText(); }
 TFrmMasterList::TFrmMasterList(MasterListConfig config, QWidget *parent, db::Database *db)
     : QWidget(parent), m_cfg(std::move(config)), m_db(db)
 {
+    ui::setOpensMaximised(this);
     setObjectName(m_cfg.formName);
     setWindowTitle(m_cfg.caption);
     setAttribute(Qt::WA_DeleteOnClose);

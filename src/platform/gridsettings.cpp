@@ -86,6 +86,13 @@ bool BuildGridColumns(const QString &formName, DataGrid *grid, db::Database *dbp
                     msgError(QStringLiteral("栏位[") + field + QStringLiteral("]没有建立对应关系表！"));
                     return false;
                 }
+                // A caption of this screen's own, where the column's caption
+                // means something else here ("<form>.<column>").
+                QString caption = d.value(1).toString();
+                QSqlQuery own = db.exec(QStringLiteral("Select FieldChineseName From DBFieldTable Where FieldNo=:X1"),
+                                        {{QStringLiteral("X1"), formName + QLatin1Char('.') + field}});
+                if (own.next())
+                    caption = own.value(0).toString();
                 db.exec(QStringLiteral("Insert Into GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, FieldType, "
                                        "FieldChineseName, GridWidth, GridVisible, GridORD) Values (:A1, :A2, :A3, :A4, "
                                        ":A5, :A6, :A7, 100, '1', :A4)"),
@@ -95,7 +102,7 @@ bool BuildGridColumns(const QString &formName, DataGrid *grid, db::Database *dbp
                          {QStringLiteral("A4"), i + 1},
                          {QStringLiteral("A5"), field},
                          {QStringLiteral("A6"), d.value(2).toString()},
-                         {QStringLiteral("A7"), d.value(1).toString()}});
+                         {QStringLiteral("A7"), caption}});
             }
             QSqlQuery again = db.exec(kSelectRows, key);
             while (again.next())
@@ -182,8 +189,17 @@ QWidget *frameOf(QWidget *form)
     return form;
 }
 
+// A maximised or minimised window has no place and size of its own: its
+// kept bounds stay as they are (they are where it goes when restored).
+bool hasOwnBounds(const QWidget *frame)
+{
+    return !(frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized));
+}
+
 void saveBounds(IniFile &ini, QWidget *form)
 {
+    if (!hasOwnBounds(frameOf(form)))
+        return;
     const QString s = form->objectName();
     const QPoint p = frameOf(form)->pos();
     ini.writeInteger(s, QStringLiteral("Top"), p.y());
@@ -200,6 +216,8 @@ void loadBounds(const IniFile &ini, QWidget *form)
     const int w = ini.readInteger(s, QStringLiteral("ClientWidth"), 933);
     const int h = ini.readInteger(s, QStringLiteral("ClientHeigth"), 585);
     QWidget *frame = frameOf(form);
+    if (!hasOwnBounds(frame))
+        return;
     if (frame != form) {
         const QSize extra = frame->size() - form->size();
         form->resize(w, h);

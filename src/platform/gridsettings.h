@@ -4,7 +4,8 @@
 // Data grids keep their columns per login user, form and grid in
 // GridSetTable: caption, width, visibility and order. The rows of a grid are
 // created the first time it is built, from the fields of its result and the
-// field dictionary DBFieldTable (caption and type word). The type word gives
+// field dictionary DBFieldTable (caption and type word; a row named
+// "<form>.<field>" gives the caption the field has on that one screen). The type word gives
 // the number pattern and the footer sum: "Quantity" (QuantityDecimals, sum),
 // "UnitPrice" (UnitPriceDecimals, no sum), "Price" (PriceDecimals, sum) and
 // "TotalPrice" (TotalPriceDecimals, sum).

@@ -57,6 +57,7 @@ void TLookupBox::enter()
 {
     // The number comes back into the text; Hint stays valid.
     const QString number = m_hint;
+    m_held = number.isEmpty() ? Record{} : Record{number, text()};
     m_settingText = true;
     setText(number);
     m_settingText = false;
@@ -77,6 +78,15 @@ void TLookupBox::leave()
     if (rec) {
         setRecord(rec->number, rec->name);
         emit resolved(true);
+        return;
+    }
+    if (!m_keepWarning.isEmpty() && !m_held.number.isEmpty()) {
+        msgWarning(m_keepWarning, window());
+        setRecord(m_held.number, m_held.name);
+        // Back into the box, showing the kept number.
+        enter();
+        selectAll();
+        setFocus();
         return;
     }
     if (!m_notFoundWarning.isEmpty()) {

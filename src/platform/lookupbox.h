@@ -56,6 +56,11 @@ public:
     void setPicker(Picker picker) { m_picker = std::move(picker); }
     // Without a warning text an unknown number is cleared silently.
     void setNotFoundWarning(const QString &text) { m_notFoundWarning = text; }
+    // A box that must not lose its record unnoticed: an unknown number typed
+    // over the record it held is refused with this warning, the record comes
+    // back and the focus stays in the box. (An empty box still follows the
+    // rule above.)
+    void setKeepsRecord(const QString &warning) { m_keepWarning = warning; }
 
     // A lookup that runs sql with :A1 = the number on db (appDb() when null)
     // and reads the number and name columns of the first row.
@@ -82,6 +87,8 @@ private:
     Lookup m_lookup;
     Picker m_picker;
     QString m_notFoundWarning;
+    QString m_keepWarning;
+    Record m_held;  // the record shown when the entry began
     QAction *m_ellipsis = nullptr;
     bool m_settingText = false;
     bool m_inPicker = false;

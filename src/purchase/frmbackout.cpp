@@ -10,6 +10,7 @@
 #include "masterdata/lineentry.h"
 #include "masterdata/selectpickers.h"
 #include "platform/linegrid.h"
+#include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "purchase/frmselectstockin.h"
@@ -169,6 +170,8 @@ documents::DocumentFormConfig TFrmBackOut::formConfig()
 TFrmBackOut::TFrmBackOut(QWidget *parent, db::Database *db)
     : DocumentForm(documents::requiredDescription(QStringLiteral("FrmBackOut")), formConfig(), parent, db)
 {
+    // Laid out as the purchase receipt.
+    ui::setOpensMaximised(this);
     Label15->setText(QStringLiteral("退货单"));
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));

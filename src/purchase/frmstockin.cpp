@@ -11,6 +11,7 @@
 #include "masterdata/lineentry.h"
 #include "masterdata/selectpickers.h"
 #include "platform/linegrid.h"
+#include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "purchase/frmselectspeakfor.h"
@@ -124,6 +125,7 @@ documents::DocumentFormConfig TFrmStockin::formConfig()
 TFrmStockin::TFrmStockin(QWidget *parent, db::Database *db)
     : DocumentForm(documents::requiredDescription(QStringLiteral("FrmStockin")), formConfig(), parent, db)
 {
+    ui::setOpensMaximised(this);
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
     DBEditEh4 = lookup(QStringLiteral("DBEditEh4"));

@@ -9,6 +9,7 @@
 #include "platform/datagrid.h"
 #include "platform/frmwait.h"
 #include "platform/gridsettings.h"
+#include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "query/frmallquery.h"
@@ -248,6 +249,7 @@ void TFrmFindSpeakfor::setReadConnectionFactory(ReadConnectionFactory factory)
 TFrmFindSpeakfor::TFrmFindSpeakfor(QueryMember member, QWidget *parent, db::Database *db)
     : QWidget(parent), m_member(std::move(member)), m_db(db)
 {
+    ui::setOpensMaximised(this);
     // FormCreate: the base's defaults, then the member's properties.
     DefaultCondition = m_member.defaultCondition.isEmpty() ? QStringLiteral("1") : m_member.defaultCondition;
     SQLFlag = m_member.sqlFlag.isEmpty() ? QStringLiteral("1") : m_member.sqlFlag;
@@ -564,8 +566,12 @@ QString TFrmFindSpeakfor::searchValue() const { return ValueEditors{Edit1, DBNum
 void TFrmFindSpeakfor::SpeedButton1Click()
 {
     const QString key = Combobox1->currentData().toString();
-    if (key.isEmpty())
+    // No field chosen, no condition: the result shown is read again.
+    if (key.isEmpty()) {
+        if (!m_statement.text.isEmpty())
+            runStatement(m_statement);
         return;
+    }
     BoundSql s;
     try {
         bool extra = false;

@@ -10,6 +10,7 @@
 #include "masterdata/lineentry.h"
 #include "masterdata/selectpickers.h"
 #include "platform/linegrid.h"
+#include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
@@ -182,6 +183,8 @@ documents::DocumentFormConfig TFrmQuotation::formConfig()
 TFrmQuotation::TFrmQuotation(QWidget *parent, db::Database *db)
     : DocumentForm(quotationKind(), formConfig(), parent, db)
 {
+    // Laid out as the purchase receipt.
+    ui::setOpensMaximised(this);
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
     DBEditEh4 = lookup(QStringLiteral("DBEditEh4"));
@@ -430,21 +433,7 @@ bool TFrmQuotation::refuseLine(const QString &text, int row)
     return false;
 }
 
-void TFrmQuotation::reopenOn(const QString &number)
-{
-    // The list is read with the display held, positioned, then shown once.
-    BrowseActive = false;
-    openList(QStringLiteral("Select * From QuotationMasterView Where (QuotationDate = :A1) Or (QuotationNo = :A2) "
-                            "Order By QuotationNo"),
-             {{QStringLiteral("A1"), SqlDate(login().BusinessDate)}, {QStringLiteral("A2"), number}});
-    for (int i = 0; i < listCount(); ++i) {
-        moveTo(i);
-        if (currentNumber() == number)
-            break;
-    }
-    BrowseActive = true;
-    DataSource1DataChange();
-}
+void TFrmQuotation::reopenOn(const QString &number) { DocumentForm::reopenOn(number); }
 
 void TFrmQuotation::conflict(const QString &text)
 {
@@ -559,8 +548,7 @@ void TFrmQuotation::DeleteButtonClick()
         ui::msgWarning(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"), e, this);
         return;
     }
-    BrowseActive = true;
-    openBusinessDate();
+    requeryList(0);
 }
 
 }  // namespace kelvo::sales

@@ -222,6 +222,8 @@ TFrmSales::TFrmSales(QWidget *parent, db::Database *db)
 
 void TFrmSales::setUpLookups()
 {
+    // A wrong number typed over the customer is refused; the customer stays.
+    DBEditEh1->setKeepsRecord(QStringLiteral("客户资料录入有误或当前客户已停用。"));
     db::Database &d = database();
     documents::wireChainedBox(
         this, m_picks, DBEditEh1,
@@ -537,10 +539,7 @@ void TFrmSales::DeleteButtonClick()
     if (!runWrite([&] { deleteSales(database(), no, LoadedEditFlag); },
                   {{}, [&] { reopenOn(no); }, warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
         return;
-    const int row = listPosition();
-    BrowseActive = true;
-    openBusinessDate();
-    moveTo(qMin(row, listCount() - 1));
+    requeryList(listPosition());
 }
 
 // ---------------------------------------------------------------- audit

@@ -195,6 +195,8 @@ TFrmSalesBackout::TFrmSalesBackout(QWidget *parent, db::Database *db)
 void TFrmSalesBackout::setUpLookups()
 {
     db::Database &d = database();
+    // A wrong number typed over the customer is refused; the customer stays.
+    DBEditEh1->setKeepsRecord(QStringLiteral("往来单位录入有误或当前单位已被停用。"));
     documents::wireChainedBox(
         this, m_picks, DBEditEh1,
         [this](const QString &typed) {
@@ -335,7 +337,8 @@ bool TFrmSalesBackout::applyDeliveryPick(const documents::SourcePick &pick)
         AGrid->setText(row, ColRebate, isYesMark(rebate) ? QStringLiteral("Y") : QStringLiteral("N"));
     }
     endPickedRows(row);
-    DBEditEh1->setFocus();
+    // On to the person; the customer box shows the customer's name.
+    DBEditEh2->setFocus();
     return true;
 }
 

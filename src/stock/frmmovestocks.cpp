@@ -145,27 +145,8 @@ void TFrmMoveStocks::openWorkstationDate()
 
 void TFrmMoveStocks::reopenOnNumber(const QString &number)
 {
-    const QString no = number.trimmed();
-    const db::Params p{{QStringLiteral("A1"), SqlDate(workstationDate())}, {QStringLiteral("A2"), no}};
-    // The row of the number in the list as it is ordered (0 when it is gone).
-    int row = 0;
-    {
-        QSqlQuery q = database().exec(
-            QStringLiteral("Select MoveNo From MoveMasterView Where (MoveDate = :A1) Or (MoveNo = :A2) Order By MoveNo"), p);
-        for (int i = 0; q.next(); ++i)
-            if (q.value(0).toString().trimmed().compare(no, Qt::CaseInsensitive) == 0) {
-                row = i;
-                break;
-            }
-    }
-    // Read quietly, shown once.
-    BrowseActive = false;
-    openList(QStringLiteral("Select * From MoveMasterView Where (MoveDate = :A1) Or (MoveNo = :A2) Order By MoveNo"), p);
     BrowseActive = true;
-    if (listCount() == 0)
-        DataSource1DataChange();
-    else
-        moveTo(row);
+    reopenOn(number);
 }
 
 // ---------------------------------------------------------------- header

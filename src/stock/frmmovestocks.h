@@ -47,7 +47,7 @@ public:
 
 protected:
     void reopenAfterWrite(const QString &number) override { reopenOnNumber(number); }
-    void listAfterDelete() override { openWorkstationDate(); }
+    void listAfterDelete() override { requeryList(0); }
     void showEvent(QShowEvent *e) override;
 
 private:

@@ -548,11 +548,7 @@ void TFrmStockDoc::reopenAfterWrite(const QString &number)
     reopenOn(number);
 }
 
-void TFrmStockDoc::listAfterDelete()
-{
-    BrowseActive = true;
-    openBusinessDate();
-}
+void TFrmStockDoc::listAfterDelete() { requeryList(0); }
 
 bool TFrmStockDoc::save()
 {

@@ -1,7 +1,7 @@
 // KELVO_DB_TEST
 // The company options dialog: the row read when the dialog opens, a save
 // that lands in CompanyTable and the login state, its refusal and failure,
-// and the rebuild of mnemonic codes with and without the right.
+// and the rebuild of mnemonic codes (open to every user of the dialog).
 #include "admin/frmcompany.h"
 #include "core/appcontext.h"
 #include "core/loginstate.h"
@@ -156,22 +156,28 @@ private slots:
         QCOMPARE(company("CostType").toInt(), 0);
     }
 
-    void withoutEditFlagNothingIsSavedOrRebuilt()
+    void withoutEditFlagNothingIsSavedButCodesAreRebuilt()
     {
         logInWith(false);
         db().exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemQuick) VALUES ('I1', '中国', 'OWN')");
-        const QStringList before = test::tablesRows(db(), {"CompanyTable", "ItemTable"});
+        db().exec("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerQuick) VALUES ('C1', '北京公司', '')");
+        const QStringList before = test::tableRows(db(), "CompanyTable");
         ui::MessageRecorder rec;
         TFrmCompany dlg;
         dlg.show();
         QVERIFY(!dlg.BitBtn1->isEnabled());
-        QVERIFY(!dlg.btn1->isEnabled() && !dlg.btn2->isEnabled());
         dlg.Edit1->setText("改");
         dlg.BitBtn1Click();
+        QVERIFY(rec.messages.isEmpty());
+        QCOMPARE(test::tableRows(db(), "CompanyTable"), before);
+        // The two rebuilds need nothing but the dialog itself.
+        QVERIFY(dlg.btn1->isEnabled() && dlg.btn2->isEnabled());
         dlg.btn1Click();
-        QCOMPARE(rec.messages.size(), 1);
-        QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
-        QCOMPARE(test::tablesRows(db(), {"CompanyTable", "ItemTable"}), before);
+        QCOMPARE(rec.last(), QStringLiteral("商品速记码成功产生！"));
+        QCOMPARE(db().scalar("SELECT ItemQuick FROM ItemTable WHERE ItemNo = 'I1'").toString(), QStringLiteral("ZG"));
+        dlg.btn2Click();
+        QCOMPARE(rec.last(), QStringLiteral("客户速记码成功产生！"));
+        QCOMPARE(db().scalar("SELECT CustomerQuick FROM CustomerTable").toString(), QStringLiteral("BJGS"));
     }
 
     void failedSaveLeavesRowAndLoginState()

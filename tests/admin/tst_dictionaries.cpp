@@ -184,11 +184,15 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("order");
         QTest::addColumn<QString>("message");
-        QTest::newRow("duplicate on add") << true << "现金" << "1" << "资料【现金】已存在！";
-        QTest::newRow("duplicate by modify") << false << "现金" << "1" << "资料【现金】已存在！";
-        QTest::newRow("order not a number") << true << "汇款" << "1a" << "资料【汇款】已存在！";
-        QTest::newRow("order empty") << true << "汇款" << "" << "资料【汇款】已存在！";
-        QTest::newRow("empty value") << true << "   " << "1" << "光标所在栏位不可为空，请您重新录入！";
+        // An order that is no number is refused before the database: the
+        // message alone, no second line in another language.
+        QTest::addColumn<bool>("messageAlone");
+        QTest::newRow("duplicate on add") << true << "现金" << "1" << "资料【现金】已存在！" << false;
+        QTest::newRow("duplicate by modify") << false << "现金" << "1" << "资料【现金】已存在！" << false;
+        QTest::newRow("order not a number") << true << "汇款" << "1a" << "资料【汇款】已存在！" << true;
+        QTest::newRow("order not a number, modify") << false << "汇款" << "abc" << "资料【汇款】已存在！" << true;
+        QTest::newRow("order empty") << true << "汇款" << "" << "资料【汇款】已存在！" << true;
+        QTest::newRow("empty value") << true << "   " << "1" << "光标所在栏位不可为空，请您重新录入！" << true;
     }
     void refusedValues()
     {
@@ -196,6 +200,7 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, order);
         QFETCH(QString, message);
+        QFETCH(bool, messageAlone);
         t->db().exec("Insert Into PaymentTypeTable (PaymentType, PaymentTypeNote, SEQ) Values ('现金', '', 1)");
         t->db().exec("Insert Into PaymentTypeTable (PaymentType, PaymentTypeNote, SEQ) Values ('支票', '', 2)");
         auto f = openScreen();
@@ -207,6 +212,8 @@ private slots:
         QCOMPARE(rec.messages.size(), 1);
         QCOMPARE(rec.last(), message);
         QCOMPARE(rec.lastIcon(), ui::MsgIcon::Error);
+        if (messageAlone)
+            QVERIFY2(rec.lastDetails().isEmpty(), qPrintable(rec.lastDetails()));
         QCOMPARE(payments(t->db()), before);
         // Still editing: the user can correct the entry.
         QVERIFY(f->isEditing());

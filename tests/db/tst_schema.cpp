@@ -47,6 +47,7 @@ const struct {
     {"0023_open_items_history.sql", "27edd518a4d6f5c764a9728122d813f241f1950e83011b6a448727e769509966"},
     {"0024_analyses.sql", "352304ec75a358b2f918c11d336f73a00f65ac011c1aab419b5eb9a8a1742f2a"},
     {"0025_document_layouts.sql", "33442544f49ea1a32dc9513da32e94b250ac3275f0be538dd118fe7040fe6a35"},
+    {"0026_employee_captions.sql", "dd35907f84c5da886394256f6a0b4037630ad4efc9398a438dcea17f38e47109"},
 };
 // Steps up to this one made views of their own; later ones leave views to
 // the view scripts.

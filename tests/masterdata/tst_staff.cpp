@@ -106,6 +106,8 @@ private slots:
     void employeeQuickAdd();
     void employeeDelete_data();
     void employeeDelete();
+    void employeeColumnCaptions_data();
+    void employeeColumnCaptions();
 
 private:
     std::unique_ptr<test::TestDatabase> t;
@@ -636,6 +638,50 @@ void TstStaff::employeeDelete()
     }
     QCOMPARE(rec.last(), QString("您确定要删除此员工资料吗?"));
     QVERIFY(!d.scalar("Select 1 From UserTable Where UserNo='E03'").isValid());
+}
+
+// The employee columns of the employee list and the employee (keeper)
+// picker are titled as the employee editor names the fields; the person
+// column of the documents keeps its own caption.
+void TstStaff::employeeColumnCaptions_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("list, name") << "FrmUser" << "UserName" << "员工姓名";
+    QTest::newRow("list, birthday") << "FrmUser" << "UserBirthDay" << "员工生日";
+    QTest::newRow("list, native place") << "FrmUser" << "UserPlace" << "员工籍贯";
+    QTest::newRow("list, joined") << "FrmUser" << "UserComeDate" << "进厂日期";
+    QTest::newRow("picker, name") << "FrmSelectUser" << "UserName" << "员工姓名";
+    QTest::newRow("picker, birthday") << "FrmSelectUser" << "UserBirthDay" << "员工生日";
+}
+
+void TstStaff::employeeColumnCaptions()
+{
+    QFETCH(QString, screen);
+    QFETCH(QString, field);
+    QFETCH(QString, caption);
+    ui::MessageRecorder rec;
+    std::unique_ptr<QWidget> w;
+    ui::DataGrid *grid = nullptr;
+    if (screen == QLatin1String("FrmUser")) {
+        auto *list = new TFrmUser;
+        w.reset(list);
+        list->show();
+        grid = list->DBGridEh1;
+    } else {
+        auto *picker = new TFrmSelectUser;
+        w.reset(picker);
+        grid = picker->DBGridEh1;
+    }
+    QString title;
+    for (const ui::GridColumn &c : grid->columns())
+        if (c.fieldName.compare(field, Qt::CaseInsensitive) == 0)
+            title = c.title;
+    QCOMPARE(title, caption);
+    QVERIFY(rec.messages.isEmpty());
+    QCOMPARE(t->db().scalar("Select FieldChineseName From DBFieldTable Where FieldNo = 'UserName'").toString(),
+             QString("经手人"));
 }
 
 KELVO_TEST_MAIN(TstStaff)

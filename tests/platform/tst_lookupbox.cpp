@@ -22,6 +22,8 @@ private slots:
     void cleanup();
     void foundShowsNameAndKeepsNumber();
     void notFoundEmptiesSilentlyOrWarns();
+    void keptRecordComesBack_data();
+    void keptRecordComesBack();
     void editClearsHint();
     void focusRunsTheProtocol();
     void pickerNumberIsLookedUp();
@@ -105,6 +107,49 @@ void TstLookupBox::notFoundEmptiesSilentlyOrWarns()
     box->leave();
     QCOMPARE(box->text(), QString("99"));
     QVERIFY(rec.messages.isEmpty());
+}
+
+// A box that keeps its record: an unknown number typed over the record is
+// refused and the record comes back; an empty box is emptied as ever.
+void TstLookupBox::keptRecordComesBack_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");  // after the leave
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("unknown over a record") << true << "E01" << "01" << "01" << true;
+    QTest::newRow("known over a record") << true << "02" << "门市仓" << "02" << false;
+    QTest::newRow("unknown into an empty box") << false << "E01" << "" << "" << false;
+    QTest::newRow("emptied") << true << "" << "" << "" << false;
+}
+
+void TstLookupBox::keptRecordComesBack()
+{
+    QFETCH(bool, held);
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(QString, hint);
+    QFETCH(bool, refused);
+    ui::MessageRecorder rec;
+    QWidget w;
+    TLookupBox *box = warehouseBox(&w);
+    box->setKeepsRecord("往来单位录入有误或当前单位已被停用。");
+    if (held)
+        box->setRecord("01", "总仓");
+    box->enter();
+    box->setText(typed);
+    box->leave();
+    QCOMPARE(box->text(), text);  // a refused box is back in the entry: the number shows
+    QCOMPARE(box->Hint(), hint);
+    QCOMPARE(rec.messages.size(), refused ? 1 : 0);
+    if (refused) {
+        QCOMPARE(rec.last(), QString("往来单位录入有误或当前单位已被停用。"));
+        // Left again without a change: the record is shown.
+        box->leave();
+        QCOMPARE(box->text(), QString("总仓"));
+        QCOMPARE(box->Hint(), QString("01"));
+    }
 }
 
 void TstLookupBox::editClearsHint()

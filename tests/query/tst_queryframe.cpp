@@ -630,6 +630,39 @@ private slots:
         f.close();
     }
 
+    // 查询 without a field: the result shown is read again (rows saved
+    // meanwhile come in), whatever statement it came from.
+    void searchWithoutFieldRefreshes()
+    {
+        addAP("AP01", "2024-03-15", "已审核", "C01", "E01", 10);
+        TFrmFindSpeakfor f(apMember());
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        f.fetchAll();
+        QCOMPARE(f.DBGridEh1->rowCount(), 1);
+        f.Combobox1->setCurrentIndex(-1);
+        addAP("AP02", "2024-03-15", "已审核", "C02", "E01", 20);
+        addAP("AP03", "2024-03-14", "已审核", "C02", "E01", 30);  // another date: not in the opening
+        f.SpeedButton1Click();
+        f.fetchAll();
+        QCOMPARE(f.DBGridEh1->rowCount(), 2);
+        QCOMPARE(shape(f.currentStatement()), QStringLiteral("Select * From APMasterView where APDate=? Order by APNo"));
+        // After a quick search: that search again.
+        f.Combobox1->setCurrentIndex(f.Combobox1->findData("APCustomerNo"));
+        f.ComboBox1Change();
+        f.ComboBox2->setCurrentText("等于");
+        f.Edit1->setText("C02");
+        f.SpeedButton1Click();
+        f.fetchAll();
+        QCOMPARE(f.DBGridEh1->rowCount(), 2);
+        addAP("AP04", "2024-03-01", "已审核", "C02", "E01", 40);
+        f.Combobox1->setCurrentIndex(-1);
+        f.SpeedButton1Click();
+        f.fetchAll();
+        QCOMPARE(f.DBGridEh1->rowCount(), 3);
+        f.close();
+    }
+
     void rightsOffAndOn()
     {
         {

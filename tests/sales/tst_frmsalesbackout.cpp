@@ -67,6 +67,7 @@ private slots:
     void overReturnQuestion_data();
     void overReturnQuestion();
     void deliveryPick();
+    void pickMovesOnToThePerson();
     void auditAndCancelAudit();
     void auditShortage();
     void autoPrintAndCheck();
@@ -580,6 +581,36 @@ void TstFrmSalesBackout::deliveryPick()
     QCOMPARE(w->DBEditEh1->Hint(), QString("KH02"));
     QCOMPARE(w->AGrid->usedRows(1), 1);
     QCOMPARE(w->number("DBNumberEditEh2"), 15.0);
+}
+
+// After 选单 the cursor is in the person box and the customer box shows the
+// customer's name; a person's number typed over the customer afterwards is
+// refused and the customer stays.
+void TstFrmSalesBackout::pickMovesOnToThePerson()
+{
+    delivery("XC0001", 10);
+    auto w = open();
+    w->AddButtonClick();
+    w->DBEditEh1->setFocus();  // 选单 starts in the customer box
+    w->DBEditEh1->enter();
+    QVERIFY(w->applyDeliveryPick(pickOf("XC0001", false)));
+    QCOMPARE(w->focusWidget(), static_cast<QWidget *>(w->DBEditEh2));
+    QCOMPARE(w->DBEditEh1->text(), QString("零售客户"));
+    QCOMPARE(w->DBEditEh1->Hint(), QString("KH01"));
+
+    msgs->clear();
+    w->DBEditEh1->enter();
+    QCOMPARE(w->DBEditEh1->text(), QString("KH01"));
+    typeInto(w->DBEditEh1, "E01");
+    QCOMPARE(msgs->last(), QString("往来单位录入有误或当前单位已被停用。"));
+    QCOMPARE(msgs->lastIcon(), ui::MsgIcon::Warning);
+    QCOMPARE(w->DBEditEh1->Hint(), QString("KH01"));
+    QCOMPARE(w->focusWidget(), static_cast<QWidget *>(w->DBEditEh1));
+    // Another customer's number is taken as ever.
+    typeInto(w->DBEditEh1, "KH02");
+    QCOMPARE(w->DBEditEh1->Hint(), QString("KH02"));
+    QCOMPARE(w->DBEditEh1->text(), QString("华南木业"));
+    QCOMPARE(msgs->messages.size(), 1);
 }
 
 // A return of 100 with a refund of 30, audited: stock back, the receivable

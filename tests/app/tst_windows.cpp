@@ -1,0 +1,336 @@
+// KELVO_DB_TEST
+// The child windows of the main window as a user meets them: each screen
+// opens maximised or at its own size as its screen says, and opening,
+// activating or closing one leaves the others as they were; a document
+// form closed after its close question takes its frame and its tab along;
+// every document form keeps the user's list (a search) through saves and
+// deletes.
+#include "app/formopener.h"
+#include "app/frmjxcmain.h"
+#include "core/appcontext.h"
+#include "core/documentdesc.h"
+#include "core/helpers.h"
+#include "core/loginstate.h"
+#include "documents/documentform.h"
+#include "fixtures.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+#include "testdb.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+using namespace kelvo;
+using kelvo::app::TFrmJxcMain;
+
+namespace {
+
+// A message box runs its own event loop while the user reads it: whatever
+// was queued before the box comes up runs before the answer.
+class ModalRecorder : public ui::MessageRecorder {
+public:
+    bool show(QWidget *parent, const QString &text, ui::MsgIcon icon, bool okCancel) override
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return MessageRecorder::show(parent, text, icon, okCancel);
+    }
+};
+
+// Closes the business-date dialog of the main window's first show.
+void closeNextModal()
+{
+    QTimer::singleShot(0, [] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            if (auto *ok = w->findChild<QPushButton *>(QStringLiteral("BitBtn1")))
+                ok->click();
+            else
+                w->close();
+        }
+    });
+}
+
+const QDate kDocDate(2029, 12, 1);  // not the business date
+
+}  // namespace
+
+class TestWindows : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<test::TestDatabase> t;
+    std::unique_ptr<test::TestUser> user;
+    std::unique_ptr<TFrmJxcMain> main;
+    std::unique_ptr<QTemporaryDir> exeDir;
+
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    QMdiSubWindow *frameOf(const QString &form) const
+    {
+        for (QMdiSubWindow *s : main->mdiArea()->subWindowList())
+            if (s->widget() && s->widget()->objectName().compare(form, Qt::CaseInsensitive) == 0)
+                return s;
+        return nullptr;
+    }
+    bool hasTab(const QString &caption) const
+    {
+        for (int i = 0; i < main->pageControl()->count(); ++i)
+            if (main->pageControl()->tabText(i) == caption)
+                return true;
+        return false;
+    }
+    void closeAll()
+    {
+        ui::MessageRecorder rec;  // a form still in an entry is let go
+        for (QMdiSubWindow *s : main->mdiArea()->subWindowList())
+            s->close();
+        settle();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        exeDir = std::make_unique<QTemporaryDir>();
+        t = std::make_unique<test::TestDatabase>();
+        t->installAsAppDb();
+        user = std::make_unique<test::TestUser>(t->db());
+        user->allowAll().logIn();
+        login().ExePath = exeDir->path() + QLatin1Char('/');
+        main = std::make_unique<TFrmJxcMain>();
+        closeNextModal();
+        main->resize(1280, 860);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        closeAll();
+    }
+    void cleanup() { closeAll(); }
+    void cleanupTestCase()
+    {
+        closeAll();
+        main.reset();
+        user.reset();
+        closeAppDb();
+        t.reset();
+    }
+
+    // Opened over the maximised home page: the screens their Parts open
+    // maximised are maximised, the others open at the kept (first: the
+    // default) place and size with a title bar of their own; the home page
+    // stays maximised while they open, are activated and close.
+    void screensOpenAsTheySay_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("dictionaries") << "FrmBase" << true;
+        QTest::newRow("backup") << "frmBackupRestore" << true;
+        QTest::newRow("rights") << "FrmPurview" << true;
+        QTest::newRow("employee list") << "FrmUser" << true;
+        QTest::newRow("item list") << "FrmItem" << true;
+        QTest::newRow("purchase receipt") << "FrmStockin" << true;
+        QTest::newRow("purchase order") << "FrmSpeakfor" << true;
+        QTest::newRow("quotation") << "FrmQuotation" << true;
+        QTest::newRow("receipt of money") << "FrmAccept" << true;
+        QTest::newRow("stock query") << "FrmFindStocks" << true;
+        QTest::newRow("receipt query") << "FrmFindStockin" << true;
+        QTest::newRow("sales delivery") << "FrmSales" << false;
+        QTest::newRow("other stock-in") << "FrmInStocks" << false;
+        QTest::newRow("account transfer") << "frmAccountMove" << false;
+        QTest::newRow("expense") << "FrmOtherPayment" << false;
+    }
+    void screensOpenAsTheySay()
+    {
+        QFETCH(QString, form);
+        QFETCH(bool, maximised);
+        ui::MessageRecorder rec;
+        QVERIFY(app::showForm(QStringLiteral("FrmNav")));
+        settle();
+        QMdiSubWindow *nav = frameOf(QStringLiteral("FrmNav"));
+        QVERIFY(nav);
+        QVERIFY(nav->isMaximized());
+        QCOMPARE(nav->widget()->size(), main->mdiArea()->viewport()->size());
+
+        QWidget *w = app::showForm(form);
+        QVERIFY(w);
+        settle();
+        QMdiSubWindow *sub = frameOf(form);
+        QVERIFY(sub);
+        QCOMPARE(main->mdiArea()->activeSubWindow(), sub);
+        QCOMPARE(sub->isMaximized(), maximised);
+        QVERIFY2(nav->isMaximized(), "the home page keeps its state");
+        if (maximised) {
+            QCOMPARE(w->size(), main->mdiArea()->viewport()->size());
+        } else {
+            // The defaults of a first opening, inside a frame with its title bar.
+            QCOMPARE(w->size(), QSize(933, 585));
+            QCOMPARE(sub->pos(), QPoint(249, 140));
+            QVERIFY(sub->contentsMargins().top() > 0);
+        }
+        // Back and forth through the tab strip: nothing changes state.
+        main->mdiArea()->setActiveSubWindow(nav);
+        settle();
+        QVERIFY(nav->isMaximized());
+        QCOMPARE(sub->isMaximized(), maximised);
+        main->mdiArea()->setActiveSubWindow(sub);
+        settle();
+        QVERIFY(nav->isMaximized());
+        QCOMPARE(sub->isMaximized(), maximised);
+        if (!maximised)
+            QCOMPARE(w->size(), QSize(933, 585));
+        // Closing it leaves the home page as it was.
+        QPointer<QMdiSubWindow> gone(sub);
+        sub->close();
+        settle();
+        QVERIFY(gone.isNull());
+        QVERIFY(nav->isMaximized());
+        QCOMPARE(nav->widget()->size(), main->mdiArea()->viewport()->size());
+    }
+
+    // A new document, then 退出 and the close question: OK closes the
+    // window, its frame and its tab; Cancel keeps the entry.
+    void closeAfterQuestion_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("quotation") << "FrmQuotation";
+        QTest::newRow("purchase order") << "FrmSpeakfor";
+        QTest::newRow("sales order") << "FrmSalesSpeakfor";
+        QTest::newRow("sales delivery") << "FrmSales";
+        QTest::newRow("purchase receipt") << "FrmStockin";
+        QTest::newRow("other stock-in") << "FrmInStocks";
+        QTest::newRow("expense") << "FrmOtherPayment";
+    }
+    void closeAfterQuestion()
+    {
+        QFETCH(QString, form);
+        user->grant(form);
+        user->logIn();
+        login().ExePath = exeDir->path() + QLatin1Char('/');
+        auto *doc = qobject_cast<documents::DocumentForm *>(app::showForm(form));
+        QVERIFY(doc);
+        settle();
+        const QString caption = doc->windowTitle();
+        QVERIFY(hasTab(caption));
+        doc->AddButtonClick();
+        QVERIFY(doc->inEntry());
+
+        ModalRecorder rec;
+        rec.answer(false);
+        doc->CloseButton->trigger();
+        settle();
+        QCOMPARE(rec.last(), documents::DocumentForm::closeQuestion());
+        QVERIFY(app::IsFormOpen(form));
+        QVERIFY(doc->inEntry());
+        QVERIFY(frameOf(form)->isVisible());
+
+        QPointer<QMdiSubWindow> frame(frameOf(form));
+        rec.answer(true);
+        doc->CloseButton->trigger();
+        settle();
+        QVERIFY2(frame.isNull(), "no empty window stays behind");
+        QVERIFY(!app::IsFormOpen(form));
+        QVERIFY2(!hasTab(caption), "nor its tab");
+    }
+
+    // Every document form: after a search, a saved document the search
+    // does not find joins the list in number order (and stays in it), a
+    // changed one stays where it is, a deleted one leaves the rest of the
+    // list; the business date's documents never come in.
+    void listStaysTheUsers_data()
+    {
+        QTest::addColumn<QString>("form");
+        QStringList forms;
+        for (const DocumentDescription &d : documentDescriptions())
+            forms << d.formName;
+        forms << QStringLiteral("FrmDue") << QStringLiteral("FrmAccept");  // the money forms' own kinds
+        for (const QString &f : std::as_const(forms))
+            if (ui::ScreenRegistry::instance().contains(f))
+                QTest::newRow(qPrintable(f)) << f;
+    }
+    void listStaysTheUsers()
+    {
+        QFETCH(QString, form);
+        ui::MessageRecorder rec;
+        const ui::ScreenInfo *info = ui::ScreenRegistry::instance().find(form);
+        std::unique_ptr<QWidget> w(info->create(nullptr));
+        auto *doc = qobject_cast<documents::DocumentForm *>(w.get());
+        QVERIFY2(doc, "a document form");
+        const DocumentDescription *d = &doc->kind();
+        db::Database &db = t->db();
+        const QString insert = QStringLiteral("Insert Into %1 (%2, %3) Values (:k, :d)")
+                                   .arg(d->masterTable, d->keyColumn, d->dateColumn);
+        // A and C are found by the search; B was saved afterwards; D is a
+        // document of the business date.
+        for (const char *no : {"ZZ0001", "ZZ0002", "ZZ0003"})
+            db.exec(insert, {{"k", QString::fromLatin1(no)}, {"d", SqlDate(kDocDate)}});
+        db.exec(insert, {{"k", QStringLiteral("ZZ0009")}, {"d", SqlDate(login().BusinessDate)}});
+
+        doc->show();
+        settle();
+        auto numbers = [doc] {
+            QStringList out;
+            const int at = doc->listPosition();
+            for (int i = 0; i < doc->listCount(); ++i) {
+                doc->moveTo(i);
+                out << doc->currentNumber();
+            }
+            doc->moveTo(at);
+            return out;
+        };
+        doc->openList(QStringLiteral("Select * From %1 Where %2 = :A1 Or %2 = :A2 Order By %2").arg(d->masterView, d->keyColumn),
+                      {{QStringLiteral("A1"), QStringLiteral("ZZ0001")}, {QStringLiteral("A2"), QStringLiteral("ZZ0003")}});
+        QCOMPARE(numbers(), (QStringList{"ZZ0001", "ZZ0003"}));
+
+        // Saved: B joins the searched list and is shown.
+        doc->reopenOn(QStringLiteral("ZZ0002"));
+        QCOMPARE(doc->currentNumber(), QStringLiteral("ZZ0002"));
+        QCOMPARE(numbers(), (QStringList{"ZZ0001", "ZZ0002", "ZZ0003"}));
+        // A changed document of the list: the same list, that one shown.
+        doc->reopenOn(QStringLiteral("ZZ0003"));
+        QCOMPARE(doc->currentNumber(), QStringLiteral("ZZ0003"));
+        QCOMPARE(numbers(), (QStringList{"ZZ0001", "ZZ0002", "ZZ0003"}));
+        // Deleted: the rest stays, B too.
+        db.exec(QStringLiteral("Delete From %1 Where %2 = 'ZZ0003'").arg(d->masterTable, d->keyColumn));
+        doc->requeryList(doc->listPosition());
+        QCOMPARE(numbers(), (QStringList{"ZZ0001", "ZZ0002"}));
+        QCOMPARE(doc->currentNumber(), QStringLiteral("ZZ0002"));
+        db.exec(QStringLiteral("Delete From %1 Where %2 = 'ZZ0002'").arg(d->masterTable, d->keyColumn));
+        doc->requeryList(doc->listPosition());
+        QCOMPARE(numbers(), (QStringList{"ZZ0001"}));
+        // A new search starts a new list.
+        doc->openList(QStringLiteral("Select * From %1 Where %2 = :A1").arg(d->masterView, d->keyColumn),
+                      {{QStringLiteral("A1"), QStringLiteral("ZZ0009")}});
+        doc->reopenOn(QStringLiteral("ZZ0009"));
+        QCOMPARE(numbers(), (QStringList{"ZZ0009"}));
+        w.reset();
+        db.exec(QStringLiteral("Delete From %1 Where %2 Like 'ZZ%'").arg(d->masterTable, d->keyColumn));
+    }
+
+    // With KELVO_SHOTS set to a folder: the main window with the home page,
+    // then with screens opened over it, as a user sees them.
+    void pictures()
+    {
+        const QString shots = qEnvironmentVariable("KELVO_SHOTS");
+        if (shots.isEmpty())
+            QSKIP("KELVO_SHOTS not set");
+        ui::MessageRecorder rec;
+        app::showForm(QStringLiteral("FrmNav"));
+        settle();
+        main->grab().save(shots + "/windows-0-home.png");
+        int n = 1;
+        for (const char *form : {"FrmSales", "FrmFindStocks", "FrmBase", "FrmUser", "FrmQuotation", "frmAccountMove"}) {
+            app::showForm(QString::fromLatin1(form));
+            settle();
+            main->grab().save(QStringLiteral("%1/windows-%2-%3.png").arg(shots).arg(n++).arg(QString::fromLatin1(form)));
+        }
+        // Back to the home page through its tab.
+        main->mdiArea()->setActiveSubWindow(frameOf(QStringLiteral("FrmNav")));
+        settle();
+        main->grab().save(shots + "/windows-9-home-again.png");
+    }
+};
+
+KELVO_TEST_MAIN(TestWindows)
+#include "tst_windows.moc"
