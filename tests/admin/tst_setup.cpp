@@ -31,6 +31,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using admin::TfrmCreateDataBase;
 
@@ -605,4 +607,5 @@ void TestSetup::clearCommandDialogue()
 }
 
 KELVO_TEST_MAIN(TestSetup)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_setup.moc"

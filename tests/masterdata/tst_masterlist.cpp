@@ -19,6 +19,8 @@
 #include <functional>
 #include <utility>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::masterdata;
 
@@ -551,4 +553,5 @@ void TstMasterList::categoryTreeFiltersList()
 }
 
 KELVO_TEST_MAIN(TstMasterList)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_masterlist.moc"

@@ -34,6 +34,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using documents::CommandState;
 using documents::DocumentForm;
@@ -741,4 +743,5 @@ void TstFrmQuotation::picture()
 }
 
 KELVO_TEST_MAIN(TstFrmQuotation)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_frmquotation.moc"

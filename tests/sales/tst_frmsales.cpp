@@ -39,6 +39,8 @@
 #include <QPushButton>
 #include <QToolBar>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using documents::DocumentForm;
 using documents::DocumentLines;
@@ -1099,4 +1101,5 @@ void TstFrmSales::autoCheckAfterSave()
 }
 
 KELVO_TEST_MAIN(TstFrmSales)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_frmsales.moc"
