@@ -18,6 +18,8 @@
 #include <QtTest>
 #include <QtWidgets>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using kelvo::admin::TfrmBackupRestore;
 namespace backup = kelvo::db::backup;
@@ -454,4 +456,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestBackup)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_backup.moc"

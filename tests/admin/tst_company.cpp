@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using admin::TFrmCompany;
 
@@ -252,4 +254,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestCompany)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_company.moc"

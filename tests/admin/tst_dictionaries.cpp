@@ -15,6 +15,8 @@
 #include <QtTest>
 #include <QtWidgets>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using kelvo::admin::TFrmBase;
 using kelvo::admin::TFrmPublicFirstField;
@@ -343,4 +345,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestDictionaries)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_dictionaries.moc"

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 class TestLock : public QObject {
@@ -231,4 +233,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestLock)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_lock.moc"

@@ -23,6 +23,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using admin::TFrmPurview;
 
@@ -620,4 +622,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestPurview)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_purview.moc"

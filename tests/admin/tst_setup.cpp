@@ -29,6 +29,8 @@
 #include <QCheckBox>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using admin::TfrmCreateDataBase;
 
@@ -684,4 +686,5 @@ void TestSetup::clearCommandDialogue()
 }
 
 KELVO_TEST_MAIN(TestSetup)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_setup.moc"

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using ui::MsgIcon;
 
@@ -267,4 +269,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestLogin)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_login.moc"

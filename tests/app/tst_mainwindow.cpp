@@ -15,6 +15,8 @@
 #include <QtTest>
 #include <QtWidgets>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using kelvo::app::TFrmJxcMain;
 
@@ -489,4 +491,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestMainWindow)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_mainwindow.moc"

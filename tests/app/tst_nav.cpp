@@ -17,6 +17,8 @@
 #include <QtTest>
 #include <QtWidgets>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using kelvo::app::TFrmNav;
 
@@ -228,4 +230,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestNav)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_nav.moc"

@@ -11,6 +11,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 namespace {
@@ -114,4 +116,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestUpgradeRights)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_upgraderights.moc"

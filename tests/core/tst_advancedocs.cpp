@@ -15,6 +15,8 @@
 #include <QtTest>
 #include <functional>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 namespace {
@@ -349,4 +351,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestAdvanceDocs)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_advancedocs.moc"

@@ -13,6 +13,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::posting;
 
@@ -279,4 +281,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestAssemblyDoc)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_assemblydoc.moc"

@@ -22,6 +22,8 @@
 #include <QtTest>
 #include <cmath>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::posting;
 
@@ -34,7 +36,9 @@ enum class Doc { Receipt, PurchaseReturn, Delivery, SalesReturn, OtherIn, OtherO
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Doc)
+}}  // namespace KELVO_TEST_SCOPE
+Q_DECLARE_METATYPE(KELVO_TEST_SCOPE::Doc)
+namespace { namespace KELVO_TEST_SCOPE {
 
 namespace {
 
@@ -444,4 +448,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestCancelAudit)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_cancelaudit.moc"

@@ -14,9 +14,12 @@
 
 #include <QtTest>
 
+Q_DECLARE_METATYPE(kelvo::CashKind)
+
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
-Q_DECLARE_METATYPE(kelvo::CashKind)
 
 namespace {
 
@@ -314,4 +317,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestCashDocs)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_cashdocs.moc"

@@ -13,6 +13,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 namespace {
@@ -163,4 +165,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestComputeMove)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_computemove.moc"

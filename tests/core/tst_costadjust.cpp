@@ -12,6 +12,8 @@
 #include <QtTest>
 #include <memory>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::posting;
 
@@ -203,4 +205,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestCostAdjust)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_costadjust.moc"

@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 namespace {
@@ -218,4 +220,5 @@ void TestDefaults::failedClearingChangesNothing()
 }
 
 KELVO_TEST_GUILESS_MAIN(TestDefaults)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_defaults.moc"

@@ -19,6 +19,8 @@
 #include <QSet>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 namespace {
@@ -465,4 +467,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestDocumentCore)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_documentcore.moc"

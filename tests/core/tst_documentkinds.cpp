@@ -8,6 +8,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 namespace {
@@ -154,4 +156,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestDocumentKinds)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_documentkinds.moc"

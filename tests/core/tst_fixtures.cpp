@@ -11,6 +11,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 namespace {
@@ -251,4 +253,5 @@ void TestFixtures::userWithChosenRights()
 }
 
 KELVO_TEST_GUILESS_MAIN(TestFixtures)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_fixtures.moc"

@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 namespace {
@@ -105,4 +107,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestGetLS)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_getls.moc"

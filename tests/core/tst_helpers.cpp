@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 class TestHelpers : public QObject {
@@ -120,4 +122,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestHelpers)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_helpers.moc"

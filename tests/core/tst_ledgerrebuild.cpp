@@ -21,6 +21,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::posting;
 
@@ -327,4 +329,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestLedgerRebuild)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_ledgerrebuild.moc"

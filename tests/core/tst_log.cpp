@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 namespace {
@@ -138,4 +140,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestLog)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_log.moc"

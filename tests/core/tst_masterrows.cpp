@@ -23,10 +23,13 @@
 #include <functional>
 #include <memory>
 
+Q_DECLARE_METATYPE(kelvo::masters::Master)
+
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using masters::Master;
 
-Q_DECLARE_METATYPE(kelvo::masters::Master)
 
 namespace {
 
@@ -476,4 +479,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestMasterRows)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_masterrows.moc"

@@ -8,6 +8,7 @@
 #include "core/rowversion.h"
 #include "db/database.h"
 #include "fixtures.h"
+#include "sidetype.h"
 #include "report/defaulttemplates.h"
 #include "report/reportdata.h"
 #include "report/reportengine.h"
@@ -17,10 +18,11 @@
 #include <QtTest>
 #include <memory>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::posting;
 
-Q_DECLARE_METATYPE(kelvo::posting::Side)
 
 namespace {
 
@@ -386,4 +388,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestMoneyDocs)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_moneydocs.moc"

@@ -13,6 +13,8 @@
 #include <functional>
 #include <random>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::posting;
 
@@ -561,4 +563,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestMoneyPosting)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_moneyposting.moc"

@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 namespace {
@@ -176,5 +178,5 @@ static int numberingMain(int argc, char **argv)
     return QTest::qExec(&tc, argc, argv);
 }
 KELVO_TEST_CUSTOM_MAIN(numberingMain)
-
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_numbering.moc"

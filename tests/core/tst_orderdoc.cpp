@@ -12,6 +12,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 namespace {
@@ -332,4 +334,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestOrderDoc)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_orderdoc.moc"

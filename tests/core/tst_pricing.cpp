@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 class TestPricing : public QObject {
@@ -146,4 +148,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestPricing)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_pricing.moc"

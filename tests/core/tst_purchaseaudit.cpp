@@ -13,6 +13,8 @@
 #include <QtTest>
 #include <cmath>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::posting;
 
@@ -382,4 +384,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestPurchaseAudit)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_purchaseaudit.moc"

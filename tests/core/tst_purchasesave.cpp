@@ -11,6 +11,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 namespace {
@@ -374,4 +376,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestPurchaseSave)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_purchasesave.moc"

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 namespace {
@@ -101,4 +103,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestRights)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_rights.moc"

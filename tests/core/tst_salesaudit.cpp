@@ -17,6 +17,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::posting;
 
@@ -692,4 +694,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestSalesAudit)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_salesaudit.moc"

@@ -11,6 +11,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 namespace {
@@ -251,4 +253,5 @@ void TstSalesInvoice::failingRowRollsBackAll()
 }
 
 KELVO_TEST_GUILESS_MAIN(TstSalesInvoice)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_salesinvoice.moc"

@@ -16,6 +16,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::posting;
 
@@ -222,4 +224,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestSalesReturnAudit)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_salesreturnaudit.moc"

@@ -12,6 +12,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 namespace {
@@ -391,4 +393,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestSalesSave)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_salessave.moc"

@@ -10,16 +10,18 @@
 #include "core/statements.h"
 #include "db/database.h"
 #include "fixtures.h"
+#include "sidetype.h"
 #include "testdb.h"
 
 #include <QtTest>
 #include <memory>
 #include <thread>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::posting;
 
-Q_DECLARE_METATYPE(kelvo::posting::Side)
 
 namespace {
 
@@ -484,4 +486,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestStatements)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_statements.moc"

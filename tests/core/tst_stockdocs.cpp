@@ -14,6 +14,8 @@
 #include <QtTest>
 #include <cmath>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::posting;
 
@@ -436,4 +438,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestStockDocs)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_stockdocs.moc"

@@ -13,6 +13,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::posting;
 
@@ -440,4 +442,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestStockLedger)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_stockledger.moc"

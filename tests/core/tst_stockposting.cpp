@@ -17,6 +17,8 @@
 #include <functional>
 #include <random>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::posting;
 namespace proc = kelvo::db::proc;
@@ -1041,4 +1043,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestStockPosting)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_stockposting.moc"

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using kelvo::db::Params;
 
@@ -324,4 +326,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestDatabaseLayer)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_database.moc"

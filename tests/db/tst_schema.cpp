@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 namespace {
@@ -688,4 +690,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestSchema)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_schema.moc"

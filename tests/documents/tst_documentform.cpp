@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::documents;
 
@@ -235,4 +237,5 @@ void TstDocumentForm::columnWidthsKeptBetweenOpenings()
 }
 
 KELVO_TEST_MAIN(TstDocumentForm)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_documentform.moc"

@@ -25,6 +25,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using kelvo::documents::DocumentLines;
 using kelvo::documents::DocumentLinesConfig;
@@ -796,4 +798,5 @@ void TstDocumentLines::renderGrid()
 }
 
 KELVO_TEST_MAIN(TstDocumentLines)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_documentlines.moc"

@@ -24,6 +24,8 @@
 #include <functional>
 #include <memory>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 namespace {
@@ -218,4 +220,5 @@ void TstLineImport::linkedFileImportsUnlinked()
 }
 
 KELVO_TEST_MAIN(TstLineImport)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_lineimport.moc"

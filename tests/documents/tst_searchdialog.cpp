@@ -23,6 +23,8 @@
 #include <QtTest>
 #include <functional>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::documents;
 
@@ -242,4 +244,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestSearchDialog)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_searchdialog.moc"

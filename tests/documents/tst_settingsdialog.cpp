@@ -21,6 +21,8 @@
 #include <QtTest>
 #include <functional>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::documents;
 
@@ -279,4 +281,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestSettingsDialog)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_settingsdialog.moc"

@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::finance;
 using test::typeInto;
@@ -561,4 +563,5 @@ void TstAdvanceForms::pictures()
 }
 
 KELVO_TEST_MAIN(TstAdvanceForms)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_advanceforms.moc"

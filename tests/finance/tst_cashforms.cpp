@@ -26,11 +26,14 @@
 #include <QLineEdit>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(kelvo::CashKind)
+
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::finance;
 using test::typeInto;
 
-Q_DECLARE_METATYPE(kelvo::CashKind)
 
 namespace {
 
@@ -576,4 +579,5 @@ void TstCashForms::pictures()
 }
 
 KELVO_TEST_MAIN(TstCashForms)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_cashforms.moc"

@@ -33,6 +33,8 @@
 #include <QtTest>
 #include <functional>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::documents;
 using namespace kelvo::finance;
@@ -790,4 +792,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestMoneyDialogs)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_moneydialogs.moc"

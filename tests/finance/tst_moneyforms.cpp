@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::finance;
 using posting::Side;
@@ -737,4 +739,5 @@ void TstMoneyForms::pictures()
 }
 
 KELVO_TEST_MAIN(TstMoneyForms)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_moneyforms.moc"

@@ -24,6 +24,8 @@
 #include <QToolBar>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using finance::TFrmCustomerPaymentAccept;
 using finance::TFrmEditCustomerPaymentAccept;
@@ -366,4 +368,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestOpeningBalances)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_openingbalances.moc"

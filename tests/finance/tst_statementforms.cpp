@@ -34,6 +34,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::finance;
 using posting::Side;
@@ -764,4 +766,5 @@ void TstStatementForms::pictures()
 }
 
 KELVO_TEST_MAIN(TstStatementForms)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_statementforms.moc"

@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::masterdata;
 
@@ -476,4 +478,5 @@ void TstAccounts::screensRegisteredAndRendered()
 }
 
 KELVO_TEST_MAIN(TstAccounts)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_accounts.moc"

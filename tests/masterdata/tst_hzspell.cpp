@@ -5,6 +5,8 @@
 #include <QtTest>
 #include <iconv.h>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using kelvo::masterdata::THzSpell;
 
 namespace {
@@ -145,4 +147,5 @@ void TstHzSpell::tableBounds() {
 }
 
 KELVO_TEST_GUILESS_MAIN(TstHzSpell)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_hzspell.moc"

@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::masterdata;
 using W = TfrmItemInOut;
@@ -708,4 +710,5 @@ void TstItemInOut::nearPrice()
 }
 
 KELVO_TEST_MAIN(TstItemInOut)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_iteminout.moc"

@@ -25,6 +25,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::masterdata;
 
@@ -871,4 +873,5 @@ void TstItems::shippedTemplates()
 }
 
 KELVO_TEST_MAIN(TstItems)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_items.moc"

@@ -30,6 +30,8 @@
 #include <QTableView>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::masterdata;
 
@@ -844,4 +846,5 @@ void TstLineEntry::renderWindows()
 }
 
 KELVO_TEST_MAIN(TstLineEntry)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_lineentry.moc"

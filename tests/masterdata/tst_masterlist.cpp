@@ -20,6 +20,8 @@
 #include <functional>
 #include <utility>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::masterdata;
 
@@ -613,4 +615,5 @@ void TstMasterList::refreshShowsOtherWorkstationsChanges()
 }
 
 KELVO_TEST_MAIN(TstMasterList)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_masterlist.moc"

@@ -23,6 +23,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::masterdata;
 
@@ -643,4 +645,5 @@ void TstPartners::shippedTemplate()
 }
 
 KELVO_TEST_MAIN(TstPartners)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_partners.moc"

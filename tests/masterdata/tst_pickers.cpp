@@ -16,6 +16,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::masterdata;
 
@@ -506,4 +508,5 @@ void TstPickers::showPicture()
 }
 
 KELVO_TEST_MAIN(TstPickers)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_pickers.moc"

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::masterdata;
 
@@ -177,4 +179,5 @@ private:
 };
 
 KELVO_TEST_MAIN(TstPriceHistory)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_pricehistory.moc"

@@ -29,6 +29,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::masterdata;
 
@@ -336,7 +338,7 @@ void TstStaff::warehouseDelete()
     }
     QCOMPARE(rec.last(), QString("确定要删除当前仓库资料吗？"));
     QVERIFY(!d.scalar("Select 1 From WarehouseTable Where WarehouseNo='W03'").isValid());
-    QCOMPARE(::column(l.DBGridEh1, "WarehouseNo"), (QStringList{"W01", "W02"}));
+    QCOMPARE(KELVO_TEST_SCOPE::column(l.DBGridEh1, "WarehouseNo"), (QStringList{"W01", "W02"}));
 }
 
 // ---------------------------------------------------------------- departments
@@ -685,4 +687,5 @@ void TstStaff::employeeColumnCaptions()
 }
 
 KELVO_TEST_MAIN(TstStaff)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_staff.moc"

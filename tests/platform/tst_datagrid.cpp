@@ -15,6 +15,8 @@
 #include <QtTest>
 #include <QtWidgets>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using kelvo::ui::DataGrid;
 using kelvo::ui::GridColumn;
@@ -470,4 +472,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestDataGrid)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_datagrid.moc"

@@ -7,6 +7,8 @@
 #include <QtTest>
 #include <QtWidgets>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using kelvo::test::DialogDriver;
 
 namespace {
@@ -151,4 +153,5 @@ void TestDriver::dialogsOpenedWithoutExec()
 }
 
 KELVO_TEST_MAIN(TestDriver)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_driver.moc"

@@ -12,6 +12,8 @@
 #include <QDateEdit>
 #include <QLineEdit>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using kelvo::ui::LineColumn;
 using kelvo::ui::LineColumnType;
@@ -607,4 +609,5 @@ void TstLineGrid::hideColumnByUserWritesColN()
 }
 
 KELVO_TEST_MAIN(TstLineGrid)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_linegrid.moc"

@@ -12,6 +12,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using kelvo::ui::TLookupBox;
 
@@ -296,4 +298,5 @@ void TstLookupBox::fillComboFromTable()
 }
 
 KELVO_TEST_MAIN(TstLookupBox)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_lookupbox.moc"

@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using ui::MsgIcon;
 
@@ -135,4 +137,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestMessageBox)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_messagebox.moc"

@@ -6,6 +6,8 @@
 #include <QtTest>
 #include <sys/resource.h>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo::ui;
 
 namespace {
@@ -87,4 +89,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestScreenRegistry)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_screenregistry.moc"

@@ -20,6 +20,8 @@
 #include <QDateEdit>
 #include <QLineEdit>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using purchase::TFrmChangeSpeakforStatus;
 
@@ -288,4 +290,5 @@ void TstChangeSpeakforStatus::picture()
 }
 
 KELVO_TEST_MAIN(TstChangeSpeakforStatus)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_changespeakforstatus.moc"

@@ -31,6 +31,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::purchase;
 using test::saveShown;
@@ -660,4 +662,5 @@ void TstFrmBackOut::picture()
 }
 
 KELVO_TEST_MAIN(TstFrmBackOut)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_frmbackout.moc"

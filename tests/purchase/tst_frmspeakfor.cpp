@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using documents::CommandState;
 using purchase::TFrmSpeakfor;
@@ -674,4 +676,5 @@ void TstFrmSpeakfor::picture()
 }
 
 KELVO_TEST_MAIN(TstFrmSpeakfor)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_frmspeakfor.moc"

@@ -35,6 +35,8 @@
 #include <QSqlQueryModel>
 #include <QToolButton>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using documents::CommandState;
 using documents::DocumentForm;
@@ -1421,4 +1423,5 @@ void TstFrmStockin::cancelAuditRefusals()
 }
 
 KELVO_TEST_MAIN(TstFrmStockin)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_frmstockin.moc"

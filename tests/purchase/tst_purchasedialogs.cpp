@@ -26,6 +26,8 @@
 #include <QtTest>
 #include <functional>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::purchase;
 
@@ -156,4 +158,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestPurchaseDialogs)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_purchasedialogs.moc"

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::purchase;
 
@@ -309,4 +311,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestSelectSalesSpeakfor)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_selectsalesspeakfor.moc"

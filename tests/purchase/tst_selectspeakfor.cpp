@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::purchase;
 
@@ -176,4 +178,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestSelectSpeakfor)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_selectspeakfor.moc"

@@ -20,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::purchase;
 
@@ -282,4 +284,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestSelectStockin)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_selectstockin.moc"

@@ -27,6 +27,8 @@
 #include <QToolBar>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::query;
 
@@ -282,4 +284,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestBusinessHistory)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_businesshistory.moc"

@@ -34,12 +34,16 @@
 #include <QToolBar>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::query;
 
 // What a dialog case does before OK: ticks and fills rows.
 using Filler = std::function<void(QDialog *)>;
-Q_DECLARE_METATYPE(Filler)
+}}  // namespace KELVO_TEST_SCOPE
+Q_DECLARE_METATYPE(KELVO_TEST_SCOPE::Filler)
+namespace { namespace KELVO_TEST_SCOPE {
 
 namespace {
 
@@ -710,4 +714,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TstDocumentLists)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_documentlists.moc"

@@ -41,6 +41,8 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::query;
 
@@ -1060,4 +1062,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestLineDetails)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_linedetails.moc"

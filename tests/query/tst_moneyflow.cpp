@@ -22,6 +22,8 @@
 #include <QDateEdit>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::query;
 
@@ -243,4 +245,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestMoneyFlow)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_moneyflow.moc"

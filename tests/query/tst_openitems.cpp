@@ -24,6 +24,9 @@
 
 Q_DECLARE_METATYPE(kelvo::query::SearchBaseConfig)
 
+namespace { namespace KELVO_TEST_SCOPE {
+
+
 using namespace kelvo;
 using namespace kelvo::query;
 
@@ -417,4 +420,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestOpenItems)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_openitems.moc"

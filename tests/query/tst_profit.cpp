@@ -27,6 +27,8 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::query;
 
@@ -597,4 +599,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestProfit)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_profit.moc"

@@ -40,6 +40,8 @@
 #include <QToolBar>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::query;
 
@@ -1399,4 +1401,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestQueryFrame)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_queryframe.moc"

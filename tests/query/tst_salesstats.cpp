@@ -21,6 +21,8 @@
 #include <QDateEdit>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::query;
 
@@ -300,4 +302,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestSalesStats)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_salesstats.moc"

@@ -17,6 +17,8 @@
 #include <QSqlRecord>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::query;
 
@@ -311,4 +313,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestStatementStatus)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_statementstatus.moc"

@@ -47,6 +47,8 @@
 #include <QTableView>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::query;
 
@@ -921,4 +923,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestStockQueries)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_stockqueries.moc"

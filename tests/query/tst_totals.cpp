@@ -34,6 +34,8 @@
 #include <QtCharts/QPieSeries>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::query;
 
@@ -619,4 +621,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestTotals)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_totals.moc"

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo::report;
 
 namespace {
@@ -616,4 +618,5 @@ void TestReportEngine::designerPlacesObjectsByMouse()
 }
 
 KELVO_TEST_MAIN(TestReportEngine)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_reportengine.moc"

@@ -23,6 +23,8 @@
 #include <QSqlQueryModel>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::report;
 using kelvo::ui::MessageRecorder;
@@ -575,4 +577,5 @@ void TestReportManager::printerSettings()
 }
 
 KELVO_TEST_MAIN(TestReportManager)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_reportmanager.moc"

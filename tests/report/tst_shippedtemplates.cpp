@@ -26,6 +26,8 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::report;
 
@@ -421,4 +423,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestShippedTemplates)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_shippedtemplates.moc"

@@ -21,6 +21,8 @@
 #include <QDateEdit>
 #include <QLineEdit>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using sales::TFrmChangeSalesSpeakforStatus;
 
@@ -252,4 +254,5 @@ void TstChangeSalesSpeakforStatus::picture()
 }
 
 KELVO_TEST_MAIN(TstChangeSalesSpeakforStatus)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_changesalesspeakforstatus.moc"

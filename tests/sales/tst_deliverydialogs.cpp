@@ -25,6 +25,8 @@
 #include <QtTest>
 #include <functional>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::documents;
 using namespace kelvo::sales;
@@ -456,4 +458,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestDeliveryDialogs)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_deliverydialogs.moc"

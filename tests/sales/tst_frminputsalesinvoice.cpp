@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using sales::TFrmInputSalesInvoice;
 using sales::TfrmChangeEndDate;
@@ -526,4 +528,5 @@ void TstFrmInputSalesInvoice::pictures()
 }
 
 KELVO_TEST_MAIN(TstFrmInputSalesInvoice)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_frminputsalesinvoice.moc"

@@ -34,6 +34,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using documents::CommandState;
 using documents::DocumentForm;
@@ -742,4 +744,5 @@ void TstFrmQuotation::picture()
 }
 
 KELVO_TEST_MAIN(TstFrmQuotation)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_frmquotation.moc"

@@ -39,6 +39,8 @@
 #include <QPushButton>
 #include <QToolBar>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using documents::DocumentForm;
 using documents::DocumentLines;
@@ -1103,4 +1105,5 @@ void TstFrmSales::autoCheckAfterSave()
 }
 
 KELVO_TEST_MAIN(TstFrmSales)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_frmsales.moc"

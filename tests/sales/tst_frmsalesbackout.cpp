@@ -33,6 +33,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::sales;
 using test::saveShown;
@@ -721,4 +723,5 @@ void TstFrmSalesBackout::picture()
 }
 
 KELVO_TEST_MAIN(TstFrmSalesBackout)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_frmsalesbackout.moc"

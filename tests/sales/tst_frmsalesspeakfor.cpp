@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using documents::CommandState;
 using sales::TFrmSalesSpeakfor;
@@ -563,4 +565,5 @@ void TstFrmSalesSpeakfor::picture()
 }
 
 KELVO_TEST_MAIN(TstFrmSalesSpeakfor)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_frmsalesspeakfor.moc"

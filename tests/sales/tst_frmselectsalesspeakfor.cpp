@@ -32,6 +32,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using documents::DocumentForm;
 using documents::FieldKind;
@@ -709,4 +711,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestSelectSalesSpeakfor)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_frmselectsalesspeakfor.moc"

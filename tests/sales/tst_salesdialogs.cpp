@@ -27,6 +27,8 @@
 #include <QtTest>
 #include <functional>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::documents;
 using namespace kelvo::sales;
@@ -338,4 +340,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestSalesDialogs)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_salesdialogs.moc"

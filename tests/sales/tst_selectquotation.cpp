@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using documents::DocumentForm;
 using documents::FieldKind;
@@ -363,4 +365,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestSelectQuotation)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_selectquotation.moc"

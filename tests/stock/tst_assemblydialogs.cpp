@@ -32,6 +32,8 @@
 #include <QtTest>
 #include <functional>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::documents;
 using namespace kelvo::stock;
@@ -778,4 +780,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestAssemblyDialogs)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_assemblydialogs.moc"

@@ -36,6 +36,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::stock;
 
@@ -47,7 +49,9 @@ enum Fault { NoLines, DepartedPerson, DisabledItem, UncountedLine };
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Fault)
+}}  // namespace KELVO_TEST_SCOPE
+Q_DECLARE_METATYPE(KELVO_TEST_SCOPE::Fault)
+namespace { namespace KELVO_TEST_SCOPE {
 
 class TstFrmCheckStocks : public QObject, protected test::StockFixture {
     Q_OBJECT
@@ -399,4 +403,5 @@ void TstFrmCheckStocks::pictures()
 }
 
 KELVO_TEST_MAIN(TstFrmCheckStocks)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_frmcheckstocks.moc"

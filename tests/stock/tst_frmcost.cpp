@@ -29,6 +29,8 @@
 #include <QScrollBar>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::stock;
 
@@ -49,7 +51,9 @@ const QString kItemRefusal = QStringLiteral("编号为【%1】的商品资料录
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Fault)
+}}  // namespace KELVO_TEST_SCOPE
+Q_DECLARE_METATYPE(KELVO_TEST_SCOPE::Fault)
+namespace { namespace KELVO_TEST_SCOPE {
 
 class TstFrmCost : public QObject, protected test::StockFixture {
     Q_OBJECT
@@ -399,4 +403,5 @@ void TstFrmCost::pictures()
 }
 
 KELVO_TEST_MAIN(TstFrmCost)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_frmcost.moc"

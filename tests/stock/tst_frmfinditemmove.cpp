@@ -34,6 +34,8 @@
 #include <QTableWidget>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::stock;
 
@@ -577,4 +579,5 @@ void TstFrmFindItemMove::pictures()
 }
 
 KELVO_TEST_MAIN(TstFrmFindItemMove)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_frmfinditemmove.moc"

@@ -32,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::stock;
 
@@ -54,7 +56,9 @@ const QString kPartRefusal = "商品资料录入有误或当前商品为服务�
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Fault)
+}}  // namespace KELVO_TEST_SCOPE
+Q_DECLARE_METATYPE(KELVO_TEST_SCOPE::Fault)
+namespace { namespace KELVO_TEST_SCOPE {
 
 class TstFrmInOutStocks : public QObject, protected test::StockFixture {
     Q_OBJECT
@@ -662,4 +666,5 @@ void TstFrmInOutStocks::picture()
 }
 
 KELVO_TEST_MAIN(TstFrmInOutStocks)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_frminoutstocks.moc"

@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::stock;
 
@@ -47,7 +49,9 @@ enum Fault { NoFrom, NoTo, SameWarehouse, SameAndDeparted, DepartedPerson, Servi
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Fault)
+}}  // namespace KELVO_TEST_SCOPE
+Q_DECLARE_METATYPE(KELVO_TEST_SCOPE::Fault)
+namespace { namespace KELVO_TEST_SCOPE {
 
 class TstFrmMoveStocks : public QObject, protected test::StockFixture {
     Q_OBJECT
@@ -435,4 +439,5 @@ void TstFrmMoveStocks::picture()
 }
 
 KELVO_TEST_MAIN(TstFrmMoveStocks)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_frmmovestocks.moc"

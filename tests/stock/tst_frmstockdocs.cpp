@@ -32,6 +32,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::stock;
 
@@ -50,7 +52,9 @@ enum Fault { NoWarehouse, NoMoveType, DepartedPerson, DepartedAndNoType, Service
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Fault)
+}}  // namespace KELVO_TEST_SCOPE
+Q_DECLARE_METATYPE(KELVO_TEST_SCOPE::Fault)
+namespace { namespace KELVO_TEST_SCOPE {
 
 class TstFrmStockDocs : public QObject, protected test::StockFixture {
     Q_OBJECT
@@ -502,4 +506,5 @@ void TstFrmStockDocs::pictures()
 }
 
 KELVO_TEST_MAIN(TstFrmStockDocs)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_frmstockdocs.moc"

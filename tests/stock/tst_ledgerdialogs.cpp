@@ -24,6 +24,10 @@
 #include <QPushButton>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(kelvo::ui::MsgIcon)
+
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::stock;
 
@@ -37,8 +41,9 @@ enum ClosingFault { MonthOpen, YearMissing, NoStockRows, FailingProfitRow };
 
 }  // namespace
 
-Q_DECLARE_METATYPE(ClosingFault)
-Q_DECLARE_METATYPE(kelvo::ui::MsgIcon)
+}}  // namespace KELVO_TEST_SCOPE
+Q_DECLARE_METATYPE(KELVO_TEST_SCOPE::ClosingFault)
+namespace { namespace KELVO_TEST_SCOPE {
 
 class TstLedgerDialogs : public QObject, protected test::StockFixture {
     Q_OBJECT
@@ -398,4 +403,5 @@ void TstLedgerDialogs::pictures()
 }
 
 KELVO_TEST_MAIN(TstLedgerDialogs)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_ledgerdialogs.moc"

@@ -30,6 +30,8 @@
 #include <QtTest>
 #include <functional>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using namespace kelvo::documents;
 using namespace kelvo::stock;
@@ -750,4 +752,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestStockDialogs)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_stockdialogs.moc"

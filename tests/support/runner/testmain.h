@@ -19,6 +19,20 @@
 //   static int myMain(int argc, char **argv) { ... QTest::qExec(&tc, argc, argv) ... }
 //   KELVO_TEST_CUSTOM_MAIN(myMain)
 //
+// The test programs are compiled in batches of files (a unity build, see
+// kelvo_unity in the top CMakeLists.txt), so each file keeps its names to
+// itself: everything after its includes, up to its moc include, stands in
+//
+//   namespace { namespace KELVO_TEST_SCOPE {
+//   ...
+//   KELVO_TEST_MAIN(TstFrmSales)
+//   }}  // namespace KELVO_TEST_SCOPE
+//   #include "tst_frmsales.moc"
+//
+// (KELVO_TEST_SCOPE is a name of the file's own). What must stand outside
+// a namespace, Q_DECLARE_METATYPE of a type of the file, closes the scope
+// for that line: Q_DECLARE_METATYPE(KELVO_TEST_SCOPE::Fault).
+//
 // The class run is kept in KELVO_TEST_CLASS for the test's own child
 // processes: a test that starts QCoreApplication::applicationFilePath()
 // again gets its own class, whatever arguments it passes.
