@@ -26,6 +26,8 @@
 #include <QToolBar>
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using app::TFrmJxcMain;
 using purchase::TFrmStockin;
@@ -259,4 +261,5 @@ static int connectionLossMain(int argc, char **argv)
 }
 
 KELVO_TEST_CUSTOM_MAIN(connectionLossMain)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_connectionloss.moc"

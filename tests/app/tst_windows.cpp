@@ -20,6 +20,8 @@
 #include <QtTest>
 #include <QtWidgets>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 using kelvo::app::TFrmJxcMain;
 
@@ -333,4 +335,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TestWindows)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_windows.moc"

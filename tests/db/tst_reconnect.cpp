@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 namespace {
@@ -166,4 +168,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestReconnect)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_reconnect.moc"

@@ -6,6 +6,8 @@
 #include <QtTest>
 #include <QtWidgets>
 
+namespace { namespace KELVO_TEST_SCOPE {
+
 using namespace kelvo;
 
 class TstQtDialogs : public QObject {
@@ -90,4 +92,5 @@ private slots:
 };
 
 KELVO_TEST_MAIN(TstQtDialogs)
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_qtdialogs.moc"
