@@ -22,6 +22,7 @@
 #include "core/appcontext.h"
 #include "core/loginstate.h"
 #include "db/database.h"
+#include "db/schema.h"
 #include "platform/datagrid.h"
 #include "query/frmfindspeakfor.h"
 
@@ -127,6 +128,16 @@ int main(int argc, char **argv)
     } catch (const db::DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
+    }
+    {
+        // A database filled before the latest schema steps gets them (the
+        // ledger's indexes) as the program's start would give them.
+        QElapsedTimer up;
+        up.start();
+        const int from = db::schema::currentVersion(*db);
+        db::schema::upgrade(*db);
+        if (from != db::schema::latestVersion())
+            std::printf("schema %d -> %d in %.1f s\n", from, db::schema::latestVersion(), up.nsecsElapsed() / 1e9);
     }
     setAppDb(std::move(db));
     QTemporaryDir exe;

@@ -392,7 +392,18 @@ void DataGrid::setRows(const QStringList &fieldNames, const QList<QVariantList> 
     afterLoad(0);
 }
 
-void DataGrid::loadFields(const QStringList &fieldNames) { setRows(fieldNames, {}); }
+void DataGrid::loadFields(const QStringList &fieldNames)
+{
+    loadStore(fieldNames, {});
+    m_sortField.clear();
+    m_fresh = true;
+}
+
+void DataGrid::showLoaded()
+{
+    m_fresh = false;
+    afterLoad(0);
+}
 
 int DataGrid::appendFrom(QSqlQuery &query, int maxRows, qint64 maxNsecs, bool *ended)
 {
@@ -416,7 +427,7 @@ int DataGrid::appendFrom(QSqlQuery &query, int maxRows, qint64 maxNsecs, bool *e
     }
     if (ended)
         *ended = atEnd;
-    if (n > 0) {
+    if (n > 0 && !m_fresh) {
         m_sums.clear();
         m_model->appendBegin(first, first + n - 1);
         m_model->appendEnd();
@@ -452,6 +463,7 @@ void DataGrid::afterLoad(int keepRow)
     m_columnFields.clear();
     m_sums.clear();
     m_footerPending = false;
+    m_fresh = false;
     if (!m_ownColumns) {
         QList<GridColumn> cols;
         for (const QString &f : m_fields) {

@@ -129,14 +129,17 @@ public:
     // --- results read in slices (large query results) ---
     // Appends rows of the same fields to the rows held; the cursor stays.
     void appendRows(const QList<QVariantList> &rows);
+    // A new result read from a query in parts: loadFields() drops the rows
+    // held and takes the new fields, appendFrom() reads rows, showLoaded()
+    // shows the rows read so far as the new result (as setRows does);
+    // appendFrom() after it appends rows to the result shown.
+    void loadFields(const QStringList &fieldNames);
+    void showLoaded();
     // Reads up to maxRows rows of an executed query (all with maxRows < 0),
     // and stops early after maxNsecs (when > 0) so that the window stays
-    // responsive; the first call after loadFields() shows them as a new
-    // result. Returns the rows read; *ended is set when the query has no
-    // more rows.
+    // responsive. Returns the rows read; *ended is set when the query has
+    // no more rows.
     int appendFrom(QSqlQuery &query, int maxRows, qint64 maxNsecs, bool *ended);
-    // Starts a new result of these fields without rows (appendFrom fills it).
-    void loadFields(const QStringList &fieldNames);
     // Footer sums taken elsewhere (from the database), by field name; until
     // the next load they replace the sums of the rows held.
     void setFooterSums(const QHash<QString, double> &sums);
@@ -231,6 +234,7 @@ private:
     mutable QList<int> m_columnFields;  // column -> field index, rebuilt when empty
     mutable QHash<int, double> m_sums;  // field -> sum of the rows held
     bool m_footerPending = false;
+    bool m_fresh = false;  // loadFields() without showLoaded() yet
     QList<GridColumn> m_columns;
     bool m_ownColumns = false;
     QString m_sql;

@@ -91,6 +91,14 @@ const QString kExportFilter = QStringLiteral(
 
 }  // namespace
 
+// A count of a result still coming, run in a thread of its own.
+struct TFrmFindSpeakfor::CountJob {
+    std::atomic<bool> stopped{false};
+    QMutex mutex;
+    QVariant key;  // the counting session
+    QPointer<QThread> thread;
+};
+
 BoundSql businessDateIs(const QString &column)
 {
     BoundSql s;
@@ -852,7 +860,7 @@ QString TFrmFindSpeakfor::withoutOrdering(const QString &statement)
         return statement;
     const QString tail = statement.mid(at);
     // A limit, a bound value or a lock after it: the order belongs to the result.
-    static const QRegularExpression more(QStringLiteral("\\b(limit|offset|fetch|for|union|except|intersect)\\b|[:?$']"),
+    static const QRegularExpression more(QStringLiteral("\\b(limit|offset|fetch|for)\\b|[:?$']"),
                                          QRegularExpression::CaseInsensitiveOption);
     if (more.match(tail).hasMatch())
         return statement;
@@ -860,13 +868,6 @@ QString TFrmFindSpeakfor::withoutOrdering(const QString &statement)
 }
 
 bool TFrmFindSpeakfor::isComplete() const { return !m_pending; }
-
-struct TFrmFindSpeakfor::CountJob {
-    std::atomic<bool> stopped{false};
-    QMutex mutex;
-    QVariant key;  // the counting session
-    QPointer<QThread> thread;
-};
 
 bool TFrmFindSpeakfor::isCounting() const { return !isComplete() && m_totalCount < 0; }
 
@@ -915,9 +916,10 @@ void TFrmFindSpeakfor::openResult(const BoundSql &statement)
     DBGridEh1->loadFields(fields);
     bool done = false;
     DBGridEh1->appendFrom(*m_pending, sliceSize, 0, &done);
-    if (done) {
+    if (done)
         finishFetch();
-    } else if (m_readLease) {
+    DBGridEh1->showLoaded();
+    if (!done && m_readLease) {
         DBGridEh1->setFooterPending(true);
         // After the caller has laid out its columns (the footer sums asked for).
         const quint64 generation = m_generation;
@@ -926,7 +928,7 @@ void TFrmFindSpeakfor::openResult(const BoundSql &statement)
                 startCount();
         });
         m_sliceTimer->start();
-    } else {
+    } else if (!done) {
         // On the shared connection nothing stays pending past this call.
         fetchSlice(-1);
     }

@@ -846,8 +846,8 @@ private slots:
         QTest::newRow("a column named like it") << "Select OrderByNo From V" << "Select OrderByNo From V";
         QTest::newRow("limit after it") << "Select * From V Order by A Limit 10" << "Select * From V Order by A Limit 10";
         QTest::newRow("bound value in it") << "Select * From V Order by A = :qp2" << "Select * From V Order by A = :qp2";
-        QTest::newRow("union after an inner order") << "Select A From V Union Select A From W Order by A"
-                                                    << "Select A From V Union Select A From W Order by A";
+        QTest::newRow("order of a union") << "Select A From V Union Select A From W Order by A"
+                                          << "Select A From V Union Select A From W ";
     }
     void countWithoutOrdering()
     {
