@@ -818,6 +818,8 @@ namespace {
 
 // A slice read between user events takes at most this long.
 constexpr qint64 kSliceNsecs = 30'000'000;
+// The first slice, before the window shows the result.
+constexpr qint64 kFirstSliceNsecs = 40'000'000;
 
 // The ORDER BY that closes a statement, outside quotes and parentheses, or -1.
 int closingOrderBy(const QString &text)
@@ -915,7 +917,8 @@ void TFrmFindSpeakfor::openResult(const BoundSql &statement)
     m_pending = std::move(q);
     DBGridEh1->loadFields(fields);
     bool done = false;
-    DBGridEh1->appendFrom(*m_pending, sliceSize, 0, &done);
+    // The first rows show at once; the window fills the rest in slices.
+    DBGridEh1->appendFrom(*m_pending, sliceSize, m_readLease ? kFirstSliceNsecs : 0, &done);
     if (done)
         finishFetch();
     DBGridEh1->showLoaded();
