@@ -162,6 +162,7 @@ void TstLineImport::linkedFileImportsUnlinked()
     LoginState &l = test::logInFor(*user, k.formName, FormRights::all(), kToday, dir.path());
     // Statements may still take the lines: what they took is the grid's.
     l.KeepAPZhang = l.KeepARZhang = true;
+    test::storeLoginOptions(t->db());  // the saves read them there
     std::unique_ptr<documents::DocumentForm> w(k.make());
     w->resize(1100, 680);
     w->show();
