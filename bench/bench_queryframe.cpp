@@ -10,15 +10,24 @@
 //   sort         a title click on a partial result (statement run again,
 //                first rows shown) and on the whole result (in memory)
 //   search       a quick search matching about 1 % (ItemNo containing "I000")
-// and the peak resident memory after the bare statements and after the window.
+//   ledger order the statement of the stock movement list (the whole ledger
+//                by warehouse, item, date, time, type and document): first rows
+//   close        closing a window while its rows still come
+// and the peak resident memory after the bare statements and after the
+// window, the longest time the window kept the event loop waiting while rows
+// came, and when the count and footer sums were known.
+//   --grab <folder>  writes the window while it counts and when it is done
+//                    (counting.png, done.png)
 
 #include "core/appcontext.h"
 #include "core/loginstate.h"
 #include "db/database.h"
+#include "db/schema.h"
 #include "platform/datagrid.h"
 #include "query/frmfindspeakfor.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,6 +35,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 using namespace kelvo;
@@ -68,11 +78,20 @@ Bare bare(db::Database &db, const BoundSql &s)
     return b;
 }
 
-void waitComplete(TFrmFindSpeakfor &f)
+// Waits for every row; returns the longest single turn of the event loop (ms).
+double waitComplete(TFrmFindSpeakfor &f, double *countKnownMs = nullptr, const QElapsedTimer *since = nullptr)
 {
-    while (!f.isComplete())
+    double longest = 0;
+    QElapsedTimer turn;
+    while (!f.isComplete()) {
+        turn.start();
         QCoreApplication::processEvents();
+        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+        if (countKnownMs && *countKnownMs < 0 && !f.isCounting() && since)
+            *countKnownMs = since->nsecsElapsed() / 1e6;
+    }
     QCoreApplication::processEvents();
+    return longest;
 }
 
 void line(const char *what, double frame, double bareMs)
@@ -86,7 +105,13 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
+    QString grabDir;
+    if (const int g = static_cast<int>(args.indexOf(QStringLiteral("--grab"))); g >= 0 && g + 1 < args.size()) {
+        grabDir = args[g + 1];
+        args.remove(g, 2);
+        QDir().mkpath(grabDir);
+    }
     std::unique_ptr<db::Database> db;
     try {
         if (args.value(0) == QLatin1String("--sqlite") && args.size() == 2) {
@@ -103,6 +128,16 @@ int main(int argc, char **argv)
     } catch (const db::DbError &e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;
+    }
+    {
+        // A database filled before the latest schema steps gets them (the
+        // ledger's indexes) as the program's start would give them.
+        QElapsedTimer up;
+        up.start();
+        const int from = db::schema::currentVersion(*db);
+        db::schema::upgrade(*db);
+        if (from != db::schema::latestVersion())
+            std::printf("schema %d -> %d in %.1f s\n", from, db::schema::latestVersion(), up.nsecsElapsed() / 1e9);
     }
     setAppDb(std::move(db));
     QTemporaryDir exe;
@@ -122,9 +157,18 @@ int main(int argc, char **argv)
     const Bare bAll = bare(appDb(), all);
     const Bare bSearch = bare(appDb(), search);
     const Bare bSorted = bare(appDb(), sorted);
+    BoundSql ledger;
+    ledger.text = QStringLiteral("Select * From ItemMoveView1 Order by WarehouseNo,ItemNo,ItemMoveDate,ItemMoveWorkDate,"
+                                 "MoveType,RelationNo");
+    const Bare bLedger = bare(appDb(), ledger);
+    QElapsedTimer ct;
+    ct.start();
+    const qint64 counted = appDb().scalar(QStringLiteral("Select Count(*) From ItemMoveView1")).toLongLong();
+    const double countMs = ct.nsecsElapsed() / 1e6;
     const long peakBare = peakKb();
     std::printf("%s, %lld rows; search matches %lld rows\n", appDb().isSqlite() ? "SQLite" : "PostgreSQL",
                 static_cast<long long>(bAll.rows), static_cast<long long>(bSearch.rows));
+    std::printf("bare count: %lld rows in %.1f ms\n", static_cast<long long>(counted), countMs);
     std::printf("%-34s %13s %13s %8s\n", "step", "window", "bare", "ratio");
 
     QueryMember m;
@@ -149,11 +193,21 @@ int main(int argc, char **argv)
     f.grab();
     const double first = t.nsecsElapsed() / 1e6;
     line("first rows shown", first, bAll.firstMs);
-    waitComplete(f);
+    std::printf("  status: %s\n", qPrintable(f.statusText()));
+    if (!grabDir.isEmpty())
+        f.grab().save(grabDir + QStringLiteral("/counting.png"));
+    double countKnown = -1;
+    const double longest = waitComplete(f, &countKnown, &t);
     while (f.recordCount() != bAll.rows)
         QCoreApplication::processEvents();
     const double whole = t.nsecsElapsed() / 1e6;
     line("whole result, count and footers", whole, bAll.wholeMs);
+    std::printf("  count and footers known after %.1f ms (bare count %.1f ms); longest wait of the event loop "
+                "while rows came %.1f ms\n",
+                countKnown, countMs, longest);
+    std::printf("  rows held: about %lld MB\n", static_cast<long long>(f.DBGridEh1->rowBytes() >> 20));
+    if (!grabDir.isEmpty())
+        f.grab().save(grabDir + QStringLiteral("/done.png"));
     std::printf("  rows %d, footer ItemMoveInQuantity %s\n", f.DBGridEh1->rowCount(),
                 qPrintable(f.DBGridEh1->footerText(f.DBGridEh1->columnIndex(QStringLiteral("ItemMoveInQuantity")))));
     t.restart();
@@ -180,6 +234,18 @@ int main(int argc, char **argv)
     waitComplete(g);
     line("quick search 1 %: whole", t.nsecsElapsed() / 1e6, bSearch.wholeMs);
     g.close();
+
+    TFrmFindSpeakfor h(m);
+    h.setAttribute(Qt::WA_DeleteOnClose, false);
+    h.show();
+    t.restart();
+    h.openResult(ledger);
+    h.grab();
+    line("ledger order: first rows", t.nsecsElapsed() / 1e6, bLedger.firstMs);
+    std::printf("  (bare ledger order, whole: %.1f ms)\n", bLedger.wholeMs);
+    t.restart();
+    h.close();
+    std::printf("%-34s %10.1f ms\n", "close while rows come", t.nsecsElapsed() / 1e6);
     std::printf("peak memory: %ld MB after the bare statements, %ld MB with the whole result in the window\n",
                 peakBare / 1024, peakWindow / 1024);
     closeAppDb();

@@ -1,6 +1,7 @@
 #include "core/appcontext.h"
 
 #include <QList>
+#include <atomic>
 
 namespace kelvo {
 
@@ -78,6 +79,27 @@ public:
 
     int open() const { return int(m_lent.size()) + (m_idle ? 1 : 0); }
 
+    std::unique_ptr<SideConnection> borrowSide()
+    {
+        if (!hasAppDb())
+            return nullptr;
+        db::Database &shared = appDb();
+        std::function<std::unique_ptr<db::Database>()> open;
+        if (m_factory) {
+            ReadConnectionFactory factory = m_factory;
+            open = [factory, &shared] { return factory(shared); };
+        } else {
+            open = shared.anotherOpener();
+        }
+        if (!open)
+            return nullptr;
+        bool expected = false;
+        if (!m_sideOut.compare_exchange_strong(expected, true))
+            return nullptr;
+        return std::unique_ptr<SideConnection>(new SideConnection(std::move(open)));
+    }
+    void giveBackSide() { m_sideOut.store(false); }
+
     ReadConnectionFactory m_factory;
 
 private:
@@ -85,7 +107,12 @@ private:
     std::unique_ptr<db::Database> m_idle;
     const db::Database *m_for = nullptr;
     bool m_closing = false;
+    std::atomic<bool> m_sideOut{false};
 };
+
+SideConnection::~SideConnection() { ReadConnections::instance().giveBackSide(); }
+
+std::unique_ptr<SideConnection> borrowSideConnection() { return ReadConnections::instance().borrowSide(); }
 
 ReadLease::ReadLease(std::unique_ptr<db::Database> db, std::function<void()> takeBack)
     : m_db(std::move(db)), m_takeBack(std::move(takeBack))
@@ -130,6 +157,6 @@ void returnReadConnections() { ReadConnections::instance().closeAll(); }
 
 int openReadConnections() { return ReadConnections::instance().open(); }
 
-int readConnectionLimit() { return kReadLimit; }
+int readConnectionLimit() { return kReadLimit + 1; }
 
 }  // namespace kelvo

@@ -8,7 +8,8 @@
 // its connection back as soon as the last row is read, and at most
 // readConnectionLimit() are lent at once, however many windows are open:
 // the program holds the shared connection and no more than that number of
-// others. A window that finds none free reads its whole result at once on
+// others (readConnectionLimit(): the readers' places and the one side
+// connection that counts a result beside them). A window that finds none free reads its whole result at once on
 // the shared connection.
 
 #include "db/database.h"
@@ -52,10 +53,32 @@ void setReadConnectionFactory(ReadConnectionFactory factory);
 // connection must come back before the reader is done with it
 // (returnReadConnections): the reader then drops what it reads and the lease.
 std::unique_ptr<ReadLease> borrowReadConnection(std::function<void()> takeBack);
+// A connection for work that runs in a thread of its own beside the
+// readers (the count and sums of a result still coming): at most one is
+// out at a time, besides the readers' connections. The connection is made
+// and closed by that thread.
+class SideConnection {
+public:
+    ~SideConnection();  // gives the place back; may run in any thread
+    SideConnection(const SideConnection &) = delete;
+    SideConnection &operator=(const SideConnection &) = delete;
+    // Opens the connection in the calling thread; throws db::DbError.
+    std::unique_ptr<db::Database> open() const { return m_open(); }
+
+private:
+    friend class ReadConnections;
+    explicit SideConnection(std::function<std::unique_ptr<db::Database>()> open) : m_open(std::move(open)) {}
+    std::function<std::unique_ptr<db::Database>()> m_open;
+};
+// nullptr when the one place is taken or no other connection can be made
+// (an in-memory SQLite database). Call in the shared connection's thread.
+std::unique_ptr<SideConnection> borrowSideConnection();
+
 // Asks every borrower to give its connection back and closes them all (a
 // restore replaces the database under them).
 void returnReadConnections();
-// Read connections open now, lent or idle.
+// Read connections open now, lent or idle (the side connection lives in
+// its own thread and is not one of them).
 int openReadConnections();
 int readConnectionLimit();
 

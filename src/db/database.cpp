@@ -110,6 +110,37 @@ std::unique_ptr<Database> Database::openAnother() const
     return openPostgres(q.hostName(), q.port() > 0 ? q.port() : 5432, q.databaseName(), q.userName(), q.password());
 }
 
+std::function<std::unique_ptr<Database>()> Database::anotherOpener() const
+{
+    const QSqlDatabase q = qdb();
+    if (isSqlite()) {
+        const QString path = q.databaseName();
+        if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || path.contains(QLatin1String("mode=memory")))
+            return {};
+        return [path] { return openSqlite(path); };
+    }
+    const QString host = q.hostName(), name = q.databaseName(), user = q.userName(), password = q.password();
+    const int port = q.port() > 0 ? q.port() : 5432;
+    return [=] { return openPostgres(host, port, name, user, password); };
+}
+
+QVariant Database::cancelKey()
+{
+    if (!isPostgres())
+        return {};
+    if (!m_cancelKey.isValid())
+        m_cancelKey = scalar(QStringLiteral("SELECT pg_backend_pid()"));
+    return m_cancelKey;
+}
+
+void Database::cancelStatementOf(const QVariant &key)
+{
+    if (!isPostgres() || !key.isValid())
+        return;
+    // A session of this program's user: the server lets it be stopped.
+    exec(QStringLiteral("SELECT pg_cancel_backend(:pid)"), {{QStringLiteral("pid"), key}});
+}
+
 void Database::splitServer(const QString &server, QString &host, int &port)
 {
     host = server.trimmed();
@@ -287,6 +318,7 @@ void Database::reconnect()
         throw lostError(QString(), false);
     }
     m_lost = false;
+    m_cancelKey.clear();
     // Temporary tables went with the old connection.
     forgetSchemaCache();
     m_reconnecting = true;

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -82,6 +83,19 @@ public:
     // Another connection to the same database with the same settings;
     // nullptr for an in-memory SQLite database. Throws DbError.
     std::unique_ptr<Database> openAnother() const;
+    // The same, made later in the thread that calls the function (the
+    // settings are taken now, on this connection's thread); an empty
+    // function for an in-memory SQLite database.
+    std::function<std::unique_ptr<Database>()> anotherOpener() const;
+
+    // Stopping a statement from another connection: cancelKey() names this
+    // connection's session on the server, and cancelStatementOf(key) run
+    // on any other connection to the same server makes it stop the
+    // statement that session runs now (a result still being read ends at
+    // once; an idle session is not affected). On SQLite the key is empty
+    // and nothing is stopped: its statements stop when they are left.
+    QVariant cancelKey();
+    void cancelStatementOf(const QVariant &key);
 
     // Every connection of this program carries this name on the server
     // (PostgreSQL's application_name): sessions of other workstations are
@@ -192,7 +206,8 @@ private:
     // back, so they are kept until then.
     QList<QSqlQuery> m_failedStatements;
     bool m_lost = false;
-    bool m_reconnecting = false;  // a statement runs again, or the new connection is set up
+    bool m_reconnecting = false;
+    QVariant m_cancelKey;  // a statement runs again, or the new connection is set up
 };
 
 // Rolls back unless commit() was called.

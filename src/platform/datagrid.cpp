@@ -5,6 +5,7 @@
 #include "platform/exportexcel.h"
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QPainter>
@@ -21,19 +22,6 @@
 namespace kelvo::ui {
 
 namespace {
-
-// Null first, numbers by value, everything else as text without regard to case.
-int compareValues(const QVariant &a, const QVariant &b)
-{
-    const bool an = a.isNull(), bn = b.isNull();
-    if (an || bn)
-        return an == bn ? 0 : (an ? -1 : 1);
-    if (IsNumericValue(a) && IsNumericValue(b)) {
-        const double x = a.toDouble(), y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
-    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
-}
 
 QString htmlEscape(const QString &s) { return s.toHtmlEscaped(); }
 
@@ -123,7 +111,7 @@ QString formatWithPattern(double value, const QString &pattern)
 class GridModel : public QAbstractTableModel {
 public:
     explicit GridModel(DataGrid *grid) : QAbstractTableModel(grid), g(grid) {}
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : g->m_rows.size(); }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : g->rowCount(); }
     int columnCount(const QModelIndex &parent = {}) const override
     {
         return parent.isValid() ? 0 : g->m_columns.size();
@@ -165,8 +153,8 @@ public:
     void checksChanged()
     {
         for (int c = 0; c < g->m_columns.size(); ++c)
-            if (isCheckColumn(c) && !g->m_rows.isEmpty())
-                emit dataChanged(index(0, c), index(static_cast<int>(g->m_rows.size()) - 1, c), {Qt::CheckStateRole});
+            if (isCheckColumn(c) && g->rowCount() > 0)
+                emit dataChanged(index(0, c), index(g->rowCount() - 1, c), {Qt::CheckStateRole});
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
@@ -183,14 +171,14 @@ public:
         if (role == Qt::DisplayRole)
             return g->displayText(index.row(), index.column());
         if (role == Qt::TextAlignmentRole) {
-            const int f = g->fieldIndex(g->m_columns[index.column()].fieldName);
-            if (f >= 0 && IsNumericValue(g->m_rows[index.row()].value(f)))
+            const int f = g->fieldOfColumn(index.column());
+            if (f >= 0 && g->m_store.isNumeric(g->stored(index.row()), f))
                 return QVariant(Qt::AlignRight | Qt::AlignVCenter);
             return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         }
         if (role == Qt::EditRole) {
-            const int f = g->fieldIndex(g->m_columns[index.column()].fieldName);
-            return f >= 0 ? g->m_rows[index.row()].value(f) : QVariant();
+            const int f = g->fieldOfColumn(index.column());
+            return f >= 0 ? g->m_store.value(g->stored(index.row()), f) : QVariant();
         }
         return {};
     }
@@ -335,16 +323,11 @@ void DataGrid::reopen()
     const QSqlRecord rec = q.record();
     for (int i = 0; i < rec.count(); ++i)
         fields << d.fieldName(rec.fieldName(i));
-    QList<QVariantList> rows;
-    while (q.next()) {
-        QVariantList r;
-        r.reserve(fields.size());
-        for (int i = 0; i < fields.size(); ++i)
-            r << q.value(i);
-        rows << r;
-    }
     m_fields = fields;
-    m_rows = rows;
+    m_store.reset(static_cast<int>(fields.size()));
+    m_order.clear();
+    while (q.next())
+        m_store.appendFrom(q);
     m_sortField.clear();
     afterLoad(keep);
     if (!sortField.isEmpty() && hasField(sortField))
@@ -358,20 +341,15 @@ void DataGrid::loadFrom(QSqlQuery &query, db::Database *db)
     const QSqlRecord rec = query.record();
     for (int i = 0; i < rec.count(); ++i)
         fields << (d ? d->fieldName(rec.fieldName(i)) : rec.fieldName(i));
-    QList<QVariantList> rows;
+    m_fields = fields;
+    m_store.reset(static_cast<int>(fields.size()));
+    m_order.clear();
     if (query.isActive() && query.isSelect()) {
         if (query.at() != QSql::BeforeFirstRow && !query.isForwardOnly())
             query.seek(QSql::BeforeFirstRow);
-        while (query.next()) {
-            QVariantList r;
-            r.reserve(fields.size());
-            for (int i = 0; i < fields.size(); ++i)
-                r << query.value(i);
-            rows << r;
-        }
+        while (query.next())
+            m_store.appendFrom(query);
     }
-    m_fields = fields;
-    m_rows = rows;
     m_sortField.clear();
     afterLoad(0);
 }
@@ -393,24 +371,88 @@ void DataGrid::loadFrom(QSqlQueryModel *model)
             vals << row.value(i);
         rows << vals;
     }
-    m_fields = fields;
-    m_rows = rows;
+    loadStore(fields, rows);
     m_sortField.clear();
     afterLoad(0);
 }
 
+void DataGrid::loadStore(const QStringList &fields, const QList<QVariantList> &rows)
+{
+    m_fields = fields;
+    m_store.reset(static_cast<int>(fields.size()));
+    m_order.clear();
+    for (const QVariantList &r : rows)
+        m_store.appendRow(r);
+}
+
 void DataGrid::setRows(const QStringList &fieldNames, const QList<QVariantList> &rows)
 {
-    m_fields = fieldNames;
-    m_rows = rows;
+    loadStore(fieldNames, rows);
     m_sortField.clear();
     afterLoad(0);
+}
+
+void DataGrid::loadFields(const QStringList &fieldNames)
+{
+    loadStore(fieldNames, {});
+    m_sortField.clear();
+    m_fresh = true;
+}
+
+void DataGrid::showLoaded()
+{
+    m_fresh = false;
+    afterLoad(0);
+}
+
+int DataGrid::appendFrom(QSqlQuery &query, int maxRows, qint64 maxNsecs, bool *ended)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const int first = rowCount();
+    bool atEnd = false;
+    int n = 0;
+    while (maxRows < 0 || n < maxRows) {
+        if (!query.next()) {
+            atEnd = true;
+            break;
+        }
+        m_store.appendFrom(query);
+        if (!m_order.empty())
+            m_order.push_back(rowCount() - 1);
+        ++n;
+        // The clock is asked every 64 rows.
+        if (maxNsecs > 0 && (n & 63) == 0 && clock.nsecsElapsed() >= maxNsecs)
+            break;
+    }
+    if (ended)
+        *ended = atEnd;
+    if (n > 0 && !m_fresh) {
+        m_sums.clear();
+        m_model->appendBegin(first, first + n - 1);
+        m_model->appendEnd();
+        if (first == 0)
+            setCurrentRow(0);
+        m_footer->update();
+    }
+    return n;
+}
+
+int DataGrid::fieldOfColumn(int column) const
+{
+    if (m_columnFields.size() != m_columns.size()) {
+        m_columnFields.clear();
+        for (const GridColumn &c : m_columns)
+            m_columnFields << fieldIndex(c.fieldName);
+    }
+    return column >= 0 && column < m_columnFields.size() ? m_columnFields[column] : -1;
 }
 
 void DataGrid::clear()
 {
     m_fields.clear();
-    m_rows.clear();
+    m_store.reset(0);
+    m_order.clear();
     m_sortField.clear();
     afterLoad(0);
 }
@@ -418,6 +460,10 @@ void DataGrid::clear()
 void DataGrid::afterLoad(int keepRow)
 {
     m_view->horizontalHeader()->setSortIndicatorShown(false);
+    m_columnFields.clear();
+    m_sums.clear();
+    m_footerPending = false;
+    m_fresh = false;
     if (!m_ownColumns) {
         QList<GridColumn> cols;
         for (const QString &f : m_fields) {
@@ -433,8 +479,8 @@ void DataGrid::afterLoad(int keepRow)
         m_model->resetAll();
         applyColumnLayout();
     }
-    if (!m_rows.isEmpty())
-        setCurrentRow(std::clamp(keepRow, 0, static_cast<int>(m_rows.size()) - 1));
+    if (rowCount() > 0)
+        setCurrentRow(std::clamp(keepRow, 0, rowCount() - 1));
     else
         emit currentRowChanged(-1);
     m_footerSums.clear();
@@ -446,10 +492,15 @@ void DataGrid::appendRows(const QList<QVariantList> &rows)
 {
     if (rows.isEmpty())
         return;
-    const bool wasEmpty = m_rows.isEmpty();
-    const int first = static_cast<int>(m_rows.size());
+    const bool wasEmpty = rowCount() == 0;
+    const int first = rowCount();
     m_model->appendBegin(first, first + static_cast<int>(rows.size()) - 1);
-    m_rows += rows;
+    for (const QVariantList &r : rows) {
+        m_store.appendRow(r);
+        if (!m_order.empty())
+            m_order.push_back(rowCount() - 1);
+    }
+    m_sums.clear();
     m_model->appendEnd();
     if (wasEmpty)
         setCurrentRow(0);
@@ -461,6 +512,14 @@ void DataGrid::setFooterSums(const QHash<QString, double> &sums)
     m_footerSums.clear();
     for (auto it = sums.cbegin(); it != sums.cend(); ++it)
         m_footerSums.insert(it.key().toLower(), it.value());
+    m_footer->update();
+}
+
+void DataGrid::setFooterPending(bool pending)
+{
+    if (m_footerPending == pending)
+        return;
+    m_footerPending = pending;
     m_footer->update();
 }
 
@@ -484,26 +543,30 @@ int DataGrid::fieldIndex(const QString &fieldName) const
     return -1;
 }
 
-int DataGrid::rowCount() const { return m_rows.size(); }
+int DataGrid::rowCount() const { return m_store.rowCount(); }
 
 QVariant DataGrid::value(int row, const QString &fieldName) const
 {
     const int f = fieldIndex(fieldName);
-    if (f < 0 || row < 0 || row >= m_rows.size())
+    if (f < 0 || row < 0 || row >= rowCount())
         return {};
-    return m_rows[row].value(f);
+    return m_store.value(stored(row), f);
 }
 
 QVariantList DataGrid::rowValues(int row) const
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= rowCount())
         return {};
-    return m_rows[row];
+    QVariantList out;
+    out.reserve(m_fields.size());
+    for (int f = 0; f < m_fields.size(); ++f)
+        out << m_store.value(stored(row), f);
+    return out;
 }
 
 int DataGrid::currentRow() const
 {
-    if (m_rows.isEmpty())
+    if (rowCount() == 0)
         return -1;
     const QModelIndex i = m_view->currentIndex();
     return i.isValid() ? i.row() : -1;
@@ -511,7 +574,7 @@ int DataGrid::currentRow() const
 
 void DataGrid::setCurrentRow(int row)
 {
-    if (row < 0 || row >= m_rows.size())
+    if (row < 0 || row >= rowCount())
         return;
     int col = 0;
     const QList<int> vis = visualColumns(true);
@@ -533,12 +596,13 @@ void DataGrid::setColumns(const QList<GridColumn> &columns)
 {
     const int keep = currentRow();
     m_columns = columns;
+    m_columnFields.clear();
     m_ownColumns = true;
     m_model->resetAll();
     applyColumnLayout();
     if (keep >= 0)
         setCurrentRow(keep);
-    else if (!m_rows.isEmpty())
+    else if (rowCount() > 0)
         setCurrentRow(0);
     m_footer->update();
     emit columnsChanged();
@@ -665,9 +729,10 @@ void DataGrid::setEditableColumn(const QString &fieldName, CellAccept accept)
 void DataGrid::setValue(int row, const QString &fieldName, const QVariant &value)
 {
     const int f = fieldIndex(fieldName);
-    if (row < 0 || row >= m_rows.size() || f < 0)
+    if (row < 0 || row >= rowCount() || f < 0)
         return;
-    m_rows[row][f] = value;
+    m_store.setValue(stored(row), f, value);
+    m_sums.remove(f);
     const int c = columnIndex(fieldName);
     if (c >= 0)
         emit m_model->dataChanged(m_model->index(row, c), m_model->index(row, c));
@@ -685,13 +750,11 @@ double DataGrid::sum(const QString &fieldName) const
     const int f = fieldIndex(fieldName);
     if (f < 0)
         return 0;
-    double s = 0;
-    for (const QVariantList &r : m_rows) {
-        bool ok = false;
-        const double v = r.value(f).toDouble(&ok);
-        if (ok)
-            s += v;
-    }
+    const auto it = m_sums.constFind(f);
+    if (it != m_sums.cend())
+        return *it;
+    const double s = m_store.sum(f);
+    m_sums.insert(f, s);
     return s;
 }
 
@@ -699,6 +762,8 @@ QString DataGrid::footerText(int index) const
 {
     if (index < 0 || index >= m_columns.size() || !m_columns[index].footerSum)
         return {};
+    if (m_footerPending && m_footerSums.isEmpty())
+        return QStringLiteral("统计中…");
     const double s = sum(m_columns[index].fieldName);
     if (m_columns[index].displayFormat.isEmpty())
         return QString::number(s, 'f', 2);
@@ -716,21 +781,21 @@ void DataGrid::sortBy(const QString &fieldName, Qt::SortOrder order)
     if (f < 0)
         return;
     const int cur = currentRow();
-    QList<int> idx(m_rows.size());
-    std::iota(idx.begin(), idx.end(), 0);
-    std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
-        const int c = compareValues(m_rows[a].value(f), m_rows[b].value(f));
-        return order == Qt::AscendingOrder ? c < 0 : c > 0;
-    });
-    QList<QVariantList> sorted;
-    sorted.reserve(m_rows.size());
-    int newCur = -1;
-    for (int i = 0; i < idx.size(); ++i) {
-        sorted << m_rows[idx[i]];
-        if (idx[i] == cur)
-            newCur = i;
+    const int curStored = cur >= 0 ? stored(cur) : -1;
+    // The rows are not moved: the order shown is a permutation of the stored rows.
+    std::vector<int> idx = m_order;
+    if (idx.empty()) {
+        idx.resize(static_cast<size_t>(rowCount()));
+        std::iota(idx.begin(), idx.end(), 0);
     }
-    m_rows = sorted;
+    m_store.sortOrder(idx, f, order == Qt::DescendingOrder);
+    int newCur = -1;
+    for (size_t i = 0; i < idx.size() && curStored >= 0; ++i)
+        if (idx[i] == curStored) {
+            newCur = static_cast<int>(i);
+            break;
+        }
+    m_order = std::move(idx);
     m_sortField = m_fields[f];
     m_sortOrder = order;
     m_model->rowsReordered();
@@ -761,13 +826,13 @@ void DataGrid::titleClicked(int logicalIndex)
 
 QString DataGrid::displayText(int row, int columnIndex) const
 {
-    if (row < 0 || row >= m_rows.size() || columnIndex < 0 || columnIndex >= m_columns.size())
+    if (row < 0 || row >= rowCount() || columnIndex < 0 || columnIndex >= m_columns.size())
         return {};
     const GridColumn &c = m_columns[columnIndex];
-    const int f = fieldIndex(c.fieldName);
+    const int f = fieldOfColumn(columnIndex);
     if (f < 0)
         return {};
-    const QVariant v = m_rows[row].value(f);
+    const QVariant v = m_store.value(stored(row), f);
     if (v.isNull())
         return {};
     if (!c.displayFormat.isEmpty()) {
@@ -847,7 +912,7 @@ bool DataGrid::exportTo(const QString &fileName, ExportFormat format)
         for (int c : cols)
             line << field(m_columns[c].title);
         out += line.join(sep) + QStringLiteral("\r\n");
-        for (int r = 0; r < m_rows.size(); ++r) {
+        for (int r = 0; r < rowCount(); ++r) {
             line.clear();
             for (int c : cols)
                 line << field(displayText(r, c));
@@ -861,7 +926,7 @@ bool DataGrid::exportTo(const QString &fileName, ExportFormat format)
         for (int c : cols)
             out += QStringLiteral("<th>") + htmlEscape(m_columns[c].title) + QStringLiteral("</th>");
         out += QStringLiteral("</tr>\n");
-        for (int r = 0; r < m_rows.size(); ++r) {
+        for (int r = 0; r < rowCount(); ++r) {
             out += QStringLiteral("<tr>");
             for (int c : cols) {
                 const bool right = IsNumericValue(value(r, m_columns[c].fieldName));
@@ -892,7 +957,7 @@ bool DataGrid::exportTo(const QString &fileName, ExportFormat format)
         for (int c : cols)
             cells << m_columns[c].title;
         out += rowText(cells);
-        for (int r = 0; r < m_rows.size(); ++r) {
+        for (int r = 0; r < rowCount(); ++r) {
             cells.clear();
             for (int c : cols)
                 cells << displayText(r, c);

@@ -33,6 +33,7 @@
 // empty); sorting keeps the cursor on the same record.
 
 #include "db/database.h"
+#include "platform/rowstore.h"
 
 #include <QHash>
 #include <QList>
@@ -42,6 +43,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QTableView;
 class QSqlQueryModel;
@@ -127,9 +129,26 @@ public:
     // --- results read in slices (large query results) ---
     // Appends rows of the same fields to the rows held; the cursor stays.
     void appendRows(const QList<QVariantList> &rows);
+    // A new result read from a query in parts: loadFields() drops the rows
+    // held and takes the new fields, appendFrom() reads rows, showLoaded()
+    // shows the rows read so far as the new result (as setRows does);
+    // appendFrom() after it appends rows to the result shown.
+    void loadFields(const QStringList &fieldNames);
+    void showLoaded();
+    // Reads up to maxRows rows of an executed query (all with maxRows < 0),
+    // and stops early after maxNsecs (when > 0) so that the window stays
+    // responsive. Returns the rows read; *ended is set when the query has
+    // no more rows.
+    int appendFrom(QSqlQuery &query, int maxRows, qint64 maxNsecs, bool *ended);
     // Footer sums taken elsewhere (from the database), by field name; until
     // the next load they replace the sums of the rows held.
     void setFooterSums(const QHash<QString, double> &sums);
+    // While the sums of a result still coming are not known, the footer
+    // says so instead of showing the sums of the rows held.
+    void setFooterPending(bool pending);
+    bool footerPending() const { return m_footerPending; }
+    // Bytes held for the rows (approximate).
+    qint64 rowBytes() const { return m_store.bytes(); }
     // With a handler, a title click asks it to sort (a result read in slices
     // is sorted by running its statement again) instead of sorting the rows
     // held; setSortMarker then shows the order it gave.
@@ -199,6 +218,10 @@ private:
     friend class GridModel;
     friend class GridFooter;
     void afterLoad(int keepRow);
+    void loadStore(const QStringList &fields, const QList<QVariantList> &rows);
+    // Stored row of a row shown.
+    int stored(int row) const { return m_order.empty() ? row : m_order[static_cast<size_t>(row)]; }
+    int fieldOfColumn(int column) const;
     void applyColumnLayout();
     void titleClicked(int logicalIndex);
 
@@ -206,7 +229,12 @@ private:
     class GridFooter *m_footer = nullptr;
     QTableView *m_view = nullptr;
     QStringList m_fields;
-    QList<QVariantList> m_rows;
+    RowStore m_store;
+    std::vector<int> m_order;         // rows shown -> stored rows; empty: as stored
+    mutable QList<int> m_columnFields;  // column -> field index, rebuilt when empty
+    mutable QHash<int, double> m_sums;  // field -> sum of the rows held
+    bool m_footerPending = false;
+    bool m_fresh = false;  // loadFields() without showLoaded() yet
     QList<GridColumn> m_columns;
     bool m_ownColumns = false;
     QString m_sql;

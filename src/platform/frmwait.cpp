@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QWindow>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -117,7 +119,24 @@ void TfrmWait::showNow()
 {
     show();
     raise();
-    QCoreApplication::processEvents();
+    // The window system maps the window and exposes it a moment later; a
+    // paint before that draws nothing, and the work that follows keeps the
+    // event loop from painting. Wait (briefly) for the exposure, then paint
+    // at once.
+    if (QWindow *w = windowHandle(); w && !w->isExposed()) {
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (w->isExposed())
+                loop.quit();
+        });
+        QTimer::singleShot(500, &loop, &QEventLoop::quit);
+        poll.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 WaitWindow::WaitWindow(QWidget *owner, const QString &message)

@@ -32,6 +32,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -43,6 +46,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <atomic>
 
 namespace kelvo::query {
 
@@ -85,6 +90,14 @@ const QString kExportFilter = QStringLiteral(
     "Excel文件 (*.xls);;带分隔符的文本文件 (*.csv);;网页文件 (*.htm);;Word文件 (*.rtf);;文本文件 (*.txt);;高版本Excel (*.xlsx)");
 
 }  // namespace
+
+// A count of a result still coming, run in a thread of its own.
+struct TFrmFindSpeakfor::CountJob {
+    std::atomic<bool> stopped{false};
+    QMutex mutex;
+    QVariant key;  // the counting session
+    QPointer<QThread> thread;
+};
 
 BoundSql businessDateIs(const QString &column)
 {
@@ -416,7 +429,13 @@ TFrmFindSpeakfor::TFrmFindSpeakfor(QueryMember member, QWidget *parent, db::Data
 
 TFrmFindSpeakfor::~TFrmFindSpeakfor()
 {
-    m_pending.reset();
+    stopLoading();
+    // A count still running ends (cancelled on the server) before the window goes.
+    for (const std::shared_ptr<CountJob> &job : m_countJobs) {
+        job->stopped.store(true);
+        if (job->thread)
+            job->thread->wait();
+    }
     m_readLease.reset();
 }
 
@@ -756,7 +775,11 @@ int TFrmFindSpeakfor::recordCount() const
 void TFrmFindSpeakfor::DataSource1DataChange()
 {
     const int n = recordCount();
-    if (n == 0)
+    if (isCounting())
+        m_status = QStringLiteral("已读取%1条记录，正在统计记录总数……当前处在第%2条！")
+                       .arg(DBGridEh1->rowCount())
+                       .arg(DBGridEh1->currentRow() + 1);
+    else if (n == 0)
         m_status = QStringLiteral("没有任何资料！");
     else
         m_status = QStringLiteral("共有%1条记录，当前处在第%2条！").arg(n).arg(DBGridEh1->currentRow() + 1);
@@ -791,11 +814,76 @@ void TFrmFindSpeakfor::DBGridEh1TitleBtnClick(const QString &fieldName, Qt::Sort
 
 // ---- the result in slices
 
+namespace {
+
+// A slice read between user events takes at most this long.
+constexpr qint64 kSliceNsecs = 30'000'000;
+// The first slice, before the window shows the result.
+constexpr qint64 kFirstSliceNsecs = 40'000'000;
+
+// The ORDER BY that closes a statement, outside quotes and parentheses, or -1.
+int closingOrderBy(const QString &text)
+{
+    int depth = 0;
+    int found = -1;
+    QChar quote;
+    const int n = static_cast<int>(text.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (depth == 0 && (c == QLatin1Char('o') || c == QLatin1Char('O')) &&
+                   (i == 0 || !(text[i - 1].isLetterOrNumber() || text[i - 1] == QLatin1Char('_')))) {
+            static const QRegularExpression orderBy(QStringLiteral("order\\s+by\\b"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            if (orderBy.match(text, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+                    .hasMatch())
+                found = i;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+QString TFrmFindSpeakfor::withoutOrdering(const QString &statement)
+{
+    const int at = closingOrderBy(statement);
+    if (at < 0)
+        return statement;
+    const QString tail = statement.mid(at);
+    // A limit, a bound value or a lock after it: the order belongs to the result.
+    static const QRegularExpression more(QStringLiteral("\\b(limit|offset|fetch|for)\\b|[:?$']"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (more.match(tail).hasMatch())
+        return statement;
+    return statement.left(at);
+}
+
 bool TFrmFindSpeakfor::isComplete() const { return !m_pending; }
+
+bool TFrmFindSpeakfor::isCounting() const { return !isComplete() && m_totalCount < 0; }
 
 void TFrmFindSpeakfor::stopLoading()
 {
     ++m_generation;
+    stopCount();
+    if (m_pending && m_pendingKey.isValid() && m_pending->isActive()) {
+        // Left before its last row: the server stops sending it.
+        try {
+            database().cancelStatementOf(m_pendingKey);
+        } catch (const db::DbError &) {
+        }
+    }
     finishFetch();
 }
 
@@ -809,10 +897,12 @@ void TFrmFindSpeakfor::openResult(const BoundSql &statement)
     db::Database &rdb = m_readLease ? m_readLease->db() : database();
     std::unique_ptr<QSqlQuery> q;
     try {
+        m_pendingKey = m_readLease ? rdb.cancelKey() : QVariant();
         q = std::make_unique<QSqlQuery>(rdb.exec(statement.text, statement.params));
     } catch (const db::DbError &) {
         // The result stays closed: no rows until a statement succeeds.
         m_totalCount = -1;
+        m_readLease.reset();
         DBGridEh1->setRows(m_fields, {});
         DataSource1DataChange();
         throw;
@@ -825,33 +915,25 @@ void TFrmFindSpeakfor::openResult(const BoundSql &statement)
     m_fields = fields;
     m_totalCount = -1;
     m_pending = std::move(q);
-    QList<QVariantList> rows;
-    const int n = static_cast<int>(fields.size());
-    while (rows.size() < sliceSize && m_pending->next()) {
-        QVariantList r;
-        r.reserve(n);
-        for (int i = 0; i < n; ++i)
-            r << m_pending->value(i);
-        rows << r;
-    }
-    const bool done = rows.size() < sliceSize;
+    DBGridEh1->loadFields(fields);
+    bool done = false;
+    // The first rows show at once; the window fills the rest in slices.
+    DBGridEh1->appendFrom(*m_pending, sliceSize, m_readLease ? kFirstSliceNsecs : 0, &done);
     if (done)
         finishFetch();
-    DBGridEh1->setRows(fields, rows);
-    if (!done) {
-        if (m_readLease) {
-            m_sliceTimer->start();
-        } else {
-            // On the shared connection nothing stays pending past this call.
-            fetchSlice(-1);
-        }
-    }
-    if (!isComplete()) {
+    DBGridEh1->showLoaded();
+    if (!done && m_readLease) {
+        DBGridEh1->setFooterPending(true);
+        // After the caller has laid out its columns (the footer sums asked for).
         const quint64 generation = m_generation;
         QTimer::singleShot(0, this, [this, generation] {
-            if (generation == m_generation)
-                readTotals();
+            if (generation == m_generation && !isComplete())
+                startCount();
         });
+        m_sliceTimer->start();
+    } else if (!done) {
+        // On the shared connection nothing stays pending past this call.
+        fetchSlice(-1);
     }
     DataSource1DataChange();
 }
@@ -860,28 +942,13 @@ void TFrmFindSpeakfor::fetchSlice(int maxRows)
 {
     if (!m_pending)
         return;
-    QList<QVariantList> rows;
-    const int n = static_cast<int>(m_fields.size());
     bool done = false;
-    bool broken = false;
-    while (maxRows < 0 || rows.size() < maxRows) {
-        if (!m_pending->next()) {
-            done = true;
-            // The rows stopped coming because the connection failed.
-            broken = m_pending->lastError().isValid();
-            break;
-        }
-        QVariantList r;
-        r.reserve(n);
-        for (int i = 0; i < n; ++i)
-            r << m_pending->value(i);
-        rows << r;
-    }
+    DBGridEh1->appendFrom(*m_pending, maxRows, maxRows < 0 ? 0 : kSliceNsecs, &done);
+    // The rows stopped coming because the connection failed.
+    const bool broken = done && m_pending->lastError().isValid();
     if (done)
         finishFetch();
-    DBGridEh1->appendRows(rows);
-    if (done)
-        DataSource1DataChange();
+    DataSource1DataChange();
     if (broken)
         ui::msgWarning(QStringLiteral("读取查询结果时与数据库的连接中断，显示的资料不完整，请您稍后重新查询。"), this);
 }
@@ -892,7 +959,12 @@ void TFrmFindSpeakfor::finishFetch()
     if (m_pending) {
         m_pending->finish();
         m_pending.reset();
+        // Every row is here: the count and the sums are those of the rows held.
+        stopCount();
+        DBGridEh1->setFooterSums({});
+        DBGridEh1->setFooterPending(false);
     }
+    m_pendingKey.clear();
     // Every row is read: the connection goes back to the pool.
     m_readLease.reset();
 }
@@ -903,41 +975,104 @@ void TFrmFindSpeakfor::fetchAll()
     DataSource1DataChange();
 }
 
-void TFrmFindSpeakfor::readTotals()
+void TFrmFindSpeakfor::startCount()
 {
-    if (isComplete() || m_totalCount >= 0)
-        return;
-    // Count and footer sums from the database, over the same statement.
-    QStringList sums;
+    std::unique_ptr<SideConnection> side = borrowSideConnection();
+    if (!side)
+        return;  // the count comes with the last row
+    // Count and footer sums from the database, over the same statement
+    // without its order.
     QStringList sumFields;
+    QString text = QStringLiteral("Select Count(*)");
     for (const ui::GridColumn &c : DBGridEh1->columns())
-        if (c.footerSum && isIdentifier(c.fieldName) && m_fields.contains(c.fieldName, Qt::CaseInsensitive)) {
-            sums << QStringLiteral("Sum(%1)").arg(c.fieldName);
+        if (c.footerSum && isIdentifier(c.fieldName) && m_fields.contains(c.fieldName, Qt::CaseInsensitive) &&
+            !sumFields.contains(c.fieldName, Qt::CaseInsensitive)) {
+            text += QStringLiteral(", Sum(%1)").arg(c.fieldName);
             sumFields << c.fieldName;
         }
-    QString text = QStringLiteral("Select Count(*)");
-    for (const QString &s : sums)
-        text += QStringLiteral(", ") + s;
-    text += QStringLiteral(" From (") + m_statement.text + QStringLiteral(") kelvo_totals");
-    try {
-        QSqlQuery q = database().exec(text, m_statement.params);
-        if (!q.next())
+    text += QStringLiteral(" From (") + withoutOrdering(m_statement.text) + QStringLiteral(") kelvo_totals");
+    const db::Params params = m_statement.params;
+    auto job = std::make_shared<CountJob>();
+    const quint64 generation = m_generation;
+    QPointer<TFrmFindSpeakfor> self(this);
+    TFrmFindSpeakfor *window = this;
+    std::shared_ptr<SideConnection> place(side.release());
+    job->thread = QThread::create([job, place, text, params, sumFields, generation, window]() mutable {
+        qint64 count = -1;
+        QHash<QString, double> sums;
+        try {
+            std::unique_ptr<db::Database> cdb = place->open();
+            if (cdb) {
+                {
+                    QMutexLocker lock(&job->mutex);
+                    job->key = cdb->cancelKey();
+                }
+                if (!job->stopped.load()) {
+                    QSqlQuery q = cdb->exec(text, params);
+                    if (q.next()) {
+                        count = q.value(0).toLongLong();
+                        for (int i = 0; i < sumFields.size(); ++i)
+                            sums.insert(sumFields[i], q.value(i + 1).toDouble());
+                    }
+                }
+                QMutexLocker lock(&job->mutex);
+                job->key.clear();
+            }
+        } catch (const db::DbError &) {
+            count = -1;
+        }
+        // The connection is closed: its place is free for the next count.
+        place.reset();
+        if (count >= 0 && !job->stopped.load())
+            QMetaObject::invokeMethod(
+                window, [window, generation, count, sums] { window->countArrived(generation, count, sums); },
+                Qt::QueuedConnection);
+    });
+    QObject::connect(job->thread, &QThread::finished, job->thread, &QObject::deleteLater);
+    QObject::connect(job->thread, &QThread::finished, this, [self, job] {
+        if (!self)
             return;
-        m_totalCount = q.value(0).toInt();
-        QHash<QString, double> footer;
-        for (int i = 0; i < sumFields.size(); ++i)
-            footer.insert(sumFields[i], q.value(i + 1).toDouble());
-        if (!isComplete())
-            DBGridEh1->setFooterSums(footer);
-    } catch (const db::DbError &) {
-        m_totalCount = -1;
+        auto &jobs = self->m_countJobs;
+        jobs.erase(std::remove(jobs.begin(), jobs.end(), job), jobs.end());
+    });
+    m_count = job;
+    m_countJobs.push_back(job);
+    job->thread->start();
+}
+
+void TFrmFindSpeakfor::stopCount()
+{
+    if (!m_count)
+        return;
+    std::shared_ptr<CountJob> job = std::move(m_count);
+    job->stopped.store(true);
+    QVariant key;
+    {
+        QMutexLocker lock(&job->mutex);
+        key = job->key;
     }
+    if (key.isValid()) {
+        try {
+            database().cancelStatementOf(key);
+        } catch (const db::DbError &) {
+        }
+    }
+}
+
+void TFrmFindSpeakfor::countArrived(quint64 generation, qint64 count, const QHash<QString, double> &sums)
+{
+    if (generation != m_generation || isComplete())
+        return;
+    m_count.reset();
+    m_totalCount = static_cast<int>(count);
+    DBGridEh1->setFooterSums(sums);
+    DBGridEh1->setFooterPending(false);
     DataSource1DataChange();
 }
 
 void TFrmFindSpeakfor::FormClose()
 {
-    finishFetch();
+    stopLoading();
     IniFile ini(login().ExePath);
     ini.writeString(objectName(), QStringLiteral("SearchFieldNo"), Combobox1->currentText());
     if (m_columnsBuilt)

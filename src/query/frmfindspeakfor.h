@@ -17,11 +17,20 @@
 // program's few (see core/appcontext.h), so the statement left pending while
 // rows come never stands in the way of other screens on the shared
 // connection. The first slice of rows is shown at once; the rest come in
-// slices between user events, and the connection goes back when the last
-// row is read. When none is free, the window reads its whole result at once
-// on the shared connection. The row count and the footer sums come from the
-// database (one aggregate over the same statement). A title click runs the
-// statement again in the order asked for.
+// slices between user events (each slice a few hundredths of a second at
+// most, so the window scrolls and closes while rows come), and the
+// connection goes back when the last row is read. When none is free, the
+// window reads its whole result at once on the shared connection. The rows
+// are held in compact typed columns (ui::RowStore).
+//
+// While rows still come, the row count and the footer sums are worked out
+// by the database in a thread of its own (one aggregate over the statement
+// without its ordering, on the side connection); until they arrive the
+// status line and the footer say that the window is still counting. A
+// result left before its last row (a new search, a sort, closing) stops
+// at once: the statement and the count are cancelled on the server. A
+// title click sorts a whole result in memory and runs a partial one again
+// in the order asked for.
 
 #include "core/appcontext.h"
 #include "query/findgobal.h"
@@ -30,6 +39,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <optional>
 
 class QAction;
@@ -253,6 +263,11 @@ public:
     static void setReadConnectionFactory(ReadConnectionFactory factory);
     // Rows per slice.
     static int sliceSize;
+    // The statement without its closing ORDER BY (the count and sums need
+    // no order); the text as it is when it has none or more follows it.
+    static QString withoutOrdering(const QString &statement);
+    // True while the count of a result still coming is being worked out.
+    bool isCounting() const;
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -268,7 +283,10 @@ private:
     void finishFetch();
     // Ends the reading of the current result (rows read so far stay).
     void stopLoading();
-    void readTotals();
+    // The count and the footer sums of the result still coming, in a thread.
+    void startCount();
+    void stopCount();
+    void countArrived(quint64 generation, qint64 count, const QHash<QString, double> &sums);
     bool hasDetail() const;
     void setSearchEditorFor(const QString &typeWord);
     QString searchValue() const;
@@ -277,6 +295,10 @@ private:
     db::Database *m_db = nullptr;
     std::unique_ptr<ReadLease> m_readLease;
     std::unique_ptr<QSqlQuery> m_pending;
+    QVariant m_pendingKey;  // the reading session, to stop its statement
+    struct CountJob;
+    std::shared_ptr<CountJob> m_count;
+    std::vector<std::shared_ptr<CountJob>> m_countJobs;  // running; waited for when the window goes
     QTimer *m_sliceTimer = nullptr;
     BoundSql m_statement;
     QStringList m_fields;

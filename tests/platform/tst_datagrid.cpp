@@ -10,6 +10,8 @@
 #include "platform/frmwait.h"
 #include "platform/gridsettings.h"
 #include "platform/messagebox.h"
+#include "platform/rowstore.h"
+#include "core/helpers.h"
 #include "testdb.h"
 
 #include <QtTest>
@@ -452,11 +454,135 @@ private slots:
         QVERIFY(xls.readAll().startsWith("<?xml"));
     }
 
+
+    // The compact rows give back every value as it was put in: type,
+    // null-ness and value (the grid's text, sums and exports read them).
+    void rowStoreKeepsValues_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("invalid") << QVariant();
+        QTest::newRow("int") << QVariant(-42);
+        QTest::newRow("long long beyond 32 bits") << QVariant(qlonglong(-5000000000LL));
+        QTest::newRow("unsigned beyond 31 bits") << QVariant(uint(3000000000u));
+        QTest::newRow("unsigned 64") << QVariant(qulonglong(18000000000000000000ULL));
+        QTest::newRow("amount") << QVariant(1234.56);
+        QTest::newRow("price of four decimals") << QVariant(-3.7125);
+        QTest::newRow("many decimals") << QVariant(0.1 + 0.2);
+        QTest::newRow("large number") << QVariant(7.5e12);
+        QTest::newRow("negative zero") << QVariant(-0.0);
+        QTest::newRow("bool") << QVariant(true);
+        QTest::newRow("text") << QVariant(QStringLiteral("商品A"));
+        QTest::newRow("empty text") << QVariant(QStringLiteral(""));
+        QTest::newRow("date") << QVariant(QDate(2026, 2, 28));
+        QTest::newRow("time") << QVariant(QTime(23, 59, 58, 7));
+        QTest::newRow("date-time") << QVariant(QDateTime(QDate(2025, 7, 1), QTime(8, 30, 1)));
+        QTest::newRow("utc date-time") << QVariant(QDateTime(QDate(2025, 7, 1), QTime(8, 30), Qt::UTC));
+        QTest::newRow("bytes") << QVariant(QByteArray("\x01\x02", 2));
+        QTest::newRow("null number") << QVariant(QMetaType(QMetaType::Double));
+        QTest::newRow("null text") << QVariant(QMetaType(QMetaType::QString));
+        QTest::newRow("null date") << QVariant(QMetaType(QMetaType::QDate));
+        QTest::newRow("null bytes") << QVariant(QMetaType(QMetaType::QByteArray));
+    }
+    void rowStoreKeepsValues()
+    {
+        QFETCH(QVariant, value);
+        ui::RowStore s;
+        s.reset(2);
+        // Among others of other kinds, before and after, and typed over.
+        s.appendRow({1.5, QStringLiteral("x")});
+        s.appendRow({value, value});
+        s.appendRow({qlonglong(1) << 40, QStringLiteral("y")});
+        for (int c = 0; c < 2; ++c) {
+            const QVariant got = s.value(1, c);
+            QCOMPARE(got.typeId(), value.typeId());
+            QCOMPARE(got.isNull(), value.isNull());
+            QCOMPARE(got, value);
+        }
+        QCOMPARE(s.value(0, 0), QVariant(1.5));
+        QCOMPARE(s.value(2, 0), QVariant(qlonglong(1) << 40));
+        s.setValue(0, 1, value);
+        QCOMPARE(s.value(0, 1), value);
+        QCOMPARE(s.value(2, 1), QVariant(QStringLiteral("y")));
+        s.setValue(1, 0, 2.25);
+        QCOMPARE(s.value(1, 0), QVariant(2.25));
+    }
+
+    // A title sort of the compact rows orders them as the grid always has
+    // (null first, numbers by value, text without regard to case, equal
+    // values in the order shown before): the same rows as a stable sort of
+    // the values themselves.
+    void sortMatchesReference_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("numbers of mixed types and nulls") << 0 << 3000;
+        QTest::newRow("repeating texts, mixed case") << 1 << 3000;
+        QTest::newRow("texts that do not repeat (pooled)") << 2 << 70000;
+        QTest::newRow("texts and dates in one column") << 3 << 3000;
+        QTest::newRow("dates") << 4 << 3000;
+    }
+    void sortMatchesReference()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, rows);
+        QRandomGenerator rnd(kind * 7919 + 1);
+        auto cell = [&](int i) -> QVariant {
+            const int k = kind == 3 ? (rnd.bounded(2) ? 1 : 4) : kind;
+            if (rnd.bounded(20) == 0)
+                return QVariant(QMetaType(k == 0 ? QMetaType::Double : k == 4 ? QMetaType::QDate : QMetaType::QString));
+            switch (k) {
+            case 0: return rnd.bounded(2) ? QVariant(qlonglong(rnd.bounded(50))) : QVariant(rnd.bounded(50) / 4.0);
+            case 1: {
+                const QString t = QStringLiteral("Item%1").arg(rnd.bounded(60));
+                return rnd.bounded(2) ? t.toLower() : t.toUpper();
+            }
+            case 2: return QStringLiteral("N%1-%2").arg(rows - i).arg(rnd.bounded(1000000));
+            default: return QDate(2025, 1, 1).addDays(rnd.bounded(400));
+            }
+        };
+        QList<QVariantList> data;
+        for (int i = 0; i < rows; ++i)
+            data << QVariantList{cell(i), i};
+        DataGrid g;
+        g.setRows({"V", "Id"}, data);
+        auto cmp = [](const QVariant &a, const QVariant &b) {
+            const bool an = a.isNull(), bn = b.isNull();
+            if (an || bn)
+                return an == bn ? 0 : (an ? -1 : 1);
+            if (IsNumericValue(a) && IsNumericValue(b))
+                return a.toDouble() < b.toDouble() ? -1 : (a.toDouble() > b.toDouble() ? 1 : 0);
+            return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+        };
+        QList<QVariantList> ref = data;
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+            std::stable_sort(ref.begin(), ref.end(), [&](const QVariantList &a, const QVariantList &b) {
+                const int c = cmp(a[0], b[0]);
+                return order == Qt::AscendingOrder ? c < 0 : c > 0;
+            });
+            g.sortBy("V", order);
+            for (int i = 0; i < rows; ++i)
+                if (g.value(i, "Id") != ref[i][1])
+                    QFAIL(qPrintable(QStringLiteral("row %1: %2 where %3").arg(i)
+                                         .arg(g.value(i, "V").toString(), ref[i][0].toString())));
+        }
+        // Sums over every row, whatever the order shown.
+        double sum = 0;
+        for (const QVariantList &r : data) {
+            bool ok = false;
+            const double v = r[0].toDouble(&ok);
+            if (ok)
+                sum += v;
+        }
+        QVERIFY(qAbs(g.sum("V") - sum) < 1e-6);
+    }
+
     void progressWindow()
     {
         ui::TfrmWait w;
         w.showNow();
         QVERIFY(w.isVisible());
+        // Drawn before the work starts, not only mapped.
+        QVERIFY(w.windowHandle() && w.windowHandle()->isExposed());
         QCOMPARE(w.Label1->text(), QStringLiteral("作业处理中，敬请稍候......."));
         QVERIFY(w.panelCaption()->isHidden());
         QVERIFY(!w.close());  // the user cannot close it

@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "core/appcontext.h"
 #include "core/inifile.h"
+#include "core/helpers.h"
 #include "core/loginstate.h"
 #include "dialogdriver.h"
 #include "fixtures.h"
@@ -829,6 +830,198 @@ private slots:
         QTRY_VERIFY(h.isComplete());
         QCOMPARE(h.DBGridEh1->rowCount(), 10);
         h.close();
+    }
+
+    // The count and the sums run over the statement without its closing
+    // order; an order that belongs to the result stays.
+    void countWithoutOrdering_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("counted");
+        QTest::newRow("closing order") << "Select * From V where A = :qp1 Order by B DESC, C"
+                                       << "Select * From V where A = :qp1 ";
+        QTest::newRow("lower case, new lines") << "select * from V\norder  by B" << "select * from V\n";
+        QTest::newRow("order inside parentheses") << "Select * From (Select * From T Order by A) x"
+                                                  << "Select * From (Select * From T Order by A) x";
+        QTest::newRow("order in a text") << "Select * From V where N = 'x order by y'"
+                                         << "Select * From V where N = 'x order by y'";
+        QTest::newRow("a column named like it") << "Select OrderByNo From V" << "Select OrderByNo From V";
+        QTest::newRow("limit after it") << "Select * From V Order by A Limit 10" << "Select * From V Order by A Limit 10";
+        QTest::newRow("bound value in it") << "Select * From V Order by A = :qp2" << "Select * From V Order by A = :qp2";
+        QTest::newRow("order of a union") << "Select A From V Union Select A From W Order by A"
+                                          << "Select A From V Union Select A From W ";
+    }
+    void countWithoutOrdering()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, counted);
+        QCOMPARE(TFrmFindSpeakfor::withoutOrdering(statement), counted);
+    }
+
+    // While rows still come, the window says it is counting (status line and
+    // footer) and shows no count or sum of the rows held as if final; the
+    // count and sums then given are those of the whole result.
+    void countingUntilTheCountIsKnown()
+    {
+        for (int i = 0; i < 30; ++i)
+            addMove(QStringLiteral("2024-03-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')), QStringLiteral("R%1").arg(i),
+                    1, QStringLiteral("I%1").arg(i), i + 1);
+        QueryMember m;
+        m.formName = "FrmFindMove";
+        m.caption = "商品异动查询";
+        m.tableName = "ItemMoveView1";
+        m.sortFieldName = "ItemMoveDate, RelationNo";
+        TFrmFindSpeakfor::sliceSize = 4;
+        TFrmFindSpeakfor::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
+        auto withFooter = [](TFrmFindSpeakfor &f) {
+            QList<ui::GridColumn> cols = f.DBGridEh1->columns();
+            for (ui::GridColumn &c : cols)
+                c.footerSum = c.fieldName == QLatin1String("ItemMoveInQuantity");
+            f.DBGridEh1->setColumns(cols);
+            return f.DBGridEh1->columnIndex("ItemMoveInQuantity");
+        };
+        const QString final = QStringLiteral("共有30条记录，当前处在第1条！");
+        {
+            // No place for the count: the window counts with its rows.
+            std::unique_ptr<SideConnection> held = borrowSideConnection();
+            QVERIFY(held);
+            TFrmFindSpeakfor f(m);
+            f.setAttribute(Qt::WA_DeleteOnClose, false);
+            f.show();
+            const int col = withFooter(f);
+            QVERIFY(!f.isComplete());
+            QVERIFY(f.isCounting());
+            QCOMPARE(f.statusText(), QStringLiteral("已读取4条记录，正在统计记录总数……当前处在第1条！"));
+            QCOMPARE(f.DBGridEh1->footerText(col), QStringLiteral("统计中…"));
+            QTRY_VERIFY(f.isComplete());
+            QVERIFY(!f.isCounting());
+            QCOMPARE(f.statusText(), final);
+            QCOMPARE(f.DBGridEh1->sum("ItemMoveInQuantity"), 465.0);
+            QCOMPARE(f.DBGridEh1->footerText(col), QStringLiteral("465.00"));
+            f.close();
+        }
+        // With the place free the database's count comes first or with the rows.
+        TFrmFindSpeakfor g(m);
+        g.setAttribute(Qt::WA_DeleteOnClose, false);
+        g.show();
+        const int col = withFooter(g);
+        QVERIFY(g.isCounting());
+        QTRY_VERIFY(!g.isCounting());
+        QCOMPARE(g.recordCount(), 30);
+        QCOMPARE(g.DBGridEh1->sum("ItemMoveInQuantity"), 465.0);
+        QCOMPARE(g.DBGridEh1->footerText(col), QStringLiteral("465.00"));
+        QTRY_VERIFY(g.isComplete());
+        QCOMPARE(g.statusText(), final);
+        QCOMPARE(g.DBGridEh1->sum("ItemMoveInQuantity"), 465.0);
+        g.close();
+    }
+
+    // A result left before its last row (a new search, closing) stops: the
+    // new result is whole and right, and the connection read on next is
+    // not hit by the stop of the old statement.
+    void leavingAResultWhileRowsCome()
+    {
+        for (int i = 0; i < 300; ++i)
+            addMove(QStringLiteral("2024-03-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')), QStringLiteral("R%1").arg(i),
+                    1, QStringLiteral("I%1").arg(i), i + 1);
+        QueryMember m;
+        m.formName = "FrmFindMove";
+        m.caption = "商品异动查询";
+        m.tableName = "ItemMoveView1";
+        m.sortFieldName = "ItemMoveDate, RelationNo";
+        TFrmFindSpeakfor::sliceSize = 3;
+        TFrmFindSpeakfor::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
+        const int matching =
+            db().scalar("SELECT count(*) FROM ItemMoveTable WHERE ItemNo LIKE :p", {{"p", "%I1%"}}).toInt();
+        for (int round = 0; round < 3; ++round) {
+            TFrmFindSpeakfor f(m);
+            f.setAttribute(Qt::WA_DeleteOnClose, false);
+            f.show();
+            QVERIFY(!f.isComplete());
+            f.Combobox1->setCurrentIndex(f.Combobox1->findData("ItemNo"));
+            f.ComboBox1Change();
+            f.Edit1->setText("I1");
+            f.SpeedButton1Click();
+            QTRY_VERIFY(f.isComplete());
+            QCOMPARE(f.DBGridEh1->rowCount(), matching);
+            for (int r = 0; r < f.DBGridEh1->rowCount(); ++r)
+                QVERIFY(f.DBGridEh1->value(r, "ItemNo").toString().contains("I1"));
+            // Closed while rows come: nothing stays pending.
+            TFrmFindSpeakfor g(m);
+            g.setAttribute(Qt::WA_DeleteOnClose, false);
+            g.show();
+            QVERIFY(!g.isComplete());
+            g.close();
+            QVERIFY(g.isComplete());
+            QVERIFY(openReadConnections() <= 1);
+            // The next window on the same read connection reads its whole result.
+            TFrmFindSpeakfor h(m);
+            h.setAttribute(Qt::WA_DeleteOnClose, false);
+            h.show();
+            QTRY_VERIFY(h.isComplete());
+            QCOMPARE(h.DBGridEh1->rowCount(), 300);
+            QCOMPARE(h.DBGridEh1->sum("ItemMoveInQuantity"), 300.0 * 301 / 2);
+            h.close();
+        }
+        if (t->isPostgres())
+            QTRY_COMPARE(db().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                     "application_name = :me AND pid <> pg_backend_pid() AND state = 'active'",
+                                     {{"me", db::Database::sessionName()}})
+                             .toInt(),
+                         0);
+    }
+
+    // A title click on a whole result sorts the rows held: the same rows as
+    // a stable sort of the values read, in either direction.
+    void sortOfAWholeResult_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("text") << "ItemNo";
+        QTest::newRow("number") << "ItemMoveInQuantity";
+        QTest::newRow("date") << "ItemMoveDate";
+        QTest::newRow("nulls (no such item)") << "ItemName";
+    }
+    void sortOfAWholeResult()
+    {
+        QFETCH(QString, field);
+        for (int i = 0; i < 40; ++i)
+            addMove(QStringLiteral("2024-%1-%2").arg(i % 3 + 1, 2, 10, QLatin1Char('0')).arg(i % 9 + 1, 2, 10, QLatin1Char('0')),
+                    QStringLiteral("R%1").arg(i), 1, i % 2 ? QStringLiteral("i%1").arg(i % 7) : QStringLiteral("I%1").arg(i % 5),
+                    (i * 37) % 11 + 0.25 * (i % 4));
+        QueryMember m;
+        m.formName = "FrmFindMove";
+        m.caption = "商品异动查询";
+        m.tableName = "ItemMoveView1";
+        m.sortFieldName = "RelationNo";
+        TFrmFindSpeakfor f(m);
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        QTRY_VERIFY(f.isComplete());
+        QVERIFY(f.DBGridEh1->hasField(field));
+        QList<QVariantList> ref;
+        for (int r = 0; r < f.DBGridEh1->rowCount(); ++r)
+            ref << f.DBGridEh1->rowValues(r);
+        const int fi = f.DBGridEh1->fieldIndex(field);
+        const int no = f.DBGridEh1->fieldIndex("RelationNo");
+        auto cmp = [](const QVariant &a, const QVariant &b) {
+            const bool an = a.isNull(), bn = b.isNull();
+            if (an || bn)
+                return an == bn ? 0 : (an ? -1 : 1);
+            if (IsNumericValue(a) && IsNumericValue(b))
+                return a.toDouble() < b.toDouble() ? -1 : (a.toDouble() > b.toDouble() ? 1 : 0);
+            return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+        };
+        for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder, Qt::AscendingOrder}) {
+            std::stable_sort(ref.begin(), ref.end(), [&](const QVariantList &a, const QVariantList &b) {
+                const int c = cmp(a[fi], b[fi]);
+                return order == Qt::AscendingOrder ? c < 0 : c > 0;
+            });
+            f.DBGridEh1TitleBtnClick(field, order);
+            QCOMPARE(f.DBGridEh1->sortField(), field);
+            for (int r = 0; r < ref.size(); ++r)
+                QCOMPARE(f.DBGridEh1->value(r, "RelationNo"), ref[r][no]);
+        }
+        f.close();
     }
 
     // Ten query windows with results still loading: the program borrows at

@@ -1,0 +1,503 @@
+#include "platform/rowstore.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QTime>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+namespace kelvo::ui {
+
+namespace {
+
+constexpr quint32 kTextsBeforePooling = 65536;
+
+int metaTypeOf(quint8 base)
+{
+    switch (base) {
+    case 1: return QMetaType::Int;
+    case 2: return QMetaType::LongLong;
+    case 3: return QMetaType::UInt;
+    case 4: return QMetaType::ULongLong;
+    case 5:
+    case 6:
+    case 7: return QMetaType::Double;
+    case 8: return QMetaType::Bool;
+    case 9:
+    case 10: return QMetaType::QString;
+    case 11: return QMetaType::QDate;
+    case 12: return QMetaType::QTime;
+    case 13: return QMetaType::QDateTime;
+    default: return QMetaType::UnknownType;
+    }
+}
+
+// Null first, numbers by value, everything else as text without regard to case.
+int compareVariants(const QVariant &a, const QVariant &b)
+{
+    const bool an = a.isNull(), bn = b.isNull();
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
+    auto numeric = [](const QVariant &v) {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Short:
+        case QMetaType::UShort: return true;
+        default: return false;
+        }
+    };
+    if (numeric(a) && numeric(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+void RowStore::reset(int columns)
+{
+    m_cols.clear();
+    m_cols.resize(static_cast<size_t>(std::max(columns, 0)));
+    m_rows = 0;
+}
+
+void RowStore::write(Column &c, qsizetype row, quint8 tag, quint64 p)
+{
+    const quint32 l = static_cast<quint32>(p), h = static_cast<quint32>(p >> 32);
+    const auto r = static_cast<size_t>(row);
+    if (r == c.tags.size()) {
+        c.tags.push_back(tag);
+        c.lo.push_back(l);
+        if (!c.hi.empty())
+            c.hi.push_back(h);
+    } else {
+        c.tags[r] = tag;
+        c.lo[r] = l;
+        if (!c.hi.empty())
+            c.hi[r] = h;
+    }
+    const quint32 ext = (l & 0x80000000u) ? 0xFFFFFFFFu : 0u;
+    if (c.hi.empty() && h != ext) {
+        // The first cell needing more than 32 bits: the column gets its upper halves.
+        c.hi.resize(c.lo.size());
+        for (size_t i = 0; i < c.lo.size(); ++i)
+            c.hi[i] = (c.lo[i] & 0x80000000u) ? 0xFFFFFFFFu : 0u;
+        c.hi[r] = h;
+    }
+}
+
+quint64 RowStore::payload(const Column &c, qsizetype row) const
+{
+    const auto r = static_cast<size_t>(row);
+    if (c.hi.empty())
+        return static_cast<quint64>(static_cast<qint64>(static_cast<qint32>(c.lo[r])));
+    return (static_cast<quint64>(c.hi[r]) << 32) | c.lo[r];
+}
+
+quint32 RowStore::textIndex(Column &c, const QString &s)
+{
+    if (c.hasLast && c.last == s)
+        return c.lastIndex;
+    const auto it = c.dict.constFind(s);
+    quint32 index;
+    if (it != c.dict.cend()) {
+        index = *it;
+    } else {
+        if (c.pooling)
+            return 0xFFFFFFFFu;
+        index = static_cast<quint32>(c.texts.size());
+        c.texts.push_back(s);
+        c.dict.insert(s, index);
+        // Texts that hardly repeat go to the pool from now on.
+        if (c.texts.size() > kTextsBeforePooling && c.texts.size() * 2 > c.tags.size())
+            c.pooling = true;
+    }
+    c.last = s;
+    c.lastIndex = index;
+    c.hasLast = true;
+    return index;
+}
+
+QString RowStore::pooled(const Column &c, quint32 offset) const
+{
+    size_t at = offset;
+    qsizetype len = c.pool[at++];
+    if (len & 0x8000)
+        len = ((len & 0x7FFF) << 16) | c.pool[at++];
+    return QString(reinterpret_cast<const QChar *>(c.pool.data() + at), len);
+}
+
+void RowStore::put(Column &c, const QVariant &v)
+{
+    const qsizetype row = static_cast<qsizetype>(c.tags.size());
+    if (!v.isValid()) {
+        write(c, row, TInvalid, 0);
+        return;
+    }
+    const int type = v.typeId();
+    auto other = [&] {
+        write(c, row, TOther, static_cast<quint64>(c.others.size()));
+        c.others.append(v);
+    };
+    if (v.isNull()) {
+        quint8 base = 0;
+        switch (type) {
+        case QMetaType::Int: base = TInt; break;
+        case QMetaType::LongLong: base = TLongLong; break;
+        case QMetaType::UInt: base = TUInt; break;
+        case QMetaType::ULongLong: base = TULongLong; break;
+        case QMetaType::Double: base = TDouble; break;
+        case QMetaType::Bool: base = TBool; break;
+        case QMetaType::QString: base = TString; break;
+        case QMetaType::QDate: base = TDate; break;
+        case QMetaType::QTime: base = TTime; break;
+        case QMetaType::QDateTime: base = TDateTime; break;
+        default: break;
+        }
+        if (base == 0)
+            other();
+        else
+            write(c, row, static_cast<quint8>(TNull | base), 0);
+        return;
+    }
+    switch (type) {
+    case QMetaType::Int:
+        write(c, row, TInt, static_cast<quint64>(static_cast<qint64>(*static_cast<const int *>(v.constData()))));
+        return;
+    case QMetaType::LongLong:
+        write(c, row, TLongLong, static_cast<quint64>(*static_cast<const qlonglong *>(v.constData())));
+        return;
+    case QMetaType::UInt:
+        write(c, row, TUInt, *static_cast<const uint *>(v.constData()));
+        return;
+    case QMetaType::ULongLong:
+        write(c, row, TULongLong, *static_cast<const qulonglong *>(v.constData()));
+        return;
+    case QMetaType::Double: {
+        const double x = *static_cast<const double *>(v.constData());
+        if (std::isfinite(x) && !(x == 0 && std::signbit(x))) {
+            // Amounts and quantities of few decimals fit in 32 bits, exactly.
+            for (const auto &[scale, tag] : {std::pair{100.0, TDouble2}, std::pair{10000.0, TDouble4}}) {
+                const double s = std::round(x * scale);
+                if (std::fabs(s) < 2147483647.0 && s / scale == x) {
+                    write(c, row, tag, static_cast<quint64>(static_cast<qint64>(static_cast<qint32>(s))));
+                    return;
+                }
+            }
+        }
+        quint64 bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        write(c, row, TDouble, bits);
+        return;
+    }
+    case QMetaType::Bool:
+        write(c, row, TBool, *static_cast<const bool *>(v.constData()) ? 1 : 0);
+        return;
+    case QMetaType::QString: {
+        const QString &s = *static_cast<const QString *>(v.constData());
+        const quint32 index = textIndex(c, s);
+        if (index != 0xFFFFFFFFu) {
+            write(c, row, TString, index);
+            return;
+        }
+        const auto offset = static_cast<quint64>(c.pool.size());
+        const auto len = static_cast<quint32>(s.size());
+        if (len < 0x8000) {
+            c.pool.push_back(static_cast<char16_t>(len));
+        } else {
+            c.pool.push_back(static_cast<char16_t>(0x8000 | (len >> 16)));
+            c.pool.push_back(static_cast<char16_t>(len & 0xFFFF));
+        }
+        c.pool.insert(c.pool.end(), reinterpret_cast<const char16_t *>(s.utf16()),
+                      reinterpret_cast<const char16_t *>(s.utf16()) + len);
+        write(c, row, TPooled, offset);
+        return;
+    }
+    case QMetaType::QDate: {
+        const QDate d = *static_cast<const QDate *>(v.constData());
+        if (d.isValid())
+            write(c, row, TDate, static_cast<quint64>(d.toJulianDay()));
+        else
+            other();
+        return;
+    }
+    case QMetaType::QTime: {
+        const QTime t = *static_cast<const QTime *>(v.constData());
+        if (t.isValid())
+            write(c, row, TTime, static_cast<quint64>(t.msecsSinceStartOfDay()));
+        else
+            other();
+        return;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime &t = *static_cast<const QDateTime *>(v.constData());
+        if (t.isValid() && t.timeSpec() == Qt::LocalTime &&
+            QDateTime::fromMSecsSinceEpoch(t.toMSecsSinceEpoch()) == t)
+            write(c, row, TDateTime, static_cast<quint64>(t.toMSecsSinceEpoch()));
+        else
+            other();
+        return;
+    }
+    default:
+        other();
+        return;
+    }
+}
+
+void RowStore::appendRow(const QVariantList &values)
+{
+    for (size_t i = 0; i < m_cols.size(); ++i)
+        put(m_cols[i], i < static_cast<size_t>(values.size()) ? values[static_cast<qsizetype>(i)] : QVariant());
+    ++m_rows;
+}
+
+void RowStore::appendFrom(const QSqlQuery &query)
+{
+    for (size_t i = 0; i < m_cols.size(); ++i)
+        put(m_cols[i], query.value(static_cast<int>(i)));
+    ++m_rows;
+}
+
+QVariant RowStore::cell(const Column &c, qsizetype row) const
+{
+    const quint8 tag = c.tags[static_cast<size_t>(row)];
+    if (tag & TNull)
+        return QVariant(QMetaType(metaTypeOf(tag & 0x7F)));
+    const quint64 p = payload(c, row);
+    switch (tag) {
+    case TInvalid: return {};
+    case TInt: return QVariant(static_cast<int>(static_cast<qint64>(p)));
+    case TLongLong: return QVariant(static_cast<qlonglong>(p));
+    case TUInt: return QVariant(static_cast<uint>(p));
+    case TULongLong: return QVariant(static_cast<qulonglong>(p));
+    case TDouble2: return QVariant(static_cast<double>(static_cast<qint64>(p)) / 100.0);
+    case TDouble4: return QVariant(static_cast<double>(static_cast<qint64>(p)) / 10000.0);
+    case TDouble: {
+        double x;
+        std::memcpy(&x, &p, sizeof x);
+        return QVariant(x);
+    }
+    case TBool: return QVariant(p != 0);
+    case TString: return QVariant(c.texts[static_cast<size_t>(p)]);
+    case TPooled: return QVariant(pooled(c, static_cast<quint32>(p)));
+    case TDate: return QVariant(QDate::fromJulianDay(static_cast<qint64>(p)));
+    case TTime: return QVariant(QTime::fromMSecsSinceStartOfDay(static_cast<int>(p)));
+    case TDateTime: return QVariant(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(p)));
+    case TOther: return c.others[static_cast<qsizetype>(p)];
+    default: return {};
+    }
+}
+
+QVariant RowStore::value(int row, int column) const
+{
+    if (row < 0 || row >= m_rows || column < 0 || column >= columnCount())
+        return {};
+    return cell(m_cols[static_cast<size_t>(column)], row);
+}
+
+void RowStore::setValue(int row, int column, const QVariant &value)
+{
+    if (row < 0 || row >= m_rows || column < 0 || column >= columnCount())
+        return;
+    Column &c = m_cols[static_cast<size_t>(column)];
+    // Put the value at the end, then move its cell to the row.
+    put(c, value);
+    const quint8 tag = c.tags.back();
+    const quint64 p = payload(c, static_cast<qsizetype>(c.tags.size()) - 1);
+    c.tags.pop_back();
+    c.lo.pop_back();
+    if (!c.hi.empty())
+        c.hi.pop_back();
+    write(c, row, tag, p);
+}
+
+bool RowStore::isNull(int row, int column) const
+{
+    if (row < 0 || row >= m_rows || column < 0 || column >= columnCount())
+        return true;
+    const Column &c = m_cols[static_cast<size_t>(column)];
+    const quint8 tag = c.tags[static_cast<size_t>(row)];
+    if (tag == TOther)
+        return c.others[static_cast<qsizetype>(payload(c, row))].isNull();
+    return tag == TInvalid || (tag & TNull);
+}
+
+bool RowStore::isNumeric(int row, int column) const
+{
+    if (row < 0 || row >= m_rows || column < 0 || column >= columnCount())
+        return false;
+    const Column &c = m_cols[static_cast<size_t>(column)];
+    const quint8 tag = c.tags[static_cast<size_t>(row)];
+    const quint8 base = tag & 0x7F;
+    if (tag == TOther) {
+        switch (c.others[static_cast<qsizetype>(payload(c, row))].typeId()) {
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::Float:
+        case QMetaType::Short:
+        case QMetaType::UShort: return true;
+        default: return false;
+        }
+    }
+    return base >= TInt && base <= TDouble;
+}
+
+double RowStore::sum(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return 0;
+    const Column &c = m_cols[static_cast<size_t>(column)];
+    std::vector<signed char> textState;  // per dictionary text: -1 unknown, 0 no number, 1 number
+    std::vector<double> textValue;
+    double s = 0;
+    for (qsizetype r = 0; r < m_rows; ++r) {
+        const quint8 tag = c.tags[static_cast<size_t>(r)];
+        if (tag == TInvalid || (tag & TNull))
+            continue;
+        const quint64 p = payload(c, r);
+        switch (tag) {
+        case TInt:
+        case TLongLong: s += static_cast<double>(static_cast<qint64>(p)); break;
+        case TUInt:
+        case TULongLong: s += static_cast<double>(p); break;
+        case TDouble2: s += static_cast<double>(static_cast<qint64>(p)) / 100.0; break;
+        case TDouble4: s += static_cast<double>(static_cast<qint64>(p)) / 10000.0; break;
+        case TDouble: {
+            double x;
+            std::memcpy(&x, &p, sizeof x);
+            s += x;
+            break;
+        }
+        case TBool: s += p ? 1.0 : 0.0; break;
+        case TString: {
+            if (textState.empty()) {
+                textState.assign(c.texts.size(), -1);
+                textValue.assign(c.texts.size(), 0.0);
+            }
+            const auto i = static_cast<size_t>(p);
+            if (textState[i] < 0) {
+                bool ok = false;
+                textValue[i] = QVariant(c.texts[i]).toDouble(&ok);
+                textState[i] = ok ? 1 : 0;
+            }
+            if (textState[i] > 0)
+                s += textValue[i];
+            break;
+        }
+        default: {
+            bool ok = false;
+            const double x = cell(c, r).toDouble(&ok);
+            if (ok)
+                s += x;
+            break;
+        }
+        }
+    }
+    return s;
+}
+
+void RowStore::sortOrder(std::vector<int> &order, int column, bool descending) const
+{
+    if (column < 0 || column >= columnCount() || order.size() < 2)
+        return;
+    const Column &c = m_cols[static_cast<size_t>(column)];
+    // What the column holds: nulls, numbers, texts, anything else.
+    bool numbers = false, texts = false, others = false;
+    for (qsizetype r = 0; r < m_rows; ++r) {
+        const quint8 tag = c.tags[static_cast<size_t>(r)];
+        if (tag == TInvalid || (tag & TNull))
+            continue;
+        if (tag >= TInt && tag <= TDouble)
+            numbers = true;
+        else if (tag == TString || tag == TPooled)
+            texts = true;
+        else
+            others = true;
+    }
+    auto stable = [&](auto less) {
+        if (descending)
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
+        else
+            std::stable_sort(order.begin(), order.end(), less);
+    };
+    std::vector<quint8> nulls(static_cast<size_t>(m_rows));
+    for (qsizetype r = 0; r < m_rows; ++r)
+        nulls[static_cast<size_t>(r)] = isNull(static_cast<int>(r), column) ? 1 : 0;
+    if (!others && !(numbers && texts)) {
+        std::vector<double> key(static_cast<size_t>(m_rows), 0.0);
+        if (numbers) {
+            for (qsizetype r = 0; r < m_rows; ++r)
+                if (!nulls[static_cast<size_t>(r)])
+                    key[static_cast<size_t>(r)] = cell(c, r).toDouble();
+        } else if (texts) {
+            // Ranks of the texts in case-blind order; equal texts share a rank.
+            std::vector<QStringView> views;
+            std::vector<qsizetype> pooledRow;
+            views.reserve(c.texts.size());
+            for (const QString &t : c.texts)
+                views.emplace_back(t);
+            std::vector<QString> pooledTexts;
+            for (qsizetype r = 0; r < m_rows; ++r)
+                if (c.tags[static_cast<size_t>(r)] == TPooled) {
+                    const quint64 p = payload(c, r);
+                    size_t at = static_cast<size_t>(p);
+                    qsizetype len = c.pool[at++];
+                    if (len & 0x8000)
+                        len = ((len & 0x7FFF) << 16) | c.pool[at++];
+                    views.emplace_back(reinterpret_cast<const QChar *>(c.pool.data() + at), len);
+                    pooledRow.push_back(r);
+                }
+            std::vector<quint32> idx(views.size());
+            std::iota(idx.begin(), idx.end(), 0u);
+            std::sort(idx.begin(), idx.end(), [&](quint32 a, quint32 b) {
+                return views[a].compare(views[b], Qt::CaseInsensitive) < 0;
+            });
+            std::vector<double> rank(views.size(), 0.0);
+            double k = 0;
+            for (size_t i = 0; i < idx.size(); ++i) {
+                if (i > 0 && views[idx[i - 1]].compare(views[idx[i]], Qt::CaseInsensitive) != 0)
+                    ++k;
+                rank[idx[i]] = k;
+            }
+            for (qsizetype r = 0; r < m_rows; ++r)
+                if (c.tags[static_cast<size_t>(r)] == TString)
+                    key[static_cast<size_t>(r)] = rank[static_cast<size_t>(payload(c, r))];
+            for (size_t i = 0; i < pooledRow.size(); ++i)
+                key[static_cast<size_t>(pooledRow[i])] = rank[c.texts.size() + i];
+        }
+        stable([&](int a, int b) {
+            const bool an = nulls[static_cast<size_t>(a)], bn = nulls[static_cast<size_t>(b)];
+            if (an || bn)
+                return an && !bn;
+            return key[static_cast<size_t>(a)] < key[static_cast<size_t>(b)];
+        });
+        return;
+    }
+    // Mixed kinds: value by value.
+    stable([&](int a, int b) { return compareVariants(cell(c, a), cell(c, b)) < 0; });
+}
+
+qint64 RowStore::bytes() const
+{
+    qint64 n = 0;
+    for (const Column &c : m_cols) {
+        n += static_cast<qint64>(c.tags.capacity() + c.lo.capacity() * 4 + c.hi.capacity() * 4 + c.pool.capacity() * 2);
+        for (const QString &t : c.texts)
+            n += 64 + t.size() * 2;
+        n += c.others.size() * 32;
+    }
+    return n;
+}
+
+}  // namespace kelvo::ui

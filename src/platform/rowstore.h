@@ -1,0 +1,102 @@
+#pragma once
+// RowStore: the rows of a query result held column by column in compact
+// typed arrays instead of a QVariant list per row. Each cell keeps the type
+// and null-ness its QVariant had, so value() gives back what was put in
+// (numbers as the same integer or floating type, texts, dates, date-times;
+// anything else is kept as the QVariant itself).
+//
+// A cell costs one type byte and four bytes of value; a floating number
+// with more than four decimals, an integer beyond 32 bits or a date-time
+// adds four more bytes in the column. Texts are kept once per column in a
+// dictionary (a ledger repeats its item numbers, names and units); a column
+// whose texts hardly repeat keeps its new texts in one character pool.
+//
+// Sums and sort keys are worked out on the typed arrays: sum() adds every
+// cell that converts to a number, as QVariant::toDouble does; sortedOrder()
+// orders rows as the grid always has (null first, numbers by value, texts
+// without regard to case) and keeps the given order among equal values.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QHash>
+#include <cstdint>
+#include <vector>
+
+class QSqlQuery;
+
+namespace kelvo::ui {
+
+class RowStore {
+public:
+    RowStore() = default;
+
+    // Drops every row and sets the number of columns.
+    void reset(int columns);
+    int columnCount() const { return static_cast<int>(m_cols.size()); }
+    int rowCount() const { return m_rows; }
+
+    void appendRow(const QVariantList &values);
+    // Appends the current row of an executed query (its first columnCount() fields).
+    void appendFrom(const QSqlQuery &query);
+
+    QVariant value(int row, int column) const;
+    void setValue(int row, int column, const QVariant &value);
+    bool isNull(int row, int column) const;
+    // The value's type is a number type (IsNumericValue).
+    bool isNumeric(int row, int column) const;
+
+    // The sum of the cells that convert to a number.
+    double sum(int column) const;
+    // `order` (stored row numbers in the order shown) sorted stably by the column.
+    void sortOrder(std::vector<int> &order, int column, bool descending) const;
+
+    // Bytes held by the arrays and dictionaries (approximate).
+    qint64 bytes() const;
+
+private:
+    enum Tag : quint8 {
+        TInvalid = 0,
+        TInt,
+        TLongLong,
+        TUInt,
+        TULongLong,
+        TDouble2,   // value * 100 in 32 bits
+        TDouble4,   // value * 10000 in 32 bits
+        TDouble,    // the 64-bit pattern
+        TBool,
+        TString,    // dictionary index
+        TPooled,    // offset into the character pool
+        TDate,      // Julian day
+        TTime,      // milliseconds since midnight
+        TDateTime,  // milliseconds since the epoch, local time
+        TOther,     // index into the variant list
+        TNull = 0x80,  // with the type of the null value (or TOther: its QVariant is kept)
+    };
+    struct Column {
+        std::vector<quint8> tags;
+        std::vector<quint32> lo;
+        std::vector<quint32> hi;  // empty until a cell needs 64 bits
+        // Texts.
+        QHash<QString, quint32> dict;
+        std::vector<QString> texts;
+        QString last;
+        quint32 lastIndex = 0;
+        bool hasLast = false;
+        bool pooling = false;
+        std::vector<char16_t> pool;
+        QList<QVariant> others;
+    };
+
+    void put(Column &c, const QVariant &v);
+    void write(Column &c, qsizetype row, quint8 tag, quint64 payload);
+    quint64 payload(const Column &c, qsizetype row) const;
+    quint32 textIndex(Column &c, const QString &s);
+    QString pooled(const Column &c, quint32 offset) const;
+    QVariant cell(const Column &c, qsizetype row) const;
+
+    std::vector<Column> m_cols;
+    int m_rows = 0;
+};
+
+}  // namespace kelvo::ui
