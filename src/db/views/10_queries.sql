@@ -34,10 +34,11 @@ CREATE VIEW CustomerPaymentView AS
 SELECT p.*, p.CustomerNo AS VardonNo, c.CustomerName AS VardonName
 FROM CustomerPaymentTable p LEFT JOIN CustomerTable c ON c.CustomerNo = p.CustomerNo;
 
--- Open items aged by their settlement date (days overdue, by bands), the
--- day of today taken once for the statement: on PostgreSQL as CURRENT_DATE
--- (the local date, as date('now', 'localtime') gives it), so that no
--- function is called for each row.
+-- Open items aged by their settlement date (days overdue, by bands). On
+-- PostgreSQL today's date is CURRENT_DATE (the local date, as date('now',
+-- 'localtime') gives it) and the days are worked out once for each row
+-- (OFFSET 0 keeps the inner select from being merged into the bands), so
+-- that no function is called for each row and band.
 -- @sqlite
 CREATE VIEW FindCustomerPaymentDayView AS
 SELECT SUBSTR(p.CustomerPaymentDate, 1, 4) AS CustomerPaymentYear, p.CustomerPaymentNo AS CustomerPaymentNo,
@@ -73,10 +74,10 @@ FROM (SELECT SUBSTR(p.CustomerPaymentDate, 1, 4) AS CustomerPaymentYear,
              p.CustomerPaymentPrice AS CustomerPaymentPrice,
              p.CustomerPaymentOkPrice AS CustomerPaymentOkPrice,
              p.CustomerPaymentNoPrice AS CustomerPaymentNoPrice,
-             CASE WHEN d.Due ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}' THEN CURRENT_DATE - CAST(SUBSTR(d.Due, 1, 10) AS date) END AS OverDays
+             CASE WHEN CAST(d.Due AS text) ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}' THEN CURRENT_DATE - CAST(SUBSTR(CAST(d.Due AS text), 1, 10) AS date) END AS OverDays
       FROM CustomerPaymentTable p LEFT JOIN CustomerTable c ON c.CustomerNo = p.CustomerNo
       CROSS JOIN LATERAL (SELECT COALESCE(NULLIF(p.CustomerEndDate, ''), p.CustomerPaymentDate) AS Due) d
-      WHERE p.CustomerPaymentNoPrice <> 0) x;
+      WHERE p.CustomerPaymentNoPrice <> 0 OFFSET 0) x;
 
 -- @sqlite
 CREATE VIEW FindCustomerAcceptDayView AS
@@ -113,10 +114,10 @@ FROM (SELECT SUBSTR(a.CustomerAcceptDate, 1, 4) AS CustomerAcceptYear,
              a.CustomerAcceptPrice AS CustomerAcceptPrice,
              a.CustomerAcceptOkPrice AS CustomerAcceptOkPrice,
              a.CustomerAcceptNoPrice AS CustomerAcceptNoPrice,
-             CASE WHEN d.Due ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}' THEN CURRENT_DATE - CAST(SUBSTR(d.Due, 1, 10) AS date) END AS OverDays
+             CASE WHEN CAST(d.Due AS text) ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}' THEN CURRENT_DATE - CAST(SUBSTR(CAST(d.Due AS text), 1, 10) AS date) END AS OverDays
       FROM CustomerAcceptTable a LEFT JOIN CustomerTable c ON c.CustomerNo = a.CustomerNo
       CROSS JOIN LATERAL (SELECT COALESCE(NULLIF(a.CustomerEndDate, ''), a.CustomerAcceptDate) AS Due) d
-      WHERE a.CustomerAcceptNoPrice <> 0) x;
+      WHERE a.CustomerAcceptNoPrice <> 0 OFFSET 0) x;
 
 CREATE VIEW NoSalesView AS
 SELECT d.SalesSpeakforNo AS SalesSpeakforNo, d.Itm AS Itm, m.SalesSpeakforDate AS SalesSpeakforDate,
