@@ -882,7 +882,8 @@ private slots:
 
     // A long run of refused postings, by the posting's own refusal and by a
     // failing statement, leaves nothing behind: no row, no open transaction,
-    // no prepared statement on the server.
+    // no prepared statement on the server beyond those the connection keeps
+    // (prepared by the first posting of each shape).
     void refusalsLeaveNothingBehind()
     {
         test::TestDatabase t;
@@ -905,9 +906,11 @@ private slots:
         };
         const QStringList ledger = test::tableRows(db, "ItemMoveTable", "RelationNo");
         const QStringList stocks = test::tableRows(db, "StocksTable", "ItemNo");
-        const int before = prepared();
+        int before = prepared();
         int shortages = 0, failures = 0;
         for (int i = 0; i < 100; ++i) {
+            if (i == 2)
+                before = prepared();
             const bool shortage = i % 2 == 0;
             const QList<StockLine> lines{line(MoveKind::PurchaseReceipt, "W1", "A", 1, 10, 1),
                                          line(MoveKind::SalesDelivery, "W1", "A", shortage ? 50 : 1, 10, 2)};
