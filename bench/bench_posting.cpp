@@ -324,8 +324,14 @@ void closings(db::Database &db, const QDate &today)
     const QDate month = QDate(today.year(), today.month(), 1).addMonths(-1);
     const QDate before = month.addMonths(-1);
     const QString from = month.toString("yyyy-MM-dd"), to = month.addMonths(1).addDays(-1).toString("yyyy-MM-dd");
-    db.exec("DELETE FROM LockTable WHERE LockYear = :y", {{"y", QString::number(month.year())}});
-    db.exec("INSERT INTO LockTable (LockYear) VALUES (:y)", {{"y", QString::number(month.year())}});
+    // Both months locked, also when the month before lies in the year before.
+    QStringList years{QString::number(before.year())};
+    if (month.year() != before.year())
+        years << QString::number(month.year());
+    for (const QString &y : years) {
+        db.exec("DELETE FROM LockTable WHERE LockYear = :y", {{"y", y}});
+        db.exec("INSERT INTO LockTable (LockYear) VALUES (:y)", {{"y", y}});
+    }
     const int pairs = db.scalar("SELECT COUNT(*) FROM StocksTable").toInt();
     const QString scanSql = "SELECT * FROM ItemMoveTable WHERE ItemMoveDate BETWEEN :f AND :t ORDER BY ItemNo, "
                             "WarehouseNo, " + proc::ledgerOrderSql(db, false);
@@ -362,7 +368,8 @@ void closings(db::Database &db, const QDate &today)
         printf("closing %s under cost method %d: %8.1f ms, bare scan %.1f ms + insert of %d rows %.1f ms, ratio %.1f\n",
                qPrintable(month.toString("yyyy-MM")), costType, ms, scan, pairs, insert, ms / (scan + insert));
     }
-    db.exec("DELETE FROM LockTable WHERE LockYear = :y", {{"y", QString::number(month.year())}});
+    for (const QString &y : years)
+        db.exec("DELETE FROM LockTable WHERE LockYear = :y", {{"y", y}});
 }
 
 struct Shared {

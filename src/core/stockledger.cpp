@@ -315,8 +315,9 @@ void closeMonthly(db::Database &db, const Period &p, const MonthCloseOptions &o)
     BatchInsert averages(db, QStringLiteral("MonthAreaTable"),
                          {QStringLiteral("Year"), QStringLiteral("Month"), QStringLiteral("WarehouseNo"),
                           QStringLiteral("ItemNo"), QStringLiteral("MonthUnitPrice")});
-    db::Prepared cost(db, QStringLiteral("UPDATE StockinUnitPriceTable SET MonthAreaUnitPrice = :a "
-                                         "WHERE ItemNo = :i AND WarehouseNo = :w"));
+    // The month averages of the cost rows, written many a statement.
+    QList<db::proc::StockPair> costPairs;
+    QList<double> costAverages;
     db::Prepared reprice(db, QStringLiteral("UPDATE ItemMoveTable SET ItemMoveOutUnitPrice = :a1, "
                                             "ItemMoveStocksUnitPrice = :a2, "
                                             "ItemMoveStocksPrice = ItemMoveStocksQuantity * :a3, "
@@ -335,7 +336,8 @@ void closeMonthly(db::Database &db, const Period &p, const MonthCloseOptions &o)
         const double previousUnit = needsPrevious ? before.of(wh, item).unit : 0.0;
         const double a =
             db::proc::monthAverage(sq, sp, iq, ip, m.receiptQty, receiptValue, previousUnit, o.unitPriceDecimals);
-        cost.bind("a", a).bind("i", item).bind("w", wh).exec();
+        costPairs.append({wh, item});
+        costAverages.append(a);
         averages.add({p.y, p.mm, wh, item, a});
         double op = m.outQty * a;
         const double eq = sq + iq - m.outQty;
@@ -350,52 +352,81 @@ void closeMonthly(db::Database &db, const Period &p, const MonthCloseOptions &o)
     }
     rows.flush();
     averages.flush();
+    db::proc::PairRows(db).writeMonthCosts(costPairs, costAverages);
     recordPeriod(db, p);
 }
 
 // The month's audited delivery and return lines costed by the monthly
-// average of their warehouse, in their unit.
+// average of their warehouse, in their unit (as GetCostPrice gives it under
+// the monthly average): one statement for each kind of line. Lines without
+// a warehouse take the average over the warehouses holding the item, line
+// by line.
 void recostSalesMonthly(db::Database &db, const Period &p)
 {
     struct Kind {
-        const char *select, *update;
+        const char *table, *key, *quantity, *cost, *master, *warehouse, *status, *date;
     };
     const Kind kinds[] = {
-        {"SELECT d.SalesNo, d.Itm, m.SalesWarehouseNo, d.ItemNo, d.ItemUnit, d.SalesQuantity FROM SalesDetailTable d "
-         "JOIN SalesMasterTable m ON m.SalesNo = d.SalesNo WHERE m.SalesStatus = :s AND m.SalesDate BETWEEN :f AND :t",
-         "UPDATE SalesDetailTable SET SalesCostPrice = :c WHERE SalesNo = :n AND Itm = :i"},
-        {"SELECT d.SalesBackoutNo, d.Itm, m.SalesBackoutWarehouse, d.ItemNo, d.ItemUnit, d.SalesBackoutQuantity FROM "
-         "SalesBackoutDetailTable d JOIN SalesBackoutMasterTable m ON m.SalesBackoutNo = d.SalesBackoutNo "
-         "WHERE m.SalesBackoutStatus = :s AND m.SalesBackoutDate BETWEEN :f AND :t",
-         "UPDATE SalesBackoutDetailTable SET SalesBackoutCostPrice = :c WHERE SalesBackoutNo = :n AND Itm = :i"},
+        {"SalesDetailTable", "SalesNo", "SalesQuantity", "SalesCostPrice", "SalesMasterTable", "SalesWarehouseNo",
+         "SalesStatus", "SalesDate"},
+        {"SalesBackoutDetailTable", "SalesBackoutNo", "SalesBackoutQuantity", "SalesBackoutCostPrice",
+         "SalesBackoutMasterTable", "SalesBackoutWarehouse", "SalesBackoutStatus", "SalesBackoutDate"},
     };
-    QHash<QString, double> unitCost;
+    const db::Params params{{QStringLiteral("s"), kAudited}, {QStringLiteral("f"), p.from}, {QStringLiteral("t"), p.to}};
     for (const Kind &k : kinds) {
+        const QString t = QLatin1String(k.table), key = QLatin1String(k.key), master = QLatin1String(k.master),
+                      wh = QLatin1String(k.warehouse);
+        // The documents of the month, with a warehouse or without one.
+        const auto documents = [&](bool withWarehouse) {
+            return QStringLiteral("SELECT m.%1 FROM %2 m WHERE m.%3 = :s AND m.%4 BETWEEN :f AND :t AND "
+                                  "TRIM(COALESCE(m.%5, '')) %6 ''")
+                .arg(key, master, QLatin1String(k.status), QLatin1String(k.date), wh,
+                     withWarehouse ? QStringLiteral("<>") : QStringLiteral("="));
+        };
+        // The unit cost of the line's item in the document's warehouse:
+        // the month average, or the moving average before the first month
+        // is closed; a secondary unit costs ItemUnitRelation main units;
+        // 0 for an item or cost row that does not exist.
+        db.exec(QStringLiteral("UPDATE %1 SET %2 = COALESCE((SELECT (CASE WHEN c.MonthAreaUnitPrice <> 0 THEN "
+                               "c.MonthAreaUnitPrice ELSE c.AreaUnitPrice END) * (CASE WHEN COALESCE(%1.ItemUnit, '') "
+                               "<> COALESCE(i.ItemUnit, '') AND COALESCE(%1.ItemUnit, '') = COALESCE(i.ItemUnit1, '') "
+                               "AND i.ItemUnitRelation > 0 THEN i.ItemUnitRelation ELSE 1 END) FROM %4 m "
+                               "JOIN ItemTable i ON i.ItemNo = %1.ItemNo JOIN StockinUnitPriceTable c "
+                               "ON c.ItemNo = %1.ItemNo AND c.WarehouseNo = m.%5 WHERE m.%3 = %1.%3), 0) * "
+                               "COALESCE(%6, 0) WHERE %3 IN (")
+                    .arg(t, QLatin1String(k.cost), key, master, wh, QLatin1String(k.quantity)) +
+                    documents(true) + QLatin1Char(')'),
+                params);
+
         struct Line {
             QString no;
             int itm;
-            QString wh, item, unit;
+            QString item, unit;
             double quantity;
         };
         // Every line is read before the first cost is looked up: a statement
         // run on the connection while a forward-only result is still being
-        // read would drop the rest of that result on PostgreSQL, and the
-        // lines after the first would keep the cost their audit left.
+        // read would drop the rest of that result on PostgreSQL.
         std::vector<Line> lines;
         {
-            QSqlQuery q = db.exec(QLatin1String(k.select), {{QStringLiteral("s"), kAudited},
-                                                            {QStringLiteral("f"), p.from},
-                                                            {QStringLiteral("t"), p.to}});
+            QSqlQuery q = db.exec(QStringLiteral("SELECT d.%1, d.Itm, d.ItemNo, d.ItemUnit, d.%2 FROM %3 d WHERE d.%1 IN (")
+                                          .arg(key, QLatin1String(k.quantity), t) +
+                                      documents(false) + QLatin1Char(')'),
+                                  params);
             while (q.next())
-                lines.push_back({q.value(0).toString(), q.value(1).toInt(), q.value(2).toString(),
-                                 q.value(3).toString(), q.value(4).toString(), q.value(5).toDouble()});
+                lines.push_back({q.value(0).toString(), q.value(1).toInt(), q.value(2).toString(), q.value(3).toString(),
+                                 q.value(4).toDouble()});
         }
-        db::Prepared update(db, QLatin1String(k.update));
+        if (lines.empty())
+            continue;
+        QHash<QString, double> unitCost;
+        db::Prepared update(db, QStringLiteral("UPDATE %1 SET %2 = :c WHERE %3 = :n AND Itm = :i")
+                                    .arg(t, QLatin1String(k.cost), key));
         for (const Line &l : lines) {
-            const QString key = pairKey(l.wh, l.item) + QChar(0x1f) + l.unit;
-            auto it = unitCost.find(key);
+            const QString ck = l.item + QChar(0x1f) + l.unit;
+            auto it = unitCost.find(ck);
             if (it == unitCost.end())
-                it = unitCost.insert(key, db::proc::GetCostPrice(db, l.wh, l.item, l.unit, 2));
+                it = unitCost.insert(ck, db::proc::GetCostPrice(db, QString(), l.item, l.unit, 2));
             update.bind("c", *it * l.quantity).bind("n", l.no).bind("i", l.itm).exec();
         }
     }

@@ -166,16 +166,18 @@ struct PairState {
     proc::CostState ledger; // balance after the latest, while appending
     proc::CostState moving; // moving average after the latest (the cost row)
     std::optional<double> nearIn;  // unit cost of the latest receipt among them
+    // Changes of the stock quantity, in posting order, written when the
+    // posting closes (see flushStocks).
+    QList<double> stockDeltas;
 };
 
 struct StockPosting::Impl {
     db::Database &db;
     PostingOptions opt;
-    Prepared item, stockAdd, stockInsert, ledgerBatch, ledgerOne, ledgerDelete, docRows, costUpdate;
     proc::PairRows pairRows;
     // Ledger rows wait here and are written many a statement; nothing reads
     // them before the closing steps, which write them first.
-    static constexpr int kLedgerBatch = 25;
+    static constexpr int kLedgerBatch = 50;
     QList<QVariantList> pendingLedger;
     QHash<QString, ItemInfo> items;
     QHash<QString, double> stockAfter;  // pair -> quantity after this document's last change
@@ -187,40 +189,25 @@ struct StockPosting::Impl {
 
     Impl(db::Database &d, const PostingOptions &o) : db(d), opt(o), pairRows(d) {}
 
-    // The statements are prepared when first used: a posting object lives
-    // for one document, and most documents need only a few of them.
-    Prepared &use(Prepared &p, const char *sql)
-    {
-        if (!p.isPrepared())
-            p.prepare(db, QString::fromUtf8(sql));
-        return p;
-    }
+    // The statements are prepared once per connection (Database::statement)
+    // and kept with it: a posting object lives for one document.
+    Prepared &use(const char *sql) { return db.statement(QString::fromUtf8(sql)); }
     Prepared &itemStmt()
     {
-        return use(item, "SELECT ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, ItemUnitPrice FROM ItemTable "
-                         "WHERE ItemNo = :i");
+        return use("SELECT ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, ItemUnitPrice FROM ItemTable "
+                   "WHERE ItemNo = :i");
     }
-    Prepared &stockAddStmt()
-    {
-        return use(stockAdd, "UPDATE StocksTable SET StocksQuantity = StocksQuantity + :q "
-                             "WHERE WarehouseNo = :w AND ItemNo = :i RETURNING StocksQuantity");
-    }
-    Prepared &stockInsertStmt()
-    {
-        return use(stockInsert, "INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES (:w, :i, :q) "
-                                "ON CONFLICT DO NOTHING");
-    }
-    Prepared &ledgerDeleteStmt() { return use(ledgerDelete, "DELETE FROM ItemMoveTable WHERE RelationNo = :A1"); }
+    Prepared &ledgerDeleteStmt() { return use("DELETE FROM ItemMoveTable WHERE RelationNo = :A1"); }
     Prepared &docRowsStmt()
     {
-        return use(docRows, "SELECT WarehouseNo, ItemNo, ItemMoveDate, ItemMoveWorkDate, RelationNo, Itm, MoveType, "
-                            "ItemMoveInQuantity, ItemMoveOutQuantity, MoveCase FROM ItemMoveTable "
-                            "WHERE RelationNo = :n");
+        return use("SELECT WarehouseNo, ItemNo, ItemMoveDate, ItemMoveWorkDate, RelationNo, Itm, MoveType, "
+                   "ItemMoveInQuantity, ItemMoveOutQuantity, MoveCase FROM ItemMoveTable "
+                   "WHERE RelationNo = :n");
     }
     Prepared &costUpdateStmt()
     {
-        return use(costUpdate, "UPDATE StockinUnitPriceTable SET AreaUnitPrice = :a, NearInUnitPrice = :n "
-                               "WHERE ItemNo = :i AND WarehouseNo = :w");
+        return use("UPDATE StockinUnitPriceTable SET AreaUnitPrice = :a, NearInUnitPrice = :n "
+                   "WHERE ItemNo = :i AND WarehouseNo = :w");
     }
 
     const ItemInfo &itemInfo(const QString &itemNo)
@@ -230,7 +217,8 @@ struct StockPosting::Impl {
         if (it != items.constEnd())
             return *it;
         ItemInfo info;
-        QSqlQuery &q = itemStmt().bind("i", itemNo).exec();
+        Prepared &item = itemStmt();
+        QSqlQuery &q = item.bind("i", itemNo).exec();
         if (q.next()) {
             info.found = true;
             info.units.mainUnit = q.value(0).toString();
@@ -280,13 +268,13 @@ struct StockPosting::Impl {
             const int n = std::min<int>(100, int(missing.size()) - from);
             QString sql = QStringLiteral("SELECT ItemNo, ItemUnit, ItemUnit1, ItemUnitRelation, ItemService, ItemUnitPrice "
                                          "FROM ItemTable WHERE ItemNo IN (");
-            db::Params params;
-            for (int i = 0; i < n; ++i) {
+            for (int i = 0; i < n; ++i)
                 sql += (i ? QStringLiteral(", :i") : QStringLiteral(":i")) + QString::number(i);
-                params.append({QStringLiteral("i") + QString::number(i), missing[from + i]});
-            }
             // Locked until the posting commits: the item cannot go meanwhile.
-            QSqlQuery q = db.exec(sql + QLatin1Char(')') + db.forKeyShare(), params);
+            Prepared &stmt = db.statement(sql + QLatin1Char(')') + db.forKeyShare());
+            for (int i = 0; i < n; ++i)
+                stmt.query().bindValue(i, missing[from + i]);
+            QSqlQuery &q = stmt.exec();
             while (q.next()) {
                 ItemInfo info;
                 info.found = true;
@@ -297,6 +285,7 @@ struct StockPosting::Impl {
                 info.fixedCost = q.value(5).toDouble();
                 items.insert(q.value(0).toString().toLower(), info);
             }
+            stmt.finish();
         }
         // Items that do not exist are remembered as such.
         for (int i = 0; i < missing.size(); ++i)
@@ -311,7 +300,10 @@ struct StockPosting::Impl {
     {
         if (!staleSince.isEmpty())
             return;
-        QVariant c = db.scalar(QStringLiteral("SELECT ComputeDate FROM ComputeTable"));
+        takeComputeDate(db.scalar(QStringLiteral("SELECT ComputeDate FROM ComputeTable")));
+    }
+    void takeComputeDate(QVariant c)
+    {
         staleSince = c.isValid() && !c.isNull() ? c.toString() : proc::NothingStale();
         if (staleSince < proc::NothingStale()) {
             c = db.scalar(QStringLiteral("SELECT ComputeDate FROM ComputeTable") + db.forUpdate());
@@ -334,9 +326,17 @@ struct StockPosting::Impl {
         }
         if (fresh.isEmpty())
             return;
-        const QList<proc::CostRow> costs = pairRows.lockCostRows(fresh);
-        readComputeDate();
-        const QList<proc::LedgerTail> tails = pairRows.tails(fresh);
+        // Under the moving average the cost row's values are not needed: the
+        // ledger's last row gives the balance, and a pair without a receipt
+        // in this document keeps its latest receipt's cost.
+        const QList<proc::CostRow> costs = pairRows.lockCostRows(fresh, opt.costType != 1);
+        // The last ledger rows, and ComputeDate with them when it is not
+        // read yet.
+        QVariant computeDate;
+        const bool readDate = staleSince.isEmpty();
+        const QList<proc::LedgerTail> tails = pairRows.tails(fresh, readDate ? &computeDate : nullptr);
+        if (readDate)
+            takeComputeDate(computeDate);
         const QList<double> stocks = opt.costType == 1 ? QList<double>() : pairRows.stocks(fresh);
         for (int i = 0; i < fresh.size(); ++i) {
             PairState s;
@@ -367,29 +367,39 @@ struct StockPosting::Impl {
         return pairs[k];
     }
 
-    // Adds delta to the stock of the pair, creating its row; returns the
-    // quantity on hand before the change. The quantity after it is kept for
-    // the negative-stock test: nobody else changes the row while this
-    // posting holds the pair, so it is what a fresh read would return.
-    double addStock(const QString &wh, const QString &itemNo, double delta)
+    // Adds delta to the stock of the pair (creating its row) when the
+    // posting closes. Nobody else changes the row while this posting holds
+    // the pair, so what is read then is what reading it now would give.
+    void addStock(const QString &wh, const QString &itemNo, double delta)
     {
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            QSqlQuery &q = stockAddStmt().bind("q", delta).bind("w", wh).bind("i", itemNo).exec();
-            if (q.next()) {
-                const double after = q.value(0).toDouble();
-                stockAdd.finish();
-                stockAfter.insert(pairKey(wh, itemNo), after);
-                return after - delta;
+        pairOf(wh, itemNo).stockDeltas.append(delta);
+    }
+
+    // Writes the stock changes, a statement for fifty pairs: each pair's
+    // first change, then the second of those that have one, and so on, so
+    // that each row takes its changes one by one in posting order as the
+    // ledger rows record them. The quantities after the last change are kept
+    // for the negative-stock test.
+    void flushStocks()
+    {
+        for (int round = 0;; ++round) {
+            QList<proc::StockPair> changed;
+            QList<double> deltas;
+            for (const QString &k : pairOrder) {
+                const PairState &ps = pairs[k];
+                if (ps.stockDeltas.size() > round) {
+                    changed.append({ps.wh, ps.item});
+                    deltas.append(ps.stockDeltas[round]);
+                }
             }
-            stockAdd.finish();
-            stockInsertStmt().bind("w", wh).bind("i", itemNo).bind("q", delta).exec();
-            if (stockInsert.rowsAffected() > 0) {
-                stockAfter.insert(pairKey(wh, itemNo), delta);
-                return 0;
-            }
-            // Another connection created the row meanwhile: add to it.
+            if (changed.isEmpty())
+                break;
+            const QList<double> after = pairRows.addStocks(changed, deltas);
+            for (int i = 0; i < changed.size(); ++i)
+                stockAfter.insert(pairKey(changed[i].warehouseNo, changed[i].itemNo), after[i]);
         }
-        throw db::DbError(QStringLiteral("stock row of %1/%2 can be neither changed nor created").arg(wh, itemNo));
+        for (const QString &k : pairOrder)
+            pairs[k].stockDeltas.clear();
     }
 
     // Builds the ledger row of a line, and its cost and balance columns when
@@ -507,12 +517,7 @@ struct StockPosting::Impl {
                       balPrice, tax, workDate});
     }
 
-    void appendLedger(const QVariantList &row)
-    {
-        pendingLedger.append(row);
-        if (pendingLedger.size() == kLedgerBatch)
-            flushLedger();
-    }
+    void appendLedger(const QVariantList &row) { pendingLedger.append(row); }
 
     static QString ledgerSql(int rows)
     {
@@ -531,16 +536,11 @@ struct StockPosting::Impl {
 
     void flushLedger()
     {
-        if (pendingLedger.isEmpty())
-            return;
-        const bool full = pendingLedger.size() == kLedgerBatch;
-        Prepared &stmt = full ? ledgerBatch : ledgerOne;
-        if (!stmt.isPrepared())
-            stmt.prepare(db, ledgerSql(full ? kLedgerBatch : 1));
-        const int per = full ? kLedgerBatch : 1;
-        for (int from = 0; from < pendingLedger.size(); from += per) {
+        for (int from = 0; from < pendingLedger.size(); from += kLedgerBatch) {
+            const int n = std::min<int>(kLedgerBatch, int(pendingLedger.size()) - from);
+            Prepared &stmt = db.statement(ledgerSql(n));
             // By position: nineteen placeholders a row, in column order.
-            for (int r = 0; r < per; ++r) {
+            for (int r = 0; r < n; ++r) {
                 const QVariantList &row = pendingLedger[from + r];
                 for (int c = 0; c < 19; ++c)
                     stmt.query().bindValue(r * 19 + c, row[c]);
@@ -558,6 +558,7 @@ struct StockPosting::Impl {
     void finish(bool cancel)
     {
         flushLedger();
+        flushStocks();
         // Negative stock: the first line, in line order, whose pair stands
         // below 0 stops the posting. Exactly 0 passes.
         if (opt.zeroStock) {
@@ -601,7 +602,9 @@ struct StockPosting::Impl {
                 continue;
             costPairs.append({ps.wh, ps.item});
             if (ps.inOrder) {
-                costRows.append({ps.moving.unit, ps.nearIn.value_or(ps.cost.nearIn)});
+                proc::CostRow row{ps.moving.unit, ps.nearIn.value_or(ps.cost.nearIn)};
+                row.keepNearIn = !ps.nearIn && opt.costType == 1;
+                costRows.append(row);
             } else {
                 const auto a = proc::GetAverPrice(db, ps.wh, ps.item);
                 costRows.append({a ? a->AreaPrice : 0.0, a ? a->NearPrice : 0.0});
@@ -798,7 +801,8 @@ void StockPosting::cancelAudit(const QList<DocumentLines> &documents)
     for (const DocumentLines &dl : documents) {
         all += dl.lines;
         QList<StoredRow> rows;
-        QSqlQuery &q = d->docRowsStmt().bind("n", dl.doc.number.trimmed()).exec();
+        Prepared &docRows = d->docRowsStmt();
+        QSqlQuery &q = docRows.bind("n", dl.doc.number.trimmed()).exec();
         while (q.next()) {
             StoredRow r;
             r.pair = {q.value(0).toString(), q.value(1).toString()};
@@ -812,7 +816,7 @@ void StockPosting::cancelAudit(const QList<DocumentLines> &documents)
             r.moveCase = q.value(9).toString();
             rows.append(r);
         }
-        d->docRows.finish();
+        docRows.finish();
         // In line order, a line's incoming row before its outgoing one.
         std::stable_sort(rows.begin(), rows.end(), [](const StoredRow &a, const StoredRow &b) {
             return a.key.itm != b.key.itm ? a.key.itm < b.key.itm : !a.key.out && b.key.out;

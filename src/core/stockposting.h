@@ -21,6 +21,14 @@
 // over other pairs do not wait at all. On SQLite the write transaction
 // (BEGIN IMMEDIATE) already holds the whole database.
 //
+// Statements: a posting reads its items, takes its pairs, reads their last
+// ledger rows, and writes the ledger, the stock and the cost rows with
+// statements of up to fifty pairs or rows each (prepared once per
+// connection): a few statements for every fifty lines, nothing read or
+// written line by line. The stock changes and the
+// ledger rows are kept until the posting closes (finishAudit), and the
+// pairs are held from the statement that takes them to the commit.
+//
 // Costs: a document whose rows of a pair come after the last ledger row of
 // that pair (the usual case) appends: the running balance and the out costs
 // are computed from that last row, without reading the ledger. A document

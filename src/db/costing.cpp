@@ -150,10 +150,7 @@ public:
         std::vector<Result> out(static_cast<size_t>(n));
         if (n == 0)
             return out;
-        Prepared once;
-        Prepared &stmt = n == kBatch ? m_full : once;
-        if (!stmt.isPrepared())
-            stmt.prepare(m_db, sql(n));
+        Prepared &stmt = m_db.statement(sql(n));
         QSqlQuery &q = stmt.query();
         int pos = 0;
         for (const Part &p : parts) {
@@ -207,17 +204,16 @@ private:
     }
 
     Database &m_db;
-    Prepared m_full;
 };
 
 // Unit cost of the latest receipt of a pair, by ledger order.
 class NearPriceReader {
 public:
     explicit NearPriceReader(Database &db)
+        : m_near(db.statement(QStringLiteral("SELECT ItemMoveInUnitPrice FROM ItemMoveTable WHERE WarehouseNo = :w "
+                                             "AND ItemNo = :i AND MoveType = '入库' AND ItemMoveInQuantity > 0 ORDER BY ") +
+                              ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 1")))
     {
-        m_near.prepare(db, QStringLiteral("SELECT ItemMoveInUnitPrice FROM ItemMoveTable WHERE WarehouseNo = :w "
-                                          "AND ItemNo = :i AND MoveType = '入库' AND ItemMoveInQuantity > 0 ORDER BY ") +
-                               ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 1"));
     }
     double read(const QString &wh, const QString &item)
     {
@@ -227,9 +223,53 @@ public:
         return v;
     }
 
+    // The same for many pairs, fifty a statement; in the order given.
+    static std::vector<double> read(Database &db, const std::vector<StockPair> &pairs)
+    {
+        std::vector<double> out(pairs.size(), 0.0);
+        constexpr int kBatch = 50;
+        for (size_t from = 0; from < pairs.size(); from += kBatch) {
+            const int n = int(std::min<size_t>(kBatch, pairs.size() - from));
+            QString sql;
+            for (int i = 0; i < n; ++i) {
+                const QString x = QString::number(i);
+                if (i)
+                    sql += QStringLiteral(" UNION ALL ");
+                sql += QStringLiteral("SELECT * FROM (SELECT %1, ItemMoveInUnitPrice FROM ItemMoveTable "
+                                      "WHERE WarehouseNo = :w%1 AND ItemNo = :i%1 AND MoveType = '入库' AND "
+                                      "ItemMoveInQuantity > 0 ORDER BY ")
+                           .arg(x) +
+                       ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 1) AS n") + x;
+            }
+            Prepared &stmt = db.statement(sql);
+            for (int i = 0; i < n; ++i) {
+                stmt.query().bindValue(2 * i, pairs[from + size_t(i)].warehouseNo);
+                stmt.query().bindValue(2 * i + 1, pairs[from + size_t(i)].itemNo);
+            }
+            QSqlQuery &q = stmt.exec();
+            while (q.next()) {
+                const int part = q.value(0).toInt();
+                if (part >= 0 && part < n)
+                    out[from + size_t(part)] = q.value(1).toDouble();
+            }
+            stmt.finish();
+        }
+        return out;
+    }
+
 private:
-    Prepared m_near;
+    Prepared &m_near;
 };
+
+// Unit cost of the latest receipt among rows in ledger order; nullopt
+// without one.
+std::optional<double> lastReceiptUnit(const std::vector<LedgerRow> &rows)
+{
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+        if (it->in && it->inQty > 0)
+            return it->inUnit;
+    return std::nullopt;
+}
 
 enum class Method { Moving, Monthly, Fixed };
 
@@ -270,14 +310,12 @@ private:
 // Writes recomputed cost and balance columns, many rows a statement.
 class LedgerWriter {
 public:
-    static constexpr int kBatch = 50;
-
-    explicit LedgerWriter(Database &db) : m_db(db) {}
+    explicit LedgerWriter(Database &db) : m_db(db), m_batch(db.isPostgres() ? 1000 : 50) {}
 
     void add(const QVariant &key, double outUnit, double outPrice, double bq, double bu, double bp)
     {
         m_pending.push_back({key, outUnit, outPrice, bq, bu, bp});
-        if (int(m_pending.size()) == kBatch)
+        if (int(m_pending.size()) == m_batch)
             flush();
     }
 
@@ -285,19 +323,10 @@ public:
     {
         if (m_pending.empty())
             return;
-        const int n = int(m_pending.size());
-        Prepared &stmt = n == kBatch ? m_full : m_one;
-        if (n == kBatch || n == 1) {
-            if (!stmt.isPrepared())
-                stmt.prepare(m_db, sql(n));
-            run(stmt, 0, n);
-        } else {
-            // A short last batch: one row a statement.
-            if (!m_one.isPrepared())
-                m_one.prepare(m_db, sql(1));
-            for (int i = 0; i < n; ++i)
-                run(m_one, i, 1);
-        }
+        if (m_db.isPostgres())
+            runArrays();
+        else
+            runValues();
         m_pending.clear();
     }
 
@@ -307,32 +336,29 @@ private:
         double ou, op, bq, bu, bp;
     };
 
-    QString sql(int rows) const
+    static constexpr const char *kSet = "UPDATE ItemMoveTable SET ItemMoveOutUnitPrice = v.column2, ItemMoveOutPrice = "
+                                        "v.column3, ItemMoveStocksQuantity = v.column4, ItemMoveStocksUnitPrice = "
+                                        "v.column5, ItemMoveStocksPrice = v.column6 FROM ";
+
+    // SQLite: the rows as bound values, six a row.
+    void runValues()
     {
-        const bool pg = m_db.isPostgres();
+        const int n = int(m_pending.size());
         QString values;
-        for (int i = 0; i < rows; ++i) {
+        for (int i = 0; i < n; ++i) {
             if (i)
                 values += QLatin1Char(',');
-            values += QStringLiteral("(%1, CAST(:ou%2 AS DOUBLE PRECISION), CAST(:op%2 AS DOUBLE PRECISION), "
-                                     "CAST(:bq%2 AS DOUBLE PRECISION), CAST(:bu%2 AS DOUBLE PRECISION), "
-                                     "CAST(:bp%2 AS DOUBLE PRECISION))")
-                          .arg(pg ? QStringLiteral("CAST(:k%1 AS tid)").arg(i) : QStringLiteral("CAST(:k%1 AS INTEGER)").arg(i))
+            values += QStringLiteral("(CAST(:k%1 AS INTEGER), CAST(:ou%1 AS DOUBLE PRECISION), CAST(:op%1 AS DOUBLE "
+                                     "PRECISION), CAST(:bq%1 AS DOUBLE PRECISION), CAST(:bu%1 AS DOUBLE PRECISION), "
+                                     "CAST(:bp%1 AS DOUBLE PRECISION))")
                           .arg(i);
         }
-        return QStringLiteral("UPDATE ItemMoveTable SET ItemMoveOutUnitPrice = v.column2, ItemMoveOutPrice = v.column3, "
-                              "ItemMoveStocksQuantity = v.column4, ItemMoveStocksUnitPrice = v.column5, "
-                              "ItemMoveStocksPrice = v.column6 FROM (VALUES ") +
-               values + QStringLiteral(") AS v WHERE ItemMoveTable.") +
-               (pg ? QStringLiteral("ctid") : QStringLiteral("rowid")) + QStringLiteral(" = v.column1");
-    }
-
-    void run(Prepared &stmt, int from, int count)
-    {
+        Prepared &stmt = m_db.statement(QLatin1String(kSet) + QStringLiteral("(VALUES ") + values +
+                                        QStringLiteral(") AS v WHERE ItemMoveTable.rowid = v.column1"));
         // By position: six placeholders a row, in the order they stand.
         QSqlQuery &q = stmt.query();
-        for (int i = 0; i < count; ++i) {
-            const Pending &p = m_pending[size_t(from + i)];
+        for (int i = 0; i < n; ++i) {
+            const Pending &p = m_pending[size_t(i)];
             q.bindValue(i * 6, p.key);
             q.bindValue(i * 6 + 1, p.ou);
             q.bindValue(i * 6 + 2, p.op);
@@ -343,26 +369,53 @@ private:
         stmt.exec();
     }
 
+    // PostgreSQL: six arrays, whatever the number of rows, so that the
+    // server reads six values instead of six a row. Numbers are written
+    // with every digit a double holds.
+    void runArrays()
+    {
+        QString k, ou, op, bq, bu, bp;
+        const auto number = [](QString &a, double v) {
+            a += a.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
+            a += QString::number(v, 'g', 17);
+        };
+        for (const Pending &p : m_pending) {
+            k += k.isEmpty() ? QStringLiteral("{\"") : QStringLiteral(",\"");
+            k += p.key.toString() + QLatin1Char('"');
+            number(ou, p.ou);
+            number(op, p.op);
+            number(bq, p.bq);
+            number(bu, p.bu);
+            number(bp, p.bp);
+        }
+        for (QString *a : {&k, &ou, &op, &bq, &bu, &bp})
+            *a += QLatin1Char('}');
+        Prepared &stmt = m_db.statement(
+            QLatin1String(kSet) +
+            QStringLiteral("unnest(CAST(:k AS tid[]), CAST(:ou AS DOUBLE PRECISION[]), CAST(:op AS DOUBLE PRECISION[]), "
+                           "CAST(:bq AS DOUBLE PRECISION[]), CAST(:bu AS DOUBLE PRECISION[]), "
+                           "CAST(:bp AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, column5, column6) "
+                           "WHERE ItemMoveTable.ctid = v.column1"));
+        stmt.bind("k", k).bind("ou", ou).bind("op", op).bind("bq", bq).bind("bu", bu).bind("bp", bp).exec();
+    }
+
     Database &m_db;
+    const int m_batch;
     std::vector<Pending> m_pending;
-    Prepared m_full;
-    Prepared m_one;
 };
 
 // Recomputes the cost and balance columns of queued pairs, fifty pairs a
 // statement, and the cost rows of those that ask for it.
 class Recomputer {
 public:
-    Recomputer(Database &db, Method method) : m_reader(db), m_near(db), m_writer(db), m_method(method)
+    Recomputer(Database &db, Method method) : m_db(db), m_reader(db), m_writer(db), m_method(method)
     {
         if (method == Method::Fixed)
-            m_fixed.prepare(db, QStringLiteral("SELECT ItemUnitPrice FROM ItemTable WHERE ItemNo = :i"));
+            m_fixed = &db.statement(QStringLiteral("SELECT ItemUnitPrice FROM ItemTable WHERE ItemNo = :i"));
         if (method == Method::Monthly) {
             const QVariant d = db.scalar(QStringLiteral("SELECT UnitPrice FROM CompanyTable LIMIT 1"));
             m_unitDecimals = d.isValid() && !d.isNull() ? d.toInt() : 2;
         }
-        m_cost.prepare(db, QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = :a, NearInUnitPrice = :n "
-                                          "WHERE ItemNo = :i AND WarehouseNo = :w"));
     }
 
     // Queues a pair, stale from a position on.
@@ -424,7 +477,7 @@ private:
             case Method::Moving: {
                 const CostState s = moving(r.rows, q0, u0);
                 if (j.writeCost)
-                    writeCost(j, s.unit);
+                    writeCost(j, s.unit, r.rows);
                 break;
             }
             case Method::Monthly:
@@ -444,15 +497,42 @@ private:
                     else
                         s.issue(row.outQty);
                 }
-                writeCost(j, s.unit);
+                writeCost(j, s.unit, r.rows);
             }
         }
         m_jobs.clear();
+        writeCosts();
     }
 
-    void writeCost(const Job &j, double unit)
+    // The cost row of a pair takes the average and the unit cost of its
+    // latest receipt: the last one among the rows read when there is one,
+    // else read for all such pairs at once; written together.
+    void writeCost(const Job &j, double unit, const std::vector<LedgerRow> &rows)
     {
-        m_cost.bind("a", unit).bind("n", m_near.read(j.wh, j.item)).bind("i", j.item).bind("w", j.wh).exec();
+        const std::optional<double> near = lastReceiptUnit(rows);
+        m_costs.push_back({StockPair{j.wh, j.item}, CostRow{unit, near.value_or(0.0)}, !near.has_value()});
+    }
+
+    void writeCosts()
+    {
+        if (m_costs.empty())
+            return;
+        std::vector<StockPair> unknown;
+        for (const PendingCost &c : m_costs)
+            if (c.readNear)
+                unknown.push_back(c.pair);
+        const std::vector<double> near = NearPriceReader::read(m_db, unknown);
+        QList<StockPair> pairs;
+        QList<CostRow> rows;
+        size_t k = 0;
+        for (PendingCost &c : m_costs) {
+            if (c.readNear)
+                c.row.nearIn = near[k++];
+            pairs.append(c.pair);
+            rows.append(c.row);
+        }
+        PairRows(m_db).writeCostRows(pairs, rows);
+        m_costs.clear();
     }
 
     // An out row leaves at outPrice.
@@ -532,9 +612,9 @@ private:
     {
         if (rows.empty())
             return;
-        QSqlQuery &q = m_fixed.bind("i", item).exec();
+        QSqlQuery &q = m_fixed->bind("i", item).exec();
         const double f = q.next() ? q.value(0).toDouble() : 0.0;
-        m_fixed.finish();
+        m_fixed->finish();
         for (const LedgerRow &r : rows) {
             if (r.in) {
                 qty += r.inQty;
@@ -549,12 +629,17 @@ private:
         }
     }
 
+    struct PendingCost {
+        StockPair pair;
+        CostRow row;
+        bool readNear;
+    };
+    Database &m_db;
     WindowReader m_reader;
-    NearPriceReader m_near;
     LedgerWriter m_writer;
     Method m_method;
-    Prepared m_fixed;
-    Prepared m_cost;
+    Prepared *m_fixed = nullptr;
+    std::vector<PendingCost> m_costs;
     std::vector<Job> m_jobs;
     int m_unitDecimals = 2;
     std::vector<OutRow> m_transferOuts, m_deliveryCosts, m_returnCosts;
@@ -567,17 +652,46 @@ QString pairKey(const QString &wh, const QString &item) { return wh.toLower() + 
 // line carries the cost taken back).
 void writeSalesCosts(Database &db, const Recomputer &r)
 {
-    if (!r.deliveryCosts().empty()) {
-        Prepared update(db, QStringLiteral("UPDATE SalesDetailTable SET SalesCostPrice = :c WHERE SalesNo = :n AND Itm = :i"));
-        for (const Recomputer::OutRow &o : r.deliveryCosts())
-            update.bind("c", o.amount).bind("n", o.relationNo).bind("i", o.itm).exec();
-    }
-    if (!r.returnCosts().empty()) {
-        Prepared update(db, QStringLiteral("UPDATE SalesBackoutDetailTable SET SalesBackoutCostPrice = :c "
-                                           "WHERE SalesBackoutNo = :n AND Itm = :i"));
-        for (const Recomputer::OutRow &o : r.returnCosts())
-            update.bind("c", 0.0 - o.amount).bind("n", o.relationNo).bind("i", o.itm).exec();
-    }
+    // Fifty lines a statement, keyed as the columns compare (citext on
+    // PostgreSQL).
+    const auto write = [&db](const std::vector<Recomputer::OutRow> &given, const QString &table, const QString &key,
+                             const QString &column, bool negate) {
+        // A line named twice takes its last cost, as if written in turn.
+        std::vector<Recomputer::OutRow> rows;
+        {
+            QHash<QString, size_t> last;
+            for (size_t i = 0; i < given.size(); ++i)
+                last.insert(given[i].relationNo.toLower() + QChar(0x1f) + QString::number(given[i].itm), i);
+            for (size_t i = 0; i < given.size(); ++i)
+                if (last.value(given[i].relationNo.toLower() + QChar(0x1f) + QString::number(given[i].itm)) == i)
+                    rows.push_back(given[i]);
+        }
+        constexpr int kBatch = 50;
+        const bool pg = db.isPostgres();
+        for (size_t from = 0; from < rows.size(); from += kBatch) {
+            const int n = int(std::min<size_t>(kBatch, rows.size() - from));
+            QString values;
+            for (int i = 0; i < n; ++i)
+                values += QStringLiteral("%1(%2, CAST(:i%3 AS INTEGER), CAST(:c%3 AS DOUBLE PRECISION))")
+                              .arg(i ? QStringLiteral(", ") : QString(),
+                                   pg ? QStringLiteral("CAST(:n%1 AS citext)").arg(i) : QStringLiteral(":n%1").arg(i))
+                              .arg(i);
+            Prepared &stmt = db.statement(QStringLiteral("UPDATE %1 SET %2 = v.column3 FROM (VALUES %3) AS v "
+                                                         "WHERE %1.%4 = v.column1 AND %1.Itm = v.column2")
+                                              .arg(table, column, values, key));
+            for (int i = 0; i < n; ++i) {
+                const Recomputer::OutRow &o = rows[from + size_t(i)];
+                stmt.query().bindValue(3 * i, o.relationNo);
+                stmt.query().bindValue(3 * i + 1, o.itm);
+                stmt.query().bindValue(3 * i + 2, negate ? 0.0 - o.amount : o.amount);
+            }
+            stmt.exec();
+        }
+    };
+    write(r.deliveryCosts(), QStringLiteral("SalesDetailTable"), QStringLiteral("SalesNo"), QStringLiteral("SalesCostPrice"),
+          false);
+    write(r.returnCosts(), QStringLiteral("SalesBackoutDetailTable"), QStringLiteral("SalesBackoutNo"),
+          QStringLiteral("SalesBackoutCostPrice"), true);
 }
 
 int unitPriceDecimals(Database &db)
@@ -849,15 +963,9 @@ bool pairBefore(const StockPair &a, const StockPair &b)
 struct PairRows::Impl {
     explicit Impl(Database &d) : db(d) {}
     Database &db;
-    QHash<int, std::shared_ptr<Prepared>> insert, lock, tail, stock, write;
 
-    Prepared &statement(QHash<int, std::shared_ptr<Prepared>> &cache, int n, const std::function<QString(int)> &sql)
-    {
-        auto it = cache.find(n);
-        if (it == cache.end())
-            it = cache.insert(n, std::make_shared<Prepared>(db, sql(n)));
-        return **it;
-    }
+    // The statement of n pairs, prepared once per connection.
+    Prepared &statement(int n, const std::function<QString(int)> &sql) { return db.statement(sql(n)); }
 
     // "(ItemNo = :i0 AND WarehouseNo = :w0) OR ..." for n pairs.
     static QString anyPair(int n, const QString &alias = {})
@@ -886,39 +994,48 @@ struct PairRows::Impl {
 PairRows::PairRows(Database &db) : d(std::make_unique<Impl>(db)) {}
 PairRows::~PairRows() = default;
 
-QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given)
+QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
 {
-    QList<StockPair> pairs = given;
-    std::stable_sort(pairs.begin(), pairs.end(), pairBefore);
-    Database &db = d->db;
+    QList<StockPair> pairs;
+    {
+        QList<StockPair> sorted = given;
+        std::stable_sort(sorted.begin(), sorted.end(), pairBefore);
+        // Each row once: a statement may create or lock a row only once.
+        for (const StockPair &p : sorted)
+            if (pairs.isEmpty() || pairBefore(pairs.last(), p))
+                pairs.append(p);
+    }
     QHash<QString, CostRow> found;
     for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
-        // Rows are created in the canonical order too: a connection that
-        // inserts a row another one is inserting waits for it.
-        Prepared &ins = d->statement(d->insert, n, [](int n) {
+        // Each row is created, or locked when it exists, in the order of the
+        // values: a connection that reaches a row another one holds (or is
+        // creating) waits there, having taken only rows before it. The
+        // update's condition is never true: the existing rows are locked
+        // and left as they are (no new row version).
+        Prepared &lock = d->statement(n, [](int n) {
             QString sql = QStringLiteral("INSERT INTO StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, "
                                          "NearInUnitPrice, MonthAreaUnitPrice) VALUES ");
             for (int i = 0; i < n; ++i)
                 sql += QStringLiteral("%1(:i%2, :w%2, 0, 0, 0)").arg(i ? QStringLiteral(", ") : QString()).arg(i);
-            return sql + QStringLiteral(" ON CONFLICT DO NOTHING");
-        });
-        Impl::bindPairs(ins, pairs, from, n);
-        ins.exec();
-        ins.finish();
-        // Locked in the order the rows are returned.
-        Prepared &lock = d->statement(d->lock, n, [&db](int n) {
-            return QStringLiteral("SELECT WarehouseNo, ItemNo, AreaUnitPrice, NearInUnitPrice FROM StockinUnitPriceTable "
-                                  "WHERE ") +
-                   Impl::anyPair(n) + QStringLiteral(" ORDER BY ") + orderColumn(db, {}, "WarehouseNo") +
-                   QStringLiteral(", ") + orderColumn(db, {}, "ItemNo") + db.forUpdate();
+            return sql + QStringLiteral(" ON CONFLICT (ItemNo, WarehouseNo) DO UPDATE SET AreaUnitPrice = "
+                                        "excluded.AreaUnitPrice WHERE 1 = 0");
         });
         Impl::bindPairs(lock, pairs, from, n);
-        QSqlQuery &q = lock.exec();
+        lock.exec();
+        if (!read)
+            continue;
+        Prepared &rows = d->statement(n, [](int n) {
+            return QStringLiteral("SELECT WarehouseNo, ItemNo, AreaUnitPrice, NearInUnitPrice FROM StockinUnitPriceTable "
+                                  "WHERE ") +
+                   Impl::anyPair(n);
+        });
+        Impl::bindPairs(rows, pairs, from, n);
+        QSqlQuery &q = rows.exec();
         while (q.next())
             found.insert(Impl::key(q.value(0).toString(), q.value(1).toString()),
                          CostRow{q.value(2).toDouble(), q.value(3).toDouble()});
-        lock.finish();
+        rows.finish();
     }
     QList<CostRow> out;
     for (const StockPair &p : given)
@@ -926,13 +1043,47 @@ QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given)
     return out;
 }
 
-QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs)
+QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<double> &deltas)
+{
+    QHash<QString, double> after;
+    for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
+        const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
+        Prepared &stmt = d->statement(n, [](int n) {
+            QString sql = QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ");
+            for (int i = 0; i < n; ++i)
+                sql += QStringLiteral("%1(:w%2, :i%2, :q%2)").arg(i ? QStringLiteral(", ") : QString()).arg(i);
+            return sql + QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = "
+                                        "StocksTable.StocksQuantity + excluded.StocksQuantity "
+                                        "RETURNING WarehouseNo, ItemNo, StocksQuantity");
+        });
+        for (int i = 0; i < n; ++i) {
+            stmt.query().bindValue(3 * i, pairs[from + i].warehouseNo);
+            stmt.query().bindValue(3 * i + 1, pairs[from + i].itemNo);
+            stmt.query().bindValue(3 * i + 2, deltas[from + i]);
+        }
+        QSqlQuery &q = stmt.exec();
+        while (q.next())
+            after.insert(Impl::key(q.value(0).toString(), q.value(1).toString()), q.value(2).toDouble());
+        stmt.finish();
+    }
+    QList<double> out;
+    for (const StockPair &p : pairs)
+        out.append(after.value(Impl::key(p.warehouseNo, p.itemNo)));
+    return out;
+}
+
+QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *computeDate)
 {
     Database &db = d->db;
     QList<LedgerTail> out(pairs.size());
-    for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
+    if (computeDate)
+        *computeDate = QVariant();
+    bool dateRead = false;
+    for (int from = 0; from < pairs.size() || (computeDate && !dateRead); from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
-        Prepared &stmt = d->statement(d->tail, n, [&db](int n) {
+        const bool withDate = computeDate && !dateRead;
+        dateRead = dateRead || withDate;
+        Prepared &stmt = d->statement(n, [&db, withDate](int n) {
             const QString cols = rowColumns(db);
             QString sql;
             for (int i = 0; i < n; ++i) {
@@ -944,12 +1095,27 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs)
                            .arg(x, cols) +
                        ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 1) AS t") + x;
             }
+            if (withDate) {
+                // Part -1: the date from which costs are stale, in the place
+                // of the ledger date.
+                if (n)
+                    sql += QStringLiteral(" UNION ALL ");
+                sql += QStringLiteral("SELECT -1, NULL, ComputeDate");
+                for (int c = 3; c < 17; ++c)
+                    sql += QStringLiteral(", NULL");
+                sql += QStringLiteral(" FROM ComputeTable");
+            }
             return sql;
         });
         Impl::bindPairs(stmt, pairs, from, n);
         QSqlQuery &q = stmt.exec();
         while (q.next()) {
             const int part = q.value(0).toInt();
+            if (part == -1 && withDate) {
+                if (!computeDate->isValid())
+                    *computeDate = q.value(2);
+                continue;
+            }
             if (part < 0 || part >= n)
                 continue;
             const LedgerRow r = readLedgerRow(q, 1);
@@ -970,7 +1136,7 @@ void PairRows::writeCostRows(const QList<StockPair> &pairs, const QList<CostRow>
     Database &db = d->db;
     for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
-        Prepared &stmt = d->statement(d->write, n, [&db](int n) {
+        Prepared &stmt = d->statement(n, [&db](int n) {
             // Keys compared as the columns compare them (citext on PostgreSQL).
             const QString key = db.isPostgres() ? QStringLiteral("CAST(:%1%2 AS citext)") : QStringLiteral(":%1%2");
             QString values;
@@ -979,8 +1145,8 @@ void PairRows::writeCostRows(const QList<StockPair> &pairs, const QList<CostRow>
                               .arg(i ? QStringLiteral(", ") : QString(), key.arg(QStringLiteral("i")).arg(i),
                                    key.arg(QStringLiteral("w")).arg(i))
                               .arg(i);
-            return QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = v.column3, NearInUnitPrice = v.column4 "
-                                  "FROM (VALUES ") +
+            return QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = v.column3, NearInUnitPrice = "
+                                  "COALESCE(v.column4, StockinUnitPriceTable.NearInUnitPrice) FROM (VALUES ") +
                    values +
                    QStringLiteral(") AS v WHERE StockinUnitPriceTable.ItemNo = v.column1 "
                                   "AND StockinUnitPriceTable.WarehouseNo = v.column2");
@@ -989,7 +1155,35 @@ void PairRows::writeCostRows(const QList<StockPair> &pairs, const QList<CostRow>
             stmt.query().bindValue(4 * i, pairs[from + i].itemNo);
             stmt.query().bindValue(4 * i + 1, pairs[from + i].warehouseNo);
             stmt.query().bindValue(4 * i + 2, rows[from + i].area);
-            stmt.query().bindValue(4 * i + 3, rows[from + i].nearIn);
+            stmt.query().bindValue(4 * i + 3, rows[from + i].keepNearIn ? QVariant() : QVariant(rows[from + i].nearIn));
+        }
+        stmt.exec();
+    }
+}
+
+void PairRows::writeMonthCosts(const QList<StockPair> &pairs, const QList<double> &averages)
+{
+    Database &db = d->db;
+    for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
+        const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
+        Prepared &stmt = d->statement(n, [&db](int n) {
+            // Keys compared as the columns compare them (citext on PostgreSQL).
+            const QString key = db.isPostgres() ? QStringLiteral("CAST(:%1%2 AS citext)") : QStringLiteral(":%1%2");
+            QString values;
+            for (int i = 0; i < n; ++i)
+                values += QStringLiteral("%1(%2, %3, CAST(:m%4 AS DOUBLE PRECISION))")
+                              .arg(i ? QStringLiteral(", ") : QString(), key.arg(QStringLiteral("i")).arg(i),
+                                   key.arg(QStringLiteral("w")).arg(i))
+                              .arg(i);
+            return QStringLiteral("UPDATE StockinUnitPriceTable SET MonthAreaUnitPrice = v.column3 FROM (VALUES ") +
+                   values +
+                   QStringLiteral(") AS v WHERE StockinUnitPriceTable.ItemNo = v.column1 "
+                                  "AND StockinUnitPriceTable.WarehouseNo = v.column2");
+        });
+        for (int i = 0; i < n; ++i) {
+            stmt.query().bindValue(3 * i, pairs[from + i].itemNo);
+            stmt.query().bindValue(3 * i + 1, pairs[from + i].warehouseNo);
+            stmt.query().bindValue(3 * i + 2, averages[from + i]);
         }
         stmt.exec();
     }
@@ -1000,7 +1194,7 @@ QList<double> PairRows::stocks(const QList<StockPair> &pairs)
     QHash<QString, double> found;
     for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
-        Prepared &stmt = d->statement(d->stock, n, [](int n) {
+        Prepared &stmt = d->statement(n, [](int n) {
             return QStringLiteral("SELECT WarehouseNo, ItemNo, StocksQuantity FROM StocksTable WHERE ") + Impl::anyPair(n);
         });
         Impl::bindPairs(stmt, pairs, from, n);

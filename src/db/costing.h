@@ -175,6 +175,7 @@ bool pairBefore(const StockPair &a, const StockPair &b);
 struct CostRow {
     double area = 0;    // AreaUnitPrice
     double nearIn = 0;  // NearInUnitPrice
+    bool keepNearIn = false;  // written: NearInUnitPrice stays as it is
 };
 
 // What a posting reads and locks of its pairs, fifty pairs a statement,
@@ -190,16 +191,27 @@ public:
     // Creates the cost rows (StockinUnitPriceTable) the pairs lack, with
     // zero costs, without failing when another connection creates one at
     // the same moment, and locks them until the transaction ends, in the
-    // order of pairBefore (the pairs are sorted first). The cost row is the
-    // lock of its pair: every posting holds it before it changes the pair's
-    // stock, ledger or cost. Returns the rows, in the order given.
-    QList<CostRow> lockCostRows(const QList<StockPair> &pairs);
-    // The last ledger row of each pair, in the order given.
-    QList<LedgerTail> tails(const QList<StockPair> &pairs);
+    // order of pairBefore (the pairs are sorted first): one statement for
+    // fifty pairs that creates or locks each row in turn. The cost row is
+    // the lock of its pair: every posting holds it before it changes the
+    // pair's stock, ledger or cost. Returns the rows, in the order given,
+    // as read after they are held (one statement more), or zeros when read
+    // is false.
+    QList<CostRow> lockCostRows(const QList<StockPair> &pairs, bool read = true);
+    // The last ledger row of each pair, in the order given. With
+    // computeDate, ComputeTable.ComputeDate is read by the same statement
+    // (an invalid value when the table has no row).
+    QList<LedgerTail> tails(const QList<StockPair> &pairs, QVariant *computeDate = nullptr);
     // StocksQuantity of each pair (0 without a stock row), in the order given.
     QList<double> stocks(const QList<StockPair> &pairs);
     // Writes AreaUnitPrice and NearInUnitPrice of the pairs' cost rows.
     void writeCostRows(const QList<StockPair> &pairs, const QList<CostRow> &rows);
+    // Writes MonthAreaUnitPrice of the pairs' cost rows (the month average).
+    void writeMonthCosts(const QList<StockPair> &pairs, const QList<double> &averages);
+    // Adds each delta to StocksQuantity of its pair (each pair once),
+    // creating the rows that are missing with the delta; returns the
+    // quantities after, in the order given.
+    QList<double> addStocks(const QList<StockPair> &pairs, const QList<double> &deltas);
 
 private:
     struct Impl;

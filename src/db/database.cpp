@@ -1,5 +1,7 @@
 #include "db/database.h"
 
+#include "db/prepared.h"
+
 #include "core/log.h"
 #include "db/dialect.h"
 
@@ -65,6 +67,7 @@ Database::Database(Engine engine, const QString &name) : m_name(name), m_engine(
 
 Database::~Database()
 {
+    m_statements.clear();
     {
         QSqlDatabase d = QSqlDatabase::database(m_name, false);
         if (d.isOpen()) {
@@ -310,6 +313,8 @@ void Database::reconnect()
     if (m_reconnecting)
         throw lostError(QString(), false);
     m_failedStatements.clear();
+    // Statements prepared on the old connection are gone with it.
+    m_statements.clear();
     QSqlDatabase d = qdb();
     d.close();
     if (!d.open()) {
@@ -329,6 +334,20 @@ void Database::reconnect()
         throw;
     }
     m_reconnecting = false;
+}
+
+Prepared &Database::statement(const QString &sql)
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        if (m_lost) {
+            if (m_depth > 0)
+                throw lostError(sql, false);
+            reconnect();
+        }
+        it = m_statements.insert(sql, std::make_shared<Prepared>(*this, sql));
+    }
+    return **it;
 }
 
 QVariant Database::scalar(const QString &sql, const Params &params)

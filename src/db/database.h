@@ -19,6 +19,8 @@
 
 namespace kelvo::db {
 
+class Prepared;
+
 enum class Engine { SQLite, PostgreSQL };
 
 // Named parameters, as the statements write them: {{"A1", value}, ...}.
@@ -118,6 +120,12 @@ public:
     // statement fails until the caller has rolled the transaction back, so
     // no work of the lost transaction ever runs without it.
     QSqlQuery exec(const QString &sql, const Params &params = {});
+    // A statement prepared once on this connection and kept with it until
+    // the connection closes (or is opened again): for the statements that
+    // postings run for every document, so that each later use is one
+    // round trip. The caller binds every placeholder, runs it and finishes
+    // it (Prepared::finish) before the same text is asked for again.
+    Prepared &statement(const QString &sql);
     // Runs a statement and returns the first column of the first row
     // (an invalid QVariant when there is no row).
     QVariant scalar(const QString &sql, const Params &params = {});
@@ -205,6 +213,7 @@ private:
     // server cannot free them until the transaction (or savepoint) is rolled
     // back, so they are kept until then.
     QList<QSqlQuery> m_failedStatements;
+    QHash<QString, std::shared_ptr<Prepared>> m_statements;
     bool m_lost = false;
     bool m_reconnecting = false;
     QVariant m_cancelKey;  // a statement runs again, or the new connection is set up

@@ -2,6 +2,7 @@
 // Stock posting: the ledger, stock and cost rows an audit writes and its
 // cancel-audit takes back, the costs each cost method computes, and the
 // refusals.
+#include "core/stockledger.h"
 #include "core/stockposting.h"
 #include "db/costing.h"
 #include "db/database.h"
@@ -441,6 +442,94 @@ private slots:
         QCOMPARE(test::tableRows(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), incremental);
     }
 
+    // Back-dated documents over more pairs than one statement takes, in two
+    // warehouses, some with two lines of one pair: only their own pairs are
+    // recomputed, from their own position, and the ledger, the stock, the
+    // cost rows (average and latest receipt, which lies before or after the
+    // document) and the costs of the delivery and return lines come out as
+    // a recomputation of the whole ledger leaves them.
+    void backDatedDocumentsAsAWholeRecompute()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        QList<StockLine> receipts, deliveries, returns, later, lateReceipts, back, backOut;
+        int itm = 0;
+        for (int i = 1; i <= 40; ++i) {
+            const QString item = QString("B%1").arg(i, 3, 10, QChar('0'));
+            addItem(db, item);
+            for (const QString &wh : {QStringLiteral("W1"), QStringLiteral("W2")}) {
+                ++itm;
+                const double p = i + (wh == "W2" ? 0.25 : 0);
+                receipts << line(MoveKind::PurchaseReceipt, wh, item, 10, p, itm);
+                deliveries << line(MoveKind::SalesDelivery, wh, item, 4, 99, itm);
+                if (i % 2)
+                    returns << line(MoveKind::SalesReturn, wh, item, 1, 99, itm);
+                if (i % 3)
+                    later << line(MoveKind::SalesDelivery, wh, item, 2, 99, itm);
+                if (i % 3 == 0)
+                    lateReceipts << line(MoveKind::PurchaseReceipt, wh, item, 5, p + 1, itm);
+                back << line(MoveKind::PurchaseReceipt, wh, item, 6, 2 * p, 2 * itm - 1);
+                if (i % 4 == 0)  // a second line of the same pair
+                    back << line(MoveKind::PurchaseReceipt, wh, item, 3, 3 * p, 2 * itm);
+                if (i % 5 == 0)
+                    backOut << line(MoveKind::SalesDelivery, wh, item, 7, 99, itm);
+            }
+        }
+        const auto salesLines = [&db](const QString &table, const QString &key, const QString &qty, const QString &no,
+                                      const QList<StockLine> &lines) {
+            for (const StockLine &l : lines)
+                db.exec(QString("INSERT INTO %1 (%2, Itm, ItemNo, ItemUnit, %3) VALUES (:n, :i, :it, :u, :q)")
+                            .arg(table, key, qty),
+                        {{"n", no}, {"i", l.itm}, {"it", l.itemNo}, {"u", l.unit}, {"q", l.quantity}});
+        };
+        salesLines("SalesDetailTable", "SalesNo", "SalesQuantity", "XC1", deliveries);
+        salesLines("SalesDetailTable", "SalesNo", "SalesQuantity", "XC2", later);
+        salesLines("SalesDetailTable", "SalesNo", "SalesQuantity", "XC0", backOut);
+        salesLines("SalesBackoutDetailTable", "SalesBackoutNo", "SalesBackoutQuantity", "ST1", returns);
+        const auto post = [&](const StockDocument &d, const QList<StockLine> &lines) {
+            inTransaction(db, [&] {
+                StockPosting(db, options(1)).audit(d, lines);
+                // As the delivery and return audits leave their lines.
+                if (lines.first().kind == MoveKind::SalesDelivery || lines.first().kind == MoveKind::SalesReturn)
+                    costSalesLinesFromLedger(db, d.number, lines.first().kind == MoveKind::SalesReturn);
+            });
+        };
+        post(doc("CR1", "2026-05-02"), receipts);
+        post(doc("XC1", "2026-05-03"), deliveries);
+        post(doc("ST1", "2026-05-04"), returns);
+        post(doc("XC2", "2026-05-05"), later);
+        post(doc("CR2", "2026-05-06"), lateReceipts);
+        post(doc("CR0", "2026-05-01"), back);
+        post(doc("XC0", "2026-05-03", -3600), backOut);
+        QCOMPARE(t->scalar("SELECT ComputeDate FROM ComputeTable").toString(), proc::NothingStale());
+
+        const auto snapshot = [&db] {
+            return QStringList{test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm").join('\n'),
+                               test::tableRows(db, "StocksTable", "WarehouseNo, ItemNo").join('\n'),
+                               test::tableRows(db, "StockinUnitPriceTable", "WarehouseNo, ItemNo").join('\n'),
+                               test::tableRows(db, "SalesDetailTable", "SalesNo, Itm").join('\n'),
+                               test::tableRows(db, "SalesBackoutDetailTable", "SalesBackoutNo, Itm").join('\n')};
+        };
+        const QStringList incremental = snapshot();
+        // The delivery lines did move: the back-dated receipt priced them.
+        QVERIFY(std::fabs(t->scalar("SELECT SalesCostPrice FROM SalesDetailTable WHERE SalesNo = 'XC1' AND Itm = 1")
+                              .toDouble() -
+                          4 * (10 * 1 + 6 * 2) / 16.0) < 1e-9);
+        inTransaction(db, [&] {
+            t->exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+            proc::ComputeMoveArea(db);
+            for (const char *no : {"XC1", "XC2", "XC0"})
+                costSalesLinesFromLedger(db, no, false);
+            costSalesLinesFromLedger(db, "ST1", true);
+            t->exec("UPDATE StocksTable SET StocksQuantity = (SELECT SUM(m.ItemMoveInQuantity - m.ItemMoveOutQuantity) "
+                    "FROM ItemMoveTable m WHERE m.WarehouseNo = StocksTable.WarehouseNo AND m.ItemNo = StocksTable.ItemNo)");
+        });
+        const QStringList whole = snapshot();
+        const char *names[] = {"ledger", "stock", "cost rows", "delivery lines", "return lines"};
+        for (int k = 0; k < 5; ++k)
+            QVERIFY2(incremental[k] == whole[k], names[k]);
+    }
+
     void ledgerRowOfAReceipt()
     {
         test::TestDatabase t;
@@ -795,7 +884,8 @@ private slots:
 
     // A long run of refused postings, by the posting's own refusal and by a
     // failing statement, leaves nothing behind: no row, no open transaction,
-    // no prepared statement on the server.
+    // no prepared statement on the server beyond those the connection keeps
+    // (prepared by the first posting of each shape).
     void refusalsLeaveNothingBehind()
     {
         test::TestDatabase t;
@@ -818,9 +908,11 @@ private slots:
         };
         const QStringList ledger = test::tableRows(db, "ItemMoveTable", "RelationNo");
         const QStringList stocks = test::tableRows(db, "StocksTable", "ItemNo");
-        const int before = prepared();
+        int before = prepared();
         int shortages = 0, failures = 0;
         for (int i = 0; i < 100; ++i) {
+            if (i == 2)
+                before = prepared();
             const bool shortage = i % 2 == 0;
             const QList<StockLine> lines{line(MoveKind::PurchaseReceipt, "W1", "A", 1, 10, 1),
                                          line(MoveKind::SalesDelivery, "W1", "A", shortage ? 50 : 1, 10, 2)};

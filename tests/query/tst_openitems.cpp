@@ -406,6 +406,52 @@ private slots:
         QCOMPARE(test::openedDocuments(kForms), QStringList());
     }
 
+    // The ageing views count the days from today's date to the settlement
+    // date (the document's date when it has none) and put the open amount
+    // into one band, on both engines alike.
+    void ageingBands_data()
+    {
+        QTest::addColumn<int>("overdue");  // days after the settlement date
+        QTest::addColumn<bool>("endDate");
+        QTest::addColumn<QString>("band");
+        QTest::newRow("due in five days") << -5 << true << "NoOverPrice";
+        QTest::newRow("due today") << 0 << true << "NoOverPrice";
+        QTest::newRow("1 day") << 1 << true << "Over30Price";
+        QTest::newRow("30 days") << 30 << true << "Over30Price";
+        QTest::newRow("31 days") << 31 << true << "Over60Price";
+        QTest::newRow("60 days") << 60 << true << "Over60Price";
+        QTest::newRow("61 days") << 61 << true << "Over90Price";
+        QTest::newRow("90 days") << 90 << true << "Over90Price";
+        QTest::newRow("91 days") << 91 << true << "OverMorePrice";
+        QTest::newRow("no settlement date: from the document's date") << 45 << false << "Over60Price";
+    }
+    void ageingBands()
+    {
+        QFETCH(int, overdue);
+        QFETCH(bool, endDate);
+        QFETCH(QString, band);
+        const QString due = QDate::currentDate().addDays(-overdue).toString("yyyy-MM-dd");
+        const QString end = endDate ? due : QString("");
+        const QString docDate = endDate ? QString("2024-01-01") : due;
+        db().exec("INSERT INTO CustomerPaymentTable (CustomerNo, CustomerPaymentNo, CustomerPaymentDate, CustomerEndDate, "
+                  "CustomerPaymentPrice, CustomerPaymentOkPrice, CustomerPaymentNoPrice) VALUES ('S01', 'AG1', :d, :e, 9, 2, 7)",
+                  {{"d", docDate}, {"e", end}});
+        db().exec("INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerAcceptDate, CustomerEndDate, "
+                  "CustomerAcceptPrice, CustomerAcceptOkPrice, CustomerAcceptNoPrice) VALUES ('C01', 'AG1', :d, :e, 9, 2, 7)",
+                  {{"d", docDate}, {"e", end}});
+        const QStringList bands{"NoOverPrice", "Over30Price", "Over60Price", "Over90Price", "OverMorePrice"};
+        for (const auto &[view, key] : {std::pair{"FindCustomerPaymentDayView", "CustomerPaymentNo"},
+                                        std::pair{"FindCustomerAcceptDayView", "CustomerAcceptNo"}}) {
+            QSqlQuery q = db().exec(QString("SELECT OverDays, %1 FROM %2 WHERE %3 = 'AG1'")
+                                        .arg(bands.join(", "), QLatin1String(view), QLatin1String(key)));
+            QVERIFY2(q.next(), view);
+            QCOMPARE(q.value(0).toInt(), overdue);
+            for (int b = 0; b < bands.size(); ++b)
+                QCOMPARE(q.value(1 + b).toDouble(), bands[b] == band ? 7.0 : 0.0);
+            QVERIFY(!q.next());
+        }
+    }
+
     void picture()
     {
         auto w = open("FrmFindCustomerPayment");

@@ -34,7 +34,12 @@ CREATE VIEW CustomerPaymentView AS
 SELECT p.*, p.CustomerNo AS VardonNo, c.CustomerName AS VardonName
 FROM CustomerPaymentTable p LEFT JOIN CustomerTable c ON c.CustomerNo = p.CustomerNo;
 
--- Open items aged by their settlement date (days overdue, by bands).
+-- Open items aged by their settlement date (days overdue, by bands). On
+-- PostgreSQL today's date is CURRENT_DATE (the local date, as date('now',
+-- 'localtime') gives it) and the days are worked out once for each row
+-- (OFFSET 0 keeps the inner select from being merged into the bands), so
+-- that no function is called for each row and band.
+-- @sqlite
 CREATE VIEW FindCustomerPaymentDayView AS
 SELECT SUBSTR(p.CustomerPaymentDate, 1, 4) AS CustomerPaymentYear, p.CustomerPaymentNo AS CustomerPaymentNo,
        p.CustomerPaymentDate AS CustomerPaymentDate, p.CustomerEndDate AS CustomerEndDate,
@@ -50,6 +55,31 @@ SELECT SUBSTR(p.CustomerPaymentDate, 1, 4) AS CustomerPaymentYear, p.CustomerPay
 FROM CustomerPaymentTable p LEFT JOIN CustomerTable c ON c.CustomerNo = p.CustomerNo
 WHERE p.CustomerPaymentNoPrice <> 0;
 
+-- @pg
+CREATE VIEW FindCustomerPaymentDayView AS
+SELECT x.CustomerPaymentYear AS CustomerPaymentYear, x.CustomerPaymentNo AS CustomerPaymentNo, x.CustomerPaymentDate AS CustomerPaymentDate, x.CustomerEndDate AS CustomerEndDate, x.VardonNo AS VardonNo, x.VardonName AS VardonName, x.CustomerPaymentSummary AS CustomerPaymentSummary, x.CustomerPaymentPrice AS CustomerPaymentPrice, x.CustomerPaymentOkPrice AS CustomerPaymentOkPrice, x.CustomerPaymentNoPrice AS CustomerPaymentNoPrice,
+       x.OverDays AS OverDays,
+       CASE WHEN x.OverDays <= 0 THEN x.CustomerPaymentNoPrice ELSE 0 END AS NoOverPrice,
+       CASE WHEN x.OverDays BETWEEN 1 AND 30 THEN x.CustomerPaymentNoPrice ELSE 0 END AS Over30Price,
+       CASE WHEN x.OverDays BETWEEN 31 AND 60 THEN x.CustomerPaymentNoPrice ELSE 0 END AS Over60Price,
+       CASE WHEN x.OverDays BETWEEN 61 AND 90 THEN x.CustomerPaymentNoPrice ELSE 0 END AS Over90Price,
+       CASE WHEN x.OverDays > 90 THEN x.CustomerPaymentNoPrice ELSE 0 END AS OverMorePrice
+FROM (SELECT SUBSTR(p.CustomerPaymentDate, 1, 4) AS CustomerPaymentYear,
+             p.CustomerPaymentNo AS CustomerPaymentNo,
+             p.CustomerPaymentDate AS CustomerPaymentDate,
+             p.CustomerEndDate AS CustomerEndDate,
+             p.CustomerNo AS VardonNo,
+             c.CustomerName AS VardonName,
+             p.CustomerPaymentSummary AS CustomerPaymentSummary,
+             p.CustomerPaymentPrice AS CustomerPaymentPrice,
+             p.CustomerPaymentOkPrice AS CustomerPaymentOkPrice,
+             p.CustomerPaymentNoPrice AS CustomerPaymentNoPrice,
+             CASE WHEN CAST(d.Due AS text) ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}' THEN CURRENT_DATE - CAST(SUBSTR(CAST(d.Due AS text), 1, 10) AS date) END AS OverDays
+      FROM CustomerPaymentTable p LEFT JOIN CustomerTable c ON c.CustomerNo = p.CustomerNo
+      CROSS JOIN LATERAL (SELECT COALESCE(NULLIF(p.CustomerEndDate, ''), p.CustomerPaymentDate) AS Due) d
+      WHERE p.CustomerPaymentNoPrice <> 0 OFFSET 0) x;
+
+-- @sqlite
 CREATE VIEW FindCustomerAcceptDayView AS
 SELECT SUBSTR(a.CustomerAcceptDate, 1, 4) AS CustomerAcceptYear, a.CustomerAcceptNo AS CustomerAcceptNo,
        a.CustomerAcceptDate AS CustomerAcceptDate, a.CustomerEndDate AS CustomerEndDate,
@@ -64,6 +94,30 @@ SELECT SUBSTR(a.CustomerAcceptDate, 1, 4) AS CustomerAcceptYear, a.CustomerAccep
        CASE WHEN CAST(julianday(date('now', 'localtime')) - julianday(COALESCE(NULLIF(a.CustomerEndDate, ''), a.CustomerAcceptDate)) AS INTEGER) > 90 THEN a.CustomerAcceptNoPrice ELSE 0 END AS OverMorePrice
 FROM CustomerAcceptTable a LEFT JOIN CustomerTable c ON c.CustomerNo = a.CustomerNo
 WHERE a.CustomerAcceptNoPrice <> 0;
+
+-- @pg
+CREATE VIEW FindCustomerAcceptDayView AS
+SELECT x.CustomerAcceptYear AS CustomerAcceptYear, x.CustomerAcceptNo AS CustomerAcceptNo, x.CustomerAcceptDate AS CustomerAcceptDate, x.CustomerEndDate AS CustomerEndDate, x.CustomerNo AS CustomerNo, x.CustomerName AS CustomerName, x.CustomerAcceptSummary AS CustomerAcceptSummary, x.CustomerAcceptPrice AS CustomerAcceptPrice, x.CustomerAcceptOkPrice AS CustomerAcceptOkPrice, x.CustomerAcceptNoPrice AS CustomerAcceptNoPrice,
+       x.OverDays AS OverDays,
+       CASE WHEN x.OverDays <= 0 THEN x.CustomerAcceptNoPrice ELSE 0 END AS NoOverPrice,
+       CASE WHEN x.OverDays BETWEEN 1 AND 30 THEN x.CustomerAcceptNoPrice ELSE 0 END AS Over30Price,
+       CASE WHEN x.OverDays BETWEEN 31 AND 60 THEN x.CustomerAcceptNoPrice ELSE 0 END AS Over60Price,
+       CASE WHEN x.OverDays BETWEEN 61 AND 90 THEN x.CustomerAcceptNoPrice ELSE 0 END AS Over90Price,
+       CASE WHEN x.OverDays > 90 THEN x.CustomerAcceptNoPrice ELSE 0 END AS OverMorePrice
+FROM (SELECT SUBSTR(a.CustomerAcceptDate, 1, 4) AS CustomerAcceptYear,
+             a.CustomerAcceptNo AS CustomerAcceptNo,
+             a.CustomerAcceptDate AS CustomerAcceptDate,
+             a.CustomerEndDate AS CustomerEndDate,
+             a.CustomerNo AS CustomerNo,
+             c.CustomerName AS CustomerName,
+             a.CustomerAcceptSummary AS CustomerAcceptSummary,
+             a.CustomerAcceptPrice AS CustomerAcceptPrice,
+             a.CustomerAcceptOkPrice AS CustomerAcceptOkPrice,
+             a.CustomerAcceptNoPrice AS CustomerAcceptNoPrice,
+             CASE WHEN CAST(d.Due AS text) ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}' THEN CURRENT_DATE - CAST(SUBSTR(CAST(d.Due AS text), 1, 10) AS date) END AS OverDays
+      FROM CustomerAcceptTable a LEFT JOIN CustomerTable c ON c.CustomerNo = a.CustomerNo
+      CROSS JOIN LATERAL (SELECT COALESCE(NULLIF(a.CustomerEndDate, ''), a.CustomerAcceptDate) AS Due) d
+      WHERE a.CustomerAcceptNoPrice <> 0 OFFSET 0) x;
 
 CREATE VIEW NoSalesView AS
 SELECT d.SalesSpeakforNo AS SalesSpeakforNo, d.Itm AS Itm, m.SalesSpeakforDate AS SalesSpeakforDate,
