@@ -1,5 +1,7 @@
 #include "platform/rowstore.h"
 
+#include "core/helpers.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QSqlQuery>
@@ -41,22 +43,7 @@ int compareVariants(const QVariant &a, const QVariant &b)
     const bool an = a.isNull(), bn = b.isNull();
     if (an || bn)
         return an == bn ? 0 : (an ? -1 : 1);
-    auto numeric = [](const QVariant &v) {
-        switch (v.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::Short:
-        case QMetaType::UShort: return true;
-        default: return false;
-        }
-    };
-    if (numeric(a) && numeric(b)) {
+    if (IsNumericValue(a) && IsNumericValue(b)) {
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }

@@ -12,6 +12,7 @@
 #include "db/database.h"
 #include "documents/documentform.h"
 #include "fixtures.h"
+#include "nextmodal.h"
 #include "platform/application.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
@@ -59,18 +60,6 @@ void clickAction(QWidget *window, QAction *action)
 }
 
 void clickTab(QTabBar *tabs, int index) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center()); }
-
-void closeNextModal()
-{
-    QTimer::singleShot(0, [] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            if (auto *ok = w->findChild<QPushButton *>(QStringLiteral("BitBtn1")))
-                ok->click();
-            else
-                w->close();
-        }
-    });
-}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "app/setpage.h"
 #include "core/appcontext.h"
 #include "core/loginstate.h"
+#include "nextmodal.h"
 #include "platform/closequery.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -99,21 +100,6 @@ void closeNextProgramDialog(QString *seen)
         if (QWidget *w = QApplication::activeModalWidget()) {
             *seen = w->objectName();
             w->close();
-        }
-    });
-}
-
-// Closes whatever modal dialog comes up next (the about box, the date dialog).
-void closeNextModal(QString *seen = nullptr)
-{
-    QTimer::singleShot(0, [seen] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            if (seen)
-                *seen = w->objectName();
-            if (auto *ok = w->findChild<QPushButton *>(QStringLiteral("BitBtn1")))
-                ok->click();  // the date dialog closes only through OK
-            else
-                w->close();
         }
     });
 }

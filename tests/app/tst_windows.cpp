@@ -13,6 +13,7 @@
 #include "core/loginstate.h"
 #include "documents/documentform.h"
 #include "fixtures.h"
+#include "nextmodal.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "testdb.h"
@@ -38,19 +39,6 @@ public:
         return MessageRecorder::show(parent, text, icon, okCancel);
     }
 };
-
-// Closes the business-date dialog of the main window's first show.
-void closeNextModal()
-{
-    QTimer::singleShot(0, [] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            if (auto *ok = w->findChild<QPushButton *>(QStringLiteral("BitBtn1")))
-                ok->click();
-            else
-                w->close();
-        }
-    });
-}
 
 const QDate kDocDate(2029, 12, 1);  // not the business date
 
