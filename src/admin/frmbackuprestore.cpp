@@ -5,6 +5,7 @@
 #include "core/loginstate.h"
 #include "core/rights.h"
 #include "db/backup.h"
+#include "platform/barbutton.h"
 #include "platform/datagrid.h"
 #include "platform/mdiwindow.h"
 #include "platform/frmwait.h"
@@ -31,19 +32,13 @@ namespace kelvo::admin {
 
 namespace {
 
-const QString kSection = QStringLiteral("ConnectionString");
+const QString kConnectionSection = QStringLiteral("ConnectionString");
 const QString kKey = QStringLiteral("BackupPath");
 
 TfrmBackupRestore::Asker g_folderAsker;
 TfrmBackupRestore::Asker g_openAsker;
 std::function<void()> g_ender;
 
-QAction *barButton(QToolBar *bar, const QString &name, const QString &caption)
-{
-    QAction *a = bar->addAction(caption);
-    a->setObjectName(name);
-    return a;
-}
 
 QString programFolder()
 {
@@ -67,14 +62,14 @@ TfrmBackupRestore::TfrmBackupRestore(QWidget *parent) : QWidget(parent)
     BarManager->setObjectName(QStringLiteral("BarManager"));
     BarManager->setToolButtonStyle(Qt::ToolButtonTextOnly);
     BarManager->setMovable(false);
-    AddButton = barButton(BarManager, QStringLiteral("AddButton"), QStringLiteral("数据备份"));
+    AddButton = ui::barButton(BarManager, QStringLiteral("AddButton"), QStringLiteral("数据备份"));
     BarManager->addSeparator();
-    EditButton = barButton(BarManager, QStringLiteral("EditButton"), QStringLiteral("快速恢复"));
-    Edit1Button = barButton(BarManager, QStringLiteral("Edit1Button"), QStringLiteral("定位恢复"));
+    EditButton = ui::barButton(BarManager, QStringLiteral("EditButton"), QStringLiteral("快速恢复"));
+    Edit1Button = ui::barButton(BarManager, QStringLiteral("Edit1Button"), QStringLiteral("定位恢复"));
     BarManager->addSeparator();
-    DeleteButton = barButton(BarManager, QStringLiteral("DeleteButton"), QStringLiteral("删除记录"));
+    DeleteButton = ui::barButton(BarManager, QStringLiteral("DeleteButton"), QStringLiteral("删除记录"));
     BarManager->addSeparator();
-    CloseButton = barButton(BarManager, QStringLiteral("CloseButton"), QStringLiteral("退出"));
+    CloseButton = ui::barButton(BarManager, QStringLiteral("CloseButton"), QStringLiteral("退出"));
 
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel1"));
@@ -153,7 +148,7 @@ void TfrmBackupRestore::FormShow()
     openList();
     kelvo::ui::BuildGridColumns(objectName(), DBGridEh1);
     const IniFile ini(programFolder());
-    QString folder = ini.readString(kSection, kKey).trimmed();
+    QString folder = ini.readString(kConnectionSection, kKey).trimmed();
     if (folder.isEmpty())
         folder = QStringLiteral("Backup");
     // A relative folder is taken from the program's folder.
@@ -182,7 +177,7 @@ void TfrmBackupRestore::SpeedButton1Click()
     m_folder = QDir::cleanPath(QDir(programFolder()).absoluteFilePath(chosen));
     Edit1->setText(QDir::toNativeSeparators(m_folder));
     IniFile ini(programFolder());
-    ini.writeString(kSection, kKey, QDir::toNativeSeparators(m_folder));
+    ini.writeString(kConnectionSection, kKey, QDir::toNativeSeparators(m_folder));
 }
 
 void TfrmBackupRestore::AddButtonClick()
@@ -352,7 +347,7 @@ void TfrmBackupRestore::closeEvent(QCloseEvent *e)
 }
 
 namespace {
-const ui::ScreenRegistrar reg({QStringLiteral("frmBackupRestore"), QStringLiteral("TfrmBackupRestore"),
+const ui::ScreenRegistrar frmbackuprestoreRegistered({QStringLiteral("frmBackupRestore"), QStringLiteral("TfrmBackupRestore"),
                                ui::ScreenKind::MdiChild,
                                [](QWidget *parent) -> QWidget * { return new TfrmBackupRestore(parent); }});
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/appcontext.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
+#include "platform/barbutton.h"
 #include "platform/datagrid.h"
 #include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
@@ -25,12 +26,6 @@ namespace kelvo::admin {
 
 namespace {
 
-QAction *barButton(QToolBar *bar, const QString &name, const QString &caption)
-{
-    QAction *a = bar->addAction(caption);
-    a->setObjectName(name);
-    return a;
-}
 
 // A name from BaseProgramTable as the schema spells it: a base table (no
 // view) and one of its columns.
@@ -55,14 +50,14 @@ TFrmBase::TFrmBase(QWidget *parent) : QWidget(parent)
     BarManager->setObjectName(QStringLiteral("BarManager"));
     BarManager->setToolButtonStyle(Qt::ToolButtonTextOnly);
     BarManager->setMovable(false);
-    AddButton = barButton(BarManager, QStringLiteral("AddButton"), QStringLiteral("新增"));
-    EditButton = barButton(BarManager, QStringLiteral("EditButton"), QStringLiteral("修改"));
-    DeleteButton = barButton(BarManager, QStringLiteral("DeleteButton"), QStringLiteral("删除"));
+    AddButton = ui::barButton(BarManager, QStringLiteral("AddButton"), QStringLiteral("新增"));
+    EditButton = ui::barButton(BarManager, QStringLiteral("EditButton"), QStringLiteral("修改"));
+    DeleteButton = ui::barButton(BarManager, QStringLiteral("DeleteButton"), QStringLiteral("删除"));
     BarManager->addSeparator();
-    SaveButton = barButton(BarManager, QStringLiteral("SaveButton"), QStringLiteral("保存"));
-    CancelButton = barButton(BarManager, QStringLiteral("CancelButton"), QStringLiteral("取消"));
+    SaveButton = ui::barButton(BarManager, QStringLiteral("SaveButton"), QStringLiteral("保存"));
+    CancelButton = ui::barButton(BarManager, QStringLiteral("CancelButton"), QStringLiteral("取消"));
     BarManager->addSeparator();
-    CloseButton = barButton(BarManager, QStringLiteral("CloseButton"), QStringLiteral("关闭"));
+    CloseButton = ui::barButton(BarManager, QStringLiteral("CloseButton"), QStringLiteral("关闭"));
 
     // Left: category and dictionary list.
     auto *left = new QWidget(this);
@@ -443,7 +438,7 @@ void TFrmBase::CloseButtonClick()
 }
 
 namespace {
-const ui::ScreenRegistrar reg({QStringLiteral("FrmBase"), QStringLiteral("TFrmBase"), ui::ScreenKind::MdiChild,
+const ui::ScreenRegistrar frmbaseRegistered({QStringLiteral("FrmBase"), QStringLiteral("TFrmBase"), ui::ScreenKind::MdiChild,
                                [](QWidget *parent) -> QWidget * { return new TFrmBase(parent); }});
 }  // namespace
 

@@ -16,7 +16,7 @@
 namespace kelvo::admin {
 
 namespace {
-const ui::ScreenRegistrar reg({QStringLiteral("FrmChangePassword"), QStringLiteral("TFrmChangePassword"),
+const ui::ScreenRegistrar frmchangepasswordRegistered({QStringLiteral("FrmChangePassword"), QStringLiteral("TFrmChangePassword"),
                                ui::ScreenKind::Modal,
                                [](QWidget *parent) -> QWidget * { return new TFrmChangePassword(parent); }});
 }  // namespace

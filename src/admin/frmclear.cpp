@@ -36,7 +36,7 @@ bool runClearDatabase(QWidget *parent)
 namespace {
 // A command without a window of its own: the registry entry runs the
 // dialogue and hands back no widget.
-const ui::ScreenRegistrar reg({QStringLiteral("FrmClear"), QString(), ui::ScreenKind::Modal,
+const ui::ScreenRegistrar frmclearRegistered({QStringLiteral("FrmClear"), QString(), ui::ScreenKind::Modal,
                                [](QWidget *parent) -> QWidget * {
                                    runClearDatabase(parent);
                                    return nullptr;

@@ -27,7 +27,7 @@
 namespace kelvo::admin {
 
 namespace {
-const ui::ScreenRegistrar reg({QStringLiteral("FrmCompany"), QStringLiteral("TFrmCompany"), ui::ScreenKind::Modal,
+const ui::ScreenRegistrar frmcompanyRegistered({QStringLiteral("FrmCompany"), QStringLiteral("TFrmCompany"), ui::ScreenKind::Modal,
                                [](QWidget *parent) -> QWidget * { return new TFrmCompany(parent); }});
 
 QLabel *note(const QString &text, QWidget *parent)

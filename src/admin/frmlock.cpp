@@ -16,7 +16,7 @@
 namespace kelvo::admin {
 
 namespace {
-const ui::ScreenRegistrar reg({QStringLiteral("frmLock"), QStringLiteral("TfrmLock"), ui::ScreenKind::Modal,
+const ui::ScreenRegistrar frmlockRegistered({QStringLiteral("frmLock"), QStringLiteral("TfrmLock"), ui::ScreenKind::Modal,
                                [](QWidget *parent) -> QWidget * { return new TfrmLock(parent); }});
 }  // namespace
 

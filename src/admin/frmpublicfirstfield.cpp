@@ -3,6 +3,7 @@
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/rights.h"
+#include "platform/barbutton.h"
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 
@@ -18,12 +19,6 @@ namespace kelvo::admin {
 
 namespace {
 
-QAction *barButton(QToolBar *bar, const QString &name, const QString &caption)
-{
-    QAction *a = bar->addAction(caption);
-    a->setObjectName(name);
-    return a;
-}
 
 }  // namespace
 
@@ -73,15 +68,15 @@ TFrmPublicFirstField::TFrmPublicFirstField(QWidget *parent) : QDialog(parent)
     BarManager->setObjectName(QStringLiteral("BarManager"));
     BarManager->setToolButtonStyle(Qt::ToolButtonTextOnly);
     BarManager->setMovable(false);
-    AddButton = barButton(BarManager, QStringLiteral("AddButton"), QStringLiteral("新增"));
-    EditButton = barButton(BarManager, QStringLiteral("EditButton"), QStringLiteral("修改"));
-    DeleteButton = barButton(BarManager, QStringLiteral("DeleteButton"), QStringLiteral("删除"));
+    AddButton = ui::barButton(BarManager, QStringLiteral("AddButton"), QStringLiteral("新增"));
+    EditButton = ui::barButton(BarManager, QStringLiteral("EditButton"), QStringLiteral("修改"));
+    DeleteButton = ui::barButton(BarManager, QStringLiteral("DeleteButton"), QStringLiteral("删除"));
     BarManager->addSeparator();
-    SaveButton = barButton(BarManager, QStringLiteral("SaveButton"), QStringLiteral("保存"));
-    CancelButton = barButton(BarManager, QStringLiteral("CancelButton"), QStringLiteral("取消"));
+    SaveButton = ui::barButton(BarManager, QStringLiteral("SaveButton"), QStringLiteral("保存"));
+    CancelButton = ui::barButton(BarManager, QStringLiteral("CancelButton"), QStringLiteral("取消"));
     BarManager->addSeparator();
-    ExportButton = barButton(BarManager, QStringLiteral("ExportButton"), QStringLiteral("导出"));
-    CloseButton = barButton(BarManager, QStringLiteral("CloseButton"), QStringLiteral("退出"));
+    ExportButton = ui::barButton(BarManager, QStringLiteral("ExportButton"), QStringLiteral("导出"));
+    CloseButton = ui::barButton(BarManager, QStringLiteral("CloseButton"), QStringLiteral("退出"));
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));

@@ -35,7 +35,7 @@ namespace kelvo::admin {
 
 namespace {
 
-const ui::ScreenRegistrar reg({QStringLiteral("FrmPurview"), QStringLiteral("TFrmPurview"), ui::ScreenKind::MdiChild,
+const ui::ScreenRegistrar frmpurviewRegistered({QStringLiteral("FrmPurview"), QStringLiteral("TFrmPurview"), ui::ScreenKind::MdiChild,
                                [](QWidget *parent) -> QWidget * { return new TFrmPurview(parent); }});
 
 // The flag columns of SetUserDetailTable in grid order (grid columns 3 to 13).

@@ -16,7 +16,7 @@
 namespace kelvo::admin {
 
 namespace {
-const ui::ScreenRegistrar reg({QStringLiteral("frmSetDefine"), QStringLiteral("TfrmSetDefine"), ui::ScreenKind::Modal,
+const ui::ScreenRegistrar frmsetdefineRegistered({QStringLiteral("frmSetDefine"), QStringLiteral("TfrmSetDefine"), ui::ScreenKind::Modal,
                                [](QWidget *parent) -> QWidget * { return new TfrmSetDefine(parent); }});
 
 const QStringList &numberWords()

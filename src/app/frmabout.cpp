@@ -29,7 +29,7 @@ QPixmap logo()
     return pm;
 }
 
-const kelvo::ui::ScreenRegistrar reg({QStringLiteral("FrmAbout"), QStringLiteral("TFrmAbout"),
+const kelvo::ui::ScreenRegistrar frmaboutRegistered({QStringLiteral("FrmAbout"), QStringLiteral("TFrmAbout"),
                                       kelvo::ui::ScreenKind::Modal,
                                       [](QWidget *parent) -> QWidget * { return new TFrmAbout(parent); }});
 

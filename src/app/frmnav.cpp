@@ -29,14 +29,14 @@ const int kDiagramLeft = 100;
 
 TFrmNav::CommandRunner g_runner;
 
-QString S(const char *text) { return QString::fromUtf8(text); }
+QString utf8(const char *text) { return QString::fromUtf8(text); }
 
 // The name a document picture shows: the menu caption without "维护".
 QString documentName(const QString &item)
 {
     const MenuEntry *e = findMenuEntry(item);
     QString caption = e ? e->caption : item;
-    if (caption.endsWith(S("维护")))
+    if (caption.endsWith(utf8("维护")))
         caption.chop(2);
     return caption;
 }
@@ -155,7 +155,7 @@ protected:
         } else {
             p.drawRoundedRect(QRectF(icon.left() - 4, icon.top() + 12, icon.width() + 8, 36), 4, 4);
             p.drawEllipse(QPointF(icon.center().x(), icon.top() + 30), 10, 10);
-            p.drawText(QRectF(icon.center().x() - 10, icon.top() + 20, 20, 20), Qt::AlignCenter, S("¥"));
+            p.drawText(QRectF(icon.center().x() - 10, icon.top() + 20, 20, 20), Qt::AlignCenter, utf8("¥"));
         }
         QFont f = font();
         f.setPointSize(10);
@@ -259,55 +259,55 @@ const Arrow kArrows[] = {
 const QList<NavLink> &navLinks()
 {
     static const QList<NavLink> links = {
-        {S("lbl31"), S("商    品"), 0, S("dxBarButton15")},
-        {S("lbl30"), S("往来单位"), 0, S("dxBarButton14")},
-        {S("lbl29"), S("经营历程"), 0, S("dxBarButton157")},
-        {S("lbl25"), S("库存商品"), 0, S("dxBarButton53")},
-        {S("img8"), {}, 1, S("dxBarButton19")},
-        {S("img10"), {}, 1, S("dxBarButton20")},
-        {S("img12"), {}, 1, S("dxBarButton22")},
-        {S("img13"), {}, 1, S("dxBarButton21")},
-        {S("lbl1"), S("采购单查询"), 1, S("dxBarButton35")},
-        {S("lbl2"), S("采购入库单查询"), 1, S("dxBarButton36")},
-        {S("lbl3"), S("采购退货单查询"), 1, S("dxBarButton37")},
-        {S("lbl4"), S("付款单查询"), 1, S("dxBarButton38")},
-        {S("lbl5"), S("采购单交货情况查询"), 1, S("dxBarButton39")},
-        {S("lbl6"), S("应付帐款查询"), 1, S("dxBarButton91")},
-        {S("lbl7"), S("采购入库单汇总"), 1, S("dxBarButton79")},
-        {S("lbl8"), S("采购对帐单查询"), 1, S("dxbrbtn3")},
-        {S("img25"), {}, 2, S("dxBarButton24")},
-        {S("img27"), {}, 2, S("dxBarButton25")},
-        {S("img24"), {}, 2, S("dxBarButton26")},
-        {S("img29"), {}, 2, S("dxBarButton28")},
-        {S("img31"), {}, 2, S("dxBarButton27")},
-        {S("lbl9"), S("报价单查询"), 2, S("dxBarButton42")},
-        {S("lbl10"), S("销售订单查询"), 2, S("dxBarButton47")},
-        {S("lbl11"), S("销售出库单查询"), 2, S("dxBarButton46")},
-        {S("lbl12"), S("销售退货单查询"), 2, S("dxBarButton45")},
-        {S("lbl13"), S("销售收款单查询"), 2, S("dxBarButton44")},
-        {S("lbl14"), S("销售订单交货状况查询"), 2, S("dxBarButton43")},
-        {S("lbl15"), S("应收帐款查询"), 2, S("dxBarButton101")},
-        {S("lbl16"), S("销售对帐单查询"), 2, S("dxbrbtn7")},
-        {S("lbl17"), S("销售出库单统计表"), 2, S("dxBarButton121")},
-        {S("img35"), {}, 3, S("dxBarButton29")},
-        {S("img37"), {}, 3, S("dxBarButton30")},
-        {S("img42"), {}, 3, S("dxBarButton31")},
-        {S("img41"), {}, 3, S("dxBarButton150")},
-        {S("img39"), {}, 3, S("dxBarButton32")},
-        {S("img55"), {}, 3, S("dxBarButton145")},
-        {S("lbl18"), S("其它入库单查询"), 3, S("dxBarButton49")},
-        {S("lbl19"), S("其它出库单查询"), 3, S("dxBarButton52")},
-        {S("lbl20"), S("库存调拨单查询"), 3, S("dxBarButton51")},
-        {S("lbl21"), S("高于最高库存量查询"), 3, S("dxBarButton55")},
-        {S("lbl22"), S("库存盘点单查询"), 3, S("dxBarButton50")},
-        {S("lbl23"), S("低于最低库存量查询"), 3, S("dxBarButton56")},
-        {S("lbl24"), S("库存数量查询"), 3, S("dxBarButton53")},
-        {S("lbl26"), S("商品异动明细查询"), 3, S("dxBarButton74")},
-        {S("lbl27"), S("商品异动统计"), 3, S("dxBarButton110")},
-        {S("img56"), {}, 4, S("dxBarButton34")},
-        {S("img61"), {}, 4, S("dxBarButton33")},
-        {S("lblL4_1"), S("费用支出查询"), 4, S("dxBarButton57")},
-        {S("lblL4_2"), S("其它收入查询"), 4, S("dxBarButton58")},
+        {utf8("lbl31"), utf8("商    品"), 0, utf8("dxBarButton15")},
+        {utf8("lbl30"), utf8("往来单位"), 0, utf8("dxBarButton14")},
+        {utf8("lbl29"), utf8("经营历程"), 0, utf8("dxBarButton157")},
+        {utf8("lbl25"), utf8("库存商品"), 0, utf8("dxBarButton53")},
+        {utf8("img8"), {}, 1, utf8("dxBarButton19")},
+        {utf8("img10"), {}, 1, utf8("dxBarButton20")},
+        {utf8("img12"), {}, 1, utf8("dxBarButton22")},
+        {utf8("img13"), {}, 1, utf8("dxBarButton21")},
+        {utf8("lbl1"), utf8("采购单查询"), 1, utf8("dxBarButton35")},
+        {utf8("lbl2"), utf8("采购入库单查询"), 1, utf8("dxBarButton36")},
+        {utf8("lbl3"), utf8("采购退货单查询"), 1, utf8("dxBarButton37")},
+        {utf8("lbl4"), utf8("付款单查询"), 1, utf8("dxBarButton38")},
+        {utf8("lbl5"), utf8("采购单交货情况查询"), 1, utf8("dxBarButton39")},
+        {utf8("lbl6"), utf8("应付帐款查询"), 1, utf8("dxBarButton91")},
+        {utf8("lbl7"), utf8("采购入库单汇总"), 1, utf8("dxBarButton79")},
+        {utf8("lbl8"), utf8("采购对帐单查询"), 1, utf8("dxbrbtn3")},
+        {utf8("img25"), {}, 2, utf8("dxBarButton24")},
+        {utf8("img27"), {}, 2, utf8("dxBarButton25")},
+        {utf8("img24"), {}, 2, utf8("dxBarButton26")},
+        {utf8("img29"), {}, 2, utf8("dxBarButton28")},
+        {utf8("img31"), {}, 2, utf8("dxBarButton27")},
+        {utf8("lbl9"), utf8("报价单查询"), 2, utf8("dxBarButton42")},
+        {utf8("lbl10"), utf8("销售订单查询"), 2, utf8("dxBarButton47")},
+        {utf8("lbl11"), utf8("销售出库单查询"), 2, utf8("dxBarButton46")},
+        {utf8("lbl12"), utf8("销售退货单查询"), 2, utf8("dxBarButton45")},
+        {utf8("lbl13"), utf8("销售收款单查询"), 2, utf8("dxBarButton44")},
+        {utf8("lbl14"), utf8("销售订单交货状况查询"), 2, utf8("dxBarButton43")},
+        {utf8("lbl15"), utf8("应收帐款查询"), 2, utf8("dxBarButton101")},
+        {utf8("lbl16"), utf8("销售对帐单查询"), 2, utf8("dxbrbtn7")},
+        {utf8("lbl17"), utf8("销售出库单统计表"), 2, utf8("dxBarButton121")},
+        {utf8("img35"), {}, 3, utf8("dxBarButton29")},
+        {utf8("img37"), {}, 3, utf8("dxBarButton30")},
+        {utf8("img42"), {}, 3, utf8("dxBarButton31")},
+        {utf8("img41"), {}, 3, utf8("dxBarButton150")},
+        {utf8("img39"), {}, 3, utf8("dxBarButton32")},
+        {utf8("img55"), {}, 3, utf8("dxBarButton145")},
+        {utf8("lbl18"), utf8("其它入库单查询"), 3, utf8("dxBarButton49")},
+        {utf8("lbl19"), utf8("其它出库单查询"), 3, utf8("dxBarButton52")},
+        {utf8("lbl20"), utf8("库存调拨单查询"), 3, utf8("dxBarButton51")},
+        {utf8("lbl21"), utf8("高于最高库存量查询"), 3, utf8("dxBarButton55")},
+        {utf8("lbl22"), utf8("库存盘点单查询"), 3, utf8("dxBarButton50")},
+        {utf8("lbl23"), utf8("低于最低库存量查询"), 3, utf8("dxBarButton56")},
+        {utf8("lbl24"), utf8("库存数量查询"), 3, utf8("dxBarButton53")},
+        {utf8("lbl26"), utf8("商品异动明细查询"), 3, utf8("dxBarButton74")},
+        {utf8("lbl27"), utf8("商品异动统计"), 3, utf8("dxBarButton110")},
+        {utf8("img56"), {}, 4, utf8("dxBarButton34")},
+        {utf8("img61"), {}, 4, utf8("dxBarButton33")},
+        {utf8("lblL4_1"), utf8("费用支出查询"), 4, utf8("dxBarButton57")},
+        {utf8("lblL4_2"), utf8("其它收入查询"), 4, utf8("dxBarButton58")},
     };
     return links;
 }
@@ -317,7 +317,7 @@ void TFrmNav::setCommandRunner(CommandRunner runner) { g_runner = std::move(runn
 TFrmNav::TFrmNav(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("FrmNav"));
-    setWindowTitle(S("主界面"));
+    setWindowTitle(utf8("主界面"));
     setAttribute(Qt::WA_DeleteOnClose);
     ui::setOpensMaximised(this);
     setAutoFillBackground(true);
@@ -354,11 +354,11 @@ TFrmNav::TFrmNav(QWidget *parent) : QWidget(parent)
             f.setBold(true);
             p.setFont(f);
             p.setPen(Qt::white);
-            p.drawText(QRect(78, 6, 400, 40), Qt::AlignLeft | Qt::AlignVCenter, S("Kelvo进销存"));
+            p.drawText(QRect(78, 6, 400, 40), Qt::AlignLeft | Qt::AlignVCenter, utf8("Kelvo进销存"));
             f.setPointSize(9);
             f.setBold(false);
             p.setFont(f);
-            p.drawText(QRect(80, 44, 400, 20), Qt::AlignLeft | Qt::AlignVCenter, S("采购 · 销售 · 库存 · 财务"));
+            p.drawText(QRect(80, 44, 400, 20), Qt::AlignLeft | Qt::AlignVCenter, utf8("采购 · 销售 · 库存 · 财务"));
         }
     };
     auto *banner = new Banner(this);
@@ -377,7 +377,7 @@ TFrmNav::TFrmNav(QWidget *parent) : QWidget(parent)
     pv->setSpacing(10);
     const char *titles[4] = {"采 购 管 理", "销 售 管 理", "库 存 管 理", "财 务 管 理"};
     for (int i = 0; i < 4; ++i) {
-        auto *b = new QLabel(S(titles[i]), pnl1);
+        auto *b = new QLabel(utf8(titles[i]), pnl1);
         b->setObjectName(QStringLiteral("P_%1").arg(i + 1));
         b->setAlignment(Qt::AlignCenter);
         b->setFixedHeight(40);
@@ -466,13 +466,13 @@ QWidget *TFrmNav::buildSection(int n)
     for (const Place &pl : kPlaces) {
         if (pl.section != n)
             continue;
-        const QString name = S(pl.name);
+        const QString name = utf8(pl.name);
         DocPicture *pic = nullptr;
         if (name == QLatin1String("store")) {
-            pic = new DocPicture(S("库存"), DocPicture::Store, diagram);
+            pic = new DocPicture(utf8("库存"), DocPicture::Store, diagram);
             pic->setObjectName(QStringLiteral("imgStore"));
         } else if (name == QLatin1String("money")) {
-            pic = new DocPicture(S("资金帐户"), DocPicture::Money, diagram);
+            pic = new DocPicture(utf8("资金帐户"), DocPicture::Money, diagram);
             pic->setObjectName(QStringLiteral("imgAccount"));
         } else {
             QString item;
@@ -489,10 +489,10 @@ QWidget *TFrmNav::buildSection(int n)
     }
     for (const Arrow &a : kArrows)
         if (a.section == n)
-            diagram->arrows.append(qMakePair(pics.value(S(a.from)), pics.value(S(a.to))));
+            diagram->arrows.append(qMakePair(pics.value(utf8(a.from)), pics.value(utf8(a.to))));
 
     auto *strip = new QWidget(cp);
-    strip->setObjectName(S(stripNames[n - 1]));
+    strip->setObjectName(utf8(stripNames[n - 1]));
     strip->setFixedHeight(90);
     strip->setAutoFillBackground(true);
     pal = strip->palette();
@@ -607,7 +607,7 @@ bool TFrmNav::eventFilter(QObject *watched, QEvent *e)
 }
 
 namespace {
-const ui::ScreenRegistrar reg({QStringLiteral("FrmNav"), QStringLiteral("TFrmNav"), ui::ScreenKind::MdiChild,
+const ui::ScreenRegistrar navRegistered({QStringLiteral("FrmNav"), QStringLiteral("TFrmNav"), ui::ScreenKind::MdiChild,
                                [](QWidget *parent) -> QWidget * { return new TFrmNav(parent); }});
 }  // namespace
 

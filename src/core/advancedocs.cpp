@@ -1,4 +1,5 @@
 #include "core/advancedocs.h"
+#include "core/docwords.h"
 
 #include "core/firmrules.h"
 #include "core/helpers.h"
@@ -15,10 +16,8 @@ namespace kelvo {
 
 namespace {
 
-constexpr double kEps = 1e-6;
 constexpr int kRepaidColumn = 7;  // 本次还款 in the advances grid
 
-const QString kChanged = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
 
 QString nameOf(db::Database &db, const QString &userNo)
 {

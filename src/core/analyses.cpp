@@ -1,4 +1,5 @@
 #include "core/analyses.h"
+#include "core/docwords.h"
 
 #include "core/stockposting.h"
 #include "db/costing.h"
@@ -9,7 +10,6 @@ namespace kelvo::proc {
 
 namespace {
 
-const QString kAudited = QStringLiteral("已审核");
 const QString kDeliveryCase = QStringLiteral("销售出库");
 const QString kReturnCase = QStringLiteral("销售退货");
 

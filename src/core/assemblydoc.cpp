@@ -1,4 +1,5 @@
 #include "core/assemblydoc.h"
+#include "core/docwords.h"
 
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
@@ -18,8 +19,6 @@ namespace {
 const QString kMaster = QStringLiteral("InOutStocksMasterTable");
 const QString kKey = QStringLiteral("InOutStocksNo");
 const QString kStatus = QStringLiteral("InOutStocksStatus");
-const QString kNotAudited = QStringLiteral("未审核");
-const QString kChanged = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
 
 // The two line tables: products (in) and parts (out).
 struct Side {

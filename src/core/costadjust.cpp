@@ -1,4 +1,5 @@
 #include "core/costadjust.h"
+#include "core/docwords.h"
 
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
@@ -13,7 +14,6 @@ namespace kelvo {
 
 namespace {
 
-const QString kChanged = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
 
 }  // namespace
 

@@ -13,7 +13,7 @@ const QString kAdmin = QStringLiteral("Admin");
 
 // Inserts one row into the first columns of a table, in table order (the
 // dictionaries, movement types and period rows are written this way).
-void insertRow(db::Database &db, const QString &table, const QVariantList &values)
+void insertValues(db::Database &db, const QString &table, const QVariantList &values)
 {
     const QStringList cols = db.columns(table);
     if (cols.size() < values.size())
@@ -35,7 +35,7 @@ void insertDictionary(db::Database &db, const QString &table, const QStringList 
 {
     int seq = 0;
     for (const QString &e : entries)
-        insertRow(db, table, {e, QString(), ++seq});
+        insertValues(db, table, {e, QString(), ++seq});
 }
 
 }  // namespace
@@ -56,14 +56,14 @@ void ensureOpenYear(db::Database &db, int year)
     QVariantList row{y};
     for (int m = 1; m <= 12; ++m)
         row << 1;
-    insertRow(db, QStringLiteral("LockTable"), row);
+    insertValues(db, QStringLiteral("LockTable"), row);
 }
 
 void writeDefaultRows(db::Database &db, const QDate &businessDate)
 {
     db::Transaction t(db);
 
-    insertRow(db, QStringLiteral("UserTypeTable"), {QStringLiteral("000000"), QStringLiteral("所有员工"), QString()});
+    insertValues(db, QStringLiteral("UserTypeTable"), {QStringLiteral("000000"), QStringLiteral("所有员工"), QString()});
 
     // The administrator as an employee: entry date = the business date.
     db.exec(QStringLiteral(
@@ -91,8 +91,8 @@ void writeDefaultRows(db::Database &db, const QDate &businessDate)
                 "SELECT :no, FormName, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 FROM ProgramTable"),
             {{QStringLiteral("no"), kAdmin}});
 
-    insertRow(db, QStringLiteral("ItemTypeTable"), {QStringLiteral("000000"), QStringLiteral("所有商品"), QString()});
-    insertRow(db, QStringLiteral("CustomerTypeTable"),
+    insertValues(db, QStringLiteral("ItemTypeTable"), {QStringLiteral("000000"), QStringLiteral("所有商品"), QString()});
+    insertValues(db, QStringLiteral("CustomerTypeTable"),
               {QStringLiteral("000000"), QStringLiteral("所有厂商客户"), QString()});
 
     insertDictionary(db, QStringLiteral("PaymentTypeTable"), {QStringLiteral("现金"), QStringLiteral("银行转账")});
@@ -100,8 +100,8 @@ void writeDefaultRows(db::Database &db, const QDate &businessDate)
                      {QStringLiteral("普通发票"), QStringLiteral("增值税发票"), QStringLiteral("普通收据")});
     insertDictionary(db, QStringLiteral("CustomerGradeTable"), {QStringLiteral("一般客户"), QStringLiteral("一般厂商")});
 
-    insertRow(db, QStringLiteral("MoveTypeTable"), {QStringLiteral("入库"), QStringLiteral("期初入库"), QString()});
-    insertRow(db, QStringLiteral("MoveTypeTable"), {QStringLiteral("出库"), QStringLiteral("领料出库"), QString()});
+    insertValues(db, QStringLiteral("MoveTypeTable"), {QStringLiteral("入库"), QStringLiteral("期初入库"), QString()});
+    insertValues(db, QStringLiteral("MoveTypeTable"), {QStringLiteral("出库"), QStringLiteral("领料出库"), QString()});
 
     // Open periods: the years a fresh installation always had, and the
     // current business year so that the firm can audit at once.

@@ -1,4 +1,5 @@
 #include "core/purchasesave.h"
+#include "core/docwords.h"
 #include "core/salessave.h"
 
 #include "core/firmrules.h"
@@ -20,7 +21,6 @@ namespace kelvo {
 
 namespace {
 
-constexpr double kEps = 0.000001;
 
 // Where a kind keeps what the save writes. Names are fixed here, never taken
 // from data.

@@ -1,4 +1,5 @@
 #include "core/ledgerrebuild.h"
+#include "core/docwords.h"
 
 #include "core/assemblydoc.h"
 #include "core/costadjust.h"
@@ -18,7 +19,6 @@ namespace kelvo {
 
 namespace {
 
-const QString kAudited = QStringLiteral("已审核");
 
 using LinesOf = std::function<posting::DocumentLines(db::Database &, GoodsAudit &, const ClaimedDocument &)>;
 

@@ -1,4 +1,5 @@
 #include "core/moneydocs.h"
+#include "core/docwords.h"
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -16,7 +17,6 @@ using posting::Side;
 
 namespace {
 
-constexpr double kEps = 1e-6;
 constexpr int kAmountColumn = 9;
 
 // What sets the two sides apart: names, texts and the direction of money.
@@ -89,7 +89,6 @@ const SideWords &words(Side side)
     return side == Side::Payable ? payable : receivable;
 }
 
-const QString kChanged = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
 
 // The open amount of an item now, its row locked; none when it is gone.
 std::optional<double> lockedOpen(db::Database &db, Side side, const QString &customerNo, const QString &number)

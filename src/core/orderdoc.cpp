@@ -1,4 +1,5 @@
 #include "core/orderdoc.h"
+#include "core/docwords.h"
 
 #include "core/documentdesc.h"
 #include "core/firmrules.h"
@@ -22,7 +23,6 @@ namespace kelvo {
 
 namespace {
 
-constexpr double kEps = 0.000001;
 
 // Where an order kind keeps what is written, and its words. Names are fixed
 // here, never taken from data.

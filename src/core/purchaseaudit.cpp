@@ -1,4 +1,5 @@
 #include "core/purchaseaudit.h"
+#include "core/docwords.h"
 
 #include "core/firmrules.h"
 #include "core/helpers.h"
@@ -15,10 +16,7 @@ namespace kelvo {
 
 namespace {
 
-constexpr double kCent = 0.000001;
 
-const QString kAudited = QStringLiteral("已审核");
-const QString kNotAudited = QStringLiteral("未审核");
 const QString kPayableSummary = QStringLiteral("采购商品应付款");
 
 QString paymentNumber(db::Database &db, const QDate &date,
@@ -116,7 +114,7 @@ std::optional<PrepaymentOffer> stockinPrepaymentOffer(db::Database &db, const QS
         prepayments << q.value(0).toString();
     for (const QString &no : prepayments) {
         const double left = money.prepaymentLeft(posting::Side::Payable, no);
-        if (left > kCent)
+        if (left > kEps)
             return PrepaymentOffer{order, no, left};
     }
     return std::nullopt;
@@ -219,7 +217,7 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
         const double T = c.master.value(QStringLiteral("StockinTotalPrice")).toDouble();
         const double F = c.master.value(QStringLiteral("StockinFreePrice")).toDouble();
         const double P = c.master.value(QStringLiteral("StockinPaymentPrice")).toDouble();
-        const bool paid = std::fabs(P) > kCent;
+        const bool paid = std::fabs(P) > kEps;
 
         posting::MoneyPosting money(db);
         if (paid || !options.keepAPZhang) {
@@ -239,7 +237,7 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
             double W = 0;
             if (writeOff) {
                 const double left = money.prepaymentLeft(posting::Side::Payable, writeOff->prepaymentNo);
-                if (left + kCent < writeOff->left)
+                if (left + kEps < writeOff->left)
                     throw RowVersionConflict(rowVersionConflictText());
                 W = writeOff->left;
             }
@@ -254,7 +252,7 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
             line.openBefore = T - F;
 
             double settledBefore = 0;
-            if (W > kCent) {
+            if (W > kEps) {
                 // The prepayment covers what it can, without cash.
                 posting::MoneyDocument k1 = pay;
                 k1.type = QStringLiteral("预付转应付款");
@@ -267,7 +265,7 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
                 settledBefore = k1.amount;
             }
             const double cash = P - settledBefore;
-            if (std::fabs(cash) > kCent) {
+            if (std::fabs(cash) > kEps) {
                 posting::MoneyDocument k = pay;
                 k.type = QStringLiteral("应付款");
                 k.amount = cash;
@@ -304,7 +302,7 @@ void auditBackout(db::Database &db, const QString &number, const QString &seen, 
 
         const double T = c.master.value(QStringLiteral("BackoutTotalPrice")).toDouble();
         const double R = c.master.value(QStringLiteral("BackoutPaymentPrice")).toDouble();
-        const bool refunded = R > kCent;
+        const bool refunded = R > kEps;
         posting::MoneyPosting money(db);
         if (refunded || !options.keepAPZhang) {
             posting::OpenItem item;

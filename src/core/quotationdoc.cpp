@@ -1,4 +1,5 @@
 #include "core/quotationdoc.h"
+#include "core/docwords.h"
 
 #include "core/firmrules.h"
 #include "core/helpers.h"
@@ -14,7 +15,6 @@ namespace kelvo {
 
 namespace {
 
-const QString kChanged = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
 
 bool isRebate(const QuotationLine &l) { return l.rebate.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0; }
 

@@ -1,4 +1,5 @@
 #include "core/salesaudit.h"
+#include "core/docwords.h"
 
 #include "core/assemblydoc.h"
 #include "core/firmrules.h"
@@ -25,10 +26,7 @@ namespace kelvo {
 
 namespace {
 
-constexpr double kCent = 0.000001;
 
-const QString kAudited = QStringLiteral("已审核");
-const QString kNotAudited = QStringLiteral("未审核");
 const QString kReceivableSummary = QStringLiteral("销售应收帐款");
 const QString kAdvanceType = QStringLiteral("预收款");
 
@@ -166,7 +164,7 @@ std::optional<std::pair<QString, double>> openAdvance(db::Database &db, const QS
             db.exec(QStringLiteral("SELECT AcceptNo FROM AcceptMasterTable WHERE AcceptNo = :n") + db.forUpdate(),
                     {{QStringLiteral("n"), no}});
         const double left = money.prepaymentLeft(posting::Side::Receivable, no);
-        if (left > kCent)
+        if (left > kEps)
             return std::make_pair(no, left);
     }
     return std::nullopt;
@@ -216,7 +214,7 @@ void postMoney(db::Database &db, const ClaimedDocument &c, bool writeOffAdvance,
     const double T = m.value(QStringLiteral("SalesTotalPrice")).toDouble();
     const double D = m.value(QStringLiteral("SalesFreePrice")).toDouble();
     const double R = m.value(QStringLiteral("SalesPaymentPrice")).toDouble();
-    const bool received = std::fabs(R) > kCent;
+    const bool received = std::fabs(R) > kEps;
 
     posting::MoneyPosting money(db);
     if (received || !o.keepARZhang) {
@@ -264,7 +262,7 @@ void postMoney(db::Database &db, const ClaimedDocument &c, bool writeOffAdvance,
     line.openBefore = T - D;
 
     double settledBefore = 0;
-    if (W > kCent) {
+    if (W > kEps) {
         // The advance covers what it can, without cash.
         posting::MoneyDocument k1 = doc;
         k1.type = QStringLiteral("预收转应收");
@@ -277,7 +275,7 @@ void postMoney(db::Database &db, const ClaimedDocument &c, bool writeOffAdvance,
         settledBefore = k1.amount;
     }
     const double cash = R - settledBefore;
-    if (std::fabs(cash) > kCent) {
+    if (std::fabs(cash) > kEps) {
         posting::MoneyDocument k = doc;
         k.type = QStringLiteral("应收款");
         k.amount = cash;
@@ -554,7 +552,7 @@ QString salesAdvanceOrder(db::Database &db, const QString &salesNo)
     const QString no = trimmedNo(salesNo);
     const QVariant received = db.scalar(QStringLiteral("SELECT SalesPaymentPrice FROM SalesMasterTable WHERE SalesNo = :n"),
                                         {{QStringLiteral("n"), no}});
-    if (!received.isValid() || std::fabs(received.toDouble()) <= kCent)
+    if (!received.isValid() || std::fabs(received.toDouble()) <= kEps)
         return {};
     const QString order = sourceOrderOf(db, no);
     return openAdvance(db, order, false) ? order : QString();

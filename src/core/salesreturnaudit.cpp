@@ -1,4 +1,5 @@
 #include "core/salesreturnaudit.h"
+#include "core/docwords.h"
 
 #include "core/firmrules.h"
 #include "core/loginstate.h"
@@ -15,7 +16,6 @@ namespace kelvo {
 
 namespace {
 
-constexpr double kCent = 0.000001;
 
 const QString kSummary = QStringLiteral("销售退货应退帐款");
 
@@ -114,7 +114,7 @@ void auditSalesBackout(db::Database &db, const QString &number, const QString &s
         const QSqlRecord &m = c.master;
         const double T = m.value(QStringLiteral("SalesBackoutTotalPrice")).toDouble();
         const double R = m.value(QStringLiteral("SalesBackoutPaymentPrice")).toDouble();
-        const bool refunded = std::fabs(R) > kCent;
+        const bool refunded = std::fabs(R) > kEps;
         posting::MoneyPosting money(db);
         if (refunded || !options.keepARZhang) {
             posting::OpenItem item;

@@ -1,4 +1,5 @@
 #include "core/statements.h"
+#include "core/docwords.h"
 
 #include "core/firmrules.h"
 #include "core/helpers.h"
@@ -21,7 +22,6 @@ using posting::Side;
 
 namespace {
 
-constexpr double kEps = 1e-9;
 
 // One kind of source document: its tables and columns.
 struct SourceTables {
@@ -177,7 +177,7 @@ double heldBy(db::Database &db, const StatementWords &w, const QString &number, 
         .toDouble();
 }
 
-bool wrongSign(bool forward, double q) { return forward ? q <= kEps : q >= -kEps; }
+bool wrongSign(bool forward, double q) { return forward ? q <= kLedgerEps : q >= -kLedgerEps; }
 
 // Links a line to its source inside the transaction: the update itself
 // tests what is left, so nothing can take more than the line holds.
@@ -368,9 +368,9 @@ void checkStatementLines(db::Database &db, StatementSide side, const QString &cu
         if (wrongSign(forward, l.quantity))
             throw LineRefused(statementQuantityWrongText(source, itm), row, 1);
         const double held = changing ? heldBy(db, w, number.trimmed(), l) : 0;
-        if (forward && l.quantity > s->open() + held + kEps)
+        if (forward && l.quantity > s->open() + held + kLedgerEps)
             throw LineRefused((changing ? w.forwardOverChanged : w.forwardOverNew).arg(source, itm), row, 1);
-        if (!forward && l.quantity < held - s->open() - kEps)
+        if (!forward && l.quantity < held - s->open() - kLedgerEps)
             throw LineRefused(w.backOver.arg(source, itm), row, 1);
         if (!changing && s->customerNo != partner)
             throw LineRefused(foreign, row, 1);
@@ -550,7 +550,7 @@ QString auditStatement(db::Database &db, StatementSide side, const QString &numb
         q.finish();
 
         posting::MoneyPosting(db).insertOpenItem(side, item);
-        if (std::fabs(pay) > kEps) {
+        if (std::fabs(pay) > kLedgerEps) {
             posting::MoneyDocumentLine line;
             line.appNo = no;
             line.appDate = item.date;

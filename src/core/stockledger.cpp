@@ -1,4 +1,5 @@
 #include "core/stockledger.h"
+#include "core/docwords.h"
 
 #include "core/analyses.h"
 #include "core/firmrules.h"
@@ -19,11 +20,9 @@ namespace kelvo {
 
 namespace {
 
-constexpr double kEps = 1e-9;
 
 const QString kIn = QStringLiteral("入库");
 const QString kOut = QStringLiteral("出库");
-const QString kAudited = QStringLiteral("已审核");
 
 void lockLedger(db::Database &db)
 {
@@ -112,7 +111,7 @@ struct PairMonth {
     // Whether every row of the month already carries the unit cost a.
     bool carries(double a) const
     {
-        return !hasRows || (amountsFollow && std::fabs(unitMin - a) < kEps && std::fabs(unitMax - a) < kEps);
+        return !hasRows || (amountsFollow && std::fabs(unitMin - a) < kLedgerEps && std::fabs(unitMax - a) < kLedgerEps);
     }
 };
 
@@ -149,7 +148,7 @@ QHash<QString, PairMonth> scanMonth(db::Database &db, const QString &from, const
             p->inQty += qty;
             p->inValue += value;
             p->inTax += tax;
-            if (qty > kEps) {
+            if (qty > kLedgerEps) {
                 p->receiptQty += qty;
                 p->receiptValue += value;
                 p->receiptTax += tax;
@@ -260,8 +259,8 @@ void recordPeriod(db::Database &db, const Period &p)
     // may come back a rounding error away from it).
     db.exec(QStringLiteral("DELETE FROM MonthInOutStocksTable WHERE ABS(StartQuantity) < :e1 AND "
                            "ABS(CurrentInQuantity) < :e2 AND ABS(CurrentOutQuantity) < :e3 AND ABS(EndQuantity) < :e4"),
-            {{QStringLiteral("e1"), kEps}, {QStringLiteral("e2"), kEps}, {QStringLiteral("e3"), kEps},
-             {QStringLiteral("e4"), kEps}});
+            {{QStringLiteral("e1"), kLedgerEps}, {QStringLiteral("e2"), kLedgerEps}, {QStringLiteral("e3"), kLedgerEps},
+             {QStringLiteral("e4"), kLedgerEps}});
 }
 
 const QStringList kMonthColumns{QStringLiteral("InOutYear"),          QStringLiteral("InOutMonth"),
@@ -332,7 +331,7 @@ void closeMonthly(db::Database &db, const Period &p, const MonthCloseOptions &o)
         const double receiptValue = o.untaxed ? m.receiptValue - m.receiptTax : m.receiptValue;
         // The previous unit cost counts only without a quantity to average
         // and without receipts.
-        const bool needsPrevious = sq + iq <= kEps && m.receiptQty <= kEps;
+        const bool needsPrevious = sq + iq <= kLedgerEps && m.receiptQty <= kLedgerEps;
         const double previousUnit = needsPrevious ? before.of(wh, item).unit : 0.0;
         const double a =
             db::proc::monthAverage(sq, sp, iq, ip, m.receiptQty, receiptValue, previousUnit, o.unitPriceDecimals);

@@ -1,4 +1,5 @@
 #include "core/stockposting.h"
+#include "core/docwords.h"
 
 #include "core/firmrules.h"
 #include "core/helpers.h"
@@ -19,7 +20,6 @@ namespace proc = db::proc;
 
 namespace {
 
-constexpr double kEps = 1e-9;
 
 QString pairKey(const QString &wh, const QString &item) { return wh.toLower() + QChar(0x1f) + item.toLower(); }
 
@@ -483,7 +483,7 @@ struct StockPosting::Impl {
             ps.inOrder = false;
         if (incoming) {
             ps.moving.receive(in, inPrice);
-            if (in > kEps)
+            if (in > kLedgerEps)
                 ps.nearIn = inUnit;
         } else {
             ps.moving.issue(out);
@@ -504,7 +504,7 @@ struct StockPosting::Impl {
             // the cost written above, else the fixed cost.
             const double f = itemInfo(line.itemNo).fixedCost;
             ps.ledger.qty += in - out;
-            if (!incoming && std::fabs(outUnit) <= kEps) {
+            if (!incoming && std::fabs(outUnit) <= kLedgerEps) {
                 outUnit = f;
                 outPrice = out * f;
             }
@@ -566,7 +566,7 @@ struct StockPosting::Impl {
                              [](const CheckedLine &a, const CheckedLine &b) { return a.rank < b.rank; });
             for (const CheckedLine &c : checked) {
                 const double qty = stockAfter.value(pairKey(c.warehouseNo, c.itemNo));
-                if (qty < -kEps)
+                if (qty < -kLedgerEps)
                     throw StockShortage(shortageMessage(c.itemNo, c.kind, cancel), c.itemNo, c.warehouseNo, c.itm,
                                         c.kind, c.documentNo);
             }
@@ -853,7 +853,7 @@ void StockPosting::cancelAudit(const QList<DocumentLines> &documents)
         d->ledgerDeleteStmt().bind("A1", number).exec();
 
         for (const StoredRow &r : stored[i]) {
-            if (std::fabs(r.in) <= kEps && std::fabs(r.out) <= kEps)
+            if (std::fabs(r.in) <= kLedgerEps && std::fabs(r.out) <= kLedgerEps)
                 continue;  // an amount only (a cost adjustment)
             d->addStock(r.pair.warehouseNo, r.pair.itemNo, r.out - r.in);
             const StockLine *line =

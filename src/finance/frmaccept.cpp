@@ -7,7 +7,7 @@ namespace kelvo::finance {
 
 namespace {
 
-const ui::ScreenRegistrar registrar({QStringLiteral("FrmAccept"), QStringLiteral("TFrmAccept"),
+const ui::ScreenRegistrar frmacceptRegistered({QStringLiteral("FrmAccept"), QStringLiteral("TFrmAccept"),
                                      ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmAccept(parent); }});
 

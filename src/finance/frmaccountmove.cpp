@@ -24,7 +24,7 @@ using documents::numberRow;
 
 namespace {
 
-const ui::ScreenRegistrar registrar({QStringLiteral("frmAccountMove"), QStringLiteral("TfrmAccountMove"),
+const ui::ScreenRegistrar frmaccountmoveRegistered({QStringLiteral("frmAccountMove"), QStringLiteral("TfrmAccountMove"),
                                      ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TfrmAccountMove(parent); }});
 

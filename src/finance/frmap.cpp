@@ -6,7 +6,7 @@ namespace kelvo::finance {
 
 namespace {
 
-const ui::ScreenRegistrar registrar({QStringLiteral("FrmAP"), QStringLiteral("TFrmAP"), ui::ScreenKind::MdiChild,
+const ui::ScreenRegistrar frmapRegistered({QStringLiteral("FrmAP"), QStringLiteral("TFrmAP"), ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmAP(parent); }});
 
 }  // namespace

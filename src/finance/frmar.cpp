@@ -6,7 +6,7 @@ namespace kelvo::finance {
 
 namespace {
 
-const ui::ScreenRegistrar registrar({QStringLiteral("FrmAR"), QStringLiteral("TFrmAR"), ui::ScreenKind::MdiChild,
+const ui::ScreenRegistrar frmarRegistered({QStringLiteral("FrmAR"), QStringLiteral("TFrmAR"), ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmAR(parent); }});
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace kelvo::finance {
 
 namespace {
 
-const ui::ScreenRegistrar registrar({QStringLiteral("FrmCustomerPaymentAccept"),
+const ui::ScreenRegistrar frmcustomerpaymentacceptRegistered({QStringLiteral("FrmCustomerPaymentAccept"),
                                      QStringLiteral("TFrmCustomerPaymentAccept"), ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmCustomerPaymentAccept(parent); }});
 

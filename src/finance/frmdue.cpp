@@ -6,7 +6,7 @@ namespace kelvo::finance {
 
 namespace {
 
-const ui::ScreenRegistrar registrar({QStringLiteral("FrmDue"), QStringLiteral("TFrmDue"), ui::ScreenKind::MdiChild,
+const ui::ScreenRegistrar frmdueRegistered({QStringLiteral("FrmDue"), QStringLiteral("TFrmDue"), ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmDue(parent); }});
 
 }  // namespace

@@ -42,7 +42,7 @@ using documents::numberRow;
 
 namespace {
 
-const ui::ScreenRegistrar registrar({QStringLiteral("FrmHK"), QStringLiteral("TFrmHK"), ui::ScreenKind::MdiChild,
+const ui::ScreenRegistrar frmhkRegistered({QStringLiteral("FrmHK"), QStringLiteral("TFrmHK"), ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmHK(parent); }});
 
 constexpr double kEps = 1e-6;

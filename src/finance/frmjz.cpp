@@ -30,7 +30,7 @@ using documents::numberRow;
 
 namespace {
 
-const ui::ScreenRegistrar registrar({QStringLiteral("FrmJZ"), QStringLiteral("TFrmJZ"), ui::ScreenKind::MdiChild,
+const ui::ScreenRegistrar frmjzRegistered({QStringLiteral("FrmJZ"), QStringLiteral("TFrmJZ"), ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmJZ(parent); }});
 
 const QString kChanged = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");

@@ -6,7 +6,7 @@ namespace kelvo::finance {
 
 namespace {
 
-const ui::ScreenRegistrar registrar({QStringLiteral("FrmOtherAccept"), QStringLiteral("TFrmOtherAccept"), ui::ScreenKind::MdiChild,
+const ui::ScreenRegistrar frmotheracceptRegistered({QStringLiteral("FrmOtherAccept"), QStringLiteral("TFrmOtherAccept"), ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmOtherAccept(parent); }});
 
 }  // namespace

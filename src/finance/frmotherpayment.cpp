@@ -6,7 +6,7 @@ namespace kelvo::finance {
 
 namespace {
 
-const ui::ScreenRegistrar registrar({QStringLiteral("FrmOtherPayment"), QStringLiteral("TFrmOtherPayment"), ui::ScreenKind::MdiChild,
+const ui::ScreenRegistrar frmotherpaymentRegistered({QStringLiteral("FrmOtherPayment"), QStringLiteral("TFrmOtherPayment"), ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmOtherPayment(parent); }});
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "core/appcontext.h"
 #include "core/loginstate.h"
 #include "db/database.h"
+#include "masterdata/editboxes.h"
 #include "masterdata/frmcustomer.h"
 #include "masterdata/hzspell.h"
 #include "masterdata/selectpickers.h"
@@ -32,14 +33,6 @@ namespace {
 
 const QString kNumberFailure = QStringLiteral("获取客户编码时出现错误，请检查客户编码是否有误！");
 
-QLineEdit *lineEdit(QWidget *parent, const QString &name, int maxLength = 0)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    return e;
-}
 
 QComboBox *comboBox(QWidget *parent, const QString &name, bool editable)
 {
@@ -60,7 +53,6 @@ QLineEdit *numberEdit(QWidget *parent, const QString &name)
     return e;
 }
 
-QString numberText(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
 const QStringList &kinds()
 {

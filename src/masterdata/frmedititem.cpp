@@ -4,6 +4,7 @@
 #include "core/loginstate.h"
 #include "core/helpers.h"
 #include "db/database.h"
+#include "masterdata/editboxes.h"
 #include "masterdata/frmitem.h"
 #include "masterdata/hzspell.h"
 #include "masterdata/selectpickers.h"
@@ -76,14 +77,6 @@ std::function<QString(QWidget *, bool)> &TFrmEditItem::fileAsker()
 
 namespace {
 
-QLineEdit *lineEdit(QWidget *parent, const QString &name, int maxLength = 0)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    return e;
-}
 
 QComboBox *comboBox(QWidget *parent, const QString &name, int maxLength = 0, bool editable = true)
 {
@@ -95,23 +88,7 @@ QComboBox *comboBox(QWidget *parent, const QString &name, int maxLength = 0, boo
     return c;
 }
 
-QLineEdit *numberEdit(QWidget *parent, const QString &name, int decimals)
-{
-    auto *e = lineEdit(parent, name);
-    auto *v = new QDoubleValidator(-1e15, 1e15, decimals, e);
-    v->setNotation(QDoubleValidator::StandardNotation);
-    v->setLocale(QLocale::c());
-    e->setValidator(v);
-    e->setAlignment(Qt::AlignRight);
-    // Leaving a number field empty makes it 0.
-    QObject::connect(e, &QLineEdit::editingFinished, e, [e] {
-        if (e->text().trimmed().isEmpty())
-            e->setText(QStringLiteral("0"));
-    });
-    return e;
-}
 
-QString numberText(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
 // Double-click and pop-up menu of the picture.
 class PictureLabel : public QLabel {

@@ -5,6 +5,7 @@
 #include "core/loginstate.h"
 #include "db/database.h"
 #include "db/dialect.h"
+#include "masterdata/editboxes.h"
 #include "masterdata/masterlist.h"
 #include "masterdata/selectpickers.h"
 #include "platform/lookupbox.h"
@@ -32,21 +33,6 @@ const QDate kNoDate(1900, 1, 1);
 
 QString dateText(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"); }
 
-QLineEdit *numberEdit(QWidget *parent, const QString &name, int decimals)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    auto *v = new QDoubleValidator(-1e15, 1e15, decimals, e);
-    v->setNotation(QDoubleValidator::StandardNotation);
-    v->setLocale(QLocale::c());
-    e->setValidator(v);
-    e->setAlignment(Qt::AlignRight);
-    QObject::connect(e, &QLineEdit::editingFinished, e, [e] {
-        if (e->text().trimmed().isEmpty())
-            e->setText(QStringLiteral("0"));
-    });
-    return e;
-}
 
 double numberOf(const QLineEdit *e, bool *ok)
 {

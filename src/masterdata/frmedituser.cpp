@@ -4,6 +4,7 @@
 #include "core/loginstate.h"
 #include "core/rights.h"
 #include "db/database.h"
+#include "masterdata/editboxes.h"
 #include "masterdata/frmuser.h"
 #include "masterdata/selectpickers.h"
 #include "platform/lookupbox.h"
@@ -29,14 +30,6 @@ namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
-QLineEdit *lineEdit(QWidget *parent, const QString &name, int maxLength)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    if (maxLength > 0)
-        e->setMaxLength(maxLength);
-    return e;
-}
 
 QDateEdit *dateEdit(QWidget *parent, const QString &name)
 {

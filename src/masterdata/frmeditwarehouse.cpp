@@ -1,6 +1,7 @@
 #include "masterdata/frmeditwarehouse.h"
 
 #include "db/database.h"
+#include "masterdata/editboxes.h"
 #include "masterdata/selectpickers.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
@@ -15,13 +16,6 @@ using kelvo::ui::msgWarning;
 
 namespace {
 
-QLineEdit *lineEdit(QWidget *parent, const QString &name, int maxLength)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setMaxLength(maxLength);
-    return e;
-}
 
 }  // namespace
 

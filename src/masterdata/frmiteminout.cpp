@@ -40,7 +40,7 @@ using ui::LineGrid;
 
 namespace {
 
-const QString kFormName = QStringLiteral("frmItemInOut");
+const QString kItemInOutForm = QStringLiteral("frmItemInOut");
 const QString kConflict =
     QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
 
@@ -73,7 +73,7 @@ QString textValue(const QString &s) { return s.isNull() ? QStringLiteral("") : s
 // A number as the status line shows it: no trailing zeros.
 QString plainNumber(double v) { return QString::number(v, 'g', 15); }
 
-const kelvo::ui::ScreenRegistrar registrar({kFormName, QStringLiteral("TfrmItemInOut"), kelvo::ui::ScreenKind::MdiChild,
+const kelvo::ui::ScreenRegistrar frmiteminoutRegistered({kItemInOutForm, QStringLiteral("TfrmItemInOut"), kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TfrmItemInOut(parent); }});
 
 }  // namespace
@@ -134,12 +134,12 @@ void TfrmItemInOut::setFileAsker(FileAsker asker) { fileAsker() = asker ? std::m
 
 TfrmItemInOut::TfrmItemInOut(QWidget *parent, db::Database *db) : QWidget(parent), m_db(db)
 {
-    setObjectName(kFormName);
+    setObjectName(kItemInOutForm);
     setWindowTitle(QStringLiteral("商品拆组资料维护"));
     buildUi();
 
     // Rights, window bounds and column widths, formats.
-    const FormRights r = ReadFormRights(database(), login().CurrentUserNo, kFormName);
+    const FormRights r = ReadFormRights(database(), login().CurrentUserNo, kItemInOutForm);
     CanEdit = r.edit;
     CanDelete = r.remove;
     CanPrint = r.print;

@@ -23,7 +23,7 @@ namespace kelvo::masterdata {
 
 namespace {
 
-const QString kFormName = QStringLiteral("FrmScanBarCode");
+const QString kScanForm = QStringLiteral("FrmScanBarCode");
 
 // The enabled items a code names: by item number first, then by either
 // barcode (ordered by number).
@@ -54,7 +54,7 @@ QList<QSqlRecord> itemsByCode(db::Database &db, const QString &code)
 TFrmScanBarCode::TFrmScanBarCode(LineEntryHost &host, const QString &docKind, QWidget *parent, db::Database *db)
     : TFrmBaseDialog(parent), DocKind(docKind), m_host(host), m_db(db)
 {
-    setObjectName(kFormName);
+    setObjectName(kScanForm);
     setWindowTitle(QStringLiteral("扫描条码"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -163,7 +163,7 @@ void TFrmScanBarCode::showEvent(QShowEvent *e)
 {
     TFrmBaseDialog::showEvent(e);
     const IniFile ini(login().ExePath);
-    chk_ScanBarCode->setChecked(ini.readBool(kFormName, QStringLiteral("ScanBarCode"), true));
+    chk_ScanBarCode->setChecked(ini.readBool(kScanForm, QStringLiteral("ScanBarCode"), true));
     edt_Qty->setDecimals(std::max(0, login().QuantityDecimals));
     edt_Qty->setValue(1);
     resetCode();
@@ -172,7 +172,7 @@ void TFrmScanBarCode::showEvent(QShowEvent *e)
 void TFrmScanBarCode::done(int r)
 {
     IniFile ini(login().ExePath);
-    ini.writeBool(kFormName, QStringLiteral("ScanBarCode"), chk_ScanBarCode->isChecked());
+    ini.writeBool(kScanForm, QStringLiteral("ScanBarCode"), chk_ScanBarCode->isChecked());
     TFrmBaseDialog::done(r);
 }
 

@@ -6,7 +6,9 @@
 #include "core/loginstate.h"
 #include "db/database.h"
 #include "db/dialect.h"
+#include "masterdata/editboxes.h"
 #include "masterdata/lineentry.h"
+#include "platform/barbutton.h"
 #include "platform/categorytree.h"
 #include "platform/datagrid.h"
 #include "platform/gridsettings.h"
@@ -34,7 +36,7 @@ using kelvo::ui::msgWarning;
 
 namespace {
 
-const QString kFormName = QStringLiteral("FrmSelectItem_2");
+const QString kSelectItemForm = QStringLiteral("FrmSelectItem_2");
 const QString kSelected = QStringLiteral("Selected");
 
 // The list's columns after the tick column, in the order shown.
@@ -49,12 +51,6 @@ const char *const kSearchColumns[] = {"ItemTypeNo", "ItemNo",   "ItemQuick", "It
                                       "ItemBarCode1", "ItemName", "ItemSpec"};
 constexpr int kPartnerItemField = 7;
 
-QAction *addBarButton(QToolBar *bar, const QString &name, const QString &caption)
-{
-    QAction *a = bar->addAction(caption);
-    a->setObjectName(name);
-    return a;
-}
 
 kelvo::ui::GridColumn gridColumn(const QString &field, const QString &title, int width,
                                  const QString &format = {})
@@ -82,16 +78,16 @@ const QStringList &TFrmSelectItem_2::searchFieldCaptions()
 TFrmSelectItem_2::TFrmSelectItem_2(LineEntryHost &host, int kind, QWidget *parent, db::Database *db)
     : QDialog(parent), m_host(host), m_kind(kind), m_db(db)
 {
-    setObjectName(kFormName);
+    setObjectName(kSelectItemForm);
     setWindowTitle(QStringLiteral("商品资料选择"));
     setModal(true);
 
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    AddButton = addBarButton(ToolBar1, QStringLiteral("AddButton"), QStringLiteral("选择"));
-    dxBarButton1 = addBarButton(ToolBar1, QStringLiteral("dxBarButton1"), QStringLiteral("栏位设置"));
-    CloseButton = addBarButton(ToolBar1, QStringLiteral("CloseButton"), QStringLiteral("退出"));
+    AddButton = ui::barButton(ToolBar1, QStringLiteral("AddButton"), QStringLiteral("选择"));
+    dxBarButton1 = ui::barButton(ToolBar1, QStringLiteral("dxBarButton1"), QStringLiteral("栏位设置"));
+    CloseButton = ui::barButton(ToolBar1, QStringLiteral("CloseButton"), QStringLiteral("退出"));
     connect(AddButton, &QAction::triggered, this, &TFrmSelectItem_2::AddButtonClick);
     connect(dxBarButton1, &QAction::triggered, this, &TFrmSelectItem_2::dxBarButton1Click);
     connect(CloseButton, &QAction::triggered, this, &TFrmSelectItem_2::CloseButtonClick);
@@ -138,7 +134,7 @@ TFrmSelectItem_2::TFrmSelectItem_2(LineEntryHost &host, int kind, QWidget *paren
 
     DBGridEh1 = new kelvo::ui::DataGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setFormName(kFormName);
+    DBGridEh1->setFormName(kSelectItemForm);
     DBGridEh1->setCheckColumn(
         kSelected, [this](int row) { return isTicked(row); }, [this](int row, bool on) { setTicked(row, on); });
     DBGridEh1->setSortHandler([this](const QString &field, Qt::SortOrder) { DBGridEh1TitleClick(field); });
@@ -150,10 +146,10 @@ TFrmSelectItem_2::TFrmSelectItem_2(LineEntryHost &host, int kind, QWidget *paren
 
     DBGridEh2 = new kelvo::ui::DataGrid(this);
     DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
-    DBGridEh2->setFormName(kFormName);
+    DBGridEh2->setFormName(kSelectItemForm);
     DBGridEh3 = new kelvo::ui::DataGrid(this);
     DBGridEh3->setObjectName(QStringLiteral("DBGridEh3"));
-    DBGridEh3->setFormName(kFormName);
+    DBGridEh3->setFormName(kSelectItemForm);
     const QString qty = GridDisplayPattern(login().QuantityDecimals);
     DBGridEh2->setColumns({gridColumn(QStringLiteral("WarehouseNo"), QStringLiteral("仓库编号"), 0),
                            gridColumn(QStringLiteral("WarehouseName"), QStringLiteral("仓库名称"), 70),
@@ -246,7 +242,7 @@ void TFrmSelectItem_2::listItems(const QString &condition, const QList<QPair<QSt
     DBGridEh1->setRows(fields, rows);
     if (!m_columnsBuilt) {
         m_columnsBuilt = true;
-        kelvo::ui::BuildGridColumns(kFormName, DBGridEh1, &db);
+        kelvo::ui::BuildGridColumns(kSelectItemForm, DBGridEh1, &db);
     }
     updateStatus();
     loadDetails();
@@ -410,7 +406,7 @@ void TFrmSelectItem_2::AddButtonClick()
     DBGridEh1->setCurrentRow(rows - 1);
 }
 
-void TFrmSelectItem_2::dxBarButton1Click() { kelvo::ui::ShowGridSetDialog(kFormName, DBGridEh1, this); }
+void TFrmSelectItem_2::dxBarButton1Click() { kelvo::ui::ShowGridSetDialog(kSelectItemForm, DBGridEh1, this); }
 
 void TFrmSelectItem_2::CloseButtonClick() { reject(); }
 
@@ -423,9 +419,9 @@ void TFrmSelectItem_2::showEvent(QShowEvent *e)
         return;
     m_shown = true;
     const IniFile ini(login().ExePath);
-    CheckBox1->setChecked(ini.readBool(kFormName, QStringLiteral("LXCheck"), true));
+    CheckBox1->setChecked(ini.readBool(kSelectItemForm, QStringLiteral("LXCheck"), true));
     ComboBox1->setCurrentIndex(
-        ComboBox1->findText(ini.readString(kFormName, QStringLiteral("SearchFieldNo"), QStringLiteral("速记编码"))));
+        ComboBox1->findText(ini.readString(kSelectItemForm, QStringLiteral("SearchFieldNo"), QStringLiteral("速记编码"))));
     kelvo::ui::LoadFormBounds(this);
     // The first list: the first item type.
     if (DBTree->topLevelItemCount() > 0 && !DBTree->currentItem())
@@ -438,9 +434,9 @@ void TFrmSelectItem_2::showEvent(QShowEvent *e)
 void TFrmSelectItem_2::done(int r)
 {
     IniFile ini(login().ExePath);
-    ini.writeBool(kFormName, QStringLiteral("LXCheck"), CheckBox1->isChecked());
-    ini.writeString(kFormName, QStringLiteral("SearchFieldNo"), ComboBox1->currentText());
-    kelvo::ui::SaveGridSettings(login().CurrentUserNo, kFormName, DBGridEh1, &database());
+    ini.writeBool(kSelectItemForm, QStringLiteral("LXCheck"), CheckBox1->isChecked());
+    ini.writeString(kSelectItemForm, QStringLiteral("SearchFieldNo"), ComboBox1->currentText());
+    kelvo::ui::SaveGridSettings(login().CurrentUserNo, kSelectItemForm, DBGridEh1, &database());
     kelvo::ui::SaveFormBounds(this);
     QDialog::done(r);
 }

@@ -4,6 +4,7 @@
 #include "core/loginstate.h"
 #include "core/rights.h"
 #include "db/dialect.h"
+#include "platform/barbutton.h"
 #include "platform/categorytree.h"
 #include "platform/datagrid.h"
 #include "platform/mdiwindow.h"
@@ -47,12 +48,6 @@ TFrmMasterList::SaveFileAsker &saveAsker()
 }
 
 
-QAction *barButton(QToolBar *bar, const QString &name, const QString &caption)
-{
-    QAction *a = bar->addAction(caption);
-    a->setObjectName(name);
-    return a;
-}
 
 QAction *menuEntry(QMenu *menu, const QString &name, const QString &caption, const QKeySequence &key = {})
 {
@@ -98,14 +93,14 @@ TFrmMasterList::TFrmMasterList(MasterListConfig config, QWidget *parent, db::Dat
     BarManager->setMovable(false);
     if (m_cfg.hasTree) {
         const QStringList &c = m_cfg.tree.buttonCaptions;
-        DeptAddButton = barButton(BarManager, QStringLiteral("DeptAddButton"), c.value(0));
-        DeptEditButton = barButton(BarManager, QStringLiteral("DeptEditButton"), c.value(1));
-        DeptDeleteButton = barButton(BarManager, QStringLiteral("DeptDeleteButton"), c.value(2));
+        DeptAddButton = ui::barButton(BarManager, QStringLiteral("DeptAddButton"), c.value(0));
+        DeptEditButton = ui::barButton(BarManager, QStringLiteral("DeptEditButton"), c.value(1));
+        DeptDeleteButton = ui::barButton(BarManager, QStringLiteral("DeptDeleteButton"), c.value(2));
         BarManager->addSeparator();
     }
-    AddButton = barButton(BarManager, QStringLiteral("AddButton"), QStringLiteral("新增"));
-    EditButton = barButton(BarManager, QStringLiteral("EditButton"), QStringLiteral("修改"));
-    DeleteButton = barButton(BarManager, QStringLiteral("DeleteButton"), QStringLiteral("删除"));
+    AddButton = ui::barButton(BarManager, QStringLiteral("AddButton"), QStringLiteral("新增"));
+    EditButton = ui::barButton(BarManager, QStringLiteral("EditButton"), QStringLiteral("修改"));
+    DeleteButton = ui::barButton(BarManager, QStringLiteral("DeleteButton"), QStringLiteral("删除"));
     BarManager->addSeparator();
     if (m_cfg.hasDetail && !m_cfg.detail.gridSetCaption.isEmpty()) {
         // "栏位设置" is a sub-menu of the two grids' settings.
@@ -121,19 +116,19 @@ TFrmMasterList::TFrmMasterList(MasterListConfig config, QWidget *parent, db::Dat
         GridSetMenuButton->setMenu(menu);
         GridSetAnchor = BarManager->addWidget(GridSetMenuButton);
     } else {
-        dxBarButton1 = barButton(BarManager, QStringLiteral("dxBarButton1"), QStringLiteral("栏位设置"));
+        dxBarButton1 = ui::barButton(BarManager, QStringLiteral("dxBarButton1"), QStringLiteral("栏位设置"));
         GridSetAnchor = dxBarButton1;
     }
     if (!m_cfg.reportName.isEmpty())
-        PrintButton = barButton(BarManager, m_cfg.printButtonName, QStringLiteral("列印"));
-    ExportButton = barButton(BarManager, QStringLiteral("ExportButton"), QStringLiteral("导出"));
+        PrintButton = ui::barButton(BarManager, m_cfg.printButtonName, QStringLiteral("列印"));
+    ExportButton = ui::barButton(BarManager, QStringLiteral("ExportButton"), QStringLiteral("导出"));
     // What other workstations changed since the list was read.
-    RefreshButton = barButton(BarManager, QStringLiteral("RefreshButton"), QStringLiteral("刷新"));
+    RefreshButton = ui::barButton(BarManager, QStringLiteral("RefreshButton"), QStringLiteral("刷新"));
     RefreshButton->setShortcut(QKeySequence(Qt::Key_F5));
     RefreshButton->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(RefreshButton);  // F5 anywhere in this window, not in the others
     BarManager->addSeparator();
-    CloseButton = barButton(BarManager, QStringLiteral("CloseButton"), QStringLiteral("退出"));
+    CloseButton = ui::barButton(BarManager, QStringLiteral("CloseButton"), QStringLiteral("退出"));
 
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);

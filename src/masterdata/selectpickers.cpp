@@ -4,6 +4,8 @@
 #include "core/loginstate.h"
 #include "db/database.h"
 #include "db/dialect.h"
+#include "masterdata/editboxes.h"
+#include "platform/barbutton.h"
 #include "platform/categorytree.h"
 #include "platform/datagrid.h"
 #include "platform/gridsettings.h"
@@ -30,12 +32,6 @@ namespace dialect = kelvo::db::dialect;
 
 namespace {
 
-QAction *addBarButton(QToolBar *bar, const QString &name, const QString &caption)
-{
-    QAction *a = bar->addAction(caption);
-    a->setObjectName(name);
-    return a;
-}
 
 // ---------------------------------------------------------------- the kinds
 
@@ -236,13 +232,13 @@ TFrmSelectList::TFrmSelectList(LookupPickerKind kind, QWidget *parent, db::Datab
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    SelectButton = addBarButton(ToolBar1, QStringLiteral("SelectButton"), QStringLiteral("选择"));
+    SelectButton = ui::barButton(ToolBar1, QStringLiteral("SelectButton"), QStringLiteral("选择"));
     if (m_kind.searchButton)
-        SearchAction = addBarButton(ToolBar1, QStringLiteral("SearchButton"), QStringLiteral("查询"));
-    GridSetButton = addBarButton(ToolBar1, QStringLiteral("GridSetButton"), QStringLiteral("设置栏位"));
+        SearchAction = ui::barButton(ToolBar1, QStringLiteral("SearchButton"), QStringLiteral("查询"));
+    GridSetButton = ui::barButton(ToolBar1, QStringLiteral("GridSetButton"), QStringLiteral("设置栏位"));
     if (m_kind.editButton)
-        EditButton = addBarButton(ToolBar1, QStringLiteral("EditButton"), QStringLiteral("编辑"));
-    CloseButton = addBarButton(ToolBar1, QStringLiteral("CloseButton"), QStringLiteral("关闭"));
+        EditButton = ui::barButton(ToolBar1, QStringLiteral("EditButton"), QStringLiteral("编辑"));
+    CloseButton = ui::barButton(ToolBar1, QStringLiteral("CloseButton"), QStringLiteral("关闭"));
     connect(SelectButton, &QAction::triggered, this, &TFrmSelectList::SelectButtonClick);
     connect(GridSetButton, &QAction::triggered, this, &TFrmSelectList::GridSetButtonClick);
     connect(CloseButton, &QAction::triggered, this, &QDialog::reject);
@@ -448,8 +444,8 @@ TFrmSelectTree::TFrmSelectTree(TreePickerKind kind, QWidget *parent, db::Databas
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    SelectButton = addBarButton(ToolBar1, QStringLiteral("SelectButton"), m_kind.chooseCaption);
-    CloseButton = addBarButton(ToolBar1, QStringLiteral("CloseButton"), QStringLiteral("关闭"));
+    SelectButton = ui::barButton(ToolBar1, QStringLiteral("SelectButton"), m_kind.chooseCaption);
+    CloseButton = ui::barButton(ToolBar1, QStringLiteral("CloseButton"), QStringLiteral("关闭"));
     connect(SelectButton, &QAction::triggered, this, &TFrmSelectTree::SelectButtonClick);
     connect(CloseButton, &QAction::triggered, this, &QDialog::reject);
     Tree = new kelvo::ui::TCategoryTree(this, db);

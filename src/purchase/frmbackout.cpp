@@ -37,7 +37,7 @@ namespace {
 
 constexpr double kEps = 1e-9;
 
-const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmBackOut"), QStringLiteral("TFrmBackOut"),
+const kelvo::ui::ScreenRegistrar frmbackoutRegistered({QStringLiteral("FrmBackOut"), QStringLiteral("TFrmBackOut"),
                                             kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TFrmBackOut(parent); }});
 

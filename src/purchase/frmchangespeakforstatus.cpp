@@ -30,7 +30,7 @@ namespace kelvo::purchase {
 
 namespace {
 
-const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmChangeSpeakforStatus"),
+const kelvo::ui::ScreenRegistrar frmchangespeakforstatusRegistered({QStringLiteral("FrmChangeSpeakforStatus"),
                                             QStringLiteral("TFrmChangeSpeakforStatus"),
                                             kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * {

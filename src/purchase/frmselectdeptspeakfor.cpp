@@ -74,8 +74,8 @@ void TfrmSelectDeptSpeakfor::BitBtn1Click()
 
 namespace {
 
-enum Col { ColUnit = 9, ColQuantity = 10, ColPrice = 11, ColDiscount = 12, ColRate = 13, ColTax = 14,
-           ColAmount = 15, ColNeedDate = 16, ColLast = 19 };
+enum DeptCol { DeptColUnit = 9, DeptColQuantity = 10, DeptColPrice = 11, DeptColDiscount = 12, DeptColRate = 13, DeptColTax = 14,
+           DeptColAmount = 15, DeptColNeedDate = 16, DeptColLast = 19 };
 
 struct TypeItem {
     QString fields[8];  // ItemNo .. ItemDefine2
@@ -219,22 +219,22 @@ bool convertItemType(documents::DocumentForm &form, const QString &itemTypeNo, c
     const QSignalBlocker quiet(model);
     // The rows are new and empty: only cells with text are written, the
     // same texts formatted once.
-    const QString discountText = grid->formatNumber(ColDiscount, discount);
-    const QString rateText = grid->formatNumber(ColRate, rate);
-    const QString taxText = grid->formatNumber(ColTax, 0);
-    const QString amountText = grid->formatNumber(ColAmount, 0);
+    const QString discountText = grid->formatNumber(DeptColDiscount, discount);
+    const QString rateText = grid->formatNumber(DeptColRate, rate);
+    const QString taxText = grid->formatNumber(DeptColTax, 0);
+    const QString amountText = grid->formatNumber(DeptColAmount, 0);
     for (int row = 0; row < items.size(); ++row) {
         const TypeItem &it = items[row];
         for (int c = 0; c < 8; ++c)
             if (!it.fields[c].isEmpty())
                 grid->setText(row, c + 1, it.fields[c]);
-        grid->setText(row, ColUnit, it.unit);
-        grid->setNumber(row, ColPrice, priceOf(it));
-        grid->setText(row, ColDiscount, discountText);
-        grid->setText(row, ColRate, rateText);
-        grid->setText(row, ColTax, taxText);
-        grid->setText(row, ColAmount, amountText);
-        grid->setText(row, ColNeedDate, needDate);
+        grid->setText(row, DeptColUnit, it.unit);
+        grid->setNumber(row, DeptColPrice, priceOf(it));
+        grid->setText(row, DeptColDiscount, discountText);
+        grid->setText(row, DeptColRate, rateText);
+        grid->setText(row, DeptColTax, taxText);
+        grid->setText(row, DeptColAmount, amountText);
+        grid->setText(row, DeptColNeedDate, needDate);
     }
     }
     if (QAbstractItemModel *model = grid->model(); model->rowCount() > 0)

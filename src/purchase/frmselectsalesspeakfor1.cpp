@@ -14,8 +14,8 @@ namespace kelvo::purchase {
 
 namespace {
 // Order grid columns (the purchase order's line layout).
-enum Col { ColUnit = 9, ColQuantity = 10, ColPrice = 11, ColDiscount = 12, ColRate = 13, ColTax = 14,
-           ColAmount = 15, ColNeedDate = 16, ColLast = 19 };
+enum SalesCol { SalesColUnit = 9, SalesColQuantity = 10, SalesColPrice = 11, SalesColDiscount = 12, SalesColRate = 13, SalesColTax = 14,
+           SalesColAmount = 15, SalesColNeedDate = 16, SalesColLast = 19 };
 const char *const kItemFields[] = {"ItemNo", "ItemName", "ItemSpec", "ItemColor", "ItemLogo",
                                    "ItemMaterial", "ItemDefine1", "ItemDefine2", "ItemUnit"};
 }  // namespace
@@ -91,21 +91,21 @@ bool applySalesLines(documents::DocumentForm &form, const documents::SourcePick 
         grid->ensureRows(row + 1);
         for (int c = 0; c < 9; ++c)
             grid->setText(row, c + 1, pick.line(i, QString::fromLatin1(kItemFields[c])).toString());
-        for (int c = ColQuantity; c <= ColLast; ++c)
+        for (int c = SalesColQuantity; c <= SalesColLast; ++c)
             grid->setText(row, c, QString());
         const QString item = pick.line(i, QStringLiteral("ItemNo")).toString();
         const double quantity = pick.line(i, QStringLiteral("SalesSpeakforQuantity")).toDouble();
         const double price =
-            GetPurchaseUnitPrice(d, supplier, item, grid->text(row, ColUnit), 1, date, options);
-        grid->setNumber(row, ColQuantity, quantity);
-        grid->setText(row, ColPrice, QString::number(price, 'f', options.UnitPriceDecimals));
-        grid->setNumber(row, ColDiscount, discount);
-        grid->setNumber(row, ColRate, rate);
-        const LineAmounts a = lineTaxAndAmount(quantity, grid->number(row, ColPrice).value_or(0), discount, rate,
+            GetPurchaseUnitPrice(d, supplier, item, grid->text(row, SalesColUnit), 1, date, options);
+        grid->setNumber(row, SalesColQuantity, quantity);
+        grid->setText(row, SalesColPrice, QString::number(price, 'f', options.UnitPriceDecimals));
+        grid->setNumber(row, SalesColDiscount, discount);
+        grid->setNumber(row, SalesColRate, rate);
+        const LineAmounts a = lineTaxAndAmount(quantity, grid->number(row, SalesColPrice).value_or(0), discount, rate,
                                                l.StockinTax, l.PriceDecimals);
-        grid->setNumber(row, ColTax, a.tax);
-        grid->setNumber(row, ColAmount, a.amount);
-        grid->setText(row, ColNeedDate, needDate);
+        grid->setNumber(row, SalesColTax, a.tax);
+        grid->setNumber(row, SalesColAmount, a.amount);
+        grid->setText(row, SalesColNeedDate, needDate);
     }
     grid->removeTrailingRows(1);
     const int rows = form.settings().defaultRowCount();

@@ -33,17 +33,17 @@ using documents::supplierKindCondition;
 
 namespace {
 
-const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmSpeakfor"), QStringLiteral("TFrmSpeakfor"),
+const kelvo::ui::ScreenRegistrar frmspeakforRegistered({QStringLiteral("FrmSpeakfor"), QStringLiteral("TFrmSpeakfor"),
                                             kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TFrmSpeakfor(parent); }});
 
 // Grid columns of the order after the common ones.
 constexpr int ColNeedDate = 16, ColReceived = 17, ColEstItm = 18, ColNote = 19;
-constexpr double kEps = 0.000001;
+constexpr double kOrderEps = 0.000001;
 
 bool isReceived(const ui::LineGrid &grid, int row)
 {
-    return std::fabs(grid.number(row, ColReceived).value_or(0)) > kEps;
+    return std::fabs(grid.number(row, ColReceived).value_or(0)) > kOrderEps;
 }
 
 QString terminated() { return QStringLiteral("已终止"); }
@@ -292,11 +292,11 @@ bool TFrmSpeakfor::save()
     const double total = number(QStringLiteral("DBNumberEditEh2"));
     if (prepayment < 0)
         return refuse(QStringLiteral("预付款金额不可小于零！"), DBNumberEditEh4);
-    if (prepayment > total + kEps && (adding || std::fabs(prepayment) > kEps))
+    if (prepayment > total + kOrderEps && (adding || std::fabs(prepayment) > kOrderEps))
         return refuse(QStringLiteral("预付金额不可大于本单总额！"), DBNumberEditEh4);
-    if (std::fabs(prepayment) > kEps && Combobox3->currentText().trimmed().isEmpty())
+    if (std::fabs(prepayment) > kOrderEps && Combobox3->currentText().trimmed().isEmpty())
         return refuse(QStringLiteral("您必需指定一个付款帐号！"), Combobox3);
-    if (std::fabs(prepayment) <= kEps)
+    if (std::fabs(prepayment) <= kOrderEps)
         Combobox3->setCurrentIndex(-1);
     if (AGrid->text(0, 1).trimmed().isEmpty()) {
         ui::msgWarning(adding ? QStringLiteral("没有可新增的明细资料，您无法进行新增作业。")

@@ -37,7 +37,7 @@ using documents::NumberFormat;
 
 namespace {
 
-const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmStockin"), QStringLiteral("TFrmStockin"),
+const kelvo::ui::ScreenRegistrar frmstockinRegistered({QStringLiteral("FrmStockin"), QStringLiteral("TFrmStockin"),
                                             kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TFrmStockin(parent); }});
 

@@ -117,7 +117,7 @@ const QList<QueryMember> &documentListMembers()
 }
 
 namespace {
-const bool g_registered = (registerQueryMembers(documentListMembers()), true);
+const bool g_documentlistsRegistered = (registerQueryMembers(documentListMembers()), true);
 }  // namespace
 
 }  // namespace kelvo::query

@@ -23,7 +23,7 @@ namespace kelvo::query {
 
 namespace {
 
-const ui::ScreenRegistrar registrar({QStringLiteral("FrmFindLS"), QStringLiteral("TFrmFindLS"),
+const ui::ScreenRegistrar frmfindlsRegistered({QStringLiteral("FrmFindLS"), QStringLiteral("TFrmFindLS"),
                                      ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmFindLS(parent); }});
 

@@ -11,7 +11,7 @@ namespace kelvo::query {
 
 namespace {
 
-const ui::ScreenRegistrar registrar({QStringLiteral("FrmFindSalesForBackout"), QStringLiteral("TFrmFindSalesForBackout"),
+const ui::ScreenRegistrar frmfindsalesforbackoutRegistered({QStringLiteral("FrmFindSalesForBackout"), QStringLiteral("TFrmFindSalesForBackout"),
                                      ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmFindSalesForBackout(parent); }});
 

@@ -287,7 +287,7 @@ const QList<QueryMember> &lineDetailMembers()
 }
 
 namespace {
-const bool g_registered = (registerQueryMembers(lineDetailMembers()), true);
+const bool g_linedetailsRegistered = (registerQueryMembers(lineDetailMembers()), true);
 }  // namespace
 
 }  // namespace kelvo::query

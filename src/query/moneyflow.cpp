@@ -112,7 +112,7 @@ QList<QueryMember> moneyFlowMembers()
 }
 
 namespace {
-const bool g_registered = (registerQueryMembers(moneyFlowMembers()), true);
+const bool g_moneyflowRegistered = (registerQueryMembers(moneyFlowMembers()), true);
 }  // namespace
 
 }  // namespace kelvo::query

@@ -245,7 +245,7 @@ QList<QueryMember> openItemMembers()
 }
 
 namespace {
-const bool g_registered = (registerQueryMembers(openItemMembers()), true);
+const bool g_openitemsRegistered = (registerQueryMembers(openItemMembers()), true);
 }  // namespace
 
 }  // namespace kelvo::query

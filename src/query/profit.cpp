@@ -533,7 +533,7 @@ const Screen kScreens[] = {
     {"FrmFindCompanyRate", "TFrmFindCompanyRate", companyRateMember},
     {"FrmFindMonthRate", "TFrmFindMonthRate", monthRateMember},
 };
-const bool g_registered = [] {
+const bool g_profitRegistered = [] {
     for (const Screen &s : kScreens) {
         auto make = s.make;
         ui::ScreenRegistrar reg({QLatin1String(s.form), QLatin1String(s.className), ui::ScreenKind::MdiChild,

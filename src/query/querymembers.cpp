@@ -15,7 +15,7 @@ const QList<QueryMember> &queryMembers()
 }
 
 namespace {
-const bool g_registered = (registerQueryMembers(queryMembers()), true);
+const bool g_querymembersRegistered = (registerQueryMembers(queryMembers()), true);
 }  // namespace
 
 }  // namespace kelvo::query

@@ -28,7 +28,7 @@ namespace kelvo::query {
 
 namespace {
 
-const QString kDay = QStringLiteral("yyyy-MM-dd");
+const QString kStatsDay = QStringLiteral("yyyy-MM-dd");
 
 QString formNameOf(TFrmFindSalesAndBackoutTotal::Kind k)
 {
@@ -57,7 +57,7 @@ QueryMember TFrmFindSalesAndBackoutTotal::member(Kind kind)
     m.sqlFlag = QStringLiteral("2");
     // Today by the system clock, for all customers or clerks.
     m.sql = [kind] {
-        const QString day = today().toString(kDay);
+        const QString day = today().toString(kStatsDay);
         return statement(kind, {}, day, day);
     };
     m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<BoundSql> {
@@ -73,7 +73,7 @@ QueryMember TFrmFindSalesAndBackoutTotal::member(Kind kind)
 TFrmFindSalesAndBackoutTotal::TFrmFindSalesAndBackoutTotal(Kind kind, QWidget *parent, db::Database *db)
     : TFrmFindSpeakfor(member(kind), parent, db), m_kind(kind)
 {
-    DateFrom = DateTo = today().toString(kDay);
+    DateFrom = DateTo = today().toString(kStatsDay);
     disconnect(DeleteButton, nullptr, this, nullptr);
     DeleteButton->setVisible(true);
     connect(DeleteButton, &QAction::triggered, this, &TFrmFindSalesAndBackoutTotal::DrillDown);
@@ -161,7 +161,7 @@ TfrmSalesTotalCaseBase::TfrmSalesTotalCaseBase(const QString &objectName, const 
         auto *d = new QDateEdit(box);
         d->setObjectName(name);
         d->setCalendarPopup(true);
-        d->setDisplayFormat(kDay);
+        d->setDisplayFormat(kStatsDay);
         return d;
     };
     DateTimePicker1 = date(QStringLiteral("DateTimePicker1"));
@@ -214,8 +214,8 @@ void TfrmSalesTotalCaseBase::BitBtn1Click()
     // A text typed and not yet looked up is looked up now.
     if (m_key->Hint().isEmpty() && !m_key->text().trimmed().isEmpty())
         m_key->leave();
-    DateFrom = DateTimePicker1->date().toString(kDay);
-    DateTo = DateTimePicker2->date().toString(kDay);
+    DateFrom = DateTimePicker1->date().toString(kStatsDay);
+    DateTo = DateTimePicker2->date().toString(kStatsDay);
 }
 
 TfrmFindSalesAndBackoutTotalByCustomerCase::TfrmFindSalesAndBackoutTotalByCustomerCase(QWidget *parent,
@@ -256,7 +256,7 @@ void TfrmSalesAndBackoutTotalByUserCase::BitBtn1Click()
 }
 
 namespace {
-const bool g_registered = [] {
+const bool g_salesstatsRegistered = [] {
     using K = TFrmFindSalesAndBackoutTotal::Kind;
     for (K k : {K::Customer, K::User}) {
         const QString name = formNameOf(k);

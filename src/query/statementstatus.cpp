@@ -26,7 +26,7 @@ namespace kelvo::query {
 
 namespace {
 
-const QString kDay = QStringLiteral("yyyy-MM-dd");
+const QString kStatusDay = QStringLiteral("yyyy-MM-dd");
 const QString kAudited = QStringLiteral("已审核");
 
 // (expression, column name) of each column of a part, in the list's order.
@@ -188,7 +188,7 @@ BoundSql statusStatement(StatusSide side, const BoundSql &firstTerms, const Boun
 
 BoundSql statusOpeningStatement(StatusSide side)
 {
-    const QString day = login().BusinessDate.toString(kDay);
+    const QString day = login().BusinessDate.toString(kStatusDay);
     BoundSql a, b;
     a.text = QStringLiteral(" And (%1 = %2)").arg(QLatin1String(dateColumn(side, 0)), a.bind(day));
     b.text = QStringLiteral(" And (%1 = %2)").arg(QLatin1String(dateColumn(side, 1)), b.bind(day));
@@ -279,7 +279,7 @@ TfrmStatusCaseBase::TfrmStatusCaseBase(StatusSide side, QWidget *parent, db::Dat
         d = new QDateEdit(box);
         d->setObjectName(QLatin1String(name));
         d->setCalendarPopup(true);
-        d->setDisplayFormat(kDay);
+        d->setDisplayFormat(kStatusDay);
     };
     auto picker = [this](QLineEdit *e, std::function<QString()> pick) {
         QAction *a = e->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
@@ -419,7 +419,7 @@ void TfrmStatusCaseBase::BitBtn1Click()
         b.text += QStringLiteral(" And (%1 like %2%3)").arg(colB, b.bind(pattern), db::dialect::likeEscape());
     };
     if (chk_DD->isChecked()) {
-        const QString from = DateTimePicker1->date().toString(kDay), to = DateTimePicker2->date().toString(kDay);
+        const QString from = DateTimePicker1->date().toString(kStatusDay), to = DateTimePicker2->date().toString(kStatusDay);
         a.text += QStringLiteral(" and (%1 between %2 and %3)")
                       .arg(QLatin1String(dateColumn(m_side, 0)), a.bind(from), a.bind(to));
         b.text += QStringLiteral(" and (%1 between %2 and %3)")
@@ -473,7 +473,7 @@ TfrmFindARStatusCase::TfrmFindARStatusCase(QWidget *parent, db::Database *db)
 }
 
 namespace {
-const bool g_registered = [] {
+const bool g_statementstatusRegistered = [] {
     for (StatusSide side : {StatusSide::Purchase, StatusSide::Sales}) {
         const QueryMember m = TFrmFindStatementStatus::member(side);
         ui::ScreenRegistrar reg({m.formName, m.className, ui::ScreenKind::MdiChild,

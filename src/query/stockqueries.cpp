@@ -270,7 +270,7 @@ void showTwoLineTitles(TFrmFindSpeakfor *form)
 QWidget *openStockQuantities() { return app::openForm(QStringLiteral("FrmFindStocks")); }
 
 namespace {
-const bool g_registered = (registerQueryMembers(stockQueryMembers()), true);
+const bool g_stockqueriesRegistered = (registerQueryMembers(stockQueryMembers()), true);
 }  // namespace
 
 }  // namespace kelvo::query

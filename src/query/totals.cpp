@@ -322,7 +322,7 @@ QueryMember memberOf(const TotalRow &row)
     return m;
 }
 
-const bool g_registered = [] {
+const bool g_totalsRegistered = [] {
     for (const TotalRow &r : totalRows()) {
         const QString form = r.def.formName;
         ui::ScreenRegistrar reg({form, r.className, ui::ScreenKind::MdiChild,

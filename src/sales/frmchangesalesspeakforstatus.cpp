@@ -6,7 +6,7 @@ namespace kelvo::sales {
 
 namespace {
 
-const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmChangeSalesSpeakforStatus"),
+const kelvo::ui::ScreenRegistrar frmchangesalesspeakforstatusRegistered({QStringLiteral("FrmChangeSalesSpeakforStatus"),
                                             QStringLiteral("TFrmChangeSalesSpeakforStatus"),
                                             kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * {

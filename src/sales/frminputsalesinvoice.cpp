@@ -31,7 +31,7 @@ namespace kelvo::sales {
 
 namespace {
 
-const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmInputSalesInvoice"),
+const kelvo::ui::ScreenRegistrar frminputsalesinvoiceRegistered({QStringLiteral("FrmInputSalesInvoice"),
                                             QStringLiteral("TFrmInputSalesInvoice"), kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * {
                                                 return new TFrmInputSalesInvoice(parent);

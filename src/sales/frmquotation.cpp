@@ -40,7 +40,7 @@ const DocumentDescription &quotationKind()
     return *d;
 }
 
-const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmQuotation"), QStringLiteral("TFrmQuotation"),
+const kelvo::ui::ScreenRegistrar frmquotationRegistered({QStringLiteral("FrmQuotation"), QStringLiteral("TFrmQuotation"),
                                             kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TFrmQuotation(parent); }});
 

@@ -39,7 +39,7 @@ using documents::kMoneyEps;
 
 namespace {
 
-const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmSales"), QStringLiteral("TFrmSales"),
+const kelvo::ui::ScreenRegistrar frmsalesRegistered({QStringLiteral("FrmSales"), QStringLiteral("TFrmSales"),
                                             kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TFrmSales(parent); }});
 

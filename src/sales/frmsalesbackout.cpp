@@ -37,7 +37,7 @@ using documents::kMoneyEps;
 
 namespace {
 
-const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmSalesBackout"), QStringLiteral("TFrmSalesBackout"),
+const kelvo::ui::ScreenRegistrar frmsalesbackoutRegistered({QStringLiteral("FrmSalesBackout"), QStringLiteral("TFrmSalesBackout"),
                                             kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TFrmSalesBackout(parent); }});
 

@@ -36,7 +36,7 @@ using documents::isYesMark;
 
 namespace {
 
-const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmSalesSpeakfor"), QStringLiteral("TFrmSalesSpeakfor"),
+const kelvo::ui::ScreenRegistrar frmsalesspeakforRegistered({QStringLiteral("FrmSalesSpeakfor"), QStringLiteral("TFrmSalesSpeakfor"),
                                             kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TFrmSalesSpeakfor(parent); }});
 

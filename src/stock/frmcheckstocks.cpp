@@ -32,7 +32,7 @@ using ui::LineGrid;
 
 namespace {
 
-const ui::ScreenRegistrar registrar({QStringLiteral("FrmCheckStocks"), QStringLiteral("TFrmCheckStocks"),
+const ui::ScreenRegistrar frmcheckstocksRegistered({QStringLiteral("FrmCheckStocks"), QStringLiteral("TFrmCheckStocks"),
                                      ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmCheckStocks(parent); }});
 

@@ -17,7 +17,7 @@
 namespace kelvo::stock {
 
 namespace {
-const ui::ScreenRegistrar reg({QStringLiteral("frmComputeStocks"), QStringLiteral("TfrmComputeStocks"),
+const ui::ScreenRegistrar frmcomputestocksRegistered({QStringLiteral("frmComputeStocks"), QStringLiteral("TfrmComputeStocks"),
                                ui::ScreenKind::Modal,
                                [](QWidget *parent) -> QWidget * { return new TfrmComputeStocks(parent); }});
 

@@ -19,7 +19,7 @@ using documents::fieldRow;
 
 namespace {
 
-const ui::ScreenRegistrar registrar({QStringLiteral("FrmCost"), QStringLiteral("TFrmCost"), ui::ScreenKind::MdiChild,
+const ui::ScreenRegistrar frmcostRegistered({QStringLiteral("FrmCost"), QStringLiteral("TFrmCost"), ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmCost(parent); }});
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace kelvo::stock {
 
 namespace {
-const ui::ScreenRegistrar reg({QStringLiteral("frmCreateItemMove"), QStringLiteral("TfrmCreateItemMove"),
+const ui::ScreenRegistrar frmcreateitemmoveRegistered({QStringLiteral("frmCreateItemMove"), QStringLiteral("TfrmCreateItemMove"),
                                ui::ScreenKind::Modal,
                                [](QWidget *parent) -> QWidget * { return new TfrmCreateItemMove(parent); }});
 }  // namespace

@@ -8,7 +8,7 @@ namespace kelvo::stock {
 
 namespace {
 
-const ui::ScreenRegistrar registrar({QStringLiteral("FrmFindCheckStocksReport"),
+const ui::ScreenRegistrar frmfindcheckstocksreportRegistered({QStringLiteral("FrmFindCheckStocksReport"),
                                      QStringLiteral("TFrmFindCheckStocksReport"), ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmFindCheckStocksReport(parent); }});
 

@@ -18,7 +18,7 @@ namespace kelvo::stock {
 
 namespace {
 
-const ui::ScreenRegistrar registrar({QStringLiteral("FrmFindItemMove"), QStringLiteral("TFrmFindItemMove"),
+const ui::ScreenRegistrar frmfinditemmoveRegistered({QStringLiteral("FrmFindItemMove"), QStringLiteral("TFrmFindItemMove"),
                                      ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmFindItemMove(parent); }});
 

@@ -19,7 +19,7 @@ namespace kelvo::stock {
 
 namespace {
 
-const ui::ScreenRegistrar registrar({QStringLiteral("FrmFindStocks"), QStringLiteral("TFrmFindStocks"),
+const ui::ScreenRegistrar frmfindstocksRegistered({QStringLiteral("FrmFindStocks"), QStringLiteral("TFrmFindStocks"),
                                      ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmFindStocks(parent); }});
 

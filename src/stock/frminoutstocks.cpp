@@ -27,7 +27,7 @@ using documents::NumberFormat;
 
 namespace {
 
-const ui::ScreenRegistrar registrar({QStringLiteral("FrmInOutStocks"), QStringLiteral("TFrmInOutStocks"),
+const ui::ScreenRegistrar frminoutstocksRegistered({QStringLiteral("FrmInOutStocks"), QStringLiteral("TFrmInOutStocks"),
                                      ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmInOutStocks(parent); }});
 

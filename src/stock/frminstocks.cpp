@@ -6,7 +6,7 @@ namespace kelvo::stock {
 
 namespace {
 
-const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmInStocks"), QStringLiteral("TFrmInStocks"),
+const kelvo::ui::ScreenRegistrar frminstocksRegistered({QStringLiteral("FrmInStocks"), QStringLiteral("TFrmInStocks"),
                                             kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TFrmInStocks(parent); }});
 

@@ -14,7 +14,7 @@ using documents::fieldRow;
 
 namespace {
 
-const ui::ScreenRegistrar registrar({QStringLiteral("FrmMoveStocks"), QStringLiteral("TFrmMoveStocks"),
+const ui::ScreenRegistrar frmmovestocksRegistered({QStringLiteral("FrmMoveStocks"), QStringLiteral("TFrmMoveStocks"),
                                      ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmMoveStocks(parent); }});
 

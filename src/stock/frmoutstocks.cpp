@@ -6,7 +6,7 @@ namespace kelvo::stock {
 
 namespace {
 
-const kelvo::ui::ScreenRegistrar registrar({QStringLiteral("FrmOutStocks"), QStringLiteral("TFrmOutStocks"),
+const kelvo::ui::ScreenRegistrar frmoutstocksRegistered({QStringLiteral("FrmOutStocks"), QStringLiteral("TFrmOutStocks"),
                                             kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TFrmOutStocks(parent); }});
 

@@ -24,7 +24,7 @@ namespace kelvo::stock {
 namespace {
 const QString kFormName = QStringLiteral("frmStartProcess");
 
-const ui::ScreenRegistrar reg({kFormName, QStringLiteral("TfrmStartProcess"), ui::ScreenKind::Modal,
+const ui::ScreenRegistrar frmstartprocessRegistered({kFormName, QStringLiteral("TfrmStartProcess"), ui::ScreenKind::Modal,
                                [](QWidget *parent) -> QWidget * { return new TfrmStartProcess(parent); }});
 
 QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
