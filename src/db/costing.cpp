@@ -1131,20 +1131,28 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
     return out;
 }
 
+// The rows of a VALUES list for n pairs: (:i<k>, :w<k>, extra) with %1 of
+// extra standing for k, the keys compared as the columns compare them
+// (citext on PostgreSQL).
+static QString pairValues(const Database &db, int n, const QString &extra)
+{
+    const QString key = db.isPostgres() ? QStringLiteral("CAST(:%1%2 AS citext)") : QStringLiteral(":%1%2");
+    QString values;
+    for (int i = 0; i < n; ++i)
+        values += QStringLiteral("%1(%2, %3, %4)")
+                      .arg(i ? QStringLiteral(", ") : QString(), key.arg(QStringLiteral("i")).arg(i),
+                           key.arg(QStringLiteral("w")).arg(i), extra.arg(i));
+    return values;
+}
+
 void PairRows::writeCostRows(const QList<StockPair> &pairs, const QList<CostRow> &rows)
 {
     Database &db = d->db;
     for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
         Prepared &stmt = d->statement(n, [&db](int n) {
-            // Keys compared as the columns compare them (citext on PostgreSQL).
-            const QString key = db.isPostgres() ? QStringLiteral("CAST(:%1%2 AS citext)") : QStringLiteral(":%1%2");
-            QString values;
-            for (int i = 0; i < n; ++i)
-                values += QStringLiteral("%1(%2, %3, CAST(:a%4 AS DOUBLE PRECISION), CAST(:n%4 AS DOUBLE PRECISION))")
-                              .arg(i ? QStringLiteral(", ") : QString(), key.arg(QStringLiteral("i")).arg(i),
-                                   key.arg(QStringLiteral("w")).arg(i))
-                              .arg(i);
+            const QString values =
+                pairValues(db, n, QStringLiteral("CAST(:a%1 AS DOUBLE PRECISION), CAST(:n%1 AS DOUBLE PRECISION)"));
             return QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = v.column3, NearInUnitPrice = "
                                   "COALESCE(v.column4, StockinUnitPriceTable.NearInUnitPrice) FROM (VALUES ") +
                    values +
@@ -1167,14 +1175,7 @@ void PairRows::writeMonthCosts(const QList<StockPair> &pairs, const QList<double
     for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
         Prepared &stmt = d->statement(n, [&db](int n) {
-            // Keys compared as the columns compare them (citext on PostgreSQL).
-            const QString key = db.isPostgres() ? QStringLiteral("CAST(:%1%2 AS citext)") : QStringLiteral(":%1%2");
-            QString values;
-            for (int i = 0; i < n; ++i)
-                values += QStringLiteral("%1(%2, %3, CAST(:m%4 AS DOUBLE PRECISION))")
-                              .arg(i ? QStringLiteral(", ") : QString(), key.arg(QStringLiteral("i")).arg(i),
-                                   key.arg(QStringLiteral("w")).arg(i))
-                              .arg(i);
+            const QString values = pairValues(db, n, QStringLiteral("CAST(:m%1 AS DOUBLE PRECISION)"));
             return QStringLiteral("UPDATE StockinUnitPriceTable SET MonthAreaUnitPrice = v.column3 FROM (VALUES ") +
                    values +
                    QStringLiteral(") AS v WHERE StockinUnitPriceTable.ItemNo = v.column1 "
