@@ -16,15 +16,21 @@ void ensureSodium()
     if (!ok)
         throw std::runtime_error("libsodium could not be initialised");
 }
+
+PasswordHashCost hashCost = PasswordHashCost::Interactive;
 }  // namespace
+
+void setPasswordHashCost(PasswordHashCost cost) { hashCost = cost; }
 
 QString hashPassword(const QString &password)
 {
     ensureSodium();
     const QByteArray pw = password.toUtf8();
     char out[crypto_pwhash_STRBYTES];
+    const bool least = hashCost == PasswordHashCost::Least;
     if (crypto_pwhash_str(out, pw.constData(), static_cast<unsigned long long>(pw.size()),
-                          crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+                          least ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          least ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         throw std::runtime_error("out of memory while hashing a password");
     return QString::fromLatin1(out);
 }

@@ -10,6 +10,13 @@ class Database;
 namespace kelvo {
 
 QString hashPassword(const QString &password);
+
+// The work a new hash costs. The program always hashes at libsodium's
+// interactive cost; the test programs, which store and check passwords in
+// hundreds of fixtures, lower it to libsodium's least at their start. A
+// hash keeps its own cost, so verifying reads it from the stored value.
+enum class PasswordHashCost { Interactive, Least };
+void setPasswordHashCost(PasswordHashCost cost);
 // Exact, case-sensitive comparison of the typed password with what is
 // stored. A stored value that is not a hash is compared as plain text
 // (rows written by hand), so that such a user can still log in.

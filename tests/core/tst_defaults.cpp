@@ -60,12 +60,30 @@ class TestDefaults : public QObject {
     Q_OBJECT
 private slots:
     void newDatabaseLetsAdminLogIn();
+    void passwordHashesKeepTheirCost();
     void programTableCoversTheCommandKeys();
     void clearingLeavesSurvivorsAndDefaults_data();
     void clearingLeavesSurvivorsAndDefaults();
     void failedClearingChangesNothing_data();
     void failedClearingChangesNothing();
 };
+
+void TestDefaults::passwordHashesKeepTheirCost()
+{
+    // The test programs hash at the least cost; the program at libsodium's
+    // interactive cost (64 MiB, two passes). Either hash verifies under
+    // either setting, since each carries its own cost.
+    const QString cheap = hashPassword("pw");
+    setPasswordHashCost(PasswordHashCost::Interactive);
+    const QString dear = hashPassword("pw");
+    const bool cheapOk = verifyPassword(cheap, "pw");
+    setPasswordHashCost(PasswordHashCost::Least);
+    QVERIFY2(dear.contains("$m=65536,t=2,"), qPrintable(dear));
+    QVERIFY2(!cheap.contains("$m=65536,"), qPrintable(cheap));
+    QVERIFY(cheapOk);
+    QVERIFY(verifyPassword(dear, "pw"));
+    QVERIFY(!verifyPassword(dear, "Pw"));
+}
 
 void TestDefaults::newDatabaseLetsAdminLogIn()
 {

@@ -5,6 +5,8 @@
 
 #include "testdb.h"
 
+#include "core/password.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
@@ -136,6 +138,8 @@ int main(int argc, char **argv)
             return usage(argv[0]);
         return runAll(argc, argv);
     }
+    // Fixtures store and check many passwords: hash them at the least cost.
+    kelvo::setPasswordHashCost(kelvo::PasswordHashCost::Least);
     args.push_back(nullptr);
     return runOne(found->second, int(args.size()) - 1, args.data());
 }
