@@ -2,6 +2,7 @@
 
 #include "core/appcontext.h"
 #include "core/loginstate.h"
+#include "core/lookups.h"
 #include "core/rights.h"
 #include "db/database.h"
 #include "platform/messagebox.h"
@@ -81,11 +82,9 @@ void TfrmLock::FormShow()
 
 void TfrmLock::showYear(const QString &year)
 {
-    QSqlQuery q = database().exec(QStringLiteral("Select * From LockTable where LockYear = :A1"),
-                                  {{QStringLiteral("A1"), year}});
-    const bool found = q.next();
+    const auto open = lookups::openMonths(database(), year.toInt());
     for (int i = 0; i < 12; ++i)
-        CheckBoxes.at(i)->setChecked(found && q.value(QStringLiteral("Month_%1").arg(i + 1)).toInt() != 0);
+        CheckBoxes.at(i)->setChecked(open && (*open)[i]);
 }
 
 void TfrmLock::ComboBox1Change()

@@ -2,6 +2,7 @@
 
 #include "core/firmrules.h"
 #include "core/log.h"
+#include "core/lookups.h"
 #include "db/database.h"
 
 namespace kelvo {
@@ -66,11 +67,8 @@ bool IsMonthOpen(db::Database &db, const QDate &date)
 {
     if (!date.isValid())
         return false;
-    QSqlQuery q = db.exec(QStringLiteral("Select * From LockTable where LockYear = :A1"),
-                          {{QStringLiteral("A1"), QString::number(date.year())}});
-    if (!q.next())
-        return false;
-    return q.value(QStringLiteral("Month_%1").arg(date.month())).toInt() != 0;
+    const auto open = lookups::openMonths(db, date.year());
+    return open && open->at(date.month() - 1);
 }
 
 }  // namespace kelvo

@@ -5,6 +5,7 @@
 #include "core/firmrules.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/lookups.h"
 #include "core/stockposting.h"
 #include "db/costing.h"
 #include "db/database.h"
@@ -19,7 +20,6 @@
 namespace kelvo {
 
 namespace {
-
 
 const QString kIn = QStringLiteral("入库");
 const QString kOut = QStringLiteral("出库");
@@ -570,14 +570,10 @@ QString monthNotLockedMessage(int year, int month)
 
 void closeMonth(db::Database &db, int year, int month, const MonthCloseOptions &given)
 {
-    {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT * FROM LockTable WHERE LockYear = :y"),
-                              {{QStringLiteral("y"), QString::number(year)}});
-        // Only a year with its lock row and the month's flag cleared (locked)
-        // may be closed.
-        if (!q.next() || q.value(QStringLiteral("Month_%1").arg(month)).toInt() != 0)
-            throw posting::PostingRefused(monthNotLockedMessage(year, month));
-    }
+    // Only a year with its lock row and the month's flag cleared (locked)
+    // may be closed.
+    if (const auto open = lookups::openMonths(db, year); !open || open->at(month - 1))
+        throw posting::PostingRefused(monthNotLockedMessage(year, month));
     const Period p = periodOf(year, month);
     MonthCloseOptions options = given;
     posting::runDocumentTransaction(db, [&] {

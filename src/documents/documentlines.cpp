@@ -4,6 +4,7 @@
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/lookups.h"
 #include "db/database.h"
 #include "db/dialect.h"
 #include "db/procedures.h"
@@ -89,9 +90,6 @@ QList<int> priceColumns(const DocumentLinesConfig &c)
 }
 
 // A number as the status line shows it: no trailing zeros.
-QString plainNumber(double v) { return QString::number(v, 'g', 15); }
-
-QString fixed(double v, int decimals) { return QString::number(RoundTo(v, decimals), 'f', std::max(0, decimals)); }
 
 // The rows of ItemTable a typed text finds, as findTypedItems finds them.
 QSqlQuery typedItemRows(db::Database &db, const QString &t, bool likeSearch)
@@ -623,33 +621,22 @@ QStringList DocumentLines::unitsOf(int row) const
     const QString item = m_grid->text(row, ColItemNo).trimmed();
     if (item.isEmpty())
         return {};
-    QSqlQuery q = m_db->exec(QStringLiteral("Select ItemUnit,ItemUnit1,ItemUnitRelation,ItemStockinUnit From ItemTable "
-                                            "Where ItemNo = :A1"),
-                             {{QStringLiteral("A1"), item}});
-    if (!q.next())
-        return {};
-    QStringList units{q.value(0).toString()};
-    const QString second = q.value(1).toString();
-    if (!second.isEmpty() && second != units.first())
-        units << second;
-    return units;
+    return lookups::unitChoices(*m_db, item);
 }
 
 LineGrid::EditResult DocumentLines::unitChange(int row, const QString &chosen, const QString &before)
 {
     if (chosen == before)
         return LineGrid::EditResult::Accept;
-    QSqlQuery q = m_db->exec(QStringLiteral("Select ItemUnit,ItemUnit1,ItemUnitRelation From ItemTable Where ItemNo = :A1"),
-                             {{QStringLiteral("A1"), m_grid->text(row, ColItemNo).trimmed()}});
-    const bool found = q.next();
-    const double relation = found ? q.value(2).toDouble() : 0;
-    if (!found || relation <= 0) {
+    const auto units = lookups::itemUnits(*m_db, m_grid->text(row, ColItemNo).trimmed());
+    const double relation = units ? units->relation : 0;
+    if (relation <= 0) {
         ui::msgWarning(m_config.unitErrorMessage, parentWidget());
         return LineGrid::EditResult::Revert;
     }
     const auto price = m_grid->number(row, ColUnitPrice);
     if (price && !before.trimmed().isEmpty()) {
-        const bool toMain = chosen == q.value(0).toString();
+        const bool toMain = chosen == units->mainUnit;
         m_grid->setNumber(row, ColUnitPrice, toMain ? *price / relation : *price * relation);
     }
     return LineGrid::EditResult::Accept;
@@ -678,39 +665,13 @@ void DocumentLines::showReminder(int row, int col)
     auto &db = *m_db;
     try {
         if (col == ColUnit) {
-            QSqlQuery q = db.exec(QStringLiteral("Select ItemUnit,ItemUnit1,ItemUnitRelation From ItemTable Where ItemNo = :A1"),
-                                  {{QStringLiteral("A1"), item}});
-            if (q.next())
-                setTip(QStringLiteral("主副单位之间的换算关系为【") + plainNumber(q.value(2).toDouble()) +
-                       q.value(0).toString() + QStringLiteral("=1") + q.value(1).toString() + QStringLiteral("】"));
+            if (const QString tip = lookups::unitRelationTip(db, item); !tip.isEmpty())
+                setTip(tip);
         } else if (col == ColQuantity && !unit.isEmpty()) {
-            QSqlQuery q = db.exec(QStringLiteral("Select * From StocksView Where ItemNo = :A1 Order by WarehouseNo"),
-                                  {{QStringLiteral("A1"), item}});
-            QString text;
-            bool any = false;
-            while (q.next()) {
-                any = true;
-                const bool main = q.value(QStringLiteral("ItemUnit")).toString() == unit;
-                const double qty = main ? q.value(QStringLiteral("StocksQuantity")).toDouble()
-                                        : q.value(QStringLiteral("StocksQuantity1")).toDouble();
-                text += q.value(QStringLiteral("WarehouseNo")).toString() + QStringLiteral("库=") +
-                        fixed(qty, l.QuantityDecimals) + unit + (main ? QStringLiteral("；") : QStringLiteral(";"));
-            }
-            setTip(any ? QStringLiteral("当前库存数量为【") + text + QStringLiteral("】")
-                       : QStringLiteral("当前库存数量为【0】"));
+            setTip(lookups::stockTip(db, item, unit, l.QuantityDecimals));
         } else if (col == ColUnitPrice && !unit.isEmpty() && !l.ShowAppPrice) {
-            QString text;
-            if (const auto p = db::proc::GetNearPrice(db, item, unit)) {
-                const int dec = l.UnitPriceDecimals;
-                // Purchase and cost prices stay hidden from a user under ShowInPrice.
-                if (l.ShowInPrice)
-                    text = QStringLiteral("最近售价=") + fixed(p->OutPrice, dec) + QStringLiteral(";");
-                else
-                    text = QStringLiteral("最近进价=") + fixed(p->InPrice, dec) + QStringLiteral(";") +
-                           QStringLiteral("最近售价=") + fixed(p->OutPrice, dec) + QStringLiteral(";") +
-                           QStringLiteral("平均单价=") + fixed(p->AreaPrice, dec) + QStringLiteral(";");
-            }
-            setTip(QStringLiteral("当前商品价格信息为【") + text + QStringLiteral("】"));
+            // Purchase and cost prices stay hidden from a user under ShowInPrice.
+            setTip(lookups::priceTip(db, item, unit, l.UnitPriceDecimals, l.ShowInPrice));
         }
     } catch (const db::DbError &) {
         // A reminder that cannot be read leaves the fixed hint.

@@ -126,31 +126,6 @@ ui::TLookupBox::Picker warehousePicker(QWidget *parent, db::Database &d)
     };
 }
 
-bool isActivePartner(db::Database &d, const QString &number, const QString &kindCondition)
-{
-    return d
-        .scalar(QStringLiteral("Select 1 From CustomerTable where (EnabledFlag = '正常') And (CustomerNo = :A1)") +
-                    kindCondition,
-                {{QStringLiteral("A1"), number}})
-        .isValid();
-}
-
-bool isPersonAtWork(db::Database &d, const QString &number)
-{
-    return d
-        .scalar(QStringLiteral("Select 1 From UserTable where (EnabledFlag = '在职') and (UserNo = :A1)"),
-                {{QStringLiteral("A1"), number}})
-        .isValid();
-}
-
-bool isWarehouse(db::Database &d, const QString &number)
-{
-    return d
-        .scalar(QStringLiteral("Select 1 From WarehouseTable where (WarehouseNo = :A1)"),
-                {{QStringLiteral("A1"), number}})
-        .isValid();
-}
-
 void followPerson(ui::TLookupBox *dept, const QString &deptNo)
 {
     if (dept->text().trimmed().isEmpty() && !deptNo.isEmpty()) {

@@ -6,6 +6,7 @@
 // screen does once a record is chosen. Typed text reaches SQL only as a
 // bound value.
 
+#include "core/lookups.h"
 #include "platform/lookupbox.h"
 
 #include <QSqlRecord>
@@ -53,9 +54,9 @@ ui::TLookupBox::Picker warehousePicker(QWidget *parent, db::Database &db);
 
 // The checks of a save: the number names an active partner of the kinds
 // (kindCondition: fixed text), an employee at work, a warehouse.
-bool isActivePartner(db::Database &db, const QString &number, const QString &kindCondition);
-bool isPersonAtWork(db::Database &db, const QString &number);
-bool isWarehouse(db::Database &db, const QString &number);
+using lookups::isActivePartner;
+using lookups::isPersonAtWork;
+using lookups::isWarehouse;
 
 // The department follows the person: an empty department box takes the
 // person's department number and resolves it.

@@ -2,6 +2,7 @@
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/lookups.h"
 #include "db/procedures.h"
 #include "documents/documentform.h"
 #include "documents/documentlines.h"
@@ -230,9 +231,7 @@ bool remindShortStock(DocumentForm &form, int row, const QString &warehouseNo, i
     if (item.isEmpty())
         return false;
     db::Database &d = form.database();
-    if (d.scalar(QStringLiteral("Select ItemService From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), item}})
-            .toString()
-            .trimmed() == QStringLiteral("是"))
+    if (lookups::isServiceItem(d, item))
         return false;
     const QString unit = grid->text(row, unitColumn);
     if (!isYesMark(grid->text(row, assembleColumn))) {

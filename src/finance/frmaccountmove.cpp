@@ -1,6 +1,7 @@
 #include "finance/frmaccountmove.h"
 
 #include "core/helpers.h"
+#include "core/lookups.h"
 #include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
 #include "finance/formparts.h"
@@ -118,9 +119,7 @@ bool TfrmAccountMove::checkBeforeSave()
     if (!documents::isPersonAtWork(d, DBEditEh1->Hint().trimmed()))
         return refuse(QStringLiteral("员工资料录入有误或当前员工已离职。"), DBEditEh1, true);
     const QString dept = DBEditEh2->Hint().trimmed();
-    if (dept.isEmpty() || d.scalar(QStringLiteral("Select Count(*) From UserTypeTable Where UserTypeNo = :A1"),
-                                   {{QStringLiteral("A1"), dept}})
-                                  .toInt() == 0)
+    if (!lookups::isDepartment(d, dept))
         return refuse(QStringLiteral("调拨部门录入有误，请您重新录入。"), DBEditEh2, true);
     auto accountRefused = [this](const QString &text, QWidget *focus) {
         ui::msgError(text, this);

@@ -3,6 +3,7 @@
 #include "core/advancedocs.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/lookups.h"
 #include "core/rowversion.h"
 #include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
@@ -120,9 +121,7 @@ bool TFrmJZ::checkBeforeSave()
     if (!documents::isPersonAtWork(d, DBEditEh1->Hint().trimmed()))
         return refuse(QStringLiteral("员工资料录入有误或当前员工已离职。"), DBEditEh1, true);
     const QString dept = DBEditEh2->Hint().trimmed();
-    if (dept.isEmpty() || d.scalar(QStringLiteral("Select Count(*) From UserTypeTable Where UserTypeNo = :A1"),
-                                   {{QStringLiteral("A1"), dept}})
-                                  .toInt() == 0)
+    if (!lookups::isDepartment(d, dept))
         return refuse(QStringLiteral("部门录入有误，请您重新录入。"), DBEditEh2, true);
     if (ComboBox1->currentText().trimmed().isEmpty()) {
         ui::msgError(QStringLiteral("银行帐号不可为空！"), this);

@@ -2,6 +2,7 @@
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/lookups.h"
 #include "core/purchasesave.h"
 #include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
@@ -362,9 +363,7 @@ bool CashDocumentForm::checkBeforeSave()
     if (!documents::isPersonAtWork(d, DBEditEh1->Hint().trimmed()))
         return refuse(w.personWrong, DBEditEh1, true);
     const QString dept = DBEditEh2->Hint().trimmed();
-    if (dept.isEmpty() || d.scalar(QStringLiteral("Select Count(*) From UserTypeTable Where UserTypeNo = :A1"),
-                                   {{QStringLiteral("A1"), dept}})
-                                  .toInt() == 0)
+    if (!lookups::isDepartment(d, dept))
         return refuse(w.deptWrong, DBEditEh2, true);
     // Rows at the end without an amount go.
     while (AGrid->rowCount() > 1 && AGrid->text(AGrid->rowCount() - 1, kAmountColumn).trimmed().isEmpty())

@@ -4,6 +4,7 @@
 #include "core/helpers.h"
 #include "core/inifile.h"
 #include "core/loginstate.h"
+#include "core/lookups.h"
 #include "core/masterrows.h"
 #include "core/rights.h"
 #include "db/database.h"
@@ -71,7 +72,6 @@ TfrmItemInOut::FileAsker &fileAsker()
 QString textValue(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
 // A number as the status line shows it: no trailing zeros.
-QString plainNumber(double v) { return QString::number(v, 'g', 15); }
 
 const kelvo::ui::ScreenRegistrar frmiteminoutRegistered({kItemInOutForm, QStringLiteral("TfrmItemInOut"), kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TfrmItemInOut(parent); }});
@@ -389,17 +389,7 @@ QStringList TfrmItemInOut::unitsOf(const QString &itemNo) const
 {
     if (itemNo.trimmed().isEmpty())
         return {};
-    QSqlQuery q = database().exec(QStringLiteral("Select ItemUnit,ItemUnit1,ItemUnitRelation,ItemStockinUnit From ItemTable "
-                                                 "Where ItemNo = :A1"),
-                                  {{QStringLiteral("A1"), itemNo}});
-    QStringList units;
-    if (q.next()) {
-        units << q.value(0).toString();
-        const QString second = q.value(1).toString();
-        if (!second.isEmpty() && second != units.first())
-            units << second;
-    }
-    return units;
+    return lookups::unitChoices(database(), itemNo);
 }
 
 void TfrmItemInOut::ResetForItem(const QString &itemNo)
@@ -629,15 +619,13 @@ LineGrid::EditResult TfrmItemInOut::checkItemCell(int row, const QString &typed)
 
 LineGrid::EditResult TfrmItemInOut::checkUnitCell(int row, const QString &chosen, const QString &before)
 {
-    QSqlQuery q = database().exec(QStringLiteral("Select ItemUnit,ItemUnit1,ItemUnitRelation,ItemStockinUnit From ItemTable "
-                                                 "Where ItemNo = :A1"),
-                                  {{QStringLiteral("A1"), AGrid->text(row, ColItemNo)}});
-    const double relation = q.next() ? q.value(2).toDouble() : 0;
-    if (!q.isValid() || relation <= 0) {
+    const auto units = lookups::itemUnits(database(), AGrid->text(row, ColItemNo));
+    const double relation = units ? units->relation : 0;
+    if (relation <= 0) {
         ui::msgWarning(QStringLiteral("产品资料有误，请检查产品主档！"), this);
         return LineGrid::EditResult::Revert;
     }
-    const QString mainUnit = q.value(0).toString();
+    const QString mainUnit = units->mainUnit;
     const auto price = AGrid->number(row, ColUnitPrice);
     if (price && !before.isEmpty()) {
         const bool toMain = chosen.compare(mainUnit, Qt::CaseInsensitive) == 0;
@@ -665,40 +653,14 @@ void TfrmItemInOut::showCellHint(int row, int col)
         return;
     auto &db = database();
     try {
+        const LoginState &l = login();
         if (col == ColUnit) {
-            QSqlQuery q = db.exec(QStringLiteral("Select ItemUnit,ItemUnit1,ItemUnitRelation From ItemTable Where ItemNo = :A1"),
-                                  {{QStringLiteral("A1"), item}});
-            if (q.next())
-                TipLabel->setText(QStringLiteral("主副单位之间的换算关系为【") + plainNumber(q.value(2).toDouble()) +
-                                  q.value(0).toString() + QStringLiteral("=1") + q.value(1).toString() +
-                                  QStringLiteral("】"));
+            if (const QString tip = lookups::unitRelationTip(db, item); !tip.isEmpty())
+                TipLabel->setText(tip);
         } else if (col == ColQuantity && !unit.isEmpty()) {
-            QSqlQuery q = db.exec(QStringLiteral("Select * From StocksView Where ItemNo = :A1 Order by WarehouseNo"),
-                                  {{QStringLiteral("A1"), item}});
-            QString text;
-            bool any = false;
-            const int dec = login().QuantityDecimals;
-            while (q.next()) {
-                any = true;
-                const bool main = q.value(QStringLiteral("ItemUnit")).toString().compare(unit, Qt::CaseInsensitive) == 0;
-                const double qty = main ? q.value(QStringLiteral("StocksQuantity")).toDouble()
-                                        : q.value(QStringLiteral("StocksQuantity1")).toDouble();
-                text += q.value(QStringLiteral("WarehouseNo")).toString() + QStringLiteral("库=") +
-                        QString::number(RoundTo(qty, dec), 'f', dec) + unit +
-                        (main ? QStringLiteral("；") : QStringLiteral(";"));
-            }
-            TipLabel->setText(any ? QStringLiteral("当前库存数量为【") + text + QStringLiteral("】")
-                                  : QStringLiteral("当前库存数量为【0】"));
-        } else if (col == ColUnitPrice && !unit.isEmpty() && !login().ShowAppPrice) {
-            QString text;
-            if (const auto p = db::proc::GetNearPrice(db, item, unit)) {
-                const int dec = login().UnitPriceDecimals;
-                auto f = [dec](double v) { return QString::number(RoundTo(v, dec), 'f', dec); };
-                text = QStringLiteral("最近进价=") + f(p->InPrice) + QStringLiteral(";") + QStringLiteral("最近售价=") +
-                       f(p->OutPrice) + QStringLiteral(";") + QStringLiteral("平均单价=") + f(p->AreaPrice) +
-                       QStringLiteral(";");
-            }
-            TipLabel->setText(QStringLiteral("当前商品价格信息为【") + text + QStringLiteral("】"));
+            TipLabel->setText(lookups::stockTip(db, item, unit, l.QuantityDecimals));
+        } else if (col == ColUnitPrice && !unit.isEmpty() && !l.ShowAppPrice) {
+            TipLabel->setText(lookups::priceTip(db, item, unit, l.UnitPriceDecimals, l.ShowInPrice));
         }
     } catch (const db::DbError &) {
         // A hint that cannot be read leaves the default text.

@@ -2,6 +2,7 @@
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/lookups.h"
 #include "core/numbering.h"
 #include "core/purchaseaudit.h"
 #include "core/rowversion.h"
@@ -296,9 +297,7 @@ bool TFrmBackOut::autoStock() const
 std::optional<double> TFrmBackOut::stockFor(const QString &itemNo, const QString &unit) const
 {
     db::Database &d = database();
-    if (d.scalar(QStringLiteral("Select ItemService From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), itemNo}})
-            .toString()
-            .trimmed() == QStringLiteral("是"))
+    if (lookups::isServiceItem(d, itemNo))
         return std::nullopt;
     QSqlQuery q = d.exec(QStringLiteral("Select * From StocksView Where ItemNo = :A1 And WarehouseNo = :A2"),
                          {{QStringLiteral("A1"), itemNo}, {QStringLiteral("A2"), DBEditEh3->Hint().trimmed()}});

@@ -2,6 +2,7 @@
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/lookups.h"
 #include "core/rowversion.h"
 #include "core/stockposting.h"
 #include "db/dialect.h"
@@ -332,11 +333,7 @@ bool TFrmQuotation::stockReminder(int row, double quantity)
     if (item.isEmpty())
         return false;
     db::Database &d = database();
-    const QString service =
-        d.scalar(QStringLiteral("Select ItemService From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), item}})
-            .toString()
-            .trimmed();
-    if (service == QStringLiteral("是"))
+    if (lookups::isServiceItem(d, item))
         return false;
     // The stock of all warehouses together, in the line's unit.
     QSqlQuery q = d.exec(QStringLiteral("Select ItemNo, ItemUnit, ItemUnit1, Sum(StocksQuantity) AS StocksQuantity, "

@@ -1,4 +1,5 @@
 #include "stock/frmcheckstocks.h"
+#include "core/lookups.h"
 #include "stock/frmstockdoc.h"
 
 #include "core/helpers.h"
@@ -35,8 +36,6 @@ namespace {
 const ui::ScreenRegistrar frmcheckstocksRegistered({QStringLiteral("FrmCheckStocks"), QStringLiteral("TFrmCheckStocks"),
                                      ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmCheckStocks(parent); }});
-
-QString fixed(double v, int decimals) { return QString::number(RoundTo(v, decimals), 'f', std::max(0, decimals)); }
 
 const QString &itemRefusal()
 {
@@ -404,18 +403,15 @@ LineGrid::EditResult TFrmCheckStocks::unitChange(int row, const QString &chosen,
 {
     if (chosen == before)
         return LineGrid::EditResult::Accept;
-    QSqlQuery q = database().exec(
-        QStringLiteral("Select ItemUnit,ItemUnit1,ItemUnitRelation,ItemStockinUnit From ItemTable Where ItemNo = :A1"),
-        {{QStringLiteral("A1"), AGrid->text(row, ColItemNo).trimmed()}});
-    const bool found = q.next();
-    const double relation = found ? q.value(2).toDouble() : 0;
-    if (!found || relation <= 0) {
+    const auto units = lookups::itemUnits(database(), AGrid->text(row, ColItemNo).trimmed());
+    const double relation = units ? units->relation : 0;
+    if (relation <= 0) {
         ui::msgWarning(QStringLiteral("产品资料有误，请检查产品主档！"), this);
         return LineGrid::EditResult::Revert;
     }
     if (!before.trimmed().isEmpty()) {
         // ItemUnitRelation main units make one secondary unit.
-        const bool toMain = chosen == q.value(0).toString();
+        const bool toMain = chosen == units->mainUnit;
         const double price = AGrid->number(row, ColUnitPrice).value_or(0);
         const double book = AGrid->number(row, ColBook).value_or(0);
         AGrid->setNumber(row, ColUnitPrice, toMain ? price / relation : price * relation);
@@ -443,35 +439,12 @@ void TFrmCheckStocks::showReminder(int row, int col)
     db::Database &d = database();
     try {
         if (col == ColUnit) {
-            QSqlQuery q = d.exec(QStringLiteral("Select ItemUnit,ItemUnit1,ItemUnitRelation From ItemTable Where ItemNo = :A1"),
-                                 {{QStringLiteral("A1"), item}});
-            if (q.next())
-                setTip(QStringLiteral("主副单位之间的换算关系为【") + QString::number(q.value(2).toDouble(), 'g', 15) +
-                       q.value(0).toString() + QStringLiteral("=1") + q.value(1).toString() + QStringLiteral("】"));
+            if (const QString tip = lookups::unitRelationTip(d, item); !tip.isEmpty())
+                setTip(tip);
         } else if (col == ColCounted && !unit.isEmpty()) {
-            QSqlQuery q = d.exec(QStringLiteral("Select * From StocksView Where ItemNo = :A1 Order by WarehouseNo"),
-                                 {{QStringLiteral("A1"), item}});
-            QString text;
-            bool any = false;
-            while (q.next()) {
-                any = true;
-                const bool main = q.value(QStringLiteral("ItemUnit")).toString() == unit;
-                const double qty = main ? q.value(QStringLiteral("StocksQuantity")).toDouble()
-                                        : q.value(QStringLiteral("StocksQuantity1")).toDouble();
-                text += q.value(QStringLiteral("WarehouseNo")).toString() + QStringLiteral("库=") +
-                        fixed(qty, l.QuantityDecimals) + unit + (main ? QStringLiteral("；") : QStringLiteral(";"));
-            }
-            setTip(any ? QStringLiteral("当前库存数量为【") + text + QStringLiteral("】")
-                       : QStringLiteral("当前库存数量为【0】"));
+            setTip(lookups::stockTip(d, item, unit, l.QuantityDecimals));
         } else if (col == ColUnitPrice && !unit.isEmpty() && !l.ShowAppPrice && !l.ShowInPrice) {
-            QString text;
-            if (const auto p = db::proc::GetNearPrice(d, item, unit)) {
-                const int dec = l.UnitPriceDecimals;
-                text = QStringLiteral("最近进价=") + fixed(p->InPrice, dec) + QStringLiteral(";") +
-                       QStringLiteral("最近售价=") + fixed(p->OutPrice, dec) + QStringLiteral(";") +
-                       QStringLiteral("平均单价=") + fixed(p->AreaPrice, dec) + QStringLiteral(";");
-            }
-            setTip(QStringLiteral("当前商品价格信息为【") + text + QStringLiteral("】"));
+            setTip(lookups::priceTip(d, item, unit, l.UnitPriceDecimals, false));
         }
     } catch (const db::DbError &) {
         // A reminder that cannot be read leaves the fixed hint.

@@ -2,6 +2,7 @@
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/lookups.h"
 #include "core/stockposting.h"
 #include "db/database.h"
 #include "masterdata/lineentry.h"
@@ -214,11 +215,7 @@ void TFrmInOutStocks::warnPartShortage(int row, std::optional<double> quantity)
     const QString unit = AGrid2->text(row, 9).trimmed();
     db::Database &d = database();
     try {
-        const QString service = d.scalar(QStringLiteral("Select ItemService From ItemTable Where ItemNo = :A1"),
-                                         {{QStringLiteral("A1"), item}})
-                                    .toString()
-                                    .trimmed();
-        if (service == QStringLiteral("是"))
+        if (lookups::isServiceItem(d, item))
             return;
         QSqlQuery q = d.exec(QStringLiteral("Select ItemUnit, StocksQuantity, StocksQuantity1 From StocksView "
                                             "Where ItemNo = :A1 And WarehouseNo = :A2"),
@@ -245,10 +242,7 @@ bool TFrmInOutStocks::checkAssemblyHeader()
         return refuse(QStringLiteral("出库仓库资料录入有误，请您重新录入。"), DBEditEh3);
     if (!documents::isPersonAtWork(d, DBEditEh2->Hint().trimmed()))
         return refuse(QStringLiteral("经办人资料录入有误或当前经办人已离职。"), DBEditEh2);
-    const int depts = d.scalar(QStringLiteral("Select Count(*) From UserTypeTable Where UserTypeNo = :A1"),
-                               {{QStringLiteral("A1"), DBEditEh4->Hint().trimmed()}})
-                          .toInt();
-    if (depts == 0)
+    if (!lookups::isDepartment(d, DBEditEh4->Hint().trimmed()))
         return refuse(QStringLiteral("部门资料录入有误。"), DBEditEh4);
     return true;
 }

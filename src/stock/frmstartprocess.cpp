@@ -2,6 +2,7 @@
 
 #include "core/appcontext.h"
 #include "core/loginstate.h"
+#include "core/lookups.h"
 #include "core/rights.h"
 #include "core/stockledger.h"
 #include "core/stockposting.h"
@@ -137,9 +138,8 @@ void TfrmStartProcess::FormShow()
 
 bool TfrmStartProcess::monthLocked(const QString &year, int month)
 {
-    QSqlQuery q = database().exec(QStringLiteral("Select * From LockTable where LockYear = :PLockYear"),
-                                  {{QStringLiteral("PLockYear"), year}});
-    return q.next() && q.value(QStringLiteral("Month_%1").arg(month)).toInt() == 0;
+    const auto open = lookups::openMonths(database(), year.toInt());
+    return open && !open->at(month - 1);
 }
 
 void TfrmStartProcess::BitBtn1Click()

@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "core/inifile.h"
 #include "core/loginstate.h"
+#include "core/lookups.h"
 #include "core/numbering.h"
 #include "core/rowversion.h"
 #include "core/stockposting.h"
@@ -452,12 +453,7 @@ void TFrmStockDoc::warnShortage(int row, std::optional<double> quantity)
         return;
     const QString item = AGrid->text(row, 1).trimmed();
     try {
-        const QString service = database()
-                                    .scalar(QStringLiteral("Select ItemService From ItemTable Where ItemNo = :A1"),
-                                            {{QStringLiteral("A1"), item}})
-                                    .toString()
-                                    .trimmed();
-        if (service == QStringLiteral("是"))
+        if (lookups::isServiceItem(database(), item))
             return;
         const double stock = availableStock(item, AGrid->text(row, 9).trimmed());
         if (quantity ? *quantity > stock : stock < 1)
