@@ -93,7 +93,7 @@ struct Bare {
     long growthKb = 0;  // peak over the size before (set by the caller)
 };
 
-Bare bareOnce(db::Database &db, const BoundSql &s)
+Bare bareOnce(db::Database &db, const db::Sql &s)
 {
     Bare b;
     QElapsedTimer t;
@@ -119,7 +119,7 @@ Bare bareOnce(db::Database &db, const BoundSql &s)
 
 // The best of `runs` runs (the first warms the cache as the window's run
 // would find it).
-Bare bare(db::Database &db, const BoundSql &s, int runs)
+Bare bare(db::Database &db, const db::Sql &s, int runs)
 {
     Bare best = bareOnce(db, s);
     for (int i = 1; i < runs; ++i) {
@@ -131,7 +131,7 @@ Bare bare(db::Database &db, const BoundSql &s, int runs)
 }
 
 // The window's count of a partial result: one aggregate over the statement.
-double countMs(db::Database &db, const BoundSql &s)
+double countMs(db::Database &db, const db::Sql &s)
 {
     QElapsedTimer t;
     t.start();
@@ -140,9 +140,9 @@ double countMs(db::Database &db, const BoundSql &s)
     return t.nsecsElapsed() / 1e6;
 }
 
-BoundSql orderedBy(const BoundSql &s, const QString &field)
+db::Sql orderedBy(const db::Sql &s, const QString &field)
 {
-    BoundSql o;
+    db::Sql o;
     o.text = QStringLiteral("Select * From (") + s.text + QStringLiteral(") bench_sorted Order by ") + field +
              QStringLiteral(" DESC");
     o.params = s.params;
@@ -255,10 +255,10 @@ struct Result {
 };
 
 // A step that opens a statement the screen's properties give.
-std::function<QString(TFrmFindSpeakfor &)> openStatement(std::function<std::optional<BoundSql>(TFrmFindSpeakfor &)> make)
+std::function<QString(TFrmFindSpeakfor &)> openStatement(std::function<std::optional<db::Sql>(TFrmFindSpeakfor &)> make)
 {
     return [make](TFrmFindSpeakfor &f) -> QString {
-        const std::optional<BoundSql> s = make(f);
+        const std::optional<db::Sql> s = make(f);
         if (!s)
             return QStringLiteral("no statement to drive");
         f.openResult(*s);
@@ -270,10 +270,10 @@ std::function<QString(TFrmFindSpeakfor &)> openStatement(std::function<std::opti
 // Order by <its sort list>", as a condition of that range gives.
 std::function<QString(TFrmFindSpeakfor &)> tableRange(const QString &column, QDate from, QDate to)
 {
-    return openStatement([=](TFrmFindSpeakfor &f) -> std::optional<BoundSql> {
+    return openStatement([=](TFrmFindSpeakfor &f) -> std::optional<db::Sql> {
         if (f.TableName.isEmpty())
             return std::nullopt;
-        BoundSql s;
+        db::Sql s;
         s.text = QStringLiteral("Select * From ") + f.database().canonicalTable(f.TableName) + QStringLiteral(" where ") +
                  column + QStringLiteral(" between ") + s.bind(dateText(from)) + QStringLiteral(" and ") + s.bind(dateText(to));
         if (!f.SortFieldName.isEmpty())
@@ -284,10 +284,10 @@ std::function<QString(TFrmFindSpeakfor &)> tableRange(const QString &column, QDa
 
 std::function<QString(TFrmFindSpeakfor &)> wholeTable()
 {
-    return openStatement([](TFrmFindSpeakfor &f) -> std::optional<BoundSql> {
+    return openStatement([](TFrmFindSpeakfor &f) -> std::optional<db::Sql> {
         if (f.TableName.isEmpty())
             return std::nullopt;
-        BoundSql s;
+        db::Sql s;
         s.text = QStringLiteral("Select * From ") + f.database().canonicalTable(f.TableName);
         if (!f.SortFieldName.isEmpty())
             s.text += QStringLiteral(" Order by ") + f.SortFieldName;
@@ -321,7 +321,7 @@ std::function<QString(TFrmFindSpeakfor &)> keyed(const QString &key)
 
 // A period on a screen over a procedure's statement: the statement its
 // condition dialog hands back, or the history's own period.
-std::function<QString(TFrmFindSpeakfor &)> period(std::function<BoundSql(const QString &, const QString &)> make,
+std::function<QString(TFrmFindSpeakfor &)> period(std::function<db::Sql(const QString &, const QString &)> make,
                                                   QDate from, QDate to)
 {
     return [=](TFrmFindSpeakfor &f) -> QString {
@@ -354,10 +354,10 @@ QList<Case> cases(db::Database &db, const Dates &d)
             .toString();
     const int costType = login().CostType;
     auto oneWarehouse = [warehouse](const QString &extraOrder) {
-        return openStatement([=](TFrmFindSpeakfor &f) -> std::optional<BoundSql> {
+        return openStatement([=](TFrmFindSpeakfor &f) -> std::optional<db::Sql> {
             if (f.TableName.isEmpty())
                 return std::nullopt;
-            BoundSql s;
+            db::Sql s;
             s.text = QStringLiteral("Select * From ") + f.database().canonicalTable(f.TableName) +
                      QStringLiteral(" Where (1=1) And (WarehouseNo = ") + s.bind(warehouse) + QStringLiteral(")") + extraOrder;
             return s;
@@ -376,7 +376,7 @@ QList<Case> cases(db::Database &db, const Dates &d)
               {}, oneWarehouse(QString())};
     const auto computeMove = [](const QString &from, const QString &to) {
         const proc::MoveStatement s = proc::ComputeMoveSql(from, to, QString(), QString());
-        return BoundSql{s.text, s.params};
+        return db::Sql{s.text, s.params};
     };
     c << Case{QStringLiteral("movement totals, a month"), QStringLiteral("FrmFindInOutStocksTotal"),
               QStringLiteral("MoveEndPrice"), {}, period(computeMove, d.monthFrom, d.monthTo)};
@@ -394,8 +394,8 @@ QList<Case> cases(db::Database &db, const Dates &d)
         c << Case{name + QStringLiteral(", ") + unaudited, form, amount, {}, quickQuery(unaudited)};
     }
     c << Case{QStringLiteral("SalesForBackout, a month"), QStringLiteral("FrmFindSalesForBackout"), QStringLiteral("AppPrice"),
-              {}, openStatement([=](TFrmFindSpeakfor &) -> std::optional<BoundSql> {
-                  BoundSql s;
+              {}, openStatement([=](TFrmFindSpeakfor &) -> std::optional<db::Sql> {
+                  db::Sql s;
                   s.text = QStringLiteral("Select * From SalesView1 where 1=1 and AppDate between ") + s.bind(dateText(d.monthFrom)) +
                            QStringLiteral(" and ") + s.bind(dateText(d.monthTo)) +
                            QStringLiteral("\nUnion All\nSelect * From SalesBackoutView1 Where 1=1 and AppDate between ") +
@@ -412,7 +412,7 @@ QList<Case> cases(db::Database &db, const Dates &d)
               QStringLiteral("TotCustomerAcceptNoPrice"), {}, {}};
     const auto history = [](const QString &from, const QString &to) {
         const db::proc::GetLSStatement s = db::proc::GetLSSql(from, to);
-        return BoundSql{s.text, s.params};
+        return db::Sql{s.text, s.params};
     };
     c << Case{QStringLiteral("business history, a month"), QStringLiteral("FrmFindLS"), QStringLiteral("LSPrice"), {},
               period(history, d.monthFrom, d.monthTo)};
@@ -425,8 +425,8 @@ QList<Case> cases(db::Database &db, const Dates &d)
     pie.pie = true;
     c << pie;
     pie.label = QStringLiteral("delivery totals by customer, a month, pie");
-    pie.step = openStatement([=](TFrmFindSpeakfor &) -> std::optional<BoundSql> {
-        BoundSql s;
+    pie.step = openStatement([=](TFrmFindSpeakfor &) -> std::optional<db::Sql> {
+        db::Sql s;
         s.text = QStringLiteral("Select SalesCustomerNo,CustomerName,Sum(SalesQuantity) as TotSalesQuantity,"
                                 "Sum(TaxPrice) AS xTotSalesTaxPrice,Sum(SalesPrice) as xTotSalesPrice,"
                                 "Sum(SalesDetailFLPrice) AS SalesTotalFLPrice From SalesView2 Where (1=1) And (SalesDate Between ") +
@@ -437,27 +437,27 @@ QList<Case> cases(db::Database &db, const Dates &d)
     c << pie;
     // Every audited receipt and return line: the statement with no terms.
     c << Case{QStringLiteral("purchase statement status, whole range"), QStringLiteral("FrmFindAPStatus"),
-              QStringLiteral("NOApQuantity"), {}, openStatement([](TFrmFindSpeakfor &) -> std::optional<BoundSql> {
-                  return statusStatement(StatusSide::Purchase, BoundSql{}, BoundSql{});
+              QStringLiteral("NOApQuantity"), {}, openStatement([](TFrmFindSpeakfor &) -> std::optional<db::Sql> {
+                  return statusStatement(StatusSide::Purchase, db::Sql{}, db::Sql{});
               })};
     c << Case{QStringLiteral("sales and returns by customer, a year"), QStringLiteral("FrmFindSalesAndBackoutTotalByCustomer"),
               QStringLiteral("SNetPrice"), {}, period([](const QString &from, const QString &to) {
-                  const proc::Statement s = proc::GetSalesTotalByCustomer(QString(), from, to);
-                  return BoundSql{s.text, s.params};
+                  const db::Sql s = proc::GetSalesTotalByCustomer(QString(), from, to);
+                  return db::Sql{s.text, s.params};
               }, d.yearFrom, d.yearTo)};
     c << Case{QStringLiteral("company profit, a year"), QStringLiteral("FrmFindCompanyRate"), QString(), {},
               period([costType](const QString &from, const QString &to) {
-                  const proc::Statement s = proc::GetCompanyLR(from, to, costType);
-                  return BoundSql{s.text, s.params};
+                  const db::Sql s = proc::GetCompanyLR(from, to, costType);
+                  return db::Sql{s.text, s.params};
               }, d.yearFrom, d.yearTo)};
     return c;
 }
 
 // The statement the screen shows: the current one, or for a screen that
 // holds its rows itself (rows computed in code) its SQL property.
-BoundSql statementOf(TFrmFindSpeakfor &f)
+db::Sql statementOf(TFrmFindSpeakfor &f)
 {
-    BoundSql s = f.currentStatement();
+    db::Sql s = f.currentStatement();
     if (s.isEmpty() && f.SQLFlag != QLatin1String("1"))
         s = f.SQL;
     return s;
@@ -485,7 +485,7 @@ Result run(const Case &c, int bareRuns)
         }
         waitComplete(*f);
         r.table = f->TableName;
-        BoundSql statement;
+        db::Sql statement;
         QElapsedTimer t;
         long before = 0;
         if (!c.step) {

@@ -59,7 +59,7 @@ struct Bare {
     qint64 rows = 0;
 };
 
-Bare bare(db::Database &db, const BoundSql &s)
+Bare bare(db::Database &db, const db::Sql &s)
 {
     Bare b;
     QElapsedTimer t;
@@ -146,18 +146,18 @@ int main(int argc, char **argv)
     login().BusinessDate = QDate::currentDate();
     appDb().exec(QStringLiteral("DELETE FROM GridSetTable WHERE FormName = 'FrmBenchMove'"));
 
-    BoundSql all;
+    db::Sql all;
     all.text = QStringLiteral("Select * From ItemMoveView1");
-    BoundSql search;
+    db::Sql search;
     search.text = QStringLiteral("Select * From ItemMoveView1 where (ItemNo LIKE ") + search.bind(QStringLiteral("%I000%")) +
                   QStringLiteral(" ESCAPE '\\')");
-    BoundSql sorted;
+    db::Sql sorted;
     sorted.text = QStringLiteral("Select * From ItemMoveView1 Order by ItemMoveInQuantity DESC");
 
     const Bare bAll = bare(appDb(), all);
     const Bare bSearch = bare(appDb(), search);
     const Bare bSorted = bare(appDb(), sorted);
-    BoundSql ledger;
+    db::Sql ledger;
     ledger.text = QStringLiteral("Select * From ItemMoveView1 Order by WarehouseNo,ItemNo,ItemMoveDate,ItemMoveWorkDate,"
                                  "MoveType,RelationNo");
     const Bare bLedger = bare(appDb(), ledger);

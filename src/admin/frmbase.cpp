@@ -3,6 +3,7 @@
 #include "core/appcontext.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
+#include "db/sql.h"
 #include "platform/barbutton.h"
 #include "platform/datagrid.h"
 #include "platform/mdiwindow.h"
@@ -177,11 +178,9 @@ void TFrmBase::FormShow()
         cob_Type->clear();
         // One order on both engines: the categories with most dictionaries
         // first (the items' ones), then by name.
-        QSqlQuery q = appDb().exec(QStringLiteral(
-            "Select BaseProgramType From BaseProgramTable Group by BaseProgramType Order by Count(*) Desc, BaseProgramType"));
-        QStringList types;
-        while (q.next())
-            types << q.value(0).toString();
+        const QStringList types =
+            db::column(appDb(), QStringLiteral("Select BaseProgramType From BaseProgramTable Group by "
+                                               "BaseProgramType Order by Count(*) Desc, BaseProgramType"));
         cob_Type->addItems(types);
         setBar(Bar::Empty);
         if (types.isEmpty())
@@ -200,11 +199,12 @@ void TFrmBase::FormShow()
 void TFrmBase::fillNames(const QString &category)
 {
     lst1->clear();
-    QSqlQuery q = appDb().exec(QStringLiteral("Select BaseProgramName, BaseFieldName1, BaseFieldName2 From "
-                                              "BaseProgramTable Where BaseProgramType = :A1 Order by SEQ"),
-                               {{QStringLiteral("A1"), category}});
+    const db::Rows names = db::rows(appDb(),
+                                    QStringLiteral("Select BaseProgramName, BaseFieldName1, BaseFieldName2 From "
+                                                   "BaseProgramTable Where BaseProgramType = :A1 Order by SEQ"),
+                                    {{QStringLiteral("A1"), category}});
     bool first = true;
-    while (q.next()) {
+    for (const QSqlRecord &q : names) {
         lst1->addItem(q.value(0).toString());
         if (first) {
             lbl_FieldName1->setText(q.value(1).toString());
@@ -233,11 +233,14 @@ void TFrmBase::lst1Click()
         return;
     try {
         db::Database &db = appDb();
-        QSqlQuery q = db.exec(QStringLiteral("Select BaseTableName, BaseField1, BaseField2, BaseFieldName1, "
-                                             "BaseFieldName2 From BaseProgramTable Where BaseProgramName = :A1"),
-                              {{QStringLiteral("A1"), lst1->currentItem()->text()}});
-        if (!q.next())
+        const auto found =
+            db::firstRow(db,
+                         QStringLiteral("Select BaseTableName, BaseField1, BaseField2, BaseFieldName1, "
+                                        "BaseFieldName2 From BaseProgramTable Where BaseProgramName = :A1"),
+                         {{QStringLiteral("A1"), lst1->currentItem()->text()}});
+        if (!found)
             return;
+        const QSqlRecord &q = *found;
         const QString table = checkedTable(db, q.value(0).toString());
         const QString f1 = db.canonicalColumn(table, q.value(1).toString());
         const QString f2 = db.canonicalColumn(table, q.value(2).toString());

@@ -4,6 +4,7 @@
 #include "core/loginstate.h"
 #include "core/password.h"
 #include "db/database.h"
+#include "db/sql.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
@@ -69,11 +70,11 @@ void TFrmChangePassword::BitBtn1Click()
     QString stored;
     bool found = false;
     try {
-        QSqlQuery q = db.exec(QStringLiteral("Select SetUserPassword From SetUserTable Where SetUserNo = :A1"),
-                              {{QStringLiteral("A1"), userNo}});
-        if (q.next()) {
+        if (const auto row =
+                db::firstRow(db, QStringLiteral("Select SetUserPassword From SetUserTable Where SetUserNo = :A1"),
+                             {{QStringLiteral("A1"), userNo}})) {
             found = true;
-            stored = q.value(0).toString();
+            stored = row->value(0).toString();
         }
     } catch (const std::exception &e) {
         ui::msgWarning(QStringLiteral("口令更改过程中发生错误,请您稍候再试!"), e, this);

@@ -4,6 +4,7 @@
 #include "core/loginstate.h"
 #include "core/rights.h"
 #include "db/database.h"
+#include "db/sql.h"
 #include "masterdata/hzspell.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -292,9 +293,10 @@ QList<QPair<QString, QAbstractButton *>> TFrmCompany::bitFields() const
 void TFrmCompany::FormCreate()
 {
     // The row as it is now, not the copy taken at start-up.
-    QSqlQuery q = database().exec(QStringLiteral("Select * From CompanyTable"));
-    if (!q.next())
+    const auto found = db::firstRow(database(), QStringLiteral("Select * From CompanyTable"));
+    if (!found)
         return;
+    const QSqlRecord &q = *found;
     for (const auto &t : textFields())
         t.second->setText(q.value(t.first).toString());
     // Radio buttons of one group exclude each other; a row with none set
@@ -394,11 +396,9 @@ void TFrmCompany::rebuildCodes(const QString &table, const QString &key, const Q
     db::Database &db = database();
     try {
         QList<QPair<QString, QString>> rows;
-        {
-            QSqlQuery q = db.exec(QStringLiteral("Select %1, %2 From %3 Order by %1").arg(key, name, table));
-            while (q.next())
-                rows.append({q.value(0).toString(), q.value(1).toString()});
-        }
+        for (const QSqlRecord &r :
+             db::rows(db, QStringLiteral("Select %1, %2 From %3 Order by %1").arg(key, name, table)))
+            rows.append({r.value(0).toString(), r.value(1).toString()});
         if (rows.isEmpty()) {
             ui::msgError(empty, this);
             return;

@@ -4,6 +4,7 @@
 #include "core/loginstate.h"
 #include "core/rights.h"
 #include "db/database.h"
+#include "db/sql.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
@@ -83,11 +84,13 @@ void TfrmSetDefine::FormShow()
         names << QStringLiteral(":A%1").arg(p.size() + 1);
         p.append({QStringLiteral("A%1").arg(p.size() + 1), f.first});
     }
-    QSqlQuery q = database().exec(QStringLiteral("Select FieldNo, FieldChineseName From DBFieldTable Where FieldNo In (") +
-                                      names.join(QLatin1Char(',')) + QStringLiteral(") Order by FieldNo"),
-                                  p);
-    while (q.next())
-        captions.insert(q.value(0).toString().toLower(), q.value(1).toString());
+    const db::Rows found =
+        db::rows(database(),
+                 QStringLiteral("Select FieldNo, FieldChineseName From DBFieldTable Where FieldNo In (") +
+                     names.join(QLatin1Char(',')) + QStringLiteral(") Order by FieldNo"),
+                 p);
+    for (const QSqlRecord &r : found)
+        captions.insert(r.value(0).toString().toLower(), r.value(1).toString());
     for (const auto &f : fields())
         f.second->setText(captions.value(f.first.toLower()));
 }

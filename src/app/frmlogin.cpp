@@ -4,6 +4,7 @@
 #include "core/inifile.h"
 #include "core/loginstate.h"
 #include "core/password.h"
+#include "db/sql.h"
 #include "platform/messagebox.h"
 
 #include <QComboBox>
@@ -75,9 +76,9 @@ void TFrmLogin::loadUsers()
     const IniFile ini(login().ExePath);
     const QString defaultUser = ini.readString(QStringLiteral("Login"), QStringLiteral("DefaultUser"));
     edt_UserNo->clear();
-    QSqlQuery q = appDb().exec(QStringLiteral("Select SetUserNo,UserName From SetUserView Order by SetUserNo"));
-    while (q.next())
-        edt_UserNo->addItem(q.value(1).toString(), q.value(0).toString());
+    for (const QSqlRecord &r :
+         db::rows(appDb(), QStringLiteral("Select SetUserNo,UserName From SetUserView Order by SetUserNo")))
+        edt_UserNo->addItem(r.value(1).toString(), r.value(0).toString());
     int selected = -1;
     for (int i = 0; i < edt_UserNo->count(); ++i) {
         if (edt_UserNo->itemText(i).compare(defaultUser, Qt::CaseInsensitive) == 0) {
@@ -100,24 +101,24 @@ void TFrmLogin::BitBtn1Click()
     if (idx >= 0)
         userNo = edt_UserNo->itemData(idx);
 
-    QSqlQuery q = appDb().exec(QStringLiteral("Select * From SetUserView Where SetUserNo=:A1  Order by SetUserNo"),
-                               {{QStringLiteral("A1"), userNo.isValid() ? userNo : QVariant(QString())}});
-    if (!userNo.isValid() || !q.next()) {
+    const auto user =
+        db::firstRow(appDb(), QStringLiteral("Select * From SetUserView Where SetUserNo=:A1  Order by SetUserNo"),
+                     {{QStringLiteral("A1"), userNo.isValid() ? userNo : QVariant(QString())}});
+    if (!userNo.isValid() || !user) {
         msgError(QStringLiteral("用户资料不存在!"), this);
         Edit4->setFocus();
         return;
     }
     const QString typed = Edit4->text();
-    const QString stored = q.value(QStringLiteral("SetUserPassword")).toString();
+    const QString stored = user->value(QStringLiteral("SetUserPassword")).toString();
     if (!verifyPassword(stored, typed)) {
         msgError(QStringLiteral("登陆密码录入有误，请稍新录入！"), this);
         Edit4->setFocus();
         return;
     }
     LoginState &l = login();
-    l.setUser(q.record());
+    l.setUser(*user);
     l.CurrentUserPassword = typed;
-    q.finish();
     // A password written in the clear (by hand or by an older program) is
     // kept as a hash from now on.
     upgradeStoredPassword(appDb(), l.CurrentUserNo, stored, typed);

@@ -24,9 +24,9 @@ struct TotalKind {
     const char *nameColumn;
 };
 
-Statement salesTotal(const TotalKind &k, const QString &key, const QString &from, const QString &to)
+db::Sql salesTotal(const TotalKind &k, const QString &key, const QString &from, const QString &to)
 {
-    Statement s;
+    db::Sql s;
     const QString keyTerm = key.trimmed().isEmpty() ? QString() : QStringLiteral(" AND m.%1 = %2").arg(QLatin1String(k.salesKey), s.bind(key.trimmed()));
     const QString deliveries =
         QStringLiteral("SELECT m.%1 AS K, COALESCE((SELECT SUM(d.SalesQuantity) FROM SalesDetailTable d WHERE "
@@ -59,33 +59,26 @@ Statement salesTotal(const TotalKind &k, const QString &key, const QString &from
 
 }  // namespace
 
-QString Statement::bind(const QVariant &value)
-{
-    const QString name = QStringLiteral("an%1").arg(params.size() + 1);
-    params.append({name, value});
-    return QLatin1Char(':') + name;
-}
-
-Statement GetSalesTotalByCustomer(const QString &key, const QString &from, const QString &to)
+db::Sql GetSalesTotalByCustomer(const QString &key, const QString &from, const QString &to)
 {
     static const TotalKind k{"SalesCustomerNo", "SalesBackoutCustomerNo", "SCustomerNo", "SCustomerName",
                              "CustomerTable n ON n.CustomerNo = x.K", "CustomerName"};
     return salesTotal(k, key, from, to);
 }
 
-Statement GetSalesTotalByUser(const QString &key, const QString &from, const QString &to)
+db::Sql GetSalesTotalByUser(const QString &key, const QString &from, const QString &to)
 {
     static const TotalKind k{"SalesPerson", "SalesBackoutPerson", "SUserNo", "SUserName",
                              "UserTable n ON n.UserNo = x.K", "UserName"};
     return salesTotal(k, key, from, to);
 }
 
-Statement GetCompanyLR(const QString &from, const QString &to, int costType)
+db::Sql GetCompanyLR(const QString &from, const QString &to, int costType)
 {
     // The cost method only decides how the ledger's costs were computed;
     // the statement reads them as they stand.
     (void)costType;
-    Statement s;
+    db::Sql s;
     auto period = [&](const char *column) {
         return QStringLiteral("%1 BETWEEN %2 AND %3").arg(QLatin1String(column), s.bind(from), s.bind(to));
     };
@@ -118,7 +111,7 @@ Statement GetCompanyLR(const QString &from, const QString &to, int costType)
 
 CompanyProfit companyProfit(db::Database &db, const QString &from, const QString &to, int costType)
 {
-    const Statement s = GetCompanyLR(from, to, costType);
+    const db::Sql s = GetCompanyLR(from, to, costType);
     QSqlQuery q = db.exec(s.text, s.params);
     CompanyProfit p;
     if (q.next()) {

@@ -18,27 +18,19 @@
 //
 // Dates are "yyyy-MM-dd" text; every value is bound.
 
-#include "db/database.h"
+#include "db/sql.h"
 
 #include <QString>
 
 namespace kelvo::proc {
 
-// SQL text with its parameters (names unique within the statement).
-struct Statement {
-    QString text;
-    db::Params params;
-    // Binds a value under a new name; returns its placeholder.
-    QString bind(const QVariant &value);
-};
-
 // One row per customer of the audited deliveries and returns dated from
 // `from` to `to`; key: one customer number, empty for all. Columns:
 // SCustomerNo, SCustomerName, SalesQuantity1, SalesPrice1, SFreePrice,
 // BackoutQuantity1, BackoutPrice1, SNetPrice, SCostPrice, SRatePrice.
-Statement GetSalesTotalByCustomer(const QString &key, const QString &from, const QString &to);
+db::Sql GetSalesTotalByCustomer(const QString &key, const QString &from, const QString &to);
 // The same per clerk (the document's person): SUserNo, SUserName, ...
-Statement GetSalesTotalByUser(const QString &key, const QString &from, const QString &to);
+db::Sql GetSalesTotalByUser(const QString &key, const QString &from, const QString &to);
 
 // The profit parts of a period.
 struct CompanyProfit {
@@ -55,7 +47,7 @@ struct CompanyProfit {
 // TotRatePrice (= S - F - C - E + I). costType is the cost method the
 // ledger's costs stand under (1, 2, 3); the figures read the ledger as it
 // is (see refreshLedgerCosts).
-Statement GetCompanyLR(const QString &from, const QString &to, int costType);
+db::Sql GetCompanyLR(const QString &from, const QString &to, int costType);
 // Runs GetCompanyLR on the caller's connection (and transaction).
 CompanyProfit companyProfit(db::Database &db, const QString &from, const QString &to, int costType);
 

@@ -73,6 +73,16 @@ QStringList unitChoices(db::Database &db, const QString &itemNo)
     return choices;
 }
 
+double stockIn(db::Database &db, const QString &itemNo, const QString &warehouseNo, const QString &unit)
+{
+    QSqlQuery q = db.exec(QStringLiteral("Select ItemUnit, StocksQuantity, StocksQuantity1 From StocksView Where "
+                                         "ItemNo = :A1 And WarehouseNo = :A2"),
+                          {{QStringLiteral("A1"), itemNo}, {QStringLiteral("A2"), warehouseNo}});
+    if (!q.next())
+        return 0;
+    return q.value(0).toString().trimmed() == unit.trimmed() ? q.value(1).toDouble() : q.value(2).toDouble();
+}
+
 QString unitRelationTip(db::Database &db, const QString &itemNo)
 {
     const auto units = itemUnits(db, itemNo);

@@ -36,6 +36,10 @@ std::optional<db::proc::ItemUnits> itemUnits(db::Database &db, const QString &it
 // unit when it has one of another name. Empty for an unknown item.
 QStringList unitChoices(db::Database &db, const QString &itemNo);
 
+// The item's stock in a warehouse, in `unit` (the main unit's quantity when
+// `unit` is the main unit, else the secondary's); 0 without a stock row.
+double stockIn(db::Database &db, const QString &itemNo, const QString &warehouseNo, const QString &unit);
+
 // The reminders under a line grid (empty when the item is unknown):
 // "主副单位之间的换算关系为【24瓶=1箱】";
 QString unitRelationTip(db::Database &db, const QString &itemNo);

@@ -4,6 +4,7 @@
 #include "core/loginstate.h"
 #include "core/lookups.h"
 #include "db/procedures.h"
+#include "db/sql.h"
 #include "documents/documentform.h"
 #include "documents/documentlines.h"
 #include "documents/partnerboxes.h"
@@ -209,21 +210,6 @@ QString overReturnQuestion(const DocumentForm &form, int sourceColumn, const QSt
     return question.arg(worst).arg(worstSource);
 }
 
-namespace {
-
-double stockOf(db::Database &d, const QString &item, const QString &unit, const QString &warehouseNo)
-{
-    QSqlQuery q = d.exec(
-        QStringLiteral("Select ItemUnit, StocksQuantity, StocksQuantity1 From StocksView Where ItemNo = :A1 And "
-                       "WarehouseNo = :A2"),
-        {{QStringLiteral("A1"), item}, {QStringLiteral("A2"), warehouseNo}});
-    if (!q.next())
-        return 0;
-    return q.value(0).toString().trimmed() != unit.trimmed() ? q.value(2).toDouble() : q.value(1).toDouble();
-}
-
-}  // namespace
-
 bool remindShortStock(DocumentForm &form, int row, const QString &warehouseNo, int unitColumn, int assembleColumn)
 {
     ui::LineGrid *grid = form.AGrid;
@@ -235,19 +221,19 @@ bool remindShortStock(DocumentForm &form, int row, const QString &warehouseNo, i
         return false;
     const QString unit = grid->text(row, unitColumn);
     if (!isYesMark(grid->text(row, assembleColumn))) {
-        if (stockOf(d, item, unit, warehouseNo) >= 1)
+        if (lookups::stockIn(d, item, warehouseNo, unit) >= 1)
             return false;
         ui::msgWarning(QStringLiteral("当前商品库存不足，请查阅仓库、商品及单位资料录入是否有误!"), &form);
         return true;
     }
     QStringList parts;
-    QSqlQuery q = d.exec(QStringLiteral("Select ItemNo From ItemInOutView Where ItemInOutNo = :Z1 Order by Itm"),
-                         {{QStringLiteral("Z1"), item}});
-    while (q.next())
+    for (const QSqlRecord &q :
+         db::rows(d, QStringLiteral("Select ItemNo From ItemInOutView Where ItemInOutNo = :Z1 Order by Itm"),
+                  {{QStringLiteral("Z1"), item}}))
         parts << q.value(0).toString().trimmed();
     bool warned = false;
     for (const QString &part : std::as_const(parts)) {
-        if (stockOf(d, part, unit, warehouseNo) >= 1)
+        if (lookups::stockIn(d, part, warehouseNo, unit) >= 1)
             continue;
         ui::msgWarning(QStringLiteral("拆组商品【%1】库存不足，请查阅仓库、商品及单位资料录入是否有误!").arg(part),
                        &form);

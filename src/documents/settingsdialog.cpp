@@ -3,6 +3,7 @@
 #include "core/appcontext.h"
 #include "core/docsettings.h"
 #include "db/database.h"
+#include "db/sql.h"
 #include "documents/partnerboxes.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
@@ -211,8 +212,7 @@ QWidget *TFrmSettingsDialog::makeEditor(const SettingsEditor &e)
             list->addItems(e.items);
             if (!e.listSql.isEmpty()) {
                 // A fixed statement of the kind, never typed text.
-                QSqlQuery q = d.exec(e.listSql);
-                while (q.next())
+                for (const QSqlRecord &q : db::rows(d, e.listSql))
                     list->addItem(q.value(0).toString());
             }
         }

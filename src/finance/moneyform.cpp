@@ -2,6 +2,7 @@
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "db/sql.h"
 #include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
 #include "finance/formparts.h"
@@ -574,9 +575,9 @@ void MoneyDocumentForm::LoadDocument()
     const Words &w = words(m_side);
     db::Database &d = database();
     WriteOffRows.clear();
-    QSqlQuery cx = d.exec(QStringLiteral("Select YFNo, CXPrice From %1 Where FKNo = :A1 Order By YFNo").arg(w.cxTable),
-                          {{QStringLiteral("A1"), no}});
-    while (cx.next())
+    for (const QSqlRecord &cx :
+         db::rows(d, QStringLiteral("Select YFNo, CXPrice From %1 Where FKNo = :A1 Order By YFNo").arg(w.cxTable),
+                  {{QStringLiteral("A1"), no}}))
         WriteOffRows << cx.value(0).toString().trimmed() + QLatin1Char('|') + QString::number(cx.value(1).toDouble(), 'g', 15);
 
     const bool pay = m_side == Side::Payable;

@@ -4,6 +4,7 @@
 #include "core/loginstate.h"
 #include "core/lookups.h"
 #include "core/purchasesave.h"
+#include "db/sql.h"
 #include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
 #include "finance/formparts.h"
@@ -89,8 +90,7 @@ QString formNameOf(CashKind kind)
 QStringList listOf(db::Database &db, const QString &table, const QString &column)
 {
     QStringList out;
-    QSqlQuery q = db.exec(QStringLiteral("Select %1 From %2 Order By %1").arg(column, table));
-    while (q.next())
+    for (const QSqlRecord &q : db::rows(db, QStringLiteral("Select %1 From %2 Order By %1").arg(column, table)))
         out << q.value(0).toString();
     return out;
 }

@@ -4,6 +4,7 @@
 #include "core/appcontext.h"
 #include "core/loginstate.h"
 #include "db/database.h"
+#include "db/sql.h"
 #include "masterdata/editboxes.h"
 #include "masterdata/frmcustomer.h"
 #include "masterdata/hzspell.h"
@@ -374,14 +375,14 @@ void TFrmEditCustomer::fillLists()
     ComboBox1->clear();
     ComboBox1->addItems(kinds());
     cbb_CustomerArea->clear();
-    QSqlQuery a = d.exec(QStringLiteral("Select CustomerArea From CustomerAreaTable Order by SEQ,CustomerArea"));
-    while (a.next())
+    for (const QSqlRecord &a :
+         db::rows(d, QStringLiteral("Select CustomerArea From CustomerAreaTable Order by SEQ,CustomerArea")))
         cbb_CustomerArea->addItem(a.value(0).toString());
     cbb_CustomerArea->setCurrentIndex(-1);
     cbb_CustomerArea->setEditText(QString());
     cbb_CustomerGrade->clear();
-    QSqlQuery g = d.exec(QStringLiteral("Select CustomerGrade From CustomerGradeTable Order by SEQ,CustomerGrade"));
-    while (g.next())
+    for (const QSqlRecord &g :
+         db::rows(d, QStringLiteral("Select CustomerGrade From CustomerGradeTable Order by SEQ,CustomerGrade")))
         cbb_CustomerGrade->addItem(g.value(0).toString());
     cbb_CustomerGrade->setCurrentIndex(-1);
 }

@@ -5,6 +5,7 @@
 #include "core/loginstate.h"
 #include "db/database.h"
 #include "db/dialect.h"
+#include "db/sql.h"
 #include "masterdata/editboxes.h"
 #include "masterdata/masterlist.h"
 #include "masterdata/selectpickers.h"
@@ -238,8 +239,8 @@ void TfrmEditPrice::reset()
     cbb_PriceType->addItems({QStringLiteral("进价"), QStringLiteral("售价")});
     cbb_PriceType->setCurrentIndex(-1);
     cbb_CustomerGrade->clear();
-    QSqlQuery q = database().exec(QStringLiteral("Select CustomerGrade From CustomerGradeTable Order by CustomerGrade"));
-    while (q.next())
+    for (const QSqlRecord &q :
+         db::rows(database(), QStringLiteral("Select CustomerGrade From CustomerGradeTable Order by CustomerGrade")))
         cbb_CustomerGrade->addItem(q.value(0).toString());
     cbb_CustomerGrade->setCurrentIndex(-1);
     for (QLineEdit *e : {edt_ItemNo, edt_ItemName, edt_ItemSpec, edt_CustomerItemNo, edt_PriceNote})

@@ -4,6 +4,7 @@
 #include "core/loginstate.h"
 #include "core/rights.h"
 #include "db/database.h"
+#include "db/sql.h"
 #include "masterdata/editboxes.h"
 #include "masterdata/frmuser.h"
 #include "masterdata/selectpickers.h"
@@ -188,8 +189,8 @@ void TFrmEditUser::fillLists()
     ComboBox1->addItems({QStringLiteral("男"), QStringLiteral("女")});
     ComboBox1->setCurrentIndex(0);
     ComboBox2->clear();
-    QSqlQuery q = database().exec(QStringLiteral("Select UserGrade From UserGradeTable Order by SEQ,UserGrade"));
-    while (q.next())
+    for (const QSqlRecord &q :
+         db::rows(database(), QStringLiteral("Select UserGrade From UserGradeTable Order by SEQ,UserGrade")))
         ComboBox2->addItem(q.value(0).toString());
     ComboBox2->setCurrentIndex(ComboBox2->count() > 0 ? 0 : -1);
 }

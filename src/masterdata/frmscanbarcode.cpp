@@ -4,6 +4,7 @@
 #include "core/inifile.h"
 #include "core/loginstate.h"
 #include "db/database.h"
+#include "db/sql.h"
 #include "masterdata/lineentry.h"
 #include "masterdata/selectpickers.h"
 #include "platform/messagebox.h"
@@ -29,24 +30,17 @@ const QString kScanForm = QStringLiteral("FrmScanBarCode");
 // barcode (ordered by number).
 QList<QSqlRecord> itemsByCode(db::Database &db, const QString &code)
 {
-    QList<QSqlRecord> out;
     if (code.isEmpty())
-        return out;
+        return {};
     const db::Params p{{QStringLiteral("A1"), code}};
-    {
-        QSqlQuery q =
-            db.exec(QStringLiteral("Select * From ItemTable Where (ItemNo = :A1) And (EnabledFlag = '正常')"), p);
-        while (q.next())
-            out << q.record();
-    }
-    if (!out.isEmpty())
-        return out;
-    QSqlQuery q = db.exec(QStringLiteral("Select * From ItemTable Where ((ItemBarCode = :A1) or (ItemBarCode1 = :A1)) "
-                                         "And (EnabledFlag = '正常') Order by ItemNo"),
-                          p);
-    while (q.next())
-        out << q.record();
-    return out;
+    const db::Rows byNumber =
+        db::rows(db, QStringLiteral("Select * From ItemTable Where (ItemNo = :A1) And (EnabledFlag = '正常')"), p);
+    if (!byNumber.isEmpty())
+        return byNumber;
+    return db::rows(db,
+                    QStringLiteral("Select * From ItemTable Where ((ItemBarCode = :A1) or (ItemBarCode1 = :A1)) "
+                                   "And (EnabledFlag = '正常') Order by ItemNo"),
+                    p);
 }
 
 }  // namespace

@@ -299,12 +299,7 @@ std::optional<double> TFrmBackOut::stockFor(const QString &itemNo, const QString
     db::Database &d = database();
     if (lookups::isServiceItem(d, itemNo))
         return std::nullopt;
-    QSqlQuery q = d.exec(QStringLiteral("Select * From StocksView Where ItemNo = :A1 And WarehouseNo = :A2"),
-                         {{QStringLiteral("A1"), itemNo}, {QStringLiteral("A2"), DBEditEh3->Hint().trimmed()}});
-    if (!q.next())
-        return 0.0;
-    const bool mainUnit = q.value(QStringLiteral("ItemUnit")).toString().trimmed() == unit;
-    return q.value(mainUnit ? QStringLiteral("StocksQuantity") : QStringLiteral("StocksQuantity1")).toDouble();
+    return lookups::stockIn(d, itemNo, DBEditEh3->Hint().trimmed(), unit);
 }
 
 // ---------------------------------------------------------------- saving

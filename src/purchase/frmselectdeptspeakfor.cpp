@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "db/dialect.h"
 #include "db/procedures.h"
+#include "db/sql.h"
 #include "documents/documentform.h"
 #include "masterdata/selectpickers.h"
 #include "platform/linegrid.h"
@@ -89,16 +90,16 @@ struct TypeItem {
 QHash<QString, double> latestPurchasePrices(db::Database &d, const QString &typeNo, const QString &supplier)
 {
     QHash<QString, double> prices;
-    QSqlQuery q = d.exec(
-        QStringLiteral("SELECT d.ItemNo, d.ItemUnit, d.ItemUnitPrice FROM StockinDetailTable d "
-                       "JOIN StockinMasterTable m ON m.StockinNo = d.StockinNo "
-                       "JOIN ItemTable i ON i.ItemNo = d.ItemNo "
-                       "WHERE m.StockinCustomerNo = :supp AND i.EnabledFlag = '正常' AND i.ItemTypeNo IN (%1) "
-                       "ORDER BY COALESCE(m.StockinDate, '') DESC, COALESCE(m.CreateTime, '') DESC, "
-                       "d.StockinNo DESC, d.Itm DESC")
-            .arg(db::dialect::getItemType(QStringLiteral("T"))),
-        {{QStringLiteral("supp"), supplier}, {QStringLiteral("T"), typeNo}});
-    while (q.next()) {
+    for (const QSqlRecord &q : db::rows(
+             d,
+             QStringLiteral("SELECT d.ItemNo, d.ItemUnit, d.ItemUnitPrice FROM StockinDetailTable d "
+                            "JOIN StockinMasterTable m ON m.StockinNo = d.StockinNo "
+                            "JOIN ItemTable i ON i.ItemNo = d.ItemNo "
+                            "WHERE m.StockinCustomerNo = :supp AND i.EnabledFlag = '正常' AND i.ItemTypeNo IN (%1) "
+                            "ORDER BY COALESCE(m.StockinDate, '') DESC, COALESCE(m.CreateTime, '') DESC, "
+                            "d.StockinNo DESC, d.Itm DESC")
+                 .arg(db::dialect::getItemType(QStringLiteral("T"))),
+             {{QStringLiteral("supp"), supplier}, {QStringLiteral("T"), typeNo}})) {
         const QString key = q.value(0).toString() + QChar(0x1f) + q.value(1).toString();
         if (!prices.contains(key))
             prices.insert(key, q.value(2).toDouble());
@@ -114,25 +115,27 @@ QHash<QString, db::proc::PolicyPrice> policyPrices(db::Database &d, const QStrin
                                                     const QDate &date, double quantity)
 {
     QHash<QString, db::proc::PolicyPrice> prices;
-    QSqlQuery q = d.exec(
-        QStringLiteral(
-            "SELECT p.ItemNo, p.UnitPrice, p.ItemUnit FROM PriceTable p JOIN ItemTable i ON i.ItemNo = p.ItemNo "
-            "WHERE p.PriceType = '进价' AND i.EnabledFlag = '正常' AND i.ItemTypeNo IN (%1) "
-            "AND (p.ObjectNo = :partner OR ((p.ObjectNo = '' OR p.ObjectNo IS NULL) AND "
-            "     ((p.CustomerGrade <> '' "
-            "       AND p.CustomerGrade = (SELECT c.CustomerGrade FROM CustomerTable c WHERE c.CustomerNo = :partner)) "
-            "      OR p.CustomerGrade = '' OR p.CustomerGrade IS NULL))) "
-            "AND substr(p.StartDate,1,10) <= :day "
-            "AND (p.EndDate IS NULL OR p.EndDate = '' OR substr(p.EndDate,1,10) >= :day) "
-            "AND p.Qty <= :qty "
-            "ORDER BY p.ItemNo, CASE WHEN p.ObjectNo = :partner THEN 0 WHEN p.CustomerGrade <> '' THEN 1 ELSE 2 END, "
-            "p.Qty DESC, p.StartDate DESC, p.ID DESC")
-            .arg(db::dialect::getItemType(QStringLiteral("T"))),
-        {{QStringLiteral("T"), typeNo},
-         {QStringLiteral("partner"), supplier},
-         {QStringLiteral("day"), SqlDate(date)},
-         {QStringLiteral("qty"), quantity}});
-    while (q.next()) {
+    for (const QSqlRecord &q : db::rows(
+             d,
+             QStringLiteral(
+                 "SELECT p.ItemNo, p.UnitPrice, p.ItemUnit FROM PriceTable p JOIN ItemTable i ON i.ItemNo = p.ItemNo "
+                 "WHERE p.PriceType = '进价' AND i.EnabledFlag = '正常' AND i.ItemTypeNo IN (%1) "
+                 "AND (p.ObjectNo = :partner OR ((p.ObjectNo = '' OR p.ObjectNo IS NULL) AND "
+                 "     ((p.CustomerGrade <> '' "
+                 "       AND p.CustomerGrade = (SELECT c.CustomerGrade FROM CustomerTable c WHERE c.CustomerNo = "
+                 ":partner)) "
+                 "      OR p.CustomerGrade = '' OR p.CustomerGrade IS NULL))) "
+                 "AND substr(p.StartDate,1,10) <= :day "
+                 "AND (p.EndDate IS NULL OR p.EndDate = '' OR substr(p.EndDate,1,10) >= :day) "
+                 "AND p.Qty <= :qty "
+                 "ORDER BY p.ItemNo, CASE WHEN p.ObjectNo = :partner THEN 0 WHEN p.CustomerGrade <> '' THEN 1 ELSE 2 "
+                 "END, "
+                 "p.Qty DESC, p.StartDate DESC, p.ID DESC")
+                 .arg(db::dialect::getItemType(QStringLiteral("T"))),
+             {{QStringLiteral("T"), typeNo},
+              {QStringLiteral("partner"), supplier},
+              {QStringLiteral("day"), SqlDate(date)},
+              {QStringLiteral("qty"), quantity}})) {
         const QString item = q.value(0).toString();
         if (!prices.contains(item))
             prices.insert(item, {q.value(1).toDouble(), q.value(2).toString()});
@@ -150,13 +153,13 @@ bool convertItemType(documents::DocumentForm &form, const QString &itemTypeNo, c
     db::Database &d = form.database();
     QList<TypeItem> items;
     {
-        QSqlQuery q = d.exec(
-            QStringLiteral("Select ItemNo,ItemName,ItemUnit,ItemUnit1,ItemSpec,ItemColor,ItemLogo,ItemMaterial,"
-                           "ItemDefine1,ItemDefine2,ItemStockinUnit,ItemInPrice,ItemUnitRelation From ItemTable "
-                           "Where EnabledFlag = '正常' And ItemTypeNo in (%1)")
-                .arg(db::dialect::getItemType(QStringLiteral("T"))),
-            {{QStringLiteral("T"), itemTypeNo}});
-        while (q.next()) {
+        for (const QSqlRecord &q : db::rows(
+                 d,
+                 QStringLiteral("Select ItemNo,ItemName,ItemUnit,ItemUnit1,ItemSpec,ItemColor,ItemLogo,ItemMaterial,"
+                                "ItemDefine1,ItemDefine2,ItemStockinUnit,ItemInPrice,ItemUnitRelation From ItemTable "
+                                "Where EnabledFlag = '正常' And ItemTypeNo in (%1)")
+                     .arg(db::dialect::getItemType(QStringLiteral("T"))),
+                 {{QStringLiteral("T"), itemTypeNo}})) {
             TypeItem it;
             int i = 0;
             for (const char *f : {"ItemNo", "ItemName", "ItemSpec", "ItemColor", "ItemLogo", "ItemMaterial",

@@ -5,6 +5,7 @@
 #include "core/numbering.h"
 #include "core/purchaseaudit.h"
 #include "core/rowversion.h"
+#include "db/sql.h"
 #include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
 #include "documents/sourcepicker.h"
@@ -349,12 +350,13 @@ std::optional<QList<PurchaseLine>> TFrmStockin::readLines(bool isNew)
                 marks << QStringLiteral(":A%1").arg(i);
                 p.append({QStringLiteral("A%1").arg(i), part[i]});
             }
-            QSqlQuery q = database().exec(QStringLiteral("Select ItemNo From ItemTable Where EnabledFlag = '正常' And "
-                                                         "ItemNo In (%1)")
-                                              .arg(marks.join(QLatin1Char(','))),
-                                          p);
-            while (q.next())
-                active.insert(q.value(0).toString().trimmed());
+            for (const QString &no :
+                 db::column(database(),
+                            QStringLiteral("Select ItemNo From ItemTable Where EnabledFlag = '正常' And "
+                                           "ItemNo In (%1)")
+                                .arg(marks.join(QLatin1Char(','))),
+                            p))
+                active.insert(no.trimmed());
         }
     }
 

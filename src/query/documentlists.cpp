@@ -79,14 +79,14 @@ QueryMember listMember(const ListRow &r)
     m.conditionCaption = QString::fromUtf8(r.conditionCaption);
     const QString dialog = QString::fromUtf8(r.dialog);
     if (dialog == QLatin1String("TFrmFindQuickJZCase")) {
-        m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<BoundSql> {
+        m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<db::Sql> {
             TFrmFindQuickJZCase dlg(form, &form->database());
             if (dlg.exec() != QDialog::Accepted)
                 return std::nullopt;
             return dlg.SQL;
         };
     } else if (dialog == QLatin1String("TFrmFindQuickHKCase")) {
-        m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<BoundSql> {
+        m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<db::Sql> {
             TFrmFindQuickHKCase dlg(form, &form->database());
             if (dlg.exec() != QDialog::Accepted)
                 return std::nullopt;

@@ -3,7 +3,6 @@
 #include "core/loginstate.h"
 #include "db/dialect.h"
 
-#include <QAtomicInteger>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -14,8 +13,6 @@
 namespace kelvo::query {
 
 namespace {
-QAtomicInteger<quint64> g_paramSerial;
-
 const QStringList kOperators = {QStringLiteral("等于"),   QStringLiteral("不等于"),   QStringLiteral("大于"),
                                 QStringLiteral("小于"),   QStringLiteral("大于等于"), QStringLiteral("小于等于"),
                                 QStringLiteral("包含于")};
@@ -23,28 +20,6 @@ const QStringList kSqlOperators = {QStringLiteral("="),  QStringLiteral("<>"), Q
                                    QStringLiteral("<"),  QStringLiteral(">="), QStringLiteral("<="),
                                    QStringLiteral("like")};
 }  // namespace
-
-QString BoundSql::uniqueName() { return QStringLiteral("qp%1").arg(++g_paramSerial); }
-
-QString BoundSql::bind(const QVariant &value)
-{
-    const QString name = uniqueName();
-    params.append({name, value});
-    return QLatin1Char(':') + name;
-}
-
-BoundSql &BoundSql::operator+=(const BoundSql &other)
-{
-    text += other.text;
-    params += other.params;
-    return *this;
-}
-
-BoundSql &BoundSql::operator+=(const QString &t)
-{
-    text += t;
-    return *this;
-}
 
 ValueKind kindOfType(const QString &typeWord)
 {
@@ -165,12 +140,12 @@ QString TFindGobal::ConjunctionToSql(const QString &word)
     return word == QStringLiteral("并且") ? QStringLiteral("and") : QStringLiteral("or");
 }
 
-BoundSql TFindGobal::term(const QString &column, const QString &operatorWord, const QString &value) const
+db::Sql TFindGobal::term(const QString &column, const QString &operatorWord, const QString &value) const
 {
     const QString f = m_db.canonicalColumn(TableName, column);
     const ValueKind kind = kindOfType(GetFieldType(f));
     QString op = OperatorToSql(operatorWord);
-    BoundSql s;
+    db::Sql s;
     if (op == QLatin1String("like")) {
         // "包含于" on a number or date column searches its text.
         s.text = QStringLiteral("(%1 LIKE %2%3)").arg(f, s.bind(db::dialect::likeContains(value)), db::dialect::likeEscape());
@@ -193,10 +168,10 @@ BoundSql TFindGobal::term(const QString &column, const QString &operatorWord, co
     return s;
 }
 
-BoundSql TFindGobal::BuildSelect(const QString &column, const QString &operatorWord, const QString &sortList,
-                                 const QString &value) const
+db::Sql TFindGobal::BuildSelect(const QString &column, const QString &operatorWord, const QString &sortList,
+                                const QString &value) const
 {
-    BoundSql s;
+    db::Sql s;
     s.text = QStringLiteral("Select * From ") + TableName + QStringLiteral(" where ");
     s += term(column, operatorWord, value);
     const QString sort = checkedSortList(m_db, TableName, sortList);
@@ -205,10 +180,10 @@ BoundSql TFindGobal::BuildSelect(const QString &column, const QString &operatorW
     return s;
 }
 
-BoundSql TFindGobal::BuildCondition(const QString &column, const QString &operatorWord, const QString &joinWord,
-                                    const QString &value) const
+db::Sql TFindGobal::BuildCondition(const QString &column, const QString &operatorWord, const QString &joinWord,
+                                   const QString &value) const
 {
-    BoundSql s;
+    db::Sql s;
     s.text = QStringLiteral(" ");
     s += term(column, operatorWord, value);
     s += QLatin1Char(' ') + ConjunctionToSql(joinWord);

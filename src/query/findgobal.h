@@ -8,11 +8,11 @@
 // Every value is bound as a parameter and every name (table, column, sort
 // column) is checked against the schema first, so a quote, '%' or '_' typed
 // by the user is only ever a character that is searched for. Conditions come
-// back as BoundSql: text plus its parameters, whose names are unique in the
+// back as db::Sql: text plus its parameters, whose names are unique in the
 // running program, so fragments from several builders compose freely:
 //
 //   TFindGobal f(db, "ItemTableView");
-//   BoundSql s = f.BuildSelect("ItemName", "包含于", "ItemNo", "钢");
+//   db::Sql s = f.BuildSelect("ItemName", "包含于", "ItemNo", "钢");
 //   QSqlQuery q = db.exec(s.text, s.params);
 //
 // Type words: "string" (and a column without a dictionary row) compares as
@@ -22,7 +22,7 @@
 // "datetime" compares the date text "yyyy-MM-dd"; any other word compares as
 // text.
 
-#include "db/database.h"
+#include "db/sql.h"
 
 #include <QPair>
 #include <QString>
@@ -34,20 +34,6 @@ class QDoubleSpinBox;
 class QLineEdit;
 
 namespace kelvo::query {
-
-// SQL text with the values its parameters take.
-struct BoundSql {
-    QString text;
-    db::Params params;
-
-    bool isEmpty() const { return text.isEmpty(); }
-    // A parameter name no other fragment of this program uses ("qp17").
-    static QString uniqueName();
-    // Binds a value: returns its placeholder (":qp17") and keeps the value.
-    QString bind(const QVariant &value);
-    BoundSql &operator+=(const BoundSql &other);
-    BoundSql &operator+=(const QString &text);
-};
 
 enum class ValueKind { Text, Number, Date };
 
@@ -94,13 +80,13 @@ public:
 
     // The term for a column, operator and value, without a join word:
     // "(ItemName LIKE :qp3 ESCAPE '\')" with :qp3 = "%钢%".
-    BoundSql term(const QString &column, const QString &operatorWord, const QString &value) const;
+    db::Sql term(const QString &column, const QString &operatorWord, const QString &value) const;
     // "Select * From <table> where (<term>) Order by <sort>".
-    BoundSql BuildSelect(const QString &column, const QString &operatorWord, const QString &sortList,
-                         const QString &value) const;
+    db::Sql BuildSelect(const QString &column, const QString &operatorWord, const QString &sortList,
+                        const QString &value) const;
     // " (<term>) and" / " (<term>) or": one row of a compound condition.
-    BoundSql BuildCondition(const QString &column, const QString &operatorWord, const QString &joinWord,
-                            const QString &value) const;
+    db::Sql BuildCondition(const QString &column, const QString &operatorWord, const QString &joinWord,
+                           const QString &value) const;
 
 private:
     db::Database &m_db;

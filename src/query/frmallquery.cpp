@@ -361,12 +361,12 @@ void TFrmAllQuery::dxBarButton9Click()
     }
     try {
         TFindGobal find(database(), TableName);
-        BoundSql terms;
+        db::Sql terms;
         for (const QStringList &r : rows)
             terms += find.BuildCondition(r[5], r[2], r[4], r[3]);
         // The last row's join word joins nothing.
         terms.text.chop(3);
-        BoundSql s;
+        db::Sql s;
         s.text = QStringLiteral("Select * From ") + find.TableName + QStringLiteral(" where");
         s += terms;
         const QString sort = checkedSortList(database(), find.TableName, SortFieldName);

@@ -31,7 +31,7 @@ public:
 
     QString TableName;
     QString SortFieldName;
-    BoundSql SQL;
+    db::Sql SQL;
 
     QTableWidget *AGrid = nullptr;
     QMenu *PopupMenu1 = nullptr;

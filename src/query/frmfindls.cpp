@@ -30,10 +30,10 @@ const ui::ScreenRegistrar frmfindlsRegistered({QStringLiteral("FrmFindLS"), QStr
 const QString kAll = QStringLiteral("所有单据");
 const QString kAssembly = QStringLiteral("商品拆组单");
 
-BoundSql historyStatement(const QString &from, const QString &to)
+db::Sql historyStatement(const QString &from, const QString &to)
 {
     const db::proc::GetLSStatement g = db::proc::GetLSSql(from, to);
-    BoundSql s;
+    db::Sql s;
     s.text = g.text;
     s.params = g.params;
     return s;
@@ -208,7 +208,7 @@ void TFrmFindLS::kindButtonClick(const QString &caption)
 
 void TFrmFindLS::setPeriod(const QString &from, const QString &to)
 {
-    const BoundSql before = SQL;
+    const db::Sql before = SQL;
     SQL = historyStatement(from, to);
     try {
         fetch(database());

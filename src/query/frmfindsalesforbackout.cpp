@@ -19,12 +19,12 @@ const QString kUnion = QStringLiteral("\nUnion All\n");
 
 // The same text with placeholders of its own, so that one set of terms can
 // stand twice in a statement.
-BoundSql rebound(const BoundSql &s)
+db::Sql rebound(const db::Sql &s)
 {
-    BoundSql out;
+    db::Sql out;
     out.text = s.text;
     for (const auto &p : s.params) {
-        const QString name = BoundSql::uniqueName();
+        const QString name = db::Sql::uniqueName();
         out.text.replace(QRegularExpression(QStringLiteral(":%1\\b").arg(QRegularExpression::escape(p.first))),
                          QStringLiteral(":") + name);
         out.params.append({name, p.second});
@@ -34,18 +34,18 @@ BoundSql rebound(const BoundSql &s)
 
 }  // namespace
 
-BoundSql TFrmFindSalesForBackout::dateStatement()
+db::Sql TFrmFindSalesForBackout::dateStatement()
 {
     const QString day = login().BusinessDate.toString(QStringLiteral("yyyy-MM-dd"));
-    BoundSql s;
+    db::Sql s;
     s.text = QStringLiteral("Select * From SalesView1 Where AppDate =") + s.bind(day) + kUnion +
              QStringLiteral("Select * From SalesBackoutView1 Where AppDate =") + s.bind(day);
     return s;
 }
 
-BoundSql TFrmFindSalesForBackout::keyedStatementFor(const QString &key)
+db::Sql TFrmFindSalesForBackout::keyedStatementFor(const QString &key)
 {
-    BoundSql s;
+    db::Sql s;
     const QString audited = QStringLiteral("已审核");
     s.text = QStringLiteral("Select * From SalesView1 Where AppNo = %1 And AppStatus = %2").arg(s.bind(key), s.bind(audited)) +
              kUnion +
@@ -54,9 +54,9 @@ BoundSql TFrmFindSalesForBackout::keyedStatementFor(const QString &key)
     return s;
 }
 
-BoundSql TFrmFindSalesForBackout::conditionStatement(const BoundSql &terms)
+db::Sql TFrmFindSalesForBackout::conditionStatement(const db::Sql &terms)
 {
-    BoundSql s;
+    db::Sql s;
     s.text = QStringLiteral("Select * From SalesView1 where 1=1");
     s += terms;
     s.text += kUnion + QStringLiteral("Select * From SalesBackoutView1 Where 1=1");
@@ -79,7 +79,7 @@ QueryMember TFrmFindSalesForBackout::member()
     m.caption = QStringLiteral("销货出库单明细资料查询(含退货)");
     m.sqlFlag = QStringLiteral("2");
     m.conditionCaption = QStringLiteral("条件查询");
-    m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<BoundSql> {
+    m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<db::Sql> {
         TfrmFindSalesForBackoutCase dlg(form, &form->database());
         if (dlg.exec() != QDialog::Accepted)
             return std::nullopt;
@@ -93,7 +93,7 @@ QueryMember TFrmFindSalesForBackout::member()
     m.detailOnDoubleClick = true;
     m.quickSearchBar = false;
     m.compoundQuery = false;
-    m.keyedStatement = [](TFrmFindSpeakfor *, const QString &key) -> std::optional<BoundSql> {
+    m.keyedStatement = [](TFrmFindSpeakfor *, const QString &key) -> std::optional<db::Sql> {
         return keyedStatementFor(key);
     };
     return m;

@@ -26,11 +26,11 @@ public:
     static QueryMember member();
 
     // The list of the business date (every audit state).
-    static BoundSql dateStatement();
+    static db::Sql dateStatement();
     // The audited rows of one number.
-    static BoundSql keyedStatementFor(const QString &key);
+    static db::Sql keyedStatementFor(const QString &key);
     // Both halves with the same terms (each " and ..."), bound twice.
-    static BoundSql conditionStatement(const BoundSql &terms);
+    static db::Sql conditionStatement(const db::Sql &terms);
     // The document form of a row's number.
     static QString formOfNumber(const QString &number);
 

@@ -99,9 +99,9 @@ struct TFrmFindSpeakfor::CountJob {
     QPointer<QThread> thread;
 };
 
-BoundSql businessDateIs(const QString &column)
+db::Sql businessDateIs(const QString &column)
 {
-    BoundSql s;
+    db::Sql s;
     s.text = QStringLiteral("%1=%2").arg(column, s.bind(login().BusinessDate.toString(QStringLiteral("yyyy-MM-dd"))));
     return s;
 }
@@ -161,7 +161,7 @@ void TFrmFindSpeakfor::RequeryForKey()
     }
     m_keyedPending = false;
     setProperty("Tag", 0);
-    std::optional<BoundSql> s;
+    std::optional<db::Sql> s;
     try {
         s = m_member.keyedStatement(this, PresetKey);
     } catch (const db::DbError &e) {
@@ -197,10 +197,10 @@ void TFrmFindSpeakfor::runQuickQuery(int index)
 {
     if (index < 0 || index >= m_member.quickQueries.size() || !m_member.quickQueries[index].condition)
         return;
-    BoundSql s;
+    db::Sql s;
     try {
         db::Database &db = database();
-        const BoundSql c = m_member.quickQueries[index].condition();
+        const db::Sql c = m_member.quickQueries[index].condition();
         s.text = QStringLiteral("SELECT * FROM ") + db.canonicalTable(TableName) + QStringLiteral(" WHERE ");
         s += c;
         const QString sort = checkedSortList(db, TableName, SortFieldName);
@@ -213,7 +213,7 @@ void TFrmFindSpeakfor::runQuickQuery(int index)
     runStatement(s);
 }
 
-bool TFrmFindSpeakfor::runStatement(const BoundSql &statement)
+bool TFrmFindSpeakfor::runStatement(const db::Sql &statement)
 {
     try {
         stopLoading();
@@ -486,12 +486,12 @@ void TFrmFindSpeakfor::readRights()
     dxBarButton1->setEnabled(CanSetGrid);
 }
 
-BoundSql TFrmFindSpeakfor::openingStatement() const
+db::Sql TFrmFindSpeakfor::openingStatement() const
 {
     if (SQLFlag != QLatin1String("1"))
         return SQL;
     db::Database &db = database();
-    BoundSql s;
+    db::Sql s;
     s.text = QStringLiteral("Select * From ") + db.canonicalTable(TableName);
     if (DefaultCondition != QLatin1String("1")) {
         s.text += QStringLiteral(" where ");
@@ -591,7 +591,7 @@ void TFrmFindSpeakfor::SpeedButton1Click()
             runStatement(m_statement);
         return;
     }
-    BoundSql s;
+    db::Sql s;
     try {
         bool extra = false;
         for (const QueryMember::ExtraField &f : m_member.extraSearchFields)
@@ -620,7 +620,7 @@ void TFrmFindSpeakfor::dxBarButton6Click()
 
 void TFrmFindSpeakfor::dxBarButton7Click()
 {
-    std::optional<BoundSql> s;
+    std::optional<db::Sql> s;
     if (m_member.quickQuery) {
         s = m_member.quickQuery(this);
     } else if (m_member.searchDialog) {
@@ -798,8 +798,8 @@ void TFrmFindSpeakfor::DBGridEh1TitleBtnClick(const QString &fieldName, Qt::Sort
         return;
     }
     // Part of the result: run the statement again in the order asked for.
-    const BoundSql base = m_statement;
-    BoundSql s;
+    const db::Sql base = m_statement;
+    db::Sql s;
     s.text = QStringLiteral("Select * From (") + base.text + QStringLiteral(") kelvo_sorted Order by ") + m_fields[f] +
              (order == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString());
     s.params = base.params;
@@ -887,7 +887,7 @@ void TFrmFindSpeakfor::stopLoading()
     finishFetch();
 }
 
-void TFrmFindSpeakfor::openResult(const BoundSql &statement)
+void TFrmFindSpeakfor::openResult(const db::Sql &statement)
 {
     stopLoading();
     // A read connection of the program's pool while the rows come in

@@ -65,7 +65,7 @@ namespace kelvo::query {
 class TFrmFindSpeakfor;
 
 // The opening condition "<column> = the business date".
-BoundSql businessDateIs(const QString &column);
+db::Sql businessDateIs(const QString &column);
 
 struct QueryMember {
     QString formName;   // "FrmFindStockin": rights, settings, registry key
@@ -75,10 +75,10 @@ struct QueryMember {
     QString sortFieldName;
     // DefaultCondition "1": no WHERE; otherwise the condition below.
     QString defaultCondition = QStringLiteral("1");
-    std::function<BoundSql()> condition;
+    std::function<db::Sql()> condition;
     // SQLFlag "1": the statement is built from the above; otherwise sql.
     QString sqlFlag = QStringLiteral("1");
-    std::function<BoundSql()> sql;
+    std::function<db::Sql()> sql;
     // Rows computed in code where the engine lacks the procedure: field
     // names and rows (replaces the statement).
     std::function<void(db::Database &db, QStringList &fields, QList<QVariantList> &rows)> rowsFunction;
@@ -86,14 +86,14 @@ struct QueryMember {
     // "快速查询": a TFrmSearchBase descendant by configuration, or a dialog
     // of the member's own that returns the statement (nullopt: cancelled).
     std::optional<SearchBaseConfig> searchDialog;
-    std::function<std::optional<BoundSql>(TFrmFindSpeakfor *form)> quickQuery;
+    std::function<std::optional<db::Sql>(TFrmFindSpeakfor *form)> quickQuery;
     // "查看明细": the document screen that opens the row's number.
     QString detailForm;
     // Extra quick-search fields, not columns of the table ("对方货号").
     struct ExtraField {
         QString caption;
         QString key;
-        std::function<BoundSql(TFrmFindSpeakfor *form, const QString &operatorWord, const QString &value)> build;
+        std::function<db::Sql(TFrmFindSpeakfor *form, const QString &operatorWord, const QString &value)> build;
     };
     QList<ExtraField> extraSearchFields;
     // Extra tool-bar commands.
@@ -134,7 +134,7 @@ struct QueryMember {
     // with the progress window and the user's columns kept.
     struct QuickQueryItem {
         QString caption;
-        std::function<BoundSql()> condition;
+        std::function<db::Sql()> condition;
     };
     QString quickMenuCaption = QStringLiteral("快速查询");
     QList<QuickQueryItem> quickQueries;
@@ -149,7 +149,7 @@ struct QueryMember {
     // Keyed opening: the statement for the window's PresetKey. Set, the
     // window re-queries with it on activation while its Tag is 1
     // (RequeryForKey); returning nullopt leaves the list as it is.
-    std::function<std::optional<BoundSql>(TFrmFindSpeakfor *form, const QString &key)> keyedStatement;
+    std::function<std::optional<db::Sql>(TFrmFindSpeakfor *form, const QString &key)> keyedStatement;
 
     // A check box on the tool bar bound to the form's "StarShow" setting in
     // the settings file (the screen opens when the program starts), e.g.
@@ -180,7 +180,7 @@ public:
 
     // Published properties (set from the member when created).
     QString TableName, SortFieldName, DefaultCondition, SQLFlag;
-    BoundSql Condition, SQL;
+    db::Sql Condition, SQL;
     QString Hint;  // the number "查看明细" read
     // Keyed opening (member.keyedStatement): the key, and the re-query of
     // the activation while Tag is 1 (Tag goes back to 0). Called before the
@@ -236,14 +236,14 @@ public:
     // The result ("ResultQuery"): runs a statement in place of the current
     // one. A statement the database refuses throws db::DbError and leaves
     // the grid without rows (its columns stay).
-    void openResult(const BoundSql &statement);
+    void openResult(const db::Sql &statement);
     // A new condition of the user's: the statement under the progress
     // window; a refusal shows the database's text. False when it failed.
-    bool runStatement(const BoundSql &statement);
+    bool runStatement(const db::Sql &statement);
     // The statement shown now.
-    BoundSql currentStatement() const { return m_statement; }
+    db::Sql currentStatement() const { return m_statement; }
     // The opening statement of the member's properties.
-    BoundSql openingStatement() const;
+    db::Sql openingStatement() const;
     // Reads every row still to come (export, print and tests need all).
     void fetchAll();
     bool isComplete() const;
@@ -300,7 +300,7 @@ private:
     std::shared_ptr<CountJob> m_count;
     std::vector<std::shared_ptr<CountJob>> m_countJobs;  // running; waited for when the window goes
     QTimer *m_sliceTimer = nullptr;
-    BoundSql m_statement;
+    db::Sql m_statement;
     QStringList m_fields;
     int m_totalCount = -1;
     quint64 m_generation = 0;  // raised by every new result: late work of an old one is dropped

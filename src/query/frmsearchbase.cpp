@@ -411,7 +411,7 @@ QString TFrmSearchBase::columnOf(QCheckBox *chk) const
 
 void TFrmSearchBase::btn1Click()
 {
-    BoundSql s;
+    db::Sql s;
     try {
         if (WhereOnly != 0) {
             s.text = QStringLiteral(" Where (1=1) ");
@@ -462,7 +462,7 @@ void TFrmSearchBase::btn1Click()
         if (chk_Case->isChecked())
             like(chk_Case, edt_Case->text());
         if (chk_ItemTypeNo->isChecked()) {
-            const QString p = BoundSql::uniqueName();
+            const QString p = db::Sql::uniqueName();
             s.params.append({p, keptNumber(edt_ItemTypeNo)});
             if (!TableName.isEmpty())
                 database().canonicalColumn(TableName, QStringLiteral("ItemTypeNo"));

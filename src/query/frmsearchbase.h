@@ -7,7 +7,7 @@
 // dialog is a SearchBaseConfig: which rows it offers, the column of the
 // caller's table each tests (the box's Hint) and, where it differs, the
 // box's caption; own rows are added by hooks. Values are bound and the
-// columns checked against TableName, so the result is BoundSql.
+// columns checked against TableName, so the result is db::Sql.
 //
 //   SearchBaseConfig c;
 //   c.rows = {{"chk_DD", "APDate"}, {"chk_AppNo", "APNo"},
@@ -60,7 +60,7 @@ struct SearchBaseConfig {
     // Adds the descendant's own widgets (called once, after the base's).
     std::function<void(TFrmSearchBase *dlg, QGridLayout *layout)> build;
     // Appends the descendant's own conditions after the base's.
-    std::function<void(TFrmSearchBase *dlg, BoundSql &condition)> ownRows;
+    std::function<void(TFrmSearchBase *dlg, db::Sql &condition)> ownRows;
 };
 
 class TFrmSearchBase : public QDialog {
@@ -70,7 +70,7 @@ public:
 
     QString TableName;
     int WhereOnly = 0;
-    BoundSql SQLCondition;
+    db::Sql SQLCondition;
 
     // The box names in the order their conditions are appended.
     static const QStringList &boxNames();

@@ -56,7 +56,7 @@ QueryMember lineMember(const LineScreen &l)
 QueryMember::QuickQueryItem equalsItem(const QString &caption, const QString &column, const QString &value)
 {
     return {caption, [column, value] {
-                BoundSql s;
+                db::Sql s;
                 s.text = QStringLiteral("%1=%2").arg(column, s.bind(value));
                 return s;
             }};
@@ -66,7 +66,7 @@ QueryMember::QuickQueryItem equalsItem(const QString &caption, const QString &co
 QueryMember::QuickQueryItem handEnteredItem(const QString &caption, const QString &column)
 {
     return {caption, [column] {
-                BoundSql s;
+                db::Sql s;
                 const QString empty = QStringLiteral("");
                 s.text = QStringLiteral("COALESCE(%1,%2)=%3").arg(column, s.bind(empty), s.bind(empty));
                 return s;
@@ -100,19 +100,20 @@ QList<QueryMember> lineMembers()
         QueryMember m = lineMember({"FrmFindSpeakforDetail", "采购单明细资料查询", "SpeakforView", "SpeakforNo,Itm",
                                     "SpeakforDate", "条件设置", "FrmSpeakfor", "SpeakforNo"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmQuickSpeakforDetailCase"));
-        m.quickQueries = {
-            todayItem(QStringLiteral("今日采购订单"), QStringLiteral("SpeakforDate")),
-            {QStringLiteral("未到货订单"),
-             [] {
-                 BoundSql s;
-                 s.text = QStringLiteral("COALESCE(ItemQuantity,0) <> COALESCE(SpeakforStockinQuantity,0)");
-                 return s;
-             }},
-            {QStringLiteral("已全部到货订单"), [] {
-                 BoundSql s;
-                 s.text = QStringLiteral("COALESCE(ItemQuantity,0) = COALESCE(SpeakforStockinQuantity,0)");
-                 return s;
-             }}};
+        m.quickQueries = {todayItem(QStringLiteral("今日采购订单"), QStringLiteral("SpeakforDate")),
+                          {QStringLiteral("未到货订单"),
+                           [] {
+                               db::Sql s;
+                               s.text =
+                                   QStringLiteral("COALESCE(ItemQuantity,0) <> COALESCE(SpeakforStockinQuantity,0)");
+                               return s;
+                           }},
+                          {QStringLiteral("已全部到货订单"), [] {
+                               db::Sql s;
+                               s.text =
+                                   QStringLiteral("COALESCE(ItemQuantity,0) = COALESCE(SpeakforStockinQuantity,0)");
+                               return s;
+                           }}};
         m.hiddenColumns = purchasePrices();
         out << m;
     }
@@ -261,7 +262,7 @@ QList<QueryMember> lineMembers()
         // The base's message on an empty list.
         m.emptyListMessage = std::nullopt;
         m.detailButton = true;
-        m.quickQuery = [kind](TFrmFindSpeakfor *form) -> std::optional<BoundSql> {
+        m.quickQuery = [kind](TFrmFindSpeakfor *form) -> std::optional<db::Sql> {
             if (kind == 1) {
                 TFrmFindQuickHKDetailCase1 dlg(form, &form->database());
                 if (dlg.exec() != QDialog::Accepted)

@@ -67,7 +67,7 @@ QWidget *datePair(QWidget *parent, QDateEdit *a, QDateEdit *b, QComboBox *period
 }
 
 // " and (<column> LIKE :p ESCAPE '\')" with the typed text anywhere.
-QString likeTerm(BoundSql &s, const QString &column, const QString &typed)
+QString likeTerm(db::Sql &s, const QString &column, const QString &typed)
 {
     return QStringLiteral(" And (%1 LIKE %2%3)").arg(column, s.bind(db::dialect::likeContains(typed)),
                                                      db::dialect::likeEscape());
@@ -155,7 +155,7 @@ void addMoveTypeRow(SearchBaseConfig &c, const QString &direction, const QString
         QObject::connect(chk, &QCheckBox::toggled, list, &QWidget::setEnabled);
         addOwnRow(g, chk, list);
     };
-    c.ownRows = [column](TFrmSearchBase *dlg, BoundSql &s) {
+    c.ownRows = [column](TFrmSearchBase *dlg, db::Sql &s) {
         auto *chk = dlg->findChild<QCheckBox *>(QStringLiteral("chk_InCase"));
         auto *list = dlg->findChild<QComboBox *>(QStringLiteral("cbb_InCase"));
         if (!chk || !chk->isChecked())
@@ -178,7 +178,7 @@ void addToWarehouseRow(SearchBaseConfig &c)
         QObject::connect(chk, &QCheckBox::toggled, edit, &QWidget::setEnabled);
         addOwnRow(g, chk, edit);
     };
-    c.ownRows = [](TFrmSearchBase *dlg, BoundSql &s) {
+    c.ownRows = [](TFrmSearchBase *dlg, db::Sql &s) {
         auto *chk = dlg->findChild<QCheckBox *>(QStringLiteral("chk_ToWarehouseNo"));
         auto *edit = dlg->findChild<QLineEdit *>(QStringLiteral("edt_ToWarehouseNo"));
         if (!chk || !chk->isChecked() || !edit)
@@ -587,7 +587,7 @@ void TfrmFindSalesForBackoutCase::FormShow()
 
 void TfrmFindSalesForBackoutCase::BitBtn1Click()
 {
-    BoundSql s;
+    db::Sql s;
     if (chk_DD->isChecked()) {
         const QString a = s.bind(DateTimePicker1->date().toString(kDate));
         const QString b = s.bind(DateTimePicker2->date().toString(kDate));
@@ -699,7 +699,7 @@ void TFrmFindQuickHKDetailCaseBase::FormShow()
 
 void TFrmFindQuickHKDetailCaseBase::BitBtn1Click()
 {
-    BoundSql s;
+    db::Sql s;
     s.text = QStringLiteral("Select * From %1 Where 1=1 ").arg(m_view);
     if (chk_DD->isChecked()) {
         const QString a = s.bind(edt_DD1->date().toString(kDate));
@@ -744,7 +744,7 @@ void TFrmFindQuickHKDetailCase1::FormShow()
     edt_JZNo->clear();
 }
 
-void TFrmFindQuickHKDetailCase1::appendOwnTerms(BoundSql &s) const
+void TFrmFindQuickHKDetailCase1::appendOwnTerms(db::Sql &s) const
 {
     if (chk_JZDD->isChecked()) {
         const QString a = s.bind(edt_JZDD1->date().toString(kDate));
@@ -782,7 +782,7 @@ void TFrmFindQuickHKDetailCase2::FormShow()
     edt_HKInvoiceNo->setEnabled(true);
 }
 
-void TFrmFindQuickHKDetailCase2::appendOwnTerms(BoundSql &s) const
+void TFrmFindQuickHKDetailCase2::appendOwnTerms(db::Sql &s) const
 {
     if (chk_MoneyType->isChecked())
         s.text += likeTerm(s, QStringLiteral("MoneyType"), cob_MoneyType->currentText());

@@ -74,7 +74,7 @@ public:
 
     // After OK: the terms (" and AppDate between ... and ..."), empty when
     // nothing is ticked.
-    BoundSql SQLCondition;
+    db::Sql SQLCondition;
 
     QCheckBox *chk_DD = nullptr, *chk_Customer = nullptr, *chk_CustomerName = nullptr, *chk_WarehouseNo = nullptr,
               *chk_Person = nullptr, *chk_ItemNo = nullptr, *chk_ItemName = nullptr;
@@ -104,7 +104,7 @@ class TFrmFindQuickHKDetailCaseBase : public QDialog {
     Q_OBJECT
 public:
     // After OK: the whole statement, ordered by repayment number and line.
-    BoundSql SQL;
+    db::Sql SQL;
 
     QCheckBox *chk_DD = nullptr, *chk_HKNo = nullptr, *chk_HKAccountName = nullptr, *chk_HKState = nullptr,
               *chk_HKPerson = nullptr, *chk_HKOtherNo = nullptr, *chk_HKSummary = nullptr;
@@ -123,7 +123,7 @@ protected:
     void showEvent(QShowEvent *e) override;
     // Adds a row: the check box enables its editors while ticked.
     void addRow(QCheckBox *&chk, const char *name, const QString &caption, const QList<QWidget *> &editors);
-    virtual void appendOwnTerms(BoundSql &s) const { (void)s; }
+    virtual void appendOwnTerms(db::Sql &s) const { (void)s; }
     class QGridLayout *m_grid = nullptr;
     QHash<QCheckBox *, QList<QWidget *>> m_editors;
     QString m_view;
@@ -144,7 +144,7 @@ public:
     void FormShow() override;
 
 protected:
-    void appendOwnTerms(BoundSql &s) const override;
+    void appendOwnTerms(db::Sql &s) const override;
 };
 
 // "查询条件": expense-claim lines (HKDetailView2).
@@ -158,7 +158,7 @@ public:
     void FormShow() override;
 
 protected:
-    void appendOwnTerms(BoundSql &s) const override;
+    void appendOwnTerms(db::Sql &s) const override;
 };
 
 }  // namespace kelvo::query

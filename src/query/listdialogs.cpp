@@ -101,7 +101,7 @@ SearchBaseConfig withMoveReason(SearchBaseConfig c, const QString &moveType, con
         QObject::connect(chk, &QCheckBox::toggled, list, &QWidget::setEnabled);
         insertRow(g, dlg->chk_Check, chk, list);
     };
-    c.ownRows = [column](TFrmSearchBase *dlg, BoundSql &s) {
+    c.ownRows = [column](TFrmSearchBase *dlg, db::Sql &s) {
         auto *chk = dlg->findChild<QCheckBox *>(QStringLiteral("chk_InCase"));
         auto *list = dlg->findChild<QComboBox *>(QStringLiteral("cbb_InCase"));
         if (!chk || !chk->isChecked())
@@ -134,7 +134,7 @@ SearchBaseConfig withToWarehouse(SearchBaseConfig c)
     };
     // The transfer dialog offers no row after the warehouse's, so the term
     // added last stands right after "调出仓库".
-    c.ownRows = [](TFrmSearchBase *dlg, BoundSql &s) {
+    c.ownRows = [](TFrmSearchBase *dlg, db::Sql &s) {
         auto *chk = dlg->findChild<QCheckBox *>(QStringLiteral("chk_ToWarehouseNo"));
         auto *box = dlg->findChild<ui::TLookupBox *>(QStringLiteral("edt_ToWarehouseNo"));
         if (!chk || !chk->isChecked())
@@ -389,19 +389,19 @@ void frame(QDialog *dlg, QGridLayout *rows, QPushButton *&ok, QPushButton *&canc
     dlg->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
 }
 
-QString likeTerm(BoundSql &s, const QString &column, const QString &typed)
+QString likeTerm(db::Sql &s, const QString &column, const QString &typed)
 {
     return QStringLiteral(" And (%1 LIKE %2%3)").arg(column, s.bind(db::dialect::likeContains(typed)), db::dialect::likeEscape());
 }
 
-QString betweenTerm(BoundSql &s, const QString &column, const QDateEdit *from, const QDateEdit *to)
+QString betweenTerm(db::Sql &s, const QString &column, const QDateEdit *from, const QDateEdit *to)
 {
     const QString a = s.bind(from->date().toString(kDate));
     const QString b = s.bind(to->date().toString(kDate));
     return QStringLiteral(" And (%1 Between %2 And %3)").arg(column, a, b);
 }
 
-QString equalsTerm(BoundSql &s, const QString &column, const QString &value)
+QString equalsTerm(db::Sql &s, const QString &column, const QString &value)
 {
     return QStringLiteral(" And (%1 = %2)").arg(column, s.bind(value));
 }
@@ -510,7 +510,7 @@ void TFrmFindQuickJZCase::FormShow()
 
 void TFrmFindQuickJZCase::BitBtn1Click()
 {
-    BoundSql s;
+    db::Sql s;
     s.text = QStringLiteral("Select * From JZView Where 1=1 ");
     if (chk_DD->isChecked())
         s.text += betweenTerm(s, QStringLiteral("JZDate"), DateTimePicker1, DateTimePicker2);
@@ -615,7 +615,7 @@ void TFrmFindQuickHKCase::FormShow()
 
 void TFrmFindQuickHKCase::BitBtn1Click()
 {
-    BoundSql s;
+    db::Sql s;
     s.text = QStringLiteral("Select * From HKMasterView Where 1=1 ");
     if (chk_DD->isChecked())
         s.text += betweenTerm(s, QStringLiteral("HKDate"), DateTimePicker1, DateTimePicker2);

@@ -54,7 +54,7 @@ class TFrmFindQuickJZCase : public QDialog {
 public:
     explicit TFrmFindQuickJZCase(QWidget *parent = nullptr, db::Database *db = nullptr);
 
-    BoundSql SQL;  // after OK
+    db::Sql SQL;  // after OK
 
     QCheckBox *chk_DD = nullptr, *chk_JZNo = nullptr, *chk_AccountName = nullptr, *chk_Person = nullptr,
               *chk_JZOtherNo = nullptr, *chk_JZYT = nullptr, *chk_JZDueDate = nullptr, *chk_NotRepaid = nullptr;
@@ -83,7 +83,7 @@ class TFrmFindQuickHKCase : public QDialog {
 public:
     explicit TFrmFindQuickHKCase(QWidget *parent = nullptr, db::Database *db = nullptr);
 
-    BoundSql SQL;  // after OK
+    db::Sql SQL;  // after OK
 
     QCheckBox *chk_DD = nullptr, *chk_HKNo = nullptr, *chk_HKAccountName = nullptr, *chk_HKState = nullptr,
               *chk_Person = nullptr, *chk_HKOtherNo = nullptr, *chk_HKSummary = nullptr;

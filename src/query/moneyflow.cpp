@@ -23,9 +23,9 @@ const QStringList kJournalPrefixes = {
 
 QString moneyFlowFormOf(const QString &number) { return formOfNumberAmong(number, kJournalPrefixes); }
 
-BoundSql accountCondition(const QString &accountName, QWidget *parent)
+db::Sql accountCondition(const QString &accountName, QWidget *parent)
 {
-    BoundSql c;
+    db::Sql c;
     const QString account = c.bind(accountName);
     TfrmFindLSCase dlg(parent);
     if (dlg.exec() == QDialog::Accepted) {
@@ -68,7 +68,7 @@ QList<QueryMember> moneyFlowMembers()
         m.sortFieldName = QStringLiteral("AccountName");
         m.defaultCondition = QStringLiteral("2");
         m.condition = [] {
-            BoundSql s;
+            db::Sql s;
             s.text = QStringLiteral("1=1");
             return s;
         };
@@ -91,16 +91,16 @@ QList<QueryMember> moneyFlowMembers()
         m.defaultCondition = QStringLiteral("2");
         // From the menu: no journal row has an empty number.
         m.condition = [] {
-            BoundSql s;
+            db::Sql s;
             s.text = QStringLiteral("MoneyMoveAppNo=") + s.bind(SqlText(QString()));
             return s;
         };
         m.detailNumberColumn = QStringLiteral("MoneyMoveAppNo");
         m.detailFormOf = [](TFrmFindSpeakfor *, const QString &number) { return moneyFlowFormOf(number); };
         m.emptyListMessage = QString();
-        m.keyedStatement = [](TFrmFindSpeakfor *form, const QString &key) -> std::optional<BoundSql> {
+        m.keyedStatement = [](TFrmFindSpeakfor *form, const QString &key) -> std::optional<db::Sql> {
             form->Condition = accountCondition(key, form);
-            BoundSql s;
+            db::Sql s;
             s.text = QStringLiteral("Select * From ") + form->database().canonicalTable(form->TableName) +
                      QStringLiteral(" Where ");
             s += form->Condition;

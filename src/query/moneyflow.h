@@ -31,6 +31,6 @@ QString moneyFlowFormOf(const QString &number);
 
 // The condition of an account over the period the date dialog gives
 // (Cancel: the business date).
-BoundSql accountCondition(const QString &accountName, QWidget *parent = nullptr);
+db::Sql accountCondition(const QString &accountName, QWidget *parent = nullptr);
 
 }  // namespace kelvo::query

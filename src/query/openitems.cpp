@@ -6,9 +6,9 @@ namespace kelvo::query {
 
 namespace {
 
-BoundSql plain(const QString &text)
+db::Sql plain(const QString &text)
 {
-    BoundSql s;
+    db::Sql s;
     s.text = text;
     return s;
 }
@@ -31,8 +31,8 @@ void openItemList(QueryMember &m, const QString &openColumn, const QString &part
     m.defaultCondition = QStringLiteral("2");
     m.condition = [openColumn] { return plain(openColumn + QStringLiteral(" <> 0")); };
     m.keyedStatement = [openColumn, partnerColumn](TFrmFindSpeakfor *form,
-                                                   const QString &key) -> std::optional<BoundSql> {
-        BoundSql s;
+                                                   const QString &key) -> std::optional<db::Sql> {
+        db::Sql s;
         s.text = QStringLiteral("Select * From ") + form->database().canonicalTable(form->TableName) +
                  QStringLiteral(" Where ") + openColumn + QStringLiteral(" <> 0 and ") + partnerColumn +
                  QStringLiteral(" = ") + s.bind(key);

@@ -37,26 +37,18 @@ const QString kAudited = QStringLiteral("已审核");
 
 QString businessDay() { return login().BusinessDate.toString(kDay); }
 
-BoundSql fixed(const QString &text)
+db::Sql fixed(const QString &text)
 {
-    BoundSql s;
+    db::Sql s;
     s.text = text;
     return s;
 }
 
 // A condition with the business date bound where the text says %1.
-BoundSql withBusinessDate(const QString &text)
+db::Sql withBusinessDate(const QString &text)
 {
-    BoundSql s;
+    db::Sql s;
     s.text = text.arg(s.bind(businessDay()));
-    return s;
-}
-
-BoundSql fromStatement(const proc::Statement &st)
-{
-    BoundSql s;
-    s.text = st.text;
-    s.params = st.params;
     return s;
 }
 
@@ -225,7 +217,7 @@ QueryMember quotationRate1Member()
 
 // ---------------------------------------------------------------- company profit
 
-std::optional<BoundSql> companyRateCondition(TFrmFindSpeakfor *form)
+std::optional<db::Sql> companyRateCondition(TFrmFindSpeakfor *form)
 {
     TfrmFindLSCase dlg(form);
     if (dlg.exec() != QDialog::Accepted)
@@ -238,7 +230,7 @@ std::optional<BoundSql> companyRateCondition(TFrmFindSpeakfor *form)
         ui::msgWarning(QStringLiteral("成本重新计算失败，无法查询经营利润。"), e, form);
         return std::nullopt;
     }
-    return fromStatement(proc::GetCompanyLR(dlg.DateFrom, dlg.DateTo, costType));
+    return proc::GetCompanyLR(dlg.DateFrom, dlg.DateTo, costType);
 }
 
 QueryMember companyRateMember()
@@ -248,7 +240,7 @@ QueryMember companyRateMember()
     m.className = QStringLiteral("TFrmFindCompanyRate");
     m.caption = QStringLiteral("经营利润表");
     m.sqlFlag = QStringLiteral("2");
-    m.sql = [] { return fromStatement(proc::GetCompanyLR(businessDay(), businessDay(), login().CostType)); };
+    m.sql = [] { return proc::GetCompanyLR(businessDay(), businessDay(), login().CostType); };
     m.quickQuery = companyRateCondition;
     m.conditionCaption = QStringLiteral("条件设置");
     m.quickSearchBar = false;
@@ -286,10 +278,10 @@ QList<QueryMember> profitMembers()
 
 // ---------------------------------------------------------------- gross profit
 
-BoundSql salesRateCondition(const QString &dateFrom, const QString &dateTo, const QString &customerNo,
-                            const QString &userNo)
+db::Sql salesRateCondition(const QString &dateFrom, const QString &dateTo, const QString &customerNo,
+                           const QString &userNo)
 {
-    BoundSql s;
+    db::Sql s;
     s.text = QStringLiteral("(SalesStatus = %1)").arg(s.bind(kAudited));
     if (!customerNo.isEmpty() || !userNo.isEmpty()) {
         s.text += QStringLiteral(" And (SalesDate Between %1 And %2)").arg(s.bind(dateFrom), s.bind(dateTo));
@@ -313,7 +305,7 @@ QueryMember TFrmFindSalesRate::member()
     m.sortFieldName = QStringLiteral("SalesCustomerNo,SalesNo");
     m.defaultCondition = QStringLiteral("2");
     m.condition = [] { return salesRateCondition({}, {}, {}, {}); };
-    m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<BoundSql> {
+    m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<db::Sql> {
         TfrmFindSalesCostCase dlg(form, form ? &form->database() : nullptr);
         if (dlg.exec() != QDialog::Accepted)
             return std::nullopt;
@@ -322,11 +314,11 @@ QueryMember TFrmFindSalesRate::member()
     m.conditionCaption = QStringLiteral("条件设置");
     m.quickSearchBar = false;
     m.compoundQuery = false;
-    m.keyedStatement = [](TFrmFindSpeakfor *form, const QString &) -> std::optional<BoundSql> {
+    m.keyedStatement = [](TFrmFindSpeakfor *form, const QString &) -> std::optional<db::Sql> {
         auto *f = qobject_cast<TFrmFindSalesRate *>(form);
         if (!f)
             return std::nullopt;
-        BoundSql s;
+        db::Sql s;
         s.text = QStringLiteral("Select * From SalesMasterCostView where ");
         s += f->presetCondition();
         return s;
@@ -349,7 +341,7 @@ void TFrmFindSalesRate::showEvent(QShowEvent *e)
     DeleteButton->setVisible(true);
 }
 
-BoundSql TFrmFindSalesRate::presetCondition() const
+db::Sql TFrmFindSalesRate::presetCondition() const
 {
     return salesRateCondition(PresetDateFrom, PresetDateTo, PresetCustomerNo, PresetUserNo);
 }
@@ -499,7 +491,7 @@ void TfrmFindSalesCostCase::FormShow()
 
 void TfrmFindSalesCostCase::BitBtn1Click()
 {
-    BoundSql s;
+    db::Sql s;
     s.text = QStringLiteral("Select * From SalesMasterCostView Where (SalesStatus = %1) ").arg(s.bind(kAudited));
     if (chk1->isChecked())
         s.text += QStringLiteral(" And (SalesDate Between %1 And %2)")

@@ -43,8 +43,8 @@ QueryMember monthRateMember();
 // The condition of the gross profit screen from its presets: a customer
 // first, else a clerk, each with the period; else the business date.
 // Always audited deliveries only.
-BoundSql salesRateCondition(const QString &dateFrom, const QString &dateTo, const QString &customerNo,
-                            const QString &userNo);
+db::Sql salesRateCondition(const QString &dateFrom, const QString &dateTo, const QString &customerNo,
+                           const QString &userNo);
 
 class TFrmFindSalesRate : public TFrmFindSpeakfor {
     Q_OBJECT
@@ -54,7 +54,7 @@ public:
 
     // Set by the drill-downs before they re-query (RequeryForKey or Tag 1).
     QString PresetDateFrom, PresetDateTo, PresetCustomerNo, PresetUserNo;
-    BoundSql presetCondition() const;
+    db::Sql presetCondition() const;
 
     // "查看明细" and a double-click: the delivery's lines with its returns.
     void DrillDown();
@@ -69,7 +69,7 @@ class TfrmFindSalesCostCase : public ui::TFrmBaseDialog {
 public:
     explicit TfrmFindSalesCostCase(QWidget *parent = nullptr, db::Database *db = nullptr);
 
-    BoundSql SQLText;  // after OK: the whole statement
+    db::Sql SQLText;  // after OK: the whole statement
 
     QCheckBox *chk1 = nullptr, *chk2 = nullptr, *chk_CustomerName = nullptr, *chk3 = nullptr;
     QDateEdit *DateTimePicker1 = nullptr, *DateTimePicker2 = nullptr;
@@ -93,6 +93,6 @@ private:
 // "条件设置" of the company profit: the date-range dialog; under the moving
 // average the ledger's stale costs are recomputed first (a failure stops
 // the query). nullopt: cancelled or refused.
-std::optional<BoundSql> companyRateCondition(TFrmFindSpeakfor *form);
+std::optional<db::Sql> companyRateCondition(TFrmFindSpeakfor *form);
 
 }  // namespace kelvo::query

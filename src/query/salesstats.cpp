@@ -38,11 +38,11 @@ QString formNameOf(TFrmFindSalesAndBackoutTotal::Kind k)
 
 }  // namespace
 
-BoundSql TFrmFindSalesAndBackoutTotal::statement(Kind kind, const QString &key, const QString &from, const QString &to)
+db::Sql TFrmFindSalesAndBackoutTotal::statement(Kind kind, const QString &key, const QString &from, const QString &to)
 {
-    const proc::Statement st = kind == Kind::Customer ? proc::GetSalesTotalByCustomer(key, from, to)
-                                                      : proc::GetSalesTotalByUser(key, from, to);
-    BoundSql s;
+    const db::Sql st = kind == Kind::Customer ? proc::GetSalesTotalByCustomer(key, from, to)
+                                              : proc::GetSalesTotalByUser(key, from, to);
+    db::Sql s;
     s.text = st.text;
     s.params = st.params;
     return s;
@@ -60,7 +60,7 @@ QueryMember TFrmFindSalesAndBackoutTotal::member(Kind kind)
         const QString day = today().toString(kStatsDay);
         return statement(kind, {}, day, day);
     };
-    m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<BoundSql> {
+    m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<db::Sql> {
         auto *f = qobject_cast<TFrmFindSalesAndBackoutTotal *>(form);
         return f ? f->askCondition() : std::nullopt;
     };
@@ -86,7 +86,7 @@ void TFrmFindSalesAndBackoutTotal::showEvent(QShowEvent *e)
     DeleteButton->setVisible(true);
 }
 
-std::optional<BoundSql> TFrmFindSalesAndBackoutTotal::askCondition()
+std::optional<db::Sql> TFrmFindSalesAndBackoutTotal::askCondition()
 {
     QString key, from, to;
     if (m_kind == Kind::Customer) {

@@ -26,14 +26,14 @@ public:
     explicit TFrmFindSalesAndBackoutTotal(Kind kind, QWidget *parent = nullptr, db::Database *db = nullptr);
     static QueryMember member(Kind kind);
     // The statement of a key (empty: all) and a period ("yyyy-MM-dd").
-    static BoundSql statement(Kind kind, const QString &key, const QString &from, const QString &to);
+    static db::Sql statement(Kind kind, const QString &key, const QString &from, const QString &to);
 
     Kind kind() const { return m_kind; }
     // The period of the statistic on show.
     QString DateFrom, DateTo;
 
     // "条件设置": the dialog; nullopt when cancelled.
-    std::optional<BoundSql> askCondition();
+    std::optional<db::Sql> askCondition();
     // "查看明细" / double-click: the gross profit of the row's customer or clerk.
     void DrillDown();
 

@@ -154,9 +154,9 @@ const Part kParts[2][2] = {
      {salesReturnColumns, "SalesBackoutMasterTable", "SalesBackoutNo", "SalesBackoutStatus", "SalesBackoutCustomerNo",
       "SalesBackoutPerson", "SalesBackoutWarehouse", "SalesBackoutDept", "SalesBackoutDetailTable"}}};
 
-BoundSql partStatement(const Part &p, const BoundSql &terms)
+db::Sql partStatement(const Part &p, const db::Sql &terms)
 {
-    BoundSql s;
+    db::Sql s;
     s.text = QStringLiteral("SELECT ") + selectList(p.columns()) +
              QStringLiteral(" FROM %1 M INNER JOIN CustomerTable C ON C.CustomerNo = M.%2 INNER JOIN UserTable U ON "
                             "U.UserNo = M.%3 INNER JOIN WarehouseTable W ON W.WarehouseNo = M.%4 LEFT JOIN UserTypeTable "
@@ -177,19 +177,19 @@ const char *dateColumn(StatusSide side, int part)
 
 }  // namespace
 
-BoundSql statusStatement(StatusSide side, const BoundSql &firstTerms, const BoundSql &secondTerms)
+db::Sql statusStatement(StatusSide side, const db::Sql &firstTerms, const db::Sql &secondTerms)
 {
     const int i = side == StatusSide::Purchase ? 0 : 1;
-    BoundSql s = partStatement(kParts[i][0], firstTerms);
+    db::Sql s = partStatement(kParts[i][0], firstTerms);
     s += QStringLiteral(" UNION ALL ");
     s += partStatement(kParts[i][1], secondTerms);
     return s;
 }
 
-BoundSql statusOpeningStatement(StatusSide side)
+db::Sql statusOpeningStatement(StatusSide side)
 {
     const QString day = login().BusinessDate.toString(kStatusDay);
-    BoundSql a, b;
+    db::Sql a, b;
     a.text = QStringLiteral(" And (%1 = %2)").arg(QLatin1String(dateColumn(side, 0)), a.bind(day));
     b.text = QStringLiteral(" And (%1 = %2)").arg(QLatin1String(dateColumn(side, 1)), b.bind(day));
     return statusStatement(side, a, b);
@@ -239,7 +239,7 @@ void TFrmFindStatementStatus::dxBarButton6Click()
         dlg = std::make_unique<TfrmFindARStatusCase>(this, &database());
     if (dlg->exec() != QDialog::Accepted)
         return;
-    const BoundSql s = statusStatement(m_side, dlg->firstCondition, dlg->secondCondition);
+    const db::Sql s = statusStatement(m_side, dlg->firstCondition, dlg->secondCondition);
     try {
         ui::WaitWindow wait(this);
         SQL = s;
@@ -407,7 +407,7 @@ void TfrmStatusCaseBase::FormShow()
 void TfrmStatusCaseBase::BitBtn1Click()
 {
     const bool sales = m_side == StatusSide::Sales;
-    BoundSql a, b;
+    db::Sql a, b;
     // The same kind of term in both parts, each with its own column.
     auto both = [&](const QString &pattern, const QString &colA, const QString &colB, const QVariant &value) {
         a.text += pattern.arg(colA, a.bind(value));

@@ -29,9 +29,9 @@ enum class StatusSide { Purchase, Sales };
 // The whole statement: the first part with its audited status and
 // `firstTerms`, UNION ALL, the return part with its audited status and
 // `secondTerms` (each empty or terms beginning with " and").
-BoundSql statusStatement(StatusSide side, const BoundSql &firstTerms, const BoundSql &secondTerms);
+db::Sql statusStatement(StatusSide side, const db::Sql &firstTerms, const db::Sql &secondTerms);
 // The opening statement: documents dated on the business date.
-BoundSql statusOpeningStatement(StatusSide side);
+db::Sql statusOpeningStatement(StatusSide side);
 
 class TFrmFindStatementStatus : public TFrmFindSpeakfor {
     Q_OBJECT
@@ -54,7 +54,7 @@ private:
 class TfrmStatusCaseBase : public ui::TFrmBaseDialog {
     Q_OBJECT
 public:
-    BoundSql firstCondition, secondCondition;  // after OK
+    db::Sql firstCondition, secondCondition;  // after OK
 
     QCheckBox *chk_DD = nullptr, *chk_AppNo = nullptr, *chk_Customer = nullptr, *chk_CustomerName = nullptr,
               *chk_WarehouseNo = nullptr, *chk_Person = nullptr, *chk_Dept = nullptr, *chk_ItemNo = nullptr,
@@ -85,16 +85,16 @@ class TfrmFindApStatusCase : public TfrmStatusCaseBase {
     Q_OBJECT
 public:
     explicit TfrmFindApStatusCase(QWidget *parent = nullptr, db::Database *db = nullptr);
-    const BoundSql &StockinCondition = firstCondition;
-    const BoundSql &BackoutCondition = secondCondition;
+    const db::Sql &StockinCondition = firstCondition;
+    const db::Sql &BackoutCondition = secondCondition;
 };
 
 class TfrmFindARStatusCase : public TfrmStatusCaseBase {
     Q_OBJECT
 public:
     explicit TfrmFindARStatusCase(QWidget *parent = nullptr, db::Database *db = nullptr);
-    const BoundSql &SalesCondition = firstCondition;
-    const BoundSql &SalesBackoutCondition = secondCondition;
+    const db::Sql &SalesCondition = firstCondition;
+    const db::Sql &SalesBackoutCondition = secondCondition;
 };
 
 }  // namespace kelvo::query

@@ -15,17 +15,17 @@ namespace kelvo::query {
 
 namespace {
 
-BoundSql allRows()
+db::Sql allRows()
 {
-    BoundSql s;
+    db::Sql s;
     s.text = QStringLiteral("1=1");
     return s;
 }
 
 // "<column>=''": no row has an empty key, so the list opens empty.
-BoundSql emptyKey(const QString &column)
+db::Sql emptyKey(const QString &column)
 {
-    BoundSql s;
+    db::Sql s;
     s.text = column + QLatin1Char('=') + s.bind(QStringLiteral(""));
     return s;
 }
@@ -105,10 +105,10 @@ QueryMember inOutStocksTotal()
     m.sql = [] {
         const QString day = login().BusinessDate.toString(QStringLiteral("yyyy-MM-dd"));
         const proc::MoveStatement s = proc::ComputeMoveSql(day, day, QString(), QString());
-        return BoundSql{s.text, s.params};
+        return db::Sql{s.text, s.params};
     };
     m.conditionCaption = QStringLiteral("条件设置");
-    m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<BoundSql> {
+    m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<db::Sql> {
         TFrmFindInOutStocksTotalCase dlg(form, &form->database());
         if (dlg.exec() != QDialog::Accepted)
             return std::nullopt;
@@ -152,7 +152,7 @@ QueryMember nearSpeakfor()
     m.detailForm = QStringLiteral("FrmSpeakfor");
     m.detailNumberColumn = QStringLiteral("SpeakforNo");
     m.conditionCaption = QStringLiteral("快速查询");
-    m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<BoundSql> {
+    m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<db::Sql> {
         TFrmFindNearSpeakforCase dlg(form, &form->database());
         if (dlg.exec() != QDialog::Accepted)
             return std::nullopt;

@@ -161,7 +161,7 @@ void TFrmFindInOutStocksTotalCase::BitBtn1Click()
     WarehouseNo = chk_WarehouseNo->isChecked() ? edt_WarehouseNo->Hint() : QString();
     ItemNo = chk_ItemNo->isChecked() ? edt_ItemNo->Hint() : QString();
     const proc::MoveStatement s = proc::ComputeMoveSql(DateFrom, DateTo, WarehouseNo, ItemNo);
-    SQL = BoundSql{s.text, s.params};
+    SQL = db::Sql{s.text, s.params};
     setSQLCondition(s.text);
     acceptWithOk();
 }
@@ -206,7 +206,7 @@ void TFrmFindNearSpeakforCase::BitBtn1Click()
     for (ui::TLookupBox *b : {edt_Customer, edt_ItemNo})
         if (!lookedUp(b))
             return;
-    BoundSql s;
+    db::Sql s;
     s.text = QStringLiteral("Select * From NearSpeakforView Where (1=1)");
     if (chk_Customer->isChecked())
         s.text += QStringLiteral(" And (SpeakforCustomerNo = %1)").arg(s.bind(edt_Customer->Hint()));

@@ -47,7 +47,7 @@ public:
     // After OK: the period ("yyyy-MM-dd"), the warehouse and item (empty:
     // all) and the statement (SQLCondition holds its text).
     QString DateFrom, DateTo, WarehouseNo, ItemNo;
-    BoundSql SQL;
+    db::Sql SQL;
 
     QCheckBox *chk_DD = nullptr, *chk_ItemNo = nullptr, *chk_WarehouseNo = nullptr;
     QDateEdit *DateTimePicker1 = nullptr, *DateTimePicker2 = nullptr;
@@ -69,7 +69,7 @@ class TFrmFindNearSpeakforCase : public ui::TFrmBaseDialog {
 public:
     explicit TFrmFindNearSpeakforCase(QWidget *parent = nullptr, db::Database *db = nullptr);
 
-    BoundSql SQL;  // after OK
+    db::Sql SQL;  // after OK
 
     QCheckBox *chk_Customer = nullptr, *chk_ItemNo = nullptr;
     ui::TLookupBox *edt_Customer = nullptr, *edt_ItemNo = nullptr;

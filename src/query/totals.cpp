@@ -255,10 +255,10 @@ const QList<TotalRow> &totalRows()
 
 // The condition button of a total: its dialog, then the total under the
 // dialog's where-part (nullopt: cancelled).
-std::optional<BoundSql> runCondition(const TotalRow &row, TFrmFindSpeakfor *form)
+std::optional<db::Sql> runCondition(const TotalRow &row, TFrmFindSpeakfor *form)
 {
     db::Database *db = &form->database();
-    BoundSql where;
+    db::Sql where;
     switch (row.dialog) {
     case DialogKind::SearchBase: {
         TFrmSearchBase dlg(row.searchDialog(), form, db);
@@ -310,7 +310,7 @@ QueryMember memberOf(const TotalRow &row)
     m.sql = [def] { return totalOpeningStatement(def); };
     m.conditionCaption = row.conditionCaption;
     const QString form = row.def.formName;
-    m.quickQuery = [form](TFrmFindSpeakfor *w) -> std::optional<BoundSql> {
+    m.quickQuery = [form](TFrmFindSpeakfor *w) -> std::optional<db::Sql> {
         for (const TotalRow &r : totalRows())
             if (r.def.formName == form)
                 return runCondition(r, w);
@@ -372,18 +372,18 @@ const QueryMember *totalMember(const QString &formName)
     return nullptr;
 }
 
-BoundSql totalStatement(const TotalDefinition &def, const BoundSql &where)
+db::Sql totalStatement(const TotalDefinition &def, const db::Sql &where)
 {
-    BoundSql s;
+    db::Sql s;
     s.text = QStringLiteral("Select %1 From %2").arg(def.selectList, def.source);
     s += where;
     s.text += QLatin1Char(' ') + def.groupOrder;
     return s;
 }
 
-BoundSql totalOpeningStatement(const TotalDefinition &def)
+db::Sql totalOpeningStatement(const TotalDefinition &def)
 {
-    BoundSql where;
+    db::Sql where;
     if (!def.dateColumn.isEmpty()) {
         where.text = QStringLiteral(" where ");
         where += businessDateIs(def.dateColumn);

@@ -43,9 +43,9 @@ SearchBaseConfig quickSpeakforTotalDialog();
 // "Select <list> From <source> <where> <group and order>": the total under a
 // where-part (" Where (1=1) ..." of a check-box dialog, or " where 1=1 " and
 // the terms of an own dialog).
-BoundSql totalStatement(const TotalDefinition &def, const BoundSql &where);
+db::Sql totalStatement(const TotalDefinition &def, const db::Sql &where);
 // The opening statement: the business date, or no day for the open items.
-BoundSql totalOpeningStatement(const TotalDefinition &def);
+db::Sql totalOpeningStatement(const TotalDefinition &def);
 
 class TFrmFindTotal : public TFrmFindSpeakfor {
     Q_OBJECT

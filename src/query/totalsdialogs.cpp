@@ -96,19 +96,19 @@ QString pickPartner(QWidget *parent, db::Database *db, int showType)
     return {};
 }
 
-void appendBetween(BoundSql &s, const QString &word, const QString &column, const QDateEdit *from, const QDateEdit *to)
+void appendBetween(db::Sql &s, const QString &word, const QString &column, const QDateEdit *from, const QDateEdit *to)
 {
     const QString a = s.bind(from->date().toString(kDateFormat));
     const QString b = s.bind(to->date().toString(kDateFormat));
     s.text += QStringLiteral(" %1 %2 between %3 and %4").arg(word, column, a, b);
 }
 
-void appendEquals(BoundSql &s, const QString &word, const QString &column, const QString &value)
+void appendEquals(db::Sql &s, const QString &word, const QString &column, const QString &value)
 {
     s.text += QStringLiteral(" %1 %2 = %3").arg(word, column, s.bind(value));
 }
 
-void appendContains(BoundSql &s, const QString &word, const QString &column, const QString &typed)
+void appendContains(db::Sql &s, const QString &word, const QString &column, const QString &typed)
 {
     const QString p = s.bind(db::dialect::likeContains(typed));
     s.text += QStringLiteral(" %1 %2 like %3%4").arg(word, column, p, db::dialect::likeEscape());
@@ -177,7 +177,7 @@ void TFrmFindPaymentTotalCase::DBEditEh1EditButtonsClick()
 
 void TFrmFindPaymentTotalCase::BitBtn1Click()
 {
-    BoundSql s;
+    db::Sql s;
     if (chk_DD->isChecked())
         appendBetween(s, QStringLiteral("and"), QStringLiteral("CustomerPaymentDate"), DateTimePicker1, DateTimePicker2);
     if (chk_CustomerNo->isChecked())
@@ -270,7 +270,7 @@ void TFrmFindAcceptTotalCase::DBEditEh1EditButtonsClick()
 
 void TFrmFindAcceptTotalCase::BitBtn1Click()
 {
-    BoundSql s;
+    db::Sql s;
     if (chk_DD->isChecked())
         appendBetween(s, QStringLiteral("and"), QStringLiteral("CustomerAcceptDate"), DateTimePicker1, DateTimePicker2);
     if (chk_Customer->isChecked())
@@ -332,7 +332,7 @@ void TFrmFindOtherPaymentTotalCase::Combobox1Change()
 
 void TFrmFindOtherPaymentTotalCase::BitBtn1Click()
 {
-    BoundSql s;
+    db::Sql s;
     if (chk1->isChecked())
         appendBetween(s, QStringLiteral("and"),
                       Hint == QLatin1String("1") ? QStringLiteral("OtherPaymentDate") : QStringLiteral("OtherAcceptDate"),

@@ -30,7 +30,7 @@ class TFrmFindPaymentTotalCase : public ui::TFrmBaseDialog {
 public:
     explicit TFrmFindPaymentTotalCase(QWidget *parent = nullptr, db::Database *db = nullptr);
 
-    BoundSql SQLCondition;  // after OK
+    db::Sql SQLCondition;  // after OK
 
     QCheckBox *chk_DD = nullptr, *chk_CustomerNo = nullptr, *chk_CustomerName = nullptr;
     QDateEdit *DateTimePicker1 = nullptr, *DateTimePicker2 = nullptr;
@@ -53,7 +53,7 @@ class TFrmFindAcceptTotalCase : public ui::TFrmBaseDialog {
 public:
     explicit TFrmFindAcceptTotalCase(QWidget *parent = nullptr, db::Database *db = nullptr);
 
-    BoundSql SQLCondition;  // after OK
+    db::Sql SQLCondition;  // after OK
 
     QCheckBox *chk_DD = nullptr, *chk_Customer = nullptr, *chk_CustomerName = nullptr;
     QDateEdit *DateTimePicker1 = nullptr, *DateTimePicker2 = nullptr;
@@ -81,7 +81,7 @@ public:
     explicit TFrmFindOtherPaymentTotalCase(QWidget *parent = nullptr);
 
     QString Hint;           // "1": expenses; otherwise other income
-    BoundSql SQLCondition;  // after OK
+    db::Sql SQLCondition;   // after OK
 
     QCheckBox *chk1 = nullptr;
     QDateEdit *DateTimePicker1 = nullptr, *DateTimePicker2 = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/appcontext.h"
 #include "core/loginstate.h"
+#include "db/sql.h"
 #include "platform/messagebox.h"
 #include "report/reportdesigner.h"
 #include "report/reportengine.h"
@@ -156,10 +157,9 @@ void TFrmReportSelect::FormShow()
     SpeedButton3->setEnabled(l.DesignReport);
     Label2->setText(ReportType);
     ListBox1->clear();
-    QSqlQuery q = appDb().exec(QStringLiteral("Select ReportName From ReportTable where ReportType = :A1 Order by ReportName"),
-                               {{QStringLiteral("A1"), ReportType}});
-    while (q.next())
-        ListBox1->addItem(q.value(0).toString());
+    ListBox1->addItems(db::column(
+        appDb(), QStringLiteral("Select ReportName From ReportTable where ReportType = :A1 Order by ReportName"),
+        {{QStringLiteral("A1"), ReportType}}));
     if (ListBox1->count() > 0)
         ListBox1->setCurrentRow(0);
 }
@@ -216,11 +216,12 @@ ReportData TFrmReportSelect::prepareData()
 
 QByteArray TFrmReportSelect::loadStoredTemplate(const QString &name)
 {
-    QSqlQuery q = appDb().exec(QStringLiteral("Select ReportFileName From ReportTable Where ReportType = :A1 And ReportName = :A2"),
-                               {{QStringLiteral("A1"), ReportType}, {QStringLiteral("A2"), name}});
-    if (!q.next())
+    const auto row = db::firstRow(
+        appDb(), QStringLiteral("Select ReportFileName From ReportTable Where ReportType = :A1 And ReportName = :A2"),
+        {{QStringLiteral("A1"), ReportType}, {QStringLiteral("A2"), name}});
+    if (!row)
         throw ReportError(QStringLiteral("报表[%1]不存在！").arg(name));
-    return q.value(0).toByteArray();
+    return row->value(0).toByteArray();
 }
 
 ReportTemplate TFrmReportSelect::loadTemplate(const QString &name)
@@ -267,10 +268,9 @@ QVariant TFrmReportSelect::reportValue(const QString &name)
             continue;
         if (!m_companyLoaded) {
             m_companyLoaded = true;
-            QSqlQuery q = appDb().exec(QStringLiteral("Select * From CompanyTable LIMIT 1"));
-            if (q.next())
+            if (const auto row = db::firstRow(appDb(), QStringLiteral("Select * From CompanyTable LIMIT 1")))
                 for (const auto &cc : company)
-                    m_company.insert(cc.second, q.value(cc.second).toString());
+                    m_company.insert(cc.second, row->value(cc.second).toString());
         }
         return m_company.value(c.second, QString());
     }
@@ -374,9 +374,10 @@ void TFrmReportSelect::SpeedButton4Click()
     db::Database &db = appDb();
     try {
         db::Transaction t(db);
-        QSqlQuery src = db.exec(QStringLiteral("Select ReportFileName From ReportTable Where ReportType = :A1 LIMIT 1"),
-                                {{QStringLiteral("A1"), dlg.TemplateMode ? QStringLiteral("tbpub") : QStringLiteral("pub")}});
-        const QByteArray copy = src.next() ? src.value(0).toByteArray() : QByteArray();
+        const QByteArray copy =
+            db.scalar(QStringLiteral("Select ReportFileName From ReportTable Where ReportType = :A1 LIMIT 1"),
+                      {{QStringLiteral("A1"), dlg.TemplateMode ? QStringLiteral("tbpub") : QStringLiteral("pub")}})
+                .toByteArray();
         db.exec(QStringLiteral("Insert Into ReportTable (ReportType, ReportName, ReportFileName, ReportDesignUser, ReportDesignDate) "
                                "Values (:A1, :A2, :A3, :A4, :A5)"),
                 {{QStringLiteral("A1"), ReportType},

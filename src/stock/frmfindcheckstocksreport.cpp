@@ -25,7 +25,7 @@ query::QueryMember TFrmFindCheckStocksReport::member()
     // No item has an empty number: the list starts empty.
     m.defaultCondition = QStringLiteral("2");
     m.condition = [] {
-        query::BoundSql s;
+        db::Sql s;
         s.text = QStringLiteral("ItemNo=") + s.bind(SqlText(QString()));
         return s;
     };

@@ -49,7 +49,7 @@ query::QueryMember TFrmFindItemMove::member()
     m.hiddenColumns = &TFrmFindItemMove::hiddenPriceFields;
     // "条件设置": the ledger's own condition dialog, preset with the window's
     // warehouse and item; its statement replaces the list's.
-    m.quickQuery = [](query::TFrmFindSpeakfor *form) -> std::optional<query::BoundSql> {
+    m.quickQuery = [](query::TFrmFindSpeakfor *form) -> std::optional<db::Sql> {
         auto *w = static_cast<TFrmFindItemMove *>(form);
         TfrmFindItemMoveCase dlg(w, &w->database());
         dlg.WarehouseNo = w->WarehouseNo;
@@ -64,7 +64,7 @@ query::QueryMember TFrmFindItemMove::member()
 TFrmFindItemMove::TFrmFindItemMove(QWidget *parent, db::Database *db) : TFrmFindSpeakfor(member(), parent, db)
 {
     // No item has an empty number: from the menu the list starts empty.
-    Condition = query::BoundSql{};
+    Condition = db::Sql{};
     Condition.text = QStringLiteral("ItemNo=") + Condition.bind(SqlText(QString()));
 
     DeleteButton->setVisible(true);
@@ -101,7 +101,7 @@ bool TFrmFindItemMove::event(QEvent *e)
 
 void TFrmFindItemMove::askPeriodCondition()
 {
-    query::BoundSql c;
+    db::Sql c;
     const QString warehouse = c.bind(WarehouseNo);
     const QString item = c.bind(ItemNo);
     c.text = QStringLiteral("(WarehouseNo =%1) And (ItemNo =%2)").arg(warehouse, item);

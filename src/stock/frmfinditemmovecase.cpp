@@ -198,7 +198,7 @@ void TfrmFindItemMoveCase::BitBtn1Click()
         if (keptNumber(e).isEmpty() && !e->text().trimmed().isEmpty() && !lookupExit(e))
             return;
     const QString fmt = QStringLiteral("yyyy-MM-dd");
-    query::BoundSql s;
+    db::Sql s;
     const QString from = s.bind(DateTimePicker1->date().toString(fmt));
     const QString to = s.bind(DateTimePicker2->date().toString(fmt));
     s.text = QStringLiteral("Select * From ItemMoveView1 Where (ItemMoveDate Between %1 And %2)").arg(from, to);

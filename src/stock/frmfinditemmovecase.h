@@ -39,7 +39,7 @@ public:
     // Set by the opener before the dialog is shown.
     QString WarehouseNo, ItemNo;
     // The statement, after OK.
-    query::BoundSql SQL;
+    db::Sql SQL;
 
     QDateEdit *DateTimePicker1 = nullptr;  // 起始日期
     QDateEdit *DateTimePicker2 = nullptr;  // 终止日期

@@ -25,16 +25,16 @@ const ui::ScreenRegistrar frmfindstocksRegistered({QStringLiteral("FrmFindStocks
 
 // "条件查询": the rows of the view for an item type (with its subtypes), a
 // warehouse and an item, each when given.
-std::optional<query::BoundSql> conditionQuery(query::TFrmFindSpeakfor *form)
+std::optional<db::Sql> conditionQuery(query::TFrmFindSpeakfor *form)
 {
     masterdata::TfrmSearchItemCase dlg(form, &form->database());
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
-    query::BoundSql s;
+    db::Sql s;
     s.text = QStringLiteral("Select * From ") + form->database().canonicalTable(form->TableName) +
              QStringLiteral(" Where 1=1");
     if (!dlg.ItemTypeNo.isEmpty()) {
-        const QString p = query::BoundSql::uniqueName();
+        const QString p = db::Sql::uniqueName();
         s.params.append({p, dlg.ItemTypeNo});
         s.text += QStringLiteral(" And ItemTypeNo in (%1)").arg(db::dialect::getItemType(p));
     }
@@ -48,9 +48,9 @@ std::optional<query::BoundSql> conditionQuery(query::TFrmFindSpeakfor *form)
 
 // "对方货号": the items whose price policies carry the text in the
 // partner's item number.
-query::BoundSql customerItemSearch(query::TFrmFindSpeakfor *form, const QString &, const QString &value)
+db::Sql customerItemSearch(query::TFrmFindSpeakfor *form, const QString &, const QString &value)
 {
-    query::BoundSql s;
+    db::Sql s;
     s.text = QStringLiteral("Select * From ") + form->database().canonicalTable(form->TableName) +
              QStringLiteral(" Where (ItemNo in (Select ItemNo From PriceTable Where CustomerItemNo like %1%2)) "
                             "Order by WarehouseNo,ItemNo")
@@ -72,7 +72,7 @@ query::QueryMember TFrmFindStocks::member()
     m.sortFieldName = QStringLiteral("WarehouseNo");
     m.defaultCondition = QStringLiteral("2");
     m.condition = [] {
-        query::BoundSql s;
+        db::Sql s;
         s.text = QStringLiteral("StocksQuantity <> 0");
         return s;
     };

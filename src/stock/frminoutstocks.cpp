@@ -217,12 +217,7 @@ void TFrmInOutStocks::warnPartShortage(int row, std::optional<double> quantity)
     try {
         if (lookups::isServiceItem(d, item))
             return;
-        QSqlQuery q = d.exec(QStringLiteral("Select ItemUnit, StocksQuantity, StocksQuantity1 From StocksView "
-                                            "Where ItemNo = :A1 And WarehouseNo = :A2"),
-                             {{QStringLiteral("A1"), item}, {QStringLiteral("A2"), DBEditEh3->Hint().trimmed()}});
-        double stock = 0;
-        if (q.next())
-            stock = q.value(0).toString() == unit ? q.value(1).toDouble() : q.value(2).toDouble();
+        const double stock = lookups::stockIn(d, item, DBEditEh3->Hint().trimmed(), unit);
         if (quantity ? *quantity > stock : stock < 1)
             ui::msgWarning(QStringLiteral("当前商品库存不足，请查阅仓库、商品及单位资料录入是否有误!"), this);
     } catch (const db::DbError &e) {

@@ -7,6 +7,7 @@
 #include "core/stockledger.h"
 #include "core/stockposting.h"
 #include "db/database.h"
+#include "db/sql.h"
 #include "platform/frmwait.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -95,10 +96,10 @@ void TfrmStartProcess::FormCreate()
     // The month after the last one closed; 2005 一月 before the first closing.
     QString year = QStringLiteral("2005");
     int monthIndex = 0;
-    QSqlQuery q = database().exec(QStringLiteral("Select CurrentYear, CurrentMonth From CurrentAccountDateTable"));
-    if (q.next()) {
-        const QString lastYear = q.value(0).toString().trimmed();
-        const int lastMonth = q.value(1).toString().trimmed().toInt();
+    if (const auto q =
+            db::firstRow(database(), QStringLiteral("Select CurrentYear, CurrentMonth From CurrentAccountDateTable"))) {
+        const QString lastYear = q->value(0).toString().trimmed();
+        const int lastMonth = q->value(1).toString().trimmed().toInt();
         if (lastMonth >= 12) {
             year = QString::number(lastYear.toInt() + 1);
         } else {

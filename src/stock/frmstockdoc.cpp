@@ -8,6 +8,7 @@
 #include "core/rowversion.h"
 #include "core/stockposting.h"
 #include "db/database.h"
+#include "db/sql.h"
 #include "masterdata/lineentry.h"
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
@@ -59,12 +60,12 @@ QSet<QString> activeGoods(db::Database &db, const QStringList &items)
             marks << QStringLiteral(":A%1").arg(i);
             p.append({QStringLiteral("A%1").arg(i), part[i]});
         }
-        QSqlQuery q = db.exec(QStringLiteral("Select ItemNo From ItemTable Where ItemService <> '是' And "
-                                             "EnabledFlag = '正常' And ItemNo In (%1)")
-                                  .arg(marks.join(QLatin1Char(','))),
-                              p);
-        while (q.next())
-            goods.insert(q.value(0).toString().trimmed());
+        for (const QString &no : db::column(db,
+                                            QStringLiteral("Select ItemNo From ItemTable Where ItemService <> '是' And "
+                                                           "EnabledFlag = '正常' And ItemNo In (%1)")
+                                                .arg(marks.join(QLatin1Char(','))),
+                                            p))
+            goods.insert(no.trimmed());
     }
     return goods;
 }
@@ -370,14 +371,10 @@ void TFrmStockDoc::setUpLookups()
 
 QStringList TFrmStockDoc::moveTypes() const
 {
-    QStringList names;
     if (m_screen.kind != StockDocKind::In && m_screen.kind != StockDocKind::Out)
-        return names;
-    QSqlQuery q = database().exec(QStringLiteral("Select MoveName From MoveTypeTable Where MoveType = :A1"),
-                                  {{QStringLiteral("A1"), words(m_screen.kind).direction}});
-    while (q.next())
-        names << q.value(0).toString();
-    return names;
+        return {};
+    return db::column(database(), QStringLiteral("Select MoveName From MoveTypeTable Where MoveType = :A1"),
+                      {{QStringLiteral("A1"), words(m_screen.kind).direction}});
 }
 
 void TFrmStockDoc::fillMoveTypes()
@@ -438,12 +435,7 @@ StockDocHeader TFrmStockDoc::header() const
 
 double TFrmStockDoc::availableStock(const QString &itemNo, const QString &unit) const
 {
-    QSqlQuery q = database().exec(QStringLiteral("Select ItemUnit, StocksQuantity, StocksQuantity1 From StocksView "
-                                                 "Where ItemNo = :A1 And WarehouseNo = :A2"),
-                                  {{QStringLiteral("A1"), itemNo}, {QStringLiteral("A2"), DBEditEh1->Hint().trimmed()}});
-    if (!q.next())
-        return 0;
-    return q.value(0).toString() == unit ? q.value(1).toDouble() : q.value(2).toDouble();
+    return lookups::stockIn(database(), itemNo, DBEditEh1->Hint().trimmed(), unit);
 }
 
 void TFrmStockDoc::warnShortage(int row, std::optional<double> quantity)

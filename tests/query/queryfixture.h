@@ -117,7 +117,7 @@ inline std::unique_ptr<query::TFrmFindSpeakfor> showMember(const query::QueryMem
 }
 
 // The column `name` of the statement's rows.
-inline QStringList pick(db::Database &db, const query::BoundSql &s, const QString &name)
+inline QStringList pick(db::Database &db, const db::Sql &s, const QString &name)
 {
     QSqlQuery q = db.exec(s.text, s.params);
     QStringList out;

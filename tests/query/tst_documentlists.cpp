@@ -58,7 +58,7 @@ const QStringList kDocumentForms = {"FrmSpeakfor",     "FrmStockin",   "FrmBacko
                                     "FrmOtherPayment", "FrmOtherAccept", "FrmMoveStocks", "FrmCost",
                                     "FrmAP",           "FrmAR",        "FrmJZ",          "FrmHK"};
 
-QString shape(const BoundSql &s)
+QString shape(const db::Sql &s)
 {
     QString t = s.text;
     t.replace(QRegularExpression(QStringLiteral(":qp\\d+")), QStringLiteral("?"));
@@ -289,7 +289,7 @@ private slots:
         for (const QueryMember &m : documentListMembers()) {
             add(m.tableName, m.sortFieldName);
             add(m.tableName, m.detailNumberColumn);
-            const BoundSql c = m.condition();
+            const db::Sql c = m.condition();
             add(m.tableName, c.text.section('=', 0, 0));
             if (m.searchDialog)
                 for (const SearchRow &r : m.searchDialog->rows)
@@ -617,7 +617,7 @@ private slots:
     {
         for (const QString &form : {QStringLiteral("FrmFindBackout"), QStringLiteral("FrmFindJZ")}) {
             auto f = openList(form);
-            const BoundSql before = f->currentStatement();
+            const db::Sql before = f->currentStatement();
             test::DialogDriver driver;
             driver.onDialog([](QDialog *d) {
                 d->findChild<QCheckBox *>("chk_DD")->setChecked(true);

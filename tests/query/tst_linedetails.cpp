@@ -984,7 +984,7 @@ private slots:
         }
         dlg.BitBtn1Click();
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        const BoundSql s = TFrmFindSalesForBackout::conditionStatement(dlg.SQLCondition);
+        const db::Sql s = TFrmFindSalesForBackout::conditionStatement(dlg.SQLCondition);
         QCOMPARE(s.params.size(), dlg.SQLCondition.params.size() * 2);
         int d = 0, r = 0;
         for (const QString &n : pick(db(), s, "AppNo"))

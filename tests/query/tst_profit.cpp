@@ -142,9 +142,9 @@ private slots:
     void computedColumnsHaveCaptions()
     {
         test::AnalysisFixture f;
-        for (const proc::Statement &s :
-             {proc::GetCompanyLR("2026-03-01", "2026-03-31", 1), proc::GetSalesTotalByCustomer({}, "2026-03-01", "2026-03-31"),
-              proc::GetSalesTotalByUser({}, "2026-03-01", "2026-03-31")}) {
+        for (const db::Sql &s : {proc::GetCompanyLR("2026-03-01", "2026-03-31", 1),
+                                 proc::GetSalesTotalByCustomer({}, "2026-03-01", "2026-03-31"),
+                                 proc::GetSalesTotalByUser({}, "2026-03-01", "2026-03-31")}) {
             QSqlQuery q = f.db.exec(s.text, s.params);
             const QSqlRecord r = q.record();
             QVERIFY(r.count() > 0);
@@ -374,9 +374,9 @@ private slots:
         TFrmFindSpeakfor w(companyRateMember());
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.show();
-        BoundSql month;
+        db::Sql month;
         {
-            const proc::Statement s = proc::GetCompanyLR("2026-03-01", "2026-03-31", costType);
+            const db::Sql s = proc::GetCompanyLR("2026-03-01", "2026-03-31", costType);
             month.text = s.text;
             month.params = s.params;
         }
@@ -433,7 +433,7 @@ private slots:
             TFrmFindSalesRate w;
             w.setAttribute(Qt::WA_DeleteOnClose, false);
             w.show();
-            BoundSql s;
+            db::Sql s;
             s.text = QStringLiteral("Select * From SalesMasterCostView where SalesDate BETWEEN %1 AND %2 Order By SalesDate")
                          .arg(s.bind(QStringLiteral("2026-03-01")), s.bind(QStringLiteral("2026-03-31")));
             w.openResult(s);
@@ -524,7 +524,7 @@ private slots:
         TFrmFindSpeakfor w(companyRateMember());
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.show();
-        const BoundSql before = w.currentStatement();
+        const db::Sql before = w.currentStatement();
         const QStringList ledger = test::tableRows(f.db, "ItemMoveTable");
         test::FailingTrigger fail(f.db, "ComputeTable", "UPDATE");
         ui::MessageRecorder msgs;

@@ -49,14 +49,14 @@ using namespace kelvo::query;
 namespace {
 
 // Statement text with every placeholder written as '?'.
-QString shape(const BoundSql &s)
+QString shape(const db::Sql &s)
 {
     QString t = s.text;
     t.replace(QRegularExpression(QStringLiteral(":qp\\d+")), QStringLiteral("?"));
     return t;
 }
 
-QVariantList values(const BoundSql &s)
+QVariantList values(const db::Sql &s)
 {
     QVariantList v;
     for (const auto &p : s.params)
@@ -101,7 +101,7 @@ class TestQueryFrame : public test::QueryScreenTest {
         m.sortFieldName = "APNo";
         m.defaultCondition = "2";
         m.condition = [] {
-            BoundSql s;
+            db::Sql s;
             s.text = "APDate=" + s.bind(QStringLiteral("2024-03-15"));
             return s;
         };
@@ -188,7 +188,7 @@ private slots:
         addPrice("AxB", 5, 4, "2024-02-01", "");
         addPrice("钢材", 10, 5, "2024-03-01", "");
         TFindGobal f(db(), "priceview");
-        const BoundSql s = f.BuildSelect(column, op, "ItemNo", value);
+        const db::Sql s = f.BuildSelect(column, op, "ItemNo", value);
         QCOMPARE(shape(s), text);
         QCOMPARE(values(s), bound);
         QCOMPARE(pick(db(), s, "ItemNo"), items);
@@ -200,7 +200,7 @@ private slots:
                   "('S1', '2024-03-01', 900), ('S2', '2024-03-02', 1000.5), ('S3', '2024-03-03', 99)");
         TFindGobal f(db(), "StockinMasterView");
         QCOMPARE(f.GetFieldType("StockinTotalPrice"), QStringLiteral("TotalPrice"));
-        const BoundSql s = f.BuildSelect("StockinTotalPrice", "大于", "StockinNo DESC", "100");
+        const db::Sql s = f.BuildSelect("StockinTotalPrice", "大于", "StockinNo DESC", "100");
         QCOMPARE(shape(s), QStringLiteral("Select * From StockinMasterView where (StockinTotalPrice>?) Order by StockinNo DESC"));
         QCOMPARE(pick(db(), s, "StockinNo"), (QStringList{"S2", "S1"}));
         // Names from outside the schema never reach the statement.
@@ -229,12 +229,12 @@ private slots:
         addPrice("A1", 1, 2, "2024-01-10", "x");
         addPrice("B1", 7, 2, "2024-01-10", "y");
         TFindGobal f(db(), "PriceView");
-        BoundSql a = f.BuildCondition("ItemNo", "等于", "或者", "A1");
-        BoundSql b = f.BuildCondition("Qty", "大于", "并且", "5");
+        db::Sql a = f.BuildCondition("ItemNo", "等于", "或者", "A1");
+        db::Sql b = f.BuildCondition("Qty", "大于", "并且", "5");
         QCOMPARE(shape(a), QStringLiteral(" (ItemNo=?) or"));
         QCOMPARE(shape(b), QStringLiteral(" (Qty>?) and"));
         QVERIFY(a.params[0].first != b.params[0].first);
-        BoundSql all;
+        db::Sql all;
         all.text = "Select * From PriceView where";
         all += a;
         all += b;
@@ -451,7 +451,7 @@ private slots:
             k.tick(dlg);
             dlg.btn1Click();
             QCOMPARE(shape(dlg.SQLCondition), "Select * From APMasterView Where (1=1) " + k.text);
-            BoundSql s = dlg.SQLCondition;
+            db::Sql s = dlg.SQLCondition;
             s.text += " Order by APNo";
             QCOMPARE(pick(db(), s, "APNo"), k.rows);
         }
@@ -467,7 +467,7 @@ private slots:
             dlg.btn1Click();
             QCOMPARE(shape(dlg.SQLCondition), QStringLiteral(" Where (1=1)  And (APDate Between ? And ?)"));
             QCOMPARE(values(dlg.SQLCondition), (QVariantList{"2024-02-01", "2024-02-29"}));
-            BoundSql s;
+            db::Sql s;
             s.text = "Select APCustomerNo, Sum(APTotalPrice) AS T From APMasterView";
             s += dlg.SQLCondition;
             s.text += " Group by APCustomerNo";
@@ -548,7 +548,7 @@ private slots:
         dlg.lookupExit(dlg.edt_ItemTypeNo);
         QCOMPARE(dlg.edt_ItemTypeNo->text(), QStringLiteral("五金"));
         dlg.btn1Click();
-        BoundSql s = dlg.SQLCondition;
+        db::Sql s = dlg.SQLCondition;
         s.text += " Order by ItemNo";
         QCOMPARE(pick(db(), s, "ItemNo"), (QStringList{"I1", "I3"}));
     }
@@ -1199,7 +1199,7 @@ private slots:
         case 3:
             m.detailForm = "FrmAP";
             m.quickMenuCaption = "相关查询";
-            m.quickQueries = {{"已审核", [] { return BoundSql{}; }}, {"未审核", [] { return BoundSql{}; }}};
+            m.quickQueries = {{"已审核", [] { return db::Sql{}; }}, {"未审核", [] { return db::Sql{}; }}};
             m.starShowCaption = "软件启动时自动预警";
             break;
         case 4:
@@ -1344,19 +1344,20 @@ private slots:
         QueryMember m = apMember();
         auto status = [](const QString &s) {
             return [s] {
-                BoundSql c;
+                db::Sql c;
                 c.text = "APStatus=" + c.bind(s);
                 return c;
             };
         };
         m.quickQueries = {{"已审核", status("已审核")},
-                          {"引号", [] {
-                               BoundSql c;
+                          {"引号",
+                           [] {
+                               db::Sql c;
                                c.text = "APCustomerNo=" + c.bind(QStringLiteral("C'1"));
                                return c;
                            }},
                           {"有误", [] {
-                               BoundSql c;
+                               db::Sql c;
                                c.text = "NoSuchColumn=1";
                                return c;
                            }}};
@@ -1496,11 +1497,11 @@ private slots:
         addAP("AP03", "2024-03-15", "未审核", "C'1", "E01", 30);
         QueryMember m = apMember();
         int calls = 0;
-        m.keyedStatement = [&calls](TFrmFindSpeakfor *f, const QString &k) -> std::optional<BoundSql> {
+        m.keyedStatement = [&calls](TFrmFindSpeakfor *f, const QString &k) -> std::optional<db::Sql> {
             ++calls;
             if (k.isEmpty())
                 return std::nullopt;
-            BoundSql s;
+            db::Sql s;
             s.text = "Select * From " + f->TableName + " where APCustomerNo=" + s.bind(k) + " Order by APNo";
             return s;
         };

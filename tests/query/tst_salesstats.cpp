@@ -33,8 +33,8 @@ using Kind = TFrmFindSalesAndBackoutTotal::Kind;
 // "key|sales|returns|net" per row, as the statement returns them.
 QStringList totals(db::Database &db, Kind kind, const QString &key, const QString &from, const QString &to)
 {
-    const proc::Statement s = kind == Kind::Customer ? proc::GetSalesTotalByCustomer(key, from, to)
-                                                     : proc::GetSalesTotalByUser(key, from, to);
+    const db::Sql s = kind == Kind::Customer ? proc::GetSalesTotalByCustomer(key, from, to)
+                                             : proc::GetSalesTotalByUser(key, from, to);
     QSqlQuery q = db.exec(s.text, s.params);
     QStringList out;
     while (q.next())
@@ -109,7 +109,7 @@ private slots:
     {
         test::AnalysisFixture f;
         post(f);
-        const proc::Statement s = proc::GetSalesTotalByCustomer("C1", "2026-03-01", "2026-03-31");
+        const db::Sql s = proc::GetSalesTotalByCustomer("C1", "2026-03-01", "2026-03-31");
         QCOMPARE(test::queryRows(f.db, s.text, s.params),
                  QStringList{"C1|华东商贸|16.00|160.00|10.00|2.00|20.00|130.00|58.00|72.00"});
     }

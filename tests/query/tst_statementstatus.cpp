@@ -148,7 +148,7 @@ private slots:
         QFETCH(int, side);
         QFETCH(QStringList, expected);
         test::AnalysisFixture f(kBusinessDay);
-        const BoundSql s = statusOpeningStatement(StatusSide(side));
+        const db::Sql s = statusOpeningStatement(StatusSide(side));
         QSqlQuery q = f.db.exec(s.text, s.params);
         const QSqlRecord r = q.record();
         QStringList got;

@@ -56,7 +56,7 @@ namespace {
 
 const QDate kDay(2026, 6, 1);
 
-QString shape(const BoundSql &s)
+QString shape(const db::Sql &s)
 {
     QString t = s.text;
     t.replace(QRegularExpression(QStringLiteral(":qp\\d+")), QStringLiteral("?"));
@@ -360,7 +360,7 @@ private slots:
         QCOMPARE(f->TableName, QStringLiteral("FindStocksView3"));
         QVERIFY(f->PriceButton);
         QCOMPARE(f->PriceButton->text(), QStringLiteral("价格来源"));
-        const BoundSql shown = f->currentStatement();
+        const db::Sql shown = f->currentStatement();
         ui::MessageRecorder rec;
         auto choose = [](int index) {
             return [index](QDialog *d) {

@@ -224,7 +224,7 @@ private slots:
         QVERIFY(m);
         QCOMPARE(m->sqlFlag, QStringLiteral("2"));
 
-        const BoundSql opening = totalOpeningStatement(*def);
+        const db::Sql opening = totalOpeningStatement(*def);
         QSqlQuery q = db().exec(opening.text, opening.params);
         const QSqlRecord rec = q.record();
         QVERIFY(rec.count() > 0);

@@ -53,14 +53,14 @@ const QStringList kTargets = {"FrmStockin", "FrmBackOut",      "FrmSales",      
                               "FrmQuotation", "FrmSalesSpeakfor", "FrmAccept",   "FrmOtherPayment", "FrmOtherAccept",
                               "FrmAccountMove", "FrmCost",      "FrmInOutStocks", "FrmAP",          "FrmAR"};
 
-QString shape(const query::BoundSql &s)
+QString shape(const db::Sql &s)
 {
     QString t = s.text;
     t.replace(QRegularExpression(QStringLiteral(":qp\\d+")), QStringLiteral("?"));
     return t;
 }
 
-QStringList values(const query::BoundSql &s)
+QStringList values(const db::Sql &s)
 {
     QStringList v;
     for (const auto &p : s.params)

@@ -1,0 +1,59 @@
+#include "db/sql.h"
+
+#include <QAtomicInteger>
+
+namespace kelvo::db {
+
+namespace {
+QAtomicInteger<quint64> g_sqlParamSerial;
+}
+
+QString Sql::uniqueName() { return QStringLiteral("qp%1").arg(++g_sqlParamSerial); }
+
+QString Sql::bind(const QVariant &value)
+{
+    const QString name = uniqueName();
+    params.append({name, value});
+    return QLatin1Char(':') + name;
+}
+
+Sql &Sql::operator+=(const Sql &other)
+{
+    text += other.text;
+    params += other.params;
+    return *this;
+}
+
+Sql &Sql::operator+=(const QString &t)
+{
+    text += t;
+    return *this;
+}
+
+Rows rows(Database &db, const QString &sql, const Params &params)
+{
+    QSqlQuery q = db.exec(sql, params);
+    Rows out;
+    while (q.next())
+        out.append(q.record());
+    return out;
+}
+
+std::optional<QSqlRecord> firstRow(Database &db, const QString &sql, const Params &params)
+{
+    QSqlQuery q = db.exec(sql, params);
+    if (!q.next())
+        return std::nullopt;
+    return q.record();
+}
+
+QStringList column(Database &db, const QString &sql, const Params &params)
+{
+    QSqlQuery q = db.exec(sql, params);
+    QStringList out;
+    while (q.next())
+        out.append(q.value(0).toString());
+    return out;
+}
+
+}  // namespace kelvo::db

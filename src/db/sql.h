@@ -1,0 +1,40 @@
+#pragma once
+// SQL text with the values of its named parameters: the one form in which a
+// statement built in pieces (search conditions, analyses, query windows)
+// travels until it is run with Database::exec(sql.text, sql.params).
+//
+// And the reads for code outside this folder, which gets values rather than
+// a live result: every row (rows), the first row (firstRow), the first
+// column as text (column); Database::scalar gives one value.
+
+#include "db/database.h"
+
+#include <QList>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <optional>
+
+namespace kelvo::db {
+
+struct Sql {
+    QString text;
+    Params params;
+
+    bool isEmpty() const { return text.isEmpty(); }
+    // A parameter name no other piece of this program uses ("qp17"), so
+    // pieces bound apart can be joined.
+    static QString uniqueName();
+    // Binds a value under a new name: returns its placeholder (":qp17").
+    QString bind(const QVariant &value);
+    Sql &operator+=(const Sql &other);
+    Sql &operator+=(const QString &text);
+};
+
+using Rows = QList<QSqlRecord>;
+Rows rows(Database &db, const QString &sql, const Params &params = {});
+std::optional<QSqlRecord> firstRow(Database &db, const QString &sql, const Params &params = {});
+QStringList column(Database &db, const QString &sql, const Params &params = {});
+
+}  // namespace kelvo::db
