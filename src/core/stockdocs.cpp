@@ -229,10 +229,9 @@ const GoodsAuditKind &stockDocAuditKind(StockDocKind kind)
                      : kind == StockDocKind::Out  ? posting::MoveKind::OtherOut
                      : kind == StockDocKind::Move ? posting::MoveKind::TransferOut
                                                   : posting::MoveKind::StockCount;
-        k.warehouseColumn = l.warehouse;
-        const QString stem = l.key.chopped(2);  // "InStocks", "OutStocks", "Move", "CheckStocks"
-        k.checkUserColumn = stem + QStringLiteral("CheckPerson");
-        k.checkDateColumn = stem + QStringLiteral("CheckDate");
+        k.warehouseColumn = k.doc->warehouseColumn;
+        k.checkUserColumn = k.doc->checkUserColumn;
+        k.checkDateColumn = k.doc->checkDateColumn;
         k.quantityColumn = l.quantity;
         k.amountColumn = l.amount;
         k.discountColumn.clear();

@@ -1,16 +1,19 @@
 #include "documents/dialogmembers.h"
 
+#include "core/documentdesc.h"
+
 namespace kelvo::documents {
 
 SettingsDialogKind settingsKind(const QString &formName, const QString &dialogName, const QString &caption,
-                                const QString &view, const QString &table, const QString &failureText)
+                                const QString &failureText)
 {
+    const DocumentDescription &kind = describedKind(formName);
     SettingsDialogKind k;
     k.formName = formName;
     k.dialogName = dialogName;
     k.caption = caption;
-    k.view = view;
-    k.table = table;
+    k.view = kind.settingsView;
+    k.table = kind.settingsTable;
     k.failureText = failureText;
     return k;
 }

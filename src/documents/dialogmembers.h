@@ -13,9 +13,10 @@ namespace kelvo::documents {
 
 // ---------------------------------------------------------------- settings
 
-// A settings kind with its names; the caller adds the editors.
+// A settings kind with its names, its view and table those of the kind's
+// description; the caller adds the editors.
 SettingsDialogKind settingsKind(const QString &formName, const QString &dialogName, const QString &caption,
-                                const QString &view, const QString &table, const QString &failureText);
+                                const QString &failureText);
 
 // chk_AutoCustomerAddress: the delivery place and the like taken from the partner.
 SettingsEditor autoCustomerAddressCheck(const QString &caption);

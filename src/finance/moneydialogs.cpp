@@ -59,8 +59,7 @@ QList<SettingsEditor> statementEditors(const QString &payCaption, const QString 
 SettingsDialogKind setDueKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmDue"), QStringLiteral("frmSetDue"),
-                                        QStringLiteral("付款单参数设置"), QStringLiteral("DueSetView"),
-                                        QStringLiteral("DueSetTable"),
+                                        QStringLiteral("付款单参数设置"),
                                         QStringLiteral("付款单参数设置过程中发生错误，请稍候再试！"));
     k.editors = moneyEditors(QStringLiteral("付款金额自动计算(自动依本次付款金额计算付款金额)"),
                              QStringLiteral("默认付款方式"), QStringLiteral("默认付款帐号"));
@@ -70,8 +69,7 @@ SettingsDialogKind setDueKind()
 SettingsDialogKind setAcceptKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmAccept"), QStringLiteral("FrmSetAccept"),
-                                        QStringLiteral("收款单参数设置"), QStringLiteral("AcceptSetView"),
-                                        QStringLiteral("AcceptSetTable"),
+                                        QStringLiteral("收款单参数设置"),
                                         QStringLiteral("收款单参数设置过程中发生错误，请稍候再试！"));
     k.editors = moneyEditors(QStringLiteral("收款金额自动计算(自动依本次收款金额计算收款金额)"),
                              QStringLiteral("默认收款方式"), QStringLiteral("默认收款帐号"));
@@ -81,8 +79,7 @@ SettingsDialogKind setAcceptKind()
 SettingsDialogKind setAPKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmAP"), QStringLiteral("frmSetAP"),
-                                        QStringLiteral("采购对帐单参数设置"), QStringLiteral("APSetView"),
-                                        QStringLiteral("APSetTable"),
+                                        QStringLiteral("采购对帐单参数设置"),
                                         QStringLiteral("采购对帐单参数设置错误，请您稍候再试！"));
     k.editors = statementEditors(QStringLiteral("审核后自动付款"), QStringLiteral("默认付款帐号"));
     return k;
@@ -91,8 +88,7 @@ SettingsDialogKind setAPKind()
 SettingsDialogKind setARKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmAR"), QStringLiteral("frmSetAR"),
-                                        QStringLiteral("对帐单设置"), QStringLiteral("ARSetView"),
-                                        QStringLiteral("ARSetTable"),
+                                        QStringLiteral("对帐单设置"),
                                         QStringLiteral("销售对帐单参数设置错误，请您稍候再试！"));
     k.editors = statementEditors(QStringLiteral("审核后自动收款"), QStringLiteral("收款默认帐号"));
     return k;

@@ -153,37 +153,11 @@ QString dateText(const QVariant &v)
     return v.toString().left(10);
 }
 
-DocumentDescription makeDescription(Side side)
-{
-    const bool pay = side == Side::Payable;
-    DocumentDescription d;
-    d.formName = pay ? QStringLiteral("FrmDue") : QStringLiteral("FrmAccept");
-    d.rightsKey = d.formName;
-    d.caption = pay ? QStringLiteral("付款单") : QStringLiteral("收款单");
-    d.prefix = pay ? QStringLiteral("FK") : QStringLiteral("XS");
-    d.numberTitle = pay ? QStringLiteral("采购付款单") : QStringLiteral("销售收款单");
-    d.masterTable = pay ? QStringLiteral("DueMasterTable") : QStringLiteral("AcceptMasterTable");
-    d.detailTable = pay ? QStringLiteral("DueDetailTable") : QStringLiteral("AcceptDetailTable");
-    d.masterView = pay ? QStringLiteral("DueView") : QStringLiteral("AcceptView");
-    d.detailView = d.detailTable;
-    d.keyColumn = pay ? QStringLiteral("DueNo") : QStringLiteral("AcceptNo");
-    d.dateColumn = pay ? QStringLiteral("DueDate") : QStringLiteral("AcceptDate");
-    d.partnerColumn = pay ? QStringLiteral("DueCustomerNo") : QStringLiteral("AcceptCustomerNo");
-    d.partnerNameColumn = pay ? QStringLiteral("VardonName") : QStringLiteral("CustomerName");
-    d.reportGroup = d.caption;
-    d.reportView = pay ? QStringLiteral("RDue") : QStringLiteral("RAccept");
-    d.settingsTable = pay ? QStringLiteral("DueSetTable") : QStringLiteral("AcceptSetTable");
-    d.settingsView = pay ? QStringLiteral("DueSetView") : QStringLiteral("AcceptSetView");
-    return d;
-}
-
 }  // namespace
 
 const DocumentDescription &MoneyDocumentForm::description(Side side)
 {
-    static const DocumentDescription payable = makeDescription(Side::Payable);
-    static const DocumentDescription receivable = makeDescription(Side::Receivable);
-    return side == Side::Payable ? payable : receivable;
+    return describedKind(side == Side::Payable ? QStringLiteral("FrmDue") : QStringLiteral("FrmAccept"));
 }
 
 documents::DocumentFormConfig MoneyDocumentForm::formConfig(Side side)

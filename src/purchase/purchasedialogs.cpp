@@ -13,8 +13,7 @@ using T = SearchCondition::Type;
 SettingsDialogKind setStockinKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmStockin"), QStringLiteral("frmSetStockin"),
-                                        QStringLiteral("采购入库单参数设置"), QStringLiteral("StockinSetView"),
-                                        QStringLiteral("StockinSetTable"),
+                                        QStringLiteral("采购入库单参数设置"),
                                         QStringLiteral("采购入库单参数设置错误，请您稍候再试！"));
     k.editors = {
         autoCustomerAddressCheck(QStringLiteral("交货地点自动带往来单位主档")),
@@ -38,8 +37,7 @@ SettingsDialogKind setStockinKind()
 SettingsDialogKind setSpeakforKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmSpeakfor"), QStringLiteral("frmSetSpeakfor"),
-                                        QStringLiteral("采购单参数设置"), QStringLiteral("SpeakforSetView"),
-                                        QStringLiteral("SpeakforSetTable"),
+                                        QStringLiteral("采购单参数设置"),
                                         QStringLiteral("采购单参数设置过程中发生错误，请稍候再试！"));
     k.editors = {
         autoCustomerAddressCheck(QStringLiteral("交货地点自动带往来单位主档")),
@@ -63,8 +61,7 @@ SettingsDialogKind setSpeakforKind()
 SettingsDialogKind setBackoutKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmBackOut"), QStringLiteral("frmSetBackout"),
-                                        QStringLiteral("采购退货单参数设置"), QStringLiteral("BackoutSetView"),
-                                        QStringLiteral("BackoutSetTable"),
+                                        QStringLiteral("采购退货单参数设置"),
                                         QStringLiteral("采购退货单参数设置错误，请您稍候再试！"));
     k.editors = {
         autoCustomerAddressCheck(QStringLiteral("退货地点等信息自动带往来单位主档")),

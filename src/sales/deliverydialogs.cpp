@@ -28,10 +28,9 @@ QList<SettingsEditor> lastEditors()
 
 SettingsDialogKind setSalesKind()
 {
-    SettingsDialogKind k = settingsKind(
-        QStringLiteral("FrmSales"), QStringLiteral("frmSetSales"), QStringLiteral("销售出库单设置"),
-        QStringLiteral("SetSalesView"), QStringLiteral("SalesSetTable"),
-        QStringLiteral("销售出库单参数设置错误，请您稍候再试！"));
+    SettingsDialogKind k = settingsKind(QStringLiteral("FrmSales"), QStringLiteral("frmSetSales"),
+                                        QStringLiteral("销售出库单设置"),
+                                        QStringLiteral("销售出库单参数设置错误，请您稍候再试！"));
     k.editors = {
         autoCustomerAddressCheck(QStringLiteral("交货地点等信息自动带往来单位档")),
         autoCheckCheck(QStringLiteral("存盘后自动审核(如果库存不足单据仍然可保存，但未被审核)")),
@@ -50,10 +49,9 @@ SettingsDialogKind setSalesKind()
 
 SettingsDialogKind setSalesBackoutKind()
 {
-    SettingsDialogKind k = settingsKind(
-        QStringLiteral("FrmSalesBackout"), QStringLiteral("frmSetSalesBackout"), QStringLiteral("销售退货单参数设置"),
-        QStringLiteral("SalesBackoutSetView"), QStringLiteral("SalesBackoutSetTable"),
-        QStringLiteral("销售退货单参数设置错误，请您稍候再试！"));
+    SettingsDialogKind k = settingsKind(QStringLiteral("FrmSalesBackout"), QStringLiteral("frmSetSalesBackout"),
+                                        QStringLiteral("销售退货单参数设置"),
+                                        QStringLiteral("销售退货单参数设置错误，请您稍候再试！"));
     k.editors = {
         autoCustomerAddressCheck(QStringLiteral("交货地点等信息自动带往来单位档")),
         autoCheckCheck(),

@@ -17,8 +17,7 @@ using T = SearchCondition::Type;
 SettingsDialogKind setQuotationKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmQuotation"), QStringLiteral("frmSetQuotation"),
-                                        QStringLiteral("报价单参数设置"), QStringLiteral("QuotationSetView"),
-                                        QStringLiteral("QuotationSetTable"),
+                                        QStringLiteral("报价单参数设置"),
                                         QStringLiteral("报价单参数设置出错，请稍候再试！"));
     k.editors = {
         autoCustomerAddressCheck(QStringLiteral("交货地点等信息自动带往来单位主档")),
@@ -40,8 +39,7 @@ SettingsDialogKind setQuotationKind()
 SettingsDialogKind setSalesSpeakforKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmSalesSpeakfor"), QStringLiteral("frmSetSalesSpeakfor"),
-                                        QStringLiteral("销售订单参数设置"), QStringLiteral("SalesSpeakforSetView"),
-                                        QStringLiteral("SpeakforSalesSetTable"),
+                                        QStringLiteral("销售订单参数设置"),
                                         QStringLiteral("销售订单参数设置过程中发生错误，请稍候再试！"));
     k.editors = {
         autoCustomerAddressCheck(QStringLiteral("交货地点等自动带往来单位档")),

@@ -1,6 +1,7 @@
 #include "stock/stockdialogs.h"
 
 #include "core/loginstate.h"
+#include "documents/dialogmembers.h"
 #include "documents/documentform.h"
 
 #include <QKeyEvent>
@@ -56,24 +57,16 @@ documents::SettingsEditor rowCount(const QString &caption = QStringLiteral("表�
     return documents::settingsRowCount(QStringLiteral("cob_DefaultRowCount"), caption);
 }
 
-documents::SettingsDialogKind settingsKind(const char *formName, const char *dialogName, const char *view,
-                                           const char *table, const QString &caption)
+documents::SettingsDialogKind stockSettingsKind(const char *formName, const char *dialogName, const QString &caption)
 {
-    documents::SettingsDialogKind k;
-    k.formName = QString::fromUtf8(formName);
-    k.dialogName = QString::fromUtf8(dialogName);
-    k.caption = caption;
-    k.view = QString::fromUtf8(view);
-    k.table = QString::fromUtf8(table);
-    k.failureText = caption + QStringLiteral("错误，请您稍候再试！");
-    return k;
+    return documents::settingsKind(QString::fromUtf8(formName), QString::fromUtf8(dialogName), caption,
+                                   caption + QStringLiteral("错误，请您稍候再试！"));
 }
 }  // namespace
 
 documents::SettingsDialogKind setInStocksKind()
 {
-    auto k = settingsKind("FrmInStocks", "frmSetInStocks", "InStocksSetView", "InStocksSetTable",
-                          QStringLiteral("其它入库单参数设置"));
+    auto k = stockSettingsKind("FrmInStocks", "frmSetInStocks", QStringLiteral("其它入库单参数设置"));
     k.editors = {autoCheck(kCheckShort), autoPrint(),          person(),
                  warehouse(QStringLiteral("默认仓库")), moveType(true), rowCount()};
     return k;
@@ -81,8 +74,7 @@ documents::SettingsDialogKind setInStocksKind()
 
 documents::SettingsDialogKind setOutStocksKind()
 {
-    auto k = settingsKind("FrmOutStocks", "frmSetOutStocks", "OutStocksSetView", "OutStocksSetTable",
-                          QStringLiteral("其它出库单参数设置"));
+    auto k = stockSettingsKind("FrmOutStocks", "frmSetOutStocks", QStringLiteral("其它出库单参数设置"));
     k.editors = {autoCheck(kCheckLong), autoStock(),     autoPrint(), person(), warehouse(QStringLiteral("默认仓库")),
                  moveType(false),       rowCount()};
     return k;
@@ -90,8 +82,7 @@ documents::SettingsDialogKind setOutStocksKind()
 
 documents::SettingsDialogKind setMoveKind()
 {
-    auto k = settingsKind("FrmMoveStocks", "frmSetMove", "MoveSetView", "MoveSetTable",
-                          QStringLiteral("库存调拨单参数设置"));
+    auto k = stockSettingsKind("FrmMoveStocks", "frmSetMove", QStringLiteral("库存调拨单参数设置"));
     k.editors = {autoCheck(kCheckLong),
                  autoStock(),
                  autoPrint(),
@@ -105,8 +96,7 @@ documents::SettingsDialogKind setMoveKind()
 
 documents::SettingsDialogKind setCheckKind()
 {
-    auto k = settingsKind("FrmCheckStocks", "frmSetCheck", "CheckSetView", "CheckSetTable",
-                          QStringLiteral("库存盘点单参数设置"));
+    auto k = stockSettingsKind("FrmCheckStocks", "frmSetCheck", QStringLiteral("库存盘点单参数设置"));
     k.editors = {autoCheck(kCheckLong), autoPrint(), person(), warehouse(QStringLiteral("默认仓库")),
                  rowCount(QStringLiteral("表格设置"))};
     return k;
