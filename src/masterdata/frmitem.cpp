@@ -1,6 +1,6 @@
 #include "masterdata/frmitem.h"
 
-#include "app/formopener.h"
+#include "platform/formopener.h"
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
@@ -300,8 +300,8 @@ void TFrmItem::dxBarButton4Click()
         msgWarning(QStringLiteral("编号为【") + itemNo + QStringLiteral("】的商品已停用。"), this);
         return;
     }
-    const bool wasOpen = kelvo::app::IsFormOpen(QStringLiteral("frmItemInOut"));
-    QWidget *w = kelvo::app::openForm(QStringLiteral("frmItemInOut"));
+    const bool wasOpen = kelvo::ui::IsFormOpen(QStringLiteral("frmItemInOut"));
+    QWidget *w = kelvo::ui::openForm(QStringLiteral("frmItemInOut"));
     // A new window is loaded with the item; an open one keeps its own.
     if (w && !wasOpen)
         QMetaObject::invokeMethod(w, "OpenByItemNo", Q_ARG(QString, itemNo));

@@ -1,6 +1,6 @@
 #include "query/profit.h"
 
-#include "app/formopener.h"
+#include "platform/formopener.h"
 #include "core/analyses.h"
 #include "core/appcontext.h"
 #include "core/loginstate.h"
@@ -364,15 +364,15 @@ void TFrmFindSalesRate::DrillDown()
         return;
     }
     const QString number = DBGridEh1->currentValue(QStringLiteral("SalesNo")).toString();
-    if (auto *open = qobject_cast<TFrmFindSpeakfor *>(app::findForm(target))) {
+    if (auto *open = qobject_cast<TFrmFindSpeakfor *>(ui::findForm(target))) {
         open->PresetKey = number;
         open->setProperty("Tag", 1);
-        app::showForm(target);
+        ui::showForm(target);
         return;
     }
     if (!ui::ScreenRegistry::instance().contains(target))
         return;
-    if (auto *w = qobject_cast<TFrmFindSpeakfor *>(app::showForm(target))) {
+    if (auto *w = qobject_cast<TFrmFindSpeakfor *>(ui::showForm(target))) {
         w->PresetKey = number;
         w->setProperty("Tag", 1);
         w->RequeryForKey();
