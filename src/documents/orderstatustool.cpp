@@ -1,4 +1,4 @@
-#include "purchase/frmchangespeakforstatus.h"
+#include "documents/orderstatustool.h"
 
 #include "core/appcontext.h"
 #include "core/helpers.h"
@@ -6,12 +6,12 @@
 #include "core/orderdoc.h"
 #include "core/rowversion.h"
 #include "documents/partnerboxes.h"
+#include "documents/partnerdocument.h"
 #include "masterdata/selectpickers.h"
 #include "platform/gridsettings.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
-#include "platform/screenregistry.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,24 +26,16 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace kelvo::purchase {
+namespace kelvo::documents {
 
 namespace {
-
-const kelvo::ui::ScreenRegistrar frmchangespeakforstatusRegistered({QStringLiteral("FrmChangeSpeakforStatus"),
-                                            QStringLiteral("TFrmChangeSpeakforStatus"),
-                                            kelvo::ui::ScreenKind::MdiChild,
-                                            [](QWidget *parent) -> QWidget * {
-                                                return new TFrmChangeSpeakforStatus(parent);
-                                            }});
 
 // Grid columns.
 constexpr int ColTick = 1, ColNo = 2, ColDate = 3, ColPartner = 4, ColPartnerName = 5, ColStatus = 6;
 
-QString auditedStatus() { return QStringLiteral("已审核"); }
 QString terminatedStatus() { return QStringLiteral("已终止"); }
 
-const DocumentDescription &describedKind(const QString &formName)
+const DocumentDescription &orderKindOf(const QString &formName)
 {
     const DocumentDescription *d = documentDescription(formName);
     if (!d || d->statusColumn.isEmpty())
@@ -53,34 +45,17 @@ const DocumentDescription &describedKind(const QString &formName)
 
 }  // namespace
 
-OrderStatusToolConfig OrderStatusToolConfig::purchaseOrders()
-{
-    OrderStatusToolConfig c;
-    c.formName = QStringLiteral("FrmChangeSpeakforStatus");
-    c.caption = QStringLiteral("采购单状态维护");
-    c.documentWord = QStringLiteral("采购单");
-    c.orderKind = QStringLiteral("FrmSpeakfor");
-    c.partnerKindCondition = documents::supplierKindCondition();
-    c.partnerShowType = 1;
-    return c;
-}
-
-TFrmChangeSpeakforStatus::TFrmChangeSpeakforStatus(QWidget *parent, db::Database *db)
-    : TFrmChangeSpeakforStatus(OrderStatusToolConfig::purchaseOrders(), parent, db)
-{
-}
-
-TFrmChangeSpeakforStatus::TFrmChangeSpeakforStatus(OrderStatusToolConfig config, QWidget *parent, db::Database *db)
-    : QWidget(parent), m_config(std::move(config)), m_kind(describedKind(m_config.orderKind)), m_db(db)
+OrderStatusTool::OrderStatusTool(OrderStatusToolConfig config, QWidget *parent, db::Database *db)
+    : QWidget(parent), m_config(std::move(config)), m_kind(orderKindOf(m_config.orderKind)), m_db(db)
 {
     setObjectName(m_config.formName);
     setWindowTitle(m_config.caption);
     buildUi();
 }
 
-db::Database &TFrmChangeSpeakforStatus::database() const { return m_db ? *m_db : appDb(); }
+db::Database &OrderStatusTool::database() const { return m_db ? *m_db : appDb(); }
 
-void TFrmChangeSpeakforStatus::buildUi()
+void OrderStatusTool::buildUi()
 {
     auto *top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
@@ -189,7 +164,7 @@ void TFrmChangeSpeakforStatus::buildUi()
     top->addLayout(band);
 }
 
-void TFrmChangeSpeakforStatus::showEvent(QShowEvent *e)
+void OrderStatusTool::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
     if (!m_shown) {
@@ -198,7 +173,7 @@ void TFrmChangeSpeakforStatus::showEvent(QShowEvent *e)
     }
 }
 
-void TFrmChangeSpeakforStatus::FormShow()
+void OrderStatusTool::FormShow()
 {
     ui::LoadFormBoundsAndGrid(this, AGrid);
     AGrid->hideZeroWidthColumns();
@@ -213,13 +188,13 @@ void TFrmChangeSpeakforStatus::FormShow()
     ClearGrid();
 }
 
-void TFrmChangeSpeakforStatus::closeEvent(QCloseEvent *e)
+void OrderStatusTool::closeEvent(QCloseEvent *e)
 {
     ui::SaveFormBoundsAndGrid(this, AGrid);
     QWidget::closeEvent(e);
 }
 
-void TFrmChangeSpeakforStatus::conditionToggled()
+void OrderStatusTool::conditionToggled()
 {
     edt_AppNo1->setEnabled(chk_AppNo->isChecked());
     edt_AppNo2->setEnabled(chk_AppNo->isChecked());
@@ -228,14 +203,14 @@ void TFrmChangeSpeakforStatus::conditionToggled()
     edt_CustomerNo->setEnabled(chk_CustomerNo->isChecked());
 }
 
-void TFrmChangeSpeakforStatus::ClearGrid()
+void OrderStatusTool::ClearGrid()
 {
     AGrid->clearRows();
     AGrid->ensureRows(1);
     CheckBox1->setChecked(false);
 }
 
-void TFrmChangeSpeakforStatus::BitBtn1Click()
+void OrderStatusTool::BitBtn1Click()
 {
     ClearGrid();
     db::Database &d = database();
@@ -285,7 +260,7 @@ void TFrmChangeSpeakforStatus::BitBtn1Click()
     }
 }
 
-void TFrmChangeSpeakforStatus::CheckBox1Click()
+void OrderStatusTool::CheckBox1Click()
 {
     const QString tick = CheckBox1->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");
     for (int row = 0; row < AGrid->rowCount(); ++row)
@@ -293,7 +268,7 @@ void TFrmChangeSpeakforStatus::CheckBox1Click()
             AGrid->setText(row, ColTick, tick);
 }
 
-void TFrmChangeSpeakforStatus::changeStatus(const QString &from, const QString &to, const QString &nothing,
+void OrderStatusTool::changeStatus(const QString &from, const QString &to, const QString &nothing,
                                             const QString &question, const QString &done, const QString &failure)
 {
     AGrid->finishEditing();
@@ -330,7 +305,7 @@ void TFrmChangeSpeakforStatus::changeStatus(const QString &from, const QString &
     ui::msgInfo(done, this);
 }
 
-void TFrmChangeSpeakforStatus::dxBarButton1Click()
+void OrderStatusTool::dxBarButton1Click()
 {
     const QString &w = m_config.documentWord;
     changeStatus(auditedStatus(), terminatedStatus(), QStringLiteral("没有可供终止的单据！"),
@@ -338,7 +313,7 @@ void TFrmChangeSpeakforStatus::dxBarButton1Click()
                  w + QStringLiteral("终止过程中发生错误，错误原因为【%1】。"));
 }
 
-void TFrmChangeSpeakforStatus::dxbrbtn3Click()
+void OrderStatusTool::dxbrbtn3Click()
 {
     const QString &w = m_config.documentWord;
     changeStatus(terminatedStatus(), auditedStatus(), QStringLiteral("没有可供取消终止的单据！"),
@@ -346,6 +321,6 @@ void TFrmChangeSpeakforStatus::dxbrbtn3Click()
                  w + QStringLiteral("取消终止过程中发生错误，错误原因为【%1】。"));
 }
 
-}  // namespace kelvo::purchase
+}  // namespace kelvo::documents
 
-#include "moc_frmchangespeakforstatus.cpp"
+#include "moc_orderstatustool.cpp"

@@ -1,11 +1,11 @@
 #pragma once
-// TFrmChangeSpeakforStatus "采购单状态维护" (form "FrmChangeSpeakforStatus"):
-// lists orders by number range, date range and partner and moves the ticked
-// ones between "已审核" and "已终止" (批次终止 / 批改取消终止), each run in one
-// transaction that changes only orders still stored with the status being
-// changed. The tool is built on the order kind's document description and a
-// few words (OrderStatusToolConfig), so the sales-order status tool is the
-// same class given the sales order's.
+// The order status tool of the purchase and the sales orders ("采购单状态维护",
+// "销售订单状态维护"): lists orders by number range, date range and partner
+// and moves the ticked ones between "已审核" and "已终止" (批次终止 /
+// 批改取消终止), each run in one transaction that changes only orders still
+// stored with the status being changed. The tool is built on the order
+// kind's document description and a few words (OrderStatusToolConfig); each
+// side's screen is this tool given its own.
 
 #include "core/documentdesc.h"
 #include "db/database.h"
@@ -26,7 +26,7 @@ class LineGrid;
 class TLookupBox;
 }  // namespace kelvo::ui
 
-namespace kelvo::purchase {
+namespace kelvo::documents {
 
 struct OrderStatusToolConfig {
     QString formName;      // "FrmChangeSpeakforStatus": object name, settings section
@@ -35,14 +35,12 @@ struct OrderStatusToolConfig {
     QString orderKind;     // form name of the order's description: "FrmSpeakfor"
     QString partnerKindCondition;  // fixed SQL text after the partner search (no values)
     int partnerShowType = 1;       // TFrmSelectCustomer.ShowType of the partner picker
-    static OrderStatusToolConfig purchaseOrders();
 };
 
-class TFrmChangeSpeakforStatus : public QWidget {
+class OrderStatusTool : public QWidget {
     Q_OBJECT
 public:
-    explicit TFrmChangeSpeakforStatus(QWidget *parent = nullptr, db::Database *db = nullptr);
-    TFrmChangeSpeakforStatus(OrderStatusToolConfig config, QWidget *parent = nullptr, db::Database *db = nullptr);
+    explicit OrderStatusTool(OrderStatusToolConfig config, QWidget *parent = nullptr, db::Database *db = nullptr);
 
     const OrderStatusToolConfig &config() const { return m_config; }
     const DocumentDescription &kind() const { return m_kind; }
@@ -86,4 +84,4 @@ private:
     bool m_shown = false;
 };
 
-}  // namespace kelvo::purchase
+}  // namespace kelvo::documents
