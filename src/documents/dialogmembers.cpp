@@ -44,20 +44,19 @@ SettingsEditor defaultDiscountNumber()
                           QStringLiteral("DefaultDiscount"), 100, 100);
 }
 
-SearchDialogKind searchKind(const QString &formName, const QString &dialogName, const QString &caption,
-                            const QString &masterView)
+SearchDialogKind searchKind(const QString &formName, const QString &dialogName, const QString &caption)
 {
     SearchDialogKind k;
     k.formName = formName;
     k.dialogName = dialogName;
     k.caption = caption;
-    k.masterView = masterView;
+    k.masterView = describedKind(formName).masterView;
     return k;
 }
 
-SearchDialogKind customerSearchKind(const QString &formName, const QString &caption, const QString &masterView)
+SearchDialogKind customerSearchKind(const QString &formName, const QString &caption)
 {
-    SearchDialogKind k = searchKind(formName, formName + QStringLiteral("SearchCondition"), caption, masterView);
+    SearchDialogKind k = searchKind(formName, formName + QStringLiteral("SearchCondition"), caption);
     k.partnerShowType = 2;
     return k;
 }

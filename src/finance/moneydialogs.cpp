@@ -119,7 +119,7 @@ SearchCondition typeList(const char *check, const char *caption, const char *col
 SearchDialogKind dueSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmDue"), QStringLiteral("FrmDueSearchCondition"),
-                                    QStringLiteral("付款单查询"), QStringLiteral("DueView"));
+                                    QStringLiteral("付款单查询"));
     k.resultName = QStringLiteral("SearchSQL");
     SearchCondition type = typeList("chk_DueType", "付款类型", "DueType",
                                     {QStringLiteral("应付款"), QStringLiteral("预付款"), QStringLiteral("预付转应付"),
@@ -139,8 +139,7 @@ SearchDialogKind dueSearchKind()
 
 SearchDialogKind acceptSearchKind()
 {
-    SearchDialogKind k = customerSearchKind(QStringLiteral("FrmAccept"), QStringLiteral("收款资料查询"),
-                                            QStringLiteral("AcceptView"));
+    SearchDialogKind k = customerSearchKind(QStringLiteral("FrmAccept"), QStringLiteral("收款资料查询"));
     k.resultName = QStringLiteral("ResultSQL");
     k.conditions = {
         searchDates("单据日期", "AcceptDate"),
@@ -193,7 +192,7 @@ QList<SearchCondition> statementConditions(const QString &p, const QString &name
 SearchDialogKind apSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmAP"), QStringLiteral("frmAPSearchCondition"),
-                                    QStringLiteral("采购对帐单查询"), QStringLiteral("APMasterView"));
+                                    QStringLiteral("采购对帐单查询"));
     k.resultName = QStringLiteral("SearchSQL");
     // "所有" (chosen at opening) finds statements of every status.
     SearchCondition status = typeList("chk_APStatus", "审核状态", "APStatus",
@@ -206,8 +205,7 @@ SearchDialogKind apSearchKind()
 
 SearchDialogKind arSearchKind()
 {
-    SearchDialogKind k = customerSearchKind(QStringLiteral("FrmAR"), QStringLiteral("销售对帐单查询"),
-                                            QStringLiteral("ARMasterView"));
+    SearchDialogKind k = customerSearchKind(QStringLiteral("FrmAR"), QStringLiteral("销售对帐单查询"));
     k.dialogName = QStringLiteral("frmARSearchCondition");
     k.resultName = QStringLiteral("SearchSQL");
     k.conditions = statementConditions(QStringLiteral("AR"), QStringLiteral("edt_CustomerName"),

@@ -93,7 +93,7 @@ constexpr auto cond = &searchCondition;
 SearchDialogKind stockinSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmStockin"), QStringLiteral("FrmStockinSearchCondition"),
-                                    QStringLiteral("采购入库单资料查询"), QStringLiteral("StockinMasterView"));
+                                    QStringLiteral("采购入库单资料查询"));
     k.conditions = {
         searchDates("单据日期", "StockinDate"),
         cond(T::Like, "chk_StockinNo", "入库单号", "Edit1", "StockinNo"),
@@ -111,7 +111,7 @@ SearchDialogKind stockinSearchKind()
 SearchDialogKind speakforSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmSpeakfor"), QStringLiteral("FrmSpeakforSearchCondition"),
-                                    QStringLiteral("采购单资料查询"), QStringLiteral("SpeakforMasterView"));
+                                    QStringLiteral("采购单资料查询"));
     k.conditions = {
         searchDates("单据日期", "SpeakforDate"),
         trimmed(cond(T::Like, "chk_SpeakforNo", "采购单号", "Edit1", "SpeakforNo")),
@@ -128,7 +128,7 @@ SearchDialogKind speakforSearchKind()
 SearchDialogKind backoutSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmBackOut"), QStringLiteral("FrmBackoutSearchCondition"),
-                                    QStringLiteral("退货单资料查询"), QStringLiteral("BackoutMasterView"));
+                                    QStringLiteral("退货单资料查询"));
     k.enterMovesFocus = true;
     k.conditions = {
         searchDates("日   期", "BackoutDate"),

@@ -89,9 +89,9 @@ constexpr auto cond = &searchCondition;
 
 // The statement handed back as ResultSQL. No typed text is trimmed in these
 // dialogs.
-SearchDialogKind deliverySearchKind(const QString &formName, const QString &caption, const QString &masterView)
+SearchDialogKind deliverySearchKind(const QString &formName, const QString &caption)
 {
-    SearchDialogKind k = customerSearchKind(formName, caption, masterView);
+    SearchDialogKind k = customerSearchKind(formName, caption);
     k.resultName = QStringLiteral("ResultSQL");
     return k;
 }
@@ -99,8 +99,7 @@ SearchDialogKind deliverySearchKind(const QString &formName, const QString &capt
 
 SearchDialogKind salesSearchKind()
 {
-    SearchDialogKind k = deliverySearchKind(QStringLiteral("FrmSales"), QStringLiteral("销售出库单查询"),
-                                            QStringLiteral("SalesMasterView"));
+    SearchDialogKind k = deliverySearchKind(QStringLiteral("FrmSales"), QStringLiteral("销售出库单查询"));
     k.conditions = {
         searchDates("单据日期", "SalesDate"),
         cond(T::Like, "chk_SalesNo", "出库单号", "Edit1", "SalesNo"),
@@ -117,8 +116,7 @@ SearchDialogKind salesSearchKind()
 
 SearchDialogKind salesBackoutSearchKind()
 {
-    SearchDialogKind k = deliverySearchKind(QStringLiteral("FrmSalesBackout"), QStringLiteral("销售退货单查询"),
-                                            QStringLiteral("SalesBackoutMasterView"));
+    SearchDialogKind k = deliverySearchKind(QStringLiteral("FrmSalesBackout"), QStringLiteral("销售退货单查询"));
     k.conditions = {
         searchDates("单据日期", "SalesBackoutDate"),
         cond(T::Like, "chk_SalesBackoutNo", "退货单号", "Edit1", "SalesBackoutNo"),

@@ -96,8 +96,7 @@ constexpr auto cond = &searchCondition;
 
 SearchDialogKind quotationSearchKind()
 {
-    SearchDialogKind k = customerSearchKind(QStringLiteral("FrmQuotation"), QStringLiteral("报价单资料查询"),
-                                            QStringLiteral("QuotationMasterView"));
+    SearchDialogKind k = customerSearchKind(QStringLiteral("FrmQuotation"), QStringLiteral("报价单资料查询"));
     k.conditions = {
         searchDates("日   期", "QuotationDate"),
         cond(T::Like, "chk_QuotationNo", "报价单号", "Edit1", "QuotationNo"),
@@ -111,8 +110,7 @@ SearchDialogKind quotationSearchKind()
 
 SearchDialogKind salesSpeakforSearchKind()
 {
-    SearchDialogKind k = customerSearchKind(QStringLiteral("FrmSalesSpeakfor"), QStringLiteral("销售订单查询条件"),
-                                            QStringLiteral("SalesSpeakforMasterView"));
+    SearchDialogKind k = customerSearchKind(QStringLiteral("FrmSalesSpeakfor"), QStringLiteral("销售订单查询条件"));
     k.conditions = {
         searchDates("单据日期", "SalesSpeakforDate"),
         cond(T::Like, "chk_SalesSpeakforNo", "订购单号", "Edit1", "SalesSpeakforNo"),

@@ -61,7 +61,7 @@ constexpr auto cond = &searchCondition;
 SearchDialogKind inOutStocksSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmInOutStocks"), QStringLiteral("frmSearchInOutStocksCondition"),
-                                    QStringLiteral("商品拆组单查询"), QStringLiteral("InOutStocksMasterView"));
+                                    QStringLiteral("商品拆组单查询"));
     k.resultName = QStringLiteral("SearchSQL");
     k.conditions = {
         searchDates("单据日期", "InOutStocksDate"),
@@ -78,7 +78,7 @@ SearchDialogKind inOutStocksSearchKind()
 SearchDialogKind costSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmCost"), QStringLiteral("frmCostSearchCondition"),
-                                    QStringLiteral("成本调整单查询"), QStringLiteral("CostMasterView"));
+                                    QStringLiteral("成本调整单查询"));
     k.resultName = QStringLiteral("SearchSQL");
     k.datesToday = true;
     k.conditions = {

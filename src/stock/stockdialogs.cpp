@@ -140,14 +140,10 @@ SearchCondition typeCond(bool stockIn, const QString &check, const QString &capt
     return c;
 }
 
-documents::SearchDialogKind searchKind(const QString &formName, const QString &dialogName, const QString &caption,
-                                       const QString &view)
+documents::SearchDialogKind stockSearchKind(const QString &formName, const QString &dialogName,
+                                            const QString &caption)
 {
-    documents::SearchDialogKind k;
-    k.formName = formName;
-    k.dialogName = dialogName;
-    k.caption = caption;
-    k.masterView = view;
+    documents::SearchDialogKind k = documents::searchKind(formName, dialogName, caption);
     k.resultName = QStringLiteral("ResultSQL");
     return k;
 }
@@ -169,7 +165,7 @@ documents::SearchDialogKind otherStocksSearchKind(bool stockIn)
 {
     const QString p = stockIn ? QStringLiteral("InStocks") : QStringLiteral("OutStocks");
     const QString word = stockIn ? QStringLiteral("入库") : QStringLiteral("出库");
-    auto k = searchKind("Frm" + p, "Frm" + p + "SearchCondition", "其它" + word + "单查询", p + "MasterView");
+    auto k = stockSearchKind("Frm" + p, "Frm" + p + "SearchCondition", "其它" + word + "单查询");
     const SearchCondition number = cond(T::Like, "chk_" + p + "No", word + "单号", "Edit1", p + "No");
     const SearchCondition status = cond(T::Status, "chk_" + p + "Status", "审核状态", "ComboBox1", p + "Status");
     k.conditions = {
@@ -193,7 +189,7 @@ documents::SearchDialogKind outStocksSearchKind() { return otherStocksSearchKind
 
 documents::SearchDialogKind moveStocksSearchKind()
 {
-    auto k = searchKind("FrmMoveStocks", "FrmMoveStocksSearchCondition", "库存调拨单查询", "MoveMasterView");
+    auto k = stockSearchKind("FrmMoveStocks", "FrmMoveStocksSearchCondition", "库存调拨单查询");
     k.conditions = {
         cond(T::DateRange, "chk_DD", "单据日期", "DateTimePicker1", "MoveDate", "DateTimePicker2"),
         cond(T::Status, "chk_MoveStatus", "审核状态", "ComboBox1", "MoveStatus"),
@@ -210,7 +206,7 @@ documents::SearchDialogKind moveStocksSearchKind()
 
 documents::SearchDialogKind checkStocksSearchKind()
 {
-    auto k = searchKind("FrmCheckStocks", "FrmCheckStocksSearchCondition", "盘点单资料查询", "CheckStocksMasterView");
+    auto k = stockSearchKind("FrmCheckStocks", "FrmCheckStocksSearchCondition", "盘点单资料查询");
     k.conditions = {
         cond(T::DateRange, "chk_DD", "单据日期", "DateTimePicker1", "CheckStocksDate", "DateTimePicker2"),
         cond(T::Status, "chk_CheckStocksStatus", "单据状态", "ComboBox1", "CheckStocksStatus"),
