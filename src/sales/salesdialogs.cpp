@@ -91,7 +91,7 @@ void TfrmSetSalesSpeakfor::chk_AutoPaymentClick()
 
 namespace {
 // No typed text is trimmed in these dialogs.
-constexpr auto cond = &searchCondition;
+constexpr auto orderCond = &searchCondition;
 }  // namespace
 
 SearchDialogKind quotationSearchKind()
@@ -99,11 +99,11 @@ SearchDialogKind quotationSearchKind()
     SearchDialogKind k = customerSearchKind(QStringLiteral("FrmQuotation"), QStringLiteral("报价单资料查询"));
     k.conditions = {
         searchDates("日   期", "QuotationDate"),
-        cond(T::Like, "chk_QuotationNo", "报价单号", "Edit1", "QuotationNo"),
-        cond(T::Partner, "chk_QuotationCustomerNo", "往来单位", "DBEditEh1", "QuotationCustomerNo"),
-        cond(T::Like, "chk_CustomerName", "单位名称", "edt_CustomerName", "CustomerName"),
-        cond(T::Person, "chk_QuotationPerson", "业务员", "DBEditEh2", "QuotationPerson"),
-        cond(T::Like, "chk_QuotationCase", "付款条件", "Edit7", "QuotationPaymentCondition"),
+        orderCond(T::Like, "chk_QuotationNo", "报价单号", "Edit1", "QuotationNo"),
+        orderCond(T::Partner, "chk_QuotationCustomerNo", "往来单位", "DBEditEh1", "QuotationCustomerNo"),
+        orderCond(T::Like, "chk_CustomerName", "单位名称", "edt_CustomerName", "CustomerName"),
+        orderCond(T::Person, "chk_QuotationPerson", "业务员", "DBEditEh2", "QuotationPerson"),
+        orderCond(T::Like, "chk_QuotationCase", "付款条件", "Edit7", "QuotationPaymentCondition"),
     };
     return k;
 }
@@ -113,12 +113,12 @@ SearchDialogKind salesSpeakforSearchKind()
     SearchDialogKind k = customerSearchKind(QStringLiteral("FrmSalesSpeakfor"), QStringLiteral("销售订单查询条件"));
     k.conditions = {
         searchDates("单据日期", "SalesSpeakforDate"),
-        cond(T::Like, "chk_SalesSpeakforNo", "订购单号", "Edit1", "SalesSpeakforNo"),
-        cond(T::Like, "chk_SalesSpeakforOtherNo", "相关号码", "Edit2", "SalesSpeakforOtherNo"),
-        cond(T::Partner, "chk_SalesSpeakforCustomerNo", "往来单位", "DBEditEh1", "SalesSpeakforCustomerNo"),
-        cond(T::Like, "chk_CustomerName", "单位名称", "edt_CustomerName", "CustomerName"),
-        cond(T::Person, "chk_SalesSpeakforPerson", "经办人", "DBEditEh2", "SalesSpeakforPerson"),
-        cond(T::Like, "chk_SalesSpeakforAddress", "交货地点", "Edit7", "SalesSpeakforPlace"),
+        orderCond(T::Like, "chk_SalesSpeakforNo", "订购单号", "Edit1", "SalesSpeakforNo"),
+        orderCond(T::Like, "chk_SalesSpeakforOtherNo", "相关号码", "Edit2", "SalesSpeakforOtherNo"),
+        orderCond(T::Partner, "chk_SalesSpeakforCustomerNo", "往来单位", "DBEditEh1", "SalesSpeakforCustomerNo"),
+        orderCond(T::Like, "chk_CustomerName", "单位名称", "edt_CustomerName", "CustomerName"),
+        orderCond(T::Person, "chk_SalesSpeakforPerson", "经办人", "DBEditEh2", "SalesSpeakforPerson"),
+        orderCond(T::Like, "chk_SalesSpeakforAddress", "交货地点", "Edit7", "SalesSpeakforPlace"),
     };
     return k;
 }
@@ -134,7 +134,7 @@ void installSalesDialogs()
 }
 
 namespace {
-const bool installed = [] {
+const bool salesDialogsInstalled = [] {
     installSalesDialogs();
     return true;
 }();
