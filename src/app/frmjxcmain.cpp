@@ -1,6 +1,5 @@
 #include "app/frmjxcmain.h"
 
-#include "platform/formopener.h"
 #include "app/frmselectdate.h"
 #include "app/mainmenu.h"
 #include "app/setpage.h"
@@ -9,6 +8,7 @@
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "platform/closequery.h"
+#include "platform/formopener.h"
 #include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"

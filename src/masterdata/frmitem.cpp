@@ -1,6 +1,5 @@
 #include "masterdata/frmitem.h"
 
-#include "platform/formopener.h"
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
@@ -11,6 +10,7 @@
 #include "masterdata/frmitemtype.h"
 #include "platform/categorytree.h"
 #include "platform/datagrid.h"
+#include "platform/formopener.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 

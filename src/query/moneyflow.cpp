@@ -1,8 +1,8 @@
 #include "query/moneyflow.h"
 
-#include "platform/formopener.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "platform/formopener.h"
 #include "platform/messagebox.h"
 #include "query/frmsearchbase.h"
 #include "query/openitems.h"

@@ -1,6 +1,5 @@
 #include "query/salesstats.h"
 
-#include "platform/formopener.h"
 #include "core/analyses.h"
 #include "core/appcontext.h"
 #include "core/loginstate.h"
@@ -9,6 +8,7 @@
 #include "documents/partnerdocument.h"
 #include "masterdata/selectpickers.h"
 #include "platform/datagrid.h"
+#include "platform/formopener.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"

@@ -1,10 +1,10 @@
 #include "query/stockqueries.h"
 
-#include "platform/formopener.h"
 #include "core/computemove.h"
 #include "core/inifile.h"
 #include "core/loginstate.h"
 #include "platform/datagrid.h"
+#include "platform/formopener.h"
 #include "query/stockquerydialogs.h"
 
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #include "query/totals.h"
 
-#include "platform/formopener.h"
 #include "core/helpers.h"
 #include "platform/datagrid.h"
+#include "platform/formopener.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "query/frmsearchbase.h"

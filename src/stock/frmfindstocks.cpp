@@ -1,11 +1,11 @@
 #include "stock/frmfindstocks.h"
 
-#include "platform/formopener.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "db/dialect.h"
 #include "masterdata/stockdialogs.h"
 #include "platform/datagrid.h"
+#include "platform/formopener.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "query/stockqueries.h"

@@ -26,6 +26,15 @@ const query::QueryMember *memberOf(const QList<query::QueryMember> &members, con
     return nullptr;
 }
 
+// A main-menu command opens the form.
+bool inMenu(const QString &formName)
+{
+    for (const app::MenuEntry &e : app::mainMenuEntries())
+        if (sameName(e.formName, formName))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 class TestKindLists : public QObject {
@@ -51,6 +60,7 @@ private slots:
         if (!k.listForm.isEmpty()) {
             const query::QueryMember *m = memberOf(query::documentListMembers(), k.listForm);
             QVERIFY2(m, qPrintable(k.listForm));
+            QVERIFY2(inMenu(k.listForm), qPrintable(k.listForm));
             QVERIFY(sameName(m->detailForm, k.formName));
             QCOMPARE(m->tableName, k.masterView);
             QCOMPARE(m->sortFieldName, k.keyColumn);
@@ -58,6 +68,7 @@ private slots:
         for (const QString &lines : k.lineListForms) {
             const query::QueryMember *m = memberOf(query::lineDetailMembers(), lines);
             QVERIFY2(m, qPrintable(lines));
+            QVERIFY2(inMenu(lines), qPrintable(lines));
             QVERIFY2(sameName(m->detailForm, k.formName), qPrintable(m->detailForm));
         }
     }
