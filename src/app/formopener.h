@@ -1,36 +1,15 @@
 #pragma once
-// Opening screens by form name, as the menu commands, the navigation page,
-// start-up and open-by-number do. The screen registry
-// (platform/screenregistry.h) knows how to create each screen.
-//
-// - An MDI child exists at most once: a second opening brings the open
-//   window to the front and activates it. A new one opens maximised when
-//   its screen says so (ui::setOpensMaximised), otherwise at its own place
-//   and size; the other windows keep their state either way.
-// - A modal screen is created, shown modally and freed on every opening.
-//   A command without a window of its own may register as Modal and return
-//   nullptr from its create function after doing its work.
-// - Form names and permission keys compare without regard to case.
+// The screen opener under its former place and names, for the screens that
+// still call it app::openForm and the like: the opener is the platform's
+// (platform/formopener.h).
 
-#include <QString>
-
-class QWidget;
+#include "platform/formopener.h"
 
 namespace kelvo::app {
 
-// The open window of that form name: the main window's child windows first,
-// then every other window of the program; nullptr when none is open.
-QWidget *findForm(const QString &formName);
-bool IsFormOpen(const QString &formName);
-
-// Open-form test, then create or bring to the front (no permission test).
-// Returns the window (nullptr for modal screens and unknown form names).
-QWidget *showForm(const QString &formName);
-
-// The standard menu command: HasPermission with the key (the form name when
-// the key is empty); a refusal shows "您不具备使用本程式的权限！" (warning
-// icon) and opens nothing; otherwise showForm. Returns the window as
-// showForm does.
-QWidget *openForm(const QString &formName, const QString &permissionKey = {});
+using ui::findForm;
+using ui::IsFormOpen;
+using ui::openForm;
+using ui::showForm;
 
 }  // namespace kelvo::app

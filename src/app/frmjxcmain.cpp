@@ -1,6 +1,5 @@
 #include "app/frmjxcmain.h"
 
-#include "app/formopener.h"
 #include "app/frmselectdate.h"
 #include "app/mainmenu.h"
 #include "app/setpage.h"
@@ -9,6 +8,7 @@
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "platform/closequery.h"
+#include "platform/formopener.h"
 #include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -52,6 +52,7 @@ TFrmJxcMain::TFrmJxcMain(QWidget *parent) : QMainWindow(parent)
     m_mdi = new QMdiArea(central);
     m_mdi->setObjectName(QStringLiteral("MdiArea"));
     ui::prepareMdiArea(m_mdi);
+    ui::setScreenHost(this, m_mdi);
     m_tabs = new QTabBar(central);
     m_tabs->setObjectName(QStringLiteral("cxPageControl1"));
     m_tabs->setShape(QTabBar::RoundedSouth);
@@ -91,13 +92,14 @@ TFrmJxcMain::TFrmJxcMain(QWidget *parent) : QMainWindow(parent)
         TSetPage().AddPage(sub->widget()->windowTitle());
     });
 
-    setStartupFormOpener([](const QString &formName) { showForm(formName); });
+    setStartupFormOpener([](const QString &formName) { ui::showForm(formName); });
 }
 
 TFrmJxcMain::~TFrmJxcMain()
 {
     if (g_main == this) {
         g_main = nullptr;
+        ui::setScreenHost(nullptr, nullptr);
         setStartupFormOpener({});
     }
 }
@@ -249,9 +251,9 @@ void TFrmJxcMain::runCommand(const QString &name)
     if (e->is(MenuStockInit))
         ui::msgInfo(QStringLiteral("为确保信息的完整，系统将透过其它入库单的方式初始库存信息！"), this);
     if (e->is(MenuNoPermission))
-        showForm(e->formName);
+        ui::showForm(e->formName);
     else
-        openForm(e->formName, e->permissionKey());
+        ui::openForm(e->formName, e->permissionKey());
 }
 
 // ---------------------------------------------------------------- tab strip

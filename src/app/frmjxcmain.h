@@ -6,7 +6,7 @@
 // Menu items are QActions named after their component names
 // (menuItem("dxBarButton19")); runCommand() runs an item's command as a
 // click does. Screens are opened through the screen registry
-// (formopener.h); an item whose screen is not registered is disabled.
+// (platform/formopener.h); an item whose screen is not registered is disabled.
 
 #include <QMainWindow>
 

@@ -71,9 +71,9 @@ const GoodsAuditKind &assemblyAuditKind()
         k.doc = documentDescription(QStringLiteral("FrmInOutStocks"));
         Q_ASSERT(k.doc);
         k.moveKind = posting::MoveKind::AssemblyIn;
-        k.warehouseColumn = QStringLiteral("InWarehouseNo");
-        k.checkUserColumn = QStringLiteral("InOutStocksCheckPerson");
-        k.checkDateColumn = QStringLiteral("InOutStocksCheckDate");
+        k.warehouseColumn = k.doc->warehouseColumn;
+        k.checkUserColumn = k.doc->checkUserColumn;
+        k.checkDateColumn = k.doc->checkDateColumn;
         return k;
     }();
     return kind;

@@ -1,62 +1,27 @@
 #include "core/businesshistory.h"
 
+#include "core/documentdesc.h"
+
 namespace kelvo {
 
 const QList<HistoryKind> &historyKinds()
 {
-    static const QList<HistoryKind> kinds{
-        {QStringLiteral("采购单"), QStringLiteral("SpeakforMasterTable"), QStringLiteral("SpeakforNo"),
-         QStringLiteral("SpeakforDate"), QStringLiteral("SpeakforCustomerNo"), QStringLiteral("SpeakforUserNo"),
-         QStringLiteral("SpeakforTotalPrice")},
-        {QStringLiteral("采购入库单"), QStringLiteral("StockinMasterTable"), QStringLiteral("StockinNo"),
-         QStringLiteral("StockinDate"), QStringLiteral("StockinCustomerNo"), QStringLiteral("StockinUserNo"),
-         QStringLiteral("StockinTotalPrice")},
-        {QStringLiteral("采购退货单"), QStringLiteral("BackoutMasterTable"), QStringLiteral("BackoutNo"),
-         QStringLiteral("BackoutDate"), QStringLiteral("BackoutCustomerNo"), QStringLiteral("BackoutUserNo"),
-         QStringLiteral("BackoutTotalPrice")},
-        {QStringLiteral("付款单"), QStringLiteral("DueMasterTable"), QStringLiteral("DueNo"), QStringLiteral("DueDate"),
-         QStringLiteral("DueCustomerNo"), QStringLiteral("DuePerson"), QStringLiteral("DuePrice")},
-        {QStringLiteral("报价单"), QStringLiteral("QuotationMasterTable"), QStringLiteral("QuotationNo"),
-         QStringLiteral("QuotationDate"), QStringLiteral("QuotationCustomerNo"), QStringLiteral("QuotationPerson"),
-         QStringLiteral("QuotationTotalPrice")},
-        {QStringLiteral("销售订单"), QStringLiteral("SalesSpeakforMasterTable"), QStringLiteral("SalesSpeakforNo"),
-         QStringLiteral("SalesSpeakforDate"), QStringLiteral("SalesSpeakforCustomerNo"),
-         QStringLiteral("SalesSpeakforPerson"), QStringLiteral("SalesSpeakforTotalPrice")},
-        {QStringLiteral("销售出库单"), QStringLiteral("SalesMasterTable"), QStringLiteral("SalesNo"),
-         QStringLiteral("SalesDate"), QStringLiteral("SalesCustomerNo"), QStringLiteral("SalesPerson"),
-         QStringLiteral("SalesTotalPrice")},
-        {QStringLiteral("销售退货单"), QStringLiteral("SalesBackoutMasterTable"), QStringLiteral("SalesBackoutNo"),
-         QStringLiteral("SalesBackoutDate"), QStringLiteral("SalesBackoutCustomerNo"),
-         QStringLiteral("SalesBackoutPerson"), QStringLiteral("SalesBackoutTotalPrice")},
-        {QStringLiteral("收款单"), QStringLiteral("AcceptMasterTable"), QStringLiteral("AcceptNo"),
-         QStringLiteral("AcceptDate"), QStringLiteral("AcceptCustomerNo"), QStringLiteral("AcceptPerson"),
-         QStringLiteral("AcceptPrice")},
-        {QStringLiteral("其它入库单"), QStringLiteral("InStocksMasterTable"), QStringLiteral("InStocksNo"),
-         QStringLiteral("InStocksDate"), QString(), QStringLiteral("InStocksPerson"),
-         QStringLiteral("InStocksTotalPrice")},
-        {QStringLiteral("其它出库单"), QStringLiteral("OutStocksMasterTable"), QStringLiteral("OutStocksNo"),
-         QStringLiteral("OutStocksDate"), QString(), QStringLiteral("OutStocksPerson"),
-         QStringLiteral("OutStocksTotalPrice")},
-        {QStringLiteral("库存盘点单"), QStringLiteral("CheckStocksMasterTable"), QStringLiteral("CheckStocksNo"),
-         QStringLiteral("CheckStocksDate"), QString(), QStringLiteral("CheckStocksPerson"),
-         QStringLiteral("CheckStockTotDiffPrice")},
-        {QStringLiteral("库存调拨单"), QStringLiteral("MoveMasterTable"), QStringLiteral("MoveNo"),
-         QStringLiteral("MoveDate"), QString(), QStringLiteral("MovePerson"), QStringLiteral("MoveTotalPrice")},
-        {QStringLiteral("成本调整单"), QStringLiteral("CostMasterTable"), QStringLiteral("CostNo"),
-         QStringLiteral("CostDate"), QString(), QStringLiteral("CostPerson"), QStringLiteral("CostTotalPrice")},
-        {QStringLiteral("商品拆组单"), QStringLiteral("InOutStocksMasterTable"), QStringLiteral("InOutStocksNo"),
-         QStringLiteral("InOutStocksDate"), QString(), QStringLiteral("InOutStocksPerson"),
-         QStringLiteral("InTotalPrice")},
-        {QStringLiteral("费用支出单"), QStringLiteral("OtherPaymentTable"), QStringLiteral("OtherPaymentNo"),
-         QStringLiteral("OtherPaymentDate"), QStringLiteral("OtherPaymentCustomerNo"),
-         QStringLiteral("OtherPaymentPerson"), QStringLiteral("OtherPaymentTotalPrice")},
-        {QStringLiteral("其它收入单"), QStringLiteral("OtherAcceptTable"), QStringLiteral("OtherAcceptNo"),
-         QStringLiteral("OtherAcceptDate"), QStringLiteral("OtherAcceptCustomerNo"),
-         QStringLiteral("OtherAcceptPerson"), QStringLiteral("OtherAcceptTotalPrice")},
-        {QStringLiteral("资金调拨单"), QStringLiteral("AccountMoveTable"), QStringLiteral("AccountMoveNo"),
-         QStringLiteral("AccountMoveDate"), QString(), QStringLiteral("AccountMovePerson"),
-         QStringLiteral("AccountMovePrice")},
-    };
+    // Every kind of the registry that has a history word, in its place.
+    static const QList<HistoryKind> kinds = [] {
+        QList<HistoryKind> out;
+        for (const DocumentDescription *d : historyDescriptions()) {
+            HistoryKind k{d->historyType, d->masterTable, d->keyColumn, d->dateColumn, {}, d->personColumn,
+                          d->totalColumn};
+            // The partner it is with, when its master row names one.
+            for (const MasterReference &r : masterReferences(*d))
+                if (r.master == masters::Master::Partner && r.table == d->masterTable) {
+                    k.partner = r.column;
+                    break;
+                }
+            out.append(k);
+        }
+        return out;
+    }();
     return kinds;
 }
 

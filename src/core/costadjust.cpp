@@ -23,9 +23,9 @@ const GoodsAuditKind &costAdjustmentAuditKind()
         GoodsAuditKind k;
         k.doc = documentDescription(QStringLiteral("FrmCost"));
         k.moveKind = posting::MoveKind::CostAdjustment;
-        k.warehouseColumn = QStringLiteral("CostWarehouseNo");
-        k.checkUserColumn = QStringLiteral("CostCheckPerson");
-        k.checkDateColumn = QStringLiteral("CostCheckDate");
+        k.warehouseColumn = k.doc->warehouseColumn;
+        k.checkUserColumn = k.doc->checkUserColumn;
+        k.checkDateColumn = k.doc->checkDateColumn;
         k.quantityColumn = QStringLiteral("0");
         k.unitPriceColumn = QStringLiteral("0");
         k.amountColumn = QStringLiteral("CostPrice");

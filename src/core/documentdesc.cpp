@@ -2,7 +2,12 @@
 
 #include "core/documentkinds.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace kelvo {
+
+using masters::Master;
 
 namespace {
 
@@ -14,6 +19,36 @@ DocumentDescription describe(const QString &prefix, DocumentDescription d)
     d.prefix = kind->prefix;
     d.numberTitle = kind->title;
     return d;
+}
+
+// A payment (FK) or receipt of money (XS): a partner's money against its
+// documents, lines of the documents it settles; no audit.
+DocumentDescription moneyDescription(bool pay)
+{
+    DocumentDescription d;
+    d.formName = pay ? QStringLiteral("FrmDue") : QStringLiteral("FrmAccept");
+    d.rightsKey = d.formName;
+    d.caption = pay ? QStringLiteral("付款单") : QStringLiteral("收款单");
+    d.masterTable = pay ? QStringLiteral("DueMasterTable") : QStringLiteral("AcceptMasterTable");
+    d.detailTable = pay ? QStringLiteral("DueDetailTable") : QStringLiteral("AcceptDetailTable");
+    d.masterView = pay ? QStringLiteral("DueView") : QStringLiteral("AcceptView");
+    d.detailView = d.detailTable;
+    d.keyColumn = pay ? QStringLiteral("DueNo") : QStringLiteral("AcceptNo");
+    d.dateColumn = pay ? QStringLiteral("DueDate") : QStringLiteral("AcceptDate");
+    d.partnerColumn = pay ? QStringLiteral("DueCustomerNo") : QStringLiteral("AcceptCustomerNo");
+    d.partnerNameColumn = pay ? QStringLiteral("VardonName") : QStringLiteral("CustomerName");
+    d.reportGroup = d.caption;
+    d.reportView = pay ? QStringLiteral("RDue") : QStringLiteral("RAccept");
+    d.settingsTable = pay ? QStringLiteral("DueSetTable") : QStringLiteral("AcceptSetTable");
+    d.settingsView = pay ? QStringLiteral("DueSetView") : QStringLiteral("AcceptSetView");
+    d.personColumn = pay ? QStringLiteral("DuePerson") : QStringLiteral("AcceptPerson");
+    d.totalColumn = pay ? QStringLiteral("DuePrice") : QStringLiteral("AcceptPrice");
+    d.historyType = d.caption;
+    d.historyPlace = pay ? 4 : 9;
+    d.menuEntry = pay ? QStringLiteral("dxBarButton22") : QStringLiteral("dxBarButton28");
+    d.listForm = pay ? QStringLiteral("FrmFindDue") : QStringLiteral("FrmFindAccept");
+    d.lineListForms = {pay ? QStringLiteral("FrmFindDueDetail") : QStringLiteral("FrmFindAcceptDetail")};
+    return describe(pay ? QStringLiteral("FK") : QStringLiteral("XS"), d);
 }
 
 QList<DocumentDescription> makeDescriptions()
@@ -45,6 +80,14 @@ QList<DocumentDescription> makeDescriptions()
         d.pickerKind = 1;
         d.scanKind = QStringLiteral("Speakfor");
         d.priceFamily = PriceFamily::Purchase;
+        d.personColumn = QStringLiteral("SpeakforUserNo");
+        d.totalColumn = QStringLiteral("SpeakforTotalPrice");
+        d.references = {{Master::Account, QStringLiteral("AccountName")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SpeakforDetailTable")}};
+        d.historyType = QStringLiteral("采购单");
+        d.historyPlace = 1;
+        d.menuEntry = QStringLiteral("dxBarButton19");
+        d.listForm = QStringLiteral("FrmFindSpeakfor1");
+        d.lineListForms = {QStringLiteral("FrmFindSpeakforDetail")};
         list.append(describe(QStringLiteral("CD"), d));
     }
     {
@@ -72,6 +115,18 @@ QList<DocumentDescription> makeDescriptions()
         d.pickerKind = 2;
         d.scanKind = QStringLiteral("Stockin");
         d.priceFamily = PriceFamily::Purchase;
+        d.personColumn = QStringLiteral("StockinUserNo");
+        d.totalColumn = QStringLiteral("StockinTotalPrice");
+        d.warehouseColumn = QStringLiteral("StockinWarehouseNo");
+        d.checkUserColumn = QStringLiteral("StockinCheckUser");
+        d.checkDateColumn = QStringLiteral("StockinCheckDate");
+        d.references = {{Master::Warehouse, QStringLiteral("StockinWarehouseNo")}, {Master::Account, QStringLiteral("StockinPaymentAccount")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("StockinDetailTable")}};
+        d.historyType = QStringLiteral("采购入库单");
+        d.historyPlace = 2;
+        d.rebuildPlace = 1;
+        d.menuEntry = QStringLiteral("dxBarButton20");
+        d.listForm = QStringLiteral("FrmFindStockin");
+        d.lineListForms = {QStringLiteral("FrmFindStockinDetail")};
         list.append(describe(QStringLiteral("CR"), d));
     }
     {
@@ -99,8 +154,21 @@ QList<DocumentDescription> makeDescriptions()
         d.pickerKind = 3;
         d.scanKind = QStringLiteral("Backout");
         d.priceFamily = PriceFamily::Purchase;
+        d.personColumn = QStringLiteral("BackoutUserNo");
+        d.totalColumn = QStringLiteral("BackoutTotalPrice");
+        d.warehouseColumn = QStringLiteral("BackoutWarehouseNo");
+        d.checkUserColumn = QStringLiteral("BackoutCheckUserNo");
+        d.checkDateColumn = QStringLiteral("BackoutCheckDate");
+        d.references = {{Master::Warehouse, QStringLiteral("BackoutWarehouseNo")}, {Master::Account, QStringLiteral("BackoutPaymentAccount")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("BackoutDetailTable")}};
+        d.historyType = QStringLiteral("采购退货单");
+        d.historyPlace = 3;
+        d.rebuildPlace = 2;
+        d.menuEntry = QStringLiteral("dxBarButton21");
+        d.listForm = QStringLiteral("FrmFindBackout");
+        d.lineListForms = {QStringLiteral("FrmFindBackoutDetail")};
         list.append(describe(QStringLiteral("CT"), d));
     }
+    list.append(moneyDescription(true));
     {
         DocumentDescription d;
         d.formName = QStringLiteral("FrmQuotation");
@@ -126,6 +194,14 @@ QList<DocumentDescription> makeDescriptions()
         d.pickerKind = 4;
         d.scanKind = QStringLiteral("Quotation");
         d.priceFamily = PriceFamily::Sales;
+        d.personColumn = QStringLiteral("QuotationPerson");
+        d.totalColumn = QStringLiteral("QuotationTotalPrice");
+        d.references = {{Master::Item, QStringLiteral("ItemNo"), QStringLiteral("QuotationDetailTable")}};
+        d.historyType = QStringLiteral("报价单");
+        d.historyPlace = 5;
+        d.menuEntry = QStringLiteral("dxBarButton24");
+        d.listForm = QStringLiteral("FrmFindQuotation");
+        d.lineListForms = {QStringLiteral("FrmFindQuotationDetail")};
         list.append(describe(QStringLiteral("BJ"), d));
     }
     {
@@ -153,6 +229,15 @@ QList<DocumentDescription> makeDescriptions()
         d.pickerKind = 5;
         d.scanKind = QStringLiteral("SalesSpeakfor");
         d.priceFamily = PriceFamily::Sales;
+        d.personColumn = QStringLiteral("SalesSpeakforPerson");
+        d.totalColumn = QStringLiteral("SalesSpeakforTotalPrice");
+        d.warehouseColumn = QStringLiteral("SalesSpeakforWarehouseNo");
+        d.references = {{Master::Warehouse, QStringLiteral("SalesSpeakforWarehouseNo")}, {Master::Account, QStringLiteral("AccountName")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SalesSpeakforDetailTable")}};
+        d.historyType = QStringLiteral("销售订单");
+        d.historyPlace = 6;
+        d.menuEntry = QStringLiteral("dxBarButton25");
+        d.listForm = QStringLiteral("FrmFindSalesSpeakfor");
+        d.lineListForms = {QStringLiteral("FrmFindSalesSpeakforDetail")};
         list.append(describe(QStringLiteral("SD"), d));
     }
     {
@@ -180,6 +265,18 @@ QList<DocumentDescription> makeDescriptions()
         d.pickerKind = 6;
         d.scanKind = QStringLiteral("Sales");
         d.priceFamily = PriceFamily::Sales;
+        d.personColumn = QStringLiteral("SalesPerson");
+        d.totalColumn = QStringLiteral("SalesTotalPrice");
+        d.warehouseColumn = QStringLiteral("SalesWarehouseNo");
+        d.checkUserColumn = QStringLiteral("SalesCheckUser");
+        d.checkDateColumn = QStringLiteral("SalesCheckDate");
+        d.references = {{Master::Warehouse, QStringLiteral("SalesWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SalesDetailTable")}};
+        d.historyType = QStringLiteral("销售出库单");
+        d.historyPlace = 7;
+        d.rebuildPlace = 4;
+        d.menuEntry = QStringLiteral("dxBarButton26");
+        d.listForm = QStringLiteral("FrmFindSales");
+        d.lineListForms = {QStringLiteral("FrmFindSalesDetail")};
         list.append(describe(QStringLiteral("XC"), d));
     }
     {
@@ -207,8 +304,21 @@ QList<DocumentDescription> makeDescriptions()
         d.pickerKind = 7;
         d.scanKind = QStringLiteral("SalesBackout");
         d.priceFamily = PriceFamily::Sales;
+        d.personColumn = QStringLiteral("SalesBackoutPerson");
+        d.totalColumn = QStringLiteral("SalesBackoutTotalPrice");
+        d.warehouseColumn = QStringLiteral("SalesBackoutWarehouse");
+        d.checkUserColumn = QStringLiteral("SalesBackoutCheckUser");
+        d.checkDateColumn = QStringLiteral("SalesBackoutCheckDate");
+        d.references = {{Master::Warehouse, QStringLiteral("SalesBackoutWarehouse")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SalesBackoutDetailTable")}};
+        d.historyType = QStringLiteral("销售退货单");
+        d.historyPlace = 8;
+        d.rebuildPlace = 5;
+        d.menuEntry = QStringLiteral("dxBarButton27");
+        d.listForm = QStringLiteral("FrmFindSalesBackout");
+        d.lineListForms = {QStringLiteral("FrmFindSalesBackoutDetail")};
         list.append(describe(QStringLiteral("ST"), d));
     }
+    list.append(moneyDescription(false));
     {
         DocumentDescription d;
         d.formName = QStringLiteral("FrmInStocks");
@@ -232,6 +342,18 @@ QList<DocumentDescription> makeDescriptions()
         d.pickerKind = 8;
         d.scanKind = QStringLiteral("InStocks");
         d.priceFamily = PriceFamily::Stock;
+        d.personColumn = QStringLiteral("InStocksPerson");
+        d.totalColumn = QStringLiteral("InStocksTotalPrice");
+        d.warehouseColumn = QStringLiteral("InStocksWarehouseNo");
+        d.checkUserColumn = QStringLiteral("InStocksCheckPerson");
+        d.checkDateColumn = QStringLiteral("InStocksCheckDate");
+        d.references = {{Master::Warehouse, QStringLiteral("InStocksWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("InStocksDetailTable")}};
+        d.historyType = QStringLiteral("其它入库单");
+        d.historyPlace = 10;
+        d.rebuildPlace = 3;
+        d.menuEntry = QStringLiteral("dxBarButton29");
+        d.listForm = QStringLiteral("FrmFindInStocks");
+        d.lineListForms = {QStringLiteral("FrmFindInStocksDetail")};
         list.append(describe(QStringLiteral("RK"), d));
     }
     {
@@ -257,6 +379,18 @@ QList<DocumentDescription> makeDescriptions()
         d.pickerKind = 9;
         d.scanKind = QStringLiteral("OutStocks");
         d.priceFamily = PriceFamily::Stock;
+        d.personColumn = QStringLiteral("OutStocksPerson");
+        d.totalColumn = QStringLiteral("OutStocksTotalPrice");
+        d.warehouseColumn = QStringLiteral("OutStocksWarehouseNo");
+        d.checkUserColumn = QStringLiteral("OutStocksCheckPerson");
+        d.checkDateColumn = QStringLiteral("OutStocksCheckDate");
+        d.references = {{Master::Warehouse, QStringLiteral("OutStocksWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("OutStocksDetailTable")}};
+        d.historyType = QStringLiteral("其它出库单");
+        d.historyPlace = 11;
+        d.rebuildPlace = 6;
+        d.menuEntry = QStringLiteral("dxBarButton30");
+        d.listForm = QStringLiteral("FrmFindOutStocks");
+        d.lineListForms = {QStringLiteral("FrmFindOutStocksDetail")};
         list.append(describe(QStringLiteral("CK"), d));
     }
     {
@@ -282,6 +416,18 @@ QList<DocumentDescription> makeDescriptions()
         d.pickerKind = 10;
         d.scanKind = QStringLiteral("MoveStocks");
         d.priceFamily = PriceFamily::Stock;
+        d.personColumn = QStringLiteral("MovePerson");
+        d.totalColumn = QStringLiteral("MoveTotalPrice");
+        d.warehouseColumn = QStringLiteral("MoveFromWarehouseNo");
+        d.checkUserColumn = QStringLiteral("MoveCheckPerson");
+        d.checkDateColumn = QStringLiteral("MoveCheckDate");
+        d.references = {{Master::Warehouse, QStringLiteral("MoveFromWarehouseNo")}, {Master::Warehouse, QStringLiteral("MoveToWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("MoveDetailTable")}};
+        d.historyType = QStringLiteral("库存调拨单");
+        d.historyPlace = 13;
+        d.rebuildPlace = 8;
+        d.menuEntry = QStringLiteral("dxBarButton31");
+        d.listForm = QStringLiteral("FrmFindMove");
+        d.lineListForms = {QStringLiteral("FrmFindMoveDetail")};
         list.append(describe(QStringLiteral("DB"), d));
     }
     {
@@ -307,6 +453,18 @@ QList<DocumentDescription> makeDescriptions()
         d.pickerKind = 11;
         d.scanKind = QStringLiteral("CheckStocks");
         d.priceFamily = PriceFamily::Stock;
+        d.personColumn = QStringLiteral("CheckStocksPerson");
+        d.totalColumn = QStringLiteral("CheckStockTotDiffPrice");
+        d.warehouseColumn = QStringLiteral("CheckStocksWarehouseNo");
+        d.checkUserColumn = QStringLiteral("CheckStocksCheckPerson");
+        d.checkDateColumn = QStringLiteral("CheckStocksCheckDate");
+        d.references = {{Master::Warehouse, QStringLiteral("CheckStocksWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("CheckStocksDetailTable")}};
+        d.historyType = QStringLiteral("库存盘点单");
+        d.historyPlace = 12;
+        d.rebuildPlace = 7;
+        d.menuEntry = QStringLiteral("dxBarButton32");
+        d.listForm = QStringLiteral("FrmFindCheckStocks");
+        d.lineListForms = {QStringLiteral("FrmFindCheckStocksDetail")};
         list.append(describe(QStringLiteral("PD"), d));
     }
     {
@@ -335,6 +493,16 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsView = QStringLiteral("InOutStocksSetView");
         d.pickerKind = 13;
         d.priceFamily = PriceFamily::Stock;
+        d.personColumn = QStringLiteral("InOutStocksPerson");
+        d.totalColumn = QStringLiteral("InTotalPrice");
+        d.warehouseColumn = QStringLiteral("InWarehouseNo");
+        d.checkUserColumn = QStringLiteral("InOutStocksCheckPerson");
+        d.checkDateColumn = QStringLiteral("InOutStocksCheckDate");
+        d.references = {{Master::Warehouse, QStringLiteral("InWarehouseNo")}, {Master::Warehouse, QStringLiteral("OutWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("InOutStocksInTable")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("InOutStocksOutTable")}};
+        d.historyType = QStringLiteral("商品拆组单");
+        d.historyPlace = 15;
+        d.rebuildPlace = 9;
+        d.menuEntry = QStringLiteral("dxBarButton150");
         list.append(describe(QStringLiteral("CZ"), d));
     }
     {
@@ -359,6 +527,18 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsView = QStringLiteral("CostSetView");
         d.pickerKind = 12;
         d.priceFamily = PriceFamily::None;
+        d.personColumn = QStringLiteral("CostPerson");
+        d.totalColumn = QStringLiteral("CostTotalPrice");
+        d.warehouseColumn = QStringLiteral("CostWarehouseNo");
+        d.checkUserColumn = QStringLiteral("CostCheckPerson");
+        d.checkDateColumn = QStringLiteral("CostCheckDate");
+        d.references = {{Master::Warehouse, QStringLiteral("CostWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("CostDetailTable")}};
+        d.historyType = QStringLiteral("成本调整单");
+        d.historyPlace = 14;
+        d.rebuildPlace = 10;
+        d.menuEntry = QStringLiteral("dxBarButton145");
+        d.listForm = QStringLiteral("FrmFindCost");
+        d.lineListForms = {QStringLiteral("FrmFindCostDetail")};
         list.append(describe(QStringLiteral("CB"), d));
     }
     // Cash documents: lines of expense or income types and amounts (no
@@ -379,6 +559,14 @@ QList<DocumentDescription> makeDescriptions()
         d.reportGroup = QStringLiteral("其它费用单");
         d.reportView = QStringLiteral("ROtherPayment");
         d.reportSort = QStringLiteral("OtherPaymentNo");
+        d.personColumn = QStringLiteral("OtherPaymentPerson");
+        d.totalColumn = QStringLiteral("OtherPaymentTotalPrice");
+        d.references = {{Master::Partner, QStringLiteral("OtherPaymentCustomerNo")}, {Master::Account, QStringLiteral("OtherPaymentAccount")}};
+        d.historyType = QStringLiteral("费用支出单");
+        d.historyPlace = 16;
+        d.menuEntry = QStringLiteral("dxBarButton34");
+        d.listForm = QStringLiteral("FrmFindOtherPayment");
+        d.lineListForms = {QStringLiteral("FrmFindOtherPaymentDetail")};
         list.append(describe(QStringLiteral("QF"), d));
     }
     {
@@ -396,6 +584,14 @@ QList<DocumentDescription> makeDescriptions()
         d.reportGroup = QStringLiteral("其它收入单");
         d.reportView = QStringLiteral("ROtherAccept");
         d.reportSort = QStringLiteral("OtherAcceptNo");
+        d.personColumn = QStringLiteral("OtherAcceptPerson");
+        d.totalColumn = QStringLiteral("OtherAcceptTotalPrice");
+        d.references = {{Master::Partner, QStringLiteral("OtherAcceptCustomerNo")}, {Master::Account, QStringLiteral("OtherAcceptAccount")}};
+        d.historyType = QStringLiteral("其它收入单");
+        d.historyPlace = 17;
+        d.menuEntry = QStringLiteral("dxBarButton33");
+        d.listForm = QStringLiteral("FrmFindOtherAccept");
+        d.lineListForms = {QStringLiteral("FrmFindOtherAcceptDetail")};
         list.append(describe(QStringLiteral("QS"), d));
     }
     {
@@ -410,6 +606,12 @@ QList<DocumentDescription> makeDescriptions()
         d.reportGroup = QStringLiteral("帐户调拨单");
         d.reportView = QStringLiteral("RAccountMove");
         d.reportSort = QStringLiteral("AccountMoveNo");
+        d.personColumn = QStringLiteral("AccountMovePerson");
+        d.totalColumn = QStringLiteral("AccountMovePrice");
+        d.references = {{Master::Account, QStringLiteral("AccountMoveOut")}, {Master::Account, QStringLiteral("AccountMoveIn")}};
+        d.historyType = QStringLiteral("资金调拨单");
+        d.historyPlace = 18;
+        d.menuEntry = QStringLiteral("dxBarButton137");
         list.append(describe(QStringLiteral("MM"), d));
     }
     {
@@ -425,6 +627,10 @@ QList<DocumentDescription> makeDescriptions()
         d.reportGroup = QStringLiteral("员工借支单");
         d.reportView = QStringLiteral("RJZ");
         d.reportSort = QStringLiteral("JZNo");
+        d.personColumn = QStringLiteral("JZPerson");
+        d.references = {{Master::Account, QStringLiteral("JZAccountName")}};
+        d.menuEntry = QStringLiteral("dxBarButton3");
+        d.listForm = QStringLiteral("FrmFindJZ");
         list.append(describe(QStringLiteral("JZ"), d));
     }
     {
@@ -441,6 +647,11 @@ QList<DocumentDescription> makeDescriptions()
         d.dateColumn = QStringLiteral("HKDate");
         d.settingsTable = QStringLiteral("HKSetTable");
         d.settingsView = QStringLiteral("HKSetView");
+        d.personColumn = QStringLiteral("HKPerson");
+        d.references = {{Master::Account, QStringLiteral("HKAccountName")}};
+        d.menuEntry = QStringLiteral("dxBarButton4");
+        d.listForm = QStringLiteral("FrmFindHK");
+        d.lineListForms = {QStringLiteral("FrmFindHKDetail1"), QStringLiteral("FrmFindHKDetail2")};
         list.append(describe(QStringLiteral("HK"), d));
     }
     // The statements: lines taken from receipts and returns (deliveries and
@@ -468,6 +679,12 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsTable = p + QStringLiteral("SetTable");
         d.settingsView = p + QStringLiteral("SetView");
         d.priceFamily = PriceFamily::None;
+        d.personColumn = p + QStringLiteral("Person");
+        d.checkUserColumn = p + QStringLiteral("CheckUser");
+        d.checkDateColumn = p + QStringLiteral("CheckDate");
+        d.menuEntry = purchase ? QStringLiteral("dxbrbtn2") : QStringLiteral("dxBarButton153");
+        d.listForm = QStringLiteral("FrmFind") + p;
+        d.lineListForms = {QStringLiteral("FrmFind") + p + QStringLiteral("Detail")};
         list.append(describe(purchase ? QStringLiteral("RD") : QStringLiteral("XD"), d));
     }
     return list;
@@ -488,6 +705,49 @@ const DocumentDescription *documentDescription(const QString &formName)
             return &d;
     return nullptr;
 }
+
+const DocumentDescription &describedKind(const QString &formName)
+{
+    const DocumentDescription *d = documentDescription(formName);
+    Q_ASSERT_X(d, "describedKind", qPrintable(formName));
+    if (!d)
+        throw std::logic_error("document kind without a description: " + formName.toStdString());
+    return *d;
+}
+
+QList<MasterReference> masterReferences(const DocumentDescription &kind)
+{
+    QList<MasterReference> out;
+    if (!kind.partnerColumn.isEmpty())
+        out.append({Master::Partner, kind.partnerColumn, kind.masterTable});
+    if (!kind.personColumn.isEmpty())
+        out.append({Master::Employee, kind.personColumn, kind.masterTable});
+    for (MasterReference r : kind.references) {
+        if (r.table.isEmpty())
+            r.table = kind.masterTable;
+        out.append(r);
+    }
+    return out;
+}
+
+namespace {
+
+QList<const DocumentDescription *> byPlace(int DocumentDescription::*place)
+{
+    QList<const DocumentDescription *> out;
+    for (const DocumentDescription &d : documentDescriptions())
+        if (d.*place > 0)
+            out.append(&d);
+    std::stable_sort(out.begin(), out.end(),
+                     [place](const DocumentDescription *a, const DocumentDescription *b) { return a->*place < b->*place; });
+    return out;
+}
+
+}  // namespace
+
+QList<const DocumentDescription *> historyDescriptions() { return byPlace(&DocumentDescription::historyPlace); }
+
+QList<const DocumentDescription *> rebuildDescriptions() { return byPlace(&DocumentDescription::rebuildPlace); }
 
 QString priceHistoryStatement(const DocumentDescription &kind, bool ownPartnerOnly)
 {

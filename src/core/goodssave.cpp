@@ -1,5 +1,6 @@
 #include "core/purchasesave.h"
 #include "core/docwords.h"
+#include "core/documentdesc.h"
 #include "core/salessave.h"
 
 #include "core/firmrules.h"
@@ -25,13 +26,13 @@ namespace {
 // Where a kind keeps what the save writes. Names are fixed here, never taken
 // from data.
 struct Layout {
-    QString prefix, title, noNumber;
-    QString master, detail, key, date, status;
-    QString customer, address, contact, phone, fax, user, dept, warehouse;
+    QString formName;  // the kind in the registry of document kinds
+    QString noNumber;
+    QString address, contact, phone, fax, dept;
     QString invoiceType, invoiceNo, otherNo, paymentType, paymentAccount, summary, note;
     QString reason;     // empty: none
     QString freePrice;  // empty: none
-    QString totalTax, totalQuantity, totalPrice, paymentPrice, endDate, workUser, workDate;
+    QString totalTax, totalQuantity, paymentPrice, endDate, workUser, workDate;
     QString sourceNo, sourceItm, detailNote;  // detail columns; sourceItm empty: none
     bool raisesOrders = false;  // the source's received quantities follow the lines
     // Line quantity, amount and the statement link.
@@ -45,47 +46,61 @@ struct Layout {
     // Sales lines and headers (empty: none).
     QString cost{}, customerOrder{}, rebate{}, assemble{}, assemblyNo{};
     QString carType{}, shPerson{}, dhPerson{}, totalRebate{};
+    // Taken from the registry (described): number prefix and title, tables,
+    // key, date, status, partner, person, warehouse and total columns.
+    QString prefix{}, title{}, master{}, detail{}, key{}, date{}, status{};
+    QString customer{}, user{}, warehouse{}, totalPrice{};
 };
+
+Layout describedGoods(Layout l)
+{
+    const DocumentDescription &d = describedKind(l.formName);
+    l.prefix = d.prefix;
+    l.title = d.numberTitle;
+    l.master = d.masterTable;
+    l.detail = d.detailTable;
+    l.key = d.keyColumn;
+    l.date = d.dateColumn;
+    l.status = d.statusColumn;
+    l.customer = d.partnerColumn;
+    l.user = d.personColumn;
+    l.warehouse = d.warehouseColumn;
+    l.totalPrice = d.totalColumn;
+    return l;
+}
 
 const Layout &receiptLayout()
 {
-    static const Layout l{
-        "CR", "采购入库单", "无法获得有效的采购入库单号，请您稍候再试！",
-        "StockinMasterTable", "StockinDetailTable", "StockinNo", "StockinDate", "StockinCheckStatus",
-        "StockinCustomerNo", "StockinAddress", "StockinContact", "StockinPhone", "StockinFax", "StockinUserNo",
-        "StockinDept", "StockinWarehouseNo", "StockinInvoiceType", "StockinInvoiceNo", "StockinOtherNo",
-        "StockinPaymentType", "StockinPaymentAccount", "StockinSummary", "StockinNote", {}, "StockinFreePrice",
-        "StockinTotalTaxPrice", "StockinTotalQuantity", "StockinTotalPrice", "StockinPaymentPrice", "StockinEndDate",
-        "StockinWorkUser", "StockinWorkDate", "SpeakforNo", "SpeakforItm", "StockinDetailNote", true};
+    static const Layout l = describedGoods({
+        "FrmStockin", "无法获得有效的采购入库单号，请您稍候再试！", "StockinAddress", "StockinContact", "StockinPhone", "StockinFax",
+        "StockinDept", "StockinInvoiceType", "StockinInvoiceNo", "StockinOtherNo", "StockinPaymentType",
+        "StockinPaymentAccount", "StockinSummary", "StockinNote", {}, "StockinFreePrice", "StockinTotalTaxPrice",
+        "StockinTotalQuantity", "StockinPaymentPrice", "StockinEndDate", "StockinWorkUser", "StockinWorkDate",
+        "SpeakforNo", "SpeakforItm", "StockinDetailNote", true});
     return l;
 }
 
 const Layout &returnLayout()
 {
-    static const Layout l{
-        "CT", "采购退货", "无法获得有效的采购退货单号，请您稍候再试！",
-        "BackoutMasterTable", "BackoutDetailTable", "BackoutNo", "BackoutDate", "BackoutCheckStatus",
-        "BackoutCustomerNo", "BackoutAddress", "BackoutContact", "BackoutPhone", "BackoutFax", "BackoutUserNo",
-        "BackoutDept", "BackoutWarehouseNo", "BackoutInvoiceType", "BackoutInvoiceNo", "BackoutOtherNo",
-        "BackoutPaymentType", "BackoutPaymentAccount", "BackoutSummary", "BackoutNote", "BackoutCase", {},
-        "BackoutTotalTaxPrice", "BackoutTotalQuantity", "BackoutTotalPrice", "BackoutPaymentPrice", "BackoutEndDate",
-        "BackoutWorkUserNo", "BackoutWorkDate", "StockinNo", {}, "BackoutDetailNote", false};
+    static const Layout l = describedGoods({
+        "FrmBackOut", "无法获得有效的采购退货单号，请您稍候再试！", "BackoutAddress", "BackoutContact", "BackoutPhone", "BackoutFax",
+        "BackoutDept", "BackoutInvoiceType", "BackoutInvoiceNo", "BackoutOtherNo", "BackoutPaymentType",
+        "BackoutPaymentAccount", "BackoutSummary", "BackoutNote", "BackoutCase", {}, "BackoutTotalTaxPrice",
+        "BackoutTotalQuantity", "BackoutPaymentPrice", "BackoutEndDate", "BackoutWorkUserNo", "BackoutWorkDate",
+        "StockinNo", {}, "BackoutDetailNote", false});
     return l;
 }
 
 const Layout &salesReturnLayout()
 {
     static const Layout l = [] {
-        Layout d{
-            "ST", "销售退货单", "无法获得有效的销售退货单号，请您稍候再试！",
-            "SalesBackoutMasterTable", "SalesBackoutDetailTable", "SalesBackoutNo", "SalesBackoutDate",
-            "SalesBackoutStatus", "SalesBackoutCustomerNo", "SalesBackoutAddress", "SalesBackoutContact",
-            "SalesBackoutPhone", "SalesBackoutFax", "SalesBackoutPerson", "SalesBackoutDept", "SalesBackoutWarehouse",
-            "SalesBackoutInvoiceType", "SalesBackoutInvoiceNo", "SalesBackoutOtherNo", "SalesBackoutPaymentType",
-            "SalesBackoutPaymentName", "SalesBackoutSummary", "SalesBackoutNote", "SalesBackoutCase", {},
-            "SalesBackoutTotalTaxPrice", "SalesBackoutTotalQuantity", "SalesBackoutTotalPrice",
-            "SalesBackoutPaymentPrice", "SalesBackoutEndDate", "SalesBackoutWorkUser", "SalesBackoutWorkDate", "SalesNo",
-            {}, "SalesBackoutDetailNote", false};
+        Layout d = describedGoods({
+            "FrmSalesBackout", "无法获得有效的销售退货单号，请您稍候再试！", "SalesBackoutAddress", "SalesBackoutContact",
+            "SalesBackoutPhone", "SalesBackoutFax", "SalesBackoutDept", "SalesBackoutInvoiceType",
+            "SalesBackoutInvoiceNo", "SalesBackoutOtherNo", "SalesBackoutPaymentType", "SalesBackoutPaymentName",
+            "SalesBackoutSummary", "SalesBackoutNote", "SalesBackoutCase", {}, "SalesBackoutTotalTaxPrice",
+            "SalesBackoutTotalQuantity", "SalesBackoutPaymentPrice", "SalesBackoutEndDate", "SalesBackoutWorkUser",
+            "SalesBackoutWorkDate", "SalesNo", {}, "SalesBackoutDetailNote", false});
         d.quantity = QStringLiteral("SalesBackoutQuantity");
         d.amount = QStringLiteral("SalesBackoutPrice");
         d.settledQuantity = QStringLiteral("ARQuantity");
@@ -101,14 +116,12 @@ const Layout &salesReturnLayout()
 const Layout &deliveryLayout()
 {
     static const Layout l = [] {
-        Layout d{
-            "XC", "销售出货单", "无法获得有效的销售出库单号，请您稍候再试！",
-            "SalesMasterTable", "SalesDetailTable", "SalesNo", "SalesDate", "SalesStatus",
-            "SalesCustomerNo", "SalesAddress", "SalesContact", "SalesPhone", "SalesFax", "SalesPerson",
-            "SalesDept", "SalesWarehouseNo", "SalesInvoiceType", "SalesInvoiceNo", "SalesOtherNo",
-            "SalesPaymentType", "SalesPaymentName", "SalesSummary", "SalesNote", {}, "SalesFreePrice",
-            "SalesTotalTaxPrice", "SalesTotalQuantity", "SalesTotalPrice", "SalesPaymentPrice", "SalesEndDate",
-            "SalesWorkUser", "SalesWorkDate", "SalesSpeakforNo", "SalesSpeakforItm", "SalesDetailNote", true};
+        Layout d = describedGoods({
+            "FrmSales", "无法获得有效的销售出库单号，请您稍候再试！", "SalesAddress", "SalesContact", "SalesPhone", "SalesFax",
+            "SalesDept", "SalesInvoiceType", "SalesInvoiceNo", "SalesOtherNo", "SalesPaymentType",
+            "SalesPaymentName", "SalesSummary", "SalesNote", {}, "SalesFreePrice", "SalesTotalTaxPrice",
+            "SalesTotalQuantity", "SalesPaymentPrice", "SalesEndDate", "SalesWorkUser", "SalesWorkDate",
+            "SalesSpeakforNo", "SalesSpeakforItm", "SalesDetailNote", true});
         d.quantity = QStringLiteral("SalesQuantity");
         d.amount = QStringLiteral("SalesPrice");
         d.settledQuantity = QStringLiteral("ARQuantity");

@@ -14,6 +14,7 @@
 
 #include <QSqlQuery>
 #include <functional>
+#include <stdexcept>
 
 namespace kelvo {
 
@@ -23,7 +24,7 @@ namespace {
 using LinesOf = std::function<posting::DocumentLines(db::Database &, GoodsAudit &, const ClaimedDocument &)>;
 
 struct Kind {
-    const GoodsAuditKind &audit;
+    const GoodsAuditKind *audit;
     LinesOf lines;
 };
 
@@ -68,20 +69,37 @@ posting::DocumentLines costLines(db::Database &, GoodsAudit &audit, const Claime
     return posting::DocumentLines{c.doc, audit.storedLines(c.doc.number, c.warehouseNo, QStringLiteral("成本调整"))};
 }
 
+// How the audited documents of each kind the registry names for a rebuild
+// become ledger lines, as their audits post them.
+Kind rebuildKind(const DocumentDescription &d)
+{
+    const QString &f = d.formName;
+    if (f == QLatin1String("FrmStockin"))
+        return {&stockinAuditKind(), partnerLines(QStringLiteral("从厂商【%1】处购入商品"))};
+    if (f == QLatin1String("FrmBackOut"))
+        return {&backoutAuditKind(), partnerLines(QStringLiteral("退回厂商【%1】商品"))};
+    if (f == QLatin1String("FrmSales"))
+        return {&salesAuditKind(), partnerLines(QStringLiteral("出售商品给【%1】"))};
+    if (f == QLatin1String("FrmSalesBackout"))
+        return {&salesBackoutAuditKind(), partnerLines(QStringLiteral("客户【%1】退货"))};
+    for (const StockDocKind k : {StockDocKind::In, StockDocKind::Out, StockDocKind::Count, StockDocKind::Move})
+        if (stockDocAuditKind(k).doc == &d)
+            return {&stockDocAuditKind(k), stockDocLines(k)};
+    if (f == QLatin1String("FrmInOutStocks"))
+        return {&assemblyAuditKind(), assemblyLines};
+    if (f == QLatin1String("FrmCost"))
+        return {&costAdjustmentAuditKind(), costLines};
+    // A kind the registry says posts stock, without its lines here: a
+    // rebuild would silently leave its documents out.
+    throw std::logic_error("no ledger lines for document kind " + f.toStdString());
+}
+
 QList<Kind> kinds()
 {
-    return {
-        {stockinAuditKind(), partnerLines(QStringLiteral("从厂商【%1】处购入商品"))},
-        {backoutAuditKind(), partnerLines(QStringLiteral("退回厂商【%1】商品"))},
-        {stockDocAuditKind(StockDocKind::In), stockDocLines(StockDocKind::In)},
-        {salesAuditKind(), partnerLines(QStringLiteral("出售商品给【%1】"))},
-        {salesBackoutAuditKind(), partnerLines(QStringLiteral("客户【%1】退货"))},
-        {stockDocAuditKind(StockDocKind::Out), stockDocLines(StockDocKind::Out)},
-        {stockDocAuditKind(StockDocKind::Count), stockDocLines(StockDocKind::Count)},
-        {stockDocAuditKind(StockDocKind::Move), stockDocLines(StockDocKind::Move)},
-        {assemblyAuditKind(), assemblyLines},
-        {costAdjustmentAuditKind(), costLines},
-    };
+    QList<Kind> out;
+    for (const DocumentDescription *d : rebuildDescriptions())
+        out.append(rebuildKind(*d));
+    return out;
 }
 
 }  // namespace
@@ -95,7 +113,7 @@ int rebuildItemMoves(db::Database &db, const posting::PostingOptions &options)
         db.exec(QStringLiteral("DELETE FROM ItemMoveTable"));
         posting::StockPosting ledger(db, options);
         for (const Kind &k : kinds()) {
-            const DocumentDescription &d = *k.audit.doc;
+            const DocumentDescription &d = *k.audit->doc;
             QStringList numbers;
             {
                 QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :s ORDER BY %4, %1")
@@ -104,7 +122,7 @@ int rebuildItemMoves(db::Database &db, const posting::PostingOptions &options)
                 while (q.next())
                     numbers << q.value(0).toString();
             }
-            GoodsAudit audit(db, k.audit);
+            GoodsAudit audit(db, *k.audit);
             // A few hundred documents a batch keep the memory small.
             QList<posting::DocumentLines> batch;
             for (const QString &no : numbers) {

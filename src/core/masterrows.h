@@ -16,6 +16,7 @@
 // The screens ask masterUsageRefusal / categoryRefusal first, for the
 // friendly answer before their question; the transaction checks again.
 
+#include "core/masterkind.h"
 #include "core/stockposting.h"
 
 #include <QList>
@@ -29,18 +30,6 @@ class Database;
 }
 
 namespace kelvo::masters {
-
-enum class Master {
-    Item,              // ItemTable.ItemNo
-    Partner,           // CustomerTable.CustomerNo
-    Warehouse,         // WarehouseTable.WarehouseNo
-    Employee,          // UserTable.UserNo
-    Account,           // AccountTable.AccountName
-    MoveType,          // MoveTypeTable (MoveType, MoveName)
-    ItemCategory,      // ItemTypeTable.ItemTypeNo
-    PartnerCategory,   // CustomerTypeTable.CustomerTypeNo
-    EmployeeCategory,  // UserTypeTable.UserTypeNo (the departments)
-};
 
 // A row a write names is missing (never there, or deleted at another
 // workstation); message() names it for the user.

@@ -27,50 +27,71 @@ namespace {
 // Where an order kind keeps what is written, and its words. Names are fixed
 // here, never taken from data.
 struct Layout {
-    QString prefix, title, noNumber;
-    QString master, detail, key, date, status, customer, user, dept, otherNo, address, contact, phone, fax;
-    QString warehouse, invoiceType;  // empty: none
-    QString paymentType, freePrice, totalTax, totalQuantity, totalPrice, totalRebate, note, workUser, workDate;
+    QString formName;  // the kind in the registry of document kinds
+    QString noNumber;
+    QString dept, otherNo, address, contact, phone, fax;
+    QString invoiceType;  // empty: none
+    QString paymentType, freePrice, totalTax, totalQuantity, totalRebate, note, workUser, workDate;
     QString quantity, amount, needDate, taken, detailNote;
     QString customerOrderNo, rebate, itemInOut;  // empty: none
     QString unitRefusal, lowerRefusal, lineRefusal, deleteRefusal;
     // The prepayment / advance.
     posting::Side side;
-    QString moneyPrefix, moneyTitle, moneyNoNumber, moneyType, moneyMaster, moneyKey, moneyTypeColumn,
-        moneyOtherColumn, cxTable, aboutTable, journalNote, writeOffRefusal;
+    QString moneyNoNumber, moneyType, moneyTypeColumn, moneyOtherColumn, cxTable, aboutTable, journalNote,
+        writeOffRefusal;
+    // Taken from the registry (describedOrder): the order's number prefix
+    // and title, tables, key, date, status, partner, person, warehouse
+    // (empty: none) and total columns; the payment's or receipt's prefix,
+    // title, table and key.
+    QString prefix{}, title{}, master{}, detail{}, key{}, date{}, status{}, customer{}, user{}, warehouse{},
+        totalPrice{};
+    QString moneyPrefix{}, moneyTitle{}, moneyMaster{}, moneyKey{};
 };
+
+Layout describedOrder(Layout l)
+{
+    const DocumentDescription &d = describedKind(l.formName);
+    l.prefix = d.prefix;
+    l.title = d.numberTitle;
+    l.master = d.masterTable;
+    l.detail = d.detailTable;
+    l.key = d.keyColumn;
+    l.date = d.dateColumn;
+    l.status = d.statusColumn;
+    l.customer = d.partnerColumn;
+    l.user = d.personColumn;
+    l.warehouse = d.warehouseColumn;
+    l.totalPrice = d.totalColumn;
+    const DocumentDescription &money = describedKind(l.side == posting::Side::Payable ? QStringLiteral("FrmDue")
+                                                                                       : QStringLiteral("FrmAccept"));
+    l.moneyPrefix = money.prefix;
+    l.moneyTitle = money.numberTitle;
+    l.moneyMaster = money.masterTable;
+    l.moneyKey = money.keyColumn;
+    return l;
+}
 
 const Layout &layoutOf(OrderKind kind)
 {
-    static const Layout purchase{
-        "CD", "采购订单", "无法获得有效的采购单号码，请您稍候再试！",
-        "SpeakforMasterTable", "SpeakforDetailTable", "SpeakforNo", "SpeakforDate", "SpeakforCheckStatus",
-        "SpeakforCustomerNo", "SpeakforUserNo", "SpeakforDept", "SpeakforOtherNo", "SpeakforAddress",
-        "SpeakforContact", "SpeakforPhone", "SpeakforFax", {}, {},
-        "SpeakforPaymentType", {}, "SpeakforTotalTaxPrice", "SpeakforTotalQuantity", "SpeakforTotalPrice", {},
-        "SpeakforNote", "SpeakforWorkUser", "SpeakforWorkDate",
-        "ItemQuantity", "ItemPrice", "SpeakforNeedDate", "SpeakforStockinQuantity", "SpeakforDetailNote", {}, {}, {},
-        "第【%1】项商品已有到货数量，不可更改单位！", "第【%1】项商品的采购数量不可小于到货数量！",
-        "当前明细已有到货数量，无法进行删除。", "当前单据已有交货资料，您无法进行删除作业。",
-        posting::Side::Payable, "FK", "采购付款单", "无法获得有效的付款单号，请您稍候再试！", "预付款",
-        "DueMasterTable", "DueNo", "DueType", "DueOtherNo", "CXTable", "DueAboutTable", "支付厂商【%1 %2】预付款",
-        "当前单据的预付款，已被单号为【%1】的单据所冲销！"};
-    static const Layout sales{
-        "SD", "销售订购单", "无法获得有效的销售订购单号，请您稍候再试！",
-        "SalesSpeakforMasterTable", "SalesSpeakforDetailTable", "SalesSpeakforNo", "SalesSpeakforDate",
-        "SalesSpeakforCheckStatus", "SalesSpeakforCustomerNo", "SalesSpeakforPerson", "SalesSpeakforDept",
-        "SalesSpeakforOtherNo", "SalesSpeakforPlace", "SalesSpeakforContact", "SalesSpeakforPhone",
-        "SalesSpeakforFax", "SalesSpeakforWarehouseNo", "SalesSpeakforInvoiceType",
-        "SalesSpeakforPaymentType", "SalesSpeakforFreePrice", "SalesSpeakforTotalTaxPrice",
-        "SalesSpeakforTotalQuantity", "SalesSpeakforTotalPrice", "SalesSpeakforTotalFLPrice", "SalesSpeakforNote",
-        "SalesSpeakforWorkUser", "SalesSpeakforWorkDate",
-        "SalesSpeakforQuantity", "SalesSpeakforPrice", "SalesSpeakforNeedDate", "SalesSpeakforSalesQuantity",
-        "SalesSpeakforDetailNote", "CustomerOrderNo", "SalesSpeakforFLPrice", "SalesSpeakforItemInOut",
-        "第【%1】项商品已有出库数量，不可更改单位！", "第【%1】项商品订购数量不可小于出库数量！",
-        "当前明细已有出库数量，无法进行删除。", "当前订单已有销货明细，您无法进行删除作业。",
-        posting::Side::Receivable, "XS", "销售收款单", "无法获得有效的收款单号，请您稍候再试！", "预收款",
-        "AcceptMasterTable", "AcceptNo", "AcceptType", "AcceptOtherNo", "AcceptCXTable", "AcceptAboutTable",
-        "收取客户【%1 %2】预收款", "当前单据的预收款，已被单号为【%1】的单据所冲销！"};
+    static const Layout purchase = describedOrder({
+        "FrmSpeakfor", "无法获得有效的采购单号码，请您稍候再试！", "SpeakforDept", "SpeakforOtherNo", "SpeakforAddress",
+        "SpeakforContact", "SpeakforPhone", "SpeakforFax", {}, "SpeakforPaymentType", {}, "SpeakforTotalTaxPrice",
+        "SpeakforTotalQuantity", {}, "SpeakforNote", "SpeakforWorkUser", "SpeakforWorkDate", "ItemQuantity",
+        "ItemPrice", "SpeakforNeedDate", "SpeakforStockinQuantity", "SpeakforDetailNote", {}, {}, {},
+        "第【%1】项商品已有到货数量，不可更改单位！", "第【%1】项商品的采购数量不可小于到货数量！", "当前明细已有到货数量，无法进行删除。", "当前单据已有交货资料，您无法进行删除作业。",
+        posting::Side::Payable, "无法获得有效的付款单号，请您稍候再试！", "预付款", "DueType", "DueOtherNo", "CXTable", "DueAboutTable",
+        "支付厂商【%1 %2】预付款", "当前单据的预付款，已被单号为【%1】的单据所冲销！"});
+    static const Layout sales = describedOrder({
+        "FrmSalesSpeakfor", "无法获得有效的销售订购单号，请您稍候再试！", "SalesSpeakforDept", "SalesSpeakforOtherNo",
+        "SalesSpeakforPlace", "SalesSpeakforContact", "SalesSpeakforPhone", "SalesSpeakforFax",
+        "SalesSpeakforInvoiceType", "SalesSpeakforPaymentType", "SalesSpeakforFreePrice",
+        "SalesSpeakforTotalTaxPrice", "SalesSpeakforTotalQuantity", "SalesSpeakforTotalFLPrice", "SalesSpeakforNote",
+        "SalesSpeakforWorkUser", "SalesSpeakforWorkDate", "SalesSpeakforQuantity", "SalesSpeakforPrice",
+        "SalesSpeakforNeedDate", "SalesSpeakforSalesQuantity", "SalesSpeakforDetailNote", "CustomerOrderNo",
+        "SalesSpeakforFLPrice", "SalesSpeakforItemInOut", "第【%1】项商品已有出库数量，不可更改单位！", "第【%1】项商品订购数量不可小于出库数量！",
+        "当前明细已有出库数量，无法进行删除。", "当前订单已有销货明细，您无法进行删除作业。", posting::Side::Receivable, "无法获得有效的收款单号，请您稍候再试！", "预收款",
+        "AcceptType", "AcceptOtherNo", "AcceptCXTable", "AcceptAboutTable", "收取客户【%1 %2】预收款",
+        "当前单据的预收款，已被单号为【%1】的单据所冲销！"});
     return kind == OrderKind::Purchase ? purchase : sales;
 }
 

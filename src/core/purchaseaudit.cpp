@@ -48,9 +48,9 @@ const GoodsAuditKind &stockinAuditKind()
         k.doc = documentDescription(QStringLiteral("FrmStockin"));
         Q_ASSERT(k.doc);
         k.moveKind = posting::MoveKind::PurchaseReceipt;
-        k.warehouseColumn = QStringLiteral("StockinWarehouseNo");
-        k.checkUserColumn = QStringLiteral("StockinCheckUser");
-        k.checkDateColumn = QStringLiteral("StockinCheckDate");
+        k.warehouseColumn = k.doc->warehouseColumn;
+        k.checkUserColumn = k.doc->checkUserColumn;
+        k.checkDateColumn = k.doc->checkDateColumn;
         k.statementColumn = QStringLiteral("APNo");
         return k;
     }();
@@ -64,9 +64,9 @@ const GoodsAuditKind &backoutAuditKind()
         k.doc = documentDescription(QStringLiteral("FrmBackOut"));
         Q_ASSERT(k.doc);
         k.moveKind = posting::MoveKind::PurchaseReturn;
-        k.warehouseColumn = QStringLiteral("BackoutWarehouseNo");
-        k.checkUserColumn = QStringLiteral("BackoutCheckUserNo");
-        k.checkDateColumn = QStringLiteral("BackoutCheckDate");
+        k.warehouseColumn = k.doc->warehouseColumn;
+        k.checkUserColumn = k.doc->checkUserColumn;
+        k.checkDateColumn = k.doc->checkDateColumn;
         k.statementColumn = QStringLiteral("APNo");
         return k;
     }();

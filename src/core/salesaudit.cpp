@@ -494,9 +494,9 @@ const GoodsAuditKind &salesAuditKind()
         k.doc = documentDescription(QStringLiteral("FrmSales"));
         Q_ASSERT(k.doc);
         k.moveKind = posting::MoveKind::SalesDelivery;
-        k.warehouseColumn = QStringLiteral("SalesWarehouseNo");
-        k.checkUserColumn = QStringLiteral("SalesCheckUser");
-        k.checkDateColumn = QStringLiteral("SalesCheckDate");
+        k.warehouseColumn = k.doc->warehouseColumn;
+        k.checkUserColumn = k.doc->checkUserColumn;
+        k.checkDateColumn = k.doc->checkDateColumn;
         k.statementColumn = QStringLiteral("ARNo");
         k.quantityColumn = QStringLiteral("SalesQuantity");
         k.amountColumn = QStringLiteral("SalesPrice");

@@ -40,9 +40,9 @@ const GoodsAuditKind &salesBackoutAuditKind()
         k.doc = documentDescription(QStringLiteral("FrmSalesBackout"));
         Q_ASSERT(k.doc);
         k.moveKind = posting::MoveKind::SalesReturn;
-        k.warehouseColumn = QStringLiteral("SalesBackoutWarehouse");
-        k.checkUserColumn = QStringLiteral("SalesBackoutCheckUser");
-        k.checkDateColumn = QStringLiteral("SalesBackoutCheckDate");
+        k.warehouseColumn = k.doc->warehouseColumn;
+        k.checkUserColumn = k.doc->checkUserColumn;
+        k.checkDateColumn = k.doc->checkDateColumn;
         k.statementColumn = QStringLiteral("ARNo");
         k.quantityColumn = QStringLiteral("SalesBackoutQuantity");
         k.amountColumn = QStringLiteral("SalesBackoutPrice");

@@ -1,5 +1,6 @@
 #include "core/stockdocs.h"
 
+#include "core/documentkinds.h"
 #include "core/firmrules.h"
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
@@ -30,108 +31,77 @@ struct Layout {
     QString changedText;
 };
 
+// The names the registry of document kinds holds; the rest are the kind's own.
+Layout describedStock(const QString &formName)
+{
+    const DocumentDescription &d = describedKind(formName);
+    Layout l;
+    l.formName = d.formName;
+    l.fallbackPrefix = d.prefix;
+    l.title = d.numberTitle;
+    l.master = d.masterTable;
+    l.detail = d.detailTable;
+    l.key = d.keyColumn;
+    l.date = d.dateColumn;
+    l.status = d.statusColumn;
+    l.warehouse = d.warehouseColumn;
+    l.person = d.personColumn;
+    l.totalPrice = d.totalColumn;
+    l.quantity = d.quantityColumn;
+    l.amount = d.amountColumn;
+    l.changedText = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
+    return l;
+}
+
+// An other stock-in (in) or stock-out document.
+Layout otherStockLayout(bool in)
+{
+    const QString stem = in ? QStringLiteral("InStocks") : QStringLiteral("OutStocks");
+    Layout l = describedStock(QStringLiteral("Frm") + stem);
+    l.moveType = moveTypeName(in ? StockDirection::In : StockDirection::Out);
+    l.noNumber = in ? QStringLiteral("无法获得有效的其它入库单号，请您稍候再试！")
+                    : QStringLiteral("无法获得有效的其它出库单号，请您稍候再试！");
+    l.dept = stem + QStringLiteral("Dept");
+    l.type = stem + QStringLiteral("Type");
+    l.otherNo = stem + QStringLiteral("OtherNo");
+    l.totalQuantity = stem + QStringLiteral("TotalQuantity");
+    l.note = stem + QStringLiteral("MasterNote");
+    l.workDate = stem + QStringLiteral("WorkDate");
+    l.workPerson = stem + QStringLiteral("WorkPerson");
+    l.detailNote = stem + QStringLiteral("DetailNote");
+    return l;
+}
+
 const Layout &layout(StockDocKind kind)
 {
-    static const Layout in{QStringLiteral("FrmInStocks"),
-                           QStringLiteral("入库"),
-                           QStringLiteral("RK"),
-                           QStringLiteral("其它入库单"),
-                           QStringLiteral("无法获得有效的其它入库单号，请您稍候再试！"),
-                           QStringLiteral("InStocksMasterTable"),
-                           QStringLiteral("InStocksDetailTable"),
-                           QStringLiteral("InStocksNo"),
-                           QStringLiteral("InStocksDate"),
-                           QStringLiteral("InStocksStatus"),
-                           QStringLiteral("InStocksWarehouseNo"),
-                           QStringLiteral("InStocksPerson"),
-                           QStringLiteral("InStocksDept"),
-                           QStringLiteral("InStocksType"),
-                           QStringLiteral("InStocksOtherNo"),
-                           {},
-                           QStringLiteral("InStocksTotalQuantity"),
-                           QStringLiteral("InStocksTotalPrice"),
-                           QStringLiteral("InStocksMasterNote"),
-                           QStringLiteral("InStocksWorkDate"),
-                           QStringLiteral("InStocksWorkPerson"),
-                           QStringLiteral("InStocksQuantity"),
-                           QStringLiteral("InStocksPrice"),
-                           QStringLiteral("InStocksDetailNote"),
-                           QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！")};
-    static const Layout out{QStringLiteral("FrmOutStocks"),
-                            QStringLiteral("出库"),
-                            QStringLiteral("CK"),
-                            QStringLiteral("其它出库单"),
-                            QStringLiteral("无法获得有效的其它出库单号，请您稍候再试！"),
-                            QStringLiteral("OutStocksMasterTable"),
-                            QStringLiteral("OutStocksDetailTable"),
-                            QStringLiteral("OutStocksNo"),
-                            QStringLiteral("OutStocksDate"),
-                            QStringLiteral("OutStocksStatus"),
-                            QStringLiteral("OutStocksWarehouseNo"),
-                            QStringLiteral("OutStocksPerson"),
-                            QStringLiteral("OutStocksDept"),
-                            QStringLiteral("OutStocksType"),
-                            QStringLiteral("OutStocksOtherNo"),
-                            {},
-                            QStringLiteral("OutStocksTotalQuantity"),
-                            QStringLiteral("OutStocksTotalPrice"),
-                            QStringLiteral("OutStocksMasterNote"),
-                            QStringLiteral("OutStocksWorkDate"),
-                            QStringLiteral("OutStocksWorkPerson"),
-                            QStringLiteral("OutStocksQuantity"),
-                            QStringLiteral("OutStocksPrice"),
-                            QStringLiteral("OutStocksDetailNote"),
-                            QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！")};
-    static const Layout move{QStringLiteral("FrmMoveStocks"),
-                             {},
-                             QStringLiteral("DB"),
-                             QStringLiteral("库存调拨单"),
-                             QStringLiteral("无法获得有效的库存调拨单号，请您稍候再试！"),
-                             QStringLiteral("MoveMasterTable"),
-                             QStringLiteral("MoveDetailTable"),
-                             QStringLiteral("MoveNo"),
-                             QStringLiteral("MoveDate"),
-                             QStringLiteral("MoveStatus"),
-                             QStringLiteral("MoveFromWarehouseNo"),
-                             QStringLiteral("MovePerson"),
-                             QStringLiteral("MoveDept"),
-                             {},
-                             QStringLiteral("MoveOtherNo"),
-                             QStringLiteral("MoveToWarehouseNo"),
-                             QStringLiteral("MoveTotalQuantity"),
-                             QStringLiteral("MoveTotalPrice"),
-                             QStringLiteral("MoveMasterNote"),
-                             QStringLiteral("MoveWorkDate"),
-                             QStringLiteral("MoveWorkPerson"),
-                             QStringLiteral("MoveQuantity"),
-                             QStringLiteral("MovePrice"),
-                             QStringLiteral("MoveDetailNote"),
-                             QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！")};
-    static const Layout count{QStringLiteral("FrmCheckStocks"),
-                              {},
-                              QStringLiteral("PD"),
-                              QStringLiteral("库存盘点单"),
-                              QStringLiteral("无法获取库存盘点单单号，请稍候再试！"),
-                              QStringLiteral("CheckStocksMasterTable"),
-                              QStringLiteral("CheckStocksDetailTable"),
-                              QStringLiteral("CheckStocksNo"),
-                              QStringLiteral("CheckStocksDate"),
-                              QStringLiteral("CheckStocksStatus"),
-                              QStringLiteral("CheckStocksWarehouseNo"),
-                              QStringLiteral("CheckStocksPerson"),
-                              QStringLiteral("CheckStocksDept"),
-                              {},
-                              {},
-                              {},
-                              QStringLiteral("CheckStockTotDiffQuantity"),
-                              QStringLiteral("CheckStockTotDiffPrice"),
-                              QStringLiteral("CheckStocksNote"),
-                              QStringLiteral("CheckStocksWorkDate"),
-                              QStringLiteral("CheckStocksWorkPerson"),
-                              QStringLiteral("DifferenceStocksQuantity"),
-                              QStringLiteral("DifferenceStocksPrice"),
-                              QStringLiteral("CheckStocksDetailNote"),
-                              QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！")};
+    static const Layout in = otherStockLayout(true);
+    static const Layout out = otherStockLayout(false);
+    static const Layout move = [] {
+        Layout l = describedStock(QStringLiteral("FrmMoveStocks"));
+        l.noNumber = QStringLiteral("无法获得有效的库存调拨单号，请您稍候再试！");
+        l.dept = QStringLiteral("MoveDept");
+        l.otherNo = QStringLiteral("MoveOtherNo");
+        l.toWarehouse = QStringLiteral("MoveToWarehouseNo");
+        l.totalQuantity = QStringLiteral("MoveTotalQuantity");
+        l.note = QStringLiteral("MoveMasterNote");
+        l.workDate = QStringLiteral("MoveWorkDate");
+        l.workPerson = QStringLiteral("MoveWorkPerson");
+        l.detailNote = QStringLiteral("MoveDetailNote");
+        return l;
+    }();
+    static const Layout count = [] {
+        Layout l = describedStock(QStringLiteral("FrmCheckStocks"));
+        l.noNumber = QStringLiteral("无法获取库存盘点单单号，请稍候再试！");
+        l.dept = QStringLiteral("CheckStocksDept");
+        l.totalQuantity = QStringLiteral("CheckStockTotDiffQuantity");
+        l.note = QStringLiteral("CheckStocksNote");
+        l.workDate = QStringLiteral("CheckStocksWorkDate");
+        l.workPerson = QStringLiteral("CheckStocksWorkPerson");
+        // The lines keep the difference to the book quantity.
+        l.quantity = QStringLiteral("DifferenceStocksQuantity");
+        l.detailNote = QStringLiteral("CheckStocksDetailNote");
+        return l;
+    }();
     switch (kind) {
     case StockDocKind::In: return in;
     case StockDocKind::Out: return out;
@@ -229,10 +199,9 @@ const GoodsAuditKind &stockDocAuditKind(StockDocKind kind)
                      : kind == StockDocKind::Out  ? posting::MoveKind::OtherOut
                      : kind == StockDocKind::Move ? posting::MoveKind::TransferOut
                                                   : posting::MoveKind::StockCount;
-        k.warehouseColumn = l.warehouse;
-        const QString stem = l.key.chopped(2);  // "InStocks", "OutStocks", "Move", "CheckStocks"
-        k.checkUserColumn = stem + QStringLiteral("CheckPerson");
-        k.checkDateColumn = stem + QStringLiteral("CheckDate");
+        k.warehouseColumn = k.doc->warehouseColumn;
+        k.checkUserColumn = k.doc->checkUserColumn;
+        k.checkDateColumn = k.doc->checkDateColumn;
         k.quantityColumn = l.quantity;
         k.amountColumn = l.amount;
         k.discountColumn.clear();

@@ -2,7 +2,7 @@
 
 #include "db/prepared.h"
 
-#include "core/log.h"
+#include "db/dblog.h"
 #include "db/dialect.h"
 
 #include <QAtomicInt>

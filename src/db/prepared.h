@@ -2,7 +2,7 @@
 // A statement prepared once and run many times with new values, for the
 // postings that repeat the same few statements for every document line.
 
-#include "core/log.h"
+#include "db/dblog.h"
 #include "db/database.h"
 
 #include <QSqlError>

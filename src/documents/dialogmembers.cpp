@@ -1,16 +1,19 @@
 #include "documents/dialogmembers.h"
 
+#include "core/documentdesc.h"
+
 namespace kelvo::documents {
 
 SettingsDialogKind settingsKind(const QString &formName, const QString &dialogName, const QString &caption,
-                                const QString &view, const QString &table, const QString &failureText)
+                                const QString &failureText)
 {
+    const DocumentDescription &kind = describedKind(formName);
     SettingsDialogKind k;
     k.formName = formName;
     k.dialogName = dialogName;
     k.caption = caption;
-    k.view = view;
-    k.table = table;
+    k.view = kind.settingsView;
+    k.table = kind.settingsTable;
     k.failureText = failureText;
     return k;
 }
@@ -41,20 +44,19 @@ SettingsEditor defaultDiscountNumber()
                           QStringLiteral("DefaultDiscount"), 100, 100);
 }
 
-SearchDialogKind searchKind(const QString &formName, const QString &dialogName, const QString &caption,
-                            const QString &masterView)
+SearchDialogKind searchKind(const QString &formName, const QString &dialogName, const QString &caption)
 {
     SearchDialogKind k;
     k.formName = formName;
     k.dialogName = dialogName;
     k.caption = caption;
-    k.masterView = masterView;
+    k.masterView = describedKind(formName).masterView;
     return k;
 }
 
-SearchDialogKind customerSearchKind(const QString &formName, const QString &caption, const QString &masterView)
+SearchDialogKind customerSearchKind(const QString &formName, const QString &caption)
 {
-    SearchDialogKind k = searchKind(formName, formName + QStringLiteral("SearchCondition"), caption, masterView);
+    SearchDialogKind k = searchKind(formName, formName + QStringLiteral("SearchCondition"), caption);
     k.partnerShowType = 2;
     return k;
 }

@@ -13,9 +13,10 @@ namespace kelvo::documents {
 
 // ---------------------------------------------------------------- settings
 
-// A settings kind with its names; the caller adds the editors.
+// A settings kind with its names, its view and table those of the kind's
+// description; the caller adds the editors.
 SettingsDialogKind settingsKind(const QString &formName, const QString &dialogName, const QString &caption,
-                                const QString &view, const QString &table, const QString &failureText);
+                                const QString &failureText);
 
 // chk_AutoCustomerAddress: the delivery place and the like taken from the partner.
 SettingsEditor autoCustomerAddressCheck(const QString &caption);
@@ -31,12 +32,12 @@ SettingsEditor defaultDiscountNumber();
 
 // ---------------------------------------------------------------- search
 
-// A search kind with its names; the caller adds the conditions.
-SearchDialogKind searchKind(const QString &formName, const QString &dialogName, const QString &caption,
-                            const QString &masterView);
+// A search kind with its names, searching the master view of the kind's
+// description; the caller adds the conditions.
+SearchDialogKind searchKind(const QString &formName, const QString &dialogName, const QString &caption);
 // A search kind of the sales side: named after its form ("FrmSales":
 // "FrmSalesSearchCondition"), its partners picked among the customers.
-SearchDialogKind customerSearchKind(const QString &formName, const QString &caption, const QString &masterView);
+SearchDialogKind customerSearchKind(const QString &formName, const QString &caption);
 
 // A condition row, its text taken as typed; a status list offers
 // "已审核" and "未审核", the first shown at opening.

@@ -18,6 +18,9 @@
 #include "platform/userdefineclass.h"
 #include "report/frmreportselect.h"
 
+#include <exception>
+#include <optional>
+#include <stdexcept>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -1188,15 +1191,15 @@ bool DocumentForm::runWrite(const std::function<void()> &write, const WriteHandl
 namespace {
 
 // The failure's text: the reason in %1 (none: the text as it stands).
-// databaseOnly: the whole text of a database failure; any other failure
-// goes on up (called inside the handler that caught it).
-QString failureText(const QString &text, const std::exception &e, bool databaseOnly)
+// databaseOnly: the whole text of a database failure, and no text for any
+// other failure.
+std::optional<QString> failureText(const QString &text, const std::exception &e, bool databaseOnly)
 {
     QString reason;
     if (databaseOnly) {
         const auto *dbe = dynamic_cast<const db::DbError *>(&e);
         if (!dbe)
-            throw;
+            return std::nullopt;
         reason = dbe->message();
     } else {
         reason = ui::reasonOf(e);
@@ -1204,19 +1207,35 @@ QString failureText(const QString &text, const std::exception &e, bool databaseO
     return text.contains(QLatin1String("%1")) ? text.arg(reason) : text;
 }
 
+// A failure the handler does not show goes on up. Inside the handler that
+// caught it that is the failure itself, thrown again; called anywhere else
+// there is nothing to throw again, and its text goes up as a plain error.
+[[noreturn]] void passOn(const std::exception &e)
+{
+    if (std::current_exception())
+        throw;
+    throw std::runtime_error(e.what());
+}
+
 }  // namespace
 
 std::function<void(const std::exception &)> DocumentForm::transactionFailed(const QString &text, bool databaseOnly)
 {
     return [this, text, databaseOnly](const std::exception &e) {
-        ui::msgTransactionFailed(failureText(text, e, databaseOnly), e, this);
+        const std::optional<QString> shown = failureText(text, e, databaseOnly);
+        if (!shown)
+            passOn(e);
+        ui::msgTransactionFailed(*shown, e, this);
     };
 }
 
 std::function<void(const std::exception &)> DocumentForm::warningFailed(const QString &text, bool databaseOnly)
 {
     return [this, text, databaseOnly](const std::exception &e) {
-        ui::msgWarning(failureText(text, e, databaseOnly), this);
+        const std::optional<QString> shown = failureText(text, e, databaseOnly);
+        if (!shown)
+            passOn(e);
+        ui::msgWarning(*shown, this);
     };
 }
 

@@ -1,6 +1,5 @@
 #include "documents/documentlines.h"
 
-#include "app/formopener.h"
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -15,6 +14,7 @@
 #include "masterdata/lineentry.h"
 #include "masterdata/selectpickers.h"
 #include "platform/datagrid.h"
+#include "platform/formopener.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
@@ -776,11 +776,11 @@ void DocumentLines::openDocument(const QString &formName, const QString &number)
         return;
     // An open form shows the document when it is activated (Tag 1, Hint);
     // a new one when it is shown (Hint).
-    if (QWidget *w = app::findForm(formName)) {
+    if (QWidget *w = ui::findForm(formName)) {
         w->setProperty("Tag", 1);
         w->setProperty("Hint", number);
-        app::showForm(formName);
-    } else if (QWidget *w = app::showForm(formName)) {
+        ui::showForm(formName);
+    } else if (QWidget *w = ui::showForm(formName)) {
         w->setProperty("Hint", number);
     }
 }

@@ -16,7 +16,7 @@ constexpr auto cond = &searchCondition;
 SearchDialogKind otherPaymentSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmOtherPayment"), QStringLiteral("FrmOtherPaymentSearchCondition"),
-                                    QStringLiteral("费用支出查询"), QStringLiteral("OtherPaymentMasterView"));
+                                    QStringLiteral("费用支出查询"));
     k.conditions = {
         searchDates("单据日期", "OtherPaymentDate"),
         cond(T::Like, "chk_OtherPaymentNo", "费用单号", "Edit1", "OtherPaymentNo"),
@@ -33,7 +33,7 @@ SearchDialogKind otherPaymentSearchKind()
 SearchDialogKind otherAcceptSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmOtherAccept"), QStringLiteral("FrmOtherAcceptSearchCondition"),
-                                    QStringLiteral("其它收款单查询"), QStringLiteral("OtherAcceptMasterView"));
+                                    QStringLiteral("其它收款单查询"));
     k.conditions = {
         searchDates("单据日期", "OtherAcceptDate"),
         cond(T::Like, "chk_OtherAcceptNo", "收款单号", "Edit1", "OtherAcceptNo"),
@@ -47,7 +47,7 @@ SearchDialogKind otherAcceptSearchKind()
 SearchDialogKind accountMoveSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmAccountMove"), QStringLiteral("frmAccountMoveSearchCondition"),
-                                    QStringLiteral("帐户调拨单查询"), QStringLiteral("AccountMoveView"));
+                                    QStringLiteral("帐户调拨单查询"));
     // The account lists open at an empty entry.
     auto account = [](const char *check, const char *caption, const char *edit, const char *column) {
         SearchCondition c = accountSearchList(check, caption, edit, column);
@@ -70,7 +70,7 @@ SearchDialogKind accountMoveSearchKind()
 SearchDialogKind jzSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmJZ"), QStringLiteral("FrmJZSearchCondition"),
-                                    QStringLiteral("员工借支单查询"), QStringLiteral("JZView"));
+                                    QStringLiteral("员工借支单查询"));
     k.conditions = {
         searchDates("单据日期", "JZDate"),
         cond(T::Like, "chk_JZNo", "借支单号", "Edit1", "JZNo"),
@@ -85,7 +85,7 @@ SearchDialogKind jzSearchKind()
 SearchDialogKind hkSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmHK"), QStringLiteral("frmHKSearchCondition"),
-                                    QStringLiteral("员工还款单查询"), QStringLiteral("HKMasterView"));
+                                    QStringLiteral("员工还款单查询"));
     SearchCondition state = cond(T::Status, "chk_HKState", "还款类型", "ComboBox2", "HKState");
     state.items = {QStringLiteral("现金"), QStringLiteral("报销")};
     k.conditions = {

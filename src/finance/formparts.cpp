@@ -12,6 +12,15 @@
 
 namespace kelvo::finance {
 
+QString storedDateText(const QVariant &v)
+{
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
+    return v.toString().left(10);
+}
+
 void fillFrameGap(QWidget *form, QWidget *body)
 {
     auto *top = qobject_cast<QVBoxLayout *>(form->layout());

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <exception>
 #include <functional>
@@ -16,6 +17,10 @@ class DocumentForm;
 }
 
 namespace kelvo::finance {
+
+// A date as the database gives it (a date, a date and time, or a text),
+// as text "yyyy-MM-dd".
+QString storedDateText(const QVariant &v);
 
 // The body (the line grid, or the splitter holding the grids) takes the
 // place the frame leaves between header and bottom (the spacer of the

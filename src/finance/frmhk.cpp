@@ -48,15 +48,6 @@ const ui::ScreenRegistrar frmhkRegistered({QStringLiteral("FrmHK"), QStringLiter
 constexpr double kEps = 1e-6;
 const QString kChanged = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
 
-QString dateText(const QVariant &v)
-{
-    if (v.metaType().id() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    if (v.metaType().id() == QMetaType::QDateTime)
-        return v.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
-    return v.toString().left(10);
-}
-
 QStringList listOf(db::Database &db, const QString &sql)
 {
     QStringList out;
@@ -337,9 +328,9 @@ void TFrmHK::fillAdvances()
             for (int i = 0; i < rows.size(); ++i) {
                 const QVariantList &r = rows[i];
                 AGrid->setText(i, ColAdvanceNo, r[0].toString().trimmed());
-                AGrid->setText(i, ColAdvanceDate, dateText(r[1]));
+                AGrid->setText(i, ColAdvanceDate, storedDateText(r[1]));
                 AGrid->setText(i, ColPurpose, r[2].toString());
-                AGrid->setText(i, ColDueDate, dateText(r[3]));
+                AGrid->setText(i, ColDueDate, storedDateText(r[3]));
                 AGrid->setNumber(i, ColAdvanceAmount, r[4].toDouble());
                 AGrid->setNumber(i, ColOpen, r[5].toDouble());
                 AGrid->setNumber(i, ColRepaid, r[5].toDouble());
@@ -431,9 +422,9 @@ void TFrmHK::LoadDocument()
         for (int i = 0; i < rows.size(); ++i) {
             const QVariantList &r = rows[i];
             AGrid->setText(i, ColAdvanceNo, r[0].toString().trimmed());
-            AGrid->setText(i, ColAdvanceDate, dateText(r[1]));
+            AGrid->setText(i, ColAdvanceDate, storedDateText(r[1]));
             AGrid->setText(i, ColPurpose, r[2].toString());
-            AGrid->setText(i, ColDueDate, dateText(r[3]));
+            AGrid->setText(i, ColDueDate, storedDateText(r[3]));
             for (int k = 4; k <= 6; ++k)
                 AGrid->setNumber(i, ColAdvanceAmount + k - 4, r[k].toDouble());
         }

@@ -59,8 +59,7 @@ QList<SettingsEditor> statementEditors(const QString &payCaption, const QString 
 SettingsDialogKind setDueKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmDue"), QStringLiteral("frmSetDue"),
-                                        QStringLiteral("付款单参数设置"), QStringLiteral("DueSetView"),
-                                        QStringLiteral("DueSetTable"),
+                                        QStringLiteral("付款单参数设置"),
                                         QStringLiteral("付款单参数设置过程中发生错误，请稍候再试！"));
     k.editors = moneyEditors(QStringLiteral("付款金额自动计算(自动依本次付款金额计算付款金额)"),
                              QStringLiteral("默认付款方式"), QStringLiteral("默认付款帐号"));
@@ -70,8 +69,7 @@ SettingsDialogKind setDueKind()
 SettingsDialogKind setAcceptKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmAccept"), QStringLiteral("FrmSetAccept"),
-                                        QStringLiteral("收款单参数设置"), QStringLiteral("AcceptSetView"),
-                                        QStringLiteral("AcceptSetTable"),
+                                        QStringLiteral("收款单参数设置"),
                                         QStringLiteral("收款单参数设置过程中发生错误，请稍候再试！"));
     k.editors = moneyEditors(QStringLiteral("收款金额自动计算(自动依本次收款金额计算收款金额)"),
                              QStringLiteral("默认收款方式"), QStringLiteral("默认收款帐号"));
@@ -81,8 +79,7 @@ SettingsDialogKind setAcceptKind()
 SettingsDialogKind setAPKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmAP"), QStringLiteral("frmSetAP"),
-                                        QStringLiteral("采购对帐单参数设置"), QStringLiteral("APSetView"),
-                                        QStringLiteral("APSetTable"),
+                                        QStringLiteral("采购对帐单参数设置"),
                                         QStringLiteral("采购对帐单参数设置错误，请您稍候再试！"));
     k.editors = statementEditors(QStringLiteral("审核后自动付款"), QStringLiteral("默认付款帐号"));
     return k;
@@ -91,8 +88,7 @@ SettingsDialogKind setAPKind()
 SettingsDialogKind setARKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmAR"), QStringLiteral("frmSetAR"),
-                                        QStringLiteral("对帐单设置"), QStringLiteral("ARSetView"),
-                                        QStringLiteral("ARSetTable"),
+                                        QStringLiteral("对帐单设置"),
                                         QStringLiteral("销售对帐单参数设置错误，请您稍候再试！"));
     k.editors = statementEditors(QStringLiteral("审核后自动收款"), QStringLiteral("收款默认帐号"));
     return k;
@@ -123,7 +119,7 @@ SearchCondition typeList(const char *check, const char *caption, const char *col
 SearchDialogKind dueSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmDue"), QStringLiteral("FrmDueSearchCondition"),
-                                    QStringLiteral("付款单查询"), QStringLiteral("DueView"));
+                                    QStringLiteral("付款单查询"));
     k.resultName = QStringLiteral("SearchSQL");
     SearchCondition type = typeList("chk_DueType", "付款类型", "DueType",
                                     {QStringLiteral("应付款"), QStringLiteral("预付款"), QStringLiteral("预付转应付"),
@@ -143,8 +139,7 @@ SearchDialogKind dueSearchKind()
 
 SearchDialogKind acceptSearchKind()
 {
-    SearchDialogKind k = customerSearchKind(QStringLiteral("FrmAccept"), QStringLiteral("收款资料查询"),
-                                            QStringLiteral("AcceptView"));
+    SearchDialogKind k = customerSearchKind(QStringLiteral("FrmAccept"), QStringLiteral("收款资料查询"));
     k.resultName = QStringLiteral("ResultSQL");
     k.conditions = {
         searchDates("单据日期", "AcceptDate"),
@@ -197,7 +192,7 @@ QList<SearchCondition> statementConditions(const QString &p, const QString &name
 SearchDialogKind apSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmAP"), QStringLiteral("frmAPSearchCondition"),
-                                    QStringLiteral("采购对帐单查询"), QStringLiteral("APMasterView"));
+                                    QStringLiteral("采购对帐单查询"));
     k.resultName = QStringLiteral("SearchSQL");
     // "所有" (chosen at opening) finds statements of every status.
     SearchCondition status = typeList("chk_APStatus", "审核状态", "APStatus",
@@ -210,8 +205,7 @@ SearchDialogKind apSearchKind()
 
 SearchDialogKind arSearchKind()
 {
-    SearchDialogKind k = customerSearchKind(QStringLiteral("FrmAR"), QStringLiteral("销售对帐单查询"),
-                                            QStringLiteral("ARMasterView"));
+    SearchDialogKind k = customerSearchKind(QStringLiteral("FrmAR"), QStringLiteral("销售对帐单查询"));
     k.dialogName = QStringLiteral("frmARSearchCondition");
     k.resultName = QStringLiteral("SearchSQL");
     k.conditions = statementConditions(QStringLiteral("AR"), QStringLiteral("edt_CustomerName"),

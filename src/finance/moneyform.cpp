@@ -1,5 +1,6 @@
 #include "finance/moneyform.h"
 
+#include "core/docwords.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "db/sql.h"
@@ -36,12 +37,11 @@ using posting::Side;
 
 namespace {
 
-constexpr double kEps = 1e-6;
-constexpr int kOpenColumn = 8;
-constexpr int kAmountColumn = 9;
+constexpr int kMoneyOpenColumn = 8;
+constexpr int kMoneyAmountColumn = 9;
 
 // The texts and names that set the two sides apart.
-struct Words {
+struct MoneyWords {
     QString dateCaption, numberCaption, typeCaption, methodCaption, accountCaption, amountCaption, totalCaption;
     QString col6, col7, col8, col9;
     QString payAll;
@@ -57,9 +57,9 @@ struct Words {
     QStringList sources;  // "prefix=FormName" of the documents a line opens
 };
 
-const Words &words(Side side)
+const MoneyWords &moneyWords(Side side)
 {
-    static const Words payable{
+    static const MoneyWords payable{
         QStringLiteral("付款日期"),
         QStringLiteral("付款单号"),
         QStringLiteral("付款类型"),
@@ -100,7 +100,7 @@ const Words &words(Side side)
         documents::supplierKindCondition(),
         {QStringLiteral("CR=FrmStockin"), QStringLiteral("CT=FrmBackOut"), QStringLiteral("RD=FrmAP")},
     };
-    static const Words receivable{
+    static const MoneyWords receivable{
         QStringLiteral("收款日期"),
         QStringLiteral("收款单号"),
         QStringLiteral("收款类型"),
@@ -144,52 +144,16 @@ const Words &words(Side side)
     return side == Side::Payable ? payable : receivable;
 }
 
-// A date as the database gives it, as text "yyyy-MM-dd".
-QString dateText(const QVariant &v)
-{
-    if (v.metaType().id() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    if (v.metaType().id() == QMetaType::QDateTime)
-        return v.toDateTime().date().toString(QStringLiteral("yyyy-MM-dd"));
-    return v.toString().left(10);
-}
-
-DocumentDescription makeDescription(Side side)
-{
-    const bool pay = side == Side::Payable;
-    DocumentDescription d;
-    d.formName = pay ? QStringLiteral("FrmDue") : QStringLiteral("FrmAccept");
-    d.rightsKey = d.formName;
-    d.caption = pay ? QStringLiteral("付款单") : QStringLiteral("收款单");
-    d.prefix = pay ? QStringLiteral("FK") : QStringLiteral("XS");
-    d.numberTitle = pay ? QStringLiteral("采购付款单") : QStringLiteral("销售收款单");
-    d.masterTable = pay ? QStringLiteral("DueMasterTable") : QStringLiteral("AcceptMasterTable");
-    d.detailTable = pay ? QStringLiteral("DueDetailTable") : QStringLiteral("AcceptDetailTable");
-    d.masterView = pay ? QStringLiteral("DueView") : QStringLiteral("AcceptView");
-    d.detailView = d.detailTable;
-    d.keyColumn = pay ? QStringLiteral("DueNo") : QStringLiteral("AcceptNo");
-    d.dateColumn = pay ? QStringLiteral("DueDate") : QStringLiteral("AcceptDate");
-    d.partnerColumn = pay ? QStringLiteral("DueCustomerNo") : QStringLiteral("AcceptCustomerNo");
-    d.partnerNameColumn = pay ? QStringLiteral("VardonName") : QStringLiteral("CustomerName");
-    d.reportGroup = d.caption;
-    d.reportView = pay ? QStringLiteral("RDue") : QStringLiteral("RAccept");
-    d.settingsTable = pay ? QStringLiteral("DueSetTable") : QStringLiteral("AcceptSetTable");
-    d.settingsView = pay ? QStringLiteral("DueSetView") : QStringLiteral("AcceptSetView");
-    return d;
-}
-
 }  // namespace
 
 const DocumentDescription &MoneyDocumentForm::description(Side side)
 {
-    static const DocumentDescription payable = makeDescription(Side::Payable);
-    static const DocumentDescription receivable = makeDescription(Side::Receivable);
-    return side == Side::Payable ? payable : receivable;
+    return describedKind(side == Side::Payable ? QStringLiteral("FrmDue") : QStringLiteral("FrmAccept"));
 }
 
 documents::DocumentFormConfig MoneyDocumentForm::formConfig(Side side)
 {
-    const Words &w = words(side);
+    const MoneyWords &w = moneyWords(side);
     const bool pay = side == Side::Payable;
     const QString p = pay ? QStringLiteral("Due") : QStringLiteral("Accept");
     documents::DocumentFormConfig c;
@@ -278,7 +242,7 @@ void MoneyDocumentForm::setUpGrid()
 {
     using ui::LineColumn;
     using ui::LineColumnType;
-    const Words &w = words(m_side);
+    const MoneyWords &w = moneyWords(m_side);
     const int dec = login().TotalPriceDecimals;
     auto *grid = new ui::LineGrid(this);
     grid->setObjectName(QStringLiteral("AGrid"));
@@ -322,22 +286,22 @@ void MoneyDocumentForm::setUpGrid()
     auto *ctrlD = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), grid);
     ctrlD->setContext(Qt::WidgetWithChildrenShortcut);
     connect(ctrlD, &QShortcut::activated, this, [this] {
-        if (AGrid->isColumnEditable(kAmountColumn))
+        if (AGrid->isColumnEditable(kMoneyAmountColumn))
             N3Click();
     });
 
     if (!w.cellBigger.isEmpty()) {
-        grid->setCellCheck(kAmountColumn, [this, grid](int row, int, const QString &typed, const QString &) {
+        grid->setCellCheck(kMoneyAmountColumn, [this, grid](int row, int, const QString &typed, const QString &) {
             const std::optional<double> v = ui::LineGrid::parseNumber(typed);
             if (!v)
                 return ui::LineGrid::EditResult::Revert;
-            const double open = grid->number(row, kOpenColumn).value_or(0);
-            const Words &w = words(m_side);
-            if (open > 0 && *v > open + kEps) {
+            const double open = grid->number(row, kMoneyOpenColumn).value_or(0);
+            const MoneyWords &w = moneyWords(m_side);
+            if (open > 0 && *v > open + kelvo::kEps) {
                 ui::msgError(w.cellBigger, this);
                 return ui::LineGrid::EditResult::Refuse;
             }
-            if (open <= 0 && *v < open - kEps) {
+            if (open <= 0 && *v < open - kelvo::kEps) {
                 ui::msgError(w.cellSmaller, this);
                 return ui::LineGrid::EditResult::Refuse;
             }
@@ -345,7 +309,7 @@ void MoneyDocumentForm::setUpGrid()
         });
     }
     connect(grid, &ui::LineGrid::cellCommitted, this, [this](int, int col) {
-        if (col == kAmountColumn)
+        if (col == kMoneyAmountColumn)
             refreshLineTotal(true);
     });
     connect(grid, &ui::LineGrid::cellDoubleClicked, this, [this](int row, int col) { AGridDblClickCell(row, col); });
@@ -370,7 +334,7 @@ void MoneyDocumentForm::refreshLineTotal(bool exceptWriteOff)
 {
     double total = 0;
     for (int r = 0; r < AGrid->rowCount(); ++r)
-        total += AGrid->number(r, kAmountColumn).value_or(0);
+        total += AGrid->number(r, kMoneyAmountColumn).value_or(0);
     setNumber(QStringLiteral("DBNumberEditEh1"), total);
     if (inEntry() && autoPayment() && !(exceptWriteOff && currentType() == MoneyType::WriteOff))
         setNumber(QStringLiteral("DBNumberEditEh2"), number(QStringLiteral("DBNumberEditEh1")));
@@ -378,7 +342,7 @@ void MoneyDocumentForm::refreshLineTotal(bool exceptWriteOff)
 
 void MoneyDocumentForm::loadOpenItems()
 {
-    const Words &w = words(m_side);
+    const MoneyWords &w = moneyWords(m_side);
     resetGrid();
     const QString partner = DBEditEh2->Hint().trimmed();
     if (partner.isEmpty())
@@ -397,7 +361,7 @@ void MoneyDocumentForm::loadOpenItems()
     while (q.next()) {
         Row r;
         r.no = q.value(0).toString();
-        r.date = dateText(q.value(1));
+        r.date = storedDateText(q.value(1));
         r.summary = q.value(2).toString();
         for (int i = 0; i < 5; ++i)
             r.n[i] = q.value(3 + i).toDouble();
@@ -416,7 +380,7 @@ void MoneyDocumentForm::loadOpenItems()
             AGrid->setText(i, 3, r.summary);
             for (int k = 0; k < 5; ++k)
                 AGrid->setNumber(i, 4 + k, r.n[k]);
-            AGrid->setNumber(i, kAmountColumn, r.n[4]);
+            AGrid->setNumber(i, kMoneyAmountColumn, r.n[4]);
             if (m_side == Side::Receivable)
                 AGrid->setText(i, 11, r.invoice);
         }
@@ -429,7 +393,7 @@ void MoneyDocumentForm::N1Click()
         return;
     for (int r = 0; r < lineCount(); ++r)
         if (!AGrid->text(r, 1).trimmed().isEmpty())
-            AGrid->setNumber(r, kAmountColumn, AGrid->number(r, kOpenColumn).value_or(0));
+            AGrid->setNumber(r, kMoneyAmountColumn, AGrid->number(r, kMoneyOpenColumn).value_or(0));
     refreshLineTotal(false);
     setNumber(QStringLiteral("DBNumberEditEh2"), number(QStringLiteral("DBNumberEditEh1")));
 }
@@ -439,15 +403,15 @@ void MoneyDocumentForm::N2Click()
     if (!inEntry())
         return;
     const double amount = number(QStringLiteral("DBNumberEditEh2"));
-    if (std::fabs(amount) < kEps)
+    if (std::fabs(amount) < kelvo::kEps)
         return;
     const int n = lineCount();
     QList<double> open;
     for (int r = 0; r < n; ++r)
-        open << AGrid->number(r, kOpenColumn).value_or(0);
+        open << AGrid->number(r, kMoneyOpenColumn).value_or(0);
     const QList<double> share = allocateAmount(amount, open);
     for (int r = 0; r < n; ++r)
-        AGrid->setNumber(r, kAmountColumn, share[r]);
+        AGrid->setNumber(r, kMoneyAmountColumn, share[r]);
     // The amount stays as typed.
     setNumber(QStringLiteral("DBNumberEditEh1"), [&] {
         double t = 0;
@@ -472,7 +436,7 @@ void MoneyDocumentForm::N3Click()
 void MoneyDocumentForm::setUpLookups()
 {
     db::Database &d = database();
-    const Words &w = words(m_side);
+    const MoneyWords &w = moneyWords(m_side);
     documents::wireChainedBox(
         this, m_picks, DBEditEh2,
         [this, &w](const QString &typed) {
@@ -500,7 +464,7 @@ void MoneyDocumentForm::setUpLookups()
 
 void MoneyDocumentForm::ComboBox4Change()
 {
-    const Words &w = words(m_side);
+    const MoneyWords &w = moneyWords(m_side);
     if (currentType() == MoneyType::Prepayment) {
         resetGrid();
     } else {
@@ -522,7 +486,7 @@ void MoneyDocumentForm::ComboBox4Change()
 
 void MoneyDocumentForm::SpeedButton1Click()
 {
-    const Words &w = words(m_side);
+    const MoneyWords &w = moneyWords(m_side);
     const QString partner = DBEditEh2->Hint().trimmed();
     if (partner.isEmpty()) {
         ui::msgError(w.noPartnerWriteOff, this);
@@ -544,7 +508,7 @@ void MoneyDocumentForm::AGridDblClickCell(int row, int col)
     if (col != 1 || AGrid->text(0, 1).trimmed().isEmpty())
         return;
     const QString no = AGrid->text(row, 1).trimmed();
-    for (const QString &source : words(m_side).sources) {
+    for (const QString &source : moneyWords(m_side).sources) {
         const QString prefix = source.section(QLatin1Char('='), 0, 0);
         if (no.startsWith(prefix, Qt::CaseInsensitive)) {
             query::openDocumentByNumber(source.section(QLatin1Char('='), 1), no);
@@ -572,7 +536,7 @@ void MoneyDocumentForm::LoadDocument()
     const QString no = currentNumber();
     if (no.isEmpty())
         return;
-    const Words &w = words(m_side);
+    const MoneyWords &w = moneyWords(m_side);
     db::Database &d = database();
     WriteOffRows.clear();
     for (const QSqlRecord &cx :
@@ -614,7 +578,7 @@ void MoneyDocumentForm::LoadDocument()
         for (int i = 0; i < rows.size(); ++i) {
             const QList<QVariant> &r = rows[i];
             AGrid->setText(i, 1, r[0].toString());
-            AGrid->setText(i, 2, dateText(r[1]));
+            AGrid->setText(i, 2, storedDateText(r[1]));
             AGrid->setText(i, 3, r[2].toString());
             for (int k = 3; k <= 8; ++k)
                 AGrid->setNumber(i, k + 1, r[k].toDouble());
@@ -653,7 +617,7 @@ void MoneyDocumentForm::LockEditors(bool lock)
 {
     DocumentForm::LockEditors(lock);
     AGrid->setEditMode(!lock);
-    AGrid->setColumnEditable(kAmountColumn, !lock);
+    AGrid->setColumnEditable(kMoneyAmountColumn, !lock);
     AGrid->setColumnEditable(10, !lock);
     for (QAction *a : {N1, N2, N3})
         a->setEnabled(!lock);
@@ -664,7 +628,7 @@ void MoneyDocumentForm::LockEditors(bool lock)
 
 void MoneyDocumentForm::beginModify()
 {
-    const Words &w = words(m_side);
+    const MoneyWords &w = moneyWords(m_side);
     const QString partner = DBEditEh2->Hint().trimmed();
     for (int r = 0; r < lineCount(); ++r) {
         const QString no = AGrid->text(r, 1).trimmed();
@@ -674,7 +638,7 @@ void MoneyDocumentForm::beginModify()
             QStringLiteral("Select %1 From %2 Where %3 = :A1 And %4 = :A2").arg(w.itemOpen, w.itemTable, w.itemNo, w.itemCustomer),
             {{QStringLiteral("A1"), no}, {QStringLiteral("A2"), partner}});
         if (open.isValid() && !open.isNull())
-            AGrid->setNumber(r, kOpenColumn, open.toDouble() + AGrid->number(r, kAmountColumn).value_or(0));
+            AGrid->setNumber(r, kMoneyOpenColumn, open.toDouble() + AGrid->number(r, kMoneyAmountColumn).value_or(0));
     }
     DBEditEh2->setEnabled(false);
     ComboBox4->setEnabled(false);
@@ -687,7 +651,7 @@ void MoneyDocumentForm::beginModify()
 QString MoneyDocumentForm::consumerOf(const QString &prepaymentNo)
 {
     return database()
-        .scalar(QStringLiteral("Select Min(FKNo) From %1 Where YFNo = :A1").arg(words(m_side).cxTable),
+        .scalar(QStringLiteral("Select Min(FKNo) From %1 Where YFNo = :A1").arg(moneyWords(m_side).cxTable),
                 {{QStringLiteral("A1"), prepaymentNo}})
         .toString()
         .trimmed();
@@ -695,7 +659,7 @@ QString MoneyDocumentForm::consumerOf(const QString &prepaymentNo)
 
 bool MoneyDocumentForm::checkBeforeSave()
 {
-    const Words &w = words(m_side);
+    const MoneyWords &w = moneyWords(m_side);
     db::Database &d = database();
     if (!documents::isPersonAtWork(d, DBEditEh1->Hint().trimmed()))
         return refuse(QStringLiteral("经办人资料录入有误，请您重新录入。"), DBEditEh1, true);
@@ -705,7 +669,7 @@ bool MoneyDocumentForm::checkBeforeSave()
     if (ComboBox3->currentText().trimmed().isEmpty())
         return refuse(w.accountEmpty, ComboBox3);
     if (currentType() != MoneyType::Prepayment) {
-        if (std::fabs(number(QStringLiteral("DBNumberEditEh1")) - number(QStringLiteral("DBNumberEditEh2"))) > kEps) {
+        if (std::fabs(number(QStringLiteral("DBNumberEditEh1")) - number(QStringLiteral("DBNumberEditEh2"))) > kelvo::kEps) {
             if (m_side == Side::Payable)
                 ui::msgError(w.totalDiffers, this);
             else
@@ -738,7 +702,7 @@ bool MoneyDocumentForm::save(bool andNew)
             return false;
         if (type == MoneyType::Prepayment) {
             if (const QString by = consumerOf(shownNo); !by.isEmpty()) {
-                ui::msgError(words(m_side).consumedEdit.arg(by), this);
+                ui::msgError(moneyWords(m_side).consumedEdit.arg(by), this);
                 return false;
             }
         }
@@ -812,7 +776,7 @@ void MoneyDocumentForm::SaveAndNewButtonClick()
 
 void MoneyDocumentForm::DeleteButtonClick()
 {
-    const Words &w = words(m_side);
+    const MoneyWords &w = moneyWords(m_side);
     if (listCount() == 0 || currentNumber().isEmpty()) {
         ui::msgWarning(QStringLiteral("没有可供删除的单据，您无法进行删除作业。"), this);
         return;

@@ -1,6 +1,5 @@
 #include "masterdata/frmitem.h"
 
-#include "app/formopener.h"
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
@@ -11,6 +10,7 @@
 #include "masterdata/frmitemtype.h"
 #include "platform/categorytree.h"
 #include "platform/datagrid.h"
+#include "platform/formopener.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
@@ -300,8 +300,8 @@ void TFrmItem::dxBarButton4Click()
         msgWarning(QStringLiteral("编号为【") + itemNo + QStringLiteral("】的商品已停用。"), this);
         return;
     }
-    const bool wasOpen = kelvo::app::IsFormOpen(QStringLiteral("frmItemInOut"));
-    QWidget *w = kelvo::app::openForm(QStringLiteral("frmItemInOut"));
+    const bool wasOpen = kelvo::ui::IsFormOpen(QStringLiteral("frmItemInOut"));
+    QWidget *w = kelvo::ui::openForm(QStringLiteral("frmItemInOut"));
     // A new window is loaded with the item; an open one keeps its own.
     if (w && !wasOpen)
         QMetaObject::invokeMethod(w, "OpenByItemNo", Q_ARG(QString, itemNo));

@@ -1,5 +1,6 @@
 #include "masterdata/lineentry.h"
 
+#include "core/documentdesc.h"
 #include "core/helpers.h"
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
@@ -59,22 +60,12 @@ double bookQuantity(db::Database &db, const QString &warehouseNo, const QString 
 
 int lineKindOfScanKind(const QString &scanKind)
 {
-    static const QList<QPair<QString, int>> kinds{
-        {QStringLiteral("Speakfor"), KindSpeakfor},
-        {QStringLiteral("Stockin"), KindStockin},
-        {QStringLiteral("Backout"), KindBackout},
-        {QStringLiteral("Quotation"), KindQuotation},
-        {QStringLiteral("SalesSpeakfor"), KindSalesSpeakfor},
-        {QStringLiteral("Sales"), KindSales},
-        {QStringLiteral("SalesBackout"), KindSalesBackout},
-        {QStringLiteral("InStocks"), KindInStocks},
-        {QStringLiteral("OutStocks"), KindOutStocks},
-        {QStringLiteral("MoveStocks"), KindMoveStocks},
-        {QStringLiteral("CheckStocks"), KindCheckStocks},
-    };
-    for (const auto &k : kinds)
-        if (k.first == scanKind)
-            return k.second;
+    // The registry of document kinds pairs each barcode kind with its picker kind.
+    if (scanKind.isEmpty())
+        return 0;
+    for (const DocumentDescription &d : documentDescriptions())
+        if (d.scanKind == scanKind)
+            return d.pickerKind;
     return 0;
 }
 

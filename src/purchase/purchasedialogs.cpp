@@ -13,8 +13,7 @@ using T = SearchCondition::Type;
 SettingsDialogKind setStockinKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmStockin"), QStringLiteral("frmSetStockin"),
-                                        QStringLiteral("采购入库单参数设置"), QStringLiteral("StockinSetView"),
-                                        QStringLiteral("StockinSetTable"),
+                                        QStringLiteral("采购入库单参数设置"),
                                         QStringLiteral("采购入库单参数设置错误，请您稍候再试！"));
     k.editors = {
         autoCustomerAddressCheck(QStringLiteral("交货地点自动带往来单位主档")),
@@ -38,8 +37,7 @@ SettingsDialogKind setStockinKind()
 SettingsDialogKind setSpeakforKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmSpeakfor"), QStringLiteral("frmSetSpeakfor"),
-                                        QStringLiteral("采购单参数设置"), QStringLiteral("SpeakforSetView"),
-                                        QStringLiteral("SpeakforSetTable"),
+                                        QStringLiteral("采购单参数设置"),
                                         QStringLiteral("采购单参数设置过程中发生错误，请稍候再试！"));
     k.editors = {
         autoCustomerAddressCheck(QStringLiteral("交货地点自动带往来单位主档")),
@@ -63,8 +61,7 @@ SettingsDialogKind setSpeakforKind()
 SettingsDialogKind setBackoutKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmBackOut"), QStringLiteral("frmSetBackout"),
-                                        QStringLiteral("采购退货单参数设置"), QStringLiteral("BackoutSetView"),
-                                        QStringLiteral("BackoutSetTable"),
+                                        QStringLiteral("采购退货单参数设置"),
                                         QStringLiteral("采购退货单参数设置错误，请您稍候再试！"));
     k.editors = {
         autoCustomerAddressCheck(QStringLiteral("退货地点等信息自动带往来单位主档")),
@@ -96,7 +93,7 @@ constexpr auto cond = &searchCondition;
 SearchDialogKind stockinSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmStockin"), QStringLiteral("FrmStockinSearchCondition"),
-                                    QStringLiteral("采购入库单资料查询"), QStringLiteral("StockinMasterView"));
+                                    QStringLiteral("采购入库单资料查询"));
     k.conditions = {
         searchDates("单据日期", "StockinDate"),
         cond(T::Like, "chk_StockinNo", "入库单号", "Edit1", "StockinNo"),
@@ -114,7 +111,7 @@ SearchDialogKind stockinSearchKind()
 SearchDialogKind speakforSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmSpeakfor"), QStringLiteral("FrmSpeakforSearchCondition"),
-                                    QStringLiteral("采购单资料查询"), QStringLiteral("SpeakforMasterView"));
+                                    QStringLiteral("采购单资料查询"));
     k.conditions = {
         searchDates("单据日期", "SpeakforDate"),
         trimmed(cond(T::Like, "chk_SpeakforNo", "采购单号", "Edit1", "SpeakforNo")),
@@ -131,7 +128,7 @@ SearchDialogKind speakforSearchKind()
 SearchDialogKind backoutSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmBackOut"), QStringLiteral("FrmBackoutSearchCondition"),
-                                    QStringLiteral("退货单资料查询"), QStringLiteral("BackoutMasterView"));
+                                    QStringLiteral("退货单资料查询"));
     k.enterMovesFocus = true;
     k.conditions = {
         searchDates("日   期", "BackoutDate"),

@@ -6,6 +6,7 @@
 //
 // The sales-statement list offers no "查看明细" button (a double click
 // still opens the statement); the other stock-in list has no "列印".
+#include "core/documentdesc.h"
 #include "query/frmfindspeakfor.h"
 #include "query/listdialogs.h"
 
@@ -13,68 +14,52 @@ namespace kelvo::query {
 
 namespace {
 
+// A list's own words; its form name, view, number and date columns and the
+// form that opens its documents come from the registry of document kinds.
 struct ListRow {
-    const char *formName;
+    const char *kind;  // the form of the kind listed
     const char *caption;
-    const char *view;
-    const char *numberColumn;
-    const char *dateColumn;
     const char *dialog;  // the condition dialog's class
     const char *conditionCaption;
-    const char *documentForm;
 };
 
-// Form "FrmFindX" is class "TFrmFindX".
 const ListRow kLists[] = {
-    {"FrmFindSpeakfor1", "采购单资料查询", "SpeakforMasterView", "SpeakforNo", "SpeakforDate",
-     "TFrmFindQuickSpeakforCase", "条件设置", "FrmSpeakfor"},
-    {"FrmFindStockin", "采购入库单查询", "StockinMasterView", "StockinNo", "StockinDate", "TFrmFindQuickStockinCase",
-     "条件设置", "FrmStockin"},
-    {"FrmFindBackout", "采购退货单查询", "BackoutMasterView", "BackoutNo", "BackoutDate", "TfrmFindQuickBackoutCase",
-     "条件设置", "FrmBackout"},
-    {"FrmFindDue", "付款单资料查询", "DueView", "DueNo", "DueDate", "TFrmFindQuickDueCase", "条件设置", "FrmDue"},
-    {"FrmFindQuotation", "报价单资料查询", "QuotationMasterView", "QuotationNo", "QuotationDate",
-     "TFrmFindQuickQuotationCase", "条件设置", "FrmQuotation"},
-    {"FrmFindSalesSpeakfor", "销售订单资料查询", "SalesSpeakforMasterView", "SalesSpeakforNo", "SalesSpeakforDate",
-     "TFrmFindQuickSalesSpeakforCase", "查询条件", "FrmSalesSpeakfor"},
-    {"FrmFindSales", "销售出库单资料查询", "SalesMasterView", "SalesNo", "SalesDate", "TFrmFindQuickSalesCase",
-     "条件设置", "FrmSales"},
-    {"FrmFindSalesBackout", "销售退货单资料查询", "SalesBackoutMasterView", "SalesBackoutNo", "SalesBackoutDate",
-     "TFrmFindQuickSalesBackoutCase", "条件设置", "FrmSalesBackout"},
-    {"FrmFindAccept", "销售收款资料查询", "AcceptView", "AcceptNo", "AcceptDate", "TFrmFindQuickAcceptCase", "条件设置",
-     "FrmAccept"},
-    {"FrmFindInStocks", "其它入库单资料查询", "InStocksMasterView", "InStocksNo", "InStocksDate",
-     "TFrmFindQuickInStocksCase", "条件设置", "FrmInStocks"},
-    {"FrmFindOutStocks", "其它出库单资料查询", "OutStocksMasterView", "OutStocksNo", "OutStocksDate",
-     "TFrmFindQuickOutStocksCase", "条件设置", "FrmOutStocks"},
-    {"FrmFindCheckStocks", "库存盘点单资料查询", "CheckStocksMasterView", "CheckStocksNo", "CheckStocksDate",
-     "TFrmFindQuickCheckStocksCase", "条件设置", "FrmCheckStocks"},
-    {"FrmFindOtherPayment", "费用支出资料查询", "OtherPaymentMasterView", "OtherPaymentNo", "OtherPaymentDate",
-     "TFrmFindQuickOtherPaymentCase", "条件设置", "FrmOtherPayment"},
-    {"FrmFindOtherAccept", "其它收入资料查询", "OtherAcceptMasterView", "OtherAcceptNo", "OtherAcceptDate",
-     "TFrmFindQuickOtherAcceptCase", "条件设置", "FrmOtherAccept"},
-    {"FrmFindMove", "库存调拨单资料查询", "MoveMasterView", "MoveNo", "MoveDate", "TFrmFindQuickMoveCase", "条件设置",
-     "FrmMoveStocks"},
-    {"FrmFindCost", "成本调整单查询", "CostMasterView", "CostNo", "CostDate", "TFrmFindQuickCostCase", "条件设置",
-     "FrmCost"},
-    {"FrmFindAP", "采购对帐单查询", "APMasterView", "APNo", "APDate", "TFrmFindQuickAPCase", "快速查询", "FrmAP"},
-    {"FrmFindAR", "销售对帐单查询", "ARMasterView", "ARNo", "ARDate", "TFrmFindQuickARCase", "条件设置", "FrmAR"},
-    {"FrmFindJZ", "员工借款单查询", "JZView", "JZNo", "JZDate", "TFrmFindQuickJZCase", "快速查询", "FrmJZ"},
-    {"FrmFindHK", "员工还款单查询", "HKMasterView", "HKNo", "HKDate", "TFrmFindQuickHKCase", "快速查询", "FrmHK"},
+    {"FrmSpeakfor", "采购单资料查询", "TFrmFindQuickSpeakforCase", "条件设置"},
+    {"FrmStockin", "采购入库单查询", "TFrmFindQuickStockinCase", "条件设置"},
+    {"FrmBackOut", "采购退货单查询", "TfrmFindQuickBackoutCase", "条件设置"},
+    {"FrmDue", "付款单资料查询", "TFrmFindQuickDueCase", "条件设置"},
+    {"FrmQuotation", "报价单资料查询", "TFrmFindQuickQuotationCase", "条件设置"},
+    {"FrmSalesSpeakfor", "销售订单资料查询", "TFrmFindQuickSalesSpeakforCase", "查询条件"},
+    {"FrmSales", "销售出库单资料查询", "TFrmFindQuickSalesCase", "条件设置"},
+    {"FrmSalesBackout", "销售退货单资料查询", "TFrmFindQuickSalesBackoutCase", "条件设置"},
+    {"FrmAccept", "销售收款资料查询", "TFrmFindQuickAcceptCase", "条件设置"},
+    {"FrmInStocks", "其它入库单资料查询", "TFrmFindQuickInStocksCase", "条件设置"},
+    {"FrmOutStocks", "其它出库单资料查询", "TFrmFindQuickOutStocksCase", "条件设置"},
+    {"FrmCheckStocks", "库存盘点单资料查询", "TFrmFindQuickCheckStocksCase", "条件设置"},
+    {"FrmOtherPayment", "费用支出资料查询", "TFrmFindQuickOtherPaymentCase", "条件设置"},
+    {"FrmOtherAccept", "其它收入资料查询", "TFrmFindQuickOtherAcceptCase", "条件设置"},
+    {"FrmMoveStocks", "库存调拨单资料查询", "TFrmFindQuickMoveCase", "条件设置"},
+    {"FrmCost", "成本调整单查询", "TFrmFindQuickCostCase", "条件设置"},
+    {"FrmAP", "采购对帐单查询", "TFrmFindQuickAPCase", "快速查询"},
+    {"FrmAR", "销售对帐单查询", "TFrmFindQuickARCase", "条件设置"},
+    {"FrmJZ", "员工借款单查询", "TFrmFindQuickJZCase", "快速查询"},
+    {"FrmHK", "员工还款单查询", "TFrmFindQuickHKCase", "快速查询"},
 };
 
 QueryMember listMember(const ListRow &r)
 {
+    const DocumentDescription &kind = describedKind(QString::fromUtf8(r.kind));
     QueryMember m;
-    m.formName = QString::fromUtf8(r.formName);
+    // Form "FrmFindX" is class "TFrmFindX".
+    m.formName = kind.listForm;
     m.className = QLatin1Char('T') + m.formName;
     m.caption = QString::fromUtf8(r.caption);
-    m.tableName = QString::fromUtf8(r.view);
-    m.sortFieldName = QString::fromUtf8(r.numberColumn);
+    m.tableName = kind.masterView;
+    m.sortFieldName = kind.keyColumn;
     m.defaultCondition = QStringLiteral("2");
-    const QString date = QString::fromUtf8(r.dateColumn);
+    const QString date = kind.dateColumn;
     m.condition = [date] { return businessDateIs(date); };
-    m.detailForm = QString::fromUtf8(r.documentForm);
+    m.detailForm = kind.formName;
     m.detailNumberColumn = m.sortFieldName;
     m.conditionCaption = QString::fromUtf8(r.conditionCaption);
     const QString dialog = QString::fromUtf8(r.dialog);

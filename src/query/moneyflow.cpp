@@ -1,8 +1,8 @@
 #include "query/moneyflow.h"
 
-#include "app/formopener.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "platform/formopener.h"
 #include "platform/messagebox.h"
 #include "query/frmsearchbase.h"
 #include "query/openitems.h"
@@ -46,13 +46,13 @@ TFrmFindSpeakfor *openMoneyFlow(const QString &accountName)
         ui::msgWarning(QStringLiteral("您不具备使用本程式的权限！"));
         return nullptr;
     }
-    QPointer<TFrmFindSpeakfor> w = qobject_cast<TFrmFindSpeakfor *>(app::showForm(form));
+    QPointer<TFrmFindSpeakfor> w = qobject_cast<TFrmFindSpeakfor *>(ui::showForm(form));
     if (!w)
         return nullptr;
     w->PresetKey = accountName;
     w->RequeryForKey();
     if (w)
-        app::showForm(form);
+        ui::showForm(form);
     return w.data();
 }
 

@@ -1,13 +1,14 @@
 #include "query/profit.h"
 
-#include "app/formopener.h"
 #include "core/analyses.h"
 #include "core/appcontext.h"
+#include "core/docwords.h"
 #include "core/loginstate.h"
 #include "core/helpers.h"
 #include "db/dialect.h"
 #include "masterdata/selectpickers.h"
 #include "platform/datagrid.h"
+#include "platform/formopener.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -33,7 +34,6 @@ namespace kelvo::query {
 namespace {
 
 const QString kDay = QStringLiteral("yyyy-MM-dd");
-const QString kAudited = QStringLiteral("已审核");
 
 QString businessDay() { return login().BusinessDate.toString(kDay); }
 
@@ -71,7 +71,7 @@ SearchBaseConfig quickSalesSpeakforCase()
     return c;
 }
 
-QDateEdit *dateEdit(QWidget *parent, const QString &name)
+QDateEdit *plainDateEdit(QWidget *parent, const QString &name)
 {
     auto *d = new QDateEdit(parent);
     d->setObjectName(name);
@@ -282,7 +282,7 @@ db::Sql salesRateCondition(const QString &dateFrom, const QString &dateTo, const
                            const QString &userNo)
 {
     db::Sql s;
-    s.text = QStringLiteral("(SalesStatus = %1)").arg(s.bind(kAudited));
+    s.text = QStringLiteral("(SalesStatus = %1)").arg(s.bind(kelvo::kAudited));
     if (!customerNo.isEmpty() || !userNo.isEmpty()) {
         s.text += QStringLiteral(" And (SalesDate Between %1 And %2)").arg(s.bind(dateFrom), s.bind(dateTo));
         if (!customerNo.isEmpty())
@@ -356,15 +356,15 @@ void TFrmFindSalesRate::DrillDown()
         return;
     }
     const QString number = DBGridEh1->currentValue(QStringLiteral("SalesNo")).toString();
-    if (auto *open = qobject_cast<TFrmFindSpeakfor *>(app::findForm(target))) {
+    if (auto *open = qobject_cast<TFrmFindSpeakfor *>(ui::findForm(target))) {
         open->PresetKey = number;
         open->setProperty("Tag", 1);
-        app::showForm(target);
+        ui::showForm(target);
         return;
     }
     if (!ui::ScreenRegistry::instance().contains(target))
         return;
-    if (auto *w = qobject_cast<TFrmFindSpeakfor *>(app::showForm(target))) {
+    if (auto *w = qobject_cast<TFrmFindSpeakfor *>(ui::showForm(target))) {
         w->PresetKey = number;
         w->setProperty("Tag", 1);
         w->RequeryForKey();
@@ -387,8 +387,8 @@ TfrmFindSalesCostCase::TfrmFindSalesCostCase(QWidget *parent, db::Database *db) 
 
     chk1 = new QCheckBox(QStringLiteral("单据日期"), box);
     chk1->setObjectName(QStringLiteral("chk1"));
-    DateTimePicker1 = dateEdit(box, QStringLiteral("DateTimePicker1"));
-    DateTimePicker2 = dateEdit(box, QStringLiteral("DateTimePicker2"));
+    DateTimePicker1 = plainDateEdit(box, QStringLiteral("DateTimePicker1"));
+    DateTimePicker2 = plainDateEdit(box, QStringLiteral("DateTimePicker2"));
     Combobox1 = new QComboBox(box);
     Combobox1->setObjectName(QStringLiteral("Combobox1"));
     Combobox1->addItems(periodWords());
@@ -492,7 +492,7 @@ void TfrmFindSalesCostCase::FormShow()
 void TfrmFindSalesCostCase::BitBtn1Click()
 {
     db::Sql s;
-    s.text = QStringLiteral("Select * From SalesMasterCostView Where (SalesStatus = %1) ").arg(s.bind(kAudited));
+    s.text = QStringLiteral("Select * From SalesMasterCostView Where (SalesStatus = %1) ").arg(s.bind(kelvo::kAudited));
     if (chk1->isChecked())
         s.text += QStringLiteral(" And (SalesDate Between %1 And %2)")
                       .arg(s.bind(DateTimePicker1->date().toString(kDay)), s.bind(DateTimePicker2->date().toString(kDay)));

@@ -1,6 +1,5 @@
 #include "query/salesstats.h"
 
-#include "app/formopener.h"
 #include "core/analyses.h"
 #include "core/appcontext.h"
 #include "core/loginstate.h"
@@ -9,6 +8,7 @@
 #include "documents/partnerdocument.h"
 #include "masterdata/selectpickers.h"
 #include "platform/datagrid.h"
+#include "platform/formopener.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -130,12 +130,12 @@ void TFrmFindSalesAndBackoutTotal::DrillDown()
         f->PresetKey = key;
         f->setProperty("Tag", 1);
     };
-    if (auto *open = qobject_cast<TFrmFindSalesRate *>(app::findForm(target))) {
+    if (auto *open = qobject_cast<TFrmFindSalesRate *>(ui::findForm(target))) {
         preset(open);
-        app::showForm(target);
+        ui::showForm(target);
         return;
     }
-    if (auto *f = qobject_cast<TFrmFindSalesRate *>(app::showForm(target))) {
+    if (auto *f = qobject_cast<TFrmFindSalesRate *>(ui::showForm(target))) {
         preset(f);
         f->RequeryForKey();
     }

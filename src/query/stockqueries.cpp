@@ -1,10 +1,10 @@
 #include "query/stockqueries.h"
 
-#include "app/formopener.h"
 #include "core/computemove.h"
 #include "core/inifile.h"
 #include "core/loginstate.h"
 #include "platform/datagrid.h"
+#include "platform/formopener.h"
 #include "query/stockquerydialogs.h"
 
 #include <QHeaderView>
@@ -267,7 +267,7 @@ void showTwoLineTitles(TFrmFindSpeakfor *form)
     QObject::connect(grid, &ui::DataGrid::dataReloaded, form, apply);
 }
 
-QWidget *openStockQuantities() { return app::openForm(QStringLiteral("FrmFindStocks")); }
+QWidget *openStockQuantities() { return ui::openForm(QStringLiteral("FrmFindStocks")); }
 
 namespace {
 const bool g_stockqueriesRegistered = (registerQueryMembers(stockQueryMembers()), true);

@@ -1,8 +1,8 @@
 #include "query/totals.h"
 
-#include "app/formopener.h"
 #include "core/helpers.h"
 #include "platform/datagrid.h"
+#include "platform/formopener.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "query/frmsearchbase.h"
@@ -451,7 +451,7 @@ QWidget *TFrmFindTotal::openPartnerItems()
     }
     const QString key = DBGridEh1->currentValue(m_def.openItemsKey).toString();
     // Open first (its opening list runs when it shows), then the partner's.
-    QWidget *w = app::showForm(m_def.openItemsForm);
+    QWidget *w = ui::showForm(m_def.openItemsForm);
     if (auto *f = qobject_cast<TFrmFindSpeakfor *>(w)) {
         f->PresetKey = key;
         f->RequeryForKey();

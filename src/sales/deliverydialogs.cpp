@@ -28,10 +28,9 @@ QList<SettingsEditor> lastEditors()
 
 SettingsDialogKind setSalesKind()
 {
-    SettingsDialogKind k = settingsKind(
-        QStringLiteral("FrmSales"), QStringLiteral("frmSetSales"), QStringLiteral("销售出库单设置"),
-        QStringLiteral("SetSalesView"), QStringLiteral("SalesSetTable"),
-        QStringLiteral("销售出库单参数设置错误，请您稍候再试！"));
+    SettingsDialogKind k = settingsKind(QStringLiteral("FrmSales"), QStringLiteral("frmSetSales"),
+                                        QStringLiteral("销售出库单设置"),
+                                        QStringLiteral("销售出库单参数设置错误，请您稍候再试！"));
     k.editors = {
         autoCustomerAddressCheck(QStringLiteral("交货地点等信息自动带往来单位档")),
         autoCheckCheck(QStringLiteral("存盘后自动审核(如果库存不足单据仍然可保存，但未被审核)")),
@@ -50,10 +49,9 @@ SettingsDialogKind setSalesKind()
 
 SettingsDialogKind setSalesBackoutKind()
 {
-    SettingsDialogKind k = settingsKind(
-        QStringLiteral("FrmSalesBackout"), QStringLiteral("frmSetSalesBackout"), QStringLiteral("销售退货单参数设置"),
-        QStringLiteral("SalesBackoutSetView"), QStringLiteral("SalesBackoutSetTable"),
-        QStringLiteral("销售退货单参数设置错误，请您稍候再试！"));
+    SettingsDialogKind k = settingsKind(QStringLiteral("FrmSalesBackout"), QStringLiteral("frmSetSalesBackout"),
+                                        QStringLiteral("销售退货单参数设置"),
+                                        QStringLiteral("销售退货单参数设置错误，请您稍候再试！"));
     k.editors = {
         autoCustomerAddressCheck(QStringLiteral("交货地点等信息自动带往来单位档")),
         autoCheckCheck(),
@@ -91,9 +89,9 @@ constexpr auto cond = &searchCondition;
 
 // The statement handed back as ResultSQL. No typed text is trimmed in these
 // dialogs.
-SearchDialogKind deliverySearchKind(const QString &formName, const QString &caption, const QString &masterView)
+SearchDialogKind deliverySearchKind(const QString &formName, const QString &caption)
 {
-    SearchDialogKind k = customerSearchKind(formName, caption, masterView);
+    SearchDialogKind k = customerSearchKind(formName, caption);
     k.resultName = QStringLiteral("ResultSQL");
     return k;
 }
@@ -101,8 +99,7 @@ SearchDialogKind deliverySearchKind(const QString &formName, const QString &capt
 
 SearchDialogKind salesSearchKind()
 {
-    SearchDialogKind k = deliverySearchKind(QStringLiteral("FrmSales"), QStringLiteral("销售出库单查询"),
-                                            QStringLiteral("SalesMasterView"));
+    SearchDialogKind k = deliverySearchKind(QStringLiteral("FrmSales"), QStringLiteral("销售出库单查询"));
     k.conditions = {
         searchDates("单据日期", "SalesDate"),
         cond(T::Like, "chk_SalesNo", "出库单号", "Edit1", "SalesNo"),
@@ -119,8 +116,7 @@ SearchDialogKind salesSearchKind()
 
 SearchDialogKind salesBackoutSearchKind()
 {
-    SearchDialogKind k = deliverySearchKind(QStringLiteral("FrmSalesBackout"), QStringLiteral("销售退货单查询"),
-                                            QStringLiteral("SalesBackoutMasterView"));
+    SearchDialogKind k = deliverySearchKind(QStringLiteral("FrmSalesBackout"), QStringLiteral("销售退货单查询"));
     k.conditions = {
         searchDates("单据日期", "SalesBackoutDate"),
         cond(T::Like, "chk_SalesBackoutNo", "退货单号", "Edit1", "SalesBackoutNo"),

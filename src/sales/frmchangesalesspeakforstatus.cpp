@@ -15,9 +15,9 @@ const kelvo::ui::ScreenRegistrar frmchangesalesspeakforstatusRegistered({QString
 
 }  // namespace
 
-purchase::OrderStatusToolConfig salesOrderStatusToolConfig()
+documents::OrderStatusToolConfig salesOrderStatusToolConfig()
 {
-    purchase::OrderStatusToolConfig c;
+    documents::OrderStatusToolConfig c;
     c.formName = QStringLiteral("FrmChangeSalesSpeakforStatus");
     c.caption = QStringLiteral("销售订单状态维护");
     c.documentWord = QStringLiteral("销售订单");

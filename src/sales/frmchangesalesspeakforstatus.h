@@ -3,17 +3,17 @@
 // "FrmChangeSalesSpeakforStatus"): the order status tool given the sales
 // order's description, customers as partners and the sales order's words.
 
-#include "purchase/frmchangespeakforstatus.h"
+#include "documents/orderstatustool.h"
 
 namespace kelvo::sales {
 
-purchase::OrderStatusToolConfig salesOrderStatusToolConfig();
+documents::OrderStatusToolConfig salesOrderStatusToolConfig();
 
-class TFrmChangeSalesSpeakforStatus : public purchase::TFrmChangeSpeakforStatus {
+class TFrmChangeSalesSpeakforStatus : public documents::OrderStatusTool {
     Q_OBJECT
 public:
     explicit TFrmChangeSalesSpeakforStatus(QWidget *parent = nullptr, db::Database *db = nullptr)
-        : TFrmChangeSpeakforStatus(salesOrderStatusToolConfig(), parent, db) {}
+        : OrderStatusTool(salesOrderStatusToolConfig(), parent, db) {}
 };
 
 }  // namespace kelvo::sales

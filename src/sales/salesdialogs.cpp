@@ -17,8 +17,7 @@ using T = SearchCondition::Type;
 SettingsDialogKind setQuotationKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmQuotation"), QStringLiteral("frmSetQuotation"),
-                                        QStringLiteral("报价单参数设置"), QStringLiteral("QuotationSetView"),
-                                        QStringLiteral("QuotationSetTable"),
+                                        QStringLiteral("报价单参数设置"),
                                         QStringLiteral("报价单参数设置出错，请稍候再试！"));
     k.editors = {
         autoCustomerAddressCheck(QStringLiteral("交货地点等信息自动带往来单位主档")),
@@ -40,8 +39,7 @@ SettingsDialogKind setQuotationKind()
 SettingsDialogKind setSalesSpeakforKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmSalesSpeakfor"), QStringLiteral("frmSetSalesSpeakfor"),
-                                        QStringLiteral("销售订单参数设置"), QStringLiteral("SalesSpeakforSetView"),
-                                        QStringLiteral("SpeakforSalesSetTable"),
+                                        QStringLiteral("销售订单参数设置"),
                                         QStringLiteral("销售订单参数设置过程中发生错误，请稍候再试！"));
     k.editors = {
         autoCustomerAddressCheck(QStringLiteral("交货地点等自动带往来单位档")),
@@ -93,36 +91,34 @@ void TfrmSetSalesSpeakfor::chk_AutoPaymentClick()
 
 namespace {
 // No typed text is trimmed in these dialogs.
-constexpr auto cond = &searchCondition;
+constexpr auto orderCond = &searchCondition;
 }  // namespace
 
 SearchDialogKind quotationSearchKind()
 {
-    SearchDialogKind k = customerSearchKind(QStringLiteral("FrmQuotation"), QStringLiteral("报价单资料查询"),
-                                            QStringLiteral("QuotationMasterView"));
+    SearchDialogKind k = customerSearchKind(QStringLiteral("FrmQuotation"), QStringLiteral("报价单资料查询"));
     k.conditions = {
         searchDates("日   期", "QuotationDate"),
-        cond(T::Like, "chk_QuotationNo", "报价单号", "Edit1", "QuotationNo"),
-        cond(T::Partner, "chk_QuotationCustomerNo", "往来单位", "DBEditEh1", "QuotationCustomerNo"),
-        cond(T::Like, "chk_CustomerName", "单位名称", "edt_CustomerName", "CustomerName"),
-        cond(T::Person, "chk_QuotationPerson", "业务员", "DBEditEh2", "QuotationPerson"),
-        cond(T::Like, "chk_QuotationCase", "付款条件", "Edit7", "QuotationPaymentCondition"),
+        orderCond(T::Like, "chk_QuotationNo", "报价单号", "Edit1", "QuotationNo"),
+        orderCond(T::Partner, "chk_QuotationCustomerNo", "往来单位", "DBEditEh1", "QuotationCustomerNo"),
+        orderCond(T::Like, "chk_CustomerName", "单位名称", "edt_CustomerName", "CustomerName"),
+        orderCond(T::Person, "chk_QuotationPerson", "业务员", "DBEditEh2", "QuotationPerson"),
+        orderCond(T::Like, "chk_QuotationCase", "付款条件", "Edit7", "QuotationPaymentCondition"),
     };
     return k;
 }
 
 SearchDialogKind salesSpeakforSearchKind()
 {
-    SearchDialogKind k = customerSearchKind(QStringLiteral("FrmSalesSpeakfor"), QStringLiteral("销售订单查询条件"),
-                                            QStringLiteral("SalesSpeakforMasterView"));
+    SearchDialogKind k = customerSearchKind(QStringLiteral("FrmSalesSpeakfor"), QStringLiteral("销售订单查询条件"));
     k.conditions = {
         searchDates("单据日期", "SalesSpeakforDate"),
-        cond(T::Like, "chk_SalesSpeakforNo", "订购单号", "Edit1", "SalesSpeakforNo"),
-        cond(T::Like, "chk_SalesSpeakforOtherNo", "相关号码", "Edit2", "SalesSpeakforOtherNo"),
-        cond(T::Partner, "chk_SalesSpeakforCustomerNo", "往来单位", "DBEditEh1", "SalesSpeakforCustomerNo"),
-        cond(T::Like, "chk_CustomerName", "单位名称", "edt_CustomerName", "CustomerName"),
-        cond(T::Person, "chk_SalesSpeakforPerson", "经办人", "DBEditEh2", "SalesSpeakforPerson"),
-        cond(T::Like, "chk_SalesSpeakforAddress", "交货地点", "Edit7", "SalesSpeakforPlace"),
+        orderCond(T::Like, "chk_SalesSpeakforNo", "订购单号", "Edit1", "SalesSpeakforNo"),
+        orderCond(T::Like, "chk_SalesSpeakforOtherNo", "相关号码", "Edit2", "SalesSpeakforOtherNo"),
+        orderCond(T::Partner, "chk_SalesSpeakforCustomerNo", "往来单位", "DBEditEh1", "SalesSpeakforCustomerNo"),
+        orderCond(T::Like, "chk_CustomerName", "单位名称", "edt_CustomerName", "CustomerName"),
+        orderCond(T::Person, "chk_SalesSpeakforPerson", "经办人", "DBEditEh2", "SalesSpeakforPerson"),
+        orderCond(T::Like, "chk_SalesSpeakforAddress", "交货地点", "Edit7", "SalesSpeakforPlace"),
     };
     return k;
 }
@@ -138,7 +134,7 @@ void installSalesDialogs()
 }
 
 namespace {
-const bool installed = [] {
+const bool salesDialogsInstalled = [] {
     installSalesDialogs();
     return true;
 }();

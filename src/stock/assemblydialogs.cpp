@@ -13,8 +13,7 @@ using T = SearchCondition::Type;
 SettingsDialogKind setInOutStocksKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmInOutStocks"), QStringLiteral("frmSetInOutStocks"),
-                                        QStringLiteral("拆组单参数设置"), QStringLiteral("InOutStocksSetView"),
-                                        QStringLiteral("InOutStocksSetTable"),
+                                        QStringLiteral("拆组单参数设置"),
                                         QStringLiteral("拆组单参数设置错误，请您稍候再试！"));
     // The warehouses and the row counts side by side, products (in) on the
     // left and parts (out) on the right; the handler below them.
@@ -39,8 +38,7 @@ SettingsDialogKind setInOutStocksKind()
 SettingsDialogKind setCostKind()
 {
     SettingsDialogKind k = settingsKind(QStringLiteral("FrmCost"), QStringLiteral("frmSetCost"),
-                                        QStringLiteral("成本调整单设置"), QStringLiteral("CostSetView"),
-                                        QStringLiteral("CostSetTable"),
+                                        QStringLiteral("成本调整单设置"),
                                         QStringLiteral("成本调整单参数设置错误，请您稍候再试！"));
     k.editors = {
         autoCheckCheck(),
@@ -63,7 +61,7 @@ constexpr auto cond = &searchCondition;
 SearchDialogKind inOutStocksSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmInOutStocks"), QStringLiteral("frmSearchInOutStocksCondition"),
-                                    QStringLiteral("商品拆组单查询"), QStringLiteral("InOutStocksMasterView"));
+                                    QStringLiteral("商品拆组单查询"));
     k.resultName = QStringLiteral("SearchSQL");
     k.conditions = {
         searchDates("单据日期", "InOutStocksDate"),
@@ -80,7 +78,7 @@ SearchDialogKind inOutStocksSearchKind()
 SearchDialogKind costSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmCost"), QStringLiteral("frmCostSearchCondition"),
-                                    QStringLiteral("成本调整单查询"), QStringLiteral("CostMasterView"));
+                                    QStringLiteral("成本调整单查询"));
     k.resultName = QStringLiteral("SearchSQL");
     k.datesToday = true;
     k.conditions = {

@@ -1,11 +1,11 @@
 #include "stock/frmfindstocks.h"
 
-#include "app/formopener.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "db/dialect.h"
 #include "masterdata/stockdialogs.h"
 #include "platform/datagrid.h"
+#include "platform/formopener.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "query/stockqueries.h"
@@ -147,9 +147,9 @@ bool TFrmFindStocks::openLedger()
     }
     const QString warehouse = DBGridEh1->currentValue(QStringLiteral("WarehouseNo")).toString();
     const QString item = DBGridEh1->currentValue(QStringLiteral("ItemNo")).toString();
-    QWidget *w = app::findForm(QStringLiteral("FrmFindItemMove"));
+    QWidget *w = ui::findForm(QStringLiteral("FrmFindItemMove"));
     if (!w)
-        w = app::showForm(QStringLiteral("FrmFindItemMove"));
+        w = ui::showForm(QStringLiteral("FrmFindItemMove"));
     auto *ledger = qobject_cast<TFrmFindItemMove *>(w);
     if (!ledger)
         return false;
@@ -157,7 +157,7 @@ bool TFrmFindStocks::openLedger()
     ledger->WarehouseNo = warehouse;
     ledger->ItemNo = item;
     ledger->OpenForItem();
-    app::showForm(QStringLiteral("FrmFindItemMove"));
+    ui::showForm(QStringLiteral("FrmFindItemMove"));
     return true;
 }
 

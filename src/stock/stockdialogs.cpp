@@ -1,6 +1,7 @@
 #include "stock/stockdialogs.h"
 
 #include "core/loginstate.h"
+#include "documents/dialogmembers.h"
 #include "documents/documentform.h"
 
 #include <QKeyEvent>
@@ -56,24 +57,16 @@ documents::SettingsEditor rowCount(const QString &caption = QStringLiteral("表�
     return documents::settingsRowCount(QStringLiteral("cob_DefaultRowCount"), caption);
 }
 
-documents::SettingsDialogKind settingsKind(const char *formName, const char *dialogName, const char *view,
-                                           const char *table, const QString &caption)
+documents::SettingsDialogKind stockSettingsKind(const char *formName, const char *dialogName, const QString &caption)
 {
-    documents::SettingsDialogKind k;
-    k.formName = QString::fromUtf8(formName);
-    k.dialogName = QString::fromUtf8(dialogName);
-    k.caption = caption;
-    k.view = QString::fromUtf8(view);
-    k.table = QString::fromUtf8(table);
-    k.failureText = caption + QStringLiteral("错误，请您稍候再试！");
-    return k;
+    return documents::settingsKind(QString::fromUtf8(formName), QString::fromUtf8(dialogName), caption,
+                                   caption + QStringLiteral("错误，请您稍候再试！"));
 }
 }  // namespace
 
 documents::SettingsDialogKind setInStocksKind()
 {
-    auto k = settingsKind("FrmInStocks", "frmSetInStocks", "InStocksSetView", "InStocksSetTable",
-                          QStringLiteral("其它入库单参数设置"));
+    auto k = stockSettingsKind("FrmInStocks", "frmSetInStocks", QStringLiteral("其它入库单参数设置"));
     k.editors = {autoCheck(kCheckShort), autoPrint(),          person(),
                  warehouse(QStringLiteral("默认仓库")), moveType(true), rowCount()};
     return k;
@@ -81,8 +74,7 @@ documents::SettingsDialogKind setInStocksKind()
 
 documents::SettingsDialogKind setOutStocksKind()
 {
-    auto k = settingsKind("FrmOutStocks", "frmSetOutStocks", "OutStocksSetView", "OutStocksSetTable",
-                          QStringLiteral("其它出库单参数设置"));
+    auto k = stockSettingsKind("FrmOutStocks", "frmSetOutStocks", QStringLiteral("其它出库单参数设置"));
     k.editors = {autoCheck(kCheckLong), autoStock(),     autoPrint(), person(), warehouse(QStringLiteral("默认仓库")),
                  moveType(false),       rowCount()};
     return k;
@@ -90,8 +82,7 @@ documents::SettingsDialogKind setOutStocksKind()
 
 documents::SettingsDialogKind setMoveKind()
 {
-    auto k = settingsKind("FrmMoveStocks", "frmSetMove", "MoveSetView", "MoveSetTable",
-                          QStringLiteral("库存调拨单参数设置"));
+    auto k = stockSettingsKind("FrmMoveStocks", "frmSetMove", QStringLiteral("库存调拨单参数设置"));
     k.editors = {autoCheck(kCheckLong),
                  autoStock(),
                  autoPrint(),
@@ -105,8 +96,7 @@ documents::SettingsDialogKind setMoveKind()
 
 documents::SettingsDialogKind setCheckKind()
 {
-    auto k = settingsKind("FrmCheckStocks", "frmSetCheck", "CheckSetView", "CheckSetTable",
-                          QStringLiteral("库存盘点单参数设置"));
+    auto k = stockSettingsKind("FrmCheckStocks", "frmSetCheck", QStringLiteral("库存盘点单参数设置"));
     k.editors = {autoCheck(kCheckLong), autoPrint(), person(), warehouse(QStringLiteral("默认仓库")),
                  rowCount(QStringLiteral("表格设置"))};
     return k;
@@ -150,14 +140,10 @@ SearchCondition typeCond(bool stockIn, const QString &check, const QString &capt
     return c;
 }
 
-documents::SearchDialogKind searchKind(const QString &formName, const QString &dialogName, const QString &caption,
-                                       const QString &view)
+documents::SearchDialogKind stockSearchKind(const QString &formName, const QString &dialogName,
+                                            const QString &caption)
 {
-    documents::SearchDialogKind k;
-    k.formName = formName;
-    k.dialogName = dialogName;
-    k.caption = caption;
-    k.masterView = view;
+    documents::SearchDialogKind k = documents::searchKind(formName, dialogName, caption);
     k.resultName = QStringLiteral("ResultSQL");
     return k;
 }
@@ -179,7 +165,7 @@ documents::SearchDialogKind otherStocksSearchKind(bool stockIn)
 {
     const QString p = stockIn ? QStringLiteral("InStocks") : QStringLiteral("OutStocks");
     const QString word = stockIn ? QStringLiteral("入库") : QStringLiteral("出库");
-    auto k = searchKind("Frm" + p, "Frm" + p + "SearchCondition", "其它" + word + "单查询", p + "MasterView");
+    auto k = stockSearchKind("Frm" + p, "Frm" + p + "SearchCondition", "其它" + word + "单查询");
     const SearchCondition number = cond(T::Like, "chk_" + p + "No", word + "单号", "Edit1", p + "No");
     const SearchCondition status = cond(T::Status, "chk_" + p + "Status", "审核状态", "ComboBox1", p + "Status");
     k.conditions = {
@@ -203,7 +189,7 @@ documents::SearchDialogKind outStocksSearchKind() { return otherStocksSearchKind
 
 documents::SearchDialogKind moveStocksSearchKind()
 {
-    auto k = searchKind("FrmMoveStocks", "FrmMoveStocksSearchCondition", "库存调拨单查询", "MoveMasterView");
+    auto k = stockSearchKind("FrmMoveStocks", "FrmMoveStocksSearchCondition", "库存调拨单查询");
     k.conditions = {
         cond(T::DateRange, "chk_DD", "单据日期", "DateTimePicker1", "MoveDate", "DateTimePicker2"),
         cond(T::Status, "chk_MoveStatus", "审核状态", "ComboBox1", "MoveStatus"),
@@ -220,7 +206,7 @@ documents::SearchDialogKind moveStocksSearchKind()
 
 documents::SearchDialogKind checkStocksSearchKind()
 {
-    auto k = searchKind("FrmCheckStocks", "FrmCheckStocksSearchCondition", "盘点单资料查询", "CheckStocksMasterView");
+    auto k = stockSearchKind("FrmCheckStocks", "FrmCheckStocksSearchCondition", "盘点单资料查询");
     k.conditions = {
         cond(T::DateRange, "chk_DD", "单据日期", "DateTimePicker1", "CheckStocksDate", "DateTimePicker2"),
         cond(T::Status, "chk_CheckStocksStatus", "单据状态", "ComboBox1", "CheckStocksStatus"),

@@ -234,7 +234,6 @@ private slots:
         QStringList forms;
         for (const DocumentDescription &d : documentDescriptions())
             forms << d.formName;
-        forms << QStringLiteral("FrmDue") << QStringLiteral("FrmAccept");  // the money forms' own kinds
         for (const QString &f : std::as_const(forms))
             if (ui::ScreenRegistry::instance().contains(f))
                 QTest::newRow(qPrintable(f)) << f;

@@ -70,6 +70,20 @@ DocumentFormConfig testConfig(int grids)
     return c;
 }
 
+// The frame's failure handlers, reachable from the test.
+class FailureProbe : public DocumentForm {
+public:
+    using DocumentForm::DocumentForm;
+    using DocumentForm::runWrite;
+    using DocumentForm::transactionFailed;
+    using DocumentForm::warningFailed;
+};
+
+// A failure of neither the database nor the postings.
+struct OtherFailure : std::runtime_error {
+    OtherFailure() : std::runtime_error("其它错误") {}
+};
+
 }  // namespace
 
 class TstDocumentForm : public QObject {
@@ -82,6 +96,8 @@ private slots:
     void withoutGrids();
     void twoGrids();
     void columnWidthsKeptBetweenOpenings();
+    void failuresNotShownGoOnUp_data();
+    void failuresNotShownGoOnUp();
 
 private:
     void addDocument(const QString &no, const QString &status, const QStringList &items);
@@ -234,6 +250,40 @@ void TstDocumentForm::columnWidthsKeptBetweenOpenings()
     QVERIFY(!again.AGrid->isColumnShown(3));
     QVERIFY(again.lines()->action("V3")->isChecked());
     QVERIFY(again.AGrid->isColumnShown(4));
+}
+
+// A handler that shows database failures only passes any other failure on:
+// out of the write that caught it as that very failure, and called on its
+// own (outside any handler) as a plain error instead of ending the program.
+void TstDocumentForm::failuresNotShownGoOnUp_data()
+{
+    QTest::addColumn<bool>("warning");
+    QTest::newRow("transaction failed") << false;
+    QTest::newRow("warning") << true;
+}
+
+void TstDocumentForm::failuresNotShownGoOnUp()
+{
+    QFETCH(bool, warning);
+    kind = testKind(true);
+    FailureProbe w(kind, testConfig(1));
+    const QString text = QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。");
+    const auto handler = warning ? w.warningFailed(text, true) : w.transactionFailed(text, true);
+
+    // A database failure is shown, with the database's text.
+    handler(db::DbError(QStringLiteral("锁定超时")));
+    QCOMPARE(msgs->messages.size(), 1);
+    QVERIFY2(msgs->last().contains(QStringLiteral("【锁定超时】")), qPrintable(msgs->last()));
+
+    // Any other failure, handed over outside a handler: a plain error.
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, handler(OtherFailure()));
+    // Out of a write: the failure itself.
+    QVERIFY_THROWS_EXCEPTION(OtherFailure, w.runWrite([] { throw OtherFailure(); }, {{}, {}, handler}));
+    QCOMPARE(msgs->messages.size(), 1);
+    // A database failure of a write is still shown, and the write reports it.
+    QVERIFY(!w.runWrite([] { throw db::DbError(QStringLiteral("连接中断")); }, {{}, {}, handler}));
+    QCOMPARE(msgs->messages.size(), 2);
+    QVERIFY(msgs->last().contains(QStringLiteral("【连接中断】")));
 }
 
 KELVO_TEST_MAIN(TstDocumentForm)

@@ -1,6 +1,5 @@
-#include "app/formopener.h"
+#include "platform/formopener.h"
 
-#include "app/frmjxcmain.h"
 #include "core/helpers.h"
 #include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
@@ -12,9 +11,13 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
-namespace kelvo::app {
+namespace kelvo::ui {
 
 namespace {
+
+QPointer<QWidget> g_hostWindow;
+QPointer<QMdiArea> g_hostArea;
+
 
 bool sameName(const QWidget *w, const QString &formName)
 {
@@ -40,12 +43,18 @@ void bringToFront(QWidget *w)
 
 }  // namespace
 
+void setScreenHost(QWidget *window, QMdiArea *area)
+{
+    g_hostWindow = window;
+    g_hostArea = area;
+}
+
 QWidget *findForm(const QString &formName)
 {
     if (formName.isEmpty())
         return nullptr;
-    if (TFrmJxcMain *main = TFrmJxcMain::instance()) {
-        for (QMdiSubWindow *sub : main->mdiArea()->subWindowList())
+    if (QMdiArea *area = g_hostArea) {
+        for (QMdiSubWindow *sub : area->subWindowList())
             if (sameName(sub->widget(), formName))
                 return sub->widget();
     }
@@ -59,9 +68,10 @@ bool IsFormOpen(const QString &formName) { return findForm(formName) != nullptr;
 
 QWidget *showForm(const QString &formName)
 {
-    const ui::ScreenInfo *info = ui::ScreenRegistry::instance().find(formName);
-    TFrmJxcMain *main = TFrmJxcMain::instance();
-    if (info && info->kind == ui::ScreenKind::Modal) {
+    const ScreenInfo *info = ScreenRegistry::instance().find(formName);
+    QWidget *main = g_hostWindow;
+    QMdiArea *area = g_hostArea;
+    if (info && info->kind == ScreenKind::Modal) {
         QPointer<QWidget> w = info->create ? info->create(main) : nullptr;
         if (!w)
             return nullptr;
@@ -83,17 +93,17 @@ QWidget *showForm(const QString &formName)
     QWidget *w = info->create(nullptr);
     if (!w)
         return nullptr;
-    if (main && !qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
-        QMdiSubWindow *sub = main->mdiArea()->addSubWindow(w);
+    if (area && !qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
+        QMdiSubWindow *sub = area->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
         // The window is shown (and places itself) before it is maximised:
         // its kept place and size are where it goes when restored.
         sub->show();
-        if (ui::opensMaximised(w))
+        if (opensMaximised(w))
             sub->showMaximized();
-        main->mdiArea()->setActiveSubWindow(sub);
-    } else if (!main) {
+        area->setActiveSubWindow(sub);
+    } else if (!area) {
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();
     } else {
@@ -106,10 +116,10 @@ QWidget *openForm(const QString &formName, const QString &permissionKey)
 {
     const QString key = permissionKey.isEmpty() ? formName : permissionKey;
     if (!HasPermission(key)) {
-        ui::msgWarning(QStringLiteral("您不具备使用本程式的权限！"), TFrmJxcMain::instance());
+        msgWarning(QStringLiteral("您不具备使用本程式的权限！"), g_hostWindow);
         return nullptr;
     }
     return showForm(formName);
 }
 
-}  // namespace kelvo::app
+}  // namespace kelvo::ui

@@ -1,0 +1,95 @@
+// The screen lists that name document kinds in an order of their own (the
+// main menu, the document lists, the line detail screens) against the
+// registry of document kinds: a kind left out of one of them fails here.
+
+#include "app/mainmenu.h"
+#include "core/documentdesc.h"
+#include "platform/screenregistry.h"
+#include "query/linedetails.h"
+#include "query/listdialogs.h"
+
+#include <QtTest>
+
+namespace { namespace KELVO_TEST_SCOPE {
+
+using namespace kelvo;
+
+namespace {
+
+bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+const query::QueryMember *memberOf(const QList<query::QueryMember> &members, const QString &formName)
+{
+    for (const query::QueryMember &m : members)
+        if (m.formName == formName)
+            return &m;
+    return nullptr;
+}
+
+// A main-menu command opens the form.
+bool inMenu(const QString &formName)
+{
+    for (const app::MenuEntry &e : app::mainMenuEntries())
+        if (sameName(e.formName, formName))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+class TestKindLists : public QObject {
+    Q_OBJECT
+private slots:
+    void everyKindHasItsScreens_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const DocumentDescription &k : documentDescriptions())
+            QTest::newRow(qPrintable(k.formName)) << k.formName;
+    }
+    void everyKindHasItsScreens()
+    {
+        QFETCH(QString, form);
+        const DocumentDescription &k = describedKind(form);
+        QVERIFY2(ui::ScreenRegistry::instance().contains(k.formName), "its form is registered");
+
+        const app::MenuEntry *e = app::findMenuEntry(k.menuEntry);
+        QVERIFY2(e, qPrintable(k.menuEntry));
+        QVERIFY2(sameName(e->formName, k.formName), qPrintable(e->formName));
+        QVERIFY2(sameName(e->permissionKey(), k.rightsKey), qPrintable(e->permissionKey()));
+
+        if (!k.listForm.isEmpty()) {
+            const query::QueryMember *m = memberOf(query::documentListMembers(), k.listForm);
+            QVERIFY2(m, qPrintable(k.listForm));
+            QVERIFY2(inMenu(k.listForm), qPrintable(k.listForm));
+            QVERIFY(sameName(m->detailForm, k.formName));
+            QCOMPARE(m->tableName, k.masterView);
+            QCOMPARE(m->sortFieldName, k.keyColumn);
+        }
+        for (const QString &lines : k.lineListForms) {
+            const query::QueryMember *m = memberOf(query::lineDetailMembers(), lines);
+            QVERIFY2(m, qPrintable(lines));
+            QVERIFY2(inMenu(lines), qPrintable(lines));
+            QVERIFY2(sameName(m->detailForm, k.formName), qPrintable(m->detailForm));
+        }
+    }
+
+    // And the other way round: every list and line screen that opens a
+    // document belongs to the kind it opens.
+    void everyListBelongsToItsKind()
+    {
+        for (const query::QueryMember &m : query::documentListMembers()) {
+            const DocumentDescription *k = documentDescription(m.detailForm);
+            QVERIFY2(k, qPrintable(m.formName));
+            QCOMPARE(k->listForm, m.formName);
+        }
+        for (const query::QueryMember &m : query::lineDetailMembers()) {
+            const DocumentDescription *k = documentDescription(m.detailForm);
+            QVERIFY2(k, qPrintable(m.formName));
+            QVERIFY2(k->lineListForms.contains(m.formName), qPrintable(m.formName));
+        }
+    }
+};
+
+KELVO_TEST_MAIN(TestKindLists)
+}}  // namespace KELVO_TEST_SCOPE
+#include "tst_kindlists.moc"
