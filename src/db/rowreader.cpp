@@ -356,6 +356,15 @@ private:
         if (m_ownTransaction)
             m_db.begin();
         m_conn = static_cast<PGconn *>(m_db.pgConnection());
+        if (m_ownTransaction && m_conn) {
+            // Compiling a long statement's expressions (JIT) costs hundreds
+            // of milliseconds before its first row; a result read in slices
+            // is there to show its first rows at once.
+            PGresult *jit = PQexec(m_conn, "SET LOCAL jit = off");
+            if (!jit || PQresultStatus(jit) != PGRES_COMMAND_OK)
+                failed(jit, params);  // throws
+            PQclear(jit);
+        }
         const QByteArray declare =
             "DECLARE " + m_name + " NO SCROLL CURSOR FOR " + text.toUtf8();
         PGresult *res = PQexecParams(m_conn, declare.constData(), static_cast<int>(values.size()), nullptr,
