@@ -10,6 +10,7 @@
 #include <QSqlRecord>
 #include <QTime>
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QLocale>
 
 #include <cmath>
@@ -250,6 +251,12 @@ QString positionalStatement(const QString &sql, QStringList &names)
 
 QAtomicInt g_cursorCounter{0};
 
+// Rows of a cursor's first fetch, and the fetch times (ms) under and over
+// which the next fetch takes twice or half as many rows.
+constexpr int kFirstFetch = 100;
+constexpr qint64 kQuickFetchMs = 8;
+constexpr qint64 kSlowFetchMs = 25;
+
 // What the server said, as the driver words it (its text and SQLSTATE).
 QString pgErrorText(PGconn *conn, const PGresult *res, QString *code)
 {
@@ -375,26 +382,37 @@ private:
         PQclear(res);
         // The first rows now (and with them the column names); a small
         // slice, so that they come as soon as the server has them.
-        fetch(qMin(m_slice, 100));
+        m_fetchRows = qMin(m_slice, kFirstFetch);
+        fetch();
         for (int i = 0; i < PQnfields(m_result); ++i)
             m_fields << QString::fromUtf8(PQfname(m_result, i));
         m_row = -1;
     }
 
-    void fetch(int rows = -1)
+    // The next slice. Its size follows the server's pace: doubled (up to
+    // the reader's slice) while a fetch is quick, halved when one is slow,
+    // so that a statement whose rows come slowly (a filter over a long
+    // table) never holds the caller for long in one fetch.
+    void fetch()
     {
-        if (rows <= 0)
-            rows = m_slice;
         if (m_result) {
             PQclear(m_result);
             m_result = nullptr;
         }
+        const int rows = m_fetchRows;
         const QByteArray sql = "FETCH FORWARD " + QByteArray::number(rows) + " FROM " + m_name;
+        QElapsedTimer clock;
+        clock.start();
         PGresult *res = m_conn ? PQexec(m_conn, sql.constData()) : nullptr;
         if (!res || PQresultStatus(res) != PGRES_TUPLES_OK)
             failed(res, {});  // throws
         m_result = res;
         m_last = PQntuples(res) < rows;
+        const qint64 ms = clock.elapsed();
+        if (ms < kQuickFetchMs)
+            m_fetchRows = qMin(m_slice, rows * 2);
+        else if (ms > kSlowFetchMs)
+            m_fetchRows = qMax(qMin(m_slice, kFirstFetch), rows / 2);
     }
 
     // The statement or a fetch failed: the reader ends, and the failure is
@@ -447,6 +465,7 @@ private:
     PGconn *m_conn = nullptr;
     PGresult *m_result = nullptr;
     int m_row = -1;
+    int m_fetchRows = 1;
     bool m_last = false;
     bool m_ownTransaction = false;
 };

@@ -15,7 +15,9 @@
 // cursor at once, with nothing to read to the end or to cancel. A cursor
 // lives in a transaction: outside one the reader opens its own and ends it
 // with the last row (or close()); inside the caller's it closes just its
-// cursor. On SQLite the reader steps the statement itself.
+// cursor. A connection with an open reader runs nothing else until the
+// reader is closed (the query windows read on a connection of their own).
+// On SQLite the reader steps the statement itself.
 //
 // A statement the database refuses throws DbError when the reader is
 // opened; a connection that breaks while rows are read throws
