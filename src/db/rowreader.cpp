@@ -399,20 +399,41 @@ private:
             PQclear(m_result);
             m_result = nullptr;
         }
-        const int rows = m_fetchRows;
-        const QByteArray sql = "FETCH FORWARD " + QByteArray::number(rows) + " FROM " + m_name;
+        const int rows = m_inFlight ? m_inFlightRows : m_fetchRows;
         QElapsedTimer clock;
         clock.start();
-        PGresult *res = m_conn ? PQexec(m_conn, sql.constData()) : nullptr;
+        PGresult *res = nullptr;
+        if (m_inFlight) {
+            // The slice asked for while the caller read the one before.
+            m_inFlight = false;
+            res = PQgetResult(m_conn);
+            while (PGresult *more = PQgetResult(m_conn))
+                PQclear(more);
+        } else if (m_conn) {
+            const QByteArray sql = fetchStatement(rows);
+            res = PQexec(m_conn, sql.constData());
+        }
         if (!res || PQresultStatus(res) != PGRES_TUPLES_OK)
             failed(res, {});  // throws
         m_result = res;
         m_last = PQntuples(res) < rows;
+        // How long the caller was held decides the next slice's size.
         const qint64 ms = clock.elapsed();
         if (ms < kQuickFetchMs)
             m_fetchRows = qMin(m_slice, rows * 2);
         else if (ms > kSlowFetchMs)
             m_fetchRows = qMax(qMin(m_slice, kFirstFetch), rows / 2);
+        // In the reader's own transaction the server works on the next
+        // slice while the caller reads this one.
+        if (!m_last && m_ownTransaction && PQsendQuery(m_conn, fetchStatement(m_fetchRows).constData())) {
+            m_inFlight = true;
+            m_inFlightRows = m_fetchRows;
+        }
+    }
+
+    QByteArray fetchStatement(int rows) const
+    {
+        return "FETCH FORWARD " + QByteArray::number(rows) + " FROM " + m_name;
     }
 
     // The statement or a fetch failed: the reader ends, and the failure is
@@ -449,6 +470,18 @@ private:
             PQclear(m_result);
             m_result = nullptr;
         }
+        if (m_inFlight) {
+            // A slice asked for and left: the server stops it, and the
+            // transaction it belongs to is rolled back below.
+            m_inFlight = false;
+            if (PGcancel *cancel = PQgetCancel(m_conn)) {
+                char message[256];
+                PQcancel(cancel, message, sizeof message);
+                PQfreeCancel(cancel);
+            }
+            while (PGresult *more = PQgetResult(m_conn))
+                PQclear(more);
+        }
         if (m_ownTransaction) {
             m_ownTransaction = false;
             m_db.rollback();
@@ -466,6 +499,8 @@ private:
     PGresult *m_result = nullptr;
     int m_row = -1;
     int m_fetchRows = 1;
+    int m_inFlightRows = 0;
+    bool m_inFlight = false;  // a FETCH sent, its rows not taken yet
     bool m_last = false;
     bool m_ownTransaction = false;
 };

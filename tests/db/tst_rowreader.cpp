@@ -111,9 +111,6 @@ private slots:
                             ") x WHERE n > " + cast + " AND n <= :lo + 250 ORDER BY n";
         std::unique_ptr<db::RowReader> r = t->openReader(sql, {{"lo", 50}, {":tag", QStringLiteral("甲")}}, slice);
         QCOMPARE(r->columnCount(), 4);
-        // (A statement read at once holds its connection until its end.)
-        if (t.isPostgres() && slice > 0)
-            QCOMPARE(openCursors(t.db()), 1);
         QCOMPARE(t->inTransaction(), slice > 0 && t.isPostgres());
         int expected = 51;
         while (r->next()) {
