@@ -9,8 +9,10 @@
 // QVariant of the column's type).
 //
 // On PostgreSQL the statement is declared as a server-side cursor and read
-// a slice of rows at a time (FETCH): the planner then plans for the first
-// rows, the server holds the rest until they are asked for, and leaving a
+// a slice of rows at a time (FETCH; in the reader's own transaction the
+// next slice is asked for while the caller reads the current one): the
+// planner then plans for the first rows, the server holds the rest until
+// they are asked for, and leaving a
 // result before its last row (close(), or dropping the reader) closes the
 // cursor at once, with nothing to read to the end or to cancel. A cursor
 // lives in a transaction: outside one the reader opens its own and ends it
