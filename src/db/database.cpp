@@ -282,12 +282,9 @@ bool Database::connectionBroke(const QSqlError &error)
     const QSqlDatabase d = qdb();
     if (!d.isOpen() || !d.driver())
         return true;
-    const QVariant h = d.driver()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "PGconn*") == 0) {
-        PGconn *c = *static_cast<PGconn *const *>(h.constData());
-        if (!c || PQstatus(c) != CONNECTION_OK)
-            return true;
-    }
+    PGconn *c = static_cast<PGconn *>(pgConnection());
+    if (!c || PQstatus(c) != CONNECTION_OK)
+        return true;
     // Every error of the server has its code: one without came from the
     // client side, and a statement that cannot change anything tells
     // whether the connection still works.
@@ -299,6 +296,18 @@ bool Database::connectionBroke(const QSqlError &error)
     return probe.lastError().nativeErrorCode().isEmpty() ||
            probe.lastError().nativeErrorCode().startsWith(QLatin1String("08")) ||
            probe.lastError().nativeErrorCode().startsWith(QLatin1String("57P0"));
+}
+
+void *Database::pgConnection() const
+{
+    const QSqlDatabase d = qdb();
+    if (!isPostgres() || !d.isOpen() || !d.driver())
+        return nullptr;
+    // The driver names the type by libpq's struct (pg_conn *) or its typedef.
+    const QVariant h = d.driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<void *const *>(h.constData());
 }
 
 DbError Database::lostError(const QString &sql, bool outcomeUnknown) const

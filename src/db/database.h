@@ -20,6 +20,8 @@
 namespace kelvo::db {
 
 class Prepared;
+class RowReader;
+class PgCursorReader;
 
 enum class Engine { SQLite, PostgreSQL };
 
@@ -120,6 +122,12 @@ public:
     // statement fails until the caller has rolled the transaction back, so
     // no work of the lost transaction ever runs without it.
     QSqlQuery exec(const QString &sql, const Params &params = {});
+    // Runs a SELECT whose rows are read a few at a time and may be left
+    // before the last (see rowreader.h): on PostgreSQL through a cursor
+    // that fetches sliceRows rows a round trip; sliceRows <= 0 reads the
+    // statement as exec() does (for a result read to its end at once).
+    // Throws DbError like exec().
+    std::unique_ptr<RowReader> openReader(const QString &sql, const Params &params = {}, int sliceRows = 1000);
     // A statement prepared once on this connection and kept with it until
     // the connection closes (or is opened again): for the statements that
     // postings run for every document, so that each later use is one
@@ -197,7 +205,12 @@ public:
     void dropTempTable(const QString &name);
 
 private:
+    friend class PgCursorReader;
     Database(Engine engine, const QString &name);
+    // A statement run past the driver found the connection broken.
+    void markConnectionLost();
+    // libpq's connection under the driver (PGconn *), or nullptr.
+    void *pgConnection() const;
     void initConnection();
     // After a failed statement: true when the connection itself broke.
     bool connectionBroke(const QSqlError &error);

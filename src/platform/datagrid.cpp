@@ -2,6 +2,7 @@
 
 #include "core/appcontext.h"
 #include "core/helpers.h"
+#include "db/rowreader.h"
 #include "platform/exportexcel.h"
 
 #include <QAbstractTableModel>
@@ -16,6 +17,7 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
 #include <cmath>
 #include <numeric>
 
@@ -407,23 +409,43 @@ void DataGrid::showLoaded()
 
 int DataGrid::appendFrom(QSqlQuery &query, int maxRows, qint64 maxNsecs, bool *ended)
 {
+    return appendRowsOf([&query] { return query.next(); }, [this, &query] { m_store.appendFrom(query); }, maxRows,
+                        maxNsecs, ended);
+}
+
+int DataGrid::appendFrom(db::RowReader &reader, int maxRows, qint64 maxNsecs, bool *ended)
+{
+    return appendRowsOf([&reader] { return reader.next(); }, [this, &reader] { m_store.appendFrom(reader); },
+                        maxRows, maxNsecs, ended);
+}
+
+int DataGrid::appendRowsOf(const std::function<bool()> &next, const std::function<void()> &take, int maxRows,
+                           qint64 maxNsecs, bool *ended)
+{
     QElapsedTimer clock;
     clock.start();
     const int first = rowCount();
     bool atEnd = false;
     int n = 0;
-    while (maxRows < 0 || n < maxRows) {
-        if (!query.next()) {
-            atEnd = true;
-            break;
+    std::exception_ptr failure;
+    try {
+        while (maxRows < 0 || n < maxRows) {
+            if (!next()) {
+                atEnd = true;
+                break;
+            }
+            take();
+            if (!m_order.empty())
+                m_order.push_back(rowCount() - 1);
+            ++n;
+            // The clock is asked every 64 rows.
+            if (maxNsecs > 0 && (n & 63) == 0 && clock.nsecsElapsed() >= maxNsecs)
+                break;
         }
-        m_store.appendFrom(query);
-        if (!m_order.empty())
-            m_order.push_back(rowCount() - 1);
-        ++n;
-        // The clock is asked every 64 rows.
-        if (maxNsecs > 0 && (n & 63) == 0 && clock.nsecsElapsed() >= maxNsecs)
-            break;
+    } catch (...) {
+        // The rows read before the failure are shown; then it is reported.
+        failure = std::current_exception();
+        atEnd = true;
     }
     if (ended)
         *ended = atEnd;
@@ -435,6 +457,8 @@ int DataGrid::appendFrom(QSqlQuery &query, int maxRows, qint64 maxNsecs, bool *e
             setCurrentRow(0);
         m_footer->update();
     }
+    if (failure)
+        std::rethrow_exception(failure);
     return n;
 }
 

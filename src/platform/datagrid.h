@@ -49,6 +49,10 @@ class QTableView;
 class QSqlQueryModel;
 class QAbstractItemModel;
 
+namespace kelvo::db {
+class RowReader;
+}
+
 namespace kelvo::ui {
 
 struct GridColumn {
@@ -140,6 +144,9 @@ public:
     // responsive. Returns the rows read; *ended is set when the query has
     // no more rows.
     int appendFrom(QSqlQuery &query, int maxRows, qint64 maxNsecs, bool *ended);
+    // The same from a reader. A DbError of the reader is thrown after the
+    // rows read before it have been appended.
+    int appendFrom(db::RowReader &reader, int maxRows, qint64 maxNsecs, bool *ended);
     // Footer sums taken elsewhere (from the database), by field name; until
     // the next load they replace the sums of the rows held.
     void setFooterSums(const QHash<QString, double> &sums);
@@ -215,6 +222,8 @@ signals:
     void columnsChanged();
 
 private:
+    int appendRowsOf(const std::function<bool()> &next, const std::function<void()> &take, int maxRows,
+                     qint64 maxNsecs, bool *ended);
     friend class GridModel;
     friend class GridFooter;
     void afterLoad(int keepRow);

@@ -1,6 +1,7 @@
 #include "platform/rowstore.h"
 
 #include "core/helpers.h"
+#include "db/rowreader.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -253,6 +254,13 @@ void RowStore::appendFrom(const QSqlQuery &query)
 {
     for (size_t i = 0; i < m_cols.size(); ++i)
         put(m_cols[i], query.value(static_cast<int>(i)));
+    ++m_rows;
+}
+
+void RowStore::appendFrom(const db::RowReader &reader)
+{
+    for (size_t i = 0; i < m_cols.size(); ++i)
+        put(m_cols[i], reader.value(static_cast<int>(i)));
     ++m_rows;
 }
 

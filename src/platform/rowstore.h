@@ -25,6 +25,10 @@
 
 class QSqlQuery;
 
+namespace kelvo::db {
+class RowReader;
+}
+
 namespace kelvo::ui {
 
 class RowStore {
@@ -39,6 +43,8 @@ public:
     void appendRow(const QVariantList &values);
     // Appends the current row of an executed query (its first columnCount() fields).
     void appendFrom(const QSqlQuery &query);
+    // The same for the current row of a reader.
+    void appendFrom(const db::RowReader &reader);
 
     QVariant value(int row, int column) const;
     void setValue(int row, int column, const QVariant &value);

@@ -6,6 +6,7 @@
 #include "core/inifile.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
+#include "db/rowreader.h"
 #include "platform/datagrid.h"
 #include "platform/frmwait.h"
 #include "platform/gridsettings.h"
@@ -877,13 +878,7 @@ void TFrmFindSpeakfor::stopLoading()
 {
     ++m_generation;
     stopCount();
-    if (m_pending && m_pendingKey.isValid() && m_pending->isActive()) {
-        // Left before its last row: the server stops sending it.
-        try {
-            database().cancelStatementOf(m_pendingKey);
-        } catch (const db::DbError &) {
-        }
-    }
+    // Left before its last row: closing the reader leaves the rest unread.
     finishFetch();
 }
 
@@ -895,10 +890,11 @@ void TFrmFindSpeakfor::openResult(const db::Sql &statement)
     if (!m_db || (hasAppDb() && m_db == &appDb()))
         m_readLease = borrowReadConnection([this] { stopLoading(); });
     db::Database &rdb = m_readLease ? m_readLease->db() : database();
-    std::unique_ptr<QSqlQuery> q;
+    std::unique_ptr<db::RowReader> reader;
     try {
-        m_pendingKey = m_readLease ? rdb.cancelKey() : QVariant();
-        q = std::make_unique<QSqlQuery>(rdb.exec(statement.text, statement.params));
+        // In slices on a read connection; on the shared one the whole
+        // result at once.
+        reader = rdb.openReader(statement.text, statement.params, m_readLease ? sliceSize : 0);
     } catch (const db::DbError &) {
         // The result stays closed: no rows until a statement succeeds.
         m_totalCount = -1;
@@ -908,17 +904,21 @@ void TFrmFindSpeakfor::openResult(const db::Sql &statement)
         throw;
     }
     QStringList fields;
-    const QSqlRecord rec = q->record();
-    for (int i = 0; i < rec.count(); ++i)
-        fields << database().fieldName(rec.fieldName(i));
+    for (const QString &name : reader->fieldNames())
+        fields << database().fieldName(name);
     m_statement = statement;
     m_fields = fields;
     m_totalCount = -1;
-    m_pending = std::move(q);
+    m_pending = std::move(reader);
     DBGridEh1->loadFields(fields);
     bool done = false;
     // The first rows show at once; the window fills the rest in slices.
-    DBGridEh1->appendFrom(*m_pending, sliceSize, m_readLease ? kFirstSliceNsecs : 0, &done);
+    bool broken = false;
+    try {
+        DBGridEh1->appendFrom(*m_pending, sliceSize, m_readLease ? kFirstSliceNsecs : 0, &done);
+    } catch (const db::DbError &) {
+        broken = done = true;
+    }
     if (done)
         finishFetch();
     DBGridEh1->showLoaded();
@@ -936,6 +936,8 @@ void TFrmFindSpeakfor::openResult(const db::Sql &statement)
         fetchSlice(-1);
     }
     DataSource1DataChange();
+    if (broken)
+        brokenOff();
 }
 
 void TFrmFindSpeakfor::fetchSlice(int maxRows)
@@ -943,28 +945,36 @@ void TFrmFindSpeakfor::fetchSlice(int maxRows)
     if (!m_pending)
         return;
     bool done = false;
-    DBGridEh1->appendFrom(*m_pending, maxRows, maxRows < 0 ? 0 : kSliceNsecs, &done);
-    // The rows stopped coming because the connection failed.
-    const bool broken = done && m_pending->lastError().isValid();
+    // The rows stopped coming because the statement or the connection failed.
+    bool broken = false;
+    try {
+        DBGridEh1->appendFrom(*m_pending, maxRows, maxRows < 0 ? 0 : kSliceNsecs, &done);
+    } catch (const db::DbError &) {
+        broken = done = true;
+    }
     if (done)
         finishFetch();
     DataSource1DataChange();
     if (broken)
-        ui::msgWarning(QStringLiteral("读取查询结果时与数据库的连接中断，显示的资料不完整，请您稍后重新查询。"), this);
+        brokenOff();
+}
+
+void TFrmFindSpeakfor::brokenOff()
+{
+    ui::msgWarning(QStringLiteral("读取查询结果时与数据库的连接中断，显示的资料不完整，请您稍后重新查询。"), this);
 }
 
 void TFrmFindSpeakfor::finishFetch()
 {
     m_sliceTimer->stop();
     if (m_pending) {
-        m_pending->finish();
+        m_pending->close();
         m_pending.reset();
         // Every row is here: the count and the sums are those of the rows held.
         stopCount();
         DBGridEh1->setFooterSums({});
         DBGridEh1->setFooterPending(false);
     }
-    m_pendingKey.clear();
     // Every row is read: the connection goes back to the pool.
     m_readLease.reset();
 }

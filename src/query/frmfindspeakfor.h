@@ -16,10 +16,12 @@
 // Large results: the statement runs on a read connection borrowed from the
 // program's few (see core/appcontext.h), so the statement left pending while
 // rows come never stands in the way of other screens on the shared
-// connection. The first slice of rows is shown at once; the rest come in
-// slices between user events (each slice a few hundredths of a second at
-// most, so the window scrolls and closes while rows come), and the
-// connection goes back when the last row is read. When none is free, the
+// connection. The rows come through a reader of the database layer (on
+// PostgreSQL a cursor of the server, a slice of rows a fetch). The first
+// slice of rows is shown at once; the rest come in slices between user
+// events (each slice a few hundredths of a second at most, so the window
+// scrolls and closes while rows come), and the connection goes back when
+// the last row is read. When none is free, the
 // window reads its whole result at once on the shared connection. The rows
 // are held in compact typed columns (ui::RowStore).
 //
@@ -28,7 +30,8 @@
 // without its ordering, on the side connection); until they arrive the
 // status line and the footer say that the window is still counting. A
 // result left before its last row (a new search, a sort, closing) stops
-// at once: the statement and the count are cancelled on the server. A
+// at once: its reader is closed (nothing more is read or sent) and the
+// count is cancelled on the server. A
 // title click sorts a whole result in memory and runs a partial one again
 // in the order asked for.
 
@@ -58,6 +61,9 @@ class QToolBar;
 
 namespace kelvo::ui {
 class DataGrid;
+}
+namespace kelvo::db {
+class RowReader;
 }
 
 namespace kelvo::query {
@@ -281,6 +287,8 @@ private:
     void fillFieldBox();
     void fetchSlice(int maxRows);
     void finishFetch();
+    // The rows stopped before the last: the user is told the list is not whole.
+    void brokenOff();
     // Ends the reading of the current result (rows read so far stay).
     void stopLoading();
     // The count and the footer sums of the result still coming, in a thread.
@@ -294,8 +302,7 @@ private:
     QueryMember m_member;
     db::Database *m_db = nullptr;
     std::unique_ptr<ReadLease> m_readLease;
-    std::unique_ptr<QSqlQuery> m_pending;
-    QVariant m_pendingKey;  // the reading session, to stop its statement
+    std::unique_ptr<db::RowReader> m_pending;  // the result still coming
     struct CountJob;
     std::shared_ptr<CountJob> m_count;
     std::vector<std::shared_ptr<CountJob>> m_countJobs;  // running; waited for when the window goes

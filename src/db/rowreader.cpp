@@ -1,0 +1,536 @@
+#include "db/rowreader.h"
+
+#include "core/log.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTime>
+#include <QAtomicInt>
+#include <QElapsedTimer>
+#include <QLocale>
+
+#include <cmath>
+#include <cstdlib>
+#include <libpq-fe.h>
+#include <vector>
+
+namespace kelvo::db {
+
+namespace {
+
+QString driverErrorText(const QSqlError &e)
+{
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty())
+        t = e.text().trimmed();
+    if (t.isEmpty())
+        t = e.driverText().trimmed();
+    return t;
+}
+
+// The rows of a statement run by the Qt driver (SQLite; and on PostgreSQL a
+// result that is read to its end at once).
+class StatementRowReader final : public RowReader {
+public:
+    StatementRowReader(QSqlQuery query, const QString &sql) : m_query(std::move(query)), m_sql(sql)
+    {
+        const QSqlRecord rec = m_query.record();
+        for (int i = 0; i < rec.count(); ++i)
+            m_fields << rec.fieldName(i);
+    }
+    ~StatementRowReader() override { close(); }
+
+    bool next() override
+    {
+        if (!m_open)
+            return false;
+        if (m_query.next()) {
+            ++m_rowsRead;
+            return true;
+        }
+        const QSqlError e = m_query.lastError();
+        close();
+        if (e.isValid() && e.type() != QSqlError::NoError) {
+            const QString reason = driverErrorText(e);
+            log::dbError(reason, m_sql);
+            throw DbError(reason, m_sql, e.nativeErrorCode());
+        }
+        return false;
+    }
+    QVariant value(int column) const override { return m_query.value(column); }
+    bool isNull(int column) const override { return m_query.isNull(column); }
+    void close() override
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        m_query.finish();
+    }
+
+private:
+    QSqlQuery m_query;
+    QString m_sql;
+};
+
+// Type numbers of the PostgreSQL types the driver converts (pg_type.oid).
+enum PgType : Oid {
+    PgBool = 16,
+    PgBytea = 17,
+    PgInt8 = 20,
+    PgInt2 = 21,
+    PgRegproc = 24,
+    PgInt4 = 23,
+    PgOid = 26,
+    PgXid = 28,
+    PgCid = 29,
+    PgFloat4 = 700,
+    PgFloat8 = 701,
+    PgDate = 1082,
+    PgTime = 1083,
+    PgTimestamp = 1114,
+    PgTimestampTz = 1184,
+    PgTimeTz = 1266,
+    PgNumeric = 1700,
+};
+
+QMetaType::Type pgMetaType(Oid type)
+{
+    switch (type) {
+    case PgBool: return QMetaType::Bool;
+    case PgInt8: return QMetaType::LongLong;
+    case PgInt2:
+    case PgInt4:
+    case PgOid:
+    case PgRegproc:
+    case PgXid:
+    case PgCid: return QMetaType::Int;
+    case PgNumeric:
+    case PgFloat4:
+    case PgFloat8: return QMetaType::Double;
+    case PgDate: return QMetaType::QDate;
+    case PgTime:
+    case PgTimeTz: return QMetaType::QTime;
+    case PgTimestamp:
+    case PgTimestampTz: return QMetaType::QDateTime;
+    case PgBytea: return QMetaType::QByteArray;
+    default: return QMetaType::QString;
+    }
+}
+
+// One cell of a text-format result, typed as the Qt driver types it.
+QVariant pgCell(const PGresult *res, int row, int column)
+{
+    const QMetaType::Type type = pgMetaType(PQftype(res, column));
+    if (PQgetisnull(res, row, column))
+        return QVariant(QMetaType(type));
+    const char *v = PQgetvalue(res, row, column);
+    switch (type) {
+    case QMetaType::Bool: return QVariant(v[0] == 't');
+    case QMetaType::LongLong:
+        // As the driver: unsigned when not negative.
+        if (v[0] == '-')
+            return QVariant(static_cast<qlonglong>(std::strtoll(v, nullptr, 10)));
+        return QVariant(static_cast<qulonglong>(std::strtoull(v, nullptr, 10)));
+    case QMetaType::Int: return QVariant(static_cast<int>(std::strtol(v, nullptr, 10)));
+    case QMetaType::Double: {
+        const QByteArray text = QByteArray::fromRawData(v, static_cast<qsizetype>(qstrlen(v)));
+        bool ok = false;
+        const double d = text.toDouble(&ok);
+        if (ok)
+            return QVariant(d);
+        if (qstricmp(v, "NaN") == 0)
+            return QVariant(std::nan(""));
+        if (qstricmp(v, "Infinity") == 0)
+            return QVariant(HUGE_VAL);
+        if (qstricmp(v, "-Infinity") == 0)
+            return QVariant(-HUGE_VAL);
+        return {};
+    }
+    case QMetaType::QDate: return QVariant(QDate::fromString(QString::fromLatin1(v), Qt::ISODate));
+    case QMetaType::QTime: return QVariant(QTime::fromString(QString::fromLatin1(v), Qt::ISODate));
+    case QMetaType::QDateTime: return QVariant(QDateTime::fromString(QString::fromLatin1(v), Qt::ISODate).toLocalTime());
+    case QMetaType::QByteArray: {
+        size_t n = 0;
+        unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(v), &n);
+        QByteArray bytes(reinterpret_cast<const char *>(raw), static_cast<qsizetype>(n));
+        PQfreemem(raw);
+        return QVariant(bytes);
+    }
+    default: return QVariant(QString::fromUtf8(v));
+    }
+}
+
+// A bound value as the text (or, for bytes, the binary form) of a
+// parameter of unknown type: the server gives it the type its place in
+// the statement needs, as it does for the driver's own prepared
+// statements.
+struct PgParam {
+    QByteArray data;
+    bool null = false;
+    bool binary = false;
+};
+
+PgParam pgParam(const QVariant &v)
+{
+    PgParam p;
+    if (!v.isValid() || v.isNull()) {
+        p.null = true;
+        return p;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Bool: p.data = v.toBool() ? "true" : "false"; break;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            p.data = "NaN";
+        else if (std::isinf(d))
+            p.data = d > 0 ? "Infinity" : "-Infinity";
+        else
+            p.data = QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1();
+        break;
+    }
+    case QMetaType::QDate: p.data = v.toDate().toString(Qt::ISODate).toLatin1(); break;
+    case QMetaType::QTime: p.data = v.toTime().toString(Qt::ISODateWithMs).toLatin1(); break;
+    case QMetaType::QDateTime: p.data = v.toDateTime().toString(Qt::ISODateWithMs).toLatin1(); break;
+    case QMetaType::QByteArray:
+        p.data = v.toByteArray();
+        p.binary = true;
+        break;
+    default: p.data = v.toString().toUtf8(); break;
+    }
+    return p;
+}
+
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+// The statement with its named placeholders (":name") written as $1, $2,
+// ... (a name used twice is one parameter), outside quotes; "::" casts
+// stay. `names` gets the names in parameter order.
+QString positionalStatement(const QString &sql, QStringList &names)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    QChar quote;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            out += c;
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            out += c;
+            continue;
+        }
+        if (c == QLatin1Char(':') && (i == 0 || sql[i - 1] != QLatin1Char(':')) && i + 1 < n && isNameChar(sql[i + 1])) {
+            qsizetype j = i + 1;
+            while (j < n && isNameChar(sql[j]))
+                ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            qsizetype at = names.indexOf(name);
+            if (at < 0) {
+                names << name;
+                at = names.size() - 1;
+            }
+            out += QLatin1Char('$') + QString::number(at + 1);
+            i = j - 1;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+QAtomicInt g_cursorCounter{0};
+
+// Rows of a cursor's first fetch, and the fetch times (ms) under and over
+// which the next fetch takes twice or half as many rows.
+constexpr int kFirstFetch = 100;
+constexpr qint64 kQuickFetchMs = 8;
+constexpr qint64 kSlowFetchMs = 25;
+
+// What the server said, as the driver words it (its text and SQLSTATE).
+QString pgErrorText(PGconn *conn, const PGresult *res, QString *code)
+{
+    QString text = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn)).trimmed();
+    if (text.isEmpty())
+        text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    *code = state ? QString::fromLatin1(state) : QString();
+    if (!code->isEmpty())
+        text += QStringLiteral("\n(%1)").arg(*code);
+    return text;
+}
+
+bool pgConnectionBroke(PGconn *conn, const QString &code)
+{
+    return !conn || PQstatus(conn) != CONNECTION_OK || code.startsWith(QLatin1String("08")) ||
+           code.startsWith(QLatin1String("57P0"));
+}
+
+}  // namespace
+
+// A SELECT read through a cursor of the server, a slice of rows a FETCH.
+class PgCursorReader final : public RowReader {
+public:
+    static std::unique_ptr<RowReader> open(Database &db, const QString &sql, const Params &params, int sliceRows)
+    {
+        std::unique_ptr<PgCursorReader> r(new PgCursorReader(db, sql, sliceRows));
+        r->start(params);
+        return r;
+    }
+    ~PgCursorReader() override { close(); }
+
+    bool next() override
+    {
+        if (!m_open)
+            return false;
+        ++m_row;
+        while (!m_result || m_row >= PQntuples(m_result)) {
+            if (m_last) {
+                end();
+                return false;
+            }
+            fetch();
+            m_row = 0;
+        }
+        ++m_rowsRead;
+        return true;
+    }
+    QVariant value(int column) const override
+    {
+        if (!m_result || m_row < 0 || m_row >= PQntuples(m_result) || column < 0 || column >= PQnfields(m_result))
+            return {};
+        return pgCell(m_result, m_row, column);
+    }
+    bool isNull(int column) const override
+    {
+        if (!m_result || m_row < 0 || m_row >= PQntuples(m_result) || column < 0 || column >= PQnfields(m_result))
+            return true;
+        return PQgetisnull(m_result, m_row, column);
+    }
+    void close() override
+    {
+        if (!m_open)
+            return;
+        try {
+            end();
+        } catch (...) {
+        }
+    }
+
+private:
+    PgCursorReader(Database &db, const QString &sql, int sliceRows)
+        : m_db(db), m_sql(sql), m_slice(qMax(1, sliceRows))
+    {
+        m_name = "kelvo_rows_" + QByteArray::number(g_cursorCounter.fetchAndAddRelaxed(1) + 1);
+    }
+
+    void start(const Params &params)
+    {
+        QStringList names;
+        const QString text = positionalStatement(m_sql, names);
+        std::vector<PgParam> values(static_cast<size_t>(names.size()));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            QVariant v;
+            for (const auto &p : params) {
+                const QString pn = p.first.startsWith(QLatin1Char(':')) ? p.first.mid(1) : p.first;
+                if (pn == names[i]) {
+                    v = p.second;
+                    break;
+                }
+            }
+            values[static_cast<size_t>(i)] = pgParam(v);
+        }
+        std::vector<const char *> data;
+        std::vector<int> lengths, formats;
+        for (const PgParam &p : values) {
+            data.push_back(p.null ? nullptr : p.data.constData());
+            lengths.push_back(static_cast<int>(p.data.size()));
+            formats.push_back(p.binary ? 1 : 0);
+        }
+        // A cursor lives in a transaction: the caller's, or one of its own
+        // that ends with the last row.
+        m_ownTransaction = !m_db.inTransaction();
+        if (m_ownTransaction)
+            m_db.begin();
+        m_conn = static_cast<PGconn *>(m_db.pgConnection());
+        if (m_ownTransaction && m_conn) {
+            // Compiling a long statement's expressions (JIT) costs hundreds
+            // of milliseconds before its first row; a result read in slices
+            // is there to show its first rows at once.
+            PGresult *jit = PQexec(m_conn, "SET LOCAL jit = off");
+            if (!jit || PQresultStatus(jit) != PGRES_COMMAND_OK)
+                failed(jit, params);  // throws
+            PQclear(jit);
+        }
+        const QByteArray declare =
+            "DECLARE " + m_name + " NO SCROLL CURSOR FOR " + text.toUtf8();
+        PGresult *res = PQexecParams(m_conn, declare.constData(), static_cast<int>(values.size()), nullptr,
+                                     data.data(), lengths.data(), formats.data(), 0);
+        if (!res || PQresultStatus(res) != PGRES_COMMAND_OK) {
+            failed(res, params);  // throws
+        }
+        PQclear(res);
+        // The first rows now (and with them the column names); a small
+        // slice, so that they come as soon as the server has them.
+        m_fetchRows = qMin(m_slice, kFirstFetch);
+        fetch();
+        for (int i = 0; i < PQnfields(m_result); ++i)
+            m_fields << QString::fromUtf8(PQfname(m_result, i));
+        m_row = -1;
+    }
+
+    // The next slice. Its size follows the server's pace: doubled (up to
+    // the reader's slice) while a fetch is quick, halved when one is slow,
+    // so that a statement whose rows come slowly (a filter over a long
+    // table) never holds the caller for long in one fetch.
+    void fetch()
+    {
+        if (m_result) {
+            PQclear(m_result);
+            m_result = nullptr;
+        }
+        const int rows = m_inFlight ? m_inFlightRows : m_fetchRows;
+        QElapsedTimer clock;
+        clock.start();
+        PGresult *res = nullptr;
+        if (m_inFlight) {
+            // The slice asked for while the caller read the one before.
+            m_inFlight = false;
+            res = PQgetResult(m_conn);
+            while (PGresult *more = PQgetResult(m_conn))
+                PQclear(more);
+        } else if (m_conn) {
+            const QByteArray sql = fetchStatement(rows);
+            res = PQexec(m_conn, sql.constData());
+        }
+        if (!res || PQresultStatus(res) != PGRES_TUPLES_OK)
+            failed(res, {});  // throws
+        m_result = res;
+        m_last = PQntuples(res) < rows;
+        // How long the caller was held decides the next slice's size.
+        const qint64 ms = clock.elapsed();
+        if (ms < kQuickFetchMs)
+            m_fetchRows = qMin(m_slice, rows * 2);
+        else if (ms > kSlowFetchMs)
+            m_fetchRows = qMax(qMin(m_slice, kFirstFetch), rows / 2);
+        // In the reader's own transaction the server works on the next
+        // slice while the caller reads this one.
+        if (!m_last && m_ownTransaction && PQsendQuery(m_conn, fetchStatement(m_fetchRows).constData())) {
+            m_inFlight = true;
+            m_inFlightRows = m_fetchRows;
+        }
+    }
+
+    QByteArray fetchStatement(int rows) const
+    {
+        return "FETCH FORWARD " + QByteArray::number(rows) + " FROM " + m_name;
+    }
+
+    // The statement or a fetch failed: the reader ends, and the failure is
+    // thrown as every statement of the database layer throws it.
+    [[noreturn]] void failed(PGresult *res, const Params &params)
+    {
+        QString code;
+        const QString reason = pgErrorText(m_conn, res, &code);
+        if (res)
+            PQclear(res);
+        log::dbError(reason, m_sql, params);
+        const bool lost = pgConnectionBroke(m_conn, code);
+        m_open = false;
+        if (lost)
+            m_db.markConnectionLost();
+        if (m_ownTransaction) {
+            m_ownTransaction = false;
+            try {
+                m_db.rollback();
+            } catch (...) {
+            }
+        }
+        if (lost)
+            throw DbError::connectionLost(m_sql, false);
+        throw DbError(reason, m_sql, code);
+    }
+
+    // After the last row or when the rest is left: the cursor goes (with
+    // the reader's own transaction, which wrote nothing and is rolled back).
+    void end()
+    {
+        m_open = false;
+        if (m_result) {
+            PQclear(m_result);
+            m_result = nullptr;
+        }
+        if (m_inFlight) {
+            // A slice asked for and left: the server stops it, and the
+            // transaction it belongs to is rolled back below.
+            m_inFlight = false;
+            if (PGcancel *cancel = PQgetCancel(m_conn)) {
+                char message[256];
+                PQcancel(cancel, message, sizeof message);
+                PQfreeCancel(cancel);
+            }
+            while (PGresult *more = PQgetResult(m_conn))
+                PQclear(more);
+        }
+        if (m_ownTransaction) {
+            m_ownTransaction = false;
+            m_db.rollback();
+        } else if (m_conn && !m_db.isConnectionLost()) {
+            const QByteArray sql = "CLOSE " + m_name;
+            PQclear(PQexec(m_conn, sql.constData()));
+        }
+    }
+
+    Database &m_db;
+    QString m_sql;
+    int m_slice;
+    QByteArray m_name;
+    PGconn *m_conn = nullptr;
+    PGresult *m_result = nullptr;
+    int m_row = -1;
+    int m_fetchRows = 1;
+    int m_inFlightRows = 0;
+    bool m_inFlight = false;  // a FETCH sent, its rows not taken yet
+    bool m_last = false;
+    bool m_ownTransaction = false;
+};
+
+std::unique_ptr<RowReader> Database::openReader(const QString &sql, const Params &params, int sliceRows)
+{
+    if (isSqlite() || sliceRows <= 0)
+        return std::make_unique<StatementRowReader>(exec(sql, params), sql);
+    if (m_lost) {
+        if (m_depth > 0)
+            throw lostError(sql, false);
+        reconnect();
+    }
+    const bool outside = m_depth == 0;
+    try {
+        return PgCursorReader::open(*this, sql, params, sliceRows);
+    } catch (const DbError &e) {
+        // A read outside a transaction is run again at once on a new
+        // connection, as exec() does.
+        if (!e.isConnectionLost() || !outside || m_reconnecting)
+            throw;
+    }
+    reconnect();
+    return PgCursorReader::open(*this, sql, params, sliceRows);
+}
+
+void Database::markConnectionLost()
+{
+    m_lost = true;
+    m_failedStatements.clear();
+}
+
+}  // namespace kelvo::db

@@ -1,0 +1,68 @@
+#pragma once
+// RowReader: a result read row by row that can be left at any row.
+//
+// Database::openReader runs a SELECT with bound named parameters and gives
+// its rows one at a time, as QSqlQuery would, with the same value types as
+// the engine's Qt driver gives (on PostgreSQL: integers as int or 64-bit
+// integers, numeric and floating columns as double, dates, times and
+// timestamps as QDate, QTime and QDateTime, text as QString, NULL as a null
+// QVariant of the column's type).
+//
+// On PostgreSQL the statement is declared as a server-side cursor and read
+// a slice of rows at a time (FETCH; in the reader's own transaction the
+// next slice is asked for while the caller reads the current one): the
+// planner then plans for the first rows, the server holds the rest until
+// they are asked for, and leaving a
+// result before its last row (close(), or dropping the reader) closes the
+// cursor at once, with nothing to read to the end or to cancel. A cursor
+// lives in a transaction: outside one the reader opens its own and ends it
+// with the last row (or close()); inside the caller's it closes just its
+// cursor. A connection with an open reader runs nothing else until the
+// reader is closed (the query windows read on a connection of their own).
+// On SQLite the reader steps the statement itself.
+//
+// A statement the database refuses throws DbError when the reader is
+// opened; a connection that breaks while rows are read throws
+// DbError::connectionLost from next(), as every other statement of src/db
+// does (the connection is opened again before its next statement).
+
+#include "db/database.h"
+
+#include <QStringList>
+#include <QVariant>
+
+namespace kelvo::db {
+
+class RowReader {
+public:
+    virtual ~RowReader() = default;
+    RowReader(const RowReader &) = delete;
+    RowReader &operator=(const RowReader &) = delete;
+
+    // The result's column names as the engine returns them (lower case on
+    // PostgreSQL; Database::fieldName gives the schema's spelling).
+    const QStringList &fieldNames() const { return m_fields; }
+    int columnCount() const { return static_cast<int>(m_fields.size()); }
+
+    // Moves to the next row; false after the last one (the reader is then
+    // closed) or once closed. Throws DbError.
+    virtual bool next() = 0;
+    // A column of the current row.
+    virtual QVariant value(int column) const = 0;
+    virtual bool isNull(int column) const = 0;
+
+    // Until the last row has been read or the reader was closed.
+    bool isOpen() const { return m_open; }
+    // Leaves the rows not read yet; never throws.
+    virtual void close() = 0;
+    // Rows handed out by next() so far.
+    qint64 rowsRead() const { return m_rowsRead; }
+
+protected:
+    RowReader() = default;
+    QStringList m_fields;
+    bool m_open = true;
+    qint64 m_rowsRead = 0;
+};
+
+}  // namespace kelvo::db

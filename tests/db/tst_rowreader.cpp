@@ -1,0 +1,259 @@
+// KELVO_DB_TEST
+// Results read a slice at a time and left before their end (Database::
+// openReader): the values come typed as the driver's own, every row once
+// and in order, a result left early frees its connection at once, and a
+// refused statement or a lost connection is a DbError like any other.
+#include "db/database.h"
+#include "db/rowreader.h"
+#include "testdb.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+namespace { namespace KELVO_TEST_SCOPE {
+
+using namespace kelvo;
+
+namespace {
+
+// Rows 1..n as column n (and n * 1.5 as column half).
+QString series(const test::TestDatabase &t, int n)
+{
+    Q_UNUSED(t);
+    return QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < %1) "
+                          "SELECT n, n * 1.5 AS half FROM s")
+        .arg(n);
+}
+
+// Cursors open in the session (PostgreSQL).
+int openCursors(db::Database &db) { return db.scalar("SELECT count(*) FROM pg_cursors").toInt(); }
+
+}  // namespace
+
+class TestRowReader : public QObject {
+    Q_OBJECT
+private slots:
+    // Every value as the Qt driver gives it for the same statement: the
+    // same type, value and null-ness.
+    void valuesTypedAsTheDriverGives_data()
+    {
+        QTest::addColumn<QString>("sqliteExpr");
+        QTest::addColumn<QString>("pgExpr");
+        QTest::newRow("integer") << "42" << "42";
+        QTest::newRow("negative integer") << "-7" << "CAST(-7 AS INTEGER)";
+        QTest::newRow("small integer") << "3" << "CAST(3 AS SMALLINT)";
+        QTest::newRow("big integer") << "9007199254740993" << "CAST(9007199254740993 AS BIGINT)";
+        QTest::newRow("negative big integer") << "-9007199254740993" << "CAST(-9007199254740993 AS BIGINT)";
+        QTest::newRow("floating") << "2.25" << "CAST(2.25 AS DOUBLE PRECISION)";
+        QTest::newRow("real") << "0.5" << "CAST(0.5 AS REAL)";
+        QTest::newRow("numeric") << "1234.5678" << "CAST(1234.5678 AS NUMERIC(12,4))";
+        QTest::newRow("sum of numbers") << "(SELECT SUM(n) FROM (SELECT 1.25 AS n UNION ALL SELECT 2))"
+                                        << "(SELECT SUM(n) FROM (SELECT 1.25 AS n UNION ALL SELECT 2) x)";
+        QTest::newRow("text") << "'库存异动'" << "CAST('库存异动' AS TEXT)";
+        QTest::newRow("text of a schema column") << "(SELECT WarehouseName FROM WarehouseTable)"
+                                                 << "(SELECT WarehouseName FROM WarehouseTable)";
+        QTest::newRow("empty text") << "''" << "CAST('' AS TEXT)";
+        QTest::newRow("date") << "'2024-03-15'" << "DATE '2024-03-15'";
+        QTest::newRow("time") << "'08:30:05'" << "TIME '08:30:05'";
+        QTest::newRow("timestamp") << "'2024-03-15 08:30:05'" << "TIMESTAMP '2024-03-15 08:30:05.250'";
+        QTest::newRow("boolean") << "1" << "TRUE";
+        QTest::newRow("null integer") << "CAST(NULL AS INTEGER)" << "CAST(NULL AS INTEGER)";
+        QTest::newRow("null numeric") << "CAST(NULL AS REAL)" << "CAST(NULL AS NUMERIC)";
+        QTest::newRow("null text") << "CAST(NULL AS TEXT)" << "CAST(NULL AS TEXT)";
+        QTest::newRow("null date") << "NULL" << "CAST(NULL AS DATE)";
+        QTest::newRow("bytes") << "X'00FF41'" << "CAST('\\x00ff41' AS BYTEA)";
+    }
+    void valuesTypedAsTheDriverGives()
+    {
+        QFETCH(QString, sqliteExpr);
+        QFETCH(QString, pgExpr);
+        test::TestDatabase t;
+        t->exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W01', '一号仓')");
+        const QString sql = "SELECT " + (t.isPostgres() ? pgExpr : sqliteExpr) + " AS v";
+        QSqlQuery q = t->exec(sql);
+        QVERIFY(q.next());
+        const QVariant expected = q.value(0);
+        const bool expectedNull = q.isNull(0);
+        q.finish();
+        for (const int slice : {1, 0}) {
+            std::unique_ptr<db::RowReader> r = t->openReader(sql, {}, slice);
+            QCOMPARE(r->fieldNames(), QStringList{"v"});
+            QVERIFY(r->next());
+            const QVariant got = r->value(0);
+            QCOMPARE(got.metaType().id(), expected.metaType().id());
+            QCOMPARE(r->isNull(0), expectedNull);
+            QCOMPARE(got.isNull(), expected.isNull());
+            QCOMPARE(got, expected);
+            QVERIFY(!r->next());
+            QVERIFY(!r->isOpen());
+        }
+        QVERIFY(!t->inTransaction());
+    }
+
+    // Every row once and in order, whatever the slice; bound values by
+    // name (one name used twice), a cast and a colon inside a text stay
+    // as they are. The reader's own transaction ends with the last row.
+    void everyRowOnceInSlices_data()
+    {
+        QTest::addColumn<int>("slice");
+        QTest::newRow("one row a slice") << 1;
+        QTest::newRow("seven") << 7;
+        QTest::newRow("exactly the rows") << 250;
+        QTest::newRow("more than the rows") << 1000;
+        QTest::newRow("read at once") << 0;
+    }
+    void everyRowOnceInSlices()
+    {
+        QFETCH(int, slice);
+        test::TestDatabase t;
+        const QString cast = t.isPostgres() ? QStringLiteral("CAST(:lo AS INTEGER)::integer") : QStringLiteral(":lo");
+        const QString sql = "SELECT n, half, ':not a name' AS t, :tag AS tag FROM (" + series(t, 300) +
+                            ") x WHERE n > " + cast + " AND n <= :lo + 250 ORDER BY n";
+        std::unique_ptr<db::RowReader> r = t->openReader(sql, {{"lo", 50}, {":tag", QStringLiteral("甲")}}, slice);
+        QCOMPARE(r->columnCount(), 4);
+        QCOMPARE(t->inTransaction(), slice > 0 && t.isPostgres());
+        int expected = 51;
+        while (r->next()) {
+            QCOMPARE(r->value(0).toInt(), expected);
+            QCOMPARE(r->value(1).toDouble(), expected * 1.5);
+            QCOMPARE(r->value(2).toString(), QStringLiteral(":not a name"));
+            QCOMPARE(r->value(3).toString(), QStringLiteral("甲"));
+            ++expected;
+        }
+        QCOMPARE(expected, 301);
+        QCOMPARE(r->rowsRead(), 250);
+        QVERIFY(!r->isOpen());
+        QVERIFY(!r->next());
+        QVERIFY(!t->inTransaction());
+        if (t.isPostgres())
+            QCOMPARE(openCursors(t.db()), 0);
+        // An empty result: its columns, no row.
+        std::unique_ptr<db::RowReader> none = t->openReader(sql, {{"lo", 1000}, {"tag", QVariant()}}, slice);
+        QCOMPARE(none->columnCount(), 4);
+        QVERIFY(!none->next());
+        QVERIFY(!none->isOpen());
+    }
+
+    // A result left after a few rows of a long one: closing returns at
+    // once, leaves no cursor and no transaction behind, and the connection
+    // runs the next statement. Inside the caller's transaction only the
+    // cursor goes; the transaction stays and keeps its work.
+    void leftEarly()
+    {
+        test::TestDatabase t;
+        // Long enough that reading it to the end would take seconds.
+        const QString sql = "SELECT n, half FROM (" + series(t, 5'000'000) + ") x";
+        for (const bool dropInstead : {false, true}) {
+            QElapsedTimer clock;
+            clock.start();
+            std::unique_ptr<db::RowReader> r = t->openReader(sql, {}, 50);
+            for (int i = 1; i <= 60; ++i) {
+                QVERIFY(r->next());
+                QCOMPARE(r->value(0).toInt(), i);
+            }
+            if (dropInstead)
+                r.reset();
+            else
+                r->close();
+            if (t.isPostgres())
+                QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(!t->inTransaction());
+            QCOMPARE(t->scalar("SELECT 5").toInt(), 5);
+            if (t.isPostgres())
+                QCOMPARE(openCursors(t.db()), 0);
+        }
+        // In the caller's transaction.
+        db::Transaction tr(t.db());
+        t->exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W07', '七号')");
+        {
+            std::unique_ptr<db::RowReader> r = t->openReader(sql, {}, 10);
+            QVERIFY(r->next());
+            QVERIFY(t->inTransaction());
+        }
+        QVERIFY(t->inTransaction());
+        if (t.isPostgres())
+            QCOMPARE(openCursors(t.db()), 0);
+        tr.commit();
+        QCOMPARE(t.connectAgain()->scalar("SELECT WarehouseName FROM WarehouseTable WHERE WarehouseNo = 'W07'").toString(),
+                 QStringLiteral("七号"));
+    }
+
+    // A statement the database refuses is a DbError when the reader is
+    // opened; one that fails in a later slice, from next(). Either way no
+    // transaction is left open and the connection goes on.
+    void failuresAreDbErrors()
+    {
+        test::TestDatabase t;
+        try {
+            t->openReader("SELECT * FROM NoSuchTable WHERE a = :a", {{"a", 1}}, 10);
+            QFAIL("no error");
+        } catch (const db::DbError &e) {
+            QVERIFY(!e.message().isEmpty());
+            QVERIFY(!e.isConnectionLost());
+            if (t.isPostgres())
+                QCOMPARE(e.code(), QStringLiteral("42P01"));
+        }
+        QVERIFY(!t->inTransaction());
+        QCOMPARE(t->scalar("SELECT 1").toInt(), 1);
+        if (!t.isPostgres())
+            return;  // SQLite has no error a row can raise later
+        std::unique_ptr<db::RowReader> r =
+            t->openReader("SELECT 1 / (n - 150) AS q FROM (" + series(t, 300) + ") x", {}, 20);
+        int read = 0;
+        try {
+            while (r->next())
+                ++read;
+            QFAIL("no error");
+        } catch (const db::DbError &e) {
+            QCOMPARE(e.code(), QStringLiteral("22012"));
+            QVERIFY(!e.isConnectionLost());
+        }
+        QCOMPARE(read, 140);
+        QVERIFY(!r->isOpen());
+        QVERIFY(!r->next());
+        QVERIFY(!t->inTransaction());
+        QCOMPARE(t->scalar("SELECT 2").toInt(), 2);
+    }
+
+    // The connection breaks while rows are read (its server session is
+    // ended): next() throws DbError::connectionLost once the rows already
+    // fetched are read, the connection is marked lost, and the next
+    // statement runs on a new connection.
+    void connectionLostWhileReading()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("an embedded database has no connection to lose");
+        std::unique_ptr<db::Database> reading = t.connectAgain();
+        const QVariant pid = reading->scalar("SELECT pg_backend_pid()");
+        std::unique_ptr<db::RowReader> r = reading->openReader("SELECT n FROM (" + series(t, 100000) + ") x", {}, 25);
+        for (int i = 0; i < 30; ++i)
+            QVERIFY(r->next());
+        t->exec("SELECT pg_terminate_backend(:p)", {{"p", pid}});
+        int read = 30;
+        try {
+            while (r->next())
+                ++read;
+            QFAIL("no error");
+        } catch (const db::DbError &e) {
+            QVERIFY(e.isConnectionLost());
+            QVERIFY(!e.isOutcomeUnknown());
+        }
+        QVERIFY(read <= 100);
+        QVERIFY(!r->isOpen());
+        QVERIFY(reading->isConnectionLost());
+        QVERIFY(!reading->inTransaction());
+        r.reset();
+        // The next read reconnects by itself.
+        QCOMPARE(reading->scalar("SELECT 3").toInt(), 3);
+        std::unique_ptr<db::RowReader> again = reading->openReader("SELECT n FROM (" + series(t, 40) + ") x", {}, 25);
+        int n = 0;
+        while (again->next())
+            ++n;
+        QCOMPARE(n, 40);
+    }
+};
+
+KELVO_TEST_GUILESS_MAIN(TestRowReader)
+}}  // namespace KELVO_TEST_SCOPE
+#include "tst_rowreader.moc"
