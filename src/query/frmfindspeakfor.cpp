@@ -1,6 +1,6 @@
 #include "query/frmfindspeakfor.h"
 
-#include "app/formopener.h"
+#include "platform/formopener.h"
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
@@ -122,15 +122,15 @@ QWidget *openDocumentByNumber(const QString &formName, const QString &number)
         ui::msgWarning(QStringLiteral("您不具备使用本程式的权限！"));
         return nullptr;
     }
-    if (QWidget *w = app::findForm(formName)) {
+    if (QWidget *w = ui::findForm(formName)) {
         w->setProperty("Tag", 1);
         w->setProperty("Hint", number);
-        app::showForm(formName);
+        ui::showForm(formName);
         return w;
     }
     if (!ui::ScreenRegistry::instance().contains(formName))
         return nullptr;
-    QWidget *w = app::showForm(formName);
+    QWidget *w = ui::showForm(formName);
     if (w)
         w->setProperty("Hint", number);
     return w;

@@ -5,7 +5,7 @@
 // The main window and a purchase receipt run under the program's own
 // application object, on a PostgreSQL cluster of the test's own, which the
 // test stops and starts.
-#include "app/formopener.h"
+#include "platform/formopener.h"
 #include "app/frmjxcmain.h"
 #include "core/appcontext.h"
 #include "core/loginstate.h"
@@ -85,7 +85,7 @@ private:
 
     TFrmStockin *openReceipt()
     {
-        auto *w = qobject_cast<TFrmStockin *>(app::showForm("FrmStockin"));
+        auto *w = qobject_cast<TFrmStockin *>(ui::showForm("FrmStockin"));
         if (!w)
             return nullptr;
         w->AddButtonClick();
@@ -144,7 +144,7 @@ private slots:
         closeNextModal();  // the business date of the first show
         main->show();
         QVERIFY(QTest::qWaitForWindowExposed(main.get()));
-        app::showForm("FrmNav");
+        ui::showForm("FrmNav");
     }
     void init()
     {

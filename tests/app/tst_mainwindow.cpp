@@ -1,7 +1,7 @@
 // KELVO_DB_TEST
 // The main window: menu tree, menu commands with and without rights, one
 // window per screen, the tab strip and the exit.
-#include "app/formopener.h"
+#include "platform/formopener.h"
 #include "app/frmjxcmain.h"
 #include "app/mainmenu.h"
 #include "app/setpage.h"
@@ -257,7 +257,7 @@ private slots:
         settle();
         if (programDialog) {
             QCOMPARE(dialogSeen.compare(form, Qt::CaseInsensitive) == 0, opens);
-            QVERIFY(!app::IsFormOpen(form));
+            QVERIFY(!ui::IsFormOpen(form));
             if (opens)
                 QVERIFY(rec.messages.isEmpty());
             else
@@ -277,9 +277,9 @@ private slots:
         if (info->kind == ui::ScreenKind::Modal) {
             QCOMPARE(g_dialogsShown, opens ? 1 : 0);
             QCOMPARE(g_dialogsFreed, g_dialogsShown);  // created, shown and freed
-            QVERIFY(!app::IsFormOpen(form));
+            QVERIFY(!ui::IsFormOpen(form));
         } else {
-            QCOMPARE(app::IsFormOpen(form), opens);
+            QCOMPARE(ui::IsFormOpen(form), opens);
         }
         if (opens) {
             QVERIFY(rec.messages.isEmpty());
@@ -299,7 +299,7 @@ private slots:
         settle();
         QCOMPARE(seen, QStringLiteral("FrmAbout"));
         QVERIFY(rec.messages.isEmpty());
-        QVERIFY(!app::IsFormOpen("FrmAbout"));
+        QVERIFY(!ui::IsFormOpen("FrmAbout"));
     }
 
     void oneWindowPerScreen()
@@ -314,26 +314,26 @@ private slots:
         settle();
         QCOMPARE(childCount("FrmAP"), 1);
         QCOMPARE(main->mdiArea()->activeSubWindow()->widget()->objectName(), QStringLiteral("FrmAP"));
-        QVERIFY(app::IsFormOpen("frmap"));
-        QCOMPARE(app::findForm("FRMAP")->objectName(), QStringLiteral("FrmAP"));
+        QVERIFY(ui::IsFormOpen("frmap"));
+        QCOMPARE(ui::findForm("FRMAP")->objectName(), QStringLiteral("FrmAP"));
         // The navigation page comes back after it was closed.
         main->runCommand("dxBarButton80");
         settle();
-        QPointer<QWidget> firstNav(app::findForm("FrmNav"));
+        QPointer<QWidget> firstNav(ui::findForm("FrmNav"));
         QVERIFY(firstNav);
         firstNav->parentWidget()->close();
         settle();
-        QVERIFY(!app::IsFormOpen("FrmNav"));
+        QVERIFY(!ui::IsFormOpen("FrmNav"));
         QVERIFY(firstNav.isNull());
         main->runCommand("dxBarButton80");
         settle();
-        QVERIFY(app::IsFormOpen("FrmNav"));
-        QVERIFY(app::findForm("FrmNav") != firstNav.data());
+        QVERIFY(ui::IsFormOpen("FrmNav"));
+        QVERIFY(ui::findForm("FrmNav") != firstNav.data());
         // A window that closes itself takes its frame along.
-        app::findForm("FrmFindBank")->close();
+        ui::findForm("FrmFindBank")->close();
         settle();
         QCOMPARE(childCount("FrmFindBank"), 0);
-        QVERIFY(!app::IsFormOpen("FrmFindBank"));
+        QVERIFY(!ui::IsFormOpen("FrmFindBank"));
     }
 
     void fixedCostRefusesMonthlyReport()
@@ -345,7 +345,7 @@ private slots:
         settle();
         QCOMPARE(rec.last(), QStringLiteral("【固定成本】计算模式下此报表无法查阅！"));
         QCOMPARE(rec.lastIcon(), ui::MsgIcon::Warning);
-        QVERIFY(!app::IsFormOpen("FrmFindInOut"));
+        QVERIFY(!ui::IsFormOpen("FrmFindInOut"));
         // Before the permission test: a user without the right gets the same answer.
         t->db().exec("Delete From SetUserDetailTable");
         rec.clear();
@@ -358,7 +358,7 @@ private slots:
         main->runCommand("dxBarButton78");
         settle();
         QVERIFY(rec.messages.isEmpty());
-        QVERIFY(app::IsFormOpen("FrmFindInOut"));
+        QVERIFY(ui::IsFormOpen("FrmFindInOut"));
     }
 
     void stockInitialisationInformsFirst()
@@ -372,7 +372,7 @@ private slots:
         grant("FrmInStocks");
         main->runCommand("dxBarButton114");
         settle();
-        QVERIFY(app::IsFormOpen("FrmInStocks"));
+        QVERIFY(ui::IsFormOpen("FrmInStocks"));
     }
 
     void tabStrip()
@@ -402,11 +402,11 @@ private slots:
         // The navigation page's tab is never closed by a double click.
         main->cxPageControl1DblClick(0);
         settle();
-        QVERIFY(app::IsFormOpen("FrmNav"));
+        QVERIFY(ui::IsFormOpen("FrmNav"));
         // A double click on the other tab closes its window and its tab.
         main->cxPageControl1DblClick(1);
         settle();
-        QVERIFY(!app::IsFormOpen("FrmAP"));
+        QVERIFY(!ui::IsFormOpen("FrmAP"));
         QCOMPARE(tabs->count(), 1);
         QCOMPARE(tabs->tabText(0), QStringLiteral("主界面"));
         // A double click on the empty part closes the window of the selected tab.
@@ -415,7 +415,7 @@ private slots:
         QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("采购对帐单"));
         main->cxPageControl1DblClick(-1);
         settle();
-        QVERIFY(!app::IsFormOpen("FrmAP"));
+        QVERIFY(!ui::IsFormOpen("FrmAP"));
     }
 
     void exitAsksChildrenFirst()
@@ -426,9 +426,9 @@ private slots:
         main->runCommand("dxBarButton158");
         main->runCommand("dxBarButton80");
         settle();
-        auto *order = static_cast<DummyScreen *>(app::findForm("FrmFindInOut"));
-        auto *ret = static_cast<DummyScreen *>(app::findForm("FrmFindBank"));
-        QPointer<QWidget> pOrder(order), pRet(ret), pNav(app::findForm("FrmNav"));
+        auto *order = static_cast<DummyScreen *>(ui::findForm("FrmFindInOut"));
+        auto *ret = static_cast<DummyScreen *>(ui::findForm("FrmFindBank"));
+        QPointer<QWidget> pOrder(order), pRet(ret), pNav(ui::findForm("FrmNav"));
         QVERIFY(pNav);
 
         // A child that refuses keeps everything open; no exit question.

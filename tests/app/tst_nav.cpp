@@ -3,7 +3,7 @@
 // disabled when that screen is not built in), the sections, and the rights
 // rows behind the menu and the links.
 
-#include "app/formopener.h"
+#include "platform/formopener.h"
 #include "app/frmjxcmain.h"
 #include "app/frmnav.h"
 #include "app/mainmenu.h"
@@ -135,14 +135,14 @@ private slots:
         ui::MessageRecorder rec;
         nav.linkClick(link);
         QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
-        QVERIFY(!app::IsFormOpen(e->formName));
+        QVERIFY(!ui::IsFormOpen(e->formName));
         // With the right it opens the menu item's screen, once.
         user.grant(e->permissionKey());
         rec.clear();
         nav.linkClick(link);
         nav.linkClick(link);
         QVERIFY(!rec.has(QStringLiteral("您不具备使用本程式的权限！")));
-        QVERIFY(app::IsFormOpen(e->formName));
+        QVERIFY(ui::IsFormOpen(e->formName));
         QCOMPARE(main.mdiArea()->subWindowList().size(), 1);
     }
 
@@ -218,8 +218,8 @@ private slots:
         auto main = std::make_unique<app::TFrmJxcMain>();
         QVERIFY(ui::ScreenRegistry::instance().contains("FrmNav"));
         main->runCommand("dxBarButton80");
-        QVERIFY(app::IsFormOpen("FrmNav"));
-        QCOMPARE(app::findForm("FrmNav")->windowTitle(), QStringLiteral("主界面"));
+        QVERIFY(ui::IsFormOpen("FrmNav"));
+        QCOMPARE(ui::findForm("FrmNav")->windowTitle(), QStringLiteral("主界面"));
         main->runCommand("dxBarButton80");
         int pages = 0;
         for (QMdiSubWindow *s : main->mdiArea()->subWindowList())

@@ -5,7 +5,7 @@
 // form closed after its close question takes its frame and its tab along;
 // every document form keeps the user's list (a search) through saves and
 // deletes.
-#include "app/formopener.h"
+#include "platform/formopener.h"
 #include "app/frmjxcmain.h"
 #include "core/appcontext.h"
 #include "core/documentdesc.h"
@@ -136,14 +136,14 @@ private slots:
         QFETCH(QString, form);
         QFETCH(bool, maximised);
         ui::MessageRecorder rec;
-        QVERIFY(app::showForm(QStringLiteral("FrmNav")));
+        QVERIFY(ui::showForm(QStringLiteral("FrmNav")));
         settle();
         QMdiSubWindow *nav = frameOf(QStringLiteral("FrmNav"));
         QVERIFY(nav);
         QVERIFY(nav->isMaximized());
         QCOMPARE(nav->widget()->size(), main->mdiArea()->viewport()->size());
 
-        QWidget *w = app::showForm(form);
+        QWidget *w = ui::showForm(form);
         QVERIFY(w);
         settle();
         QMdiSubWindow *sub = frameOf(form);
@@ -198,7 +198,7 @@ private slots:
         user->grant(form);
         user->logIn();
         login().ExePath = exeDir->path() + QLatin1Char('/');
-        auto *doc = qobject_cast<documents::DocumentForm *>(app::showForm(form));
+        auto *doc = qobject_cast<documents::DocumentForm *>(ui::showForm(form));
         QVERIFY(doc);
         settle();
         const QString caption = doc->windowTitle();
@@ -211,7 +211,7 @@ private slots:
         doc->CloseButton->trigger();
         settle();
         QCOMPARE(rec.last(), documents::DocumentForm::closeQuestion());
-        QVERIFY(app::IsFormOpen(form));
+        QVERIFY(ui::IsFormOpen(form));
         QVERIFY(doc->inEntry());
         QVERIFY(frameOf(form)->isVisible());
 
@@ -220,7 +220,7 @@ private slots:
         doc->CloseButton->trigger();
         settle();
         QVERIFY2(frame.isNull(), "no empty window stays behind");
-        QVERIFY(!app::IsFormOpen(form));
+        QVERIFY(!ui::IsFormOpen(form));
         QVERIFY2(!hasTab(caption), "nor its tab");
     }
 
@@ -305,12 +305,12 @@ private slots:
         if (shots.isEmpty())
             QSKIP("KELVO_SHOTS not set");
         ui::MessageRecorder rec;
-        app::showForm(QStringLiteral("FrmNav"));
+        ui::showForm(QStringLiteral("FrmNav"));
         settle();
         main->grab().save(shots + "/windows-0-home.png");
         int n = 1;
         for (const char *form : {"FrmSales", "FrmFindStocks", "FrmBase", "FrmUser", "FrmQuotation", "frmAccountMove"}) {
-            app::showForm(QString::fromLatin1(form));
+            ui::showForm(QString::fromLatin1(form));
             settle();
             main->grab().save(QStringLiteral("%1/windows-%2-%3.png").arg(shots).arg(n++).arg(QString::fromLatin1(form)));
         }

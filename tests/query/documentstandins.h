@@ -4,7 +4,7 @@
 // screen of that name), so that a test sees which form opened and with
 // which number (the Hint property open-by-number sets).
 
-#include "app/formopener.h"
+#include "platform/formopener.h"
 #include "platform/screenregistry.h"
 
 #include <QApplication>
@@ -33,7 +33,7 @@ inline QStringList openedDocuments(const QStringList &forms)
 {
     QStringList out;
     for (const QString &f : forms)
-        if (QWidget *w = app::findForm(f))
+        if (QWidget *w = ui::findForm(f))
             out << f + QLatin1Char('=') + w->property("Hint").toString();
     return out;
 }
@@ -42,7 +42,7 @@ inline QStringList openedDocuments(const QStringList &forms)
 inline void closeDocuments(const QStringList &forms)
 {
     for (const QString &f : forms)
-        while (QWidget *w = app::findForm(f)) {
+        while (QWidget *w = ui::findForm(f)) {
             w->setObjectName(QString());
             w->close();
             w->deleteLater();

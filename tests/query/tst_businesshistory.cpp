@@ -227,13 +227,13 @@ private slots:
         // An open form gets Tag 1 and the new number.
         QVERIFY(selectNumber(w, "SB001"));
         QVERIFY(w.openDocument());
-        QCOMPARE(app::findForm("FrmQuotation")->property("Hint").toString(), QStringLiteral("SB001"));
-        QCOMPARE(app::findForm("FrmQuotation")->property("Tag").toInt(), 1);
+        QCOMPARE(ui::findForm("FrmQuotation")->property("Hint").toString(), QStringLiteral("SB001"));
+        QCOMPARE(ui::findForm("FrmQuotation")->property("Tag").toInt(), 1);
         QVERIFY(rec.messages.isEmpty());
         QVERIFY(selectNumber(w, "RT001"));
         QVERIFY(!w.openDocument());
         QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
-        QVERIFY(!app::findForm("FrmInStocks"));
+        QVERIFY(!ui::findForm("FrmInStocks"));
         // An empty list: nothing, no message.
         rec.clear();
         button(w, "资金调拨单")->trigger();

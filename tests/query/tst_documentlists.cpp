@@ -5,7 +5,7 @@
 // reasons "盘盈入库" and "赠品入库"), transfers (DB, W1 to W2 and W2 to W1),
 // employee advances (JZ, the first repaid in full by a repayment HK of the
 // business date) and sales statements (AR).
-#include "app/formopener.h"
+#include "platform/formopener.h"
 #include "core/advancedocs.h"
 #include "core/moneydocs.h"
 #include "core/purchasesave.h"
@@ -270,7 +270,7 @@ private slots:
     void cleanup()
     {
         for (const QString &form : kDocumentForms)
-            while (QWidget *w = app::findForm(form))
+            while (QWidget *w = ui::findForm(form))
                 delete w;
         msgs.reset();
         user.reset();
@@ -377,7 +377,7 @@ private slots:
         QVERIFY(info);
         QCOMPARE(info->className, "T" + formName);
         QCOMPARE(info->kind, ui::ScreenKind::MdiChild);
-        QWidget *w = app::openForm(formName);
+        QWidget *w = ui::openForm(formName);
         auto *f = qobject_cast<TFrmFindSpeakfor *>(w);
         QVERIFY(f);
         QCOMPARE(f->objectName(), formName);
@@ -638,12 +638,12 @@ private slots:
         QVERIFY(f->DeleteButton->isVisible());
         QVERIFY(f->DeleteButtonClick());
         QCOMPARE(msgs->last(), QStringLiteral("您不具备使用本程式的权限！"));
-        QVERIFY(!app::findForm("FrmBackout"));
+        QVERIFY(!ui::findForm("FrmBackout"));
         // With the right the form is made and given the number.
         user->grant("FrmBackout", FormRights::all());
         msgs->clear();
         f->DeleteButton->trigger();
-        QWidget *doc = app::findForm("FrmBackout");
+        QWidget *doc = ui::findForm("FrmBackout");
         QVERIFY(doc);
         QCOMPARE(doc->property("Hint").toString(), no["ct10"]);
         QCOMPARE(f->Hint, no["ct10"]);
@@ -657,7 +657,7 @@ private slots:
         QVERIFY(row >= 0);
         f->DBGridEh1->setCurrentRow(row);
         emit f->DBGridEh1->rowDoubleClicked(row);
-        QCOMPARE(app::findForm("FrmBackout"), doc);
+        QCOMPARE(ui::findForm("FrmBackout"), doc);
         QCOMPARE(doc->property("Tag").toInt(), 1);
         QCOMPARE(doc->property("Hint").toString(), no["ct09"]);
         QVERIFY(msgs->messages.isEmpty());
@@ -678,7 +678,7 @@ private slots:
         auto ar = openList("FrmFindAR");
         QVERIFY(!ar->DeleteButton->isVisible());
         emit ar->DBGridEh1->rowDoubleClicked(0);
-        QWidget *doc = app::findForm("FrmAR");
+        QWidget *doc = ui::findForm("FrmAR");
         QVERIFY(doc);
         QCOMPARE(doc->property("Hint").toString(), no["ar10"]);
         ar->close();

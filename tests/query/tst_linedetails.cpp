@@ -21,7 +21,7 @@
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
-#include "app/formopener.h"
+#include "platform/formopener.h"
 #include "query/frmfindsalesforbackout.h"
 #include "query/frmfindspeakfor.h"
 #include "query/frmsearchbase.h"
@@ -785,7 +785,7 @@ private slots:
         f->DBGridEh1->setCurrentRow(2);
         QVERIFY(f->DeleteButtonClick());
         QCOMPARE(f->Hint, salesA);
-        QWidget *doc = app::findForm("FrmSales");
+        QWidget *doc = ui::findForm("FrmSales");
         QVERIFY(doc);
         QCOMPARE(doc->property("Hint").toString(), salesA);
         // Open already: the same window is given the number again.
@@ -793,7 +793,7 @@ private slots:
         f->fetchAll();
         f->DBGridEh1->setCurrentRow(0);
         QVERIFY(f->DeleteButtonClick());
-        QCOMPARE(app::findForm("FrmSales"), doc);
+        QCOMPARE(ui::findForm("FrmSales"), doc);
         QCOMPARE(doc->property("Hint").toString(), salesB);
         QCOMPARE(doc->property("Tag").toInt(), 1);
         QVERIFY(rec.messages.isEmpty());
@@ -812,7 +812,7 @@ private slots:
         f->DBGridEh1->setCurrentRow(1);
         QVERIFY(f->DeleteButtonClick());
         QCOMPARE(f->Hint, returnA);
-        QWidget *doc = app::findForm("FrmSalesBackout");
+        QWidget *doc = ui::findForm("FrmSalesBackout");
         QVERIFY(doc);
         QCOMPARE(doc->property("Hint").toString(), returnA);
         doc->close();
@@ -931,7 +931,7 @@ private slots:
     void salesWithReturnsKeyedBeforeShow()
     {
         addDocuments();
-        auto *w = app::showForm("FrmFindSalesForBackout");
+        auto *w = ui::showForm("FrmFindSalesForBackout");
         auto *f = qobject_cast<TFrmFindSalesForBackout *>(w);
         QVERIFY(f);
         f->PresetKey = salesA;
@@ -1011,7 +1011,7 @@ private slots:
         const int row = static_cast<int>(numbers.indexOf(returnA));
         f.DBGridEh1->setCurrentRow(row);
         emit f.DBGridEh1->rowDoubleClicked(row);
-        QWidget *doc = app::findForm("FrmSalesBackout");
+        QWidget *doc = ui::findForm("FrmSalesBackout");
         QVERIFY(doc);
         QCOMPARE(doc->property("Hint").toString(), returnA);
         doc->close();
@@ -1019,7 +1019,7 @@ private slots:
         f.DBGridEh1->setCurrentRow(static_cast<int>(numbers.indexOf(salesB)));
         f.DeleteButtonClick();
         QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
-        QVERIFY(!app::findForm("FrmSales"));
+        QVERIFY(!ui::findForm("FrmSales"));
         f.close();
     }
 

@@ -55,7 +55,7 @@ class TestMoneyFlow : public test::QueryScreenTest {
         out.sort();
         return out;
     }
-    TFrmFindSpeakfor *flow() { return qobject_cast<TFrmFindSpeakfor *>(app::findForm("FrmFindMoneyMove")); }
+    TFrmFindSpeakfor *flow() { return qobject_cast<TFrmFindSpeakfor *>(ui::findForm("FrmFindMoneyMove")); }
     static bool select(TFrmFindSpeakfor *w, const QString &field, const QString &prefix)
     {
         return test::selectRow(*w->DBGridEh1, field, [&](const QString &v) { return v.startsWith(prefix); });
@@ -103,7 +103,7 @@ private slots:
 
     void fromTheMenuEmpty()
     {
-        TFrmFindSpeakfor *w = qobject_cast<TFrmFindSpeakfor *>(app::showForm("FrmFindMoneyMove"));
+        TFrmFindSpeakfor *w = qobject_cast<TFrmFindSpeakfor *>(ui::showForm("FrmFindMoneyMove"));
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("资金流动明细查询"));
         QCOMPARE(numbers(w), QStringList());
@@ -114,7 +114,7 @@ private slots:
 
     void accountsList()
     {
-        auto *w = qobject_cast<TFrmFindSpeakfor *>(app::showForm("FrmFindBank"));
+        auto *w = qobject_cast<TFrmFindSpeakfor *>(ui::showForm("FrmFindBank"));
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("现金银行查询"));
         QCOMPARE(w->DBGridEh1->rowCount(), 2);
@@ -148,7 +148,7 @@ private slots:
     // From the cash-bank list, into the money flow already open.
     void secondAccountIntoTheOpenScreen()
     {
-        auto *bank = qobject_cast<TFrmFindSpeakfor *>(app::showForm("FrmFindBank"));
+        auto *bank = qobject_cast<TFrmFindSpeakfor *>(ui::showForm("FrmFindBank"));
         QVERIFY(bank);
         {
             test::DialogDriver driver;
@@ -187,7 +187,7 @@ private slots:
     {
         db().exec("DELETE FROM AccountTable");
         ui::MessageRecorder rec;
-        auto *bank = qobject_cast<TFrmFindSpeakfor *>(app::showForm("FrmFindBank"));
+        auto *bank = qobject_cast<TFrmFindSpeakfor *>(ui::showForm("FrmFindBank"));
         QVERIFY(!bank->DeleteButtonClick());
         QCOMPARE(rec.last(), QStringLiteral("没有可供查看的记录，您无法查看单据明细。"));
         QVERIFY(!flow());

@@ -379,7 +379,7 @@ private slots:
         QVERIFY(select(*w, "CustomerPaymentNo", "CR001"));
         w->DeleteButtonClick();
         QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
-        QVERIFY(!app::findForm("FrmStockin"));
+        QVERIFY(!ui::findForm("FrmStockin"));
     }
 
     void emptyLists_data()

@@ -5,7 +5,7 @@
 // month-end closing's row under each cost method.
 
 #include "analysisfixture.h"
-#include "app/formopener.h"
+#include "platform/formopener.h"
 #include "core/rights.h"
 #include "core/analyses.h"
 #include "core/stockledger.h"
@@ -324,12 +324,12 @@ private slots:
                 if (w.DBGridEh1->value(r, "SalesNo").toString() == no)
                     w.DBGridEh1->setCurrentRow(r);
             w.DrillDown();
-            auto *target = qobject_cast<TFrmFindSpeakfor *>(app::findForm("FrmFindSalesForBackout"));
+            auto *target = qobject_cast<TFrmFindSpeakfor *>(ui::findForm("FrmFindSalesForBackout"));
             QVERIFY(target);
             QCOMPARE(target->PresetKey, no);
             QCoreApplication::processEvents();
         }
-        if (QWidget *target = app::findForm("FrmFindSalesForBackout"))
+        if (QWidget *target = ui::findForm("FrmFindSalesForBackout"))
             target->close();
         // Without the right nothing opens.
         f.user->grant("FrmFindSalesForBackout", FormRights{});

@@ -6,7 +6,7 @@
 // columns, keyed opening, the StarShow box), and the start-up order of the
 // StarShow forms.
 
-#include "app/formopener.h"
+#include "platform/formopener.h"
 #include "app/frmjxcmain.h"
 #include "app/frmselectdate.h"
 #include "app/startup.h"
@@ -1284,7 +1284,7 @@ private slots:
         auto opened = [] {
             QStringList names;
             for (const QString &n : {QStringLiteral("FrmTestDocA"), QStringLiteral("FrmTestDocB")})
-                if (QWidget *w = app::findForm(n))
+                if (QWidget *w = ui::findForm(n))
                     names << n + "=" + w->property("Hint").toString();
             return names;
         };
@@ -1296,7 +1296,7 @@ private slots:
         }
         QVERIFY(rec.messages.isEmpty());
         for (const QString &n : {QStringLiteral("FrmTestDocA"), QStringLiteral("FrmTestDocB")})
-            delete app::findForm(n);
+            delete ui::findForm(n);
         f.close();
     }
 

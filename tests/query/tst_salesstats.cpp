@@ -5,7 +5,7 @@
 // profit analysis.
 
 #include "analysisfixture.h"
-#include "app/formopener.h"
+#include "platform/formopener.h"
 #include "core/analyses.h"
 #include "dialogdriver.h"
 #include "platform/datagrid.h"
@@ -235,9 +235,9 @@ private slots:
         QCOMPARE(byCustomer.DateFrom, QStringLiteral("2026-03-01"));
         QCOMPARE(byCustomer.DateTo, QStringLiteral("2026-03-09"));
         QCOMPARE(byCustomer.DBGridEh1->rowCount(), 1);
-        QVERIFY(!app::findForm("FrmFindSalesRate"));
+        QVERIFY(!ui::findForm("FrmFindSalesRate"));
         byCustomer.DrillDown();  // not open: created
-        auto *rate = qobject_cast<TFrmFindSalesRate *>(app::findForm("FrmFindSalesRate"));
+        auto *rate = qobject_cast<TFrmFindSalesRate *>(ui::findForm("FrmFindSalesRate"));
         QVERIFY(rate);
         QCOMPARE(rate->PresetCustomerNo, QStringLiteral("C1"));
         QCOMPARE(rate->PresetDateFrom, QStringLiteral("2026-03-01"));
@@ -259,7 +259,7 @@ private slots:
         byUser.fetchAll();
         QCOMPARE(byUser.DBGridEh1->rowCount(), 1);
         byUser.DrillDown();
-        QCOMPARE(qobject_cast<TFrmFindSalesRate *>(app::findForm("FrmFindSalesRate")), rate);
+        QCOMPARE(qobject_cast<TFrmFindSalesRate *>(ui::findForm("FrmFindSalesRate")), rate);
         QCOMPARE(rate->PresetCustomerNo, QString());
         QCOMPARE(rate->PresetUserNo, QStringLiteral("E2"));
         // Its activation re-queries with the presets and puts Tag back.
@@ -272,7 +272,7 @@ private slots:
         ui::MessageRecorder msgs;
         byUser.DrillDown();
         QCOMPARE(msgs.last(), QStringLiteral("您不具备使用本程式的权限！"));
-        QVERIFY(!app::findForm("FrmFindSalesRate"));
+        QVERIFY(!ui::findForm("FrmFindSalesRate"));
         byCustomer.close();
         byUser.close();
     }

@@ -8,7 +8,7 @@
 // alarms' StarShow round trip and the start-up's right test; the movement
 // totals and their dialog; the recent purchase prices' dialog.
 
-#include "app/formopener.h"
+#include "platform/formopener.h"
 #include "app/startup.h"
 #include "core/appcontext.h"
 #include "core/computemove.h"
@@ -549,7 +549,7 @@ private slots:
         QVERIFY(!f->openLedger());
         QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
         QCOMPARE(rec.lastIcon(), ui::MsgIcon::Warning);
-        QVERIFY(!app::findForm("FrmFindItemMove"));
+        QVERIFY(!ui::findForm("FrmFindItemMove"));
 
         user->grant("FrmFindItemMove", FormRights::all());
         rec.clear();
@@ -559,7 +559,7 @@ private slots:
             f->DeleteButton->trigger();
             QVERIFY(driver.done());
         }
-        auto *ledger = qobject_cast<stock::TFrmFindItemMove *>(app::findForm("FrmFindItemMove"));
+        auto *ledger = qobject_cast<stock::TFrmFindItemMove *>(ui::findForm("FrmFindItemMove"));
         QVERIFY(ledger);
         QCOMPARE(ledger->FindMode, 1);
         QCOMPARE(gridPairs(*ledger), (QStringList{"W1|A"}));
@@ -571,7 +571,7 @@ private slots:
             emit f->DBGridEh1->rowDoubleClicked(1);
             QVERIFY(driver.done());
         }
-        QCOMPARE(app::findForm("FrmFindItemMove"), ledger);
+        QCOMPARE(ui::findForm("FrmFindItemMove"), ledger);
         QCOMPARE(gridPairs(*ledger), (QStringList{"W2|C"}));
         QVERIFY(rec.messages.isEmpty());
         ledger->close();
@@ -873,7 +873,7 @@ private slots:
         QVERIFY(f.DeleteButton->isVisible());
         ui::MessageRecorder rec;
         f.DeleteButton->trigger();
-        QWidget *order = app::findForm("FrmSpeakfor");
+        QWidget *order = ui::findForm("FrmSpeakfor");
         QVERIFY(order);
         QCOMPARE(order->property("Hint").toString(), QStringLiteral("CD2606010001"));
         delete order;

@@ -5,7 +5,7 @@
 // receivables (all of it or nothing), and opening a document by a
 // double-click on its number.
 
-#include "app/formopener.h"
+#include "platform/formopener.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "dialogdriver.h"
@@ -482,14 +482,14 @@ void TstFrmInputSalesInvoice::doubleClickOpensDocument()
     auto w = test::showScreen<TFrmInputSalesInvoice>();
     listToday(*w);
     w->AGridDblClickCell(0, S::ColCustomerNo);
-    QVERIFY(!app::IsFormOpen("FrmSales"));
+    QVERIFY(!ui::IsFormOpen("FrmSales"));
     w->AGridDblClickCell(1, S::ColNo);
-    QWidget *sales = app::findForm("FrmSales");
+    QWidget *sales = ui::findForm("FrmSales");
     QVERIFY(sales);
     QCOMPARE(sales->property("Hint").toString(), QString("XC203001150002"));
     // Open already: the number goes to the same window.
     w->AGridDblClickCell(0, S::ColNo);
-    QCOMPARE(app::findForm("FrmSales"), sales);
+    QCOMPARE(ui::findForm("FrmSales"), sales);
     QCOMPARE(sales->property("Hint").toString(), QString("XC203001150001"));
     sales->close();
     // The return form without its right.
@@ -499,10 +499,10 @@ void TstFrmInputSalesInvoice::doubleClickOpensDocument()
     w->AGridDblClickCell(0, S::ColNo);
     QCOMPARE(msgs->last(), QString("您不具备使用本程式的权限！"));
     QCOMPARE(msgs->lastIcon(), ui::MsgIcon::Warning);
-    QVERIFY(!app::IsFormOpen("FrmSalesBackout"));
+    QVERIFY(!ui::IsFormOpen("FrmSalesBackout"));
     f.user.grant("FrmSalesBackout");
     w->AGridDblClickCell(0, S::ColNo);
-    QWidget *ret = app::findForm("FrmSalesBackout");
+    QWidget *ret = ui::findForm("FrmSalesBackout");
     QVERIFY(ret);
     QCOMPARE(ret->property("Hint").toString(), QString("ST203001150001"));
     ret->close();

@@ -9,7 +9,7 @@
 // for an item (OK and Cancel); Tag 1 from a caller; the price columns
 // hidden by cost method and ShowInPrice, also after the column settings
 // and in export and print; the condition dialog's bound statement.
-#include "app/formopener.h"
+#include "platform/formopener.h"
 #include "core/loginstate.h"
 #include "db/database.h"
 #include "dialogdriver.h"
@@ -146,7 +146,7 @@ void TstFrmFindItemMove::init()
 void TstFrmFindItemMove::cleanup()
 {
     for (const QString &form : kTargets + QStringList{"FrmFindItemMove"})
-        while (QWidget *w = app::findForm(form))
+        while (QWidget *w = ui::findForm(form))
             delete w;
     tearDownStock();
 }
@@ -309,7 +309,7 @@ void TstFrmFindItemMove::drillDown()
     w->DeleteButton->trigger();
     QCoreApplication::processEvents();
     for (const QString &form : kTargets) {
-        QWidget *opened = app::findForm(form);
+        QWidget *opened = ui::findForm(form);
         if (form == target && right) {
             QVERIFY2(opened, qPrintable(form));
             QCOMPARE(opened->property("Hint").toString(), number);
@@ -342,7 +342,7 @@ void TstFrmFindItemMove::drillDownReusesTheOpenForm()
     QCOMPARE(numbersShown(*w), QStringList({"CR2605001", "XC2606001", "RK2606001"}));
     w->DBGridEh1->setCurrentRow(0);
     QVERIFY(w->openDocument());
-    QWidget *first = app::findForm("FrmStockin");
+    QWidget *first = ui::findForm("FrmStockin");
     QVERIFY(first);
     addMove("2026-06-10", "CR2606777", "W1", "A1", 1, 0);
     w->setProperty("Tag", 1);
@@ -351,7 +351,7 @@ void TstFrmFindItemMove::drillDownReusesTheOpenForm()
     QCOMPARE(w->DBGridEh1->currentValue("RelationNo").toString(), QString("CR2606777"));
     emit w->DBGridEh1->rowDoubleClicked(w->DBGridEh1->currentRow());
     QCoreApplication::processEvents();
-    QCOMPARE(app::findForm("FrmStockin"), first);
+    QCOMPARE(ui::findForm("FrmStockin"), first);
     QCOMPARE(first->property("Hint").toString(), QString("CR2606777"));
     QVERIFY(driver.done());
 }
