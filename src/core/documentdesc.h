@@ -89,6 +89,25 @@ const DocumentDescription *documentDescription(const QString &formName);
 // std::logic_error in a build without asserts, when it is not).
 const DocumentDescription &describedKind(const QString &formName);
 
+// Copies the names a save reads of its kind into a layout that keeps them
+// under these member names (number prefix and title, tables, key, date,
+// status, partner, person, warehouse and total columns).
+template <class Layout>
+void takeDescribedNames(Layout &l, const DocumentDescription &d)
+{
+    l.prefix = d.prefix;
+    l.title = d.numberTitle;
+    l.master = d.masterTable;
+    l.detail = d.detailTable;
+    l.key = d.keyColumn;
+    l.date = d.dateColumn;
+    l.status = d.statusColumn;
+    l.customer = d.partnerColumn;
+    l.user = d.personColumn;
+    l.warehouse = d.warehouseColumn;
+    l.totalPrice = d.totalColumn;
+}
+
 // Every master row a kind names: its partner, its person, then its other
 // references, each with its table filled in.
 QList<MasterReference> masterReferences(const DocumentDescription &kind);

@@ -54,18 +54,7 @@ struct Layout {
 
 Layout describedGoods(Layout l)
 {
-    const DocumentDescription &d = describedKind(l.formName);
-    l.prefix = d.prefix;
-    l.title = d.numberTitle;
-    l.master = d.masterTable;
-    l.detail = d.detailTable;
-    l.key = d.keyColumn;
-    l.date = d.dateColumn;
-    l.status = d.statusColumn;
-    l.customer = d.partnerColumn;
-    l.user = d.personColumn;
-    l.warehouse = d.warehouseColumn;
-    l.totalPrice = d.totalColumn;
+    takeDescribedNames(l, describedKind(l.formName));
     return l;
 }
 

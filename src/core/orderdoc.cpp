@@ -50,18 +50,7 @@ struct Layout {
 
 Layout describedOrder(Layout l)
 {
-    const DocumentDescription &d = describedKind(l.formName);
-    l.prefix = d.prefix;
-    l.title = d.numberTitle;
-    l.master = d.masterTable;
-    l.detail = d.detailTable;
-    l.key = d.keyColumn;
-    l.date = d.dateColumn;
-    l.status = d.statusColumn;
-    l.customer = d.partnerColumn;
-    l.user = d.personColumn;
-    l.warehouse = d.warehouseColumn;
-    l.totalPrice = d.totalColumn;
+    takeDescribedNames(l, describedKind(l.formName));
     const DocumentDescription &money = describedKind(l.side == posting::Side::Payable ? QStringLiteral("FrmDue")
                                                                                        : QStringLiteral("FrmAccept"));
     l.moneyPrefix = money.prefix;
