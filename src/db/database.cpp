@@ -35,7 +35,9 @@ bool isRepeatable(const QString &sql)
 
 bool isCommit(const QString &sql) { return sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0; }
 
-QString errorText(const QSqlError &e)
+}  // namespace
+
+QString driverErrorText(const QSqlError &e)
 {
     QString t = e.databaseText().trimmed();
     if (t.isEmpty())
@@ -44,7 +46,6 @@ QString errorText(const QSqlError &e)
         t = e.driverText().trimmed();
     return t;
 }
-}  // namespace
 
 DbError DbError::connectionLost(const QString &sql, bool outcomeUnknown)
 {
@@ -168,7 +169,7 @@ std::unique_ptr<Database> Database::openSqlite(const QString &path)
     d.setDatabaseName(path);
     d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=60000"));
     if (!d.open())
-        throw DbError(errorText(d.lastError()));
+        throw DbError(driverErrorText(d.lastError()));
     db->m_databaseName = path;
     db->initConnection();
     return db;
@@ -189,7 +190,7 @@ std::unique_ptr<Database> Database::openPostgres(const QString &host, int port, 
         d.setPassword(password);
     d.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=") + sessionName());
     if (!d.open())
-        throw DbError(errorText(d.lastError()));
+        throw DbError(driverErrorText(d.lastError()));
     db->m_databaseName = database;
     db->initConnection();
     return db;
@@ -222,7 +223,7 @@ QSqlQuery Database::exec(const QString &sql, const Params &params)
     // Every failed statement is logged here, where it fails, with the
     // statement but without its values.
     auto fail = [&] {
-        const QString reason = errorText(q.lastError());
+        const QString reason = driverErrorText(q.lastError());
         log::dbError(reason, sql, params);
         return DbError(reason, sql, q.lastError().nativeErrorCode());
     };
@@ -243,7 +244,7 @@ QSqlQuery Database::exec(const QString &sql, const Params &params)
         }
     }
     if (!ok && connectionBroke(q.lastError())) {
-        log::dbError(errorText(q.lastError()), sql, params);
+        log::dbError(driverErrorText(q.lastError()), sql, params);
         q = QSqlQuery();
         m_lost = true;
         m_failedStatements.clear();
@@ -327,7 +328,7 @@ void Database::reconnect()
     QSqlDatabase d = qdb();
     d.close();
     if (!d.open()) {
-        log::dbError(errorText(d.lastError()), QStringLiteral("(reconnect)"), {});
+        log::dbError(driverErrorText(d.lastError()), QStringLiteral("(reconnect)"), {});
         m_lost = true;
         throw lostError(QString(), false);
     }
@@ -426,7 +427,7 @@ void Database::rollback()
                 m_failedStatements.clear();
                 return;
             }
-            throw DbError(errorText(q.lastError()), QStringLiteral("ROLLBACK"));
+            throw DbError(driverErrorText(q.lastError()), QStringLiteral("ROLLBACK"));
         }
     } else {
         exec(QStringLiteral("ROLLBACK TO SAVEPOINT kelvo_sp%1").arg(m_depth));

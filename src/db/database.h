@@ -28,6 +28,9 @@ enum class Engine { SQLite, PostgreSQL };
 // Named parameters, as the statements write them: {{"A1", value}, ...}.
 using Params = QList<QPair<QString, QVariant>>;
 
+// What the driver says of a failure: the server's own text, else Qt's.
+QString driverErrorText(const QSqlError &e);
+
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString &message, const QString &sql = {}, const QString &code = {})

@@ -22,16 +22,6 @@ namespace kelvo::db {
 
 namespace {
 
-QString driverErrorText(const QSqlError &e)
-{
-    QString t = e.databaseText().trimmed();
-    if (t.isEmpty())
-        t = e.text().trimmed();
-    if (t.isEmpty())
-        t = e.driverText().trimmed();
-    return t;
-}
-
 // The rows of a statement run by the Qt driver (SQLite; and on PostgreSQL a
 // result that is read to its end at once).
 class StatementRowReader final : public RowReader {
