@@ -17,7 +17,7 @@
 // The business date is the last day with receipts less thirty days; "a
 // month" is its month, "a year" its calendar year.
 
-#include "app/formopener.h"
+#include "platform/formopener.h"
 #include "core/appcontext.h"
 #include "core/analyses.h"
 #include "core/businesshistory.h"
@@ -205,11 +205,11 @@ bool waitComplete(TFrmFindSpeakfor &f)
 
 void closeForm(const QString &formName)
 {
-    while (QWidget *w = app::findForm(formName)) {
+    while (QWidget *w = ui::findForm(formName)) {
         w->setAttribute(Qt::WA_DeleteOnClose, true);
         w->close();
         settle();
-        if (app::findForm(formName) == w) {
+        if (ui::findForm(formName) == w) {
             delete w;
             settle();
         }
@@ -218,7 +218,7 @@ void closeForm(const QString &formName)
 
 TFrmFindSpeakfor *openScreen(const QString &formName)
 {
-    QWidget *w = app::showForm(formName);
+    QWidget *w = ui::showForm(formName);
     auto *f = qobject_cast<TFrmFindSpeakfor *>(w);
     if (f)
         f->resize(1200, 700);
