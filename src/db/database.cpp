@@ -464,10 +464,14 @@ bool Database::hasTable(const QString &name)
     if (key.isEmpty())
         return false;
     if (m_tableCache.isEmpty()) {
+        // Read from the catalog itself: information_schema's views cost a
+        // new connection several times as much.
         QSqlQuery q = exec(isSqlite()
                                ? QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view')")
-                               : QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                                "WHERE table_schema = current_schema()"));
+                               : QStringLiteral("SELECT c.relname FROM pg_class c "
+                                                "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                                "WHERE n.nspname = current_schema() "
+                                                "AND c.relkind IN ('r','v','m','p','f')"));
         while (q.next()) {
             const QString n = q.value(0).toString();
             m_tableCache.insert(n.toLower(), isSqlite() ? n : dialect::canonicalName(n));
@@ -581,8 +585,9 @@ QStringList Database::tableNames()
         return readNames(exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                                              "AND name NOT LIKE 'sqlite%'")),
                          false);
-    return readNames(exec(QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                         "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'")),
+    return readNames(exec(QStringLiteral("SELECT c.relname FROM pg_class c "
+                                         "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                         "WHERE n.nspname = current_schema() AND c.relkind IN ('r','p')")),
                      true);
 }
 
