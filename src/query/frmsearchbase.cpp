@@ -29,16 +29,60 @@ TodayFunction g_today;
 
 QDateEdit *makeDateEdit(QWidget *parent, const QString &name)
 {
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    QDateEdit *d = conditionDate(parent, name);
     d->setDate(today());
     return d;
 }
 
 const char *kHint = "kelvoKeptNumber";
 }  // namespace
+
+const QString kConditionDateFormat = QStringLiteral("yyyy-MM-dd");
+
+SearchRow searchRow(const char *box, const char *column, const QString &caption)
+{
+    return {QLatin1String(box), QLatin1String(column), caption};
+}
+
+SearchBaseConfig searchConfig(const QString &formName, const QString &caption, QList<SearchRow> rows)
+{
+    SearchBaseConfig c;
+    c.formName = formName;
+    c.caption = caption;
+    c.rows = std::move(rows);
+    return c;
+}
+
+QString likeCondition(db::Sql &s, const QString &column, const QString &typed)
+{
+    return QStringLiteral(" And (%1 LIKE %2%3)")
+        .arg(column, s.bind(db::dialect::likeContains(typed)), db::dialect::likeEscape());
+}
+
+QDateEdit *conditionDate(QWidget *parent, const QString &name)
+{
+    auto *d = new QDateEdit(parent);
+    d->setObjectName(name);
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(kConditionDateFormat);
+    return d;
+}
+
+QLineEdit *conditionText(QWidget *parent, const QString &name, int minimumWidth)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    e->setMinimumWidth(minimumWidth);
+    return e;
+}
+
+QComboBox *conditionList(QWidget *parent, const QString &name, int minimumWidth)
+{
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setMinimumWidth(minimumWidth);
+    return c;
+}
 
 void setTodayFunction(TodayFunction f) { g_today = std::move(f); }
 QDate today() { return g_today ? g_today() : QDate::currentDate(); }
@@ -424,11 +468,7 @@ void TFrmSearchBase::btn1Click()
             const QString col = columnOf(c);
             s.text += QStringLiteral(" And (%1=%2)").arg(col, s.bind(value));
         };
-        auto like = [&](QCheckBox *c, const QString &value) {
-            const QString col = columnOf(c);
-            const QString p = s.bind(db::dialect::likeContains(value));
-            s.text += QStringLiteral(" And (%1 LIKE %2%3)").arg(col, p, db::dialect::likeEscape());
-        };
+        auto like = [&](QCheckBox *c, const QString &value) { s.text += likeCondition(s, columnOf(c), value); };
         if (chk_DD->isChecked()) {
             const QString col = columnOf(chk_DD);
             const QString from = s.bind(DateTimePicker1->date().toString(fmt));

@@ -63,6 +63,18 @@ struct SearchBaseConfig {
     std::function<void(TFrmSearchBase *dlg, db::Sql &condition)> ownRows;
 };
 
+// Parts that the condition dialogs share.
+// The date format of every condition ("yyyy-MM-dd").
+extern const QString kConditionDateFormat;
+SearchRow searchRow(const char *box, const char *column, const QString &caption = {});
+SearchBaseConfig searchConfig(const QString &formName, const QString &caption, QList<SearchRow> rows);
+// " And (<column> LIKE <value> ESCAPE ...)": the typed text anywhere, bound.
+QString likeCondition(db::Sql &s, const QString &column, const QString &typed);
+// A date box with its calendar, showing kConditionDateFormat; no date set.
+QDateEdit *conditionDate(QWidget *parent, const QString &name);
+QLineEdit *conditionText(QWidget *parent, const QString &name, int minimumWidth);
+QComboBox *conditionList(QWidget *parent, const QString &name, int minimumWidth);
+
 class TFrmSearchBase : public QDialog {
     Q_OBJECT
 public:

@@ -24,32 +24,15 @@ namespace kelvo::query {
 
 namespace {
 
-const QString kDate = QStringLiteral("yyyy-MM-dd");
+// The least width of a condition's text and list boxes.
+constexpr int kBoxWidth = 150;
 
-QDateEdit *dateEdit(QWidget *parent, const QString &name)
+// A date box showing the business day.
+QDateEdit *businessDayEdit(QWidget *parent, const QString &name)
 {
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(kDate);
+    QDateEdit *d = conditionDate(parent, name);
     d->setDate(businessDayOrToday());
     return d;
-}
-
-QLineEdit *lineEdit(QWidget *parent, const QString &name)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setMinimumWidth(150);
-    return e;
-}
-
-QComboBox *listBox(QWidget *parent, const QString &name)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setMinimumWidth(150);
-    return c;
 }
 
 QWidget *datePair(QWidget *parent, QDateEdit *a, QDateEdit *b, QComboBox *period = nullptr)
@@ -64,27 +47,6 @@ QWidget *datePair(QWidget *parent, QDateEdit *a, QDateEdit *b, QComboBox *period
         l->addWidget(period);
     l->addStretch();
     return w;
-}
-
-// " and (<column> LIKE :p ESCAPE '\')" with the typed text anywhere.
-QString likeTerm(db::Sql &s, const QString &column, const QString &typed)
-{
-    return QStringLiteral(" And (%1 LIKE %2%3)").arg(column, s.bind(db::dialect::likeContains(typed)),
-                                                     db::dialect::likeEscape());
-}
-
-SearchRow row(const char *box, const char *column, const QString &caption = {})
-{
-    return {QLatin1String(box), QLatin1String(column), caption};
-}
-
-SearchBaseConfig config(const QString &formName, const QString &caption, QList<SearchRow> rows)
-{
-    SearchBaseConfig c;
-    c.formName = formName;
-    c.caption = caption;
-    c.rows = std::move(rows);
-    return c;
 }
 
 // The dialog's frame: the rows in a box, OK and Cancel below them on the right.
@@ -141,7 +103,7 @@ void addMoveTypeRow(SearchBaseConfig &c, const QString &direction, const QString
     c.build = [direction](TFrmSearchBase *dlg, QGridLayout *g) {
         auto *chk = new QCheckBox(QStringLiteral("异动原因"), dlg);
         chk->setObjectName(QStringLiteral("chk_InCase"));
-        auto *list = listBox(dlg, QStringLiteral("cbb_InCase"));
+        auto *list = conditionList(dlg, QStringLiteral("cbb_InCase"), kBoxWidth);
         try {
             QSqlQuery q = dlg->database().exec(
                 QStringLiteral("Select MoveName From MoveTypeTable Where MoveType = :A1 Order by MoveName"),
@@ -171,7 +133,7 @@ void addToWarehouseRow(SearchBaseConfig &c)
     c.build = [](TFrmSearchBase *dlg, QGridLayout *g) {
         auto *chk = new QCheckBox(QStringLiteral("调入仓库"), dlg);
         chk->setObjectName(QStringLiteral("chk_ToWarehouseNo"));
-        auto *edit = lineEdit(dlg, QStringLiteral("edt_ToWarehouseNo"));
+        auto *edit = conditionText(dlg, QStringLiteral("edt_ToWarehouseNo"), kBoxWidth);
         new LookupEditor(edit, LookupEditor::Kind::Warehouse, [dlg]() -> db::Database & { return dlg->database(); },
                          dlg);
         edit->setEnabled(false);
@@ -197,42 +159,46 @@ QList<QPair<QString, SearchBaseConfig>> makeConfigs()
     const QString query = QStringLiteral("查询条件");
     const QString set = QStringLiteral("条件设置");
 
-    out.append({QStringLiteral("TFrmQuickSpeakforDetailCase"),
-                config(QStringLiteral("FrmQuickSpeakforDetailCase"), query,
-                       {row("chk_DD", "SpeakforDate"), row("chk_AppNo", "SpeakforNo"),
-                        row("chk_Check", "SpeakforCheckStatus"), row("chk_Customer", "SpeakforCustomerNo"),
-                        row("chk_CustomerName", "VardonName"), row("chk_Person", "SpeakforUserNo"),
-                        row("chk_Dept", "SpeakforDept"), row("chk_OtherNo", "SpeakforOtherNo"),
-                        row("chk_WorkPerson", "SpeakforWorkUser"), row("chk_ItemNo", "ItemNo"),
-                        row("chk_ItemName", "ItemName"), row("chk_ItemTypeNo", "ItemTypeNo")})});
+    out.append(
+        {QStringLiteral("TFrmQuickSpeakforDetailCase"),
+         searchConfig(QStringLiteral("FrmQuickSpeakforDetailCase"), query,
+                      {searchRow("chk_DD", "SpeakforDate"), searchRow("chk_AppNo", "SpeakforNo"),
+                       searchRow("chk_Check", "SpeakforCheckStatus"), searchRow("chk_Customer", "SpeakforCustomerNo"),
+                       searchRow("chk_CustomerName", "VardonName"), searchRow("chk_Person", "SpeakforUserNo"),
+                       searchRow("chk_Dept", "SpeakforDept"), searchRow("chk_OtherNo", "SpeakforOtherNo"),
+                       searchRow("chk_WorkPerson", "SpeakforWorkUser"), searchRow("chk_ItemNo", "ItemNo"),
+                       searchRow("chk_ItemName", "ItemName"), searchRow("chk_ItemTypeNo", "ItemTypeNo")})});
     // The receipt lines have no column for the base's 退货原因: not offered.
     out.append({QStringLiteral("TFrmFindQuickStockinDetailCase"),
-                config(QStringLiteral("FrmFindQuickStockinDetailCase"), query,
-                       {row("chk_DD", "StockinDate"), row("chk_AppNo", "StockinNo"),
-                        row("chk_Check", "StockinCheckStatus"), row("chk_Customer", "StockinCustomerNo"),
-                        row("chk_CustomerName", "VardonName"), row("chk_Person", "StockinUserNo"),
-                        row("chk_Dept", "StockinDept"), row("chk_OtherNo", "StockinOtherNo"),
-                        row("chk_Summary", "StockinSummary"), row("chk_WorkPerson", "StockinWorkUser"),
-                        row("chk_ItemNo", "ItemNo"), row("chk_ItemName", "ItemName"),
-                        row("chk_WarehouseNo", "StockinWarehouseNo"), row("chk_ItemTypeNo", "ItemTypeNo")})});
-    out.append({QStringLiteral("TFrmFindQuickBackoutDetailCase"),
-                config(QStringLiteral("FrmFindQuickBackoutDetailCase"), query,
-                       {row("chk_DD", "BackoutDate"), row("chk_AppNo", "BackoutNo"),
-                        row("chk_Check", "BackoutCheckStatus"), row("chk_Customer", "BackoutCustomerNo"),
-                        row("chk_CustomerName", "VardonName"), row("chk_Person", "BackoutUserNo"),
-                        row("chk_Dept", "BackoutDept"), row("chk_OtherNo", "BackoutOtherNo"),
-                        row("chk_Summary", "BackoutSummary"), row("chk_WorkPerson", "BackoutWorkUserNo"),
-                        row("chk_ItemNo", "ItemNo"), row("chk_ItemName", "ItemName"),
-                        row("chk_WarehouseNo", "BackoutWarehouseNo"), row("chk_Case", "BackoutCase"),
-                        row("chk_ItemTypeNo", "ItemTypeNo")})});
+                searchConfig(
+                    QStringLiteral("FrmFindQuickStockinDetailCase"), query,
+                    {searchRow("chk_DD", "StockinDate"), searchRow("chk_AppNo", "StockinNo"),
+                     searchRow("chk_Check", "StockinCheckStatus"), searchRow("chk_Customer", "StockinCustomerNo"),
+                     searchRow("chk_CustomerName", "VardonName"), searchRow("chk_Person", "StockinUserNo"),
+                     searchRow("chk_Dept", "StockinDept"), searchRow("chk_OtherNo", "StockinOtherNo"),
+                     searchRow("chk_Summary", "StockinSummary"), searchRow("chk_WorkPerson", "StockinWorkUser"),
+                     searchRow("chk_ItemNo", "ItemNo"), searchRow("chk_ItemName", "ItemName"),
+                     searchRow("chk_WarehouseNo", "StockinWarehouseNo"), searchRow("chk_ItemTypeNo", "ItemTypeNo")})});
+    out.append(
+        {QStringLiteral("TFrmFindQuickBackoutDetailCase"),
+         searchConfig(QStringLiteral("FrmFindQuickBackoutDetailCase"), query,
+                      {searchRow("chk_DD", "BackoutDate"), searchRow("chk_AppNo", "BackoutNo"),
+                       searchRow("chk_Check", "BackoutCheckStatus"), searchRow("chk_Customer", "BackoutCustomerNo"),
+                       searchRow("chk_CustomerName", "VardonName"), searchRow("chk_Person", "BackoutUserNo"),
+                       searchRow("chk_Dept", "BackoutDept"), searchRow("chk_OtherNo", "BackoutOtherNo"),
+                       searchRow("chk_Summary", "BackoutSummary"), searchRow("chk_WorkPerson", "BackoutWorkUserNo"),
+                       searchRow("chk_ItemNo", "ItemNo"), searchRow("chk_ItemName", "ItemName"),
+                       searchRow("chk_WarehouseNo", "BackoutWarehouseNo"), searchRow("chk_Case", "BackoutCase"),
+                       searchRow("chk_ItemTypeNo", "ItemTypeNo")})});
     {
-        SearchBaseConfig c = config(
+        SearchBaseConfig c = searchConfig(
             QStringLiteral("FrmFindQuickDueDetailCase"), set,
-            {row("chk_DD", "DueDate"), row("chk_AppNo", "DueNo"), row("chk_Check", "DueType", QStringLiteral("付款类型")),
-             row("chk_Customer", "DueCustomerNo"), row("chk_CustomerName", "VardonName"),
-             row("chk_Person", "DuePerson"), row("chk_Dept", "DueDept"), row("chk_OtherNo", "DueOtherNo"),
-             row("chk_Summary", "DueInvoiceNo", QStringLiteral("发票号码")), row("chk_WorkPerson", "DueWorkUserNo"),
-             row("chk_Case", "AppNo", QStringLiteral("来源单号"))});
+            {searchRow("chk_DD", "DueDate"), searchRow("chk_AppNo", "DueNo"),
+             searchRow("chk_Check", "DueType", QStringLiteral("付款类型")), searchRow("chk_Customer", "DueCustomerNo"),
+             searchRow("chk_CustomerName", "VardonName"), searchRow("chk_Person", "DuePerson"),
+             searchRow("chk_Dept", "DueDept"), searchRow("chk_OtherNo", "DueOtherNo"),
+             searchRow("chk_Summary", "DueInvoiceNo", QStringLiteral("发票号码")),
+             searchRow("chk_WorkPerson", "DueWorkUserNo"), searchRow("chk_Case", "AppNo", QStringLiteral("来源单号"))});
         // 付款类型 is the base's status row over the payment types.
         c.build = [](TFrmSearchBase *dlg, QGridLayout *) {
             dlg->cbb_Check->clear();
@@ -241,112 +207,127 @@ QList<QPair<QString, SearchBaseConfig>> makeConfigs()
         };
         out.append({QStringLiteral("TFrmFindQuickDueDetailCase"), c});
     }
-    out.append({QStringLiteral("TFrmFindQuickQuotationDetailCase"),
-                config(QStringLiteral("FrmFindQuickQuotationDetailCase"), set,
-                       {row("chk_DD", "QuotationDate"), row("chk_AppNo", "QuotationNo"),
-                        row("chk_Customer", "QuotationCustomerNo"), row("chk_CustomerName", "CustomerName"),
-                        row("chk_Person", "QuotationPerson"), row("chk_Dept", "QuotationDept"),
-                        row("chk_OtherNo", "QuotationPaymentCondition", QStringLiteral("付款条件")),
-                        row("chk_Summary", "QuotationDay", QStringLiteral("有效天数")),
-                        row("chk_WorkPerson", "QuotationWorkUser"), row("chk_ItemNo", "ItemNo"),
-                        row("chk_ItemName", "ItemName"), row("chk_ItemTypeNo", "ItemTypeNo")})});
-    out.append({QStringLiteral("TFrmFindQuickSalesSpeakforDetailCase"),
-                config(QStringLiteral("FrmFindQuickSalesSpeakforDetailCase"), set,
-                       {row("chk_DD", "SalesSpeakforDate"), row("chk_AppNo", "SalesSpeakforNo"),
-                        row("chk_Check", "SalesSpeakforCheckStatus"), row("chk_Customer", "SalesSpeakforCustomerNo"),
-                        row("chk_CustomerName", "CustomerName"), row("chk_Person", "SalesSpeakforPerson"),
-                        row("chk_Dept", "SalesSpeakforDept"), row("chk_OtherNo", "SalesSpeakforOtherNo"),
-                        row("chk_WorkPerson", "SalesSpeakforWorkUser"), row("chk_ItemNo", "ItemNo"),
-                        row("chk_WarehouseNo", "SalesSpeakforWarehouseNo"), row("chk_ItemName", "ItemName"),
-                        row("chk_ItemTypeNo", "ItemTypeNo")})});
+    out.append(
+        {QStringLiteral("TFrmFindQuickQuotationDetailCase"),
+         searchConfig(QStringLiteral("FrmFindQuickQuotationDetailCase"), set,
+                      {searchRow("chk_DD", "QuotationDate"), searchRow("chk_AppNo", "QuotationNo"),
+                       searchRow("chk_Customer", "QuotationCustomerNo"), searchRow("chk_CustomerName", "CustomerName"),
+                       searchRow("chk_Person", "QuotationPerson"), searchRow("chk_Dept", "QuotationDept"),
+                       searchRow("chk_OtherNo", "QuotationPaymentCondition", QStringLiteral("付款条件")),
+                       searchRow("chk_Summary", "QuotationDay", QStringLiteral("有效天数")),
+                       searchRow("chk_WorkPerson", "QuotationWorkUser"), searchRow("chk_ItemNo", "ItemNo"),
+                       searchRow("chk_ItemName", "ItemName"), searchRow("chk_ItemTypeNo", "ItemTypeNo")})});
+    out.append(
+        {QStringLiteral("TFrmFindQuickSalesSpeakforDetailCase"),
+         searchConfig(QStringLiteral("FrmFindQuickSalesSpeakforDetailCase"), set,
+                      {searchRow("chk_DD", "SalesSpeakforDate"), searchRow("chk_AppNo", "SalesSpeakforNo"),
+                       searchRow("chk_Check", "SalesSpeakforCheckStatus"),
+                       searchRow("chk_Customer", "SalesSpeakforCustomerNo"),
+                       searchRow("chk_CustomerName", "CustomerName"), searchRow("chk_Person", "SalesSpeakforPerson"),
+                       searchRow("chk_Dept", "SalesSpeakforDept"), searchRow("chk_OtherNo", "SalesSpeakforOtherNo"),
+                       searchRow("chk_WorkPerson", "SalesSpeakforWorkUser"), searchRow("chk_ItemNo", "ItemNo"),
+                       searchRow("chk_WarehouseNo", "SalesSpeakforWarehouseNo"), searchRow("chk_ItemName", "ItemName"),
+                       searchRow("chk_ItemTypeNo", "ItemTypeNo")})});
     out.append({QStringLiteral("TFrmFindQuickSalesDetailCase"),
-                config(QStringLiteral("FrmFindQuickSalesDetailCase"), set,
-                       {row("chk_DD", "SalesDate"), row("chk_AppNo", "SalesNo"), row("chk_Check", "SalesStatus"),
-                        row("chk_Customer", "SalesCustomerNo"), row("chk_CustomerName", "CustomerName"),
-                        row("chk_Person", "SalesPerson"), row("chk_Dept", "SalesDept"),
-                        row("chk_OtherNo", "SalesOtherNo"), row("chk_Summary", "SalesSummary"),
-                        row("chk_WorkPerson", "SalesWorkUser"), row("chk_ItemNo", "ItemNo"),
-                        row("chk_ItemName", "ItemName"), row("chk_WarehouseNo", "SalesWarehouseNo"),
-                        row("chk_Case", "SalesSpeakforNo", QStringLiteral("订单号码")),
-                        row("chk_ItemTypeNo", "ItemTypeNo")})});
+                searchConfig(QStringLiteral("FrmFindQuickSalesDetailCase"), set,
+                             {searchRow("chk_DD", "SalesDate"), searchRow("chk_AppNo", "SalesNo"),
+                              searchRow("chk_Check", "SalesStatus"), searchRow("chk_Customer", "SalesCustomerNo"),
+                              searchRow("chk_CustomerName", "CustomerName"), searchRow("chk_Person", "SalesPerson"),
+                              searchRow("chk_Dept", "SalesDept"), searchRow("chk_OtherNo", "SalesOtherNo"),
+                              searchRow("chk_Summary", "SalesSummary"), searchRow("chk_WorkPerson", "SalesWorkUser"),
+                              searchRow("chk_ItemNo", "ItemNo"), searchRow("chk_ItemName", "ItemName"),
+                              searchRow("chk_WarehouseNo", "SalesWarehouseNo"),
+                              searchRow("chk_Case", "SalesSpeakforNo", QStringLiteral("订单号码")),
+                              searchRow("chk_ItemTypeNo", "ItemTypeNo")})});
     out.append({QStringLiteral("TFrmFindQuickSalesBackoutDetailCase"),
-                config(QStringLiteral("FrmFindQuickSalesBackoutDetailCase"), set,
-                       {row("chk_DD", "SalesBackoutDate"), row("chk_AppNo", "SalesBackoutNo"),
-                        row("chk_Check", "SalesBackoutStatus"), row("chk_Customer", "SalesBackoutCustomerNo"),
-                        row("chk_CustomerName", "CustomerName"), row("chk_Person", "SalesBackoutPerson"),
-                        row("chk_Dept", "SalesBackoutDept"), row("chk_OtherNo", "SalesBackoutOtherNo"),
-                        row("chk_Summary", "SalesBackoutSummary"), row("chk_WorkPerson", "SalesBackoutWorkUser"),
-                        row("chk_ItemNo", "ItemNo"), row("chk_ItemName", "ItemName"),
-                        row("chk_WarehouseNo", "SalesBackoutWarehouse"),
-                        row("chk_Case", "SalesNo", QStringLiteral("销售单号")), row("chk_ItemTypeNo", "ItemTypeNo")})});
+                searchConfig(
+                    QStringLiteral("FrmFindQuickSalesBackoutDetailCase"), set,
+                    {searchRow("chk_DD", "SalesBackoutDate"), searchRow("chk_AppNo", "SalesBackoutNo"),
+                     searchRow("chk_Check", "SalesBackoutStatus"), searchRow("chk_Customer", "SalesBackoutCustomerNo"),
+                     searchRow("chk_CustomerName", "CustomerName"), searchRow("chk_Person", "SalesBackoutPerson"),
+                     searchRow("chk_Dept", "SalesBackoutDept"), searchRow("chk_OtherNo", "SalesBackoutOtherNo"),
+                     searchRow("chk_Summary", "SalesBackoutSummary"),
+                     searchRow("chk_WorkPerson", "SalesBackoutWorkUser"), searchRow("chk_ItemNo", "ItemNo"),
+                     searchRow("chk_ItemName", "ItemName"), searchRow("chk_WarehouseNo", "SalesBackoutWarehouse"),
+                     searchRow("chk_Case", "SalesNo", QStringLiteral("销售单号")),
+                     searchRow("chk_ItemTypeNo", "ItemTypeNo")})});
     // The receipt-of-money lines have no partner-name column: 单位名称 is not offered.
     out.append({QStringLiteral("TFrmFindQuickAcceptDetailCase"),
-                config(QStringLiteral("FrmFindQuickAcceptDetailCase"), set,
-                       {row("chk_DD", "AcceptDate"), row("chk_AppNo", "AcceptNo"),
-                        row("chk_Customer", "AcceptCustomerNo"), row("chk_Person", "AcceptPerson"),
-                        row("chk_Dept", "AcceptDept"), row("chk_OtherNo", "AcceptOtherNo"),
-                        row("chk_Summary", "AcceptInvoiceNo", QStringLiteral("发票号码")),
-                        row("chk_WorkPerson", "AcceptWorkUser"), row("chk_Case", "AppNo", QStringLiteral("来源单号"))})});
+                searchConfig(QStringLiteral("FrmFindQuickAcceptDetailCase"), set,
+                             {searchRow("chk_DD", "AcceptDate"), searchRow("chk_AppNo", "AcceptNo"),
+                              searchRow("chk_Customer", "AcceptCustomerNo"), searchRow("chk_Person", "AcceptPerson"),
+                              searchRow("chk_Dept", "AcceptDept"), searchRow("chk_OtherNo", "AcceptOtherNo"),
+                              searchRow("chk_Summary", "AcceptInvoiceNo", QStringLiteral("发票号码")),
+                              searchRow("chk_WorkPerson", "AcceptWorkUser"),
+                              searchRow("chk_Case", "AppNo", QStringLiteral("来源单号"))})});
     {
-        SearchBaseConfig c = config(
-            QStringLiteral("FrmFindQuickInStocksDetailCase"), set,
-            {row("chk_DD", "InStocksDate"), row("chk_AppNo", "InStocksNo"), row("chk_Check", "InStocksStatus"),
-             row("chk_Person", "InStocksPerson"), row("chk_Dept", "InStocksDept"), row("chk_OtherNo", "InStocksOtherNo"),
-             row("chk_WorkPerson", "InStocksWorkPerson"), row("chk_ItemNo", "ItemNo"), row("chk_ItemName", "ItemName"),
-             row("chk_WarehouseNo", "InStocksWarehouseNo")});
+        SearchBaseConfig c =
+            searchConfig(QStringLiteral("FrmFindQuickInStocksDetailCase"), set,
+                         {searchRow("chk_DD", "InStocksDate"), searchRow("chk_AppNo", "InStocksNo"),
+                          searchRow("chk_Check", "InStocksStatus"), searchRow("chk_Person", "InStocksPerson"),
+                          searchRow("chk_Dept", "InStocksDept"), searchRow("chk_OtherNo", "InStocksOtherNo"),
+                          searchRow("chk_WorkPerson", "InStocksWorkPerson"), searchRow("chk_ItemNo", "ItemNo"),
+                          searchRow("chk_ItemName", "ItemName"), searchRow("chk_WarehouseNo", "InStocksWarehouseNo")});
         addMoveTypeRow(c, QStringLiteral("入库"), QStringLiteral("InStocksType"));
         out.append({QStringLiteral("TFrmFindQuickInStocksDetailCase"), c});
     }
     {
-        SearchBaseConfig c = config(
-            QStringLiteral("FrmFindQuickOutStocksDetailCase"), set,
-            {row("chk_DD", "OutStocksDate"), row("chk_AppNo", "OutStocksNo"), row("chk_Check", "OutStocksStatus"),
-             row("chk_Person", "OutStocksPerson"), row("chk_Dept", "OutStocksDept"),
-             row("chk_OtherNo", "OutStocksOtherNo"), row("chk_WorkPerson", "OutStocksWorkPerson"),
-             row("chk_ItemNo", "ItemNo"), row("chk_ItemName", "ItemName"),
-             row("chk_WarehouseNo", "OutStocksWarehouseNo")});
+        SearchBaseConfig c =
+            searchConfig(QStringLiteral("FrmFindQuickOutStocksDetailCase"), set,
+                         {searchRow("chk_DD", "OutStocksDate"), searchRow("chk_AppNo", "OutStocksNo"),
+                          searchRow("chk_Check", "OutStocksStatus"), searchRow("chk_Person", "OutStocksPerson"),
+                          searchRow("chk_Dept", "OutStocksDept"), searchRow("chk_OtherNo", "OutStocksOtherNo"),
+                          searchRow("chk_WorkPerson", "OutStocksWorkPerson"), searchRow("chk_ItemNo", "ItemNo"),
+                          searchRow("chk_ItemName", "ItemName"), searchRow("chk_WarehouseNo", "OutStocksWarehouseNo")});
         addMoveTypeRow(c, QStringLiteral("出库"), QStringLiteral("OutStocksType"));
         out.append({QStringLiteral("TFrmFindQuickOutStocksDetailCase"), c});
     }
     {
-        SearchBaseConfig c = config(
+        SearchBaseConfig c = searchConfig(
             QStringLiteral("FrmFindQuickMoveDetailCase"), set,
-            {row("chk_DD", "MoveDate"), row("chk_AppNo", "MoveNo"), row("chk_Check", "MoveStatus"),
-             row("chk_Person", "MovePerson"), row("chk_Dept", "MoveDept"), row("chk_OtherNo", "MoveOtherNo"),
-             row("chk_WorkPerson", "MoveWorkPerson"), row("chk_ItemNo", "ItemNo"), row("chk_ItemName", "ItemName"),
-             row("chk_WarehouseNo", "MoveFromWarehouseNo", QStringLiteral("调出仓库"))});
+            {searchRow("chk_DD", "MoveDate"), searchRow("chk_AppNo", "MoveNo"), searchRow("chk_Check", "MoveStatus"),
+             searchRow("chk_Person", "MovePerson"), searchRow("chk_Dept", "MoveDept"),
+             searchRow("chk_OtherNo", "MoveOtherNo"), searchRow("chk_WorkPerson", "MoveWorkPerson"),
+             searchRow("chk_ItemNo", "ItemNo"), searchRow("chk_ItemName", "ItemName"),
+             searchRow("chk_WarehouseNo", "MoveFromWarehouseNo", QStringLiteral("调出仓库"))});
         addToWarehouseRow(c);
         out.append({QStringLiteral("TFrmFindQuickMoveDetailCase"), c});
     }
-    out.append({QStringLiteral("TFrmFindQuickCheckStocksDetailCase"),
-                config(QStringLiteral("FrmFindQuickCheckStocksDetailCase"), set,
-                       {row("chk_DD", "CheckStocksDate"), row("chk_AppNo", "CheckStocksNo"),
-                        row("chk_Check", "CheckStocksStatus"), row("chk_Person", "CheckStocksPerson"),
-                        row("chk_Dept", "CheckStocksDept"), row("chk_WorkPerson", "CheckStocksWorkPerson"),
-                        row("chk_ItemNo", "ItemNo"), row("chk_ItemName", "ItemName"),
-                        row("chk_WarehouseNo", "CheckStocksWarehouseNo")})});
-    out.append({QStringLiteral("TFrmFindQuickCostDetailCase"),
-                config(QStringLiteral("FrmFindQuickCostDetailCase"), set,
-                       {row("chk_DD", "CostDate"), row("chk_AppNo", "CostNo"), row("chk_Check", "CostStatus"),
-                        row("chk_Person", "CostPerson"), row("chk_Dept", "CostDept"), row("chk_OtherNo", "CostOtherNo"),
-                        row("chk_WorkPerson", "CostWorkPerson"), row("chk_ItemNo", "ItemNo"),
-                        row("chk_ItemName", "ItemName"), row("chk_WarehouseNo", "CostWarehouseNo")})});
+    out.append(
+        {QStringLiteral("TFrmFindQuickCheckStocksDetailCase"),
+         searchConfig(QStringLiteral("FrmFindQuickCheckStocksDetailCase"), set,
+                      {searchRow("chk_DD", "CheckStocksDate"), searchRow("chk_AppNo", "CheckStocksNo"),
+                       searchRow("chk_Check", "CheckStocksStatus"), searchRow("chk_Person", "CheckStocksPerson"),
+                       searchRow("chk_Dept", "CheckStocksDept"), searchRow("chk_WorkPerson", "CheckStocksWorkPerson"),
+                       searchRow("chk_ItemNo", "ItemNo"), searchRow("chk_ItemName", "ItemName"),
+                       searchRow("chk_WarehouseNo", "CheckStocksWarehouseNo")})});
+    out.append(
+        {QStringLiteral("TFrmFindQuickCostDetailCase"),
+         searchConfig(QStringLiteral("FrmFindQuickCostDetailCase"), set,
+                      {searchRow("chk_DD", "CostDate"), searchRow("chk_AppNo", "CostNo"),
+                       searchRow("chk_Check", "CostStatus"), searchRow("chk_Person", "CostPerson"),
+                       searchRow("chk_Dept", "CostDept"), searchRow("chk_OtherNo", "CostOtherNo"),
+                       searchRow("chk_WorkPerson", "CostWorkPerson"), searchRow("chk_ItemNo", "ItemNo"),
+                       searchRow("chk_ItemName", "ItemName"), searchRow("chk_WarehouseNo", "CostWarehouseNo")})});
     out.append({QStringLiteral("TFrmFindQuickApDetailCase"),
-                config(QStringLiteral("FrmFindQuickApDetailCase"), set,
-                       {row("chk_DD", "APDate"), row("chk_AppNo", "APNo"), row("chk_Check", "APStatus"),
-                        row("chk_Customer", "APCustomerNo"), row("chk_CustomerName", "APCustomerName"),
-                        row("chk_Person", "APPerson"), row("chk_Dept", "APDept"), row("chk_OtherNo", "APOtherNo"),
-                        row("chk_Summary", "APInvoiceNo", QStringLiteral("发票号码")),
-                        row("chk_WorkPerson", "APWorkUser"), row("chk_ItemNo", "ItemNo"),
-                        row("chk_ItemTypeNo", "ItemTypeNo"), row("chk_ItemName", "ItemName")})});
+                searchConfig(QStringLiteral("FrmFindQuickApDetailCase"), set,
+                             {searchRow("chk_DD", "APDate"), searchRow("chk_AppNo", "APNo"),
+                              searchRow("chk_Check", "APStatus"), searchRow("chk_Customer", "APCustomerNo"),
+                              searchRow("chk_CustomerName", "APCustomerName"), searchRow("chk_Person", "APPerson"),
+                              searchRow("chk_Dept", "APDept"), searchRow("chk_OtherNo", "APOtherNo"),
+                              searchRow("chk_Summary", "APInvoiceNo", QStringLiteral("发票号码")),
+                              searchRow("chk_WorkPerson", "APWorkUser"), searchRow("chk_ItemNo", "ItemNo"),
+                              searchRow("chk_ItemTypeNo", "ItemTypeNo"), searchRow("chk_ItemName", "ItemName")})});
     out.append({QStringLiteral("TFrmFindQuickARDetailCase"),
-                config(QStringLiteral("FrmFindQuickARDetailCase"), set,
-                       {row("chk_DD", "ARDate"), row("chk_AppNo", "ARNo"), row("chk_Check", "ARStatus"),
-                        row("chk_Customer", "ARCustomerNo"), row("chk_CustomerName", "CustomerName"),
-                        row("chk_Person", "ARPerson"), row("chk_Dept", "ARDept"), row("chk_OtherNo", "AROtherNo"),
-                        row("chk_WorkPerson", "ARWorkUser"), row("chk_ItemNo", "ItemNo"),
-                        row("chk_ItemName", "ItemName"), row("chk_Case", "SalesNo", QStringLiteral("销售单号")),
-                        row("chk_ItemTypeNo", "ItemTypeNo")})});
+                searchConfig(QStringLiteral("FrmFindQuickARDetailCase"), set,
+                             {searchRow("chk_DD", "ARDate"), searchRow("chk_AppNo", "ARNo"),
+                              searchRow("chk_Check", "ARStatus"), searchRow("chk_Customer", "ARCustomerNo"),
+                              searchRow("chk_CustomerName", "CustomerName"), searchRow("chk_Person", "ARPerson"),
+                              searchRow("chk_Dept", "ARDept"), searchRow("chk_OtherNo", "AROtherNo"),
+                              searchRow("chk_WorkPerson", "ARWorkUser"), searchRow("chk_ItemNo", "ItemNo"),
+                              searchRow("chk_ItemName", "ItemName"),
+                              searchRow("chk_Case", "SalesNo", QStringLiteral("销售单号")),
+                              searchRow("chk_ItemTypeNo", "ItemTypeNo")})});
     return out;
 }
 
@@ -511,9 +492,9 @@ TfrmFindSalesForBackoutCase::TfrmFindSalesForBackoutCase(QWidget *parent, db::Da
     };
     auto dbf = [this]() -> db::Database & { return database(); };
     check(chk_DD, "chk_DD", QStringLiteral("单据日期"));
-    DateTimePicker1 = dateEdit(this, QStringLiteral("DateTimePicker1"));
-    DateTimePicker2 = dateEdit(this, QStringLiteral("DateTimePicker2"));
-    Combobox1 = listBox(this, QStringLiteral("Combobox1"));
+    DateTimePicker1 = businessDayEdit(this, QStringLiteral("DateTimePicker1"));
+    DateTimePicker2 = businessDayEdit(this, QStringLiteral("DateTimePicker2"));
+    Combobox1 = conditionList(this, QStringLiteral("Combobox1"), kBoxWidth);
     Combobox1->setMinimumWidth(100);
     Combobox1->addItems(periodWords());
     connect(Combobox1, &QComboBox::currentTextChanged, this,
@@ -522,21 +503,21 @@ TfrmFindSalesForBackoutCase::TfrmFindSalesForBackoutCase(QWidget *parent, db::Da
     g->addWidget(datePair(this, DateTimePicker1, DateTimePicker2, Combobox1), 0, 1, 1, 3);
 
     check(chk_Customer, "chk_Customer", QStringLiteral("往来单位"));
-    edt_Customer = lineEdit(this, QStringLiteral("edt_Customer"));
+    edt_Customer = conditionText(this, QStringLiteral("edt_Customer"), kBoxWidth);
     customerEditor = new LookupEditor(edt_Customer, LookupEditor::Kind::Partner, dbf, this);
     check(chk_CustomerName, "chk_CustomerName", QStringLiteral("单位名称"));
-    edt_CustomerName = lineEdit(this, QStringLiteral("edt_CustomerName"));
+    edt_CustomerName = conditionText(this, QStringLiteral("edt_CustomerName"), kBoxWidth);
     check(chk_WarehouseNo, "chk_WarehouseNo", QStringLiteral("仓    库"));
-    edt_WarehouseNo = lineEdit(this, QStringLiteral("edt_WarehouseNo"));
+    edt_WarehouseNo = conditionText(this, QStringLiteral("edt_WarehouseNo"), kBoxWidth);
     warehouseEditor = new LookupEditor(edt_WarehouseNo, LookupEditor::Kind::Warehouse, dbf, this);
     check(chk_Person, "chk_Person", QStringLiteral("经办人"));
-    edt_Person = lineEdit(this, QStringLiteral("edt_Person"));
+    edt_Person = conditionText(this, QStringLiteral("edt_Person"), kBoxWidth);
     personEditor = new LookupEditor(edt_Person, LookupEditor::Kind::Employee, dbf, this);
     check(chk_ItemNo, "chk_ItemNo", QStringLiteral("商品编号"));
-    edt_ItemNo = lineEdit(this, QStringLiteral("edt_ItemNo"));
+    edt_ItemNo = conditionText(this, QStringLiteral("edt_ItemNo"), kBoxWidth);
     itemEditor = new LookupEditor(edt_ItemNo, LookupEditor::Kind::Item, dbf, this);
     check(chk_ItemName, "chk_ItemName", QStringLiteral("商品名称"));
-    edt_ItemName = lineEdit(this, QStringLiteral("edt_ItemName"));
+    edt_ItemName = conditionText(this, QStringLiteral("edt_ItemName"), kBoxWidth);
 
     const QList<QPair<QCheckBox *, QWidget *>> rows = {{chk_Customer, edt_Customer},       {chk_CustomerName, edt_CustomerName},
                                                        {chk_WarehouseNo, edt_WarehouseNo}, {chk_Person, edt_Person},
@@ -589,8 +570,8 @@ void TfrmFindSalesForBackoutCase::BitBtn1Click()
 {
     db::Sql s;
     if (chk_DD->isChecked()) {
-        const QString a = s.bind(DateTimePicker1->date().toString(kDate));
-        const QString b = s.bind(DateTimePicker2->date().toString(kDate));
+        const QString a = s.bind(DateTimePicker1->date().toString(kConditionDateFormat));
+        const QString b = s.bind(DateTimePicker2->date().toString(kConditionDateFormat));
         s.text += QStringLiteral(" and AppDate between %1 and %2").arg(a, b);
     }
     if (chk_Customer->isChecked())
@@ -621,16 +602,16 @@ TFrmFindQuickHKDetailCaseBase::TFrmFindQuickHKDetailCaseBase(const QString &view
     m_grid->setHorizontalSpacing(8);
     m_grid->setVerticalSpacing(6);
 
-    edt_DD1 = dateEdit(this, QStringLiteral("edt_DD1"));
-    edt_DD2 = dateEdit(this, QStringLiteral("edt_DD2"));
-    edt_HKNo = lineEdit(this, QStringLiteral("edt_HKNo"));
-    cob_HKAccountName = listBox(this, QStringLiteral("cob_HKAccountName"));
-    cob_HKState = listBox(this, QStringLiteral("cob_HKState"));
-    DBEditEh2 = lineEdit(this, QStringLiteral("DBEditEh2"));
+    edt_DD1 = businessDayEdit(this, QStringLiteral("edt_DD1"));
+    edt_DD2 = businessDayEdit(this, QStringLiteral("edt_DD2"));
+    edt_HKNo = conditionText(this, QStringLiteral("edt_HKNo"), kBoxWidth);
+    cob_HKAccountName = conditionList(this, QStringLiteral("cob_HKAccountName"), kBoxWidth);
+    cob_HKState = conditionList(this, QStringLiteral("cob_HKState"), kBoxWidth);
+    DBEditEh2 = conditionText(this, QStringLiteral("DBEditEh2"), kBoxWidth);
     personEditor = new LookupEditor(DBEditEh2, LookupEditor::Kind::Employee,
                                     [this]() -> db::Database & { return database(); }, this);
-    edt_HKOtherNo = lineEdit(this, QStringLiteral("edt_HKOtherNo"));
-    edt_HKSummary = lineEdit(this, QStringLiteral("edt_HKSummary"));
+    edt_HKOtherNo = conditionText(this, QStringLiteral("edt_HKOtherNo"), kBoxWidth);
+    edt_HKSummary = conditionText(this, QStringLiteral("edt_HKSummary"), kBoxWidth);
 
     addRow(chk_DD, "chk_DD", view == QLatin1String("HKDetailView1") ? QStringLiteral("还款日期") : QStringLiteral("单据日期"),
            {edt_DD1, edt_DD2});
@@ -702,12 +683,12 @@ void TFrmFindQuickHKDetailCaseBase::BitBtn1Click()
     db::Sql s;
     s.text = QStringLiteral("Select * From %1 Where 1=1 ").arg(m_view);
     if (chk_DD->isChecked()) {
-        const QString a = s.bind(edt_DD1->date().toString(kDate));
-        const QString b = s.bind(edt_DD2->date().toString(kDate));
+        const QString a = s.bind(edt_DD1->date().toString(kConditionDateFormat));
+        const QString b = s.bind(edt_DD2->date().toString(kConditionDateFormat));
         s.text += QStringLiteral(" And (HKDate Between %1 And %2)").arg(a, b);
     }
     if (chk_HKNo->isChecked())
-        s.text += likeTerm(s, QStringLiteral("HKNo"), edt_HKNo->text());
+        s.text += likeCondition(s, QStringLiteral("HKNo"), edt_HKNo->text());
     if (chk_HKAccountName->isChecked())
         s.text += QStringLiteral(" And (HKAccountName = %1)").arg(s.bind(cob_HKAccountName->currentText()));
     if (chk_HKState->isChecked())
@@ -715,9 +696,9 @@ void TFrmFindQuickHKDetailCaseBase::BitBtn1Click()
     if (chk_HKPerson->isChecked())
         s.text += QStringLiteral(" And (HKPerson = %1)").arg(s.bind(personEditor->number()));
     if (chk_HKOtherNo->isChecked())
-        s.text += likeTerm(s, QStringLiteral("HKOtherNo"), edt_HKOtherNo->text());
+        s.text += likeCondition(s, QStringLiteral("HKOtherNo"), edt_HKOtherNo->text());
     if (chk_HKSummary->isChecked())
-        s.text += likeTerm(s, QStringLiteral("HKSummary"), edt_HKSummary->text());
+        s.text += likeCondition(s, QStringLiteral("HKSummary"), edt_HKSummary->text());
     appendOwnTerms(s);
     s.text += QStringLiteral(" Order by HKNo,Itm");
     SQL = s;
@@ -729,9 +710,9 @@ TFrmFindQuickHKDetailCase1::TFrmFindQuickHKDetailCase1(QWidget *parent, db::Data
 {
     setObjectName(QStringLiteral("FrmFindQuickHKDetailCase1"));
     setWindowTitle(QStringLiteral("查询设置"));
-    edt_JZDD1 = dateEdit(this, QStringLiteral("edt_JZDD1"));
-    edt_JZDD2 = dateEdit(this, QStringLiteral("edt_JZDD2"));
-    edt_JZNo = lineEdit(this, QStringLiteral("edt_JZNo"));
+    edt_JZDD1 = businessDayEdit(this, QStringLiteral("edt_JZDD1"));
+    edt_JZDD2 = businessDayEdit(this, QStringLiteral("edt_JZDD2"));
+    edt_JZNo = conditionText(this, QStringLiteral("edt_JZNo"), kBoxWidth);
     addRow(chk_JZDD, "chk_JZDD", QStringLiteral("借支日期"), {edt_JZDD1, edt_JZDD2});
     addRow(chk_JZNo, "chk_JZNo", QStringLiteral("借支单号"), {edt_JZNo});
 }
@@ -747,12 +728,12 @@ void TFrmFindQuickHKDetailCase1::FormShow()
 void TFrmFindQuickHKDetailCase1::appendOwnTerms(db::Sql &s) const
 {
     if (chk_JZDD->isChecked()) {
-        const QString a = s.bind(edt_JZDD1->date().toString(kDate));
-        const QString b = s.bind(edt_JZDD2->date().toString(kDate));
+        const QString a = s.bind(edt_JZDD1->date().toString(kConditionDateFormat));
+        const QString b = s.bind(edt_JZDD2->date().toString(kConditionDateFormat));
         s.text += QStringLiteral(" And (JZDate Between %1 And %2)").arg(a, b);
     }
     if (chk_JZNo->isChecked())
-        s.text += likeTerm(s, QStringLiteral("JKNo"), edt_JZNo->text());
+        s.text += likeCondition(s, QStringLiteral("JKNo"), edt_JZNo->text());
 }
 
 TFrmFindQuickHKDetailCase2::TFrmFindQuickHKDetailCase2(QWidget *parent, db::Database *db)
@@ -760,8 +741,8 @@ TFrmFindQuickHKDetailCase2::TFrmFindQuickHKDetailCase2(QWidget *parent, db::Data
 {
     setObjectName(QStringLiteral("FrmFindQuickHKDetailCase2"));
     setWindowTitle(QStringLiteral("查询条件"));
-    cob_MoneyType = listBox(this, QStringLiteral("cob_MoneyType"));
-    edt_HKInvoiceNo = lineEdit(this, QStringLiteral("edt_HKInvoiceNo"));
+    cob_MoneyType = conditionList(this, QStringLiteral("cob_MoneyType"), kBoxWidth);
+    edt_HKInvoiceNo = conditionText(this, QStringLiteral("edt_HKInvoiceNo"), kBoxWidth);
     addRow(chk_MoneyType, "chk_MoneyType", QStringLiteral("费用类型"), {cob_MoneyType});
     addRow(chk_HKInvoiceNo, "chk_HKInvoiceNo", QStringLiteral("发票号码"), {edt_HKInvoiceNo});
 }
@@ -785,7 +766,7 @@ void TFrmFindQuickHKDetailCase2::FormShow()
 void TFrmFindQuickHKDetailCase2::appendOwnTerms(db::Sql &s) const
 {
     if (chk_MoneyType->isChecked())
-        s.text += likeTerm(s, QStringLiteral("MoneyType"), cob_MoneyType->currentText());
+        s.text += likeCondition(s, QStringLiteral("MoneyType"), cob_MoneyType->currentText());
     if (chk_HKInvoiceNo->isChecked()) {
         // Invoice numbers that end with the typed text.
         QString pattern = db::dialect::likeContains(edt_HKInvoiceNo->text());

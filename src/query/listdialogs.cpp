@@ -20,21 +20,8 @@ namespace kelvo::query {
 
 namespace {
 
-const QString kDate = QStringLiteral("yyyy-MM-dd");
-
-SearchRow row(const char *box, const char *column, const QString &caption = {})
-{
-    return {QLatin1String(box), QLatin1String(column), caption};
-}
-
-SearchBaseConfig config(const QString &className, const QString &caption, QList<SearchRow> rows)
-{
-    SearchBaseConfig c;
-    c.formName = className.mid(1);
-    c.caption = caption;
-    c.rows = std::move(rows);
-    return c;
-}
+// The least width of a condition's text and list boxes.
+constexpr int kWideBox = 180;
 
 // Puts a row of the dialog's own into the base's grid after the row of
 // `after`, the rows keeping the base's two-column order (the date row on a
@@ -154,33 +141,37 @@ QList<DocumentListDialog> makeDialogs()
     auto add = [&d](const QString &cls, SearchBaseConfig c) { d.append({cls, std::move(c)}); };
 
     add(QStringLiteral("TFrmFindQuickSpeakforCase"),
-        config(QStringLiteral("TFrmFindQuickSpeakforCase"), query,
-               {row("chk_DD", "SpeakforDate"), row("chk_AppNo", "SpeakforNo"), row("chk_Check", "SpeakforCheckStatus"),
-                row("chk_Customer", "SpeakforCustomerNo"), row("chk_CustomerName", "VardonName"),
-                row("chk_Person", "SpeakforUserNo"), row("chk_Dept", "SpeakforDept"),
-                row("chk_OtherNo", "SpeakforOtherNo"), row("chk_WorkPerson", "SpeakforWorkUser")}));
+        searchConfig(QStringLiteral("FrmFindQuickSpeakforCase"), query,
+                     {searchRow("chk_DD", "SpeakforDate"), searchRow("chk_AppNo", "SpeakforNo"),
+                      searchRow("chk_Check", "SpeakforCheckStatus"), searchRow("chk_Customer", "SpeakforCustomerNo"),
+                      searchRow("chk_CustomerName", "VardonName"), searchRow("chk_Person", "SpeakforUserNo"),
+                      searchRow("chk_Dept", "SpeakforDept"), searchRow("chk_OtherNo", "SpeakforOtherNo"),
+                      searchRow("chk_WorkPerson", "SpeakforWorkUser")}));
     add(QStringLiteral("TFrmFindQuickStockinCase"),
-        config(QStringLiteral("TFrmFindQuickStockinCase"), query,
-               {row("chk_DD", "StockinDate"), row("chk_AppNo", "StockinNo"), row("chk_Check", "StockinCheckStatus"),
-                row("chk_Customer", "StockinCustomerNo"), row("chk_CustomerName", "VardonName"),
-                row("chk_Person", "StockinUserNo"), row("chk_Dept", "StockinDept"), row("chk_OtherNo", "StockinOtherNo"),
-                row("chk_Summary", "StockinSummary"), row("chk_WorkPerson", "StockinWorkUser"),
-                row("chk_WarehouseNo", "StockinWarehouseNo")}));
+        searchConfig(QStringLiteral("FrmFindQuickStockinCase"), query,
+                     {searchRow("chk_DD", "StockinDate"), searchRow("chk_AppNo", "StockinNo"),
+                      searchRow("chk_Check", "StockinCheckStatus"), searchRow("chk_Customer", "StockinCustomerNo"),
+                      searchRow("chk_CustomerName", "VardonName"), searchRow("chk_Person", "StockinUserNo"),
+                      searchRow("chk_Dept", "StockinDept"), searchRow("chk_OtherNo", "StockinOtherNo"),
+                      searchRow("chk_Summary", "StockinSummary"), searchRow("chk_WorkPerson", "StockinWorkUser"),
+                      searchRow("chk_WarehouseNo", "StockinWarehouseNo")}));
     add(QStringLiteral("TfrmFindQuickBackoutCase"),
-        config(QStringLiteral("TfrmFindQuickBackoutCase"), query,
-               {row("chk_DD", "BackoutDate"), row("chk_AppNo", "BackoutNo"), row("chk_Check", "BackoutCheckStatus"),
-                row("chk_Customer", "BackoutCustomerNo"), row("chk_CustomerName", "VardonName"),
-                row("chk_Person", "BackoutUserNo"), row("chk_Dept", "BackoutDept"), row("chk_OtherNo", "BackoutOtherNo"),
-                row("chk_Summary", "BackoutSummary"), row("chk_WorkPerson", "BackoutWorkUserNo"),
-                row("chk_WarehouseNo", "BackoutWarehouseNo"), row("chk_Case", "BackoutCase")}));
+        searchConfig(QStringLiteral("frmFindQuickBackoutCase"), query,
+                     {searchRow("chk_DD", "BackoutDate"), searchRow("chk_AppNo", "BackoutNo"),
+                      searchRow("chk_Check", "BackoutCheckStatus"), searchRow("chk_Customer", "BackoutCustomerNo"),
+                      searchRow("chk_CustomerName", "VardonName"), searchRow("chk_Person", "BackoutUserNo"),
+                      searchRow("chk_Dept", "BackoutDept"), searchRow("chk_OtherNo", "BackoutOtherNo"),
+                      searchRow("chk_Summary", "BackoutSummary"), searchRow("chk_WorkPerson", "BackoutWorkUserNo"),
+                      searchRow("chk_WarehouseNo", "BackoutWarehouseNo"), searchRow("chk_Case", "BackoutCase")}));
     {
         // "付款类型": the row of the list, with the payment types.
-        SearchBaseConfig c = config(
-            QStringLiteral("TFrmFindQuickDueCase"), setting,
-            {row("chk_DD", "DueDate"), row("chk_AppNo", "DueNo"), row("chk_Check", "DueType", QStringLiteral("付款类型")),
-             row("chk_Customer", "DueCustomerNo"), row("chk_CustomerName", "VardonName"), row("chk_Person", "DuePerson"),
-             row("chk_Dept", "DueDept"), row("chk_OtherNo", "DueOtherNo"), row("chk_Summary", "DueInvoiceNo", invoice),
-             row("chk_WorkPerson", "DueWorkUserNo")});
+        SearchBaseConfig c = searchConfig(
+            QStringLiteral("FrmFindQuickDueCase"), setting,
+            {searchRow("chk_DD", "DueDate"), searchRow("chk_AppNo", "DueNo"),
+             searchRow("chk_Check", "DueType", QStringLiteral("付款类型")), searchRow("chk_Customer", "DueCustomerNo"),
+             searchRow("chk_CustomerName", "VardonName"), searchRow("chk_Person", "DuePerson"),
+             searchRow("chk_Dept", "DueDept"), searchRow("chk_OtherNo", "DueOtherNo"),
+             searchRow("chk_Summary", "DueInvoiceNo", invoice), searchRow("chk_WorkPerson", "DueWorkUserNo")});
         c.build = [](TFrmSearchBase *dlg, QGridLayout *) {
             dlg->cbb_Check->clear();
             dlg->cbb_Check->addItems({QStringLiteral("应付款"), QStringLiteral("预付款"), QStringLiteral("预付转应付款"),
@@ -189,110 +180,112 @@ QList<DocumentListDialog> makeDialogs()
         add(QStringLiteral("TFrmFindQuickDueCase"), c);
     }
     add(QStringLiteral("TFrmFindQuickQuotationCase"),
-        config(QStringLiteral("TFrmFindQuickQuotationCase"), setting,
-               {row("chk_DD", "QuotationDate"), row("chk_AppNo", "QuotationNo"),
-                row("chk_Customer", "QuotationCustomerNo"), row("chk_CustomerName", "CustomerName"),
-                row("chk_Person", "QuotationPerson"), row("chk_Dept", "QuotationDept"),
-                row("chk_OtherNo", "QuotationPaymentCondition", QStringLiteral("付款条件")),
-                row("chk_Summary", "QuotationDay", QStringLiteral("有效天数")),
-                row("chk_WorkPerson", "QuotationWorkUser")}));
+        searchConfig(QStringLiteral("FrmFindQuickQuotationCase"), setting,
+                     {searchRow("chk_DD", "QuotationDate"), searchRow("chk_AppNo", "QuotationNo"),
+                      searchRow("chk_Customer", "QuotationCustomerNo"), searchRow("chk_CustomerName", "CustomerName"),
+                      searchRow("chk_Person", "QuotationPerson"), searchRow("chk_Dept", "QuotationDept"),
+                      searchRow("chk_OtherNo", "QuotationPaymentCondition", QStringLiteral("付款条件")),
+                      searchRow("chk_Summary", "QuotationDay", QStringLiteral("有效天数")),
+                      searchRow("chk_WorkPerson", "QuotationWorkUser")}));
     add(QStringLiteral("TFrmFindQuickSalesSpeakforCase"),
-        config(QStringLiteral("TFrmFindQuickSalesSpeakforCase"), setting,
-               {row("chk_DD", "SalesSpeakforDate"), row("chk_AppNo", "SalesSpeakforNo"),
-                row("chk_Check", "SalesSpeakforCheckStatus"), row("chk_Customer", "SalesSpeakforCustomerNo"),
-                row("chk_CustomerName", "CustomerName"), row("chk_Person", "SalesSpeakforPerson"),
-                row("chk_Dept", "SalesSpeakforDept"), row("chk_OtherNo", "SalesSpeakforOtherNo"),
-                row("chk_WorkPerson", "SalesSpeakforWorkUser"), row("chk_WarehouseNo", "SalesSpeakforWarehouseNo")}));
+        searchConfig(QStringLiteral("FrmFindQuickSalesSpeakforCase"), setting,
+                     {searchRow("chk_DD", "SalesSpeakforDate"), searchRow("chk_AppNo", "SalesSpeakforNo"),
+                      searchRow("chk_Check", "SalesSpeakforCheckStatus"),
+                      searchRow("chk_Customer", "SalesSpeakforCustomerNo"),
+                      searchRow("chk_CustomerName", "CustomerName"), searchRow("chk_Person", "SalesSpeakforPerson"),
+                      searchRow("chk_Dept", "SalesSpeakforDept"), searchRow("chk_OtherNo", "SalesSpeakforOtherNo"),
+                      searchRow("chk_WorkPerson", "SalesSpeakforWorkUser"),
+                      searchRow("chk_WarehouseNo", "SalesSpeakforWarehouseNo")}));
     add(QStringLiteral("TFrmFindQuickSalesCase"),
-        config(QStringLiteral("TFrmFindQuickSalesCase"), setting,
-               {row("chk_DD", "SalesDate"), row("chk_AppNo", "SalesNo"), row("chk_Check", "SalesStatus"),
-                row("chk_Customer", "SalesCustomerNo"), row("chk_CustomerName", "CustomerName"),
-                row("chk_Person", "SalesPerson"), row("chk_Dept", "SalesDept"), row("chk_OtherNo", "SalesOtherNo"),
-                row("chk_Summary", "SalesSummary"), row("chk_WorkPerson", "SalesWorkUser")}));
+        searchConfig(QStringLiteral("FrmFindQuickSalesCase"), setting,
+                     {searchRow("chk_DD", "SalesDate"), searchRow("chk_AppNo", "SalesNo"),
+                      searchRow("chk_Check", "SalesStatus"), searchRow("chk_Customer", "SalesCustomerNo"),
+                      searchRow("chk_CustomerName", "CustomerName"), searchRow("chk_Person", "SalesPerson"),
+                      searchRow("chk_Dept", "SalesDept"), searchRow("chk_OtherNo", "SalesOtherNo"),
+                      searchRow("chk_Summary", "SalesSummary"), searchRow("chk_WorkPerson", "SalesWorkUser")}));
     add(QStringLiteral("TFrmFindQuickSalesBackoutCase"),
-        config(QStringLiteral("TFrmFindQuickSalesBackoutCase"), setting,
-               {row("chk_DD", "SalesBackoutDate"), row("chk_AppNo", "SalesBackoutNo"),
-                row("chk_Check", "SalesBackoutStatus"), row("chk_Customer", "SalesBackoutCustomerNo"),
-                row("chk_CustomerName", "CustomerName"), row("chk_Person", "SalesBackoutPerson"),
-                row("chk_Dept", "SalesBackoutDept"), row("chk_OtherNo", "SalesBackoutOtherNo"),
-                row("chk_Summary", "SalesBackoutSummary"), row("chk_WorkPerson", "SalesBackoutWorkUser"),
-                row("chk_WarehouseNo", "SalesBackoutWarehouse"), row("chk_Case", "SalesBackoutCase")}));
+        searchConfig(
+            QStringLiteral("FrmFindQuickSalesBackoutCase"), setting,
+            {searchRow("chk_DD", "SalesBackoutDate"), searchRow("chk_AppNo", "SalesBackoutNo"),
+             searchRow("chk_Check", "SalesBackoutStatus"), searchRow("chk_Customer", "SalesBackoutCustomerNo"),
+             searchRow("chk_CustomerName", "CustomerName"), searchRow("chk_Person", "SalesBackoutPerson"),
+             searchRow("chk_Dept", "SalesBackoutDept"), searchRow("chk_OtherNo", "SalesBackoutOtherNo"),
+             searchRow("chk_Summary", "SalesBackoutSummary"), searchRow("chk_WorkPerson", "SalesBackoutWorkUser"),
+             searchRow("chk_WarehouseNo", "SalesBackoutWarehouse"), searchRow("chk_Case", "SalesBackoutCase")}));
     add(QStringLiteral("TFrmFindQuickAcceptCase"),
-        config(QStringLiteral("TFrmFindQuickAcceptCase"), query,
-               {row("chk_DD", "AcceptDate"), row("chk_AppNo", "AcceptNo"), row("chk_Customer", "AcceptCustomerNo"),
-                row("chk_CustomerName", "CustomerName"), row("chk_Person", "AcceptPerson"),
-                row("chk_Dept", "AcceptDept"), row("chk_OtherNo", "AcceptOtherNo"),
-                row("chk_WorkPerson", "AcceptWorkUser"), row("chk_Summary", "AcceptInvoiceNo", invoice)}));
+        searchConfig(QStringLiteral("FrmFindQuickAcceptCase"), query,
+                     {searchRow("chk_DD", "AcceptDate"), searchRow("chk_AppNo", "AcceptNo"),
+                      searchRow("chk_Customer", "AcceptCustomerNo"), searchRow("chk_CustomerName", "CustomerName"),
+                      searchRow("chk_Person", "AcceptPerson"), searchRow("chk_Dept", "AcceptDept"),
+                      searchRow("chk_OtherNo", "AcceptOtherNo"), searchRow("chk_WorkPerson", "AcceptWorkUser"),
+                      searchRow("chk_Summary", "AcceptInvoiceNo", invoice)}));
     add(QStringLiteral("TFrmFindQuickInStocksCase"),
-        withMoveReason(config(QStringLiteral("TFrmFindQuickInStocksCase"), setting,
-                              {row("chk_DD", "InStocksDate"), row("chk_AppNo", "InStocksNo"),
-                               row("chk_Check", "InStocksStatus"), row("chk_Person", "InStocksPerson"),
-                               row("chk_Dept", "InStocksDept"), row("chk_OtherNo", "InStocksOtherNo"),
-                               row("chk_WorkPerson", "InStocksWorkPerson"),
-                               row("chk_WarehouseNo", "InStocksWarehouseNo")}),
-                       QStringLiteral("入库"), QStringLiteral("InStocksType")));
+        withMoveReason(
+            searchConfig(QStringLiteral("FrmFindQuickInStocksCase"), setting,
+                         {searchRow("chk_DD", "InStocksDate"), searchRow("chk_AppNo", "InStocksNo"),
+                          searchRow("chk_Check", "InStocksStatus"), searchRow("chk_Person", "InStocksPerson"),
+                          searchRow("chk_Dept", "InStocksDept"), searchRow("chk_OtherNo", "InStocksOtherNo"),
+                          searchRow("chk_WorkPerson", "InStocksWorkPerson"),
+                          searchRow("chk_WarehouseNo", "InStocksWarehouseNo")}),
+            QStringLiteral("入库"), QStringLiteral("InStocksType")));
     add(QStringLiteral("TFrmFindQuickOutStocksCase"),
-        withMoveReason(config(QStringLiteral("TFrmFindQuickOutStocksCase"), setting,
-                              {row("chk_DD", "OutStocksDate"), row("chk_AppNo", "OutStocksNo"),
-                               row("chk_Check", "OutStocksStatus"), row("chk_Person", "OutStocksPerson"),
-                               row("chk_Dept", "OutStocksDept"), row("chk_OtherNo", "OutStocksOtherNo"),
-                               row("chk_WorkPerson", "OutStocksWorkPerson"),
-                               row("chk_WarehouseNo", "OutStocksWarehouseNo")}),
-                       QStringLiteral("出库"), QStringLiteral("OutStocksType")));
+        withMoveReason(
+            searchConfig(QStringLiteral("FrmFindQuickOutStocksCase"), setting,
+                         {searchRow("chk_DD", "OutStocksDate"), searchRow("chk_AppNo", "OutStocksNo"),
+                          searchRow("chk_Check", "OutStocksStatus"), searchRow("chk_Person", "OutStocksPerson"),
+                          searchRow("chk_Dept", "OutStocksDept"), searchRow("chk_OtherNo", "OutStocksOtherNo"),
+                          searchRow("chk_WorkPerson", "OutStocksWorkPerson"),
+                          searchRow("chk_WarehouseNo", "OutStocksWarehouseNo")}),
+            QStringLiteral("出库"), QStringLiteral("OutStocksType")));
     add(QStringLiteral("TFrmFindQuickCheckStocksCase"),
-        config(QStringLiteral("TFrmFindQuickCheckStocksCase"), setting,
-               {row("chk_DD", "CheckStocksDate"), row("chk_AppNo", "CheckStocksNo"),
-                row("chk_Check", "CheckStocksStatus"), row("chk_Person", "CheckStocksPerson"),
-                row("chk_Dept", "CheckStocksDept"), row("chk_WorkPerson", "CheckStocksWorkPerson"),
-                row("chk_WarehouseNo", "CheckStocksWarehouseNo")}));
+        searchConfig(QStringLiteral("FrmFindQuickCheckStocksCase"), setting,
+                     {searchRow("chk_DD", "CheckStocksDate"), searchRow("chk_AppNo", "CheckStocksNo"),
+                      searchRow("chk_Check", "CheckStocksStatus"), searchRow("chk_Person", "CheckStocksPerson"),
+                      searchRow("chk_Dept", "CheckStocksDept"), searchRow("chk_WorkPerson", "CheckStocksWorkPerson"),
+                      searchRow("chk_WarehouseNo", "CheckStocksWarehouseNo")}));
     add(QStringLiteral("TFrmFindQuickOtherPaymentCase"),
-        config(QStringLiteral("TFrmFindQuickOtherPaymentCase"), setting,
-               {row("chk_DD", "OtherPaymentDate"), row("chk_AppNo", "OtherPaymentNo"),
-                row("chk_Person", "OtherPaymentPerson"), row("chk_Dept", "OtherPaymentDept"),
-                row("chk_Customer", "OtherPaymentCustomerNo"), row("chk_CustomerName", "CustomerName"),
-                row("chk_OtherNo", "OtherPaymentOtherNo"), row("chk_Summary", "OtherPaymentSummary"),
-                row("chk_WorkPerson", "OtherPaymentWorkPerson")}));
+        searchConfig(QStringLiteral("FrmFindQuickOtherPaymentCase"), setting,
+                     {searchRow("chk_DD", "OtherPaymentDate"), searchRow("chk_AppNo", "OtherPaymentNo"),
+                      searchRow("chk_Person", "OtherPaymentPerson"), searchRow("chk_Dept", "OtherPaymentDept"),
+                      searchRow("chk_Customer", "OtherPaymentCustomerNo"),
+                      searchRow("chk_CustomerName", "CustomerName"), searchRow("chk_OtherNo", "OtherPaymentOtherNo"),
+                      searchRow("chk_Summary", "OtherPaymentSummary"),
+                      searchRow("chk_WorkPerson", "OtherPaymentWorkPerson")}));
     add(QStringLiteral("TFrmFindQuickOtherAcceptCase"),
-        config(QStringLiteral("TFrmFindQuickOtherAcceptCase"), setting,
-               {row("chk_DD", "OtherAcceptDate"), row("chk_AppNo", "OtherAcceptNo"),
-                row("chk_Person", "OtherAcceptPerson"), row("chk_Dept", "OtherAcceptDept"),
-                row("chk_Customer", "OtherAcceptCustomerNo"), row("chk_CustomerName", "CustomerName"),
-                row("chk_OtherNo", "OtherAcceptOtherNo"), row("chk_Summary", "OtherAcceptSummary"),
-                row("chk_WorkPerson", "OtherAcceptWorkPerson"),
-                // A second "contains" row: the base's row of the item name.
-                row("chk_ItemName", "OtherAcceptInvoiceNo", invoice)}));
+        searchConfig(QStringLiteral("FrmFindQuickOtherAcceptCase"), setting,
+                     {searchRow("chk_DD", "OtherAcceptDate"), searchRow("chk_AppNo", "OtherAcceptNo"),
+                      searchRow("chk_Person", "OtherAcceptPerson"), searchRow("chk_Dept", "OtherAcceptDept"),
+                      searchRow("chk_Customer", "OtherAcceptCustomerNo"), searchRow("chk_CustomerName", "CustomerName"),
+                      searchRow("chk_OtherNo", "OtherAcceptOtherNo"), searchRow("chk_Summary", "OtherAcceptSummary"),
+                      searchRow("chk_WorkPerson", "OtherAcceptWorkPerson"),
+                      // A second "contains" row: the base's row of the item name.
+                      searchRow("chk_ItemName", "OtherAcceptInvoiceNo", invoice)}));
     add(QStringLiteral("TFrmFindQuickMoveCase"),
-        withToWarehouse(config(QStringLiteral("TFrmFindQuickMoveCase"), setting,
-                               {row("chk_DD", "MoveDate"), row("chk_AppNo", "MoveNo"), row("chk_Check", "MoveStatus"),
-                                row("chk_Person", "MovePerson"), row("chk_Dept", "MoveDept"),
-                                row("chk_OtherNo", "MoveOtherNo"), row("chk_WorkPerson", "MoveWorkPerson"),
-                                row("chk_WarehouseNo", "MoveFromWarehouseNo", QStringLiteral("调出仓库"))})));
+        withToWarehouse(searchConfig(
+            QStringLiteral("FrmFindQuickMoveCase"), setting,
+            {searchRow("chk_DD", "MoveDate"), searchRow("chk_AppNo", "MoveNo"), searchRow("chk_Check", "MoveStatus"),
+             searchRow("chk_Person", "MovePerson"), searchRow("chk_Dept", "MoveDept"),
+             searchRow("chk_OtherNo", "MoveOtherNo"), searchRow("chk_WorkPerson", "MoveWorkPerson"),
+             searchRow("chk_WarehouseNo", "MoveFromWarehouseNo", QStringLiteral("调出仓库"))})));
     add(QStringLiteral("TFrmFindQuickCostCase"),
-        config(QStringLiteral("TFrmFindQuickCostCase"), setting,
-               {row("chk_DD", "CostDate"), row("chk_AppNo", "CostNo"), row("chk_Check", "CostStatus"),
-                row("chk_Person", "CostPerson"), row("chk_Dept", "CostDept"), row("chk_OtherNo", "CostOtherNo"),
-                row("chk_WorkPerson", "CostWorkPerson"), row("chk_WarehouseNo", "CostWarehouseNo")}));
+        searchConfig(QStringLiteral("FrmFindQuickCostCase"), setting,
+                     {searchRow("chk_DD", "CostDate"), searchRow("chk_AppNo", "CostNo"),
+                      searchRow("chk_Check", "CostStatus"), searchRow("chk_Person", "CostPerson"),
+                      searchRow("chk_Dept", "CostDept"), searchRow("chk_OtherNo", "CostOtherNo"),
+                      searchRow("chk_WorkPerson", "CostWorkPerson"), searchRow("chk_WarehouseNo", "CostWarehouseNo")}));
     add(QStringLiteral("TFrmFindQuickAPCase"),
-        config(QStringLiteral("TFrmFindQuickAPCase"), query,
-               {row("chk_DD", "APDate"), row("chk_AppNo", "APNo"), row("chk_Check", "APStatus"),
-                row("chk_Customer", "APCustomerNo"), row("chk_CustomerName", "ApCustomerName"),
-                row("chk_Person", "APPerson"), row("chk_Dept", "APDept"), row("chk_OtherNo", "APOtherNo"),
-                row("chk_Summary", "APInvoiceNo", invoice), row("chk_WorkPerson", "APWorkUser")}));
+        searchConfig(QStringLiteral("FrmFindQuickAPCase"), query,
+                     {searchRow("chk_DD", "APDate"), searchRow("chk_AppNo", "APNo"), searchRow("chk_Check", "APStatus"),
+                      searchRow("chk_Customer", "APCustomerNo"), searchRow("chk_CustomerName", "ApCustomerName"),
+                      searchRow("chk_Person", "APPerson"), searchRow("chk_Dept", "APDept"),
+                      searchRow("chk_OtherNo", "APOtherNo"), searchRow("chk_Summary", "APInvoiceNo", invoice),
+                      searchRow("chk_WorkPerson", "APWorkUser")}));
     add(QStringLiteral("TFrmFindQuickARCase"),
-        config(QStringLiteral("TFrmFindQuickARCase"), setting,
-               {row("chk_DD", "ARDate"), row("chk_AppNo", "ARNo"), row("chk_Check", "ARStatus"),
-                row("chk_Customer", "ARCustomerNo"), row("chk_CustomerName", "CustomerName"),
-                row("chk_Person", "ARPerson"), row("chk_Dept", "ARDept"), row("chk_OtherNo", "AROtherNo"),
-                row("chk_WorkPerson", "ARWorkUser")}));
-    return d;
-}
-
-QDateEdit *dateEdit(QWidget *parent, const QString &name)
-{
-    auto *d = new QDateEdit(parent);
-    d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat(kDate);
+        searchConfig(QStringLiteral("FrmFindQuickARCase"), setting,
+                     {searchRow("chk_DD", "ARDate"), searchRow("chk_AppNo", "ARNo"), searchRow("chk_Check", "ARStatus"),
+                      searchRow("chk_Customer", "ARCustomerNo"), searchRow("chk_CustomerName", "CustomerName"),
+                      searchRow("chk_Person", "ARPerson"), searchRow("chk_Dept", "ARDept"),
+                      searchRow("chk_OtherNo", "AROtherNo"), searchRow("chk_WorkPerson", "ARWorkUser")}));
     return d;
 }
 
@@ -300,22 +293,6 @@ QCheckBox *checkBox(QWidget *parent, const QString &name, const QString &caption
 {
     auto *c = new QCheckBox(caption, parent);
     c->setObjectName(name);
-    return c;
-}
-
-QLineEdit *lineEdit(QWidget *parent, const QString &name)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setMinimumWidth(180);
-    return e;
-}
-
-QComboBox *listBox(QWidget *parent, const QString &name)
-{
-    auto *c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setMinimumWidth(180);
     return c;
 }
 
@@ -389,15 +366,10 @@ void frame(QDialog *dlg, QGridLayout *rows, QPushButton *&ok, QPushButton *&canc
     dlg->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
 }
 
-QString likeTerm(db::Sql &s, const QString &column, const QString &typed)
-{
-    return QStringLiteral(" And (%1 LIKE %2%3)").arg(column, s.bind(db::dialect::likeContains(typed)), db::dialect::likeEscape());
-}
-
 QString betweenTerm(db::Sql &s, const QString &column, const QDateEdit *from, const QDateEdit *to)
 {
-    const QString a = s.bind(from->date().toString(kDate));
-    const QString b = s.bind(to->date().toString(kDate));
+    const QString a = s.bind(from->date().toString(kConditionDateFormat));
+    const QString b = s.bind(to->date().toString(kConditionDateFormat));
     return QStringLiteral(" And (%1 Between %2 And %3)").arg(column, a, b);
 }
 
@@ -440,15 +412,15 @@ TFrmFindQuickJZCase::TFrmFindQuickJZCase(QWidget *parent, db::Database *db) : QD
     chk_JZYT = checkBox(this, QStringLiteral("chk_JZYT"), QStringLiteral("用    途"));
     chk_JZDueDate = checkBox(this, QStringLiteral("chk_JZDueDate"), QStringLiteral("预还日期"));
     chk_NotRepaid = checkBox(this, QStringLiteral("chk_NotRepaid"), QStringLiteral("仅显示未还款单据"));
-    DateTimePicker1 = dateEdit(this, QStringLiteral("DateTimePicker1"));
-    DateTimePicker2 = dateEdit(this, QStringLiteral("DateTimePicker2"));
-    DateTimePicker3 = dateEdit(this, QStringLiteral("DateTimePicker3"));
-    DateTimePicker4 = dateEdit(this, QStringLiteral("DateTimePicker4"));
-    edt_JZNo = lineEdit(this, QStringLiteral("edt_JZNo"));
-    cbb_AccountName = listBox(this, QStringLiteral("cbb_AccountName"));
+    DateTimePicker1 = conditionDate(this, QStringLiteral("DateTimePicker1"));
+    DateTimePicker2 = conditionDate(this, QStringLiteral("DateTimePicker2"));
+    DateTimePicker3 = conditionDate(this, QStringLiteral("DateTimePicker3"));
+    DateTimePicker4 = conditionDate(this, QStringLiteral("DateTimePicker4"));
+    edt_JZNo = conditionText(this, QStringLiteral("edt_JZNo"), kWideBox);
+    cbb_AccountName = conditionList(this, QStringLiteral("cbb_AccountName"), kWideBox);
     DBEditEh1 = employeeBox(this, QStringLiteral("DBEditEh1"), &database());
-    edt_JZOtherNo = lineEdit(this, QStringLiteral("edt_JZOtherNo"));
-    edt_JZYT = lineEdit(this, QStringLiteral("edt_JZYT"));
+    edt_JZOtherNo = conditionText(this, QStringLiteral("edt_JZOtherNo"), kWideBox);
+    edt_JZYT = conditionText(this, QStringLiteral("edt_JZYT"), kWideBox);
 
     auto *g = new QGridLayout;
     g->setVerticalSpacing(6);
@@ -515,15 +487,15 @@ void TFrmFindQuickJZCase::BitBtn1Click()
     if (chk_DD->isChecked())
         s.text += betweenTerm(s, QStringLiteral("JZDate"), DateTimePicker1, DateTimePicker2);
     if (chk_JZNo->isChecked())
-        s.text += likeTerm(s, QStringLiteral("JZNo"), edt_JZNo->text());
+        s.text += likeCondition(s, QStringLiteral("JZNo"), edt_JZNo->text());
     if (chk_AccountName->isChecked())
         s.text += equalsTerm(s, QStringLiteral("JZAccountName"), chosen(cbb_AccountName));
     if (chk_Person->isChecked())
         s.text += equalsTerm(s, QStringLiteral("JZPerson"), DBEditEh1->Hint());
     if (chk_JZOtherNo->isChecked())
-        s.text += likeTerm(s, QStringLiteral("JZOtherNo"), edt_JZOtherNo->text());
+        s.text += likeCondition(s, QStringLiteral("JZOtherNo"), edt_JZOtherNo->text());
     if (chk_JZYT->isChecked())
-        s.text += likeTerm(s, QStringLiteral("JZYT"), edt_JZYT->text());
+        s.text += likeCondition(s, QStringLiteral("JZYT"), edt_JZYT->text());
     if (chk_JZDueDate->isChecked())
         s.text += betweenTerm(s, QStringLiteral("JZDueDate"), DateTimePicker3, DateTimePicker4);
     if (chk_NotRepaid->isChecked())
@@ -546,14 +518,14 @@ TFrmFindQuickHKCase::TFrmFindQuickHKCase(QWidget *parent, db::Database *db) : QD
     chk_Person = checkBox(this, QStringLiteral("chk_Person"), QStringLiteral("还款员工"));
     chk_HKOtherNo = checkBox(this, QStringLiteral("chk_HKOtherNo"), QStringLiteral("相关单号"));
     chk_HKSummary = checkBox(this, QStringLiteral("chk_HKSummary"), QStringLiteral("摘    要"));
-    DateTimePicker1 = dateEdit(this, QStringLiteral("DateTimePicker1"));
-    DateTimePicker2 = dateEdit(this, QStringLiteral("DateTimePicker2"));
-    edt_HKNo = lineEdit(this, QStringLiteral("edt_HKNo"));
-    cbb_HKAccountName = listBox(this, QStringLiteral("cbb_HKAccountName"));
-    cbb_HKState = listBox(this, QStringLiteral("cbb_HKState"));
+    DateTimePicker1 = conditionDate(this, QStringLiteral("DateTimePicker1"));
+    DateTimePicker2 = conditionDate(this, QStringLiteral("DateTimePicker2"));
+    edt_HKNo = conditionText(this, QStringLiteral("edt_HKNo"), kWideBox);
+    cbb_HKAccountName = conditionList(this, QStringLiteral("cbb_HKAccountName"), kWideBox);
+    cbb_HKState = conditionList(this, QStringLiteral("cbb_HKState"), kWideBox);
     DBEditEh2 = employeeBox(this, QStringLiteral("DBEditEh2"), &database());
-    edt_HKOtherNo = lineEdit(this, QStringLiteral("edt_HKOtherNo"));
-    edt_HKSummary = lineEdit(this, QStringLiteral("edt_HKSummary"));
+    edt_HKOtherNo = conditionText(this, QStringLiteral("edt_HKOtherNo"), kWideBox);
+    edt_HKSummary = conditionText(this, QStringLiteral("edt_HKSummary"), kWideBox);
 
     auto *g = new QGridLayout;
     g->setVerticalSpacing(6);
@@ -620,7 +592,7 @@ void TFrmFindQuickHKCase::BitBtn1Click()
     if (chk_DD->isChecked())
         s.text += betweenTerm(s, QStringLiteral("HKDate"), DateTimePicker1, DateTimePicker2);
     if (chk_HKNo->isChecked())
-        s.text += likeTerm(s, QStringLiteral("HKNo"), edt_HKNo->text());
+        s.text += likeCondition(s, QStringLiteral("HKNo"), edt_HKNo->text());
     if (chk_HKAccountName->isChecked())
         s.text += equalsTerm(s, QStringLiteral("HKAccountName"), chosen(cbb_HKAccountName));
     if (chk_HKState->isChecked())
@@ -628,9 +600,9 @@ void TFrmFindQuickHKCase::BitBtn1Click()
     if (chk_Person->isChecked())
         s.text += equalsTerm(s, QStringLiteral("HKPerson"), DBEditEh2->Hint());
     if (chk_HKOtherNo->isChecked())
-        s.text += likeTerm(s, QStringLiteral("HKOtherNo"), edt_HKOtherNo->text());
+        s.text += likeCondition(s, QStringLiteral("HKOtherNo"), edt_HKOtherNo->text());
     if (chk_HKSummary->isChecked())
-        s.text += likeTerm(s, QStringLiteral("HKSummary"), edt_HKSummary->text());
+        s.text += likeCondition(s, QStringLiteral("HKSummary"), edt_HKSummary->text());
     s.text += QStringLiteral(" Order by HKNo");
     SQL = s;
     accept();
