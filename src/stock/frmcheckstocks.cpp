@@ -149,6 +149,12 @@ StockScreen TFrmCheckStocks::screen()
 TFrmCheckStocks::TFrmCheckStocks(QWidget *parent, db::Database *db)
     : TFrmStockDoc(screen(), formConfig(), parent, db)
 {
+    // A count's audit refuses in words of its own.
+    CommandWords words = commandWords();
+    words.nothingToAudit = QStringLiteral("没有可供审核的单据,您无法进行审核作业!");
+    words.alreadyAudited = QStringLiteral("单据已审核过，您无法再次进行审核。");
+    words.auditInEntry = QStringLiteral("当前单据处在新增或修改的状态，您无法进行审核作业。");
+    setCommands(*commandService(), words);
     edt_CountWorkPerson = edt_WorkPerson;
     setUpGrid();
     setUpLookups();
@@ -543,68 +549,45 @@ bool TFrmCheckStocks::FetchBookQuantity()
 
 // ---------------------------------------------------------------- saving
 
-bool TFrmCheckStocks::save()
+void TFrmCheckStocks::endEditing()
 {
-    if (!inEntry())
-        return false;
     // The cell being edited is taken over and its line recomputed.
     AGrid->finishEditing();
     AGrid->moveToCell(AGrid->currentLine() < 0 ? 0 : AGrid->currentLine(), 2);
     AGrid->moveToCell(AGrid->currentLine() < 0 ? 0 : AGrid->currentLine(), 1);
     AGrid->moveToCell(0, 1);
     Edit2->setFocus();
+}
 
-    db::Database &d = database();
-    if (!documents::isPersonAtWork(d, DBEditEh2->Hint().trimmed()))
-        return refuse(QStringLiteral("经办人员资料录入有误，请您重新录入。"), DBEditEh2);
+documents::DocumentForm::SaveWrite TFrmCheckStocks::prepareSave(bool)
+{
+    if (!documents::isPersonAtWork(database(), DBEditEh2->Hint().trimmed()))
+        return refuse(QStringLiteral("经办人员资料录入有误，请您重新录入。"), DBEditEh2), SaveWrite();
     AGrid->removeTrailingRows(ColItemNo);
     if (AGrid->usedRows(ColItemNo) == 0) {
         ui::msgWarning(QStringLiteral("盘点单中没有任何商品明细，请您录入盘点的商品。"), this);
         AGrid->setFocus();
         AGrid->moveToCell(0, ColItemNo);
-        return false;
+        return {};
     }
     if (!FetchBookQuantity())
-        return false;
+        return {};
     std::optional<QList<StockCountLine>> lines = readLines(true);
     if (!lines)
-        return false;
-
-    const StockDocHeader h = header();
-    const StockDocOptions options = StockDocOptions::fromLogin();
-    return storeDocument(AddMode == 1, h.number, [&] { return saveStockCount(d, h, *lines, LoadedEditFlag, options); });
+        return {};
+    const QString seen = LoadedEditFlag;
+    return [h = header(), lines = *lines, seen](db::Database &db) mutable {
+        return saveStockCount(db, h, lines, seen, StockDocOptions::fromLogin());
+    };
 }
 
 // ---------------------------------------------------------------- audit
 
-void TFrmCheckStocks::CheckButtonClick()
+void TFrmCheckStocks::showAudited(const QString &number)
 {
-    db::Database &d = database();
-    if (!IsMonthOpen(d, DateTimePicker1->date())) {
-        ui::msgWarning(QStringLiteral("当前月份帐务已被锁定，您无法进行审核作业。"), this);
-        return;
-    }
-    if (currentStatus() == QStringLiteral("已审核")) {
-        ui::msgWarning(QStringLiteral("单据已审核过，您无法再次进行审核。"), this);
-        return;
-    }
-    const QString no = currentNumber();
-    if (listCount() == 0 || no.isEmpty()) {
-        ui::msgWarning(QStringLiteral("没有可供审核的单据,您无法进行审核作业!"), this);
-        return;
-    }
-    if (inEntry()) {
-        ui::msgWarning(QStringLiteral("当前单据处在新增或修改的状态，您无法进行审核作业。"), this);
-        return;
-    }
-    if (!runWrite([&] { auditStockDoc(d, StockDocKind::Count, no, LoadedEditFlag, StockDocOptions::fromLogin()); },
-                  {[this](const std::exception &e) { return refuseShortage(e, stockScreen().auditShortage); },
-                   [&] { reopenOn(no); },
-                   warningFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"))}))
-        return;
-    BrowseActive = true;
-    reopenOn(no);
-    Label8->setText(QStringLiteral("审核状态:已审核"));
+    showStored(number);
+    if (currentStatus() == QStringLiteral("已审核"))
+        Label8->setText(QStringLiteral("审核状态:已审核"));
 }
 
 }  // namespace kelvo::stock
