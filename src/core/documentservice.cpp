@@ -1,5 +1,6 @@
 #include "core/documentservice.h"
 
+#include "core/advancedocs.h"
 #include "core/assemblydoc.h"
 #include "core/costadjust.h"
 #include "core/loginstate.h"
@@ -8,6 +9,7 @@
 #include "core/salesaudit.h"
 #include "core/salesreturnaudit.h"
 #include "core/salessave.h"
+#include "core/statements.h"
 
 #include <QDate>
 #include <functional>
@@ -332,6 +334,56 @@ const DocumentService &cashDocumentService(CashKind kind)
         deleteCashDocument(db, CashKind::Income, no, seen);
     });
     return kind == CashKind::Expense ? expense : income;
+}
+
+namespace {
+
+class StatementKindService final : public DocumentService {
+public:
+    explicit StatementKindService(posting::Side side) : m_side(side)
+    {
+        m_words.alreadyAudited = QStringLiteral("当前单据已被审核过，您无法再进行审核作业");
+        m_words.auditInEntry = QStringLiteral("单据处在新增或修改的状态，您无法进行审核作业。");
+        m_words.auditChecksMonth = false;
+        m_words.cancelFailed = QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。");
+    }
+    const CommandWords &words() const override { return m_words; }
+    void remove(db::Database &db, const QString &number, const QString &seen) const override
+    {
+        deleteStatement(db, m_side, number, seen);
+    }
+    void audit(db::Database &db, const QString &number, const QString &seen) const override
+    {
+        auditStatement(db, m_side, number, seen, StatementOptions::fromLogin());
+    }
+    void cancelAudit(db::Database &db, const QString &number) const override
+    {
+        cancelAuditStatement(db, m_side, number, StatementOptions::fromLogin());
+    }
+
+private:
+    posting::Side m_side;
+    CommandWords m_words;
+};
+
+}  // namespace
+
+const DocumentService &statementService(posting::Side side)
+{
+    static const StatementKindService payable(posting::Side::Payable), receivable(posting::Side::Receivable);
+    return side == posting::Side::Payable ? payable : receivable;
+}
+
+const DocumentService &advanceService()
+{
+    static const RemoveService service(&deleteAdvance);
+    return service;
+}
+
+const DocumentService &accountMoveService()
+{
+    static const RemoveService service(&deleteAccountMove);
+    return service;
 }
 
 // ---------------------------------------------------------------- orders

@@ -117,6 +117,13 @@ const DocumentService &assemblyService();
 // (core/moneydocs.h, core/cashdocs.h), the delete is the family's; no audit.
 const DocumentService &moneyDocumentService(posting::Side side);
 const DocumentService &cashDocumentService(CashKind kind);
+// Staff advances and account transfers, the same way.
+const DocumentService &advanceService();
+const DocumentService &accountMoveService();
+
+// Purchase and sales statements: the save takes the statement's own shape
+// (core/statements.h); delete, audit and cancel-audit are the family's.
+const DocumentService &statementService(posting::Side side);
 
 // Purchase and sales orders: the audit books the prepayment or advance;
 // a cancel-audit's answer whether to remove it comes from the screen.

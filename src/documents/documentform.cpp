@@ -1334,7 +1334,7 @@ bool DocumentForm::save()
     stored();
     AddMode = 1;
     showStored(number);
-    afterSave(isNew);
+    afterSave(isNew || m_config.printAfterChange);
     return true;
 }
 

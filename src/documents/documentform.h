@@ -220,6 +220,7 @@ struct DocumentFormConfig {
     QString tipText;
     bool hasSelect = true;             // the kind has 选单
     bool cancelShowsChanged = false;   // 取消 of a change shows that document again (else the list's first)
+    bool printAfterChange = false;     // the AutoPrint question after a change too (else after a new one)
     QMap<QString, QString> captions;   // toolbar captions that differ (by object name)
 };
 
