@@ -12,7 +12,7 @@
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
