@@ -1,5 +1,6 @@
 #include "sales/frmquotation.h"
 
+#include "db/sql.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/lookups.h"
@@ -270,22 +271,21 @@ std::optional<ui::TLookupBox::Record> TFrmQuotation::findCustomer(const QString 
                          db::dialect::likeEscape() + QStringLiteral("))") + customerKindCondition() +
                          QStringLiteral(" Order By CustomerNo");
     const QString pattern = db::dialect::likeContains(t);
-    QSqlQuery q = d.exec(like, {{QStringLiteral("A1"), pattern}, {QStringLiteral("A2"), pattern}});
-    QList<QSqlRecord> rows;
-    while (q.next())
-        rows << q.record();
+    const db::Rows rows = db::rows(d, like, {{QStringLiteral("A1"), pattern}, {QStringLiteral("A2"), pattern}});
     if (rows.isEmpty())
         return std::nullopt;
     QSqlRecord chosen;
     if (rows.size() == 1) {
         chosen = rows.first();
     } else {
-        QSqlQuery exact = d.exec(QStringLiteral("Select * From CustomerTableView where (EnabledFlag = '正常') And "
-                                                "(CustomerNo = :A1)") +
-                                     customerKindCondition(),
-                                 {{QStringLiteral("A1"), t}});
-        if (exact.next()) {
-            chosen = exact.record();
+        const std::optional<QSqlRecord> exact =
+            db::firstRow(d,
+                         QStringLiteral("Select * From CustomerTableView where (EnabledFlag = '正常') And "
+                                        "(CustomerNo = :A1)") +
+                             customerKindCondition(),
+                         {{QStringLiteral("A1"), t}});
+        if (exact) {
+            chosen = *exact;
         } else {
             QSqlQuery again = d.exec(like, {{QStringLiteral("A1"), pattern}, {QStringLiteral("A2"), pattern}});
             masterdata::TfrmSelectCustomer1 list(this);
@@ -337,13 +337,15 @@ bool TFrmQuotation::stockReminder(int row, double quantity)
     if (lookups::isServiceItem(d, item))
         return false;
     // The stock of all warehouses together, in the line's unit.
-    QSqlQuery q = d.exec(QStringLiteral("Select ItemNo, ItemUnit, ItemUnit1, Sum(StocksQuantity) AS StocksQuantity, "
-                                        "Sum(StocksQuantity1) AS StocksQuantity1 From StocksView Where ItemNo = :A1 "
-                                        "Group by ItemNo, ItemUnit, ItemUnit1"),
-                         {{QStringLiteral("A1"), item}});
+    const std::optional<QSqlRecord> q =
+        db::firstRow(d,
+                     QStringLiteral("Select ItemNo, ItemUnit, ItemUnit1, Sum(StocksQuantity) AS StocksQuantity, "
+                                    "Sum(StocksQuantity1) AS StocksQuantity1 From StocksView Where ItemNo = :A1 "
+                                    "Group by ItemNo, ItemUnit, ItemUnit1"),
+                     {{QStringLiteral("A1"), item}});
     double stock = 0;
-    if (q.next())
-        stock = q.value(1).toString() == AGrid->text(row, ColUnit) ? q.value(3).toDouble() : q.value(4).toDouble();
+    if (q)
+        stock = q->value(1).toString() == AGrid->text(row, ColUnit) ? q->value(3).toDouble() : q->value(4).toDouble();
     if (quantity <= stock)
         return false;
     ui::msgWarning(QStringLiteral("当前商品总库存不足!"), this);

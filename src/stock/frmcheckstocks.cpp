@@ -1,4 +1,5 @@
 #include "stock/frmcheckstocks.h"
+#include "db/sql.h"
 #include "core/lookups.h"
 #include "stock/frmstockdoc.h"
 
@@ -391,13 +392,14 @@ LineGrid::EditResult TFrmCheckStocks::itemEntry(int row, const QString &typed)
         ui::msgWarning(QStringLiteral("当前商品已在此盘点单中出现过，您无法重复录入！"), this);
         return LineGrid::EditResult::Clear;
     }
-    QSqlQuery q = d.exec(QStringLiteral("Select * From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), itemNo}});
-    if (!q.next()) {
+    const std::optional<QSqlRecord> item =
+        db::firstRow(d, QStringLiteral("Select * From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), itemNo}});
+    if (!item) {
         ui::msgWarning(QStringLiteral("商品资料录入有误或当前商品已被停用。"), this);
         return LineGrid::EditResult::Clear;
     }
     // Item, main unit, book quantity in the warehouse and the proposed cost price.
-    masterdata::fillItemLine(d, *this, masterdata::KindCheckStocks, row, masterdata::ItemLineSource::fromRecord(q.record()),
+    masterdata::fillItemLine(d, *this, masterdata::KindCheckStocks, row, masterdata::ItemLineSource::fromRecord(*item),
                              masterdata::LineFill{});
     if (row == AGrid->rowCount() - 1)
         AGrid->appendRow();
