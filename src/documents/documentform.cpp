@@ -8,6 +8,7 @@
 #include "core/purchasesave.h"
 #include "core/rowversion.h"
 #include "core/stockposting.h"
+#include "db/sql.h"
 #include "masterdata/frmeditcustomer.h"
 #include "masterdata/frmedititem.h"
 #include "masterdata/frmedituser.h"
@@ -678,12 +679,7 @@ QList<QSqlRecord> DocumentForm::readList(const QString &number)
                         .arg(m_kind.masterView, m_kind.dateColumn, m_kind.keyColumn);
         m_listParams = {{QStringLiteral("A1"), SqlDate(login().BusinessDate)}};
     }
-    QList<QSqlRecord> rows;
-    {
-        QSqlQuery q = database().exec(m_listSql, m_listParams);
-        while (q.next())
-            rows << q.record();
-    }
+    QList<QSqlRecord> rows = db::rows(database(), m_listSql, m_listParams);
     auto keyOfRow = [this](const QSqlRecord &r) { return value(r, m_kind.keyColumn).toString().trimmed(); };
     auto indexOf = [&](const QString &no) {
         for (int i = 0; i < rows.size(); ++i)
@@ -704,11 +700,12 @@ QList<QSqlRecord> DocumentForm::readList(const QString &number)
                 kept << no;
             continue;
         }
-        QSqlQuery one = database().exec(QStringLiteral("Select * From %1 Where %2 = :A1").arg(m_kind.masterView, m_kind.keyColumn),
-                                        {{QStringLiteral("A1"), no}});
-        if (!one.next())
+        const std::optional<QSqlRecord> one =
+            db::firstRow(database(), QStringLiteral("Select * From %1 Where %2 = :A1").arg(m_kind.masterView, m_kind.keyColumn),
+                         {{QStringLiteral("A1"), no}});
+        if (!one)
             continue;
-        const QSqlRecord r = one.record();
+        const QSqlRecord &r = *one;
         int at = int(rows.size());
         for (int i = 0; i < rows.size(); ++i)
             if (keyOfRow(rows[i]).compare(no, Qt::CaseInsensitive) > 0) {
@@ -754,10 +751,7 @@ void DocumentForm::requeryList(int row)
 
 void DocumentForm::openList(const QString &sql, const db::Params &params)
 {
-    QList<QSqlRecord> rows;
-    QSqlQuery q = database().exec(sql, params);
-    while (q.next())
-        rows << q.record();
+    QList<QSqlRecord> rows = db::rows(database(), sql, params);
     m_listSql = sql;
     m_listParams = params;
     m_listAdded.clear();
