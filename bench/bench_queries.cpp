@@ -28,7 +28,7 @@
 #include "platform/datagrid.h"
 #include "platform/screenregistry.h"
 #include "query/frmfindls.h"
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 #include "query/piechart.h"
 #include "query/statementstatus.h"
 
@@ -187,7 +187,7 @@ void settleMemory() { settle(); }
 
 // Until every row is in and the count is known, painted again when rows
 // came after the first ones; false after ten minutes.
-bool waitComplete(TFrmFindSpeakfor &f)
+bool waitComplete(QueryWindow &f)
 {
     QElapsedTimer t;
     t.start();
@@ -216,10 +216,10 @@ void closeForm(const QString &formName)
     }
 }
 
-TFrmFindSpeakfor *openScreen(const QString &formName)
+QueryWindow *openScreen(const QString &formName)
 {
     QWidget *w = ui::showForm(formName);
-    auto *f = qobject_cast<TFrmFindSpeakfor *>(w);
+    auto *f = qobject_cast<QueryWindow *>(w);
     if (f)
         f->resize(1200, 700);
     return f;
@@ -241,7 +241,7 @@ struct Case {
     std::function<void()> prepare;
     // The step timed on the open screen; none: the opening itself is timed.
     // Returns an empty text when the step could not be taken (printed).
-    std::function<QString(TFrmFindSpeakfor &f)> step;
+    std::function<QString(QueryWindow &f)> step;
     // Draw the pie ("图表") after the whole result.
     bool pie = false;
 };
@@ -255,9 +255,9 @@ struct Result {
 };
 
 // A step that opens a statement the screen's properties give.
-std::function<QString(TFrmFindSpeakfor &)> openStatement(std::function<std::optional<db::Sql>(TFrmFindSpeakfor &)> make)
+std::function<QString(QueryWindow &)> openStatement(std::function<std::optional<db::Sql>(QueryWindow &)> make)
 {
-    return [make](TFrmFindSpeakfor &f) -> QString {
+    return [make](QueryWindow &f) -> QString {
         const std::optional<db::Sql> s = make(f);
         if (!s)
             return QStringLiteral("no statement to drive");
@@ -268,9 +268,9 @@ std::function<QString(TFrmFindSpeakfor &)> openStatement(std::function<std::opti
 
 // "Select * From <the screen's table> where <column> between <from> and <to>
 // Order by <its sort list>", as a condition of that range gives.
-std::function<QString(TFrmFindSpeakfor &)> tableRange(const QString &column, QDate from, QDate to)
+std::function<QString(QueryWindow &)> tableRange(const QString &column, QDate from, QDate to)
 {
-    return openStatement([=](TFrmFindSpeakfor &f) -> std::optional<db::Sql> {
+    return openStatement([=](QueryWindow &f) -> std::optional<db::Sql> {
         if (f.TableName.isEmpty())
             return std::nullopt;
         db::Sql s;
@@ -282,9 +282,9 @@ std::function<QString(TFrmFindSpeakfor &)> tableRange(const QString &column, QDa
     });
 }
 
-std::function<QString(TFrmFindSpeakfor &)> wholeTable()
+std::function<QString(QueryWindow &)> wholeTable()
 {
-    return openStatement([](TFrmFindSpeakfor &f) -> std::optional<db::Sql> {
+    return openStatement([](QueryWindow &f) -> std::optional<db::Sql> {
         if (f.TableName.isEmpty())
             return std::nullopt;
         db::Sql s;
@@ -295,9 +295,9 @@ std::function<QString(TFrmFindSpeakfor &)> wholeTable()
     });
 }
 
-std::function<QString(TFrmFindSpeakfor &)> quickQuery(const QString &caption)
+std::function<QString(QueryWindow &)> quickQuery(const QString &caption)
 {
-    return [caption](TFrmFindSpeakfor &f) -> QString {
+    return [caption](QueryWindow &f) -> QString {
         const auto &items = f.member().quickQueries;
         for (int i = 0; i < items.size(); ++i)
             if (items[i].caption == caption) {
@@ -308,9 +308,9 @@ std::function<QString(TFrmFindSpeakfor &)> quickQuery(const QString &caption)
     };
 }
 
-std::function<QString(TFrmFindSpeakfor &)> keyed(const QString &key)
+std::function<QString(QueryWindow &)> keyed(const QString &key)
 {
-    return [key](TFrmFindSpeakfor &f) -> QString {
+    return [key](QueryWindow &f) -> QString {
         if (!f.member().keyedStatement)
             return QStringLiteral("no keyed opening");
         f.PresetKey = key;
@@ -321,10 +321,10 @@ std::function<QString(TFrmFindSpeakfor &)> keyed(const QString &key)
 
 // A period on a screen over a procedure's statement: the statement its
 // condition dialog hands back, or the history's own period.
-std::function<QString(TFrmFindSpeakfor &)> period(std::function<db::Sql(const QString &, const QString &)> make,
+std::function<QString(QueryWindow &)> period(std::function<db::Sql(const QString &, const QString &)> make,
                                                   QDate from, QDate to)
 {
-    return [=](TFrmFindSpeakfor &f) -> QString {
+    return [=](QueryWindow &f) -> QString {
         if (auto *ls = qobject_cast<TFrmFindLS *>(&f)) {
             ls->setPeriod(dateText(from), dateText(to));
             return {};
@@ -354,7 +354,7 @@ QList<Case> cases(db::Database &db, const Dates &d)
             .toString();
     const int costType = login().CostType;
     auto oneWarehouse = [warehouse](const QString &extraOrder) {
-        return openStatement([=](TFrmFindSpeakfor &f) -> std::optional<db::Sql> {
+        return openStatement([=](QueryWindow &f) -> std::optional<db::Sql> {
             if (f.TableName.isEmpty())
                 return std::nullopt;
             db::Sql s;
@@ -394,7 +394,7 @@ QList<Case> cases(db::Database &db, const Dates &d)
         c << Case{name + QStringLiteral(", ") + unaudited, form, amount, {}, quickQuery(unaudited)};
     }
     c << Case{QStringLiteral("SalesForBackout, a month"), QStringLiteral("FrmFindSalesForBackout"), QStringLiteral("AppPrice"),
-              {}, openStatement([=](TFrmFindSpeakfor &) -> std::optional<db::Sql> {
+              {}, openStatement([=](QueryWindow &) -> std::optional<db::Sql> {
                   db::Sql s;
                   s.text = QStringLiteral("Select * From SalesView1 where 1=1 and AppDate between ") + s.bind(dateText(d.monthFrom)) +
                            QStringLiteral(" and ") + s.bind(dateText(d.monthTo)) +
@@ -425,7 +425,7 @@ QList<Case> cases(db::Database &db, const Dates &d)
     pie.pie = true;
     c << pie;
     pie.label = QStringLiteral("delivery totals by customer, a month, pie");
-    pie.step = openStatement([=](TFrmFindSpeakfor &) -> std::optional<db::Sql> {
+    pie.step = openStatement([=](QueryWindow &) -> std::optional<db::Sql> {
         db::Sql s;
         s.text = QStringLiteral("Select SalesCustomerNo,CustomerName,Sum(SalesQuantity) as TotSalesQuantity,"
                                 "Sum(TaxPrice) AS xTotSalesTaxPrice,Sum(SalesPrice) as xTotSalesPrice,"
@@ -437,7 +437,7 @@ QList<Case> cases(db::Database &db, const Dates &d)
     c << pie;
     // Every audited receipt and return line: the statement with no terms.
     c << Case{QStringLiteral("purchase statement status, whole range"), QStringLiteral("FrmFindAPStatus"),
-              QStringLiteral("NOApQuantity"), {}, openStatement([](TFrmFindSpeakfor &) -> std::optional<db::Sql> {
+              QStringLiteral("NOApQuantity"), {}, openStatement([](QueryWindow &) -> std::optional<db::Sql> {
                   return statusStatement(StatusSide::Purchase, db::Sql{}, db::Sql{});
               })};
     c << Case{QStringLiteral("sales and returns by customer, a year"), QStringLiteral("FrmFindSalesAndBackoutTotalByCustomer"),
@@ -455,7 +455,7 @@ QList<Case> cases(db::Database &db, const Dates &d)
 
 // The statement the screen shows: the current one, or for a screen that
 // holds its rows itself (rows computed in code) its SQL property.
-db::Sql statementOf(TFrmFindSpeakfor &f)
+db::Sql statementOf(QueryWindow &f)
 {
     db::Sql s = f.currentStatement();
     if (s.isEmpty() && f.SQLFlag != QLatin1String("1"))
@@ -477,7 +477,7 @@ Result run(const Case &c, int bareRuns)
     try {
         // The first opening lays out the user's columns and warms the
         // cache; it is timed only where the case is the opening itself.
-        TFrmFindSpeakfor *f = openScreen(c.formName);
+        QueryWindow *f = openScreen(c.formName);
         if (!f) {
             r.status = QStringLiteral("not a query window");
             closeForm(c.formName);

@@ -24,7 +24,7 @@
 #include "db/database.h"
 #include "db/schema.h"
 #include "platform/datagrid.h"
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -79,7 +79,7 @@ Bare bare(db::Database &db, const db::Sql &s)
 }
 
 // Waits for every row; returns the longest single turn of the event loop (ms).
-double waitComplete(TFrmFindSpeakfor &f, double *countKnownMs = nullptr, const QElapsedTimer *since = nullptr)
+double waitComplete(QueryWindow &f, double *countKnownMs = nullptr, const QElapsedTimer *since = nullptr)
 {
     double longest = 0;
     QElapsedTimer turn;
@@ -177,14 +177,14 @@ int main(int argc, char **argv)
     m.tableName = QStringLiteral("ItemMoveView1");
     {
         // The first opening builds the user's column rows; not timed.
-        TFrmFindSpeakfor warm(m);
+        QueryWindow warm(m);
         warm.setAttribute(Qt::WA_DeleteOnClose, false);
-        TFrmFindSpeakfor::sliceSize = 10;
+        QueryWindow::sliceSize = 10;
         warm.show();
         warm.close();
-        TFrmFindSpeakfor::sliceSize = 2000;
+        QueryWindow::sliceSize = 2000;
     }
-    TFrmFindSpeakfor f(m);
+    QueryWindow f(m);
     f.setAttribute(Qt::WA_DeleteOnClose, false);
     f.resize(1200, 700);
     QElapsedTimer t;
@@ -217,7 +217,7 @@ int main(int argc, char **argv)
     const long peakWindow = peakKb();
     f.close();
 
-    TFrmFindSpeakfor g(m);
+    QueryWindow g(m);
     g.setAttribute(Qt::WA_DeleteOnClose, false);
     g.show();
     t.restart();
@@ -235,7 +235,7 @@ int main(int argc, char **argv)
     line("quick search 1 %: whole", t.nsecsElapsed() / 1e6, bSearch.wholeMs);
     g.close();
 
-    TFrmFindSpeakfor h(m);
+    QueryWindow h(m);
     h.setAttribute(Qt::WA_DeleteOnClose, false);
     h.show();
     t.restart();

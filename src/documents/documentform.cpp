@@ -8,6 +8,7 @@
 #include "core/purchasesave.h"
 #include "core/rowversion.h"
 #include "core/stockposting.h"
+#include "db/sql.h"
 #include "masterdata/frmeditcustomer.h"
 #include "masterdata/frmedititem.h"
 #include "masterdata/frmedituser.h"
@@ -678,12 +679,7 @@ QList<QSqlRecord> DocumentForm::readList(const QString &number)
                         .arg(m_kind.masterView, m_kind.dateColumn, m_kind.keyColumn);
         m_listParams = {{QStringLiteral("A1"), SqlDate(login().BusinessDate)}};
     }
-    QList<QSqlRecord> rows;
-    {
-        QSqlQuery q = database().exec(m_listSql, m_listParams);
-        while (q.next())
-            rows << q.record();
-    }
+    QList<QSqlRecord> rows = db::rows(database(), m_listSql, m_listParams);
     auto keyOfRow = [this](const QSqlRecord &r) { return value(r, m_kind.keyColumn).toString().trimmed(); };
     auto indexOf = [&](const QString &no) {
         for (int i = 0; i < rows.size(); ++i)
@@ -704,11 +700,12 @@ QList<QSqlRecord> DocumentForm::readList(const QString &number)
                 kept << no;
             continue;
         }
-        QSqlQuery one = database().exec(QStringLiteral("Select * From %1 Where %2 = :A1").arg(m_kind.masterView, m_kind.keyColumn),
-                                        {{QStringLiteral("A1"), no}});
-        if (!one.next())
+        const std::optional<QSqlRecord> one =
+            db::firstRow(database(), QStringLiteral("Select * From %1 Where %2 = :A1").arg(m_kind.masterView, m_kind.keyColumn),
+                         {{QStringLiteral("A1"), no}});
+        if (!one)
             continue;
-        const QSqlRecord r = one.record();
+        const QSqlRecord &r = *one;
         int at = int(rows.size());
         for (int i = 0; i < rows.size(); ++i)
             if (keyOfRow(rows[i]).compare(no, Qt::CaseInsensitive) > 0) {
@@ -754,10 +751,7 @@ void DocumentForm::requeryList(int row)
 
 void DocumentForm::openList(const QString &sql, const db::Params &params)
 {
-    QList<QSqlRecord> rows;
-    QSqlQuery q = database().exec(sql, params);
-    while (q.next())
-        rows << q.record();
+    QList<QSqlRecord> rows = db::rows(database(), sql, params);
     m_listSql = sql;
     m_listParams = params;
     m_listAdded.clear();
@@ -1261,6 +1255,251 @@ bool DocumentForm::refuseCancelOnStatement()
         return false;
     ui::msgWarning(cancelAuditOnStatementText(), this);
     return true;
+}
+
+// ---------------------------------------------------------------- commands
+
+void DocumentForm::setCommands(const DocumentService &service, CommandWords words)
+{
+    m_service = &service;
+    m_words = std::move(words);
+}
+
+void DocumentForm::endEditing()
+{
+    if (!AGrid)
+        return;
+    AGrid->finishEditing();
+    AGrid->moveToCell(0, 2);
+    AGrid->moveToCell(0, 1);
+    AGrid->setFocus();
+}
+
+void DocumentForm::showStored(const QString &number)
+{
+    BrowseActive = true;
+    reopenOn(number);
+}
+
+bool DocumentForm::storedVersionMoved(const QString &number)
+{
+    return currentRowVersion(database(), m_kind.masterTable, m_kind.keyColumn, number) != LoadedEditFlag;
+}
+
+bool DocumentForm::refuseShortage(const std::exception &e, const QString &message)
+{
+    const auto *shortage = dynamic_cast<const posting::StockShortage *>(&e);
+    if (shortage)
+        refuseAt(message.isEmpty() ? shortage->message() : message.arg(shortage->itemNo()),
+                 std::max(0, shortage->itm() - 1), 1);
+    return shortage;
+}
+
+bool DocumentForm::save()
+{
+    if (!m_service || !inEntry())
+        return false;
+    endEditing();
+    const bool isNew = AddMode == 1;
+    const SaveWrite write = prepareSave(isNew);
+    if (!write)
+        return false;
+    const QString shown = isNew ? QString() : currentNumber();
+    // A change of a document that moved on meanwhile: nothing is written.
+    if (!isNew && storedVersionMoved(shown)) {
+        ui::msgError(m_words.changedElsewhere, this);
+        reloadAfterSaveConflict(shown);
+        return false;
+    }
+    QString number = shown;
+    const bool written = runWrite(
+        [&] {
+            const QString drawn = write(database());
+            if (!drawn.isEmpty())
+                number = drawn;
+        },
+        {[this](const std::exception &e) { return ownSaveRefusal(e); },
+         [&] { reloadAfterSaveConflict(shown); },
+         transactionFailed(isNew ? m_words.addFailed : m_words.changeFailed)});
+    if (!written)
+        return false;
+    if (QLineEdit *e = m_config.numberField.isEmpty() ? nullptr : lineEdit(m_config.numberField))
+        e->setText(number);
+    stored();
+    AddMode = 1;
+    showStored(number);
+    afterSave(isNew || m_config.printAfterChange);
+    return true;
+}
+
+void DocumentForm::SaveAndNewButtonClick()
+{
+    m_savingAndNew = true;
+    const bool saved = save();
+    m_savingAndNew = false;
+    if (saved)
+        AddButtonClick();
+}
+
+bool DocumentForm::refuseDelete(const QString &number)
+{
+    const QString refusal = m_service->deleteRefusal(database(), number);
+    if (refusal.isEmpty())
+        return false;
+    ui::msgWarning(refusal, this);
+    return true;
+}
+
+void DocumentForm::DeleteButtonClick()
+{
+    if (!m_service)
+        return;
+    if (listCount() == 0 || currentNumber().isEmpty()) {
+        if (!m_words.nothingToDelete.isEmpty())
+            ui::msgWarning(m_words.nothingToDelete, this);
+        return;
+    }
+    if (inEntry())
+        return;
+    const QString no = currentNumber();
+    const QString status = currentStatus();
+    if (!m_words.closedDelete.isEmpty() && m_config.closedStatuses.contains(status)) {
+        ui::msgWarning(m_words.closedDelete, this);
+        return;
+    }
+    if (m_config.auditedStatuses.contains(status)) {
+        ui::msgWarning(m_words.auditedDelete, this);
+        return;
+    }
+    if (storedVersionMoved(no)) {
+        ui::msgError(m_words.changedElsewhere, this);
+        showStored(no);
+        return;
+    }
+    if (anyStatementLine()) {
+        ui::msgWarning(QStringLiteral("当前单据已产生过对帐单，无法进行删除作业！"), this);
+        return;
+    }
+    if (refuseDelete(no))
+        return;
+    if (!ui::msgQuestion(m_words.deleteQuestion, this))
+        return;
+    const int row = listPosition();
+    const QString seen = LoadedEditFlag;
+    if (!runWrite([&] { m_service->remove(database(), no, seen); },
+                  {{}, [&] { showStored(no); }, transactionFailed(m_words.deleteFailed)})) {
+        afterFailedDelete(no, row);
+        return;
+    }
+    showAfterDelete(no, row);
+}
+
+DocumentForm::Write DocumentForm::prepareAudit(const QString &number)
+{
+    const DocumentService *service = m_service;
+    const QString seen = LoadedEditFlag;
+    return [service, number, seen](db::Database &db) { service->audit(db, number, seen); };
+}
+
+void DocumentForm::CheckButtonClick()
+{
+    if (!m_service || m_kind.statusColumn.isEmpty())
+        return;
+    QDateEdit *date = m_config.dateField.isEmpty() ? nullptr : dateEdit(m_config.dateField);
+    if (m_words.auditChecksMonth && date && !IsMonthOpen(database(), date->date())) {
+        ui::msgWarning(QStringLiteral("当前月份帐务已被锁定，您无法进行审核作业。"), this);
+        return;
+    }
+    if (inEntry()) {
+        ui::msgWarning(m_words.auditInEntry, this);
+        return;
+    }
+    if (listCount() == 0 || currentNumber().isEmpty()) {
+        if (!m_words.nothingToAudit.isEmpty())
+            ui::msgWarning(m_words.nothingToAudit, this);
+        return;
+    }
+    const QString no = currentNumber();
+    const QString status = currentStatus();
+    if (!m_words.alreadyAudited.isEmpty() && m_config.auditedStatuses.contains(status)) {
+        ui::msgWarning(m_words.alreadyAudited, this);
+        return;
+    }
+    if (!m_words.closedAudit.isEmpty() && m_config.closedStatuses.contains(status)) {
+        ui::msgWarning(m_words.closedAudit, this);
+        return;
+    }
+    if (!m_words.auditChanged.isEmpty() && storedVersionMoved(no)) {
+        ui::msgError(m_words.auditChanged, this);
+        showStored(no);
+        return;
+    }
+    const Write write = prepareAudit(no);
+    if (!write)
+        return;
+    if (!runWrite([&] { write(database()); },
+                  {[this](const std::exception &e) { return refuseShortage(e, m_words.auditShortage); },
+                   [&] { showStored(no); },
+                   transactionFailed(m_words.auditFailed)}))
+        return;
+    showAudited(no);
+}
+
+bool DocumentForm::refuseCancelAudit(const QString &number)
+{
+    const QString refusal = m_service->cancelAuditRefusal(database(), number);
+    if (refusal.isEmpty())
+        return false;
+    ui::msgWarning(refusal, this);
+    return true;
+}
+
+DocumentForm::Write DocumentForm::prepareCancelAudit(const QString &number)
+{
+    const DocumentService *service = m_service;
+    return [service, number](db::Database &db) { service->cancelAudit(db, number); };
+}
+
+void DocumentForm::CancelCheckButtonClick()
+{
+    if (!m_service || m_kind.statusColumn.isEmpty() || !mayAudit(QStringLiteral("反审"), m_words.auditChecksMonth))
+        return;
+    if (listCount() == 0 || currentNumber().isEmpty())
+        return;
+    const QString no = currentNumber();
+    const QString status = currentStatus();
+    if (!m_words.closedCancel.isEmpty() && m_config.closedStatuses.contains(status)) {
+        ui::msgWarning(m_words.closedCancel, this);
+        return;
+    }
+    if (!m_config.auditedStatuses.contains(status)) {
+        ui::msgWarning(m_words.notAudited, this);
+        return;
+    }
+    if (refuseCancelAudit(no) || refuseCancelOnStatement())
+        return;
+    if (!ui::msgQuestion(m_words.cancelQuestion, this))
+        return;
+    const Write write = prepareCancelAudit(no);
+    if (!write)
+        return;
+    // A refusal of the stored document (cancel-audited, changed or written
+    // off at another workstation meanwhile) shows it again as stored.
+    if (!runWrite([&] { write(database()); },
+                  {[&](const std::exception &e) {
+                       if (refuseShortage(e, m_words.cancelShortage))
+                           return true;
+                       const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
+                       if (!refused || dynamic_cast<const LineRefused *>(&e))
+                           return false;
+                       ui::msgWarning(refused->message(), this);
+                       showStored(no);
+                       return true;
+                   },
+                   [&] { showStored(no); },
+                   transactionFailed(m_words.cancelFailed)}))
+        return;
+    showAudited(no);
 }
 
 bool DocumentForm::readLineNumbers(int row, std::initializer_list<std::pair<int, double *>> cells)

@@ -36,8 +36,24 @@
 // - the close question during an entry, also before another document is
 //   opened by number.
 //
-// Save, save-and-new, delete, audit and cancel-audit are the kind's own
-// (virtual handlers; the frame only enables them).
+// 保存, 保存新增, 删除, 审核 and 反审 run in one order for every kind given
+// its family's service (setCommands, core/documentservice.h):
+// - 保存: pending edits ended (endEditing), the kind's checks and its lines
+//   read (prepareSave, which returns the write), a change of a document
+//   that moved on at another workstation refused before anything is
+//   written, the write in one transaction, the number shown, the stored
+//   document shown (showStored) and afterSave;
+// - 删除: the refusals of a missing, closed, audited or changed document
+//   and of one with a line on a statement, the service's refusal, the
+//   question, the write, the list after it (showAfterDelete);
+// - 审核 / 反审: the period lock and the entry, the status, the refusals
+//   and questions before the transaction (prepareAudit, refuseCancelAudit,
+//   prepareCancelAudit), the write, the stored document shown again.
+// A refusal inside the transaction shows its text (a row-version conflict
+// as an error, then the stored document again; a stock shortage on its
+// line); any other failure shows the command's failure text with the
+// reason. A kind overrides only the hooks it has its own rules for; a
+// kind without a service keeps the commands its own.
 //
 // Open by number from other screens: set the properties Tag = 1 and Hint =
 // number (or only Hint on a form just created); the form opens that
@@ -45,6 +61,7 @@
 
 #include "core/docsettings.h"
 #include "core/documentdesc.h"
+#include "core/documentservice.h"
 #include "core/rights.h"
 #include "db/database.h"
 #include "documents/documentlines.h"
@@ -203,6 +220,7 @@ struct DocumentFormConfig {
     QString tipText;
     bool hasSelect = true;             // the kind has 选单
     bool cancelShowsChanged = false;   // 取消 of a change shows that document again (else the list's first)
+    bool printAfterChange = false;     // the AutoPrint question after a change too (else after a new one)
     QMap<QString, QString> captions;   // toolbar captions that differ (by object name)
 };
 
@@ -335,12 +353,22 @@ public:
     void NewItemClick();
     void NewCustomerClick();
     void NewUserClick();
-    // The kind's own (this frame only enables them).
-    virtual void SaveButtonClick() {}
-    virtual void SaveAndNewButtonClick() {}
-    virtual void DeleteButtonClick() {}
-    virtual void CheckButtonClick() {}
-    virtual void CancelCheckButtonClick() {}
+    // The commands run through the kind's service (see above); a kind
+    // without one overrides them.
+    virtual void SaveButtonClick() { save(); }
+    virtual void SaveAndNewButtonClick();
+    virtual void DeleteButtonClick();
+    virtual void CheckButtonClick();
+    virtual void CancelCheckButtonClick();
+    // 保存; true when the document was stored.
+    bool save();
+
+    // The service the commands write through and the words they show
+    // (the service's, or the kind's own).
+    void setCommands(const DocumentService &service) { setCommands(service, service.words()); }
+    void setCommands(const DocumentService &service, CommandWords words);
+    const DocumentService *commandService() const { return m_service; }
+    const CommandWords &commandWords() const { return m_words; }
 
     bool FormCloseQuery() override;
     static QString closeQuestion() { return QStringLiteral("尚有未被保存的资料，确定取消更改吗？"); }
@@ -360,6 +388,78 @@ signals:
     void documentCleared();
 
 protected:
+    // --- hooks of the commands ---
+    // A write of the core in one transaction; a save's returns the
+    // document's number (a new one's drawn number).
+    using SaveWrite = std::function<QString(db::Database &)>;
+    using Write = std::function<void(db::Database &)>;
+    // Before the checks of a save: a pending cell edit ended, the line left
+    // recalculated (the first grid's cursor moved off it and back).
+    virtual void endEditing();
+    // The kind's checks (refusals with message and focus) and the lines
+    // read; the write, or none after a refusal.
+    virtual SaveWrite prepareSave(bool isNew)
+    {
+        Q_UNUSED(isNew);
+        return {};
+    }
+    // The save of a family's header and lines through its service.
+    template <class Service>
+    SaveWrite serviceSave(const Service &service, bool isNew, typename Service::HeaderType header,
+                          QList<typename Service::LineType> lines, QMap<QString, QString> sourceVersions = {})
+    {
+        const QString seen = LoadedEditFlag;
+        return [&service, isNew, header = std::move(header), lines = std::move(lines),
+                versions = std::move(sourceVersions), seen](db::Database &db) {
+            if (isNew)
+                return service.saveNew(db, header, lines, versions);
+            service.saveChanged(db, header, lines, seen);
+            return header.number;
+        };
+    }
+    // A refusal of the save's write the kind shows in its own way (true
+    // when it was shown).
+    virtual bool ownSaveRefusal(const std::exception &e)
+    {
+        Q_UNUSED(e);
+        return false;
+    }
+    // The save under way is one of 保存新增.
+    bool savingAndNew() const { return m_savingAndNew; }
+    // After a save went through, before the stored document is shown.
+    virtual void stored() {}
+    // After a write or a refusal: the user's list read again with the
+    // document of `number` shown (a missing one: the first).
+    virtual void showStored(const QString &number);
+    // A save refused because the document moved on meanwhile.
+    virtual void reloadAfterSaveConflict(const QString &number) { showStored(number); }
+    // After a delete (`row`: the deleted document's place in the list; the
+    // list read again with the cursor there) and after a failed one.
+    virtual void showAfterDelete(const QString &number, int row)
+    {
+        Q_UNUSED(number);
+        requeryList(row);
+    }
+    virtual void afterFailedDelete(const QString &number, int row) { Q_UNUSED(number); Q_UNUSED(row); }
+    // The refusals of a delete read before its question (message shown;
+    // true when refused): by default the service's.
+    virtual bool refuseDelete(const QString &number);
+    // The questions of an audit, asked before its transaction; the write,
+    // or none when the user stopped it.
+    virtual Write prepareAudit(const QString &number);
+    // The refusals of a cancel-audit read before its question (message
+    // shown; true when refused) and its write after the question.
+    virtual bool refuseCancelAudit(const QString &number);
+    virtual Write prepareCancelAudit(const QString &number);
+    // After an audit or a cancel-audit.
+    virtual void showAudited(const QString &number) { showStored(number); }
+    // A stock shortage of an audit or cancel-audit: the message (with the
+    // item's number in %1; empty: the core's) on the line's item. True when
+    // `e` was one.
+    virtual bool refuseShortage(const std::exception &e, const QString &message);
+    // The shown document's stored row version differs from the one loaded.
+    bool storedVersionMoved(const QString &number);
+
     // Kind hooks.
     virtual void presetNewDocument() {}    // 新增 after ClearDocument: the settings' presets
     // The report view and sort order 打印 hands the report manager (the
@@ -466,6 +566,9 @@ private:
 
     const DocumentDescription &m_kind;
     DocumentFormConfig m_config;
+    const DocumentService *m_service = nullptr;
+    CommandWords m_words;
+    bool m_savingAndNew = false;
     db::Database *m_db = nullptr;
     FormRights m_rights;
     DocumentSettings m_settings;

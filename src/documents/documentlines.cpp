@@ -1,5 +1,6 @@
 #include "documents/documentlines.h"
 
+#include "db/sql.h"
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -543,12 +544,11 @@ LineGrid::EditResult DocumentLines::itemEntry(int row, const QString &typed)
         if (exact != found.cend()) {
             found = QStringList{*exact};
         } else {
-            QSqlQuery q = db.exec(QStringLiteral("Select ItemNo From ItemTable where (EnabledFlag = '正常') and "
-                                                 "(ItemBarCode = :A1 or ItemBarCode1 = :A1) Order by ItemNo"),
-                                  {{QStringLiteral("A1"), t}});
-            QStringList byCode;
-            while (q.next())
-                byCode << q.value(0).toString();
+            const QStringList byCode =
+                db::column(db,
+                           QStringLiteral("Select ItemNo From ItemTable where (EnabledFlag = '正常') and "
+                                          "(ItemBarCode = :A1 or ItemBarCode1 = :A1) Order by ItemNo"),
+                           {{QStringLiteral("A1"), t}});
             if (byCode.size() == 1)
                 found = byCode;
         }
@@ -572,12 +572,13 @@ LineGrid::EditResult DocumentLines::itemEntry(int row, const QString &typed)
         ui::msgWarning(m_config.itemDuplicateMessage, parentWidget());
         return LineGrid::EditResult::Clear;
     }
-    QSqlQuery q = db.exec(QStringLiteral("Select * From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), itemNo}});
-    if (!q.next()) {
+    const std::optional<QSqlRecord> stored =
+        db::firstRow(db, QStringLiteral("Select * From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), itemNo}});
+    if (!stored) {
         ui::msgWarning(m_config.itemNotFoundMessage, parentWidget());
         return m_config.itemNotFoundEmpties ? LineGrid::EditResult::Clear : LineGrid::EditResult::Refuse;
     }
-    const masterdata::ItemLineSource item = masterdata::ItemLineSource::fromRecord(q.record());
+    const masterdata::ItemLineSource item = masterdata::ItemLineSource::fromRecord(*stored);
     masterdata::LineFill fill;
     fill.quantity = 1;
     fill.keepNonZeroDiscount = true;

@@ -28,21 +28,17 @@ public:
               QWidget *parent = nullptr, db::Database *db = nullptr);
 
 protected:
-    // 审核: refused in entry, for an audited or terminated order; then the
-    // core's audit with the row version loaded.
-    void auditOrderCommand();
-    // 反审核: refused for a terminated or unaudited order and while a
-    // payment has written the prepayment off; both questions come before the
-    // transaction.
-    void cancelAuditOrderCommand();
-    // The write of a save through the order core, new (adding) or changed;
-    // after it the stored order is shown and afterSave runs. A conflict
-    // shows the stored order. True when the order was stored.
-    bool storeOrder(const OrderHeader &header, const QList<OrderLine> &lines, bool adding);
-    // 删除: refused for a terminated or audited order, one changed
-    // elsewhere and one that has taken goods; then the question and the
-    // core's delete.
-    void deleteOrderCommand();
+    // The order's checks and lines as the save takes them; false after a
+    // refusal (message shown, focus placed).
+    virtual bool readOrder(bool adding, OrderHeader &h, QList<OrderLine> &lines) = 0;
+    // The commands' own steps of the orders: a lookup box still being typed
+    // in resolved before the checks, a cancel-audit refused while a payment
+    // has written the prepayment off, the question whether to remove the
+    // prepayment asked after the cancel-audit's question.
+    void endEditing() override;
+    SaveWrite prepareSave(bool adding) override;
+    bool refuseCancelAudit(const QString &number) override;
+    Write prepareCancelAudit(const QString &number) override;
 
 private:
     OrderKind m_orderKind;

@@ -1,5 +1,6 @@
 #include "documents/partnerboxes.h"
 
+#include "db/sql.h"
 #include "core/docsettings.h"
 #include "core/loginstate.h"
 #include "db/database.h"
@@ -31,22 +32,20 @@ std::optional<ui::TLookupBox::Record> findPartner(db::Database &d, const QString
                          QStringLiteral(" Order By CustomerNo");
     const QString pattern = db::dialect::likeContains(t);
     const db::Params likeParams{{QStringLiteral("A1"), pattern}, {QStringLiteral("A2"), pattern}};
-    QSqlQuery q = d.exec(like, likeParams);
-    QList<QSqlRecord> rows;
-    while (q.next())
-        rows << q.record();
+    const db::Rows rows = db::rows(d, like, likeParams);
     if (rows.isEmpty())
         return std::nullopt;
     QSqlRecord chosen;
     if (rows.size() == 1) {
         chosen = rows.first();
     } else {
-        QSqlQuery exact = d.exec(QStringLiteral("Select * From %1 where (EnabledFlag = '正常') And (CustomerNo = :A1)")
-                                         .arg(source) +
-                                     kindCondition,
-                                 {{QStringLiteral("A1"), t}});
-        if (exact.next()) {
-            chosen = exact.record();
+        const std::optional<QSqlRecord> exact =
+            db::firstRow(d,
+                         QStringLiteral("Select * From %1 where (EnabledFlag = '正常') And (CustomerNo = :A1)").arg(source) +
+                             kindCondition,
+                         {{QStringLiteral("A1"), t}});
+        if (exact) {
+            chosen = *exact;
         } else {
             QSqlQuery again = d.exec(like, likeParams);
             masterdata::TfrmSelectCustomer1 list(parent);
@@ -70,14 +69,15 @@ std::optional<ui::TLookupBox::Record> findPartner(db::Database &d, const QString
 ui::TLookupBox::Lookup personLookup(db::Database &d, QString *dept)
 {
     return [&d, dept](const QString &typed) -> std::optional<ui::TLookupBox::Record> {
-        QSqlQuery q = d.exec(QStringLiteral("Select * From UserTable where (EnabledFlag = '在职') and (UserNo = :A1)"),
-                             {{QStringLiteral("A1"), typed.trimmed()}});
-        if (!q.next())
+        const std::optional<QSqlRecord> q =
+            db::firstRow(d, QStringLiteral("Select * From UserTable where (EnabledFlag = '在职') and (UserNo = :A1)"),
+                         {{QStringLiteral("A1"), typed.trimmed()}});
+        if (!q)
             return std::nullopt;
         if (dept)
-            *dept = q.value(QStringLiteral("UserTypeNo")).toString().trimmed();
-        return ui::TLookupBox::Record{q.value(QStringLiteral("UserNo")).toString(),
-                                      q.value(QStringLiteral("UserName")).toString()};
+            *dept = q->value(QStringLiteral("UserTypeNo")).toString().trimmed();
+        return ui::TLookupBox::Record{q->value(QStringLiteral("UserNo")).toString(),
+                                      q->value(QStringLiteral("UserName")).toString()};
     };
 }
 

@@ -76,6 +76,13 @@ documents::DocumentFormConfig TfrmAccountMove::formConfig()
 TfrmAccountMove::TfrmAccountMove(QWidget *parent, db::Database *db)
     : DocumentForm(documents::requiredDescription(QStringLiteral("FrmAccountMove")), formConfig(), parent, db)
 {
+    {
+        CommandWords w = accountMoveService().words();
+        w.addFailed = QStringLiteral("作业执行过程中发生错误，请您稍候再试。");
+        w.changeFailed = QStringLiteral("作业修改过程中发生错误，请您稍候再试。");
+        w.deleteQuestion = QStringLiteral("确定要删除当前帐户调拨资料吗？");
+        setCommands(accountMoveService(), w);
+    }
     setObjectName(QStringLiteral("frmAccountMove"));
     setWindowTitle(QStringLiteral("帐户调拨资料维护"));
     DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
@@ -137,15 +144,16 @@ bool TfrmAccountMove::checkBeforeSave()
     return true;
 }
 
-void TfrmAccountMove::SaveButtonClick()
+void TfrmAccountMove::endEditing()
 {
-    if (!inEntry())
-        return;
     // Leaving a box resolves what is being typed in it.
     Edit5->setFocus();
+}
+
+documents::DocumentForm::SaveWrite TfrmAccountMove::prepareSave(bool isNew)
+{
     if (!checkBeforeSave())
-        return;
-    const bool isNew = AddMode == 1;
+        return {};
     const QString shownNo = Edit1->text().trimmed();
     AccountMove move;
     move.number = isNew ? QString() : shownNo;
@@ -159,35 +167,15 @@ void TfrmAccountMove::SaveButtonClick()
     move.summary = SqlText(Edit4->text());
     move.note = SqlText(Edit5->text());
 
-    QString saved;
-    const bool stored = runWrite(
-        [&] { saved = saveAccountMove(database(), move, LoadedEditFlag, CashSaveOptions::fromLogin()); },
-        // An account without its row refuses the postings: reported as the
-        // failed transaction, with the reason.
-        {postingRefusals(this, {accountMoveNoNumberText()}, saveFailedText(isNew)), documents::reloadShown(*this, shownNo),
-         warningFailed(isNew ? QStringLiteral("作业执行过程中发生错误，请您稍候再试。")
-                             : QStringLiteral("作业修改过程中发生错误，请您稍候再试。"))});
-    if (!stored)
-        return;
-    documents::showSaved(*this, Edit1, saved);
+    const QString seen = LoadedEditFlag;
+    return [move, seen](db::Database &db) { return saveAccountMove(db, move, seen, CashSaveOptions::fromLogin()); };
 }
 
-void TfrmAccountMove::DeleteButtonClick()
+bool TfrmAccountMove::ownSaveRefusal(const std::exception &e)
 {
-    if (listCount() == 0 || currentNumber().isEmpty() || inEntry())
-        return;
-    const QString no = currentNumber();
-    if (!ui::msgQuestion(QStringLiteral("确定要删除当前帐户调拨资料吗？"), this))
-        return;
-    const int row = listPosition();
-    if (!runWrite([&] { deleteAccountMove(database(), no, LoadedEditFlag); },
-                  {{},
-                   [&] { reopenOn(no); },
-                   warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
-        return;
-    BrowseActive = true;
-    reopenOn(no);
-    moveTo(qMin(row, listCount() - 1));
+    // An account without its row refuses the postings: reported as the
+    // failed transaction, with the reason.
+    return postingRefusals(this, {accountMoveNoNumberText()}, saveFailedText(AddMode == 1))(e);
 }
 
 }  // namespace kelvo::finance

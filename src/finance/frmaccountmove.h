@@ -33,10 +33,15 @@ public:
     QLineEdit *Edit4 = nullptr;            // 摘    要
     QLineEdit *Edit5 = nullptr;            // 备注信息
 
-    void SaveButtonClick() override;
-    void DeleteButtonClick() override;
     void ClearDocument() override;
     bool FormCloseQuery() override;
+
+protected:
+    // The commands' own steps: the boxes resolved and the checks before the
+    // save, a refused posting reported as the failed work.
+    void endEditing() override;
+    SaveWrite prepareSave(bool isNew) override;
+    bool ownSaveRefusal(const std::exception &e) override;
 
 private:
     bool checkBeforeSave();

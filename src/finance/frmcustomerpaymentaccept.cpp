@@ -28,11 +28,11 @@ query::QueryMember TFrmCustomerPaymentAccept::member()
     m.tableName = QStringLiteral("CustomerPaymentAcceptView");
     m.sortFieldName = QStringLiteral("CustomerNo");
     // DefaultCondition stays "1": every partner.
-    m.commands = {{QStringLiteral("dxBarButton8"), QStringLiteral("应收/应付修改"), [](query::TFrmFindSpeakfor *form) {
+    m.commands = {{QStringLiteral("dxBarButton8"), QStringLiteral("应收/应付修改"), [](query::QueryWindow *form) {
                        if (auto *w = qobject_cast<TFrmCustomerPaymentAccept *>(form))
                            w->dxBarButton8Click();
                    }}};
-    m.afterShow = [](query::TFrmFindSpeakfor *form) {
+    m.afterShow = [](query::QueryWindow *form) {
         if (auto *w = qobject_cast<TFrmCustomerPaymentAccept *>(form))
             w->readEditRight();
     };
@@ -40,7 +40,7 @@ query::QueryMember TFrmCustomerPaymentAccept::member()
 }
 
 TFrmCustomerPaymentAccept::TFrmCustomerPaymentAccept(QWidget *parent, db::Database *db)
-    : TFrmFindSpeakfor(member(), parent, db)
+    : QueryWindow(member(), parent, db)
 {
     dxBarButton8 = findChild<QAction *>(QStringLiteral("dxBarButton8"));
     dxBarButton8->setEnabled(false);  // until the rights are read

@@ -1,5 +1,6 @@
 #include "finance/frmhk.h"
 
+#include "db/sql.h"
 #include "core/advancedocs.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -50,11 +51,7 @@ const QString kChanged = QStringLiteral("当前单据已被其它用户所更改
 
 QStringList listOf(db::Database &db, const QString &sql)
 {
-    QStringList out;
-    QSqlQuery q = db.exec(sql);  // fixed text
-    while (q.next())
-        out << q.value(0).toString();
-    return out;
+    return db::column(db, sql);  // fixed text
 }
 
 // A read-only total under a grid: its caption and the box.
@@ -316,11 +313,12 @@ void TFrmHK::fillAdvances()
 {
     resetAdvances();
     const QString person = DBEditEh1->Hint().trimmed();
-    QSqlQuery q = database().exec(QStringLiteral("Select JZNo, JZDate, JZYT, JZDueDate, JZPrice, JZPrice - JZOkPrice "
-                                                 "From JZTable Where JZPrice > JZOkPrice And JZPerson = :A1 Order by JZNo"),
-                                  {{QStringLiteral("A1"), person}});
     QList<QVariantList> rows;
-    while (q.next())
+    for (const QSqlRecord &q :
+         db::rows(database(),
+                  QStringLiteral("Select JZNo, JZDate, JZYT, JZDueDate, JZPrice, JZPrice - JZOkPrice "
+                                 "From JZTable Where JZPrice > JZOkPrice And JZPerson = :A1 Order by JZNo"),
+                  {{QStringLiteral("A1"), person}}))
         rows << QVariantList{q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5)};
     if (!rows.isEmpty()) {
         AGrid->ensureRows(int(rows.size()));
@@ -409,13 +407,14 @@ void TFrmHK::LoadDocument()
         return;
     db::Database &d = database();
     // The advances this repayment settles, with their open amount before it.
-    QSqlQuery q = d.exec(QStringLiteral("Select A.JKNo, B.JZDate, B.JZYT, B.JZDueDate, B.JZPrice, "
-                                        "(B.JZPrice - B.JZOkPrice + A.HKDetailPrice) AS JZNoPrice, A.HKDetailPrice "
-                                        "From HKDetailTable1 A Inner Join JZTable B On A.JKNo = B.JZNo "
-                                        "Where A.HKNo = :Y1 Order by A.Itm"),
-                         {{QStringLiteral("Y1"), no}});
     QList<QVariantList> rows;
-    while (q.next())
+    for (const QSqlRecord &q :
+         db::rows(d,
+                  QStringLiteral("Select A.JKNo, B.JZDate, B.JZYT, B.JZDueDate, B.JZPrice, "
+                                 "(B.JZPrice - B.JZOkPrice + A.HKDetailPrice) AS JZNoPrice, A.HKDetailPrice "
+                                 "From HKDetailTable1 A Inner Join JZTable B On A.JKNo = B.JZNo "
+                                 "Where A.HKNo = :Y1 Order by A.Itm"),
+                  {{QStringLiteral("Y1"), no}}))
         rows << QVariantList{q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6)};
     AGrid->ensureRows(int(rows.size()));
     AGrid->fillQuietly([&] {
@@ -429,11 +428,12 @@ void TFrmHK::LoadDocument()
                 AGrid->setNumber(i, ColAdvanceAmount + k - 4, r[k].toDouble());
         }
     });
-    QSqlQuery e = d.exec(QStringLiteral("Select MoneyType, HKDetailPrice1, HKInvoiceType, HKInvoiceNo, HKDetailNote "
-                                        "From HKDetailTable2 Where HKNo = :Z1 Order by Itm"),
-                         {{QStringLiteral("Z1"), no}});
     QList<QVariantList> lines;
-    while (e.next())
+    for (const QSqlRecord &e :
+         db::rows(d,
+                  QStringLiteral("Select MoneyType, HKDetailPrice1, HKInvoiceType, HKInvoiceNo, HKDetailNote "
+                                 "From HKDetailTable2 Where HKNo = :Z1 Order by Itm"),
+                  {{QStringLiteral("Z1"), no}}))
         lines << QVariantList{e.value(0), e.value(1), e.value(2), e.value(3), e.value(4)};
     AGrid2->ensureRows(int(lines.size()));
     AGrid2->fillQuietly([&] {

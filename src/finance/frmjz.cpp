@@ -88,6 +88,14 @@ documents::DocumentFormConfig TFrmJZ::formConfig()
 TFrmJZ::TFrmJZ(QWidget *parent, db::Database *db)
     : DocumentForm(documents::requiredDescription(QStringLiteral("FrmJZ")), formConfig(), parent, db)
 {
+    {
+        CommandWords w = advanceService().words();
+        w.addFailed = QStringLiteral("作业执行过程中发生错误，请您稍候再试。");
+        w.changeFailed = QStringLiteral("作业修改过程中发生错误，请您稍候再试。");
+        w.changedElsewhere = kChanged;
+        w.deleteQuestion = QStringLiteral("确定要删除当前员工借支单吗？");
+        setCommands(advanceService(), w);
+    }
     DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
     Edit1 = lineEdit(QStringLiteral("Edit1"));
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
@@ -137,19 +145,19 @@ bool TFrmJZ::checkBeforeSave()
     return true;
 }
 
-void TFrmJZ::SaveButtonClick()
+void TFrmJZ::endEditing()
 {
-    if (!inEntry())
-        return;
     // A box still being typed into resolves as on leaving it.
     Edit4->setFocus();
     for (ui::TLookupBox *box : {DBEditEh1, DBEditEh2})
         if (box->hasFocus())
             box->leave();
-    if (!checkBeforeSave())
-        return;
+}
 
-    const bool isNew = AddMode == 1;
+documents::DocumentForm::SaveWrite TFrmJZ::prepareSave(bool isNew)
+{
+    if (!checkBeforeSave())
+        return {};
     const QString shownNo = Edit1->text().trimmed();
     Advance a;
     a.number = isNew ? QString() : shownNo;
@@ -164,31 +172,21 @@ void TFrmJZ::SaveButtonClick()
     a.note = Edit4->text();
     MoneySaveOptions options = MoneySaveOptions::fromLogin();
     options.today = login().BusinessDate;
-
-    const QString noNumber = QStringLiteral("无法获得有效的员工借支单单号");
-    QString saved;
-    const bool stored = runWrite(
-        [&] { saved = saveAdvance(database(), a, LoadedEditFlag, options); },
-        // Refusals of the checks repeated inside the transaction keep their
-        // own words; a refused posting (an account without its row) is
-        // reported as the failed work. The entry stays.
-        {postingRefusals(this, {noNumber, advanceBelowRepaidText()}, saveFailedText(isNew)),
-         documents::reloadShown(*this, shownNo),
-         warningFailed(isNew ? QStringLiteral("作业执行过程中发生错误，请您稍候再试。")
-                             : QStringLiteral("作业修改过程中发生错误，请您稍候再试。"))});
-    if (!stored)
-        return;
-    documents::showSaved(*this, Edit1, saved);
+    const QString seen = LoadedEditFlag;
+    return [a, seen, options](db::Database &db) { return saveAdvance(db, a, seen, options); };
 }
 
-void TFrmJZ::DeleteButtonClick()
+bool TFrmJZ::ownSaveRefusal(const std::exception &e)
 {
-    if (inEntry() || listCount() == 0 || currentNumber().isEmpty())
-        return;
-    const QString no = currentNumber();
-    // Changed elsewhere (a repayment moves the row version too): the stored one is shown.
-    if (changedElsewhere(kChanged))
-        return;
+    // Refusals of the checks repeated inside the transaction keep their own
+    // words; a refused posting (an account without its row) is reported as
+    // the failed work. The entry stays.
+    return postingRefusals(this, {QStringLiteral("无法获得有效的员工借支单单号"), advanceBelowRepaidText()},
+                           saveFailedText(AddMode == 1))(e);
+}
+
+bool TFrmJZ::refuseDelete(const QString &no)
+{
     // A repaid advance stays: its repayments name it.
     const int named = database()
                           .scalar(QStringLiteral("Select Count(*) From HKDetailTable1 Where JKNo = :A1"),
@@ -196,16 +194,9 @@ void TFrmJZ::DeleteButtonClick()
                           .toInt();
     if (named > 0 || std::abs(number(QStringLiteral("DBNumberEditEh2"))) > 0) {
         ui::msgWarning(advanceRepaidText(), this);
-        return;
+        return true;
     }
-    if (!ui::msgQuestion(QStringLiteral("确定要删除当前员工借支单吗？"), this))
-        return;
-    if (!runWrite([&] { deleteAdvance(database(), no, LoadedEditFlag); },
-                  {{},
-                   [&] { reopenOn(no); },
-                   warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
-        return;
-    documents::showListAfterDelete(*this);
+    return DocumentForm::refuseDelete(no);
 }
 
 }  // namespace kelvo::finance

@@ -35,9 +35,15 @@ public:
     QLineEdit *Edit4 = nullptr;             // 备注信息
     QLineEdit *DBNumberEditEh2 = nullptr;   // 已还金额
 
-    void SaveButtonClick() override;
-    void DeleteButtonClick() override;
     bool FormCloseQuery() override { return true; }
+
+protected:
+    // The commands' own steps: the boxes resolved and the checks before the
+    // save; a repaid advance is not deleted.
+    void endEditing() override;
+    SaveWrite prepareSave(bool isNew) override;
+    bool ownSaveRefusal(const std::exception &e) override;
+    bool refuseDelete(const QString &number) override;
 
 private:
     bool checkBeforeSave();

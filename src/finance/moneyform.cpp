@@ -12,7 +12,7 @@
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -208,6 +208,12 @@ documents::DocumentFormConfig MoneyDocumentForm::formConfig(Side side)
 MoneyDocumentForm::MoneyDocumentForm(Side side, QWidget *parent, db::Database *db)
     : DocumentForm(description(side), formConfig(side), parent, db), m_side(side)
 {
+    {
+        CommandWords w = moneyDocumentService(side).words();
+        w.nothingToDelete = QStringLiteral("没有可供删除的单据，您无法进行删除作业。");
+        w.deleteQuestion = moneyWords(side).deleteQuestion;
+        setCommands(moneyDocumentService(side), w);
+    }
     DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
     Edit1 = lineEdit(QStringLiteral("Edit1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
@@ -683,28 +689,24 @@ bool MoneyDocumentForm::checkBeforeSave()
     return true;
 }
 
-bool MoneyDocumentForm::save(bool andNew)
+void MoneyDocumentForm::endEditing()
 {
-    if (!inEntry())
-        return false;
     // A cell still being edited counts.
     AGrid->finishEditing();
     AGrid->moveToCell(0, 1);
     Edit5->setFocus();
-    if (!checkBeforeSave())
-        return false;
+}
 
-    const bool isNew = AddMode == 1;
+documents::DocumentForm::SaveWrite MoneyDocumentForm::prepareSave(bool isNew)
+{
+    if (!checkBeforeSave())
+        return {};
     const QString shownNo = Edit1->text().trimmed();
     const MoneyType type = currentType();
-    if (!isNew) {
-        if (changedElsewhere(QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！")))
-            return false;
-        if (type == MoneyType::Prepayment) {
-            if (const QString by = consumerOf(shownNo); !by.isEmpty()) {
-                ui::msgError(moneyWords(m_side).consumedEdit.arg(by), this);
-                return false;
-            }
+    if (!isNew && type == MoneyType::Prepayment) {
+        if (const QString by = consumerOf(shownNo); !by.isEmpty()) {
+            ui::msgError(moneyWords(m_side).consumedEdit.arg(by), this);
+            return {};
         }
     }
 
@@ -736,7 +738,7 @@ bool MoneyDocumentForm::save(bool andNew)
             l.summary = SqlText(AGrid->text(r, 3));
             if (!readLineNumbers(r, {{4, &l.total}, {5, &l.discount}, {6, &l.payable}, {7, &l.settledBefore},
                                      {8, &l.openBefore}, {9, &l.amount}}))
-                return false;
+                return {};
             l.note = SqlText(AGrid->text(r, 10));
             lines << l;
         }
@@ -752,52 +754,22 @@ bool MoneyDocumentForm::save(bool andNew)
     }
 
     MoneySaveOptions options = MoneySaveOptions::fromLogin();
-    options.saveAndNew = andNew;
-    QString number;
-    const bool stored = runWrite(
-        [&] { number = saveMoneyDocument(database(), m_side, doc, lines, writeOffs, LoadedEditFlag, options); },
-        {{}, documents::reloadShown(*this, shownNo),
-         transactionFailed(isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
-                                 : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"))});
-    if (!stored)
-        return false;
-    documents::showSaved(*this, Edit1, number);
-    afterSave(isNew);
-    return true;
+    options.saveAndNew = savingAndNew();
+    const QString seen = LoadedEditFlag;
+    return [side = m_side, doc, lines, writeOffs, seen, options](db::Database &db) {
+        return saveMoneyDocument(db, side, doc, lines, writeOffs, seen, options);
+    };
 }
 
-void MoneyDocumentForm::SaveButtonClick() { save(false); }
-
-void MoneyDocumentForm::SaveAndNewButtonClick()
+bool MoneyDocumentForm::refuseDelete(const QString &number)
 {
-    if (save(true))
-        AddButtonClick();
-}
-
-void MoneyDocumentForm::DeleteButtonClick()
-{
-    const MoneyWords &w = moneyWords(m_side);
-    if (listCount() == 0 || currentNumber().isEmpty()) {
-        ui::msgWarning(QStringLiteral("没有可供删除的单据，您无法进行删除作业。"), this);
-        return;
-    }
-    const QString no = currentNumber();
-    if (changedElsewhere(QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！")))
-        return;
     if (currentType() == MoneyType::Prepayment) {
-        if (const QString by = consumerOf(no); !by.isEmpty()) {
-            ui::msgError(w.consumedDelete.arg(by), this);
-            return;
+        if (const QString by = consumerOf(number); !by.isEmpty()) {
+            ui::msgError(moneyWords(m_side).consumedDelete.arg(by), this);
+            return true;
         }
     }
-    if (!ui::msgQuestion(w.deleteQuestion, this))
-        return;
-    if (!runWrite([&] { deleteMoneyDocument(database(), m_side, no, LoadedEditFlag); },
-                  {{},
-                   [&] { reopenOn(no); },
-                   warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
-        return;
-    documents::showListAfterDelete(*this);
+    return DocumentForm::refuseDelete(number);
 }
 
 }  // namespace kelvo::finance

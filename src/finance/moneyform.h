@@ -83,22 +83,23 @@ public:
     // Double-click on a line: column 1 opens the source document.
     void AGridDblClickCell(int row, int col);
 
-    // --- commands ---
-    void SaveButtonClick() override;
-    void SaveAndNewButtonClick() override;
-    void DeleteButtonClick() override;
     void LoadDocument() override;
     void ClearDocument() override;
     void LockEditors(bool lock) override;
 
 protected:
     void presetNewDocument() override;
+    // The commands' own steps: the document's checks and its lines and
+    // write-offs before the save; a prepayment another document has
+    // written off is neither changed nor deleted.
+    void endEditing() override;
+    SaveWrite prepareSave(bool isNew) override;
+    bool refuseDelete(const QString &number) override;
     // The line grid's column widths with the window's place.
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
-    bool save(bool andNew);
     bool checkBeforeSave();
     void setUpGrid();
     void setUpLookups();

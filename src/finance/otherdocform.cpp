@@ -152,6 +152,13 @@ documents::DocumentFormConfig CashDocumentForm::formConfig(CashKind kind)
 CashDocumentForm::CashDocumentForm(CashKind kind, QWidget *parent, db::Database *db)
     : DocumentForm(documents::requiredDescription(formNameOf(kind)), formConfig(kind), parent, db), m_cashKind(kind)
 {
+    {
+        CommandWords w = cashDocumentService(kind).words();
+        w.addFailed = saveFailedText(true);
+        w.changeFailed = saveFailedText(false);
+        w.deleteQuestion = words(kind).deleteQuestion;
+        setCommands(cashDocumentService(kind), w);
+    }
     setWindowTitle(words(kind).windowCaption);
     DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
     Edit1 = lineEdit(QStringLiteral("Edit1"));
@@ -381,20 +388,20 @@ bool CashDocumentForm::checkBeforeSave()
     return true;
 }
 
-bool CashDocumentForm::save()
+void CashDocumentForm::endEditing()
 {
-    if (!inEntry())
-        return false;
     // A cell still being edited counts; leaving the boxes resolves them.
     AGrid->finishEditing();
     AGrid->moveToCell(0, kTypeColumn);
     AGrid->setFocus();
     Edit5->setFocus();
     refreshTotal();
-    if (!checkBeforeSave())
-        return false;
+}
 
-    const bool isNew = AddMode == 1;
+documents::DocumentForm::SaveWrite CashDocumentForm::prepareSave(bool isNew)
+{
+    if (!checkBeforeSave())
+        return {};
     const QString shownNo = Edit1->text().trimmed();
     CashDocument doc;
     doc.number = isNew ? QString() : shownNo;
@@ -418,45 +425,17 @@ bool CashDocumentForm::save()
         lines << l;
     }
 
-    const QString failed = saveFailedText(isNew);
-    QString number;
-    const bool stored = runWrite(
-        [&] { number = saveCashDocument(database(), m_cashKind, doc, lines, LoadedEditFlag, CashSaveOptions::fromLogin()); },
-        // A refusal of the postings (an account without its row) is reported
-        // as the failed transaction it is; no number drawn has its own
-        // message.
-        {postingRefusals(this, {cashNoNumberText(m_cashKind)}, failed), documents::reloadShown(*this, shownNo),
-         transactionFailed(failed)});
-    if (!stored)
-        return false;
-    documents::showSaved(*this, Edit1, number);
-    return true;
+    const QString seen = LoadedEditFlag;
+    return [kind = m_cashKind, doc, lines, seen](db::Database &db) {
+        return saveCashDocument(db, kind, doc, lines, seen, CashSaveOptions::fromLogin());
+    };
 }
 
-void CashDocumentForm::SaveButtonClick() { save(); }
-
-void CashDocumentForm::SaveAndNewButtonClick()
+bool CashDocumentForm::ownSaveRefusal(const std::exception &e)
 {
-    if (save())
-        AddButtonClick();
-}
-
-void CashDocumentForm::DeleteButtonClick()
-{
-    if (listCount() == 0 || currentNumber().isEmpty() || inEntry())
-        return;
-    const QString no = currentNumber();
-    if (!ui::msgQuestion(words(m_cashKind).deleteQuestion, this))
-        return;
-    const int row = listPosition();
-    if (!runWrite([&] { deleteCashDocument(database(), m_cashKind, no, LoadedEditFlag); },
-                  {{},
-                   [&] { reopenOn(no); },
-                   warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
-        return;
-    BrowseActive = true;
-    reopenOn(no);
-    moveTo(qMin(row, listCount() - 1));
+    // A refusal of the postings (an account without its row) is reported as
+    // the failed transaction it is; no number drawn has its own message.
+    return postingRefusals(this, {cashNoNumberText(m_cashKind)}, saveFailedText(AddMode == 1))(e);
 }
 
 }  // namespace kelvo::finance

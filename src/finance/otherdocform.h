@@ -51,10 +51,6 @@ public:
     // The sum of the amounts into the total box.
     void refreshTotal();
 
-    // --- commands ---
-    void SaveButtonClick() override;
-    void SaveAndNewButtonClick() override;
-    void DeleteButtonClick() override;
     void LoadDocument() override;
     void ClearDocument() override;
     void LockEditors(bool lock) override;
@@ -64,9 +60,13 @@ protected:
     void closeEvent(QCloseEvent *e) override;
     // Enter in the note moves to the first line's type cell.
     bool eventFilter(QObject *o, QEvent *e) override;
+    // The commands' own steps: the total before the checks, a refused
+    // posting reported as the failed work.
+    void endEditing() override;
+    SaveWrite prepareSave(bool isNew) override;
+    bool ownSaveRefusal(const std::exception &e) override;
 
 private:
-    bool save();
     bool checkBeforeSave();
     void setUpGrid();
     void setUpLookups();

@@ -227,6 +227,8 @@ documents::DocumentFormConfig StatementForm::formConfig(Side side)
     c.tipText = QStringLiteral("新增或修改状态下【Ctrl+D 删除明细】");
     c.cancelShowsChanged = true;
     c.captions = {{QStringLiteral("PrintButton"), QStringLiteral("列印")}};
+    // The print question comes after a change as after a new statement.
+    c.printAfterChange = true;
     return c;
 }
 
@@ -236,6 +238,7 @@ StatementForm::StatementForm(Side side, QWidget *parent, db::Database *db)
                    formConfig(side), parent, db),
       m_side(side)
 {
+    setCommands(statementService(side));
     DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
     Edit1 = lineEdit(QStringLiteral("Edit1"));
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
@@ -792,23 +795,14 @@ std::optional<QList<StatementLine>> StatementForm::readLines()
     return lines;
 }
 
-bool StatementForm::save(bool andNew)
+documents::DocumentForm::SaveWrite StatementForm::prepareSave(bool isNew)
 {
-    if (!inEntry())
-        return false;
-    // A pending cell edit is taken and a pending lookup box resolved.
-    AGrid->finishEditing();
-    AGrid->moveToCell(0, 2);
-    AGrid->moveToCell(0, 1);
-    AGrid->setFocus();
-    if (!checkHeader(andNew))
-        return false;
+    if (!checkHeader(savingAndNew()))
+        return {};
     AGrid->removeTrailingRows(kItemColumn);
     const std::optional<QList<StatementLine>> lines = readLines();
     if (!lines)
-        return false;
-
-    const bool isNew = AddMode == 1;
+        return {};
     const QString shownNo = Edit1->text().trimmed();
     StatementHeader h;
     h.number = isNew ? QString() : shownNo;
@@ -830,106 +824,33 @@ bool StatementForm::save(bool andNew)
     h.endDate = edt_EndDate->date();
     h.note = SqlText(Edit4->text());
 
-    QString number;
-    const bool stored = runWrite(
-        [&] { number = saveStatement(database(), m_side, h, *lines, LoadedEditFlag, StatementOptions::fromLogin()); },
-        {{},
-         [&] {
-             // The purchase statement keeps the entry with what was typed
-             // (取消 shows the stored one); the sales statement shows the
-             // stored one at once.
-             if (m_side == Side::Receivable) {
-                 BrowseActive = true;
-                 reopenOn(shownNo);
-             }
-         },
-         warningFailed(isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
-                             : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"))});
-    if (!stored)
-        return false;
-    documents::showSaved(*this, Edit1, number);
-    // The print question comes after a change as after a new statement.
-    afterSave(true);
-    return true;
+    const QString seen = LoadedEditFlag;
+    return [side = m_side, h, lines = *lines, seen](db::Database &db) {
+        return saveStatement(db, side, h, lines, seen, StatementOptions::fromLogin());
+    };
 }
 
-void StatementForm::SaveButtonClick() { save(false); }
-
-void StatementForm::SaveAndNewButtonClick()
+void StatementForm::reloadAfterSaveConflict(const QString &number)
 {
-    if (save(true))
-        AddButtonClick();
+    // The purchase statement keeps the entry with what was typed (取消
+    // shows the stored one); the sales statement shows the stored one at
+    // once.
+    if (m_side == Side::Receivable)
+        showStored(number);
 }
 
-void StatementForm::DeleteButtonClick()
-{
-    if (listCount() == 0 || currentNumber().isEmpty())
-        return;
-    const QString no = currentNumber();
-    if (!mayDeleteShown(QStringLiteral("当前单据已审核，您无法进行删除作业。"), changedText(),
-                        QStringLiteral("确定要进行删除作业吗？")))
-        return;
-    if (!runWrite([&] { deleteStatement(database(), m_side, no, LoadedEditFlag); },
-                  {{}, [&] { reopenOn(no); }, warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
-        return;
-    documents::showListAfterDelete(*this);
-}
-
-// ---------------------------------------------------------------- audit
-
-void StatementForm::CheckButtonClick()
-{
-    if (inEntry()) {
-        ui::msgWarning(QStringLiteral("单据处在新增或修改的状态，您无法进行审核作业。"), this);
-        return;
-    }
-    const QString no = currentNumber();
-    if (no.isEmpty())
-        return;
-    if (currentStatus() == QStringLiteral("已审核")) {
-        ui::msgWarning(QStringLiteral("当前单据已被审核过，您无法再进行审核作业"), this);
-        return;
-    }
-    if (!runWrite([&] { auditStatement(database(), m_side, no, LoadedEditFlag, StatementOptions::fromLogin()); },
-                  {{},
-                   [&] { reopenOn(no); },
-                   warningFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"))}))
-        return;
-    BrowseActive = true;
-    reopenOn(no);
-}
-
-void StatementForm::CancelCheckButtonClick()
+bool StatementForm::refuseCancelAudit(const QString &no)
 {
     const Words &w = words(m_side);
-    if (inEntry()) {
-        ui::msgWarning(QStringLiteral("当前单据处在新增或修改的状态，您无法进行反审作业。"), this);
-        return;
-    }
-    const QString no = currentNumber();
-    if (no.isEmpty())
-        return;
-    if (currentStatus() == QStringLiteral("未审核")) {
-        ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
-        return;
-    }
     // Told before the question; the cancel-audit reads it again on the locked row.
     const QVariant settled = database().scalar(
         QStringLiteral("Select %1 From %2 Where %3 = :A1").arg(w.itemOk, w.itemTable, w.itemNo),
         {{QStringLiteral("A1"), no}});
     if (settled.isValid() && !settled.isNull() && std::fabs(settled.toDouble()) > kEps) {
         ui::msgWarning(w.settledRefused, this);
-        return;
+        return true;
     }
-    if (!ui::msgQuestion(QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"), this))
-        return;
-    if (!runWrite([&] { cancelAuditStatement(database(), m_side, no, StatementOptions::fromLogin()); },
-                  {{},
-                   [&] { reopenOn(no); },
-                   warningFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"))}))
-        return;
-    BrowseActive = true;
-    reopenOn(no);
+    return DocumentForm::refuseCancelAudit(no);
 }
 
 }  // namespace kelvo::finance

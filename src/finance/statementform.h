@@ -83,11 +83,6 @@ public:
     void hideColumn(int col, bool hide);
 
     // --- commands ---
-    void SaveButtonClick() override;
-    void SaveAndNewButtonClick() override;
-    void DeleteButtonClick() override;
-    void CheckButtonClick() override;
-    void CancelCheckButtonClick() override;
     void LoadDocument() override;
     void ClearDocument() override;
     void LockEditors(bool lock) override;
@@ -111,11 +106,16 @@ public:
 
 protected:
     void presetNewDocument() override;
+    // The commands' own steps: the statement's checks and lines before the
+    // save; a refused change of a purchase statement keeps the entry; a
+    // cancel-audit refused while anything is settled on its open item.
+    SaveWrite prepareSave(bool isNew) override;
+    void reloadAfterSaveConflict(const QString &number) override;
+    bool refuseCancelAudit(const QString &number) override;
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
-    bool save(bool andNew);
     bool checkHeader(bool andNew);
     std::optional<QList<StatementLine>> readLines();
     void setUpGrid();

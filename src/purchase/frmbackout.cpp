@@ -171,6 +171,7 @@ documents::DocumentFormConfig TFrmBackOut::formConfig()
 TFrmBackOut::TFrmBackOut(QWidget *parent, db::Database *db)
     : DocumentForm(documents::requiredDescription(QStringLiteral("FrmBackOut")), formConfig(), parent, db)
 {
+    setCommands(backoutService());
     // Laid out as the purchase receipt.
     ui::setOpensMaximised(this);
     Label15->setText(QStringLiteral("退货单"));
@@ -304,17 +305,6 @@ std::optional<double> TFrmBackOut::stockFor(const QString &itemNo, const QString
 
 // ---------------------------------------------------------------- saving
 
-bool TFrmBackOut::refuseShortage(const std::exception &e)
-{
-    const auto *shortage = dynamic_cast<const posting::StockShortage *>(&e);
-    if (!shortage)
-        return false;
-    ui::msgWarning(shortage->message(), this);
-    AGrid->setFocus();
-    AGrid->moveToCell(std::max(0, shortage->itm() - 1), ColItem);
-    return true;
-}
-
 bool TFrmBackOut::checkHeader(bool isNew)
 {
     db::Database &d = database();
@@ -404,129 +394,38 @@ PurchaseHeader TFrmBackOut::header() const
     return h;
 }
 
-void TFrmBackOut::reopenOn(const QString &number)
+void TFrmBackOut::showStored(const QString &number)
 {
-    // A deleted return leaves the last of the day's returns shown.
-    DocumentForm::reopenOn(number, MissingShows::Last);
+    BrowseActive = true;
+    reopenOn(number, MissingShows::Last);
 }
 
-bool TFrmBackOut::save()
+void TFrmBackOut::endEditing()
 {
-    if (!inEntry())
-        return false;
     // A pending cell edit and a pending lookup (the supplier number the
     // receipt picker wrote) are settled first.
     AGrid->finishEditing();
     for (ui::TLookupBox *b : {DBEditEh1, DBEditEh2, DBEditEh4, DBEditEh3})
         if (b->Hint().isEmpty() && !b->text().trimmed().isEmpty())
             b->leave();
-    const bool isNew = AddMode == 1;
+}
+
+documents::DocumentForm::SaveWrite TFrmBackOut::prepareSave(bool isNew)
+{
     if (!checkHeader(isNew))
-        return false;
-    const std::optional<QList<PurchaseLine>> lines = readLines(isNew);
+        return {};
+    std::optional<QList<PurchaseLine>> lines = readLines(isNew);
     if (!lines)
-        return false;
+        return {};
     const QString question = overReturnQuestion();
     if (!question.isEmpty() && !ui::msgQuestion(question, this))
-        return false;
-    db::Database &d = database();
-    const PurchaseHeader h = header();
-    const PurchaseSaveOptions options = PurchaseSaveOptions::fromLogin();
-    QString number = h.number;
-    if (!runWrite(
-            [&] {
-                if (isNew)
-                    number = saveNewBackout(d, h, *lines, options);
-                else
-                    saveChangedBackout(d, h, *lines, LoadedEditFlag, options);
-            },
-            {{},
-             [&] { reopenOn(h.number); },
-             transactionFailed(isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
-                                     : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"),
-                               true)}))
-        return false;
-    Edit1->setText(number);
-    reopenOn(number);
-    afterSave(isNew);
-    return true;
+        return {};
+    return serviceSave(backoutService(), isNew, header(), std::move(*lines));
 }
 
-void TFrmBackOut::SaveButtonClick() { save(); }
-
-void TFrmBackOut::SaveAndNewButtonClick()
+bool TFrmBackOut::refuseCancelAudit(const QString &number)
 {
-    if (save())
-        AddButtonClick();
-}
-
-void TFrmBackOut::DeleteButtonClick()
-{
-    if (commandState() != documents::CommandState::Browse || inEntry())
-        return;
-    const QString no = currentNumber();
-    if (!mayDeleteShown(QStringLiteral("当前单据已审过，您无法进行删除作业。"), stockinChangedElsewhereText(),
-                        QStringLiteral("确定要进行删除作业吗？"), MissingShows::Last))
-        return;
-    if (!runWrite([&] { deleteBackout(database(), no, LoadedEditFlag); },
-                  {{}, [&] { reopenOn(no); }, warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"), true)}))
-        return;
-    reopenOn(no);
-}
-
-// ---------------------------------------------------------------- audit
-
-void TFrmBackOut::CheckButtonClick()
-{
-    if (!mayAudit(QStringLiteral("审核")))
-        return;
-    if (currentStatus() == QStringLiteral("已审核")) {
-        ui::msgWarning(QStringLiteral("单据已审核过，您无法对审核过的单据再做审核作业。"), this);
-        return;
-    }
-    if (listCount() == 0) {
-        ui::msgWarning(QStringLiteral("没有可供审核的单据,您无法进行审核作业!"), this);
-        return;
-    }
-    const QString no = currentNumber();
-    PurchaseAuditOptions options = PurchaseAuditOptions::fromLogin();
-    if (!runWrite([&] { auditBackout(database(), no, LoadedEditFlag, options); },
-                  {[this](const std::exception &e) { return refuseShortage(e); },
-                   [&] { reopenOn(no); },
-                   transactionFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"), true)}))
-        return;
-    reopenOn(no);
-}
-
-void TFrmBackOut::CancelCheckButtonClick()
-{
-    if (!mayAudit(QStringLiteral("反审")))
-        return;
-    if (listCount() == 0 || currentStatus() != QStringLiteral("已审核")) {
-        ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
-        return;
-    }
-    const QString no = currentNumber();
-    if (refusePaidCancel(*this, no) || refuseCancelOnStatement())
-        return;
-    if (!ui::msgQuestion(QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"), this))
-        return;
-    // A refusal of the postings shows the stored return again.
-    if (!runWrite([&] { cancelAuditBackout(database(), no, PurchaseAuditOptions::fromLogin()); },
-                  {[&](const std::exception &e) {
-                       if (refuseShortage(e))
-                           return true;
-                       const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
-                       if (!refused)
-                           return false;
-                       ui::msgWarning(refused->message(), this);
-                       reopenOn(no);
-                       return true;
-                   },
-                   {},
-                   transactionFailed(QStringLiteral("单据反审过程中发生错误，错误原因为【%1】。"), true)}))
-        return;
-    reopenOn(no);
+    return refusePaidCancel(*this, number) || DocumentForm::refuseCancelAudit(number);
 }
 
 // ---------------------------------------------------------------- 选单

@@ -43,13 +43,6 @@ public:
     QPushButton *SpeedButton1 = nullptr;   // 全退
     QCheckBox *CheckBox1 = nullptr;        // 审核时退款
 
-    // --- commands ---
-    void SaveButtonClick() override;
-    void SaveAndNewButtonClick() override;
-    void DeleteButtonClick() override;
-    void CheckButtonClick() override;
-    void CancelCheckButtonClick() override;
-
     // --- refund fields ---
     void RefundChanged();   // 退款金额 changed: not 0 ticks 审核时退款, 0 unticks it
     void CheckBox1Click();  // unticked by the user: no account, no refund
@@ -79,19 +72,20 @@ protected:
     void presetNewDocument() override;
     void totalsRefreshed() override;
     void linesEmptied() override;
+    // The commands' own steps: pending lookups resolved, the over-return
+    // question before the save, a cancel-audit refused while refunded; a
+    // return that is gone leaves the last of the list shown.
+    void endEditing() override;
+    SaveWrite prepareSave(bool isNew) override;
+    bool refuseCancelAudit(const QString &number) override;
+    void showStored(const QString &number) override;
+    void showAfterDelete(const QString &number, int) override { showStored(number); }
 
 private:
     void setUpLookups();
-    bool save();
     bool checkHeader(bool isNew);
     std::optional<QList<PurchaseLine>> readLines(bool isNew);
     PurchaseHeader header() const;
-    // A stock shortage of the audit or cancel-audit (own handler of
-    // runWrite): its message, the cursor on the line; false otherwise.
-    bool refuseShortage(const std::exception &e);
-    // The frame's reopenOn, where a return that is gone leaves the last of
-    // the list shown.
-    void reopenOn(const QString &number);
     void setRefund(double value);
 
     QSqlRecord m_foundPartner;

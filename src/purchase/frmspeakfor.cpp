@@ -265,18 +265,9 @@ bool TFrmSpeakfor::refuseLine(const QString &text, int row)
     return false;
 }
 
-bool TFrmSpeakfor::save()
+bool TFrmSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> &lines)
 {
-    if (!inEntry())
-        return false;
     db::Database &d = database();
-    const bool adding = AddMode == 1;
-    AGrid->finishEditing();
-    // A lookup box still being typed in is resolved first (one that shows
-    // its record's name is resolved already).
-    if (auto *box = qobject_cast<ui::TLookupBox *>(focusWidget()))
-        if (box->Hint().isEmpty() || box->text() == box->Hint())
-            box->leave();
 
     // The checks, before anything is written.
     const QString supplier = DBEditEh1->Hint().trimmed();
@@ -306,7 +297,7 @@ bool TFrmSpeakfor::save()
     }
     AGrid->removeTrailingRows(1);
     const LoginState &l = login();
-    QList<OrderLine> lines;
+    lines.clear();
     for (int row = 0; row < AGrid->rowCount(); ++row) {
         const QString item = AGrid->text(row, 1).trimmed();
         if (!d.scalar(QStringLiteral("Select 1 From ItemTable where (EnabledFlag = '正常') and (ItemNo = :A1)"),
@@ -335,7 +326,6 @@ bool TFrmSpeakfor::save()
         lines << line;
     }
 
-    OrderHeader h;
     h.number = adding ? QString() : currentNumber();
     h.date = DateTimePicker1->date();
     h.customerNo = supplier;
@@ -350,24 +340,9 @@ bool TFrmSpeakfor::save()
     h.accountName = Combobox3->currentText();
     h.prepayment = prepayment;
     h.note = Edit4->text();
-    return storeOrder(h, lines, adding);
+    return true;
 }
 
-void TFrmSpeakfor::SaveButtonClick() { save(); }
-
-void TFrmSpeakfor::SaveAndNewButtonClick()
-{
-    if (save())
-        AddButtonClick();
-}
-
-void TFrmSpeakfor::DeleteButtonClick() { deleteOrderCommand(); }
-
-// ---------------------------------------------------------------- audit
-
-void TFrmSpeakfor::CheckButtonClick() { auditOrderCommand(); }
-
-void TFrmSpeakfor::CancelCheckButtonClick() { cancelAuditOrderCommand(); }
 
 }  // namespace kelvo::purchase
 

@@ -39,19 +39,11 @@ public:
     QLineEdit *DBNumberEditEh4 = nullptr;  // 预付金额
     QPushButton *SpeedButton1 = nullptr;   // 全付
 
-    // The commands of the order.
-    void SaveButtonClick() override;
-    void SaveAndNewButtonClick() override;
-    void DeleteButtonClick() override;
-    void CheckButtonClick() override;
-    void CancelCheckButtonClick() override;
     void SpeedButton1Click();
 
-    // Stores the order being entered; true when it was stored (the form
-    // then shows it in browse).
-    bool save();
 
 protected:
+    bool readOrder(bool adding, OrderHeader &h, QList<OrderLine> &lines) override;
     void presetNewDocument() override;
     void totalsRefreshed() override;
     void linesEmptied() override;

@@ -126,6 +126,7 @@ documents::DocumentFormConfig TFrmStockin::formConfig()
 TFrmStockin::TFrmStockin(QWidget *parent, db::Database *db)
     : DocumentForm(documents::requiredDescription(QStringLiteral("FrmStockin")), formConfig(), parent, db)
 {
+    setCommands(stockinService());
     ui::setOpensMaximised(this);
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
@@ -289,14 +290,6 @@ PurchaseHeader TFrmStockin::header() const
     return h;
 }
 
-bool TFrmStockin::refuseShortage(const std::exception &e, const QString &message)
-{
-    const auto *shortage = dynamic_cast<const posting::StockShortage *>(&e);
-    if (shortage)
-        refuseAt(message.arg(shortage->itemNo()), shortage->itm() - 1, 1);
-    return shortage;
-}
-
 bool TFrmStockin::checkHeader(bool isNew)
 {
     db::Database &d = database();
@@ -392,141 +385,50 @@ std::optional<QList<PurchaseLine>> TFrmStockin::readLines(bool isNew)
     return lines;
 }
 
-bool TFrmStockin::save()
+void TFrmStockin::endEditing()
 {
-    if (!inEntry())
-        return false;
-    // A pending cell edit is taken, the row left is recalculated and a
-    // pending lookup box resolved.
-    AGrid->finishEditing();
-    AGrid->moveToCell(0, 2);
-    AGrid->moveToCell(0, 1);
-    AGrid->setFocus();
+    DocumentForm::endEditing();
     Edit4->setFocus();
+}
 
-    const bool isNew = AddMode == 1;
+documents::DocumentForm::SaveWrite TFrmStockin::prepareSave(bool isNew)
+{
     if (!checkHeader(isNew))
-        return false;
-    const std::optional<QList<PurchaseLine>> lines = readLines(isNew);
+        return {};
+    std::optional<QList<PurchaseLine>> lines = readLines(isNew);
     if (!lines)
-        return false;
-
-    db::Database &d = database();
-    const PurchaseHeader h = header();
-    const PurchaseSaveOptions options = PurchaseSaveOptions::fromLogin();
-    QString number = h.number;
-    const bool stored = runWrite(
-        [&] {
-            if (isNew)
-                number = saveNewStockin(d, h, *lines, OrderEditFlags, options);
-            else
-                saveChangedStockin(d, h, *lines, LoadedEditFlag, options);
-        },
-        {{},
-         [&] {
-             BrowseActive = true;
-             reopenOn(h.number);
-         },
-         transactionFailed(isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
-                                 : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"))});
-    if (!stored)
-        return false;
-    Edit1->setText(number);
-    OrderEditFlags.clear();
-    AddMode = 1;
-    BrowseActive = true;
-    reopenOn(number);
-    afterSave(isNew);
-    return true;
-}
-
-void TFrmStockin::SaveButtonClick() { save(); }
-
-void TFrmStockin::SaveAndNewButtonClick()
-{
-    if (save())
-        AddButtonClick();
-}
-
-void TFrmStockin::DeleteButtonClick()
-{
-    if (listCount() == 0 || currentNumber().isEmpty()) {
-        ui::msgWarning(QStringLiteral("没有可供删除的单据，您无法进行删除作业。"), this);
-        return;
-    }
-    const QString no = currentNumber();
-    if (!mayDeleteShown(QStringLiteral("当前单据已审核，您无法进行删除作业。"), stockinChangedElsewhereText(),
-                        QStringLiteral("确定要删除当前单据吗？")))
-        return;
-    if (!runWrite([&] { deleteStockin(database(), no, LoadedEditFlag); },
-                  {{},
-                   [&] { reopenOn(no); },
-                   warningFailed(QStringLiteral("作业删除过程中发生错误，错误原因为【%1】。"))}))
-        return;
-    documents::showListAfterDelete(*this);
+        return {};
+    return serviceSave(stockinService(), isNew, header(), std::move(*lines), OrderEditFlags);
 }
 
 // ---------------------------------------------------------------- audit
 
-void TFrmStockin::CheckButtonClick()
+documents::DocumentForm::Write TFrmStockin::prepareAudit(const QString &number)
 {
-    db::Database &d = database();
-    if (!mayAudit(QStringLiteral("审核")))
-        return;
-    const QString no = currentNumber();
-    if (no.isEmpty())
-        return;
-    if (currentStatus() == QStringLiteral("已审核")) {
-        ui::msgWarning(QStringLiteral("当前单据已被审核，您无法进行审核作业。"), this);
-        return;
-    }
     // The prepayment question comes before the transaction; the audit
     // refuses when less is left of the prepayment by then.
     std::optional<PrepaymentOffer> writeOff;
     if (std::fabs(value(currentRecord(), QStringLiteral("StockinPaymentPrice")).toDouble()) > 1e-9) {
-        writeOff = stockinPrepaymentOffer(d, no);
+        writeOff = stockinPrepaymentOffer(database(), number);
         if (writeOff && (writeOff->left <= 1e-9 || !ui::msgQuestion(prepaymentQuestion(*writeOff), this)))
             writeOff.reset();
     }
-    if (!runWrite([&] { auditStockin(d, no, LoadedEditFlag, writeOff, PurchaseAuditOptions::fromLogin()); },
-                  {[this](const std::exception &e) {
-                       return refuseShortage(e, QStringLiteral("编号为[%1]的商品库存不足，本单无法审核！"));
-                   },
-                   [&] { reopenOn(no); },
-                   transactionFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"))}))
-        return;
-    BrowseActive = true;
-    m_statusOnly = true;
-    reopenOn(no);
-    m_statusOnly = false;
+    const QString seen = LoadedEditFlag;
+    return [number, seen, writeOff](db::Database &db) {
+        auditStockin(db, number, seen, writeOff, PurchaseAuditOptions::fromLogin());
+    };
 }
 
-void TFrmStockin::CancelCheckButtonClick()
+bool TFrmStockin::refuseCancelAudit(const QString &number)
 {
-    db::Database &d = database();
-    if (!mayAudit(QStringLiteral("反审")))
-        return;
-    const QString no = currentNumber();
-    if (no.isEmpty())
-        return;
-    if (currentStatus() == QStringLiteral("未审核")) {
-        ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
-        return;
-    }
-    if (refusePaidCancel(*this, no) || refuseCancelOnStatement())
-        return;
-    if (!ui::msgQuestion(QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"), this))
-        return;
-    if (!runWrite([&] { cancelAuditStockin(d, no, PurchaseAuditOptions::fromLogin()); },
-                  {[this](const std::exception &e) {
-                       return refuseShortage(e, QStringLiteral("编号为[%1]的商品库存不足，本单无法反审"));
-                   },
-                   [&] { reopenOn(no); },
-                   transactionFailed(QStringLiteral("单据反审发生错误，错误原因为【%1】。"))}))
-        return;
-    BrowseActive = true;
+    return refusePaidCancel(*this, number) || DocumentForm::refuseCancelAudit(number);
+}
+
+void TFrmStockin::showAudited(const QString &number)
+{
+    // The list is read again for the status and the row version only.
     m_statusOnly = true;
-    reopenOn(no);
+    showStored(number);
     m_statusOnly = false;
 }
 

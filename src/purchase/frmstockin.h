@@ -55,13 +55,6 @@ public:
     // without rows they stay as they are.
     void showBalances(const QString &supplierNo);
 
-    // --- commands ---
-    void SaveButtonClick() override;
-    void SaveAndNewButtonClick() override;
-    void DeleteButtonClick() override;
-    void CheckButtonClick() override;
-    void CancelCheckButtonClick() override;
-
     // --- payment fields ---
     // (付款金额 not 0 ticks 审核时付款, 0 unticks it; unticked by the user: no
     // account, nothing paid: documents::wireMoneyPanel.)
@@ -90,18 +83,21 @@ protected:
     void presetNewDocument() override;
     void totalsRefreshed() override;
     void linesEmptied() override;
+    // The commands' own steps: the supplier's checks and the lines, the
+    // prepayment question of an audit, a cancel-audit refused while paid.
+    void endEditing() override;
+    SaveWrite prepareSave(bool isNew) override;
+    void stored() override { OrderEditFlags.clear(); }
+    Write prepareAudit(const QString &number) override;
+    bool refuseCancelAudit(const QString &number) override;
+    void showAudited(const QString &number) override;
 
 private:
     void setUpLookups();
     void choosePartner(const QSqlRecord &partner);
-    // 保存 / 保存新增: true when the receipt was stored.
-    bool save();
     bool checkHeader(bool isNew);
     // The grid's lines, checked; nullopt after a refusal (message shown, cursor placed).
     std::optional<QList<PurchaseLine>> readLines(bool isNew);
-    // A stock shortage of the audit (own handler of runWrite): the message
-    // with the item number on the line; false for any other failure.
-    bool refuseShortage(const std::exception &e, const QString &message);
 
     documents::PickChain m_picks;        // a record chosen in a picker moves the focus on
     bool m_statusOnly = false;           // the list is read again after an audit: status and version only

@@ -8,6 +8,7 @@
 // still opens the statement); the other stock-in list has no "列印".
 #include "core/documentdesc.h"
 #include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 #include "query/listdialogs.h"
 
 namespace kelvo::query {
@@ -64,14 +65,14 @@ QueryMember listMember(const ListRow &r)
     m.conditionCaption = QString::fromUtf8(r.conditionCaption);
     const QString dialog = QString::fromUtf8(r.dialog);
     if (dialog == QLatin1String("TFrmFindQuickJZCase")) {
-        m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<db::Sql> {
+        m.quickQuery = [](QueryWindow *form) -> std::optional<db::Sql> {
             TFrmFindQuickJZCase dlg(form, &form->database());
             if (dlg.exec() != QDialog::Accepted)
                 return std::nullopt;
             return dlg.SQL;
         };
     } else if (dialog == QLatin1String("TFrmFindQuickHKCase")) {
-        m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<db::Sql> {
+        m.quickQuery = [](QueryWindow *form) -> std::optional<db::Sql> {
             TFrmFindQuickHKCase dlg(form, &form->database());
             if (dlg.exec() != QDialog::Accepted)
                 return std::nullopt;
@@ -80,6 +81,10 @@ QueryMember listMember(const ListRow &r)
     } else {
         m.searchDialog = documentListDialog(dialog);
     }
+    if (m.className == QLatin1String("TFrmFindSpeakfor"))
+        m.window = [](const QueryMember &member, QWidget *parent) -> QueryWindow * {
+            return new TFrmFindSpeakfor(member, parent);
+        };
     if (m.formName == QLatin1String("FrmFindInStocks"))
         m.printButton = false;
     if (m.formName == QLatin1String("FrmFindAR"))

@@ -83,7 +83,7 @@ QueryMember TFrmFindLS::makeMember(TFrmFindLS *self)
     return m;
 }
 
-TFrmFindLS::TFrmFindLS(QWidget *parent, db::Database *db) : TFrmFindSpeakfor(makeMember(this), parent, db)
+TFrmFindLS::TFrmFindLS(QWidget *parent, db::Database *db) : QueryWindow(makeMember(this), parent, db)
 {
     // The kind menu, first on the tool bar.
     KindMenu = new QMenu(QStringLiteral("单据类型"), this);
@@ -141,7 +141,7 @@ void TFrmFindLS::hideQuickSearch()
 
 void TFrmFindLS::showEvent(QShowEvent *e)
 {
-    TFrmFindSpeakfor::showEvent(e);
+    QueryWindow::showEvent(e);
     if (StarShowBox && StarShowBox != CheckBox1) {
         // The framework's own box, made while showing, takes the place of ours.
         delete CheckBox1;
@@ -158,7 +158,7 @@ void TFrmFindLS::showEvent(QShowEvent *e)
 
 void TFrmFindLS::closeEvent(QCloseEvent *e)
 {
-    TFrmFindSpeakfor::closeEvent(e);
+    QueryWindow::closeEvent(e);
     IniFile ini(login().ExePath);
     ini.writeBool(objectName(), QStringLiteral("StarShow"), CheckBox1->isChecked());
 }

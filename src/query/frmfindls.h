@@ -16,7 +16,7 @@
 // - CheckBox1 (StarShow in the form's section of the settings file): the
 //   screen opens when the program starts (given the right).
 
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 
 #include <QList>
 #include <QVariant>
@@ -26,7 +26,7 @@ class QCheckBox;
 
 namespace kelvo::query {
 
-class TFrmFindLS : public TFrmFindSpeakfor {
+class TFrmFindLS : public QueryWindow {
     Q_OBJECT
 public:
     explicit TFrmFindLS(QWidget *parent = nullptr, db::Database *db = nullptr);

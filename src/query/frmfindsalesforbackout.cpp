@@ -79,7 +79,7 @@ QueryMember TFrmFindSalesForBackout::member()
     m.caption = QStringLiteral("销货出库单明细资料查询(含退货)");
     m.sqlFlag = QStringLiteral("2");
     m.conditionCaption = QStringLiteral("条件查询");
-    m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<db::Sql> {
+    m.quickQuery = [](QueryWindow *form) -> std::optional<db::Sql> {
         TfrmFindSalesForBackoutCase dlg(form, &form->database());
         if (dlg.exec() != QDialog::Accepted)
             return std::nullopt;
@@ -87,20 +87,20 @@ QueryMember TFrmFindSalesForBackout::member()
     };
     m.detailForm = QStringLiteral("FrmSales");
     m.detailNumberColumn = QStringLiteral("AppNo");
-    m.detailFormOf = [](TFrmFindSpeakfor *, const QString &number) { return formOfNumber(number); };
+    m.detailFormOf = [](QueryWindow *, const QString &number) { return formOfNumber(number); };
     m.emptyListMessage = QStringLiteral("没有可供查看的单据！");
     m.detailButton = false;
     m.detailOnDoubleClick = true;
     m.quickSearchBar = false;
     m.compoundQuery = false;
-    m.keyedStatement = [](TFrmFindSpeakfor *, const QString &key) -> std::optional<db::Sql> {
+    m.keyedStatement = [](QueryWindow *, const QString &key) -> std::optional<db::Sql> {
         return keyedStatementFor(key);
     };
     return m;
 }
 
 TFrmFindSalesForBackout::TFrmFindSalesForBackout(QWidget *parent, db::Database *db)
-    : TFrmFindSpeakfor(member(), parent, db)
+    : QueryWindow(member(), parent, db)
 {
     dxBarButton8 = dxBarButton7;
     dxBarButton8->setObjectName(QStringLiteral("dxBarButton8"));
@@ -115,7 +115,7 @@ void TFrmFindSalesForBackout::showEvent(QShowEvent *e)
         SQLFlag = QStringLiteral("2");
         SQL = PresetKey.isEmpty() ? dateStatement() : keyedStatementFor(PresetKey);
     }
-    TFrmFindSpeakfor::showEvent(e);
+    QueryWindow::showEvent(e);
 }
 
 }  // namespace kelvo::query

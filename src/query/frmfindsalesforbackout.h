@@ -14,11 +14,11 @@
 //   opens the delivery ("XC" numbers, FrmSales) or the return
 //   (FrmSalesBackout) of the row.
 
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 
 namespace kelvo::query {
 
-class TFrmFindSalesForBackout : public TFrmFindSpeakfor {
+class TFrmFindSalesForBackout : public QueryWindow {
     Q_OBJECT
 public:
     explicit TFrmFindSalesForBackout(QWidget *parent = nullptr, db::Database *db = nullptr);

@@ -48,7 +48,7 @@ QueryMember lineMember(const LineScreen &l)
     m.detailOnDoubleClick = true;
     const QString button = QLatin1String(l.conditionButton);
     if (button != QLatin1String("dxBarButton7"))
-        m.afterShow = [button](TFrmFindSpeakfor *form) { form->dxBarButton7->setObjectName(button); };
+        m.afterShow = [button](QueryWindow *form) { form->dxBarButton7->setObjectName(button); };
     return m;
 }
 
@@ -262,7 +262,7 @@ QList<QueryMember> lineMembers()
         // The base's message on an empty list.
         m.emptyListMessage = std::nullopt;
         m.detailButton = true;
-        m.quickQuery = [kind](TFrmFindSpeakfor *form) -> std::optional<db::Sql> {
+        m.quickQuery = [kind](QueryWindow *form) -> std::optional<db::Sql> {
             if (kind == 1) {
                 TFrmFindQuickHKDetailCase1 dlg(form, &form->database());
                 if (dlg.exec() != QDialog::Accepted)

@@ -3,7 +3,7 @@
 // lines): their query-result configurations, registered with the screen
 // registry when the program starts.
 
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 
 namespace kelvo::query {
 

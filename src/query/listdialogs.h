@@ -16,7 +16,7 @@
 // whole statement over JZView / HKMasterView, ordered by number, in SQL.
 
 #include "query/findgobal.h"
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 #include "query/frmsearchbase.h"
 
 #include <QDialog>

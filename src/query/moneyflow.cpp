@@ -39,14 +39,14 @@ db::Sql accountCondition(const QString &accountName, QWidget *parent)
     return c;
 }
 
-TFrmFindSpeakfor *openMoneyFlow(const QString &accountName)
+QueryWindow *openMoneyFlow(const QString &accountName)
 {
     const QString form = QStringLiteral("FrmFindMoneyMove");
     if (!HasPermission(form)) {
         ui::msgWarning(QStringLiteral("您不具备使用本程式的权限！"));
         return nullptr;
     }
-    QPointer<TFrmFindSpeakfor> w = qobject_cast<TFrmFindSpeakfor *>(ui::showForm(form));
+    QPointer<QueryWindow> w = qobject_cast<QueryWindow *>(ui::showForm(form));
     if (!w)
         return nullptr;
     w->PresetKey = accountName;
@@ -75,7 +75,7 @@ QList<QueryMember> moneyFlowMembers()
         m.compoundQuery = false;
         // "查看明细": the money flow of the account, not a document.
         m.detailNumberColumn = QStringLiteral("AccountName");
-        m.detailFormOf = [](TFrmFindSpeakfor *, const QString &account) {
+        m.detailFormOf = [](QueryWindow *, const QString &account) {
             openMoneyFlow(account);
             return QString();
         };
@@ -96,9 +96,9 @@ QList<QueryMember> moneyFlowMembers()
             return s;
         };
         m.detailNumberColumn = QStringLiteral("MoneyMoveAppNo");
-        m.detailFormOf = [](TFrmFindSpeakfor *, const QString &number) { return moneyFlowFormOf(number); };
+        m.detailFormOf = [](QueryWindow *, const QString &number) { return moneyFlowFormOf(number); };
         m.emptyListMessage = QString();
-        m.keyedStatement = [](TFrmFindSpeakfor *form, const QString &key) -> std::optional<db::Sql> {
+        m.keyedStatement = [](QueryWindow *form, const QString &key) -> std::optional<db::Sql> {
             form->Condition = accountCondition(key, form);
             db::Sql s;
             s.text = QStringLiteral("Select * From ") + form->database().canonicalTable(form->TableName) +

@@ -1,5 +1,5 @@
 #pragma once
-// The money screens, query-result windows (query/frmfindspeakfor.h) by
+// The money screens, query-result windows (query/querywindow.h) by
 // configuration:
 //
 // - "现金银行查询" FrmFindBank: the accounts with their balances, by name.
@@ -15,7 +15,7 @@
 //   "XS", "QF", "QS", "MM", "CB", "CZ", "RD", "XD"; other numbers (advances
 //   "JZ", repayments "HK", the opening balance "00000000000") open nothing.
 
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 
 namespace kelvo::query {
 
@@ -24,7 +24,7 @@ QList<QueryMember> moneyFlowMembers();  // FrmFindBank, FrmFindMoneyMove
 // The money flow of an account: the permission test of FrmFindMoneyMove
 // ("您不具备使用本程式的权限！"), the window opened or brought to the front,
 // then PresetKey and RequeryForKey. Returns the window, or nullptr.
-TFrmFindSpeakfor *openMoneyFlow(const QString &accountName);
+QueryWindow *openMoneyFlow(const QString &accountName);
 
 // The document form of a journal row's number (empty: none).
 QString moneyFlowFormOf(const QString &number);

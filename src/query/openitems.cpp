@@ -30,7 +30,7 @@ void openItemList(QueryMember &m, const QString &openColumn, const QString &part
 {
     m.defaultCondition = QStringLiteral("2");
     m.condition = [openColumn] { return plain(openColumn + QStringLiteral(" <> 0")); };
-    m.keyedStatement = [openColumn, partnerColumn](TFrmFindSpeakfor *form,
+    m.keyedStatement = [openColumn, partnerColumn](QueryWindow *form,
                                                    const QString &key) -> std::optional<db::Sql> {
         db::Sql s;
         s.text = QStringLiteral("Select * From ") + form->database().canonicalTable(form->TableName) +
@@ -153,7 +153,7 @@ QList<QueryMember> openItemMembers()
 {
     QList<QueryMember> out;
     auto byPrefix = [](const QStringList &prefixes) {
-        return [prefixes](TFrmFindSpeakfor *, const QString &number) { return formOfNumberAmong(number, prefixes); };
+        return [prefixes](QueryWindow *, const QString &number) { return formOfNumberAmong(number, prefixes); };
     };
 
     {

@@ -1,7 +1,7 @@
 #include "query/piechart.h"
 
 #include "platform/datagrid.h"
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 
 #include <QBoxLayout>
 #include <QPointer>
@@ -19,7 +19,7 @@ namespace {
 
 const char *kStackName = "ResultStack";
 
-QStackedWidget *stackOf(const TFrmFindSpeakfor *form)
+QStackedWidget *stackOf(const QueryWindow *form)
 {
     return form ? form->findChild<QStackedWidget *>(QLatin1String(kStackName)) : nullptr;
 }
@@ -101,7 +101,7 @@ QString QueryPieChart::sliceMark(int index) const
     return index >= 0 && index < slices.size() ? slices[index]->label() : QString();
 }
 
-QueryPieChart *attachPieChart(TFrmFindSpeakfor *form, const PieChartConfig &config)
+QueryPieChart *attachPieChart(QueryWindow *form, const PieChartConfig &config)
 {
     if (!form)
         return nullptr;
@@ -128,7 +128,7 @@ QueryPieChart *attachPieChart(TFrmFindSpeakfor *form, const PieChartConfig &conf
 
     // A new result while the chart shows: the chart draws it (the rows
     // still to come are read first).
-    QPointer<TFrmFindSpeakfor> f(form);
+    QPointer<QueryWindow> f(form);
     QObject::connect(grid, &ui::DataGrid::dataReloaded, chart, [f, chart, stack] {
         if (!f || stack->currentWidget() != chart)
             return;
@@ -144,20 +144,20 @@ QueryPieChart *attachPieChart(TFrmFindSpeakfor *form, const PieChartConfig &conf
     return chart;
 }
 
-QueryPieChart *pieChartOf(const TFrmFindSpeakfor *form)
+QueryPieChart *pieChartOf(const QueryWindow *form)
 {
     QStackedWidget *stack = stackOf(form);
     return stack ? stack->findChild<QueryPieChart *>() : nullptr;
 }
 
-bool pieChartShown(const TFrmFindSpeakfor *form)
+bool pieChartShown(const QueryWindow *form)
 {
     QStackedWidget *stack = stackOf(form);
     QueryPieChart *chart = pieChartOf(form);
     return stack && chart && stack->currentWidget() == chart;
 }
 
-void togglePieChart(TFrmFindSpeakfor *form)
+void togglePieChart(QueryWindow *form)
 {
     QStackedWidget *stack = stackOf(form);
     QueryPieChart *chart = pieChartOf(form);

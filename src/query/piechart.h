@@ -25,7 +25,7 @@ class DataGrid;
 
 namespace kelvo::query {
 
-class TFrmFindSpeakfor;
+class QueryWindow;
 
 struct PieChartConfig {
     QString title;        // shown above the pie
@@ -61,12 +61,12 @@ private:
 
 // Puts a chart into the window in place of its grid; the grid stays shown
 // until togglePieChart. Returns the chart (a second call returns the first).
-QueryPieChart *attachPieChart(TFrmFindSpeakfor *form, const PieChartConfig &config);
+QueryPieChart *attachPieChart(QueryWindow *form, const PieChartConfig &config);
 // The window's chart, or nullptr.
-QueryPieChart *pieChartOf(const TFrmFindSpeakfor *form);
+QueryPieChart *pieChartOf(const QueryWindow *form);
 // Grid shown: shows the chart drawn from every row of the result; chart
 // shown: shows the grid. Nothing is queried again.
-void togglePieChart(TFrmFindSpeakfor *form);
-bool pieChartShown(const TFrmFindSpeakfor *form);
+void togglePieChart(QueryWindow *form);
+bool pieChartShown(const QueryWindow *form);
 
 }  // namespace kelvo::query

@@ -217,7 +217,7 @@ QueryMember quotationRate1Member()
 
 // ---------------------------------------------------------------- company profit
 
-std::optional<db::Sql> companyRateCondition(TFrmFindSpeakfor *form)
+std::optional<db::Sql> companyRateCondition(QueryWindow *form)
 {
     TfrmFindLSCase dlg(form);
     if (dlg.exec() != QDialog::Accepted)
@@ -245,7 +245,7 @@ QueryMember companyRateMember()
     m.conditionCaption = QStringLiteral("条件设置");
     m.quickSearchBar = false;
     m.compoundQuery = false;
-    m.afterShow = [](TFrmFindSpeakfor *f) {
+    m.afterShow = [](QueryWindow *f) {
         // A statement of a few figures: no footer, rows 20 and titles 14 high.
         QList<ui::GridColumn> cols = f->DBGridEh1->columns();
         for (ui::GridColumn &c : cols)
@@ -305,7 +305,7 @@ QueryMember TFrmFindSalesRate::member()
     m.sortFieldName = QStringLiteral("SalesCustomerNo,SalesNo");
     m.defaultCondition = QStringLiteral("2");
     m.condition = [] { return salesRateCondition({}, {}, {}, {}); };
-    m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<db::Sql> {
+    m.quickQuery = [](QueryWindow *form) -> std::optional<db::Sql> {
         TfrmFindSalesCostCase dlg(form, form ? &form->database() : nullptr);
         if (dlg.exec() != QDialog::Accepted)
             return std::nullopt;
@@ -314,7 +314,7 @@ QueryMember TFrmFindSalesRate::member()
     m.conditionCaption = QStringLiteral("条件设置");
     m.quickSearchBar = false;
     m.compoundQuery = false;
-    m.keyedStatement = [](TFrmFindSpeakfor *form, const QString &) -> std::optional<db::Sql> {
+    m.keyedStatement = [](QueryWindow *form, const QString &) -> std::optional<db::Sql> {
         auto *f = qobject_cast<TFrmFindSalesRate *>(form);
         if (!f)
             return std::nullopt;
@@ -326,7 +326,7 @@ QueryMember TFrmFindSalesRate::member()
     return m;
 }
 
-TFrmFindSalesRate::TFrmFindSalesRate(QWidget *parent, db::Database *db) : TFrmFindSpeakfor(member(), parent, db)
+TFrmFindSalesRate::TFrmFindSalesRate(QWidget *parent, db::Database *db) : QueryWindow(member(), parent, db)
 {
     // The drill-down is this screen's own: the base's detail step is not used.
     disconnect(DeleteButton, nullptr, this, nullptr);
@@ -337,7 +337,7 @@ TFrmFindSalesRate::TFrmFindSalesRate(QWidget *parent, db::Database *db) : TFrmFi
 
 void TFrmFindSalesRate::showEvent(QShowEvent *e)
 {
-    TFrmFindSpeakfor::showEvent(e);
+    QueryWindow::showEvent(e);
     DeleteButton->setVisible(true);
 }
 
@@ -356,7 +356,7 @@ void TFrmFindSalesRate::DrillDown()
         return;
     }
     const QString number = DBGridEh1->currentValue(QStringLiteral("SalesNo")).toString();
-    if (auto *open = qobject_cast<TFrmFindSpeakfor *>(ui::findForm(target))) {
+    if (auto *open = qobject_cast<QueryWindow *>(ui::findForm(target))) {
         open->PresetKey = number;
         open->setProperty("Tag", 1);
         ui::showForm(target);
@@ -364,7 +364,7 @@ void TFrmFindSalesRate::DrillDown()
     }
     if (!ui::ScreenRegistry::instance().contains(target))
         return;
-    if (auto *w = qobject_cast<TFrmFindSpeakfor *>(ui::showForm(target))) {
+    if (auto *w = qobject_cast<QueryWindow *>(ui::showForm(target))) {
         w->PresetKey = number;
         w->setProperty("Tag", 1);
         w->RequeryForKey();
@@ -529,7 +529,7 @@ const bool g_profitRegistered = [] {
     for (const Screen &s : kScreens) {
         auto make = s.make;
         ui::ScreenRegistrar reg({QLatin1String(s.form), QLatin1String(s.className), ui::ScreenKind::MdiChild,
-                                 [make](QWidget *parent) -> QWidget * { return new TFrmFindSpeakfor(make(), parent); }});
+                                 [make](QWidget *parent) -> QWidget * { return new QueryWindow(make(), parent); }});
         (void)reg;
     }
     ui::ScreenRegistrar reg({QStringLiteral("FrmFindSalesRate"), QStringLiteral("TFrmFindSalesRate"),

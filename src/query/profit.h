@@ -15,7 +15,7 @@
 //   month-end closing wrote.
 
 #include "platform/basedialog.h"
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -46,7 +46,7 @@ QueryMember monthRateMember();
 db::Sql salesRateCondition(const QString &dateFrom, const QString &dateTo, const QString &customerNo,
                            const QString &userNo);
 
-class TFrmFindSalesRate : public TFrmFindSpeakfor {
+class TFrmFindSalesRate : public QueryWindow {
     Q_OBJECT
 public:
     explicit TFrmFindSalesRate(QWidget *parent = nullptr, db::Database *db = nullptr);
@@ -93,6 +93,6 @@ private:
 // "条件设置" of the company profit: the date-range dialog; under the moving
 // average the ledger's stale costs are recomputed first (a failure stops
 // the query). nullopt: cancelled or refused.
-std::optional<db::Sql> companyRateCondition(TFrmFindSpeakfor *form);
+std::optional<db::Sql> companyRateCondition(QueryWindow *form);
 
 }  // namespace kelvo::query

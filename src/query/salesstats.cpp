@@ -60,7 +60,7 @@ QueryMember TFrmFindSalesAndBackoutTotal::member(Kind kind)
         const QString day = today().toString(kStatsDay);
         return statement(kind, {}, day, day);
     };
-    m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<db::Sql> {
+    m.quickQuery = [](QueryWindow *form) -> std::optional<db::Sql> {
         auto *f = qobject_cast<TFrmFindSalesAndBackoutTotal *>(form);
         return f ? f->askCondition() : std::nullopt;
     };
@@ -71,7 +71,7 @@ QueryMember TFrmFindSalesAndBackoutTotal::member(Kind kind)
 }
 
 TFrmFindSalesAndBackoutTotal::TFrmFindSalesAndBackoutTotal(Kind kind, QWidget *parent, db::Database *db)
-    : TFrmFindSpeakfor(member(kind), parent, db), m_kind(kind)
+    : QueryWindow(member(kind), parent, db), m_kind(kind)
 {
     DateFrom = DateTo = today().toString(kStatsDay);
     disconnect(DeleteButton, nullptr, this, nullptr);
@@ -82,7 +82,7 @@ TFrmFindSalesAndBackoutTotal::TFrmFindSalesAndBackoutTotal(Kind kind, QWidget *p
 
 void TFrmFindSalesAndBackoutTotal::showEvent(QShowEvent *e)
 {
-    TFrmFindSpeakfor::showEvent(e);
+    QueryWindow::showEvent(e);
     DeleteButton->setVisible(true);
 }
 

@@ -8,7 +8,7 @@
 // in the period on show in "销售毛利分析", open or not.
 
 #include "platform/basedialog.h"
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 
 class QComboBox;
 class QDateEdit;
@@ -19,7 +19,7 @@ class TLookupBox;
 
 namespace kelvo::query {
 
-class TFrmFindSalesAndBackoutTotal : public TFrmFindSpeakfor {
+class TFrmFindSalesAndBackoutTotal : public QueryWindow {
     Q_OBJECT
 public:
     enum class Kind { Customer, User };

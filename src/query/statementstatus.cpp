@@ -213,7 +213,7 @@ QueryMember TFrmFindStatementStatus::member(StatusSide side)
 }
 
 TFrmFindStatementStatus::TFrmFindStatementStatus(StatusSide side, QWidget *parent, db::Database *db)
-    : TFrmFindSpeakfor(member(side), parent, db), m_side(side)
+    : QueryWindow(member(side), parent, db), m_side(side)
 {
     // The compound query's button asks this screen's own conditions.
     disconnect(dxBarButton6, nullptr, this, nullptr);
@@ -223,7 +223,7 @@ TFrmFindStatementStatus::TFrmFindStatementStatus(StatusSide side, QWidget *paren
 
 void TFrmFindStatementStatus::showEvent(QShowEvent *e)
 {
-    TFrmFindSpeakfor::showEvent(e);
+    QueryWindow::showEvent(e);
     dxBarButton6->setVisible(true);
     DeleteButton->setVisible(false);
     dxBarButton7->setVisible(false);

@@ -11,7 +11,7 @@
 // fragments use these aliases (F.ItemNo, G.ItemName ...).
 
 #include "platform/basedialog.h"
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 
 class QCheckBox;
 class QComboBox;
@@ -33,7 +33,7 @@ db::Sql statusStatement(StatusSide side, const db::Sql &firstTerms, const db::Sq
 // The opening statement: documents dated on the business date.
 db::Sql statusOpeningStatement(StatusSide side);
 
-class TFrmFindStatementStatus : public TFrmFindSpeakfor {
+class TFrmFindStatementStatus : public QueryWindow {
     Q_OBJECT
 public:
     explicit TFrmFindStatementStatus(StatusSide side, QWidget *parent = nullptr, db::Database *db = nullptr);

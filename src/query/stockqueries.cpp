@@ -53,7 +53,7 @@ QueryMember aboveMaximum()
 {
     QueryMember m = alarm(QStringLiteral("FrmFindItemMaxStocks"), QStringLiteral("高于最高库存量查询"),
                           QStringLiteral("ItemMaxStocksView"));
-    m.afterShow = [](TFrmFindSpeakfor *form) {
+    m.afterShow = [](QueryWindow *form) {
         form->BarManager->removeAction(form->dxBarButton6);
         form->BarManager->insertAction(form->dxBarButton7, form->dxBarButton6);
     };
@@ -108,7 +108,7 @@ QueryMember inOutStocksTotal()
         return db::Sql{s.text, s.params};
     };
     m.conditionCaption = QStringLiteral("条件设置");
-    m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<db::Sql> {
+    m.quickQuery = [](QueryWindow *form) -> std::optional<db::Sql> {
         TFrmFindInOutStocksTotalCase dlg(form, &form->database());
         if (dlg.exec() != QDialog::Accepted)
             return std::nullopt;
@@ -152,7 +152,7 @@ QueryMember nearSpeakfor()
     m.detailForm = QStringLiteral("FrmSpeakfor");
     m.detailNumberColumn = QStringLiteral("SpeakforNo");
     m.conditionCaption = QStringLiteral("快速查询");
-    m.quickQuery = [](TFrmFindSpeakfor *form) -> std::optional<db::Sql> {
+    m.quickQuery = [](QueryWindow *form) -> std::optional<db::Sql> {
         TFrmFindNearSpeakforCase dlg(form, &form->database());
         if (dlg.exec() != QDialog::Accepted)
             return std::nullopt;
@@ -248,7 +248,7 @@ QString twoLineTitle(const QString &caption)
     return caption;
 }
 
-void showTwoLineTitles(TFrmFindSpeakfor *form)
+void showTwoLineTitles(QueryWindow *form)
 {
     ui::DataGrid *grid = form->DBGridEh1;
     auto apply = [grid] {

@@ -28,7 +28,7 @@
 // - The monthly table and the movement totals show their titles on two
 //   lines ("期初" over "数量").
 
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 
 namespace kelvo::query {
 
@@ -52,7 +52,7 @@ const QList<QueryMember> &stockQueryMembers();
 // word of its own is broken before that ending; the header grows to two
 // lines. Kept up when the columns are laid out again.
 QString twoLineTitle(const QString &caption);
-void showTwoLineTitles(TFrmFindSpeakfor *form);
+void showTwoLineTitles(QueryWindow *form);
 
 // "库存资料查询" of the document forms: the stock quantity list after the
 // permission test for FrmFindStocks.

@@ -255,7 +255,7 @@ const QList<TotalRow> &totalRows()
 
 // The condition button of a total: its dialog, then the total under the
 // dialog's where-part (nullopt: cancelled).
-std::optional<db::Sql> runCondition(const TotalRow &row, TFrmFindSpeakfor *form)
+std::optional<db::Sql> runCondition(const TotalRow &row, QueryWindow *form)
 {
     db::Database *db = &form->database();
     db::Sql where;
@@ -310,7 +310,7 @@ QueryMember memberOf(const TotalRow &row)
     m.sql = [def] { return totalOpeningStatement(def); };
     m.conditionCaption = row.conditionCaption;
     const QString form = row.def.formName;
-    m.quickQuery = [form](TFrmFindSpeakfor *w) -> std::optional<db::Sql> {
+    m.quickQuery = [form](QueryWindow *w) -> std::optional<db::Sql> {
         for (const TotalRow &r : totalRows())
             if (r.def.formName == form)
                 return runCondition(r, w);
@@ -407,7 +407,7 @@ TotalDefinition definitionFor(const QString &formName)
 }  // namespace
 
 TFrmFindTotal::TFrmFindTotal(const QString &formName, QWidget *parent, db::Database *db)
-    : TFrmFindSpeakfor(memberFor(formName), parent, db), m_def(definitionFor(formName))
+    : QueryWindow(memberFor(formName), parent, db), m_def(definitionFor(formName))
 {
     applyToolbar();
     if (!m_def.pie.valueColumn.isEmpty()) {
@@ -435,7 +435,7 @@ void TFrmFindTotal::applyToolbar()
 
 void TFrmFindTotal::showEvent(QShowEvent *e)
 {
-    TFrmFindSpeakfor::showEvent(e);
+    QueryWindow::showEvent(e);
     applyToolbar();
 }
 
@@ -452,7 +452,7 @@ QWidget *TFrmFindTotal::openPartnerItems()
     const QString key = DBGridEh1->currentValue(m_def.openItemsKey).toString();
     // Open first (its opening list runs when it shows), then the partner's.
     QWidget *w = ui::showForm(m_def.openItemsForm);
-    if (auto *f = qobject_cast<TFrmFindSpeakfor *>(w)) {
+    if (auto *f = qobject_cast<QueryWindow *>(w)) {
         f->PresetKey = key;
         f->RequeryForKey();
     }

@@ -12,7 +12,7 @@
 // Every total is a QueryMember with SQLFlag "2" and its statement; the
 // window (TFrmFindTotal) adds the pie and the open-item command.
 
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 #include "query/piechart.h"
 
 namespace kelvo::query {
@@ -47,7 +47,7 @@ db::Sql totalStatement(const TotalDefinition &def, const db::Sql &where);
 // The opening statement: the business date, or no day for the open items.
 db::Sql totalOpeningStatement(const TotalDefinition &def);
 
-class TFrmFindTotal : public TFrmFindSpeakfor {
+class TFrmFindTotal : public QueryWindow {
     Q_OBJECT
 public:
     explicit TFrmFindTotal(const QString &formName, QWidget *parent = nullptr, db::Database *db = nullptr);

@@ -1,5 +1,6 @@
 #include "sales/frmquotation.h"
 
+#include "db/sql.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/lookups.h"
@@ -184,6 +185,7 @@ documents::DocumentFormConfig TFrmQuotation::formConfig()
 TFrmQuotation::TFrmQuotation(QWidget *parent, db::Database *db)
     : DocumentForm(quotationKind(), formConfig(), parent, db)
 {
+    setCommands(quotationService());
     // Laid out as the purchase receipt.
     ui::setOpensMaximised(this);
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
@@ -269,22 +271,21 @@ std::optional<ui::TLookupBox::Record> TFrmQuotation::findCustomer(const QString 
                          db::dialect::likeEscape() + QStringLiteral("))") + customerKindCondition() +
                          QStringLiteral(" Order By CustomerNo");
     const QString pattern = db::dialect::likeContains(t);
-    QSqlQuery q = d.exec(like, {{QStringLiteral("A1"), pattern}, {QStringLiteral("A2"), pattern}});
-    QList<QSqlRecord> rows;
-    while (q.next())
-        rows << q.record();
+    const db::Rows rows = db::rows(d, like, {{QStringLiteral("A1"), pattern}, {QStringLiteral("A2"), pattern}});
     if (rows.isEmpty())
         return std::nullopt;
     QSqlRecord chosen;
     if (rows.size() == 1) {
         chosen = rows.first();
     } else {
-        QSqlQuery exact = d.exec(QStringLiteral("Select * From CustomerTableView where (EnabledFlag = '正常') And "
-                                                "(CustomerNo = :A1)") +
-                                     customerKindCondition(),
-                                 {{QStringLiteral("A1"), t}});
-        if (exact.next()) {
-            chosen = exact.record();
+        const std::optional<QSqlRecord> exact =
+            db::firstRow(d,
+                         QStringLiteral("Select * From CustomerTableView where (EnabledFlag = '正常') And "
+                                        "(CustomerNo = :A1)") +
+                             customerKindCondition(),
+                         {{QStringLiteral("A1"), t}});
+        if (exact) {
+            chosen = *exact;
         } else {
             QSqlQuery again = d.exec(like, {{QStringLiteral("A1"), pattern}, {QStringLiteral("A2"), pattern}});
             masterdata::TfrmSelectCustomer1 list(this);
@@ -336,13 +337,15 @@ bool TFrmQuotation::stockReminder(int row, double quantity)
     if (lookups::isServiceItem(d, item))
         return false;
     // The stock of all warehouses together, in the line's unit.
-    QSqlQuery q = d.exec(QStringLiteral("Select ItemNo, ItemUnit, ItemUnit1, Sum(StocksQuantity) AS StocksQuantity, "
-                                        "Sum(StocksQuantity1) AS StocksQuantity1 From StocksView Where ItemNo = :A1 "
-                                        "Group by ItemNo, ItemUnit, ItemUnit1"),
-                         {{QStringLiteral("A1"), item}});
+    const std::optional<QSqlRecord> q =
+        db::firstRow(d,
+                     QStringLiteral("Select ItemNo, ItemUnit, ItemUnit1, Sum(StocksQuantity) AS StocksQuantity, "
+                                    "Sum(StocksQuantity1) AS StocksQuantity1 From StocksView Where ItemNo = :A1 "
+                                    "Group by ItemNo, ItemUnit, ItemUnit1"),
+                     {{QStringLiteral("A1"), item}});
     double stock = 0;
-    if (q.next())
-        stock = q.value(1).toString() == AGrid->text(row, ColUnit) ? q.value(3).toDouble() : q.value(4).toDouble();
+    if (q)
+        stock = q->value(1).toString() == AGrid->text(row, ColUnit) ? q->value(3).toDouble() : q->value(4).toDouble();
     if (quantity <= stock)
         return false;
     ui::msgWarning(QStringLiteral("当前商品总库存不足!"), this);
@@ -430,122 +433,58 @@ bool TFrmQuotation::refuseLine(const QString &text, int row)
     return false;
 }
 
-void TFrmQuotation::reopenOn(const QString &number) { DocumentForm::reopenOn(number); }
-
-void TFrmQuotation::conflict(const QString &text)
-{
-    ui::msgError(text, this);
-    reopenOn(currentNumber());
-}
-
-bool TFrmQuotation::save()
-{
-    if (!inEntry())
-        return false;
-    AGrid->finishEditing();
-    db::Database &d = database();
-    const bool isNew = AddMode == 1;
-
-    // The checks, before anything is written.
-    if (!d.exec(QStringLiteral("Select * From CustomerTable where (EnabledFlag = '正常') And (CustomerNo = :A1)") +
-                    customerKindCondition(),
-                {{QStringLiteral("A1"), DBEditEh1->Hint().trimmed()}})
-             .next())
-        return refuse(QStringLiteral("往来单位资料录入有误或当前客户已被禁用。"), DBEditEh1);
-    if (!d.exec(QStringLiteral("Select * From UserTable where (UserNo = :A1) and (EnabledFlag = '在职')"),
-                {{QStringLiteral("A1"), DBEditEh2->Hint().trimmed()}})
-             .next())
-        return refuse(QStringLiteral("业务员资料录入有误或当前经办人资料已离职。"), DBEditEh2);
-    // Empty rows at the end go; one line row always stays.
-    while (AGrid->rowCount() > 1 && AGrid->text(AGrid->rowCount() - 1, ColItemNo).trimmed().isEmpty())
-        AGrid->deleteRow(AGrid->rowCount() - 1);
-    QList<QuotationLine> lines;
-    for (int r = 0; r < AGrid->rowCount(); ++r) {
-        const QString item = AGrid->text(r, ColItemNo).trimmed();
-        if (!d.exec(QStringLiteral("Select * From ItemTable where (ItemNo = :A1) and (EnabledFlag = '正常')"),
-                    {{QStringLiteral("A1"), item}})
-                 .next())
-            return refuseLine(QStringLiteral("编号为【") + item + QStringLiteral("】的商品资料录入有误，可能是已被停用。"), r);
-        QuotationLine l;
-        l.itemNo = item;
-        l.unit = AGrid->text(r, ColUnit);
-        l.quantity = AGrid->number(r, ColQuantity).value_or(0);
-        l.unitPrice = AGrid->number(r, 11).value_or(0);
-        l.discount = AGrid->number(r, 12).value_or(0);
-        l.rate = AGrid->number(r, 13).value_or(0);
-        l.rebate = isYesMark(AGrid->text(r, ColRebate)) ? QStringLiteral("Y") : QStringLiteral("N");
-        l.note = AGrid->text(r, ColNote);
-        lines << l;
-    }
-    // Tax, amounts and totals as they will be stored.
-    if (documents::DocumentLines *dl = this->lines())
-        dl->recalcAll();
-    refreshTotals();
-
-    const QuotationHeader h = header();
-    const QuotationSaveOptions options = QuotationSaveOptions::fromLogin();
-    QString number = h.number;
-    try {
-        if (isNew) {
-            number = saveNewQuotation(d, h, lines, options);
-            Edit1->setText(number);
-        } else {
-            saveChangedQuotation(d, h, lines, LoadedEditFlag, options);
-        }
-    } catch (const RowVersionConflict &e) {
-        BrowseActive = true;
-        conflict(e.message());
-        return false;
-    } catch (const posting::PostingRefused &e) {
-        ui::msgWarning(e.message(), this);
-        return false;
-    } catch (const db::DbError &e) {
-        const QString what = isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【")
-                                   : QStringLiteral("作业修改过程中发生错误，错误原因为【");
-        ui::msgTransactionFailed(what + ui::reasonOf(e) + QStringLiteral("】。"), e, this);
-        return false;
-    }
-    reopenOn(number);
-    if (isNew && settings().flag(QStringLiteral("AutoPrint")) && rights().print &&
-        ui::msgQuestion(QStringLiteral("单据成功新增，是否立即将单据打印出来？"), this))
-        PrintButtonClick();
-    return true;
-}
-
-void TFrmQuotation::SaveButtonClick() { save(); }
-
-void TFrmQuotation::SaveAndNewButtonClick()
-{
-    if (save())
-        AddButtonClick();
-}
+void TFrmQuotation::endEditing() { AGrid->finishEditing(); }
 
 void TFrmQuotation::DeleteButtonClick()
 {
-    if (commandState() != documents::CommandState::Browse || !rights().remove)
-        return;
+    if (rights().remove)
+        DocumentForm::DeleteButtonClick();
+}
+
+documents::DocumentForm::SaveWrite TFrmQuotation::prepareSave(bool isNew)
+{
     db::Database &d = database();
-    const QString no = currentNumber();
-    const QString conflictText =
-        QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
-    // The row version first, before the question.
-    if (currentRowVersion(d, QStringLiteral("QuotationMasterTable"), QStringLiteral("QuotationNo"), no) !=
-        LoadedEditFlag) {
-        conflict(conflictText);
-        return;
-    }
-    if (!ui::msgQuestion(QStringLiteral("确定要删除当前报价单吗？"), this))
-        return;
-    try {
-        deleteQuotation(d, no, LoadedEditFlag);
-    } catch (const RowVersionConflict &e) {
-        conflict(e.message());
-        return;
-    } catch (const db::DbError &e) {
-        ui::msgWarning(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"), e, this);
-        return;
-    }
-    requeryList(0);
+    QList<QuotationLine> lines;
+    // The checks, before anything is written; false after a refusal.
+    const auto check = [&]() -> bool {
+        if (!d.exec(QStringLiteral("Select * From CustomerTable where (EnabledFlag = '正常') And (CustomerNo = :A1)") +
+                        customerKindCondition(),
+                    {{QStringLiteral("A1"), DBEditEh1->Hint().trimmed()}})
+                 .next())
+            return refuse(QStringLiteral("往来单位资料录入有误或当前客户已被禁用。"), DBEditEh1);
+        if (!d.exec(QStringLiteral("Select * From UserTable where (UserNo = :A1) and (EnabledFlag = '在职')"),
+                    {{QStringLiteral("A1"), DBEditEh2->Hint().trimmed()}})
+                 .next())
+            return refuse(QStringLiteral("业务员资料录入有误或当前经办人资料已离职。"), DBEditEh2);
+        // Empty rows at the end go; one line row always stays.
+        while (AGrid->rowCount() > 1 && AGrid->text(AGrid->rowCount() - 1, ColItemNo).trimmed().isEmpty())
+            AGrid->deleteRow(AGrid->rowCount() - 1);
+        for (int r = 0; r < AGrid->rowCount(); ++r) {
+            const QString item = AGrid->text(r, ColItemNo).trimmed();
+            if (!d.exec(QStringLiteral("Select * From ItemTable where (ItemNo = :A1) and (EnabledFlag = '正常')"),
+                        {{QStringLiteral("A1"), item}})
+                     .next())
+                return refuseLine(QStringLiteral("编号为【") + item + QStringLiteral("】的商品资料录入有误，可能是已被停用。"), r);
+            QuotationLine l;
+            l.itemNo = item;
+            l.unit = AGrid->text(r, ColUnit);
+            l.quantity = AGrid->number(r, ColQuantity).value_or(0);
+            l.unitPrice = AGrid->number(r, 11).value_or(0);
+            l.discount = AGrid->number(r, 12).value_or(0);
+            l.rate = AGrid->number(r, 13).value_or(0);
+            l.rebate = isYesMark(AGrid->text(r, ColRebate)) ? QStringLiteral("Y") : QStringLiteral("N");
+            l.note = AGrid->text(r, ColNote);
+            lines << l;
+        }
+        // Tax, amounts and totals as they will be stored.
+        if (documents::DocumentLines *dl = this->lines())
+            dl->recalcAll();
+        refreshTotals();
+        return true;
+    };
+    if (!check())
+        return {};
+    return serviceSave(quotationService(), isNew, header(), std::move(lines));
 }
 
 }  // namespace kelvo::sales

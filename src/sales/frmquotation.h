@@ -44,13 +44,8 @@ public:
     QLineEdit *DBNumberEditEh1 = nullptr, *DBNumberEditEh2 = nullptr, *DBNumberEditEh3 = nullptr,
               *DBNumberEditEh4 = nullptr, *DBNumberEditEh5 = nullptr;
 
-    // --- commands ---
-    void SaveButtonClick() override;
-    void SaveAndNewButtonClick() override;
+    // 删除 only under the user's right to delete quotations.
     void DeleteButtonClick() override;
-    // Stores the quotation being entered; true when it was stored (the
-    // form then shows it in browse).
-    bool save();
 
     // The quotation as the form holds it.
     QuotationHeader header() const;
@@ -66,6 +61,9 @@ protected:
     void presetNewDocument() override;
     void totalsRefreshed() override;
     void linesEmptied() override;
+    // The quotation's checks and lines before its save.
+    void endEditing() override;
+    SaveWrite prepareSave(bool isNew) override;
 
 private:
     void setUpLookups();
@@ -73,9 +71,6 @@ private:
     void choosePartner(const QSqlRecord &partner);
     bool refuse(const QString &text, QWidget *focus);
     bool refuseLine(const QString &text, int row);
-    // Reads the list again (the business date's quotations and this one) and shows the quotation.
-    void reopenOn(const QString &number);
-    void conflict(const QString &text);
 
     documents::PickChain m_picks;  // the picker focus chain of the header boxes
     QSqlRecord m_foundPartner;           // the row the customer box's last lookup chose

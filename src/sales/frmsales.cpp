@@ -32,7 +32,6 @@ using documents::fieldRow;
 using documents::numberRow;
 using documents::NumberFormat;
 using documents::auditedStatus;
-using documents::changedElsewhereText;
 using documents::customerKindCondition;
 using documents::isYesMark;
 using documents::kMoneyEps;
@@ -160,6 +159,7 @@ documents::DocumentFormConfig TFrmSales::formConfig()
 TFrmSales::TFrmSales(QWidget *parent, db::Database *db)
     : DocumentForm(documents::requiredDescription(QStringLiteral("FrmSales")), formConfig(), parent, db)
 {
+    setCommands(salesService());
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
     DBEditEh4 = lookup(QStringLiteral("DBEditEh4"));
@@ -473,145 +473,38 @@ std::optional<QList<SalesLine>> TFrmSales::readLines(bool isNew)
     return lines;
 }
 
-bool TFrmSales::save()
+void TFrmSales::endEditing()
 {
-    if (!inEntry())
-        return false;
-    // A pending cell edit ends, the row left is recalculated and a pending
-    // lookup box resolved.
-    AGrid->finishEditing();
-    AGrid->moveToCell(0, 2);
-    AGrid->moveToCell(0, 1);
-    AGrid->setFocus();
+    DocumentForm::endEditing();
     refreshDerivedTotals();
+}
 
-    const bool isNew = AddMode == 1;
+documents::DocumentForm::SaveWrite TFrmSales::prepareSave(bool isNew)
+{
     if (!checkHeader())
-        return false;
-    const std::optional<QList<SalesLine>> lines = readLines(isNew);
+        return {};
+    std::optional<QList<SalesLine>> lines = readLines(isNew);
     if (!lines)
-        return false;
-    // A change of a delivery that moved on meanwhile: the stored one is shown.
-    if (!isNew && changedElsewhere(changedElsewhereText()))
-        return false;
-
-    db::Database &d = database();
-    const SalesHeader h = header();
-    const SalesSaveOptions options = SalesSaveOptions::salesFromLogin();
-    QString number = h.number;
-    const bool stored = runWrite(
-        [&] {
-            if (isNew)
-                number = saveNewSales(d, h, *lines, orderVersions(), options);
-            else
-                saveChangedSales(d, h, *lines, LoadedEditFlag, options);
-        },
-        {{},
-         [&] { reopenOn(h.number); },
-         warningFailed(isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
-                             : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"))});
-    if (!stored)
-        return false;
-    Edit1->setText(number);
-    setProperty(kOrderRowVersionsProperty, QVariant());
-    AddMode = 1;
-    reopenOn(number);
-    afterSave(isNew);
-    return true;
+        return {};
+    return serviceSave(salesService(), isNew, header(), std::move(*lines), orderVersions());
 }
 
-void TFrmSales::SaveButtonClick() { save(); }
-
-void TFrmSales::SaveAndNewButtonClick()
-{
-    if (save())
-        AddButtonClick();
-}
-
-void TFrmSales::DeleteButtonClick()
-{
-    if (inEntry() || listCount() == 0 || currentNumber().isEmpty())
-        return;
-    const QString no = currentNumber();
-    if (!mayDeleteShown(QStringLiteral("当前单据已审核，您无法进行删除作业。"), changedElsewhereText(),
-                        QStringLiteral("确定要进行删除作业吗？")))
-        return;
-    if (!runWrite([&] { deleteSales(database(), no, LoadedEditFlag); },
-                  {{}, [&] { reopenOn(no); }, warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
-        return;
-    requeryList(listPosition());
-}
+void TFrmSales::stored() { setProperty(kOrderRowVersionsProperty, QVariant()); }
 
 // ---------------------------------------------------------------- audit
 
-bool TFrmSales::refuseShortage(const std::exception &e)
+documents::DocumentForm::Write TFrmSales::prepareAudit(const QString &number)
 {
-    const auto *shortage = dynamic_cast<const posting::StockShortage *>(&e);
-    if (shortage)
-        refuseAt(shortage->message(), shortage->itm() - 1, 1);
-    return shortage;
-}
-
-void TFrmSales::CheckButtonClick()
-{
-    db::Database &d = database();
-    if (listCount() == 0 || currentNumber().isEmpty())
-        return;
-    if (!IsMonthOpen(d, DateTimePicker1->date())) {
-        ui::msgWarning(QStringLiteral("当前月份帐务已被锁定，您无法进行审核作业。"), this);
-        return;
-    }
-    if (inEntry()) {
-        ui::msgWarning(QStringLiteral("单据处在新增或修改的状态，您无法进行审核作业。"), this);
-        return;
-    }
-    if (currentStatus() == auditedStatus()) {
-        ui::msgWarning(QStringLiteral("当前单据已被审核过，您无法再进行审核作业"), this);
-        return;
-    }
-    const QString no = currentNumber();
-    if (changedElsewhere(QStringLiteral("当前单据已被其它用户所更改，本次审核无效，系统将为您获取最新的更改数据！")))
-        return;
     // The advance question comes before the transaction; the audit reads
     // again inside it what is left of the advance.
     bool writeOff = false;
-    const QString advanceOrder = salesAdvanceOrder(d, no);
+    const QString advanceOrder = salesAdvanceOrder(database(), number);
     if (!advanceOrder.isEmpty())
         writeOff = ui::msgQuestion(salesAdvanceQuestion(advanceOrder), this);
-    if (!runWrite([&] { auditSales(d, no, LoadedEditFlag, writeOff, SalesAuditOptions::fromLogin()); },
-                  {[this](const std::exception &e) { return refuseShortage(e); },
-                   [&] { reopenOn(no); },
-                   warningFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"))}))
-        return;
-    reopenOn(no);
-}
-
-void TFrmSales::CancelCheckButtonClick()
-{
-    db::Database &d = database();
-    if (listCount() == 0 || currentNumber().isEmpty())
-        return;
-    if (!mayAudit(QStringLiteral("反审")))
-        return;
-    if (currentStatus() != auditedStatus()) {
-        ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
-        return;
-    }
-    const QString no = currentNumber();
-    if (const QString refusal = cancelAuditSalesRefusal(d, no); !refusal.isEmpty()) {
-        ui::msgWarning(refusal, this);
-        return;
-    }
-    if (refuseCancelOnStatement())
-        return;
-    if (!ui::msgQuestion(cancelAuditSalesQuestion(), this))
-        return;
-    if (!runWrite([&] { cancelAuditSales(d, no, SalesAuditOptions::fromLogin()); },
-                  {[this](const std::exception &e) { return refuseShortage(e); },
-                   [&] { reopenOn(no); },
-                   warningFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"))}))
-        return;
-    reopenOn(no);
+    const QString seen = LoadedEditFlag;
+    return [number, seen, writeOff](db::Database &db) {
+        auditSales(db, number, seen, writeOff, SalesAuditOptions::fromLogin());
+    };
 }
 
 // ---------------------------------------------------------------- printing

@@ -96,13 +96,6 @@ public:
     // without rows they stay as they are.
     void showBalances(const QString &customerNo);
 
-    // --- commands ---
-    void SaveButtonClick() override;
-    void SaveAndNewButtonClick() override;
-    void DeleteButtonClick() override;
-    void CheckButtonClick() override;        // 审核
-    void CancelCheckButtonClick() override;  // 反审
-
     // --- money panel ---
     // (审核时收款 and 收款金额 follow each other, an empty 收款金额 or 优惠金额
     // becomes 0: documents::wireMoneyPanel.)
@@ -118,9 +111,6 @@ public:
     // The row versions of the sales orders 选单 took lines from ("0x…").
     QMap<QString, QString> orderVersions() const;
 
-    // 保存 / 保存新增: true when the delivery was stored.
-    bool save();
-
     void ClearDocument() override;
     void LoadDocument() override;
     // An entry begins in the customer box (a change too, so that leaving
@@ -133,6 +123,13 @@ protected:
     void linesEmptied() override;
     QString reportView() const override;
     QString reportSort() const override;
+    // The commands' own steps: the derived totals before the checks, the
+    // order versions forgotten after a save, the advance question of an
+    // audit.
+    void endEditing() override;
+    SaveWrite prepareSave(bool isNew) override;
+    void stored() override;
+    Write prepareAudit(const QString &number) override;
 
 private:
     void setUpLookups();
@@ -141,9 +138,6 @@ private:
     double rebateTotal() const;
     double payable() const;  // 本单总额 − 优惠金额
     bool checkHeader();
-    // A stock shortage of the audit or cancel-audit (own handler of
-    // runWrite): its message, the short line's item cell selected.
-    bool refuseShortage(const std::exception &e);
     std::optional<QList<SalesLine>> readLines(bool isNew);
 
     documents::PickChain m_picks;

@@ -150,6 +150,7 @@ documents::DocumentFormConfig TFrmSalesBackout::formConfig()
 TFrmSalesBackout::TFrmSalesBackout(QWidget *parent, db::Database *db)
     : DocumentForm(documents::requiredDescription(QStringLiteral("FrmSalesBackout")), formConfig(), parent, db)
 {
+    setCommands(salesBackoutService());
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
     DBEditEh4 = lookup(QStringLiteral("DBEditEh4"));
@@ -452,149 +453,29 @@ QString TFrmSalesBackout::overReturnQuestion() const
         QStringLiteral("第【%1】项商品退货数量已超过出库单【%2】的出库数量，确定要保存吗？"));
 }
 
-bool TFrmSalesBackout::save(bool andNew)
+void TFrmSalesBackout::endEditing()
 {
-    if (!inEntry())
-        return false;
     // A pending cell edit ends, the line left is recalculated and a
     // pending lookup box resolved.
-    AGrid->finishEditing();
-    AGrid->moveToCell(0, 2);
-    AGrid->moveToCell(0, ColItem);
-    AGrid->setFocus();
+    DocumentForm::endEditing();
     for (ui::TLookupBox *b : {DBEditEh1, DBEditEh2, DBEditEh4, DBEditEh3})
         if (b->Hint().isEmpty() && !b->text().trimmed().isEmpty())
             b->leave();
     refreshRebateTotal();
+}
 
-    const bool isNew = AddMode == 1;
-    if (!checkHeader(andNew))
-        return false;
-    const std::optional<QList<SalesLine>> lines = readLines(isNew);
+documents::DocumentForm::SaveWrite TFrmSalesBackout::prepareSave(bool isNew)
+{
+    // 保存新增 refuses a wrong customer in words of its own.
+    if (!checkHeader(savingAndNew()))
+        return {};
+    std::optional<QList<SalesLine>> lines = readLines(isNew);
     if (!lines)
-        return false;
+        return {};
     const QString question = overReturnQuestion();
     if (!question.isEmpty() && !ui::msgQuestion(question, this))
-        return false;
-
-    db::Database &d = database();
-    const SalesHeader h = header();
-    const SalesSaveOptions options = SalesSaveOptions::salesFromLogin();
-    QString number = h.number;
-    const bool stored = runWrite(
-        [&] {
-            if (isNew)
-                number = saveNewSalesBackout(d, h, *lines, options);
-            else
-                saveChangedSalesBackout(d, h, *lines, LoadedEditFlag, options);
-        },
-        {{},
-         [&] { reopenOn(h.number); },
-         transactionFailed(isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
-                                 : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"))});
-    if (!stored)
-        return false;
-    Edit1->setText(number);
-    reopenOn(number);
-    afterSave(isNew);
-    return true;
-}
-
-void TFrmSalesBackout::SaveButtonClick() { save(false); }
-
-void TFrmSalesBackout::SaveAndNewButtonClick()
-{
-    if (save(true))
-        AddButtonClick();
-}
-
-void TFrmSalesBackout::DeleteButtonClick()
-{
-    if (inEntry() || listCount() == 0 || currentNumber().isEmpty())
-        return;
-    const QString no = currentNumber();
-    if (!mayDeleteShown(QStringLiteral("单据已审核，您无法进行删除作业。"), changedElsewhereText(),
-                        QStringLiteral("确定要进行删除作业吗？")))
-        return;
-    if (!runWrite([&] { deleteSalesBackout(database(), no, LoadedEditFlag); },
-                  {{}, [&] { reopenOn(no); }, warningFailed(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"))}))
-        return;
-    reopenOn(no);
-}
-
-// ---------------------------------------------------------------- audit
-
-bool TFrmSalesBackout::refuseShortage(const std::exception &e)
-{
-    const auto *shortage = dynamic_cast<const posting::StockShortage *>(&e);
-    if (!shortage)
-        return false;
-    ui::msgWarning(shortage->message(), this);
-    AGrid->setFocus();
-    AGrid->moveToCell(std::max(0, shortage->itm() - 1), ColItem);
-    return true;
-}
-
-void TFrmSalesBackout::CheckButtonClick()
-{
-    if (!IsMonthOpen(database(), DateTimePicker1->date())) {
-        ui::msgWarning(QStringLiteral("当前月份帐务已被锁定，您无法进行审核作业。"), this);
-        return;
-    }
-    if (inEntry()) {
-        ui::msgWarning(QStringLiteral("单据处于新增或修改状态，您无法进行审核作业。"), this);
-        return;
-    }
-    if (listCount() == 0 || currentNumber().isEmpty())
-        return;
-    // The stored return is posted (lines, total, refund), never the editors.
-    const QString no = currentNumber();
-    const SalesReturnAuditOptions options = SalesReturnAuditOptions::fromLogin();
-    if (!runWrite([&] { auditSalesBackout(database(), no, LoadedEditFlag, options); },
-                  {[this](const std::exception &e) { return refuseShortage(e); },
-                   [&] { reopenOn(no); },
-                   transactionFailed(QStringLiteral("作业审核过程中发生错误，错误原因为【%1】。"))}))
-        return;
-    reopenOn(no);
-}
-
-void TFrmSalesBackout::CancelCheckButtonClick()
-{
-    if (!mayAudit(QStringLiteral("反审")))
-        return;
-    if (listCount() == 0 || currentNumber().isEmpty())
-        return;
-    if (currentStatus() == QStringLiteral("未审核")) {
-        ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
-        return;
-    }
-    const QString no = currentNumber();
-    // The refusals come before the question; the transaction tests them again.
-    const QString refusal = cancelAuditSalesBackoutRefusal(database(), no);
-    if (!refusal.isEmpty()) {
-        ui::msgWarning(refusal, this);
-        return;
-    }
-    if (refuseCancelOnStatement())
-        return;
-    if (!ui::msgQuestion(QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"), this))
-        return;
-    if (!runWrite([&] { cancelAuditSalesBackout(database(), no, SalesReturnAuditOptions::fromLogin()); },
-                  {[&](const std::exception &e) {
-                       if (refuseShortage(e))
-                           return true;
-                       // Changed meanwhile at another workstation: the stored return is shown.
-                       const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
-                       if (!refused)
-                           return false;
-                       ui::msgWarning(refused->message(), this);
-                       reopenOn(no);
-                       return true;
-                   },
-                   {},
-                   transactionFailed(QStringLiteral("单据反审过程中发生错误，错误原因为【%1】。"))}))
-        return;
-    reopenOn(no);
+        return {};
+    return serviceSave(salesBackoutService(), isNew, header(), std::move(*lines));
 }
 
 }  // namespace kelvo::sales

@@ -83,12 +83,6 @@ public:
     QPushButton *SpeedButton1 = nullptr;   // 全退
     QCheckBox *CheckBox1 = nullptr;        // 审核时退款
 
-    // --- commands ---
-    void SaveButtonClick() override;
-    void SaveAndNewButtonClick() override;
-    void DeleteButtonClick() override;
-    void CheckButtonClick() override;
-    void CancelCheckButtonClick() override;
 
     // --- refund panel ---
     // (退款金额 not 0 ticks 审核时退款, 0 unticks it; leaving it empty sets 0:
@@ -110,10 +104,6 @@ public:
     // The return as the form holds it, for the save.
     SalesHeader header() const;
 
-    // 保存 / 保存新增 (andNew: the customer message of 保存新增): true when
-    // the return was stored.
-    bool save(bool andNew = false);
-
     void ClearDocument() override;
     void LoadDocument() override;
 
@@ -121,15 +111,16 @@ protected:
     void presetNewDocument() override;
     void totalsRefreshed() override;
     void linesEmptied() override;
+    // The commands' own steps: pending lookups resolved and the rebate
+    // total before the checks, the over-return question before the save.
+    void endEditing() override;
+    SaveWrite prepareSave(bool isNew) override;
 
 private:
     void setUpLookups();
     void refreshRebateTotal();
     bool checkHeader(bool andNew);
     std::optional<QList<SalesLine>> readLines(bool isNew);
-    // A stock shortage of the audit or cancel-audit: its message, the
-    // cursor on the line's item; false for any other failure.
-    bool refuseShortage(const std::exception &e);
 
     documents::PickChain m_picks;
     QSqlRecord m_foundPartner;

@@ -353,18 +353,9 @@ bool TFrmSalesSpeakfor::refuseLine(const QString &text, int row, int col)
     return false;
 }
 
-bool TFrmSalesSpeakfor::save()
+bool TFrmSalesSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> &lines)
 {
-    if (!inEntry())
-        return false;
     db::Database &d = database();
-    const bool adding = AddMode == 1;
-    AGrid->finishEditing();
-    // A lookup box still being typed in is resolved first (one that shows
-    // its record's name is resolved already).
-    if (auto *box = qobject_cast<ui::TLookupBox *>(focusWidget()))
-        if (box->Hint().isEmpty() || box->text() == box->Hint())
-            box->leave();
     refreshDerivedTotals();
 
     // The checks, before anything is written.
@@ -388,7 +379,7 @@ bool TFrmSalesSpeakfor::save()
     if (AGrid->rowCount() == 0)
         AGrid->ensureRows(1);
     const LoginState &l = login();
-    QList<OrderLine> lines;
+    lines.clear();
     for (int row = 0; row < AGrid->rowCount(); ++row) {
         const QString item = AGrid->text(row, 1).trimmed();
         if (item.isEmpty() ||
@@ -423,7 +414,6 @@ bool TFrmSalesSpeakfor::save()
         lines << line;
     }
 
-    OrderHeader h;
     h.number = adding ? QString() : currentNumber();
     h.date = DateTimePicker1->date();
     h.customerNo = customer;
@@ -441,24 +431,9 @@ bool TFrmSalesSpeakfor::save()
     h.prepayment = advance;
     h.freePrice = number(QStringLiteral("DBNumberEditEh5"));
     h.note = Edit4->text();
-    return storeOrder(h, lines, adding);
+    return true;
 }
 
-void TFrmSalesSpeakfor::SaveButtonClick() { save(); }
-
-void TFrmSalesSpeakfor::SaveAndNewButtonClick()
-{
-    if (save())
-        AddButtonClick();
-}
-
-void TFrmSalesSpeakfor::DeleteButtonClick() { deleteOrderCommand(); }
-
-// ---------------------------------------------------------------- audit
-
-void TFrmSalesSpeakfor::CheckButtonClick() { auditOrderCommand(); }
-
-void TFrmSalesSpeakfor::CancelCheckButtonClick() { cancelAuditOrderCommand(); }
 
 }  // namespace kelvo::sales
 

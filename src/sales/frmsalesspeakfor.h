@@ -45,18 +45,9 @@ public:
     QPushButton *SpeedButton1 = nullptr;   // 全收
     QPushButton *SpeedButton2 = nullptr;   // 去零头
 
-    // The commands of the order.
-    void SaveButtonClick() override;
-    void SaveAndNewButtonClick() override;
-    void DeleteButtonClick() override;
-    void CheckButtonClick() override;
-    void CancelCheckButtonClick() override;
     void SpeedButton1Click();
     void SpeedButton2Click();
 
-    // Stores the order being entered; true when it was stored (the form
-    // then shows it in browse).
-    bool save();
     void LoadDocument() override;
 
     // The stock reminder of line `row` (with AutoStock on): a warning per
@@ -64,6 +55,7 @@ public:
     bool stockReminder(int row);
 
 protected:
+    bool readOrder(bool adding, OrderHeader &h, QList<OrderLine> &lines) override;
     void presetNewDocument() override;
     void totalsRefreshed() override;
     void linesEmptied() override;

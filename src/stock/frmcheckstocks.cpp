@@ -1,4 +1,5 @@
 #include "stock/frmcheckstocks.h"
+#include "db/sql.h"
 #include "core/lookups.h"
 #include "stock/frmstockdoc.h"
 
@@ -149,6 +150,12 @@ StockScreen TFrmCheckStocks::screen()
 TFrmCheckStocks::TFrmCheckStocks(QWidget *parent, db::Database *db)
     : TFrmStockDoc(screen(), formConfig(), parent, db)
 {
+    // A count's audit refuses in words of its own.
+    CommandWords words = commandWords();
+    words.nothingToAudit = QStringLiteral("没有可供审核的单据,您无法进行审核作业!");
+    words.alreadyAudited = QStringLiteral("单据已审核过，您无法再次进行审核。");
+    words.auditInEntry = QStringLiteral("当前单据处在新增或修改的状态，您无法进行审核作业。");
+    setCommands(*commandService(), words);
     edt_CountWorkPerson = edt_WorkPerson;
     setUpGrid();
     setUpLookups();
@@ -385,13 +392,14 @@ LineGrid::EditResult TFrmCheckStocks::itemEntry(int row, const QString &typed)
         ui::msgWarning(QStringLiteral("当前商品已在此盘点单中出现过，您无法重复录入！"), this);
         return LineGrid::EditResult::Clear;
     }
-    QSqlQuery q = d.exec(QStringLiteral("Select * From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), itemNo}});
-    if (!q.next()) {
+    const std::optional<QSqlRecord> item =
+        db::firstRow(d, QStringLiteral("Select * From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), itemNo}});
+    if (!item) {
         ui::msgWarning(QStringLiteral("商品资料录入有误或当前商品已被停用。"), this);
         return LineGrid::EditResult::Clear;
     }
     // Item, main unit, book quantity in the warehouse and the proposed cost price.
-    masterdata::fillItemLine(d, *this, masterdata::KindCheckStocks, row, masterdata::ItemLineSource::fromRecord(q.record()),
+    masterdata::fillItemLine(d, *this, masterdata::KindCheckStocks, row, masterdata::ItemLineSource::fromRecord(*item),
                              masterdata::LineFill{});
     if (row == AGrid->rowCount() - 1)
         AGrid->appendRow();
@@ -543,68 +551,45 @@ bool TFrmCheckStocks::FetchBookQuantity()
 
 // ---------------------------------------------------------------- saving
 
-bool TFrmCheckStocks::save()
+void TFrmCheckStocks::endEditing()
 {
-    if (!inEntry())
-        return false;
     // The cell being edited is taken over and its line recomputed.
     AGrid->finishEditing();
     AGrid->moveToCell(AGrid->currentLine() < 0 ? 0 : AGrid->currentLine(), 2);
     AGrid->moveToCell(AGrid->currentLine() < 0 ? 0 : AGrid->currentLine(), 1);
     AGrid->moveToCell(0, 1);
     Edit2->setFocus();
+}
 
-    db::Database &d = database();
-    if (!documents::isPersonAtWork(d, DBEditEh2->Hint().trimmed()))
-        return refuse(QStringLiteral("经办人员资料录入有误，请您重新录入。"), DBEditEh2);
+documents::DocumentForm::SaveWrite TFrmCheckStocks::prepareSave(bool)
+{
+    if (!documents::isPersonAtWork(database(), DBEditEh2->Hint().trimmed()))
+        return refuse(QStringLiteral("经办人员资料录入有误，请您重新录入。"), DBEditEh2), SaveWrite();
     AGrid->removeTrailingRows(ColItemNo);
     if (AGrid->usedRows(ColItemNo) == 0) {
         ui::msgWarning(QStringLiteral("盘点单中没有任何商品明细，请您录入盘点的商品。"), this);
         AGrid->setFocus();
         AGrid->moveToCell(0, ColItemNo);
-        return false;
+        return {};
     }
     if (!FetchBookQuantity())
-        return false;
+        return {};
     std::optional<QList<StockCountLine>> lines = readLines(true);
     if (!lines)
-        return false;
-
-    const StockDocHeader h = header();
-    const StockDocOptions options = StockDocOptions::fromLogin();
-    return storeDocument(AddMode == 1, h.number, [&] { return saveStockCount(d, h, *lines, LoadedEditFlag, options); });
+        return {};
+    const QString seen = LoadedEditFlag;
+    return [h = header(), lines = *lines, seen](db::Database &db) mutable {
+        return saveStockCount(db, h, lines, seen, StockDocOptions::fromLogin());
+    };
 }
 
 // ---------------------------------------------------------------- audit
 
-void TFrmCheckStocks::CheckButtonClick()
+void TFrmCheckStocks::showAudited(const QString &number)
 {
-    db::Database &d = database();
-    if (!IsMonthOpen(d, DateTimePicker1->date())) {
-        ui::msgWarning(QStringLiteral("当前月份帐务已被锁定，您无法进行审核作业。"), this);
-        return;
-    }
-    if (currentStatus() == QStringLiteral("已审核")) {
-        ui::msgWarning(QStringLiteral("单据已审核过，您无法再次进行审核。"), this);
-        return;
-    }
-    const QString no = currentNumber();
-    if (listCount() == 0 || no.isEmpty()) {
-        ui::msgWarning(QStringLiteral("没有可供审核的单据,您无法进行审核作业!"), this);
-        return;
-    }
-    if (inEntry()) {
-        ui::msgWarning(QStringLiteral("当前单据处在新增或修改的状态，您无法进行审核作业。"), this);
-        return;
-    }
-    if (!runWrite([&] { auditStockDoc(d, StockDocKind::Count, no, LoadedEditFlag, StockDocOptions::fromLogin()); },
-                  {[this](const std::exception &e) { return refuseShortage(e, stockScreen().auditShortage); },
-                   [&] { reopenOn(no); },
-                   warningFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"))}))
-        return;
-    BrowseActive = true;
-    reopenOn(no);
-    Label8->setText(QStringLiteral("审核状态:已审核"));
+    showStored(number);
+    if (currentStatus() == QStringLiteral("已审核"))
+        Label8->setText(QStringLiteral("审核状态:已审核"));
 }
 
 }  // namespace kelvo::stock

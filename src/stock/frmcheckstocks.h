@@ -49,13 +49,14 @@ public:
     // its message, when there is one) when the count cannot be fetched.
     bool FetchBookQuantity();
 
-    void CheckButtonClick() override;
 
     void ClearDocument() override;
     void LoadDocument() override;
 
 protected:
-    bool save() override;
+    void endEditing() override;
+    SaveWrite prepareSave(bool isNew) override;
+    void showAudited(const QString &number) override;
     void totalsRefreshed() override;
     void showEvent(QShowEvent *e) override;
 

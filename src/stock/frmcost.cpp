@@ -117,6 +117,7 @@ StockScreen TFrmCost::screen()
 
 TFrmCost::TFrmCost(QWidget *parent, db::Database *db) : TFrmStockDoc(screen(), formConfig(), parent, db)
 {
+    setCommands(costAdjustService(), commandWords());
     edt_CostWorkPerson = edt_WorkPerson;
     setUpLookups();
 }
@@ -173,46 +174,31 @@ std::optional<QList<CostLine>> TFrmCost::readLines()
     return lines;
 }
 
-bool TFrmCost::save()
+void TFrmCost::endEditing()
 {
-    if (!inEntry())
-        return false;
     // A pending cell edit is taken and a pending lookup box resolved.
     AGrid->finishEditing();
     AGrid->moveToCell(0, 2);
     AGrid->moveToCell(0, ColItemNo);
     AGrid->setFocus();
     Edit3->setFocus();
+}
 
+documents::DocumentForm::SaveWrite TFrmCost::prepareSave(bool isNew)
+{
     db::Database &d = database();
     if (!documents::isWarehouse(d, DBEditEh1->Hint().trimmed()))
-        return refuse(QStringLiteral("仓库资料录入有误，请您重新录入。"), DBEditEh1);
+        return refuse(QStringLiteral("仓库资料录入有误，请您重新录入。"), DBEditEh1), SaveWrite();
     if (!documents::isPersonAtWork(d, DBEditEh2->Hint().trimmed()))
-        return refuse(QStringLiteral("经办人资料录入有误或当前经办人已离职。"), DBEditEh2);
+        return refuse(QStringLiteral("经办人资料录入有误或当前经办人已离职。"), DBEditEh2), SaveWrite();
     const std::optional<QList<CostLine>> lines = readLines();
     if (!lines)
-        return false;
+        return {};
     refreshTotals();
-
-    const bool isNew = AddMode == 1;
-    const StockDocHeader h = header();
-    const StockDocOptions options = StockDocOptions::fromLogin();
-    return storeDocument(isNew, h.number,
-                         [&] { return saveCostAdjustment(d, h, *lines, isNew ? QString() : LoadedEditFlag, options); });
-}
-
-// ---------------------------------------------------------------- delete, audit
-
-void TFrmCost::deleteStored(const QString &number) { deleteCostAdjustment(database(), number, LoadedEditFlag); }
-
-void TFrmCost::auditStored(const QString &number)
-{
-    auditCostAdjustment(database(), number, LoadedEditFlag, StockDocOptions::fromLogin());
-}
-
-void TFrmCost::cancelAuditStored(const QString &number)
-{
-    cancelAuditCostAdjustment(database(), number, StockDocOptions::fromLogin());
+    const QString seen = isNew ? QString() : LoadedEditFlag;
+    return [h = header(), lines = *lines, seen](db::Database &db) {
+        return saveCostAdjustment(db, h, lines, seen, StockDocOptions::fromLogin());
+    };
 }
 
 }  // namespace kelvo::stock

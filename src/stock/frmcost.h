@@ -38,10 +38,8 @@ public:
     QLineEdit *edt_CostWorkPerson = nullptr;  // 制单人
 
 protected:
-    bool save() override;
-    void deleteStored(const QString &number) override;
-    void auditStored(const QString &number) override;
-    void cancelAuditStored(const QString &number) override;
+    void endEditing() override;
+    SaveWrite prepareSave(bool isNew) override;
 
 private:
     void setUpLookups();

@@ -29,7 +29,7 @@ query::QueryMember TFrmFindCheckStocksReport::member()
         s.text = QStringLiteral("ItemNo=") + s.bind(SqlText(QString()));
         return s;
     };
-    m.afterShow = [](query::TFrmFindSpeakfor *form) {
+    m.afterShow = [](query::QueryWindow *form) {
         // Something to print on a new database.
         try {
             report::ensureDefaultTemplates(form->database(), {form->member().caption});
@@ -41,7 +41,7 @@ query::QueryMember TFrmFindCheckStocksReport::member()
 }
 
 TFrmFindCheckStocksReport::TFrmFindCheckStocksReport(QWidget *parent, db::Database *db)
-    : TFrmFindSpeakfor(member(), parent, db)
+    : QueryWindow(member(), parent, db)
 {
 }
 

@@ -49,7 +49,7 @@ query::QueryMember TFrmFindItemMove::member()
     m.hiddenColumns = &TFrmFindItemMove::hiddenPriceFields;
     // "条件设置": the ledger's own condition dialog, preset with the window's
     // warehouse and item; its statement replaces the list's.
-    m.quickQuery = [](query::TFrmFindSpeakfor *form) -> std::optional<db::Sql> {
+    m.quickQuery = [](query::QueryWindow *form) -> std::optional<db::Sql> {
         auto *w = static_cast<TFrmFindItemMove *>(form);
         TfrmFindItemMoveCase dlg(w, &w->database());
         dlg.WarehouseNo = w->WarehouseNo;
@@ -61,7 +61,7 @@ query::QueryMember TFrmFindItemMove::member()
     return m;
 }
 
-TFrmFindItemMove::TFrmFindItemMove(QWidget *parent, db::Database *db) : TFrmFindSpeakfor(member(), parent, db)
+TFrmFindItemMove::TFrmFindItemMove(QWidget *parent, db::Database *db) : QueryWindow(member(), parent, db)
 {
     // No item has an empty number: from the menu the list starts empty.
     Condition = db::Sql{};
@@ -82,7 +82,7 @@ void TFrmFindItemMove::showEvent(QShowEvent *e)
         askPeriodCondition();
     }
     m_shownOnce = true;
-    TFrmFindSpeakfor::showEvent(e);
+    QueryWindow::showEvent(e);
 }
 
 bool TFrmFindItemMove::event(QEvent *e)
@@ -96,7 +96,7 @@ bool TFrmFindItemMove::event(QEvent *e)
                 activateForm();
         });
     }
-    return TFrmFindSpeakfor::event(e);
+    return QueryWindow::event(e);
 }
 
 void TFrmFindItemMove::askPeriodCondition()

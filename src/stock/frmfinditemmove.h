@@ -1,7 +1,7 @@
 #pragma once
 // TFrmFindItemMove "库存异动查询" (form "FrmFindItemMove"): the movement
 // ledger through ItemMoveView1, a query-result window
-// (query/frmfindspeakfor.h) by configuration, sorted by warehouse, item,
+// (query/querywindow.h) by configuration, sorted by warehouse, item,
 // date, entry time, movement type and number.
 //
 // - From the menu it opens empty; "条件设置" (TfrmFindItemMoveCase), the
@@ -23,11 +23,11 @@
 //   and are left out of the quick-search fields, the export and both
 //   printouts.
 
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 
 namespace kelvo::stock {
 
-class TFrmFindItemMove : public query::TFrmFindSpeakfor {
+class TFrmFindItemMove : public query::QueryWindow {
     Q_OBJECT
 public:
     explicit TFrmFindItemMove(QWidget *parent = nullptr, db::Database *db = nullptr);

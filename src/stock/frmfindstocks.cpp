@@ -25,7 +25,7 @@ const ui::ScreenRegistrar frmfindstocksRegistered({QStringLiteral("FrmFindStocks
 
 // "条件查询": the rows of the view for an item type (with its subtypes), a
 // warehouse and an item, each when given.
-std::optional<db::Sql> conditionQuery(query::TFrmFindSpeakfor *form)
+std::optional<db::Sql> conditionQuery(query::QueryWindow *form)
 {
     masterdata::TfrmSearchItemCase dlg(form, &form->database());
     if (dlg.exec() != QDialog::Accepted)
@@ -48,7 +48,7 @@ std::optional<db::Sql> conditionQuery(query::TFrmFindSpeakfor *form)
 
 // "对方货号": the items whose price policies carry the text in the
 // partner's item number.
-db::Sql customerItemSearch(query::TFrmFindSpeakfor *form, const QString &, const QString &value)
+db::Sql customerItemSearch(query::QueryWindow *form, const QString &, const QString &value)
 {
     db::Sql s;
     s.text = QStringLiteral("Select * From ") + form->database().canonicalTable(form->TableName) +
@@ -86,14 +86,14 @@ query::QueryMember TFrmFindStocks::member()
     // The drill-down is the window's own (a warehouse and item, not a number).
     m.detailOnDoubleClick = false;
     m.commands = {{QStringLiteral("dxBarButton7"), QStringLiteral("价格来源"),
-                   [](query::TFrmFindSpeakfor *form) { static_cast<TFrmFindStocks *>(form)->dxBarButton7Click(); }}};
+                   [](query::QueryWindow *form) { static_cast<TFrmFindStocks *>(form)->dxBarButton7Click(); }}};
     return m;
 }
 
-TFrmFindStocks::TFrmFindStocks(QWidget *parent, db::Database *db) : TFrmFindSpeakfor(member(), parent, db)
+TFrmFindStocks::TFrmFindStocks(QWidget *parent, db::Database *db) : QueryWindow(member(), parent, db)
 {
     // The base's condition button is this window's "条件查询".
-    dxBarButton8 = TFrmFindSpeakfor::dxBarButton7;
+    dxBarButton8 = QueryWindow::dxBarButton7;
     dxBarButton8->setObjectName(QStringLiteral("dxBarButton8"));
     dxBarButton8->setText(QStringLiteral("条件查询"));
     dxBarButton8->setVisible(true);
@@ -120,7 +120,7 @@ TFrmFindStocks::TFrmFindStocks(QWidget *parent, db::Database *db) : TFrmFindSpea
 
 void TFrmFindStocks::showEvent(QShowEvent *e)
 {
-    TFrmFindSpeakfor::showEvent(e);
+    QueryWindow::showEvent(e);
     // The drill-down is offered although the window names no document form.
     DeleteButton->setVisible(true);
     dxBarButton8->setVisible(true);

@@ -2,7 +2,7 @@
 // TFrmFindStocks "库存数量查询" (form "FrmFindStocks"): the stock of every
 // warehouse and item, valued by the price basis chosen under "价格来源"
 // (query::stockPriceView: the settings file's UnitPrice/Stocks and the
-// company's cost method), a query-result window (query/frmfindspeakfor.h).
+// company's cost method), a query-result window (query/querywindow.h).
 //
 // - Opens on the stock that is not zero, by warehouse.
 // - "条件查询" (TfrmSearchItemCase): an item type with its subtypes, a
@@ -21,14 +21,14 @@
 //   price and amount (hidden also after "栏位设置", and left out of the
 //   quick search, the printouts and the export).
 
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 
 class QAction;
 class QMenu;
 
 namespace kelvo::stock {
 
-class TFrmFindStocks : public query::TFrmFindSpeakfor {
+class TFrmFindStocks : public query::QueryWindow {
     Q_OBJECT
 public:
     explicit TFrmFindStocks(QWidget *parent = nullptr, db::Database *db = nullptr);

@@ -161,6 +161,7 @@ documents::DocumentFormConfig TFrmInOutStocks::formConfig()
 TFrmInOutStocks::TFrmInOutStocks(QWidget *parent, db::Database *db)
     : TFrmStockDoc(screen(), formConfig(), parent, db)
 {
+    setCommands(assemblyService(), commandWords());
     DBEditEh3 = lookup(QStringLiteral("DBEditEh3"));
     edt_InOutStocksWorkPerson = edt_WorkPerson;
     DBNumberEditEh3 = lineEdit(QStringLiteral("DBNumberEditEh3"));
@@ -295,48 +296,31 @@ std::optional<QList<StockDocLine>> TFrmInOutStocks::readGrid(int index, const QS
     return result;
 }
 
-bool TFrmInOutStocks::save()
+void TFrmInOutStocks::endEditing()
 {
-    if (!inEntry())
-        return false;
     // A pending cell edit is taken, the row left is recalculated and a
     // pending lookup box resolved.
     AGrid2->finishEditing();
-    AGrid->finishEditing();
-    AGrid->moveToCell(0, 2);
-    AGrid->moveToCell(0, 1);
-    AGrid->setFocus();
+    DocumentForm::endEditing();
     Edit3->setFocus();
+}
 
+documents::DocumentForm::SaveWrite TFrmInOutStocks::prepareSave(bool)
+{
     if (!checkAssemblyHeader())
-        return false;
+        return {};
     const std::optional<QList<StockDocLine>> products =
         readGrid(0, QStringLiteral("编号为【%1】的商品资料录入有误或当前商品为服务项目或此商品已被停用。"));
     if (!products)
-        return false;
+        return {};
     const std::optional<QList<StockDocLine>> parts =
         readGrid(1, QStringLiteral("商品资料录入有误或当前商品为服务项目或此商品已被停用。"));
     if (!parts)
-        return false;
-
-    const bool isNew = AddMode == 1;
-    db::Database &d = database();
-    const AssemblyHeader h = assemblyHeader();
-    const StockDocOptions options = StockDocOptions::fromLogin();
-    return storeDocument(isNew, h.number,
-                         [&] { return saveAssembly(d, h, *products, *parts, LoadedEditFlag, options); });
-}
-
-void TFrmInOutStocks::deleteStored(const QString &number) { deleteAssembly(database(), number, LoadedEditFlag); }
-
-void TFrmInOutStocks::auditStored(const QString &number)
-{
-    auditAssembly(database(), number, LoadedEditFlag, StockDocOptions::fromLogin());
-}
-
-void TFrmInOutStocks::cancelAuditStored(const QString &number)
-{
-    cancelAuditAssembly(database(), number, StockDocOptions::fromLogin());
+        return {};
+    const QString seen = LoadedEditFlag;
+    return [h = assemblyHeader(), products = *products, parts = *parts, seen](db::Database &db) {
+        return saveAssembly(db, h, products, parts, seen, StockDocOptions::fromLogin());
+    };
 }
 
 // ---------------------------------------------------------------- audit

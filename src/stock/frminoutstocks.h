@@ -50,10 +50,8 @@ public:
     AssemblyHeader assemblyHeader() const;
 
 protected:
-    bool save() override;
-    void deleteStored(const QString &number) override;
-    void auditStored(const QString &number) override;
-    void cancelAuditStored(const QString &number) override;
+    void endEditing() override;
+    SaveWrite prepareSave(bool isNew) override;
     // The cursor on the short line in the grid of its kind.
     bool refuseShortage(const std::exception &e, const QString &message) override;
     // A document a delivery generated: only its delivery takes it back.

@@ -46,7 +46,7 @@ public:
     void reopenOnNumber(const QString &number);
 
 protected:
-    void reopenAfterWrite(const QString &number) override { reopenOnNumber(number); }
+    void showStored(const QString &number) override { reopenOnNumber(number); }
     void listAfterDelete() override { requeryList(0); }
     void showEvent(QShowEvent *e) override;
 

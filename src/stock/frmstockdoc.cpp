@@ -276,6 +276,7 @@ TFrmStockDoc::TFrmStockDoc(const StockScreen &screen, const documents::DocumentF
                            db::Database *db)
     : DocumentForm(documents::requiredDescription(screen.formName), config, parent, db), m_screen(screen)
 {
+    setCommands(stockDocService(screen.kind), stockWords());
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
     DBEditEh4 = lookup(QStringLiteral("DBEditEh4"));
@@ -530,118 +531,64 @@ std::optional<QList<StockDocLine>> TFrmStockDoc::readLines()
     return lines;
 }
 
-void TFrmStockDoc::reopenAfterWrite(const QString &number)
+CommandWords TFrmStockDoc::stockWords() const
 {
-    BrowseActive = true;
-    reopenOn(number);
+    CommandWords w = stockDocService(m_screen.kind).words();
+    w.auditedDelete = m_screen.deleteRefusal;
+    w.deleteQuestion = m_screen.deleteQuestion;
+    w.deleteFailed = m_screen.deleteFailure;
+    w.auditInEntry = m_screen.auditInEntryRefusal;
+    w.alreadyAudited = m_screen.auditedRefusal;
+    w.auditShortage = m_screen.auditShortage;
+    w.cancelShortage = m_screen.cancelShortage;
+    return w;
 }
 
 void TFrmStockDoc::listAfterDelete() { requeryList(0); }
 
-bool TFrmStockDoc::save()
+void TFrmStockDoc::endEditing()
 {
-    if (!inEntry())
-        return false;
-    // A pending cell edit is taken, the row left is recalculated and a
-    // pending lookup box resolved.
-    AGrid->finishEditing();
-    AGrid->moveToCell(0, 2);
-    AGrid->moveToCell(0, 1);
-    AGrid->setFocus();
+    DocumentForm::endEditing();
     field(m_screen.noteField)->setFocus();
+}
 
+documents::DocumentForm::SaveWrite TFrmStockDoc::prepareSave(bool isNew)
+{
     if (!checkHeader())
-        return false;
-    const std::optional<QList<StockDocLine>> lines = readLines();
+        return {};
+    std::optional<QList<StockDocLine>> lines = readLines();
     if (!lines)
-        return false;
-
-    const bool isNew = AddMode == 1;
-    db::Database &d = database();
-    const StockDocKind kind = m_screen.kind;
-    const StockDocHeader h = header();
-    const StockDocOptions options = StockDocOptions::fromLogin();
-    return storeDocument(isNew, h.number, [&] {
-        if (isNew)
-            return saveNewStockDoc(d, kind, h, *lines, options);
-        saveChangedStockDoc(d, kind, h, *lines, LoadedEditFlag, options);
-        return h.number;
-    });
+        return {};
+    return serviceSave(stockDocService(m_screen.kind), isNew, header(), std::move(*lines));
 }
 
-bool TFrmStockDoc::storeDocument(bool isNew, const QString &shownNumber, const std::function<QString()> &write)
+void TFrmStockDoc::reloadAfterSaveConflict(const QString &number)
 {
-    QString number = shownNumber;
-    const bool stored = runWrite([&] { number = write(); },
-                                 {{},
-                                  [&] {
-                                      if (m_screen.keepEntryOnConflict && !isNew)
-                                          relistOn(shownNumber);
-                                      else
-                                          reopenAfterWrite(shownNumber);
-                                  },
-                                  warningFailed(isNew ? QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。")
-                                                      : QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。"))});
-    if (!stored)
-        return false;
-    Edit1->setText(number);
-    AddMode = 1;
-    reopenAfterWrite(number);
-    afterSave(isNew);
-    return true;
+    if (m_screen.keepEntryOnConflict && !number.isEmpty())
+        relistOn(number);
+    else
+        showStored(number);
 }
 
-void TFrmStockDoc::SaveButtonClick() { save(); }
-
-void TFrmStockDoc::SaveAndNewButtonClick()
+void TFrmStockDoc::showAfterDelete(const QString &, int row)
 {
-    if (save())
-        AddButtonClick();
-}
-
-void TFrmStockDoc::DeleteButtonClick()
-{
-    if (listCount() == 0 || currentNumber().isEmpty() || inEntry())
-        return;
-    if (currentStatus() == QStringLiteral("已审核")) {
-        ui::msgWarning(m_screen.deleteRefusal, this);
-        return;
-    }
-    const QString no = currentNumber();
-    db::Database &d = database();
-    const DocumentDescription &desc = documents::requiredDescription(m_screen.formName);
-    if (currentRowVersion(d, desc.masterTable, desc.keyColumn, no) != LoadedEditFlag) {
-        ui::msgError(QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！"), this);
-        reopenAfterWrite(no);
-        return;
-    }
-    if (!ui::msgQuestion(m_screen.deleteQuestion, this))
-        return;
-    const bool deleted = runWrite([&] { deleteStored(no); },
-                                  {{}, [&] { reopenAfterWrite(no); }, warningFailed(m_screen.deleteFailure)});
-    if (!deleted && !m_screen.relistAfterFailedDelete)
-        return;
-    const int row = listPosition();
     listAfterDelete();
-    if (deleted)
-        moveTo(qMin(row, listCount() - 1));
+    moveTo(qMin(row, listCount() - 1));
 }
 
-void TFrmStockDoc::deleteStored(const QString &number)
+void TFrmStockDoc::afterFailedDelete(const QString &, int)
 {
-    deleteStockDoc(database(), m_screen.kind, number, LoadedEditFlag);
+    if (m_screen.relistAfterFailedDelete)
+        listAfterDelete();
 }
 
-// ---------------------------------------------------------------- audit
-
-void TFrmStockDoc::auditStored(const QString &number)
+bool TFrmStockDoc::refuseCancelAudit(const QString &number)
 {
-    auditStockDoc(database(), m_screen.kind, number, LoadedEditFlag, StockDocOptions::fromLogin());
-}
-
-void TFrmStockDoc::cancelAuditStored(const QString &number)
-{
-    cancelAuditStockDoc(database(), m_screen.kind, number, StockDocOptions::fromLogin());
+    if (const QString refusal = cancelAuditRefusal(); !refusal.isEmpty()) {
+        ui::msgWarning(refusal, this);
+        return true;
+    }
+    return DocumentForm::refuseCancelAudit(number);
 }
 
 bool TFrmStockDoc::refuseShortage(const std::exception &e, const QString &message)
@@ -650,69 +597,6 @@ bool TFrmStockDoc::refuseShortage(const std::exception &e, const QString &messag
     if (shortage)
         refuseAt(message.isEmpty() ? shortage->message() : message.arg(shortage->itemNo()), shortage->itm() - 1, 1);
     return shortage;
-}
-
-void TFrmStockDoc::CheckButtonClick()
-{
-    db::Database &d = database();
-    if (!IsMonthOpen(d, DateTimePicker1->date())) {
-        ui::msgWarning(QStringLiteral("当前月份帐务已被锁定，您无法进行审核作业。"), this);
-        return;
-    }
-    if (inEntry()) {
-        ui::msgWarning(m_screen.auditInEntryRefusal, this);
-        return;
-    }
-    const QString no = currentNumber();
-    if (no.isEmpty())
-        return;
-    if (!m_screen.auditedRefusal.isEmpty() && currentStatus() == QStringLiteral("已审核")) {
-        ui::msgWarning(m_screen.auditedRefusal, this);
-        return;
-    }
-    if (!runWrite([&] { auditStored(no); },
-                  {[this](const std::exception &e) { return refuseShortage(e, m_screen.auditShortage); },
-                   [&] { reopenAfterWrite(no); },
-                   warningFailed(QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"))}))
-        return;
-    reopenAfterWrite(no);
-}
-
-void TFrmStockDoc::CancelCheckButtonClick()
-{
-    if (!mayAudit(QStringLiteral("反审")))
-        return;
-    const QString no = currentNumber();
-    if (no.isEmpty())
-        return;
-    if (currentStatus() != QStringLiteral("已审核")) {
-        ui::msgWarning(QStringLiteral("当前单据未被审核，您无法进行反审作业。"), this);
-        return;
-    }
-    if (const QString refusal = cancelAuditRefusal(); !refusal.isEmpty()) {
-        ui::msgWarning(refusal, this);
-        return;
-    }
-    if (!ui::msgQuestion(QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"), this))
-        return;
-    if (!runWrite([&] { cancelAuditStored(no); },
-                  {[this, &no](const std::exception &e) {
-                       if (refuseShortage(e, m_screen.cancelShortage))
-                           return true;
-                       // Refused by the stored document (cancel-audited or
-                       // deleted at another workstation meanwhile): shown
-                       // again as it is stored now.
-                       const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
-                       if (!refused)
-                           return false;
-                       ui::msgWarning(refused->message(), this);
-                       reopenAfterWrite(no);
-                       return true;
-                   },
-                   [&] { reopenAfterWrite(no); },
-                   warningFailed(QStringLiteral("单据反审过程中发生错误，错误原因为【%1】。"))}))
-        return;
-    reopenAfterWrite(no);
 }
 
 }  // namespace kelvo::stock

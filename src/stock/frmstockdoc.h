@@ -150,13 +150,6 @@ public:
     // The document as the form holds it, for the core.
     StockDocHeader header() const;
 
-    // --- commands ---
-    void SaveButtonClick() override;
-    void SaveAndNewButtonClick() override;
-    void DeleteButtonClick() override;
-    void CheckButtonClick() override;
-    void CancelCheckButtonClick() override;
-
     void ClearDocument() override;
 
 protected:
@@ -167,26 +160,26 @@ protected:
     // The shared line configuration: the amount's title and the note column.
     static documents::DocumentLinesConfig stockLinesConfig(const QString &amountTitle, const QString &noteColumn);
 
-    // After a command: the list read again with the document of `number` shown.
-    virtual void reopenAfterWrite(const QString &number);
+    // The commands' words from the screen description, through the
+    // kind's service (a screen with its own core gives its own).
+    CommandWords stockWords() const;
+    // The commands' own steps of the stock documents: the note field takes
+    // the focus after the grid, a change refused as changed elsewhere
+    // keeps the entry where the screen says so, the list after a delete
+    // (and a failed one where the screen says so) read again with the
+    // cursor on the deleted document's place.
+    void endEditing() override;
+    SaveWrite prepareSave(bool isNew) override;
+    void reloadAfterSaveConflict(const QString &number) override;
+    void showAfterDelete(const QString &number, int row) override;
+    void afterFailedDelete(const QString &number, int row) override;
+    bool refuseCancelAudit(const QString &number) override;
     // After a delete: the list read again.
     virtual void listAfterDelete();
-    // The core's one write of 删除, 审核 and 反审 of the shown document
-    // (the kind's stock document; a screen with its own core replaces them).
-    virtual void deleteStored(const QString &number);
-    virtual void auditStored(const QString &number);
-    virtual void cancelAuditStored(const QString &number);
-    // 保存 (and 保存新增 when it went through).
-    virtual bool save();
-    // The save's one write of the core (`write` returns the document's
-    // number) under the frame's refusals; then the stored document shown
-    // and afterSave. `shownNumber`: the number before the save (empty for a
-    // new document).
-    bool storeDocument(bool isNew, const QString &shownNumber, const std::function<QString()> &write);
-    // A stock shortage of the audit (own handler of runWrite): the message
-    // with the item's number in %1 (empty: the core's) on the line's item
-    // (a screen with two grids finds the line's grid by its kind).
-    virtual bool refuseShortage(const std::exception &e, const QString &message);
+    // A stock shortage of the audit: the message with the item's number in
+    // %1 (empty: the core's) on the line's item (a screen with two grids
+    // finds the line's grid by its kind).
+    bool refuseShortage(const std::exception &e, const QString &message) override;
     // What refuses 反审 of the shown audited document before the question
     // (empty: nothing).
     virtual QString cancelAuditRefusal() const { return {}; }

@@ -147,7 +147,7 @@ private slots:
         login().ExePath = t->folder() + "/";
         user = std::make_unique<test::TestUser>(db(), "U1");
         messages = std::make_unique<ui::MessageRecorder>();
-        query::TFrmFindSpeakfor::setReadConnectionFactory({});
+        query::QueryWindow::setReadConnectionFactory({});
     }
     void cleanup()
     {

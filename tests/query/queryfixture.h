@@ -10,7 +10,7 @@
 #include "fixtures.h"
 #include "platform/datagrid.h"
 #include "query/findgobal.h"
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 #include "query/frmsearchbase.h"
 #include "testdb.h"
 
@@ -106,9 +106,9 @@ inline QStringList sortedColumn(const ui::DataGrid &grid, const QString &field)
 }
 
 // The member's screen, shown offscreen at 1100 x 600, every row read.
-inline std::unique_ptr<query::TFrmFindSpeakfor> showMember(const query::QueryMember &m)
+inline std::unique_ptr<query::QueryWindow> showMember(const query::QueryMember &m)
 {
-    auto f = std::make_unique<query::TFrmFindSpeakfor>(m);
+    auto f = std::make_unique<query::QueryWindow>(m);
     f->setAttribute(Qt::WA_DeleteOnClose, false);
     f->resize(1100, 600);
     f->show();

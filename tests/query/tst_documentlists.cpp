@@ -18,6 +18,7 @@
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 #include "query/frmsearchbase.h"
 #include "query/listdialogs.h"
 #include "queryfixture.h"
@@ -73,7 +74,7 @@ const QueryMember *memberOf(const QString &formName)
     return nullptr;
 }
 
-QStringList visibleBar(TFrmFindSpeakfor &f)
+QStringList visibleBar(QueryWindow &f)
 {
     QStringList shown;
     for (QAction *a : f.BarManager->actions())
@@ -146,13 +147,13 @@ class TstDocumentLists : public QObject {
         return out;
     }
 
-    std::unique_ptr<TFrmFindSpeakfor> openList(const QString &formName)
+    std::unique_ptr<QueryWindow> openList(const QString &formName)
     {
         const QueryMember *m = memberOf(formName);
         return m ? test::showMember(*m) : nullptr;
     }
 
-    static QStringList column(TFrmFindSpeakfor &f, const QString &field)
+    static QStringList column(QueryWindow &f, const QString &field)
     {
         f.fetchAll();
         return test::gridColumn(*f.DBGridEh1, field);
@@ -378,8 +379,10 @@ private slots:
         QCOMPARE(info->className, "T" + formName);
         QCOMPARE(info->kind, ui::ScreenKind::MdiChild);
         QWidget *w = ui::openForm(formName);
-        auto *f = qobject_cast<TFrmFindSpeakfor *>(w);
+        auto *f = qobject_cast<QueryWindow *>(w);
         QVERIFY(f);
+        // The purchase-order list is a screen class of its own.
+        QCOMPARE(qobject_cast<TFrmFindSpeakfor *>(w) != nullptr, formName == "FrmFindSpeakfor");
         QCOMPARE(f->objectName(), formName);
         QCOMPARE(f->windowTitle(), caption);
         QCOMPARE(f->dxBarButton7->objectName(), QStringLiteral("dxBarButton7"));

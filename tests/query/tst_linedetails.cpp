@@ -23,7 +23,7 @@
 #include "platform/screenregistry.h"
 #include "platform/formopener.h"
 #include "query/frmfindsalesforbackout.h"
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 #include "query/frmsearchbase.h"
 #include "query/linedetails.h"
 #include "query/linedialogs.h"
@@ -60,13 +60,13 @@ const QueryMember *memberOf(const QString &formName)
 }
 
 // The screen, shown offscreen, every row read.
-std::unique_ptr<TFrmFindSpeakfor> openScreen(const QString &formName)
+std::unique_ptr<QueryWindow> openScreen(const QString &formName)
 {
     const QueryMember *m = memberOf(formName);
     return m ? test::showMember(*m) : nullptr;
 }
 
-QStringList column(TFrmFindSpeakfor &f, const QString &field)
+QStringList column(QueryWindow &f, const QString &field)
 {
     f.fetchAll();
     return test::gridColumn(*f.DBGridEh1, field);
@@ -246,12 +246,12 @@ private slots:
     {
         openDatabase();
         logIn(kDay2);
-        TFrmFindSpeakfor::setReadConnectionFactory({});
+        QueryWindow::setReadConnectionFactory({});
         setTodayFunction([] { return kDay2; });
     }
     void cleanup()
     {
-        TFrmFindSpeakfor::setReadConnectionFactory({});
+        QueryWindow::setReadConnectionFactory({});
         setTodayFunction({});
         closeDatabase();
     }

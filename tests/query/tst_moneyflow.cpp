@@ -12,7 +12,7 @@
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 #include "query/frmsearchbase.h"
 #include "query/moneyflow.h"
 #include "queryfixture.h"
@@ -45,7 +45,7 @@ class TestMoneyFlow : public test::QueryScreenTest {
                   "AccountName, MoneyMovePrice) VALUES ('增', :d, '测试', :n, :a, :p)",
                   {{"d", date}, {"n", no}, {"a", account}, {"p", amount}});
     }
-    static QStringList numbers(TFrmFindSpeakfor *w)
+    static QStringList numbers(QueryWindow *w)
     {
         w->fetchAll();
         QStringList out;
@@ -55,8 +55,8 @@ class TestMoneyFlow : public test::QueryScreenTest {
         out.sort();
         return out;
     }
-    TFrmFindSpeakfor *flow() { return qobject_cast<TFrmFindSpeakfor *>(ui::findForm("FrmFindMoneyMove")); }
-    static bool select(TFrmFindSpeakfor *w, const QString &field, const QString &prefix)
+    QueryWindow *flow() { return qobject_cast<QueryWindow *>(ui::findForm("FrmFindMoneyMove")); }
+    static bool select(QueryWindow *w, const QString &field, const QString &prefix)
     {
         return test::selectRow(*w->DBGridEh1, field, [&](const QString &v) { return v.startsWith(prefix); });
     }
@@ -70,7 +70,7 @@ private slots:
     void init()
     {
         openDatabase();
-        TFrmFindSpeakfor::setReadConnectionFactory({});
+        QueryWindow::setReadConnectionFactory({});
         logIn(kDay, kForms + QStringList{"FrmFindBank", "FrmFindMoneyMove"});
 
         test::addAccount(db(), "现金", 1000);
@@ -103,7 +103,7 @@ private slots:
 
     void fromTheMenuEmpty()
     {
-        TFrmFindSpeakfor *w = qobject_cast<TFrmFindSpeakfor *>(ui::showForm("FrmFindMoneyMove"));
+        QueryWindow *w = qobject_cast<QueryWindow *>(ui::showForm("FrmFindMoneyMove"));
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("资金流动明细查询"));
         QCOMPARE(numbers(w), QStringList());
@@ -114,7 +114,7 @@ private slots:
 
     void accountsList()
     {
-        auto *w = qobject_cast<TFrmFindSpeakfor *>(ui::showForm("FrmFindBank"));
+        auto *w = qobject_cast<QueryWindow *>(ui::showForm("FrmFindBank"));
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("现金银行查询"));
         QCOMPARE(w->DBGridEh1->rowCount(), 2);
@@ -128,7 +128,7 @@ private slots:
     {
         test::DialogDriver driver;
         answerPeriod(driver, QDate(2024, 3, 10), QDate(2024, 3, 14));
-        TFrmFindSpeakfor *w = openMoneyFlow("现金");
+        QueryWindow *w = openMoneyFlow("现金");
         QVERIFY(driver.done());
         QVERIFY(w);
         QCOMPARE(numbers(w), QStringList({"现金:BJ", "现金:SB"}));
@@ -140,7 +140,7 @@ private slots:
     {
         test::DialogDriver driver;
         answerPeriod(driver, QDate(), QDate());
-        TFrmFindSpeakfor *w = openMoneyFlow("现金");
+        QueryWindow *w = openMoneyFlow("现金");
         QVERIFY(driver.done());
         QCOMPARE(numbers(w), QStringList({"现金:HK", "现金:JZ", "现金:MM"}));
     }
@@ -148,7 +148,7 @@ private slots:
     // From the cash-bank list, into the money flow already open.
     void secondAccountIntoTheOpenScreen()
     {
-        auto *bank = qobject_cast<TFrmFindSpeakfor *>(ui::showForm("FrmFindBank"));
+        auto *bank = qobject_cast<QueryWindow *>(ui::showForm("FrmFindBank"));
         QVERIFY(bank);
         {
             test::DialogDriver driver;
@@ -157,7 +157,7 @@ private slots:
             bank->DeleteButton->trigger();
             QVERIFY(driver.done());
         }
-        TFrmFindSpeakfor *w = flow();
+        QueryWindow *w = flow();
         QVERIFY(w);
         QCOMPARE(numbers(w), QStringList({"现金:BJ", "现金:HK", "现金:JZ", "现金:MM", "现金:SB"}));
         {
@@ -187,7 +187,7 @@ private slots:
     {
         db().exec("DELETE FROM AccountTable");
         ui::MessageRecorder rec;
-        auto *bank = qobject_cast<TFrmFindSpeakfor *>(ui::showForm("FrmFindBank"));
+        auto *bank = qobject_cast<QueryWindow *>(ui::showForm("FrmFindBank"));
         QVERIFY(!bank->DeleteButtonClick());
         QCOMPARE(rec.last(), QStringLiteral("没有可供查看的记录，您无法查看单据明细。"));
         QVERIFY(!flow());
@@ -226,7 +226,7 @@ private slots:
     {
         test::DialogDriver driver;
         answerPeriod(driver, QDate(2024, 3, 1), QDate(2024, 3, 31));
-        TFrmFindSpeakfor *w = openMoneyFlow("现金");
+        QueryWindow *w = openMoneyFlow("现金");
         QVERIFY(driver.done());
         ui::MessageRecorder rec;
         for (const QString &p : {"BJ", "JZ", "HK"}) {

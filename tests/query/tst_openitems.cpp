@@ -11,7 +11,7 @@
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 #include "query/frmsearchbase.h"
 #include "query/openitems.h"
 #include "queryfixture.h"
@@ -69,12 +69,12 @@ class TestOpenItems : public test::QueryScreenTest {
                   {{"n", no}, {"d", date}, {"t", type}, {"a", amount}});
     }
 
-    std::unique_ptr<TFrmFindSpeakfor> open(const QString &form)
+    std::unique_ptr<QueryWindow> open(const QString &form)
     {
         const ui::ScreenInfo *info = ui::ScreenRegistry::instance().find(form);
         if (!info)
             return nullptr;
-        std::unique_ptr<TFrmFindSpeakfor> w(qobject_cast<TFrmFindSpeakfor *>(info->create(nullptr)));
+        std::unique_ptr<QueryWindow> w(qobject_cast<QueryWindow *>(info->create(nullptr)));
         if (w) {
             w->setAttribute(Qt::WA_DeleteOnClose, false);
             w->show();
@@ -82,12 +82,12 @@ class TestOpenItems : public test::QueryScreenTest {
         }
         return w;
     }
-    static QStringList column(TFrmFindSpeakfor &w, const QString &field)
+    static QStringList column(QueryWindow &w, const QString &field)
     {
         w.fetchAll();
         return test::sortedColumn(*w.DBGridEh1, field);
     }
-    static bool select(TFrmFindSpeakfor &w, const QString &field, const QString &value)
+    static bool select(QueryWindow &w, const QString &field, const QString &value)
     {
         return test::selectRow(*w.DBGridEh1, field, [&](const QString &v) { return v == value; });
     }
@@ -101,7 +101,7 @@ private slots:
     void init()
     {
         openDatabase();
-        TFrmFindSpeakfor::setReadConnectionFactory({});
+        QueryWindow::setReadConnectionFactory({});
         QStringList forms = kForms;
         for (const QueryMember &m : openItemMembers())
             forms << m.formName;

@@ -34,7 +34,7 @@ using namespace kelvo::query;
 
 namespace {
 
-QStringList column(TFrmFindSpeakfor &f, const QString &field)
+QStringList column(QueryWindow &f, const QString &field)
 {
     f.fetchAll();
     return test::sortedColumn(*f.DBGridEh1, field);
@@ -81,7 +81,7 @@ class TestProfit : public QObject {
 
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale::c()); }
-    void cleanup() { TFrmFindSpeakfor::setReadConnectionFactory({}); }
+    void cleanup() { QueryWindow::setReadConnectionFactory({}); }
 
     // Every column a screen or its dialog names is in its source and has
     // a caption.
@@ -180,7 +180,7 @@ private slots:
         const QStringList salesWords{"未出货订单", "部分出货订单", "逾期未出货订单", "超出货订单", "今日应出订单"};
         // The screen opens on O2, then its quick query lists expected.
         auto check = [&](QueryMember m, const QString &key, const QString &word, const QStringList &expected) {
-            TFrmFindSpeakfor w(std::move(m));
+            QueryWindow w(std::move(m));
             w.setAttribute(Qt::WA_DeleteOnClose, false);
             w.show();
             QCOMPARE(column(w, key), QStringList{"O2"});
@@ -324,7 +324,7 @@ private slots:
                 if (w.DBGridEh1->value(r, "SalesNo").toString() == no)
                     w.DBGridEh1->setCurrentRow(r);
             w.DrillDown();
-            auto *target = qobject_cast<TFrmFindSpeakfor *>(ui::findForm("FrmFindSalesForBackout"));
+            auto *target = qobject_cast<QueryWindow *>(ui::findForm("FrmFindSalesForBackout"));
             QVERIFY(target);
             QCOMPARE(target->PresetKey, no);
             QCoreApplication::processEvents();
@@ -371,7 +371,7 @@ private slots:
         QCOMPARE(closed.size(), 1);
         // S = 150 + 18 - 30, F = 5, I = 30, E = 12.
         QVERIFY2(closed.first().startsWith("138.00|5.00|"), qPrintable(closed.first()));
-        TFrmFindSpeakfor w(companyRateMember());
+        QueryWindow w(companyRateMember());
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.show();
         db::Sql month;
@@ -489,7 +489,7 @@ private slots:
         f.db.exec("DELETE FROM ComputeTable");
         f.db.exec("INSERT INTO ComputeTable (ComputeDate) VALUES ('2026-03-01 00:00:00')");
         QVERIFY(stale());
-        TFrmFindSpeakfor w(companyRateMember());
+        QueryWindow w(companyRateMember());
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.show();
         QVERIFY(stale());  // opening recomputes nothing
@@ -521,7 +521,7 @@ private slots:
         f.delivery(QDate(2026, 3, 5), "C1", "E1", {{"A", 5, 30}});
         f.db.exec("DELETE FROM ComputeTable");
         f.db.exec("INSERT INTO ComputeTable (ComputeDate) VALUES ('2026-03-01 00:00:00')");
-        TFrmFindSpeakfor w(companyRateMember());
+        QueryWindow w(companyRateMember());
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.show();
         const db::Sql before = w.currentStatement();
@@ -545,7 +545,7 @@ private slots:
         test::AnalysisFixture f;
         f.db.exec("INSERT INTO MonthRateTable (TotYear, TotMonth, TotSalesPrice) VALUES ('2026', '02', 2), "
                   "('2025', '12', 1), ('2026', '01', 3)");
-        TFrmFindSpeakfor w(monthRateMember());
+        QueryWindow w(monthRateMember());
         w.setAttribute(Qt::WA_DeleteOnClose, false);
         w.show();
         w.fetchAll();
@@ -566,7 +566,7 @@ private slots:
         f.receipt(QDate(2026, 3, 1), {{"A", 100, 10}});
         f.delivery(QDate(2026, 3, 15), "C1", "E1", {{"A", 3, 30}}, 5);
         f.delivery(QDate(2026, 3, 15), "C2", "E2", {{"A", 2, 25}});
-        TFrmFindSpeakfor c(companyRateMember());
+        QueryWindow c(companyRateMember());
         c.setAttribute(Qt::WA_DeleteOnClose, false);
         c.resize(900, 300);
         c.show();
@@ -585,7 +585,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(dlg.grab().save(dir + "/salescostcase.png"));
         orderLine(f.db, "O1", 3, "2026-03-15", "2026-03-01");
-        TFrmFindSpeakfor n(noStockinMember());
+        QueryWindow n(noStockinMember());
         n.setAttribute(Qt::WA_DeleteOnClose, false);
         n.resize(1100, 300);
         n.show();

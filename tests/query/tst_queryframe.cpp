@@ -22,7 +22,7 @@
 #include "platform/screenregistry.h"
 #include "query/findgobal.h"
 #include "query/frmallquery.h"
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 #include "query/frmsearchbase.h"
 #include "report/frmreportselect.h"
 #include "queryfixture.h"
@@ -115,14 +115,14 @@ private slots:
     {
         openDatabase();
         logIn(QDate(2024, 3, 15));
-        TFrmFindSpeakfor::sliceSize = 2000;
-        TFrmFindSpeakfor::setReadConnectionFactory({});
+        QueryWindow::sliceSize = 2000;
+        QueryWindow::setReadConnectionFactory({});
         setTodayFunction({});
     }
     void cleanup()
     {
-        TFrmFindSpeakfor::setSaveFileAsker({});
-        TFrmFindSpeakfor::setReadConnectionFactory({});
+        QueryWindow::setSaveFileAsker({});
+        QueryWindow::setReadConnectionFactory({});
         closeDatabase();
     }
 
@@ -596,7 +596,7 @@ private slots:
         addAP("AP01", "2024-03-15", "已审核", "C01", "E01", 10);
         addAP("AP02", "2024-03-14", "已审核", "C01", "E01", 20);
         addAP("AP03", "2024-03-15", "未审核", "C02", "E01", 30);
-        TFrmFindSpeakfor f(apMember());
+        QueryWindow f(apMember());
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
         QCOMPARE(shape(f.openingStatement()),
@@ -638,7 +638,7 @@ private slots:
     void searchWithoutFieldRefreshes()
     {
         addAP("AP01", "2024-03-15", "已审核", "C01", "E01", 10);
-        TFrmFindSpeakfor f(apMember());
+        QueryWindow f(apMember());
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
         f.fetchAll();
@@ -669,7 +669,7 @@ private slots:
     void rightsOffAndOn()
     {
         {
-            TFrmFindSpeakfor f(apMember());
+            QueryWindow f(apMember());
             f.setAttribute(Qt::WA_DeleteOnClose, false);
             f.show();
             QVERIFY(!f.ExportButton->isEnabled());
@@ -682,7 +682,7 @@ private slots:
         FormRights r;
         r.exportData = true;
         user->grant("frmfindap", r);
-        TFrmFindSpeakfor f(apMember());
+        QueryWindow f(apMember());
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
         QVERIFY(f.ExportButton->isEnabled());
@@ -699,7 +699,7 @@ private slots:
         m.tableName = "PriceView";
         m.sortFieldName = "ItemNo";
         {
-            TFrmFindSpeakfor f(m);
+            QueryWindow f(m);
             f.setAttribute(Qt::WA_DeleteOnClose, false);
             f.show();
             QCOMPARE(f.Combobox1->currentIndex(), -1);  // nothing stored
@@ -708,7 +708,7 @@ private slots:
         }
         QCOMPARE(IniFile(login().ExePath).readString("FrmFindPrice", "SearchFieldNo"), QStringLiteral("数量"));
         {
-            TFrmFindSpeakfor f(m);
+            QueryWindow f(m);
             f.setAttribute(Qt::WA_DeleteOnClose, false);
             f.show();
             QCOMPARE(f.Combobox1->currentText(), QStringLiteral("数量"));
@@ -716,7 +716,7 @@ private slots:
             f.close();
         }
         IniFile(login().ExePath).writeString("FrmFindPrice", "SearchFieldNo", "旧栏位");
-        TFrmFindSpeakfor f(m);
+        QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
         QCOMPARE(f.Combobox1->currentIndex(), -1);
@@ -743,7 +743,7 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(int, filter);
         QFETCH(QString, written);
-        QCOMPARE(TFrmFindSpeakfor::exportFileName(chosen, filter), written);
+        QCOMPARE(QueryWindow::exportFileName(chosen, filter), written);
     }
 
     void exportWritesEveryRow()
@@ -756,14 +756,14 @@ private slots:
         m.caption = "价格查询";
         m.tableName = "PriceView";
         m.sortFieldName = "ItemNo";
-        TFrmFindSpeakfor::sliceSize = 3;
-        TFrmFindSpeakfor::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
-        TFrmFindSpeakfor f(m);
+        QueryWindow::sliceSize = 3;
+        QueryWindow::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
+        QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
         QVERIFY(!f.isComplete());
         QTemporaryDir dir;
-        TFrmFindSpeakfor::setSaveFileAsker([&](QWidget *, int *filter) {
+        QueryWindow::setSaveFileAsker([&](QWidget *, int *filter) {
             *filter = 2;
             return dir.filePath("price");
         });
@@ -786,9 +786,9 @@ private slots:
         m.caption = "商品异动查询";
         m.tableName = "ItemMoveView1";
         m.sortFieldName = "ItemMoveDate, RelationNo";
-        TFrmFindSpeakfor::sliceSize = 4;
-        TFrmFindSpeakfor::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
-        TFrmFindSpeakfor f(m);
+        QueryWindow::sliceSize = 4;
+        QueryWindow::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
+        QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
         // The first slice is shown; the rest is still to come.
@@ -807,7 +807,7 @@ private slots:
         QVERIFY(col >= 0);
         QCOMPARE(f.DBGridEh1->sum("ItemMoveInQuantity"), 55.0);
         // A title click on a partial result runs the statement again in that order.
-        TFrmFindSpeakfor g(m);
+        QueryWindow g(m);
         g.setAttribute(Qt::WA_DeleteOnClose, false);
         g.show();
         QVERIFY(!g.isComplete());
@@ -824,7 +824,7 @@ private slots:
         f.close();
         g.close();
         // Later slices arrive by themselves.
-        TFrmFindSpeakfor h(m);
+        QueryWindow h(m);
         h.setAttribute(Qt::WA_DeleteOnClose, false);
         h.show();
         QTRY_VERIFY(h.isComplete());
@@ -855,7 +855,7 @@ private slots:
     {
         QFETCH(QString, statement);
         QFETCH(QString, counted);
-        QCOMPARE(TFrmFindSpeakfor::withoutOrdering(statement), counted);
+        QCOMPARE(QueryWindow::withoutOrdering(statement), counted);
     }
 
     // While rows still come, the window says it is counting (status line and
@@ -871,9 +871,9 @@ private slots:
         m.caption = "商品异动查询";
         m.tableName = "ItemMoveView1";
         m.sortFieldName = "ItemMoveDate, RelationNo";
-        TFrmFindSpeakfor::sliceSize = 4;
-        TFrmFindSpeakfor::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
-        auto withFooter = [](TFrmFindSpeakfor &f) {
+        QueryWindow::sliceSize = 4;
+        QueryWindow::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
+        auto withFooter = [](QueryWindow &f) {
             QList<ui::GridColumn> cols = f.DBGridEh1->columns();
             for (ui::GridColumn &c : cols)
                 c.footerSum = c.fieldName == QLatin1String("ItemMoveInQuantity");
@@ -885,7 +885,7 @@ private slots:
             // No place for the count: the window counts with its rows.
             std::unique_ptr<SideConnection> held = borrowSideConnection();
             QVERIFY(held);
-            TFrmFindSpeakfor f(m);
+            QueryWindow f(m);
             f.setAttribute(Qt::WA_DeleteOnClose, false);
             f.show();
             const int col = withFooter(f);
@@ -901,7 +901,7 @@ private slots:
             f.close();
         }
         // With the place free the database's count comes first or with the rows.
-        TFrmFindSpeakfor g(m);
+        QueryWindow g(m);
         g.setAttribute(Qt::WA_DeleteOnClose, false);
         g.show();
         const int col = withFooter(g);
@@ -929,12 +929,12 @@ private slots:
         m.caption = "商品异动查询";
         m.tableName = "ItemMoveView1";
         m.sortFieldName = "ItemMoveDate, RelationNo";
-        TFrmFindSpeakfor::sliceSize = 3;
-        TFrmFindSpeakfor::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
+        QueryWindow::sliceSize = 3;
+        QueryWindow::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
         const int matching =
             db().scalar("SELECT count(*) FROM ItemMoveTable WHERE ItemNo LIKE :p", {{"p", "%I1%"}}).toInt();
         for (int round = 0; round < 3; ++round) {
-            TFrmFindSpeakfor f(m);
+            QueryWindow f(m);
             f.setAttribute(Qt::WA_DeleteOnClose, false);
             f.show();
             QVERIFY(!f.isComplete());
@@ -947,7 +947,7 @@ private slots:
             for (int r = 0; r < f.DBGridEh1->rowCount(); ++r)
                 QVERIFY(f.DBGridEh1->value(r, "ItemNo").toString().contains("I1"));
             // Closed while rows come: nothing stays pending.
-            TFrmFindSpeakfor g(m);
+            QueryWindow g(m);
             g.setAttribute(Qt::WA_DeleteOnClose, false);
             g.show();
             QVERIFY(!g.isComplete());
@@ -955,7 +955,7 @@ private slots:
             QVERIFY(g.isComplete());
             QVERIFY(openReadConnections() <= 1);
             // The next window on the same read connection reads its whole result.
-            TFrmFindSpeakfor h(m);
+            QueryWindow h(m);
             h.setAttribute(Qt::WA_DeleteOnClose, false);
             h.show();
             QTRY_VERIFY(h.isComplete());
@@ -993,7 +993,7 @@ private slots:
         m.caption = "商品异动查询";
         m.tableName = "ItemMoveView1";
         m.sortFieldName = "RelationNo";
-        TFrmFindSpeakfor f(m);
+        QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
         QTRY_VERIFY(f.isComplete());
@@ -1039,7 +1039,7 @@ private slots:
         m.caption = "商品异动查询";
         m.tableName = "ItemMoveView1";
         m.sortFieldName = "ItemMoveDate, RelationNo";
-        TFrmFindSpeakfor::sliceSize = 3;
+        QueryWindow::sliceSize = 3;
         auto sessions = [this] {
             // This program's connections other than the test's own handle.
             return db().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
@@ -1047,9 +1047,9 @@ private slots:
                                {{"me", db::Database::sessionName()}})
                 .toInt();
         };
-        std::vector<std::unique_ptr<TFrmFindSpeakfor>> windows;
+        std::vector<std::unique_ptr<QueryWindow>> windows;
         for (int i = 0; i < 10; ++i) {
-            windows.push_back(std::make_unique<TFrmFindSpeakfor>(m));
+            windows.push_back(std::make_unique<QueryWindow>(m));
             windows.back()->setAttribute(Qt::WA_DeleteOnClose, false);
             windows.back()->show();
         }
@@ -1082,7 +1082,7 @@ private slots:
         m.tableName = "StockinMasterView";
         m.sortFieldName = "StockinNo, StockinDate";
         m.detailForm = "FrmStockinNoSuchScreen";
-        TFrmFindSpeakfor f(m);
+        QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
         QVERIFY(f.DeleteButton->isVisible());
@@ -1121,9 +1121,9 @@ private slots:
             rows = {{"A", 1.0}, {"B", 2.0}};
         };
         bool hooked = false;
-        m.afterShow = [&](TFrmFindSpeakfor *f) { hooked = f->DBGridEh1->rowCount() == 2; };
+        m.afterShow = [&](QueryWindow *f) { hooked = f->DBGridEh1->rowCount() == 2; };
         m.commands = {{"ChartButton", "图表", {}}};
-        TFrmFindSpeakfor f(m);
+        QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
         QVERIFY(hooked);
@@ -1203,10 +1203,10 @@ private slots:
             m.starShowCaption = "软件启动时自动预警";
             break;
         case 4:
-            m.detailFormOf = [](TFrmFindSpeakfor *, const QString &) { return QString(); };
+            m.detailFormOf = [](QueryWindow *, const QString &) { return QString(); };
             break;
         }
-        TFrmFindSpeakfor f(m);
+        QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
         QStringList shown;
@@ -1269,14 +1269,14 @@ private slots:
         if (variant == 1)
             m.detailNumberColumn = "APCustomerNo";
         if (variant == 2 || variant == 3)
-            m.detailFormOf = [variant](TFrmFindSpeakfor *, const QString &number) {
+            m.detailFormOf = [variant](QueryWindow *, const QString &number) {
                 return variant == 2 && number.startsWith("AP") ? QStringLiteral("FrmTestDocB") : QString();
             };
         if (variant == 4)
             m.detailOnDoubleClick = false;
         if (variant == 5)
             m.detailButton = false;
-        TFrmFindSpeakfor f(m);
+        QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
         QCOMPARE(f.DeleteButton->isVisible(), variant != 5);
@@ -1319,7 +1319,7 @@ private slots:
             m.emptyListMessage = QString();
         if (variant == 2)
             m.emptyListMessage = QStringLiteral("没有资料。");
-        TFrmFindSpeakfor f(m);
+        QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
         f.Hint = "old";
@@ -1361,7 +1361,7 @@ private slots:
                                c.text = "NoSuchColumn=1";
                                return c;
                            }}};
-        TFrmFindSpeakfor f(m);
+        QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
         f.fetchAll();
@@ -1402,7 +1402,7 @@ private slots:
             "SELECT FieldChineseName FROM DBFieldTable WHERE FieldNo = 'APTotalPrice'").toString());
         QueryMember m = apMember();
         m.hiddenColumns = [] { return QStringList{"aptotalprice", "APPerson"}; };
-        TFrmFindSpeakfor f(m);
+        QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
         auto hiddenShown = [&] {
@@ -1497,7 +1497,7 @@ private slots:
         addAP("AP03", "2024-03-15", "未审核", "C'1", "E01", 30);
         QueryMember m = apMember();
         int calls = 0;
-        m.keyedStatement = [&calls](TFrmFindSpeakfor *f, const QString &k) -> std::optional<db::Sql> {
+        m.keyedStatement = [&calls](QueryWindow *f, const QString &k) -> std::optional<db::Sql> {
             ++calls;
             if (k.isEmpty())
                 return std::nullopt;
@@ -1505,7 +1505,7 @@ private slots:
             s.text = "Select * From " + f->TableName + " where APCustomerNo=" + s.bind(k) + " Order by APNo";
             return s;
         };
-        TFrmFindSpeakfor f(m);
+        QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.PresetKey = key;
         if (how == 1)
@@ -1542,7 +1542,7 @@ private slots:
         m.formName = "FrmFindStar";
         m.starShowCaption = "软件启动时自动预警";
         {
-            TFrmFindSpeakfor f(m);
+            QueryWindow f(m);
             f.setAttribute(Qt::WA_DeleteOnClose, false);
             f.show();
             QVERIFY(f.StarShowBox);
@@ -1554,7 +1554,7 @@ private slots:
             QVERIFY(!IniFile(login().ExePath).readBool("FrmFindStar", "StarShow", true));
             f.close();
         }
-        TFrmFindSpeakfor f(m);
+        QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
         QVERIFY(!f.StarShowBox->isChecked());

@@ -80,7 +80,7 @@ Posted post(test::AnalysisFixture &f, StatusSide side)
 }
 
 // "number|itm|quantity|on statements|remainder" of every row, sorted.
-QStringList rows(TFrmFindSpeakfor &w, StatusSide side, const Posted &p)
+QStringList rows(QueryWindow &w, StatusSide side, const Posted &p)
 {
     const SideNames n = names(side);
     w.fetchAll();

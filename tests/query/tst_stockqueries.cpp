@@ -25,7 +25,7 @@
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "query/findgobal.h"
-#include "query/frmfindspeakfor.h"
+#include "query/querywindow.h"
 #include "query/stockqueries.h"
 #include "query/stockquerydialogs.h"
 #include "report/frmreportselect.h"
@@ -64,7 +64,7 @@ QString shape(const db::Sql &s)
 }
 
 // "W1|A" for every row of the grid.
-QStringList gridPairs(TFrmFindSpeakfor &f)
+QStringList gridPairs(QueryWindow &f)
 {
     f.fetchAll();
     QStringList out;
@@ -73,7 +73,7 @@ QStringList gridPairs(TFrmFindSpeakfor &f)
     return out;
 }
 
-bool columnShown(TFrmFindSpeakfor &f, const QString &field)
+bool columnShown(QueryWindow &f, const QString &field)
 {
     const int i = f.DBGridEh1->columnIndex(field);
     return i >= 0 && f.DBGridEh1->column(i).visible && !f.DBGridEh1->view()->isColumnHidden(i);
@@ -145,7 +145,7 @@ private slots:
     }
     void cleanup()
     {
-        TFrmFindSpeakfor::setSaveFileAsker({});
+        QueryWindow::setSaveFileAsker({});
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->objectName() == "FrmFindItemMove")
                 delete w;
@@ -246,7 +246,7 @@ private slots:
             ui::MessageRecorder rec;
             QVERIFY2(ui::ScreenRegistry::instance().contains(form), qPrintable(form));
             std::unique_ptr<QWidget> w(ui::ScreenRegistry::instance().find(form)->create(nullptr));
-            auto *f = qobject_cast<TFrmFindSpeakfor *>(w.get());
+            auto *f = qobject_cast<QueryWindow *>(w.get());
             QVERIFY(f);
             keepAfterClose(*f);
             f->show();
@@ -274,7 +274,7 @@ private slots:
         QFETCH(QStringList, pairs);
         for (const QueryMember &m : stockQueryMembers())
             if (m.formName == form) {
-                TFrmFindSpeakfor f(m);
+                QueryWindow f(m);
                 keepAfterClose(f);
                 f.show();
                 QCOMPARE(gridPairs(f), pairs);
@@ -293,7 +293,7 @@ private slots:
             if (x.formName == "FrmFindStockDay")
                 m = &x;
         QVERIFY(m);
-        TFrmFindSpeakfor f(*m);
+        QueryWindow f(*m);
         keepAfterClose(f);
         f.show();
         test::DialogDriver driver;
@@ -655,7 +655,7 @@ private slots:
         // The settings as the start-up reads them, from the file.
         auto ini = [] { return IniFile(login().ExePath); };
         {
-            TFrmFindSpeakfor f(*m);
+            QueryWindow f(*m);
             keepAfterClose(f);
             f.show();
             QCOMPARE(gridPairs(f), pairs);
@@ -671,7 +671,7 @@ private slots:
         user->grant(form, FormRights::all());
         QCOMPARE(app::startupForms(ini(), [](const QString &n) { return HasPermission(n); }), QStringList{form});
         {
-            TFrmFindSpeakfor f(*m);
+            QueryWindow f(*m);
             keepAfterClose(f);
             f.show();
             QVERIFY(f.StarShowBox->isChecked());
@@ -700,7 +700,7 @@ private slots:
         QFETCH(QStringList, captions);
         for (const QueryMember &m : stockQueryMembers())
             if (m.formName == form) {
-                TFrmFindSpeakfor f(m);
+                QueryWindow f(m);
                 keepAfterClose(f);
                 f.show();
                 QStringList shown;
@@ -730,7 +730,7 @@ private slots:
                 m = &x;
         QVERIFY(m);
         user->grant("FrmFindInOutStocksTotal", FormRights::all());
-        TFrmFindSpeakfor f(*m);
+        QueryWindow f(*m);
         keepAfterClose(f);
         f.resize(1100, 500);
         f.show();
@@ -865,7 +865,7 @@ private slots:
             if (x.formName == "FrmFindNearSpeakfor")
                 m = &x;
         QVERIFY(m);
-        TFrmFindSpeakfor f(*m);
+        QueryWindow f(*m);
         keepAfterClose(f);
         f.show();
         f.fetchAll();
@@ -898,7 +898,7 @@ private slots:
         }
         for (const QueryMember &m : stockQueryMembers())
             if (m.formName == "FrmFindInOutStocksTotal" || m.formName == "FrmItemMinStocks") {
-                TFrmFindSpeakfor f(m);
+                QueryWindow f(m);
                 keepAfterClose(f);
                 f.resize(1100, 500);
                 f.show();

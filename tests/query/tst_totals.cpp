@@ -56,7 +56,7 @@ QString cell(const QVariant &v)
 }
 
 // The rows of the window's grid, the chosen columns joined by '|'.
-QStringList gridRows(TFrmFindSpeakfor &w, const QStringList &columns)
+QStringList gridRows(QueryWindow &w, const QStringList &columns)
 {
     w.fetchAll();
     QStringList out;
@@ -70,7 +70,7 @@ QStringList gridRows(TFrmFindSpeakfor &w, const QStringList &columns)
 }
 
 // The visible tool-bar captions, left to right.
-QStringList toolbar(TFrmFindSpeakfor &w)
+QStringList toolbar(QueryWindow &w)
 {
     QStringList out;
     for (QAction *a : w.BarManager->actions())
@@ -182,7 +182,7 @@ private slots:
         user->grant("FrmFindCustomerPayment").grant("FrmFindCustomerAccept");
         user->logIn(kDay);
         setTodayFunction([] { return kDay; });
-        TFrmFindSpeakfor::setReadConnectionFactory({});
+        QueryWindow::setReadConnectionFactory({});
 
         test::addWarehouse(db(), "W1", "主仓");
         test::addItems(db(), {{"A", "个", "箱", 12, false, 0, "甲品"}, {"B", "个", "箱", 12, false, 0, "乙品"}});
@@ -198,7 +198,7 @@ private slots:
 
     void cleanup()
     {
-        TFrmFindSpeakfor::setReadConnectionFactory({});
+        QueryWindow::setReadConnectionFactory({});
         setTodayFunction({});
         user.reset();
         t.reset();
@@ -563,7 +563,7 @@ private slots:
         if (!ui::ScreenRegistry::instance().contains("FrmFindCustomerPayment"))
             QSKIP("the open-item list is not in this build");
         w->DBGridEh1->setCurrentRow(1);
-        auto *list = qobject_cast<TFrmFindSpeakfor *>(w->openPartnerItems());
+        auto *list = qobject_cast<QueryWindow *>(w->openPartnerItems());
         QVERIFY(list);
         QCOMPARE(list->PresetKey, QStringLiteral("V2"));
         list->fetchAll();

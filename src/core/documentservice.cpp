@@ -1,0 +1,477 @@
+#include "core/documentservice.h"
+
+#include "core/advancedocs.h"
+#include "core/assemblydoc.h"
+#include "core/costadjust.h"
+#include "core/loginstate.h"
+#include "core/moneydocs.h"
+#include "core/purchaseaudit.h"
+#include "core/salesaudit.h"
+#include "core/salesreturnaudit.h"
+#include "core/salessave.h"
+#include "core/statements.h"
+
+#include <QDate>
+#include <functional>
+
+namespace kelvo {
+
+QString DocumentService::deleteRefusal(db::Database &, const QString &) const { return {}; }
+
+QString DocumentService::cancelAuditRefusal(db::Database &, const QString &) const { return {}; }
+
+void DocumentService::audit(db::Database &, const QString &, const QString &) const
+{
+    throw posting::PostingRefused(QStringLiteral("当前单据无需审核。"));
+}
+
+void DocumentService::cancelAudit(db::Database &, const QString &) const
+{
+    throw posting::PostingRefused(QStringLiteral("当前单据无需反审。"));
+}
+
+namespace {
+
+// ---------------------------------------------------------------- goods documents
+
+// The core functions of one goods kind.
+struct GoodsWrites {
+    QString (*saveNew)(db::Database &, const GoodsHeader &, const QList<GoodsLine> &, const QMap<QString, QString> &);
+    void (*saveChanged)(db::Database &, const GoodsHeader &, const QList<GoodsLine> &, const QString &);
+    void (*remove)(db::Database &, const QString &, const QString &);
+    void (*audit)(db::Database &, const QString &, const QString &);
+    void (*cancelAudit)(db::Database &, const QString &);
+    QString (*cancelRefusal)(db::Database &, const QString &);
+};
+
+class GoodsKindService final : public GoodsService {
+public:
+    GoodsKindService(GoodsWrites writes, CommandWords words) : m_writes(writes), m_words(std::move(words)) {}
+    const CommandWords &words() const override { return m_words; }
+    QString saveNew(db::Database &db, const GoodsHeader &header, const QList<GoodsLine> &lines,
+                    const QMap<QString, QString> &sourceVersions) const override
+    {
+        return m_writes.saveNew(db, header, lines, sourceVersions);
+    }
+    void saveChanged(db::Database &db, const GoodsHeader &header, const QList<GoodsLine> &lines,
+                     const QString &seen) const override
+    {
+        m_writes.saveChanged(db, header, lines, seen);
+    }
+    void remove(db::Database &db, const QString &number, const QString &seen) const override
+    {
+        m_writes.remove(db, number, seen);
+    }
+    void audit(db::Database &db, const QString &number, const QString &seen) const override
+    {
+        m_writes.audit(db, number, seen);
+    }
+    void cancelAudit(db::Database &db, const QString &number) const override { m_writes.cancelAudit(db, number); }
+    QString cancelAuditRefusal(db::Database &db, const QString &number) const override
+    {
+        return m_writes.cancelRefusal ? m_writes.cancelRefusal(db, number) : QString();
+    }
+
+private:
+    GoodsWrites m_writes;
+    CommandWords m_words;
+};
+
+}  // namespace
+
+const GoodsService &stockinService()
+{
+    static const GoodsKindService service(
+        {[](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QMap<QString, QString> &v) {
+             return saveNewStockin(db, h, l, v, PurchaseSaveOptions::fromLogin());
+         },
+         [](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QString &seen) {
+             saveChangedStockin(db, h, l, seen, PurchaseSaveOptions::fromLogin());
+         },
+         &deleteStockin,
+         [](db::Database &db, const QString &no, const QString &seen) {
+             auditStockin(db, no, seen, std::nullopt, PurchaseAuditOptions::fromLogin());
+         },
+         [](db::Database &db, const QString &no) { cancelAuditStockin(db, no, PurchaseAuditOptions::fromLogin()); },
+         nullptr},
+        [] {
+            CommandWords w = CommandWords();
+            w.nothingToDelete = QStringLiteral("没有可供删除的单据，您无法进行删除作业。");
+            w.deleteQuestion = QStringLiteral("确定要删除当前单据吗？");
+            w.deleteFailed = QStringLiteral("作业删除过程中发生错误，错误原因为【%1】。");
+            w.auditShortage = QStringLiteral("编号为[%1]的商品库存不足，本单无法审核！");
+            w.cancelShortage = QStringLiteral("编号为[%1]的商品库存不足，本单无法反审");
+            w.cancelFailed = QStringLiteral("单据反审发生错误，错误原因为【%1】。");
+            return w;
+        }());
+    return service;
+}
+
+const GoodsService &backoutService()
+{
+    static const GoodsKindService service(
+        {[](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QMap<QString, QString> &) {
+             return saveNewBackout(db, h, l, PurchaseSaveOptions::fromLogin());
+         },
+         [](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QString &seen) {
+             saveChangedBackout(db, h, l, seen, PurchaseSaveOptions::fromLogin());
+         },
+         &deleteBackout,
+         [](db::Database &db, const QString &no, const QString &seen) {
+             auditBackout(db, no, seen, PurchaseAuditOptions::fromLogin());
+         },
+         [](db::Database &db, const QString &no) { cancelAuditBackout(db, no, PurchaseAuditOptions::fromLogin()); },
+         nullptr},
+        [] {
+            CommandWords w = CommandWords();
+            w.auditedDelete = QStringLiteral("当前单据已审过，您无法进行删除作业。");
+            w.nothingToAudit = QStringLiteral("没有可供审核的单据,您无法进行审核作业!");
+            w.alreadyAudited = QStringLiteral("单据已审核过，您无法对审核过的单据再做审核作业。");
+            return w;
+        }());
+    return service;
+}
+
+const GoodsService &salesService()
+{
+    static const GoodsKindService service(
+        {[](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QMap<QString, QString> &v) {
+             return saveNewSales(db, h, l, v, SalesSaveOptions::salesFromLogin());
+         },
+         [](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QString &seen) {
+             saveChangedSales(db, h, l, seen, SalesSaveOptions::salesFromLogin());
+         },
+         &deleteSales,
+         [](db::Database &db, const QString &no, const QString &seen) {
+             auditSales(db, no, seen, false, SalesAuditOptions::fromLogin());
+         },
+         [](db::Database &db, const QString &no) { cancelAuditSales(db, no, SalesAuditOptions::fromLogin()); },
+         &cancelAuditSalesRefusal},
+        [] {
+            CommandWords w = CommandWords();
+            w.auditInEntry = QStringLiteral("单据处在新增或修改的状态，您无法进行审核作业。");
+            w.alreadyAudited = QStringLiteral("当前单据已被审核过，您无法再进行审核作业");
+            w.auditChanged =
+                QStringLiteral("当前单据已被其它用户所更改，本次审核无效，系统将为您获取最新的更改数据！");
+            w.cancelQuestion = cancelAuditSalesQuestion();
+            w.cancelFailed = QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。");
+            return w;
+        }());
+    return service;
+}
+
+const GoodsService &salesBackoutService()
+{
+    static const GoodsKindService service(
+        {[](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QMap<QString, QString> &) {
+             return saveNewSalesBackout(db, h, l, SalesSaveOptions::salesFromLogin());
+         },
+         [](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QString &seen) {
+             saveChangedSalesBackout(db, h, l, seen, SalesSaveOptions::salesFromLogin());
+         },
+         &deleteSalesBackout,
+         [](db::Database &db, const QString &no, const QString &seen) {
+             auditSalesBackout(db, no, seen, SalesReturnAuditOptions::fromLogin());
+         },
+         [](db::Database &db, const QString &no) {
+             cancelAuditSalesBackout(db, no, SalesReturnAuditOptions::fromLogin());
+         },
+         &cancelAuditSalesBackoutRefusal},
+        [] {
+            CommandWords w = CommandWords();
+            w.auditedDelete = QStringLiteral("单据已审核，您无法进行删除作业。");
+            w.auditInEntry = QStringLiteral("单据处于新增或修改状态，您无法进行审核作业。");
+            // An audited return is refused by the core's audit.
+            w.alreadyAudited.clear();
+            w.auditFailed = QStringLiteral("作业审核过程中发生错误，错误原因为【%1】。");
+            return w;
+        }());
+    return service;
+}
+
+// ---------------------------------------------------------------- stock documents
+
+namespace {
+
+class StockKindService final : public StockDocService {
+public:
+    explicit StockKindService(StockDocKind kind) : m_kind(kind) {}
+    const CommandWords &words() const override { return m_words; }
+    QString saveNew(db::Database &db, const StockDocHeader &header, const QList<StockDocLine> &lines,
+                    const QMap<QString, QString> &) const override
+    {
+        return saveNewStockDoc(db, m_kind, header, lines, StockDocOptions::fromLogin());
+    }
+    void saveChanged(db::Database &db, const StockDocHeader &header, const QList<StockDocLine> &lines,
+                     const QString &seen) const override
+    {
+        saveChangedStockDoc(db, m_kind, header, lines, seen, StockDocOptions::fromLogin());
+    }
+    void remove(db::Database &db, const QString &number, const QString &seen) const override
+    {
+        deleteStockDoc(db, m_kind, number, seen);
+    }
+    void audit(db::Database &db, const QString &number, const QString &seen) const override
+    {
+        auditStockDoc(db, m_kind, number, seen, StockDocOptions::fromLogin());
+    }
+    void cancelAudit(db::Database &db, const QString &number) const override
+    {
+        cancelAuditStockDoc(db, m_kind, number, StockDocOptions::fromLogin());
+    }
+
+private:
+    StockDocKind m_kind;
+    CommandWords m_words;
+};
+
+}  // namespace
+
+const StockDocService &stockDocService(StockDocKind kind)
+{
+    static const StockKindService in(StockDocKind::In), out(StockDocKind::Out), move(StockDocKind::Move),
+        count(StockDocKind::Count);
+    switch (kind) {
+    case StockDocKind::In:
+        return in;
+    case StockDocKind::Out:
+        return out;
+    case StockDocKind::Move:
+        return move;
+    case StockDocKind::Count:
+        break;
+    }
+    return count;
+}
+
+namespace {
+
+// Delete, audit and cancel-audit of a stock document with a core of its own.
+class StockWritesService final : public DocumentService {
+public:
+    using Remove = void (*)(db::Database &, const QString &, const QString &);
+    using Audit = void (*)(db::Database &, const QString &, const QString &, const StockDocOptions &);
+    using Cancel = void (*)(db::Database &, const QString &, const StockDocOptions &);
+    StockWritesService(Remove remove, Audit audit, Cancel cancel) : m_remove(remove), m_audit(audit), m_cancel(cancel)
+    {
+    }
+    const CommandWords &words() const override { return m_words; }
+    void remove(db::Database &db, const QString &number, const QString &seen) const override
+    {
+        m_remove(db, number, seen);
+    }
+    void audit(db::Database &db, const QString &number, const QString &seen) const override
+    {
+        m_audit(db, number, seen, StockDocOptions::fromLogin());
+    }
+    void cancelAudit(db::Database &db, const QString &number) const override
+    {
+        m_cancel(db, number, StockDocOptions::fromLogin());
+    }
+
+private:
+    Remove m_remove;
+    Audit m_audit;
+    Cancel m_cancel;
+    CommandWords m_words;
+};
+
+}  // namespace
+
+const DocumentService &costAdjustService()
+{
+    static const StockWritesService service(&deleteCostAdjustment, &auditCostAdjustment, &cancelAuditCostAdjustment);
+    return service;
+}
+
+const DocumentService &assemblyService()
+{
+    static const StockWritesService service(&deleteAssembly, &auditAssembly, &cancelAuditAssembly);
+    return service;
+}
+
+// ---------------------------------------------------------------- money
+
+namespace {
+
+// A family whose only write of its own here is the delete.
+class RemoveService final : public DocumentService {
+public:
+    explicit RemoveService(std::function<void(db::Database &, const QString &, const QString &)> remove)
+        : m_remove(std::move(remove))
+    {
+    }
+    const CommandWords &words() const override { return m_words; }
+    void remove(db::Database &db, const QString &number, const QString &seen) const override
+    {
+        m_remove(db, number, seen);
+    }
+
+private:
+    std::function<void(db::Database &, const QString &, const QString &)> m_remove;
+    CommandWords m_words;
+};
+
+}  // namespace
+
+const DocumentService &moneyDocumentService(posting::Side side)
+{
+    static const RemoveService payable([](db::Database &db, const QString &no, const QString &seen) {
+        deleteMoneyDocument(db, posting::Side::Payable, no, seen);
+    });
+    static const RemoveService receivable([](db::Database &db, const QString &no, const QString &seen) {
+        deleteMoneyDocument(db, posting::Side::Receivable, no, seen);
+    });
+    return side == posting::Side::Payable ? payable : receivable;
+}
+
+const DocumentService &cashDocumentService(CashKind kind)
+{
+    static const RemoveService expense([](db::Database &db, const QString &no, const QString &seen) {
+        deleteCashDocument(db, CashKind::Expense, no, seen);
+    });
+    static const RemoveService income([](db::Database &db, const QString &no, const QString &seen) {
+        deleteCashDocument(db, CashKind::Income, no, seen);
+    });
+    return kind == CashKind::Expense ? expense : income;
+}
+
+namespace {
+
+class StatementKindService final : public DocumentService {
+public:
+    explicit StatementKindService(posting::Side side) : m_side(side)
+    {
+        m_words.alreadyAudited = QStringLiteral("当前单据已被审核过，您无法再进行审核作业");
+        m_words.auditInEntry = QStringLiteral("单据处在新增或修改的状态，您无法进行审核作业。");
+        m_words.auditChecksMonth = false;
+        m_words.cancelFailed = QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。");
+    }
+    const CommandWords &words() const override { return m_words; }
+    void remove(db::Database &db, const QString &number, const QString &seen) const override
+    {
+        deleteStatement(db, m_side, number, seen);
+    }
+    void audit(db::Database &db, const QString &number, const QString &seen) const override
+    {
+        auditStatement(db, m_side, number, seen, StatementOptions::fromLogin());
+    }
+    void cancelAudit(db::Database &db, const QString &number) const override
+    {
+        cancelAuditStatement(db, m_side, number, StatementOptions::fromLogin());
+    }
+
+private:
+    posting::Side m_side;
+    CommandWords m_words;
+};
+
+}  // namespace
+
+const DocumentService &statementService(posting::Side side)
+{
+    static const StatementKindService payable(posting::Side::Payable), receivable(posting::Side::Receivable);
+    return side == posting::Side::Payable ? payable : receivable;
+}
+
+const DocumentService &advanceService()
+{
+    static const RemoveService service(&deleteAdvance);
+    return service;
+}
+
+const DocumentService &accountMoveService()
+{
+    static const RemoveService service(&deleteAccountMove);
+    return service;
+}
+
+// ---------------------------------------------------------------- orders
+
+namespace {
+
+class OrderKindService final : public OrderService {
+public:
+    explicit OrderKindService(OrderKind kind) : m_kind(kind)
+    {
+        m_words.closedDelete = QStringLiteral("当前单据已被终止，您无法进行删除作业。");
+        m_words.auditChecksMonth = false;
+        m_words.closedAudit = QStringLiteral("当前单据已被终止，您无法进行审核作业。");
+        m_words.closedCancel = QStringLiteral("当前单据已被终止，您无法进行反审作业。");
+    }
+    OrderKind kind() const override { return m_kind; }
+    const CommandWords &words() const override { return m_words; }
+    QString saveNew(db::Database &db, const OrderHeader &header, const QList<OrderLine> &lines,
+                    const QMap<QString, QString> &) const override
+    {
+        return saveNewOrder(db, m_kind, header, lines, OrderSaveOptions::fromLogin(m_kind));
+    }
+    void saveChanged(db::Database &db, const OrderHeader &header, const QList<OrderLine> &lines,
+                     const QString &seen) const override
+    {
+        saveChangedOrder(db, m_kind, header, lines, seen, OrderSaveOptions::fromLogin(m_kind));
+    }
+    QString deleteRefusal(db::Database &db, const QString &number) const override
+    {
+        return orderDeleteRefusal(db, m_kind, number);
+    }
+    void remove(db::Database &db, const QString &number, const QString &seen) const override
+    {
+        deleteOrder(db, m_kind, number, seen);
+    }
+    void audit(db::Database &db, const QString &number, const QString &seen) const override
+    {
+        auditOrder(db, m_kind, number, seen, login().CurrentUserNo, QDate::currentDate());
+    }
+    void cancelAudit(db::Database &db, const QString &number, bool removePrepayment) const override
+    {
+        cancelAuditOrder(db, m_kind, number, removePrepayment);
+    }
+    void cancelAudit(db::Database &db, const QString &number) const override { cancelAudit(db, number, false); }
+
+private:
+    OrderKind m_kind;
+    CommandWords m_words;
+};
+
+class QuotationKindService final : public QuotationService {
+public:
+    QuotationKindService()
+    {
+        m_words.deleteQuestion = QStringLiteral("确定要删除当前报价单吗？");
+    }
+    const CommandWords &words() const override { return m_words; }
+    QString saveNew(db::Database &db, const QuotationHeader &header, const QList<QuotationLine> &lines,
+                    const QMap<QString, QString> &) const override
+    {
+        return saveNewQuotation(db, header, lines, QuotationSaveOptions::fromLogin());
+    }
+    void saveChanged(db::Database &db, const QuotationHeader &header, const QList<QuotationLine> &lines,
+                     const QString &seen) const override
+    {
+        saveChangedQuotation(db, header, lines, seen, QuotationSaveOptions::fromLogin());
+    }
+    void remove(db::Database &db, const QString &number, const QString &seen) const override
+    {
+        deleteQuotation(db, number, seen);
+    }
+
+private:
+    CommandWords m_words;
+};
+
+}  // namespace
+
+const OrderService &orderService(OrderKind kind)
+{
+    static const OrderKindService purchase(OrderKind::Purchase), sales(OrderKind::Sales);
+    return kind == OrderKind::Purchase ? static_cast<const OrderService &>(purchase) : sales;
+}
+
+const QuotationService &quotationService()
+{
+    static const QuotationKindService service;
+    return service;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,1097 @@
+#include "query/querywindow.h"
+
+#include "platform/formopener.h"
+#include "core/appcontext.h"
+#include "core/helpers.h"
+#include "core/inifile.h"
+#include "core/loginstate.h"
+#include "core/rights.h"
+#include "db/rowreader.h"
+#include "platform/datagrid.h"
+#include "platform/frmwait.h"
+#include "platform/gridsettings.h"
+#include "platform/mdiwindow.h"
+#include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+#include "query/frmallquery.h"
+#include "report/frmreportselect.h"
+#include "report/reportdata.h"
+#include "report/reportengine.h"
+#include "report/reportpreview.h"
+#include "report/reporttemplate.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QDynamicPropertyChangeEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMutex>
+#include <QPointer>
+#include <QThread>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <QSqlRecord>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <atomic>
+
+namespace kelvo::query {
+
+int QueryWindow::sliceSize = 2000;
+
+namespace {
+
+QueryWindow::SaveFileAsker &saveAsker()
+{
+    static QueryWindow::SaveFileAsker asker;
+    return asker;
+}
+
+bool isIdentifier(const QString &s)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(s).hasMatch();
+}
+
+const QStringList kExportSuffixes = {QStringLiteral("xls"), QStringLiteral("csv"), QStringLiteral("htm"),
+                                     QStringLiteral("rtf"), QStringLiteral("txt"), QStringLiteral("xlsx")};
+// The grid's rows without the columns of some fields (the report data of a
+// window that hides columns).
+class ColumnsLeftOut : public QSortFilterProxyModel {
+public:
+    ColumnsLeftOut(QAbstractItemModel *source, QSet<int> dropped, QObject *parent)
+        : QSortFilterProxyModel(parent), m_dropped(std::move(dropped))
+    {
+        setSourceModel(source);
+    }
+
+protected:
+    bool filterAcceptsColumn(int column, const QModelIndex &) const override { return !m_dropped.contains(column); }
+
+private:
+    QSet<int> m_dropped;
+};
+
+const QString kExportFilter = QStringLiteral(
+    "Excel文件 (*.xls);;带分隔符的文本文件 (*.csv);;网页文件 (*.htm);;Word文件 (*.rtf);;文本文件 (*.txt);;高版本Excel (*.xlsx)");
+
+}  // namespace
+
+// A count of a result still coming, run in a thread of its own.
+struct QueryWindow::CountJob {
+    std::atomic<bool> stopped{false};
+    QMutex mutex;
+    QVariant key;  // the counting session
+    QPointer<QThread> thread;
+};
+
+db::Sql businessDateIs(const QString &column)
+{
+    db::Sql s;
+    s.text = QStringLiteral("%1=%2").arg(column, s.bind(login().BusinessDate.toString(QStringLiteral("yyyy-MM-dd"))));
+    return s;
+}
+
+void registerQueryMembers(const QList<QueryMember> &members)
+{
+    for (const QueryMember &m : members) {
+        ui::ScreenRegistrar reg({m.formName, m.className, ui::ScreenKind::MdiChild,
+                                 [m](QWidget *parent) -> QWidget * {
+                                     return m.window ? m.window(m, parent) : new QueryWindow(m, parent);
+                                 }});
+        (void)reg;
+    }
+}
+
+QWidget *openDocumentByNumber(const QString &formName, const QString &number)
+{
+    if (!HasPermission(formName)) {
+        ui::msgWarning(QStringLiteral("您不具备使用本程式的权限！"));
+        return nullptr;
+    }
+    if (QWidget *w = ui::findForm(formName)) {
+        w->setProperty("Tag", 1);
+        w->setProperty("Hint", number);
+        ui::showForm(formName);
+        return w;
+    }
+    if (!ui::ScreenRegistry::instance().contains(formName))
+        return nullptr;
+    QWidget *w = ui::showForm(formName);
+    if (w)
+        w->setProperty("Hint", number);
+    return w;
+}
+
+QStringList QueryMember::purchasePriceColumns(const QStringList &fields)
+{
+    if (!login().ShowInPrice)
+        return {};
+    static const QStringList prices = {QStringLiteral("ItemUnitPrice"), QStringLiteral("TaxPrice"),
+                                       QStringLiteral("ItemPrice")};
+    QStringList out;
+    for (const QString &f : fields)
+        if (prices.contains(f, Qt::CaseInsensitive))
+            out << f;
+    return out.isEmpty() ? prices : out;
+}
+
+// ---------------------------------------------------------------- form
+
+void QueryWindow::RequeryForKey()
+{
+    if (!m_member.keyedStatement)
+        return;
+    if (!m_shown) {
+        // The opening statement comes first; the key's follows it.
+        m_keyedPending = true;
+        return;
+    }
+    m_keyedPending = false;
+    setProperty("Tag", 0);
+    std::optional<db::Sql> s;
+    try {
+        s = m_member.keyedStatement(this, PresetKey);
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+        return;
+    }
+    if (s)
+        runStatement(*s);
+}
+
+bool QueryWindow::event(QEvent *e)
+{
+    if (m_member.keyedStatement && !m_requeryQueued) {
+        bool ask = false;
+        if (e->type() == QEvent::DynamicPropertyChange)
+            ask = static_cast<QDynamicPropertyChangeEvent *>(e)->propertyName() == "Tag";
+        else if (e->type() == QEvent::WindowActivate || e->type() == QEvent::Show)
+            ask = true;
+        if (ask && property("Tag").toInt() == 1) {
+            // After the caller has set PresetKey and shown the window.
+            m_requeryQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_requeryQueued = false;
+                if (property("Tag").toInt() == 1)
+                    RequeryForKey();
+            });
+        }
+    }
+    return QWidget::event(e);
+}
+
+void QueryWindow::runQuickQuery(int index)
+{
+    if (index < 0 || index >= m_member.quickQueries.size() || !m_member.quickQueries[index].condition)
+        return;
+    db::Sql s;
+    try {
+        db::Database &db = database();
+        const db::Sql c = m_member.quickQueries[index].condition();
+        s.text = QStringLiteral("SELECT * FROM ") + db.canonicalTable(TableName) + QStringLiteral(" WHERE ");
+        s += c;
+        const QString sort = checkedSortList(db, TableName, SortFieldName);
+        if (!sort.isEmpty())
+            s.text += QStringLiteral(" ORDER BY ") + sort;
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+        return;
+    }
+    runStatement(s);
+}
+
+bool QueryWindow::runStatement(const db::Sql &statement)
+{
+    try {
+        stopLoading();
+        ui::WaitWindow wait(this);
+        openResult(statement);
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+        return false;
+    }
+    return true;
+}
+
+QStringList QueryWindow::hiddenFields() const
+{
+    return m_member.hiddenColumns ? m_member.hiddenColumns() : QStringList();
+}
+
+void QueryWindow::applyHiddenColumns()
+{
+    if (m_hiding || !m_member.hiddenColumns)
+        return;
+    m_hiding = true;
+    const QStringList hidden = hiddenFields();
+    const QList<ui::GridColumn> cols = DBGridEh1->columns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (hidden.contains(cols[i].fieldName, Qt::CaseInsensitive) && DBGridEh1->column(i).visible)
+            DBGridEh1->setColumnVisible(i, false);
+    // Nor can they be searched for.
+    const QString current = Combobox1->currentData().toString();
+    for (int i = Combobox1->count() - 1; i >= 0; --i)
+        if (hidden.contains(Combobox1->itemData(i).toString(), Qt::CaseInsensitive))
+            Combobox1->removeItem(i);
+    if (Combobox1->currentData().toString() != current)
+        ComboBox1Change();
+    m_hiding = false;
+}
+
+bool QueryWindow::hasDetail() const { return !m_member.detailForm.isEmpty() || bool(m_member.detailFormOf); }
+
+void QueryWindow::setSaveFileAsker(SaveFileAsker asker) { saveAsker() = std::move(asker); }
+void QueryWindow::setReadConnectionFactory(ReadConnectionFactory factory)
+{
+    kelvo::setReadConnectionFactory(std::move(factory));
+}
+
+QueryWindow::QueryWindow(QueryMember member, QWidget *parent, db::Database *db)
+    : QWidget(parent), m_member(std::move(member)), m_db(db)
+{
+    ui::setOpensMaximised(this);
+    // FormCreate: the base's defaults, then the member's properties.
+    DefaultCondition = m_member.defaultCondition.isEmpty() ? QStringLiteral("1") : m_member.defaultCondition;
+    SQLFlag = m_member.sqlFlag.isEmpty() ? QStringLiteral("1") : m_member.sqlFlag;
+    TableName = m_member.tableName;
+    SortFieldName = m_member.sortFieldName;
+    setObjectName(m_member.formName.isEmpty() ? QStringLiteral("FrmFindSpeakfor") : m_member.formName);
+    setWindowTitle(m_member.caption.isEmpty() ? QStringLiteral("采购订单查询") : m_member.caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    BarManager = new QToolBar(this);
+    BarManager->setObjectName(QStringLiteral("dxBarManager1Bar1"));
+    BarManager->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto act = [this](QAction *&a, const char *name, const QString &caption) {
+        a = BarManager->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+    };
+    if (!m_member.quickQueries.isEmpty()) {
+        // The ready-made queries, left of "查看明细".
+        QuickQueryButton = BarManager->addAction(m_member.quickMenuCaption);
+        QuickQueryButton->setObjectName(QStringLiteral("QuickQueryButton"));
+        auto *menu = new QMenu(m_member.quickMenuCaption, this);
+        menu->setObjectName(QStringLiteral("QuickQueryMenu"));
+        for (int i = 0; i < m_member.quickQueries.size(); ++i) {
+            QAction *a = menu->addAction(m_member.quickQueries[i].caption);
+            a->setObjectName(QStringLiteral("QuickQueryItem%1").arg(i + 1));
+            connect(a, &QAction::triggered, this, [this, i] { runQuickQuery(i); });
+            quickQueryActions << a;
+        }
+        QuickQueryButton->setMenu(menu);
+        if (auto *tb = qobject_cast<QToolButton *>(BarManager->widgetForAction(QuickQueryButton)))
+            tb->setPopupMode(QToolButton::InstantPopup);
+    }
+    act(DeleteButton, "DeleteButton", QStringLiteral("查看明细"));
+    DeleteButton->setVisible(hasDetail() && m_member.detailButton);
+    act(dxBarButton7, "dxBarButton7",
+        m_member.conditionCaption.isEmpty() ? QStringLiteral("快速查询") : m_member.conditionCaption);
+    dxBarButton7->setVisible(m_member.searchDialog.has_value() || bool(m_member.quickQuery));
+    act(dxBarButton6, "dxBarButton6", QStringLiteral("复合查询"));
+    dxBarButton6->setVisible(m_member.compoundQuery);
+    act(dxBarButton1, "dxBarButton1", QStringLiteral("栏位设置"));
+    act(PrintButton, "PrintButton", QStringLiteral("列印"));
+    PrintButton->setVisible(m_member.printButton);
+    dxbrsbtm1 = new QMenu(QStringLiteral("列印"), this);
+    dxbrsbtm1->setObjectName(QStringLiteral("dxbrsbtm1"));
+    dxbrbtn1 = dxbrsbtm1->addAction(QStringLiteral("常规报表"));
+    dxbrbtn1->setObjectName(QStringLiteral("dxbrbtn1"));
+    dxbrbtn2 = dxbrsbtm1->addAction(QStringLiteral("自定义报表"));
+    dxbrbtn2->setObjectName(QStringLiteral("dxbrbtn2"));
+    PrintButton->setMenu(dxbrsbtm1);
+    if (auto *tb = qobject_cast<QToolButton *>(BarManager->widgetForAction(PrintButton)))
+        tb->setPopupMode(QToolButton::MenuButtonPopup);
+    act(ExportButton, "ExportButton", QStringLiteral("导出"));
+    for (const QueryMember::Command &c : m_member.commands) {
+        QAction *a = BarManager->addAction(c.caption);
+        a->setObjectName(c.name);
+        auto run = c.run;
+        connect(a, &QAction::triggered, this, [this, run] {
+            if (run)
+                run(this);
+        });
+    }
+    if (!m_member.starShowCaption.isEmpty()) {
+        // Whether the window opens when the program starts.
+        StarShowBox = new QCheckBox(m_member.starShowCaption, BarManager);
+        StarShowBox->setObjectName(QStringLiteral("StarShowBox"));
+        StarShowBox->setChecked(IniFile(login().ExePath).readBool(objectName(), QStringLiteral("StarShow"), false));
+        connect(StarShowBox, &QCheckBox::toggled, this, [this](bool on) {
+            IniFile ini(login().ExePath);
+            ini.writeBool(objectName(), QStringLiteral("StarShow"), on);
+        });
+        BarManager->addSeparator();
+        BarManager->addWidget(StarShowBox);
+    }
+    BarManager->addSeparator();
+    act(CloseButton, "CloseButton", QStringLiteral("退出"));
+
+    connect(DeleteButton, &QAction::triggered, this, [this] { DeleteButtonClick(); });
+    connect(dxBarButton7, &QAction::triggered, this, &QueryWindow::dxBarButton7Click);
+    connect(dxBarButton6, &QAction::triggered, this, &QueryWindow::dxBarButton6Click);
+    connect(dxBarButton1, &QAction::triggered, this, &QueryWindow::dxBarButton1Click);
+    connect(PrintButton, &QAction::triggered, this, &QueryWindow::PrintButtonClick);
+    connect(dxbrbtn1, &QAction::triggered, this, &QueryWindow::dxbrbtn1Click);
+    connect(dxbrbtn2, &QAction::triggered, this, &QueryWindow::PrintButtonClick);
+    connect(ExportButton, &QAction::triggered, this, &QueryWindow::ExportButtonClick);
+    connect(CloseButton, &QAction::triggered, this, &QWidget::close);
+
+    Panel3 = new QWidget(this);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setVisible(m_member.quickSearchBar);
+    auto *pl = new QHBoxLayout(Panel3);
+    pl->setContentsMargins(6, 4, 6, 4);
+    Combobox1 = new QComboBox(Panel3);
+    Combobox1->setObjectName(QStringLiteral("Combobox1"));
+    Combobox1->setMinimumWidth(140);
+    ComboBox2 = new QComboBox(Panel3);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    Edit1 = new QLineEdit(Panel3);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    DBNumberEditEh1 = new QDoubleSpinBox(Panel3);
+    DBNumberEditEh1->setObjectName(QStringLiteral("DBNumberEditEh1"));
+    DBNumberEditEh1->setRange(-1e15, 1e15);
+    DBNumberEditEh1->setDecimals(6);
+    DBNumberEditEh1->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    DBNumberEditEh1->hide();
+    DateTimePicker1 = new QDateEdit(Panel3);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setCalendarPopup(true);
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker1->hide();
+    for (QWidget *w : {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(DBNumberEditEh1),
+                       static_cast<QWidget *>(DateTimePicker1)})
+        w->setMinimumWidth(160);
+    SpeedButton1 = new QPushButton(QStringLiteral("查询"), Panel3);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    pl->addWidget(new QLabel(QStringLiteral("查询字段"), Panel3));
+    pl->addWidget(Combobox1);
+    pl->addWidget(ComboBox2);
+    pl->addWidget(new QLabel(QStringLiteral("查询关键字"), Panel3));
+    pl->addWidget(Edit1);
+    pl->addWidget(DBNumberEditEh1);
+    pl->addWidget(DateTimePicker1);
+    pl->addWidget(SpeedButton1);
+    pl->addStretch();
+    connect(SpeedButton1, &QPushButton::clicked, this, &QueryWindow::SpeedButton1Click);
+    connect(Edit1, &QLineEdit::returnPressed, this, &QueryWindow::SpeedButton1Click);
+    DBNumberEditEh1->installEventFilter(this);
+    DateTimePicker1->installEventFilter(this);
+    connect(Combobox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+
+    DBGridEh1 = new ui::DataGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setFormName(objectName());
+    DBGridEh1->setSortHandler(
+        [this](const QString &field, Qt::SortOrder order) { DBGridEh1TitleBtnClick(field, order); });
+    connect(DBGridEh1, &ui::DataGrid::currentRowChanged, this, [this] { DataSource1DataChange(); });
+    connect(DBGridEh1, &ui::DataGrid::dataReloaded, this, [this] { DataSource1DataChange(); });
+    connect(DBGridEh1, &ui::DataGrid::rowDoubleClicked, this, [this] {
+        if (hasDetail() && m_member.detailOnDoubleClick)
+            DeleteButtonClick();
+    });
+    // A new result or column list shows no hidden column.
+    connect(DBGridEh1, &ui::DataGrid::dataReloaded, this, &QueryWindow::applyHiddenColumns);
+    connect(DBGridEh1, &ui::DataGrid::columnsChanged, this, &QueryWindow::applyHiddenColumns);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    StatusPanel = new QLabel(StatusBar1);
+    StatusBar1->addWidget(StatusPanel, 1);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    lay->addWidget(BarManager);
+    lay->addWidget(Panel3);
+    lay->addWidget(DBGridEh1, 1);
+    lay->addWidget(StatusBar1);
+
+    m_sliceTimer = new QTimer(this);
+    m_sliceTimer->setInterval(0);
+    connect(m_sliceTimer, &QTimer::timeout, this, [this] { fetchSlice(sliceSize * 5); });
+    resize(933, 585);
+}
+
+QueryWindow::~QueryWindow()
+{
+    stopLoading();
+    // A count still running ends (cancelled on the server) before the window goes.
+    for (const std::shared_ptr<CountJob> &job : m_countJobs) {
+        job->stopped.store(true);
+        if (job->thread)
+            job->thread->wait();
+    }
+    m_readLease.reset();
+}
+
+db::Database &QueryWindow::database() const { return m_db ? *m_db : appDb(); }
+
+void QueryWindow::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+bool QueryWindow::eventFilter(QObject *o, QEvent *e)
+{
+    // Enter in the number and date editors searches, as in the text box.
+    if ((o == DBNumberEditEh1 || o == DateTimePicker1) && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            SpeedButton1Click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void QueryWindow::closeEvent(QCloseEvent *e)
+{
+    FormClose();
+    QWidget::closeEvent(e);
+}
+
+void QueryWindow::readRights()
+{
+    FormRights r;
+    try {
+        r = ReadFormRights(database(), login().CurrentUserNo, objectName());
+    } catch (const db::DbError &) {
+    }
+    CanExport = r.exportData;
+    CanPrint = r.print;
+    CanSetGrid = r.gridSet;
+    PrintButton->setEnabled(CanPrint);
+    dxbrbtn1->setEnabled(CanPrint);
+    dxbrbtn2->setEnabled(CanPrint);
+    ExportButton->setEnabled(CanExport);
+    dxBarButton1->setEnabled(CanSetGrid);
+}
+
+db::Sql QueryWindow::openingStatement() const
+{
+    if (SQLFlag != QLatin1String("1"))
+        return SQL;
+    db::Database &db = database();
+    db::Sql s;
+    s.text = QStringLiteral("Select * From ") + db.canonicalTable(TableName);
+    if (DefaultCondition != QLatin1String("1")) {
+        s.text += QStringLiteral(" where ");
+        s += Condition;
+    }
+    const QString sort = checkedSortList(db, TableName, SortFieldName);
+    if (!sort.isEmpty())
+        s.text += QStringLiteral(" Order by ") + sort;
+    return s;
+}
+
+void QueryWindow::FormShow()
+{
+    readRights();
+    if (m_member.condition)
+        Condition = m_member.condition();
+    if (m_member.sql)
+        SQL = m_member.sql();
+    try {
+        if (m_member.rowsFunction) {
+            QStringList fields;
+            QList<QVariantList> rows;
+            m_member.rowsFunction(database(), fields, rows);
+            m_fields = fields;
+            m_totalCount = static_cast<int>(rows.size());
+            DBGridEh1->setRows(fields, rows);
+        } else {
+            openResult(openingStatement());
+        }
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("查询资料读取有误。"), e, this);
+    }
+    m_columnsBuilt = ui::BuildGridColumns(objectName(), DBGridEh1, &database());
+    fillFieldBox();
+    applyHiddenColumns();
+    DataSource1DataChange();
+    if (m_member.afterShow)
+        m_member.afterShow(this);
+    if (m_member.keyedStatement && (m_keyedPending || property("Tag").toInt() == 1))
+        RequeryForKey();
+}
+
+void QueryWindow::fillFieldBox()
+{
+    Combobox1->clear();
+    try {
+        if (!TableName.isEmpty()) {
+            TFindGobal find(database(), TableName);
+            find.LoadFieldList(Combobox1, m_fields);
+        }
+    } catch (const db::DbError &) {
+        Combobox1->clear();
+    }
+    for (const QueryMember::ExtraField &f : m_member.extraSearchFields)
+        Combobox1->addItem(f.caption, f.key);
+    const QStringList hidden = hiddenFields();
+    for (int i = Combobox1->count() - 1; i >= 0; --i)
+        if (hidden.contains(Combobox1->itemData(i).toString(), Qt::CaseInsensitive))
+            Combobox1->removeItem(i);
+    if (Combobox1->count() > 0)
+        Combobox1->setCurrentIndex(0);
+    ComboBox1Change();
+    const IniFile ini(login().ExePath);
+    const QString saved = ini.readString(objectName(), QStringLiteral("SearchFieldNo"));
+    Combobox1->setCurrentIndex(saved.isEmpty() ? -1 : Combobox1->findText(saved));
+    if (Combobox1->currentIndex() >= 0)
+        ComboBox1Change();
+}
+
+void QueryWindow::setSearchEditorFor(const QString &typeWord)
+{
+    ValueEditors{Edit1, DBNumberEditEh1, DateTimePicker1}.showFor(typeWord);
+}
+
+void QueryWindow::ComboBox1Change()
+{
+    QString type = QStringLiteral("string");
+    const QString key = Combobox1->currentData().toString();
+    if (!key.isEmpty() && !TableName.isEmpty()) {
+        try {
+            type = TFindGobal(database(), TableName).GetFieldType(key);
+        } catch (const db::DbError &) {
+        }
+    }
+    TFindGobal::FillOperators(ComboBox2, type);
+    setSearchEditorFor(type);
+}
+
+QString QueryWindow::searchValue() const { return ValueEditors{Edit1, DBNumberEditEh1, DateTimePicker1}.value(); }
+
+void QueryWindow::SpeedButton1Click()
+{
+    const QString key = Combobox1->currentData().toString();
+    // No field chosen, no condition: the result shown is read again.
+    if (key.isEmpty()) {
+        if (!m_statement.text.isEmpty())
+            runStatement(m_statement);
+        return;
+    }
+    db::Sql s;
+    try {
+        bool extra = false;
+        for (const QueryMember::ExtraField &f : m_member.extraSearchFields)
+            if (f.key == key && f.build) {
+                s = f.build(this, ComboBox2->currentText(), searchValue());
+                extra = true;
+            }
+        if (!extra)
+            s = TFindGobal(database(), TableName).BuildSelect(key, ComboBox2->currentText(), SortFieldName, searchValue());
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+        return;
+    }
+    runStatement(s);
+}
+
+void QueryWindow::dxBarButton6Click()
+{
+    TFrmAllQuery dlg(this, m_db);
+    dlg.TableName = TableName;
+    dlg.SortFieldName = SortFieldName;
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    runStatement(dlg.SQL);
+}
+
+void QueryWindow::dxBarButton7Click()
+{
+    std::optional<db::Sql> s;
+    if (m_member.quickQuery) {
+        s = m_member.quickQuery(this);
+    } else if (m_member.searchDialog) {
+        TFrmSearchBase dlg(*m_member.searchDialog, this, m_db);
+        dlg.TableName = TableName;
+        if (dlg.exec() == QDialog::Accepted)
+            s = dlg.SQLCondition;
+    }
+    if (!s)
+        return;
+    runStatement(*s);
+}
+
+void QueryWindow::dxBarButton1Click()
+{
+    ui::ShowGridSetDialog(objectName(), DBGridEh1, this);
+    applyHiddenColumns();
+}
+
+QString QueryWindow::exportFileName(const QString &chosen, int filterIndex)
+{
+    if (filterIndex < 1 || filterIndex > 6 || chosen.isEmpty())
+        return {};
+    return ui::DataGrid::exportFileName(chosen, kExportSuffixes[filterIndex - 1]);
+}
+
+QString QueryWindow::exportToFile(const QString &fileName, int filterIndex)
+{
+    const QString name = exportFileName(fileName, filterIndex);
+    if (name.isEmpty())
+        return {};
+    fetchAll();
+    applyHiddenColumns();
+    static const ui::DataGrid::ExportFormat formats[] = {
+        ui::DataGrid::ExportFormat::Xls,  ui::DataGrid::ExportFormat::Csv,  ui::DataGrid::ExportFormat::Html,
+        ui::DataGrid::ExportFormat::Rtf,  ui::DataGrid::ExportFormat::Text, ui::DataGrid::ExportFormat::Xlsx};
+    if (!DBGridEh1->exportTo(name, formats[filterIndex - 1])) {
+        ui::msgWarning(QStringLiteral("资料导出过程中发生错误。"), this);
+        return {};
+    }
+    return name;
+}
+
+void QueryWindow::ExportButtonClick()
+{
+    if (!CanExport)
+        return;
+    int filterIndex = 1;
+    QString name;
+    if (saveAsker()) {
+        name = saveAsker()(this, &filterIndex);
+    } else {
+        const QStringList filters = kExportFilter.split(QStringLiteral(";;"));
+        QString selected = filters.first();
+        name = QFileDialog::getSaveFileName(this, QString(), QString(), kExportFilter, &selected);
+        filterIndex = static_cast<int>(filters.indexOf(selected)) + 1;
+    }
+    if (name.isEmpty())
+        return;
+    exportToFile(name, filterIndex);
+}
+
+void QueryWindow::PrintButtonClick()
+{
+    if (!CanPrint || !m_member.printButton)
+        return;
+    fetchAll();
+    // The report data holds no hidden column.
+    const QStringList hidden = hiddenFields();
+    QSet<int> dropped;
+    const QList<ui::GridColumn> cols = DBGridEh1->columns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (hidden.contains(cols[i].fieldName, Qt::CaseInsensitive))
+            dropped.insert(i);
+    ColumnsLeftOut rows(DBGridEh1->model(), dropped, nullptr);
+    report::TFrmReportSelect dlg(this);
+    dlg.ReportType = windowTitle();
+    dlg.EditFlag = 2;
+    dlg.MasterQuery = dropped.isEmpty() ? DBGridEh1->model() : static_cast<QAbstractItemModel *>(&rows);
+    dlg.exec();
+}
+
+void QueryWindow::dxbrbtn1Click()
+{
+    if (!CanPrint || !m_member.printButton)
+        return;
+    fetchAll();
+    report::ReportData data;
+    const QStringList hidden = hiddenFields();
+    QList<int> cols;
+    for (int c : DBGridEh1->visualColumns(true))
+        if (!hidden.contains(DBGridEh1->column(c).fieldName, Qt::CaseInsensitive))
+            cols << c;
+    for (int c : cols)
+        data.addField(DBGridEh1->column(c).fieldName, DBGridEh1->column(c).title);
+    for (int r = 0; r < DBGridEh1->rowCount(); ++r) {
+        QVector<QVariant> row;
+        row.reserve(cols.size());
+        for (int c : cols)
+            row << DBGridEh1->value(r, DBGridEh1->column(c).fieldName);
+        data.addRow(row);
+    }
+    try {
+        report::ReportEngine engine(report::makeListTemplate(), data);
+        engine.prepare();
+        report::TFrmReportPreview preview(engine, report::PrinterSettings::load(), this);
+        preview.setWindowTitle(windowTitle());
+        preview.exec();
+    } catch (const std::exception &e) {
+        ui::msgWarning(QStringLiteral("报表预览过程中发生错误。"), e, this);
+    }
+}
+
+bool QueryWindow::DeleteButtonClick()
+{
+    if (recordCount() == 0 || DBGridEh1->currentRow() < 0) {
+        const QString text =
+            m_member.emptyListMessage.value_or(QStringLiteral("没有可供查看的记录，您无法查看单据明细。"));
+        if (!text.isEmpty())
+            ui::msgWarning(text, this);
+        return false;
+    }
+    // The member's number column; else the first sort field (with several
+    // sort fields the first names the document number).
+    QString field = m_member.detailNumberColumn;
+    if (field.isEmpty()) {
+        field = SortFieldName.split(QLatin1Char(','), Qt::SkipEmptyParts).value(0).simplified();
+        field = field.section(QLatin1Char(' '), 0, 0);
+    }
+    Hint = DBGridEh1->currentValue(field).toString();
+    QString form = m_member.detailForm;
+    if (m_member.detailFormOf) {
+        try {
+            form = m_member.detailFormOf(this, Hint);
+        } catch (const db::DbError &e) {
+            ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+            return true;
+        }
+    }
+    if (!form.isEmpty())
+        openDocumentByNumber(form, Hint);
+    return true;
+}
+
+int QueryWindow::recordCount() const
+{
+    if (isComplete() || m_totalCount < 0)
+        return DBGridEh1->rowCount();
+    return m_totalCount;
+}
+
+void QueryWindow::DataSource1DataChange()
+{
+    const int n = recordCount();
+    if (isCounting())
+        m_status = QStringLiteral("已读取%1条记录，正在统计记录总数……当前处在第%2条！")
+                       .arg(DBGridEh1->rowCount())
+                       .arg(DBGridEh1->currentRow() + 1);
+    else if (n == 0)
+        m_status = QStringLiteral("没有任何资料！");
+    else
+        m_status = QStringLiteral("共有%1条记录，当前处在第%2条！").arg(n).arg(DBGridEh1->currentRow() + 1);
+    StatusPanel->setText(m_status);
+}
+
+void QueryWindow::DBGridEh1TitleBtnClick(const QString &fieldName, Qt::SortOrder order)
+{
+    const int f = static_cast<int>(m_fields.indexOf(QRegularExpression(
+        QStringLiteral("^%1$").arg(QRegularExpression::escape(fieldName)), QRegularExpression::CaseInsensitiveOption)));
+    if (f < 0 || !isIdentifier(m_fields[f]))
+        return;
+    if (isComplete()) {
+        // Every row is here: sort them in place.
+        DBGridEh1->sortBy(m_fields[f], order);
+        return;
+    }
+    // Part of the result: run the statement again in the order asked for.
+    const db::Sql base = m_statement;
+    db::Sql s;
+    s.text = QStringLiteral("Select * From (") + base.text + QStringLiteral(") kelvo_sorted Order by ") + m_fields[f] +
+             (order == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString());
+    s.params = base.params;
+    try {
+        openResult(s);
+        m_statement = base;
+        DBGridEh1->setSortMarker(m_fields[f], order);
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+    }
+}
+
+// ---- the result in slices
+
+namespace {
+
+// A slice read between user events takes at most this long.
+constexpr qint64 kSliceNsecs = 30'000'000;
+// The first slice, before the window shows the result.
+constexpr qint64 kFirstSliceNsecs = 40'000'000;
+
+// The ORDER BY that closes a statement, outside quotes and parentheses, or -1.
+int closingOrderBy(const QString &text)
+{
+    int depth = 0;
+    int found = -1;
+    QChar quote;
+    const int n = static_cast<int>(text.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+        } else if (depth == 0 && (c == QLatin1Char('o') || c == QLatin1Char('O')) &&
+                   (i == 0 || !(text[i - 1].isLetterOrNumber() || text[i - 1] == QLatin1Char('_')))) {
+            static const QRegularExpression orderBy(QStringLiteral("order\\s+by\\b"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            if (orderBy.match(text, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+                    .hasMatch())
+                found = i;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+QString QueryWindow::withoutOrdering(const QString &statement)
+{
+    const int at = closingOrderBy(statement);
+    if (at < 0)
+        return statement;
+    const QString tail = statement.mid(at);
+    // A limit, a bound value or a lock after it: the order belongs to the result.
+    static const QRegularExpression more(QStringLiteral("\\b(limit|offset|fetch|for)\\b|[:?$']"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    if (more.match(tail).hasMatch())
+        return statement;
+    return statement.left(at);
+}
+
+bool QueryWindow::isComplete() const { return !m_pending; }
+
+bool QueryWindow::isCounting() const { return !isComplete() && m_totalCount < 0; }
+
+void QueryWindow::stopLoading()
+{
+    ++m_generation;
+    stopCount();
+    // Left before its last row: closing the reader leaves the rest unread.
+    finishFetch();
+}
+
+void QueryWindow::openResult(const db::Sql &statement)
+{
+    stopLoading();
+    // A read connection of the program's pool while the rows come in
+    // slices; the window's own database when it was given one.
+    if (!m_db || (hasAppDb() && m_db == &appDb()))
+        m_readLease = borrowReadConnection([this] { stopLoading(); });
+    db::Database &rdb = m_readLease ? m_readLease->db() : database();
+    std::unique_ptr<db::RowReader> reader;
+    try {
+        // In slices on a read connection; on the shared one the whole
+        // result at once.
+        reader = rdb.openReader(statement.text, statement.params, m_readLease ? sliceSize : 0);
+    } catch (const db::DbError &) {
+        // The result stays closed: no rows until a statement succeeds.
+        m_totalCount = -1;
+        m_readLease.reset();
+        DBGridEh1->setRows(m_fields, {});
+        DataSource1DataChange();
+        throw;
+    }
+    QStringList fields;
+    for (const QString &name : reader->fieldNames())
+        fields << database().fieldName(name);
+    m_statement = statement;
+    m_fields = fields;
+    m_totalCount = -1;
+    m_pending = std::move(reader);
+    DBGridEh1->loadFields(fields);
+    bool done = false;
+    // The first rows show at once; the window fills the rest in slices.
+    bool broken = false;
+    try {
+        DBGridEh1->appendFrom(*m_pending, sliceSize, m_readLease ? kFirstSliceNsecs : 0, &done);
+    } catch (const db::DbError &) {
+        broken = done = true;
+    }
+    if (done)
+        finishFetch();
+    DBGridEh1->showLoaded();
+    if (!done && m_readLease) {
+        DBGridEh1->setFooterPending(true);
+        // After the caller has laid out its columns (the footer sums asked for).
+        const quint64 generation = m_generation;
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation && !isComplete())
+                startCount();
+        });
+        m_sliceTimer->start();
+    } else if (!done) {
+        // On the shared connection nothing stays pending past this call.
+        fetchSlice(-1);
+    }
+    DataSource1DataChange();
+    if (broken)
+        brokenOff();
+}
+
+void QueryWindow::fetchSlice(int maxRows)
+{
+    if (!m_pending)
+        return;
+    bool done = false;
+    // The rows stopped coming because the statement or the connection failed.
+    bool broken = false;
+    try {
+        DBGridEh1->appendFrom(*m_pending, maxRows, maxRows < 0 ? 0 : kSliceNsecs, &done);
+    } catch (const db::DbError &) {
+        broken = done = true;
+    }
+    if (done)
+        finishFetch();
+    DataSource1DataChange();
+    if (broken)
+        brokenOff();
+}
+
+void QueryWindow::brokenOff()
+{
+    ui::msgWarning(QStringLiteral("读取查询结果时与数据库的连接中断，显示的资料不完整，请您稍后重新查询。"), this);
+}
+
+void QueryWindow::finishFetch()
+{
+    m_sliceTimer->stop();
+    if (m_pending) {
+        m_pending->close();
+        m_pending.reset();
+        // Every row is here: the count and the sums are those of the rows held.
+        stopCount();
+        DBGridEh1->setFooterSums({});
+        DBGridEh1->setFooterPending(false);
+    }
+    // Every row is read: the connection goes back to the pool.
+    m_readLease.reset();
+}
+
+void QueryWindow::fetchAll()
+{
+    fetchSlice(-1);
+    DataSource1DataChange();
+}
+
+void QueryWindow::startCount()
+{
+    std::unique_ptr<SideConnection> side = borrowSideConnection();
+    if (!side)
+        return;  // the count comes with the last row
+    // Count and footer sums from the database, over the same statement
+    // without its order.
+    QStringList sumFields;
+    QString text = QStringLiteral("Select Count(*)");
+    for (const ui::GridColumn &c : DBGridEh1->columns())
+        if (c.footerSum && isIdentifier(c.fieldName) && m_fields.contains(c.fieldName, Qt::CaseInsensitive) &&
+            !sumFields.contains(c.fieldName, Qt::CaseInsensitive)) {
+            text += QStringLiteral(", Sum(%1)").arg(c.fieldName);
+            sumFields << c.fieldName;
+        }
+    text += QStringLiteral(" From (") + withoutOrdering(m_statement.text) + QStringLiteral(") kelvo_totals");
+    const db::Params params = m_statement.params;
+    auto job = std::make_shared<CountJob>();
+    const quint64 generation = m_generation;
+    QPointer<QueryWindow> self(this);
+    QueryWindow *window = this;
+    std::shared_ptr<SideConnection> place(side.release());
+    job->thread = QThread::create([job, place, text, params, sumFields, generation, window]() mutable {
+        qint64 count = -1;
+        QHash<QString, double> sums;
+        try {
+            std::unique_ptr<db::Database> cdb = place->open();
+            if (cdb) {
+                {
+                    QMutexLocker lock(&job->mutex);
+                    job->key = cdb->cancelKey();
+                }
+                if (!job->stopped.load()) {
+                    QSqlQuery q = cdb->exec(text, params);
+                    if (q.next()) {
+                        count = q.value(0).toLongLong();
+                        for (int i = 0; i < sumFields.size(); ++i)
+                            sums.insert(sumFields[i], q.value(i + 1).toDouble());
+                    }
+                }
+                QMutexLocker lock(&job->mutex);
+                job->key.clear();
+            }
+        } catch (const db::DbError &) {
+            count = -1;
+        }
+        // The connection is closed: its place is free for the next count.
+        place.reset();
+        if (count >= 0 && !job->stopped.load())
+            QMetaObject::invokeMethod(
+                window, [window, generation, count, sums] { window->countArrived(generation, count, sums); },
+                Qt::QueuedConnection);
+    });
+    QObject::connect(job->thread, &QThread::finished, job->thread, &QObject::deleteLater);
+    QObject::connect(job->thread, &QThread::finished, this, [self, job] {
+        if (!self)
+            return;
+        auto &jobs = self->m_countJobs;
+        jobs.erase(std::remove(jobs.begin(), jobs.end(), job), jobs.end());
+    });
+    m_count = job;
+    m_countJobs.push_back(job);
+    job->thread->start();
+}
+
+void QueryWindow::stopCount()
+{
+    if (!m_count)
+        return;
+    std::shared_ptr<CountJob> job = std::move(m_count);
+    job->stopped.store(true);
+    QVariant key;
+    {
+        QMutexLocker lock(&job->mutex);
+        key = job->key;
+    }
+    if (key.isValid()) {
+        try {
+            database().cancelStatementOf(key);
+        } catch (const db::DbError &) {
+        }
+    }
+}
+
+void QueryWindow::countArrived(quint64 generation, qint64 count, const QHash<QString, double> &sums)
+{
+    if (generation != m_generation || isComplete())
+        return;
+    m_count.reset();
+    m_totalCount = static_cast<int>(count);
+    DBGridEh1->setFooterSums(sums);
+    DBGridEh1->setFooterPending(false);
+    DataSource1DataChange();
+}
+
+void QueryWindow::FormClose()
+{
+    stopLoading();
+    IniFile ini(login().ExePath);
+    ini.writeString(objectName(), QStringLiteral("SearchFieldNo"), Combobox1->currentText());
+    if (m_columnsBuilt)
+        ui::SaveGridSettings(login().CurrentUserNo, objectName(), DBGridEh1, &database());
+    m_readLease.reset();
+}
+
+}  // namespace kelvo::query
+
+#include "moc_querywindow.cpp"
