@@ -36,6 +36,25 @@ ValueKind kindOfType(const QString &typeWord)
     return ValueKind::Text;
 }
 
+ValueEditors ValueEditors::make(QWidget *parent)
+{
+    ValueEditors e;
+    e.text = new QLineEdit(parent);
+    e.text->setObjectName(QStringLiteral("Edit1"));
+    e.number = new QDoubleSpinBox(parent);
+    e.number->setObjectName(QStringLiteral("DBNumberEditEh1"));
+    e.number->setRange(-1e15, 1e15);
+    e.number->setDecimals(6);
+    e.number->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    e.number->hide();
+    e.date = new QDateEdit(parent);
+    e.date->setObjectName(QStringLiteral("DateTimePicker1"));
+    e.date->setCalendarPopup(true);
+    e.date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    e.date->hide();
+    return e;
+}
+
 void ValueEditors::showFor(const QString &typeWord) const
 {
     const ValueKind k = kindOfType(typeWord);

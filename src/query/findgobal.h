@@ -46,6 +46,10 @@ struct ValueEditors {
     QDoubleSpinBox *number = nullptr;
     QDateEdit *date = nullptr;
 
+    // The three editors of a search keyword (Edit1, DBNumberEditEh1,
+    // DateTimePicker1), the text one shown.
+    static ValueEditors make(QWidget *parent);
+
     void showFor(const QString &typeWord) const;
     // The value of the editor shown, as the condition builders take it.
     QString value() const;

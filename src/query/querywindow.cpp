@@ -362,19 +362,10 @@ QueryWindow::QueryWindow(QueryMember member, QWidget *parent, db::Database *db)
     Combobox1->setMinimumWidth(140);
     ComboBox2 = new QComboBox(Panel3);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    Edit1 = new QLineEdit(Panel3);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    DBNumberEditEh1 = new QDoubleSpinBox(Panel3);
-    DBNumberEditEh1->setObjectName(QStringLiteral("DBNumberEditEh1"));
-    DBNumberEditEh1->setRange(-1e15, 1e15);
-    DBNumberEditEh1->setDecimals(6);
-    DBNumberEditEh1->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    DBNumberEditEh1->hide();
-    DateTimePicker1 = new QDateEdit(Panel3);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setCalendarPopup(true);
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker1->hide();
+    const ValueEditors editors = ValueEditors::make(Panel3);
+    Edit1 = editors.text;
+    DBNumberEditEh1 = editors.number;
+    DateTimePicker1 = editors.date;
     for (QWidget *w : {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(DBNumberEditEh1),
                        static_cast<QWidget *>(DateTimePicker1)})
         w->setMinimumWidth(160);
