@@ -127,6 +127,11 @@ private:
     QString m_a;
 };
 
+// A statement of more than fifty pairs or lines takes them as arrays on
+// PostgreSQL (one statement, whatever their number); fewer go as a list of
+// values, which the server plans at once.
+bool asArrays(const Database &db, qsizetype count) { return db.isPostgres() && count > 50; }
+
 // SQLite: rows bound by position, `perStatement` at most a statement, the
 // last statement padded to a multiple of `step` rows, so that a handful of
 // statement shapes serve every count.
@@ -213,7 +218,7 @@ public:
         std::vector<Result> out(static_cast<size_t>(n));
         if (n == 0)
             return out;
-        if (m_db.isPostgres()) {
+        if (asArrays(m_db, n)) {
             // Every part in one statement: the pairs and positions as arrays.
             ArrayLiteral w, i, d, t, r;
             for (const Part &p : parts) {
@@ -788,7 +793,7 @@ void writeSalesCosts(Database &db, const Recomputer &r)
         }
         if (rows.empty())
             return;
-        if (db.isPostgres()) {
+        if (asArrays(db, qsizetype(rows.size()))) {
             // Every line in one statement, as three arrays.
             ArrayLiteral nos, itms, costs;
             for (const Recomputer::OutRow &o : rows) {
@@ -806,14 +811,15 @@ void writeSalesCosts(Database &db, const Recomputer &r)
                 .exec();
             return;
         }
-        // SQLite: up to 500 lines a statement; padding rows name no line.
+        // Up to 500 lines a statement; padding rows name no line.
         const int count = int(rows.size());
         for (int from = 0; from < count; from += 500) {
             const int n = paddedRows(count - from, 500, 50);
+            const QString row = QStringLiteral("(%1, CAST(? AS INTEGER), CAST(? AS DOUBLE PRECISION))")
+                                    .arg(db.isPostgres() ? QStringLiteral("CAST(? AS citext)") : QStringLiteral("?"));
             QString values;
             for (int i = 0; i < n; ++i)
-                values += i ? QStringLiteral(", (?, CAST(? AS INTEGER), CAST(? AS DOUBLE PRECISION))")
-                            : QStringLiteral("(?, CAST(? AS INTEGER), CAST(? AS DOUBLE PRECISION))");
+                values += i ? QStringLiteral(", ") + row : row;
             Prepared &stmt = db.statement(QStringLiteral("UPDATE %1 SET %2 = v.column3 FROM (VALUES %3) AS v "
                                                          "WHERE %1.%4 = v.column1 AND %1.Itm = v.column2")
                                               .arg(table, column, values, key));
@@ -1167,7 +1173,8 @@ QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
                 pairs.append(p);
     }
     QHash<QString, CostRow> found;
-    if (d->db.isPostgres() && !pairs.isEmpty()) {
+    const bool arrays = asArrays(d->db, pairs.size());
+    if (arrays) {
         // One statement for every pair, in the same order (see below).
         Prepared &lock = d->db.statement(
             QStringLiteral("INSERT INTO StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
@@ -1190,7 +1197,7 @@ QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
             rows.finish();
         }
     }
-    for (int from = 0; from < pairs.size() && !d->db.isPostgres(); from += WindowReader::kBatch) {
+    for (int from = 0; from < pairs.size() && !arrays; from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
         // Each row is created, or locked when it exists, in the order of the
         // values: a connection that reaches a row another one holds (or is
@@ -1230,7 +1237,8 @@ QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
 QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<double> &deltas)
 {
     QHash<QString, double> after;
-    if (d->db.isPostgres() && !pairs.isEmpty()) {
+    const bool arrays = asArrays(d->db, pairs.size());
+    if (arrays) {
         ArrayLiteral q;
         for (double delta : deltas)
             q.number(delta);
@@ -1247,7 +1255,7 @@ QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<dou
             after.insert(Impl::key(r.value(0).toString(), r.value(1).toString()), r.value(2).toDouble());
         stmt.finish();
     }
-    for (int from = 0; from < pairs.size() && !d->db.isPostgres(); from += WindowReader::kBatch) {
+    for (int from = 0; from < pairs.size() && !arrays; from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
         Prepared &stmt = d->statement(n, [](int n) {
             QString sql = QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ");
@@ -1288,7 +1296,7 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
         t.unit = r.balUnit;
         t.value = r.balPrice;
     };
-    if (db.isPostgres()) {
+    if (asArrays(db, pairs.size())) {
         // Every pair in one statement, each through the ledger index.
         const bool withDate = computeDate != nullptr;
         QString cols = rowColumns(db);
@@ -1382,7 +1390,7 @@ static QString pairValues(const Database &db, int n, const QString &extra)
 void PairRows::writeCostRows(const QList<StockPair> &pairs, const QList<CostRow> &rows)
 {
     Database &db = d->db;
-    if (db.isPostgres() && !pairs.isEmpty()) {
+    if (asArrays(db, pairs.size())) {
         ArrayLiteral area, nearIn;
         for (const CostRow &r : rows) {
             area.number(r.area);
