@@ -40,18 +40,33 @@ const QString kSalesReturn = QStringLiteral("销售退货");
 // values; citext under the "C" collation on PostgreSQL).
 int compareText(const QString &a, const QString &b)
 {
-    const QByteArray x = a.toUtf8(), y = b.toUtf8();
-    const int n = int(std::min(x.size(), y.size()));
-    for (int i = 0; i < n; ++i) {
-        unsigned char c = uchar(x[i]), d = uchar(y[i]);
-        if (c >= 'A' && c <= 'Z')
-            c = uchar(c + 32);
-        if (d >= 'A' && d <= 'Z')
-            d = uchar(d + 32);
+    // Code points compare as their UTF-8 bytes do; read off the UTF-16 text
+    // without converting it (a lone surrogate stands for U+FFFD, as in the
+    // UTF-8 the engines are given).
+    const QChar *x = a.constData(), *y = b.constData();
+    const qsizetype n = a.size(), m = b.size();
+    const auto next = [](const QChar *s, qsizetype size, qsizetype &i) -> char32_t {
+        const char16_t u = s[i++].unicode();
+        if (!QChar::isSurrogate(u))
+            return u >= u'A' && u <= u'Z' ? char32_t(u + 32) : char32_t(u);
+        if (QChar::isHighSurrogate(u) && i < size && QChar::isLowSurrogate(s[i].unicode()))
+            return QChar::surrogateToUcs4(u, s[i++].unicode());
+        return 0xFFFD;
+    };
+    qsizetype i = 0, j = 0;
+    while (i < n && j < m) {
+        if (x[i] == y[j] && !x[i].isSurrogate()) {
+            ++i;
+            ++j;
+            continue;
+        }
+        const char32_t c = next(x, n, i), d = next(y, m, j);
         if (c != d)
             return c < d ? -1 : 1;
     }
-    return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
+    if (i < n)
+        return 1;
+    return j < m ? -1 : 0;
 }
 
 // The columns of the ledger order, as the engine must compare them.
@@ -73,6 +88,59 @@ QString positionCondition(const Database &db, const QString &op, const QString &
 // A null QString is bound as NULL, which no comparison matches; the
 // positions bind empty text instead.
 QString notNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
+// PostgreSQL array literals, bound as one value: a statement takes any
+// number of rows with one text a column. Texts are quoted and escaped;
+// numbers keep every digit a double holds.
+class ArrayLiteral {
+public:
+    void text(const QString &v)
+    {
+        start();
+        m_a += QLatin1Char('"');
+        for (const QChar c : v) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                m_a += QLatin1Char('\\');
+            m_a += c;
+        }
+        m_a += QLatin1Char('"');
+    }
+    void number(double v)
+    {
+        start();
+        m_a += QString::number(v, 'g', 17);
+    }
+    void integer(qint64 v)
+    {
+        start();
+        m_a += QString::number(v);
+    }
+    void null()
+    {
+        start();
+        m_a += QStringLiteral("NULL");
+    }
+    QString value() const { return m_a.isEmpty() ? QStringLiteral("{}") : m_a + QLatin1Char('}'); }
+
+private:
+    void start() { m_a += m_a.isEmpty() ? QLatin1Char('{') : QLatin1Char(','); }
+    QString m_a;
+};
+
+// A statement of more than fifty pairs or lines takes them as arrays on
+// PostgreSQL (one statement, whatever their number); fewer go as a list of
+// values, which the server plans at once.
+bool asArrays(const Database &db, qsizetype count) { return db.isPostgres() && count > 50; }
+
+// SQLite: rows bound by position, `perStatement` at most a statement, the
+// last statement padded to a multiple of `step` rows, so that a handful of
+// statement shapes serve every count.
+int paddedRows(int remaining, int perStatement, int step)
+{
+    if (remaining >= perStatement)
+        return perStatement;
+    return (remaining + step - 1) / step * step;
+}
 
 struct LedgerRow {
     QVariant key;
@@ -150,22 +218,50 @@ public:
         std::vector<Result> out(static_cast<size_t>(n));
         if (n == 0)
             return out;
-        Prepared &stmt = m_db.statement(sql(n));
-        QSqlQuery &q = stmt.query();
-        int pos = 0;
-        for (const Part &p : parts) {
-            for (int twice = 0; twice < 2; ++twice) {
-                q.bindValue(pos++, p.wh);
-                q.bindValue(pos++, p.item);
-                q.bindValue(pos++, notNull(p.from.date));
-                q.bindValue(pos++, notNull(p.from.workTime));
-                q.bindValue(pos++, notNull(p.from.relationNo));
+        if (asArrays(m_db, n)) {
+            // Every part in one statement: the pairs and positions as arrays.
+            ArrayLiteral w, i, d, t, r;
+            for (const Part &p : parts) {
+                w.text(p.wh);
+                i.text(p.item);
+                d.text(notNull(p.from.date));
+                t.text(notNull(p.from.workTime));
+                r.text(notNull(p.from.relationNo));
+            }
+            Prepared &stmt = m_db.statement(arraySql());
+            stmt.bind("w", w.value()).bind("i", i.value()).bind("d", d.value()).bind("t", t.value()).bind("r", r.value());
+            collect(stmt, parts, out);
+        } else {
+            for (int from = 0; from < n; from += kBatch) {
+                const int m = std::min(kBatch, n - from);
+                Prepared &stmt = m_db.statement(sql(m));
+                QSqlQuery &q = stmt.query();
+                int pos = 0;
+                for (int k = from; k < from + m; ++k) {
+                    const Part &p = parts[size_t(k)];
+                    for (int twice = 0; twice < 2; ++twice) {
+                        q.bindValue(pos++, p.wh);
+                        q.bindValue(pos++, p.item);
+                        q.bindValue(pos++, notNull(p.from.date));
+                        q.bindValue(pos++, notNull(p.from.workTime));
+                        q.bindValue(pos++, notNull(p.from.relationNo));
+                    }
+                }
+                collect(stmt, parts, out, from);
             }
         }
-        stmt.exec();
+        for (Result &r : out)
+            sortRows(r.rows);
+        return out;
+    }
+
+private:
+    void collect(Prepared &stmt, const std::vector<Part> &parts, std::vector<Result> &out, int offset = 0)
+    {
+        QSqlQuery &q = stmt.exec();
         while (q.next()) {
-            const int part = q.value(0).toInt();
-            if (part < 0 || part >= n)
+            const int part = offset + q.value(0).toInt();
+            if (part < 0 || part >= int(parts.size()))
                 continue;
             LedgerRow r = readLedgerRow(q, 1);
             Result &res = out[size_t(part)];
@@ -177,12 +273,32 @@ public:
             }
         }
         stmt.finish();
-        for (Result &r : out)
-            sortRows(r.rows);
-        return out;
     }
 
-private:
+    // PostgreSQL: the parts as arrays, each pair's rows and starting row
+    // read through the ledger index.
+    QString arraySql() const
+    {
+        QString cols = rowColumns(m_db);
+        cols.replace(QStringLiteral("CAST(ctid AS TEXT)"), QStringLiteral("CAST(m.ctid AS TEXT)"));
+        const auto position = [this](const QString &op) {
+            return QStringLiteral("(%1, %2, %3) %4 (p.d COLLATE \"C\", p.t COLLATE \"C\", p.r COLLATE \"C\")")
+                .arg(orderColumn(m_db, {}, "ItemMoveDate"), orderColumn(m_db, {}, "ItemMoveWorkDate"),
+                     orderColumn(m_db, {}, "RelationNo"), op);
+        };
+        return QStringLiteral("SELECT p.n - 1, x.* FROM unnest(CAST(:w AS citext[]), CAST(:i AS citext[]), "
+                              "CAST(:d AS citext[]), CAST(:t AS citext[]), CAST(:r AS citext[])) WITH ORDINALITY "
+                              "AS p(w, i, d, t, r, n) CROSS JOIN LATERAL (SELECT %1 FROM ItemMoveTable m "
+                              "WHERE m.WarehouseNo = p.w AND m.ItemNo = p.i AND ")
+                   .arg(cols) +
+               position(QStringLiteral(">=")) +
+               QStringLiteral(" UNION ALL SELECT * FROM (SELECT %1 FROM ItemMoveTable m WHERE m.WarehouseNo = p.w "
+                              "AND m.ItemNo = p.i AND ")
+                   .arg(cols) +
+               position(QStringLiteral("<")) + QStringLiteral(" ORDER BY ") + ledgerOrderSql(m_db, true) +
+               QStringLiteral(" LIMIT 1) AS s) AS x");
+    }
+
     QString sql(int n) const
     {
         const QString cols = rowColumns(m_db);
@@ -310,7 +426,7 @@ private:
 // Writes recomputed cost and balance columns, many rows a statement.
 class LedgerWriter {
 public:
-    explicit LedgerWriter(Database &db) : m_db(db), m_batch(db.isPostgres() ? 1000 : 50) {}
+    explicit LedgerWriter(Database &db) : m_db(db), m_batch(db.isPostgres() ? 1000 : 500) {}
 
     void add(const QVariant &key, double outUnit, double outPrice, double bq, double bu, double bp)
     {
@@ -340,33 +456,41 @@ private:
                                         "v.column3, ItemMoveStocksQuantity = v.column4, ItemMoveStocksUnitPrice = "
                                         "v.column5, ItemMoveStocksPrice = v.column6 FROM ";
 
-    // SQLite: the rows as bound values, six a row.
+    // SQLite: the rows as bound values, six a row, up to 500 rows a
+    // statement; padding rows name no row.
     void runValues()
     {
-        const int n = int(m_pending.size());
-        QString values;
-        for (int i = 0; i < n; ++i) {
-            if (i)
-                values += QLatin1Char(',');
-            values += QStringLiteral("(CAST(:k%1 AS INTEGER), CAST(:ou%1 AS DOUBLE PRECISION), CAST(:op%1 AS DOUBLE "
-                                     "PRECISION), CAST(:bq%1 AS DOUBLE PRECISION), CAST(:bu%1 AS DOUBLE PRECISION), "
-                                     "CAST(:bp%1 AS DOUBLE PRECISION))")
-                          .arg(i);
+        const int count = int(m_pending.size());
+        for (int from = 0; from < count; from += 500) {
+            const int n = paddedRows(count - from, 500, 50);
+            QString values;
+            for (int i = 0; i < n; ++i) {
+                if (i)
+                    values += QLatin1Char(',');
+                values += QStringLiteral("(CAST(? AS INTEGER), CAST(? AS DOUBLE PRECISION), CAST(? AS DOUBLE "
+                                         "PRECISION), CAST(? AS DOUBLE PRECISION), CAST(? AS DOUBLE PRECISION), "
+                                         "CAST(? AS DOUBLE PRECISION))");
+            }
+            Prepared &stmt = m_db.statement(QLatin1String(kSet) + QStringLiteral("(VALUES ") + values +
+                                            QStringLiteral(") AS v WHERE ItemMoveTable.rowid = v.column1"));
+            // By position: six placeholders a row, in the order they stand.
+            QSqlQuery &q = stmt.query();
+            for (int i = 0; i < n; ++i) {
+                if (from + i >= count) {
+                    for (int c = 0; c < 6; ++c)
+                        q.bindValue(i * 6 + c, QVariant());
+                    continue;
+                }
+                const Pending &p = m_pending[size_t(from + i)];
+                q.bindValue(i * 6, p.key);
+                q.bindValue(i * 6 + 1, p.ou);
+                q.bindValue(i * 6 + 2, p.op);
+                q.bindValue(i * 6 + 3, p.bq);
+                q.bindValue(i * 6 + 4, p.bu);
+                q.bindValue(i * 6 + 5, p.bp);
+            }
+            stmt.exec();
         }
-        Prepared &stmt = m_db.statement(QLatin1String(kSet) + QStringLiteral("(VALUES ") + values +
-                                        QStringLiteral(") AS v WHERE ItemMoveTable.rowid = v.column1"));
-        // By position: six placeholders a row, in the order they stand.
-        QSqlQuery &q = stmt.query();
-        for (int i = 0; i < n; ++i) {
-            const Pending &p = m_pending[size_t(i)];
-            q.bindValue(i * 6, p.key);
-            q.bindValue(i * 6 + 1, p.ou);
-            q.bindValue(i * 6 + 2, p.op);
-            q.bindValue(i * 6 + 3, p.bq);
-            q.bindValue(i * 6 + 4, p.bu);
-            q.bindValue(i * 6 + 5, p.bp);
-        }
-        stmt.exec();
     }
 
     // PostgreSQL: six arrays, whatever the number of rows, so that the
@@ -429,7 +553,9 @@ public:
             from.relationNo.clear();
         }
         m_jobs.push_back({wh, item, from, writeCost});
-        if (int(m_jobs.size()) == WindowReader::kBatch)
+        // PostgreSQL reads the pairs of a document by one statement; SQLite
+        // fifty pairs a statement.
+        if (int(m_jobs.size()) == (m_db.isPostgres() ? 2000 : WindowReader::kBatch))
             runJobs();
     }
 
@@ -652,8 +778,7 @@ QString pairKey(const QString &wh, const QString &item) { return wh.toLower() + 
 // line carries the cost taken back).
 void writeSalesCosts(Database &db, const Recomputer &r)
 {
-    // Fifty lines a statement, keyed as the columns compare (citext on
-    // PostgreSQL).
+    // Keyed as the columns compare (citext on PostgreSQL).
     const auto write = [&db](const std::vector<Recomputer::OutRow> &given, const QString &table, const QString &key,
                              const QString &column, bool negate) {
         // A line named twice takes its last cost, as if written in turn.
@@ -666,21 +791,45 @@ void writeSalesCosts(Database &db, const Recomputer &r)
                 if (last.value(given[i].relationNo.toLower() + QChar(0x1f) + QString::number(given[i].itm)) == i)
                     rows.push_back(given[i]);
         }
-        constexpr int kBatch = 50;
-        const bool pg = db.isPostgres();
-        for (size_t from = 0; from < rows.size(); from += kBatch) {
-            const int n = int(std::min<size_t>(kBatch, rows.size() - from));
+        if (rows.empty())
+            return;
+        if (asArrays(db, qsizetype(rows.size()))) {
+            // Every line in one statement, as three arrays.
+            ArrayLiteral nos, itms, costs;
+            for (const Recomputer::OutRow &o : rows) {
+                nos.text(o.relationNo);
+                itms.integer(o.itm);
+                costs.number(negate ? 0.0 - o.amount : o.amount);
+            }
+            db.statement(QStringLiteral("UPDATE %1 SET %2 = v.c FROM unnest(CAST(:n AS citext[]), CAST(:i AS INTEGER[]), "
+                                        "CAST(:c AS DOUBLE PRECISION[])) AS v(n, i, c) "
+                                        "WHERE %1.%3 = v.n AND %1.Itm = v.i")
+                             .arg(table, column, key))
+                .bind("n", nos.value())
+                .bind("i", itms.value())
+                .bind("c", costs.value())
+                .exec();
+            return;
+        }
+        // Up to 500 lines a statement; padding rows name no line.
+        const int count = int(rows.size());
+        for (int from = 0; from < count; from += 500) {
+            const int n = paddedRows(count - from, 500, 50);
+            const QString row = QStringLiteral("(%1, CAST(? AS INTEGER), CAST(? AS DOUBLE PRECISION))")
+                                    .arg(db.isPostgres() ? QStringLiteral("CAST(? AS citext)") : QStringLiteral("?"));
             QString values;
             for (int i = 0; i < n; ++i)
-                values += QStringLiteral("%1(%2, CAST(:i%3 AS INTEGER), CAST(:c%3 AS DOUBLE PRECISION))")
-                              .arg(i ? QStringLiteral(", ") : QString(),
-                                   pg ? QStringLiteral("CAST(:n%1 AS citext)").arg(i) : QStringLiteral(":n%1").arg(i))
-                              .arg(i);
+                values += i ? QStringLiteral(", ") + row : row;
             Prepared &stmt = db.statement(QStringLiteral("UPDATE %1 SET %2 = v.column3 FROM (VALUES %3) AS v "
                                                          "WHERE %1.%4 = v.column1 AND %1.Itm = v.column2")
                                               .arg(table, column, values, key));
             for (int i = 0; i < n; ++i) {
-                const Recomputer::OutRow &o = rows[from + size_t(i)];
+                if (from + i >= count) {
+                    for (int c = 0; c < 3; ++c)
+                        stmt.query().bindValue(3 * i + c, QVariant());
+                    continue;
+                }
+                const Recomputer::OutRow &o = rows[size_t(from + i)];
                 stmt.query().bindValue(3 * i, o.relationNo);
                 stmt.query().bindValue(3 * i + 1, o.itm);
                 stmt.query().bindValue(3 * i + 2, negate ? 0.0 - o.amount : o.amount);
@@ -989,6 +1138,24 @@ struct PairRows::Impl {
     }
 
     static QString key(const QString &wh, const QString &item) { return pairKey(wh, item); }
+
+    // PostgreSQL: the pairs as two arrays (:i items, :w warehouses), in
+    // the order given; "p(i, w, n)" numbers them from 1.
+    static void bindPairArrays(Prepared &p, const QList<StockPair> &pairs)
+    {
+        ArrayLiteral items, whs;
+        for (const StockPair &pair : pairs) {
+            items.text(pair.itemNo);
+            whs.text(pair.warehouseNo);
+        }
+        p.bind("i", items.value()).bind("w", whs.value());
+    }
+    static QString pairArraysSql(const QString &more = {})
+    {
+        return QStringLiteral("unnest(CAST(:i AS citext[]), CAST(:w AS citext[])%1) WITH ORDINALITY AS p(i, w%2, n)")
+            .arg(more.isEmpty() ? QString() : QStringLiteral(", ") + more.section(QLatin1Char('|'), 0, 0),
+                 more.isEmpty() ? QString() : QStringLiteral(", ") + more.section(QLatin1Char('|'), 1, 1));
+    }
 };
 
 PairRows::PairRows(Database &db) : d(std::make_unique<Impl>(db)) {}
@@ -1006,7 +1173,31 @@ QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
                 pairs.append(p);
     }
     QHash<QString, CostRow> found;
-    for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
+    const bool arrays = asArrays(d->db, pairs.size());
+    if (arrays) {
+        // One statement for every pair, in the same order (see below).
+        Prepared &lock = d->db.statement(
+            QStringLiteral("INSERT INTO StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
+                           "MonthAreaUnitPrice) SELECT p.i, p.w, 0, 0, 0 FROM ") +
+            Impl::pairArraysSql() +
+            QStringLiteral(" ORDER BY p.n ON CONFLICT (ItemNo, WarehouseNo) DO UPDATE SET AreaUnitPrice = "
+                           "excluded.AreaUnitPrice WHERE 1 = 0"));
+        Impl::bindPairArrays(lock, pairs);
+        lock.exec();
+        if (read) {
+            Prepared &rows = d->db.statement(
+                QStringLiteral("SELECT c.WarehouseNo, c.ItemNo, c.AreaUnitPrice, c.NearInUnitPrice FROM ") +
+                Impl::pairArraysSql() +
+                QStringLiteral(" JOIN StockinUnitPriceTable c ON c.ItemNo = p.i AND c.WarehouseNo = p.w"));
+            Impl::bindPairArrays(rows, pairs);
+            QSqlQuery &q = rows.exec();
+            while (q.next())
+                found.insert(Impl::key(q.value(0).toString(), q.value(1).toString()),
+                             CostRow{q.value(2).toDouble(), q.value(3).toDouble()});
+            rows.finish();
+        }
+    }
+    for (int from = 0; from < pairs.size() && !arrays; from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
         // Each row is created, or locked when it exists, in the order of the
         // values: a connection that reaches a row another one holds (or is
@@ -1046,7 +1237,25 @@ QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
 QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<double> &deltas)
 {
     QHash<QString, double> after;
-    for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
+    const bool arrays = asArrays(d->db, pairs.size());
+    if (arrays) {
+        ArrayLiteral q;
+        for (double delta : deltas)
+            q.number(delta);
+        Prepared &stmt = d->db.statement(
+            QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) SELECT p.w, p.i, p.q FROM ") +
+            Impl::pairArraysSql(QStringLiteral("CAST(:q AS DOUBLE PRECISION[])|q")) +
+            QStringLiteral(" ORDER BY p.n ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = "
+                           "StocksTable.StocksQuantity + excluded.StocksQuantity "
+                           "RETURNING WarehouseNo, ItemNo, StocksQuantity"));
+        Impl::bindPairArrays(stmt, pairs);
+        stmt.bind("q", q.value());
+        QSqlQuery &r = stmt.exec();
+        while (r.next())
+            after.insert(Impl::key(r.value(0).toString(), r.value(1).toString()), r.value(2).toDouble());
+        stmt.finish();
+    }
+    for (int from = 0; from < pairs.size() && !arrays; from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
         Prepared &stmt = d->statement(n, [](int n) {
             QString sql = QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ");
@@ -1078,6 +1287,45 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
     QList<LedgerTail> out(pairs.size());
     if (computeDate)
         *computeDate = QVariant();
+    const auto take = [&out](const QSqlQuery &q, int at) {
+        const LedgerRow r = readLedgerRow(q, 1);
+        LedgerTail &t = out[at];
+        t.exists = true;
+        t.key = r.order;
+        t.qty = r.balQty;
+        t.unit = r.balUnit;
+        t.value = r.balPrice;
+    };
+    if (asArrays(db, pairs.size())) {
+        // Every pair in one statement, each through the ledger index.
+        const bool withDate = computeDate != nullptr;
+        QString cols = rowColumns(db);
+        QString sql = QStringLiteral("SELECT p.n - 1, x.* FROM ") + Impl::pairArraysSql() +
+                      QStringLiteral(" CROSS JOIN LATERAL (SELECT %1 FROM ItemMoveTable m WHERE m.ItemNo = p.i AND "
+                                     "m.WarehouseNo = p.w ORDER BY ")
+                          .arg(cols) +
+                      ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 1) AS x");
+        if (withDate) {
+            sql += QStringLiteral(" UNION ALL SELECT -1, NULL, ComputeDate");
+            for (int c = 3; c < 17; ++c)
+                sql += QStringLiteral(", NULL");
+            sql += QStringLiteral(" FROM ComputeTable");
+        }
+        Prepared &stmt = db.statement(sql);
+        Impl::bindPairArrays(stmt, pairs);
+        QSqlQuery &q = stmt.exec();
+        while (q.next()) {
+            const int part = q.value(0).toInt();
+            if (part == -1 && withDate) {
+                if (!computeDate->isValid())
+                    *computeDate = q.value(2);
+            } else if (part >= 0 && part < pairs.size()) {
+                take(q, part);
+            }
+        }
+        stmt.finish();
+        return out;
+    }
     bool dateRead = false;
     for (int from = 0; from < pairs.size() || (computeDate && !dateRead); from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
@@ -1118,13 +1366,7 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
             }
             if (part < 0 || part >= n)
                 continue;
-            const LedgerRow r = readLedgerRow(q, 1);
-            LedgerTail &t = out[from + part];
-            t.exists = true;
-            t.key = r.order;
-            t.qty = r.balQty;
-            t.unit = r.balUnit;
-            t.value = r.balPrice;
+            take(q, from + part);
         }
         stmt.finish();
     }
@@ -1148,6 +1390,24 @@ static QString pairValues(const Database &db, int n, const QString &extra)
 void PairRows::writeCostRows(const QList<StockPair> &pairs, const QList<CostRow> &rows)
 {
     Database &db = d->db;
+    if (asArrays(db, pairs.size())) {
+        ArrayLiteral area, nearIn;
+        for (const CostRow &r : rows) {
+            area.number(r.area);
+            if (r.keepNearIn)
+                nearIn.null();
+            else
+                nearIn.number(r.nearIn);
+        }
+        Prepared &stmt = db.statement(
+            QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = p.a, NearInUnitPrice = "
+                           "COALESCE(p.near, StockinUnitPriceTable.NearInUnitPrice) FROM ") +
+            Impl::pairArraysSql(QStringLiteral("CAST(:a AS DOUBLE PRECISION[]), CAST(:near AS DOUBLE PRECISION[])|a, near")) +
+            QStringLiteral(" WHERE StockinUnitPriceTable.ItemNo = p.i AND StockinUnitPriceTable.WarehouseNo = p.w"));
+        Impl::bindPairArrays(stmt, pairs);
+        stmt.bind("a", area.value()).bind("near", nearIn.value()).exec();
+        return;
+    }
     for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
         Prepared &stmt = d->statement(n, [&db](int n) {

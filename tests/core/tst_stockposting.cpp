@@ -530,6 +530,91 @@ private slots:
             QVERIFY2(incremental[k] == whole[k], names[k]);
     }
 
+    // A back-dated document rewrites the rows of its own pairs from its own
+    // position on and nothing else: a mark left on a row of another pair
+    // after that date, and on a row of its own pair before it, stays.
+    void backDatedDocumentLeavesOtherRowsAlone_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::newRow("moving average") << 1;
+        QTest::newRow("fixed cost") << 3;
+    }
+    void backDatedDocumentLeavesOtherRowsAlone()
+    {
+        QFETCH(int, costType);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        addItem(db, "A", 9);
+        addItem(db, "B", 9);
+        const auto post = [&](const StockDocument &d, const QList<StockLine> &lines) {
+            inTransaction(db, [&] { StockPosting(db, options(costType)).audit(d, lines); });
+        };
+        post(doc("CR1", "2026-05-01"), {line(MoveKind::PurchaseReceipt, "W1", "A", 10, 10, 1),
+                                        line(MoveKind::PurchaseReceipt, "W1", "B", 10, 10, 2)});
+        post(doc("XC1", "2026-05-05"), {line(MoveKind::SalesDelivery, "W1", "A", 4, 99, 1),
+                                        line(MoveKind::SalesDelivery, "W1", "B", 4, 99, 2)});
+        const auto mark = [&db](const QString &no, int itm) {
+            db.exec("UPDATE ItemMoveTable SET ItemMoveStocksPrice = 777 WHERE RelationNo = :n AND Itm = :i",
+                    {{"n", no}, {"i", itm}});
+        };
+        mark("CR1", 1);  // A, before the back-dated receipt
+        mark("XC1", 2);  // B, after it
+        post(doc("CR0", "2026-05-03"), {line(MoveKind::PurchaseReceipt, "W1", "A", 10, 20, 1)});
+
+        QCOMPARE(ledgerRow(db, "CR1", "W1", 1).balPrice, 777.0);
+        QCOMPARE(ledgerRow(db, "XC1", "W1", 2).balPrice, 777.0);
+        // A's rows from the receipt on are rewritten: 10 @ 10 and 10 @ 20
+        // make 20 @ 15 (moving), or the fixed cost 9.
+        const double unit = costType == 1 ? 15.0 : 9.0;
+        const Row r = ledgerRow(db, "XC1", "W1", 1);
+        QVERIFY2(near(r.outUnit, unit) && near(r.outPrice, 4 * unit) && near(r.balQty, 16) && near(r.balPrice, 16 * unit),
+                 qPrintable(QString("out %1/%2 balance %3/%4").arg(r.outUnit).arg(r.outPrice).arg(r.balQty).arg(r.balPrice)));
+        QVERIFY(near(ledgerRow(db, "CR0", "W1", 1).balQty, 20));
+        QCOMPARE(stock(db, "W1", "A"), 16.0);
+        QCOMPARE(stock(db, "W1", "B"), 6.0);
+    }
+
+    // The ledger order compares text by its UTF-8 bytes with ASCII letters
+    // folded, whatever the characters (the engines are given UTF-8).
+    void ledgerTextOrder_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::newRow("letters folded") << "xc0001" << "XC0001";
+        QTest::newRow("folded, then compared") << "Xa" << "xB";
+        QTest::newRow("prefix first") << "XC1" << "XC10";
+        QTest::newRow("digit before letter") << "XC9" << "XCa";
+        QTest::newRow("underscore between the cases") << "X_" << "Xa";
+        QTest::newRow("ASCII before Chinese") << "z" << QString::fromUtf8("入");
+        QTest::newRow("Chinese by code point") << QString::fromUtf8("入库") << QString::fromUtf8("出库");
+        QTest::newRow("BMP above the surrogates before a supplementary character")
+            << QString::fromUtf8("\uFF21") << QString::fromUtf8("\U0001F600");
+        QTest::newRow("supplementary characters") << QString::fromUtf8("\U00020000") << QString::fromUtf8("\U0001F600");
+        QTest::newRow("equal") << QString::fromUtf8("单据") << QString::fromUtf8("单据");
+    }
+    void ledgerTextOrder()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        const auto bytes = [](const QString &s) {
+            QByteArray u = s.toUtf8();
+            for (char &c : u)
+                if (c >= 'A' && c <= 'Z')
+                    c = char(c + 32);
+            return u;
+        };
+        const QByteArray x = bytes(a), y = bytes(b);
+        const int expected = x == y ? 0 : (x < y ? -1 : 1);
+        const auto sign = [](int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
+        proc::LedgerKey ka, kb;
+        ka.date = kb.date = "2026-05-01";
+        ka.workTime = kb.workTime = "2026-05-01 09:00:00";
+        ka.relationNo = a;
+        kb.relationNo = b;
+        QCOMPARE(sign(proc::compareLedgerPositions(ka, kb)), expected);
+        QCOMPARE(sign(proc::compareLedgerPositions(kb, ka)), -expected);
+    }
+
     void ledgerRowOfAReceipt()
     {
         test::TestDatabase t;
