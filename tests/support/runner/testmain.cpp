@@ -116,30 +116,9 @@ int registerTest(const char *sourceFile, AppKind kind, MakeTest make, InitMain i
 
 }  // namespace kelvo::test::runner
 
-namespace {
-// scripts/test.sh starts several PostgreSQL test servers, each with its
-// socket in a folder of its own under KELVO_PG_SERVERS_DIR, and ctest hands
-// each PostgreSQL test one of them ("id:s2,slots:1"). Everything in the
-// test reaches its server through KELVO_PG_HOST, so that is pointed there.
-void takeHandedOutServer()
-{
-    const QByteArray dir = qgetenv("KELVO_PG_SERVERS_DIR");
-    const QByteArray given = qgetenv("CTEST_RESOURCE_GROUP_0_PGSERVERS");
-    if (dir.isEmpty() || given.isEmpty())
-        return;
-    for (const QByteArray &part : given.split(',')) {
-        if (part.startsWith("id:")) {
-            qputenv("KELVO_PG_HOST", dir + '/' + part.mid(3));
-            return;
-        }
-    }
-}
-}  // namespace
-
 int main(int argc, char **argv)
 {
     using namespace kelvo::test::runner;
-    takeHandedOutServer();
     std::vector<char *> args(argv, argv + argc);
     auto found = registry().end();
     if (argc > 1) {
