@@ -494,33 +494,31 @@ private:
     }
 
     // PostgreSQL: six arrays, whatever the number of rows, so that the
-    // server reads six values instead of six a row. Numbers are written
-    // with every digit a double holds.
+    // server reads six values instead of six a row.
     void runArrays()
     {
-        QString k, ou, op, bq, bu, bp;
-        const auto number = [](QString &a, double v) {
-            a += a.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
-            a += QString::number(v, 'g', 17);
-        };
+        ArrayLiteral k, ou, op, bq, bu, bp;
         for (const Pending &p : m_pending) {
-            k += k.isEmpty() ? QStringLiteral("{\"") : QStringLiteral(",\"");
-            k += p.key.toString() + QLatin1Char('"');
-            number(ou, p.ou);
-            number(op, p.op);
-            number(bq, p.bq);
-            number(bu, p.bu);
-            number(bp, p.bp);
+            k.text(p.key.toString());
+            ou.number(p.ou);
+            op.number(p.op);
+            bq.number(p.bq);
+            bu.number(p.bu);
+            bp.number(p.bp);
         }
-        for (QString *a : {&k, &ou, &op, &bq, &bu, &bp})
-            *a += QLatin1Char('}');
         Prepared &stmt = m_db.statement(
             QLatin1String(kSet) +
             QStringLiteral("unnest(CAST(:k AS tid[]), CAST(:ou AS DOUBLE PRECISION[]), CAST(:op AS DOUBLE PRECISION[]), "
                            "CAST(:bq AS DOUBLE PRECISION[]), CAST(:bu AS DOUBLE PRECISION[]), "
                            "CAST(:bp AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, column5, column6) "
                            "WHERE ItemMoveTable.ctid = v.column1"));
-        stmt.bind("k", k).bind("ou", ou).bind("op", op).bind("bq", bq).bind("bu", bu).bind("bp", bp).exec();
+        stmt.bind("k", k.value())
+            .bind("ou", ou.value())
+            .bind("op", op.value())
+            .bind("bq", bq.value())
+            .bind("bu", bu.value())
+            .bind("bp", bp.value())
+            .exec();
     }
 
     Database &m_db;
