@@ -1115,7 +1115,7 @@ void DocumentForm::afterSave(bool isNew)
 bool DocumentForm::changedElsewhere(const QString &message, MissingShows missing)
 {
     const QString no = currentNumber();
-    if (currentRowVersion(database(), m_kind.masterTable, m_kind.keyColumn, no) == LoadedEditFlag)
+    if (!storedVersionMoved(no))
         return false;
     ui::msgError(message, this);
     reopenOn(no, missing);
