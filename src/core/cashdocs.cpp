@@ -1,4 +1,5 @@
 #include "core/cashdocs.h"
+#include "core/docwords.h"
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -67,10 +68,7 @@ QString cashNoNumberText(CashKind kind) { return words(kind).noNumber; }
 QString cashNoTypeText(CashKind kind) { return words(kind).noType; }
 QString cashAmountText() { return QStringLiteral("金额不可小于或等于零，请重新录入！"); }
 QString accountMoveNoNumberText() { return QStringLiteral("无法获得有效的帐户调拨单号"); }
-QString cashChangedText()
-{
-    return QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
-}
+QString cashChangedText() { return kChanged; }
 
 CashSaveOptions CashSaveOptions::fromLogin()
 {

@@ -151,8 +151,7 @@ const GoodsService &salesService()
             CommandWords w = CommandWords();
             w.auditInEntry = QStringLiteral("单据处在新增或修改的状态，您无法进行审核作业。");
             w.alreadyAudited = QStringLiteral("当前单据已被审核过，您无法再进行审核作业");
-            w.auditChanged =
-                QStringLiteral("当前单据已被其它用户所更改，本次审核无效，系统将为您获取最新的更改数据！");
+            w.auditChanged = kAuditChanged;
             w.cancelQuestion = cancelAuditSalesQuestion();
             w.cancelFailed = QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。");
             return w;

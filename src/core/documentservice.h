@@ -12,6 +12,7 @@
 // runs the commands in one order for every kind (documents/documentform.h).
 
 #include "core/cashdocs.h"
+#include "core/docwords.h"
 #include "core/moneyposting.h"
 #include "core/orderdoc.h"
 #include "core/purchasesave.h"
@@ -36,8 +37,7 @@ struct CommandWords {
     QString changeFailed = QStringLiteral("作业修改过程中发生错误，错误原因为【%1】。");
     // The document moved on at another workstation since it was loaded:
     // refused before a change is saved and before a delete.
-    QString changedElsewhere =
-        QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
+    QString changedElsewhere = kChanged;
     // 删除.
     QString nothingToDelete;
     QString auditedDelete = QStringLiteral("当前单据已审核，您无法进行删除作业。");

@@ -1,4 +1,5 @@
 #include "core/goodsaudit.h"
+#include "core/docwords.h"
 
 #include "core/helpers.h"
 #include "core/numbering.h"
@@ -67,8 +68,7 @@ ClaimedDocument claimed(db::Database &db, const GoodsAudit &audit, const QSqlRec
 
 ClaimedDocument GoodsAudit::claimForAudit(const QString &number, const QString &seen)
 {
-    const QSqlRecord m = claim(number, seen, QStringLiteral("未审核"),
-                               QStringLiteral("当前单据已被其它用户所更改，本次审核无效，系统将为您获取最新的更改数据！"));
+    const QSqlRecord m = claim(number, seen, QStringLiteral("未审核"), kAuditChanged);
     return claimed(m_db, *this, m, QStringLiteral("审核"));
 }
 

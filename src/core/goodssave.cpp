@@ -404,10 +404,7 @@ void remove(db::Database &db, const Layout &k, const QString &number, const QStr
 
 }  // namespace
 
-QString stockinChangedElsewhereText()
-{
-    return QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
-}
+QString stockinChangedElsewhereText() { return kChanged; }
 
 GoodsSaveOptions GoodsSaveOptions::salesFromLogin()
 {

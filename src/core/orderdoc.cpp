@@ -209,10 +209,7 @@ QStringList prepaymentsOf(db::Database &db, const Layout &k, const QString &numb
 
 }  // namespace
 
-QString orderChangedElsewhereText()
-{
-    return QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
-}
+QString orderChangedElsewhereText() { return kChanged; }
 
 OrderSaveOptions OrderSaveOptions::fromLogin(OrderKind kind)
 {
@@ -349,8 +346,7 @@ QString auditOrder(db::Database &db, OrderKind kind, const QString &number, cons
     posting::runDocumentTransaction(db, [&] {
         moneyNo.clear();
         if (!claimOrder(db, k, no, seen))
-            throw RowVersionConflict(
-                QStringLiteral("当前单据已被其它用户所更改，本次审核无效，系统将为您获取最新的更改数据！"));
+            throw RowVersionConflict(kAuditChanged);
         QSqlQuery m = db.exec(QStringLiteral("SELECT m.%1, m.%2, m.%3, m.%4, m.%5, m.AccountName, m.PaymentPrice, "
                                              "c.CustomerName FROM %6 m LEFT JOIN CustomerTable c ON c.CustomerNo = m.%4 "
                                              "WHERE m.%7 = :n")

@@ -125,11 +125,6 @@ const StatementWords &words(Side side)
     return side == Side::Payable ? purchase : sales;
 }
 
-const QString kModifyConflict =
-    QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
-const QString kAuditConflict =
-    QStringLiteral("当前单据已被其它用户所更改，本次审核无效，系统将为您获取最新的更改数据！");
-
 // The master's columns share one prefix on both sides (APDate / ARDate, ...).
 QString col(Side side, const char *name)
 {
@@ -415,7 +410,7 @@ QString saveStatement(db::Database &db, StatementSide side, StatementHeader head
                 throw posting::PostingRefused(w.noNumber);
         } else {
             if (!claimRowVersion(db, w.master, w.key, number, seen, w.status, QStringLiteral("未审核")))
-                throw RowVersionConflict(kModifyConflict);
+                throw RowVersionConflict(kChanged);
             sources = unlink(db, side, number);
             db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(w.detail, w.key), {{QStringLiteral("n"), number}});
         }
@@ -490,7 +485,7 @@ void deleteStatement(db::Database &db, StatementSide side, const QString &number
         if (status && *status == QStringLiteral("已审核"))
             throw posting::PostingRefused(QStringLiteral("当前单据已审核，您无法进行删除作业。"));
         if (!claimRowVersion(db, w.master, w.key, no, seen))
-            throw RowVersionConflict(kModifyConflict);
+            throw RowVersionConflict(kChanged);
         touchSources(db, side, unlink(db, side, no));
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(w.detail, w.key), {{QStringLiteral("n"), no}});
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(w.master, w.key), {{QStringLiteral("n"), no}});
@@ -509,7 +504,7 @@ QString auditStatement(db::Database &db, StatementSide side, const QString &numb
         // workstation since this one loaded it is shown again as stored.
         const std::optional<QString> status = lockedStatus(db, side, no);
         if (!claimRowVersion(db, w.master, w.key, no, seen))
-            throw RowVersionConflict(kAuditConflict);
+            throw RowVersionConflict(kAuditChanged);
         if (status && *status == QStringLiteral("已审核"))
             throw posting::PostingRefused(QStringLiteral("当前单据已被审核过，您无法再进行审核作业"));
         requireAuditedSources(db, side, no);

@@ -1,4 +1,5 @@
 #include "core/stockdocs.h"
+#include "core/docwords.h"
 
 #include "core/documentkinds.h"
 #include "core/firmrules.h"
@@ -49,7 +50,7 @@ Layout describedStock(const QString &formName)
     l.totalPrice = d.totalColumn;
     l.quantity = d.quantityColumn;
     l.amount = d.amountColumn;
-    l.changedText = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
+    l.changedText = kChanged;
     return l;
 }
 

@@ -1,4 +1,5 @@
 #include "documents/partnerdocument.h"
+#include "core/docwords.h"
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -34,10 +35,7 @@ bool isYesMark(const QString &mark)
 
 QString auditedStatus() { return QStringLiteral("已审核"); }
 
-QString changedElsewhereText()
-{
-    return QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
-}
+QString changedElsewhereText() { return kChanged; }
 
 void wireBox(QObject *context, ui::TLookupBox *box, ui::TLookupBox::Lookup lookup, ui::TLookupBox::Picker picker,
              std::function<void(bool found)> resolved)

@@ -1,4 +1,5 @@
 #include "finance/frmhk.h"
+#include "core/docwords.h"
 
 #include "db/sql.h"
 #include "core/advancedocs.h"
@@ -47,7 +48,6 @@ const ui::ScreenRegistrar frmhkRegistered({QStringLiteral("FrmHK"), QStringLiter
                                      [](QWidget *parent) -> QWidget * { return new TFrmHK(parent); }});
 
 constexpr double kEps = 1e-6;
-const QString kChanged = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
 
 QStringList listOf(db::Database &db, const QString &sql)
 {

@@ -1,4 +1,5 @@
 #include "finance/frmjz.h"
+#include "core/docwords.h"
 
 #include "core/advancedocs.h"
 #include "core/helpers.h"
@@ -33,8 +34,6 @@ namespace {
 
 const ui::ScreenRegistrar frmjzRegistered({QStringLiteral("FrmJZ"), QStringLiteral("TFrmJZ"), ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmJZ(parent); }});
-
-const QString kChanged = QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "finance/statementform.h"
+#include "core/docwords.h"
 
 #include "core/helpers.h"
 #include "core/lineamounts.h"
@@ -128,7 +129,7 @@ const Words &words(Side side)
     return side == Side::Payable ? payable : receivable;
 }
 
-QString changedText() { return QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！"); }
+QString changedText() { return kChanged; }
 
 // A number of a picked line; an empty value (a null reconciled quantity) is 0.
 double pickNumber(const documents::SourcePick &pick, int line, const QString &field)

@@ -1,4 +1,5 @@
 #include "masterdata/frmiteminout.h"
+#include "core/docwords.h"
 
 #include "core/appcontext.h"
 #include "core/helpers.h"
@@ -42,8 +43,6 @@ using ui::LineGrid;
 namespace {
 
 const QString kItemInOutForm = QStringLiteral("frmItemInOut");
-const QString kConflict =
-    QStringLiteral("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！");
 
 void openItemPicker(TfrmItemInOut *form);
 
@@ -877,7 +876,7 @@ void TfrmItemInOut::SaveButtonClick()
         return;
     }
     if (conflict) {
-        ui::msgError(kConflict, this);
+        ui::msgError(kChanged, this);
         // The bill as it now stands; the window stays in edit mode.
         if (!LoadBillOfMaterials(no)) {
             ResetForItem(no);
@@ -899,7 +898,7 @@ void TfrmItemInOut::DeleteButtonClick()
     const QVariant now = db.scalar(QStringLiteral("Select UserEditFlag From ItemInOutMasterTable Where ItemInOutNo = :A1"),
                                    {{QStringLiteral("A1"), no}});
     if (!now.isValid() || now.toLongLong() != m_loadedVersion.toLongLong()) {
-        ui::msgError(kConflict, this);
+        ui::msgError(kChanged, this);
         reread();
         return;
     }
@@ -920,7 +919,7 @@ void TfrmItemInOut::DeleteButtonClick()
         return;
     }
     if (conflict) {
-        ui::msgError(kConflict, this);
+        ui::msgError(kChanged, this);
         reread();
         return;
     }
