@@ -142,6 +142,12 @@ void closeAppDb()
     holder().reset();
 }
 
+std::unique_ptr<db::Database> takeAppDb()
+{
+    returnReadConnections();
+    return std::move(holder());
+}
+
 void setReadConnectionFactory(ReadConnectionFactory factory)
 {
     ReadConnections::instance().closeAll();

@@ -26,6 +26,9 @@ bool hasAppDb();
 void setAppDb(std::unique_ptr<db::Database> db);
 // Closes the shared connection and the read connections.
 void closeAppDb();
+// Closes the read connections and hands the shared connection to the
+// caller, still open (nullptr when there is none).
+std::unique_ptr<db::Database> takeAppDb();
 
 // A read connection lent to one reader; the destructor gives it back.
 class ReadLease {

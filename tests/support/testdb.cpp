@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -17,6 +18,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -220,6 +222,260 @@ private:
 }  // namespace
 
 namespace {
+// A test process hands the database of a finished test, with its open
+// connections, to the next test instead of dropping it: a new database and
+// new connections cost the server far more (a copy of the template, two new
+// server processes that fill their catalog caches from nothing) than
+// emptying the few tables a test wrote to. Nothing is added to the database
+// for this (a backup of it holds the program's objects only): what a new
+// database of the template looks like is read once per process (Baseline),
+// and before a kept database serves the next test it is compared with that
+// and its tables are emptied. Whatever does not pass is dropped as before:
+// a changed schema (a catalog row newer than the template, or one fewer), a
+// table that the schema steps fill written to, a connection left in a
+// transaction or lost or carrying a setting made with SET, a cursor, a lock,
+// a temporary table, another connection still open. Only while the test
+// runner's helper runs: it drops what is left before the application goes.
+struct Baseline {
+    QString mark;                  // a transaction after every row of the template
+    QString catalog;               // how many catalog rows the schema has
+    QString sequences;             // the sequences' values, as JSON
+    QString probe;                 // names the tables written to since the mark
+    QHash<QString, QString> rows;  // the rows of each table the schema steps fill, as JSON
+    QString session;               // what a new connection carries
+};
+
+// The schema's objects in the catalog, counted.
+const char *const kCatalogCounts = R"(concat_ws('|',
+  (SELECT count(*) FROM pg_class WHERE relnamespace = CAST(current_schema() AS regnamespace)),
+  (SELECT count(*) FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid
+   WHERE c.relnamespace = CAST(current_schema() AS regnamespace)),
+  (SELECT count(*) FROM pg_proc WHERE pronamespace = CAST(current_schema() AS regnamespace)),
+  (SELECT count(*) FROM pg_type WHERE typnamespace = CAST(current_schema() AS regnamespace)),
+  (SELECT count(*) FROM pg_constraint WHERE connamespace = CAST(current_schema() AS regnamespace)),
+  (SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid
+   WHERE c.relnamespace = CAST(current_schema() AS regnamespace)),
+  (SELECT count(*) FROM pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class
+   WHERE c.relnamespace = CAST(current_schema() AS regnamespace)),
+  (SELECT count(*) FROM pg_namespace), (SELECT count(*) FROM pg_extension), (SELECT count(*) FROM pg_event_trigger),
+  (SELECT count(*) FROM pg_db_role_setting s JOIN pg_database d ON d.oid = s.setdatabase
+   WHERE d.datname = current_database())))";
+
+// True when a catalog row of the schema was written after the mark.
+const char *const kCatalogWritten = R"((WITH mark AS (SELECT age(CAST(:mark AS xid)) AS a)
+  SELECT EXISTS (SELECT 1 FROM pg_class c, mark WHERE c.relnamespace = CAST(current_schema() AS regnamespace)
+                 AND age(c.xmin) < mark.a)
+      OR EXISTS (SELECT 1 FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid, mark
+                 WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND age(a.xmin) < mark.a)
+      OR EXISTS (SELECT 1 FROM pg_attrdef d JOIN pg_class c ON c.oid = d.adrelid, mark
+                 WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND age(d.xmin) < mark.a)
+      OR EXISTS (SELECT 1 FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid, mark
+                 WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND age(i.xmin) < mark.a)
+      OR EXISTS (SELECT 1 FROM pg_proc p, mark WHERE p.pronamespace = CAST(current_schema() AS regnamespace)
+                 AND age(p.xmin) < mark.a)
+      OR EXISTS (SELECT 1 FROM pg_type t, mark WHERE t.typnamespace = CAST(current_schema() AS regnamespace)
+                 AND age(t.xmin) < mark.a)
+      OR EXISTS (SELECT 1 FROM pg_constraint k, mark WHERE k.connamespace = CAST(current_schema() AS regnamespace)
+                 AND age(k.xmin) < mark.a)
+      OR EXISTS (SELECT 1 FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid, mark
+                 WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND age(t.xmin) < mark.a)
+      OR EXISTS (SELECT 1 FROM pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class, mark
+                 WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND age(r.xmin) < mark.a)
+      OR EXISTS (SELECT 1 FROM pg_namespace n, mark WHERE age(n.xmin) < mark.a)))";
+
+const char *const kSessionState = R"(SELECT pg_backend_pid(), concat_ws('|',
+  (SELECT string_agg(name || '=' || setting, ',' ORDER BY name) FROM pg_settings WHERE source = 'session'),
+  (SELECT count(*) FROM pg_cursors),
+  (SELECT count(*) FROM pg_locks WHERE pid = pg_backend_pid() AND locktype = 'advisory'),
+  (SELECT count(*) FROM pg_listening_channels()),
+  (SELECT count(*) FROM pg_class WHERE relpersistence = 't'),
+  (SELECT count(*) FROM pg_prepared_xacts)))";
+
+Baseline readBaseline(db::Database &fresh)
+{
+    Baseline b;
+    b.mark = fresh.scalar(QStringLiteral("SELECT CAST(CAST(pg_current_xact_id() AS text) AS bigint) % 4294967296"))
+                 .toString();
+    b.catalog = fresh.scalar(QStringLiteral("SELECT ") + QLatin1String(kCatalogCounts)).toString();
+    b.sequences = fresh
+                      .scalar(QStringLiteral("SELECT coalesce(json_agg(json_build_object('name', sequencename, "
+                                             "'last_value', last_value)), '[]') FROM pg_sequences "
+                                             "WHERE schemaname = current_schema()"))
+                      .toString();
+    // One statement over every table: its name when a test wrote to it (a
+    // row newer than the mark, or another number of rows than the template's).
+    b.probe = fresh
+                  .scalar(QStringLiteral(R"(SELECT 'WITH mark AS (SELECT age(CAST(:mark AS xid)) AS a) ' || string_agg(
+  format('SELECT %L AS name FROM mark WHERE EXISTS (SELECT 1 FROM %I.%I WHERE age(xmin) < mark.a)%s',
+         format('%I.%I', current_schema(), t.relname), current_schema(), t.relname,
+         CASE WHEN t.n > 0 THEN format(' OR (SELECT count(*) FROM %I.%I) <> %s', current_schema(), t.relname, t.n)
+              ELSE '' END),
+  ' UNION ALL ')
+FROM (SELECT c.relname, CAST(CAST((xpath('/row/n/text()', query_to_xml(format('SELECT count(*) AS n FROM %I.%I',
+        current_schema(), c.relname), false, true, '')))[1] AS text) AS bigint) AS n
+      FROM pg_class c WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND c.relkind IN ('r', 'p')) t)"))
+                  .toString();
+    QSqlQuery all = fresh.exec(QStringLiteral("SELECT format('%I.%I', current_schema(), relname) FROM pg_class "
+                                              "WHERE relnamespace = CAST(current_schema() AS regnamespace) "
+                                              "AND relkind IN ('r', 'p')"));
+    QStringList tables;
+    while (all.next())
+        tables.append(all.value(0).toString());
+    for (const QString &table : tables) {
+        const QString json = fresh.scalar(QStringLiteral("SELECT json_agg(t) FROM %1 t").arg(table)).toString();
+        if (!json.isEmpty())
+            b.rows.insert(table, json);
+    }
+    QSqlQuery q = fresh.exec(QLatin1String(kSessionState));
+    q.next();
+    b.session = q.value(1).toString();
+    return b;
+}
+
+struct Spare {
+    QString name;
+    std::unique_ptr<db::Database> main;
+    std::unique_ptr<db::Database> app;  // the program's shared connection, when the test had one
+};
+
+std::mutex s_spareMutex;
+std::optional<Spare> s_spare;
+std::optional<Baseline> s_baseline;
+
+bool reuseReported() { return qEnvironmentVariableIsSet("KELVO_TEST_REUSE_LOG"); }
+
+void dropNow(const QString &name)
+{
+    if (PostgresHelper *helper = PostgresHelper::instance()) {
+        helper->drop(name);
+        return;
+    }
+    try {
+        auto maint = openPostgresMaintenance();
+        dropDatabase(*maint, name);
+    } catch (...) {
+    }
+}
+
+void discard(Spare &spare, const QString &why)
+{
+    if (reuseReported())
+        std::fprintf(stderr, "test database %s not reused: %s\n", qPrintable(spare.name), qPrintable(why));
+    spare.app.reset();
+    spare.main.reset();
+    dropNow(spare.name);
+}
+
+bool healthy(const std::unique_ptr<db::Database> &c) { return !c || (!c->inTransaction() && !c->isConnectionLost()); }
+
+// Keeps a finished test's database for the next; false when it cannot be
+// kept (the caller drops it).
+bool park(const QString &name, std::unique_ptr<db::Database> &main, std::unique_ptr<db::Database> &app)
+{
+    if (!PostgresHelper::instance() || !s_baseline || !main || !healthy(main) || !healthy(app))
+        return false;
+    std::lock_guard lock(s_spareMutex);
+    if (s_spare)
+        return false;
+    s_spare = Spare{name, std::move(main), std::move(app)};
+    return true;
+}
+
+// Why the kept database cannot serve the next test, or nothing when it was
+// emptied for it.
+QString reset(Spare &spare, const Baseline &base)
+{
+    QStringList pids;
+    for (auto *c : {spare.main.get(), spare.app.get()}) {
+        if (!c)
+            continue;
+        QSqlQuery q = c->exec(QLatin1String(kSessionState));
+        if (!q.next())
+            return QStringLiteral("no session state");
+        if (q.value(1).toString() != base.session)
+            return QStringLiteral("a connection differs from a new one: ") + q.value(1).toString();
+        pids.append(q.value(0).toString());
+    }
+    db::Database &db = *spare.main;
+    const bool changed =
+        db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = current_database() "
+                                 "AND pid <> ALL (CAST(:pids AS integer[]))) OR ") +
+                      QLatin1String(kCatalogCounts) + QStringLiteral(" <> :catalog OR ") +
+                      QLatin1String(kCatalogWritten),
+                  {{QStringLiteral("pids"), QLatin1Char('{') + pids.join(QLatin1Char(',')) + QLatin1Char('}')},
+                   {QStringLiteral("catalog"), base.catalog},
+                   {QStringLiteral("mark"), base.mark}})
+            .toBool();
+    if (changed)
+        return QStringLiteral("the schema was changed or another connection is open");
+    QStringList written;
+    QSqlQuery q = db.exec(base.probe, {{QStringLiteral("mark"), base.mark}});
+    while (q.next())
+        written.append(q.value(0).toString());
+    if (!written.isEmpty()) {
+        // Triggers and foreign keys stay quiet: every table written to is
+        // emptied, and those the schema steps fill get their rows again.
+        db::Transaction t(db);
+        db.exec(QStringLiteral("SET LOCAL session_replication_role = replica"));
+        for (const QString &table : written) {
+            db.exec(QStringLiteral("DELETE FROM ") + table);
+            const auto rows = base.rows.constFind(table);
+            if (rows != base.rows.cend())
+                db.exec(QStringLiteral("INSERT INTO %1 OVERRIDING SYSTEM VALUE "
+                                       "SELECT * FROM json_populate_recordset(CAST(NULL AS %1), CAST(:rows AS json))")
+                            .arg(table),
+                        {{QStringLiteral("rows"), *rows}});
+        }
+        t.commit();
+    }
+    db.scalar(
+        QStringLiteral("SELECT count(setval(format('%I.%I', current_schema(), b.name), coalesce(b.last_value, 1), "
+                       "b.last_value IS NOT NULL)) FROM json_to_recordset(CAST(:base AS json)) "
+                       "AS b(name text, last_value bigint) JOIN pg_sequences s ON s.sequencename = b.name "
+                       "AND s.schemaname = current_schema() WHERE s.last_value IS DISTINCT FROM b.last_value"),
+        {{QStringLiteral("base"), base.sequences}});
+    return {};
+}
+
+// The kept database, emptied, with its connections; nothing when there is
+// none or it did not pass.
+std::optional<Spare> takeSpare()
+{
+    std::optional<Spare> spare;
+    {
+        std::lock_guard lock(s_spareMutex);
+        spare.swap(s_spare);
+    }
+    if (!spare)
+        return spare;
+    QString why;
+    try {
+        why = reset(*spare, *s_baseline);
+    } catch (const db::DbError &e) {
+        why = e.message();
+    }
+    if (why.isEmpty())
+        return spare;
+    discard(*spare, why);
+    return std::nullopt;
+}
+
+void discardSpare()
+{
+    std::optional<Spare> spare;
+    {
+        std::lock_guard lock(s_spareMutex);
+        spare.swap(s_spare);
+    }
+    if (spare) {
+        spare->app.reset();
+        spare->main.reset();
+        dropNow(spare->name);
+    }
+}
+}  // namespace
+
+namespace {
 // A SQLite file holding the full schema, which new test databases copy
 // instead of running every schema step again. It lives in
 // KELVO_TEST_TEMPLATE_DIR when that is set (scripts/test.sh gives every test
@@ -261,7 +517,11 @@ QString sqliteTemplate()
 
 void startDatabaseHelper() { PostgresHelper::start(); }
 
-void finishDatabaseHelper() { PostgresHelper::finish(); }
+void finishDatabaseHelper()
+{
+    discardSpare();
+    PostgresHelper::finish();
+}
 
 bool TestDatabase::postgresRequested() { return qEnvironmentVariable("KELVO_TEST_ENGINE") == QLatin1String("pg"); }
 
@@ -278,6 +538,15 @@ TestDatabase::TestDatabase(bool withSchema, int schemaVersion) : m_pg(postgresRe
 {
     if (m_pg) {
         const bool fromTemplate = withSchema && schemaVersion < 0;
+        if (fromTemplate) {
+            if (std::optional<Spare> spare = takeSpare()) {
+                m_name = spare->name;
+                m_db = std::move(spare->main);
+                m_spareApp = std::move(spare->app);
+                m_reusable = true;
+                return;
+            }
+        }
         if (PostgresHelper *helper = fromTemplate ? PostgresHelper::instance() : nullptr) {
             m_name = helper->takeFromTemplate();
         } else {
@@ -289,8 +558,12 @@ TestDatabase::TestDatabase(bool withSchema, int schemaVersion) : m_pg(postgresRe
                 maint->exec(QStringLiteral("CREATE DATABASE %1").arg(m_name));
         }
         m_db = db::Database::openPostgres(pgHost(), pgPort(), m_name, pgUser());
-        if (fromTemplate)
+        if (fromTemplate) {
+            if (!s_baseline && PostgresHelper::instance())
+                s_baseline = readBaseline(*m_db);
+            m_reusable = true;
             return;
+        }
     } else {
         m_name = m_dir.filePath(QStringLiteral("kelvo.db"));
         if (withSchema && schemaVersion < 0) {
@@ -308,20 +581,15 @@ TestDatabase::TestDatabase(bool withSchema, int schemaVersion) : m_pg(postgresRe
 
 TestDatabase::~TestDatabase()
 {
+    std::unique_ptr<db::Database> app = std::move(m_spareApp);
     if (m_shared && hasAppDb() && &appDb() == m_shared)
-        closeAppDb();
+        app = takeAppDb();
+    if (m_pg && m_reusable && park(m_name, m_db, app))
+        return;
+    app.reset();
     m_db.reset();
-    if (m_pg) {
-        if (PostgresHelper *helper = PostgresHelper::instance()) {
-            helper->drop(m_name);
-            return;
-        }
-        try {
-            auto maint = openPostgresMaintenance();
-            dropDatabase(*maint, m_name);
-        } catch (...) {
-        }
-    }
+    if (m_pg)
+        dropNow(m_name);
 }
 
 std::unique_ptr<db::Database> TestDatabase::connectAgain() const
@@ -348,7 +616,7 @@ void TestDatabase::installAsAppDb()
 {
     // The shared connection is a second connection to the same database, so
     // the test's own handle stays valid.
-    auto other = connectAgain();
+    auto other = m_spareApp ? std::move(m_spareApp) : connectAgain();
     m_shared = other.get();
     setAppDb(std::move(other));
 }

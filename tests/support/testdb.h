@@ -40,6 +40,10 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<db::Database> m_db;
     db::Database *m_shared = nullptr;
+    // The shared connection that came with the last test's database, for
+    // installAsAppDb.
+    std::unique_ptr<db::Database> m_spareApp;
+    bool m_reusable = false;  // a copy of the template: may serve the next test
 };
 
 // Between these two calls a thread of the test process makes the next
