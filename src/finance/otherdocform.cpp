@@ -5,7 +5,6 @@
 #include "core/lookups.h"
 #include "core/purchasesave.h"
 #include "db/sql.h"
-#include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
 #include "finance/formparts.h"
 #include "finance/toolbarseparators.h"

@@ -4,7 +4,6 @@
 #include "core/helpers.h"
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
-#include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
 #include "documents/sourcepicker.h"
 #include "finance/formparts.h"

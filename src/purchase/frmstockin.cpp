@@ -6,7 +6,6 @@
 #include "core/purchaseaudit.h"
 #include "core/rowversion.h"
 #include "db/sql.h"
-#include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
 #include "documents/sourcepicker.h"
 #include "masterdata/lineentry.h"
