@@ -111,10 +111,10 @@ void salesLineRules(DocumentLinesConfig &c, const QString &duplicateMessage, int
 
 // ---------------------------------------------------------------- totals
 
-// The rebate total of the first grid: the amounts (`amountColumn`) of the
-// lines with an item (column 1) marked Y in `rebateColumn`, rounded to the
+// The rebate total of the first grid: the amounts of the lines with an
+// item marked Y as rebate lines (the kind's line roles), rounded to the
 // total decimals.
-double rebateTotal(const DocumentForm &form, int rebateColumn, int amountColumn);
+double rebateTotal(const DocumentForm &form);
 
 // ---------------------------------------------------------------- 选单
 
@@ -144,12 +144,12 @@ QString overReturnQuestion(const DocumentForm &form, int sourceColumn, const QSt
 
 // ---------------------------------------------------------------- stock reminder
 
-// The stock reminder of a sales line (item in column 1): nothing for an
-// empty line or a service item; else a warning when the item (or, for a
-// line marked in `assembleColumn`, each of its parts) has less than 1 in
-// stock in the warehouse, in the line's unit (`unitColumn`; another unit
-// than the item's own reads the second stock quantity). True when a
-// warning was shown.
-bool remindShortStock(DocumentForm &form, int row, const QString &warehouseNo, int unitColumn, int assembleColumn);
+// The stock reminder of a sales line: nothing for an empty line or a
+// service item; else a warning when the item (or, for a line marked as an
+// assembled item, each of its parts) has less than 1 in stock in the
+// warehouse, in the line's unit (another unit than the item's own reads
+// the second stock quantity). The cells by the kind's line roles. True
+// when a warning was shown.
+bool remindShortStock(DocumentForm &form, int row, const QString &warehouseNo);
 
 }  // namespace kelvo::documents

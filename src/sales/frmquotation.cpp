@@ -352,7 +352,7 @@ bool TFrmQuotation::stockReminder(int row, double quantity)
     return true;
 }
 
-double TFrmQuotation::rebateTotal() const { return documents::rebateTotal(*this, ColRebate, ColAmount); }
+double TFrmQuotation::rebateTotal() const { return documents::rebateTotal(*this); }
 
 void TFrmQuotation::totalsRefreshed()
 {

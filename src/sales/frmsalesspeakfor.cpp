@@ -287,7 +287,7 @@ double TFrmSalesSpeakfor::payable() const
     return number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh5"));
 }
 
-double TFrmSalesSpeakfor::rebateTotal() const { return documents::rebateTotal(*this, ColRebate, ColAmount); }
+double TFrmSalesSpeakfor::rebateTotal() const { return documents::rebateTotal(*this); }
 
 void TFrmSalesSpeakfor::refreshDerivedTotals()
 {
@@ -340,7 +340,7 @@ bool TFrmSalesSpeakfor::stockReminder(int row)
 {
     if (!settings().flag(QStringLiteral("AutoStock")))
         return false;
-    return documents::remindShortStock(*this, row, DBEditEh3->Hint().trimmed(), ColUnit, ColItemInOut);
+    return documents::remindShortStock(*this, row, DBEditEh3->Hint().trimmed());
 }
 
 // ---------------------------------------------------------------- saving
