@@ -48,12 +48,7 @@ namespace {
 const ui::ScreenRegistrar frmhkRegistered({QStringLiteral("FrmHK"), QStringLiteral("TFrmHK"), ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmHK(parent); }});
 
-constexpr double kEps = 1e-6;
-
-QStringList listOf(db::Database &db, const QString &sql)
-{
-    return db::column(db, sql);  // fixed text
-}
+constexpr double kRepaymentEps = 1e-6;
 
 // A read-only total under a grid: its caption and the box.
 QLineEdit *totalBox(QWidget *parent, const QString &name, const QString &caption, QVBoxLayout *into)
@@ -270,10 +265,10 @@ void TFrmHK::resetAdvances()
 void TFrmHK::resetExpenses()
 {
     db::Database &d = database();
-    AGrid2->setFixedList(ColType, listOf(d, QStringLiteral("Select OtherPaymentType From OtherPaymentTypeTable "
-                                                           "Order by OtherPaymentType")));
-    AGrid2->setFixedList(ColInvoiceType,
-                         listOf(d, QStringLiteral("Select InvoiceType From InvoiceTypeTable Order by InvoiceType")));
+    AGrid2->setFixedList(ColType, db::column(d, QStringLiteral("Select OtherPaymentType From OtherPaymentTypeTable "
+                                                               "Order by OtherPaymentType")));
+    AGrid2->setFixedList(
+        ColInvoiceType, db::column(d, QStringLiteral("Select InvoiceType From InvoiceTypeTable Order by InvoiceType")));
     AGrid2->setMinimumRows(rowCountSetting(QStringLiteral("DefaultRowCount2")));
     AGrid2->clearRows();
 }
@@ -550,7 +545,7 @@ bool TFrmHK::checkBeforeSave()
         double claimed = 0;
         for (int r = 0; r < AGrid2->rowCount(); ++r)
             claimed += AGrid2->number(r, ColAmount).value_or(0);
-        if (std::fabs(RoundTo(claimed, dec) - amount) > kEps)
+        if (std::fabs(RoundTo(claimed, dec) - amount) > kRepaymentEps)
             return refuse(claimDiffersText(), nullptr);
         if (AGrid2->text(0, ColType).trimmed().isEmpty())
             return refuse(QStringLiteral("没有指定报销明细。"), nullptr);
