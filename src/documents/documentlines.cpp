@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <algorithm>
@@ -88,20 +87,6 @@ int lastPricedColumn(const LineRoles &r)
 QList<int> priceColumns(const LineRoles &r) { return columnsOf(r, {R::UnitPrice, R::Tax, R::Amount}); }
 
 // A number as the status line shows it: no trailing zeros.
-
-// The rows of ItemTable a typed text finds, as findTypedItems finds them.
-QSqlQuery typedItemRows(db::Database &db, const QString &t, bool likeSearch)
-{
-    if (likeSearch)
-        return db.exec(QStringLiteral("Select * From ItemTable where (EnabledFlag = '正常') and (ItemNo Like :A1") +
-                           db::dialect::likeEscape() + QStringLiteral(" or ItemBarCode Like :A1") +
-                           db::dialect::likeEscape() + QStringLiteral(" Or ItemQuick Like :A1") +
-                           db::dialect::likeEscape() + QStringLiteral(") Order by ItemNo"),
-                       {{QStringLiteral("A1"), db::dialect::likeContains(t)}});
-    return db.exec(QStringLiteral("Select * From ItemTable where (EnabledFlag = '正常') and "
-                                  "(ItemNo = :A1 or ItemBarCode = :A1 Or ItemQuick = :A1) Order by ItemNo"),
-                   {{QStringLiteral("A1"), t}});
-}
 
 // The host a picker left open writes through: it reaches the grid only
 // during the entry it was opened in, so a picker still open after 保存 or
@@ -558,8 +543,7 @@ LineGrid::EditResult DocumentLines::itemEntry(int row, const QString &typed)
     }
     if (found.size() > 1) {
         masterdata::TFrmSelectItem_4 dlg(parentWidget());
-        QSqlQuery q = typedItemRows(db, t, l.ItemSearch);
-        dlg.setSourceQuery(q);
+        dlg.setSourceRows(db, lookups::typedItems(db, t, l.ItemSearch));
         if (dlg.exec() != QDialog::Accepted || dlg.CurrentRow < 0)
             return LineGrid::EditResult::Clear;
         itemNo = dlg.value(QStringLiteral("ItemNo")).toString();
