@@ -150,6 +150,22 @@ double rebateTotal(const DocumentForm &form)
     return RoundTo(sum, login().TotalPriceDecimals);
 }
 
+LineSums lineSums(const ui::LineGrid &grid, const LineRoles &roles)
+{
+    const int quantity = roles.column(LineRole::Quantity), amount = roles.column(LineRole::Amount),
+              tax = roles.column(LineRole::Tax), rebate = roles.column(LineRole::Rebate);
+    LineSums s;
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        s.quantity += grid.number(r, quantity).value_or(0);
+        s.amount += grid.number(r, amount).value_or(0);
+        s.tax += grid.number(r, tax).value_or(0);
+        if (rebate >= 0 && rebate < grid.columnCount() &&
+            grid.text(r, rebate).trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0)
+            s.rebate += grid.number(r, amount).value_or(0);
+    }
+    return s;
+}
+
 QVariant sourceValue(const SourcePick &pick, const char *column)
 {
     for (int i = 0; i < pick.source.count(); ++i)

@@ -7,6 +7,7 @@
 // documents, what 选单 and the returns' over-return question read, and the
 // stock reminder of sales lines.
 
+#include "core/documentdesc.h"
 #include "platform/lookupbox.h"
 
 #include <QString>
@@ -18,6 +19,10 @@ class QComboBox;
 class QLineEdit;
 class QObject;
 class QWidget;
+
+namespace kelvo::ui {
+class LineGrid;
+}
 
 namespace kelvo::db {
 class Database;
@@ -115,6 +120,14 @@ void salesLineRules(DocumentLinesConfig &c, const QString &duplicateMessage, int
 // item marked Y as rebate lines (the kind's line roles), rounded to the
 // total decimals.
 double rebateTotal(const DocumentForm &form);
+
+// The sums of a grid's lines as a picker copied them in: quantity, amount,
+// tax and the amount of the rebate lines (marked "Y"), by the roles'
+// columns, not rounded.
+struct LineSums {
+    double quantity = 0, amount = 0, tax = 0, rebate = 0;
+};
+LineSums lineSums(const ui::LineGrid &grid, const LineRoles &roles);
 
 // ---------------------------------------------------------------- 选单
 

@@ -6,6 +6,7 @@
 #include "documents/documentform.h"
 #include "masterdata/lineentry.h"
 #include "platform/datagrid.h"
+#include "documents/partnerdocument.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 
@@ -140,15 +141,7 @@ bool TFrmSelectQuotation::applyPick(documents::DocumentForm &order, const docume
 
     // Totals of the copied lines.
     const LoginState &l = login();
-    double quantity = 0, amount = 0, tax = 0, rebate = 0;
-    for (int r = 0; r < g->rowCount(); ++r) {
-        quantity += g->number(r, col(LineRole::Quantity)).value_or(0);
-        amount += g->number(r, col(LineRole::Amount)).value_or(0);
-        tax += g->number(r, col(LineRole::Tax)).value_or(0);
-        if (col(LineRole::Rebate) >= 0 && col(LineRole::Rebate) < cols &&
-            g->text(r, col(LineRole::Rebate)).trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0)
-            rebate += g->number(r, col(LineRole::Amount)).value_or(0);
-    }
+    const auto [quantity, amount, tax, rebate] = documents::lineSums(*g, roles);
     order.linesChanged(masterdata::KindSalesSpeakfor);
     order.setNumber(QStringLiteral("DBNumberEditEh1"), RoundTo(quantity, l.QuantityDecimals));
     order.setNumber(QStringLiteral("DBNumberEditEh2"), RoundTo(amount, l.TotalPriceDecimals));

@@ -5,6 +5,7 @@
 #include "core/loginstate.h"
 #include "documents/documentform.h"
 #include "masterdata/lineentry.h"
+#include "documents/partnerdocument.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 
@@ -151,15 +152,7 @@ bool TFrmSelectSalesSpeakfor::applyPick(documents::DocumentForm &form, const doc
         form.setNumber(QStringLiteral("DBNumberEditEh5"), o.value(QStringLiteral("SalesSpeakforFreePrice")).toDouble());
 
     // Totals of the copied lines, each as shown.
-    double quantity = 0, amount = 0, tax = 0, rebate = 0;
-    for (int r = 0; r < g->rowCount(); ++r) {
-        quantity += g->number(r, col(LineRole::Quantity)).value_or(0);
-        amount += g->number(r, col(LineRole::Amount)).value_or(0);
-        tax += g->number(r, col(LineRole::Tax)).value_or(0);
-        if (col(LineRole::Rebate) >= 0 && col(LineRole::Rebate) < cols &&
-            g->text(r, col(LineRole::Rebate)).trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0)
-            rebate += g->number(r, col(LineRole::Amount)).value_or(0);
-    }
+    const auto [quantity, amount, tax, rebate] = documents::lineSums(*g, roles);
     form.linesChanged(masterdata::KindSales);
     auto total = [&form](const char *name, double v, int decimals) {
         if (form.field(QLatin1String(name)))
