@@ -116,8 +116,9 @@ private slots:
     void lineRolesMatchTheGrids_data()
     {
         QTest::addColumn<QString>("form");
+        // Every kind with item lines (an item picker kind) has its roles.
         for (const DocumentDescription &d : documentDescriptions())
-            if (d.lineRoles.has(LineRole::Item) && ui::ScreenRegistry::instance().contains(d.formName))
+            if (d.pickerKind > 0 && ui::ScreenRegistry::instance().contains(d.formName))
                 QTest::newRow(qPrintable(d.formName)) << d.formName;
     }
     void lineRolesMatchTheGrids()
@@ -142,6 +143,7 @@ private slots:
         };
         const QList<std::pair<ui::LineGrid *, const LineRoles *>> grids = {{doc->AGrid, &doc->kind().lineRoles},
                                                                            {doc->AGrid2, &doc->kind().secondLineRoles}};
+        QVERIFY2(doc->kind().lineRoles.has(R::Item), "the kind's line roles");
         for (const auto &[grid, roles] : grids) {
             if (!roles->has(R::Item))
                 continue;
