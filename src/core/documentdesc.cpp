@@ -78,6 +78,8 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsTable = QStringLiteral("SpeakforSetTable");
         d.settingsView = QStringLiteral("SpeakforSetView");
         d.pickerKind = 1;
+        d.lineRoles = goodsLineRoles().with(
+            {{LineRole::NeedDate, 16}, {LineRole::Delivered, 17}, {LineRole::EstimateLine, 18}, {LineRole::Note, 19}});
         d.scanKind = QStringLiteral("Speakfor");
         d.priceFamily = PriceFamily::Purchase;
         d.personColumn = QStringLiteral("SpeakforUserNo");
@@ -113,6 +115,12 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsTable = QStringLiteral("StockinSetTable");
         d.settingsView = QStringLiteral("StockinSetView");
         d.pickerKind = 2;
+        d.lineRoles = goodsLineRoles().with({{LineRole::SourceNo, 16},
+                                             {LineRole::SourceLine, 17},
+                                             {LineRole::EstimateLine, 18},
+                                             {LineRole::StatementQuantity, 19},
+                                             {LineRole::StatementNo, 20},
+                                             {LineRole::Note, 21}});
         d.scanKind = QStringLiteral("Stockin");
         d.priceFamily = PriceFamily::Purchase;
         d.personColumn = QStringLiteral("StockinUserNo");
@@ -152,6 +160,11 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsTable = QStringLiteral("BackoutSetTable");
         d.settingsView = QStringLiteral("BackoutSetView");
         d.pickerKind = 3;
+        d.lineRoles = goodsLineRoles().with({{LineRole::SourceNo, 16},
+                                             {LineRole::EstimateLine, 17},
+                                             {LineRole::StatementQuantity, 18},
+                                             {LineRole::StatementNo, 19},
+                                             {LineRole::Note, 20}});
         d.scanKind = QStringLiteral("Backout");
         d.priceFamily = PriceFamily::Purchase;
         d.personColumn = QStringLiteral("BackoutUserNo");
@@ -192,6 +205,7 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsTable = QStringLiteral("QuotationSetTable");
         d.settingsView = QStringLiteral("QuotationSetView");
         d.pickerKind = 4;
+        d.lineRoles = goodsLineRoles().with({{LineRole::Rebate, 16}, {LineRole::Note, 17}});
         d.scanKind = QStringLiteral("Quotation");
         d.priceFamily = PriceFamily::Sales;
         d.personColumn = QStringLiteral("QuotationPerson");
@@ -227,6 +241,13 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsTable = QStringLiteral("SpeakforSalesSetTable");
         d.settingsView = QStringLiteral("SalesSpeakforSetView");
         d.pickerKind = 5;
+        d.lineRoles = goodsLineRoles().with({{LineRole::NeedDate, 16},
+                                             {LineRole::Delivered, 17},
+                                             {LineRole::EstimateLine, 18},
+                                             {LineRole::CustomerOrder, 19},
+                                             {LineRole::Rebate, 20},
+                                             {LineRole::Assembled, 21},
+                                             {LineRole::Note, 22}});
         d.scanKind = QStringLiteral("SalesSpeakfor");
         d.priceFamily = PriceFamily::Sales;
         d.personColumn = QStringLiteral("SalesSpeakforPerson");
@@ -263,6 +284,16 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsTable = QStringLiteral("SalesSetTable");
         d.settingsView = QStringLiteral("SetSalesView");
         d.pickerKind = 6;
+        d.lineRoles = goodsLineRoles().with({{LineRole::SourceNo, 16},
+                                             {LineRole::SourceLine, 17},
+                                             {LineRole::CustomerOrder, 18},
+                                             {LineRole::EstimateLine, 19},
+                                             {LineRole::StatementQuantity, 20},
+                                             {LineRole::StatementNo, 21},
+                                             {LineRole::Rebate, 22},
+                                             {LineRole::Assembled, 23},
+                                             {LineRole::AssemblyNo, 24},
+                                             {LineRole::Note, 25}});
         d.scanKind = QStringLiteral("Sales");
         d.priceFamily = PriceFamily::Sales;
         d.personColumn = QStringLiteral("SalesPerson");
@@ -302,6 +333,12 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsTable = QStringLiteral("SalesBackoutSetTable");
         d.settingsView = QStringLiteral("SalesBackoutSetView");
         d.pickerKind = 7;
+        d.lineRoles = goodsLineRoles().with({{LineRole::SourceNo, 16},
+                                             {LineRole::EstimateLine, 17},
+                                             {LineRole::StatementQuantity, 18},
+                                             {LineRole::StatementNo, 19},
+                                             {LineRole::Rebate, 20},
+                                             {LineRole::Note, 21}});
         d.scanKind = QStringLiteral("SalesBackout");
         d.priceFamily = PriceFamily::Sales;
         d.personColumn = QStringLiteral("SalesBackoutPerson");
@@ -340,6 +377,7 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsTable = QStringLiteral("InStocksSetTable");
         d.settingsView = QStringLiteral("InStocksSetView");
         d.pickerKind = 8;
+        d.lineRoles = stockLineRoles();
         d.scanKind = QStringLiteral("InStocks");
         d.priceFamily = PriceFamily::Stock;
         d.personColumn = QStringLiteral("InStocksPerson");
@@ -377,6 +415,7 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsTable = QStringLiteral("OutStocksSetTable");
         d.settingsView = QStringLiteral("OutStocksSetView");
         d.pickerKind = 9;
+        d.lineRoles = stockLineRoles();
         d.scanKind = QStringLiteral("OutStocks");
         d.priceFamily = PriceFamily::Stock;
         d.personColumn = QStringLiteral("OutStocksPerson");
@@ -414,6 +453,7 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsTable = QStringLiteral("MoveSetTable");
         d.settingsView = QStringLiteral("MoveSetView");
         d.pickerKind = 10;
+        d.lineRoles = stockLineRoles();
         d.scanKind = QStringLiteral("MoveStocks");
         d.priceFamily = PriceFamily::Stock;
         d.personColumn = QStringLiteral("MovePerson");
@@ -451,6 +491,7 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsTable = QStringLiteral("CheckSetTable");
         d.settingsView = QStringLiteral("CheckSetView");
         d.pickerKind = 11;
+        d.lineRoles = countLineRoles();
         d.scanKind = QStringLiteral("CheckStocks");
         d.priceFamily = PriceFamily::Stock;
         d.personColumn = QStringLiteral("CheckStocksPerson");
@@ -492,6 +533,8 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsTable = QStringLiteral("InOutStocksSetTable");
         d.settingsView = QStringLiteral("InOutStocksSetView");
         d.pickerKind = 13;
+        d.lineRoles = stockLineRoles();
+        d.secondLineRoles = stockLineRoles();
         d.priceFamily = PriceFamily::Stock;
         d.personColumn = QStringLiteral("InOutStocksPerson");
         d.totalColumn = QStringLiteral("InTotalPrice");
@@ -526,6 +569,7 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsTable = QStringLiteral("CostSetTable");
         d.settingsView = QStringLiteral("CostSetView");
         d.pickerKind = 12;
+        d.lineRoles = amountLineRoles();
         d.priceFamily = PriceFamily::None;
         d.personColumn = QStringLiteral("CostPerson");
         d.totalColumn = QStringLiteral("CostTotalPrice");
@@ -728,6 +772,63 @@ QList<MasterReference> masterReferences(const DocumentDescription &kind)
         out.append(r);
     }
     return out;
+}
+
+LineRoles::LineRoles(std::initializer_list<std::pair<LineRole, int>> columns)
+{
+    for (const auto &[role, column] : columns)
+        m_columns.insert(role, column);
+}
+
+LineRoles LineRoles::with(std::initializer_list<std::pair<LineRole, int>> columns) const
+{
+    LineRoles out = *this;
+    for (const auto &[role, column] : columns)
+        out.m_columns.insert(role, column);
+    return out;
+}
+
+LineRoles goodsLineRoles()
+{
+    return {{LineRole::Item, 1},      {LineRole::ItemName, 2},   {LineRole::Unit, 9},
+            {LineRole::Quantity, 10}, {LineRole::UnitPrice, 11}, {LineRole::Discount, 12},
+            {LineRole::TaxRate, 13},  {LineRole::Tax, 14},       {LineRole::Amount, 15}};
+}
+
+LineRoles stockLineRoles()
+{
+    return {{LineRole::Item, 1},       {LineRole::ItemName, 2}, {LineRole::Unit, 9}, {LineRole::Quantity, 10},
+            {LineRole::UnitPrice, 11}, {LineRole::Amount, 12},  {LineRole::Note, 13}};
+}
+
+LineRoles countLineRoles()
+{
+    return {{LineRole::Item, 1},       {LineRole::ItemName, 2},         {LineRole::Unit, 9},
+            {LineRole::Quantity, 10},  {LineRole::CountedQuantity, 11}, {LineRole::Difference, 12},
+            {LineRole::UnitPrice, 13}, {LineRole::Amount, 14},          {LineRole::Note, 15}};
+}
+
+LineRoles amountLineRoles()
+{
+    return {{LineRole::Item, 1},
+            {LineRole::ItemName, 2},
+            {LineRole::Unit, 9},
+            {LineRole::Amount, 10},
+            {LineRole::Note, 11}};
+}
+
+const LineRoles &lineRolesOf(int lineKind)
+{
+    // The assembly's outgoing parts and the bill of materials: the stock
+    // documents' columns.
+    constexpr int assemblyParts = 14, billOfMaterials = 15;
+    static const LineRoles none, stock = stockLineRoles();
+    if (lineKind == assemblyParts || lineKind == billOfMaterials)
+        return stock;
+    for (const DocumentDescription &d : documentDescriptions())
+        if (d.pickerKind == lineKind && lineKind > 0)
+            return d.lineRoles;
+    return none;
 }
 
 namespace {

@@ -10,9 +10,13 @@
 
 #include "core/masterkind.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <initializer_list>
+#include <utility>
 
 namespace kelvo {
 
@@ -23,6 +27,59 @@ enum class PriceFamily {
     Stock,     // cost price at the warehouse
     None,      // no price (cost adjustment, bill of materials)
 };
+
+// What a column of a document's line grid holds. Screens and the line
+// writers read and write a line's cells by role, through the kind's role
+// map (LineRoles), never by a column number of their own.
+enum class LineRole {
+    Item,  // the item number (the item's name, model, colour, brand, material and fields follow it)
+    ItemName,
+    Unit,
+    Quantity,         // a stock count: the book quantity
+    CountedQuantity,  // a stock count: the quantity counted
+    Difference,       // a stock count: counted less book
+    UnitPrice,        // a stock count: the cost price
+    Discount,
+    TaxRate,
+    Tax,
+    Amount,
+    NeedDate,           // orders: when the line is needed
+    Delivered,          // orders: the quantity received or delivered so far
+    SourceNo,           // the source document the line came from (order, delivery, receipt)
+    SourceLine,         // the source document's line
+    EstimateLine,       // the line of the estimate the line settles
+    StatementQuantity,  // the quantity on a statement
+    StatementNo,        // the statement the line is on
+    CustomerOrder,      // the customer's order number
+    Rebate,             // a rebate line (Y/N)
+    Assembled,          // an assembled item (Y/N)
+    AssemblyNo,         // the assembly the line made
+    Note,
+};
+
+// The columns of one line grid by role; a role the grid lacks has -1.
+class LineRoles {
+public:
+    LineRoles() = default;
+    LineRoles(std::initializer_list<std::pair<LineRole, int>> columns);
+    int column(LineRole role) const { return m_columns.value(role, -1); }
+    bool has(LineRole role) const { return m_columns.contains(role); }
+    // These roles with `columns` added (or moved).
+    LineRoles with(std::initializer_list<std::pair<LineRole, int>> columns) const;
+
+private:
+    QHash<LineRole, int> m_columns;
+};
+
+// The shared columns of the line grids: the goods documents' (item 1,
+// its fields 2 to 8, unit 9, quantity 10, unit price 11, discount 12, tax
+// rate 13, tax 14, amount 15), the stock documents' (quantity 10, unit
+// price 11, amount 12), a stock count's (book 10, counted 11, difference
+// 12, cost price 13, amount 14) and a cost adjustment's (amount 10).
+LineRoles goodsLineRoles();
+LineRoles stockLineRoles();
+LineRoles countLineRoles();
+LineRoles amountLineRoles();
 
 // A master row the kind's documents name: the table (empty: the kind's
 // master table) and the column that holds its key.
@@ -56,6 +113,10 @@ struct DocumentDescription {
     QString settingsTable; // "StockinSetTable"
     QString settingsView;  // "StockinSetView"
     int pickerKind = 0;    // kind of the item picker (its Tag)
+    // The columns of its line grid by role (none: no line grid), and of a
+    // second grid (the assembly's outgoing parts).
+    LineRoles lineRoles;
+    LineRoles secondLineRoles;
     QString scanKind;      // kind string of the barcode dialog; empty: none
     PriceFamily priceFamily = PriceFamily::None;
 
@@ -88,6 +149,11 @@ const DocumentDescription *documentDescription(const QString &formName);
 // The one of a form name that must be there (asserts, and throws
 // std::logic_error in a build without asserts, when it is not).
 const DocumentDescription &describedKind(const QString &formName);
+
+// The line roles of a line kind (the item picker's kind: a description's
+// pickerKind; the assembly's outgoing parts and the bill of materials have
+// kinds of their own, see masterdata/lineentry.h); none for another kind.
+const LineRoles &lineRolesOf(int lineKind);
 
 // Copies the names a save reads of its kind into a layout that keeps them
 // under these member names (number prefix and title, tables, key, date,

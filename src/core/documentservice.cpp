@@ -296,8 +296,9 @@ namespace {
 // A family whose only write of its own here is the delete.
 class RemoveService final : public DocumentService {
 public:
-    explicit RemoveService(std::function<void(db::Database &, const QString &, const QString &)> remove)
-        : m_remove(std::move(remove))
+    explicit RemoveService(std::function<void(db::Database &, const QString &, const QString &)> remove,
+                           CommandWords words = {})
+        : m_remove(std::move(remove)), m_words(std::move(words))
     {
     }
     const CommandWords &words() const override { return m_words; }
@@ -382,6 +383,19 @@ const DocumentService &advanceService()
 const DocumentService &accountMoveService()
 {
     static const RemoveService service(&deleteAccountMove);
+    return service;
+}
+
+const DocumentService &repaymentService()
+{
+    static const RemoveService service(&deleteRepayment, [] {
+        CommandWords w;
+        w.addFailed = QStringLiteral("作业新增过程中发生错误，错误内容为【%1】。");
+        w.changeFailed = QStringLiteral("作业修改过程中发生错误，错误内容为【%1】。");
+        w.deleteQuestion = QStringLiteral("确定要删除编号为【%1】的还款单吗？");
+        w.deleteFailed = QStringLiteral("还款单删除过程中发生错误，错误内容为【%1】。");
+        return w;
+    }());
     return service;
 }
 

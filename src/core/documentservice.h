@@ -42,6 +42,7 @@ struct CommandWords {
     QString nothingToDelete;
     QString auditedDelete = QStringLiteral("当前单据已审核，您无法进行删除作业。");
     QString closedDelete;  // a closed document (an order 已终止)
+    // The document's number in %1 where the question names it.
     QString deleteQuestion = QStringLiteral("确定要进行删除作业吗？");
     QString deleteFailed = QStringLiteral("作业删除过程中发生错误，请您稍候再试。");
     // 审核.
@@ -120,6 +121,8 @@ const DocumentService &cashDocumentService(CashKind kind);
 // Staff advances and account transfers, the same way.
 const DocumentService &advanceService();
 const DocumentService &accountMoveService();
+// Repayments of advances (core/advancedocs.h).
+const DocumentService &repaymentService();
 
 // Purchase and sales statements: the save takes the statement's own shape
 // (core/statements.h); delete, audit and cancel-audit are the family's.

@@ -3,6 +3,8 @@
 #include "core/helpers.h"
 #include "db/database.h"
 #include "db/procedures.h"
+#include "db/dialect.h"
+#include "db/sql.h"
 
 #include <QSqlQuery>
 #include <algorithm>
@@ -132,6 +134,33 @@ std::optional<std::array<bool, 12>> openMonths(db::Database &db, int year)
     for (int m = 0; m < 12; ++m)
         open[m] = q.value(QStringLiteral("Month_%1").arg(m + 1)).toInt() != 0;
     return open;
+}
+
+QList<QSqlRecord> typedItems(db::Database &db, const QString &typed, bool likeSearch)
+{
+    const QString t = typed.trimmed();
+    if (likeSearch)
+        return db::rows(db,
+                        QStringLiteral("Select * From ItemTable where (EnabledFlag = '正常') and (ItemNo Like :A1") +
+                            db::dialect::likeEscape() + QStringLiteral(" or ItemBarCode Like :A1") +
+                            db::dialect::likeEscape() + QStringLiteral(" Or ItemQuick Like :A1") +
+                            db::dialect::likeEscape() + QStringLiteral(") Order by ItemNo"),
+                        {{QStringLiteral("A1"), db::dialect::likeContains(t)}});
+    return db::rows(db,
+                    QStringLiteral("Select * From ItemTable where (EnabledFlag = '正常') and "
+                                   "(ItemNo = :A1 or ItemBarCode = :A1 Or ItemQuick = :A1) Order by ItemNo"),
+                    {{QStringLiteral("A1"), t}});
+}
+
+QStringList accountNames(db::Database &db)
+{
+    return db::column(db, QStringLiteral("Select AccountName From AccountTable Order by AccountName"));
+}
+
+QStringList moveNames(db::Database &db, const QString &direction)
+{
+    return db::column(db, QStringLiteral("Select MoveName From MoveTypeTable Where MoveType = :A1 Order by MoveName"),
+                      {{QStringLiteral("A1"), direction}});
 }
 
 }  // namespace kelvo::lookups

@@ -1,12 +1,15 @@
 #pragma once
 // The small look-ups that screens ask of the master data over and over: does
 // a number name an active partner, an employee at work, a warehouse, a
-// department; is an item a service; its units; the reminders a line grid
+// department; is an item a service; its units; the account and movement
+// names the lists offer; the reminders a line grid
 // shows under the cell; which months of a year are open. Each reads with
 // bound values only.
 
 #include "db/costing.h"
 
+#include <QList>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -51,6 +54,16 @@ QString stockTip(db::Database &db, const QString &itemNo, const QString &unit, i
 // from the user.
 QString priceTip(db::Database &db, const QString &itemNo, const QString &unit, int priceDecimals,
                  bool hidePurchasePrices);
+
+// The active items a typed text finds by number, barcode or quick code
+// (likeSearch: those that contain it), whole rows of ItemTable in number
+// order.
+QList<QSqlRecord> typedItems(db::Database &db, const QString &typed, bool likeSearch);
+
+// The names of the money accounts, in name order.
+QStringList accountNames(db::Database &db);
+// The stock movement kinds of one direction ("增" or "减"), in name order.
+QStringList moveNames(db::Database &db, const QString &direction);
 
 // The months of a year: true where the month is open for documents (its
 // flag set in LockTable). nullopt when the year has no row there.

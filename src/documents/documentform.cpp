@@ -1105,7 +1105,7 @@ bool DocumentForm::refuse(const QString &message, QWidget *focus, bool selectTex
 
 void DocumentForm::afterSave(bool isNew)
 {
-    if (isNew && m_settings.flag(QStringLiteral("AutoPrint")) && m_rights.print &&
+    if (isNew && m_config.printAfterSave && m_settings.flag(QStringLiteral("AutoPrint")) && m_rights.print &&
         ui::msgQuestion(QStringLiteral("单据成功新增，是否立即将单据打印出来？"), this))
         PrintButtonClick();
     if (m_settings.flag(QStringLiteral("AutoCheck")) && m_rights.check)
@@ -1382,12 +1382,14 @@ void DocumentForm::DeleteButtonClick()
     }
     if (refuseDelete(no))
         return;
-    if (!ui::msgQuestion(m_words.deleteQuestion, this))
+    const QString &question = m_words.deleteQuestion;
+    if (!ui::msgQuestion(question.contains(QLatin1String("%1")) ? question.arg(no) : question, this))
         return;
     const int row = listPosition();
     const QString seen = LoadedEditFlag;
     if (!runWrite([&] { m_service->remove(database(), no, seen); },
-                  {{}, [&] { showStored(no); }, transactionFailed(m_words.deleteFailed)})) {
+                  {[this](const std::exception &e) { return ownDeleteRefusal(e); }, [&] { showStored(no); },
+                   transactionFailed(m_words.deleteFailed)})) {
         afterFailedDelete(no, row);
         return;
     }

@@ -221,6 +221,7 @@ struct DocumentFormConfig {
     bool hasSelect = true;             // the kind has 选单
     bool cancelShowsChanged = false;   // 取消 of a change shows that document again (else the list's first)
     bool printAfterChange = false;     // the AutoPrint question after a change too (else after a new one)
+    bool printAfterSave = true;        // AutoPrint asks at all (a kind that prints nothing: false)
     QMap<QString, QString> captions;   // toolbar captions that differ (by object name)
 };
 
@@ -441,6 +442,13 @@ protected:
         requeryList(row);
     }
     virtual void afterFailedDelete(const QString &number, int row) { Q_UNUSED(number); Q_UNUSED(row); }
+    // A failure of the delete's write the kind shows in its own way (true
+    // when it was shown).
+    virtual bool ownDeleteRefusal(const std::exception &e)
+    {
+        Q_UNUSED(e);
+        return false;
+    }
     // The refusals of a delete read before its question (message shown;
     // true when refused): by default the service's.
     virtual bool refuseDelete(const QString &number);

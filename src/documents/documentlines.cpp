@@ -27,7 +27,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <algorithm>
@@ -40,10 +39,7 @@ using ui::LineGrid;
 
 namespace {
 
-enum Col {
-    ColItemNo = 1, ColItemName, ColItemSpec, ColItemColor, ColItemLogo, ColItemMaterial, ColItemDefine1,
-    ColItemDefine2, ColUnit, ColQuantity, ColUnitPrice, ColDiscount, ColRate, ColTax, ColAmount
-};
+using R = LineRole;
 
 QString askFile(QWidget *parent, bool save)
 {
@@ -60,51 +56,37 @@ DocumentLines::FileAsker &fileAsker()
     return a;
 }
 
-// The last shared column and the amount and tax columns of a layout (tax:
-// -1 when the layout has none).
-int lastSharedColumn(const DocumentLinesConfig &c)
+// The shared columns of a grid's layout by role.
+LineRoles sharedRoles(const DocumentLinesConfig &c)
 {
-    return c.amountOnlyLayout ? ColQuantity : c.stockLayout ? ColDiscount : ColAmount;
+    return c.amountOnlyLayout ? amountLineRoles() : c.stockLayout ? stockLineRoles() : goodsLineRoles();
 }
-int amountColumn(const DocumentLinesConfig &c) { return lastSharedColumn(c); }
-int taxColumn(const DocumentLinesConfig &c) { return c.stockLayout || c.amountOnlyLayout ? -1 : ColTax; }
-// The quantity column (-1 when the layout has none).
-int quantityColumn(const DocumentLinesConfig &c) { return c.amountOnlyLayout ? -1 : ColQuantity; }
-// The columns that take a plain number (the quantity has its own check).
-QList<int> numberColumns(const DocumentLinesConfig &c)
+// The roles among `roles` the grid has, as columns.
+QList<int> columnsOf(const LineRoles &r, std::initializer_list<LineRole> roles)
 {
-    if (c.amountOnlyLayout)
-        return {ColQuantity};  // the amount
-    return c.stockLayout ? QList<int>{ColUnitPrice} : QList<int>{ColUnitPrice, ColDiscount, ColRate};
+    QList<int> out;
+    for (LineRole role : roles)
+        if (r.has(role))
+            out << r.column(role);
+    return out;
+}
+// The columns that take a plain number (the quantity has its own check;
+// without a quantity the amount is typed).
+QList<int> numberColumns(const LineRoles &r)
+{
+    if (!r.has(R::Quantity))
+        return {r.column(R::Amount)};
+    return columnsOf(r, {R::UnitPrice, R::Discount, R::TaxRate});
 }
 // The last column whose leaving recalculates the line.
-int lastPricedColumn(const DocumentLinesConfig &c)
+int lastPricedColumn(const LineRoles &r)
 {
-    return c.amountOnlyLayout ? ColQuantity : c.stockLayout ? ColUnitPrice : ColRate;
+    return columnsOf(r, {R::Amount, R::UnitPrice, R::Discount, R::TaxRate}).last();
 }
 // The columns ShowInPrice keeps hidden and leaves out of an export.
-QList<int> priceColumns(const DocumentLinesConfig &c)
-{
-    if (c.amountOnlyLayout)
-        return {ColQuantity};
-    return c.stockLayout ? QList<int>{ColUnitPrice, ColDiscount} : QList<int>{ColUnitPrice, ColTax, ColAmount};
-}
+QList<int> priceColumns(const LineRoles &r) { return columnsOf(r, {R::UnitPrice, R::Tax, R::Amount}); }
 
 // A number as the status line shows it: no trailing zeros.
-
-// The rows of ItemTable a typed text finds, as findTypedItems finds them.
-QSqlQuery typedItemRows(db::Database &db, const QString &t, bool likeSearch)
-{
-    if (likeSearch)
-        return db.exec(QStringLiteral("Select * From ItemTable where (EnabledFlag = '正常') and (ItemNo Like :A1") +
-                           db::dialect::likeEscape() + QStringLiteral(" or ItemBarCode Like :A1") +
-                           db::dialect::likeEscape() + QStringLiteral(" Or ItemQuick Like :A1") +
-                           db::dialect::likeEscape() + QStringLiteral(") Order by ItemNo"),
-                       {{QStringLiteral("A1"), db::dialect::likeContains(t)}});
-    return db.exec(QStringLiteral("Select * From ItemTable where (EnabledFlag = '正常') and "
-                                  "(ItemNo = :A1 or ItemBarCode = :A1 Or ItemQuick = :A1) Order by ItemNo"),
-                   {{QStringLiteral("A1"), t}});
-}
 
 // The host a picker left open writes through: it reaches the grid only
 // during the entry it was opened in, so a picker still open after 保存 or
@@ -145,6 +127,7 @@ DocumentLines::DocumentLines(const DocumentDescription &kind, DocumentLinesConfi
     : QObject(parent), m_kind(kind), m_config(std::move(config)), m_host(host), m_grid(grid), m_tip(tipBar),
       m_db(db ? db : &appDb()), m_gridAlive(grid)
 {
+    m_roles = sharedRoles(m_config);
     if (m_config.quantityTitle.isEmpty())
         m_config.quantityTitle = QStringLiteral("数量");
     if (m_tip) {
@@ -171,19 +154,20 @@ DocumentLines::DocumentLines(const DocumentDescription &kind, DocumentLinesConfi
             }
         };
     };
-    m_grid->setCellCheck(ColItemNo, guarded([this](int row, const QString &typed, const QString &) {
-        return itemEntry(row, typed);
-    }));
-    if (quantityColumn(m_config) > 0)
-        m_grid->setCellCheck(ColQuantity, guarded([this](int row, const QString &typed, const QString &before) {
-            return quantityEntry(row, typed, before);
-        }));
-    m_grid->setCellCheck(ColUnit, guarded([this](int row, const QString &typed, const QString &before) {
-        return unitChange(row, typed, before);
-    }));
-    for (int c : numberColumns(m_config))
+    m_grid->setCellCheck(m_roles.column(R::Item), guarded([this](int row, const QString &typed, const QString &) {
+                             return itemEntry(row, typed);
+                         }));
+    if (m_roles.has(R::Quantity))
+        m_grid->setCellCheck(m_roles.column(R::Quantity),
+                             guarded([this](int row, const QString &typed, const QString &before) {
+                                 return quantityEntry(row, typed, before);
+                             }));
+    m_grid->setCellCheck(m_roles.column(R::Unit), guarded([this](int row, const QString &typed, const QString &before) {
+                             return unitChange(row, typed, before);
+                         }));
+    for (int c : numberColumns(m_roles))
         m_grid->setCellCheck(c, [this](int, int, const QString &typed, const QString &) { return numberEntry(typed); });
-    m_grid->setChoiceList(ColUnit, [this](int row) {
+    m_grid->setChoiceList(m_roles.column(R::Unit), [this](int row) {
         try {
             return unitsOf(row);
         } catch (const db::DbError &) {
@@ -197,7 +181,9 @@ DocumentLines::DocumentLines(const DocumentDescription &kind, DocumentLinesConfi
             openDocument(*open, m_grid->text(row, col).trimmed());
             return;
         }
-        if (m_entry && col >= ColItemNo && col <= ColItemDefine2)
+        // The item's number and its fields (seven after it).
+        const int item = m_roles.column(R::Item);
+        if (m_entry && col >= item && col <= item + 7)
             selectItems();
     });
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -214,9 +200,9 @@ DocumentLines::~DocumentLines()
         return;
     m_grid->removeEventFilter(this);
     m_grid->setCellLock({});
-    for (int c : {int(ColItemNo), int(ColQuantity), int(ColUnit), int(ColUnitPrice), int(ColDiscount), int(ColRate)})
+    for (int c : columnsOf(m_roles, {R::Item, R::Quantity, R::Unit, R::UnitPrice, R::Discount, R::TaxRate, R::Amount}))
         m_grid->setCellCheck(c, {});
-    m_grid->setChoiceList(ColUnit, {});
+    m_grid->setChoiceList(m_roles.column(R::Unit), {});
 }
 
 QWidget *DocumentLines::parentWidget() const { return m_grid ? m_grid->window() : nullptr; }
@@ -243,11 +229,10 @@ void DocumentLines::buildColumns()
         {QStringLiteral("TaxPrice"), QString(), N, l.PriceDecimals, false, 70},
         {QStringLiteral("ItemPrice"), QString(), N, l.PriceDecimals, false, 80},
     };
-    if (m_config.amountOnlyLayout)
-        cols = cols.mid(0, ColUnit) << cols.last();  // the amount follows the unit
-    else if (m_config.stockLayout)
-        cols = cols.mid(0, ColUnitPrice) << cols.last();  // the amount follows the unit price
-    const int last = lastSharedColumn(m_config);
+    // The amount closes the shared columns (after the unit, the unit price
+    // or the tax).
+    const int last = m_roles.column(R::Amount);
+    cols = cols.mid(0, last - 1) << cols.last();
     for (int c = 1; c <= last; ++c)
         cols[c - 1].editable = m_config.entryColumns.contains(c);
     for (int i = 0; i < m_config.extraColumns.size(); ++i) {
@@ -269,42 +254,38 @@ void DocumentLines::setHeaders()
                           l.ItemDefine1Caption,       l.ItemDefine2Caption,       QStringLiteral("单位"),
                           m_config.quantityTitle,     QStringLiteral("单价"),     QStringLiteral("折扣%"),
                           QStringLiteral("税率%"),    QStringLiteral("税额"),     m_config.amountTitle};
-    if (m_config.amountOnlyLayout)
-        titles = titles.mid(0, ColUnit) << m_config.amountTitle;
-    else if (m_config.stockLayout)
-        titles = titles.mid(0, ColUnitPrice) << m_config.amountTitle;
-    const int last = lastSharedColumn(m_config);
+    const int last = m_roles.column(R::Amount);
+    titles = titles.mid(0, last - 1) << m_config.amountTitle;
     for (int c = 1; c <= last; ++c)
         m_grid->setColumnTitle(c, titles.at(c - 1));
     for (int i = 0; i < m_config.extraColumns.size(); ++i)
         m_grid->setColumnTitle(last + 1 + i, m_config.extraColumns.at(i).title);
     // The display formats follow the login's decimals.
-    if (!m_config.amountOnlyLayout) {
-        m_grid->setColumnDecimals(ColQuantity, l.QuantityDecimals);
-        m_grid->setColumnDecimals(ColUnitPrice, l.UnitPriceDecimals);
-    }
-    if (!m_config.stockLayout && !m_config.amountOnlyLayout) {
-        m_grid->setColumnDecimals(ColDiscount, 2);
-        m_grid->setColumnDecimals(ColRate, 2);
-        m_grid->setColumnDecimals(ColTax, l.PriceDecimals);
-    }
-    m_grid->setColumnDecimals(amountColumn(m_config), l.PriceDecimals);
+    for (const auto &[role, decimals] : {std::pair{R::Quantity, l.QuantityDecimals},
+                                         {R::UnitPrice, l.UnitPriceDecimals},
+                                         {R::Discount, 2},
+                                         {R::TaxRate, 2},
+                                         {R::Tax, l.PriceDecimals},
+                                         {R::Amount, l.PriceDecimals}})
+        if (m_roles.has(role))
+            m_grid->setColumnDecimals(m_roles.column(role), decimals);
     // Hide items carry the column titles.
     for (const auto &item : m_config.hideItems)
         if (QAction *a = hideItem(item.first)) {
             QString caption = m_config.hideCaptions.value(item.first);
             if (caption.isEmpty()) {
-                switch (item.first) {
-                case ColItemDefine1: caption = QStringLiteral("商品自定义一"); break;
-                case ColItemDefine2: caption = QStringLiteral("商品自定义二"); break;
-                case ColDiscount:
-                    caption = m_config.stockLayout ? m_grid->column(item.first).title : QStringLiteral("折扣");
-                    break;
-                case ColRate:
-                    caption = m_config.stockLayout ? m_grid->column(item.first).title : QStringLiteral("税率");
-                    break;
-                default: caption = m_grid->column(item.first).title; break;
-                }
+                // The user-defined item fields are the item's sixth and seventh after its number.
+                const int col = item.first, itemCol = m_roles.column(R::Item);
+                if (col == itemCol + 6)
+                    caption = QStringLiteral("商品自定义一");
+                else if (col == itemCol + 7)
+                    caption = QStringLiteral("商品自定义二");
+                else if (col == m_roles.column(R::Discount))
+                    caption = QStringLiteral("折扣");
+                else if (col == m_roles.column(R::TaxRate))
+                    caption = QStringLiteral("税率");
+                else
+                    caption = m_grid->column(col).title;
             }
             a->setText(QStringLiteral("隐藏【") + caption + QStringLiteral("】"));
         }
@@ -403,7 +384,7 @@ void DocumentLines::applyShowInPrice()
 {
     if (!login().ShowInPrice || !m_config.showInPriceHidesPrices)
         return;
-    for (int c : priceColumns(m_config)) {
+    for (int c : priceColumns(m_roles)) {
         m_grid->setColumnShown(c, false);
         m_grid->setColumnWidth(c, 0);
         if (QAction *a = hideItem(c))
@@ -417,7 +398,7 @@ void DocumentLines::hideColumn(int col, bool hide)
     if (!a)
         return;
     const bool keptHidden =
-        login().ShowInPrice && m_config.showInPriceHidesPrices && priceColumns(m_config).contains(col);
+        login().ShowInPrice && m_config.showInPriceHidesPrices && priceColumns(m_roles).contains(col);
     if (keptHidden) {
         a->setChecked(true);
         return;
@@ -465,7 +446,7 @@ bool DocumentLines::itemInOtherRow(const QString &itemNo, int row) const
     if (no.isEmpty())
         return false;
     for (int r = 0; r < m_grid->rowCount(); ++r)
-        if (r != row && m_grid->text(r, ColItemNo).trimmed().compare(no, Qt::CaseInsensitive) == 0)
+        if (r != row && m_grid->text(r, m_roles.column(R::Item)).trimmed().compare(no, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -474,7 +455,7 @@ bool DocumentLines::itemInOtherRow(const QString &itemNo, int row) const
 
 void DocumentLines::recalcRow(int row)
 {
-    if (row < 0 || row >= m_grid->rowCount() || m_grid->text(row, ColItemNo).trimmed().isEmpty())
+    if (row < 0 || row >= m_grid->rowCount() || m_grid->text(row, m_roles.column(R::Item)).trimmed().isEmpty())
         return;
     masterdata::recalcLine(m_host, kindNo(), row);
 }
@@ -489,12 +470,13 @@ DocumentTotals DocumentLines::totals() const
 {
     const LoginState &l = login();
     DocumentTotals t;
+    const int quantity = m_roles.column(R::Quantity), amount = m_roles.column(R::Amount), tax = m_roles.column(R::Tax);
     for (int r = 0; r < m_grid->rowCount(); ++r) {
-        if (quantityColumn(m_config) > 0)
-            t.quantity += m_grid->number(r, ColQuantity).value_or(0);
-        t.amount += m_grid->number(r, amountColumn(m_config)).value_or(0);
-        if (taxColumn(m_config) > 0)
-            t.tax += m_grid->number(r, taxColumn(m_config)).value_or(0);
+        if (quantity > 0)
+            t.quantity += m_grid->number(r, quantity).value_or(0);
+        t.amount += m_grid->number(r, amount).value_or(0);
+        if (tax > 0)
+            t.tax += m_grid->number(r, tax).value_or(0);
     }
     t.quantity = RoundTo(t.quantity, l.QuantityDecimals);
     t.amount = RoundTo(t.amount, l.TotalPriceDecimals);
@@ -504,9 +486,10 @@ DocumentTotals DocumentLines::totals() const
 
 void DocumentLines::cellLeft(int row, int col, int newRow, int)
 {
-    if (!m_entry || row < 0 || row >= m_grid->rowCount() || m_grid->text(row, ColItemNo).trimmed().isEmpty())
+    if (!m_entry || row < 0 || row >= m_grid->rowCount() ||
+        m_grid->text(row, m_roles.column(R::Item)).trimmed().isEmpty())
         return;
-    if ((col >= ColUnit && col <= lastPricedColumn(m_config)) || newRow != row) {
+    if ((col >= m_roles.column(R::Unit) && col <= lastPricedColumn(m_roles)) || newRow != row) {
         recalcRow(row);
         emit totalsChanged();
     } else if (m_config.totalsOnLeave.contains(col)) {
@@ -560,8 +543,7 @@ LineGrid::EditResult DocumentLines::itemEntry(int row, const QString &typed)
     }
     if (found.size() > 1) {
         masterdata::TFrmSelectItem_4 dlg(parentWidget());
-        QSqlQuery q = typedItemRows(db, t, l.ItemSearch);
-        dlg.setSourceQuery(q);
+        dlg.setSourceRows(db, lookups::typedItems(db, t, l.ItemSearch));
         if (dlg.exec() != QDialog::Accepted || dlg.CurrentRow < 0)
             return LineGrid::EditResult::Clear;
         itemNo = dlg.value(QStringLiteral("ItemNo")).toString();
@@ -598,8 +580,8 @@ LineGrid::EditResult DocumentLines::quantityEntry(int row, const QString &typed,
         ui::msgWarning(QStringLiteral("请输入正确的数字！"), parentWidget());
         return LineGrid::EditResult::Revert;
     }
-    const QString item = m_grid->text(row, ColItemNo).trimmed();
-    const QString unit = m_grid->text(row, ColUnit).trimmed();
+    const QString item = m_grid->text(row, m_roles.column(R::Item)).trimmed();
+    const QString unit = m_grid->text(row, m_roles.column(R::Unit)).trimmed();
     if (item.isEmpty())
         return LineGrid::EditResult::Accept;
     if (m_config.afterQuantityEntry)
@@ -609,9 +591,9 @@ LineGrid::EditResult DocumentLines::quantityEntry(int row, const QString &typed,
     const LoginState &l = login();
     if (m_kind.priceFamily == PriceFamily::Purchase && l.StockinUnitPrice && !isSourceLinked(row)) {
         const auto price = db::proc::GetPrice_1(*m_db, m_host.partnerNo(), item, unit, m_host.documentDate(), *q, false);
-        m_grid->setNumber(row, ColUnitPrice, price.value_or(0));
+        m_grid->setNumber(row, m_roles.column(R::UnitPrice), price.value_or(0));
     } else if (m_kind.priceFamily == PriceFamily::Sales && l.SalesUnitPrice && !isSourceLinked(row)) {
-        m_grid->setNumber(row, ColUnitPrice,
+        m_grid->setNumber(row, m_roles.column(R::UnitPrice),
                           GetSalesUnitPrice(*m_db, m_host.partnerNo(), item, unit, *q, m_host.documentDate()));
     }
     return LineGrid::EditResult::Accept;
@@ -619,7 +601,7 @@ LineGrid::EditResult DocumentLines::quantityEntry(int row, const QString &typed,
 
 QStringList DocumentLines::unitsOf(int row) const
 {
-    const QString item = m_grid->text(row, ColItemNo).trimmed();
+    const QString item = m_grid->text(row, m_roles.column(R::Item)).trimmed();
     if (item.isEmpty())
         return {};
     return lookups::unitChoices(*m_db, item);
@@ -629,16 +611,16 @@ LineGrid::EditResult DocumentLines::unitChange(int row, const QString &chosen, c
 {
     if (chosen == before)
         return LineGrid::EditResult::Accept;
-    const auto units = lookups::itemUnits(*m_db, m_grid->text(row, ColItemNo).trimmed());
+    const auto units = lookups::itemUnits(*m_db, m_grid->text(row, m_roles.column(R::Item)).trimmed());
     const double relation = units ? units->relation : 0;
     if (relation <= 0) {
         ui::msgWarning(m_config.unitErrorMessage, parentWidget());
         return LineGrid::EditResult::Revert;
     }
-    const auto price = m_grid->number(row, ColUnitPrice);
+    const auto price = m_grid->number(row, m_roles.column(R::UnitPrice));
     if (price && !before.trimmed().isEmpty()) {
         const bool toMain = chosen == units->mainUnit;
-        m_grid->setNumber(row, ColUnitPrice, toMain ? *price / relation : *price * relation);
+        m_grid->setNumber(row, m_roles.column(R::UnitPrice), toMain ? *price / relation : *price * relation);
     }
     return LineGrid::EditResult::Accept;
 }
@@ -657,20 +639,20 @@ QString DocumentLines::tipText() const { return m_tipText; }
 void DocumentLines::showReminder(int row, int col)
 {
     setTip(m_config.fixedHint.isEmpty() ? defaultHint() : m_config.fixedHint);
-    const QString item = m_grid->text(row, ColItemNo).trimmed();
-    const QString unit = m_grid->text(row, ColUnit).trimmed();
+    const QString item = m_grid->text(row, m_roles.column(R::Item)).trimmed();
+    const QString unit = m_grid->text(row, m_roles.column(R::Unit)).trimmed();
     // An amount-only grid has no stock or price reminders.
     if (item.isEmpty() || m_config.amountOnlyLayout)
         return;
     const LoginState &l = login();
     auto &db = *m_db;
     try {
-        if (col == ColUnit) {
+        if (col == m_roles.column(R::Unit)) {
             if (const QString tip = lookups::unitRelationTip(db, item); !tip.isEmpty())
                 setTip(tip);
-        } else if (col == ColQuantity && !unit.isEmpty()) {
+        } else if (col == m_roles.column(R::Quantity) && !unit.isEmpty()) {
             setTip(lookups::stockTip(db, item, unit, l.QuantityDecimals));
-        } else if (col == ColUnitPrice && !unit.isEmpty() && !l.ShowAppPrice) {
+        } else if (col == m_roles.column(R::UnitPrice) && !unit.isEmpty() && !l.ShowAppPrice) {
             // Purchase and cost prices stay hidden from a user under ShowInPrice.
             setTip(lookups::priceTip(db, item, unit, l.UnitPriceDecimals, l.ShowInPrice));
         }
@@ -687,7 +669,7 @@ void DocumentLines::addRow()
         return;
     m_grid->finishEditing();
     const int row = m_grid->appendRow();
-    m_grid->moveToCell(row, ColItemNo);
+    m_grid->moveToCell(row, m_roles.column(R::Item));
     m_grid->setFocus();
 }
 
@@ -698,7 +680,7 @@ void DocumentLines::insertRow()
     m_grid->finishEditing();
     const int row = std::max(0, m_grid->currentLine());
     m_grid->insertRowBefore(row);
-    m_grid->moveToCell(row, ColItemNo);
+    m_grid->moveToCell(row, m_roles.column(R::Item));
     m_grid->setFocus();
 }
 
@@ -727,13 +709,13 @@ void DocumentLines::deleteRow()
         return;
     if (m_grid->rowCount() <= 1) {
         m_grid->clearRow(0);
-        m_grid->moveToCell(0, ColItemNo);
+        m_grid->moveToCell(0, m_roles.column(R::Item));
         emit totalsChanged();
         emit linesEmptied();
         return;
     }
     m_grid->deleteRow(row);
-    m_grid->moveToCell(std::min(row, m_grid->rowCount() - 1), ColItemNo);
+    m_grid->moveToCell(std::min(row, m_grid->rowCount() - 1), m_roles.column(R::Item));
     emit totalsChanged();
 }
 
@@ -872,7 +854,7 @@ void DocumentLines::importLines()
 void DocumentLines::exportLines()
 {
     m_grid->finishEditing();
-    if (m_grid->text(0, ColItemNo).trimmed().isEmpty()) {
+    if (m_grid->text(0, m_roles.column(R::Item)).trimmed().isEmpty()) {
         ui::msgWarning(QStringLiteral("没有可供转出的明细！"), parentWidget());
         return;
     }
@@ -883,7 +865,7 @@ void DocumentLines::exportLines()
     // Prices kept from the user stay out of the file too.
     QSet<int> empty;
     if (login().ShowInPrice && m_config.showInPriceHidesPrices)
-        for (int c : priceColumns(m_config))
+        for (int c : priceColumns(m_roles))
             empty.insert(c);
     QString error;
     if (!m_grid->exportLineFile(file, &error, empty))
@@ -897,13 +879,13 @@ void DocumentLines::showPriceHistory()
         return;
     }
     const int row = std::max(0, m_grid->currentLine());
-    const QString item = m_grid->text(row, ColItemNo).trimmed();
+    const QString item = m_grid->text(row, m_roles.column(R::Item)).trimmed();
     if (item.isEmpty()) {
         ui::msgWarning(QStringLiteral("没有可供查询历史价格的商品！"), parentWidget());
         return;
     }
-    masterdata::TfrmPriceHostory dlg(m_kind, item, m_grid->text(row, ColItemName), m_host.partnerNo(), parentWidget(),
-                                     m_db);
+    masterdata::TfrmPriceHostory dlg(m_kind, item, m_grid->text(row, m_roles.column(R::ItemName)), m_host.partnerNo(),
+                                     parentWidget(), m_db);
     dlg.exec();
 }
 

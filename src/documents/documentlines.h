@@ -239,6 +239,7 @@ private:
 
     const DocumentDescription &m_kind;
     DocumentLinesConfig m_config;
+    LineRoles m_roles;  // the shared columns of the layout by role
     masterdata::LineEntryHost &m_host;
     ui::LineGrid *m_grid = nullptr;
     QStatusBar *m_tip = nullptr;

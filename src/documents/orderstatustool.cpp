@@ -1,5 +1,6 @@
 #include "documents/orderstatustool.h"
 
+#include "db/sql.h"
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -243,9 +243,8 @@ void OrderStatusTool::BitBtn1Click()
         p << qMakePair(QStringLiteral("D1"), QVariant(terminatedStatus()));
     }
     sql += QStringLiteral(" Order by %1").arg(key);
-    QSqlQuery q = d.exec(sql, p);
     int row = 0;
-    while (q.next()) {
+    for (const QSqlRecord &q : db::rows(d, sql, p)) {
         AGrid->ensureRows(row + 1);
         AGrid->setText(row, ColTick, QStringLiteral("N"));
         AGrid->setText(row, ColNo, q.value(0).toString().trimmed());

@@ -9,7 +9,6 @@
 #include "masterdata/selectpickers.h"
 
 #include <QLineEdit>
-#include <QSqlQuery>
 
 namespace kelvo::documents {
 
@@ -47,9 +46,8 @@ std::optional<ui::TLookupBox::Record> findPartner(db::Database &d, const QString
         if (exact) {
             chosen = *exact;
         } else {
-            QSqlQuery again = d.exec(like, likeParams);
             masterdata::TfrmSelectCustomer1 list(parent);
-            list.setSourceQuery(again);
+            list.setSourceRows(d, rows);
             if (list.exec() != QDialog::Accepted || list.CurrentRow < 0)
                 return std::nullopt;
             const QString no = list.value(QStringLiteral("CustomerNo")).toString();

@@ -137,14 +137,33 @@ void salesLineRules(DocumentLinesConfig &c, const QString &duplicateMessage, int
     c.totalsOnLeave = {rebateColumn};
 }
 
-double rebateTotal(const DocumentForm &form, int rebateColumn, int amountColumn)
+double rebateTotal(const DocumentForm &form)
 {
     const ui::LineGrid *grid = form.AGrid;
+    const LineRoles &col = form.kind().lineRoles;
+    const int item = col.column(LineRole::Item), rebate = col.column(LineRole::Rebate),
+              amount = col.column(LineRole::Amount);
     double sum = 0;
     for (int r = 0; r < grid->rowCount(); ++r)
-        if (!grid->text(r, 1).trimmed().isEmpty() && isYesMark(grid->text(r, rebateColumn)))
-            sum += grid->number(r, amountColumn).value_or(0);
+        if (!grid->text(r, item).trimmed().isEmpty() && isYesMark(grid->text(r, rebate)))
+            sum += grid->number(r, amount).value_or(0);
     return RoundTo(sum, login().TotalPriceDecimals);
+}
+
+LineSums lineSums(const ui::LineGrid &grid, const LineRoles &roles)
+{
+    const int quantity = roles.column(LineRole::Quantity), amount = roles.column(LineRole::Amount),
+              tax = roles.column(LineRole::Tax), rebate = roles.column(LineRole::Rebate);
+    LineSums s;
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        s.quantity += grid.number(r, quantity).value_or(0);
+        s.amount += grid.number(r, amount).value_or(0);
+        s.tax += grid.number(r, tax).value_or(0);
+        if (rebate >= 0 && rebate < grid.columnCount() &&
+            grid.text(r, rebate).trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0)
+            s.rebate += grid.number(r, amount).value_or(0);
+    }
+    return s;
 }
 
 QVariant sourceValue(const SourcePick &pick, const char *column)
@@ -208,17 +227,18 @@ QString overReturnQuestion(const DocumentForm &form, int sourceColumn, const QSt
     return question.arg(worst).arg(worstSource);
 }
 
-bool remindShortStock(DocumentForm &form, int row, const QString &warehouseNo, int unitColumn, int assembleColumn)
+bool remindShortStock(DocumentForm &form, int row, const QString &warehouseNo)
 {
     ui::LineGrid *grid = form.AGrid;
-    const QString item = grid->text(row, 1).trimmed();
+    const LineRoles &col = form.kind().lineRoles;
+    const QString item = grid->text(row, col.column(LineRole::Item)).trimmed();
     if (item.isEmpty())
         return false;
     db::Database &d = form.database();
     if (lookups::isServiceItem(d, item))
         return false;
-    const QString unit = grid->text(row, unitColumn);
-    if (!isYesMark(grid->text(row, assembleColumn))) {
+    const QString unit = grid->text(row, col.column(LineRole::Unit));
+    if (!isYesMark(grid->text(row, col.column(LineRole::Assembled)))) {
         if (lookups::stockIn(d, item, warehouseNo, unit) >= 1)
             return false;
         ui::msgWarning(QStringLiteral("当前商品库存不足，请查阅仓库、商品及单位资料录入是否有误!"), &form);

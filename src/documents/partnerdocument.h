@@ -7,6 +7,7 @@
 // documents, what 选单 and the returns' over-return question read, and the
 // stock reminder of sales lines.
 
+#include "core/documentdesc.h"
 #include "platform/lookupbox.h"
 
 #include <QString>
@@ -18,6 +19,10 @@ class QComboBox;
 class QLineEdit;
 class QObject;
 class QWidget;
+
+namespace kelvo::ui {
+class LineGrid;
+}
 
 namespace kelvo::db {
 class Database;
@@ -111,10 +116,18 @@ void salesLineRules(DocumentLinesConfig &c, const QString &duplicateMessage, int
 
 // ---------------------------------------------------------------- totals
 
-// The rebate total of the first grid: the amounts (`amountColumn`) of the
-// lines with an item (column 1) marked Y in `rebateColumn`, rounded to the
+// The rebate total of the first grid: the amounts of the lines with an
+// item marked Y as rebate lines (the kind's line roles), rounded to the
 // total decimals.
-double rebateTotal(const DocumentForm &form, int rebateColumn, int amountColumn);
+double rebateTotal(const DocumentForm &form);
+
+// The sums of a grid's lines as a picker copied them in: quantity, amount,
+// tax and the amount of the rebate lines (marked "Y"), by the roles'
+// columns, not rounded.
+struct LineSums {
+    double quantity = 0, amount = 0, tax = 0, rebate = 0;
+};
+LineSums lineSums(const ui::LineGrid &grid, const LineRoles &roles);
 
 // ---------------------------------------------------------------- 选单
 
@@ -144,12 +157,12 @@ QString overReturnQuestion(const DocumentForm &form, int sourceColumn, const QSt
 
 // ---------------------------------------------------------------- stock reminder
 
-// The stock reminder of a sales line (item in column 1): nothing for an
-// empty line or a service item; else a warning when the item (or, for a
-// line marked in `assembleColumn`, each of its parts) has less than 1 in
-// stock in the warehouse, in the line's unit (`unitColumn`; another unit
-// than the item's own reads the second stock quantity). True when a
-// warning was shown.
-bool remindShortStock(DocumentForm &form, int row, const QString &warehouseNo, int unitColumn, int assembleColumn);
+// The stock reminder of a sales line: nothing for an empty line or a
+// service item; else a warning when the item (or, for a line marked as an
+// assembled item, each of its parts) has less than 1 in stock in the
+// warehouse, in the line's unit (another unit than the item's own reads
+// the second stock quantity). The cells by the kind's line roles. True
+// when a warning was shown.
+bool remindShortStock(DocumentForm &form, int row, const QString &warehouseNo);
 
 }  // namespace kelvo::documents

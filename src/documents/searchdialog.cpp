@@ -1,5 +1,6 @@
 #include "documents/searchdialog.h"
 
+#include "db/sql.h"
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -17,7 +18,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QStyle>
 
 namespace kelvo::documents {
@@ -89,9 +89,7 @@ QWidget *TFrmSearchDialog::makeEditor(const SearchCondition &c, const QString &n
         auto *list = new QComboBox(this);
         list->addItems(c.items);
         if (!c.listSql.isEmpty()) {
-            QSqlQuery q = d.exec(c.listSql);  // fixed text of the kind
-            while (q.next())
-                list->addItem(q.value(0).toString());
+            list->addItems(db::column(d, c.listSql));  // fixed text of the kind
         }
         list->setCurrentIndex(list->count() ? 0 : -1);
         w = list;

@@ -1,5 +1,6 @@
 #include "documents/sourcepicker.h"
 
+#include "db/sql.h"
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -165,10 +166,10 @@ TFrmSourcePicker::TFrmSourcePicker(SourcePickerKind kind, QWidget *parent, db::D
                     }
                     if (!marks.isEmpty())
                         sql += QStringLiteral(" AND CustomerType IN (%1)").arg(marks.join(QStringLiteral(", ")));
-                    QSqlQuery q = database().exec(sql, p);
-                    if (!q.next())
+                    const std::optional<QSqlRecord> q = db::firstRow(database(), sql, p);
+                    if (!q)
                         return std::nullopt;
-                    return ui::TLookupBox::Record{q.value(0).toString(), q.value(1).toString()};
+                    return ui::TLookupBox::Record{q->value(0).toString(), q->value(1).toString()};
                 });
                 const int showType = m_kind.partnerShowType;
                 box->setPicker([this, showType]() -> QString {

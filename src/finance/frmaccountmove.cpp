@@ -2,7 +2,6 @@
 
 #include "core/helpers.h"
 #include "core/lookups.h"
-#include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
 #include "finance/formparts.h"
 #include "finance/toolbarseparators.h"

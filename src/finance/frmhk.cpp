@@ -5,8 +5,9 @@
 #include "core/advancedocs.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/documentservice.h"
 #include "core/purchasesave.h"
-#include "documents/afterwrite.h"
+#include "core/rowversion.h"
 #include "documents/partnerdocument.h"
 #include "finance/formparts.h"
 #include "finance/toolbarseparators.h"
@@ -47,12 +48,7 @@ namespace {
 const ui::ScreenRegistrar frmhkRegistered({QStringLiteral("FrmHK"), QStringLiteral("TFrmHK"), ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmHK(parent); }});
 
-constexpr double kEps = 1e-6;
-
-QStringList listOf(db::Database &db, const QString &sql)
-{
-    return db::column(db, sql);  // fixed text
-}
+constexpr double kRepaymentEps = 1e-6;
 
 // A read-only total under a grid: its caption and the box.
 QLineEdit *totalBox(QWidget *parent, const QString &name, const QString &caption, QVBoxLayout *into)
@@ -113,12 +109,14 @@ documents::DocumentFormConfig TFrmHK::formConfig()
     c.editRefusals.clear();
     c.hasSelect = false;
     c.cancelShowsChanged = true;
+    c.printAfterSave = false;
     return c;
 }
 
 TFrmHK::TFrmHK(QWidget *parent, db::Database *db)
     : DocumentForm(documents::requiredDescription(QStringLiteral("FrmHK")), formConfig(), parent, db)
 {
+    setCommands(repaymentService());
     DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
     Edit1 = lineEdit(QStringLiteral("Edit1"));
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
@@ -267,10 +265,10 @@ void TFrmHK::resetAdvances()
 void TFrmHK::resetExpenses()
 {
     db::Database &d = database();
-    AGrid2->setFixedList(ColType, listOf(d, QStringLiteral("Select OtherPaymentType From OtherPaymentTypeTable "
-                                                           "Order by OtherPaymentType")));
-    AGrid2->setFixedList(ColInvoiceType,
-                         listOf(d, QStringLiteral("Select InvoiceType From InvoiceTypeTable Order by InvoiceType")));
+    AGrid2->setFixedList(ColType, db::column(d, QStringLiteral("Select OtherPaymentType From OtherPaymentTypeTable "
+                                                               "Order by OtherPaymentType")));
+    AGrid2->setFixedList(
+        ColInvoiceType, db::column(d, QStringLiteral("Select InvoiceType From InvoiceTypeTable Order by InvoiceType")));
     AGrid2->setMinimumRows(rowCountSetting(QStringLiteral("DefaultRowCount2")));
     AGrid2->clearRows();
 }
@@ -547,7 +545,7 @@ bool TFrmHK::checkBeforeSave()
         double claimed = 0;
         for (int r = 0; r < AGrid2->rowCount(); ++r)
             claimed += AGrid2->number(r, ColAmount).value_or(0);
-        if (std::fabs(RoundTo(claimed, dec) - amount) > kEps)
+        if (std::fabs(RoundTo(claimed, dec) - amount) > kRepaymentEps)
             return refuse(claimDiffersText(), nullptr);
         if (AGrid2->text(0, ColType).trimmed().isEmpty())
             return refuse(QStringLiteral("没有指定报销明细。"), nullptr);
@@ -566,10 +564,8 @@ bool TFrmHK::checkBeforeSave()
     return true;
 }
 
-bool TFrmHK::save()
+void TFrmHK::endEditing()
 {
-    if (!inEntry())
-        return false;
     // Typed values count: the open cell edits end, lookups resolve.
     AGrid->finishEditing();
     AGrid2->finishEditing();
@@ -579,13 +575,14 @@ bool TFrmHK::save()
         if (box->hasFocus())
             box->leave();
     refreshAdvanceTotal();
-    if (!checkBeforeSave())
-        return false;
+}
 
-    const bool isNew = AddMode == 1;
-    const QString shownNo = Edit1->text().trimmed();
+documents::DocumentForm::SaveWrite TFrmHK::prepareSave(bool isNew)
+{
+    if (!checkBeforeSave())
+        return {};
     Repayment r;
-    r.number = isNew ? QString() : shownNo;
+    r.number = isNew ? QString() : Edit1->text().trimmed();
     r.date = DateTimePicker1->date();
     r.person = DBEditEh1->Hint().trimmed();
     r.dept = DBEditEh2->Hint().trimmed();
@@ -616,66 +613,43 @@ bool TFrmHK::save()
     }
     MoneySaveOptions options = MoneySaveOptions::fromLogin();
     options.today = login().BusinessDate;
+    const QString seen = LoadedEditFlag;
+    return [r, lines, expenses, seen, options](db::Database &db) {
+        return saveRepayment(db, r, lines, expenses, seen, options);
+    };
+}
 
-    const QString failed = saveFailedText(isNew);
-    const auto refusals =
-        postingRefusals(this, {QStringLiteral("无法获得有效的员工还款单"), claimDiffersText()}, failed);
-    QString saved;
-    const bool stored = runWrite(
-        [&] { saved = saveRepayment(database(), r, lines, expenses, LoadedEditFlag, options); },
-        {[&](const std::exception &e) {
-             if (dynamic_cast<const AdvanceChanged *>(&e)) {
-                 ui::msgError(static_cast<const AdvanceChanged &>(e).message(), this);
-                 return true;
-             }
-             return refusals(e);
-         },
-         documents::reloadShown(*this, shownNo), warningFailed(failed)});
-    if (!stored) {
-        if (isNew)
-            Edit1->clear();  // no number survives a rollback
-        return false;
+bool TFrmHK::ownSaveRefusal(const std::exception &e)
+{
+    // An advance moved on since the lines were filled: an error. A refused
+    // posting keeps its own words or is reported as the failed work; any
+    // other failure, too, as a warning with its reason. A conflict of the
+    // repayment itself and a refused line go on to the frame.
+    if (const auto *changed = dynamic_cast<const AdvanceChanged *>(&e)) {
+        ui::msgError(changed->message(), this);
+        return true;
     }
-    documents::showSaved(*this, Edit1, saved);
+    if (dynamic_cast<const RowVersionConflict *>(&e) || dynamic_cast<const LineRefused *>(&e))
+        return false;
+    const QString failed = AddMode == 1 ? commandWords().addFailed : commandWords().changeFailed;
+    if (postingRefusals(this, {QStringLiteral("无法获得有效的员工还款单"), claimDiffersText()}, failed)(e))
+        return true;
+    warningFailed(failed)(e);
     return true;
 }
 
-void TFrmHK::SaveButtonClick() { save(); }
-
-void TFrmHK::SaveAndNewButtonClick()
+bool TFrmHK::ownDeleteRefusal(const std::exception &e)
 {
-    if (save())
-        AddButtonClick();
+    // Every failure but a conflict with another workstation is an error
+    // with its reason.
+    if (dynamic_cast<const RowVersionConflict *>(&e))
+        return false;
+    const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e);
+    ui::msgError(commandWords().deleteFailed.arg(refused ? refused->message() : ui::reasonOf(e)), this);
+    return true;
 }
 
-void TFrmHK::DeleteButtonClick()
-{
-    if (inEntry() || listCount() == 0 || currentNumber().isEmpty())
-        return;
-    const QString no = currentNumber();
-    if (changedElsewhere(kChanged))
-        return;
-    if (!ui::msgQuestion(QStringLiteral("确定要删除编号为【%1】的还款单吗？").arg(no), this))
-        return;
-    const bool removed = runWrite([&] { deleteRepayment(database(), no, LoadedEditFlag); },
-                                  {[&](const std::exception &e) {
-                                       if (const auto *refused = dynamic_cast<const posting::PostingRefused *>(&e)) {
-                                           ui::msgError(QStringLiteral("还款单删除过程中发生错误，错误内容为【%1】。")
-                                                            .arg(refused->message()),
-                                                        this);
-                                           return true;
-                                       }
-                                       return false;
-                                   },
-                                   [&] { reopenOn(no); },
-                                   [&](const std::exception &e) {
-                                       ui::msgError(QStringLiteral("还款单删除过程中发生错误，错误内容为【%1】。")
-                                                        .arg(ui::reasonOf(e)),
-                                                    this);
-                                   }});
-    Q_UNUSED(removed);
-    documents::showListAfterDelete(*this);
-}
+void TFrmHK::afterFailedDelete(const QString &, int) { requeryList(listPosition()); }
 
 }  // namespace kelvo::finance
 

@@ -11,9 +11,10 @@
 //   备注信息), whose total must equal 还款金额; 新增一行, 插入一行, 删除一行.
 // The mode list switches the claim columns on and off. Defaults of a new
 // repayment (mode, account, row counts) come from HKSetView; no screen
-// writes them. 保存, 保存新增 and 删除 run the core's one transaction
-// (core/advancedocs.h), which checks each advance again as it stands. The
-// repayment prints nothing and closes without asking.
+// writes them. 保存, 保存新增 and 删除 run through the frame's commands with
+// the repayment's service (core/documentservice.h): the core's one
+// transaction (core/advancedocs.h) checks each advance again as it stands.
+// The repayment prints nothing and closes without asking.
 
 #include "documents/documentform.h"
 #include "documents/partnerboxes.h"
@@ -72,22 +73,23 @@ public:
     void DetailEditButtonClick();
     void DetailDeleteButtonClick();
 
-    void SaveButtonClick() override;
-    void SaveAndNewButtonClick() override;
-    void DeleteButtonClick() override;
     void LoadDocument() override;
     void ClearDocument() override;
     void LockEditors(bool lock) override;
     bool FormCloseQuery() override { return true; }
 
 protected:
+    void endEditing() override;
+    SaveWrite prepareSave(bool isNew) override;
+    bool ownSaveRefusal(const std::exception &e) override;
+    bool ownDeleteRefusal(const std::exception &e) override;
+    void afterFailedDelete(const QString &number, int row) override;
     void presetNewDocument() override;
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    bool save();
     bool checkBeforeSave();
     void setUpGrids();
     void resetAdvances();

@@ -6,7 +6,6 @@
 #include "core/loginstate.h"
 #include "core/lookups.h"
 #include "core/rowversion.h"
-#include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
 #include "finance/formparts.h"
 #include "finance/toolbarseparators.h"

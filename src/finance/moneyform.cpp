@@ -4,7 +4,6 @@
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "db/sql.h"
-#include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
 #include "finance/formparts.h"
 #include "finance/writeoffpicker.h"

@@ -5,7 +5,6 @@
 #include "core/lookups.h"
 #include "core/purchasesave.h"
 #include "db/sql.h"
-#include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
 #include "finance/formparts.h"
 #include "finance/toolbarseparators.h"
@@ -34,21 +33,21 @@ using documents::numberRow;
 
 namespace {
 
-constexpr int kTypeColumn = 1;
-constexpr int kAmountColumn = 2;
-constexpr int kRows = 10;
+constexpr int kCashTypeColumn = 1;
+constexpr int kCashAmountColumn = 2;
+constexpr int kCashRows = 10;
 
 // The texts and names that set the twins apart.
-struct Words {
+struct CashFormWords {
     QString p;  // column prefix
     QString windowCaption, dateCaption, numberCaption, methodCaption, accountCaption, typeHeader;
     QString typeTable, typeColumn, lineTypeColumn;
     QString personWrong, deptWrong, deleteQuestion;
 };
 
-const Words &words(CashKind kind)
+const CashFormWords &cashFormWords(CashKind kind)
 {
-    static const Words expense{
+    static const CashFormWords expense{
         QStringLiteral("OtherPayment"),
         QStringLiteral("费用支出单维护"),
         QStringLiteral("费用日期"),
@@ -63,7 +62,7 @@ const Words &words(CashKind kind)
         QStringLiteral("费用部门录入有误，请您重新录入。"),
         QStringLiteral("确定要删除当前付款资料吗？"),
     };
-    static const Words income{
+    static const CashFormWords income{
         QStringLiteral("OtherAccept"),
         QStringLiteral("其它收入单"),
         QStringLiteral("收入日期"),
@@ -99,7 +98,7 @@ QStringList listOf(db::Database &db, const QString &table, const QString &column
 
 documents::DocumentFormConfig CashDocumentForm::formConfig(CashKind kind)
 {
-    const Words &w = words(kind);
+    const CashFormWords &w = cashFormWords(kind);
     const QString &p = w.p;
     documents::DocumentFormConfig c;
     c.header = {
@@ -156,10 +155,10 @@ CashDocumentForm::CashDocumentForm(CashKind kind, QWidget *parent, db::Database 
         CommandWords w = cashDocumentService(kind).words();
         w.addFailed = saveFailedText(true);
         w.changeFailed = saveFailedText(false);
-        w.deleteQuestion = words(kind).deleteQuestion;
+        w.deleteQuestion = cashFormWords(kind).deleteQuestion;
         setCommands(cashDocumentService(kind), w);
     }
-    setWindowTitle(words(kind).windowCaption);
+    setWindowTitle(cashFormWords(kind).windowCaption);
     DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
     Edit1 = lineEdit(QStringLiteral("Edit1"));
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
@@ -188,7 +187,7 @@ void CashDocumentForm::setUpGrid()
 {
     using ui::LineColumn;
     using ui::LineColumnType;
-    const Words &w = words(m_cashKind);
+    const CashFormWords &w = cashFormWords(m_cashKind);
     auto *grid = new ui::LineGrid(this);
     grid->setObjectName(QStringLiteral("AGrid"));
     grid->setColumns({
@@ -198,7 +197,7 @@ void CashDocumentForm::setUpGrid()
         {w.p + QStringLiteral("InvoiceNo"), QStringLiteral("发票号码"), LineColumnType::Text, 0, true, 130},
         {w.p + QStringLiteral("DetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 220},
     });
-    grid->setMinimumRows(kRows);
+    grid->setMinimumRows(kCashRows);
     grid->clearRows();
     AGrid = grid;
 
@@ -222,11 +221,11 @@ void CashDocumentForm::setUpGrid()
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this, grid](const QPoint &at) { PopupMenu1->exec(grid->viewport()->mapToGlobal(at)); });
     connect(grid, &ui::LineGrid::cellCommitted, this, [this](int, int col) {
-        if (col == kAmountColumn)
+        if (col == kCashAmountColumn)
             refreshTotal();
     });
     connect(grid, &ui::LineGrid::cellLeft, this, [this](int, int col, int, int) {
-        if (col == kAmountColumn && inEntry())
+        if (col == kCashAmountColumn && inEntry())
             refreshTotal();
     });
 }
@@ -235,21 +234,21 @@ void CashDocumentForm::refreshTotal()
 {
     double total = 0;
     for (int r = 0; r < AGrid->rowCount(); ++r)
-        total += AGrid->number(r, kAmountColumn).value_or(0);
+        total += AGrid->number(r, kCashAmountColumn).value_or(0);
     setNumber(QStringLiteral("DBNumberEditEh3"), total);
 }
 
 void CashDocumentForm::N1Click()
 {
     const int row = AGrid->appendRow();
-    AGrid->moveToCell(row, kTypeColumn);
+    AGrid->moveToCell(row, kCashTypeColumn);
 }
 
 void CashDocumentForm::N4Click()
 {
     const int row = qMax(0, AGrid->currentLine());
     AGrid->insertRowBefore(row);
-    AGrid->moveToCell(row, kTypeColumn);
+    AGrid->moveToCell(row, kCashTypeColumn);
     AGrid->setFocus();
 }
 
@@ -259,7 +258,7 @@ void CashDocumentForm::N2Click()
         return;
     const int row = qMax(0, AGrid->currentLine());
     AGrid->deleteRow(row);
-    AGrid->moveToCell(qMin(row, AGrid->rowCount() - 1), kTypeColumn);
+    AGrid->moveToCell(qMin(row, AGrid->rowCount() - 1), kCashTypeColumn);
     refreshTotal();
 }
 
@@ -288,10 +287,10 @@ void CashDocumentForm::ClearDocument()
     // first; both propose the first account.
     ComboBox2->setCurrentIndex(m_cashKind == CashKind::Income && ComboBox2->count() ? 0 : -1);
     ComboBox3->setCurrentIndex(ComboBox3->count() ? 0 : -1);
-    const Words &w = words(m_cashKind);
-    AGrid->setFixedList(kTypeColumn, listOf(database(), w.typeTable, w.typeColumn));
+    const CashFormWords &w = cashFormWords(m_cashKind);
+    AGrid->setFixedList(kCashTypeColumn, listOf(database(), w.typeTable, w.typeColumn));
     AGrid->setFixedList(3, listOf(database(), QStringLiteral("InvoiceTypeTable"), QStringLiteral("InvoiceType")));
-    AGrid->setMinimumRows(kRows);
+    AGrid->setMinimumRows(kCashRows);
     AGrid->clearRows();
 }
 
@@ -302,7 +301,7 @@ void CashDocumentForm::LoadDocument()
     if (no.isEmpty())
         return;
     const DocumentDescription &k = kind();
-    const Words &w = words(m_cashKind);
+    const CashFormWords &w = cashFormWords(m_cashKind);
     QSqlQuery q = database().exec(QStringLiteral("Select %1, %2Price, %2InvoiceType, %2InvoiceNo, %2DetailNote From %3 "
                                                  "Where %4 = :A1 Order By Itm")
                                       .arg(w.lineTypeColumn, w.p, k.detailTable, k.keyColumn),
@@ -354,7 +353,7 @@ bool CashDocumentForm::eventFilter(QObject *o, QEvent *e)
         auto *k = static_cast<QKeyEvent *>(e);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
             AGrid->setFocus();
-            AGrid->moveToCell(0, kTypeColumn);
+            AGrid->moveToCell(0, kCashTypeColumn);
             return true;
         }
     }
@@ -365,7 +364,7 @@ bool CashDocumentForm::eventFilter(QObject *o, QEvent *e)
 
 bool CashDocumentForm::checkBeforeSave()
 {
-    const Words &w = words(m_cashKind);
+    const CashFormWords &w = cashFormWords(m_cashKind);
     db::Database &d = database();
     if (!documents::isPersonAtWork(d, DBEditEh1->Hint().trimmed()))
         return refuse(w.personWrong, DBEditEh1, true);
@@ -373,15 +372,15 @@ bool CashDocumentForm::checkBeforeSave()
     if (!lookups::isDepartment(d, dept))
         return refuse(w.deptWrong, DBEditEh2, true);
     // Rows at the end without an amount go.
-    while (AGrid->rowCount() > 1 && AGrid->text(AGrid->rowCount() - 1, kAmountColumn).trimmed().isEmpty())
+    while (AGrid->rowCount() > 1 && AGrid->text(AGrid->rowCount() - 1, kCashAmountColumn).trimmed().isEmpty())
         AGrid->deleteRow(AGrid->rowCount() - 1);
     for (int r = 0; r < AGrid->rowCount(); ++r) {
-        if (AGrid->text(r, kTypeColumn).trimmed().isEmpty()) {
-            refuseAt(cashNoTypeText(m_cashKind), r, kTypeColumn);
+        if (AGrid->text(r, kCashTypeColumn).trimmed().isEmpty()) {
+            refuseAt(cashNoTypeText(m_cashKind), r, kCashTypeColumn);
             return false;
         }
-        if (!(AGrid->number(r, kAmountColumn).value_or(0) > 0)) {
-            refuseAt(cashAmountText(), r, kAmountColumn);
+        if (!(AGrid->number(r, kCashAmountColumn).value_or(0) > 0)) {
+            refuseAt(cashAmountText(), r, kCashAmountColumn);
             return false;
         }
     }
@@ -392,7 +391,7 @@ void CashDocumentForm::endEditing()
 {
     // A cell still being edited counts; leaving the boxes resolves them.
     AGrid->finishEditing();
-    AGrid->moveToCell(0, kTypeColumn);
+    AGrid->moveToCell(0, kCashTypeColumn);
     AGrid->setFocus();
     Edit5->setFocus();
     refreshTotal();

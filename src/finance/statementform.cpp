@@ -4,7 +4,6 @@
 #include "core/helpers.h"
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
-#include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
 #include "documents/sourcepicker.h"
 #include "finance/formparts.h"
@@ -39,7 +38,7 @@ using posting::Side;
 
 namespace {
 
-constexpr double kEps = 1e-9;
+constexpr double kStatementEps = 1e-9;
 
 // Grid columns both sides share.
 constexpr int kItemColumn = 1;
@@ -54,7 +53,7 @@ constexpr int kSourceItmColumn = 17;
 constexpr int kOrderColumn = 18;  // sales side: 客户订单
 
 // The texts and names that set the two sides apart.
-struct Words {
+struct StatementFormWords {
     QString p;  // column prefix: AP / AR
     QString partnerName, workUserName;  // view columns
     QString advance, due;               // balance kinds and their captions
@@ -66,9 +65,9 @@ struct Words {
     QString methodCaption, accountCaption, amountCaption, payAllCaption, tickCaption;
 };
 
-const Words &words(Side side)
+const StatementFormWords &statementFormWords(Side side)
 {
-    static const Words payable{
+    static const StatementFormWords payable{
         QStringLiteral("AP"),
         QStringLiteral("APCustomerName"),
         QStringLiteral("ApWorkUserName"),
@@ -97,7 +96,7 @@ const Words &words(Side side)
         QStringLiteral("全付"),
         QStringLiteral("审核时付款"),
     };
-    static const Words receivable{
+    static const StatementFormWords receivable{
         QStringLiteral("AR"),
         QStringLiteral("CustomerName"),
         QStringLiteral("ARWorkUserName"),
@@ -144,7 +143,7 @@ double pickNumber(const documents::SourcePick &pick, int line, const QString &fi
 
 documents::DocumentFormConfig StatementForm::formConfig(Side side)
 {
-    const Words &w = words(side);
+    const StatementFormWords &w = statementFormWords(side);
     const bool pay = side == Side::Payable;
     const QString &p = w.p;
     auto col = [&p](const char *name) { return p + QLatin1String(name); };
@@ -280,7 +279,7 @@ StatementForm::StatementForm(Side side, QWidget *parent, db::Database *db)
     // goes (by the user or by the amount) empties account and amount.
     auto follow = [this] {
         if (const std::optional<double> v = parseTypedNumber(DBNumberEditEh3->text()))
-            CheckBox1->setChecked(std::fabs(*v) > kEps);
+            CheckBox1->setChecked(std::fabs(*v) > kStatementEps);
     };
     if (side == Side::Payable)
         connect(DBNumberEditEh3, &QLineEdit::textChanged, this, follow);
@@ -293,7 +292,7 @@ StatementForm::StatementForm(Side side, QWidget *parent, db::Database *db)
             return;
         Combobox3->setCurrentIndex(-1);
         // An amount typed as 0 stays as typed.
-        if (std::fabs(parseTypedNumber(DBNumberEditEh3->text()).value_or(0)) > kEps)
+        if (std::fabs(parseTypedNumber(DBNumberEditEh3->text()).value_or(0)) > kStatementEps)
             setNumber(QStringLiteral("DBNumberEditEh3"), 0);
     });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
@@ -477,7 +476,7 @@ void StatementForm::setUpLookups()
 
 void StatementForm::showBalances(const QString &partnerNo)
 {
-    const Words &w = words(m_side);
+    const StatementFormWords &w = statementFormWords(m_side);
     setNumber(QStringLiteral("edt_YSK"), 0);
     setNumber(QStringLiteral("edt_ISK"), 0);
     if (!partnerNo.trimmed().isEmpty())
@@ -502,8 +501,8 @@ void StatementForm::LoadDocument()
     const QString no = currentNumber();
     if (no.isEmpty())
         return;
-    const Words &w = words(m_side);
-    CheckBox1->setChecked(std::fabs(number(QStringLiteral("DBNumberEditEh3"))) > kEps);
+    const StatementFormWords &w = statementFormWords(m_side);
+    CheckBox1->setChecked(std::fabs(number(QStringLiteral("DBNumberEditEh3"))) > kStatementEps);
     showBalances(DBEditEh1->Hint());
 
     const bool pay = m_side == Side::Payable;
@@ -646,7 +645,7 @@ bool StatementForm::SelectLines()
     Edit4->setFocus();
     const QString partner = DBEditEh1->Hint().trimmed();
     if (partner.isEmpty()) {
-        ui::msgError(words(m_side).noPartner, this);
+        ui::msgError(statementFormWords(m_side).noPartner, this);
         DBEditEh1->setFocus();
         return false;
     }
@@ -723,7 +722,7 @@ void StatementForm::SpeedButton1Click()
     setNumber(QStringLiteral("DBNumberEditEh3"),
               number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh5")));
     if (m_side == Side::Receivable)
-        CheckBox1->setChecked(std::fabs(number(QStringLiteral("DBNumberEditEh3"))) > kEps);
+        CheckBox1->setChecked(std::fabs(number(QStringLiteral("DBNumberEditEh3"))) > kStatementEps);
 }
 
 void StatementForm::SpeedButton2Click() { documents::cutFraction(*this, QStringLiteral("DBNumberEditEh2"), DBNumberEditEh5); }
@@ -732,7 +731,7 @@ void StatementForm::SpeedButton2Click() { documents::cutFraction(*this, QStringL
 
 bool StatementForm::checkHeader(bool andNew)
 {
-    const Words &w = words(m_side);
+    const StatementFormWords &w = statementFormWords(m_side);
     db::Database &d = database();
     const bool pay = m_side == Side::Payable;
     const QString partner = DBEditEh1->Hint().trimmed();
@@ -756,9 +755,10 @@ bool StatementForm::checkHeader(bool andNew)
         if (Combobox3->currentText().trimmed().isEmpty())
             return refuse(w.accountEmpty, Combobox3);
         const double amount = number(QStringLiteral("DBNumberEditEh3"));
-        if (std::fabs(amount) < kEps)
+        if (std::fabs(amount) < kStatementEps)
             return refuse(w.amountZero, DBNumberEditEh3);
-        if (amount > number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh5")) + kEps)
+        if (amount >
+            number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh5")) + kStatementEps)
             return refuse(w.amountTooBig, DBNumberEditEh3, true);
     }
     return true;
@@ -842,12 +842,12 @@ void StatementForm::reloadAfterSaveConflict(const QString &number)
 
 bool StatementForm::refuseCancelAudit(const QString &no)
 {
-    const Words &w = words(m_side);
+    const StatementFormWords &w = statementFormWords(m_side);
     // Told before the question; the cancel-audit reads it again on the locked row.
     const QVariant settled = database().scalar(
         QStringLiteral("Select %1 From %2 Where %3 = :A1").arg(w.itemOk, w.itemTable, w.itemNo),
         {{QStringLiteral("A1"), no}});
-    if (settled.isValid() && !settled.isNull() && std::fabs(settled.toDouble()) > kEps) {
+    if (settled.isValid() && !settled.isNull() && std::fabs(settled.toDouble()) > kStatementEps) {
         ui::msgWarning(w.settledRefused, this);
         return true;
     }

@@ -26,16 +26,16 @@ using posting::Side;
 
 namespace {
 
-constexpr double kEps = 1e-6;
-constexpr int kLeftColumn = 6;
-constexpr int kAmountColumn = 7;
+constexpr double kWriteOffEps = 1e-6;
+constexpr int kWriteOffLeftColumn = 6;
+constexpr int kWriteOffAmountColumn = 7;
 
 struct PickerWords {
     QString objectName, caption, partnerCaption, select, totalCaption;
     QString view, key, date, note, price, yes, no, customer;
 };
 
-const PickerWords &words(Side side)
+const PickerWords &writeOffWords(Side side)
 {
     static const PickerWords payable{
         QStringLiteral("frmCXSelect"), QStringLiteral("预付帐款冲销选择"), QStringLiteral("厂商名称"),
@@ -70,7 +70,7 @@ WriteOffPicker::WriteOffPicker(Side side, QWidget *parent, db::Database *db)
 {
     using ui::LineColumn;
     using ui::LineColumnType;
-    const PickerWords &w = words(side);
+    const PickerWords &w = writeOffWords(side);
     setObjectName(w.objectName);
     setWindowTitle(w.caption);
     resize(760, 420);
@@ -145,18 +145,18 @@ WriteOffPicker::WriteOffPicker(Side side, QWidget *parent, db::Database *db)
 
     // Column 7: an empty cell is 0; more than is left, or below 0, is told
     // at once but stays in the cell (选择 refuses it).
-    AGrid->setCellCheck(kAmountColumn, [this](int row, int, const QString &typed, const QString &) {
+    AGrid->setCellCheck(kWriteOffAmountColumn, [this](int row, int, const QString &typed, const QString &) {
         if (typed.trimmed().isEmpty()) {
-            QMetaObject::invokeMethod(this, [this, row] { AGrid->setNumber(row, kAmountColumn, 0); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, row] { AGrid->setNumber(row, kWriteOffAmountColumn, 0); }, Qt::QueuedConnection);
             return ui::LineGrid::EditResult::Accept;
         }
         const std::optional<double> v = ui::LineGrid::parseNumber(typed);
         if (!v)
             return ui::LineGrid::EditResult::Revert;
-        if (*v > AGrid->number(row, kLeftColumn).value_or(0) + kEps)
+        if (*v > AGrid->number(row, kWriteOffLeftColumn).value_or(0) + kWriteOffEps)
             ui::msgError(QStringLiteral("本次冲销不可大于未冲金额！"), this);
-        else if (*v < -kEps)
+        else if (*v < -kWriteOffEps)
             ui::msgError(QStringLiteral("本次冲销不可小于零！"), this);
         return ui::LineGrid::EditResult::Accept;
     });
@@ -185,7 +185,7 @@ double WriteOffPicker::total() const
 {
     double t = 0;
     for (int r = 0; r < AGrid->rowCount(); ++r)
-        t += AGrid->number(r, kAmountColumn).value_or(0);
+        t += AGrid->number(r, kWriteOffAmountColumn).value_or(0);
     return t;
 }
 
@@ -203,13 +203,13 @@ void WriteOffPicker::fillLine(int row, const QList<QVariant> &v, double amount)
     AGrid->setNumber(row, 4, v[3].toDouble());
     AGrid->setNumber(row, 5, v[4].toDouble() - amount);
     AGrid->setNumber(row, 6, v[5].toDouble() + amount);
-    AGrid->setNumber(row, kAmountColumn, amount);
+    AGrid->setNumber(row, kWriteOffAmountColumn, amount);
 }
 
 void WriteOffPicker::FormShow()
 {
     m_shown = true;
-    const PickerWords &w = words(m_side);
+    const PickerWords &w = writeOffWords(m_side);
     Edit1->setText(PartnerName);
     AGrid->setMinimumRows(1);
     AGrid->clearRows();
@@ -244,7 +244,7 @@ void WriteOffPicker::FormShow()
                 AGrid->setNumber(r, 5, AGrid->number(r, 5).value_or(0) - amount);
                 AGrid->setNumber(r, 6, AGrid->number(r, 6).value_or(0) + amount);
             }
-            AGrid->setNumber(r, kAmountColumn, amount);
+            AGrid->setNumber(r, kWriteOffAmountColumn, amount);
         }
         if (listed || PickerMode != 2)
             continue;
@@ -276,7 +276,7 @@ void WriteOffPicker::N1Click()
         return;
     for (int r = 0; r < usedLines(); ++r)
         if (!AGrid->text(r, 1).trimmed().isEmpty())
-            AGrid->setNumber(r, kAmountColumn, AGrid->number(r, kLeftColumn).value_or(0));
+            AGrid->setNumber(r, kWriteOffAmountColumn, AGrid->number(r, kWriteOffLeftColumn).value_or(0));
     refreshTotal();
 }
 
@@ -294,31 +294,31 @@ bool WriteOffPicker::SelectClick()
     AGrid->moveToCell(0, 1);
     const int n = usedLines();
     for (int r = 0; r < n; ++r) {
-        const double amount = AGrid->number(r, kAmountColumn).value_or(0);
+        const double amount = AGrid->number(r, kWriteOffAmountColumn).value_or(0);
         QString refusal;
-        if (amount > AGrid->number(r, kLeftColumn).value_or(0) + kEps)
+        if (amount > AGrid->number(r, kWriteOffLeftColumn).value_or(0) + kWriteOffEps)
             refusal = QStringLiteral("本次冲销不可大于未冲金额！");
-        else if (amount < -kEps)
+        else if (amount < -kWriteOffEps)
             refusal = QStringLiteral("本次冲销不可小于零！");
         if (!refusal.isEmpty()) {
             ui::msgError(refusal, this);
             AGrid->setFocus();
-            AGrid->moveToCell(r, kAmountColumn);
+            AGrid->moveToCell(r, kWriteOffAmountColumn);
             return false;
         }
     }
     refreshTotal();
     const double t = total();
-    if (std::fabs(t) < kEps) {
+    if (std::fabs(t) < kWriteOffEps) {
         ui::msgError(QStringLiteral("本次冲销总额不可为零！"), this);
         return false;
     }
     QStringList rows;
     for (int r = 0; r < n; ++r) {
         const QString no = AGrid->text(r, 1).trimmed();
-        if (no.isEmpty() || std::fabs(AGrid->number(r, kAmountColumn).value_or(0)) < kEps)
+        if (no.isEmpty() || std::fabs(AGrid->number(r, kWriteOffAmountColumn).value_or(0)) < kWriteOffEps)
             continue;
-        rows << no + QLatin1Char('|') + AGrid->text(r, kAmountColumn).trimmed();
+        rows << no + QLatin1Char('|') + AGrid->text(r, kWriteOffAmountColumn).trimmed();
     }
     WriteOffRows = rows;
     WriteOffTotal = t;

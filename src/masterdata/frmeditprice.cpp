@@ -58,13 +58,15 @@ TfrmEditPrice::TfrmEditPrice(QWidget *parent, db::Database *db) : QDialog(parent
     edt_ObjectNo->setLookup([this](const QString &text) -> std::optional<kelvo::ui::TLookupBox::Record> {
         db::Database &d = database();
         const QString like = db::dialect::likeContains(text);
-        const QString where = QStringLiteral("(EnabledFlag='正常') and (CustomerNo like :A1") + db::dialect::likeEscape() +
-                              QStringLiteral(" Or CustomerQuick like :A1") + db::dialect::likeEscape() + QLatin1Char(')');
-        QSqlQuery q = d.exec(QStringLiteral("Select CustomerNo, CustomerName From CustomerTable where ") + where +
-                                 QStringLiteral(" Order by CustomerNo"),
-                             {{QStringLiteral("A1"), like}});
+        const QString where = QStringLiteral("(EnabledFlag='正常') and (CustomerNo like :A1") +
+                              db::dialect::likeEscape() + QStringLiteral(" Or CustomerQuick like :A1") +
+                              db::dialect::likeEscape() + QLatin1Char(')');
         QList<kelvo::ui::TLookupBox::Record> rows;
-        while (q.next())
+        for (const QSqlRecord &q :
+             db::rows(d,
+                      QStringLiteral("Select CustomerNo, CustomerName From CustomerTable where ") + where +
+                          QStringLiteral(" Order by CustomerNo"),
+                      {{QStringLiteral("A1"), like}}))
             rows.append({q.value(0).toString(), q.value(1).toString()});
         if (rows.isEmpty())
             return std::nullopt;
@@ -73,10 +75,11 @@ TfrmEditPrice::TfrmEditPrice(QWidget *parent, db::Database *db) : QDialog(parent
         for (const auto &r : rows)
             if (r.number.compare(text, Qt::CaseInsensitive) == 0)
                 return r;
-        QSqlQuery all = d.exec(QStringLiteral("Select * From CustomerTable where ") + where + QStringLiteral(" Order by CustomerNo"),
-                               {{QStringLiteral("A1"), like}});
         TfrmSelectCustomer1 pick(this);
-        pick.setSourceQuery(all);
+        pick.setSourceRows(d, db::rows(d,
+                                       QStringLiteral("Select * From CustomerTable where ") + where +
+                                           QStringLiteral(" Order by CustomerNo"),
+                                       {{QStringLiteral("A1"), like}}));
         if (pick.exec() != QDialog::Accepted)
             return std::nullopt;
         return kelvo::ui::TLookupBox::Record{pick.value(QStringLiteral("CustomerNo")).toString(),

@@ -103,22 +103,9 @@ void openItemPicker(TfrmItemInOut *form)
 
 QStringList findTypedItems(db::Database &db, const QString &typed, bool likeSearch)
 {
-    const QString t = typed.trimmed();
-    QSqlQuery q;
-    if (likeSearch)
-        q = db.exec(QStringLiteral("Select ItemNo From ItemTable where (EnabledFlag = '正常') and "
-                                   "(ItemNo Like :A1") + db::dialect::likeEscape() +
-                        QStringLiteral(" or ItemBarCode Like :A1") + db::dialect::likeEscape() +
-                        QStringLiteral(" Or ItemQuick Like :A1") + db::dialect::likeEscape() +
-                        QStringLiteral(") Order by ItemNo"),
-                    {{QStringLiteral("A1"), db::dialect::likeContains(t)}});
-    else
-        q = db.exec(QStringLiteral("Select ItemNo From ItemTable where (EnabledFlag = '正常') and "
-                                   "(ItemNo = :A1 or ItemBarCode = :A1 Or ItemQuick = :A1) Order by ItemNo"),
-                    {{QStringLiteral("A1"), t}});
     QStringList out;
-    while (q.next())
-        out << q.value(0).toString();
+    for (const QSqlRecord &r : lookups::typedItems(db, typed, likeSearch))
+        out << r.value(QStringLiteral("ItemNo")).toString();
     return out;
 }
 
@@ -587,19 +574,7 @@ LineGrid::EditResult TfrmItemInOut::checkItemCell(int row, const QString &typed)
     }
     if (found.size() > 1) {
         TFrmSelectItem_4 dlg(this);
-        QSqlQuery q;
-        if (login().ItemSearch)
-            q = database().exec(QStringLiteral("Select * From ItemTable where (EnabledFlag = '正常') and "
-                                               "(ItemNo Like :A1") + db::dialect::likeEscape() +
-                                    QStringLiteral(" or ItemBarCode Like :A1") + db::dialect::likeEscape() +
-                                    QStringLiteral(" Or ItemQuick Like :A1") + db::dialect::likeEscape() +
-                                    QStringLiteral(") Order by ItemNo"),
-                                {{QStringLiteral("A1"), db::dialect::likeContains(t)}});
-        else
-            q = database().exec(QStringLiteral("Select * From ItemTable where (EnabledFlag = '正常') and "
-                                               "(ItemNo = :A1 or ItemBarCode = :A1 Or ItemQuick = :A1) Order by ItemNo"),
-                                {{QStringLiteral("A1"), t}});
-        dlg.setSourceQuery(q);
+        dlg.setSourceRows(database(), lookups::typedItems(database(), t, login().ItemSearch));
         if (dlg.exec() != QDialog::Accepted || dlg.CurrentRow < 0)
             return LineGrid::EditResult::Clear;
         itemNo = dlg.value(QStringLiteral("ItemNo")).toString();

@@ -130,10 +130,11 @@ void TFrmScanBarCode::BitBtn1Click()
             // Several items share the barcode: the user chooses one. The list
             // is made before the statement runs, which it then reads whole.
             TFrmSelectItem_4 list(this);
-            QSqlQuery q = db.exec(QStringLiteral("Select * From ItemTable Where ((ItemBarCode = :A1) or "
-                                                 "(ItemBarCode1 = :A1)) And (EnabledFlag = '正常') Order by ItemNo"),
-                                  {{QStringLiteral("A1"), edt_BarCode->text().trimmed()}});
-            list.setSourceQuery(q);
+            list.setSourceRows(
+                db, db::rows(db,
+                             QStringLiteral("Select * From ItemTable Where ((ItemBarCode = :A1) or "
+                                            "(ItemBarCode1 = :A1)) And (EnabledFlag = '正常') Order by ItemNo"),
+                             {{QStringLiteral("A1"), edt_BarCode->text().trimmed()}}));
             if (list.exec() != QDialog::Accepted || list.CurrentRow < 0) {
                 resetCode();
                 return;

@@ -9,24 +9,17 @@
 #include "platform/linegrid.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kelvo::masterdata {
 
 namespace {
 
-// Columns every document grid shares (0 is the row number).
-enum : int {
-    ColItemNo = 1, ColItemName, ColItemSpec, ColItemColor, ColItemLogo, ColItemMaterial, ColItemDefine1,
-    ColItemDefine2, ColUnit, Col10, Col11, Col12, Col13, Col14, Col15,
-};
-// Extra columns of single kinds.
-constexpr int ColNeedDate = 16;       // purchase and sales orders
-constexpr int ColOrderInOut = 21;     // sales order: assembled item
-constexpr int ColDeliveryInOut = 23;  // sales delivery: assembled item
+using R = LineRole;
 
 bool isPurchase(int kind) { return kind >= KindSpeakfor && kind <= KindBackout; }
 bool isSales(int kind) { return kind >= KindQuotation && kind <= KindSalesBackout; }
-// Kinds whose lines are quantity, unit price and amount (columns 10 to 12).
+// Kinds whose lines are quantity, unit price and amount.
 bool isStockAmount(int kind)
 {
     return kind == KindInStocks || kind == KindOutStocks || kind == KindMoveStocks || kind == KindInOutIn ||
@@ -105,28 +98,31 @@ void fillItemLine(db::Database &db, LineEntryHost &host, int kind, int row, cons
     if (!g || !isKnownKind(kind) || row < 0 || row >= g->rowCount())
         return;
     const LoginState &l = login();
+    const LineRoles &col = lineRolesOf(kind);
     const QString unit = lineUnitFor(kind, item);
-    const QString texts[] = {item.ItemNo,       item.ItemName,        item.ItemSpec,
-                             item.ItemColor,    item.ItemLogo,        item.ItemMaterial,
-                             item.ItemDefine1,  item.ItemDefine2,     unit};
-    for (int c = ColItemNo; c <= ColUnit; ++c)
-        g->setText(row, c, texts[c - ColItemNo]);
+    // The item's number and fields stand side by side from the item column on.
+    const QString texts[] = {item.ItemNo,   item.ItemName,     item.ItemSpec,    item.ItemColor,
+                             item.ItemLogo, item.ItemMaterial, item.ItemDefine1, item.ItemDefine2};
+    for (int i = 0; i < int(std::size(texts)); ++i)
+        g->setText(row, col.column(R::Item) + i, texts[i]);
+    g->setText(row, col.column(R::Unit), unit);
     if (kind == KindCost)
         return;  // a cost adjustment takes the item and its unit only
 
     const double priceQuantity = fill.quantityToPricePolicy ? fill.quantity : 1;
     if (kind == KindCheckStocks) {
         const QString wh = host.warehouseNo(kind);
-        g->setNumber(row, Col10, bookQuantity(db, wh, item.ItemNo));
-        g->setNumber(row, Col13,
-                     RoundTo(db::proc::GetCostPrice(db, wh, item.ItemNo, item.ItemUnit, l.CostType), l.UnitPriceDecimals));
+        g->setNumber(row, col.column(R::Quantity), bookQuantity(db, wh, item.ItemNo));
+        g->setNumber(
+            row, col.column(R::UnitPrice),
+            RoundTo(db::proc::GetCostPrice(db, wh, item.ItemNo, item.ItemUnit, l.CostType), l.UnitPriceDecimals));
         if (fill.counted)
-            g->setNumber(row, Col11, fill.quantity);
+            g->setNumber(row, col.column(R::CountedQuantity), fill.quantity);
         recalcLine(host, kind, row);
         return;
     }
 
-    g->setNumber(row, Col10, fill.quantity);
+    g->setNumber(row, col.column(R::Quantity), fill.quantity);
     if (isPurchase(kind) || isSales(kind)) {
         const QString partner = host.partnerNo();
         const QDate date = host.documentDate();
@@ -140,21 +136,19 @@ void fillItemLine(db::Database &db, LineEntryHost &host, int kind, int row, cons
                 discount = GetCustomerDiscount(db, partner);
             rate = l.SalesCustomerTax ? host.partnerTax() : l.SalesStockinTaxRate;
         }
-        g->setNumber(row, Col11, price);
-        const double before = cellNumber(g, row, Col12);
+        g->setNumber(row, col.column(R::UnitPrice), price);
+        const double before = cellNumber(g, row, col.column(R::Discount));
         if (!(fill.keepNonZeroDiscount && before != 0))
-            g->setNumber(row, Col12, discount);
-        g->setNumber(row, Col13, rate);
-        if (kind == KindSpeakfor || kind == KindSalesSpeakfor)
-            g->setText(row, ColNeedDate, SqlDate(l.BusinessDate));
-        if (kind == KindSalesSpeakfor)
-            g->setText(row, ColOrderInOut, inOutFlag(item));
-        if (kind == KindSales)
-            g->setText(row, ColDeliveryInOut, inOutFlag(item));
+            g->setNumber(row, col.column(R::Discount), discount);
+        g->setNumber(row, col.column(R::TaxRate), rate);
+        if (col.has(R::NeedDate))
+            g->setText(row, col.column(R::NeedDate), SqlDate(l.BusinessDate));
+        if (col.has(R::Assembled))
+            g->setText(row, col.column(R::Assembled), inOutFlag(item));
     } else if (kind == KindItemInOut) {
-        g->setNumber(row, Col11, 0);
+        g->setNumber(row, col.column(R::UnitPrice), 0);
     } else {
-        g->setNumber(row, Col11,
+        g->setNumber(row, col.column(R::UnitPrice),
                      RoundTo(db::proc::GetCostPrice(db, host.warehouseNo(kind), item.ItemNo, item.ItemUnit, l.CostType),
                              l.UnitPriceDecimals));
     }
@@ -167,30 +161,35 @@ void recalcLine(LineEntryHost &host, int kind, int row)
     if (!g || row < 0 || row >= g->rowCount())
         return;
     const LoginState &l = login();
+    const LineRoles &col = lineRolesOf(kind);
+    auto cell = [&](R role) { return cellNumber(g, row, col.column(role)); };
     if (isPurchase(kind) || isSales(kind)) {
         const bool included = isPurchase(kind) ? l.StockinTax : l.SalesStockinTax;
-        const LineAmounts a = lineTaxAndAmount(cellNumber(g, row, Col10), cellNumber(g, row, Col11),
-                                               cellNumber(g, row, Col12), cellNumber(g, row, Col13), included,
-                                               l.PriceDecimals);
-        g->setNumber(row, Col14, a.tax);
-        g->setNumber(row, Col15, a.amount);
+        const LineAmounts a = lineTaxAndAmount(cell(R::Quantity), cell(R::UnitPrice), cell(R::Discount),
+                                               cell(R::TaxRate), included, l.PriceDecimals);
+        g->setNumber(row, col.column(R::Tax), a.tax);
+        g->setNumber(row, col.column(R::Amount), a.amount);
     } else if (isStockAmount(kind)) {
-        g->setNumber(row, Col12, RoundTo(cellNumber(g, row, Col10) * cellNumber(g, row, Col11), l.PriceDecimals));
+        g->setNumber(row, col.column(R::Amount), RoundTo(cell(R::Quantity) * cell(R::UnitPrice), l.PriceDecimals));
     } else if (kind == KindCheckStocks) {
         // The difference and its amount once a counted quantity stands there.
-        if (g->text(row, Col11).trimmed().isEmpty())
+        if (g->text(row, col.column(R::CountedQuantity)).trimmed().isEmpty())
             return;
-        const double diff = RoundTo(cellNumber(g, row, Col11) - cellNumber(g, row, Col10), l.QuantityDecimals);
-        g->setNumber(row, Col12, diff);
-        g->setNumber(row, Col14, RoundTo(diff * cellNumber(g, row, Col13), l.PriceDecimals));
+        const double diff = RoundTo(cell(R::CountedQuantity) - cell(R::Quantity), l.QuantityDecimals);
+        g->setNumber(row, col.column(R::Difference), diff);
+        g->setNumber(row, col.column(R::Amount), RoundTo(diff * cell(R::UnitPrice), l.PriceDecimals));
     }
 }
 
 int entryColumnAfterAppend(int kind, bool fromScanner)
 {
+    const LineRoles &col = lineRolesOf(kind);
     if (fromScanner)
-        return kind == KindOutStocks ? Col10 : ColItemNo;
-    return kind == KindCheckStocks ? Col11 : Col10;
+        return col.column(kind == KindOutStocks ? R::Quantity : R::Item);
+    if (kind == KindCheckStocks)
+        return col.column(R::CountedQuantity);
+    // The quantity; a cost adjustment's amount.
+    return col.column(col.has(R::Quantity) ? R::Quantity : R::Amount);
 }
 
 LineAppend appendItemLine(db::Database &db, LineEntryHost &host, int kind, const ItemLineSource &item,
@@ -202,13 +201,14 @@ LineAppend appendItemLine(db::Database &db, LineEntryHost &host, int kind, const
 
     // The first row at or below the current one whose item number is empty;
     // rows above the cursor are left alone.
+    const int itemColumn = lineRolesOf(kind).column(R::Item);
     int target = std::max(0, g->currentLine());
-    while (target < g->rowCount() && !g->text(target, ColItemNo).trimmed().isEmpty())
+    while (target < g->rowCount() && !g->text(target, itemColumn).trimmed().isEmpty())
         ++target;
 
     if (login().ExistItem || kind == KindCheckStocks) {
         for (int r = 0; r < g->rowCount(); ++r)
-            if (r != target && g->text(r, ColItemNo) == item.ItemNo)
+            if (r != target && g->text(r, itemColumn) == item.ItemNo)
                 return LineAppend::Duplicate;
     }
 
@@ -222,8 +222,8 @@ LineAppend appendItemLine(db::Database &db, LineEntryHost &host, int kind, const
     fillItemLine(db, host, kind, target, item, fill);
 
     int col = entryColumnAfterAppend(kind, fromScanner);
-    if (col >= g->columnCount())
-        col = ColItemNo;
+    if (col < 0 || col >= g->columnCount())
+        col = itemColumn;
     g->moveToCell(target, col);
     host.linesChanged(kind);
     return LineAppend::Added;

@@ -70,39 +70,41 @@ QString lineUnitFor(int kind, const ItemLineSource &item);
 
 // How a line is filled from an item.
 struct LineFill {
-    double quantity = 1;              // column 10 (a stock count: the counted column 11, see `counted`)
+    double quantity = 1;                 // the quantity (a stock count: the counted quantity, see `counted`)
     bool quantityToPricePolicy = false;  // the price policy proposes for this quantity (else 1)
     bool keepNonZeroDiscount = false;    // typed item numbers keep a discount that is not 0
-    // A stock count: the quantity is the counted one (column 11, with the
+    // A stock count: the quantity is the counted one (with the
     // difference and its amount); otherwise the counted column stays empty
     // for the user.
     bool counted = false;
 };
 
-// Writes the item into `row` as the kind wants it: columns 1 to 9, the
+// Writes the item into `row` as the kind wants it, each cell by its role
+// in the kind's line roles (lineRolesOf): the item and its fields, unit, the
 // quantity, the proposed unit price, discount and tax rate, tax and amount
 // (or the kind's own columns), and the kind's extra columns. Neither the
 // totals nor the row numbers are touched.
 void fillItemLine(db::Database &db, LineEntryHost &host, int kind, int row, const ItemLineSource &item,
                   const LineFill &fill);
 
-// Tax and amount (columns 14, 15) of a row of kinds 1 to 7 from its columns
-// 10 to 13, by the kind's tax mode; the amount column (12) of the stock
-// kinds. A cell that is no number counts as 0.
+// Tax and amount of a row of kinds 1 to 7 from its quantity, unit price,
+// discount and tax rate, by the kind's tax mode; the amount of the stock
+// kinds from quantity and unit price. A cell that is no number counts as 0.
 void recalcLine(LineEntryHost &host, int kind, int row);
 
 // The column the cursor goes to after a line was appended: the quantity
-// (10; a stock count its counted column 11) for the picker, the item number
-// (1; an other stock-out 10) for the barcode dialog.
+// (a stock count its counted quantity, a cost adjustment its amount) for
+// the picker, the item number (an other stock-out: the quantity) for the
+// barcode dialog.
 int entryColumnAfterAppend(int kind, bool fromScanner);
 
 enum class LineAppend { Added, Duplicate, UnknownKind };
 
 // Writes the item into the first row at or below the grid's current row
-// whose column 1 is empty (a row is added when none is), as the kind
+// whose item cell is empty (a row is added when none is), as the kind
 // wants it, with `quantity` (the picker 1, the barcode dialog its quantity
 // box); refreshes the host's totals and renumbers. With the company option
-// ExistItem (a stock count always) an item already in column 1 of another
+// ExistItem (a stock count always) an item already in the item cell of another
 // row is not written (Duplicate: the grid is left as it was, no row added);
 // the caller shows the kind's message (duplicateItemMessage). The cursor
 // goes to entryColumnAfterAppend of the new line. fromScanner: the barcode

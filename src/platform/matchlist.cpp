@@ -65,6 +65,24 @@ void TMatchList::setSourceQuery(QSqlQuery &query)
     bindColumns();
 }
 
+void TMatchList::setSourceRows(db::Database &db, const QList<QSqlRecord> &rows)
+{
+    m_source = nullptr;
+    QStringList fields;
+    QList<QVariantList> values;
+    if (!rows.isEmpty())
+        for (int i = 0; i < rows.first().count(); ++i)
+            fields << db.fieldName(rows.first().fieldName(i));
+    for (const QSqlRecord &r : rows) {
+        QVariantList v;
+        for (int i = 0; i < r.count(); ++i)
+            v << r.value(i);
+        values << v;
+    }
+    DBGridEh1->setRows(fields, values);
+    bindColumns();
+}
+
 QVariant TMatchList::value(const QString &fieldName) const
 {
     return CurrentRow >= 0 ? DBGridEh1->value(CurrentRow, fieldName) : QVariant();

@@ -19,6 +19,10 @@ class QStatusBar;
 class QToolBar;
 class QAction;
 
+namespace kelvo::db {
+class Database;
+}
+
 namespace kelvo::ui {
 
 class DataGrid;
@@ -32,6 +36,8 @@ public:
 
     void setSourceQuery(QSqlQueryModel *query);
     void setSourceQuery(QSqlQuery &query);
+    // Rows already read (their fields named as the schema spells them).
+    void setSourceRows(db::Database &db, const QList<QSqlRecord> &rows);
     // A field of the chosen row (after OK).
     QVariant value(const QString &fieldName) const;
     QSqlQueryModel *SourceQuery() const { return m_source; }

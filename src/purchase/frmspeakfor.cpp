@@ -38,12 +38,13 @@ const kelvo::ui::ScreenRegistrar frmspeakforRegistered({QStringLiteral("FrmSpeak
                                             [](QWidget *parent) -> QWidget * { return new TFrmSpeakfor(parent); }});
 
 // Grid columns of the order after the common ones.
-constexpr int ColNeedDate = 16, ColReceived = 17, ColEstItm = 18, ColNote = 19;
+// The order's line columns by role.
+int purchaseOrderColumn(LineRole role) { return lineRolesOf(masterdata::KindSpeakfor).column(role); }
 constexpr double kOrderEps = 0.000001;
 
 bool isReceived(const ui::LineGrid &grid, int row)
 {
-    return std::fabs(grid.number(row, ColReceived).value_or(0)) > kOrderEps;
+    return std::fabs(grid.number(row, purchaseOrderColumn(LineRole::Delivered)).value_or(0)) > kOrderEps;
 }
 
 QString terminated() { return QStringLiteral("已终止"); }
@@ -83,7 +84,8 @@ documents::DocumentLinesConfig TFrmSpeakfor::linesConfig()
         LineColumn{QStringLiteral("SpeakforDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
                    150},
     };
-    c.entryColumns = {1, 9, 10, 11, 12, 13, ColNeedDate, ColNote};
+    c.entryColumns = {
+        1, 9, 10, 11, 12, 13, purchaseOrderColumn(LineRole::NeedDate), purchaseOrderColumn(LineRole::Note)};
     // A line that receipts have taken goods from keeps its item and unit.
     c.cellLock = [](const ui::LineGrid &grid, int row, int col) {
         return !((col == 1 || col == 9) && isReceived(grid, row));
@@ -92,13 +94,13 @@ documents::DocumentLinesConfig TFrmSpeakfor::linesConfig()
         return isReceived(grid, row) ? QStringLiteral("当前明细已有交货资料，您无法进行删除作业。") : QString();
     };
     c.afterItemEntry = [](ui::LineGrid &grid, int row) {
-        if (grid.text(row, ColNeedDate).trimmed().isEmpty())
-            grid.setText(row, ColNeedDate, SqlDate(login().BusinessDate));
+        if (grid.text(row, purchaseOrderColumn(LineRole::NeedDate)).trimmed().isEmpty())
+            grid.setText(row, purchaseOrderColumn(LineRole::NeedDate), SqlDate(login().BusinessDate));
     };
     c.hideItems = {{3, false},  {4, false},  {5, false},  {6, false},  {7, false},
                    {8, false},  {11, true},  {12, true},  {13, true},  {14, false},
                    {15, false}, {16, true},  {18, false}, {17, false}, {19, true}};
-    c.importClearedColumns = {ColReceived, ColEstItm};
+    c.importClearedColumns = {purchaseOrderColumn(LineRole::Delivered), purchaseOrderColumn(LineRole::EstimateLine)};
     c.itemNotFoundMessage = QStringLiteral("商品编号录入不正确，请您重新录入。");
     c.itemNotFoundEmpties = true;
     c.itemDuplicateMessage = QStringLiteral("此商品已存在此订单明细中，请您重新录入。");
@@ -314,15 +316,16 @@ bool TFrmSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> &line
         line.unitPrice = AGrid->number(row, 11).value_or(0);
         line.discount = AGrid->number(row, 12).value_or(0);
         line.rate = AGrid->number(row, 13).value_or(0);
-        line.needDate = QDate::fromString(ui::LineGrid::normalizeDate(AGrid->text(row, ColNeedDate).trimmed()),
-                                          QStringLiteral("yyyy-MM-dd"));
+        line.needDate = QDate::fromString(
+            ui::LineGrid::normalizeDate(AGrid->text(row, purchaseOrderColumn(LineRole::NeedDate)).trimmed()),
+            QStringLiteral("yyyy-MM-dd"));
         if (!line.needDate.isValid())
             line.needDate = l.BusinessDate;
         bool ok = false;
-        const int estItm = AGrid->text(row, ColEstItm).trimmed().toInt(&ok);
+        const int estItm = AGrid->text(row, purchaseOrderColumn(LineRole::EstimateLine)).trimmed().toInt(&ok);
         if (!adding && ok)
             line.estItm = estItm;
-        line.note = AGrid->text(row, ColNote);
+        line.note = AGrid->text(row, purchaseOrderColumn(LineRole::Note));
         lines << line;
     }
 

@@ -6,7 +6,6 @@
 #include "core/purchaseaudit.h"
 #include "core/rowversion.h"
 #include "db/sql.h"
-#include "documents/afterwrite.h"
 #include "documents/partnerdocument.h"
 #include "documents/sourcepicker.h"
 #include "masterdata/lineentry.h"
@@ -324,16 +323,19 @@ bool TFrmStockin::checkHeader(bool isNew)
 
 std::optional<QList<PurchaseLine>> TFrmStockin::readLines(bool isNew)
 {
+    using R = LineRole;
+    const LineRoles &col = kind().lineRoles;
+    const int itemCol = col.column(R::Item);
     ui::LineGrid *g = AGrid;
-    g->removeTrailingRows(1);
-    const int n = qMax(1, g->usedRows(1));
+    g->removeTrailingRows(itemCol);
+    const int n = qMax(1, g->usedRows(itemCol));
 
     // Every line must name an active item: one query for all of them.
     QSet<QString> active;
     {
         QStringList items;
         for (int r = 0; r < n; ++r)
-            if (const QString it = g->text(r, 1).trimmed(); !it.isEmpty() && !items.contains(it))
+            if (const QString it = g->text(r, itemCol).trimmed(); !it.isEmpty() && !items.contains(it))
                 items << it;
         for (qsizetype from = 0; from < items.size(); from += 200) {
             const QStringList part = items.mid(from, 200);
@@ -356,28 +358,31 @@ std::optional<QList<PurchaseLine>> TFrmStockin::readLines(bool isNew)
     QList<PurchaseLine> lines;
     lines.reserve(n);
     for (int r = 0; r < n; ++r) {
-        const QString item = g->text(r, 1).trimmed();
+        const QString item = g->text(r, itemCol).trimmed();
         if (item.isEmpty() || !active.contains(item)) {
             refuseAt(isNew ? QStringLiteral("编号为【%1】的商品资料录入有误，可能是已被停用。").arg(item)
                            : QStringLiteral("商品资料录入有误，请您重新录入。"),
-                     r, 1);
+                     r, itemCol);
             return std::nullopt;
         }
         PurchaseLine l;
         l.itm = r + 1;
         l.itemNo = item;
-        l.unit = g->text(r, 9).trimmed();
+        l.unit = g->text(r, col.column(R::Unit)).trimmed();
         // Numbers as the grid reads them; a cell that is no number refuses the save.
-        if (!readLineNumbers(
-                r, {{10, &l.quantity}, {11, &l.unitPrice}, {12, &l.discount}, {13, &l.rate}, {19, &l.apQuantity}}))
+        if (!readLineNumbers(r, {{col.column(R::Quantity), &l.quantity},
+                                 {col.column(R::UnitPrice), &l.unitPrice},
+                                 {col.column(R::Discount), &l.discount},
+                                 {col.column(R::TaxRate), &l.rate},
+                                 {col.column(R::StatementQuantity), &l.apQuantity}}))
             return std::nullopt;
-        l.speakforNo = g->text(r, 16).trimmed();
-        if (!readLineIds(r, {{17, &l.speakforItm}, {18, &l.estItm}}))
+        l.speakforNo = g->text(r, col.column(R::SourceNo)).trimmed();
+        if (!readLineIds(r, {{col.column(R::SourceLine), &l.speakforItm}, {col.column(R::EstimateLine), &l.estItm}}))
             return std::nullopt;
-        l.apNo = g->text(r, 20).trimmed();
-        l.note = g->text(r, 21);
+        l.apNo = g->text(r, col.column(R::StatementNo)).trimmed();
+        l.note = g->text(r, col.column(R::Note));
         if (login().MustSpeakfor && l.speakforNo.isEmpty()) {
-            refuseAt(QStringLiteral("第【%1】项商品未指定采购单号！").arg(r + 1), r, 16);
+            refuseAt(QStringLiteral("第【%1】项商品未指定采购单号！").arg(r + 1), r, col.column(R::SourceNo));
             return std::nullopt;
         }
         lines << l;

@@ -1,6 +1,7 @@
 #include "query/frmallquery.h"
 
 #include "core/appcontext.h"
+#include "db/sql.h"
 #include "core/loginstate.h"
 #include "platform/messagebox.h"
 
@@ -179,11 +180,11 @@ QList<QStringList> TFrmAllQuery::conditionRows() const
 void TFrmAllQuery::loadSetNames()
 {
     ComboBox4->clear();
-    QSqlQuery q = database().exec(QStringLiteral("Select Distinct ConditionName From ConditionTable "
-                                                 "where ConditionTableName =:FConditionTableName Order by ConditionName"),
-                                  {{"FConditionTableName", TableName}});
-    while (q.next())
-        ComboBox4->addItem(q.value(0).toString());
+    ComboBox4->addItems(
+        db::column(database(),
+                   QStringLiteral("Select Distinct ConditionName From ConditionTable "
+                                  "where ConditionTableName =:FConditionTableName Order by ConditionName"),
+                   {{"FConditionTableName", TableName}}));
     ComboBox4->setCurrentIndex(-1);
 }
 
@@ -331,16 +332,19 @@ void TFrmAllQuery::ComboBox4Change()
         return;
     }
     resetGrid();
-    QSqlQuery q = database().exec(QStringLiteral("Select * From ConditionTable where ConditionTableName=:A1 and "
-                                                 "ConditionName=:A2 Order by ConditionSeq"),
-                                  {{"A1", TableName}, {"A2", ComboBox4->currentText()}});
     int row = 0;
-    while (q.next()) {
+    for (const QSqlRecord &q : db::rows(database(),
+                                        QStringLiteral("Select * From ConditionTable where ConditionTableName=:A1 and "
+                                                       "ConditionName=:A2 Order by ConditionSeq"),
+                                        {{"A1", TableName}, {"A2", ComboBox4->currentText()}})) {
         if (row > 0)
             AGrid->setRowCount(row + 1);
-        setRow(row, {db::val(q, "ConditionSeq").toString(), db::val(q, "ConditionFieldName").toString(),
-                     db::val(q, "ConditionType").toString(), db::val(q, "ConditionKey").toString(),
-                     db::val(q, "ConditionJoin").toString(), db::val(q, "ConditionFieldNo").toString()});
+        setRow(row,
+               {q.value(QStringLiteral("ConditionSeq")).toString(),
+                q.value(QStringLiteral("ConditionFieldName")).toString(),
+                q.value(QStringLiteral("ConditionType")).toString(), q.value(QStringLiteral("ConditionKey")).toString(),
+                q.value(QStringLiteral("ConditionJoin")).toString(),
+                q.value(QStringLiteral("ConditionFieldNo")).toString()});
         ++row;
     }
 }

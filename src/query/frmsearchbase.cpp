@@ -1,5 +1,6 @@
 #include "query/frmsearchbase.h"
 
+#include "db/sql.h"
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -362,10 +363,9 @@ bool TFrmSearchBase::lookupExit(QLineEdit *e)
     db::Database &db = database();
     const QString text = e->text();
     auto lookUp = [&](const QString &sql, const QString &nameCol, const QString &noCol, const QString &value) {
-        QSqlQuery q = db.exec(sql, {{"A1", value}});
-        if (q.next()) {
-            e->setText(db::val(q, nameCol).toString());
-            e->setProperty(kHint, db::val(q, noCol).toString());
+        if (const std::optional<QSqlRecord> q = db::firstRow(db, sql, {{"A1", value}})) {
+            e->setText(q->value(nameCol).toString());
+            e->setProperty(kHint, q->value(noCol).toString());
             return true;
         }
         return false;

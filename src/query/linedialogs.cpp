@@ -1,6 +1,8 @@
 #include "query/linedialogs.h"
 
 #include "core/appcontext.h"
+#include "core/lookups.h"
+#include "db/sql.h"
 #include "core/loginstate.h"
 #include "db/dialect.h"
 #include "masterdata/selectpickers.h"
@@ -105,11 +107,7 @@ void addMoveTypeRow(SearchBaseConfig &c, const QString &direction, const QString
         chk->setObjectName(QStringLiteral("chk_InCase"));
         auto *list = conditionList(dlg, QStringLiteral("cbb_InCase"), kBoxWidth);
         try {
-            QSqlQuery q = dlg->database().exec(
-                QStringLiteral("Select MoveName From MoveTypeTable Where MoveType = :A1 Order by MoveName"),
-                {{QStringLiteral("A1"), direction}});
-            while (q.next())
-                list->addItem(q.value(0).toString());
+            list->addItems(lookups::moveNames(dlg->database(), direction));
         } catch (const db::DbError &) {
         }
         list->setCurrentIndex(-1);
@@ -405,12 +403,13 @@ bool LookupEditor::leave()
     if ((m_kind == Kind::Employee || m_kind == Kind::Warehouse) && !m_kept.isEmpty())
         return true;  // the name of the number found, untouched since
     if (m_kind == Kind::Employee) {
-        QSqlQuery q = m_database().exec(
+        const std::optional<QSqlRecord> q = db::firstRow(
+            m_database(),
             QStringLiteral("Select UserName, UserNo From UserTable where (EnabledFlag='在职') and (UserNo=:A1)"),
             {{QStringLiteral("A1"), text}});
-        if (q.next()) {
-            m_kept = q.value(1).toString();
-            m_edit->setText(q.value(0).toString());
+        if (q) {
+            m_kept = q->value(1).toString();
+            m_edit->setText(q->value(0).toString());
         } else {
             clear();
         }
@@ -419,12 +418,12 @@ bool LookupEditor::leave()
     if (m_kind == Kind::Warehouse) {
         if (!m_edit->isEnabled() || text.trimmed().isEmpty())
             return true;
-        QSqlQuery q = m_database().exec(
-            QStringLiteral("Select WarehouseName, WarehouseNo From WarehouseTable Where WarehouseNo=:A1"),
+        const std::optional<QSqlRecord> q = db::firstRow(
+            m_database(), QStringLiteral("Select WarehouseName, WarehouseNo From WarehouseTable Where WarehouseNo=:A1"),
             {{QStringLiteral("A1"), text.trimmed()}});
-        if (q.next()) {
-            m_kept = q.value(1).toString();
-            m_edit->setText(q.value(0).toString());
+        if (q) {
+            m_kept = q->value(1).toString();
+            m_edit->setText(q->value(0).toString());
             return true;
         }
         m_leaving = true;
@@ -661,9 +660,7 @@ void TFrmFindQuickHKDetailCaseBase::FormShow()
     edt_DD2->setDate(businessDayOrToday());
     cob_HKAccountName->clear();
     try {
-        QSqlQuery q = database().exec(QStringLiteral("Select AccountName From AccountTable Order by AccountName"));
-        while (q.next())
-            cob_HKAccountName->addItem(q.value(0).toString());
+        cob_HKAccountName->addItems(lookups::accountNames(database()));
     } catch (const db::DbError &) {
     }
     cob_HKState->clear();
@@ -752,9 +749,8 @@ void TFrmFindQuickHKDetailCase2::FormShow()
     TFrmFindQuickHKDetailCaseBase::FormShow();
     cob_MoneyType->clear();
     try {
-        QSqlQuery q = database().exec(QStringLiteral("Select OtherPaymentType From OtherPaymentTypeTable Order by SEQ"));
-        while (q.next())
-            cob_MoneyType->addItem(q.value(0).toString());
+        cob_MoneyType->addItems(
+            db::column(database(), QStringLiteral("Select OtherPaymentType From OtherPaymentTypeTable Order by SEQ")));
     } catch (const db::DbError &) {
     }
     edt_HKInvoiceNo->clear();

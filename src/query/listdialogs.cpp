@@ -1,6 +1,8 @@
 #include "query/listdialogs.h"
 
 #include "core/appcontext.h"
+#include "core/lookups.h"
+#include "db/sql.h"
 #include "core/loginstate.h"
 #include "db/dialect.h"
 #include "masterdata/selectpickers.h"
@@ -75,11 +77,7 @@ SearchBaseConfig withMoveReason(SearchBaseConfig c, const QString &moveType, con
         auto *list = new QComboBox(dlg);
         list->setObjectName(QStringLiteral("cbb_InCase"));
         try {
-            QSqlQuery q = dlg->database().exec(
-                QStringLiteral("Select MoveName From MoveTypeTable Where MoveType = :A1 Order by MoveName"),
-                {{QStringLiteral("A1"), moveType}});
-            while (q.next())
-                list->addItem(q.value(0).toString());
+            list->addItems(lookups::moveNames(dlg->database(), moveType));
         } catch (const db::DbError &e) {
             ui::msgWarning(QStringLiteral("查询资料读取有误。"), e, dlg);
         }
@@ -329,9 +327,7 @@ void fillAccounts(db::Database &db, QComboBox *box, QWidget *parent)
 {
     box->clear();
     try {
-        QSqlQuery q = db.exec(QStringLiteral("Select AccountName From AccountTable Order by AccountName"));
-        while (q.next())
-            box->addItem(q.value(0).toString());
+        box->addItems(lookups::accountNames(db));
     } catch (const db::DbError &e) {
         ui::msgWarning(QStringLiteral("查询资料读取有误。"), e, parent);
     }

@@ -1,5 +1,6 @@
 #include "query/profit.h"
 
+#include "db/sql.h"
 #include "core/analyses.h"
 #include "core/appcontext.h"
 #include "core/docwords.h"
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QStyle>
 #include <QTableView>
 
@@ -423,13 +423,13 @@ TfrmFindSalesCostCase::TfrmFindSalesCostCase(QWidget *parent, db::Database *db) 
     DBEditEh2 = new ui::TLookupBox(box);
     DBEditEh2->setObjectName(QStringLiteral("DBEditEh2"));
     DBEditEh2->setLookup([this](const QString &no) -> std::optional<ui::TLookupBox::Record> {
-        QSqlQuery q = database().exec(
-            QStringLiteral("Select * From UserTable where (EnabledFlag = :A1) and (UserNo = :A2)"),
+        const std::optional<QSqlRecord> q = db::firstRow(
+            database(), QStringLiteral("Select * From UserTable where (EnabledFlag = :A1) and (UserNo = :A2)"),
             {{QStringLiteral("A1"), QStringLiteral("在职")}, {QStringLiteral("A2"), no}});
-        if (!q.next())
+        if (!q)
             return std::nullopt;
-        return ui::TLookupBox::Record{q.value(QStringLiteral("UserNo")).toString(),
-                                      q.value(QStringLiteral("UserName")).toString()};
+        return ui::TLookupBox::Record{q->value(QStringLiteral("UserNo")).toString(),
+                                      q->value(QStringLiteral("UserName")).toString()};
     });
     DBEditEh2->setPicker([this] {
         masterdata::TFrmSelectUser dlg(this, &database());

@@ -1,6 +1,7 @@
 #include "query/stockquerydialogs.h"
 
 #include "core/appcontext.h"
+#include "db/sql.h"
 #include "core/computemove.h"
 #include "db/database.h"
 #include "masterdata/selectpickers.h"
@@ -12,7 +13,6 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlQuery>
 
 namespace kelvo::query {
 
@@ -180,14 +180,16 @@ TFrmFindNearSpeakforCase::TFrmFindNearSpeakforCase(QWidget *parent, db::Database
     // without a word.
     edt_Customer->setLookup([db](const QString &text) -> std::optional<ui::TLookupBox::Record> {
         db::Database &d = db ? *db : appDb();
-        QSqlQuery q = d.exec(QStringLiteral("Select CustomerNo, CustomerName From CustomerTable "
-                                            "where (EnabledFlag=:A1) And ((CustomerNo = :A2) Or (CustomerQuick = :A3))"),
-                             {{QStringLiteral("A1"), QStringLiteral("正常")},
-                              {QStringLiteral("A2"), text},
-                              {QStringLiteral("A3"), text}});
-        if (!q.next())
+        const std::optional<QSqlRecord> q =
+            db::firstRow(d,
+                         QStringLiteral("Select CustomerNo, CustomerName From CustomerTable "
+                                        "where (EnabledFlag=:A1) And ((CustomerNo = :A2) Or (CustomerQuick = :A3))"),
+                         {{QStringLiteral("A1"), QStringLiteral("正常")},
+                          {QStringLiteral("A2"), text},
+                          {QStringLiteral("A3"), text}});
+        if (!q)
             return std::nullopt;
-        return ui::TLookupBox::Record{q.value(0).toString(), q.value(1).toString()};
+        return ui::TLookupBox::Record{q->value(0).toString(), q->value(1).toString()};
     });
     edt_Customer->setPicker([this, db]() -> QString {
         masterdata::TFrmSelectCustomer dlg(this, db);

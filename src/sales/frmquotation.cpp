@@ -20,7 +20,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
-#include <QSqlQuery>
 
 namespace kelvo::sales {
 
@@ -287,9 +286,8 @@ std::optional<ui::TLookupBox::Record> TFrmQuotation::findCustomer(const QString 
         if (exact) {
             chosen = *exact;
         } else {
-            QSqlQuery again = d.exec(like, {{QStringLiteral("A1"), pattern}, {QStringLiteral("A2"), pattern}});
             masterdata::TfrmSelectCustomer1 list(this);
-            list.setSourceQuery(again);
+            list.setSourceRows(d, rows);
             if (list.exec() != QDialog::Accepted || list.CurrentRow < 0)
                 return std::nullopt;
             const QString no = list.value(QStringLiteral("CustomerNo")).toString();
@@ -352,7 +350,7 @@ bool TFrmQuotation::stockReminder(int row, double quantity)
     return true;
 }
 
-double TFrmQuotation::rebateTotal() const { return documents::rebateTotal(*this, ColRebate, ColAmount); }
+double TFrmQuotation::rebateTotal() const { return documents::rebateTotal(*this); }
 
 void TFrmQuotation::totalsRefreshed()
 {

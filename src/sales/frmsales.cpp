@@ -315,7 +315,7 @@ double TFrmSales::payable() const
     return number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh5"));
 }
 
-double TFrmSales::rebateTotal() const { return documents::rebateTotal(*this, ColRebate, ColAmount); }
+double TFrmSales::rebateTotal() const { return documents::rebateTotal(*this); }
 
 void TFrmSales::refreshDerivedTotals()
 {
@@ -361,7 +361,7 @@ bool TFrmSales::stockReminder(int row)
     // Without a settings row the reminder is on.
     if (settings().hasRow() && !settings().flag(QStringLiteral("AutoStock")))
         return false;
-    return documents::remindShortStock(*this, row, DBEditEh3->Hint().trimmed(), ColUnit, ColItemInOut);
+    return documents::remindShortStock(*this, row, DBEditEh3->Hint().trimmed());
 }
 
 // ---------------------------------------------------------------- saving

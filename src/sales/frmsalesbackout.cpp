@@ -255,7 +255,7 @@ void TFrmSalesBackout::presetNewDocument()
 
 void TFrmSalesBackout::refreshRebateTotal()
 {
-    setNumber(QStringLiteral("DBNumberEditEh5"), documents::rebateTotal(*this, ColRebate, ColAmount));
+    setNumber(QStringLiteral("DBNumberEditEh5"), documents::rebateTotal(*this));
 }
 
 void TFrmSalesBackout::totalsRefreshed()

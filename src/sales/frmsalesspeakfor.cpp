@@ -47,13 +47,14 @@ const bool pickerInstalled = [] {
     return true;
 }();
 
-// Grid columns of the order after the common ones.
-constexpr int ColUnit = 9, ColQuantity = 10, ColAmount = 15;
-constexpr int ColNeedDate = 16, ColDelivered = 17, ColEstItm = 18, ColCustomerOrder = 19, ColRebate = 20,
-              ColItemInOut = 21, ColNote = 22;
+// The order's line columns by role.
+int salesOrderColumn(LineRole role) { return lineRolesOf(masterdata::KindSalesSpeakfor).column(role); }
 constexpr double kEps = 0.000001;
 
-bool isDelivered(const ui::LineGrid &grid, int row) { return grid.number(row, ColDelivered).value_or(0) > kEps; }
+bool isDelivered(const ui::LineGrid &grid, int row)
+{
+    return grid.number(row, salesOrderColumn(LineRole::Delivered)).value_or(0) > kEps;
+}
 
 QString terminated() { return QStringLiteral("已终止"); }
 
@@ -82,7 +83,8 @@ documents::DocumentLinesConfig TFrmSalesSpeakfor::linesConfig()
     using ui::LineColumnType;
     const LoginState &l = login();
     documents::DocumentLinesConfig c;
-    documents::salesLineRules(c, QStringLiteral("此商品已存在此订单明细中，请您重新录入。"), ColRebate);
+    documents::salesLineRules(c, QStringLiteral("此商品已存在此订单明细中，请您重新录入。"),
+                              salesOrderColumn(LineRole::Rebate));
     c.extraColumns = {
         LineColumn{QStringLiteral("SalesSpeakforNeedDate"), QStringLiteral("答交日期"), LineColumnType::Date, 0, true,
                    90},
@@ -96,20 +98,30 @@ documents::DocumentLinesConfig TFrmSalesSpeakfor::linesConfig()
         LineColumn{QStringLiteral("SalesSpeakforDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0,
                    true, 150},
     };
-    c.entryColumns = {1, 9, 10, 11, 12, 13, ColNeedDate, ColCustomerOrder, ColRebate, ColItemInOut, ColNote};
+    c.entryColumns = {1,
+                      9,
+                      10,
+                      11,
+                      12,
+                      13,
+                      salesOrderColumn(LineRole::NeedDate),
+                      salesOrderColumn(LineRole::CustomerOrder),
+                      salesOrderColumn(LineRole::Rebate),
+                      salesOrderColumn(LineRole::Assembled),
+                      salesOrderColumn(LineRole::Note)};
     // A line that deliveries have taken goods from keeps its item and unit.
     c.cellLock = [](const ui::LineGrid &grid, int row, int col) {
-        return !((col == 1 || col == ColUnit) && isDelivered(grid, row));
+        return !((col == 1 || col == salesOrderColumn(LineRole::Unit)) && isDelivered(grid, row));
     };
     c.deleteRefusal = [](const ui::LineGrid &grid, int row) {
-        return std::fabs(grid.number(row, ColDelivered).value_or(0)) > kEps
+        return std::fabs(grid.number(row, salesOrderColumn(LineRole::Delivered)).value_or(0)) > kEps
                    ? QStringLiteral("当前明细已有出货资料，您无法进行删除作业。")
                    : QString();
     };
     c.hideItems = {{3, false},  {4, false},  {5, false},  {6, false},  {7, false},  {8, false},
                    {12, true},  {13, true},  {14, false}, {16, false}, {17, false}, {18, false},
                    {19, true},  {20, true},  {21, false}, {22, true}};
-    c.importClearedColumns = {ColDelivered, ColEstItm};
+    c.importClearedColumns = {salesOrderColumn(LineRole::Delivered), salesOrderColumn(LineRole::EstimateLine)};
     return c;
 }
 
@@ -177,8 +189,8 @@ documents::DocumentFormConfig TFrmSalesSpeakfor::formConfig()
          QStringLiteral("CustomerOrderNo"), QStringLiteral("SalesSpeakforFLPrice"),
          QStringLiteral("SalesSpeakforItemInOut"), QStringLiteral("SalesSpeakforDetailNote")});
     // The order's detail view names the quantity and the amount after the order.
-    grid.columns[ColQuantity] = QStringLiteral("SalesSpeakforQuantity");
-    grid.columns[ColAmount] = QStringLiteral("SalesSpeakforPrice");
+    grid.columns[salesOrderColumn(LineRole::Quantity)] = QStringLiteral("SalesSpeakforQuantity");
+    grid.columns[salesOrderColumn(LineRole::Amount)] = QStringLiteral("SalesSpeakforPrice");
     c.grids = {grid};
 
     documents::partnerDocumentRoles(c, QStringLiteral("edt_SalesSpeakforWorkUser"), QStringLiteral("DBNumberEditEh3"),
@@ -232,11 +244,12 @@ TFrmSalesSpeakfor::TFrmSalesSpeakfor(QWidget *parent, db::Database *db)
                                           {{QStringLiteral("A1"), grid.text(row, 1).trimmed()}})
                                   .toString()
                                   .trimmed();
-        grid.setText(row, ColItemInOut, inOut == QStringLiteral("是") ? QStringLiteral("Y") : QStringLiteral("N"));
-        if (grid.text(row, ColRebate).trimmed().isEmpty())
-            grid.setText(row, ColRebate, QStringLiteral("N"));
-        if (grid.text(row, ColNeedDate).trimmed().isEmpty())
-            grid.setText(row, ColNeedDate, SqlDate(login().BusinessDate));
+        grid.setText(row, salesOrderColumn(LineRole::Assembled),
+                     inOut == QStringLiteral("是") ? QStringLiteral("Y") : QStringLiteral("N"));
+        if (grid.text(row, salesOrderColumn(LineRole::Rebate)).trimmed().isEmpty())
+            grid.setText(row, salesOrderColumn(LineRole::Rebate), QStringLiteral("N"));
+        if (grid.text(row, salesOrderColumn(LineRole::NeedDate)).trimmed().isEmpty())
+            grid.setText(row, salesOrderColumn(LineRole::NeedDate), SqlDate(login().BusinessDate));
         stockReminder(row);
     };
     lines()->config().afterQuantityEntry = [this](ui::LineGrid &, int row, double) { stockReminder(row); };
@@ -287,7 +300,7 @@ double TFrmSalesSpeakfor::payable() const
     return number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh5"));
 }
 
-double TFrmSalesSpeakfor::rebateTotal() const { return documents::rebateTotal(*this, ColRebate, ColAmount); }
+double TFrmSalesSpeakfor::rebateTotal() const { return documents::rebateTotal(*this); }
 
 void TFrmSalesSpeakfor::refreshDerivedTotals()
 {
@@ -340,7 +353,7 @@ bool TFrmSalesSpeakfor::stockReminder(int row)
 {
     if (!settings().flag(QStringLiteral("AutoStock")))
         return false;
-    return documents::remindShortStock(*this, row, DBEditEh3->Hint().trimmed(), ColUnit, ColItemInOut);
+    return documents::remindShortStock(*this, row, DBEditEh3->Hint().trimmed());
 }
 
 // ---------------------------------------------------------------- saving
@@ -390,27 +403,31 @@ bool TFrmSalesSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> 
         OrderLine line;
         line.itm = row + 1;
         line.itemNo = item;
-        line.unit = AGrid->text(row, ColUnit).trimmed();
-        line.quantity = AGrid->number(row, ColQuantity).value_or(0);
+        line.unit = AGrid->text(row, salesOrderColumn(LineRole::Unit)).trimmed();
+        line.quantity = AGrid->number(row, salesOrderColumn(LineRole::Quantity)).value_or(0);
         // A line never orders less than it has delivered (the core tests
         // the stored quantity again inside its transaction).
-        if (line.quantity + kEps < AGrid->number(row, ColDelivered).value_or(0))
-            return refuseLine(QStringLiteral("第【%1】项商品订购数量不可小于出库数量！").arg(row + 1), row, ColQuantity);
+        if (line.quantity + kEps < AGrid->number(row, salesOrderColumn(LineRole::Delivered)).value_or(0))
+            return refuseLine(QStringLiteral("第【%1】项商品订购数量不可小于出库数量！").arg(row + 1), row,
+                              salesOrderColumn(LineRole::Quantity));
         line.unitPrice = AGrid->number(row, 11).value_or(0);
         line.discount = AGrid->number(row, 12).value_or(0);
         line.rate = AGrid->number(row, 13).value_or(0);
-        line.needDate = QDate::fromString(ui::LineGrid::normalizeDate(AGrid->text(row, ColNeedDate).trimmed()),
-                                          QStringLiteral("yyyy-MM-dd"));
+        line.needDate = QDate::fromString(
+            ui::LineGrid::normalizeDate(AGrid->text(row, salesOrderColumn(LineRole::NeedDate)).trimmed()),
+            QStringLiteral("yyyy-MM-dd"));
         if (!line.needDate.isValid())
             line.needDate = l.BusinessDate;
         bool ok = false;
-        const int estItm = AGrid->text(row, ColEstItm).trimmed().toInt(&ok);
+        const int estItm = AGrid->text(row, salesOrderColumn(LineRole::EstimateLine)).trimmed().toInt(&ok);
         if (!adding && ok)
             line.estItm = estItm;
-        line.customerOrderNo = AGrid->text(row, ColCustomerOrder);
-        line.rebate = isYesMark(AGrid->text(row, ColRebate)) ? QStringLiteral("Y") : QStringLiteral("N");
-        line.itemInOut = isYesMark(AGrid->text(row, ColItemInOut)) ? QStringLiteral("Y") : QStringLiteral("N");
-        line.note = AGrid->text(row, ColNote);
+        line.customerOrderNo = AGrid->text(row, salesOrderColumn(LineRole::CustomerOrder));
+        line.rebate =
+            isYesMark(AGrid->text(row, salesOrderColumn(LineRole::Rebate))) ? QStringLiteral("Y") : QStringLiteral("N");
+        line.itemInOut = isYesMark(AGrid->text(row, salesOrderColumn(LineRole::Assembled))) ? QStringLiteral("Y")
+                                                                                            : QStringLiteral("N");
+        line.note = AGrid->text(row, salesOrderColumn(LineRole::Note));
         lines << line;
     }
 

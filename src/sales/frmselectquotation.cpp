@@ -6,6 +6,7 @@
 #include "documents/documentform.h"
 #include "masterdata/lineentry.h"
 #include "platform/datagrid.h"
+#include "documents/partnerdocument.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 
@@ -17,16 +18,6 @@
 namespace kelvo::sales {
 
 using documents::SourceCondition;
-
-namespace {
-
-// Columns of the sales order's line grid.
-enum OrderCol {
-    ColItemNo = 1, ColUnit = 9, ColQuantity = 10, ColUnitPrice = 11, ColDiscount = 12, ColRate = 13, ColTax = 14,
-    ColAmount = 15, ColReplyDate = 16, ColOutQuantity = 17, ColRebate = 20, ColInOut = 21, ColNote = 22
-};
-
-}  // namespace
 
 documents::SourcePickerKind TFrmSelectQuotation::pickerKind()
 {
@@ -104,9 +95,11 @@ bool TFrmSelectQuotation::applyPick(documents::DocumentForm &order, const docume
     ui::LineGrid *g = order.lineGrid(masterdata::KindSalesSpeakfor);
     if (!g)
         return false;
+    const LineRoles &roles = lineRolesOf(masterdata::KindSalesSpeakfor);
+    auto col = [&roles](LineRole role) { return roles.column(role); };
     const int cols = g->columnCount();
     auto put = [g, cols](int row, int col, const QVariant &v, bool number) {
-        if (col >= cols)
+        if (col < 0 || col >= cols)
             return;
         if (number)
             g->setNumber(row, col, v.toDouble());
@@ -119,41 +112,36 @@ bool TFrmSelectQuotation::applyPick(documents::DocumentForm &order, const docume
     g->ensureRows(wanted);
     while (g->rowCount() > wanted)
         g->deleteRow(g->rowCount() - 1);
-    static const char *const kTextColumns[] = {"ItemNo",       "ItemName",    "ItemSpec",    "ItemColor", "ItemLogo",
-                                               "ItemMaterial", "ItemDefine1", "ItemDefine2", "ItemUnit"};
+    // The item's number and fields side by side from the item column on, then the unit.
+    static const char *const kTextColumns[] = {"ItemNo",   "ItemName",     "ItemSpec",    "ItemColor",
+                                               "ItemLogo", "ItemMaterial", "ItemDefine1", "ItemDefine2"};
     for (int i = 0; i < n; ++i) {
-        for (int c = ColItemNo; c <= ColUnit; ++c)
-            put(i, c, pick.line(i, QLatin1String(kTextColumns[c - ColItemNo])), false);
-        put(i, ColQuantity, pick.line(i, QStringLiteral("QuotationQuantity")), true);
-        put(i, ColUnitPrice, pick.line(i, QStringLiteral("ItemUnitPrice")), true);
-        put(i, ColDiscount, pick.line(i, QStringLiteral("Discount")), true);
-        put(i, ColRate, pick.line(i, QStringLiteral("Rate")), true);
-        put(i, ColTax, pick.line(i, QStringLiteral("TaxPrice")), true);
-        put(i, ColAmount, pick.line(i, QStringLiteral("QuotationPrice")), true);
-        put(i, ColReplyDate, SqlDate(login().BusinessDate), false);
-        put(i, ColOutQuantity, 0, true);
-        put(i, ColRebate, pick.line(i, QStringLiteral("QuotationFLPrice")).toString().trimmed(), false);
+        for (int k = 0; k < int(std::size(kTextColumns)); ++k)
+            put(i, col(LineRole::Item) + k, pick.line(i, QLatin1String(kTextColumns[k])), false);
+        put(i, col(LineRole::Unit), pick.line(i, QStringLiteral("ItemUnit")), false);
+        put(i, col(LineRole::Quantity), pick.line(i, QStringLiteral("QuotationQuantity")), true);
+        put(i, col(LineRole::UnitPrice), pick.line(i, QStringLiteral("ItemUnitPrice")), true);
+        put(i, col(LineRole::Discount), pick.line(i, QStringLiteral("Discount")), true);
+        put(i, col(LineRole::TaxRate), pick.line(i, QStringLiteral("Rate")), true);
+        put(i, col(LineRole::Tax), pick.line(i, QStringLiteral("TaxPrice")), true);
+        put(i, col(LineRole::Amount), pick.line(i, QStringLiteral("QuotationPrice")), true);
+        put(i, col(LineRole::NeedDate), SqlDate(login().BusinessDate), false);
+        put(i, col(LineRole::Delivered), 0, true);
+        put(i, col(LineRole::Rebate), pick.line(i, QStringLiteral("QuotationFLPrice")).toString().trimmed(), false);
         const QVariant inOut =
             d.scalar(QStringLiteral("Select ItemInOut From ItemTable Where ItemNo = :A1"),
                      {{QStringLiteral("A1"), pick.line(i, QStringLiteral("ItemNo")).toString().trimmed()}});
-        put(i, ColInOut,
-            inOut.isNull() ? QString()
-                           : (inOut.toString().trimmed() == QStringLiteral("是") ? QStringLiteral("Y")
-                                                                                 : QStringLiteral("N")),
+        put(i, col(LineRole::Assembled),
+            inOut.isNull()
+                ? QString()
+                : (inOut.toString().trimmed() == QStringLiteral("是") ? QStringLiteral("Y") : QStringLiteral("N")),
             false);
-        put(i, ColNote, pick.line(i, QStringLiteral("QuotationDetailNote")), false);
+        put(i, col(LineRole::Note), pick.line(i, QStringLiteral("QuotationDetailNote")), false);
     }
 
     // Totals of the copied lines.
     const LoginState &l = login();
-    double quantity = 0, amount = 0, tax = 0, rebate = 0;
-    for (int r = 0; r < g->rowCount(); ++r) {
-        quantity += g->number(r, ColQuantity).value_or(0);
-        amount += g->number(r, ColAmount).value_or(0);
-        tax += g->number(r, ColTax).value_or(0);
-        if (ColRebate < cols && g->text(r, ColRebate).trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0)
-            rebate += g->number(r, ColAmount).value_or(0);
-    }
+    const auto [quantity, amount, tax, rebate] = documents::lineSums(*g, roles);
     order.linesChanged(masterdata::KindSalesSpeakfor);
     order.setNumber(QStringLiteral("DBNumberEditEh1"), RoundTo(quantity, l.QuantityDecimals));
     order.setNumber(QStringLiteral("DBNumberEditEh2"), RoundTo(amount, l.TotalPriceDecimals));

@@ -82,7 +82,7 @@ bool TFrmSelectSales::pickInto(documents::DocumentForm &form)
 
 namespace {
 // 选单 of the sales return.
-const bool installed = [] {
+const bool salesPickerInstalled = [] {
     documents::DocumentForm::installSourcePicker(QStringLiteral("FrmSalesBackout"), [](documents::DocumentForm &form) {
         return TFrmSelectSales::pickInto(form);
     });

@@ -5,6 +5,7 @@
 #include "core/loginstate.h"
 #include "documents/documentform.h"
 #include "masterdata/lineentry.h"
+#include "documents/partnerdocument.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 
@@ -15,13 +16,6 @@
 namespace kelvo::sales {
 
 namespace {
-
-// Columns of the delivery's line grid.
-enum DeliveryCol {
-    ColItemNo = 1, ColUnit = 9, ColQuantity = 10, ColUnitPrice = 11, ColDiscount = 12, ColRate = 13, ColTax = 14,
-    ColAmount = 15, ColOrderNo = 16, ColOrderItm = 17, ColCustomerOrder = 18, ColEstItm = 19, ColARQuantity = 20,
-    ColARNo = 21, ColRebate = 22, ColInOut = 23, ColInOutNo = 24, ColNote = 25
-};
 
 const char *const kItemFields[] = {"ItemNo",       "ItemName",    "ItemSpec",    "ItemColor", "ItemLogo",
                                    "ItemMaterial", "ItemDefine1", "ItemDefine2", "ItemUnit"};
@@ -83,6 +77,8 @@ bool TFrmSelectSalesSpeakfor::applyPick(documents::DocumentForm &form, const doc
         g = form.AGrid;
     if (!g)
         return false;
+    const LineRoles &roles = lineRolesOf(masterdata::KindSales);
+    auto col = [&roles](LineRole role) { return roles.column(role); };
     const LoginState &l = login();
     const QSqlRecord &o = pick.source;
     auto text = [&o](const char *column) { return o.value(QLatin1String(column)).toString(); };
@@ -94,7 +90,7 @@ bool TFrmSelectSalesSpeakfor::applyPick(documents::DocumentForm &form, const doc
         lines->setHeaders();
     const int cols = g->columnCount();
     auto put = [g, cols](int row, int col, const QString &value) {
-        if (col < cols)
+        if (col >= 0 && col < cols)
             g->setText(row, col, value);
     };
     int row = 0;
@@ -103,30 +99,33 @@ bool TFrmSelectSalesSpeakfor::applyPick(documents::DocumentForm &form, const doc
         if (q <= 0)
             continue;
         g->ensureRows(row + 1);
-        for (int c = ColItemNo; c <= ColUnit; ++c)
-            put(row, c, pick.line(i, QLatin1String(kItemFields[c - ColItemNo])).toString());
+        // The item's number and fields side by side from the item column on, then the unit.
+        for (int k = 0; k + 1 < int(std::size(kItemFields)); ++k)
+            put(row, col(LineRole::Item) + k, pick.line(i, QLatin1String(kItemFields[k])).toString());
+        put(row, col(LineRole::Unit), pick.line(i, QStringLiteral("ItemUnit")).toString());
         const double p = pick.line(i, QStringLiteral("ItemUnitPrice")).toDouble();
         const double d = pick.line(i, QStringLiteral("Discount")).toDouble();
         const double r = pick.line(i, QStringLiteral("Rate")).toDouble();
-        g->setNumber(row, ColQuantity, q);
-        put(row, ColUnitPrice, QString::number(RoundTo(p, l.UnitPriceDecimals), 'f', l.UnitPriceDecimals));
-        g->setNumber(row, ColDiscount, d);
-        g->setNumber(row, ColRate, r);
-        const LineAmounts a = lineTaxAndAmount(q, g->number(row, ColUnitPrice).value_or(p), d, r, l.SalesStockinTax,
-                                               l.PriceDecimals);
-        g->setNumber(row, ColTax, a.tax);
-        g->setNumber(row, ColAmount, a.amount);
-        put(row, ColOrderNo, order);
-        put(row, ColOrderItm, pick.line(i, QStringLiteral("EstItm")).toString());
-        put(row, ColCustomerOrder, pick.line(i, QStringLiteral("CustomerOrderNo")).toString());
-        for (int c : {ColEstItm, ColARQuantity, ColARNo, ColInOutNo})
+        g->setNumber(row, col(LineRole::Quantity), q);
+        put(row, col(LineRole::UnitPrice), QString::number(RoundTo(p, l.UnitPriceDecimals), 'f', l.UnitPriceDecimals));
+        g->setNumber(row, col(LineRole::Discount), d);
+        g->setNumber(row, col(LineRole::TaxRate), r);
+        const LineAmounts a = lineTaxAndAmount(q, g->number(row, col(LineRole::UnitPrice)).value_or(p), d, r,
+                                               l.SalesStockinTax, l.PriceDecimals);
+        g->setNumber(row, col(LineRole::Tax), a.tax);
+        g->setNumber(row, col(LineRole::Amount), a.amount);
+        put(row, col(LineRole::SourceNo), order);
+        put(row, col(LineRole::SourceLine), pick.line(i, QStringLiteral("EstItm")).toString());
+        put(row, col(LineRole::CustomerOrder), pick.line(i, QStringLiteral("CustomerOrderNo")).toString());
+        for (int c : {col(LineRole::EstimateLine), col(LineRole::StatementQuantity), col(LineRole::StatementNo),
+                      col(LineRole::AssemblyNo)})
             put(row, c, QString());
-        put(row, ColRebate, pick.line(i, QStringLiteral("SalesSpeakforFLPrice")).toString().trimmed());
-        put(row, ColInOut, pick.line(i, QStringLiteral("SalesSpeakforItemInOut")).toString().trimmed());
-        put(row, ColNote, pick.line(i, QStringLiteral("SalesSpeakforNote")).toString());
+        put(row, col(LineRole::Rebate), pick.line(i, QStringLiteral("SalesSpeakforFLPrice")).toString().trimmed());
+        put(row, col(LineRole::Assembled), pick.line(i, QStringLiteral("SalesSpeakforItemInOut")).toString().trimmed());
+        put(row, col(LineRole::Note), pick.line(i, QStringLiteral("SalesSpeakforNote")).toString());
         ++row;
     }
-    g->removeTrailingRows(ColItemNo);
+    g->removeTrailingRows(col(LineRole::Item));
     const int wanted = std::max(row, form.settings().defaultRowCount());
     if (g->rowCount() < wanted)
         g->ensureRows(wanted);
@@ -153,14 +152,7 @@ bool TFrmSelectSalesSpeakfor::applyPick(documents::DocumentForm &form, const doc
         form.setNumber(QStringLiteral("DBNumberEditEh5"), o.value(QStringLiteral("SalesSpeakforFreePrice")).toDouble());
 
     // Totals of the copied lines, each as shown.
-    double quantity = 0, amount = 0, tax = 0, rebate = 0;
-    for (int r = 0; r < g->rowCount(); ++r) {
-        quantity += g->number(r, ColQuantity).value_or(0);
-        amount += g->number(r, ColAmount).value_or(0);
-        tax += g->number(r, ColTax).value_or(0);
-        if (ColRebate < cols && g->text(r, ColRebate).trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0)
-            rebate += g->number(r, ColAmount).value_or(0);
-    }
+    const auto [quantity, amount, tax, rebate] = documents::lineSums(*g, roles);
     form.linesChanged(masterdata::KindSales);
     auto total = [&form](const char *name, double v, int decimals) {
         if (form.field(QLatin1String(name)))
@@ -227,7 +219,7 @@ void TFrmSelectSalesSpeakfor::clearOrderRowVersions(documents::DocumentForm &for
 
 namespace {
 // 选单 of the delivery.
-const bool installed = [] {
+const bool orderPickerInstalled = [] {
     documents::DocumentForm::installSourcePicker(QStringLiteral("FrmSales"), [](documents::DocumentForm &form) {
         return TFrmSelectSalesSpeakfor::pickInto(form);
     });

@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSet>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStatusBar>
 
@@ -366,18 +365,14 @@ LineGrid::EditResult TFrmCheckStocks::itemEntry(int row, const QString &typed)
         db::Params p = byText;
         if (sql == inItems)
             p.removeLast();
-        QStringList found;
-        QSqlQuery q = d.exec(sql, p);
-        while (q.next() && found.size() < 2)
-            found << q.value(QStringLiteral("ItemNo")).toString();
+        const db::Rows found = db::rows(d, sql, p);
         if (found.isEmpty())
             continue;
         if (found.size() == 1) {
-            itemNo = found.first();
+            itemNo = found.first().value(QStringLiteral("ItemNo")).toString();
         } else {
             masterdata::TFrmSelectItem_4 dlg(this);
-            QSqlQuery rows = d.exec(sql, p);
-            dlg.setSourceQuery(rows);
+            dlg.setSourceRows(d, found);
             if (dlg.exec() != QDialog::Accepted || dlg.CurrentRow < 0)
                 return LineGrid::EditResult::Clear;
             itemNo = dlg.value(QStringLiteral("ItemNo")).toString();

@@ -444,11 +444,12 @@ void TFrmStockDoc::warnShortage(int row, std::optional<double> quantity)
     const bool noSettingsIsOn = m_screen.warnings == StockScreen::Warnings::AutoStockOrNoSettings;
     if (!(noSettingsIsOn && !settings().hasRow()) && !settings().flag(QStringLiteral("AutoStock")))
         return;
-    const QString item = AGrid->text(row, 1).trimmed();
+    const LineRoles &col = kind().lineRoles;
+    const QString item = AGrid->text(row, col.column(LineRole::Item)).trimmed();
     try {
         if (lookups::isServiceItem(database(), item))
             return;
-        const double stock = availableStock(item, AGrid->text(row, 9).trimmed());
+        const double stock = availableStock(item, AGrid->text(row, col.column(LineRole::Unit)).trimmed());
         if (quantity ? *quantity > stock : stock < 1)
             ui::msgWarning(QStringLiteral("当前商品库存不足，请查阅仓库、商品及单位资料录入是否有误!"), this);
     } catch (const db::DbError &e) {
@@ -489,43 +490,50 @@ bool TFrmStockDoc::checkHeader()
 
 std::optional<QList<StockDocLine>> TFrmStockDoc::readLines()
 {
+    using R = LineRole;
+    const LineRoles &col = kind().lineRoles;
+    const int itemCol = col.column(R::Item);
     ui::LineGrid *g = AGrid;
-    g->removeTrailingRows(1);
-    const int n = qMax(1, g->usedRows(1));
+    g->removeTrailingRows(itemCol);
+    const int n = qMax(1, g->usedRows(itemCol));
 
     // Every line must name an active item that is no service: one query for all of them.
     QStringList items;
     for (int r = 0; r < n; ++r)
-        if (const QString it = g->text(r, 1).trimmed(); !it.isEmpty() && !items.contains(it))
+        if (const QString it = g->text(r, itemCol).trimmed(); !it.isEmpty() && !items.contains(it))
             items << it;
     const QSet<QString> goods = activeGoods(database(), items);
 
     QList<StockDocLine> lines;
     lines.reserve(n);
     for (int r = 0; r < n; ++r) {
-        const QString item = g->text(r, 1).trimmed();
+        const QString item = g->text(r, itemCol).trimmed();
         if (item.isEmpty() || !goods.contains(item)) {
-            refuseAt(QStringLiteral("编号为【%1】的商品资料录入有误或当前商品为服务项目或此商品已被停用。").arg(item), r, 1);
+            refuseAt(QStringLiteral("编号为【%1】的商品资料录入有误或当前商品为服务项目或此商品已被停用。").arg(item),
+                     r, itemCol);
             return std::nullopt;
         }
         StockDocLine l;
         l.itm = r + 1;
         l.itemNo = item;
-        l.unit = g->text(r, 9).trimmed();
+        l.unit = g->text(r, col.column(R::Unit)).trimmed();
         // A cell that is no number (an imported one) refuses the save; an empty one is 0.
-        for (const auto &[col, target] : {std::pair{10, &l.quantity}, std::pair{11, &l.unitPrice}}) {
-            const QString text = g->text(r, col).trimmed();
+        for (const auto &[role, target] :
+             {std::pair{R::Quantity, &l.quantity}, std::pair{R::UnitPrice, &l.unitPrice}}) {
+            const int c = col.column(role);
+            const QString text = g->text(r, c).trimmed();
             if (text.isEmpty())
                 continue;
-            const std::optional<double> v = g->number(r, col);
+            const std::optional<double> v = g->number(r, c);
             if (!v) {
-                refuseAt(QStringLiteral("第【%1】项商品的%2录入有误，请您重新录入。").arg(r + 1).arg(g->column(col).title),
-                         r, col);
+                refuseAt(
+                    QStringLiteral("第【%1】项商品的%2录入有误，请您重新录入。").arg(r + 1).arg(g->column(c).title), r,
+                    c);
                 return std::nullopt;
             }
             *target = *v;
         }
-        l.note = g->text(r, 13);
+        l.note = g->text(r, col.column(R::Note));
         lines << l;
     }
     return lines;

@@ -14,6 +14,7 @@
 #include "documents/documentform.h"
 #include "fixtures.h"
 #include "nextmodal.h"
+#include "platform/linegrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "testdb.h"
@@ -105,6 +106,67 @@ private slots:
         user.reset();
         closeAppDb();
         t.reset();
+    }
+
+    // The registry's line roles of every kind name the columns its screen's
+    // grids really have: the item, unit and note by their captions, the
+    // other roles by the kind of value the column takes. A role map that
+    // drifts from the grid (a column added in one and not the other) makes
+    // the line writers and the saves read the wrong cells.
+    void lineRolesMatchTheGrids_data()
+    {
+        QTest::addColumn<QString>("form");
+        // Every kind with item lines (an item picker kind) has its roles.
+        for (const DocumentDescription &d : documentDescriptions())
+            if (d.pickerKind > 0 && ui::ScreenRegistry::instance().contains(d.formName))
+                QTest::newRow(qPrintable(d.formName)) << d.formName;
+    }
+    void lineRolesMatchTheGrids()
+    {
+        QFETCH(QString, form);
+        ui::MessageRecorder rec;
+        std::unique_ptr<QWidget> w(ui::ScreenRegistry::instance().find(form)->create(nullptr));
+        auto *doc = qobject_cast<documents::DocumentForm *>(w.get());
+        QVERIFY2(doc, "a document form");
+        using R = LineRole;
+        using T = ui::LineColumnType;
+        const QList<std::pair<R, T>> typed = {
+            {R::Quantity, T::Number},   {R::CountedQuantity, T::Number},
+            {R::Difference, T::Number}, {R::UnitPrice, T::Number},
+            {R::Discount, T::Number},   {R::TaxRate, T::Number},
+            {R::Tax, T::Number},        {R::Amount, T::Number},
+            {R::Delivered, T::Number},  {R::StatementQuantity, T::Number},
+            {R::NeedDate, T::Date},     {R::Rebate, T::YesNo},
+            {R::Assembled, T::YesNo},   {R::SourceNo, T::Text},
+            {R::StatementNo, T::Text},  {R::CustomerOrder, T::Text},
+            {R::AssemblyNo, T::Text},   {R::ItemName, T::Text},
+        };
+        const QList<std::pair<ui::LineGrid *, const LineRoles *>> grids = {{doc->AGrid, &doc->kind().lineRoles},
+                                                                           {doc->AGrid2, &doc->kind().secondLineRoles}};
+        QVERIFY2(doc->kind().lineRoles.has(R::Item), "the kind's line roles");
+        for (const auto &[grid, roles] : grids) {
+            if (!roles->has(R::Item))
+                continue;
+            QVERIFY2(grid, "the grid the roles describe");
+            QList<R> all = {R::Item, R::Unit, R::Note, R::SourceLine, R::EstimateLine};
+            for (const auto &[role, type] : typed)
+                all << role;
+            for (R role : std::as_const(all))
+                if (roles->has(role))
+                    QVERIFY2(roles->column(role) > 0 && roles->column(role) < grid->columnCount(),
+                             qPrintable(QString::number(roles->column(role))));
+            auto column = [&](R role) { return grid->column(roles->column(role)); };
+            QCOMPARE(column(R::Item).title, QStringLiteral("商品编号"));
+            QCOMPARE(column(R::Unit).title, QStringLiteral("单位"));
+            if (roles->has(R::Note))
+                QCOMPARE(column(R::Note).title, QStringLiteral("备注信息"));
+            for (const auto &[role, type] : typed)
+                if (roles->has(role))
+                    QVERIFY2(column(role).type == type, qPrintable(column(role).title));
+            for (R role : {R::SourceLine, R::EstimateLine})
+                if (roles->has(role))
+                    QVERIFY2(column(role).title.endsWith(QStringLiteral("项次")), qPrintable(column(role).title));
+        }
     }
 
     // Opened over the maximised home page: the screens their Parts open
