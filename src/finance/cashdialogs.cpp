@@ -9,22 +9,18 @@ namespace kelvo::finance {
 using namespace documents;
 using T = SearchCondition::Type;
 
-namespace {
-constexpr auto cond = &searchCondition;
-}  // namespace
-
 SearchDialogKind otherPaymentSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmOtherPayment"), QStringLiteral("FrmOtherPaymentSearchCondition"),
                                     QStringLiteral("费用支出查询"));
     k.conditions = {
         searchDates("单据日期", "OtherPaymentDate"),
-        cond(T::Like, "chk_OtherPaymentNo", "费用单号", "Edit1", "OtherPaymentNo"),
-        cond(T::Like, "chk_OtherPaymentOtherNo", "相关号码", "Edit12", "OtherPaymentOtherNo"),
-        cond(T::Person, "chk_OtherPaymentPerson", "经办人", "DBEditEh2", "OtherPaymentPerson"),
+        searchCondition(T::Like, "chk_OtherPaymentNo", "费用单号", "Edit1", "OtherPaymentNo"),
+        searchCondition(T::Like, "chk_OtherPaymentOtherNo", "相关号码", "Edit12", "OtherPaymentOtherNo"),
+        searchCondition(T::Person, "chk_OtherPaymentPerson", "经办人", "DBEditEh2", "OtherPaymentPerson"),
         // The view lists the invoice numbers of the document's lines.
-        cond(T::Like, "chk_OtherPaymentInvoiceNo", "发票号码", "Edit7", "OtherPaymentInvoiceNo"),
-        cond(T::Like, "chk_OtherPaymentSummary", "摘    要", "Edit8", "OtherPaymentSummary"),
+        searchCondition(T::Like, "chk_OtherPaymentInvoiceNo", "发票号码", "Edit7", "OtherPaymentInvoiceNo"),
+        searchCondition(T::Like, "chk_OtherPaymentSummary", "摘    要", "Edit8", "OtherPaymentSummary"),
     };
     k.termOrder = {QStringLiteral("chk_DD"), QStringLiteral("chk_OtherPaymentNo"), QStringLiteral("chk_OtherPaymentPerson")};
     return k;
@@ -36,10 +32,10 @@ SearchDialogKind otherAcceptSearchKind()
                                     QStringLiteral("其它收款单查询"));
     k.conditions = {
         searchDates("单据日期", "OtherAcceptDate"),
-        cond(T::Like, "chk_OtherAcceptNo", "收款单号", "Edit1", "OtherAcceptNo"),
-        cond(T::Like, "chk_OtherAcceptOtherNo", "相关号码", "Edit12", "OtherAcceptOtherNo"),
-        cond(T::Person, "chk_OtherPerson", "经办人", "DBEditEh2", "OtherAcceptPerson"),
-        cond(T::Like, "chk_Summary", "摘    要", "Edit8", "OtherAcceptSummary"),
+        searchCondition(T::Like, "chk_OtherAcceptNo", "收款单号", "Edit1", "OtherAcceptNo"),
+        searchCondition(T::Like, "chk_OtherAcceptOtherNo", "相关号码", "Edit12", "OtherAcceptOtherNo"),
+        searchCondition(T::Person, "chk_OtherPerson", "经办人", "DBEditEh2", "OtherAcceptPerson"),
+        searchCondition(T::Like, "chk_Summary", "摘    要", "Edit8", "OtherAcceptSummary"),
     };
     return k;
 }
@@ -59,10 +55,10 @@ SearchDialogKind accountMoveSearchKind()
         searchDates("单据日期", "AccountMoveDate"),
         account("chk_AccountMoveOut", "调入帐户", "ComboBox1", "AccountMoveOut"),
         account("chk_AccountMoveIn", "调出帐户", "ComboBox2", "AccountMoveIn"),
-        cond(T::Person, "chk_AccountMovePerson", "经办人", "DBEditEh1", "AccountMovePerson"),
-        cond(T::Like, "chk_AccountMoveNo", "调拨单号", "Edit1", "AccountMoveNo"),
-        cond(T::Like, "chk_AccountMoveOtherNo", "相关单号", "Edit2", "AccountMoveOtherNo"),
-        cond(T::Like, "chk_AccountMoveSummary", "摘    要", "Edit3", "AccountMoveSummary"),
+        searchCondition(T::Person, "chk_AccountMovePerson", "经办人", "DBEditEh1", "AccountMovePerson"),
+        searchCondition(T::Like, "chk_AccountMoveNo", "调拨单号", "Edit1", "AccountMoveNo"),
+        searchCondition(T::Like, "chk_AccountMoveOtherNo", "相关单号", "Edit2", "AccountMoveOtherNo"),
+        searchCondition(T::Like, "chk_AccountMoveSummary", "摘    要", "Edit3", "AccountMoveSummary"),
     };
     return k;
 }
@@ -73,11 +69,11 @@ SearchDialogKind jzSearchKind()
                                     QStringLiteral("员工借支单查询"));
     k.conditions = {
         searchDates("单据日期", "JZDate"),
-        cond(T::Like, "chk_JZNo", "借支单号", "Edit1", "JZNo"),
+        searchCondition(T::Like, "chk_JZNo", "借支单号", "Edit1", "JZNo"),
         accountSearchList("chk_JZAccountName", "借支帐户", "ComboBox1", "JZAccountName"),
-        cond(T::Person, "chk_JZPerson", "借支员工", "DBEditEh1", "JZPerson"),
-        cond(T::Like, "chk_JZOtherNo", "相关单号", "Edit2", "JZOtherNo"),
-        cond(T::Like, "chk_JZYT", "用    途", "Edit3", "JZYT"),
+        searchCondition(T::Person, "chk_JZPerson", "借支员工", "DBEditEh1", "JZPerson"),
+        searchCondition(T::Like, "chk_JZOtherNo", "相关单号", "Edit2", "JZOtherNo"),
+        searchCondition(T::Like, "chk_JZYT", "用    途", "Edit3", "JZYT"),
     };
     return k;
 }
@@ -86,16 +82,16 @@ SearchDialogKind hkSearchKind()
 {
     SearchDialogKind k = searchKind(QStringLiteral("FrmHK"), QStringLiteral("frmHKSearchCondition"),
                                     QStringLiteral("员工还款单查询"));
-    SearchCondition state = cond(T::Status, "chk_HKState", "还款类型", "ComboBox2", "HKState");
+    SearchCondition state = searchCondition(T::Status, "chk_HKState", "还款类型", "ComboBox2", "HKState");
     state.items = {QStringLiteral("现金"), QStringLiteral("报销")};
     k.conditions = {
         searchDates("单据日期", "HKDate"),
-        cond(T::Like, "chk_HKNo", "还款单号", "Edit1", "HKNo"),
+        searchCondition(T::Like, "chk_HKNo", "还款单号", "Edit1", "HKNo"),
         accountSearchList("chk_HKAccountName", "还款帐户", "ComboBox1", "HKAccountName"),
         state,
-        cond(T::Person, "chk_HKPerson", "还款员工", "DBEditEh1", "HKPerson"),
-        cond(T::Like, "chk_HKOtherNo", "相关单号", "Edit2", "HKOtherNo"),
-        cond(T::Like, "chk_HKSummary", "摘    要", "Edit3", "HKSummary"),
+        searchCondition(T::Person, "chk_HKPerson", "还款员工", "DBEditEh1", "HKPerson"),
+        searchCondition(T::Like, "chk_HKOtherNo", "相关单号", "Edit2", "HKOtherNo"),
+        searchCondition(T::Like, "chk_HKSummary", "摘    要", "Edit3", "HKSummary"),
     };
     return k;
 }
@@ -117,7 +113,7 @@ void installCashDialogs()
 }
 
 namespace {
-const bool installed = [] {
+const bool cashDialogsInstalled = [] {
     installCashDialogs();
     return true;
 }();

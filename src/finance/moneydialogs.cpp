@@ -106,11 +106,10 @@ void TfrmSetDue::keyPressEvent(QKeyEvent *e)
 // ---------------------------------------------------------------- search
 
 namespace {
-constexpr auto cond = &searchCondition;
 
 SearchCondition typeList(const char *check, const char *caption, const char *column, const QStringList &items)
 {
-    SearchCondition c = cond(T::Status, check, caption, "ComboBox1", column);
+    SearchCondition c = searchCondition(T::Status, check, caption, "ComboBox1", column);
     c.items = items;
     return c;
 }
@@ -127,12 +126,12 @@ SearchDialogKind dueSearchKind()
     type.values = QStringList{{}, {}, QStringLiteral("预付转应付款"), {}};
     k.conditions = {
         searchDates("单据日期", "DueDate"),
-        trimmed(cond(T::Like, "chk_DueNo", "付款单号", "Edit1", "DueNo")),
-        cond(T::Partner, "chk_DueCustomerNo", "往来单位", "DBEditEh1", "DueCustomerNo"),
-        cond(T::Like, "chk_CustomerName", "单位名称", "Edit3", "VarDonName"),
-        cond(T::Person, "chk_DuePerson", "经办人", "DBEditEh2", "DuePerson"),
+        trimmed(searchCondition(T::Like, "chk_DueNo", "付款单号", "Edit1", "DueNo")),
+        searchCondition(T::Partner, "chk_DueCustomerNo", "往来单位", "DBEditEh1", "DueCustomerNo"),
+        searchCondition(T::Like, "chk_CustomerName", "单位名称", "Edit3", "VarDonName"),
+        searchCondition(T::Person, "chk_DuePerson", "经办人", "DBEditEh2", "DuePerson"),
         type,
-        trimmed(cond(T::Like, "chk_DueInvoiceNo", "发票号码", "Edit9", "DueInvoiceNo")),
+        trimmed(searchCondition(T::Like, "chk_DueInvoiceNo", "发票号码", "Edit9", "DueInvoiceNo")),
     };
     return k;
 }
@@ -143,14 +142,14 @@ SearchDialogKind acceptSearchKind()
     k.resultName = QStringLiteral("ResultSQL");
     k.conditions = {
         searchDates("单据日期", "AcceptDate"),
-        trimmed(cond(T::Like, "chk_AcceptNo", "收款单号", "Edit1", "AcceptNo")),
-        cond(T::Partner, "chk_AcceptCustomerNo", "往来单位", "DBEditEh1", "AcceptCustomerNo"),
-        trimmed(cond(T::Like, "chk_CustomerName", "单位名称", "Edit3", "CustomerName")),
-        cond(T::Person, "chk_AcceptPerson", "经办人", "DBEditEh2", "AcceptPerson"),
+        trimmed(searchCondition(T::Like, "chk_AcceptNo", "收款单号", "Edit1", "AcceptNo")),
+        searchCondition(T::Partner, "chk_AcceptCustomerNo", "往来单位", "DBEditEh1", "AcceptCustomerNo"),
+        trimmed(searchCondition(T::Like, "chk_CustomerName", "单位名称", "Edit3", "CustomerName")),
+        searchCondition(T::Person, "chk_AcceptPerson", "经办人", "DBEditEh2", "AcceptPerson"),
         typeList("chk_AcceptType", "收款类型", "AcceptType",
                  {QStringLiteral("应收款"), QStringLiteral("预收款"), QStringLiteral("预收转应收"),
                   QStringLiteral("冲销费用")}),
-        trimmed(cond(T::Like, "chk_AcceptInvoiceNo", "发票号码", "Edit9", "AcceptInvoiceNo")),
+        trimmed(searchCondition(T::Like, "chk_AcceptInvoiceNo", "发票号码", "Edit9", "AcceptInvoiceNo")),
     };
     return k;
 }
@@ -159,7 +158,7 @@ namespace {
 // A condition named by texts made from a column prefix.
 SearchCondition named(T type, const QString &check, const char *caption, const QString &edit, const QString &column)
 {
-    SearchCondition c = cond(type, "", caption, "", "");
+    SearchCondition c = searchCondition(type, "", caption, "", "");
     c.checkName = check;
     c.editName = edit;
     c.column = column;
@@ -208,9 +207,9 @@ SearchDialogKind arSearchKind()
     SearchDialogKind k = customerSearchKind(QStringLiteral("FrmAR"), QStringLiteral("销售对帐单查询"));
     k.dialogName = QStringLiteral("frmARSearchCondition");
     k.resultName = QStringLiteral("SearchSQL");
-    k.conditions = statementConditions(QStringLiteral("AR"), QStringLiteral("edt_CustomerName"),
-                                       QStringLiteral("CustomerName"),
-                                       cond(T::Status, "chk_ARStatus", "审核状态", "ComboBox1", "ARStatus"));
+    k.conditions =
+        statementConditions(QStringLiteral("AR"), QStringLiteral("edt_CustomerName"), QStringLiteral("CustomerName"),
+                            searchCondition(T::Status, "chk_ARStatus", "审核状态", "ComboBox1", "ARStatus"));
     return k;
 }
 
@@ -229,7 +228,7 @@ void installMoneyDialogs()
 }
 
 namespace {
-const bool installed = [] {
+const bool moneyDialogsInstalled = [] {
     installMoneyDialogs();
     return true;
 }();
