@@ -10,7 +10,9 @@
 // connection each) posting small documents over shared pairs beside one
 // workstation posting as many.
 //
-//   bench_posting [sqlite|pg] [ledger rows, default 1000000]
+//   bench_posting [sqlite|pg] [ledger rows, default 1000000] [workstations]
+//
+// With "workstations" only the ledger is generated and the workstations run.
 //
 // PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
 // KELVO_PG_USER; scripts/test.sh shows how to start a private server).
@@ -449,6 +451,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QString engine = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("sqlite");
     const int rows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000000;
+    const bool onlyStations = argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("workstations");
     qputenv("KELVO_TEST_ENGINE", engine == "pg" ? "pg" : "sqlite");
     try {
         test::TestDatabase t;
@@ -461,40 +464,42 @@ int main(int argc, char **argv)
                timer.nsecsElapsed() / 1e9);
 
         const QDate today = last.addDays(1);
-        // Each measure is the median of three runs, on fresh items each time.
-        auto median = [](QList<double> v) {
-            std::sort(v.begin(), v.end());
-            return v[v.size() / 2];
-        };
-        QList<double> base, receipt, delivery, backDated;
-        plainInsertMs(db, today);  // warms the caches as a running program has them
-        for (int run = 0; run < 3; ++run) {
-            base << plainInsertMs(db, today);
-            const int offset = run * kLines;
-            receipt << auditMs(db, QString("CR9%1").arg(run), today, document(MoveKind::PurchaseReceipt, offset));
-            delivery << auditMs(db, QString("XC9%1").arg(run), today, document(MoveKind::SalesDelivery, offset));
+        if (!onlyStations) {
+            // Each measure is the median of three runs, on fresh items each time.
+            auto median = [](QList<double> v) {
+                std::sort(v.begin(), v.end());
+                return v[v.size() / 2];
+            };
+            QList<double> base, receipt, delivery, backDated;
+            plainInsertMs(db, today);  // warms the caches as a running program has them
+            for (int run = 0; run < 3; ++run) {
+                base << plainInsertMs(db, today);
+                const int offset = run * kLines;
+                receipt << auditMs(db, QString("CR9%1").arg(run), today, document(MoveKind::PurchaseReceipt, offset));
+                delivery << auditMs(db, QString("XC9%1").arg(run), today, document(MoveKind::SalesDelivery, offset));
+            }
+            // Receipts dated a month back: every later row of their pairs is costed again.
+            for (int run = 0; run < 3; ++run)
+                backDated << auditMs(db, QString("CR8%1").arg(run), today.addDays(-30),
+                                     document(MoveKind::PurchaseReceipt, (run + 3) % 4 * kLines));
+            const double b = median(base);
+            printf("plain insert of %d ledger rows, one transaction:  %8.1f ms\n", kLines, b);
+            printf("audit of a %d-line receipt with costs:           %8.1f ms  ratio %.1f\n", kLines, median(receipt),
+                   median(receipt) / b);
+            printf("audit of a %d-line delivery with costs:          %8.1f ms  ratio %.1f\n", kLines, median(delivery),
+                   median(delivery) / b);
+            printf("audit of a %d-line receipt dated 30 days back:   %8.1f ms  ratio %.1f\n", kLines, median(backDated),
+                   median(backDated) / b);
+
+            costProcedures(db, today);
+            closings(db, today);
+
+            // One item, 1,000 one-line documents: all on one date, then one date each.
+            const double oneDay = oneLineMovesPerSecond(db, "ONEDAY", today, 1000, false);
+            const double spread = oneLineMovesPerSecond(db, "SPREAD", today, 1000, true);
+            printf("1,000 one-line documents of one item, one date:    %8.0f moves/s\n", oneDay);
+            printf("1,000 one-line documents of one item, a date each: %8.0f moves/s\n", spread);
         }
-        // Receipts dated a month back: every later row of their pairs is costed again.
-        for (int run = 0; run < 3; ++run)
-            backDated << auditMs(db, QString("CR8%1").arg(run), today.addDays(-30),
-                                 document(MoveKind::PurchaseReceipt, (run + 3) % 4 * kLines));
-        const double b = median(base);
-        printf("plain insert of %d ledger rows, one transaction:  %8.1f ms\n", kLines, b);
-        printf("audit of a %d-line receipt with costs:           %8.1f ms  ratio %.1f\n", kLines, median(receipt),
-               median(receipt) / b);
-        printf("audit of a %d-line delivery with costs:          %8.1f ms  ratio %.1f\n", kLines, median(delivery),
-               median(delivery) / b);
-        printf("audit of a %d-line receipt dated 30 days back:   %8.1f ms  ratio %.1f\n", kLines, median(backDated),
-               median(backDated) / b);
-
-        costProcedures(db, today);
-        closings(db, today);
-
-        // One item, 1,000 one-line documents: all on one date, then one date each.
-        const double oneDay = oneLineMovesPerSecond(db, "ONEDAY", today, 1000, false);
-        const double spread = oneLineMovesPerSecond(db, "SPREAD", today, 1000, true);
-        printf("1,000 one-line documents of one item, one date:    %8.0f moves/s\n", oneDay);
-        printf("1,000 one-line documents of one item, a date each: %8.0f moves/s\n", spread);
 
         // Workstations over 20 shared pairs (10 items in two warehouses).
         const Shared one = sharedPairs(t, 1, 1600, 20, today.addDays(1));

@@ -326,15 +326,22 @@ struct StockPosting::Impl {
         }
         if (fresh.isEmpty())
             return;
-        // Under the moving average the cost row's values are not needed: the
-        // ledger's last row gives the balance, and a pair without a receipt
-        // in this document keeps its latest receipt's cost.
-        const QList<proc::CostRow> costs = pairRows.lockCostRows(fresh, opt.costType != 1);
         // The last ledger rows, and ComputeDate with them when it is not
-        // read yet.
+        // read yet. Under the moving average the cost row's values are not
+        // needed (the ledger's last row gives the balance, and a pair
+        // without a receipt in this document keeps its latest receipt's
+        // cost): the rows are taken and the last rows read at once.
         QVariant computeDate;
         const bool readDate = staleSince.isEmpty();
-        const QList<proc::LedgerTail> tails = pairRows.tails(fresh, readDate ? &computeDate : nullptr);
+        QList<proc::CostRow> costs;
+        QList<proc::LedgerTail> tails;
+        if (opt.costType == 1) {
+            tails = pairRows.lockWithTails(fresh, readDate ? &computeDate : nullptr);
+            costs.resize(fresh.size());
+        } else {
+            costs = pairRows.lockCostRows(fresh, true);
+            tails = pairRows.tails(fresh, readDate ? &computeDate : nullptr);
+        }
         if (readDate)
             takeComputeDate(computeDate);
         const QList<double> stocks = opt.costType == 1 ? QList<double>() : pairRows.stocks(fresh);
@@ -519,12 +526,16 @@ struct StockPosting::Impl {
 
     void appendLedger(const QVariantList &row) { pendingLedger.append(row); }
 
+    // The columns of a ledger row as appendLedger takes them.
+    static constexpr const char *kLedgerColumns =
+        "ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, MoveNote, ItemMoveInQuantity, "
+        "ItemMoveInUnitPrice, ItemMoveInPrice, ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice, "
+        "ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveInTaxPrice, ItemMoveWorkDate";
+
     static QString ledgerSql(int rows)
     {
-        QString sql = QStringLiteral("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, "
-                                     "MoveCase, MoveNote, ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, "
-                                     "ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, "
-                                     "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveInTaxPrice, ItemMoveWorkDate) VALUES ");
+        QString sql = QStringLiteral("INSERT INTO ItemMoveTable (") + QString::fromLatin1(kLedgerColumns) +
+                      QStringLiteral(") VALUES ");
         for (int r = 0; r < rows; ++r) {
             sql += r ? QStringLiteral(", (") : QStringLiteral("(");
             for (int c = 0; c < 19; ++c)
@@ -555,22 +566,88 @@ struct StockPosting::Impl {
         costUpdateStmt().bind("a", area).bind("n", nearIn).bind("i", itemNo).bind("w", wh).exec();
     }
 
-    void finish(bool cancel)
+    // The cost row of a pair that the document appended to, as the ledger
+    // leaves it.
+    proc::CostRow appendedCost(const PairState &ps) const
     {
-        flushLedger();
-        flushStocks();
-        // Negative stock: the first line, in line order, whose pair stands
-        // below 0 stops the posting. Exactly 0 passes.
-        if (opt.zeroStock) {
-            std::stable_sort(checked.begin(), checked.end(),
-                             [](const CheckedLine &a, const CheckedLine &b) { return a.rank < b.rank; });
-            for (const CheckedLine &c : checked) {
-                const double qty = stockAfter.value(pairKey(c.warehouseNo, c.itemNo));
-                if (qty < -kLedgerEps)
-                    throw StockShortage(shortageMessage(c.itemNo, c.kind, cancel), c.itemNo, c.warehouseNo, c.itm,
-                                        c.kind, c.documentNo);
+        proc::CostRow row{ps.moving.unit, ps.nearIn.value_or(ps.cost.nearIn)};
+        row.keepNearIn = !ps.nearIn && opt.costType == 1;
+        return row;
+    }
+
+    // A small document writes its ledger rows and stock changes by one
+    // statement where the engine can (a round trip less while it holds its
+    // pairs), and when it only appends to its pairs with nothing stale its
+    // cost rows too: then `appended` is set and nothing is left to
+    // recompute. False when it does not apply; nothing is written then.
+    bool closeSmall(bool &appended)
+    {
+        appended = false;
+        if (pendingLedger.isEmpty() || pendingLedger.size() > proc::PairRows::kClosingRows)
+            return false;
+        const bool append = !staleSince.isEmpty() && staleSince >= proc::NothingStale() && opt.costType != 2;
+        QList<proc::StockPair> stockPairs, costPairs;
+        QList<double> deltas;
+        QList<proc::CostRow> costRows;
+        bool allInOrder = true;
+        for (const QString &k : pairOrder) {
+            const PairState &ps = pairs[k];
+            if (ps.stockDeltas.size() > 1)
+                return false;
+            if (ps.stockDeltas.size() == 1) {
+                stockPairs.append({ps.wh, ps.item});
+                deltas.append(ps.stockDeltas.first());
+            }
+            if (ps.hasRows) {
+                allInOrder = allInOrder && ps.inOrder;
+                costPairs.append({ps.wh, ps.item});
+                costRows.append(appendedCost(ps));
             }
         }
+        appended = append && allInOrder;
+        if (!appended) {
+            costPairs.clear();
+            costRows.clear();
+        }
+        const std::optional<QList<double>> after =
+            pairRows.closeDocument(QString::fromLatin1(kLedgerColumns), pendingLedger, stockPairs, deltas, costPairs, costRows);
+        if (!after)
+            return false;
+        pendingLedger.clear();
+        for (int i = 0; i < stockPairs.size(); ++i)
+            stockAfter.insert(pairKey(stockPairs[i].warehouseNo, stockPairs[i].itemNo), (*after)[i]);
+        for (const QString &k : pairOrder)
+            pairs[k].stockDeltas.clear();
+        return true;
+    }
+
+    // Refuses the posting when the first line, in line order, whose pair
+    // stands below 0 after it. Exactly 0 passes.
+    void checkStock(bool cancel)
+    {
+        if (!opt.zeroStock)
+            return;
+        std::stable_sort(checked.begin(), checked.end(),
+                         [](const CheckedLine &a, const CheckedLine &b) { return a.rank < b.rank; });
+        for (const CheckedLine &c : checked) {
+            const double qty = stockAfter.value(pairKey(c.warehouseNo, c.itemNo));
+            if (qty < -kLedgerEps)
+                throw StockShortage(shortageMessage(c.itemNo, c.kind, cancel), c.itemNo, c.warehouseNo, c.itm, c.kind,
+                                    c.documentNo);
+        }
+    }
+
+    void finish(bool cancel)
+    {
+        bool appended = false;
+        if (closeSmall(appended) && appended) {
+            checkStock(cancel);
+            reset();
+            return;
+        }
+        flushLedger();
+        flushStocks();
+        checkStock(cancel);
         readComputeDate();
         const bool stale = staleSince < proc::NothingStale();
         // Pairs appended to under the moving average or fixed cost hold
@@ -602,9 +679,7 @@ struct StockPosting::Impl {
                 continue;
             costPairs.append({ps.wh, ps.item});
             if (ps.inOrder) {
-                proc::CostRow row{ps.moving.unit, ps.nearIn.value_or(ps.cost.nearIn)};
-                row.keepNearIn = !ps.nearIn && opt.costType == 1;
-                costRows.append(row);
+                costRows.append(appendedCost(ps));
             } else {
                 const auto a = proc::GetAverPrice(db, ps.wh, ps.item);
                 costRows.append({a ? a->AreaPrice : 0.0, a ? a->NearPrice : 0.0});

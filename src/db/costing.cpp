@@ -1159,17 +1159,62 @@ struct PairRows::Impl {
 PairRows::PairRows(Database &db) : d(std::make_unique<Impl>(db)) {}
 PairRows::~PairRows() = default;
 
+// The pairs in the order of pairBefore, each once: a statement may create
+// or lock a row only once.
+static QList<StockPair> lockOrder(const QList<StockPair> &given)
+{
+    QList<StockPair> sorted = given;
+    std::stable_sort(sorted.begin(), sorted.end(), pairBefore);
+    QList<StockPair> pairs;
+    for (const StockPair &p : sorted)
+        if (pairs.isEmpty() || pairBefore(pairs.last(), p))
+            pairs.append(p);
+    return pairs;
+}
+
+QList<LedgerTail> PairRows::lockWithTails(const QList<StockPair> &given, QVariant *computeDate)
+{
+    Database &db = d->db;
+    if (!db.isPostgres()) {
+        lockCostRows(given, false);
+        return tails(given, computeDate);
+    }
+    const QList<StockPair> pairs = lockOrder(given);
+    if (computeDate)
+        *computeDate = QVariant();
+    Prepared &stmt =
+        db.statement(QStringLiteral("SELECT * FROM kelvo_take_pairs(CAST(:i AS citext[]), CAST(:w AS citext[]))"));
+    Impl::bindPairArrays(stmt, pairs);
+    QHash<QString, LedgerTail> found;
+    QSqlQuery &q = stmt.exec();
+    while (q.next()) {
+        const int part = q.value(0).toInt();
+        if (part == -1) {
+            if (computeDate && !computeDate->isValid())
+                *computeDate = q.value(2);
+            continue;
+        }
+        if (part < 0 || part >= pairs.size())
+            continue;
+        const LedgerRow r = readLedgerRow(q, 1);
+        LedgerTail t;
+        t.exists = true;
+        t.key = r.order;
+        t.qty = r.balQty;
+        t.unit = r.balUnit;
+        t.value = r.balPrice;
+        found.insert(Impl::key(pairs[part].warehouseNo, pairs[part].itemNo), t);
+    }
+    stmt.finish();
+    QList<LedgerTail> out;
+    for (const StockPair &p : given)
+        out.append(found.value(Impl::key(p.warehouseNo, p.itemNo)));
+    return out;
+}
+
 QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
 {
-    QList<StockPair> pairs;
-    {
-        QList<StockPair> sorted = given;
-        std::stable_sort(sorted.begin(), sorted.end(), pairBefore);
-        // Each row once: a statement may create or lock a row only once.
-        for (const StockPair &p : sorted)
-            if (pairs.isEmpty() || pairBefore(pairs.last(), p))
-                pairs.append(p);
-    }
+    const QList<StockPair> pairs = lockOrder(given);
     QHash<QString, CostRow> found;
     const bool arrays = asArrays(d->db, pairs.size());
     if (arrays) {
@@ -1275,6 +1320,76 @@ QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<dou
     }
     QList<double> out;
     for (const StockPair &p : pairs)
+        out.append(after.value(Impl::key(p.warehouseNo, p.itemNo)));
+    return out;
+}
+
+std::optional<QList<double>> PairRows::closeDocument(const QString &ledgerColumns, const QList<QVariantList> &ledgerRows,
+                                                    const QList<StockPair> &stockPairs, const QList<double> &deltas,
+                                                    const QList<StockPair> &costPairs, const QList<CostRow> &costRows)
+{
+    Database &db = d->db;
+    if (!db.isPostgres() || ledgerRows.isEmpty() || ledgerRows.size() > kClosingRows || stockPairs.isEmpty() ||
+        stockPairs.size() > WindowReader::kBatch || costPairs.size() > WindowReader::kBatch)
+        return std::nullopt;
+    const int width = int(ledgerRows.first().size());
+    const int n = int(ledgerRows.size()), m = int(stockPairs.size()), k = int(costPairs.size());
+    // The ledger rows and the cost rows are written by the statement's
+    // parts, the stock by its main statement, whose rows it returns. Every
+    // part changes other rows, so the order in which they run does not
+    // matter.
+    QString sql = QStringLiteral("WITH l AS (INSERT INTO ItemMoveTable (%1) VALUES ").arg(ledgerColumns);
+    for (int r = 0; r < n; ++r) {
+        sql += r ? QStringLiteral(", (") : QStringLiteral("(");
+        for (int c = 0; c < width; ++c)
+            sql += (c ? QStringLiteral(", :v") : QStringLiteral(":v")) + QString::number(r * width + c);
+        sql += QLatin1Char(')');
+    }
+    sql += QLatin1Char(')');
+    if (k > 0) {
+        QString values;
+        for (int i = 0; i < k; ++i)
+            values += QStringLiteral("%1(CAST(:ci%2 AS citext), CAST(:cw%2 AS citext), CAST(:ca%2 AS DOUBLE PRECISION), "
+                                     "CAST(:cn%2 AS DOUBLE PRECISION))")
+                          .arg(i ? QStringLiteral(", ") : QString())
+                          .arg(i);
+        sql += QStringLiteral(", c AS (UPDATE StockinUnitPriceTable SET AreaUnitPrice = v.column3, NearInUnitPrice = "
+                              "COALESCE(v.column4, StockinUnitPriceTable.NearInUnitPrice) FROM (VALUES ") +
+               values +
+               QStringLiteral(") AS v WHERE StockinUnitPriceTable.ItemNo = v.column1 "
+                              "AND StockinUnitPriceTable.WarehouseNo = v.column2)");
+    }
+    sql += QStringLiteral(" INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ");
+    for (int i = 0; i < m; ++i)
+        sql += QStringLiteral("%1(:sw%2, :si%2, :sq%2)").arg(i ? QStringLiteral(", ") : QString()).arg(i);
+    sql += QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = "
+                          "StocksTable.StocksQuantity + excluded.StocksQuantity "
+                          "RETURNING WarehouseNo, ItemNo, StocksQuantity");
+    Prepared &stmt = db.statement(sql);
+    // By position, in the order the placeholders stand.
+    QSqlQuery &q = stmt.query();
+    int at = 0;
+    for (const QVariantList &row : ledgerRows)
+        for (const QVariant &v : row)
+            q.bindValue(at++, v);
+    for (int i = 0; i < k; ++i) {
+        q.bindValue(at++, costPairs[i].itemNo);
+        q.bindValue(at++, costPairs[i].warehouseNo);
+        q.bindValue(at++, costRows[i].area);
+        q.bindValue(at++, costRows[i].keepNearIn ? QVariant() : QVariant(costRows[i].nearIn));
+    }
+    for (int i = 0; i < m; ++i) {
+        q.bindValue(at++, stockPairs[i].warehouseNo);
+        q.bindValue(at++, stockPairs[i].itemNo);
+        q.bindValue(at++, deltas[i]);
+    }
+    QHash<QString, double> after;
+    stmt.exec();
+    while (q.next())
+        after.insert(Impl::key(q.value(0).toString(), q.value(1).toString()), q.value(2).toDouble());
+    stmt.finish();
+    QList<double> out;
+    for (const StockPair &p : stockPairs)
         out.append(after.value(Impl::key(p.warehouseNo, p.itemNo)));
     return out;
 }

@@ -198,6 +198,11 @@ public:
     // as read after they are held (one statement more), or zeros when read
     // is false.
     QList<CostRow> lockCostRows(const QList<StockPair> &pairs, bool read = true);
+    // lockCostRows(pairs, false) followed by tails(pairs, computeDate): the
+    // last ledger rows as they stand once the pairs are held. PostgreSQL
+    // does both in one call (kelvo_take_pairs), which reads each pair after
+    // waiting for it.
+    QList<LedgerTail> lockWithTails(const QList<StockPair> &pairs, QVariant *computeDate = nullptr);
     // The last ledger row of each pair, in the order given. With
     // computeDate, ComputeTable.ComputeDate is read by the same statement
     // (an invalid value when the table has no row).
@@ -212,6 +217,18 @@ public:
     // creating the rows that are missing with the delta; returns the
     // quantities after, in the order given.
     QList<double> addStocks(const QList<StockPair> &pairs, const QList<double> &deltas);
+    // A small document that appends to its pairs, closed in one statement
+    // on PostgreSQL: inserts its ledger rows (`ledgerColumns` of
+    // ItemMoveTable, a list of values each), adds each delta to its pair's
+    // stock as addStocks does (each pair once) and writes the cost rows as
+    // writeCostRows does. Returns the stock quantities after, in the order
+    // given; nullopt, with nothing written, where it does not apply (SQLite,
+    // more than kClosingRows ledger rows, no stock change): the caller then
+    // writes each part by itself.
+    static constexpr int kClosingRows = 8;
+    std::optional<QList<double>> closeDocument(const QString &ledgerColumns, const QList<QVariantList> &ledgerRows,
+                                               const QList<StockPair> &stockPairs, const QList<double> &deltas,
+                                               const QList<StockPair> &costPairs, const QList<CostRow> &costRows);
 
 private:
     struct Impl;

@@ -5,6 +5,7 @@
 #include "db/dblog.h"
 #include "db/dialect.h"
 
+#include <algorithm>
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -387,11 +388,26 @@ void Database::execScript(const QString &script)
 
 void Database::begin()
 {
-    if (m_depth == 0)
+    if (m_depth == 0) {
+        m_unreleased.clear();
         exec(isSqlite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
-    else
+    } else {
+        // A savepoint of this level left open by its commit is released
+        // first (with any left open after it), so that savepoints never
+        // nest deeper than the levels in use.
+        if (m_unreleased.contains(m_depth)) {
+            exec(QStringLiteral("RELEASE SAVEPOINT kelvo_sp%1").arg(m_depth));
+            dropUnreleasedFrom(m_depth);
+        }
         exec(QStringLiteral("SAVEPOINT kelvo_sp%1").arg(m_depth));
+    }
     ++m_depth;
+}
+
+void Database::dropUnreleasedFrom(int level)
+{
+    m_unreleased.erase(std::remove_if(m_unreleased.begin(), m_unreleased.end(), [level](int l) { return l >= level; }),
+                       m_unreleased.end());
 }
 
 void Database::commit()
@@ -403,8 +419,17 @@ void Database::commit()
         throw lostError(QStringLiteral("COMMIT"), false);
     --m_depth;
     if (m_depth == 0) {
+        m_unreleased.clear();
         exec(QStringLiteral("COMMIT"));
         m_failedStatements.clear();
+    } else if (isPostgres()) {
+        // On the server the savepoint stays until the enclosing transaction
+        // or savepoint ends, or this level begins one again: a round trip
+        // less while a posting still holds its rows. Releasing it changes
+        // nothing but the savepoint's name (its work joins the enclosing
+        // level either way), and a rollback to an enclosing level undoes
+        // it as it would undo the released one.
+        m_unreleased.append(m_depth);
     } else {
         exec(QStringLiteral("RELEASE SAVEPOINT kelvo_sp%1").arg(m_depth));
     }
@@ -415,6 +440,8 @@ void Database::rollback()
     if (m_depth <= 0)
         return;
     --m_depth;
+    // Savepoints left open after this level go with it.
+    dropUnreleasedFrom(m_depth);
     // The server rolled the transaction back when the connection broke.
     if (m_lost)
         return;

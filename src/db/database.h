@@ -222,6 +222,10 @@ private:
     QString m_databaseName;
     Engine m_engine;
     int m_depth = 0;
+    // PostgreSQL: levels whose savepoint was committed but is not released
+    // on the server yet (see commit()).
+    QList<int> m_unreleased;
+    void dropUnreleasedFrom(int level);
     QHash<QString, QString> m_tableCache;   // lower -> canonical
     QHash<QString, QStringList> m_columnCache;
     QHash<QString, QString> m_fieldNames;   // lower -> canonical

@@ -11,6 +11,7 @@
 #include "testdb.h"
 
 #include <QtTest>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
 #include <atomic>
@@ -1022,6 +1023,55 @@ private slots:
 
     // The document transaction is run again after a deadlock or a
     // serialization failure, and only then.
+    void aPostingThatWaitedForItsPairReadsItAsTheOtherLeftIt()
+    {
+        // A workstation that reaches a pair another one holds waits, and then
+        // appends after what the other one posted there meanwhile: its row
+        // costs the average after the other's receipt, not the one before.
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("SQLite runs one write transaction at a time");
+        db::Database &db = t.db();
+        addItem(db, "A");
+        inTransaction(db, [&] {
+            StockPosting(db, options(1)).audit(doc("OPEN", "2026-03-01"), {line(MoveKind::PurchaseReceipt, "W1", "A", 10, 10)});
+        });
+        db::Transaction holding(db);
+        StockPosting(db, options(1)).audit(doc("CR1", "2026-03-02"), {line(MoveKind::PurchaseReceipt, "W1", "A", 10, 20)});
+        QStringList errors;
+        std::unique_ptr<QThread> other(workstation(t, [&](db::Database &mine) {
+            try {
+                runDocumentTransaction(mine, [&] {
+                    StockPosting(mine, options(1, true))
+                        .audit(doc("XC1", "2026-03-02", 60), {line(MoveKind::SalesDelivery, "W1", "A", 15, 40)});
+                });
+            } catch (const std::exception &e) {
+                errors << QString::fromUtf8(e.what());
+            }
+        }));
+        other->start();
+        // Whatever fails below, the other workstation is let go and waited for.
+        auto letGo = qScopeGuard([&] {
+            if (db.inTransaction())
+                db.rollback();
+            other->wait(60000);
+        });
+        auto watcher = t.connectAgain();
+        QTRY_VERIFY_WITH_TIMEOUT(watcher->scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                                                 "AND datname = current_database()")
+                                         .toInt() > 0,
+                                 20000);
+        holding.commit();
+        QVERIFY(other->wait(60000));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
+        // 10 @ 10 and 10 @ 20 average 15; 15 leave at 15, 5 stay worth 75.
+        const Row r = ledgerRow(db, "XC1", "W1");
+        QVERIFY2(near(r.outUnit, 15) && near(r.outPrice, 225) && near(r.balQty, 5) && near(r.balPrice, 75),
+                 qPrintable(QString("%1 %2 %3 %4").arg(r.outUnit).arg(r.outPrice).arg(r.balQty).arg(r.balPrice)));
+        QCOMPARE(stock(db, "W1", "A"), 5.0);
+        QVERIFY(costRowsAgainstLedger(db).isEmpty());
+    }
+
     void documentTransactionRetries()
     {
         test::TestDatabase t;

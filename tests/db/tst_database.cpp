@@ -112,6 +112,81 @@ private slots:
     }
 
 
+    void committedSavepointsJoinTheirEnclosingLevel()
+    {
+        // A committed savepoint's work belongs to the level around it: it
+        // stays when that level commits and goes when that level (or one
+        // further out) rolls back, however many savepoints came and went at
+        // the same level before.
+        test::TestDatabase t;
+        auto years = [&] {
+            QStringList y;
+            QSqlQuery q = t->exec("SELECT LockYear FROM LockTable ORDER BY LockYear");
+            while (q.next())
+                y << q.value(0).toString();
+            return y.join(QLatin1Char(' '));
+        };
+        auto insert = [&](int year) { t->exec("INSERT INTO LockTable (LockYear) VALUES (:y)", {{"y", QString::number(year)}}); };
+        {
+            db::Transaction outer(t.db());
+            for (int i = 0; i < 100; ++i) {
+                db::Transaction inner(t.db());
+                insert(2000 + i);
+                inner.commit();
+            }
+            {
+                db::Transaction middle(t.db());
+                {
+                    db::Transaction inner(t.db());
+                    insert(2200);
+                    inner.commit();
+                }
+                {
+                    db::Transaction inner(t.db());
+                    insert(2201);
+                    inner.commit();
+                }
+                // not committed: both inner savepoints go with it
+            }
+            {
+                db::Transaction middle(t.db());
+                {
+                    db::Transaction inner(t.db());
+                    insert(2300);
+                    inner.commit();
+                }
+                middle.commit();
+            }
+            try {
+                db::Transaction inner(t.db());
+                insert(2400);
+                t->exec("INSERT INTO NoSuchTable VALUES (1)");
+                inner.commit();
+                QFAIL("no error");
+            } catch (const db::DbError &) {
+            }
+            insert(2500);
+            QCOMPARE(t->transactionDepth(), 1);
+            outer.commit();
+        }
+        QVERIFY(!t->inTransaction());
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM LockTable WHERE LockYear < '2100'").toInt(), 100);
+        QCOMPARE(years().section(QLatin1Char(' '), 100), QStringLiteral("2300 2500"));
+        {
+            db::Transaction outer(t.db());
+            {
+                db::Transaction inner(t.db());
+                insert(2600);
+                inner.commit();
+            }
+            // not committed: the committed savepoint goes too
+        }
+        QCOMPARE(years().section(QLatin1Char(' '), 100), QStringLiteral("2300 2500"));
+        // The connection works as before once the transactions are over.
+        auto other = t.connectAgain();
+        QCOMPARE(other->scalar("SELECT COUNT(*) FROM LockTable").toInt(), 102);
+    }
+
     void commitWithAReadStillOpenKeepsTheWork()
     {
         // A screen may still hold a result it has not read to the end when
