@@ -245,43 +245,53 @@ struct Baseline {
     QString session;               // what a new connection carries
 };
 
-// The schema's objects in the catalog, counted.
-const char *const kCatalogCounts = R"(concat_ws('|',
-  (SELECT count(*) FROM pg_class WHERE relnamespace = CAST(current_schema() AS regnamespace)),
-  (SELECT count(*) FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid
-   WHERE c.relnamespace = CAST(current_schema() AS regnamespace)),
-  (SELECT count(*) FROM pg_proc WHERE pronamespace = CAST(current_schema() AS regnamespace)),
-  (SELECT count(*) FROM pg_type WHERE typnamespace = CAST(current_schema() AS regnamespace)),
-  (SELECT count(*) FROM pg_constraint WHERE connamespace = CAST(current_schema() AS regnamespace)),
-  (SELECT count(*) FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid
-   WHERE c.relnamespace = CAST(current_schema() AS regnamespace)),
-  (SELECT count(*) FROM pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class
-   WHERE c.relnamespace = CAST(current_schema() AS regnamespace)),
-  (SELECT count(*) FROM pg_namespace), (SELECT count(*) FROM pg_extension), (SELECT count(*) FROM pg_event_trigger),
-  (SELECT count(*) FROM pg_db_role_setting s JOIN pg_database d ON d.oid = s.setdatabase
-   WHERE d.datname = current_database())))";
+// The catalog rows of the schema's objects: where they are, how they are
+// tied to the schema, and whose row version tells when it was written.
+struct CatalogPart {
+    const char *from;
+    const char *schemaOf;
+    const char *row;
+};
+constexpr CatalogPart kCatalogParts[] = {
+    {"pg_class c", "c.relnamespace", "c"},
+    {"pg_attribute a JOIN pg_class c ON c.oid = a.attrelid", "c.relnamespace", "a"},
+    {"pg_attrdef d JOIN pg_class c ON c.oid = d.adrelid", "c.relnamespace", "d"},
+    {"pg_index i JOIN pg_class c ON c.oid = i.indrelid", "c.relnamespace", "i"},
+    {"pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid", "c.relnamespace", "t"},
+    {"pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class", "c.relnamespace", "r"},
+    {"pg_proc p", "p.pronamespace", "p"},
+    {"pg_type t", "t.typnamespace", "t"},
+    {"pg_constraint k", "k.connamespace", "k"},
+};
 
-// True when a catalog row of the schema was written after the mark.
-const char *const kCatalogWritten = R"((WITH mark AS (SELECT age(CAST(:mark AS xid)) AS a)
-  SELECT EXISTS (SELECT 1 FROM pg_class c, mark WHERE c.relnamespace = CAST(current_schema() AS regnamespace)
-                 AND age(c.xmin) < mark.a)
-      OR EXISTS (SELECT 1 FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid, mark
-                 WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND age(a.xmin) < mark.a)
-      OR EXISTS (SELECT 1 FROM pg_attrdef d JOIN pg_class c ON c.oid = d.adrelid, mark
-                 WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND age(d.xmin) < mark.a)
-      OR EXISTS (SELECT 1 FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid, mark
-                 WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND age(i.xmin) < mark.a)
-      OR EXISTS (SELECT 1 FROM pg_proc p, mark WHERE p.pronamespace = CAST(current_schema() AS regnamespace)
-                 AND age(p.xmin) < mark.a)
-      OR EXISTS (SELECT 1 FROM pg_type t, mark WHERE t.typnamespace = CAST(current_schema() AS regnamespace)
-                 AND age(t.xmin) < mark.a)
-      OR EXISTS (SELECT 1 FROM pg_constraint k, mark WHERE k.connamespace = CAST(current_schema() AS regnamespace)
-                 AND age(k.xmin) < mark.a)
-      OR EXISTS (SELECT 1 FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid, mark
-                 WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND age(t.xmin) < mark.a)
-      OR EXISTS (SELECT 1 FROM pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class, mark
-                 WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND age(r.xmin) < mark.a)
-      OR EXISTS (SELECT 1 FROM pg_namespace n, mark WHERE age(n.xmin) < mark.a)))";
+// How many catalog rows the schema has, with the database's schemas,
+// extensions, event triggers and settings.
+QString catalogCounts()
+{
+    QStringList counts;
+    for (const CatalogPart &p : kCatalogParts)
+        counts.append(QStringLiteral("(SELECT count(*) FROM %1 WHERE %2 = CAST(current_schema() AS regnamespace))")
+                          .arg(QLatin1String(p.from), QLatin1String(p.schemaOf)));
+    counts.append(QStringLiteral("(SELECT count(*) FROM pg_namespace)"));
+    counts.append(QStringLiteral("(SELECT count(*) FROM pg_extension)"));
+    counts.append(QStringLiteral("(SELECT count(*) FROM pg_event_trigger)"));
+    counts.append(QStringLiteral("(SELECT count(*) FROM pg_db_role_setting s JOIN pg_database d "
+                                 "ON d.oid = s.setdatabase WHERE d.datname = current_database())"));
+    return QStringLiteral("concat_ws('|', ") + counts.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+// True when a catalog row of the schema, or a schema, was written after the mark.
+QString catalogWritten()
+{
+    QStringList written;
+    for (const CatalogPart &p : kCatalogParts)
+        written.append(QStringLiteral("EXISTS (SELECT 1 FROM %1 CROSS JOIN mark WHERE %2 = "
+                                      "CAST(current_schema() AS regnamespace) AND age(%3.xmin) < mark.a)")
+                           .arg(QLatin1String(p.from), QLatin1String(p.schemaOf), QLatin1String(p.row)));
+    written.append(QStringLiteral("EXISTS (SELECT 1 FROM pg_namespace n CROSS JOIN mark WHERE age(n.xmin) < mark.a)"));
+    return QStringLiteral("(WITH mark AS (SELECT age(CAST(:mark AS xid)) AS a) SELECT ") +
+           written.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
 
 const char *const kSessionState = R"(SELECT pg_backend_pid(), concat_ws('|',
   (SELECT string_agg(name || '=' || setting, ',' ORDER BY name) FROM pg_settings WHERE source = 'session'),
@@ -296,7 +306,7 @@ Baseline readBaseline(db::Database &fresh)
     Baseline b;
     b.mark = fresh.scalar(QStringLiteral("SELECT CAST(CAST(pg_current_xact_id() AS text) AS bigint) % 4294967296"))
                  .toString();
-    b.catalog = fresh.scalar(QStringLiteral("SELECT ") + QLatin1String(kCatalogCounts)).toString();
+    b.catalog = fresh.scalar(QStringLiteral("SELECT ") + catalogCounts()).toString();
     b.sequences = fresh
                       .scalar(QStringLiteral("SELECT coalesce(json_agg(json_build_object('name', sequencename, "
                                              "'last_value', last_value)), '[]') FROM pg_sequences "
@@ -400,8 +410,7 @@ QString reset(Spare &spare, const Baseline &base)
     const bool changed =
         db.scalar(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_stat_activity WHERE datname = current_database() "
                                  "AND pid <> ALL (CAST(:pids AS integer[]))) OR ") +
-                      QLatin1String(kCatalogCounts) + QStringLiteral(" <> :catalog OR ") +
-                      QLatin1String(kCatalogWritten),
+                      catalogCounts() + QStringLiteral(" <> :catalog OR ") + catalogWritten(),
                   {{QStringLiteral("pids"), QLatin1Char('{') + pids.join(QLatin1Char(',')) + QLatin1Char('}')},
                    {QStringLiteral("catalog"), base.catalog},
                    {QStringLiteral("mark"), base.mark}})
