@@ -16,6 +16,8 @@
 #include "testdb.h"
 
 #include <QtTest>
+
+#include <optional>
 #include <QtWidgets>
 
 namespace { namespace KELVO_TEST_SCOPE {
@@ -422,12 +424,24 @@ private slots:
         int port = 0;
         db::Database::splitServer(s.server, host, port);
         auto withPassword = db::Database::openPostgres(host, port, s.database, s.user, "se:cr\\et'");
-        const QStringList before = QDir::temp().entryList({"kelvo-pgpass-*"});
+        // A temporary folder of this test's own: other test processes make
+        // and remove password files in the shared one meanwhile.
+        QTemporaryDir temp;
+        const std::optional<QByteArray> oldTemp =
+            qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+        const auto restore = qScopeGuard([&] {
+            if (oldTemp)
+                qputenv("TMPDIR", *oldTemp);
+            else
+                qunsetenv("TMPDIR");
+        });
+        qputenv("TMPDIR", QFile::encodeName(temp.path()));
+        QCOMPARE(QDir::tempPath(), temp.path());
         const QString file = QDir(dir.path()).filePath("pw.bak");
         QFile::remove(file);
         backup::backupDatabase(*withPassword, file);
         QVERIFY(QFileInfo(file).size() > 0);
-        QCOMPARE(QDir::temp().entryList({"kelvo-pgpass-*"}), before);
+        QCOMPARE(QDir(temp.path()).entryList({"kelvo-pgpass-*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     void rightsEnableTheCommands()
