@@ -86,7 +86,7 @@ LineRoles amountLineRoles();
 struct MasterReference {
     masters::Master master = masters::Master::Item;
     QString column;
-    QString table;
+    QString table = {};  // empty: the document's header table
 };
 
 struct DocumentDescription {
