@@ -128,8 +128,6 @@ const StatementFormWords &statementFormWords(Side side)
     return side == Side::Payable ? payable : receivable;
 }
 
-QString changedText() { return kChanged; }
-
 // A number of a picked line; an empty value (a null reconciled quantity) is 0.
 double pickNumber(const documents::SourcePick &pick, int line, const QString &field)
 {
