@@ -876,15 +876,15 @@ private slots:
             const int i = f->DBGridEh1->columnIndex(field);
             return i >= 0 && f->DBGridEh1->column(i).visible;
         };
-        for (const QString &c : {"ItemUnitPrice", "TaxPrice"})
-            QVERIFY2(shown(c) != hidden, qPrintable(c));
+        for (const char *c : {"ItemUnitPrice", "TaxPrice"})
+            QVERIFY2(shown(c) != hidden, c);
         // After the column settings as well.
         test::DialogDriver driver;
         driver.onDialog([](QDialog *d) { d->accept(); });
         f->dxBarButton1Click();
         QVERIFY(driver.done());
-        for (const QString &c : {"ItemUnitPrice", "TaxPrice"})
-            QVERIFY2(shown(c) != hidden, qPrintable(c));
+        for (const char *c : {"ItemUnitPrice", "TaxPrice"})
+            QVERIFY2(shown(c) != hidden, c);
         f->close();
     }
 

@@ -229,7 +229,7 @@ private slots:
         QueryWindow *w = openMoneyFlow("现金");
         QVERIFY(driver.done());
         ui::MessageRecorder rec;
-        for (const QString &p : {"BJ", "JZ", "HK"}) {
+        for (const char *p : {"BJ", "JZ", "HK"}) {
             QVERIFY(select(w, "MoneyMoveAppNo", p));
             w->DeleteButtonClick();
         }

@@ -384,8 +384,8 @@ private slots:
         w.fetchAll();
         QCOMPARE(w.DBGridEh1->rowCount(), 1);
         QStringList shown;
-        for (const QString &c : {"TotSalesPrice", "TotFreePrice", "TotCostPrice", "TotAcceptPrice", "TotPaymentPrice",
-                                 "TotRatePrice"})
+        for (const char *c :
+             {"TotSalesPrice", "TotFreePrice", "TotCostPrice", "TotAcceptPrice", "TotPaymentPrice", "TotRatePrice"})
             shown << QString::number(w.DBGridEh1->value(0, c).toDouble(), 'f', 2);
         QCOMPARE(shown.join('|'), closed.first());
         // No footer on this screen.
