@@ -7,6 +7,7 @@
 #include "db/database.h"
 #include "db/dialect.h"
 #include "db/procedures.h"
+#include "db/sql.h"
 #include "masterdata/selectpickers.h"
 #include "platform/frmwait.h"
 #include "platform/gridsettings.h"
@@ -372,15 +373,16 @@ void TFrmPurview::FormShow()
 
 void TFrmPurview::fillUserList()
 {
-    QSqlQuery q = database().exec(QStringLiteral(
-        "Select A.SetUserNo,B.UserName AS SetUserName From SetUserTable AS A Inner join UserTable AS B "
-        "ON A.SetUserNo = B.UserNo Order by A.SetUserNo"));
+    const db::Rows users = db::rows(
+        database(),
+        QStringLiteral("Select A.SetUserNo,B.UserName AS SetUserName From SetUserTable AS A Inner join UserTable AS B "
+                       "ON A.SetUserNo = B.UserNo Order by A.SetUserNo"));
     AGrid->setRowCount(0);
-    while (q.next()) {
+    for (const QSqlRecord &u : users) {
         const int r = AGrid->rowCount();
         AGrid->insertRow(r);
-        AGrid->setItem(r, 0, readOnlyItem(q.value(0).toString()));
-        AGrid->setItem(r, 1, readOnlyItem(q.value(1).toString()));
+        AGrid->setItem(r, 0, readOnlyItem(u.value(0).toString()));
+        AGrid->setItem(r, 1, readOnlyItem(u.value(1).toString()));
     }
     if (AGrid->rowCount() == 0)
         AGrid->setRowCount(1);
@@ -394,17 +396,18 @@ void TFrmPurview::SpeedButton1Click()
         fillUserList();
         return;
     }
-    QSqlQuery q = database().exec(
+    const db::Rows users = db::rows(
+        database(),
         QStringLiteral("Select A.SetUserNo,B.UserName,B.UserTypeNo From SetUserTable AS A INNER JOIN UserTable AS B "
                        "ON A.SetUserNo = B.UserNo WHERE B.UserTypeNo In (") +
             db::dialect::getUserType(QStringLiteral("A1")) + QStringLiteral(") Order by A.SetUserNo"),
         {{QStringLiteral("A1"), dept}});
     AGrid->setRowCount(0);
-    while (q.next()) {
+    for (const QSqlRecord &u : users) {
         const int r = AGrid->rowCount();
         AGrid->insertRow(r);
-        AGrid->setItem(r, 0, readOnlyItem(q.value(0).toString()));
-        AGrid->setItem(r, 1, readOnlyItem(q.value(1).toString()));
+        AGrid->setItem(r, 0, readOnlyItem(u.value(0).toString()));
+        AGrid->setItem(r, 1, readOnlyItem(u.value(1).toString()));
     }
     if (AGrid->rowCount() == 0)
         AGrid->setRowCount(1);
@@ -444,12 +447,13 @@ void TFrmPurview::ResetEditor()
     const QStringList types = pageTypes();
     const QList<QTableWidget *> grids = flagGrids();
     for (int i = 0; i < types.size(); ++i) {
-        QSqlQuery q = database().exec(
+        const db::Rows forms = db::rows(
+            database(),
             QStringLiteral("Select FormName, FormDesc From ProgramTable Where FormType = :A1 Order by SEQ, FormName"),
             {{QStringLiteral("A1"), types.at(i)}});
         QList<QStringList> rows;
-        while (q.next()) {
-            QStringList row{q.value(0).toString(), q.value(1).toString()};
+        for (const QSqlRecord &f : forms) {
+            QStringList row{f.value(0).toString(), f.value(1).toString()};
             for (int f = 0; f < flagColumns().size(); ++f)
                 row << QStringLiteral("N");
             rows << row;
@@ -510,15 +514,16 @@ void TFrmPurview::loadUser(const QString &userNo)
     ui::WaitWindow wait(this, QStringLiteral("正在载入用户权限...."));
     chk_GridSet->hide();
     {
-        QSqlQuery q = database().exec(QStringLiteral("Select * From SetUserView Where SetUserNo = :A1"),
-                                      {{QStringLiteral("A1"), userNo}});
-        if (q.next()) {
-            edt_UserNo->setRecord(q.value(QStringLiteral("SetUserNo")).toString(),
-                                  q.value(QStringLiteral("UserName")).toString());
+        const std::optional<QSqlRecord> q =
+            db::firstRow(database(), QStringLiteral("Select * From SetUserView Where SetUserNo = :A1"),
+                         {{QStringLiteral("A1"), userNo}});
+        if (q) {
+            edt_UserNo->setRecord(q->value(QStringLiteral("SetUserNo")).toString(),
+                                  q->value(QStringLiteral("UserName")).toString());
             // The stored password is never shown; the box starts empty.
             clearPassword();
             for (const auto &b : rightBoxes())
-                b.second->setChecked(q.value(b.first).toInt() != 0);
+                b.second->setChecked(q->value(b.first).toInt() != 0);
         }
     }
     const QList<db::proc::UserPurviewRow> rows = db::proc::GetUserPurview(database(), userNo);
@@ -734,10 +739,10 @@ void TFrmPurview::SaveButtonClick()
                 userParams.append({QStringLiteral("pw"), hashPassword(edt_UserPassword->text())});
             }
             writeRights(db, lastAdministratorText(), [&] {
-                QSqlQuery q = db.exec(QStringLiteral("Update SetUserTable Set %1 Where SetUserNo = :no")
-                                          .arg(sets.join(QLatin1Char(','))),
-                                      userParams);
-                if (q.numRowsAffected() != 1)
+                if (db::changedRows(db,
+                                    QStringLiteral("Update SetUserTable Set %1 Where SetUserNo = :no")
+                                        .arg(sets.join(QLatin1Char(','))),
+                                    userParams) != 1)
                     throw db::DbError(QStringLiteral("编号为[%1]的用户权限已不存在。").arg(no));
                 // Rows of forms the pages do not show stay as they are.
                 writeForms(true);

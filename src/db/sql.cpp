@@ -56,4 +56,19 @@ QStringList column(Database &db, const QString &sql, const Params &params)
     return out;
 }
 
+Table table(Database &db, const QString &sql, const Params &params)
+{
+    QSqlQuery q = db.exec(sql, params);
+    Table out;
+    out.columns = q.record();
+    while (q.next())
+        out.rows.append(q.record());
+    return out;
+}
+
+int changedRows(Database &db, const QString &sql, const Params &params)
+{
+    return db.exec(sql, params).numRowsAffected();
+}
+
 }  // namespace kelvo::db

@@ -5,7 +5,9 @@
 //
 // And the reads for code outside this folder, which gets values rather than
 // a live result: every row (rows), the first row (firstRow), the first
-// column as text (column); Database::scalar gives one value.
+// column as text (column), every row with the result's columns (table);
+// Database::scalar gives one value. A write that must know whether it met
+// its row runs through changedRows.
 
 #include "db/database.h"
 
@@ -36,5 +38,17 @@ using Rows = QList<QSqlRecord>;
 Rows rows(Database &db, const QString &sql, const Params &params = {});
 std::optional<QSqlRecord> firstRow(Database &db, const QString &sql, const Params &params = {});
 QStringList column(Database &db, const QString &sql, const Params &params = {});
+
+// Every row, and the result's columns (names and types, without values),
+// which are known even when no row came.
+struct Table {
+    QSqlRecord columns;
+    Rows rows;
+};
+Table table(Database &db, const QString &sql, const Params &params = {});
+
+// Runs a writing statement (Update, Delete, Insert) and returns the number
+// of rows it changed.
+int changedRows(Database &db, const QString &sql, const Params &params = {});
 
 }  // namespace kelvo::db

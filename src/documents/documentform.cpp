@@ -36,7 +36,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSqlQuery>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -1056,16 +1055,16 @@ void DocumentForm::loadLines(int index, const QString &number)
     }
     if (!g.order.isEmpty())
         sql += QStringLiteral(" Order By %1").arg(d.canonicalColumn(view, g.order));
-    QSqlQuery q = d.exec(sql, params);
+    const db::Table found = db::table(d, sql, params);
     // Each grid column's field in the result, looked up once.
-    const QSqlRecord shape = q.record();
+    const QSqlRecord &shape = found.columns;
     const int cols = qMin(int(g.columns.size()), grid->columnCount());
     QList<int> fieldOf(cols, -1);
     for (int c = 1; c < cols; ++c)
         if (!g.columns[c].isEmpty())
             fieldOf[c] = shape.indexOf(g.columns[c]);
     QList<QVariantList> rows;
-    while (q.next()) {
+    for (const QSqlRecord &q : found.rows) {
         QVariantList values(cols);
         for (int c = 1; c < cols; ++c)
             if (fieldOf[c] >= 0)

@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace kelvo::documents {
@@ -245,10 +244,10 @@ void TFrmSettingsDialog::readRow()
     db::Database &d = database();
     const QString view = d.canonicalTable(m_kind.view);
     const QString userColumn = d.canonicalColumn(view, m_kind.userField);
-    QSqlQuery q = d.exec(QStringLiteral("Select * From %1 Where %2 = :U").arg(view, userColumn),
-                         {{QStringLiteral("U"), m_userNo}});
-    m_hadRow = q.next();
-    const QSqlRecord row = m_hadRow ? q.record() : QSqlRecord();
+    const std::optional<QSqlRecord> found = db::firstRow(
+        d, QStringLiteral("Select * From %1 Where %2 = :U").arg(view, userColumn), {{QStringLiteral("U"), m_userNo}});
+    m_hadRow = found.has_value();
+    const QSqlRecord row = found.value_or(QSqlRecord());
     auto stored = [&](const QString &column) -> QVariant {
         const int i = row.indexOf(column);
         return i < 0 ? QVariant() : row.value(i);

@@ -21,7 +21,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSqlQuery>
 #include <QToolBar>
 #include <QToolButton>
 #include <cmath>
@@ -355,15 +354,17 @@ void MoneyDocumentForm::loadOpenItems()
     QStringList cols{w.itemNo, w.itemDate, w.itemSummary, w.itemTotal, w.itemFree, w.itemPayable, w.itemOk, w.itemOpen};
     if (m_side == Side::Receivable)
         cols << QStringLiteral("SalesInvoiceNo");
-    QSqlQuery q = database().exec(QStringLiteral("Select %1 From %2 Where %3 = :A1 And %4 <> 0 Order By %5")
-                                      .arg(cols.join(QLatin1Char(',')), w.itemTable, w.itemCustomer, w.itemOpen, w.itemNo),
-                                  {{QStringLiteral("A1"), partner}});
+    const db::Rows found =
+        db::rows(database(),
+                 QStringLiteral("Select %1 From %2 Where %3 = :A1 And %4 <> 0 Order By %5")
+                     .arg(cols.join(QLatin1Char(',')), w.itemTable, w.itemCustomer, w.itemOpen, w.itemNo),
+                 {{QStringLiteral("A1"), partner}});
     struct Row {
         QString no, date, summary, invoice;
         double n[5];
     };
     QList<Row> rows;
-    while (q.next()) {
+    for (const QSqlRecord &q : found) {
         Row r;
         r.no = q.value(0).toString();
         r.date = storedDateText(q.value(1));
@@ -567,10 +568,11 @@ void MoneyDocumentForm::LoadDocument()
                                 "Where v.CustomerAcceptNo = d.AppNo)");
         from = w.detailTable + QStringLiteral(" d");
     }
-    QSqlQuery q = d.exec(QStringLiteral("Select %1 From %2 Where %3 = :A1 Order By AppNo").arg(select, from, w.detailKey),
-                         {{QStringLiteral("A1"), no}});
+    const db::Rows found =
+        db::rows(d, QStringLiteral("Select %1 From %2 Where %3 = :A1 Order By AppNo").arg(select, from, w.detailKey),
+                 {{QStringLiteral("A1"), no}});
     QList<QList<QVariant>> rows;
-    while (q.next()) {
+    for (const QSqlRecord &q : found) {
         QList<QVariant> r;
         for (int i = 0; i < cols.size() + (pay ? 0 : 1); ++i)
             r << q.value(i);

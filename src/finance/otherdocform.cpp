@@ -21,7 +21,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
-#include <QSqlQuery>
 #include <QToolBar>
 
 namespace kelvo::finance {
@@ -302,12 +301,14 @@ void CashDocumentForm::LoadDocument()
         return;
     const DocumentDescription &k = kind();
     const CashFormWords &w = cashFormWords(m_cashKind);
-    QSqlQuery q = database().exec(QStringLiteral("Select %1, %2Price, %2InvoiceType, %2InvoiceNo, %2DetailNote From %3 "
-                                                 "Where %4 = :A1 Order By Itm")
-                                      .arg(w.lineTypeColumn, w.p, k.detailTable, k.keyColumn),
-                                  {{QStringLiteral("A1"), no}});
+    const db::Rows found =
+        db::rows(database(),
+                 QStringLiteral("Select %1, %2Price, %2InvoiceType, %2InvoiceNo, %2DetailNote From %3 "
+                                "Where %4 = :A1 Order By Itm")
+                     .arg(w.lineTypeColumn, w.p, k.detailTable, k.keyColumn),
+                 {{QStringLiteral("A1"), no}});
     QList<QList<QVariant>> rows;
-    while (q.next())
+    for (const QSqlRecord &q : found)
         rows << QList<QVariant>{q.value(0), q.value(1), q.value(2), q.value(3), q.value(4)};
     AGrid->ensureRows(int(rows.size()));
     AGrid->fillQuietly([&] {

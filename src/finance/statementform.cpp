@@ -4,6 +4,7 @@
 #include "core/helpers.h"
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
+#include "db/sql.h"
 #include "documents/partnerdocument.h"
 #include "documents/sourcepicker.h"
 #include "finance/formparts.h"
@@ -22,7 +23,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSqlQuery>
 #include <QToolBar>
 #include <QToolButton>
 #include <cmath>
@@ -514,11 +514,12 @@ void StatementForm::LoadDocument()
         cols << QStringLiteral("CustomerOrderNo");
     cols << w.p + QStringLiteral("OKQuantity") << w.p + QStringLiteral("Quantity") << w.p + QStringLiteral("TaxPrice")
          << w.p + QStringLiteral("Price") << w.p + QStringLiteral("DetailNote");
-    QSqlQuery q = database().exec(QStringLiteral("Select %1 From %2 Where %3 = :A1 Order By Itm")
-                                      .arg(cols.join(QLatin1Char(',')), kind().detailView, kind().keyColumn),
-                                  {{QStringLiteral("A1"), no}});
+    const db::Rows found = db::rows(database(),
+                                    QStringLiteral("Select %1 From %2 Where %3 = :A1 Order By Itm")
+                                        .arg(cols.join(QLatin1Char(',')), kind().detailView, kind().keyColumn),
+                                    {{QStringLiteral("A1"), no}});
     QList<QVariantList> rows;
-    while (q.next()) {
+    for (const QSqlRecord &q : found) {
         QVariantList r;
         for (int i = 0; i < cols.size(); ++i)
             r << q.value(i);

@@ -4,6 +4,7 @@
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "db/database.h"
+#include "db/sql.h"
 #include "platform/gridsettings.h"
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
-#include <QSqlQuery>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -214,9 +214,9 @@ void WriteOffPicker::FormShow()
     AGrid->setMinimumRows(1);
     AGrid->clearRows();
     const QString columns = QStringList{w.key, w.date, w.note, w.price, w.yes, w.no}.join(QLatin1Char(','));
-    auto read = [](QSqlQuery &q) {
+    auto read = [](const db::Rows &found) {
         QList<QList<QVariant>> rows;
-        while (q.next()) {
+        for (const QSqlRecord &q : found) {
             QList<QVariant> r;
             for (int i = 0; i < 6; ++i)
                 r << q.value(i);
@@ -224,10 +224,11 @@ void WriteOffPicker::FormShow()
         }
         return rows;
     };
-    QSqlQuery q = database().exec(QStringLiteral("Select %1 From %2 Where %3 <> 0 And %4 = :A1 Order By %5")
-                                      .arg(columns, w.view, w.no, w.customer, w.key),
-                                  {{QStringLiteral("A1"), PartnerNo}});
-    const QList<QList<QVariant>> rows = read(q);
+    const QList<QList<QVariant>> rows =
+        read(db::rows(database(),
+                      QStringLiteral("Select %1 From %2 Where %3 <> 0 And %4 = :A1 Order By %5")
+                          .arg(columns, w.view, w.no, w.customer, w.key),
+                      {{QStringLiteral("A1"), PartnerNo}}));
     AGrid->ensureRows(int(rows.size()) + 1);
     for (int i = 0; i < rows.size(); ++i)
         fillLine(i, rows[i], 0);
@@ -249,10 +250,10 @@ void WriteOffPicker::FormShow()
         if (listed || PickerMode != 2)
             continue;
         // Consumed completely by this document: read it alone, its own amount counted back.
-        QSqlQuery one = database().exec(
+        const QList<QList<QVariant>> found = read(db::rows(
+            database(),
             QStringLiteral("Select %1 From %2 Where %3 = :A1 And %4 = :A2").arg(columns, w.view, w.key, w.customer),
-            {{QStringLiteral("A1"), no}, {QStringLiteral("A2"), PartnerNo}});
-        const QList<QList<QVariant>> found = read(one);
+            {{QStringLiteral("A1"), no}, {QStringLiteral("A2"), PartnerNo}}));
         if (found.isEmpty())
             continue;
         int row = AGrid->rowCount() - 1;

@@ -2,6 +2,7 @@
 
 #include "core/appcontext.h"
 #include "db/database.h"
+#include "db/sql.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 
@@ -141,11 +142,12 @@ void TFrmCategoryType::FormShow()
         return;
     }
     Edit1->setEnabled(false);
-    QSqlQuery q = database().exec(byKey(m_kind, QStringLiteral("*")), {{QStringLiteral("A1"), CurrentTypeNo}});
-    if (q.next()) {
-        Edit1->setText(q.value(m_kind.keyColumn).toString());
-        Edit2->setText(q.value(m_kind.nameColumn).toString());
-        const QString parent = q.value(m_kind.parentColumn).toString();
+    const std::optional<QSqlRecord> q =
+        db::firstRow(database(), byKey(m_kind, QStringLiteral("*")), {{QStringLiteral("A1"), CurrentTypeNo}});
+    if (q) {
+        Edit1->setText(q->value(m_kind.keyColumn).toString());
+        Edit2->setText(q->value(m_kind.nameColumn).toString());
+        const QString parent = q->value(m_kind.parentColumn).toString();
         const QVariant name = database().scalar(nameSql, {{QStringLiteral("A1"), parent}});
         if (!parent.isEmpty() && name.isValid())
             ParentBox->setRecord(parent, name.toString());

@@ -83,11 +83,11 @@ QString ProposeCustomerNo(db::Database &db, const QString &typeNo, QString *erro
         error->clear();
     // Only the type's own partners numbered type + four digits count, so a
     // sub-type's numbers that extend this one take no part.
-    QSqlQuery q = db.exec(QStringLiteral("Select CustomerNo From CustomerTable Where CustomerTypeNo=:A1"),
-                          {{QStringLiteral("A1"), typeNo}});
+    const QStringList numbers =
+        db::column(db, QStringLiteral("Select CustomerNo From CustomerTable Where CustomerTypeNo=:A1"),
+                   {{QStringLiteral("A1"), typeNo}});
     int last = 0;
-    while (q.next()) {
-        const QString no = q.value(0).toString();
+    for (const QString &no : numbers) {
         if (no.size() != typeNo.size() + 4 || !no.startsWith(typeNo, Qt::CaseInsensitive))
             continue;
         const QString serial = no.mid(typeNo.size());
@@ -240,12 +240,13 @@ void TFrmEditCustomer::build()
     edt_Person->setObjectName(QStringLiteral("edt_Person"));
     // Only employees still employed can be chosen.
     edt_Person->setLookup([this](const QString &no) -> std::optional<kelvo::ui::TLookupBox::Record> {
-        QSqlQuery q = database().exec(
+        const std::optional<QSqlRecord> q = db::firstRow(
+            database(),
             QStringLiteral("Select UserNo, UserName From UserTable where (EnabledFlag=:A2) and (UserNo=:A1)"),
             {{QStringLiteral("A1"), no}, {QStringLiteral("A2"), QStringLiteral("在职")}});
-        if (!q.next())
+        if (!q)
             return std::nullopt;
-        return kelvo::ui::TLookupBox::Record{q.value(0).toString(), q.value(1).toString()};
+        return kelvo::ui::TLookupBox::Record{q->value(0).toString(), q->value(1).toString()};
     });
     edt_Person->setPicker([this]() -> QString {
         TFrmSelectUser dlg(this, &database());
@@ -355,13 +356,13 @@ void TFrmEditCustomer::readCaptions()
     db::Params p;
     for (int i = 0; i < 6; ++i)
         p.append({QStringLiteral("A%1").arg(i + 1), QStringLiteral("CustomerDefine%1").arg(i + 1)});
-    QSqlQuery q = database().exec(
-        QStringLiteral("Select FieldNo, FieldChineseName From DBFieldTable Where FieldNo=:A1 Or FieldNo=:A2 Or "
-                       "FieldNo=:A3 Or FieldNo=:A4 Or FieldNo=:A5 Or FieldNo=:A6"),
-        p);
     QHash<QString, QString> captions;
-    while (q.next())
-        captions.insert(q.value(0).toString().toLower(), q.value(1).toString());
+    for (const QSqlRecord &f : db::rows(
+             database(),
+             QStringLiteral("Select FieldNo, FieldChineseName From DBFieldTable Where FieldNo=:A1 Or FieldNo=:A2 Or "
+                            "FieldNo=:A3 Or FieldNo=:A4 Or FieldNo=:A5 Or FieldNo=:A6"),
+             p))
+        captions.insert(f.value(0).toString().toLower(), f.value(1).toString());
     for (int i = 0; i < 6; ++i) {
         const QString key = QStringLiteral("customerdefine%1").arg(i + 1);
         if (captions.contains(key))
@@ -446,10 +447,11 @@ void TFrmEditCustomer::LoadRecord(const QVariantMap &row)
     edt_CustomerAccountType->setText(text("CustomerAccountType"));
     Edit16->setText(text("CustomerNote"));
     // A salesperson who has left since is still shown.
-    QSqlQuery p = d.exec(QStringLiteral("Select UserNo, UserName From UserTable Where UserNo=:A1"),
-                         {{QStringLiteral("A1"), text("CustomerPerson")}});
-    if (p.next())
-        edt_Person->setRecord(p.value(0).toString(), p.value(1).toString());
+    const std::optional<QSqlRecord> p =
+        db::firstRow(d, QStringLiteral("Select UserNo, UserName From UserTable Where UserNo=:A1"),
+                     {{QStringLiteral("A1"), text("CustomerPerson")}});
+    if (p)
+        edt_Person->setRecord(p->value(0).toString(), p->value(1).toString());
     else
         edt_Person->clearRecord();
     Edit17->setText(text("CustomerDefine1"));

@@ -4,6 +4,7 @@
 #include "core/loginstate.h"
 #include "core/helpers.h"
 #include "db/database.h"
+#include "db/sql.h"
 #include "masterdata/editboxes.h"
 #include "masterdata/frmitem.h"
 #include "masterdata/hzspell.h"
@@ -46,10 +47,10 @@ QString ProposeItemNo(db::Database &db, const QString &typeNo, QString *error)
         error->clear();
     // Only the type's own items numbered type + four digits count, so a
     // sub-type's numbers that extend this one take no part.
-    QSqlQuery q = db.exec(QStringLiteral("Select ItemNo From ItemTable Where ItemTypeNo=:A1"), {{QStringLiteral("A1"), typeNo}});
+    const QStringList numbers = db::column(db, QStringLiteral("Select ItemNo From ItemTable Where ItemTypeNo=:A1"),
+                                           {{QStringLiteral("A1"), typeNo}});
     int last = 0;
-    while (q.next()) {
-        const QString no = q.value(0).toString();
+    for (const QString &no : numbers) {
         if (no.size() != typeNo.size() + 4 || !no.startsWith(typeNo, Qt::CaseInsensitive))
             continue;
         const QString serial = no.mid(typeNo.size());
@@ -472,13 +473,13 @@ void TFrmEditItem::readCaptions()
     db::Params p;
     for (int i = 0; i < 6; ++i)
         p.append({QStringLiteral("A%1").arg(i + 1), QStringLiteral("ItemDefine%1").arg(i + 1)});
-    QSqlQuery q = database().exec(
-        QStringLiteral("Select FieldNo, FieldChineseName From DBFieldTable Where FieldNo=:A1 Or FieldNo=:A2 Or "
-                       "FieldNo=:A3 Or FieldNo=:A4 Or FieldNo=:A5 Or FieldNo=:A6"),
-        p);
     QHash<QString, QString> captions;
-    while (q.next())
-        captions.insert(q.value(0).toString().toLower(), q.value(1).toString());
+    for (const QSqlRecord &f : db::rows(
+             database(),
+             QStringLiteral("Select FieldNo, FieldChineseName From DBFieldTable Where FieldNo=:A1 Or FieldNo=:A2 Or "
+                            "FieldNo=:A3 Or FieldNo=:A4 Or FieldNo=:A5 Or FieldNo=:A6"),
+             p))
+        captions.insert(f.value(0).toString().toLower(), f.value(1).toString());
     for (int i = 0; i < 6; ++i)
         labels[i]->setText(captions.value(QStringLiteral("itemdefine%1").arg(i + 1), defaults[i]));
 }

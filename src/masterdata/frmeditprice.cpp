@@ -384,22 +384,24 @@ bool TfrmEditPrice::save()
             db::Params p = values;
             p.append({QStringLiteral("K1"), PriceRow.value(QStringLiteral("ID"))});
             p.append({QStringLiteral("V1"), PriceRow.value(QStringLiteral("UserEditFlag"))});
-            QSqlQuery q = d.exec(
-                QStringLiteral("Update PriceTable Set ObjectNo=:P1, PriceType=:P2, CustomerGrade=:P3, ItemNo=:P4, "
-                               "ItemUnit=:P5, Qty=:P6, UnitPrice=:P7, StartDate=:P8, EndDate=:P9, CustomerItemNo=:P10, "
-                               "PriceNote=:P11, PriceWorkDate=:P12, PriceWorkUser=:P13 Where ID=:K1 And UserEditFlag=:V1"),
+            const int changed = db::changedRows(
+                d,
+                QStringLiteral(
+                    "Update PriceTable Set ObjectNo=:P1, PriceType=:P2, CustomerGrade=:P3, ItemNo=:P4, "
+                    "ItemUnit=:P5, Qty=:P6, UnitPrice=:P7, StartDate=:P8, EndDate=:P9, CustomerItemNo=:P10, "
+                    "PriceNote=:P11, PriceWorkDate=:P12, PriceWorkUser=:P13 Where ID=:K1 And UserEditFlag=:V1"),
                 p);
-            if (q.numRowsAffected() != 1) {
+            if (changed != 1) {
                 tx.rollback();
                 msgWarning(rowChangedReason(), this);
                 // Show the policy as it now stands; a second save then goes through.
-                QSqlQuery again = d.exec(QStringLiteral("Select * From PriceView Where ID=:A1"),
-                                         {{QStringLiteral("A1"), PriceRow.value(QStringLiteral("ID"))}});
-                if (again.next()) {
+                const std::optional<QSqlRecord> again =
+                    db::firstRow(d, QStringLiteral("Select * From PriceView Where ID=:A1"),
+                                 {{QStringLiteral("A1"), PriceRow.value(QStringLiteral("ID"))}});
+                if (again) {
                     QVariantMap row;
-                    const QSqlRecord rec = again.record();
-                    for (int i = 0; i < rec.count(); ++i)
-                        row.insert(d.fieldName(rec.fieldName(i)), again.value(i));
+                    for (int i = 0; i < again->count(); ++i)
+                        row.insert(d.fieldName(again->fieldName(i)), again->value(i));
                     PriceRow = row;
                     loadPolicy(row);
                 }

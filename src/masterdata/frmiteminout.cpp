@@ -11,6 +11,7 @@
 #include "db/database.h"
 #include "db/dialect.h"
 #include "db/procedures.h"
+#include "db/sql.h"
 #include "masterdata/frmselectitem2.h"
 #include "masterdata/lineentry.h"
 #include "masterdata/selectpickers.h"
@@ -361,13 +362,13 @@ void TfrmItemInOut::buildUi()
 
 QVariantMap TfrmItemInOut::readItem(const QString &itemNo) const
 {
-    QSqlQuery q = database().exec(QStringLiteral("Select * From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), itemNo}});
+    const std::optional<QSqlRecord> rec = db::firstRow(
+        database(), QStringLiteral("Select * From ItemTable Where ItemNo = :A1"), {{QStringLiteral("A1"), itemNo}});
     QVariantMap m;
-    if (!q.next())
+    if (!rec)
         return m;
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i)
-        m.insert(database().fieldName(rec.fieldName(i)), q.value(i));
+    for (int i = 0; i < rec->count(); ++i)
+        m.insert(database().fieldName(rec->fieldName(i)), rec->value(i));
     return m;
 }
 
@@ -408,11 +409,12 @@ void TfrmItemInOut::ResetForItem(const QString &itemNo)
 bool TfrmItemInOut::LoadBillOfMaterials(const QString &itemNo)
 {
     auto &db = database();
-    QSqlQuery m = db.exec(QStringLiteral("Select * From ItemInOutMasterView where ItemInOutNo = :A1"),
-                          {{QStringLiteral("A1"), itemNo}});
-    if (!m.next())
+    const std::optional<QSqlRecord> m =
+        db::firstRow(db, QStringLiteral("Select * From ItemInOutMasterView where ItemInOutNo = :A1"),
+                     {{QStringLiteral("A1"), itemNo}});
+    if (!m)
         return false;
-    auto v = [&](const char *f) { return m.value(QLatin1String(f)); };
+    auto v = [&](const char *f) { return m->value(QLatin1String(f)); };
     edt_ItemNo->setText(v("ItemInOutNo").toString());
     edt_ItemName->setText(v("ItemInOutName").toString());
     edt_ItemSpec->setText(v("ItemInOutSpec").toString());
@@ -436,11 +438,12 @@ bool TfrmItemInOut::LoadBillOfMaterials(const QString &itemNo)
     edt_ItemInOutWorkUser->setProperty("Hint", v("ItemInOutWorkUser").toString());
     m_loadedVersion = v("UserEditFlag").toLongLong();
 
-    QSqlQuery d2 = db.exec(QStringLiteral("Select * From ItemInOutDetailView where ItemInOutNo = :A1 Order by Itm"),
-                           {{QStringLiteral("A1"), edt_ItemNo->text()}});
+    const db::Rows lines =
+        db::rows(db, QStringLiteral("Select * From ItemInOutDetailView where ItemInOutNo = :A1 Order by Itm"),
+                 {{QStringLiteral("A1"), edt_ItemNo->text()}});
     AGrid->clearRows();
     int row = 0;
-    while (d2.next()) {
+    for (const QSqlRecord &d2 : lines) {
         AGrid->ensureRows(row + 1);
         int col = ColItemNo;
         for (const char *f : {"ItemNo", "ItemName", "ItemSpec", "ItemColor", "ItemLogo", "ItemMaterial", "ItemDefine1",
@@ -790,18 +793,20 @@ void TfrmItemInOut::SaveButtonClick()
     try {
         db::Transaction tr(db);
         if (m_loadedVersion.isValid()) {
-            QSqlQuery u = db.exec(QStringLiteral("Update ItemInOutMasterTable Set ItemInOutUnit = :A2, "
-                                                 "ItemInOutMasterUniPrice = :A3, ItemInOutMasterNote = :A4, "
-                                                 "ItemInOutWorkDate = :A5, ItemInOutWorkUser = :A6 "
-                                                 "Where ItemInOutNo = :A1 And UserEditFlag = :A7"),
-                                  {{QStringLiteral("A1"), no},
-                                   {QStringLiteral("A2"), textValue(edt_ItemUnit->currentText())},
-                                   {QStringLiteral("A3"), edt_ItemUnitPrice->value()},
-                                   {QStringLiteral("A4"), textValue(edt_ItemInOutMasterNote->text())},
-                                   {QStringLiteral("A5"), today},
-                                   {QStringLiteral("A6"), login().CurrentUserNo},
-                                   {QStringLiteral("A7"), m_loadedVersion.toLongLong()}});
-            conflict = u.numRowsAffected() != 1;
+            const int changed =
+                db::changedRows(db,
+                                QStringLiteral("Update ItemInOutMasterTable Set ItemInOutUnit = :A2, "
+                                               "ItemInOutMasterUniPrice = :A3, ItemInOutMasterNote = :A4, "
+                                               "ItemInOutWorkDate = :A5, ItemInOutWorkUser = :A6 "
+                                               "Where ItemInOutNo = :A1 And UserEditFlag = :A7"),
+                                {{QStringLiteral("A1"), no},
+                                 {QStringLiteral("A2"), textValue(edt_ItemUnit->currentText())},
+                                 {QStringLiteral("A3"), edt_ItemUnitPrice->value()},
+                                 {QStringLiteral("A4"), textValue(edt_ItemInOutMasterNote->text())},
+                                 {QStringLiteral("A5"), today},
+                                 {QStringLiteral("A6"), login().CurrentUserNo},
+                                 {QStringLiteral("A7"), m_loadedVersion.toLongLong()}});
+            conflict = changed != 1;
         } else {
             // A bill that another workstation created meanwhile is not overwritten.
             conflict = db.scalar(QStringLiteral("Select 1 From ItemInOutMasterTable Where ItemInOutNo = :A1") + db.forUpdate(),
@@ -882,9 +887,11 @@ void TfrmItemInOut::DeleteButtonClick()
     bool conflict = false;
     try {
         db::Transaction tr(db);
-        QSqlQuery d = db.exec(QStringLiteral("Delete From ItemInOutMasterTable where ItemInOutNo = :A1 And UserEditFlag = :A2"),
-                              {{QStringLiteral("A1"), no}, {QStringLiteral("A2"), m_loadedVersion.toLongLong()}});
-        conflict = d.numRowsAffected() != 1;
+        conflict =
+            db::changedRows(db,
+                            QStringLiteral("Delete From ItemInOutMasterTable where ItemInOutNo = :A1 And "
+                                           "UserEditFlag = :A2"),
+                            {{QStringLiteral("A1"), no}, {QStringLiteral("A2"), m_loadedVersion.toLongLong()}}) != 1;
         if (!conflict) {
             db.exec(QStringLiteral("Delete From ItemInOutDetailTable where ItemInOutNo = :A1"), {{QStringLiteral("A1"), no}});
             tr.commit();

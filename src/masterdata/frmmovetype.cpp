@@ -1,6 +1,7 @@
 #include "masterdata/frmmovetype.h"
 
 #include "core/documentkinds.h"
+#include "db/sql.h"
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -208,10 +209,10 @@ void TFrmEditMoveType::save()
             p.append({QStringLiteral("K2"), old.value(QStringLiteral("MoveName"))});
             p.append({QStringLiteral("V1"), old.value(QStringLiteral("UserEditFlag"))});
             // Only while the row is still the one the list read.
-            QSqlQuery q = d.exec(QStringLiteral("Update MoveTypeTable Set MoveType=:P1, MoveName=:P2, MoveNote=:P3 "
-                                                "Where MoveType=:K1 And MoveName=:K2 And UserEditFlag=:V1"),
-                                 p);
-            if (q.numRowsAffected() != 1) {
+            if (db::changedRows(d,
+                                QStringLiteral("Update MoveTypeTable Set MoveType=:P1, MoveName=:P2, MoveNote=:P3 "
+                                               "Where MoveType=:K1 And MoveName=:K2 And UserEditFlag=:V1"),
+                                p) != 1) {
                 changedMeanwhile = true;
                 throw db::DbError(rowChangedReason());
             }

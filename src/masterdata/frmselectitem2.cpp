@@ -6,6 +6,7 @@
 #include "core/loginstate.h"
 #include "db/database.h"
 #include "db/dialect.h"
+#include "db/sql.h"
 #include "masterdata/editboxes.h"
 #include "masterdata/lineentry.h"
 #include "platform/barbutton.h"
@@ -220,14 +221,14 @@ void TFrmSelectItem_2::listItems(const QString &condition, const QList<QPair<QSt
     sql += QStringLiteral(" Order by ItemTypeNo,ItemNo");
 
     auto &db = database();
-    QSqlQuery q = db.exec(sql, params);
-    const QSqlRecord rec = q.record();
+    const db::Table found = db::table(db, sql, params);
+    const QSqlRecord &rec = found.columns;
     QStringList fields{kSelected};
     for (int i = 0; i < rec.count(); ++i)
         fields << db.fieldName(rec.fieldName(i));
     const int n = rec.count();
     QList<QVariantList> rows;
-    while (q.next()) {
+    for (const QSqlRecord &q : found.rows) {
         QVariantList r;
         r.reserve(n + 1);
         r << false;

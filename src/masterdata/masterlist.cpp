@@ -4,6 +4,7 @@
 #include "core/loginstate.h"
 #include "core/rights.h"
 #include "db/dialect.h"
+#include "db/sql.h"
 #include "platform/barbutton.h"
 #include "platform/categorytree.h"
 #include "platform/datagrid.h"
@@ -731,15 +732,17 @@ QVariantList TFrmMasterList::readRow(const QVariant &key)
 {
     db::Database &d = database();
     const QString table = d.canonicalTable(m_cfg.table);
-    QSqlQuery q = d.exec(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ") +
-                             d.canonicalColumn(table, m_cfg.keyField) + QStringLiteral("=:A1"),
-                         {{QStringLiteral("A1"), key}});
+    const std::optional<QSqlRecord> q =
+        db::firstRow(d,
+                     QStringLiteral("Select * From ") + table + QStringLiteral(" Where ") +
+                         d.canonicalColumn(table, m_cfg.keyField) + QStringLiteral("=:A1"),
+                     {{QStringLiteral("A1"), key}});
     QVariantList row;
-    if (!q.next())
+    if (!q)
         return row;
     // In the order of the list's fields.
     for (const QString &f : DBGridEh1->fieldNames())
-        row << q.value(f);
+        row << q->value(f);
     return row;
 }
 

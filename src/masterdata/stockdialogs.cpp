@@ -142,11 +142,11 @@ TfrmShowPic::TfrmShowPic(QWidget *parent, db::Database *db) : TFrmBaseDialog(par
 void TfrmShowPic::showEvent(QShowEvent *e)
 {
     db::Database &d = m_db ? *m_db : appDb();
-    QSqlQuery q = d.exec(QStringLiteral("Select ItemPicture From Itemtable Where ItemNo = :A1"),
-                         {{QStringLiteral("A1"), ItemNo}});
+    const QVariant picture = d.scalar(QStringLiteral("Select ItemPicture From Itemtable Where ItemNo = :A1"),
+                                      {{QStringLiteral("A1"), ItemNo}});
     m_picture = QPixmap();
-    if (q.next() && !q.value(0).isNull()) {
-        const QByteArray data = q.value(0).toByteArray();
+    if (picture.isValid() && !picture.isNull()) {
+        const QByteArray data = picture.toByteArray();
         if (!m_picture.loadFromData(data, "JPEG"))
             m_picture.loadFromData(data);
     }

@@ -23,7 +23,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSqlQuery>
 
 namespace kelvo::purchase {
 
@@ -44,12 +43,12 @@ TfrmSelectDeptSpeakfor::TfrmSelectDeptSpeakfor(QWidget *parent, db::Database *db
     label->setBuddy(edt_Dept);
     // The number is looked up as typed; an unknown one empties the box.
     edt_Dept->setLookup([&d](const QString &typed) -> std::optional<ui::TLookupBox::Record> {
-        QSqlQuery q = d.exec(QStringLiteral("Select * From ItemTypeTable Where ItemTypeNo = :A1"),
-                             {{QStringLiteral("A1"), typed}});
-        if (!q.next())
+        const std::optional<QSqlRecord> q = db::firstRow(
+            d, QStringLiteral("Select * From ItemTypeTable Where ItemTypeNo = :A1"), {{QStringLiteral("A1"), typed}});
+        if (!q)
             return std::nullopt;
-        return ui::TLookupBox::Record{q.value(QStringLiteral("ItemTypeNo")).toString(),
-                                      q.value(QStringLiteral("ItemTypeName")).toString()};
+        return ui::TLookupBox::Record{q->value(QStringLiteral("ItemTypeNo")).toString(),
+                                      q->value(QStringLiteral("ItemTypeName")).toString()};
     });
     edt_Dept->setPicker([this, &d] {
         masterdata::TfrmSelectItemType dlg(this, &d);

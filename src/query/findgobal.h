@@ -13,7 +13,7 @@
 //
 //   TFindGobal f(db, "ItemTableView");
 //   db::Sql s = f.BuildSelect("ItemName", "包含于", "ItemNo", "钢");
-//   QSqlQuery q = db.exec(s.text, s.params);
+//   db::Rows found = db::rows(db, s.text, s.params);
 //
 // Type words: "string" (and a column without a dictionary row) compares as
 // text, "包含于" being a LIKE on the value anywhere in the column; the number

@@ -4,6 +4,7 @@
 #include "core/documentkinds.h"
 #include "core/inifile.h"
 #include "core/loginstate.h"
+#include "db/sql.h"
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -14,7 +15,6 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QMenu>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QToolBar>
 #include <QToolButton>
@@ -165,13 +165,13 @@ void TFrmFindLS::closeEvent(QCloseEvent *e)
 
 void TFrmFindLS::fetch(db::Database &db)
 {
-    QSqlQuery q = db.exec(SQL.text, SQL.params);
+    const db::Table found = db::table(db, SQL.text, SQL.params);
     QStringList fields;
-    const QSqlRecord rec = q.record();
+    const QSqlRecord &rec = found.columns;
     for (int i = 0; i < rec.count(); ++i)
         fields << db.fieldName(rec.fieldName(i));
     QList<QVariantList> rows;
-    while (q.next()) {
+    for (const QSqlRecord &q : found.rows) {
         QVariantList r;
         r.reserve(fields.size());
         for (int i = 0; i < fields.size(); ++i)

@@ -3,6 +3,7 @@
 #include "core/appcontext.h"
 #include "core/loginstate.h"
 #include "db/database.h"
+#include "db/sql.h"
 #include "masterdata/selectpickers.h"
 #include "platform/messagebox.h"
 
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QStyle>
 
 namespace kelvo::stock {
@@ -116,11 +116,11 @@ bool TfrmFindItemMoveCase::resolve(QLineEdit *e, const QString &number)
                             ? QStringLiteral("Select WarehouseNo, WarehouseName From WarehouseTable Where WarehouseNo = :A1")
                             : QStringLiteral("Select ItemNo, ItemName From ItemTable Where ItemNo = :A1");
     db::Database &db = database();
-    QSqlQuery q = db.exec(sql, {{QStringLiteral("A1"), number}});
-    if (!q.next())
+    const std::optional<QSqlRecord> q = db::firstRow(db, sql, {{QStringLiteral("A1"), number}});
+    if (!q)
         return false;
-    e->setText(db::val(q, warehouse ? QStringLiteral("WarehouseName") : QStringLiteral("ItemName")).toString());
-    e->setProperty(kKept, db::val(q, warehouse ? QStringLiteral("WarehouseNo") : QStringLiteral("ItemNo")).toString());
+    e->setText(q->value(warehouse ? QStringLiteral("WarehouseName") : QStringLiteral("ItemName")).toString());
+    e->setProperty(kKept, q->value(warehouse ? QStringLiteral("WarehouseNo") : QStringLiteral("ItemNo")).toString());
     e->setCursorPosition(0);
     return true;
 }

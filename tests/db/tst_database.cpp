@@ -2,6 +2,7 @@
 #include "db/database.h"
 #include "db/dialect.h"
 #include "db/schema.h"
+#include "db/sql.h"
 #include "testdb.h"
 
 #include <QtTest>
@@ -292,6 +293,34 @@ private slots:
         // A writer holding an old version finds no row.
         QSqlQuery q = t->exec("UPDATE RvTest SET Note = 'z' WHERE No = 'a' AND UserEditFlag = :v", {{"v", v1}});
         QCOMPARE(q.numRowsAffected(), 0);
+    }
+
+    void valueReadsAndChangedRows()
+    {
+        test::TestDatabase t;
+        db::schema::applyScript(t.db(), "CREATE TABLE VrTest (No $TEXT PRIMARY KEY, Note $TEXT)");
+        // A result without rows still names its columns.
+        const db::Table none = db::table(t.db(), "SELECT No, Note FROM VrTest WHERE No = :n", {{"n", "a"}});
+        QVERIFY(none.rows.isEmpty());
+        QCOMPARE(none.columns.count(), 2);
+        QCOMPARE(none.columns.fieldName(1).toLower(), QStringLiteral("note"));
+        QVERIFY(!db::firstRow(t.db(), "SELECT No FROM VrTest"));
+
+        t->exec("INSERT INTO VrTest (No, Note) VALUES ('a', 'x')");
+        t->exec("INSERT INTO VrTest (No, Note) VALUES ('b', 'y')");
+        QCOMPARE(db::column(t.db(), "SELECT Note FROM VrTest ORDER BY No"), (QStringList{"x", "y"}));
+        const db::Table two = db::table(t.db(), "SELECT No, Note FROM VrTest ORDER BY No");
+        QCOMPARE(two.columns.count(), 2);
+        QCOMPARE(two.rows.size(), 2);
+        QCOMPARE(two.rows.at(1).value("Note").toString(), QStringLiteral("y"));
+
+        // A write reports the rows it changed; one that met no row, none.
+        QCOMPARE(db::changedRows(t.db(), "UPDATE VrTest SET Note = :v WHERE No = :n", {{"v", "z"}, {"n", "a"}}), 1);
+        QCOMPARE(db::changedRows(t.db(), "UPDATE VrTest SET Note = 'w'"), 2);
+        QCOMPARE(db::changedRows(t.db(), "DELETE FROM VrTest WHERE No = :n", {{"n", "c"}}), 0);
+        QCOMPARE(db::changedRows(t.db(), "DELETE FROM VrTest WHERE No = :n", {{"n", "b"}}), 1);
+        QCOMPARE(db::firstRow(t.db(), "SELECT Note FROM VrTest WHERE No = 'a'")->value(0).toString(),
+                 QStringLiteral("w"));
     }
 
     void serverTimeAndDates()

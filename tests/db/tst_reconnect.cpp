@@ -13,7 +13,7 @@ using namespace kelvo;
 
 namespace {
 
-int rows(db::Database &db, const QString &table)
+int rowCount(db::Database &db, const QString &table)
 {
     return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
 }
@@ -67,13 +67,13 @@ private slots:
         db->exec("INSERT INTO kept VALUES (1)");
         QVERIFY(pg->stop());
         QVERIFY(pg->start());
-        QCOMPARE(rows(*db, "kept"), 1);
+        QCOMPARE(rowCount(*db, "kept"), 1);
         QVERIFY(!db->isConnectionLost());
         // And a transaction after it.
         db::Transaction t(*db);
         db->exec("INSERT INTO kept VALUES (2)");
         t.commit();
-        QCOMPARE(rows(*open(), "kept"), 2);
+        QCOMPARE(rowCount(*open(), "kept"), 2);
     }
 
     // While the server is down every statement fails as a lost connection,
@@ -108,9 +108,9 @@ private slots:
         QVERIFY(db->isConnectionLost());
         QVERIFY(!db->inTransaction());
         QVERIFY(pg->start());
-        QCOMPARE(rows(*db, "kept"), 0);
+        QCOMPARE(rowCount(*db, "kept"), 0);
         db->exec("INSERT INTO kept VALUES (5)");
-        QCOMPARE(rows(*open(), "kept"), 1);
+        QCOMPARE(rowCount(*open(), "kept"), 1);
     }
 
     // The server ends the connection in the middle of a transaction: the
@@ -137,11 +137,11 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(db::DbError, t.commit());
         }
         QVERIFY(!db->inTransaction());
-        QCOMPARE(rows(*db, "kept"), 0);
+        QCOMPARE(rowCount(*db, "kept"), 0);
         db::Transaction t(*db);
         db->exec("INSERT INTO kept VALUES (3)");
         t.commit();
-        QCOMPARE(rows(*open(), "kept"), 1);
+        QCOMPARE(rowCount(*open(), "kept"), 1);
         db->exec("DROP TRIGGER kelvo_cut_off ON fatal");
     }
 
@@ -162,7 +162,7 @@ private slots:
             QVERIFY(e.isOutcomeUnknown());
             QVERIFY2(e.message().contains("无法确认"), qPrintable(e.message()));
         }
-        QCOMPARE(rows(*db, "kept"), 0);
+        QCOMPARE(rowCount(*db, "kept"), 0);
         db->exec("DROP TRIGGER kelvo_cut_off ON fatal");
     }
 };
