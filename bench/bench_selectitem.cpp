@@ -35,7 +35,6 @@
 #include <cstdio>
 
 using namespace kelvo;
-using namespace kelvo::masterdata;
 using namespace kelvo::entry;
 
 namespace {
