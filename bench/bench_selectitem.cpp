@@ -17,8 +17,8 @@
 #include "core/loginstate.h"
 #include "db/database.h"
 #include "db/dialect.h"
-#include "masterdata/frmselectitem2.h"
-#include "masterdata/lineentry.h"
+#include "entry/frmselectitem2.h"
+#include "entry/lineentry.h"
 #include "platform/categorytree.h"
 #include "platform/datagrid.h"
 #include "platform/linegrid.h"
@@ -35,7 +35,7 @@
 #include <cstdio>
 
 using namespace kelvo;
-using namespace kelvo::masterdata;
+using namespace kelvo::entry;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "db/dialect.h"
 #include "db/procedures.h"
 #include "db/sql.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "platform/frmwait.h"
 #include "platform/gridsettings.h"
 #include "platform/lookupbox.h"
@@ -157,7 +157,7 @@ TFrmPurview::TFrmPurview(QWidget *parent, db::Database *db) : QWidget(parent), m
         QStringLiteral("Select * From UserTypeTable where UserTypeNo=:A1"), QStringLiteral("UserTypeNo"),
         QStringLiteral("UserTypeName"), m_db));
     edt_Dept->setPicker([this] {
-        masterdata::TfrmSelectDept dlg(this, m_db);
+        entry::TfrmSelectDept dlg(this, m_db);
         return dlg.exec() == QDialog::Accepted ? dlg.UserTypeNo : QString();
     });
     deptRow->addWidget(edt_Dept, 1);
@@ -190,7 +190,7 @@ TFrmPurview::TFrmPurview(QWidget *parent, db::Database *db) : QWidget(parent), m
         QStringLiteral("Select * From UserTable where (UserNo=:A1) and (EnabledFlag='在职')"), QStringLiteral("UserNo"),
         QStringLiteral("UserName"), m_db));
     edt_UserNo->setPicker([this] {
-        masterdata::TFrmSelectUser dlg(this, m_db);
+        entry::TFrmSelectUser dlg(this, m_db);
         return dlg.exec() == QDialog::Accepted ? dlg.UserNo : QString();
     });
     edt_UserNo->setFixedWidth(160);

@@ -152,7 +152,7 @@ const DocumentDescription &describedKind(const QString &formName);
 
 // The line roles of a line kind (the item picker's kind: a description's
 // pickerKind; the assembly's outgoing parts and the bill of materials have
-// kinds of their own, see masterdata/lineentry.h); none for another kind.
+// kinds of their own, see entry/lineentry.h); none for another kind.
 const LineRoles &lineRolesOf(int lineKind);
 
 // Copies the names a save reads of its kind into a layout that keeps them

@@ -65,7 +65,7 @@
 #include "core/rights.h"
 #include "db/database.h"
 #include "documents/documentlines.h"
-#include "masterdata/lineentry.h"
+#include "entry/lineentry.h"
 #include "platform/closequery.h"
 
 #include <QHash>
@@ -166,7 +166,7 @@ QList<FieldSpec> goodsHeaderFields(const QString &prefix, const QString &dateCap
 
 struct DocumentGridSpec {
     QString name = QStringLiteral("AGrid");
-    int lineKind = 0;  // masterdata::LineKind the pickers write with
+    int lineKind = 0;  // entry::LineKind the pickers write with
     DocumentLinesConfig lines;
     QString detailView;  // empty: the description's detailView
     QString keyColumn;   // empty: the description's keyColumn
@@ -236,7 +236,7 @@ DocumentGridSpec itemGrid(int lineKind, const DocumentLinesConfig &lines, const 
 void partnerDocumentRoles(DocumentFormConfig &c, const QString &workUserField, const QString &taxTotalField,
                           bool withWarehouse);
 
-class DocumentForm : public QWidget, public ui::CloseQuery, public masterdata::LineEntryHost {
+class DocumentForm : public QWidget, public ui::CloseQuery, public entry::LineEntryHost {
     Q_OBJECT
 public:
     DocumentForm(const DocumentDescription &kind, DocumentFormConfig config, QWidget *parent = nullptr,
@@ -374,7 +374,7 @@ public:
     bool FormCloseQuery() override;
     static QString closeQuestion() { return QStringLiteral("尚有未被保存的资料，确定取消更改吗？"); }
 
-    // --- masterdata::LineEntryHost ---
+    // --- entry::LineEntryHost ---
     ui::LineGrid *lineGrid(int kind) override;
     QString partnerNo() const override;
     QString warehouseNo(int kind) const override;

@@ -9,11 +9,11 @@
 #include "db/dialect.h"
 #include "db/procedures.h"
 #include "masterdata/frmiteminout.h"
-#include "masterdata/frmpricehostory.h"
-#include "masterdata/frmscanbarcode.h"
-#include "masterdata/frmselectitem2.h"
-#include "masterdata/lineentry.h"
-#include "masterdata/selectpickers.h"
+#include "entry/frmpricehostory.h"
+#include "entry/frmscanbarcode.h"
+#include "entry/frmselectitem2.h"
+#include "entry/lineentry.h"
+#include "entry/selectpickers.h"
 #include "platform/datagrid.h"
 #include "platform/formopener.h"
 #include "platform/messagebox.h"
@@ -91,9 +91,9 @@ QList<int> priceColumns(const LineRoles &r) { return columnsOf(r, {R::UnitPrice,
 // The host a picker left open writes through: it reaches the grid only
 // during the entry it was opened in, so a picker still open after 保存 or
 // 取消 writes nothing (neither into a document begun later).
-class EntryGate : public masterdata::LineEntryHost {
+class EntryGate : public entry::LineEntryHost {
 public:
-    EntryGate(std::function<bool()> open, masterdata::LineEntryHost &host) : m_open(std::move(open)), m_host(host) {}
+    EntryGate(std::function<bool()> open, entry::LineEntryHost &host) : m_open(std::move(open)), m_host(host) {}
     ui::LineGrid *lineGrid(int kind) override { return m_open() ? m_host.lineGrid(kind) : nullptr; }
     QString partnerNo() const override { return m_host.partnerNo(); }
     QString warehouseNo(int kind) const override { return m_host.warehouseNo(kind); }
@@ -108,7 +108,7 @@ public:
 
 private:
     std::function<bool()> m_open;
-    masterdata::LineEntryHost &m_host;
+    entry::LineEntryHost &m_host;
 };
 
 }  // namespace
@@ -121,9 +121,8 @@ QString DocumentLines::defaultHint()
                           "删除明细、Ctrl+I 新增明细】");
 }
 
-DocumentLines::DocumentLines(const DocumentDescription &kind, DocumentLinesConfig config,
-                             masterdata::LineEntryHost &host, ui::LineGrid *grid, QStatusBar *tipBar, db::Database *db,
-                             QObject *parent)
+DocumentLines::DocumentLines(const DocumentDescription &kind, DocumentLinesConfig config, entry::LineEntryHost &host,
+                             ui::LineGrid *grid, QStatusBar *tipBar, db::Database *db, QObject *parent)
     : QObject(parent), m_kind(kind), m_config(std::move(config)), m_host(host), m_grid(grid), m_tip(tipBar),
       m_db(db ? db : &appDb()), m_gridAlive(grid)
 {
@@ -457,7 +456,7 @@ void DocumentLines::recalcRow(int row)
 {
     if (row < 0 || row >= m_grid->rowCount() || m_grid->text(row, m_roles.column(R::Item)).trimmed().isEmpty())
         return;
-    masterdata::recalcLine(m_host, kindNo(), row);
+    entry::recalcLine(m_host, kindNo(), row);
 }
 
 void DocumentLines::recalcAll()
@@ -542,7 +541,7 @@ LineGrid::EditResult DocumentLines::itemEntry(int row, const QString &typed)
         return m_config.itemNotFoundEmpties ? LineGrid::EditResult::Clear : LineGrid::EditResult::Refuse;
     }
     if (found.size() > 1) {
-        masterdata::TFrmSelectItem_4 dlg(parentWidget());
+        entry::TFrmSelectItem_4 dlg(parentWidget());
         dlg.setSourceRows(db, lookups::typedItems(db, t, l.ItemSearch));
         if (dlg.exec() != QDialog::Accepted || dlg.CurrentRow < 0)
             return LineGrid::EditResult::Clear;
@@ -560,11 +559,11 @@ LineGrid::EditResult DocumentLines::itemEntry(int row, const QString &typed)
         ui::msgWarning(m_config.itemNotFoundMessage, parentWidget());
         return m_config.itemNotFoundEmpties ? LineGrid::EditResult::Clear : LineGrid::EditResult::Refuse;
     }
-    const masterdata::ItemLineSource item = masterdata::ItemLineSource::fromRecord(*stored);
-    masterdata::LineFill fill;
+    const entry::ItemLineSource item = entry::ItemLineSource::fromRecord(*stored);
+    entry::LineFill fill;
     fill.quantity = 1;
     fill.keepNonZeroDiscount = true;
-    masterdata::fillItemLine(db, m_host, kindNo(), row, item, fill);
+    entry::fillItemLine(db, m_host, kindNo(), row, item, fill);
     if (m_config.afterItemEntry)
         m_config.afterItemEntry(*m_grid, row);
     if (row == m_grid->rowCount() - 1)
@@ -724,7 +723,7 @@ void DocumentLines::selectItems()
     if (!m_entry)
         return;
     m_grid->finishEditing();
-    masterdata::TFrmSelectItem_2 dlg(m_host, kindNo(), parentWidget(), m_db);
+    entry::TFrmSelectItem_2 dlg(m_host, kindNo(), parentWidget(), m_db);
     dlg.exec();
     emit totalsChanged();
 }
@@ -745,7 +744,7 @@ void DocumentLines::selectItemsByKey()
     }
     const int serial = m_entrySerial;
     m_gate = std::make_shared<EntryGate>([this, serial] { return m_entry && m_entrySerial == serial; }, m_host);
-    auto *dlg = new masterdata::TFrmSelectItem_2(*m_gate, kindNo(), parentWidget(), m_db);
+    auto *dlg = new entry::TFrmSelectItem_2(*m_gate, kindNo(), parentWidget(), m_db);
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->setModal(false);
     m_modeless = dlg;
@@ -773,7 +772,7 @@ void DocumentLines::scanBarCode()
     if (!m_entry || m_kind.scanKind.isEmpty())
         return;
     m_grid->finishEditing();
-    masterdata::TFrmScanBarCode dlg(m_host, m_kind.scanKind, parentWidget(), m_db);
+    entry::TFrmScanBarCode dlg(m_host, m_kind.scanKind, parentWidget(), m_db);
     dlg.exec();
     emit totalsChanged();
 }
@@ -884,8 +883,8 @@ void DocumentLines::showPriceHistory()
         ui::msgWarning(QStringLiteral("没有可供查询历史价格的商品！"), parentWidget());
         return;
     }
-    masterdata::TfrmPriceHostory dlg(m_kind, item, m_grid->text(row, m_roles.column(R::ItemName)), m_host.partnerNo(),
-                                     parentWidget(), m_db);
+    entry::TfrmPriceHostory dlg(m_kind, item, m_grid->text(row, m_roles.column(R::ItemName)), m_host.partnerNo(),
+                                parentWidget(), m_db);
     dlg.exec();
 }
 

@@ -16,7 +16,7 @@
 // grid names its menu, items and keys itself) and the per-row locks of
 // lines linked to a source order or a statement.
 //
-// The screen keeps the header: it implements masterdata::LineEntryHost
+// The screen keeps the header: it implements entry::LineEntryHost
 // (partner, date, default discount, partner tax, linesChanged) and reads
 // the totals through totals().
 
@@ -42,7 +42,7 @@ class QStatusBar;
 namespace kelvo::db {
 class Database;
 }
-namespace kelvo::masterdata {
+namespace kelvo::entry {
 class LineEntryHost;
 }
 
@@ -139,7 +139,7 @@ struct DocumentTotals {
 class DocumentLines : public QObject {
     Q_OBJECT
 public:
-    DocumentLines(const DocumentDescription &kind, DocumentLinesConfig config, masterdata::LineEntryHost &host,
+    DocumentLines(const DocumentDescription &kind, DocumentLinesConfig config, entry::LineEntryHost &host,
                   ui::LineGrid *grid, QStatusBar *tipBar, db::Database *db = nullptr, QObject *parent = nullptr);
     // Takes its hooks off a grid that outlives it.
     ~DocumentLines() override;
@@ -240,7 +240,7 @@ private:
     const DocumentDescription &m_kind;
     DocumentLinesConfig m_config;
     LineRoles m_roles;  // the shared columns of the layout by role
-    masterdata::LineEntryHost &m_host;
+    entry::LineEntryHost &m_host;
     ui::LineGrid *m_grid = nullptr;
     QStatusBar *m_tip = nullptr;
     db::Database *m_db = nullptr;
@@ -252,7 +252,7 @@ private:
     bool m_entry = false;
     QSet<int> m_shownReadOnly;  // hide items without Tag 1 shown again during this entry
     QPointer<QDialog> m_modeless;                     // the picker F2 opened
-    std::shared_ptr<masterdata::LineEntryHost> m_gate;  // its host: writes only during the entry it began in
+    std::shared_ptr<entry::LineEntryHost> m_gate;     // its host: writes only during the entry it began in
     int m_entrySerial = 0;                              // entries begun so far
 };
 

@@ -8,7 +8,7 @@
 #include "core/rowversion.h"
 #include "documents/partnerboxes.h"
 #include "documents/partnerdocument.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "platform/gridsettings.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"

@@ -6,7 +6,7 @@
 #include "db/database.h"
 #include "db/dialect.h"
 #include "documents/documentform.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 
 #include <QLineEdit>
 
@@ -46,7 +46,7 @@ std::optional<ui::TLookupBox::Record> findPartner(db::Database &d, const QString
         if (exact) {
             chosen = *exact;
         } else {
-            masterdata::TfrmSelectCustomer1 list(parent);
+            entry::TfrmSelectCustomer1 list(parent);
             list.setSourceRows(d, rows);
             if (list.exec() != QDialog::Accepted || list.CurrentRow < 0)
                 return std::nullopt;
@@ -94,7 +94,7 @@ ui::TLookupBox::Lookup warehouseLookup(db::Database &d)
 ui::TLookupBox::Picker partnerPicker(QWidget *parent, db::Database &d, int showType)
 {
     return [parent, &d, showType] {
-        masterdata::TFrmSelectCustomer dlg(parent, &d);
+        entry::TFrmSelectCustomer dlg(parent, &d);
         dlg.ShowType = showType;
         return dlg.exec() == QDialog::Accepted ? dlg.CustomerNo : QString();
     };
@@ -103,7 +103,7 @@ ui::TLookupBox::Picker partnerPicker(QWidget *parent, db::Database &d, int showT
 ui::TLookupBox::Picker personPicker(QWidget *parent, db::Database &d)
 {
     return [parent, &d] {
-        masterdata::TFrmSelectUser dlg(parent, &d);
+        entry::TFrmSelectUser dlg(parent, &d);
         return dlg.exec() == QDialog::Accepted ? dlg.UserNo : QString();
     };
 }
@@ -111,7 +111,7 @@ ui::TLookupBox::Picker personPicker(QWidget *parent, db::Database &d)
 ui::TLookupBox::Picker deptPicker(QWidget *parent, db::Database &d)
 {
     return [parent, &d] {
-        masterdata::TfrmSelectDept dlg(parent, &d);
+        entry::TfrmSelectDept dlg(parent, &d);
         return dlg.exec() == QDialog::Accepted ? dlg.UserTypeNo : QString();
     };
 }
@@ -119,7 +119,7 @@ ui::TLookupBox::Picker deptPicker(QWidget *parent, db::Database &d)
 ui::TLookupBox::Picker warehousePicker(QWidget *parent, db::Database &d)
 {
     return [parent, &d] {
-        masterdata::TFrmSelectWarehouse dlg(parent, &d);
+        entry::TFrmSelectWarehouse dlg(parent, &d);
         return dlg.exec() == QDialog::Accepted ? dlg.WarehouseNo : QString();
     };
 }

@@ -7,7 +7,7 @@
 #include "db/dialect.h"
 #include "documents/documentform.h"
 #include "documents/partnerboxes.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "platform/lookupbox.h"
 
 #include <QAction>
@@ -102,7 +102,7 @@ QWidget *TFrmSearchDialog::makeEditor(const SearchCondition &c, const QString &n
         pick->setObjectName(name + QStringLiteral("_pick"));
         pick->setToolTip(QStringLiteral("选择"));
         connect(pick, &QAction::triggered, this, [this, e] {
-            masterdata::TFrmSelectCustomer dlg(this, &database());
+            entry::TFrmSelectCustomer dlg(this, &database());
             dlg.ShowType = m_kind.partnerShowType;
             if (dlg.exec() == QDialog::Accepted)
                 e->setText(dlg.CustomerNo);

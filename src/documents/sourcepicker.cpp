@@ -6,7 +6,7 @@
 #include "core/loginstate.h"
 #include "db/database.h"
 #include "db/dialect.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "platform/datagrid.h"
 #include "platform/gridsettings.h"
 #include "platform/lookupbox.h"
@@ -173,7 +173,7 @@ TFrmSourcePicker::TFrmSourcePicker(SourcePickerKind kind, QWidget *parent, db::D
                 });
                 const int showType = m_kind.partnerShowType;
                 box->setPicker([this, showType]() -> QString {
-                    masterdata::TFrmSelectCustomer dlg(this, m_db);
+                    entry::TFrmSelectCustomer dlg(this, m_db);
                     dlg.ShowType = showType;
                     return dlg.exec() == QDialog::Accepted ? dlg.CustomerNo : QString();
                 });
@@ -183,7 +183,7 @@ TFrmSourcePicker::TFrmSourcePicker(SourcePickerKind kind, QWidget *parent, db::D
                     QStringLiteral("WarehouseNo"), QStringLiteral("WarehouseName"), m_db));
                 box->setNotFoundWarning(QStringLiteral("仓库资料录入有误，请您重新录入。"));
                 box->setPicker([this]() -> QString {
-                    masterdata::TFrmSelectWarehouse dlg(this, m_db);
+                    entry::TFrmSelectWarehouse dlg(this, m_db);
                     return dlg.exec() == QDialog::Accepted ? dlg.WarehouseNo : QString();
                 });
             } else {
@@ -191,7 +191,7 @@ TFrmSourcePicker::TFrmSourcePicker(SourcePickerKind kind, QWidget *parent, db::D
                     QStringLiteral("SELECT UserNo, UserName FROM UserTable WHERE EnabledFlag = '在职' AND UserNo = :A1"),
                     QStringLiteral("UserNo"), QStringLiteral("UserName"), m_db));
                 box->setPicker([this]() -> QString {
-                    masterdata::TFrmSelectUser dlg(this, m_db);
+                    entry::TFrmSelectUser dlg(this, m_db);
                     return dlg.exec() == QDialog::Accepted ? dlg.UserNo : QString();
                 });
             }

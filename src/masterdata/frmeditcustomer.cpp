@@ -5,10 +5,10 @@
 #include "core/loginstate.h"
 #include "db/database.h"
 #include "db/sql.h"
-#include "masterdata/editboxes.h"
+#include "entry/editboxes.h"
 #include "masterdata/frmcustomer.h"
 #include "masterdata/hzspell.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 
@@ -26,6 +26,12 @@
 #include <limits>
 
 namespace kelvo::masterdata {
+
+using entry::lineEdit;
+using entry::numberEdit;
+using entry::numberText;
+using entry::TfrmSelectCustomerType;
+using entry::TFrmSelectUser;
 
 using kelvo::ui::msgError;
 using kelvo::ui::msgWarning;

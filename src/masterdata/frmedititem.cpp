@@ -5,10 +5,10 @@
 #include "core/helpers.h"
 #include "db/database.h"
 #include "db/sql.h"
-#include "masterdata/editboxes.h"
+#include "entry/editboxes.h"
 #include "masterdata/frmitem.h"
 #include "masterdata/hzspell.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "platform/userdefineclass.h"
@@ -36,6 +36,12 @@
 #include <QVBoxLayout>
 
 namespace kelvo::masterdata {
+
+using entry::lineEdit;
+using entry::numberEdit;
+using entry::numberText;
+using entry::TFrmSelectCustomer;
+using entry::TfrmSelectItemType;
 
 using kelvo::ui::msgError;
 using kelvo::ui::msgWarning;

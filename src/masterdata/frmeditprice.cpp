@@ -6,9 +6,9 @@
 #include "db/database.h"
 #include "db/dialect.h"
 #include "db/sql.h"
-#include "masterdata/editboxes.h"
+#include "entry/editboxes.h"
 #include "masterdata/masterlist.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 
@@ -26,6 +26,10 @@
 #include <QVBoxLayout>
 
 namespace kelvo::masterdata {
+
+using entry::numberEdit;
+using entry::TFrmSelectCustomer;
+using entry::TfrmSelectCustomer1;
 
 using kelvo::ui::msgWarning;
 

@@ -5,9 +5,9 @@
 #include "core/rights.h"
 #include "db/database.h"
 #include "db/sql.h"
-#include "masterdata/editboxes.h"
+#include "entry/editboxes.h"
+#include "entry/selectpickers.h"
 #include "masterdata/frmuser.h"
-#include "masterdata/selectpickers.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 
@@ -24,6 +24,9 @@
 #include <QTimer>
 
 namespace kelvo::masterdata {
+
+using entry::lineEdit;
+using entry::TfrmSelectDept;
 
 using kelvo::ui::msgWarning;
 

@@ -1,8 +1,8 @@
 #include "masterdata/frmeditwarehouse.h"
 
 #include "db/database.h"
-#include "masterdata/editboxes.h"
-#include "masterdata/selectpickers.h"
+#include "entry/editboxes.h"
+#include "entry/selectpickers.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 
@@ -11,6 +11,9 @@
 #include <QPushButton>
 
 namespace kelvo::masterdata {
+
+using entry::lineEdit;
+using entry::TFrmSelectUser;
 
 using kelvo::ui::msgWarning;
 

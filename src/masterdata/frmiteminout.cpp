@@ -12,9 +12,9 @@
 #include "db/dialect.h"
 #include "db/procedures.h"
 #include "db/sql.h"
-#include "masterdata/frmselectitem2.h"
-#include "masterdata/lineentry.h"
-#include "masterdata/selectpickers.h"
+#include "entry/frmselectitem2.h"
+#include "entry/lineentry.h"
+#include "entry/selectpickers.h"
 #include "platform/datagrid.h"
 #include "platform/gridsettings.h"
 #include "platform/messagebox.h"
@@ -38,6 +38,11 @@
 #include <QVBoxLayout>
 
 namespace kelvo::masterdata {
+
+using entry::KindItemInOut;
+using entry::LineEntryHost;
+using entry::TFrmSelectItem_2;
+using entry::TFrmSelectItem_4;
 
 using ui::LineGrid;
 

@@ -1,9 +1,11 @@
 #include "masterdata/frmitemtype.h"
 
 #include "db/dialect.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 
 namespace kelvo::masterdata {
+
+using entry::TfrmSelectItemType;
 
 const CategoryTypeKind &itemTypeKind()
 {

@@ -1,9 +1,11 @@
 #include "masterdata/frmusertype.h"
 
 #include "db/dialect.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 
 namespace kelvo::masterdata {
+
+using entry::TfrmSelectDept;
 
 const CategoryTypeKind &userTypeKind()
 {

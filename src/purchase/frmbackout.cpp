@@ -8,8 +8,8 @@
 #include "core/rowversion.h"
 #include "documents/partnerboxes.h"
 #include "documents/partnerdocument.h"
-#include "masterdata/lineentry.h"
-#include "masterdata/selectpickers.h"
+#include "entry/lineentry.h"
+#include "entry/selectpickers.h"
 #include "platform/linegrid.h"
 #include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
@@ -156,7 +156,7 @@ documents::DocumentFormConfig TFrmBackOut::formConfig()
     c.headerColumns = 4;
     c.bottomColumns = 4;
 
-    c.grids = {documents::itemGrid(masterdata::KindBackout, linesConfig(),
+    c.grids = {documents::itemGrid(entry::KindBackout, linesConfig(),
                                    {QStringLiteral("StockinNo"), QStringLiteral("EstItm"), QStringLiteral("APQuantity"),
                                     QStringLiteral("APNo"), QStringLiteral("BackoutDetailNote")})};
 

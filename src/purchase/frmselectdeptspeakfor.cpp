@@ -10,7 +10,7 @@
 #include "db/procedures.h"
 #include "db/sql.h"
 #include "documents/documentform.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
@@ -51,7 +51,7 @@ TfrmSelectDeptSpeakfor::TfrmSelectDeptSpeakfor(QWidget *parent, db::Database *db
                                       q->value(QStringLiteral("ItemTypeName")).toString()};
     });
     edt_Dept->setPicker([this, &d] {
-        masterdata::TfrmSelectItemType dlg(this, &d);
+        entry::TfrmSelectItemType dlg(this, &d);
         return dlg.exec() == QDialog::Accepted ? dlg.ItemTypeNo : QString();
     });
     Bevel1->setGeometry(0, 118, 595, 2);
@@ -246,7 +246,7 @@ bool convertItemType(documents::DocumentForm &form, const QString &itemTypeNo, c
     if (grid->rowCount() <= rows)
         grid->ensureRows(rows);
     // The cleared lines' totals and prepayment go at once.
-    form.linesChanged(masterdata::KindSpeakfor);
+    form.linesChanged(entry::KindSpeakfor);
     return true;
 }
 

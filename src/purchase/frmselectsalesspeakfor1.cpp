@@ -4,7 +4,7 @@
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "documents/documentform.h"
-#include "masterdata/lineentry.h"
+#include "entry/lineentry.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 
@@ -112,7 +112,7 @@ bool applySalesLines(documents::DocumentForm &form, const documents::SourcePick 
     if (grid->rowCount() <= rows)
         grid->ensureRows(rows);
     // Totals, then the prepayment share of the total when the user asks for it.
-    form.linesChanged(masterdata::KindSpeakfor);
+    form.linesChanged(entry::KindSpeakfor);
     if (QWidget *person = form.field(QStringLiteral("DBEditEh2")))
         person->setFocus();
     return true;

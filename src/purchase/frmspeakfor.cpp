@@ -8,8 +8,8 @@
 #include "core/rowversion.h"
 #include "documents/partnerboxes.h"
 #include "documents/partnerdocument.h"
-#include "masterdata/lineentry.h"
-#include "masterdata/selectpickers.h"
+#include "entry/lineentry.h"
+#include "entry/selectpickers.h"
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -39,7 +39,7 @@ const kelvo::ui::ScreenRegistrar frmspeakforRegistered({QStringLiteral("FrmSpeak
 
 // Grid columns of the order after the common ones.
 // The order's line columns by role.
-int purchaseOrderColumn(LineRole role) { return lineRolesOf(masterdata::KindSpeakfor).column(role); }
+int purchaseOrderColumn(LineRole role) { return lineRolesOf(entry::KindSpeakfor).column(role); }
 constexpr double kOrderEps = 0.000001;
 
 bool isReceived(const ui::LineGrid &grid, int row)
@@ -156,7 +156,7 @@ documents::DocumentFormConfig TFrmSpeakfor::formConfig()
     c.headerColumns = 4;
     c.bottomColumns = 4;
 
-    c.grids = {documents::itemGrid(masterdata::KindSpeakfor, linesConfig(),
+    c.grids = {documents::itemGrid(entry::KindSpeakfor, linesConfig(),
                                    {QStringLiteral("SpeakforNeedDate"), QStringLiteral("SpeakforStockinQuantity"),
                                     QStringLiteral("EstItm"), QStringLiteral("SpeakforDetailNote")})};
 

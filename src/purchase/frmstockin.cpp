@@ -8,8 +8,8 @@
 #include "db/sql.h"
 #include "documents/partnerdocument.h"
 #include "documents/sourcepicker.h"
-#include "masterdata/lineentry.h"
-#include "masterdata/selectpickers.h"
+#include "entry/lineentry.h"
+#include "entry/selectpickers.h"
 #include "platform/linegrid.h"
 #include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
@@ -110,10 +110,10 @@ documents::DocumentFormConfig TFrmStockin::formConfig()
     c.headerColumns = 4;
     c.bottomColumns = 4;
 
-    c.grids = {documents::itemGrid(
-        masterdata::KindStockin, linesConfig(),
-        {QStringLiteral("SpeakforNo"), QStringLiteral("SpeakforItm"), QStringLiteral("EstItm"),
-         QStringLiteral("APQuantity"), QStringLiteral("APNo"), QStringLiteral("StockinDetailNote")})};
+    c.grids = {documents::itemGrid(entry::KindStockin, linesConfig(),
+                                   {QStringLiteral("SpeakforNo"), QStringLiteral("SpeakforItm"),
+                                    QStringLiteral("EstItm"), QStringLiteral("APQuantity"), QStringLiteral("APNo"),
+                                    QStringLiteral("StockinDetailNote")})};
 
     documents::partnerDocumentRoles(c, QStringLiteral("edt_StockinWorkUser"), QStringLiteral("DBNumberEditEh4"), true);
     c.showInPriceHidden = {QStringLiteral("DBNumberEditEh2"), QStringLiteral("DBNumberEditEh4"),

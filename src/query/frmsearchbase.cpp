@@ -5,7 +5,7 @@
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "db/dialect.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "platform/messagebox.h"
 
 #include <QAction>
@@ -409,28 +409,28 @@ void TFrmSearchBase::pickFor(QLineEdit *e)
     db::Database *db = &database();
     QString picked;
     if (e == edt_Customer) {
-        masterdata::TFrmSelectCustomer d(this, db);
+        entry::TFrmSelectCustomer d(this, db);
         d.ShowType = 3;
         if (d.exec() == QDialog::Accepted)
             picked = d.CustomerNo;
     } else if (e == edt_ItemNo) {
-        masterdata::TFrmSelectItem d(this, db);
+        entry::TFrmSelectItem d(this, db);
         if (d.exec() == QDialog::Accepted)
             picked = d.ItemNo;
     } else if (e == edt_Person || e == edt_WorkPerson) {
-        masterdata::TFrmSelectUser d(this, db);
+        entry::TFrmSelectUser d(this, db);
         if (d.exec() == QDialog::Accepted)
             picked = d.UserNo;
     } else if (e == edt_WarehouseNo) {
-        masterdata::TFrmSelectWarehouse d(this, db);
+        entry::TFrmSelectWarehouse d(this, db);
         if (d.exec() == QDialog::Accepted)
             picked = d.WarehouseNo;
     } else if (e == edt_Dept) {
-        masterdata::TfrmSelectDept d(this, db);
+        entry::TfrmSelectDept d(this, db);
         if (d.exec() == QDialog::Accepted)
             picked = d.UserTypeNo;
     } else if (e == edt_ItemTypeNo) {
-        masterdata::TfrmSelectItemType d(this, db);
+        entry::TfrmSelectItemType d(this, db);
         if (d.exec() == QDialog::Accepted)
             picked = d.ItemTypeNo;
     }

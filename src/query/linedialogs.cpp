@@ -5,7 +5,7 @@
 #include "db/sql.h"
 #include "core/loginstate.h"
 #include "db/dialect.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "platform/messagebox.h"
 
 #include <QAction>
@@ -442,26 +442,26 @@ void LookupEditor::pick()
     QString picked;
     switch (m_kind) {
     case Kind::Partner: {
-        masterdata::TFrmSelectCustomer d(m_dialog, db);
+        entry::TFrmSelectCustomer d(m_dialog, db);
         d.ShowType = 3;
         if (d.exec() == QDialog::Accepted)
             picked = d.CustomerNo;
         break;
     }
     case Kind::Item: {
-        masterdata::TFrmSelectItem d(m_dialog, db);
+        entry::TFrmSelectItem d(m_dialog, db);
         if (d.exec() == QDialog::Accepted)
             picked = d.ItemNo;
         break;
     }
     case Kind::Employee: {
-        masterdata::TFrmSelectUser d(m_dialog, db);
+        entry::TFrmSelectUser d(m_dialog, db);
         if (d.exec() == QDialog::Accepted)
             picked = d.UserNo;
         break;
     }
     case Kind::Warehouse: {
-        masterdata::TFrmSelectWarehouse d(m_dialog, db);
+        entry::TFrmSelectWarehouse d(m_dialog, db);
         if (d.exec() == QDialog::Accepted)
             picked = d.WarehouseNo;
         break;

@@ -5,7 +5,7 @@
 #include "db/sql.h"
 #include "core/loginstate.h"
 #include "db/dialect.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 
@@ -110,7 +110,7 @@ SearchBaseConfig withToWarehouse(SearchBaseConfig c)
             QStringLiteral("WarehouseNo"), QStringLiteral("WarehouseName"), &dlg->database()));
         box->setNotFoundWarning(QStringLiteral("仓库资料录入有误，请您重新录入。"));
         box->setPicker([dlg] {
-            masterdata::TFrmSelectWarehouse d(dlg, &dlg->database());
+            entry::TFrmSelectWarehouse d(dlg, &dlg->database());
             return d.exec() == QDialog::Accepted ? d.WarehouseNo : QString();
         });
         box->setEnabled(false);
@@ -317,7 +317,7 @@ ui::TLookupBox *employeeBox(QWidget *parent, const QString &name, db::Database *
         QStringLiteral("Select UserNo, UserName From UserTable where (EnabledFlag='在职') and (UserNo=:A1)"),
         QStringLiteral("UserNo"), QStringLiteral("UserName"), db));
     box->setPicker([parent, db] {
-        masterdata::TFrmSelectUser d(parent, db);
+        entry::TFrmSelectUser d(parent, db);
         return d.exec() == QDialog::Accepted ? d.UserNo : QString();
     });
     return box;

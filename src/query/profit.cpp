@@ -7,7 +7,7 @@
 #include "core/loginstate.h"
 #include "core/helpers.h"
 #include "db/dialect.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "platform/datagrid.h"
 #include "platform/formopener.h"
 #include "platform/lookupbox.h"
@@ -407,7 +407,7 @@ TfrmFindSalesCostCase::TfrmFindSalesCostCase(QWidget *parent, db::Database *db) 
     QAction *pickCustomer = DBEditEh1->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
                                                  QLineEdit::TrailingPosition);
     connect(pickCustomer, &QAction::triggered, this, [this] {
-        masterdata::TFrmSelectCustomer dlg(this, &database());
+        entry::TFrmSelectCustomer dlg(this, &database());
         dlg.ShowType = 2;
         if (dlg.exec() == QDialog::Accepted)
             DBEditEh1->setText(dlg.CustomerNo);
@@ -432,7 +432,7 @@ TfrmFindSalesCostCase::TfrmFindSalesCostCase(QWidget *parent, db::Database *db) 
                                       q->value(QStringLiteral("UserName")).toString()};
     });
     DBEditEh2->setPicker([this] {
-        masterdata::TFrmSelectUser dlg(this, &database());
+        entry::TFrmSelectUser dlg(this, &database());
         return dlg.exec() == QDialog::Accepted ? dlg.UserNo : QString();
     });
 

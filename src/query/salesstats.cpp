@@ -6,7 +6,7 @@
 #include "core/helpers.h"
 #include "documents/partnerboxes.h"
 #include "documents/partnerdocument.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "platform/datagrid.h"
 #include "platform/formopener.h"
 #include "platform/lookupbox.h"

@@ -4,7 +4,7 @@
 #include "core/loginstate.h"
 #include "db/dialect.h"
 #include "documents/partnerboxes.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "platform/frmwait.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
@@ -343,7 +343,7 @@ TfrmStatusCaseBase::TfrmStatusCaseBase(StatusSide side, QWidget *parent, db::Dat
     check(chk_ItemNo, "chk_ItemNo", QStringLiteral("商    品"));
     line(edt_ItemNo, "edt_ItemNo");
     picker(edt_ItemNo, [this] {
-        masterdata::TFrmSelectItem dlg(this, &database());
+        entry::TFrmSelectItem dlg(this, &database());
         return dlg.exec() == QDialog::Accepted ? dlg.ItemNo : QString();
     });
     m_rows.append({chk_ItemNo, {edt_ItemNo}});

@@ -4,7 +4,7 @@
 #include "db/sql.h"
 #include "core/computemove.h"
 #include "db/database.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "platform/lookupbox.h"
 #include "query/frmsearchbase.h"
 
@@ -76,7 +76,7 @@ void setUpItemBox(ui::TLookupBox *box, QWidget *dialog, db::Database *db)
                                              QStringLiteral("ItemNo"), QStringLiteral("ItemName"), db));
     box->setNotFoundWarning(QStringLiteral("商品资料录入有误，请您重新录入。"));
     box->setPicker([dialog, db]() -> QString {
-        masterdata::TFrmSelectItem dlg(dialog, db);
+        entry::TFrmSelectItem dlg(dialog, db);
         return dlg.exec() == QDialog::Accepted ? dlg.ItemNo : QString();
     });
 }
@@ -88,7 +88,7 @@ void setUpWarehouseBox(ui::TLookupBox *box, QWidget *dialog, db::Database *db)
         QStringLiteral("WarehouseNo"), QStringLiteral("WarehouseName"), db));
     box->setNotFoundWarning(QStringLiteral("仓库资料录入有误，请您重新录入。"));
     box->setPicker([dialog, db]() -> QString {
-        masterdata::TFrmSelectWarehouse dlg(dialog, db);
+        entry::TFrmSelectWarehouse dlg(dialog, db);
         return dlg.exec() == QDialog::Accepted ? dlg.WarehouseNo : QString();
     });
 }
@@ -192,7 +192,7 @@ TFrmFindNearSpeakforCase::TFrmFindNearSpeakforCase(QWidget *parent, db::Database
         return ui::TLookupBox::Record{q->value(0).toString(), q->value(1).toString()};
     });
     edt_Customer->setPicker([this, db]() -> QString {
-        masterdata::TFrmSelectCustomer dlg(this, db);
+        entry::TFrmSelectCustomer dlg(this, db);
         dlg.ShowType = 3;
         return dlg.exec() == QDialog::Accepted ? dlg.CustomerNo : QString();
     });

@@ -3,7 +3,7 @@
 #include "core/appcontext.h"
 #include "core/loginstate.h"
 #include "db/dialect.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "query/frmsearchbase.h"
 
 #include <QAction>
@@ -89,7 +89,7 @@ QAction *ellipsis(QLineEdit *e)
 
 QString pickPartner(QWidget *parent, db::Database *db, int showType)
 {
-    masterdata::TFrmSelectCustomer d(parent, db);
+    entry::TFrmSelectCustomer d(parent, db);
     d.ShowType = showType;
     if (d.exec() == QDialog::Accepted)
         return d.CustomerNo;

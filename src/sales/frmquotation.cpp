@@ -9,8 +9,8 @@
 #include "db/dialect.h"
 #include "documents/partnerboxes.h"
 #include "documents/partnerdocument.h"
-#include "masterdata/lineentry.h"
-#include "masterdata/selectpickers.h"
+#include "entry/lineentry.h"
+#include "entry/selectpickers.h"
 #include "platform/linegrid.h"
 #include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
@@ -139,7 +139,7 @@ documents::DocumentFormConfig TFrmQuotation::formConfig()
 
     documents::DocumentGridSpec grid;
     grid.name = QStringLiteral("AGrid");
-    grid.lineKind = masterdata::KindQuotation;
+    grid.lineKind = entry::KindQuotation;
     grid.lines = linesConfig();
     grid.columns = {QString(),
                     QStringLiteral("ItemNo"),
@@ -286,7 +286,7 @@ std::optional<ui::TLookupBox::Record> TFrmQuotation::findCustomer(const QString 
         if (exact) {
             chosen = *exact;
         } else {
-            masterdata::TfrmSelectCustomer1 list(this);
+            entry::TfrmSelectCustomer1 list(this);
             list.setSourceRows(d, rows);
             if (list.exec() != QDialog::Accepted || list.CurrentRow < 0)
                 return std::nullopt;

@@ -8,7 +8,7 @@
 #include "core/salesaudit.h"
 #include "core/rowversion.h"
 #include "documents/partnerdocument.h"
-#include "masterdata/lineentry.h"
+#include "entry/lineentry.h"
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -139,7 +139,7 @@ documents::DocumentFormConfig TFrmSales::formConfig()
     c.bottomColumns = 7;
 
     c.grids = {documents::itemGrid(
-        masterdata::KindSales, linesConfig(),
+        entry::KindSales, linesConfig(),
         {QStringLiteral("SalesSpeakforNo"), QStringLiteral("SalesSpeakforItm"), QStringLiteral("CustomerOrderNo"),
          QStringLiteral("EstItm"), QStringLiteral("ARQuantity"), QStringLiteral("ARNo"), QStringLiteral("SalesFLPrice"),
          QStringLiteral("SalesItemInOut"), QStringLiteral("SalesItemInOutNo"), QStringLiteral("SalesDetailNote")})};

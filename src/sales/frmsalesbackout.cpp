@@ -6,7 +6,7 @@
 #include "core/salesreturnaudit.h"
 #include "core/stockposting.h"
 #include "documents/partnerdocument.h"
-#include "masterdata/lineentry.h"
+#include "entry/lineentry.h"
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -125,7 +125,7 @@ documents::DocumentFormConfig TFrmSalesBackout::formConfig()
     c.headerColumns = 4;
     c.bottomColumns = 4;
 
-    c.grids = {documents::itemGrid(masterdata::KindSalesBackout, linesConfig(),
+    c.grids = {documents::itemGrid(entry::KindSalesBackout, linesConfig(),
                                    {QStringLiteral("SalesNo"), QStringLiteral("EstItm"), QStringLiteral("ARQuantity"),
                                     QStringLiteral("ARNo"), QStringLiteral("SalesBackoutFlPrice"),
                                     QStringLiteral("SalesBackoutDetailNote")})};

@@ -8,8 +8,8 @@
 #include "core/rowversion.h"
 #include "documents/partnerboxes.h"
 #include "documents/partnerdocument.h"
-#include "masterdata/lineentry.h"
-#include "masterdata/selectpickers.h"
+#include "entry/lineentry.h"
+#include "entry/selectpickers.h"
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -48,7 +48,7 @@ const bool pickerInstalled = [] {
 }();
 
 // The order's line columns by role.
-int salesOrderColumn(LineRole role) { return lineRolesOf(masterdata::KindSalesSpeakfor).column(role); }
+int salesOrderColumn(LineRole role) { return lineRolesOf(entry::KindSalesSpeakfor).column(role); }
 constexpr double kEps = 0.000001;
 
 bool isDelivered(const ui::LineGrid &grid, int row)
@@ -184,9 +184,9 @@ documents::DocumentFormConfig TFrmSalesSpeakfor::formConfig()
     c.bottomColumns = 5;
 
     documents::DocumentGridSpec grid = documents::itemGrid(
-        masterdata::KindSalesSpeakfor, linesConfig(),
-        {QStringLiteral("SalesSpeakforNeedDate"), QStringLiteral("SalesSpeakforSalesQuantity"), QStringLiteral("EstItm"),
-         QStringLiteral("CustomerOrderNo"), QStringLiteral("SalesSpeakforFLPrice"),
+        entry::KindSalesSpeakfor, linesConfig(),
+        {QStringLiteral("SalesSpeakforNeedDate"), QStringLiteral("SalesSpeakforSalesQuantity"),
+         QStringLiteral("EstItm"), QStringLiteral("CustomerOrderNo"), QStringLiteral("SalesSpeakforFLPrice"),
          QStringLiteral("SalesSpeakforItemInOut"), QStringLiteral("SalesSpeakforDetailNote")});
     // The order's detail view names the quantity and the amount after the order.
     grid.columns[salesOrderColumn(LineRole::Quantity)] = QStringLiteral("SalesSpeakforQuantity");

@@ -4,7 +4,7 @@
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
 #include "documents/documentform.h"
-#include "masterdata/lineentry.h"
+#include "entry/lineentry.h"
 #include "documents/partnerdocument.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
@@ -72,12 +72,12 @@ void TFrmSelectSalesSpeakfor::done(int r)
 
 bool TFrmSelectSalesSpeakfor::applyPick(documents::DocumentForm &form, const documents::SourcePick &pick)
 {
-    ui::LineGrid *g = form.lineGrid(masterdata::KindSales);
+    ui::LineGrid *g = form.lineGrid(entry::KindSales);
     if (!g)
         g = form.AGrid;
     if (!g)
         return false;
-    const LineRoles &roles = lineRolesOf(masterdata::KindSales);
+    const LineRoles &roles = lineRolesOf(entry::KindSales);
     auto col = [&roles](LineRole role) { return roles.column(role); };
     const LoginState &l = login();
     const QSqlRecord &o = pick.source;
@@ -153,7 +153,7 @@ bool TFrmSelectSalesSpeakfor::applyPick(documents::DocumentForm &form, const doc
 
     // Totals of the copied lines, each as shown.
     const auto [quantity, amount, tax, rebate] = documents::lineSums(*g, roles);
-    form.linesChanged(masterdata::KindSales);
+    form.linesChanged(entry::KindSales);
     auto total = [&form](const char *name, double v, int decimals) {
         if (form.field(QLatin1String(name)))
             form.setNumber(QLatin1String(name), RoundTo(v, decimals));

@@ -10,8 +10,8 @@
 #include "db/database.h"
 #include "db/dialect.h"
 #include "db/procedures.h"
-#include "masterdata/lineentry.h"
-#include "masterdata/selectpickers.h"
+#include "entry/lineentry.h"
+#include "entry/selectpickers.h"
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -79,7 +79,7 @@ documents::DocumentLinesConfig TFrmCheckStocks::linesConfig()
     c.unitErrorMessage = QStringLiteral("产品资料有误，请检查产品主档！");
     c.deleteQuestion = QStringLiteral("确定要删除当前明细吗？");
     c.fixedHint = stockTipText();
-    c.lineKind = masterdata::KindCheckStocks;
+    c.lineKind = entry::KindCheckStocks;
     return c;
 }
 
@@ -112,7 +112,7 @@ documents::DocumentFormConfig TFrmCheckStocks::formConfig()
     f.amountColumn = QStringLiteral("CheckStockTotDiffPrice");
     // The totals are the sums of the difference columns (totalsRefreshed).
     f.frameTotals = false;
-    f.lineKind = masterdata::KindCheckStocks;
+    f.lineKind = entry::KindCheckStocks;
     f.lines = linesConfig();
     f.lineColumns = QStringList{QStringLiteral("StocksQuantity"),           QStringLiteral("CheckStocksQuantity"),
                                 QStringLiteral("DifferenceStocksQuantity"), QStringLiteral("ItemUnitPrice"),
@@ -371,7 +371,7 @@ LineGrid::EditResult TFrmCheckStocks::itemEntry(int row, const QString &typed)
         if (found.size() == 1) {
             itemNo = found.first().value(QStringLiteral("ItemNo")).toString();
         } else {
-            masterdata::TFrmSelectItem_4 dlg(this);
+            entry::TFrmSelectItem_4 dlg(this);
             dlg.setSourceRows(d, found);
             if (dlg.exec() != QDialog::Accepted || dlg.CurrentRow < 0)
                 return LineGrid::EditResult::Clear;
@@ -394,8 +394,8 @@ LineGrid::EditResult TFrmCheckStocks::itemEntry(int row, const QString &typed)
         return LineGrid::EditResult::Clear;
     }
     // Item, main unit, book quantity in the warehouse and the proposed cost price.
-    masterdata::fillItemLine(d, *this, masterdata::KindCheckStocks, row, masterdata::ItemLineSource::fromRecord(*item),
-                             masterdata::LineFill{});
+    entry::fillItemLine(d, *this, entry::KindCheckStocks, row, entry::ItemLineSource::fromRecord(*item),
+                        entry::LineFill{});
     if (row == AGrid->rowCount() - 1)
         AGrid->appendRow();
     refreshTotals();

@@ -4,7 +4,7 @@
 #include "core/log.h"
 #include "core/loginstate.h"
 #include "core/stockledger.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "platform/frmwait.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
@@ -53,7 +53,7 @@ TfrmComputeStocks::TfrmComputeStocks(QWidget *parent, db::Database *db) : TFrmBa
         QStringLiteral("Select * From WarehouseTable where WarehouseNo=:A1"), QStringLiteral("WarehouseNo"),
         QStringLiteral("WarehouseName"), db));
     edt_Warehouse->setPicker([this, db]() -> QString {
-        masterdata::TFrmSelectWarehouse dlg(this, db);
+        entry::TFrmSelectWarehouse dlg(this, db);
         return dlg.exec() == QDialog::Accepted ? dlg.WarehouseNo : QString();
     });
 

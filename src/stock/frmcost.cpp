@@ -3,7 +3,7 @@
 #include "core/loginstate.h"
 #include "core/stockposting.h"
 #include "db/database.h"
-#include "masterdata/lineentry.h"
+#include "entry/lineentry.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 #include "platform/screenregistry.h"
@@ -45,7 +45,7 @@ documents::DocumentLinesConfig TFrmCost::linesConfig()
     c.deleteQuestion = QStringLiteral("确定要删除当前明细吗？");
     c.importQuestion = QStringLiteral("确定要将外部数据导入到表格明细中吗？");
     c.fixedHint = stockTipText();
-    c.lineKind = masterdata::KindCost;
+    c.lineKind = entry::KindCost;
     return c;
 }
 
@@ -75,7 +75,7 @@ documents::DocumentFormConfig TFrmCost::formConfig()
     };
     f.amountCaption = QStringLiteral("本单总额");
     f.amountColumn = QStringLiteral("CostTotalPrice");
-    f.lineKind = masterdata::KindCost;
+    f.lineKind = entry::KindCost;
     f.lines = linesConfig();
     f.lineColumns = QStringList{QStringLiteral("CostPrice"), QStringLiteral("CostDetailNote")};
     f.workPersonField = QStringLiteral("edt_CostWorkPerson");

@@ -4,7 +4,7 @@
 #include "core/loginstate.h"
 #include "db/database.h"
 #include "db/sql.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "platform/messagebox.h"
 
 #include <QAction>
@@ -175,11 +175,11 @@ void TfrmFindItemMoveCase::pickFor(QLineEdit *e)
     db::Database *db = &database();
     QString picked;
     if (e == edt_WarehouseNo) {
-        masterdata::TFrmSelectWarehouse d(this, db);
+        entry::TFrmSelectWarehouse d(this, db);
         if (d.exec() == QDialog::Accepted)
             picked = d.WarehouseNo;
     } else {
-        masterdata::TFrmSelectItem d(this, db);
+        entry::TFrmSelectItem d(this, db);
         if (d.exec() == QDialog::Accepted)
             picked = d.ItemNo;
     }

@@ -3,7 +3,7 @@
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "db/dialect.h"
-#include "masterdata/stockdialogs.h"
+#include "stock/findstocksdialogs.h"
 #include "platform/datagrid.h"
 #include "platform/formopener.h"
 #include "platform/messagebox.h"
@@ -27,7 +27,7 @@ const ui::ScreenRegistrar frmfindstocksRegistered({QStringLiteral("FrmFindStocks
 // warehouse and an item, each when given.
 std::optional<db::Sql> conditionQuery(query::QueryWindow *form)
 {
-    masterdata::TfrmSearchItemCase dlg(form, &form->database());
+    TfrmSearchItemCase dlg(form, &form->database());
     if (dlg.exec() != QDialog::Accepted)
         return std::nullopt;
     db::Sql s;
@@ -128,7 +128,7 @@ void TFrmFindStocks::showEvent(QShowEvent *e)
 
 bool TFrmFindStocks::dxBarButton7Click()
 {
-    masterdata::TFrmSelectPrice dlg(this);
+    TFrmSelectPrice dlg(this);
     dlg.PriceKey = QStringLiteral("Stocks");
     if (dlg.exec() != QDialog::Accepted)
         return false;
@@ -165,7 +165,7 @@ void TFrmFindStocks::N4Click()
 {
     if (recordCount() == 0 || DBGridEh1->currentRow() < 0)
         return;
-    masterdata::TfrmShowPic dlg(this, &database());
+    TfrmShowPic dlg(this, &database());
     dlg.ItemNo = DBGridEh1->currentValue(QStringLiteral("ItemNo")).toString();
     dlg.exec();
 }

@@ -5,7 +5,7 @@
 #include "core/lookups.h"
 #include "core/stockposting.h"
 #include "db/database.h"
-#include "masterdata/lineentry.h"
+#include "entry/lineentry.h"
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -46,7 +46,7 @@ documents::DocumentLinesConfig TFrmInOutStocks::assemblyLinesConfig(bool parts)
         QStringLiteral("金额"), parts ? QStringLiteral("InOutStocksOutNote") : QStringLiteral("InOutStocksInNote"));
     c.quantityTitle = parts ? QStringLiteral("出库数量") : QStringLiteral("入库数量");
     c.fixedHint = assemblyTipText();
-    c.lineKind = parts ? masterdata::KindInOutOut : masterdata::KindInOutIn;
+    c.lineKind = parts ? entry::KindInOutOut : entry::KindInOutIn;
     c.widthKeyPrefix = parts ? QStringLiteral("AGrid2Col") : QStringLiteral("AGridCol");
     if (parts) {
         c.popupName = QStringLiteral("PopupMenu2");
@@ -116,7 +116,7 @@ documents::DocumentFormConfig TFrmInOutStocks::formConfig()
     f.quantityColumn = QStringLiteral("InTotalQuantity");
     f.amountCaption = QStringLiteral("入库总额");
     f.amountColumn = QStringLiteral("InTotalPrice");
-    f.lineKind = masterdata::KindInOutIn;
+    f.lineKind = entry::KindInOutIn;
     f.lines = assemblyLinesConfig(false);
     f.lineColumns = QStringList{QStringLiteral("InOutStocksInQuantity"), QStringLiteral("ItemUnitPrice"),
                                 QStringLiteral("InOutStocksInPrice"), QStringLiteral("InOutStocksInNote")};
@@ -136,7 +136,7 @@ documents::DocumentFormConfig TFrmInOutStocks::formConfig()
     products.warehouseField = QStringLiteral("DBEditEh1");
     documents::DocumentGridSpec parts;
     parts.name = QStringLiteral("AGrid2");
-    parts.lineKind = masterdata::KindInOutOut;
+    parts.lineKind = entry::KindInOutOut;
     parts.lines = assemblyLinesConfig(true);
     parts.detailView = QStringLiteral("InOutStocksOutView");
     parts.columns = documents::itemLineColumns().mid(0, 10) +

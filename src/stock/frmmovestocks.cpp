@@ -1,7 +1,7 @@
 #include "stock/frmmovestocks.h"
 
 #include "core/helpers.h"
-#include "masterdata/lineentry.h"
+#include "entry/lineentry.h"
 #include "platform/screenregistry.h"
 
 #include <QSqlQuery>
@@ -106,7 +106,7 @@ documents::DocumentFormConfig TFrmMoveStocks::formConfig()
     f.amountCaption = QStringLiteral("本单总额");
     f.amountColumn = QStringLiteral("MoveTotalPrice");
     // Prices and stock of the lines: the from-warehouse DBEditEh1.
-    f.lineKind = masterdata::KindMoveStocks;
+    f.lineKind = entry::KindMoveStocks;
     f.lines = linesConfig();
     f.lineColumns = QStringList{QStringLiteral("MoveQuantity"), QStringLiteral("ItemUnitPrice"),
                                 QStringLiteral("MovePrice"), QStringLiteral("MoveDetailNote")};

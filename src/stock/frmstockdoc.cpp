@@ -9,7 +9,7 @@
 #include "core/stockposting.h"
 #include "db/database.h"
 #include "db/sql.h"
-#include "masterdata/lineentry.h"
+#include "entry/lineentry.h"
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
 
@@ -134,20 +134,14 @@ struct Words {
 
 const Words &words(StockDocKind kind)
 {
-    static const Words in{QStringLiteral("InStocks"),
-                          QStringLiteral("入库"),
-                          QStringLiteral("入库日期"),
-                          QStringLiteral("入库单号"),
-                          QStringLiteral("金额"),
-                          QStringLiteral("当前单据已被审核，您无法进行修改作业。"),
-                          masterdata::KindInStocks};
-    static const Words out{QStringLiteral("OutStocks"),
-                           QStringLiteral("出库"),
-                           QStringLiteral("出库日期"),
-                           QStringLiteral("出库单号"),
-                           QStringLiteral("出库金额"),
-                           QStringLiteral("单据已审核过，无法进行修改作业。"),
-                           masterdata::KindOutStocks};
+    static const Words in{QStringLiteral("InStocks"), QStringLiteral("入库"),
+                          QStringLiteral("入库日期"), QStringLiteral("入库单号"),
+                          QStringLiteral("金额"),     QStringLiteral("当前单据已被审核，您无法进行修改作业。"),
+                          entry::KindInStocks};
+    static const Words out{QStringLiteral("OutStocks"), QStringLiteral("出库"),
+                           QStringLiteral("出库日期"),  QStringLiteral("出库单号"),
+                           QStringLiteral("出库金额"),  QStringLiteral("单据已审核过，无法进行修改作业。"),
+                           entry::KindOutStocks};
     return kind == StockDocKind::In ? in : out;
 }
 

@@ -10,8 +10,8 @@
 #include "core/loginstate.h"
 #include "dialogdriver.h"
 #include "documents/documentlines.h"
-#include "masterdata/lineentry.h"
-#include "masterdata/selectpickers.h"
+#include "entry/lineentry.h"
+#include "entry/selectpickers.h"
 #include "platform/datagrid.h"
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
@@ -61,7 +61,7 @@ DocumentLinesConfig receiptConfig()
 }
 
 // A receipt screen reduced to its header and its grid.
-class TestHost : public masterdata::LineEntryHost {
+class TestHost : public entry::LineEntryHost {
 public:
     ui::LineGrid *lineGrid(int) override { return &grid; }
     QString partnerNo() const override { return partner; }
@@ -273,7 +273,7 @@ void TstDocumentLines::itemEntry()
     int listed = 0;
     if (choose != -1)
         driver.onDialog([&](QDialog *d) {
-            auto *list = qobject_cast<masterdata::TFrmSelectItem_4 *>(d);
+            auto *list = qobject_cast<entry::TFrmSelectItem_4 *>(d);
             QVERIFY(list);
             listed = list->DBGridEh1->rowCount();
             if (choose < 0) {

@@ -8,8 +8,8 @@
 #include "core/loginstate.h"
 #include "db/procedures.h"
 #include "fixtures.h"
+#include "entry/selectpickers.h"
 #include "masterdata/frmiteminout.h"
-#include "masterdata/selectpickers.h"
 #include "platform/datagrid.h"
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
@@ -31,6 +31,7 @@ namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
 using namespace kelvo::masterdata;
+using namespace kelvo::entry;
 using W = TfrmItemInOut;
 
 class TstItemInOut : public QObject {

@@ -11,11 +11,11 @@
 #include "core/loginstate.h"
 #include "dialogdriver.h"
 #include "fixtures.h"
+#include "entry/frmscanbarcode.h"
+#include "entry/frmselectitem2.h"
+#include "entry/lineentry.h"
+#include "entry/selectpickers.h"
 #include "masterdata/frmiteminout.h"
-#include "masterdata/frmscanbarcode.h"
-#include "masterdata/frmselectitem2.h"
-#include "masterdata/lineentry.h"
-#include "masterdata/selectpickers.h"
 #include "platform/categorytree.h"
 #include "platform/datagrid.h"
 #include "platform/linegrid.h"
@@ -34,6 +34,7 @@ namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
 using namespace kelvo::masterdata;
+using namespace kelvo::entry;
 
 namespace {
 

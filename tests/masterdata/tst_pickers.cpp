@@ -4,8 +4,8 @@
 
 #include "core/appcontext.h"
 #include "core/loginstate.h"
-#include "masterdata/selectpickers.h"
-#include "masterdata/stockdialogs.h"
+#include "entry/selectpickers.h"
+#include "stock/findstocksdialogs.h"
 #include "core/inifile.h"
 #include "platform/lookupbox.h"
 #include "platform/datagrid.h"
@@ -19,7 +19,10 @@
 namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
-using namespace kelvo::masterdata;
+using namespace kelvo::entry;
+using kelvo::stock::TFrmSelectPrice;
+using kelvo::stock::TfrmSearchItemCase;
+using kelvo::stock::TfrmShowPic;
 
 namespace {
 

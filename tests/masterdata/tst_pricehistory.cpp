@@ -7,7 +7,7 @@
 #include "core/documentdesc.h"
 #include "core/inifile.h"
 #include "core/loginstate.h"
-#include "masterdata/frmpricehostory.h"
+#include "entry/frmpricehostory.h"
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "testdb.h"
@@ -22,7 +22,7 @@
 namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
-using namespace kelvo::masterdata;
+using namespace kelvo::entry;
 
 namespace {
 

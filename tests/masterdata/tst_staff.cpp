@@ -8,12 +8,12 @@
 #include "core/loginstate.h"
 #include "core/masterrows.h"
 #include "fixtures.h"
+#include "entry/selectpickers.h"
 #include "masterdata/frmedituser.h"
 #include "masterdata/frmeditwarehouse.h"
 #include "masterdata/frmuser.h"
 #include "masterdata/frmusertype.h"
 #include "masterdata/frmwarehouse.h"
-#include "masterdata/selectpickers.h"
 #include "platform/categorytree.h"
 #include "platform/datagrid.h"
 #include "platform/lookupbox.h"
@@ -33,6 +33,7 @@ namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
 using namespace kelvo::masterdata;
+using namespace kelvo::entry;
 
 namespace {
 

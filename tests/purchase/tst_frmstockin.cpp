@@ -18,7 +18,7 @@
 #include "platform/screenregistry.h"
 #include "purchase/frmselectspeakfor.h"
 #include "purchase/frmstockin.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "report/frmreportselect.h"
 #include "screenfixture.h"
 #include "dialogdriver.h"
@@ -503,8 +503,8 @@ void TstFrmStockin::loadedReceipt()
     // The supplier's tax rate comes with the receipt.
     QCOMPARE(w->partnerTax(), 13.0);
     QCOMPARE(w->partnerNo(), QString("GY01"));
-    QCOMPARE(w->warehouseNo(masterdata::KindStockin), QString("W1"));
-    QCOMPARE(w->lineGrid(masterdata::KindStockin), w->AGrid);
+    QCOMPARE(w->warehouseNo(entry::KindStockin), QString("W1"));
+    QCOMPARE(w->lineGrid(entry::KindStockin), w->AGrid);
     // Lines, by column.
     const QStringList first = {"1", "A1", "螺丝", "M4", "", "", "", "", "", "个", "2.00", "5.000", "100.00", "0.00",
                                "0.00", "10.00", "CG0001", "3", "1", "0.00", "", "行1"};
@@ -797,7 +797,7 @@ void TstFrmStockin::keysOfLineEntry()
     });
     QTest::keyClick(w->Edit4, Qt::Key_F2);
     QVERIFY(driver.done());
-    QCOMPARE(seen, QString("kelvo::masterdata::TFrmSelectItem_2"));
+    QCOMPARE(seen, QString("kelvo::entry::TFrmSelectItem_2"));
 }
 
 void TstFrmStockin::picture()
@@ -1289,7 +1289,7 @@ void TstFrmStockin::pickedLookupMovesOn()
     w->DBEditEh3->setFocus();
     test::DialogDriver driver;
     driver.onDialog([](QDialog *d) {
-        auto *p = qobject_cast<masterdata::TFrmSelectWarehouse *>(d);
+        auto *p = qobject_cast<entry::TFrmSelectWarehouse *>(d);
         QVERIFY(p);
         p->WarehouseNo = "W2";
         p->accept();

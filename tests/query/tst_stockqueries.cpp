@@ -19,7 +19,7 @@
 #include "core/stockdocs.h"
 #include "dialogdriver.h"
 #include "fixtures.h"
-#include "masterdata/stockdialogs.h"
+#include "stock/findstocksdialogs.h"
 #include "platform/datagrid.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
@@ -364,7 +364,7 @@ private slots:
         ui::MessageRecorder rec;
         auto choose = [](int index) {
             return [index](QDialog *d) {
-                auto *p = qobject_cast<masterdata::TFrmSelectPrice *>(d);
+                auto *p = qobject_cast<stock::TFrmSelectPrice *>(d);
                 QVERIFY(p);
                 QCOMPARE(p->PriceKey, QStringLiteral("Stocks"));
                 p->setItemIndex(index);
@@ -387,7 +387,7 @@ private slots:
         {
             test::DialogDriver driver;
             driver.onDialog([](QDialog *d) {
-                qobject_cast<masterdata::TFrmSelectPrice *>(d)->setItemIndex(2);
+                qobject_cast<stock::TFrmSelectPrice *>(d)->setItemIndex(2);
                 d->reject();
             });
             f->PriceButton->trigger();
@@ -460,7 +460,7 @@ private slots:
         QCOMPARE(f->dxBarButton8->text(), QStringLiteral("条件查询"));
         test::DialogDriver driver;
         driver.onDialog([&](QDialog *d) {
-            auto *c = qobject_cast<masterdata::TfrmSearchItemCase *>(d);
+            auto *c = qobject_cast<stock::TfrmSearchItemCase *>(d);
             QVERIFY(c);
             if (!type.isEmpty()) {
                 c->chk_ItemType->setChecked(true);
@@ -613,7 +613,7 @@ private slots:
         {
             test::DialogDriver driver;
             driver.onDialog([&](QDialog *d) {
-                auto *p = qobject_cast<masterdata::TfrmShowPic *>(d);
+                auto *p = qobject_cast<stock::TfrmShowPic *>(d);
                 QVERIFY(p);
                 shown = p->ItemNo;
                 d->accept();

@@ -14,7 +14,7 @@
 #include "documents/documentform.h"
 #include "documents/documentlines.h"
 #include "fixtures.h"
-#include "masterdata/frmselectitem2.h"
+#include "entry/frmselectitem2.h"
 #include "platform/datagrid.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
@@ -646,7 +646,7 @@ void TstFrmQuotation::pickerLeftOpenWritesOnlyDuringEntry()
     typeInto(w->DBEditEh1, "KH01");
     w->Edit4->setFocus();
     QTest::keyClick(w->Edit4, Qt::Key_F2);
-    auto *picker = qobject_cast<masterdata::TFrmSelectItem_2 *>(w->lines()->modelessPicker());
+    auto *picker = qobject_cast<entry::TFrmSelectItem_2 *>(w->lines()->modelessPicker());
     QVERIFY(picker);
     QVERIFY(picker->isVisible());
     QVERIFY(!picker->isModal());
@@ -661,7 +661,7 @@ void TstFrmQuotation::pickerLeftOpenWritesOnlyDuringEntry()
     QTRY_VERIFY(!w->lines()->modelessPicker());
     // Left open past 取消: nothing reaches the grid.
     w->lines()->selectItemsByKey();
-    picker = qobject_cast<masterdata::TFrmSelectItem_2 *>(w->lines()->modelessPicker());
+    picker = qobject_cast<entry::TFrmSelectItem_2 *>(w->lines()->modelessPicker());
     QVERIFY(picker);
     QTRY_VERIFY(picker->DBGridEh1->rowCount() > 1);
     w->CancelButtonClick();
@@ -699,7 +699,7 @@ void TstFrmQuotation::showInPriceKeepsQuotationPrices()
     });
     w->lines()->showPriceHistory();
     QVERIFY(driver.done());
-    QCOMPARE(seen, QString("kelvo::masterdata::TfrmPriceHostory"));
+    QCOMPARE(seen, QString("kelvo::entry::TfrmPriceHostory"));
 }
 
 // 取消 during a change shows the quotation being changed, as stored; during

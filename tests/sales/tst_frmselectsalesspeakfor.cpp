@@ -15,7 +15,7 @@
 #include "dialogdriver.h"
 #include "documents/documentform.h"
 #include "fixtures.h"
-#include "masterdata/lineentry.h"
+#include "entry/lineentry.h"
 #include "platform/datagrid.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
@@ -89,7 +89,7 @@ std::unique_ptr<DocumentForm> deliveryHost(db::Database &db)
         LineColumn{"SalesItemInOutNo", "拆组单号", LineColumnType::Text, 0, false, 64},
         LineColumn{"SalesDetailNote", "备注信息", LineColumnType::Text, 0, true, 64},
     };
-    c.grids = {documents::itemGrid(masterdata::KindSales, lines, {})};
+    c.grids = {documents::itemGrid(entry::KindSales, lines, {})};
     c.partnerField = "DBEditEh1";
     c.warehouseField = "DBEditEh3";
     c.quantityTotalField = "DBNumberEditEh1";

@@ -8,7 +8,7 @@
 #include "dialogdriver.h"
 #include "documents/documentform.h"
 #include "fixtures.h"
-#include "masterdata/lineentry.h"
+#include "entry/lineentry.h"
 #include "platform/datagrid.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
@@ -58,7 +58,7 @@ std::unique_ptr<DocumentForm> salesOrderHost(db::Database &db)
                           "DBNumberEditEh7"})
         c.bottom << f(n, FieldKind::ReadOnlyNumber);
     documents::DocumentGridSpec g;
-    g.lineKind = masterdata::KindSalesSpeakfor;
+    g.lineKind = entry::KindSalesSpeakfor;
     using ui::LineColumn;
     using ui::LineColumnType;
     g.lines.extraColumns = {

@@ -113,7 +113,7 @@ void TstFrmCost::enter(TFrmCost &w, const QList<Line> &lines)
         if (!lines[r].note.isEmpty())
             QVERIFY(w.AGrid->commitCell(r, TFrmCost::ColNote, lines[r].note));
     }
-    w.linesChanged(masterdata::KindCost);
+    w.linesChanged(entry::KindCost);
 }
 
 // The screen and its grid without quantity; a new document numbered "CB",

@@ -12,7 +12,7 @@
 #include "db/database.h"
 #include "documents/documentlines.h"
 #include "fixtures.h"
-#include "masterdata/lineentry.h"
+#include "entry/lineentry.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
@@ -124,7 +124,7 @@ void TstFrmInOutStocks::enter(TFrmInOutStocks &w, const QList<Line> &products, c
     fill(*w.AGrid2, parts);
     w.lines(0)->recalcAll();
     w.lines(1)->recalcAll();
-    w.linesChanged(masterdata::KindInOutIn);
+    w.linesChanged(entry::KindInOutIn);
 }
 
 QString TstFrmInOutStocks::saved(TFrmInOutStocks &w)

@@ -25,7 +25,7 @@ namespace kelvo::db {
 class Database;
 }
 
-namespace kelvo::masterdata {
+namespace kelvo::entry {
 
 class LineEntryHost;
 
@@ -59,4 +59,4 @@ private:
     db::Database *m_db = nullptr;
 };
 
-}  // namespace kelvo::masterdata
+}  // namespace kelvo::entry

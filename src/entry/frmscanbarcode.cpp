@@ -1,12 +1,12 @@
-#include "masterdata/frmscanbarcode.h"
+#include "entry/frmscanbarcode.h"
 
 #include "core/appcontext.h"
 #include "core/inifile.h"
 #include "core/loginstate.h"
 #include "db/database.h"
 #include "db/sql.h"
-#include "masterdata/lineentry.h"
-#include "masterdata/selectpickers.h"
+#include "entry/lineentry.h"
+#include "entry/selectpickers.h"
 #include "platform/messagebox.h"
 
 #include <QCheckBox>
@@ -20,7 +20,7 @@
 
 #include <cfloat>
 
-namespace kelvo::masterdata {
+namespace kelvo::entry {
 
 namespace {
 
@@ -194,6 +194,6 @@ bool TFrmScanBarCode::eventFilter(QObject *o, QEvent *e)
     return TFrmBaseDialog::eventFilter(o, e);
 }
 
-}  // namespace kelvo::masterdata
+}  // namespace kelvo::entry
 
 #include "moc_frmscanbarcode.cpp"

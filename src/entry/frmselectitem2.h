@@ -38,7 +38,7 @@ class DataGrid;
 class TCategoryTree;
 }  // namespace kelvo::ui
 
-namespace kelvo::masterdata {
+namespace kelvo::entry {
 
 class LineEntryHost;
 struct ItemLineSource;
@@ -109,4 +109,4 @@ private:
     bool m_columnsBuilt = false;
 };
 
-}  // namespace kelvo::masterdata
+}  // namespace kelvo::entry

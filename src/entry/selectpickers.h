@@ -40,7 +40,7 @@ namespace kelvo::ui {
 class DataGrid;
 }
 
-namespace kelvo::masterdata {
+namespace kelvo::entry {
 
 // What a lookup picker lists and says: everything its kinds differ in. The
 // names are fixed in code, never taken from data.
@@ -232,4 +232,4 @@ public:
     explicit TFrmSelectItem_4(QWidget *parent = nullptr);
 };
 
-}  // namespace kelvo::masterdata
+}  // namespace kelvo::entry

@@ -1,4 +1,4 @@
-#include "masterdata/frmselectitem2.h"
+#include "entry/frmselectitem2.h"
 
 #include "core/appcontext.h"
 #include "core/helpers.h"
@@ -7,8 +7,8 @@
 #include "db/database.h"
 #include "db/dialect.h"
 #include "db/sql.h"
-#include "masterdata/editboxes.h"
-#include "masterdata/lineentry.h"
+#include "entry/editboxes.h"
+#include "entry/lineentry.h"
 #include "platform/barbutton.h"
 #include "platform/categorytree.h"
 #include "platform/datagrid.h"
@@ -30,7 +30,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace kelvo::masterdata {
+namespace kelvo::entry {
 
 namespace dialect = kelvo::db::dialect;
 using kelvo::ui::msgWarning;
@@ -454,6 +454,6 @@ bool TFrmSelectItem_2::eventFilter(QObject *o, QEvent *e)
     return QDialog::eventFilter(o, e);
 }
 
-}  // namespace kelvo::masterdata
+}  // namespace kelvo::entry
 
 #include "moc_frmselectitem2.cpp"

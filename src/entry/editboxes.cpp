@@ -1,10 +1,10 @@
-#include "masterdata/editboxes.h"
+#include "entry/editboxes.h"
 
 #include <QDoubleValidator>
 #include <QLineEdit>
 #include <QLocale>
 
-namespace kelvo::masterdata {
+namespace kelvo::entry {
 
 QLineEdit *lineEdit(QWidget *parent, const QString &name, int maxLength)
 {
@@ -33,4 +33,4 @@ QLineEdit *numberEdit(QWidget *parent, const QString &name, int decimals)
 QString numberText(double v, int decimals) { return QString::number(v, 'f', decimals); }
 
 
-}  // namespace kelvo::masterdata
+}  // namespace kelvo::entry

@@ -1,4 +1,4 @@
-#include "masterdata/lineentry.h"
+#include "entry/lineentry.h"
 
 #include "core/documentdesc.h"
 #include "core/helpers.h"
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <iterator>
 
-namespace kelvo::masterdata {
+namespace kelvo::entry {
 
 namespace {
 
@@ -241,4 +241,4 @@ QString duplicateItemMessage(int kind, const QString &itemNo, bool fromScanner)
     return head + QStringLiteral("，此商品选择将被忽略!");
 }
 
-}  // namespace kelvo::masterdata
+}  // namespace kelvo::entry

@@ -23,7 +23,7 @@ namespace kelvo::ui {
 class LineGrid;
 }
 
-namespace kelvo::masterdata {
+namespace kelvo::entry {
 
 enum LineKind {
     KindSpeakfor = 1, KindStockin = 2, KindBackout = 3, KindQuotation = 4, KindSalesSpeakfor = 5,
@@ -117,4 +117,4 @@ LineAppend appendItemLine(db::Database &db, LineEntryHost &host, int kind, const
 // the barcode dialog's text for the sales delivery.
 QString duplicateItemMessage(int kind, const QString &itemNo, bool fromScanner);
 
-}  // namespace kelvo::masterdata
+}  // namespace kelvo::entry

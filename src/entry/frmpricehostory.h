@@ -30,7 +30,7 @@ namespace kelvo::ui {
 class DataGrid;
 }
 
-namespace kelvo::masterdata {
+namespace kelvo::entry {
 
 class TfrmPriceHostory : public kelvo::ui::TFrmBaseDialog {
     Q_OBJECT
@@ -75,4 +75,4 @@ private:
     bool m_columnsBuilt = false;
 };
 
-}  // namespace kelvo::masterdata
+}  // namespace kelvo::entry

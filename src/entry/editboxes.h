@@ -1,12 +1,13 @@
 #pragma once
-// The small boxes the master-data editors build their forms from.
+// The small boxes the master-data editors and the pickers build their forms
+// from.
 
 #include <QString>
 
 class QLineEdit;
 class QWidget;
 
-namespace kelvo::masterdata {
+namespace kelvo::entry {
 
 // A text box named for its field; maxLength 0 leaves the length open.
 QLineEdit *lineEdit(QWidget *parent, const QString &name, int maxLength = 0);
@@ -17,4 +18,4 @@ QLineEdit *numberEdit(QWidget *parent, const QString &name, int decimals);
 // A number as such a box shows it.
 QString numberText(double v, int decimals);
 
-}  // namespace kelvo::masterdata
+}  // namespace kelvo::entry

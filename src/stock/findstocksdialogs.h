@@ -17,7 +17,7 @@ namespace kelvo::ui {
 class TLookupBox;
 }
 
-namespace kelvo::masterdata {
+namespace kelvo::stock {
 
 // "条件设置": each ticked row hands its box's number (Hint) back; rows not
 // ticked, and boxes left empty or unresolved, give an empty result.
@@ -78,4 +78,4 @@ private:
     QPixmap m_picture;
 };
 
-}  // namespace kelvo::masterdata
+}  // namespace kelvo::stock

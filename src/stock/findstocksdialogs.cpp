@@ -1,10 +1,10 @@
-#include "masterdata/stockdialogs.h"
+#include "stock/findstocksdialogs.h"
 
 #include "core/appcontext.h"
 #include "core/inifile.h"
 #include "core/loginstate.h"
 #include "db/database.h"
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 #include "platform/lookupbox.h"
 
 #include <QButtonGroup>
@@ -15,7 +15,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace kelvo::masterdata {
+namespace kelvo::stock {
+
+using entry::TFrmSelectItem;
+using entry::TfrmSelectItemType;
+using entry::TFrmSelectWarehouse;
 
 using kelvo::ui::TLookupBox;
 
@@ -157,6 +161,6 @@ void TfrmShowPic::showEvent(QShowEvent *e)
     TFrmBaseDialog::showEvent(e);
 }
 
-}  // namespace kelvo::masterdata
+}  // namespace kelvo::stock
 
-#include "moc_stockdialogs.cpp"
+#include "moc_findstocksdialogs.cpp"

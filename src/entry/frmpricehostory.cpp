@@ -1,4 +1,4 @@
-#include "masterdata/frmpricehostory.h"
+#include "entry/frmpricehostory.h"
 
 #include "core/appcontext.h"
 #include "core/inifile.h"
@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace kelvo::masterdata {
+namespace kelvo::entry {
 
 namespace {
 
@@ -169,6 +169,6 @@ void TfrmPriceHostory::done(int r)
     TFrmBaseDialog::done(r);
 }
 
-}  // namespace kelvo::masterdata
+}  // namespace kelvo::entry
 
 #include "moc_frmpricehostory.cpp"

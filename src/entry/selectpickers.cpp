@@ -1,10 +1,10 @@
-#include "masterdata/selectpickers.h"
+#include "entry/selectpickers.h"
 
 #include "core/appcontext.h"
 #include "core/loginstate.h"
 #include "db/database.h"
 #include "db/dialect.h"
-#include "masterdata/editboxes.h"
+#include "entry/editboxes.h"
 #include "platform/barbutton.h"
 #include "platform/categorytree.h"
 #include "platform/datagrid.h"
@@ -25,7 +25,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace kelvo::masterdata {
+namespace kelvo::entry {
 
 using kelvo::ui::msgWarning;
 namespace dialect = kelvo::db::dialect;
@@ -508,6 +508,6 @@ TFrmSelectItem_4::TFrmSelectItem_4(QWidget *parent)
 {
 }
 
-}  // namespace kelvo::masterdata
+}  // namespace kelvo::entry
 
 #include "moc_selectpickers.cpp"
