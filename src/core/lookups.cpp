@@ -152,6 +152,21 @@ QList<QSqlRecord> typedItems(db::Database &db, const QString &typed, bool likeSe
                     {{QStringLiteral("A1"), t}});
 }
 
+QHash<QString, QString> defineCaptions(db::Database &db, const QString &prefix)
+{
+    db::Params p;
+    for (int i = 0; i < 6; ++i)
+        p.append({QStringLiteral("A%1").arg(i + 1), prefix + QString::number(i + 1)});
+    QHash<QString, QString> captions;
+    for (const QSqlRecord &f :
+         db::rows(db,
+                  QStringLiteral("Select FieldNo, FieldChineseName From DBFieldTable Where FieldNo=:A1 Or FieldNo=:A2 "
+                                 "Or FieldNo=:A3 Or FieldNo=:A4 Or FieldNo=:A5 Or FieldNo=:A6"),
+                  p))
+        captions.insert(f.value(0).toString().toLower(), f.value(1).toString());
+    return captions;
+}
+
 QStringList accountNames(db::Database &db)
 {
     return db::column(db, QStringLiteral("Select AccountName From AccountTable Order by AccountName"));

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QSqlRecord>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -60,6 +61,9 @@ QString priceTip(db::Database &db, const QString &itemNo, const QString &unit, i
 // order.
 QList<QSqlRecord> typedItems(db::Database &db, const QString &typed, bool likeSearch);
 
+// The captions of the user-defined fields <prefix>1 … <prefix>6 (CustomerDefine,
+// ItemDefine), keyed by their lower-case field names; a field without a row is missing.
+QHash<QString, QString> defineCaptions(db::Database &db, const QString &prefix);
 // The names of the money accounts, in name order.
 QStringList accountNames(db::Database &db);
 // The stock movement kinds of one direction ("增" or "减"), in name order.

@@ -1,5 +1,6 @@
 #include "masterdata/frmedititem.h"
 
+#include "core/lookups.h"
 #include "core/appcontext.h"
 #include "core/loginstate.h"
 #include "core/helpers.h"
@@ -476,16 +477,7 @@ void TFrmEditItem::readCaptions()
     const QStringList defaults{QStringLiteral("自定义一"), QStringLiteral("自定义二"), QStringLiteral("自定义三"),
                                QStringLiteral("自定义一"), QStringLiteral("自定义二"), QStringLiteral("自定义三")};
     QLabel *labels[] = {lbl_Define1, lbl_Define2, lbl_Define3, lbl_Define4, lbl_Define5, lbl_Define6};
-    db::Params p;
-    for (int i = 0; i < 6; ++i)
-        p.append({QStringLiteral("A%1").arg(i + 1), QStringLiteral("ItemDefine%1").arg(i + 1)});
-    QHash<QString, QString> captions;
-    for (const QSqlRecord &f : db::rows(
-             database(),
-             QStringLiteral("Select FieldNo, FieldChineseName From DBFieldTable Where FieldNo=:A1 Or FieldNo=:A2 Or "
-                            "FieldNo=:A3 Or FieldNo=:A4 Or FieldNo=:A5 Or FieldNo=:A6"),
-             p))
-        captions.insert(f.value(0).toString().toLower(), f.value(1).toString());
+    const QHash<QString, QString> captions = lookups::defineCaptions(database(), QStringLiteral("ItemDefine"));
     for (int i = 0; i < 6; ++i)
         labels[i]->setText(captions.value(QStringLiteral("itemdefine%1").arg(i + 1), defaults[i]));
 }
