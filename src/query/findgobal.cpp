@@ -55,6 +55,18 @@ ValueEditors ValueEditors::make(QWidget *parent)
     return e;
 }
 
+ConditionBoxes ConditionBoxes::make(QWidget *parent)
+{
+    ConditionBoxes b;
+    b.field = new QComboBox(parent);
+    b.field->setObjectName(QStringLiteral("Combobox1"));
+    b.field->setMinimumWidth(140);
+    b.op = new QComboBox(parent);
+    b.op->setObjectName(QStringLiteral("ComboBox2"));
+    b.editors = ValueEditors::make(parent);
+    return b;
+}
+
 void ValueEditors::showFor(const QString &typeWord) const
 {
     const ValueKind k = kindOfType(typeWord);

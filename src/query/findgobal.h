@@ -54,6 +54,15 @@ struct ValueEditors {
     // The value of the editor shown, as the condition builders take it.
     QString value() const;
 };
+// The boxes of a search condition: the field (Combobox1), the operator
+// (ComboBox2) and the keyword's three editors.
+struct ConditionBoxes {
+    QComboBox *field = nullptr;
+    QComboBox *op = nullptr;
+    ValueEditors editors;
+
+    static ConditionBoxes make(QWidget *parent);
+};
 // The operator words ("等于" ... "包含于") and the join words.
 const QStringList &operatorWords();
 // Checks a sort list ("ItemNo", "APDate DESC, APNo") against the table's

@@ -82,15 +82,12 @@ TFrmAllQuery::TFrmAllQuery(QWidget *parent, db::Database *db) : QDialog(parent),
     connect(AGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { PopupMenu1->popup(AGrid->viewport()->mapToGlobal(p)); });
 
-    Combobox1 = new QComboBox(this);
-    Combobox1->setObjectName(QStringLiteral("Combobox1"));
-    Combobox1->setMinimumWidth(140);
-    ComboBox2 = new QComboBox(this);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    const ValueEditors keyword = ValueEditors::make(this);
-    Edit1 = keyword.text;
-    DBNumberEditEh1 = keyword.number;
-    DateTimePicker1 = keyword.date;
+    const ConditionBoxes condition = ConditionBoxes::make(this);
+    Combobox1 = condition.field;
+    ComboBox2 = condition.op;
+    Edit1 = condition.editors.text;
+    DBNumberEditEh1 = condition.editors.number;
+    DateTimePicker1 = condition.editors.date;
     ComboBox3 = new QComboBox(this);
     ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
     SpeedButton1 = new QPushButton(QStringLiteral("加入"), this);

@@ -357,15 +357,12 @@ QueryWindow::QueryWindow(QueryMember member, QWidget *parent, db::Database *db)
     Panel3->setVisible(m_member.quickSearchBar);
     auto *pl = new QHBoxLayout(Panel3);
     pl->setContentsMargins(6, 4, 6, 4);
-    Combobox1 = new QComboBox(Panel3);
-    Combobox1->setObjectName(QStringLiteral("Combobox1"));
-    Combobox1->setMinimumWidth(140);
-    ComboBox2 = new QComboBox(Panel3);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    const ValueEditors editors = ValueEditors::make(Panel3);
-    Edit1 = editors.text;
-    DBNumberEditEh1 = editors.number;
-    DateTimePicker1 = editors.date;
+    const ConditionBoxes condition = ConditionBoxes::make(Panel3);
+    Combobox1 = condition.field;
+    ComboBox2 = condition.op;
+    Edit1 = condition.editors.text;
+    DBNumberEditEh1 = condition.editors.number;
+    DateTimePicker1 = condition.editors.date;
     for (QWidget *w : {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(DBNumberEditEh1),
                        static_cast<QWidget *>(DateTimePicker1)})
         w->setMinimumWidth(160);
