@@ -230,11 +230,11 @@ namespace {
 // for this (a backup of it holds the program's objects only): what a new
 // database of the template looks like is read once per process (Baseline),
 // and before a kept database serves the next test it is compared with that
-// and its tables are emptied. Whatever does not pass is dropped as before:
-// a changed schema (a catalog row newer than the template, or one fewer), a
-// table that the schema steps fill written to, a connection left in a
-// transaction or lost or carrying a setting made with SET, a cursor, a lock,
-// a temporary table, another connection still open. Only while the test
+// and the tables written to are emptied (those the schema steps fill get
+// their rows back). Whatever does not pass is dropped as before: a changed
+// schema (a catalog row newer than the template, or one fewer), a
+// connection left in a transaction or lost or carrying a setting made with
+// SET, a cursor, a lock, a temporary table, another connection still open. Only while the test
 // runner's helper runs: it drops what is left before the application goes.
 struct Baseline {
     QString mark;                  // a transaction after every row of the template
@@ -312,30 +312,26 @@ Baseline readBaseline(db::Database &fresh)
                                              "'last_value', last_value)), '[]') FROM pg_sequences "
                                              "WHERE schemaname = current_schema()"))
                       .toString();
+    // Every table of the schema with its number of rows.
+    const QString tableRows = QStringLiteral(R"(SELECT format('%I.%I', current_schema(), c.relname) AS name,
+  CAST(CAST((xpath('/row/n/text()', query_to_xml(format('SELECT count(*) AS n FROM %I.%I', current_schema(),
+       c.relname), false, true, '')))[1] AS text) AS bigint) AS n
+FROM pg_class c WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND c.relkind IN ('r', 'p'))");
     // One statement over every table: its name when a test wrote to it (a
     // row newer than the mark, or another number of rows than the template's).
     b.probe = fresh
                   .scalar(QStringLiteral(R"(SELECT 'WITH mark AS (SELECT age(CAST(:mark AS xid)) AS a) ' || string_agg(
-  format('SELECT %L AS name FROM mark WHERE EXISTS (SELECT 1 FROM %I.%I WHERE age(xmin) < mark.a)%s',
-         format('%I.%I', current_schema(), t.relname), current_schema(), t.relname,
-         CASE WHEN t.n > 0 THEN format(' OR (SELECT count(*) FROM %I.%I) <> %s', current_schema(), t.relname, t.n)
-              ELSE '' END),
-  ' UNION ALL ')
-FROM (SELECT c.relname, CAST(CAST((xpath('/row/n/text()', query_to_xml(format('SELECT count(*) AS n FROM %I.%I',
-        current_schema(), c.relname), false, true, '')))[1] AS text) AS bigint) AS n
-      FROM pg_class c WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND c.relkind IN ('r', 'p')) t)"))
+  format('SELECT %L AS name FROM mark WHERE EXISTS (SELECT 1 FROM %s WHERE age(xmin) < mark.a)%s', t.name, t.name,
+         CASE WHEN t.n > 0 THEN format(' OR (SELECT count(*) FROM %s) <> %s', t.name, t.n) ELSE '' END),
+  ' UNION ALL ') FROM ()") +
+                          tableRows + QStringLiteral(") t"))
                   .toString();
-    QSqlQuery all = fresh.exec(QStringLiteral("SELECT format('%I.%I', current_schema(), relname) FROM pg_class "
-                                              "WHERE relnamespace = CAST(current_schema() AS regnamespace) "
-                                              "AND relkind IN ('r', 'p')"));
+    QSqlQuery filled = fresh.exec(QStringLiteral("SELECT name FROM (") + tableRows + QStringLiteral(") t WHERE n > 0"));
     QStringList tables;
-    while (all.next())
-        tables.append(all.value(0).toString());
-    for (const QString &table : tables) {
-        const QString json = fresh.scalar(QStringLiteral("SELECT json_agg(t) FROM %1 t").arg(table)).toString();
-        if (!json.isEmpty())
-            b.rows.insert(table, json);
-    }
+    while (filled.next())
+        tables.append(filled.value(0).toString());
+    for (const QString &table : tables)
+        b.rows.insert(table, fresh.scalar(QStringLiteral("SELECT json_agg(t) FROM %1 t").arg(table)).toString());
     QSqlQuery q = fresh.exec(QLatin1String(kSessionState));
     q.next();
     b.session = q.value(1).toString();
@@ -369,7 +365,7 @@ void dropNow(const QString &name)
 
 void discard(Spare &spare, const QString &why)
 {
-    if (reuseReported())
+    if (!why.isEmpty() && reuseReported())
         std::fprintf(stderr, "test database %s not reused: %s\n", qPrintable(spare.name), qPrintable(why));
     spare.app.reset();
     spare.main.reset();
@@ -476,11 +472,8 @@ void discardSpare()
         std::lock_guard lock(s_spareMutex);
         spare.swap(s_spare);
     }
-    if (spare) {
-        spare->app.reset();
-        spare->main.reset();
-        dropNow(spare->name);
-    }
+    if (spare)
+        discard(*spare, {});
 }
 }  // namespace
 
