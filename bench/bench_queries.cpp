@@ -28,7 +28,7 @@
 #include "platform/datagrid.h"
 #include "platform/screenregistry.h"
 #include "query/frmfindls.h"
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 #include "query/piechart.h"
 #include "query/statementstatus.h"
 

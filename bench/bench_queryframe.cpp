@@ -24,7 +24,7 @@
 #include "db/database.h"
 #include "db/schema.h"
 #include "platform/datagrid.h"
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 
 #include <QApplication>
 #include <QDir>

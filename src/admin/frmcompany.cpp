@@ -5,7 +5,7 @@
 #include "core/rights.h"
 #include "db/database.h"
 #include "db/sql.h"
-#include "masterdata/hzspell.h"
+#include "core/hzspell.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
@@ -406,7 +406,7 @@ void TFrmCompany::rebuildCodes(const QString &table, const QString &key, const Q
         db::Transaction tx(db);
         const QString sql = QStringLiteral("Update %1 Set %2 = :q Where %3 = :k").arg(table, quick, key);
         for (const auto &r : rows)
-            db.exec(sql, {{QStringLiteral("q"), masterdata::THzSpell::PyHeadOf(r.second).toUpper()},
+            db.exec(sql, {{QStringLiteral("q"), THzSpell::PyHeadOf(r.second).toUpper()},
                           {QStringLiteral("k"), r.first}});
         tx.commit();
     } catch (const std::exception &e) {

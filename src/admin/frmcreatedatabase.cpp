@@ -1,6 +1,7 @@
 #include "admin/frmcreatedatabase.h"
 
-#include "app/startup.h"
+#include "core/connectionsettings.h"
+#include "platform/firstsetup.h"
 #include "core/defaults.h"
 #include "core/inifile.h"
 #include "core/log.h"
@@ -160,7 +161,7 @@ bool TfrmCreateDataBase::startFromStoredSettings()
     const IniFile ini(login().ExePath);
     if (!ini.hasSection(kSection))
         return false;
-    const db::ConnectionSettings stored = app::readConnectionSettings(ini);
+    const db::ConnectionSettings stored = readConnectionSettings(ini);
     Label8->setText(QStringLiteral("无法使用现有的数据库设置连接数据库，请您检查后重新设置"));
     chk1->setChecked(true);
     if (stored.isEmbedded()) {
@@ -233,7 +234,7 @@ db::ConnectionSettings TfrmCreateDataBase::enteredSettings() const
 
 bool TfrmCreateDataBase::refuseConnection(const QString &text, db::ConnectProblem problem)
 {
-    ui::msgWarning(withHint(text, app::connectionProblemText(problem, enteredSettings(), login().ExePath)), this);
+    ui::msgWarning(withHint(text, connectionProblemText(problem, enteredSettings(), login().ExePath)), this);
     return false;
 }
 
@@ -247,9 +248,9 @@ bool TfrmCreateDataBase::saveSettings(const db::ConnectionSettings &c)
         int port = 5432;
         db::Database::splitServer(c.server, host, port);
         if (chkSavePassword->isChecked()) {
-            if (!app::storeServerPassword(host, port, c.database, c.user, c.password)) {
+            if (!storeServerPassword(host, port, c.database, c.user, c.password)) {
                 ui::msgWarning(withHint(kCreateFailed, QStringLiteral("无法写入密码文件【%1】：请检查该文件及其目录的权限。")
-                                                           .arg(QDir::toNativeSeparators(app::passwordFilePath()))),
+                                                           .arg(QDir::toNativeSeparators(passwordFilePath()))),
                                this);
                 return false;
             }
@@ -427,7 +428,7 @@ bool runFirstSetup()
 
 // Registered once the application object exists, so that the order in which
 // static objects of different files are built does not matter.
-static void kelvoRegisterFirstSetup() { kelvo::app::setFirstSetupDialog(&kelvo::admin::runFirstSetup); }
+static void kelvoRegisterFirstSetup() { kelvo::ui::setFirstSetupDialog(&kelvo::admin::runFirstSetup); }
 Q_COREAPP_STARTUP_FUNCTION(kelvoRegisterFirstSetup)
 
 #include "moc_frmcreatedatabase.cpp"

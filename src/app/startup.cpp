@@ -3,11 +3,13 @@
 #include "app/frmjxcmain.h"
 #include "app/frmlogin.h"
 #include "core/appcontext.h"
+#include "core/connectionsettings.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
 #include "core/log.h"
 #include "core/loginstate.h"
 #include "db/schema.h"
+#include "platform/firstsetup.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
@@ -21,114 +23,10 @@
 namespace kelvo::app {
 
 namespace {
-FirstSetupDialog g_firstSetup;
 FormOpener g_formOpener;
-const QString kSection = QStringLiteral("ConnectionString");
 }  // namespace
 
-void setFirstSetupDialog(FirstSetupDialog dialog) { g_firstSetup = std::move(dialog); }
 void setStartupFormOpener(FormOpener opener) { g_formOpener = std::move(opener); }
-
-bool needsFirstSetup(const IniFile &ini) { return !ini.hasSection(kSection); }
-
-db::ConnectionSettings readConnectionSettings(const IniFile &ini)
-{
-    db::ConnectionSettings s;
-    s.server = ini.readString(kSection, QStringLiteral("Server"));
-    s.database = ini.readString(kSection, QStringLiteral("DataBase"));
-    s.user = ini.readString(kSection, QStringLiteral("UserID"));
-    s.password = ini.readString(kSection, QStringLiteral("Password"));
-    return s;
-}
-
-QString passwordFilePath()
-{
-    const QString env = qEnvironmentVariable("PGPASSFILE");
-    if (!env.isEmpty())
-        return env;
-#ifdef Q_OS_WIN
-    return QDir(qEnvironmentVariable("APPDATA")).filePath(QStringLiteral("postgresql/pgpass.conf"));
-#else
-    return QDir::home().filePath(QStringLiteral(".pgpass"));
-#endif
-}
-
-namespace {
-QString pgpassField(QString v)
-{
-    v.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    v.replace(QLatin1Char(':'), QStringLiteral("\\:"));
-    return v;
-}
-}  // namespace
-
-bool storeServerPassword(const QString &host, int port, const QString &database, const QString &user,
-                         const QString &password)
-{
-    const QString path = passwordFilePath();
-    const QString key = pgpassField(host) + QLatin1Char(':') + QString::number(port) + QLatin1Char(':') +
-                        pgpassField(database) + QLatin1Char(':') + pgpassField(user) + QLatin1Char(':');
-    QStringList lines;
-    {
-        QFile in(path);
-        if (in.open(QIODevice::ReadOnly | QIODevice::Text)) {
-            QTextStream ts(&in);
-            while (!ts.atEnd()) {
-                const QString line = ts.readLine();
-                if (!line.startsWith(key))
-                    lines << line;
-            }
-        }
-    }
-    lines << key + pgpassField(password);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    // Owner-only before anything is written: libpq ignores a file that
-    // others can read.
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    out.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    if (!out.commit())
-        return false;
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-}
-
-QString connectionProblemText(db::ConnectProblem problem, const db::ConnectionSettings &s, const QString &exePath)
-{
-    const QString database = s.database.trimmed();
-    if (s.isEmbedded()) {
-        QString path = database;
-        if (QFileInfo(path).isRelative() && !exePath.isEmpty())
-            path = QDir(exePath).filePath(path);
-        path = QDir::toNativeSeparators(path);
-        if (problem == db::ConnectProblem::NoDatabase)
-            return QStringLiteral("数据库文件【%1】不存在，请检查数据库路径。").arg(path);
-        return QStringLiteral("文件【%1】不是本系统的数据库，请检查数据库路径。").arg(path);
-    }
-    QString host;
-    int port = 5432;
-    db::Database::splitServer(s.server, host, port);
-    const QString server = QStringLiteral("%1，端口%2").arg(host).arg(port);
-    switch (problem) {
-    case db::ConnectProblem::None: return {};
-    case db::ConnectProblem::NoServer:
-        return QStringLiteral("无法连接到数据库服务器【%1】：请检查服务器名称和端口是否正确，"
-                              "数据库服务器是否已启动，网络是否畅通。")
-            .arg(server);
-    case db::ConnectProblem::ServerNotReady:
-        return QStringLiteral("数据库服务器【%1】现在不接受连接（可能正在启动或关闭），请稍候再试。").arg(server);
-    case db::ConnectProblem::LoginRefused:
-        return QStringLiteral("数据库服务器拒绝了数据库用户【%1】的登录：请检查数据库用户和数据库密码是否正确。")
-            .arg(s.user.trimmed());
-    case db::ConnectProblem::NoDatabase:
-        return QStringLiteral("数据库服务器上没有数据库【%1】，或数据库用户【%2】无权使用它：请检查数据库名称。")
-            .arg(database, s.user.trimmed());
-    case db::ConnectProblem::NotProgramDatabase:
-        return QStringLiteral("数据库【%1】不是本系统的数据库：请检查数据库名称。").arg(database);
-    }
-    return {};
-}
 
 bool connectDatabase(const IniFile &ini, const QString &exePath)
 {
@@ -152,7 +50,7 @@ bool connectDatabase(const IniFile &ini, const QString &exePath)
     }
     // A password an older version kept in the settings file goes into the
     // user's own password file, readable by nobody else.
-    if (!settings.isEmbedded() && ini.hasKey(kSection, QStringLiteral("Password"))) {
+    if (!settings.isEmbedded() && ini.hasKey(connectionSection(), QStringLiteral("Password"))) {
         QString host;
         int port = 5432;
         db::Database::splitServer(settings.server, host, port);
@@ -160,7 +58,7 @@ bool connectDatabase(const IniFile &ini, const QString &exePath)
                      storeServerPassword(host, port, settings.database.trimmed(), settings.user.trimmed(),
                                          settings.password);
         if (moved)
-            IniFile(exePath).deleteKey(kSection, QStringLiteral("Password"));
+            IniFile(exePath).deleteKey(connectionSection(), QStringLiteral("Password"));
     }
     return true;
 }
@@ -193,8 +91,8 @@ int runProgram(QApplication &app)
 
     {
         const IniFile ini(login().ExePath);
-        if (needsFirstSetup(ini) && g_firstSetup) {
-            if (g_firstSetup())
+        if (needsFirstSetup(ini) && ui::firstSetupDialog()) {
+            if (ui::firstSetupDialog()())
                 ui::msgInfo(QStringLiteral("数据库文件已成功创建，请您重新启动Kelvo进销存软件！"));
             return 0;
         }
@@ -204,7 +102,7 @@ int runProgram(QApplication &app)
     // Settings that do not connect (a moved server, a changed password) can
     // be set again here, as often as needed.
     while (!connectDatabase(IniFile(login().ExePath), login().ExePath)) {
-        if (!g_firstSetup || !ui::msgQuestion(QStringLiteral("是否重新设置数据库连接？")) || !g_firstSetup())
+        if (!ui::firstSetupDialog() || !ui::msgQuestion(QStringLiteral("是否重新设置数据库连接？")) || !ui::firstSetupDialog()())
             return 0;
     }
     {

@@ -152,6 +152,14 @@ QList<QSqlRecord> typedItems(db::Database &db, const QString &typed, bool likeSe
                     {{QStringLiteral("A1"), t}});
 }
 
+QStringList typedItemNos(db::Database &db, const QString &typed, bool likeSearch)
+{
+    QStringList out;
+    for (const QSqlRecord &r : typedItems(db, typed, likeSearch))
+        out << r.value(QStringLiteral("ItemNo")).toString();
+    return out;
+}
+
 QHash<QString, QString> defineCaptions(db::Database &db, const QString &prefix)
 {
     db::Params p;

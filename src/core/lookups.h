@@ -60,6 +60,10 @@ QString priceTip(db::Database &db, const QString &itemNo, const QString &unit, i
 // (likeSearch: those that contain it), whole rows of ItemTable in number
 // order.
 QList<QSqlRecord> typedItems(db::Database &db, const QString &typed, bool likeSearch);
+// Their item numbers, in the same order (an item typed on a document or bill
+// line: the stopped items are left out; with likeSearch, the company option
+// ItemSearch, '%' and '_' match themselves).
+QStringList typedItemNos(db::Database &db, const QString &typed, bool likeSearch);
 
 // The captions of the user-defined fields <prefix>1 … <prefix>6 (CustomerDefine,
 // ItemDefine), keyed by their lower-case field names; a field without a row is missing.

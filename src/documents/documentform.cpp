@@ -9,12 +9,10 @@
 #include "core/rowversion.h"
 #include "core/stockposting.h"
 #include "db/sql.h"
-#include "masterdata/frmeditcustomer.h"
-#include "masterdata/frmedititem.h"
-#include "masterdata/frmedituser.h"
 #include "platform/gridsettings.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
+#include "platform/formopener.h"
 #include "platform/messagebox.h"
 #include "platform/userdefineclass.h"
 #include "report/frmreportselect.h"
@@ -1691,30 +1689,21 @@ void DocumentForm::NewItemClick()
 {
     if (!quickAddAllowed(QStringLiteral("FrmItem"), QStringLiteral("您不具备新增商品的权限！")))
         return;
-    masterdata::TFrmEditItem dlg(this, m_db);
-    dlg.Tag = 1;
-    dlg.ItemTypeNo.clear();
-    dlg.exec();
+    ui::showModalForm(QStringLiteral("FrmEditItem"), this);
 }
 
 void DocumentForm::NewCustomerClick()
 {
     if (!quickAddAllowed(QStringLiteral("FrmCustomer"), QStringLiteral("您不具备新增客户的权限！")))
         return;
-    masterdata::TFrmEditCustomer dlg(this, m_db);
-    dlg.Tag = 1;
-    dlg.CustomerTypeNo.clear();
-    dlg.exec();
+    ui::showModalForm(QStringLiteral("FrmEditCustomer"), this);
 }
 
 void DocumentForm::NewUserClick()
 {
     if (!quickAddAllowed(QStringLiteral("FrmUser"), QStringLiteral("您不具备新增员工的权限！")))
         return;
-    masterdata::TFrmEditUser dlg(this, m_db);
-    dlg.Tag = 1;
-    dlg.UserTypeNo.clear();
-    dlg.exec();
+    ui::showModalForm(QStringLiteral("FrmEditUser"), this);
 }
 
 // ---------------------------------------------------------------- closing

@@ -8,7 +8,6 @@
 #include "db/database.h"
 #include "db/dialect.h"
 #include "db/procedures.h"
-#include "masterdata/frmiteminout.h"
 #include "entry/frmpricehostory.h"
 #include "entry/frmscanbarcode.h"
 #include "entry/frmselectitem2.h"
@@ -517,7 +516,7 @@ LineGrid::EditResult DocumentLines::itemEntry(int row, const QString &typed)
         return LineGrid::EditResult::Accept;
     }
     const LoginState &l = login();
-    QStringList found = masterdata::findTypedItems(db, t, l.ItemSearch);
+    QStringList found = lookups::typedItemNos(db, t, l.ItemSearch);
     if (found.size() > 1) {
         // A code that is one item's number and another's bar code is the
         // number; then a single bar code; only then the match list.

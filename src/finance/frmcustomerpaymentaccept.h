@@ -2,13 +2,13 @@
 // TFrmCustomerPaymentAccept "应收/应付初始" (form "FrmCustomerPaymentAccept",
 // menu "应收/应付帐款初始"): every partner with its opening payable and
 // receivable (CustomerPaymentAcceptView, ordered by partner number), a
-// query-result window (query/querywindow.h) by configuration with the
+// query-result window (querybase/querywindow.h) by configuration with the
 // command "应收/应付修改" (dxBarButton8; a double-click does the same). The
 // command needs the EditFlag of the form; it opens
 // TFrmEditCustomerPaymentAccept on the current row and, after OK, reads the
 // list again and stays on the same partner. No printing, no details.
 
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 
 class QAction;
 

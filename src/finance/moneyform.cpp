@@ -11,7 +11,7 @@
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 
 #include <QAction>
 #include <QCloseEvent>

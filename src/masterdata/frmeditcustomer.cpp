@@ -8,10 +8,11 @@
 #include "db/sql.h"
 #include "entry/editboxes.h"
 #include "masterdata/frmcustomer.h"
-#include "masterdata/hzspell.h"
+#include "core/hzspell.h"
 #include "entry/selectpickers.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
+#include "platform/screenregistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -624,6 +625,19 @@ void TFrmEditCustomer::afterAdd()
     Edit3->clear();
     Edit3->setFocus();
 }
+
+namespace {
+// "新增单位" of the document screens: the partner editor in new-record
+// mode, without a partner list and with an empty type preset.
+const ui::ScreenRegistrar frmeditcustomerQuickAddRegistered(
+    {QStringLiteral("FrmEditCustomer"), QStringLiteral("TFrmEditCustomer"), ui::ScreenKind::Modal,
+     [](QWidget *parent) -> QWidget * {
+         auto *dlg = new TFrmEditCustomer(parent);
+         dlg->Tag = 1;
+         dlg->CustomerTypeNo.clear();
+         return dlg;
+     }});
+}  // namespace
 
 }  // namespace kelvo::masterdata
 

@@ -22,9 +22,11 @@ namespace kelvo::ui {
 class TLookupBox;
 }
 
-namespace kelvo::masterdata {
-
+namespace kelvo {
 class THzSpell;
+}
+
+namespace kelvo::masterdata {
 
 // The next number of a partner type: the type's own partners numbered type +
 // four digits give their largest serial plus one. Empty with *error set when

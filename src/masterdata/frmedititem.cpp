@@ -8,10 +8,11 @@
 #include "db/sql.h"
 #include "entry/editboxes.h"
 #include "masterdata/frmitem.h"
-#include "masterdata/hzspell.h"
+#include "core/hzspell.h"
 #include "entry/selectpickers.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
+#include "platform/screenregistry.h"
 #include "platform/userdefineclass.h"
 #include "report/frmreportselect.h"
 
@@ -852,6 +853,19 @@ void TFrmEditItem::afterAdd()
     cxPageControl1->setCurrentIndex(0);
     Edit3->setFocus();
 }
+
+namespace {
+// "新增商品" of the document screens: the item editor in new-record mode,
+// without an item list and with an empty type preset.
+const ui::ScreenRegistrar frmedititemQuickAddRegistered(
+    {QStringLiteral("FrmEditItem"), QStringLiteral("TFrmEditItem"), ui::ScreenKind::Modal,
+     [](QWidget *parent) -> QWidget * {
+         auto *dlg = new TFrmEditItem(parent);
+         dlg->Tag = 1;
+         dlg->ItemTypeNo.clear();
+         return dlg;
+     }});
+}  // namespace
 
 }  // namespace kelvo::masterdata
 

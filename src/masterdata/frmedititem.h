@@ -23,9 +23,11 @@ namespace kelvo::ui {
 class TLookupBox;
 }
 
-namespace kelvo::masterdata {
-
+namespace kelvo {
 class THzSpell;
+}
+
+namespace kelvo::masterdata {
 
 // The next number of a type: the type's own items numbered type + four
 // digits give their largest serial plus one. Empty with *error set when the

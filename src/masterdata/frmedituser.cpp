@@ -10,6 +10,7 @@
 #include "masterdata/frmuser.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
+#include "platform/screenregistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -347,6 +348,19 @@ QStringList quickAddEmployee(QWidget *parent, db::Database *db)
     dlg.exec();
     return added;
 }
+
+namespace {
+// "新增员工" of the document screens: the employee editor in new-record
+// mode, without an employee list and with an empty department preset.
+const ui::ScreenRegistrar frmedituserQuickAddRegistered(
+    {QStringLiteral("FrmEditUser"), QStringLiteral("TFrmEditUser"), ui::ScreenKind::Modal,
+     [](QWidget *parent) -> QWidget * {
+         auto *dlg = new TFrmEditUser(parent);
+         dlg->Tag = 1;
+         dlg->UserTypeNo.clear();
+         return dlg;
+     }});
+}  // namespace
 
 }  // namespace kelvo::masterdata
 

@@ -107,14 +107,6 @@ void openItemPicker(TfrmItemInOut *form)
 
 }  // namespace
 
-QStringList findTypedItems(db::Database &db, const QString &typed, bool likeSearch)
-{
-    QStringList out;
-    for (const QSqlRecord &r : lookups::typedItems(db, typed, likeSearch))
-        out << r.value(QStringLiteral("ItemNo")).toString();
-    return out;
-}
-
 QString TfrmItemInOut::defaultHint()
 {
     return QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位或按F2键可调出商品明细选择窗口、Ctrl+D "
@@ -574,7 +566,7 @@ LineGrid::EditResult TfrmItemInOut::checkItemCell(int row, const QString &typed)
         AGrid->clearRow(row);
         return LineGrid::EditResult::Accept;
     }
-    const QStringList found = findTypedItems(database(), t, login().ItemSearch);
+    const QStringList found = lookups::typedItemNos(database(), t, login().ItemSearch);
     QString itemNo;
     if (found.isEmpty()) {
         ui::msgWarning(QStringLiteral("商品资料录入有误或当前商品已被停用。"), this);

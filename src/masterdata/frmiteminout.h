@@ -48,12 +48,6 @@ namespace kelvo::masterdata {
 
 class ItemInOutLineHost;
 
-// An item found by a typed number, bar code or quick code of a document or
-// bill line: the stopped items are left out; with likeSearch (company option
-// ItemSearch) the text may stand anywhere in the three columns ('%' and '_'
-// match themselves). The matching item numbers, ordered.
-QStringList findTypedItems(db::Database &db, const QString &typed, bool likeSearch);
-
 class TfrmItemInOut : public QWidget, public kelvo::ui::CloseQuery {
     Q_OBJECT
 public:

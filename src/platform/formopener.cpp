@@ -66,22 +66,31 @@ QWidget *findForm(const QString &formName)
 
 bool IsFormOpen(const QString &formName) { return findForm(formName) != nullptr; }
 
+bool showModalForm(const QString &formName, QWidget *parent)
+{
+    const ScreenInfo *info = ScreenRegistry::instance().find(formName);
+    if (!info || info->kind != ScreenKind::Modal)
+        return false;
+    QPointer<QWidget> w = info->create ? info->create(parent ? parent : g_hostWindow.data()) : nullptr;
+    if (!w)
+        return true;
+    if (auto *dlg = qobject_cast<QDialog *>(w.data()))
+        dlg->exec();
+    else
+        w->show();
+    // A dialog that frees itself on close is already gone.
+    if (w && qobject_cast<QDialog *>(w.data()))
+        delete w.data();
+    return true;
+}
+
 QWidget *showForm(const QString &formName)
 {
     const ScreenInfo *info = ScreenRegistry::instance().find(formName);
     QWidget *main = g_hostWindow;
     QMdiArea *area = g_hostArea;
     if (info && info->kind == ScreenKind::Modal) {
-        QPointer<QWidget> w = info->create ? info->create(main) : nullptr;
-        if (!w)
-            return nullptr;
-        if (auto *dlg = qobject_cast<QDialog *>(w.data()))
-            dlg->exec();
-        else
-            w->show();
-        // A dialog that frees itself on close is already gone.
-        if (w && qobject_cast<QDialog *>(w.data()))
-            delete w.data();
+        showModalForm(formName, main);
         return nullptr;
     }
     if (QWidget *open = findForm(formName)) {

@@ -34,6 +34,11 @@ bool IsFormOpen(const QString &formName);
 // Returns the window (nullptr for modal screens and unknown form names).
 QWidget *showForm(const QString &formName);
 
+// A modal screen created over `parent` (the screen host when nullptr), shown
+// modally and freed; no permission test. False when the form name is not a
+// registered modal screen.
+bool showModalForm(const QString &formName, QWidget *parent);
+
 // The standard menu command: HasPermission with the key (the form name when
 // the key is empty); a refusal shows "您不具备使用本程式的权限！" (warning
 // icon) and opens nothing; otherwise showForm. Returns the window as

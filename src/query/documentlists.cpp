@@ -8,7 +8,7 @@
 // still opens the statement); the other stock-in list has no "列印".
 #include "core/documentdesc.h"
 #include "query/frmfindspeakfor.h"
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 #include "query/listdialogs.h"
 
 namespace kelvo::query {

@@ -8,7 +8,7 @@
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
-#include "query/frmsearchbase.h"
+#include "querybase/frmsearchbase.h"
 
 #include <QAction>
 #include <QActionGroup>

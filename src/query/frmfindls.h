@@ -16,7 +16,7 @@
 // - CheckBox1 (StarShow in the form's section of the settings file): the
 //   screen opens when the program starts (given the right).
 
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 
 #include <QList>
 #include <QVariant>

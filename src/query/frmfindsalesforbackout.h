@@ -14,7 +14,7 @@
 //   opens the delivery ("XC" numbers, FrmSales) or the return
 //   (FrmSalesBackout) of the row.
 
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 
 namespace kelvo::query {
 

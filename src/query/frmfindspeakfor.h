@@ -4,7 +4,7 @@
 // Everything it does is the query window's; the class gives the screen its
 // own name.
 
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 
 namespace kelvo::query {
 

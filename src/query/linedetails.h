@@ -3,7 +3,7 @@
 // lines): their query-result configurations, registered with the screen
 // registry when the program starts.
 
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 
 namespace kelvo::query {
 

@@ -16,7 +16,7 @@
 //
 // Every typed or chosen value is bound; '%' and '_' typed match themselves.
 
-#include "query/frmsearchbase.h"
+#include "querybase/frmsearchbase.h"
 
 #include <QDialog>
 

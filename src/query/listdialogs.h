@@ -15,9 +15,9 @@
 // TFrmFindQuickJZCase and TFrmFindQuickHKCase: OK (BitBtn1) leaves the
 // whole statement over JZView / HKMasterView, ordered by number, in SQL.
 
-#include "query/findgobal.h"
-#include "query/querywindow.h"
-#include "query/frmsearchbase.h"
+#include "querybase/findgobal.h"
+#include "querybase/querywindow.h"
+#include "querybase/frmsearchbase.h"
 
 #include <QDialog>
 #include <optional>

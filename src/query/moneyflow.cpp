@@ -4,7 +4,7 @@
 #include "core/loginstate.h"
 #include "platform/formopener.h"
 #include "platform/messagebox.h"
-#include "query/frmsearchbase.h"
+#include "querybase/frmsearchbase.h"
 #include "query/openitems.h"
 
 #include <QPointer>

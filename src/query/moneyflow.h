@@ -1,5 +1,5 @@
 #pragma once
-// The money screens, query-result windows (query/querywindow.h) by
+// The money screens, query-result windows (querybase/querywindow.h) by
 // configuration:
 //
 // - "现金银行查询" FrmFindBank: the accounts with their balances, by name.
@@ -15,7 +15,7 @@
 //   "XS", "QF", "QS", "MM", "CB", "CZ", "RD", "XD"; other numbers (advances
 //   "JZ", repayments "HK", the opening balance "00000000000") open nothing.
 
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 
 namespace kelvo::query {
 

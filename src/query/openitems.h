@@ -1,5 +1,5 @@
 #pragma once
-// The open-item screens, query-result windows (query/querywindow.h) by
+// The open-item screens, query-result windows (querybase/querywindow.h) by
 // configuration:
 //
 // - "应付帐款资料查询" FrmFindCustomerPayment and "应收帐款资料查询"
@@ -20,7 +20,7 @@
 // open nothing); prepayments the payment FrmDue, advances the receipt
 // FrmAccept. Only the target form's right is tested.
 
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 
 namespace kelvo::query {
 

@@ -1,7 +1,7 @@
 #include "query/piechart.h"
 
 #include "platform/datagrid.h"
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 
 #include <QBoxLayout>
 #include <QPointer>

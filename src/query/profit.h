@@ -15,7 +15,7 @@
 //   month-end closing wrote.
 
 #include "platform/basedialog.h"
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 
 class QCheckBox;
 class QComboBox;

@@ -2,7 +2,7 @@
 // with the screen registry when the program starts. A screen is added here
 // as configuration (form name, class, caption, table, sort list, opening
 // condition, condition dialog, document screen ...); see frmfindspeakfor.h.
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 
 namespace kelvo::query {
 

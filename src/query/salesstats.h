@@ -8,7 +8,7 @@
 // in the period on show in "销售毛利分析", open or not.
 
 #include "platform/basedialog.h"
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 
 class QComboBox;
 class QDateEdit;

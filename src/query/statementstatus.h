@@ -11,7 +11,7 @@
 // fragments use these aliases (F.ItemNo, G.ItemName ...).
 
 #include "platform/basedialog.h"
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 
 class QCheckBox;
 class QComboBox;

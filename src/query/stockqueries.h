@@ -11,7 +11,7 @@
 //
 // registered with the screen registry when the program starts; the stock
 // quantity list (FrmFindStocks) is a window of its own (stock/frmfindstocks.h)
-// that takes its view from stockPriceView().
+// that takes its view from stockPriceView() (core/stockpricebasis.h).
 //
 // - The two alarms list every row of their views and carry the tool-bar box
 //   "软件启动时自动预警" (StarShow in the form's section of the settings
@@ -28,18 +28,9 @@
 // - The monthly table and the movement totals show their titles on two
 //   lines ("期初" over "数量").
 
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 
 namespace kelvo::query {
-
-// The view of the stock quantity list for the price basis of the settings
-// file ("Stocks": 0 平均单价, 1 成本单价, 2 最近进价, 3 参考成本价) and the
-// company's cost method (1 moving average, 2 monthly average, 3 fixed cost).
-// A basis outside 0 to 3 reads as 0; under 1 a method outside 1 to 3 as
-// fixed cost.
-QString stockPriceView(int stocks, int costType);
-// The basis kept in the settings file (section UnitPrice, key Stocks).
-int stockPriceBasis();
 
 // The condition dialogs.
 SearchBaseConfig itemMaxCaseConfig();    // TFrmFindQuickItemMaxCase: item, warehouse

@@ -6,7 +6,7 @@
 #include "db/database.h"
 #include "entry/selectpickers.h"
 #include "platform/lookupbox.h"
-#include "query/frmsearchbase.h"
+#include "querybase/frmsearchbase.h"
 
 #include <QCheckBox>
 #include <QComboBox>

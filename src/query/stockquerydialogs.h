@@ -24,7 +24,7 @@
 // the movement totals and matches nothing for the purchase prices.
 
 #include "platform/basedialog.h"
-#include "query/findgobal.h"
+#include "querybase/findgobal.h"
 
 class QCheckBox;
 class QComboBox;

@@ -5,7 +5,7 @@
 #include "platform/formopener.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
-#include "query/frmsearchbase.h"
+#include "querybase/frmsearchbase.h"
 #include "query/linedialogs.h"
 #include "query/totalsdialogs.h"
 

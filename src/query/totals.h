@@ -12,7 +12,7 @@
 // Every total is a QueryMember with SQLFlag "2" and its statement; the
 // window (TFrmFindTotal) adds the pie and the open-item command.
 
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 #include "query/piechart.h"
 
 namespace kelvo::query {

@@ -4,7 +4,7 @@
 #include "core/loginstate.h"
 #include "db/dialect.h"
 #include "entry/selectpickers.h"
-#include "query/frmsearchbase.h"
+#include "querybase/frmsearchbase.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -14,7 +14,7 @@
 //   other-income date (any other Hint).
 
 #include "platform/basedialog.h"
-#include "query/findgobal.h"
+#include "querybase/findgobal.h"
 
 class QAction;
 class QCheckBox;

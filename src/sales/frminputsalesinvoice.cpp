@@ -12,7 +12,7 @@
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 
 #include <QAction>
 #include <QCheckBox>

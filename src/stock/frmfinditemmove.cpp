@@ -6,7 +6,7 @@
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
-#include "query/frmsearchbase.h"
+#include "querybase/frmsearchbase.h"
 #include "stock/frmfinditemmovecase.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #pragma once
 // TFrmFindItemMove "库存异动查询" (form "FrmFindItemMove"): the movement
 // ledger through ItemMoveView1, a query-result window
-// (query/querywindow.h) by configuration, sorted by warehouse, item,
+// (querybase/querywindow.h) by configuration, sorted by warehouse, item,
 // date, entry time, movement type and number.
 //
 // - From the menu it opens empty; "条件设置" (TfrmFindItemMoveCase), the
@@ -23,7 +23,7 @@
 //   and are left out of the quick-search fields, the export and both
 //   printouts.
 
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 
 namespace kelvo::stock {
 

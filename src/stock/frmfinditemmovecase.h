@@ -20,7 +20,7 @@
 // empty sets no condition.
 
 #include "platform/basedialog.h"
-#include "query/findgobal.h"
+#include "querybase/findgobal.h"
 
 class QDateEdit;
 class QLineEdit;

@@ -8,7 +8,7 @@
 #include "platform/formopener.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
-#include "query/stockqueries.h"
+#include "core/stockpricebasis.h"
 #include "stock/frmfinditemmove.h"
 
 #include <QAction>
@@ -60,7 +60,7 @@ db::Sql customerItemSearch(query::QueryWindow *form, const QString &, const QStr
 
 }  // namespace
 
-QString TFrmFindStocks::currentView() { return query::stockPriceView(query::stockPriceBasis(), login().CostType); }
+QString TFrmFindStocks::currentView() { return stockPriceView(stockPriceBasis(), login().CostType); }
 
 query::QueryMember TFrmFindStocks::member()
 {

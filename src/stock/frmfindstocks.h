@@ -1,8 +1,8 @@
 #pragma once
 // TFrmFindStocks "库存数量查询" (form "FrmFindStocks"): the stock of every
 // warehouse and item, valued by the price basis chosen under "价格来源"
-// (query::stockPriceView: the settings file's UnitPrice/Stocks and the
-// company's cost method), a query-result window (query/querywindow.h).
+// (core/stockpricebasis.h: the settings file's UnitPrice/Stocks and the
+// company's cost method), a query-result window (querybase/querywindow.h).
 //
 // - Opens on the stock that is not zero, by warehouse.
 // - "条件查询" (TfrmSearchItemCase): an item type with its subtypes, a
@@ -21,7 +21,7 @@
 //   price and amount (hidden also after "栏位设置", and left out of the
 //   quick search, the printouts and the export).
 
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 
 class QAction;
 class QMenu;

@@ -120,7 +120,7 @@ void TestSetup::firstStartShowsTheDialog()
 {
     if (test::TestDatabase::postgresRequested())
         QSKIP("no database needed");
-    if (!app::needsFirstSetup(IniFile(QCoreApplication::applicationDirPath())))
+    if (!needsFirstSetup(IniFile(QCoreApplication::applicationDirPath())))
         QSKIP("the program folder already has connection settings");
     QString shown;
     QTimer::singleShot(0, [&] {
@@ -168,8 +168,8 @@ void TestSetup::embeddedCopyWritesSettingsAndLogsIn()
     const QString file = QDir(target).filePath(TfrmCreateDataBase::databaseFileName());
     QVERIFY(QFileInfo::exists(file));
     IniFile ini(login().ExePath);
-    QVERIFY(!app::needsFirstSetup(ini));
-    const db::ConnectionSettings s = app::readConnectionSettings(ini);
+    QVERIFY(!needsFirstSetup(ini));
+    const db::ConnectionSettings s = readConnectionSettings(ini);
     QVERIFY(s.isEmbedded());
     QCOMPARE(QDir::fromNativeSeparators(s.database), file);
     QVERIFY(!ini.hasKey("ConnectionString", "Password"));

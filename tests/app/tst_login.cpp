@@ -242,10 +242,10 @@ private slots:
     void connectionSettingsAndFailure()
     {
         IniFile ini(login().ExePath);
-        QVERIFY(app::needsFirstSetup(ini));
+        QVERIFY(needsFirstSetup(ini));
         ini.writeString("ConnectionString", "Server", "");
         ini.writeString("ConnectionString", "DataBase", "missing/nothing.db");
-        QVERIFY(!app::needsFirstSetup(ini));
+        QVERIFY(!needsFirstSetup(ini));
         ui::MessageRecorder rec;
         closeAppDb();
         QVERIFY(!app::connectDatabase(ini, login().ExePath));

@@ -10,6 +10,9 @@
 #include "core/rowversion.h"
 #include "documents/documentform.h"
 #include "fixtures.h"
+// The master-data area registers the editors that 新增商品, 新增单位 and
+// 新增员工 open by their form names.
+#include "masterdata/frmedititem.h"
 #include "platform/datagrid.h"
 #include "platform/linegrid.h"
 #include "platform/matchlist.h"

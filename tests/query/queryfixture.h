@@ -9,9 +9,9 @@
 #include "dialogdriver.h"
 #include "fixtures.h"
 #include "platform/datagrid.h"
-#include "query/findgobal.h"
-#include "query/querywindow.h"
-#include "query/frmsearchbase.h"
+#include "querybase/findgobal.h"
+#include "querybase/querywindow.h"
+#include "querybase/frmsearchbase.h"
 #include "testdb.h"
 
 #include <QDateEdit>

@@ -15,7 +15,7 @@
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "query/frmfindls.h"
-#include "query/frmsearchbase.h"
+#include "querybase/frmsearchbase.h"
 #include "queryfixture.h"
 #include "testdb.h"
 

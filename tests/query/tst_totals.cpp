@@ -14,7 +14,7 @@
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
-#include "query/frmsearchbase.h"
+#include "querybase/frmsearchbase.h"
 #include "query/piechart.h"
 #include "query/totals.h"
 #include "query/totalsdialogs.h"

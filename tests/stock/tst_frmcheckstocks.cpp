@@ -19,7 +19,7 @@
 #include "platform/matchlist.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
-#include "query/frmallquery.h"
+#include "querybase/frmallquery.h"
 #include "screenfixture.h"
 #include "stock/frmcheckstocks.h"
 #include "stock/frmfindcheckstocksreport.h"

@@ -18,7 +18,7 @@
 #include "platform/frmgridset.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
-#include "query/frmsearchbase.h"
+#include "querybase/frmsearchbase.h"
 #include "report/frmreportselect.h"
 #include "stock/frmfinditemmove.h"
 #include "stock/frmfinditemmovecase.h"

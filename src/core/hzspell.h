@@ -12,7 +12,7 @@
 #include <QObject>
 #include <QString>
 
-namespace kelvo::masterdata {
+namespace kelvo {
 
 class THzSpell : public QObject {
     Q_OBJECT
@@ -49,4 +49,4 @@ int pinyinIndexOfGbk(unsigned gbkCode);
 // GBK code of a character (0: not in GBK or one-byte).
 unsigned gbkCodeOf(char32_t ch);
 
-}  // namespace kelvo::masterdata
+}  // namespace kelvo

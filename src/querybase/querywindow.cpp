@@ -1,4 +1,4 @@
-#include "query/querywindow.h"
+#include "querybase/querywindow.h"
 
 #include "platform/formopener.h"
 #include "core/appcontext.h"
@@ -13,7 +13,7 @@
 #include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
-#include "query/frmallquery.h"
+#include "querybase/frmallquery.h"
 #include "report/frmreportselect.h"
 #include "report/reportdata.h"
 #include "report/reportengine.h"

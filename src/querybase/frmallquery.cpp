@@ -1,4 +1,4 @@
-#include "query/frmallquery.h"
+#include "querybase/frmallquery.h"
 
 #include "core/appcontext.h"
 #include "db/sql.h"

@@ -1,4 +1,4 @@
-#include "query/frmsearchbase.h"
+#include "querybase/frmsearchbase.h"
 
 #include "db/sql.h"
 #include "core/appcontext.h"

@@ -10,4 +10,4 @@ add_custom_command(OUTPUT ${KELVO_PINYIN_TABLES}
   DEPENDS kelvo_pinyingen ${KELVO_UNIHAN_READINGS} ${CMAKE_CURRENT_LIST_DIR}/pinyin_syllables.inc
   COMMENT "Generating pinyin tables"
   VERBATIM)
-target_sources(kelvo_masterdata PRIVATE ${KELVO_PINYIN_TABLES})
+target_sources(kelvo_core PRIVATE ${KELVO_PINYIN_TABLES})

@@ -1,13 +1,13 @@
 // Pinyin readings and mnemonic codes.
 
-#include "masterdata/hzspell.h"
+#include "core/hzspell.h"
 
 #include <QtTest>
 #include <iconv.h>
 
 namespace { namespace KELVO_TEST_SCOPE {
 
-using kelvo::masterdata::THzSpell;
+using kelvo::THzSpell;
 
 namespace {
 
@@ -96,7 +96,7 @@ void TstHzSpell::component() {
 }
 
 void TstHzSpell::syllableList() {
-    using namespace kelvo::masterdata;
+    using namespace kelvo;
     QCOMPARE(pinyinSyllableCount(), 526);
     QCOMPARE(pinyinSyllable(1), u"a"_qs);
     QCOMPARE(pinyinSyllable(526), u"zuo"_qs);
@@ -119,7 +119,7 @@ void TstHzSpell::firstLevelFollowsPosition() {
             if (code > 0xD7F9) continue;
             QString ch = gbkChar(code);
             QVERIFY2(ch.size() == 1, qPrintable(QString::number(code, 16)));
-            QCOMPARE(kelvo::masterdata::gbkCodeOf(ch.at(0).unicode()), code);
+            QCOMPARE(kelvo::gbkCodeOf(ch.at(0).unicode()), code);
             char expected = 0;
             for (auto &st : starts)
                 if (code >= st.first) expected = st.second;
@@ -134,7 +134,7 @@ void TstHzSpell::firstLevelFollowsPosition() {
 }
 
 void TstHzSpell::tableBounds() {
-    using kelvo::masterdata::pinyinIndexOfGbk;
+    using kelvo::pinyinIndexOfGbk;
     for (unsigned f = 0x81; f <= 0xFE; ++f) QCOMPARE(pinyinIndexOfGbk((f << 8) | 0x7F), 0);
     for (unsigned s = 0x40; s <= 0xFE; ++s) QCOMPARE(pinyinIndexOfGbk(0xFE00 | s), 0);
     for (unsigned code = 0xD7FA; code <= 0xD7FE; ++code) QCOMPARE(pinyinIndexOfGbk(code), 0);
@@ -143,7 +143,7 @@ void TstHzSpell::tableBounds() {
     for (unsigned f = 0xD8; f <= 0xF7; ++f)
         for (unsigned s = 0xA1; s <= 0xFE; ++s) QVERIFY2(pinyinIndexOfGbk((f << 8) | s) > 0, qPrintable(QString::number((f << 8) | s, 16)));
     QCOMPARE(pinyinIndexOfGbk(0xD6D0), pinyinIndexOfGbk(0xD6D8));  // 中 and 重: zhong
-    QCOMPARE(kelvo::masterdata::pinyinSyllable(pinyinIndexOfGbk(0xD6D0)), u"zhong"_qs);
+    QCOMPARE(kelvo::pinyinSyllable(pinyinIndexOfGbk(0xD6D0)), u"zhong"_qs);
 }
 
 KELVO_TEST_GUILESS_MAIN(TstHzSpell)

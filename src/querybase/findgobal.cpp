@@ -1,4 +1,4 @@
-#include "query/findgobal.h"
+#include "querybase/findgobal.h"
 
 #include "core/loginstate.h"
 #include "db/dialect.h"

@@ -6,7 +6,7 @@
 // every value bound. Set by the caller before exec(): TableName and
 // SortFieldName; read after OK: SQL.
 
-#include "query/findgobal.h"
+#include "querybase/findgobal.h"
 
 #include <QDialog>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // QueryWindow: the query-result window every query screen is made of.
 // A query screen is a QueryMember (one line of the member table in
-// querymembers.cpp, registered with the screen registry): its form name and
+// query/querymembers.cpp, registered with the screen registry): its form name and
 // caption, the table or view, the sort list, an opening condition or a whole
 // statement (both bound SQL), its condition dialog, the document screen that
 // "查看明细" opens, extra commands and quick-search fields, and a hook after
@@ -36,8 +36,8 @@
 // in the order asked for.
 
 #include "core/appcontext.h"
-#include "query/findgobal.h"
-#include "query/frmsearchbase.h"
+#include "querybase/findgobal.h"
+#include "querybase/frmsearchbase.h"
 
 #include <QWidget>
 #include <functional>

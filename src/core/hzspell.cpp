@@ -1,10 +1,10 @@
-#include "masterdata/hzspell.h"
+#include "core/hzspell.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 
-namespace kelvo::masterdata {
+namespace kelvo {
 
 namespace pinyin {
 // Generated at build time (kelvo_pinyingen).
@@ -16,7 +16,7 @@ extern const int kPyGbkCount;
 namespace {
 
 const char *const kSyllables[] = {
-#include "masterdata/pinyin_syllables.inc"
+#include "core/pinyin_syllables.inc"
 };
 constexpr int kSyllableCount = int(std::size(kSyllables));
 static_assert(kSyllableCount == 526, "526 readings");
@@ -140,6 +140,6 @@ QString THzSpell::PyHead() {
     return m_head;
 }
 
-}  // namespace kelvo::masterdata
+}  // namespace kelvo
 
 #include "moc_hzspell.cpp"

@@ -19,7 +19,7 @@
 // TfrmFindLSCase "日期条件": a start and an end date ("yyyy-MM-dd").
 
 #include "platform/basedialog.h"
-#include "query/findgobal.h"
+#include "querybase/findgobal.h"
 
 #include <QDate>
 #include <QDialog>
