@@ -53,11 +53,17 @@ const bool pickerInstalled = [] {
 }();
 
 // Grid columns of the return.
-enum Col {
-    ColItem = 1, ColName = 2, ColSpec = 3, ColUnit = 9, ColQuantity = 10, ColUnitPrice = 11, ColDiscount = 12,
-    ColRate = 13, ColTax = 14, ColAmount = 15, ColReceipt = 16, ColEstItm = 17, ColAPQuantity = 18, ColAPNo = 19,
-    ColNote = 20
-};
+// The item's model, beside its name: a column without a role of its own.
+constexpr int ColSpec = 3;
+// The purchase return's line cells by their roles in the kind's role map.
+int purchaseReturnColumn(LineRole role) { return lineRolesOf(entry::KindBackout).column(role); }
+QSet<int> purchaseReturnColumns(std::initializer_list<LineRole> roles)
+{
+    QSet<int> out;
+    for (LineRole r : roles)
+        out.insert(purchaseReturnColumn(r));
+    return out;
+}
 
 TFrmBackOut *formOf(const QWidget *w)
 {
@@ -92,9 +98,9 @@ documents::DocumentLinesConfig TFrmBackOut::linesConfig()
                    150},
     };
     c.entryColumns = {1, 9, 10, 11, 12, 13, 20};
-    c.sourceLinkColumn = ColReceipt;
+    c.sourceLinkColumn = purchaseReturnColumn(LineRole::SourceNo);
     c.sourceLockedColumns = {1, 9};
-    c.statementLinkColumn = ColAPNo;
+    c.statementLinkColumn = purchaseReturnColumn(LineRole::StatementNo);
     c.statementLockedColumns = {1, 9, 10, 11, 12, 13};
     c.statementDeleteRefusal = QStringLiteral("当前明细已对过帐，无法进行删除");
     c.hideItems = {{3, false},  {4, false},  {5, false},  {6, false},  {7, false},  {8, false},
@@ -111,7 +117,8 @@ documents::DocumentLinesConfig TFrmBackOut::linesConfig()
         TFrmBackOut *f = formOf(&grid);
         if (!f || !f->autoStock())
             return;
-        const auto s = f->stockFor(grid.text(row, ColItem).trimmed(), grid.text(row, ColUnit).trimmed());
+        const auto s = f->stockFor(grid.text(row, purchaseReturnColumn(LineRole::Item)).trimmed(),
+                                   grid.text(row, purchaseReturnColumn(LineRole::Unit)).trimmed());
         if (s && *s < 1)
             ui::msgWarning(stockReminder(), f);
     };
@@ -119,7 +126,8 @@ documents::DocumentLinesConfig TFrmBackOut::linesConfig()
         TFrmBackOut *f = formOf(&grid);
         if (!f || !f->autoStock())
             return;
-        const auto s = f->stockFor(grid.text(row, ColItem).trimmed(), grid.text(row, ColUnit).trimmed());
+        const auto s = f->stockFor(grid.text(row, purchaseReturnColumn(LineRole::Item)).trimmed(),
+                                   grid.text(row, purchaseReturnColumn(LineRole::Unit)).trimmed());
         if (s && quantity > *s + kEps)
             ui::msgWarning(stockReminder(), f);
     };
@@ -339,35 +347,35 @@ bool TFrmBackOut::checkHeader(bool isNew)
 std::optional<QList<PurchaseLine>> TFrmBackOut::readLines(bool isNew)
 {
     db::Database &d = database();
-    AGrid->removeTrailingRows(ColItem);
-    const int n = std::max(1, AGrid->usedRows(ColItem));
+    AGrid->removeTrailingRows(purchaseReturnColumn(LineRole::Item));
+    const int n = std::max(1, AGrid->usedRows(purchaseReturnColumn(LineRole::Item)));
     QList<PurchaseLine> lines;
     for (int r = 0; r < n; ++r) {
-        const QString item = AGrid->text(r, ColItem).trimmed();
+        const QString item = AGrid->text(r, purchaseReturnColumn(LineRole::Item)).trimmed();
         if (!d.scalar(QStringLiteral("Select ItemNo From ItemTable where (ItemNo = :A1) and (EnabledFlag = '正常')"),
                       {{QStringLiteral("A1"), item}})
                  .isValid()) {
             refuseAt(isNew ? QStringLiteral("编号为【%1】的商品资料录入有误，可能是已被停用。").arg(item)
                            : QStringLiteral("商品资料不存在或已停用，请您重新录入。"),
-                     r, ColItem);
+                     r, purchaseReturnColumn(LineRole::Item));
             return std::nullopt;
         }
         PurchaseLine l;
         l.itm = r + 1;
         l.itemNo = item;
-        l.unit = AGrid->text(r, ColUnit).trimmed();
-        l.quantity = AGrid->number(r, ColQuantity).value_or(0);
-        l.unitPrice = AGrid->number(r, ColUnitPrice).value_or(0);
-        l.discount = AGrid->number(r, ColDiscount).value_or(0);
-        l.rate = AGrid->number(r, ColRate).value_or(0);
-        l.speakforNo = AGrid->text(r, ColReceipt).trimmed();
+        l.unit = AGrid->text(r, purchaseReturnColumn(LineRole::Unit)).trimmed();
+        l.quantity = AGrid->number(r, purchaseReturnColumn(LineRole::Quantity)).value_or(0);
+        l.unitPrice = AGrid->number(r, purchaseReturnColumn(LineRole::UnitPrice)).value_or(0);
+        l.discount = AGrid->number(r, purchaseReturnColumn(LineRole::Discount)).value_or(0);
+        l.rate = AGrid->number(r, purchaseReturnColumn(LineRole::TaxRate)).value_or(0);
+        l.speakforNo = AGrid->text(r, purchaseReturnColumn(LineRole::SourceNo)).trimmed();
         bool ok = false;
-        const int est = AGrid->text(r, ColEstItm).trimmed().toInt(&ok);
+        const int est = AGrid->text(r, purchaseReturnColumn(LineRole::EstimateLine)).trimmed().toInt(&ok);
         if (ok && !isNew)
             l.estItm = est;
-        l.apQuantity = AGrid->number(r, ColAPQuantity).value_or(0);
-        l.apNo = AGrid->text(r, ColAPNo).trimmed();
-        l.note = AGrid->text(r, ColNote);
+        l.apQuantity = AGrid->number(r, purchaseReturnColumn(LineRole::StatementQuantity)).value_or(0);
+        l.apNo = AGrid->text(r, purchaseReturnColumn(LineRole::StatementNo)).trimmed();
+        l.note = AGrid->text(r, purchaseReturnColumn(LineRole::Note));
         lines << l;
     }
     return lines;
@@ -378,7 +386,7 @@ QString TFrmBackOut::overReturnQuestion() const
     // Per receipt, item and unit: this return's quantity plus what other
     // returns of the receipt hold, against what the receipt received.
     return documents::overReturnQuestion(
-        *this, ColReceipt,
+        *this, purchaseReturnColumn(LineRole::SourceNo),
         QStringLiteral("Select COALESCE(SUM(ItemQuantity), 0) From StockinDetailTable Where StockinNo = :A1 "
                        "And ItemNo = :A2 And ItemUnit = :A3"),
         QStringLiteral("Select COALESCE(SUM(ItemQuantity), 0) From BackoutDetailTable Where StockinNo = :A1 "
@@ -459,7 +467,7 @@ bool TFrmBackOut::applyReceiptPick(const documents::SourcePick &pick)
         // Every line leaves the one warehouse the return names.
         const QString ownWarehouse = DBEditEh3->Hint().trimmed();
         if (!ownWarehouse.isEmpty() && ownWarehouse.compare(warehouse, Qt::CaseInsensitive) != 0 &&
-            AGrid->usedRows(ColItem) > 0) {
+            AGrid->usedRows(purchaseReturnColumn(LineRole::Item)) > 0) {
             ui::msgWarning(QStringLiteral("退货仓库同单据上仓库不相符，无法选择本单！"), this);
             return false;
         }
@@ -480,17 +488,22 @@ bool TFrmBackOut::applyReceiptPick(const documents::SourcePick &pick)
     for (int i = 0; i < pick.lines.size(); ++i, ++row) {
         AGrid->ensureRows(row + 1);
         AGrid->clearRow(row);
-        AGrid->setText(row, ColItem, pick.line(i, QStringLiteral("ItemNo")).toString());
-        AGrid->setText(row, ColName, pick.line(i, QStringLiteral("ItemName")).toString());
+        AGrid->setText(row, purchaseReturnColumn(LineRole::Item), pick.line(i, QStringLiteral("ItemNo")).toString());
+        AGrid->setText(row, purchaseReturnColumn(LineRole::ItemName),
+                       pick.line(i, QStringLiteral("ItemName")).toString());
         AGrid->setText(row, ColSpec, pick.line(i, QStringLiteral("ItemSpec")).toString());
-        AGrid->setText(row, ColUnit, pick.line(i, QStringLiteral("ItemUnit")).toString());
-        AGrid->setNumber(row, ColQuantity, pick.line(i, QStringLiteral("ItemQuantity")).toDouble());
-        AGrid->setNumber(row, ColUnitPrice, pick.line(i, QStringLiteral("ItemUnitPrice")).toDouble());
-        AGrid->setNumber(row, ColDiscount, pick.line(i, QStringLiteral("Discount")).toDouble());
-        AGrid->setNumber(row, ColRate, pick.line(i, QStringLiteral("Rate")).toDouble());
-        AGrid->setNumber(row, ColTax, pick.line(i, QStringLiteral("TaxPrice")).toDouble());
-        AGrid->setNumber(row, ColAmount, pick.line(i, QStringLiteral("ItemPrice")).toDouble());
-        AGrid->setText(row, ColReceipt, receipt);
+        AGrid->setText(row, purchaseReturnColumn(LineRole::Unit), pick.line(i, QStringLiteral("ItemUnit")).toString());
+        AGrid->setNumber(row, purchaseReturnColumn(LineRole::Quantity),
+                         pick.line(i, QStringLiteral("ItemQuantity")).toDouble());
+        AGrid->setNumber(row, purchaseReturnColumn(LineRole::UnitPrice),
+                         pick.line(i, QStringLiteral("ItemUnitPrice")).toDouble());
+        AGrid->setNumber(row, purchaseReturnColumn(LineRole::Discount),
+                         pick.line(i, QStringLiteral("Discount")).toDouble());
+        AGrid->setNumber(row, purchaseReturnColumn(LineRole::TaxRate), pick.line(i, QStringLiteral("Rate")).toDouble());
+        AGrid->setNumber(row, purchaseReturnColumn(LineRole::Tax), pick.line(i, QStringLiteral("TaxPrice")).toDouble());
+        AGrid->setNumber(row, purchaseReturnColumn(LineRole::Amount),
+                         pick.line(i, QStringLiteral("ItemPrice")).toDouble());
+        AGrid->setText(row, purchaseReturnColumn(LineRole::SourceNo), receipt);
     }
     endPickedRows(row);
     if (pick.append)

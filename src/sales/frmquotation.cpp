@@ -31,7 +31,8 @@ using documents::NumberFormat;
 
 namespace {
 
-enum Col { ColItemNo = 1, ColUnit = 9, ColQuantity = 10, ColAmount = 15, ColRebate = 16, ColNote = 17 };
+// The quotation's line cells by their roles in the kind's role map.
+int quotationColumn(LineRole role) { return lineRolesOf(entry::KindQuotation).column(role); }
 
 const DocumentDescription &quotationKind()
 {
@@ -57,7 +58,8 @@ documents::DocumentLinesConfig TFrmQuotation::linesConfig()
     using ui::LineColumn;
     using ui::LineColumnType;
     documents::DocumentLinesConfig c;
-    documents::salesLineRules(c, QStringLiteral("此商品已存在此订单明细中，请您重新录入。"), ColRebate);
+    documents::salesLineRules(c, QStringLiteral("此商品已存在此订单明细中，请您重新录入。"),
+                              quotationColumn(LineRole::Rebate));
     c.extraColumns = {
         LineColumn{QStringLiteral("QuotationFLPrice"), QStringLiteral("返利"), LineColumnType::YesNo, 0, true, 50},
         LineColumn{QStringLiteral("QuotationDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
@@ -328,7 +330,7 @@ bool TFrmQuotation::stockReminder(int row, double quantity)
 {
     if (!settings().flag(QStringLiteral("AutoStock")))
         return false;
-    const QString item = AGrid->text(row, ColItemNo).trimmed();
+    const QString item = AGrid->text(row, quotationColumn(LineRole::Item)).trimmed();
     if (item.isEmpty())
         return false;
     db::Database &d = database();
@@ -343,7 +345,8 @@ bool TFrmQuotation::stockReminder(int row, double quantity)
                      {{QStringLiteral("A1"), item}});
     double stock = 0;
     if (q)
-        stock = q->value(1).toString() == AGrid->text(row, ColUnit) ? q->value(3).toDouble() : q->value(4).toDouble();
+        stock = q->value(1).toString() == AGrid->text(row, quotationColumn(LineRole::Unit)) ? q->value(3).toDouble()
+                                                                                            : q->value(4).toDouble();
     if (quantity <= stock)
         return false;
     ui::msgWarning(QStringLiteral("当前商品总库存不足!"), this);
@@ -427,7 +430,7 @@ bool TFrmQuotation::refuseLine(const QString &text, int row)
 {
     ui::msgWarning(text, this);
     AGrid->setFocus();
-    AGrid->moveToCell(row, ColItemNo);
+    AGrid->moveToCell(row, quotationColumn(LineRole::Item));
     return false;
 }
 
@@ -455,23 +458,25 @@ documents::DocumentForm::SaveWrite TFrmQuotation::prepareSave(bool isNew)
                  .next())
             return refuse(QStringLiteral("业务员资料录入有误或当前经办人资料已离职。"), DBEditEh2);
         // Empty rows at the end go; one line row always stays.
-        while (AGrid->rowCount() > 1 && AGrid->text(AGrid->rowCount() - 1, ColItemNo).trimmed().isEmpty())
+        while (AGrid->rowCount() > 1 &&
+               AGrid->text(AGrid->rowCount() - 1, quotationColumn(LineRole::Item)).trimmed().isEmpty())
             AGrid->deleteRow(AGrid->rowCount() - 1);
         for (int r = 0; r < AGrid->rowCount(); ++r) {
-            const QString item = AGrid->text(r, ColItemNo).trimmed();
+            const QString item = AGrid->text(r, quotationColumn(LineRole::Item)).trimmed();
             if (!d.exec(QStringLiteral("Select * From ItemTable where (ItemNo = :A1) and (EnabledFlag = '正常')"),
                         {{QStringLiteral("A1"), item}})
                      .next())
                 return refuseLine(QStringLiteral("编号为【") + item + QStringLiteral("】的商品资料录入有误，可能是已被停用。"), r);
             QuotationLine l;
             l.itemNo = item;
-            l.unit = AGrid->text(r, ColUnit);
-            l.quantity = AGrid->number(r, ColQuantity).value_or(0);
-            l.unitPrice = AGrid->number(r, 11).value_or(0);
-            l.discount = AGrid->number(r, 12).value_or(0);
-            l.rate = AGrid->number(r, 13).value_or(0);
-            l.rebate = isYesMark(AGrid->text(r, ColRebate)) ? QStringLiteral("Y") : QStringLiteral("N");
-            l.note = AGrid->text(r, ColNote);
+            l.unit = AGrid->text(r, quotationColumn(LineRole::Unit));
+            l.quantity = AGrid->number(r, quotationColumn(LineRole::Quantity)).value_or(0);
+            l.unitPrice = AGrid->number(r, quotationColumn(LineRole::UnitPrice)).value_or(0);
+            l.discount = AGrid->number(r, quotationColumn(LineRole::Discount)).value_or(0);
+            l.rate = AGrid->number(r, quotationColumn(LineRole::TaxRate)).value_or(0);
+            l.rebate = isYesMark(AGrid->text(r, quotationColumn(LineRole::Rebate))) ? QStringLiteral("Y")
+                                                                                    : QStringLiteral("N");
+            l.note = AGrid->text(r, quotationColumn(LineRole::Note));
             lines << l;
         }
         // Tax, amounts and totals as they will be stored.

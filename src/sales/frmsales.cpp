@@ -42,7 +42,19 @@ const kelvo::ui::ScreenRegistrar frmsalesRegistered({QStringLiteral("FrmSales"),
                                             kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TFrmSales(parent); }});
 
+// The delivery's line cells by their roles in the kind's role map.
+int salesColumn(LineRole role) { return lineRolesOf(entry::KindSales).column(role); }
+QSet<int> salesColumns(std::initializer_list<LineRole> roles)
+{
+    QSet<int> out;
+    for (LineRole r : roles)
+        out.insert(salesColumn(r));
+    return out;
+}
+
 }  // namespace
+
+int TFrmSales::column(LineRole role) { return salesColumn(role); }
 
 QString TFrmSales::tipText()
 {
@@ -55,7 +67,8 @@ documents::DocumentLinesConfig TFrmSales::linesConfig()
     using ui::LineColumnType;
     const LoginState &l = login();
     documents::DocumentLinesConfig c;
-    documents::salesLineRules(c, QStringLiteral("此商品已存在出库单明细中，请您重新录入。"), ColRebate);
+    documents::salesLineRules(c, QStringLiteral("此商品已存在出库单明细中，请您重新录入。"),
+                              salesColumn(LineRole::Rebate));
     c.extraColumns = {
         LineColumn{QStringLiteral("SalesSpeakforNo"), QStringLiteral("订购单号"), LineColumnType::Text, 0, false, 64},
         LineColumn{QStringLiteral("SalesSpeakforItm"), QStringLiteral("订购项次"), LineColumnType::Text, 0, false, 64},
@@ -69,20 +82,23 @@ documents::DocumentLinesConfig TFrmSales::linesConfig()
         LineColumn{QStringLiteral("SalesItemInOutNo"), QStringLiteral("拆组单号"), LineColumnType::Text, 0, false, 64},
         LineColumn{QStringLiteral("SalesDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 64},
     };
-    c.entryColumns = {1, 9, 10, 11, 12, 13, ColCustomerOrder, ColRebate, ColItemInOut, ColNote};
+    c.entryColumns = salesColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
+                                   LineRole::Discount, LineRole::TaxRate, LineRole::CustomerOrder, LineRole::Rebate,
+                                   LineRole::Assembled, LineRole::Note});
     // A line drawn from an order keeps its item and unit; a line on a
     // statement keeps its item, unit, quantity and prices too.
-    c.sourceLinkColumn = ColOrderNo;
-    c.sourceLockedColumns = {1, ColUnit};
-    c.statementLinkColumn = ColARNo;
-    c.statementLockedColumns = {1, 9, 10, 11, 12, 13};
+    c.sourceLinkColumn = salesColumn(LineRole::SourceNo);
+    c.sourceLockedColumns = salesColumns({LineRole::Item, LineRole::Unit});
+    c.statementLinkColumn = salesColumn(LineRole::StatementNo);
+    c.statementLockedColumns = salesColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
+                                             LineRole::Discount, LineRole::TaxRate});
     c.statementDeleteRefusal = QStringLiteral("当前明细已对过帐，无法进行删除");
     c.hideItems = {{3, false},  {4, false},  {5, false},  {6, false},  {7, false},  {8, false},  {12, true},
                    {13, true},  {14, false}, {16, false}, {17, false}, {18, true},  {19, false}, {20, false},
                    {21, false}, {22, true},  {23, true},  {24, false}, {25, true}};
-    c.importClearedColumns = {ColOrderNo, ColOrderItm};
+    c.importClearedColumns = {salesColumn(LineRole::SourceNo), salesColumn(LineRole::SourceLine)};
     c.modelessPickerOnKey = true;
-    c.openColumns = {{ColItemInOutNo, QStringLiteral("FrmInOutStocks")}};
+    c.openColumns = {{salesColumn(LineRole::AssemblyNo), QStringLiteral("FrmInOutStocks")}};
     return c;
 }
 
@@ -143,8 +159,8 @@ documents::DocumentFormConfig TFrmSales::formConfig()
         {QStringLiteral("SalesSpeakforNo"), QStringLiteral("SalesSpeakforItm"), QStringLiteral("CustomerOrderNo"),
          QStringLiteral("EstItm"), QStringLiteral("ARQuantity"), QStringLiteral("ARNo"), QStringLiteral("SalesFLPrice"),
          QStringLiteral("SalesItemInOut"), QStringLiteral("SalesItemInOutNo"), QStringLiteral("SalesDetailNote")})};
-    c.grids[0].columns[ColQuantity] = QStringLiteral("SalesQuantity");
-    c.grids[0].columns[ColAmount] = QStringLiteral("SalesPrice");
+    c.grids[0].columns[salesColumn(LineRole::Quantity)] = QStringLiteral("SalesQuantity");
+    c.grids[0].columns[salesColumn(LineRole::Amount)] = QStringLiteral("SalesPrice");
 
     documents::partnerDocumentRoles(c, QStringLiteral("edt_SalesWorkUser"), QStringLiteral("DBNumberEditEh4"), true);
     c.endDateFields = {QStringLiteral("edt_EndDate")};
@@ -205,14 +221,16 @@ TFrmSales::TFrmSales(QWidget *parent, db::Database *db)
     // An entered item brings its assembly mark, then the stock reminder; a
     // typed quantity reminds again.
     lines()->config().afterItemEntry = [this](ui::LineGrid &grid, int row) {
-        const QString inOut = database()
-                                  .scalar(QStringLiteral("Select ItemInOut From ItemTable Where ItemNo = :A1"),
-                                          {{QStringLiteral("A1"), grid.text(row, 1).trimmed()}})
-                                  .toString()
-                                  .trimmed();
-        grid.setText(row, ColItemInOut, inOut == QStringLiteral("是") ? QStringLiteral("Y") : QStringLiteral("N"));
-        if (grid.text(row, ColRebate).trimmed().isEmpty())
-            grid.setText(row, ColRebate, QStringLiteral("N"));
+        const QString inOut =
+            database()
+                .scalar(QStringLiteral("Select ItemInOut From ItemTable Where ItemNo = :A1"),
+                        {{QStringLiteral("A1"), grid.text(row, salesColumn(LineRole::Item)).trimmed()}})
+                .toString()
+                .trimmed();
+        grid.setText(row, salesColumn(LineRole::Assembled),
+                     inOut == QStringLiteral("是") ? QStringLiteral("Y") : QStringLiteral("N"));
+        if (grid.text(row, salesColumn(LineRole::Rebate)).trimmed().isEmpty())
+            grid.setText(row, salesColumn(LineRole::Rebate), QStringLiteral("N"));
         stockReminder(row);
     };
     lines()->config().afterQuantityEntry = [this](ui::LineGrid &, int row, double) { stockReminder(row); };
@@ -432,40 +450,45 @@ std::optional<QList<SalesLine>> TFrmSales::readLines(bool isNew)
 {
     ui::LineGrid *g = AGrid;
     db::Database &d = database();
-    g->removeTrailingRows(1);
-    const int n = qMax(1, g->usedRows(1));
+    const int itemColumn = salesColumn(LineRole::Item);
+    g->removeTrailingRows(itemColumn);
+    const int n = qMax(1, g->usedRows(itemColumn));
     QList<SalesLine> lines;
     lines.reserve(n);
     for (int r = 0; r < n; ++r) {
-        const QString item = g->text(r, 1).trimmed();
+        const QString item = g->text(r, itemColumn).trimmed();
         if (item.isEmpty() ||
             !d.scalar(QStringLiteral("Select 1 From ItemTable where (ItemNo = :A1) and (EnabledFlag = '正常')"),
                       {{QStringLiteral("A1"), item}})
                  .isValid()) {
-            refuseAt(QStringLiteral("编号为【%1】的商品资料录入有误，可能是已被停用。").arg(item), r, 1);
+            refuseAt(QStringLiteral("编号为【%1】的商品资料录入有误，可能是已被停用。").arg(item), r, itemColumn);
             return std::nullopt;
         }
         SalesLine l;
         l.itm = r + 1;
         l.itemNo = item;
-        l.unit = g->text(r, ColUnit).trimmed();
+        l.unit = g->text(r, salesColumn(LineRole::Unit)).trimmed();
         // Numbers as the grid reads them; a cell that is no number refuses the save.
-        if (!readLineNumbers(r, {{10, &l.quantity}, {11, &l.unitPrice}, {12, &l.discount}, {13, &l.rate}}))
+        if (!readLineNumbers(r, {{salesColumn(LineRole::Quantity), &l.quantity},
+                                 {salesColumn(LineRole::UnitPrice), &l.unitPrice},
+                                 {salesColumn(LineRole::Discount), &l.discount},
+                                 {salesColumn(LineRole::TaxRate), &l.rate}}))
             return std::nullopt;
-        l.apQuantity = g->number(r, ColARQuantity).value_or(0);
-        l.apNo = g->text(r, ColARNo).trimmed();
-        l.speakforNo = g->text(r, ColOrderNo).trimmed();
+        l.apQuantity = g->number(r, salesColumn(LineRole::StatementQuantity)).value_or(0);
+        l.apNo = g->text(r, salesColumn(LineRole::StatementNo)).trimmed();
+        l.speakforNo = g->text(r, salesColumn(LineRole::SourceNo)).trimmed();
         // The order line's id (an order's line) and this line's own id
         // (kept by a change; a new delivery numbers its lines afresh).
-        if (!readLineIds(r, {{ColOrderItm, &l.speakforItm}}) || (!isNew && !readLineIds(r, {{ColEstItm, &l.estItm}})))
+        if (!readLineIds(r, {{salesColumn(LineRole::SourceLine), &l.speakforItm}}) ||
+            (!isNew && !readLineIds(r, {{salesColumn(LineRole::EstimateLine), &l.estItm}})))
             return std::nullopt;
-        l.customerOrderNo = g->text(r, ColCustomerOrder);
-        l.rebate = isYesMark(g->text(r, ColRebate));
-        l.assemble = isYesMark(g->text(r, ColItemInOut));
-        l.assemblyNo = g->text(r, ColItemInOutNo).trimmed();
-        l.note = g->text(r, ColNote);
+        l.customerOrderNo = g->text(r, salesColumn(LineRole::CustomerOrder));
+        l.rebate = isYesMark(g->text(r, salesColumn(LineRole::Rebate)));
+        l.assemble = isYesMark(g->text(r, salesColumn(LineRole::Assembled)));
+        l.assemblyNo = g->text(r, salesColumn(LineRole::AssemblyNo)).trimmed();
+        l.note = g->text(r, salesColumn(LineRole::Note));
         if (login().MustSalesSpeakfor && l.speakforNo.isEmpty()) {
-            refuseAt(QStringLiteral("第【%1】项商品未指定销售订单号！").arg(r + 1), r, ColOrderNo);
+            refuseAt(QStringLiteral("第【%1】项商品未指定销售订单号！").arg(r + 1), r, salesColumn(LineRole::SourceNo));
             return std::nullopt;
         }
         lines << l;

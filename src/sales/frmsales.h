@@ -44,24 +44,9 @@ public:
     static documents::DocumentLinesConfig linesConfig();
     static QString tipText();
 
-    // Grid columns of the delivery after the shared item columns.
-    enum Column {
-        ColUnit = 9,
-        ColQuantity = 10,
-        ColUnitPrice = 11,
-        ColTax = 14,
-        ColAmount = 15,
-        ColOrderNo = 16,
-        ColOrderItm = 17,
-        ColCustomerOrder = 18,
-        ColEstItm = 19,
-        ColARQuantity = 20,
-        ColARNo = 21,
-        ColRebate = 22,
-        ColItemInOut = 23,
-        ColItemInOutNo = 24,
-        ColNote = 25,
-    };
+    // A column of the delivery's line grid by its role in the kind's role
+    // map (-1: none).
+    static int column(LineRole role);
 
     // Header editors by component name.
     ui::TLookupBox *DBEditEh1 = nullptr;  // 单    位 (customer)

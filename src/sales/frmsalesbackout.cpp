@@ -41,7 +41,19 @@ const kelvo::ui::ScreenRegistrar frmsalesbackoutRegistered({QStringLiteral("FrmS
                                             kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TFrmSalesBackout(parent); }});
 
+// The sales return's line cells by their roles in the kind's role map.
+int salesReturnColumn(LineRole role) { return lineRolesOf(entry::KindSalesBackout).column(role); }
+QSet<int> salesReturnColumns(std::initializer_list<LineRole> roles)
+{
+    QSet<int> out;
+    for (LineRole r : roles)
+        out.insert(salesReturnColumn(r));
+    return out;
+}
+
 }  // namespace
+
+int TFrmSalesBackout::column(LineRole role) { return salesReturnColumn(role); }
 
 documents::DocumentLinesConfig TFrmSalesBackout::linesConfig()
 {
@@ -49,7 +61,8 @@ documents::DocumentLinesConfig TFrmSalesBackout::linesConfig()
     using ui::LineColumnType;
     const LoginState &l = login();
     documents::DocumentLinesConfig c;
-    documents::salesLineRules(c, QStringLiteral("此商品已存在出库单明细中，请您重新录入。"), ColRebate);
+    documents::salesLineRules(c, QStringLiteral("此商品已存在出库单明细中，请您重新录入。"),
+                              salesReturnColumn(LineRole::Rebate));
     c.extraColumns = {
         LineColumn{QStringLiteral("SalesNo"), QStringLiteral("销售单号"), LineColumnType::Text, 0, false, 100},
         LineColumn{QStringLiteral("EstItm"), QStringLiteral("项次"), LineColumnType::Text, 0, false, 100},
@@ -60,18 +73,20 @@ documents::DocumentLinesConfig TFrmSalesBackout::linesConfig()
         LineColumn{QStringLiteral("SalesBackoutDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
                    100},
     };
-    c.entryColumns = {ColItem, ColUnit, ColQuantity, ColUnitPrice, ColDiscount, ColRate, ColRebate, ColNote};
+    c.entryColumns = salesReturnColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
+                                         LineRole::Discount, LineRole::TaxRate, LineRole::Rebate, LineRole::Note});
     // A line drawn from a delivery keeps its item and unit; a line on a
     // statement keeps its item, unit, quantity and prices too.
-    c.sourceLinkColumn = ColSalesNo;
-    c.sourceLockedColumns = {ColItem, ColUnit};
-    c.statementLinkColumn = ColARNo;
-    c.statementLockedColumns = {ColItem, ColUnit, ColQuantity, ColUnitPrice, ColDiscount, ColRate};
+    c.sourceLinkColumn = salesReturnColumn(LineRole::SourceNo);
+    c.sourceLockedColumns = salesReturnColumns({LineRole::Item, LineRole::Unit});
+    c.statementLinkColumn = salesReturnColumn(LineRole::StatementNo);
+    c.statementLockedColumns = salesReturnColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity,
+                                                   LineRole::UnitPrice, LineRole::Discount, LineRole::TaxRate});
     c.statementDeleteRefusal = QStringLiteral("当前明细已对过帐，无法进行删除！");
     c.hideItems = {{3, false},  {4, false},  {5, false},  {6, false},  {7, false}, {8, false},
                    {12, true},  {13, true},  {14, false}, {16, false}, {17, false}, {18, false},
                    {19, false}, {20, true},  {21, true}};
-    c.importClearedColumns = {ColSalesNo};
+    c.importClearedColumns = {salesReturnColumn(LineRole::SourceNo)};
     return c;
 }
 
@@ -129,8 +144,8 @@ documents::DocumentFormConfig TFrmSalesBackout::formConfig()
                                    {QStringLiteral("SalesNo"), QStringLiteral("EstItm"), QStringLiteral("ARQuantity"),
                                     QStringLiteral("ARNo"), QStringLiteral("SalesBackoutFlPrice"),
                                     QStringLiteral("SalesBackoutDetailNote")})};
-    c.grids[0].columns[ColQuantity] = QStringLiteral("SalesBackoutQuantity");
-    c.grids[0].columns[ColAmount] = QStringLiteral("SalesBackoutPrice");
+    c.grids[0].columns[salesReturnColumn(LineRole::Quantity)] = QStringLiteral("SalesBackoutQuantity");
+    c.grids[0].columns[salesReturnColumn(LineRole::Amount)] = QStringLiteral("SalesBackoutPrice");
 
     documents::partnerDocumentRoles(c, QStringLiteral("edt_SalesBackoutWorkUser"), QStringLiteral("DBNumberEditEh4"),
                                     true);
@@ -186,8 +201,8 @@ TFrmSalesBackout::TFrmSalesBackout(QWidget *parent, db::Database *db)
 
     // An entered item starts with the rebate mark off.
     lines()->config().afterItemEntry = [](ui::LineGrid &grid, int row) {
-        if (grid.text(row, ColRebate).trimmed().isEmpty())
-            grid.setText(row, ColRebate, QStringLiteral("N"));
+        if (grid.text(row, salesReturnColumn(LineRole::Rebate)).trimmed().isEmpty())
+            grid.setText(row, salesReturnColumn(LineRole::Rebate), QStringLiteral("N"));
     };
 }
 
@@ -327,15 +342,17 @@ bool TFrmSalesBackout::applyDeliveryPick(const documents::SourcePick &pick)
                                             "ItemMaterial", "ItemDefine1", "ItemDefine2", "ItemUnit"};
         for (int c = 0; c < 9; ++c)
             AGrid->setText(row, c + 1, lineValue(i, texts[c]).toString());
-        AGrid->setNumber(row, ColQuantity, lineValue(i, "SalesQuantity", "ItemQuantity").toDouble());
-        AGrid->setNumber(row, ColUnitPrice, lineValue(i, "ItemUnitPrice").toDouble());
-        AGrid->setNumber(row, ColDiscount, lineValue(i, "Discount").toDouble());
-        AGrid->setNumber(row, ColRate, lineValue(i, "Rate").toDouble());
-        AGrid->setNumber(row, ColTax, lineValue(i, "TaxPrice").toDouble());
-        AGrid->setNumber(row, ColAmount, lineValue(i, "SalesPrice", "ItemPrice").toDouble());
-        AGrid->setText(row, ColSalesNo, delivery);
+        AGrid->setNumber(row, salesReturnColumn(LineRole::Quantity),
+                         lineValue(i, "SalesQuantity", "ItemQuantity").toDouble());
+        AGrid->setNumber(row, salesReturnColumn(LineRole::UnitPrice), lineValue(i, "ItemUnitPrice").toDouble());
+        AGrid->setNumber(row, salesReturnColumn(LineRole::Discount), lineValue(i, "Discount").toDouble());
+        AGrid->setNumber(row, salesReturnColumn(LineRole::TaxRate), lineValue(i, "Rate").toDouble());
+        AGrid->setNumber(row, salesReturnColumn(LineRole::Tax), lineValue(i, "TaxPrice").toDouble());
+        AGrid->setNumber(row, salesReturnColumn(LineRole::Amount), lineValue(i, "SalesPrice", "ItemPrice").toDouble());
+        AGrid->setText(row, salesReturnColumn(LineRole::SourceNo), delivery);
         const QString rebate = lineValue(i, "SalesFLPrice").toString();
-        AGrid->setText(row, ColRebate, isYesMark(rebate) ? QStringLiteral("Y") : QStringLiteral("N"));
+        AGrid->setText(row, salesReturnColumn(LineRole::Rebate),
+                       isYesMark(rebate) ? QStringLiteral("Y") : QStringLiteral("N"));
     }
     endPickedRows(row);
     // On to the person; the customer box shows the customer's name.
@@ -384,7 +401,7 @@ bool TFrmSalesBackout::checkHeader(bool andNew)
         return refuse(QStringLiteral("经办人资料录入有误或当前经办人已离职。"), DBEditEh2, true);
     if (!documents::isWarehouse(d, DBEditEh3->Hint().trimmed()))
         return refuse(QStringLiteral("仓库资料录入有误，请您重新录入。"), DBEditEh3, true);
-    AGrid->removeTrailingRows(ColItem);
+    AGrid->removeTrailingRows(salesReturnColumn(LineRole::Item));
     const double refund = number(QStringLiteral("DBNumberEditEh3"));
     if (CheckBox1->isChecked()) {
         if (ComboBox3->currentText().trimmed().isEmpty() || std::fabs(refund) < kMoneyEps)
@@ -402,39 +419,40 @@ std::optional<QList<SalesLine>> TFrmSalesBackout::readLines(bool isNew)
 {
     ui::LineGrid *g = AGrid;
     db::Database &d = database();
-    const int n = qMax(1, g->usedRows(ColItem));
+    const int n = qMax(1, g->usedRows(salesReturnColumn(LineRole::Item)));
     QList<SalesLine> lines;
     lines.reserve(n);
     for (int r = 0; r < n; ++r) {
-        const QString item = g->text(r, ColItem).trimmed();
+        const QString item = g->text(r, salesReturnColumn(LineRole::Item)).trimmed();
         if (item.isEmpty() ||
             !d.scalar(QStringLiteral("Select 1 From ItemTable where (ItemNo = :A1) and (EnabledFlag = '正常')"),
                       {{QStringLiteral("A1"), item}})
                  .isValid()) {
-            refuseAt(QStringLiteral("编号为【%1】的商品资料录入有误，可能是已被停用。").arg(item), r, ColItem);
+            refuseAt(QStringLiteral("编号为【%1】的商品资料录入有误，可能是已被停用。").arg(item), r,
+                     salesReturnColumn(LineRole::Item));
             return std::nullopt;
         }
         SalesLine l;
         l.itm = r + 1;
         l.itemNo = item;
-        l.unit = g->text(r, ColUnit).trimmed();
+        l.unit = g->text(r, salesReturnColumn(LineRole::Unit)).trimmed();
         // A cell that is no number refuses the save on that cell.
-        if (!readLineNumbers(r, {{ColQuantity, &l.quantity},
-                                 {ColUnitPrice, &l.unitPrice},
-                                 {ColDiscount, &l.discount},
-                                 {ColRate, &l.rate}}))
+        if (!readLineNumbers(r, {{salesReturnColumn(LineRole::Quantity), &l.quantity},
+                                 {salesReturnColumn(LineRole::UnitPrice), &l.unitPrice},
+                                 {salesReturnColumn(LineRole::Discount), &l.discount},
+                                 {salesReturnColumn(LineRole::TaxRate), &l.rate}}))
             return std::nullopt;
-        l.apQuantity = g->number(r, ColARQuantity).value_or(0);
-        l.apNo = g->text(r, ColARNo).trimmed();
-        l.speakforNo = g->text(r, ColSalesNo).trimmed();
+        l.apQuantity = g->number(r, salesReturnColumn(LineRole::StatementQuantity)).value_or(0);
+        l.apNo = g->text(r, salesReturnColumn(LineRole::StatementNo)).trimmed();
+        l.speakforNo = g->text(r, salesReturnColumn(LineRole::SourceNo)).trimmed();
         // A change keeps the ids its lines were loaded with; a new return
         // numbers its lines afresh.
         bool ok = false;
-        const int est = g->text(r, ColEstItm).trimmed().toInt(&ok);
+        const int est = g->text(r, salesReturnColumn(LineRole::EstimateLine)).trimmed().toInt(&ok);
         if (ok && !isNew)
             l.estItm = est;
-        l.rebate = isYesMark(g->text(r, ColRebate));
-        l.note = g->text(r, ColNote);
+        l.rebate = isYesMark(g->text(r, salesReturnColumn(LineRole::Rebate)));
+        l.note = g->text(r, salesReturnColumn(LineRole::Note));
         lines << l;
     }
     return lines;
@@ -445,7 +463,7 @@ QString TFrmSalesBackout::overReturnQuestion() const
     // Per delivery, item and unit: this return's quantity plus what other
     // returns of the delivery hold, against what the delivery delivered.
     return documents::overReturnQuestion(
-        *this, ColSalesNo,
+        *this, salesReturnColumn(LineRole::SourceNo),
         QStringLiteral("Select COALESCE(SUM(SalesQuantity), 0) From SalesDetailTable Where SalesNo = :A1 "
                        "And ItemNo = :A2 And ItemUnit = :A3"),
         QStringLiteral("Select COALESCE(SUM(SalesBackoutQuantity), 0) From SalesBackoutDetailTable Where "

@@ -41,25 +41,9 @@ public:
     static documents::DocumentFormConfig formConfig();
     static documents::DocumentLinesConfig linesConfig();
 
-    // Grid columns of the return after the shared item columns.
-    enum Column {
-        ColItem = 1,
-        ColName = 2,
-        ColSpec = 3,
-        ColUnit = 9,
-        ColQuantity = 10,
-        ColUnitPrice = 11,
-        ColDiscount = 12,
-        ColRate = 13,
-        ColTax = 14,
-        ColAmount = 15,
-        ColSalesNo = 16,
-        ColEstItm = 17,
-        ColARQuantity = 18,
-        ColARNo = 19,
-        ColRebate = 20,
-        ColNote = 21,
-    };
+    // A column of the return's line grid by its role in the kind's role map
+    // (-1: none).
+    static int column(LineRole role);
 
     // Header editors by component name.
     ui::TLookupBox *DBEditEh1 = nullptr;  // 单    位 (customer)

@@ -43,7 +43,19 @@ const QString &itemRefusal()
     return text;
 }
 
+// The stock count's line cells by their roles in the kind's role map.
+int countColumn(LineRole role) { return lineRolesOf(entry::KindCheckStocks).column(role); }
+QSet<int> countColumns(std::initializer_list<LineRole> roles)
+{
+    QSet<int> out;
+    for (LineRole r : roles)
+        out.insert(countColumn(r));
+    return out;
+}
+
 }  // namespace
+
+int TFrmCheckStocks::column(LineRole role) { return countColumn(role); }
 
 // ---------------------------------------------------------------- configuration
 
@@ -65,10 +77,18 @@ documents::DocumentLinesConfig TFrmCheckStocks::linesConfig()
                    l.PriceDecimals, false, 80},
         LineColumn{QStringLiteral("CheckStocksDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 100},
     };
-    c.entryColumns = {ColItemNo, ColUnit, ColCounted, ColUnitPrice, ColNote};
-    c.hideItems = {{3, false}, {4, false}, {5, false}, {6, false}, {7, false},
-                   {8, false}, {ColUnitPrice, true}, {ColAmount, false}, {ColNote, true}};
-    c.hideCaptions = {{ColUnitPrice, QStringLiteral("单价")}};
+    c.entryColumns =
+        countColumns({LineRole::Item, LineRole::Unit, LineRole::CountedQuantity, LineRole::UnitPrice, LineRole::Note});
+    c.hideItems = {{3, false},
+                   {4, false},
+                   {5, false},
+                   {6, false},
+                   {7, false},
+                   {8, false},
+                   {countColumn(LineRole::UnitPrice), true},
+                   {countColumn(LineRole::Amount), false},
+                   {countColumn(LineRole::Note), true}};
+    c.hideCaptions = {{countColumn(LineRole::UnitPrice), QStringLiteral("单价")}};
     // ShowInPrice is the form's own: unit price and amount, not the layout's columns 11 and 12.
     c.showInPriceHidesPrices = false;
     c.priceHistoryNeedsInPrice = true;
@@ -163,12 +183,12 @@ TFrmCheckStocks::TFrmCheckStocks(QWidget *parent, db::Database *db)
 void TFrmCheckStocks::fixHeaders()
 {
     const LoginState &l = login();
-    AGrid->setColumnTitle(ColCounted, QStringLiteral("盘点数量"));
-    AGrid->setColumnDecimals(ColBook, l.QuantityDecimals);
-    AGrid->setColumnDecimals(ColCounted, l.QuantityDecimals);
-    AGrid->setColumnDecimals(ColDifference, l.QuantityDecimals);
-    AGrid->setColumnDecimals(ColUnitPrice, l.UnitPriceDecimals);
-    AGrid->setColumnDecimals(ColAmount, l.PriceDecimals);
+    AGrid->setColumnTitle(countColumn(LineRole::CountedQuantity), QStringLiteral("盘点数量"));
+    AGrid->setColumnDecimals(countColumn(LineRole::Quantity), l.QuantityDecimals);
+    AGrid->setColumnDecimals(countColumn(LineRole::CountedQuantity), l.QuantityDecimals);
+    AGrid->setColumnDecimals(countColumn(LineRole::Difference), l.QuantityDecimals);
+    AGrid->setColumnDecimals(countColumn(LineRole::UnitPrice), l.UnitPriceDecimals);
+    AGrid->setColumnDecimals(countColumn(LineRole::Amount), l.PriceDecimals);
 }
 
 void TFrmCheckStocks::setUpGrid()
@@ -189,13 +209,14 @@ void TFrmCheckStocks::setUpGrid()
             }
         };
     };
-    AGrid->setCellCheck(ColItemNo, guarded([this](int row, const QString &typed, const QString &) {
-        return itemEntry(row, typed);
-    }));
-    AGrid->setCellCheck(ColUnit, guarded([this](int row, const QString &typed, const QString &before) {
-        return unitChange(row, typed, before);
-    }));
-    AGrid->setCellCheck(ColUnitPrice, [this](int, int, const QString &typed, const QString &) {
+    AGrid->setCellCheck(countColumn(LineRole::Item), guarded([this](int row, const QString &typed, const QString &) {
+                            return itemEntry(row, typed);
+                        }));
+    AGrid->setCellCheck(countColumn(LineRole::Unit),
+                        guarded([this](int row, const QString &typed, const QString &before) {
+                            return unitChange(row, typed, before);
+                        }));
+    AGrid->setCellCheck(countColumn(LineRole::UnitPrice), [this](int, int, const QString &typed, const QString &) {
         if (parseTypedNumber(typed))
             return LineGrid::EditResult::Accept;
         ui::msgWarning(QStringLiteral("请输入正确的数字！"), this);
@@ -203,8 +224,8 @@ void TFrmCheckStocks::setUpGrid()
     });
     // Leaving the unit price recomputes the line as leaving the quantities does.
     connect(AGrid, &LineGrid::cellLeft, this, [this](int row, int col, int newRow, int) {
-        if (!inEntry() || col != ColUnitPrice || newRow != row || row < 0 || row >= AGrid->rowCount() ||
-            AGrid->text(row, ColItemNo).trimmed().isEmpty())
+        if (!inEntry() || col != countColumn(LineRole::UnitPrice) || newRow != row || row < 0 ||
+            row >= AGrid->rowCount() || AGrid->text(row, countColumn(LineRole::Item)).trimmed().isEmpty())
             return;
         lines()->recalcRow(row);
         refreshTotals();
@@ -218,7 +239,7 @@ void TFrmCheckStocks::setUpGrid()
         connect(a, &QAction::triggered, this, &TFrmCheckStocks::exportLines);
     }
     // Under ShowInPrice the unit price and the amount stay hidden.
-    for (int c : {int(ColUnitPrice), int(ColAmount)})
+    for (int c : {int(countColumn(LineRole::UnitPrice)), int(countColumn(LineRole::Amount))})
         if (QAction *a = lines()->hideItem(c)) {
             disconnect(a, &QAction::triggered, lines(), nullptr);
             connect(a, &QAction::triggered, this, [this, c](bool checked) { hideItemClicked(c, checked); });
@@ -235,14 +256,15 @@ void TFrmCheckStocks::exportLines()
     // The cells are emptied for the file and put back afterwards.
     QList<QStringList> kept;
     for (int r = 0; r < AGrid->rowCount(); ++r) {
-        kept << QStringList{AGrid->text(r, ColUnitPrice), AGrid->text(r, ColAmount)};
-        AGrid->setText(r, ColUnitPrice, QString());
-        AGrid->setText(r, ColAmount, QString());
+        kept << QStringList{AGrid->text(r, countColumn(LineRole::UnitPrice)),
+                            AGrid->text(r, countColumn(LineRole::Amount))};
+        AGrid->setText(r, countColumn(LineRole::UnitPrice), QString());
+        AGrid->setText(r, countColumn(LineRole::Amount), QString());
     }
     lines()->exportLines();
     for (int r = 0; r < kept.size() && r < AGrid->rowCount(); ++r) {
-        AGrid->setText(r, ColUnitPrice, kept[r][0]);
-        AGrid->setText(r, ColAmount, kept[r][1]);
+        AGrid->setText(r, countColumn(LineRole::UnitPrice), kept[r][0]);
+        AGrid->setText(r, countColumn(LineRole::Amount), kept[r][1]);
     }
 }
 
@@ -260,7 +282,7 @@ void TFrmCheckStocks::applyPriceRight()
 {
     if (!login().ShowInPrice)
         return;
-    for (int c : {int(ColUnitPrice), int(ColAmount)}) {
+    for (int c : {int(countColumn(LineRole::UnitPrice)), int(countColumn(LineRole::Amount))}) {
         AGrid->setColumnShown(c, false);
         AGrid->setColumnWidth(c, 0);
         if (QAction *a = lines()->hideItem(c))
@@ -300,7 +322,7 @@ void TFrmCheckStocks::warehouseResolved(bool found, bool picked)
         FetchBookQuantity();
         return;
     }
-    if (AGrid->text(0, ColItemNo).trimmed().isEmpty())
+    if (AGrid->text(0, countColumn(LineRole::Item)).trimmed().isEmpty())
         return;
     if (ui::msgQuestion(QStringLiteral("如果仓库变更，必需重新获取库存数量，您确定要重新获取数量吗？"), this))
         FetchBookQuantity();
@@ -324,10 +346,10 @@ void TFrmCheckStocks::totalsRefreshed()
     const LoginState &l = login();
     double quantity = 0, amount = 0;
     for (int r = 0; r < AGrid->rowCount(); ++r) {
-        if (AGrid->text(r, ColItemNo).trimmed().isEmpty())
+        if (AGrid->text(r, countColumn(LineRole::Item)).trimmed().isEmpty())
             continue;
-        quantity += AGrid->number(r, ColDifference).value_or(0);
-        amount += AGrid->number(r, ColAmount).value_or(0);
+        quantity += AGrid->number(r, countColumn(LineRole::Difference)).value_or(0);
+        amount += AGrid->number(r, countColumn(LineRole::Amount)).value_or(0);
     }
     setNumber(QStringLiteral("DBNumberEditEh1"), RoundTo(quantity, l.QuantityDecimals));
     setNumber(QStringLiteral("DBNumberEditEh2"), RoundTo(amount, l.TotalPriceDecimals));
@@ -406,7 +428,7 @@ LineGrid::EditResult TFrmCheckStocks::unitChange(int row, const QString &chosen,
 {
     if (chosen == before)
         return LineGrid::EditResult::Accept;
-    const auto units = lookups::itemUnits(database(), AGrid->text(row, ColItemNo).trimmed());
+    const auto units = lookups::itemUnits(database(), AGrid->text(row, countColumn(LineRole::Item)).trimmed());
     const double relation = units ? units->relation : 0;
     if (relation <= 0) {
         ui::msgWarning(QStringLiteral("产品资料有误，请检查产品主档！"), this);
@@ -415,10 +437,10 @@ LineGrid::EditResult TFrmCheckStocks::unitChange(int row, const QString &chosen,
     if (!before.trimmed().isEmpty()) {
         // ItemUnitRelation main units make one secondary unit.
         const bool toMain = chosen == units->mainUnit;
-        const double price = AGrid->number(row, ColUnitPrice).value_or(0);
-        const double book = AGrid->number(row, ColBook).value_or(0);
-        AGrid->setNumber(row, ColUnitPrice, toMain ? price / relation : price * relation);
-        AGrid->setNumber(row, ColBook, toMain ? book * relation : book / relation);
+        const double price = AGrid->number(row, countColumn(LineRole::UnitPrice)).value_or(0);
+        const double book = AGrid->number(row, countColumn(LineRole::Quantity)).value_or(0);
+        AGrid->setNumber(row, countColumn(LineRole::UnitPrice), toMain ? price / relation : price * relation);
+        AGrid->setNumber(row, countColumn(LineRole::Quantity), toMain ? book * relation : book / relation);
     }
     return LineGrid::EditResult::Accept;
 }
@@ -434,19 +456,19 @@ void TFrmCheckStocks::showReminder(int row, int col)
     setTip(stockTipText());
     if (row < 0 || row >= AGrid->rowCount())
         return;
-    const QString item = AGrid->text(row, ColItemNo).trimmed();
-    const QString unit = AGrid->text(row, ColUnit).trimmed();
+    const QString item = AGrid->text(row, countColumn(LineRole::Item)).trimmed();
+    const QString unit = AGrid->text(row, countColumn(LineRole::Unit)).trimmed();
     if (item.isEmpty())
         return;
     const LoginState &l = login();
     db::Database &d = database();
     try {
-        if (col == ColUnit) {
+        if (col == countColumn(LineRole::Unit)) {
             if (const QString tip = lookups::unitRelationTip(d, item); !tip.isEmpty())
                 setTip(tip);
-        } else if (col == ColCounted && !unit.isEmpty()) {
+        } else if (col == countColumn(LineRole::CountedQuantity) && !unit.isEmpty()) {
             setTip(lookups::stockTip(d, item, unit, l.QuantityDecimals));
-        } else if (col == ColUnitPrice && !unit.isEmpty() && !l.ShowAppPrice && !l.ShowInPrice) {
+        } else if (col == countColumn(LineRole::UnitPrice) && !unit.isEmpty() && !l.ShowAppPrice && !l.ShowInPrice) {
             setTip(lookups::priceTip(d, item, unit, l.UnitPriceDecimals, false));
         }
     } catch (const db::DbError &) {
@@ -462,7 +484,7 @@ std::optional<QList<StockCountLine>> TFrmCheckStocks::readLines(bool requireCoun
     QList<int> rows;
     QStringList items;
     for (int r = 0; r < g->rowCount(); ++r)
-        if (const QString it = g->text(r, ColItemNo).trimmed(); !it.isEmpty()) {
+        if (const QString it = g->text(r, countColumn(LineRole::Item)).trimmed(); !it.isEmpty()) {
             rows << r;
             if (!items.contains(it))
                 items << it;
@@ -475,22 +497,23 @@ std::optional<QList<StockCountLine>> TFrmCheckStocks::readLines(bool requireCoun
     lines.reserve(rows.size());
     for (int i = 0; i < rows.size(); ++i) {
         const int r = rows[i];
-        const QString item = g->text(r, ColItemNo).trimmed();
+        const QString item = g->text(r, countColumn(LineRole::Item)).trimmed();
         if (!goods.contains(item)) {
-            refuseAt(itemRefusal().arg(item), r, ColItemNo);
+            refuseAt(itemRefusal().arg(item), r, countColumn(LineRole::Item));
             return std::nullopt;
         }
         StockCountLine l;
         l.itm = i + 1;
         l.itemNo = item;
-        l.unit = g->text(r, ColUnit).trimmed();
-        if (requireCounted && g->text(r, ColCounted).trimmed().isEmpty()) {
-            refuseAt(QStringLiteral("第【%1】项商品【%2】的盘点数量不可为空，请您录入盘点数量。").arg(r + 1).arg(item), r,
-                     ColCounted);
+        l.unit = g->text(r, countColumn(LineRole::Unit)).trimmed();
+        if (requireCounted && g->text(r, countColumn(LineRole::CountedQuantity)).trimmed().isEmpty()) {
+            refuseAt(QStringLiteral("第【%1】项商品【%2】的盘点数量不可为空，请您录入盘点数量。").arg(r + 1).arg(item),
+                     r, countColumn(LineRole::CountedQuantity));
             return std::nullopt;
         }
         // A cell that is no number (an imported one) refuses the save.
-        for (const auto &[col, target] : {std::pair{int(ColCounted), &l.counted}, std::pair{int(ColUnitPrice), &l.unitPrice}}) {
+        for (const auto &[col, target] : {std::pair{int(countColumn(LineRole::CountedQuantity)), &l.counted},
+                                          std::pair{int(countColumn(LineRole::UnitPrice)), &l.unitPrice}}) {
             const std::optional<double> v = g->number(r, col);
             if (!v) {
                 refuseAt(QStringLiteral("第【%1】项商品的%2录入有误，请您重新录入。").arg(r + 1).arg(g->column(col).title), r,
@@ -499,7 +522,7 @@ std::optional<QList<StockCountLine>> TFrmCheckStocks::readLines(bool requireCoun
             }
             *target = *v;
         }
-        l.note = g->text(r, ColNote);
+        l.note = g->text(r, countColumn(LineRole::Note));
         lines << l;
     }
     return lines;
@@ -509,12 +532,12 @@ void TFrmCheckStocks::showLines(const QList<StockCountLine> &lines, const QList<
 {
     for (int i = 0; i < lines.size() && i < rows.size(); ++i) {
         const int r = rows[i];
-        AGrid->setNumber(r, ColBook, lines[i].book);
+        AGrid->setNumber(r, countColumn(LineRole::Quantity), lines[i].book);
         // A line not counted yet shows no difference.
-        if (AGrid->text(r, ColCounted).trimmed().isEmpty())
+        if (AGrid->text(r, countColumn(LineRole::CountedQuantity)).trimmed().isEmpty())
             continue;
-        AGrid->setNumber(r, ColDifference, lines[i].difference);
-        AGrid->setNumber(r, ColAmount, lines[i].amount);
+        AGrid->setNumber(r, countColumn(LineRole::Difference), lines[i].difference);
+        AGrid->setNumber(r, countColumn(LineRole::Amount), lines[i].amount);
     }
     refreshTotals();
 }
@@ -523,7 +546,7 @@ bool TFrmCheckStocks::FetchBookQuantity()
 {
     QList<int> rows;
     for (int r = 0; r < AGrid->rowCount(); ++r)
-        if (!AGrid->text(r, ColItemNo).trimmed().isEmpty())
+        if (!AGrid->text(r, countColumn(LineRole::Item)).trimmed().isEmpty())
             rows << r;
     if (rows.isEmpty())
         return false;
@@ -560,11 +583,11 @@ documents::DocumentForm::SaveWrite TFrmCheckStocks::prepareSave(bool)
 {
     if (!documents::isPersonAtWork(database(), DBEditEh2->Hint().trimmed()))
         return refuse(QStringLiteral("经办人员资料录入有误，请您重新录入。"), DBEditEh2), SaveWrite();
-    AGrid->removeTrailingRows(ColItemNo);
-    if (AGrid->usedRows(ColItemNo) == 0) {
+    AGrid->removeTrailingRows(countColumn(LineRole::Item));
+    if (AGrid->usedRows(countColumn(LineRole::Item)) == 0) {
         ui::msgWarning(QStringLiteral("盘点单中没有任何商品明细，请您录入盘点的商品。"), this);
         AGrid->setFocus();
-        AGrid->moveToCell(0, ColItemNo);
+        AGrid->moveToCell(0, countColumn(LineRole::Item));
         return {};
     }
     if (!FetchBookQuantity())

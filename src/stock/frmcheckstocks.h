@@ -33,11 +33,9 @@ public:
     static documents::DocumentLinesConfig linesConfig();
     static StockScreen screen();
 
-    // Grid columns of the count's own values.
-    enum Column {
-        ColItemNo = 1, ColUnit = 9, ColBook = 10, ColCounted = 11, ColDifference = 12, ColUnitPrice = 13,
-        ColAmount = 14, ColNote = 15
-    };
+    // A column of the count's line grid by its role in the kind's role map
+    // (-1: none).
+    static int column(LineRole role);
 
     // Besides the base's DateTimePicker1 盘点日期, Edit1 盘点单号, DBEditEh1
     // 仓库, DBEditEh2 经办人, DBEditEh4 部门, Edit2 备注信息, DBNumberEditEh1

@@ -22,7 +22,19 @@ namespace {
 const ui::ScreenRegistrar frmcostRegistered({QStringLiteral("FrmCost"), QStringLiteral("TFrmCost"), ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmCost(parent); }});
 
+// The cost adjustment's line cells by their roles in the kind's role map.
+int costColumn(LineRole role) { return lineRolesOf(entry::KindCost).column(role); }
+QSet<int> costColumns(std::initializer_list<LineRole> roles)
+{
+    QSet<int> out;
+    for (LineRole r : roles)
+        out.insert(costColumn(r));
+    return out;
+}
+
 }  // namespace
+
+int TFrmCost::column(LineRole role) { return costColumn(role); }
 
 // ---------------------------------------------------------------- configuration
 
@@ -35,8 +47,9 @@ documents::DocumentLinesConfig TFrmCost::linesConfig()
     c.amountTitle = QStringLiteral("金额");
     c.extraColumns = {LineColumn{QStringLiteral("CostDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0,
                                  true, 100}};
-    c.entryColumns = {ColItemNo, ColAmount, ColNote};
-    c.hideItems = {{3, false}, {4, false}, {5, false}, {6, false}, {7, false}, {8, false}, {ColNote, true}};
+    c.entryColumns = costColumns({LineRole::Item, LineRole::Amount, LineRole::Note});
+    c.hideItems = {
+        {3, false}, {4, false}, {5, false}, {6, false}, {7, false}, {8, false}, {costColumn(LineRole::Note), true}};
     c.showInPriceHidesPrices = false;
     c.repricePolicyOnQuantity = false;
     c.itemNotFoundMessage = QStringLiteral("商品资料录入有误或当前商品已被停用。");
@@ -136,39 +149,40 @@ void TFrmCost::setUpLookups()
 std::optional<QList<CostLine>> TFrmCost::readLines()
 {
     ui::LineGrid *g = AGrid;
-    g->removeTrailingRows(ColItemNo);
-    const int n = qMax(1, g->usedRows(ColItemNo));
+    g->removeTrailingRows(costColumn(LineRole::Item));
+    const int n = qMax(1, g->usedRows(costColumn(LineRole::Item)));
 
     // Every line names an active item that is no service: one query for all.
     QStringList items;
     for (int r = 0; r < n; ++r)
-        if (const QString it = g->text(r, ColItemNo).trimmed(); !it.isEmpty() && !items.contains(it))
+        if (const QString it = g->text(r, costColumn(LineRole::Item)).trimmed(); !it.isEmpty() && !items.contains(it))
             items << it;
     const QSet<QString> goods = activeGoods(database(), items);
 
     QList<CostLine> lines;
     lines.reserve(n);
     for (int r = 0; r < n; ++r) {
-        const QString item = g->text(r, ColItemNo).trimmed();
+        const QString item = g->text(r, costColumn(LineRole::Item)).trimmed();
         if (item.isEmpty() || !goods.contains(item)) {
-            refuseAt(QStringLiteral("编号为【%1】的商品资料录入有误或当前商品为服务项目或此商品已被停用。").arg(item), r,
-                     ColItemNo);
+            refuseAt(QStringLiteral("编号为【%1】的商品资料录入有误或当前商品为服务项目或此商品已被停用。").arg(item),
+                     r, costColumn(LineRole::Item));
             return std::nullopt;
         }
         CostLine l;
         l.itm = r + 1;
         l.itemNo = item;
-        l.unit = g->text(r, ColUnit).trimmed();
+        l.unit = g->text(r, costColumn(LineRole::Unit)).trimmed();
         // An empty amount is 0; a cell that is no number (an imported one) refuses the save.
-        if (!g->text(r, ColAmount).trimmed().isEmpty()) {
-            const std::optional<double> v = g->number(r, ColAmount);
+        if (!g->text(r, costColumn(LineRole::Amount)).trimmed().isEmpty()) {
+            const std::optional<double> v = g->number(r, costColumn(LineRole::Amount));
             if (!v) {
-                refuseAt(QStringLiteral("第【%1】项商品的金额录入有误，请您重新录入。").arg(r + 1), r, ColAmount);
+                refuseAt(QStringLiteral("第【%1】项商品的金额录入有误，请您重新录入。").arg(r + 1), r,
+                         costColumn(LineRole::Amount));
                 return std::nullopt;
             }
             l.amount = *v;
         }
-        l.note = g->text(r, ColNote);
+        l.note = g->text(r, costColumn(LineRole::Note));
         lines << l;
     }
     return lines;
@@ -179,7 +193,7 @@ void TFrmCost::endEditing()
     // A pending cell edit is taken and a pending lookup box resolved.
     AGrid->finishEditing();
     AGrid->moveToCell(0, 2);
-    AGrid->moveToCell(0, ColItemNo);
+    AGrid->moveToCell(0, costColumn(LineRole::Item));
     AGrid->setFocus();
     Edit3->setFocus();
 }

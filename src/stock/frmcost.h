@@ -33,7 +33,9 @@ public:
     static documents::DocumentLinesConfig linesConfig();
     static StockScreen screen();
 
-    enum Column { ColItemNo = 1, ColUnit = 9, ColAmount = 10, ColNote = 11 };
+    // A column of the cost adjustment's line grid by its role in the kind's role map
+    // (-1: none).
+    static int column(LineRole role);
 
     QLineEdit *edt_CostWorkPerson = nullptr;  // 制单人
 

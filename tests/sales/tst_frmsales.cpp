@@ -159,8 +159,9 @@ void TstFrmSales::setLines(TFrmSales &w, const QList<Line> &lines)
         w.AGrid->setNumber(i, 11, lines[i].price);
         w.AGrid->setNumber(i, 12, 100);
         w.AGrid->setNumber(i, 13, 0);
-        w.AGrid->setText(i, TFrmSales::ColOrderNo, lines[i].order);
-        w.AGrid->setText(i, TFrmSales::ColOrderItm, lines[i].orderItm ? QString::number(lines[i].orderItm) : "");
+        w.AGrid->setText(i, TFrmSales::column(LineRole::SourceNo), lines[i].order);
+        w.AGrid->setText(i, TFrmSales::column(LineRole::SourceLine),
+                         lines[i].orderItm ? QString::number(lines[i].orderItm) : "");
     }
     w.lines()->recalcAll();
     w.linesChanged(0);
@@ -247,23 +248,23 @@ void TstFrmSales::registeredScreen()
     QCOMPARE(w->edt_SalesCarType->findText("沪A-1") >= 0, true);
     QCOMPARE(w->edt_SalesWorkUser->text(), QString("测试员"));
     // The editable columns during an entry; 拆组单号 never.
-    QVERIFY(w->AGrid->isColumnEditable(TFrmSales::ColRebate));
-    QVERIFY(w->AGrid->isColumnEditable(TFrmSales::ColCustomerOrder));
-    QVERIFY(!w->AGrid->isColumnEditable(TFrmSales::ColItemInOutNo));
-    QVERIFY(!w->AGrid->isColumnEditable(TFrmSales::ColOrderNo));
+    QVERIFY(w->AGrid->isColumnEditable(TFrmSales::column(LineRole::Rebate)));
+    QVERIFY(w->AGrid->isColumnEditable(TFrmSales::column(LineRole::CustomerOrder)));
+    QVERIFY(!w->AGrid->isColumnEditable(TFrmSales::column(LineRole::AssemblyNo)));
+    QVERIFY(!w->AGrid->isColumnEditable(TFrmSales::column(LineRole::SourceNo)));
     // Lines of an order keep item and unit; lines on a statement their prices too.
     w->AGrid->ensureRows(2);
     w->AGrid->setText(0, 1, "A1");
-    w->AGrid->setText(0, TFrmSales::ColOrderNo, "SD1");
+    w->AGrid->setText(0, TFrmSales::column(LineRole::SourceNo), "SD1");
     w->AGrid->setText(1, 1, "A2");
-    w->AGrid->setText(1, TFrmSales::ColARNo, "XD1");
+    w->AGrid->setText(1, TFrmSales::column(LineRole::StatementNo), "XD1");
     QVERIFY(!w->lines()->mayEdit(0, 1));
     QVERIFY(!w->lines()->mayEdit(0, 9));
     QVERIFY(w->lines()->mayEdit(0, 10));
     QVERIFY(w->lines()->mayEdit(0, 11));
     for (int c : {1, 9, 10, 11, 12, 13})
         QVERIFY(!w->lines()->mayEdit(1, c));
-    QVERIFY(w->lines()->mayEdit(1, TFrmSales::ColNote));
+    QVERIFY(w->lines()->mayEdit(1, TFrmSales::column(LineRole::Note)));
 }
 
 // The refusals of 保存, before anything is written: message and focus.
@@ -321,7 +322,7 @@ void TstFrmSales::saveRefusals()
         w->setNumber("DBNumberEditEh3", fault == "above" ? 20.01 : 20);
         w->ComboBox3->setCurrentIndex(w->ComboBox3->findText("银行"));
         if (fault == "statement")
-            w->AGrid->setText(1, TFrmSales::ColARNo, "XD0001");
+            w->AGrid->setText(1, TFrmSales::column(LineRole::StatementNo), "XD0001");
     } else if (fault == "inactive")
         w->AGrid->setText(1, 1, "A9");
     else if (fault == "gap") {
@@ -366,8 +367,8 @@ void TstFrmSales::addChangeDelete()
     w->edt_SalesSHPerson->setRecord("E02", "李四");
     w->edt_SalesDHPerson->setRecord("E01", "张三");
     w->Edit5->setText("摘要'%");
-    w->AGrid->setText(0, TFrmSales::ColRebate, "Y");
-    w->AGrid->setText(0, TFrmSales::ColCustomerOrder, "PO-7");
+    w->AGrid->setText(0, TFrmSales::column(LineRole::Rebate), "Y");
+    w->AGrid->setText(0, TFrmSales::column(LineRole::CustomerOrder), "PO-7");
     w->linesChanged(0);
     QCOMPARE(w->DBNumberEditEh7->text(), QString("20.00"));
     QVERIFY(w->save());
@@ -394,7 +395,7 @@ void TstFrmSales::addChangeDelete()
     // The loaded delivery shows the stored header again.
     QCOMPARE(w->edt_SalesSHPerson->text(), QString("李四"));
     QCOMPARE(w->edt_SalesCarType->currentText(), QString("沪A-1"));
-    QCOMPARE(w->AGrid->text(2, TFrmSales::ColEstItm), QString("3"));
+    QCOMPARE(w->AGrid->text(2, TFrmSales::column(LineRole::EstimateLine)), QString("3"));
 
     // A change: the first line removed, a line added at the end.
     w->EditButtonClick();
@@ -700,7 +701,7 @@ void TstFrmSales::exportThenImportLosesOnlyTheOrderLinks()
     auto w = open();
     enterNew(*w, {{"A1", 2, 10, "SD0001", 11}, {"A2", 3, 5}});
     w->AGrid->setNumber(0, 12, 90);
-    w->AGrid->setText(1, TFrmSales::ColNote, "备注,有逗号");
+    w->AGrid->setText(1, TFrmSales::column(LineRole::Note), "备注,有逗号");
     w->lines()->recalcAll();
     w->linesChanged(0);
     const QString file = dir.filePath("lines.csv");
@@ -714,9 +715,9 @@ void TstFrmSales::exportThenImportLosesOnlyTheOrderLinks()
     QCOMPARE(msgs->last(), QString("导入时请注意核对价格是否有误，确定要将外部数据导入到表格明细中吗？"));
     QCOMPARE(w->AGrid->text(0, 1), QString("A1"));
     QCOMPARE(w->AGrid->number(0, 12).value_or(0), 90.0);
-    QCOMPARE(w->AGrid->text(0, TFrmSales::ColOrderNo), QString());
-    QCOMPARE(w->AGrid->text(0, TFrmSales::ColOrderItm), QString());
-    QCOMPARE(w->AGrid->text(1, TFrmSales::ColNote), QString("备注,有逗号"));
+    QCOMPARE(w->AGrid->text(0, TFrmSales::column(LineRole::SourceNo)), QString());
+    QCOMPARE(w->AGrid->text(0, TFrmSales::column(LineRole::SourceLine)), QString());
+    QCOMPARE(w->AGrid->text(1, TFrmSales::column(LineRole::Note)), QString("备注,有逗号"));
     QCOMPARE(w->DBNumberEditEh1->text(), QString("5.00"));
     QCOMPARE(w->DBNumberEditEh2->text(), QString("33.00"));
 }
@@ -729,9 +730,9 @@ void TstFrmSales::assemblyNumberWithoutItsScreen()
     const QString no = saveNew(*w, {{"A1", 2, 10}});
     t->db().exec("Update SalesDetailTable Set SalesItemInOutNo = 'CZ0001'");
     w->reopenOn(no);
-    QCOMPARE(w->AGrid->text(0, TFrmSales::ColItemInOutNo), QString("CZ0001"));
+    QCOMPARE(w->AGrid->text(0, TFrmSales::column(LineRole::AssemblyNo)), QString("CZ0001"));
     msgs->clear();
-    emit w->AGrid->cellDoubleClicked(0, TFrmSales::ColItemInOutNo);
+    emit w->AGrid->cellDoubleClicked(0, TFrmSales::column(LineRole::AssemblyNo));
     QVERIFY(msgs->messages.isEmpty());
     QVERIFY(!w->inEntry());
 }
@@ -866,7 +867,8 @@ void TstFrmSales::stockReminders()
         for (const auto &m : std::as_const(msgs->messages))
             shown << m.text;
         QCOMPARE(shown, on ? c.warnings : QStringList());
-        QCOMPARE(w->AGrid->text(row, TFrmSales::ColItemInOut), QString(QLatin1String(c.item) == "K1" ? "Y" : "N"));
+        QCOMPARE(w->AGrid->text(row, TFrmSales::column(LineRole::Assembled)),
+                 QString(QLatin1String(c.item) == "K1" ? "Y" : "N"));
         QCOMPARE(w->AGrid->number(row, 10).value_or(0), 1.0);
         ++row;
     }
@@ -898,8 +900,8 @@ void TstFrmSales::pickedOrderLinesRaiseTheOrder()
     QVERIFY(driver.done());
     QCOMPARE(w->AGrid->text(0, 1), QString("A1"));
     QCOMPARE(w->AGrid->number(0, 10).value_or(0), 6.0);
-    QCOMPARE(w->AGrid->text(0, TFrmSales::ColOrderNo), QString("SD0001"));
-    QCOMPARE(w->AGrid->text(0, TFrmSales::ColOrderItm), QString("11"));
+    QCOMPARE(w->AGrid->text(0, TFrmSales::column(LineRole::SourceNo)), QString("SD0001"));
+    QCOMPARE(w->AGrid->text(0, TFrmSales::column(LineRole::SourceLine)), QString("11"));
     QCOMPARE(w->orderVersions().keys(), QStringList({"SD0001"}));
     QCOMPARE(w->DBNumberEditEh2->text(), QString("60.00"));
     w->DBEditEh2->setRecord("E01", "张三");

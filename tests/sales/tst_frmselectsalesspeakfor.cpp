@@ -690,7 +690,7 @@ private slots:
         QCOMPARE(listed, QStringList({"XC1"}));
         QCOMPARE(w.AGrid->text(0, 1), QString("A1"));
         QCOMPARE(w.AGrid->number(0, 10), std::optional<double>(6.0));
-        QCOMPARE(w.AGrid->text(0, sales::TFrmSalesBackout::ColSalesNo), QString("XC1"));
+        QCOMPARE(w.AGrid->text(0, sales::TFrmSalesBackout::column(LineRole::SourceNo)), QString("XC1"));
     }
 
     void picture()

@@ -108,10 +108,10 @@ void TstFrmCost::enter(TFrmCost &w, const QList<Line> &lines)
         w.AGrid->ensureRows(r + 2);
         if (lines[r].item.isEmpty())
             continue;
-        QVERIFY(w.AGrid->commitCell(r, TFrmCost::ColItemNo, lines[r].item));
-        QVERIFY(w.AGrid->commitCell(r, TFrmCost::ColAmount, lines[r].amount));
+        QVERIFY(w.AGrid->commitCell(r, TFrmCost::column(LineRole::Item), lines[r].item));
+        QVERIFY(w.AGrid->commitCell(r, TFrmCost::column(LineRole::Amount), lines[r].amount));
         if (!lines[r].note.isEmpty())
-            QVERIFY(w.AGrid->commitCell(r, TFrmCost::ColNote, lines[r].note));
+            QVERIFY(w.AGrid->commitCell(r, TFrmCost::column(LineRole::Note), lines[r].note));
     }
     w.linesChanged(entry::KindCost);
 }

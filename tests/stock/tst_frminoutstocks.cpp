@@ -633,8 +633,8 @@ void TstFrmInOutStocks::openedFromDelivery()
     test::logInFor(*user, "FrmInOutStocks", FormRights::all(), kToday, dir.path()).ExePath = dir.path() + "/";
     const QString no = saveAssembly(t->db(), h, {product}, {part}, {}, o);
     auto delivery = test::showScreen<sales::TFrmSales>();
-    delivery->AGrid->setText(0, sales::TFrmSales::ColItemInOutNo, no);
-    emit delivery->AGrid->cellDoubleClicked(0, sales::TFrmSales::ColItemInOutNo);
+    delivery->AGrid->setText(0, sales::TFrmSales::column(LineRole::AssemblyNo), no);
+    emit delivery->AGrid->cellDoubleClicked(0, sales::TFrmSales::column(LineRole::AssemblyNo));
     TFrmInOutStocks *opened = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets())
         if (auto *f = qobject_cast<TFrmInOutStocks *>(top))
