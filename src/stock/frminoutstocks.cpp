@@ -38,6 +38,13 @@ QString assemblyTipText()
     return QStringLiteral("新增或修改状态下【双击商品编号、商品名称及规格栏位可调出商品明细选择窗口】");
 }
 
+// The assembly's line cells by their roles: the products' grid (index 0)
+// and the parts' grid (index 1), each through its kind's role map.
+int assemblyColumn(int index, LineRole role)
+{
+    return lineRolesOf(index == 0 ? entry::KindInOutIn : entry::KindInOutOut).column(role);
+}
+
 }  // namespace
 
 documents::DocumentLinesConfig TFrmInOutStocks::assemblyLinesConfig(bool parts)
@@ -212,8 +219,8 @@ void TFrmInOutStocks::warnPartShortage(int row, std::optional<double> quantity)
     // A user without settings has AutoStock on (the table's default).
     if (settings().hasRow() && !settings().flag(QStringLiteral("AutoStock")))
         return;
-    const QString item = AGrid2->text(row, 1).trimmed();
-    const QString unit = AGrid2->text(row, 9).trimmed();
+    const QString item = AGrid2->text(row, assemblyColumn(1, LineRole::Item)).trimmed();
+    const QString unit = AGrid2->text(row, assemblyColumn(1, LineRole::Unit)).trimmed();
     db::Database &d = database();
     try {
         if (lookups::isServiceItem(d, item))
@@ -256,41 +263,45 @@ void TFrmInOutStocks::refuseOn(int index, const QString &message, int row, int c
 std::optional<QList<StockDocLine>> TFrmInOutStocks::readGrid(int index, const QString &itemRefusal)
 {
     ui::LineGrid *g = lines(index)->grid();
-    g->removeTrailingRows(1);
-    const int n = qMax(1, g->usedRows(1));
+    const auto col = [index](LineRole role) { return assemblyColumn(index, role); };
+    const int itemColumn = col(LineRole::Item);
+    g->removeTrailingRows(itemColumn);
+    const int n = qMax(1, g->usedRows(itemColumn));
 
     QStringList items;
     for (int r = 0; r < n; ++r)
-        if (const QString it = g->text(r, 1).trimmed(); !it.isEmpty() && !items.contains(it))
+        if (const QString it = g->text(r, itemColumn).trimmed(); !it.isEmpty() && !items.contains(it))
             items << it;
     const QSet<QString> goods = activeGoods(database(), items);
 
     QList<StockDocLine> result;
     result.reserve(n);
     for (int r = 0; r < n; ++r) {
-        const QString item = g->text(r, 1).trimmed();
+        const QString item = g->text(r, itemColumn).trimmed();
         if (item.isEmpty() || !goods.contains(item)) {
-            refuseOn(index, itemRefusal.contains(QLatin1String("%1")) ? itemRefusal.arg(item) : itemRefusal, r, 1);
+            refuseOn(index, itemRefusal.contains(QLatin1String("%1")) ? itemRefusal.arg(item) : itemRefusal, r,
+                     itemColumn);
             return std::nullopt;
         }
         StockDocLine l;
         l.itm = r + 1;
         l.itemNo = item;
-        l.unit = g->text(r, 9).trimmed();
+        l.unit = g->text(r, col(LineRole::Unit)).trimmed();
         // A cell that is no number (an imported one) refuses the save; an empty one is 0.
-        for (const auto &[col, target] : {std::pair{10, &l.quantity}, std::pair{11, &l.unitPrice}}) {
-            if (g->text(r, col).trimmed().isEmpty())
+        for (const auto &[c, target] :
+             {std::pair{col(LineRole::Quantity), &l.quantity}, std::pair{col(LineRole::UnitPrice), &l.unitPrice}}) {
+            if (g->text(r, c).trimmed().isEmpty())
                 continue;
-            const std::optional<double> v = g->number(r, col);
+            const std::optional<double> v = g->number(r, c);
             if (!v) {
                 refuseOn(index,
-                         QStringLiteral("第【%1】项商品的%2录入有误，请您重新录入。").arg(r + 1).arg(g->column(col).title),
-                         r, col);
+                         QStringLiteral("第【%1】项商品的%2录入有误，请您重新录入。").arg(r + 1).arg(g->column(c).title),
+                         r, c);
                 return std::nullopt;
             }
             *target = *v;
         }
-        l.note = g->text(r, 13);
+        l.note = g->text(r, col(LineRole::Note));
         result << l;
     }
     return result;
@@ -331,7 +342,7 @@ bool TFrmInOutStocks::refuseShortage(const std::exception &e, const QString &mes
     if (!shortage)
         return false;
     const int index = shortage->kind() == posting::MoveKind::AssemblyOut ? 1 : 0;
-    refuseOn(index, message.arg(shortage->itemNo()), shortage->itm() - 1, 1);
+    refuseOn(index, message.arg(shortage->itemNo()), shortage->itm() - 1, assemblyColumn(index, LineRole::Item));
     return true;
 }
 
