@@ -29,7 +29,7 @@ QString paymentNumber(db::Database &db, const QDate &date,
 }
 
 // The order named by the receipt's last order-linked line.
-QString sourceOrderOf(db::Database &db, const QString &receiptNo)
+QString receiptOrderOf(db::Database &db, const QString &receiptNo)
 {
     return db
         .scalar(QStringLiteral("SELECT SpeakforNo FROM StockinDetailTable WHERE StockinNo = :n AND SpeakforNo <> '' "
@@ -102,7 +102,7 @@ PurchaseAuditOptions PurchaseAuditOptions::asStored(db::Database &db) const
 
 std::optional<PrepaymentOffer> stockinPrepaymentOffer(db::Database &db, const QString &receiptNo)
 {
-    const QString order = sourceOrderOf(db, receiptNo);
+    const QString order = receiptOrderOf(db, receiptNo);
     if (order.isEmpty())
         return std::nullopt;
     posting::MoneyPosting money(db);

@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "core/appcontext.h"
 #include "core/loginstate.h"
+#include "core/masterwrites.h"
 #include "db/database.h"
 #include "db/dialect.h"
 #include "db/sql.h"
@@ -360,63 +361,44 @@ bool TfrmEditPrice::save()
         return refuse(QStringLiteral("您不具备维护进价的权限！"), cbb_PriceType);
 
     db::Database &d = database();
-    const db::Params values{
-        {QStringLiteral("P1"), edt_ObjectNo->Hint()},
-        {QStringLiteral("P2"), cbb_PriceType->currentText()},
-        {QStringLiteral("P3"), cbb_CustomerGrade->currentIndex() < 0 ? QString() : cbb_CustomerGrade->currentText()},
-        {QStringLiteral("P4"), edt_ItemNo->text()},
-        {QStringLiteral("P5"), cbb_ItemUnit->currentText()},
-        {QStringLiteral("P6"), qty},
-        {QStringLiteral("P7"), price},
-        {QStringLiteral("P8"), dateText(edt_StartDate->date())},
-        {QStringLiteral("P9"), endDateEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(dateText(edt_EndDate->date()))},
-        {QStringLiteral("P10"), edt_CustomerItemNo->text()},
-        {QStringLiteral("P11"), edt_PriceNote->text()},
-        {QStringLiteral("P12"), login().BusinessDate.toString(QStringLiteral("yyyy-MM-dd"))},
-        {QStringLiteral("P13"), login().CurrentUserNo}};
+    masters::PricePolicy policy;
+    policy.objectNo = edt_ObjectNo->Hint();
+    policy.priceType = cbb_PriceType->currentText();
+    policy.customerGrade = cbb_CustomerGrade->currentIndex() < 0 ? QString() : cbb_CustomerGrade->currentText();
+    policy.itemNo = edt_ItemNo->text();
+    policy.itemUnit = cbb_ItemUnit->currentText();
+    policy.qty = qty;
+    policy.unitPrice = price;
+    policy.startDate = dateText(edt_StartDate->date());
+    policy.endDate =
+        endDateEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(dateText(edt_EndDate->date()));
+    policy.customerItemNo = edt_CustomerItemNo->text();
+    policy.note = edt_PriceNote->text();
+    policy.workDate = login().BusinessDate.toString(QStringLiteral("yyyy-MM-dd"));
+    policy.workUser = login().CurrentUserNo;
     try {
-        db::Transaction tx(d);
-        if (Tag == 1) {
-            d.exec(QStringLiteral("Insert Into PriceTable (ObjectNo, PriceType, CustomerGrade, ItemNo, ItemUnit, Qty, "
-                                  "UnitPrice, StartDate, EndDate, CustomerItemNo, PriceNote, PriceWorkDate, PriceWorkUser) "
-                                  "Values (:P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8, :P9, :P10, :P11, :P12, :P13)"),
-                   values);
-            SavedId = d.scalar(QStringLiteral("Select Max(ID) From PriceTable Where ItemNo=:A1"),
-                               {{QStringLiteral("A1"), edt_ItemNo->text()}})
-                          .toLongLong();
-        } else {
-            db::Params p = values;
-            p.append({QStringLiteral("K1"), PriceRow.value(QStringLiteral("ID"))});
-            p.append({QStringLiteral("V1"), PriceRow.value(QStringLiteral("UserEditFlag"))});
-            const int changed = db::changedRows(
-                d,
-                QStringLiteral(
-                    "Update PriceTable Set ObjectNo=:P1, PriceType=:P2, CustomerGrade=:P3, ItemNo=:P4, "
-                    "ItemUnit=:P5, Qty=:P6, UnitPrice=:P7, StartDate=:P8, EndDate=:P9, CustomerItemNo=:P10, "
-                    "PriceNote=:P11, PriceWorkDate=:P12, PriceWorkUser=:P13 Where ID=:K1 And UserEditFlag=:V1"),
-                p);
-            if (changed != 1) {
-                tx.rollback();
-                msgWarning(rowChangedReason(), this);
-                // Show the policy as it now stands; a second save then goes through.
-                const std::optional<QSqlRecord> again =
-                    db::firstRow(d, QStringLiteral("Select * From PriceView Where ID=:A1"),
-                                 {{QStringLiteral("A1"), PriceRow.value(QStringLiteral("ID"))}});
-                if (again) {
-                    QVariantMap row;
-                    for (int i = 0; i < again->count(); ++i)
-                        row.insert(d.fieldName(again->fieldName(i)), again->value(i));
-                    PriceRow = row;
-                    loadPolicy(row);
-                }
-                return false;
+        const masters::PricePolicyWritten written =
+            Tag == 1 ? masters::writePricePolicy(d, policy, {}, {})
+                     : masters::writePricePolicy(d, policy, PriceRow.value(QStringLiteral("ID")),
+                                                 PriceRow.value(QStringLiteral("UserEditFlag")));
+        if (!written.refusal.isEmpty()) {
+            msgWarning(written.refusal, this);
+            // Show the policy as it now stands; a second save then goes through.
+            const std::optional<QSqlRecord> again =
+                db::firstRow(d, QStringLiteral("Select * From PriceView Where ID=:A1"),
+                             {{QStringLiteral("A1"), PriceRow.value(QStringLiteral("ID"))}});
+            if (again) {
+                QVariantMap row;
+                for (int i = 0; i < again->count(); ++i)
+                    row.insert(d.fieldName(again->fieldName(i)), again->value(i));
+                PriceRow = row;
+                loadPolicy(row);
             }
-            SavedId = PriceRow.value(QStringLiteral("ID")).toLongLong();
-            PriceRow.insert(QStringLiteral("UserEditFlag"),
-                            d.scalar(QStringLiteral("Select UserEditFlag From PriceTable Where ID=:A1"),
-                                     {{QStringLiteral("A1"), SavedId}}));
+            return false;
         }
-        tx.commit();
+        SavedId = written.id;
+        if (Tag != 1)
+            PriceRow.insert(QStringLiteral("UserEditFlag"), written.version);
     } catch (const db::DbError &e) {
         kelvo::ui::msgFailure(e, this);
         return false;

@@ -7,6 +7,7 @@
 #include "core/loginstate.h"
 #include "core/lookups.h"
 #include "core/masterrows.h"
+#include "core/masterwrites.h"
 #include "core/rights.h"
 #include "db/database.h"
 #include "db/dialect.h"
@@ -32,7 +33,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QRandomGenerator>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -785,75 +785,28 @@ void TfrmItemInOut::SaveButtonClick()
     for (int r = 0; r < rows; ++r)
         recomputeAmount(r);
 
-    const QString today = SqlDate(QDate::currentDate());
-    bool conflict = false;
+    masters::BillOfMaterials bill;
+    bill.itemNo = no;
+    bill.date = SqlDate(DateTimePicker1->date());
+    bill.unit = textValue(edt_ItemUnit->currentText());
+    bill.unitPrice = edt_ItemUnitPrice->value();
+    bill.note = textValue(edt_ItemInOutMasterNote->text());
+    bill.workDate = SqlDate(QDate::currentDate());
+    bill.workUser = login().CurrentUserNo;
+    for (int r = 0; r < rows; ++r)
+        bill.lines << masters::BillLine{AGrid->text(r, ColItemNo).trimmed(), textValue(AGrid->text(r, ColUnit)),
+                                        *AGrid->number(r, ColQuantity),      *AGrid->number(r, ColUnitPrice),
+                                        *AGrid->number(r, ColAmount),        textValue(AGrid->text(r, ColNote))};
+    QString refusal;
     try {
-        db::Transaction tr(db);
-        if (m_loadedVersion.isValid()) {
-            const int changed =
-                db::changedRows(db,
-                                QStringLiteral("Update ItemInOutMasterTable Set ItemInOutUnit = :A2, "
-                                               "ItemInOutMasterUniPrice = :A3, ItemInOutMasterNote = :A4, "
-                                               "ItemInOutWorkDate = :A5, ItemInOutWorkUser = :A6 "
-                                               "Where ItemInOutNo = :A1 And UserEditFlag = :A7"),
-                                {{QStringLiteral("A1"), no},
-                                 {QStringLiteral("A2"), textValue(edt_ItemUnit->currentText())},
-                                 {QStringLiteral("A3"), edt_ItemUnitPrice->value()},
-                                 {QStringLiteral("A4"), textValue(edt_ItemInOutMasterNote->text())},
-                                 {QStringLiteral("A5"), today},
-                                 {QStringLiteral("A6"), login().CurrentUserNo},
-                                 {QStringLiteral("A7"), m_loadedVersion.toLongLong()}});
-            conflict = changed != 1;
-        } else {
-            // A bill that another workstation created meanwhile is not overwritten.
-            conflict = db.scalar(QStringLiteral("Select 1 From ItemInOutMasterTable Where ItemInOutNo = :A1") + db.forUpdate(),
-                                 {{QStringLiteral("A1"), no}})
-                           .isValid();
-            if (!conflict)
-                // A new header starts from a random version, so a bill
-                // deleted and made anew never repeats a version another
-                // window still holds.
-                db.exec(QStringLiteral("Insert Into ItemInOutMasterTable (ItemInOutNo, ItemInOutDate, ItemInOutUnit, "
-                                       "ItemInOutMasterUniPrice, ItemInOutMasterNote, ItemInOutWorkDate, "
-                                       "ItemInOutWorkUser, UserEditFlag) Values (:A1, :A2, :A3, :A4, :A5, :A6, :A7, :A8)"),
-                        {{QStringLiteral("A1"), no},
-                         {QStringLiteral("A2"), SqlDate(DateTimePicker1->date())},
-                         {QStringLiteral("A3"), textValue(edt_ItemUnit->currentText())},
-                         {QStringLiteral("A4"), edt_ItemUnitPrice->value()},
-                         {QStringLiteral("A5"), textValue(edt_ItemInOutMasterNote->text())},
-                         {QStringLiteral("A6"), today},
-                         {QStringLiteral("A7"), login().CurrentUserNo},
-                         {QStringLiteral("A8"), qint64(QRandomGenerator::global()->bounded(1, 1 << 30))}});
-        }
-        if (!conflict) {
-            // The product and its parts stay while the bill is written.
-            masters::MasterRefs items;
-            items.add(masters::Master::Item, no);
-            for (int r = 0; r < rows; ++r)
-                items.add(masters::Master::Item, AGrid->text(r, ColItemNo).trimmed());
-            items.require(db);
-            db.exec(QStringLiteral("Delete From ItemInOutDetailTable where ItemInOutNo = :A1"), {{QStringLiteral("A1"), no}});
-            for (int r = 0; r < rows; ++r)
-                db.exec(QStringLiteral("Insert into ItemInOutDetailTable (ItemInOutNo, Itm, ItemNo, ItemUnit, "
-                                       "ItemInOutQuantity, ItemUnitPrice, ItemInOutPrice, ItemInOutDetailNote) "
-                                       "Values (:A1, :A2, :A3, :A4, :A5, :A6, :A7, :A8)"),
-                        {{QStringLiteral("A1"), no},
-                         {QStringLiteral("A2"), r + 1},
-                         {QStringLiteral("A3"), AGrid->text(r, ColItemNo).trimmed()},
-                         {QStringLiteral("A4"), textValue(AGrid->text(r, ColUnit))},
-                         {QStringLiteral("A5"), *AGrid->number(r, ColQuantity)},
-                         {QStringLiteral("A6"), *AGrid->number(r, ColUnitPrice)},
-                         {QStringLiteral("A7"), *AGrid->number(r, ColAmount)},
-                         {QStringLiteral("A8"), textValue(AGrid->text(r, ColNote))}});
-            tr.commit();
-        }
+        refusal = masters::writeBillOfMaterials(db, bill, m_loadedVersion);
     } catch (const std::exception &e) {
         AGrid->ensureRows(MinLineRows);
         ui::msgWarning(QStringLiteral("作业维护过程中发生错误，错误原因为【") + ui::reasonOf(e) + QStringLiteral("】。"), this);
         return;
     }
-    if (conflict) {
-        ui::msgError(kChanged, this);
+    if (!refusal.isEmpty()) {
+        ui::msgError(refusal, this);
         // The bill as it now stands; the window stays in edit mode.
         if (!LoadBillOfMaterials(no)) {
             ResetForItem(no);
@@ -881,24 +834,15 @@ void TfrmItemInOut::DeleteButtonClick()
     }
     if (!ui::msgQuestion(QStringLiteral("确定要删除当前资料吗？"), this))
         return;
-    bool conflict = false;
+    QString refusal;
     try {
-        db::Transaction tr(db);
-        conflict =
-            db::changedRows(db,
-                            QStringLiteral("Delete From ItemInOutMasterTable where ItemInOutNo = :A1 And "
-                                           "UserEditFlag = :A2"),
-                            {{QStringLiteral("A1"), no}, {QStringLiteral("A2"), m_loadedVersion.toLongLong()}}) != 1;
-        if (!conflict) {
-            db.exec(QStringLiteral("Delete From ItemInOutDetailTable where ItemInOutNo = :A1"), {{QStringLiteral("A1"), no}});
-            tr.commit();
-        }
+        refusal = masters::deleteBillOfMaterials(db, no, m_loadedVersion);
     } catch (const std::exception &e) {
         ui::msgWarning(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"), e, this);
         return;
     }
-    if (conflict) {
-        ui::msgError(kChanged, this);
+    if (!refusal.isEmpty()) {
+        ui::msgError(refusal, this);
         reread();
         return;
     }

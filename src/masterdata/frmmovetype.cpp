@@ -1,6 +1,7 @@
 #include "masterdata/frmmovetype.h"
 
 #include "core/documentkinds.h"
+#include "core/masterwrites.h"
 #include "db/sql.h"
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
@@ -200,24 +201,20 @@ void TFrmEditMoveType::save()
         old = l->currentRecord();
     bool changedMeanwhile = false;
     try {
-        db::Transaction tx(d);
-        db::Params p{{QStringLiteral("P1"), type}, {QStringLiteral("P2"), name}, {QStringLiteral("P3"), m_prefix}};
-        if (add) {
-            d.exec(QStringLiteral("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values (:P1,:P2,:P3)"), p);
-        } else {
-            p.append({QStringLiteral("K1"), old.value(QStringLiteral("MoveType"))});
-            p.append({QStringLiteral("K2"), old.value(QStringLiteral("MoveName"))});
-            p.append({QStringLiteral("V1"), old.value(QStringLiteral("UserEditFlag"))});
-            // Only while the row is still the one the list read.
-            if (db::changedRows(d,
-                                QStringLiteral("Update MoveTypeTable Set MoveType=:P1, MoveName=:P2, MoveNote=:P3 "
-                                               "Where MoveType=:K1 And MoveName=:K2 And UserEditFlag=:V1"),
-                                p) != 1) {
-                changedMeanwhile = true;
-                throw db::DbError(rowChangedReason());
-            }
+        masters::MoveTypeWrite w;
+        w.type = type;
+        w.name = name;
+        w.note = m_prefix;
+        w.add = add;
+        if (!add) {
+            w.oldType = old.value(QStringLiteral("MoveType")).toString();
+            w.oldName = old.value(QStringLiteral("MoveName")).toString();
+            w.seenVersion = old.value(QStringLiteral("UserEditFlag"));
         }
-        tx.commit();
+        if (const QString refusal = masters::writeMoveType(d, w); !refusal.isEmpty()) {
+            changedMeanwhile = true;
+            throw db::DbError(refusal);
+        }
     } catch (const std::exception &e) {
         if (add) {
             Edit1->selectAll();

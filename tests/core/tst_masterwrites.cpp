@@ -1,0 +1,183 @@
+// KELVO_DB_TEST
+// The writes of movement types, price policies and bills of materials
+// against a second workstation: a write or delete that carries the row
+// version its editor read after another workstation changed the row is
+// refused with the editor's text and writes nothing; with the row's own
+// version it goes through.
+#include "core/docwords.h"
+#include "core/masterrows.h"
+#include "core/masterwrites.h"
+#include "db/database.h"
+#include "db/sql.h"
+#include "fixtures.h"
+#include "testdb.h"
+
+#include <QtTest>
+#include <functional>
+
+namespace { namespace KELVO_TEST_SCOPE {
+
+using namespace kelvo;
+
+namespace {
+
+// One kind of write: the row it works on, how another workstation changes
+// that row, the write with a row version, and what the write may touch.
+struct WriteCase {
+    std::function<void(db::Database &)> setUp;
+    QString versionSql;  // the row version an editor reads
+    QString changeElsewhere;
+    std::function<QString(db::Database &, const QVariant &seen)> write;
+    QStringList touched;  // statements reading every row the write may change
+    QString refusal;
+};
+
+masters::BillOfMaterials bill(double quantity)
+{
+    masters::BillOfMaterials b;
+    b.itemNo = "K";
+    b.date = "2026-06-10";
+    b.unit = "套";
+    b.unitPrice = 10;
+    b.note = "新";
+    b.workDate = "2026-06-10";
+    b.workUser = "T01";
+    b.lines = {{"A", "个", quantity, 2, quantity * 2, ""}, {"B", "个", 1, 3, 3, "零件"}};
+    return b;
+}
+
+masters::PricePolicy policy(double price)
+{
+    masters::PricePolicy p;
+    p.objectNo = "P1";
+    p.priceType = "售价";
+    p.itemNo = "A";
+    p.itemUnit = "个";
+    p.qty = 1;
+    p.unitPrice = price;
+    p.startDate = "2026-01-01";
+    p.endDate = QVariant(QMetaType::fromType<QString>());
+    p.workDate = "2026-06-10";
+    p.workUser = "T01";
+    return p;
+}
+
+const QHash<QString, WriteCase> &cases()
+{
+    static const QHash<QString, WriteCase> all = {
+        {"movement type",
+         {[](db::Database &db) {
+              db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈入库', 'PY')");
+          },
+          "SELECT UserEditFlag FROM MoveTypeTable WHERE MoveType = '入库' AND MoveName = '盘盈入库'",
+          "UPDATE MoveTypeTable SET MoveNote = 'QT' WHERE MoveName = '盘盈入库'",
+          [](db::Database &db, const QVariant &seen) {
+              masters::MoveTypeWrite w;
+              w.type = "入库";
+              w.name = "赠品入库";
+              w.note = "ZP";
+              w.add = false;
+              w.oldType = "入库";
+              w.oldName = "盘盈入库";
+              w.seenVersion = seen;
+              return masters::writeMoveType(db, w);
+          },
+          {"SELECT MoveType, MoveName, MoveNote FROM MoveTypeTable ORDER BY MoveName"},
+          masters::rowChangedText()}},
+        {"price policy",
+         {[](db::Database &db) {
+              masters::writePricePolicy(db, policy(5), {}, {});
+          },
+          "SELECT UserEditFlag FROM PriceTable WHERE ItemNo = 'A'",
+          "UPDATE PriceTable SET PriceNote = '另一台' WHERE ItemNo = 'A'",
+          [](db::Database &db, const QVariant &seen) {
+              const QVariant id = db.scalar("SELECT ID FROM PriceTable WHERE ItemNo = 'A'");
+              return masters::writePricePolicy(db, policy(7), id, seen).refusal;
+          },
+          {"SELECT ID, UnitPrice, PriceNote FROM PriceTable ORDER BY ID"},
+          masters::rowChangedText()}},
+        {"bill of materials",
+         {[](db::Database &db) { masters::writeBillOfMaterials(db, bill(2), {}); },
+          "SELECT UserEditFlag FROM ItemInOutMasterTable WHERE ItemInOutNo = 'K'",
+          "UPDATE ItemInOutMasterTable SET ItemInOutMasterNote = '另一台' WHERE ItemInOutNo = 'K'",
+          [](db::Database &db, const QVariant &seen) { return masters::writeBillOfMaterials(db, bill(4), seen); },
+          {"SELECT ItemInOutNo, ItemInOutMasterNote FROM ItemInOutMasterTable",
+           "SELECT Itm, ItemNo, ItemInOutQuantity, ItemInOutPrice FROM ItemInOutDetailTable ORDER BY Itm"},
+          kChanged}},
+        {"bill of materials deleted",
+         {[](db::Database &db) { masters::writeBillOfMaterials(db, bill(2), {}); },
+          "SELECT UserEditFlag FROM ItemInOutMasterTable WHERE ItemInOutNo = 'K'",
+          "UPDATE ItemInOutMasterTable SET ItemInOutMasterNote = '另一台' WHERE ItemInOutNo = 'K'",
+          [](db::Database &db, const QVariant &seen) { return masters::deleteBillOfMaterials(db, "K", seen); },
+          {"SELECT ItemInOutNo, ItemInOutMasterNote FROM ItemInOutMasterTable",
+           "SELECT Itm, ItemNo, ItemInOutQuantity, ItemInOutPrice FROM ItemInOutDetailTable ORDER BY Itm"},
+          kChanged}},
+    };
+    return all;
+}
+
+QList<QVariantList> rowsOf(db::Database &db, const QStringList &statements)
+{
+    QList<QVariantList> out;
+    for (const QString &sql : statements)
+        for (const QSqlRecord &r : db::rows(db, sql)) {
+            QVariantList row;
+            for (int i = 0; i < r.count(); ++i)
+                row << r.value(i).toString();
+            out << row;
+        }
+    return out;
+}
+
+}  // namespace
+
+class TstMasterWrites : public QObject {
+    Q_OBJECT
+private slots:
+    void staleVersionWritesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"movement type", "price policy", "bill of materials", "bill of materials deleted"})
+            QTest::newRow(name) << QString::fromUtf8(name);
+    }
+    void staleVersionWritesNothing()
+    {
+        QFETCH(QString, name);
+        const WriteCase &c = cases()[name];
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        test::addItems(db, {{"A", "个", "", 1}, {"B", "个", "", 1}, {"K", "套", "", 1}});
+        c.setUp(db);
+        const QVariant seen = db.scalar(c.versionSql);
+        QVERIFY(seen.isValid());
+
+        // Another workstation changes the row after the editor read it.
+        t.connectAgain()->exec(c.changeElsewhere);
+        const QVariant now = db.scalar(c.versionSql);
+        QVERIFY(now.toLongLong() != seen.toLongLong());
+        const QList<QVariantList> before = rowsOf(db, c.touched);
+        QCOMPARE(c.write(db, seen), c.refusal);
+        QCOMPARE(rowsOf(db, c.touched), before);
+        QVERIFY(!db.inTransaction());
+
+        // With the version as it now stands the write goes through.
+        QCOMPARE(c.write(db, now), QString());
+        QVERIFY(rowsOf(db, c.touched) != before);
+    }
+
+    // A new bill (no version read) over one another workstation made
+    // meanwhile is refused and leaves that bill as it was.
+    void newBillOverOneMadeMeanwhile()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        test::addItems(db, {{"A", "个", "", 1}, {"B", "个", "", 1}, {"K", "套", "", 1}});
+        QCOMPARE(masters::writeBillOfMaterials(*t.connectAgain(), bill(2), {}), QString());
+        QCOMPARE(masters::writeBillOfMaterials(db, bill(9), {}), kChanged);
+        QCOMPARE(db.scalar("SELECT ItemInOutQuantity FROM ItemInOutDetailTable WHERE Itm = 1").toDouble(), 2.0);
+    }
+};
+
+KELVO_TEST_GUILESS_MAIN(TstMasterWrites)
+}}  // namespace KELVO_TEST_SCOPE
+#include "tst_masterwrites.moc"
