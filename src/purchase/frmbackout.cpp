@@ -52,9 +52,9 @@ const bool pickerInstalled = [] {
     return true;
 }();
 
-// Grid columns of the return.
 // The item's model, beside its name: a column without a role of its own.
 constexpr int ColSpec = 3;
+
 // The purchase return's line cells by their roles in the kind's role map.
 int purchaseReturnColumn(LineRole role) { return lineRolesOf(entry::KindBackout).column(role); }
 QSet<int> purchaseReturnColumns(std::initializer_list<LineRole> roles)
@@ -97,11 +97,13 @@ documents::DocumentLinesConfig TFrmBackOut::linesConfig()
         LineColumn{QStringLiteral("BackoutDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
                    150},
     };
-    c.entryColumns = {1, 9, 10, 11, 12, 13, 20};
+    c.entryColumns = purchaseReturnColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
+                                            LineRole::Discount, LineRole::TaxRate, LineRole::Note});
     c.sourceLinkColumn = purchaseReturnColumn(LineRole::SourceNo);
-    c.sourceLockedColumns = {1, 9};
+    c.sourceLockedColumns = purchaseReturnColumns({LineRole::Item, LineRole::Unit});
     c.statementLinkColumn = purchaseReturnColumn(LineRole::StatementNo);
-    c.statementLockedColumns = {1, 9, 10, 11, 12, 13};
+    c.statementLockedColumns = purchaseReturnColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity,
+                                                      LineRole::UnitPrice, LineRole::Discount, LineRole::TaxRate});
     c.statementDeleteRefusal = QStringLiteral("当前明细已对过帐，无法进行删除");
     c.hideItems = {{3, false},  {4, false},  {5, false},  {6, false},  {7, false},  {8, false},
                    {11, true},  {12, true},  {13, true},  {14, false}, {15, false}, {16, false},

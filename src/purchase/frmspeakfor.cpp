@@ -37,9 +37,15 @@ const kelvo::ui::ScreenRegistrar frmspeakforRegistered({QStringLiteral("FrmSpeak
                                             kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TFrmSpeakfor(parent); }});
 
-// Grid columns of the order after the common ones.
 // The order's line columns by role.
 int purchaseOrderColumn(LineRole role) { return lineRolesOf(entry::KindSpeakfor).column(role); }
+QSet<int> purchaseOrderColumns(std::initializer_list<LineRole> roles)
+{
+    QSet<int> out;
+    for (LineRole r : roles)
+        out.insert(purchaseOrderColumn(r));
+    return out;
+}
 constexpr double kOrderEps = 0.000001;
 
 bool isReceived(const ui::LineGrid &grid, int row)
@@ -84,8 +90,8 @@ documents::DocumentLinesConfig TFrmSpeakfor::linesConfig()
         LineColumn{QStringLiteral("SpeakforDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
                    150},
     };
-    c.entryColumns = {
-        1, 9, 10, 11, 12, 13, purchaseOrderColumn(LineRole::NeedDate), purchaseOrderColumn(LineRole::Note)};
+    c.entryColumns = purchaseOrderColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
+                                           LineRole::Discount, LineRole::TaxRate, LineRole::NeedDate, LineRole::Note});
     // A line that receipts have taken goods from keeps its item and unit.
     c.cellLock = [](const ui::LineGrid &grid, int row, int col) {
         return !((col == 1 || col == 9) && isReceived(grid, row));
@@ -262,7 +268,7 @@ void TFrmSpeakfor::SpeedButton1Click()
 bool TFrmSpeakfor::refuseLine(const QString &text, int row)
 {
     ui::msgWarning(text, this);
-    AGrid->moveToCell(row, 1);
+    AGrid->moveToCell(row, purchaseOrderColumn(LineRole::Item));
     AGrid->setFocus();
     return false;
 }
@@ -291,17 +297,18 @@ bool TFrmSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> &line
         return refuse(QStringLiteral("您必需指定一个付款帐号！"), Combobox3);
     if (std::fabs(prepayment) <= kOrderEps)
         Combobox3->setCurrentIndex(-1);
-    if (AGrid->text(0, 1).trimmed().isEmpty()) {
+    const int itemColumn = purchaseOrderColumn(LineRole::Item);
+    if (AGrid->text(0, itemColumn).trimmed().isEmpty()) {
         ui::msgWarning(adding ? QStringLiteral("没有可新增的明细资料，您无法进行新增作业。")
                               : QStringLiteral("单据没有明细资料，您无法进行新增作业。"),
                        this);
         return false;
     }
-    AGrid->removeTrailingRows(1);
+    AGrid->removeTrailingRows(itemColumn);
     const LoginState &l = login();
     lines.clear();
     for (int row = 0; row < AGrid->rowCount(); ++row) {
-        const QString item = AGrid->text(row, 1).trimmed();
+        const QString item = AGrid->text(row, itemColumn).trimmed();
         if (!d.scalar(QStringLiteral("Select 1 From ItemTable where (EnabledFlag = '正常') and (ItemNo = :A1)"),
                       {{QStringLiteral("A1"), item}})
                  .isValid())
@@ -311,11 +318,11 @@ bool TFrmSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> &line
         OrderLine line;
         line.itm = row + 1;
         line.itemNo = item;
-        line.unit = AGrid->text(row, 9).trimmed();
-        line.quantity = AGrid->number(row, 10).value_or(0);
-        line.unitPrice = AGrid->number(row, 11).value_or(0);
-        line.discount = AGrid->number(row, 12).value_or(0);
-        line.rate = AGrid->number(row, 13).value_or(0);
+        line.unit = AGrid->text(row, purchaseOrderColumn(LineRole::Unit)).trimmed();
+        line.quantity = AGrid->number(row, purchaseOrderColumn(LineRole::Quantity)).value_or(0);
+        line.unitPrice = AGrid->number(row, purchaseOrderColumn(LineRole::UnitPrice)).value_or(0);
+        line.discount = AGrid->number(row, purchaseOrderColumn(LineRole::Discount)).value_or(0);
+        line.rate = AGrid->number(row, purchaseOrderColumn(LineRole::TaxRate)).value_or(0);
         line.needDate = QDate::fromString(
             ui::LineGrid::normalizeDate(AGrid->text(row, purchaseOrderColumn(LineRole::NeedDate)).trimmed()),
             QStringLiteral("yyyy-MM-dd"));

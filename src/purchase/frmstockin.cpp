@@ -41,6 +41,16 @@ const kelvo::ui::ScreenRegistrar frmstockinRegistered({QStringLiteral("FrmStocki
                                             kelvo::ui::ScreenKind::MdiChild,
                                             [](QWidget *parent) -> QWidget * { return new TFrmStockin(parent); }});
 
+// The receipt's line cells by their roles in the kind's role map.
+int receiptColumn(LineRole role) { return lineRolesOf(entry::KindStockin).column(role); }
+QSet<int> receiptColumns(std::initializer_list<LineRole> roles)
+{
+    QSet<int> out;
+    for (LineRole r : roles)
+        out.insert(receiptColumn(r));
+    return out;
+}
+
 }  // namespace
 
 QString TFrmStockin::tipText()
@@ -65,11 +75,13 @@ documents::DocumentLinesConfig TFrmStockin::linesConfig()
         LineColumn{QStringLiteral("StockinDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
                    150},
     };
-    c.entryColumns = {1, 9, 10, 11, 12, 13, 21};
+    c.entryColumns = receiptColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
+                                     LineRole::Discount, LineRole::TaxRate, LineRole::Note});
     c.sourceLinkColumn = 16;
-    c.sourceLockedColumns = {1, 9};
+    c.sourceLockedColumns = receiptColumns({LineRole::Item, LineRole::Unit});
     c.statementLinkColumn = 20;
-    c.statementLockedColumns = {1, 9, 10, 11, 12, 13};
+    c.statementLockedColumns = receiptColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
+                                               LineRole::Discount, LineRole::TaxRate});
     c.statementDeleteRefusal = QStringLiteral("当前明细已对过帐，无法进行删除");
     c.hideItems = {{3, false},  {4, false},  {5, false},  {6, false},  {7, false},  {8, false},
                    {11, true},  {12, true},  {13, true},  {14, false}, {15, false}, {16, false},
@@ -471,17 +483,19 @@ bool TFrmStockin::applyOrderPick(const documents::SourcePick &pick)
         if (q <= 0)
             continue;  // an open quantity typed over with 0 takes nothing
         g->ensureRows(row + 1);
-        const char *texts[] = {"ItemNo",      "ItemName",    "ItemSpec",    "ItemColor", "ItemLogo",
-                               "ItemMaterial", "ItemDefine1", "ItemDefine2", "ItemUnit"};
-        for (int c = 1; c <= 9; ++c)
-            g->setText(row, c, pick.line(i, QString::fromLatin1(texts[c - 1])).toString());
-        g->setNumber(row, 10, q);
-        g->setNumber(row, 11, pick.line(i, QStringLiteral("ItemUnitPrice")).toDouble());
-        g->setNumber(row, 12, pick.line(i, QStringLiteral("Discount")).toDouble());
-        g->setNumber(row, 13, pick.line(i, QStringLiteral("Rate")).toDouble());
-        g->setText(row, 16, order);
-        g->setText(row, 17, pick.line(i, QStringLiteral("EstItm")).toString());
-        g->setText(row, 21, pick.line(i, QStringLiteral("SpeakforDetailNote")).toString());
+        // The item and the fields that follow it, then the unit.
+        const char *texts[] = {"ItemNo",   "ItemName",     "ItemSpec",    "ItemColor",
+                               "ItemLogo", "ItemMaterial", "ItemDefine1", "ItemDefine2"};
+        for (int c = 0; c < int(std::size(texts)); ++c)
+            g->setText(row, receiptColumn(LineRole::Item) + c, pick.line(i, QString::fromLatin1(texts[c])).toString());
+        g->setText(row, receiptColumn(LineRole::Unit), pick.line(i, QStringLiteral("ItemUnit")).toString());
+        g->setNumber(row, receiptColumn(LineRole::Quantity), q);
+        g->setNumber(row, receiptColumn(LineRole::UnitPrice), pick.line(i, QStringLiteral("ItemUnitPrice")).toDouble());
+        g->setNumber(row, receiptColumn(LineRole::Discount), pick.line(i, QStringLiteral("Discount")).toDouble());
+        g->setNumber(row, receiptColumn(LineRole::TaxRate), pick.line(i, QStringLiteral("Rate")).toDouble());
+        g->setText(row, receiptColumn(LineRole::SourceNo), order);
+        g->setText(row, receiptColumn(LineRole::SourceLine), pick.line(i, QStringLiteral("EstItm")).toString());
+        g->setText(row, receiptColumn(LineRole::Note), pick.line(i, QStringLiteral("SpeakforDetailNote")).toString());
         lines()->recalcRow(row);
         ++row;
     }

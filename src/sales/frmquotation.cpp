@@ -33,6 +33,13 @@ namespace {
 
 // The quotation's line cells by their roles in the kind's role map.
 int quotationColumn(LineRole role) { return lineRolesOf(entry::KindQuotation).column(role); }
+QSet<int> quotationColumns(std::initializer_list<LineRole> roles)
+{
+    QSet<int> out;
+    for (LineRole r : roles)
+        out.insert(quotationColumn(r));
+    return out;
+}
 
 const DocumentDescription &quotationKind()
 {
@@ -65,7 +72,8 @@ documents::DocumentLinesConfig TFrmQuotation::linesConfig()
         LineColumn{QStringLiteral("QuotationDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
                    150},
     };
-    c.entryColumns = {1, 9, 10, 11, 12, 13, 16, 17};
+    c.entryColumns = quotationColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
+                                       LineRole::Discount, LineRole::TaxRate, LineRole::Rebate, LineRole::Note});
     c.hideItems = {{3, false},  {4, false},  {5, false}, {6, false}, {7, false}, {8, false},
                    {12, true},  {13, true},  {14, false}, {16, true}, {17, true}};
     c.unitErrorMessage = QStringLiteral("商品资料有误，请检查产品主档！");

@@ -239,11 +239,12 @@ TFrmSalesSpeakfor::TFrmSalesSpeakfor(QWidget *parent, db::Database *db)
     // An entered item brings its assembly mark and answer date, then the
     // stock reminder; a typed quantity reminds again.
     lines()->config().afterItemEntry = [this](ui::LineGrid &grid, int row) {
-        const QString inOut = database()
-                                  .scalar(QStringLiteral("Select ItemInOut From ItemTable Where ItemNo = :A1"),
-                                          {{QStringLiteral("A1"), grid.text(row, 1).trimmed()}})
-                                  .toString()
-                                  .trimmed();
+        const QString inOut =
+            database()
+                .scalar(QStringLiteral("Select ItemInOut From ItemTable Where ItemNo = :A1"),
+                        {{QStringLiteral("A1"), grid.text(row, salesOrderColumn(LineRole::Item)).trimmed()}})
+                .toString()
+                .trimmed();
         grid.setText(row, salesOrderColumn(LineRole::Assembled),
                      inOut == QStringLiteral("是") ? QStringLiteral("Y") : QStringLiteral("N"));
         if (grid.text(row, salesOrderColumn(LineRole::Rebate)).trimmed().isEmpty())
@@ -394,7 +395,7 @@ bool TFrmSalesSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> 
     const LoginState &l = login();
     lines.clear();
     for (int row = 0; row < AGrid->rowCount(); ++row) {
-        const QString item = AGrid->text(row, 1).trimmed();
+        const QString item = AGrid->text(row, salesOrderColumn(LineRole::Item)).trimmed();
         if (item.isEmpty() ||
             !d.scalar(QStringLiteral("Select 1 From ItemTable where (EnabledFlag = '正常') and (ItemNo = :A1)"),
                       {{QStringLiteral("A1"), item}})
@@ -410,9 +411,9 @@ bool TFrmSalesSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> 
         if (line.quantity + kEps < AGrid->number(row, salesOrderColumn(LineRole::Delivered)).value_or(0))
             return refuseLine(QStringLiteral("第【%1】项商品订购数量不可小于出库数量！").arg(row + 1), row,
                               salesOrderColumn(LineRole::Quantity));
-        line.unitPrice = AGrid->number(row, 11).value_or(0);
-        line.discount = AGrid->number(row, 12).value_or(0);
-        line.rate = AGrid->number(row, 13).value_or(0);
+        line.unitPrice = AGrid->number(row, salesOrderColumn(LineRole::UnitPrice)).value_or(0);
+        line.discount = AGrid->number(row, salesOrderColumn(LineRole::Discount)).value_or(0);
+        line.rate = AGrid->number(row, salesOrderColumn(LineRole::TaxRate)).value_or(0);
         line.needDate = QDate::fromString(
             ui::LineGrid::normalizeDate(AGrid->text(row, salesOrderColumn(LineRole::NeedDate)).trimmed()),
             QStringLiteral("yyyy-MM-dd"));
