@@ -41,6 +41,20 @@ const DocumentKind *documentKind(const QString &prefix)
     return nullptr;
 }
 
+const QStringList &journalPrefixes()
+{
+    static const QStringList prefixes = [] {
+        const QStringList outside{QStringLiteral("BJ"), QStringLiteral("JZ"), QStringLiteral("HK")};
+        QStringList out;
+        for (const DocumentKind &k : documentKinds())
+            if (!outside.contains(k.prefix))
+                out << k.prefix;
+        out << QStringLiteral("SB");
+        return out;
+    }();
+    return prefixes;
+}
+
 bool isFixedDocumentPrefix(const QString &prefix) { return documentKind(prefix) != nullptr; }
 
 QString moveTypeName(StockDirection direction)

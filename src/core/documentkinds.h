@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace kelvo::db {
 class Database;
@@ -34,6 +35,13 @@ QString moveTypeName(StockDirection direction);
 // Prefix of an other stock-in / stock-out document of reason: the reason's
 // MoveNote when it has one, else "RK" / "CK".
 QString stockDocumentPrefix(db::Database &db, StockDirection direction, const QString &reason);
+
+// The prefixes of the documents that the stock ledger and the money flow
+// open by number: every fixed prefix but the quotation's and the advances'
+// ("BJ", "JZ", "HK": they write no ledger or journal rows), and "SB", the
+// quotations' older prefix, whose numbers still reach the movement rows. A
+// new kind is among them without being listed here.
+const QStringList &journalPrefixes();
 
 // Form name that opens the document of number, by its first two characters:
 // "CR", "CT", "XC", "ST" first; then the in movement types' prefixes and

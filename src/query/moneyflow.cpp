@@ -1,5 +1,6 @@
 #include "query/moneyflow.h"
 
+#include "core/documentkinds.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "platform/formopener.h"
@@ -11,17 +12,7 @@
 
 namespace kelvo::query {
 
-namespace {
-
-const QStringList kJournalPrefixes = {
-    QStringLiteral("CR"), QStringLiteral("CT"), QStringLiteral("XC"), QStringLiteral("ST"), QStringLiteral("RK"),
-    QStringLiteral("CK"), QStringLiteral("PD"), QStringLiteral("DB"), QStringLiteral("CD"), QStringLiteral("FK"),
-    QStringLiteral("SB"), QStringLiteral("SD"), QStringLiteral("XS"), QStringLiteral("QF"), QStringLiteral("QS"),
-    QStringLiteral("MM"), QStringLiteral("CB"), QStringLiteral("CZ"), QStringLiteral("RD"), QStringLiteral("XD")};
-
-}  // namespace
-
-QString moneyFlowFormOf(const QString &number) { return formOfNumberAmong(number, kJournalPrefixes); }
+QString moneyFlowFormOf(const QString &number) { return formOfNumberAmong(number, journalPrefixes()); }
 
 db::Sql accountCondition(const QString &accountName, QWidget *parent)
 {

@@ -24,14 +24,6 @@ const ui::ScreenRegistrar frmfinditemmoveRegistered({QStringLiteral("FrmFindItem
 
 const QString kSort = QStringLiteral("WarehouseNo,ItemNo,ItemMoveDate,ItemMoveWorkDate,MoveType,RelationNo");
 
-// The prefixes whose documents the ledger opens, besides the movement
-// types' own (which open the other stock-in and stock-out forms).
-const QStringList kLedgerPrefixes = {
-    QStringLiteral("CR"), QStringLiteral("CT"), QStringLiteral("XC"), QStringLiteral("ST"), QStringLiteral("RK"),
-    QStringLiteral("CK"), QStringLiteral("PD"), QStringLiteral("DB"), QStringLiteral("CD"), QStringLiteral("FK"),
-    QStringLiteral("SB"), QStringLiteral("SD"), QStringLiteral("XS"), QStringLiteral("QF"), QStringLiteral("QS"),
-    QStringLiteral("MM"), QStringLiteral("CB"), QStringLiteral("CZ"), QStringLiteral("RD"), QStringLiteral("XD")};
-
 }  // namespace
 
 query::QueryMember TFrmFindItemMove::member()
@@ -150,7 +142,7 @@ QString TFrmFindItemMove::targetForm(db::Database &db, const QString &relationNo
         return form;
     // Kinds that write no ledger rows and have no place in its table
     // ("BJ", the advances) open nothing from here.
-    if (!kLedgerPrefixes.contains(relationNo.left(2).toUpper()))
+    if (!journalPrefixes().contains(relationNo.left(2).toUpper()))
         return {};
     return form;
 }

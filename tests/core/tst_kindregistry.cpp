@@ -55,6 +55,24 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::logic_error, describedKind(QStringLiteral("FrmNothing")));
     }
 
+    // The documents the stock ledger and the money flow open by number: every
+    // described kind but the quotation and the advances, and the quotations'
+    // older prefix.
+    void journalPrefixesOpenDescribedKinds()
+    {
+        QStringList described;
+        for (const QString &prefix : journalPrefixes())
+            if (prefix != QLatin1String("SB")) {
+                QVERIFY2(isFixedDocumentPrefix(prefix), qPrintable(prefix));
+                QVERIFY2(documentDescription(documentKind(prefix)->formName), qPrintable(prefix));
+                described << prefix;
+            }
+        QVERIFY(journalPrefixes().contains(QStringLiteral("SB")));
+        QCOMPARE(described.size() + 3, documentKinds().size());
+        for (const char *outside : {"BJ", "JZ", "HK"})
+            QVERIFY2(!described.contains(QLatin1String(outside)), outside);
+    }
+
     void columnsAreInTheSchema()
     {
         test::TestDatabase t;
