@@ -217,6 +217,16 @@ void DocumentForm::installSettingsDialog(const QString &formName, SettingsDialog
         dialogs<SettingsDialog>().remove(keyOf(formName));
 }
 
+bool DocumentForm::hasSearchDialog(const QString &formName)
+{
+    return dialogs<SearchDialog>().contains(keyOf(formName));
+}
+
+bool DocumentForm::hasSettingsDialog(const QString &formName)
+{
+    return dialogs<SettingsDialog>().contains(keyOf(formName));
+}
+
 void DocumentForm::installSourcePicker(const QString &formName, SourcePicker picker)
 {
     if (picker)

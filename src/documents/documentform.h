@@ -260,6 +260,9 @@ public:
     static void installSearchDialog(const QString &formName, SearchDialog dialog);
     static void installSettingsDialog(const QString &formName, SettingsDialog dialog);
     static void installSourcePicker(const QString &formName, SourcePicker picker);
+    // Whether the kind of that form name has its dialog installed.
+    static bool hasSearchDialog(const QString &formName);
+    static bool hasSettingsDialog(const QString &formName);
 
     // --- state ---
     CommandState commandState() const { return m_state; }

@@ -1,9 +1,11 @@
 // The screen lists that name document kinds in an order of their own (the
-// main menu, the document lists, the line detail screens) against the
-// registry of document kinds: a kind left out of one of them fails here.
+// main menu, the document lists, the line detail screens) and the dialogs
+// installed per kind (查询, 单据设置) against the registry of document
+// kinds: a kind left out of one of them fails here.
 
 #include "app/mainmenu.h"
 #include "core/documentdesc.h"
+#include "documents/documentform.h"
 #include "platform/screenregistry.h"
 #include "query/linedetails.h"
 #include "query/listdialogs.h"
@@ -51,6 +53,12 @@ private slots:
         QFETCH(QString, form);
         const DocumentDescription &k = describedKind(form);
         QVERIFY2(ui::ScreenRegistry::instance().contains(k.formName), "its form is registered");
+        QVERIFY2(documents::DocumentForm::hasSearchDialog(k.formName), "its 查询 dialog is installed");
+        // The repayment reads its defaults from its settings view but offers
+        // no 单据设置 of its own.
+        const bool ownSettings = !k.settingsTable.isEmpty() && k.formName != QLatin1String("FrmHK");
+        QVERIFY2(!ownSettings || documents::DocumentForm::hasSettingsDialog(k.formName),
+                 "its 单据设置 dialog is installed");
 
         const app::MenuEntry *e = app::findMenuEntry(k.menuEntry);
         QVERIFY2(e, qPrintable(k.menuEntry));
