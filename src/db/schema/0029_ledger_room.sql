@@ -1,0 +1,11 @@
+-- The cost procedures rewrite the cost and balance columns of ledger rows:
+-- a back-dated document every later row of its pairs, the monthly average
+-- every row of the months it recomputes. None of those columns is in an
+-- index, so a new row version that finds room on its own page enters no
+-- index at all; one that does not enters all five. A pair's rows lie side
+-- by side, so rewriting them needs about as much room as they take: pages
+-- are filled to half, which keeps a rewrite of every row on its page (the
+-- earlier 85 left room for about one row in seven). Rows written from now
+-- on follow this; existing pages take it when the table is next rewritten.
+-- @pg
+ALTER TABLE ItemMoveTable SET (fillfactor = 50);
