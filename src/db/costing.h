@@ -200,8 +200,9 @@ public:
     QList<CostRow> lockCostRows(const QList<StockPair> &pairs, bool read = true);
     // lockCostRows(pairs, false) followed by tails(pairs, computeDate): the
     // last ledger rows as they stand once the pairs are held. PostgreSQL
-    // does both in one call (kelvo_take_pairs), which reads each pair after
-    // waiting for it.
+    // does both in one call (kelvo_take_pairs), which takes the pairs that
+    // are free all at once, waits for a busy one holding none of the others,
+    // and reads each pair once all are held.
     QList<LedgerTail> lockWithTails(const QList<StockPair> &pairs, QVariant *computeDate = nullptr);
     // The last ledger row of each pair, in the order given. With
     // computeDate, ComputeTable.ComputeDate is read by the same statement

@@ -1072,6 +1072,65 @@ private slots:
         QVERIFY(costRowsAgainstLedger(db).isEmpty());
     }
 
+    // A workstation that waits for a busy pair holds none of the other
+    // pairs of its document meanwhile: a third one posts on those at once.
+    void aPostingWaitingForAPairHoldsNoneOfItsOthers()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("SQLite runs one write transaction at a time");
+        db::Database &db = t.db();
+        addItem(db, "A");
+        addItem(db, "B");
+        inTransaction(db, [&] {
+            StockPosting(db, options(1)).audit(doc("OPEN", "2026-03-01"), {line(MoveKind::PurchaseReceipt, "W1", "A", 10, 10),
+                                                                            line(MoveKind::PurchaseReceipt, "W1", "B", 10, 10, 2)});
+        });
+        db::Transaction holding(db);
+        StockPosting(db, options(1)).audit(doc("CR1", "2026-03-02"), {line(MoveKind::PurchaseReceipt, "W1", "B", 10, 20)});
+        QStringList errors;
+        // Its pairs in the order they are taken: W1/A first, then the busy W1/B.
+        std::unique_ptr<QThread> waiting(workstation(t, [&](db::Database &mine) {
+            try {
+                runDocumentTransaction(mine, [&] {
+                    StockPosting(mine, options(1)).audit(doc("XC1", "2026-03-03"), {line(MoveKind::SalesDelivery, "W1", "A", 2, 40),
+                                                                                      line(MoveKind::SalesDelivery, "W1", "B", 2, 40, 2)});
+                });
+            } catch (const std::exception &e) {
+                errors << QString::fromUtf8(e.what());
+            }
+        }));
+        waiting->start();
+        auto letGo = qScopeGuard([&] {
+            if (db.inTransaction())
+                db.rollback();
+            waiting->wait(60000);
+        });
+        auto third = t.connectAgain();
+        QTRY_VERIFY_WITH_TIMEOUT(third->scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
+                                               "AND datname = current_database()")
+                                         .toInt() > 0,
+                                 20000);
+        {
+            db::Transaction mine(*third);
+            // Waiting here would mean W1/A is held by the waiting posting.
+            third->exec("SET LOCAL lock_timeout = '10s'");
+            StockPosting(*third, options(1)).audit(doc("CR2", "2026-03-04"), {line(MoveKind::PurchaseReceipt, "W1", "A", 5, 16)});
+            mine.commit();
+        }
+        holding.commit();
+        QVERIFY(waiting->wait(60000));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
+        QCOMPARE(stock(db, "W1", "A"), 13.0);
+        QCOMPARE(stock(db, "W1", "B"), 18.0);
+        // W1/A: 2 of 10 @ 10 leave at 10 before the later receipt; W1/B: 2 of
+        // 10 @ 10 and 10 @ 20 leave at 15.
+        QVERIFY(near(ledgerRow(db, "XC1", "W1").outUnit, 10));
+        QVERIFY(near(ledgerRow(db, "XC1", "W1", 2).outUnit, 15));
+        QVERIFY(stockAgainstLedger(db).isEmpty());
+        QVERIFY(costRowsAgainstLedger(db).isEmpty());
+    }
+
     void documentTransactionRetries()
     {
         test::TestDatabase t;
