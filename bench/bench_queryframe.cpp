@@ -176,11 +176,14 @@ int main(int argc, char **argv)
     m.caption = QStringLiteral("商品异动查询");
     m.tableName = QStringLiteral("ItemMoveView1");
     {
-        // The first opening builds the user's column rows; not timed.
+        // The first opening builds the user's column rows, and its first
+        // painting fills the font caches as the program's main window does
+        // before any query window opens; not timed.
         QueryWindow warm(m);
         warm.setAttribute(Qt::WA_DeleteOnClose, false);
         QueryWindow::sliceSize = 10;
         warm.show();
+        warm.grab();
         warm.close();
         QueryWindow::sliceSize = 2000;
     }

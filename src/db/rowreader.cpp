@@ -127,7 +127,7 @@ QVariant pgCell(const PGresult *res, int row, int column)
         return QVariant(static_cast<qulonglong>(std::strtoull(v, nullptr, 10)));
     case QMetaType::Int: return QVariant(static_cast<int>(std::strtol(v, nullptr, 10)));
     case QMetaType::Double: {
-        const QByteArray text = QByteArray::fromRawData(v, static_cast<qsizetype>(qstrlen(v)));
+        const QByteArray text = QByteArray::fromRawData(v, PQgetlength(res, row, column));
         bool ok = false;
         const double d = text.toDouble(&ok);
         if (ok)
@@ -307,6 +307,15 @@ public:
             return true;
         return PQgetisnull(m_result, m_row, column);
     }
+    bool utf8Text(int column, QByteArrayView &text) const override
+    {
+        if (!m_result || m_row < 0 || m_row >= PQntuples(m_result) || column < 0 ||
+            column >= static_cast<int>(m_textColumn.size()) || !m_textColumn[static_cast<size_t>(column)] ||
+            PQgetisnull(m_result, m_row, column))
+            return false;
+        text = QByteArrayView(PQgetvalue(m_result, m_row, column), PQgetlength(m_result, m_row, column));
+        return true;
+    }
     void close() override
     {
         if (!m_open)
@@ -356,8 +365,13 @@ private:
         if (m_ownTransaction && m_conn) {
             // Compiling a long statement's expressions (JIT) costs hundreds
             // of milliseconds before its first row; a result read in slices
-            // is there to show its first rows at once.
-            PGresult *jit = PQexec(m_conn, "SET LOCAL jit = off");
+            // is there to show its first rows at once. For the same reason
+            // the planner is told that reading a table in an index's order
+            // costs little more than reading it straight through (as it
+            // does for tables the server holds in memory): a join then
+            // streams from the indexes (merge joins) instead of hashing a
+            // whole table before its first row.
+            PGresult *jit = PQexec(m_conn, "SET LOCAL jit = off; SET LOCAL random_page_cost = 1.1");
             if (!jit || PQresultStatus(jit) != PGRES_COMMAND_OK)
                 failed(jit, params);  // throws
             PQclear(jit);
@@ -374,8 +388,10 @@ private:
         // slice, so that they come as soon as the server has them.
         m_fetchRows = qMin(m_slice, kFirstFetch);
         fetch();
-        for (int i = 0; i < PQnfields(m_result); ++i)
+        for (int i = 0; i < PQnfields(m_result); ++i) {
             m_fields << QString::fromUtf8(PQfname(m_result, i));
+            m_textColumn.push_back(pgMetaType(PQftype(m_result, i)) == QMetaType::QString);
+        }
         m_row = -1;
     }
 
@@ -493,6 +509,7 @@ private:
     bool m_inFlight = false;  // a FETCH sent, its rows not taken yet
     bool m_last = false;
     bool m_ownTransaction = false;
+    std::vector<bool> m_textColumn;  // cells given as QString::fromUtf8 of their text
 };
 
 std::unique_ptr<RowReader> Database::openReader(const QString &sql, const Params &params, int sliceRows)

@@ -28,6 +28,7 @@
 
 #include "db/database.h"
 
+#include <QByteArrayView>
 #include <QStringList>
 #include <QVariant>
 
@@ -50,6 +51,16 @@ public:
     // A column of the current row.
     virtual QVariant value(int column) const = 0;
     virtual bool isNull(int column) const = 0;
+    // A text cell of the current row as the engine sent it (UTF-8), without
+    // making a QString of it: true, with `text` pointing into the reader's
+    // current slice, only where value() would give a non-null QString made
+    // from exactly those bytes. The bytes stay valid until next().
+    virtual bool utf8Text(int column, QByteArrayView &text) const
+    {
+        Q_UNUSED(column);
+        Q_UNUSED(text);
+        return false;
+    }
 
     // Until the last row has been read or the reader was closed.
     bool isOpen() const { return m_open; }

@@ -259,9 +259,89 @@ void RowStore::appendFrom(const QSqlQuery &query)
 
 void RowStore::appendFrom(const db::RowReader &reader)
 {
-    for (size_t i = 0; i < m_cols.size(); ++i)
-        put(m_cols[i], reader.value(static_cast<int>(i)));
+    QByteArrayView text;
+    for (size_t i = 0; i < m_cols.size(); ++i) {
+        if (reader.utf8Text(static_cast<int>(i), text))
+            putUtf8(m_cols[i], text);
+        else
+            put(m_cols[i], reader.value(static_cast<int>(i)));
+    }
     ++m_rows;
+}
+
+// A text cell given as UTF-8: a text seen before is found by its bytes,
+// without making a QString of it; a new one goes through put() as a QString.
+void RowStore::putUtf8(Column &c, QByteArrayView text)
+{
+    const qsizetype row = static_cast<qsizetype>(c.tags.size());
+    if (c.lastUtf8Index != 0xFFFFFFFFu && utf8Of(c, c.lastUtf8Index) == text) {
+        write(c, row, TString, c.lastUtf8Index);
+        return;
+    }
+    const auto hash = static_cast<quint32>(qHash(text));
+    if (!c.utf8Slots.empty()) {
+        const size_t mask = c.utf8Slots.size() - 1;
+        for (size_t at = hash & mask; c.utf8Slots[at] != 0; at = (at + 1) & mask) {
+            const quint32 index = c.utf8Slots[at] - 1;
+            if (c.utf8SlotHash[at] == hash && utf8Of(c, index) == text) {
+                c.lastUtf8Index = index;
+                write(c, row, TString, index);
+                return;
+            }
+        }
+    }
+    put(c, QVariant(QString::fromUtf8(text)));
+    if (c.tags[static_cast<size_t>(row)] == TString) {
+        const quint32 index = c.lo[static_cast<size_t>(row)];
+        addUtf8(c, text, hash, index);
+        c.lastUtf8Index = index;
+    }
+}
+
+QByteArrayView RowStore::utf8Of(const Column &c, quint32 index)
+{
+    if (index >= c.utf8Offset.size() || c.utf8Offset[index] == 0xFFFFFFFFu)
+        return {};
+    const quint32 at = c.utf8Offset[index];
+    quint32 len;
+    std::memcpy(&len, c.utf8Pool.constData() + at, sizeof len);
+    return QByteArrayView(c.utf8Pool.constData() + at + sizeof len, len);
+}
+
+void RowStore::addUtf8(Column &c, QByteArrayView text, quint32 hash, quint32 index)
+{
+    if (c.utf8Pool.size() + text.size() + 4 >= 0x7FFFFFFF ||
+        (index < c.utf8Offset.size() && c.utf8Offset[index] != 0xFFFFFFFFu))
+        return;  // found through the text dictionary
+    if ((c.utf8Count + 1) * 2 > c.utf8Slots.size()) {
+        // Grown to keep the table at most half full.
+        const size_t size = std::max<size_t>(64, c.utf8Slots.size() * 2);
+        std::vector<quint32> table(size, 0), hashes(size, 0);
+        for (size_t i = 0; i < c.utf8Slots.size(); ++i) {
+            if (c.utf8Slots[i] == 0)
+                continue;
+            size_t at = c.utf8SlotHash[i] & (size - 1);
+            while (table[at] != 0)
+                at = (at + 1) & (size - 1);
+            table[at] = c.utf8Slots[i];
+            hashes[at] = c.utf8SlotHash[i];
+        }
+        c.utf8Slots.swap(table);
+        c.utf8SlotHash.swap(hashes);
+    }
+    if (c.utf8Offset.size() <= index)
+        c.utf8Offset.resize(index + 1, 0xFFFFFFFFu);
+    c.utf8Offset[index] = static_cast<quint32>(c.utf8Pool.size());
+    const auto len = static_cast<quint32>(text.size());
+    c.utf8Pool.append(reinterpret_cast<const char *>(&len), sizeof len);
+    c.utf8Pool.append(text.data(), text.size());
+    const size_t mask = c.utf8Slots.size() - 1;
+    size_t at = hash & mask;
+    while (c.utf8Slots[at] != 0)
+        at = (at + 1) & mask;
+    c.utf8Slots[at] = index + 1;
+    c.utf8SlotHash[at] = hash;
+    ++c.utf8Count;
 }
 
 QVariant RowStore::cell(const Column &c, qsizetype row) const

@@ -89,12 +89,24 @@ private:
         QString last;
         quint32 lastIndex = 0;
         bool hasLast = false;
+        // The same texts by their UTF-8 bytes, for readers that give their
+        // text cells as bytes (filled as such cells arrive): an open table
+        // of slots (hash, text index + 1) over the bytes kept in one pool.
+        std::vector<quint32> utf8Slots;
+        std::vector<quint32> utf8SlotHash;
+        std::vector<quint32> utf8Offset;  // by text index; ~0 when not in the pool
+        QByteArray utf8Pool;
+        quint32 utf8Count = 0;
+        quint32 lastUtf8Index = 0xFFFFFFFFu;
         bool pooling = false;
         std::vector<char16_t> pool;
         QList<QVariant> others;
     };
 
     void put(Column &c, const QVariant &v);
+    void putUtf8(Column &c, QByteArrayView text);
+    static QByteArrayView utf8Of(const Column &c, quint32 index);
+    static void addUtf8(Column &c, QByteArrayView text, quint32 hash, quint32 index);
     void write(Column &c, qsizetype row, quint8 tag, quint64 payload);
     quint64 payload(const Column &c, qsizetype row) const;
     quint32 textIndex(Column &c, const QString &s);

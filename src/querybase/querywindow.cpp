@@ -811,6 +811,9 @@ namespace {
 constexpr qint64 kSliceNsecs = 30'000'000;
 // The first slice, before the window shows the result.
 constexpr qint64 kFirstSliceNsecs = 40'000'000;
+// Rows of the first slice on a read connection: a screenful and more; the
+// rest comes in slices between user events.
+constexpr int kFirstSliceRows = 200;
 
 // The ORDER BY that closes a statement, outside quotes and parentheses, or -1.
 int closingOrderBy(const QString &text)
@@ -905,7 +908,8 @@ void QueryWindow::openResult(const db::Sql &statement)
     // The first rows show at once; the window fills the rest in slices.
     bool broken = false;
     try {
-        DBGridEh1->appendFrom(*m_pending, sliceSize, m_readLease ? kFirstSliceNsecs : 0, &done);
+        DBGridEh1->appendFrom(*m_pending, m_readLease ? qMin(sliceSize, kFirstSliceRows) : sliceSize,
+                              m_readLease ? kFirstSliceNsecs : 0, &done);
     } catch (const db::DbError &) {
         broken = done = true;
     }

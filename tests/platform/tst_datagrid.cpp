@@ -11,6 +11,7 @@
 #include "platform/gridsettings.h"
 #include "platform/messagebox.h"
 #include "platform/rowstore.h"
+#include "db/rowreader.h"
 #include "core/helpers.h"
 #include "testdb.h"
 
@@ -505,6 +506,49 @@ private slots:
         QCOMPARE(s.value(2, 1), QVariant(QStringLiteral("y")));
         s.setValue(1, 0, 2.25);
         QCOMPARE(s.value(1, 0), QVariant(2.25));
+    }
+
+    // Rows taken from a reader (texts as the bytes the server sent, where
+    // the reader gives them so) hold the same values as the reader's own
+    // value(): repeating, alternating and Chinese texts, empty text beside
+    // NULL, numbers, and a column of texts that do not repeat (past the
+    // point where new texts go to the pool).
+    void rowStoreFromReaderKeepsValues()
+    {
+        test::TestDatabase t;
+        const int n = 70000;
+        const QString series = QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s "
+                                              "WHERE n < %1) ")
+                                   .arg(n);
+        const QString text = t.isPostgres() ? QStringLiteral("CAST(%1 AS TEXT)") : QStringLiteral("%1");
+        const QString sql =
+            series + "SELECT " + text.arg("CASE WHEN n % 3 = 0 THEN '仓库' || (n % 7) ELSE 'Item' || (n % 5) END") +
+            " AS t, " + text.arg("CASE WHEN n % 4 = 0 THEN NULL WHEN n % 4 = 1 THEN '' ELSE '甲乙' END") + " AS e, " +
+            text.arg("'N' || n") + " AS u, n * 0.25 AS q FROM s";
+        for (const int slice : {500, 0}) {
+            std::unique_ptr<db::RowReader> r = t->openReader(sql, {}, slice);
+            ui::RowStore s;
+            s.reset(r->columnCount());
+            QList<QVariantList> expected;
+            while (r->next()) {
+                QVariantList row;
+                for (int c = 0; c < r->columnCount(); ++c)
+                    row << r->value(c);
+                expected << row;
+                s.appendFrom(*r);
+            }
+            QCOMPARE(s.rowCount(), n);
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < 4; ++c) {
+                    const QVariant got = s.value(i, c);
+                    const QVariant &want = expected[i][c];
+                    if (got.typeId() != want.typeId() || got.isNull() != want.isNull() || got != want)
+                        QFAIL(qPrintable(QStringLiteral("row %1 column %2: %3 instead of %4")
+                                             .arg(i)
+                                             .arg(c)
+                                             .arg(got.toString(), want.toString())));
+                }
+        }
     }
 
     // A title sort of the compact rows orders them as the grid always has
