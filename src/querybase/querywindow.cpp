@@ -811,9 +811,9 @@ namespace {
 constexpr qint64 kSliceNsecs = 30'000'000;
 // The first slice, before the window shows the result.
 constexpr qint64 kFirstSliceNsecs = 40'000'000;
-// Rows of the first slice on a read connection: a screenful and more; the
-// rest comes in slices between user events.
-constexpr int kFirstSliceRows = 200;
+// Rows of the first slice on a read connection: the reader's first fetch, a
+// screenful and more; the rest comes in slices between user events.
+constexpr int kFirstSliceRows = 100;
 
 // The ORDER BY that closes a statement, outside quotes and parentheses, or -1.
 int closingOrderBy(const QString &text)
