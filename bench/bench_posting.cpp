@@ -171,7 +171,9 @@ double auditMs(db::Database &db, const QString &no, const QDate &date, const QLi
     timer.start();
     db::Transaction t(db);
     StockPosting(db, o).audit(d, lines);
+    const double pre = timer.nsecsElapsed() / 1e6;
     t.commit();
+    if (qEnvironmentVariableIsSet("KCOMMIT")) fprintf(stderr, "audit %.1f ms, commit %.1f ms\n", pre, timer.nsecsElapsed() / 1e6 - pre);
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -491,6 +493,7 @@ int main(int argc, char **argv)
             printf("audit of a %d-line receipt dated 30 days back:   %8.1f ms  ratio %.1f\n", kLines, median(backDated),
                    median(backDated) / b);
 
+            if (qEnvironmentVariableIsSet("KCOMMIT")) return 0;
             costProcedures(db, today);
             closings(db, today);
 

@@ -4,6 +4,7 @@
 
 #include "db/dblog.h"
 #include "db/dialect.h"
+#include "db/walcheckpoint.h"
 
 #include <algorithm>
 #include <QAtomicInt>
@@ -16,6 +17,7 @@
 #include <QSqlError>
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 namespace kelvo::db {
 
@@ -70,6 +72,7 @@ Database::Database(Engine engine, const QString &name) : m_name(name), m_engine(
 Database::~Database()
 {
     m_statements.clear();
+    uninstallWalCheckpoints(static_cast<sqlite3 *>(sqliteConnection()));
     {
         QSqlDatabase d = QSqlDatabase::database(m_name, false);
         if (d.isOpen()) {
@@ -204,6 +207,7 @@ void Database::initConnection()
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
         exec(QStringLiteral("PRAGMA recursive_triggers=OFF"));
+        m_walCheckpoints = installWalCheckpoints(static_cast<sqlite3 *>(sqliteConnection()), m_databaseName);
     } else {
         exec(QStringLiteral("SET client_min_messages TO warning"));
         exec(QStringLiteral("SET standard_conforming_strings TO on"));
@@ -308,6 +312,17 @@ void *Database::pgConnection() const
     // The driver names the type by libpq's struct (pg_conn *) or its typedef.
     const QVariant h = d.driver()->handle();
     if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<void *const *>(h.constData());
+}
+
+void *Database::sqliteConnection() const
+{
+    const QSqlDatabase d = qdb();
+    if (!isSqlite() || !d.isOpen() || !d.driver())
+        return nullptr;
+    const QVariant h = d.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<void *const *>(h.constData());
 }

@@ -19,6 +19,8 @@
 
 namespace kelvo::db {
 
+class WalCheckpointer;
+
 class Prepared;
 class RowReader;
 class PgCursorReader;
@@ -214,6 +216,8 @@ private:
     void markConnectionLost();
     // libpq's connection under the driver (PGconn *), or nullptr.
     void *pgConnection() const;
+    // SQLite's connection under the driver (sqlite3 *), or nullptr.
+    void *sqliteConnection() const;
     void initConnection();
     // After a failed statement: true when the connection itself broke.
     bool connectionBroke(const QSqlError &error);
@@ -237,6 +241,8 @@ private:
     bool m_lost = false;
     bool m_reconnecting = false;
     QVariant m_cancelKey;  // a statement runs again, or the new connection is set up
+    // SQLite: the thread that checkpoints the log of this file.
+    std::shared_ptr<WalCheckpointer> m_walCheckpoints;
 };
 
 // Rolls back unless commit() was called.
