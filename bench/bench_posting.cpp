@@ -20,6 +20,7 @@
 #include "core/stockposting.h"
 #include "db/costing.h"
 #include "db/prepared.h"
+#include "db/walcheckpoint.h"
 #include "testdb.h"
 
 #include <QCoreApplication>
@@ -157,7 +158,8 @@ QList<StockLine> document(MoveKind kind, int offset)
     return lines;
 }
 
-double auditMs(db::Database &db, const QString &no, const QDate &date, const QList<StockLine> &lines)
+double auditMs(db::Database &db, const QString &no, const QDate &date, const QList<StockLine> &lines,
+               double *commitMs = nullptr)
 {
     StockDocument d;
     d.number = no;
@@ -167,20 +169,26 @@ double auditMs(db::Database &db, const QString &no, const QDate &date, const QLi
     o.costType = 1;
     o.zeroStock = true;
     o.unitPriceDecimals = 2;
+    db::waitForWalCheckpoints();
     QElapsedTimer timer;
     timer.start();
     db::Transaction t(db);
     StockPosting(db, o).audit(d, lines);
-    const double pre = timer.nsecsElapsed() / 1e6;
+    const double beforeCommit = timer.nsecsElapsed() / 1e6;
     t.commit();
-    if (qEnvironmentVariableIsSet("KCOMMIT")) fprintf(stderr, "audit %.1f ms, commit %.1f ms\n", pre, timer.nsecsElapsed() / 1e6 - pre);
-    return timer.nsecsElapsed() / 1e6;
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (commitMs)
+        *commitMs = ms - beforeCommit;
+    return ms;
 }
 
 // The bare cost of writing as many ledger rows: one prepared insert a row,
 // one transaction (rolled back afterwards so the ledger stays as it was).
 double plainInsertMs(db::Database &db, const QDate &date)
 {
+    // The log of what was written before is checkpointed first (SQLite
+    // does that in a thread of its own), as it would be while a user types.
+    db::waitForWalCheckpoints();
     QElapsedTimer timer;
     timer.start();
     db.begin();
@@ -472,13 +480,18 @@ int main(int argc, char **argv)
                 std::sort(v.begin(), v.end());
                 return v[v.size() / 2];
             };
-            QList<double> base, receipt, delivery, backDated;
+            QList<double> base, receipt, delivery, backDated, commits;
             plainInsertMs(db, today);  // warms the caches as a running program has them
             for (int run = 0; run < 3; ++run) {
                 base << plainInsertMs(db, today);
                 const int offset = run * kLines;
-                receipt << auditMs(db, QString("CR9%1").arg(run), today, document(MoveKind::PurchaseReceipt, offset));
-                delivery << auditMs(db, QString("XC9%1").arg(run), today, document(MoveKind::SalesDelivery, offset));
+                double committed = 0;
+                receipt << auditMs(db, QString("CR9%1").arg(run), today, document(MoveKind::PurchaseReceipt, offset),
+                                   &committed);
+                commits << committed;
+                delivery << auditMs(db, QString("XC9%1").arg(run), today, document(MoveKind::SalesDelivery, offset),
+                                    &committed);
+                commits << committed;
             }
             // Receipts dated a month back: every later row of their pairs is costed again.
             for (int run = 0; run < 3; ++run)
@@ -490,10 +503,11 @@ int main(int argc, char **argv)
                    median(receipt) / b);
             printf("audit of a %d-line delivery with costs:          %8.1f ms  ratio %.1f\n", kLines, median(delivery),
                    median(delivery) / b);
+            printf("  their commits: median %.1f ms, longest %.1f ms\n", median(commits),
+                   *std::max_element(commits.begin(), commits.end()));
             printf("audit of a %d-line receipt dated 30 days back:   %8.1f ms  ratio %.1f\n", kLines, median(backDated),
                    median(backDated) / b);
 
-            if (qEnvironmentVariableIsSet("KCOMMIT")) return 0;
             costProcedures(db, today);
             closings(db, today);
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace kelvo::db {
 
@@ -33,6 +34,13 @@ public:
     }
     WalCheckpointer(const WalCheckpointer &) = delete;
     WalCheckpointer &operator=(const WalCheckpointer &) = delete;
+
+    // Until no checkpoint is asked for or running.
+    void waitIdle()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_idle.wait(lock, [this] { return (!m_wanted && !m_running) || m_stop || !m_thread.joinable(); });
+    }
 
     // From the committing connection's log hook: cheap, never blocks on a
     // running checkpoint.
@@ -59,8 +67,14 @@ private:
                 if (m_stop)
                     return;
                 m_wanted = false;
+                m_running = true;
             }
             checkpoint();
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_running = false;
+            }
+            m_idle.notify_all();
         }
     }
 
@@ -83,7 +97,9 @@ private:
     const QByteArray m_path;
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_idle;
     std::thread m_thread;
+    bool m_running = false;
     bool m_wanted = false;
     bool m_stop = false;
 };
@@ -138,5 +154,18 @@ void uninstallWalCheckpoints(sqlite3 *connection)
 }
 
 int walCheckpointsRun() { return g_walCheckpointsRun.load(); }
+
+void waitForWalCheckpoints()
+{
+    std::vector<std::shared_ptr<WalCheckpointer>> owners;
+    {
+        std::lock_guard<std::mutex> lock(g_checkpointersMutex);
+        for (const auto &entry : checkpointers())
+            if (auto owner = entry.second.lock())
+                owners.push_back(owner);
+    }
+    for (const auto &owner : owners)
+        owner->waitIdle();
+}
 
 }  // namespace kelvo::db

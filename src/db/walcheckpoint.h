@@ -33,7 +33,9 @@ void uninstallWalCheckpoints(sqlite3 *connection);
 inline constexpr int kWalCheckpointPages = 1000;
 inline constexpr int kWalInlineCheckpointPages = 16000;
 
-// Checkpoints run by the background threads so far (for tests).
+// Checkpoints run by the background threads so far, and a wait until none
+// is asked for or running (for tests and benchmarks).
 int walCheckpointsRun();
+void waitForWalCheckpoints();
 
 }  // namespace kelvo::db
