@@ -132,6 +132,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("采购入库单");
         d.historyPlace = 2;
         d.rebuildPlace = 1;
+        d.openItems = OpenItemSide::Payable;
         d.menuEntry = QStringLiteral("dxBarButton20");
         d.listForm = QStringLiteral("FrmFindStockin");
         d.lineListForms = {QStringLiteral("FrmFindStockinDetail")};
@@ -176,6 +177,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("采购退货单");
         d.historyPlace = 3;
         d.rebuildPlace = 2;
+        d.openItems = OpenItemSide::Payable;
         d.menuEntry = QStringLiteral("dxBarButton21");
         d.listForm = QStringLiteral("FrmFindBackout");
         d.lineListForms = {QStringLiteral("FrmFindBackoutDetail")};
@@ -305,6 +307,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("销售出库单");
         d.historyPlace = 7;
         d.rebuildPlace = 4;
+        d.openItems = OpenItemSide::Receivable;
         d.menuEntry = QStringLiteral("dxBarButton26");
         d.listForm = QStringLiteral("FrmFindSales");
         d.lineListForms = {QStringLiteral("FrmFindSalesDetail")};
@@ -350,6 +353,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("销售退货单");
         d.historyPlace = 8;
         d.rebuildPlace = 5;
+        d.openItems = OpenItemSide::Receivable;
         d.menuEntry = QStringLiteral("dxBarButton27");
         d.listForm = QStringLiteral("FrmFindSalesBackout");
         d.lineListForms = {QStringLiteral("FrmFindSalesBackoutDetail")};
@@ -726,6 +730,7 @@ QList<DocumentDescription> makeDescriptions()
         d.personColumn = p + QStringLiteral("Person");
         d.checkUserColumn = p + QStringLiteral("CheckUser");
         d.checkDateColumn = p + QStringLiteral("CheckDate");
+        d.openItems = purchase ? OpenItemSide::Payable : OpenItemSide::Receivable;
         d.menuEntry = purchase ? QStringLiteral("dxbrbtn2") : QStringLiteral("dxBarButton153");
         d.listForm = QStringLiteral("FrmFind") + p;
         d.lineListForms = {QStringLiteral("FrmFind") + p + QStringLiteral("Detail")};
@@ -849,6 +854,15 @@ QList<const DocumentDescription *> byPlace(int DocumentDescription::*place)
 QList<const DocumentDescription *> historyDescriptions() { return byPlace(&DocumentDescription::historyPlace); }
 
 QList<const DocumentDescription *> rebuildDescriptions() { return byPlace(&DocumentDescription::rebuildPlace); }
+
+QStringList openItemPrefixes(OpenItemSide side)
+{
+    QStringList out;
+    for (const DocumentDescription &d : documentDescriptions())
+        if (side != OpenItemSide::None && d.openItems == side)
+            out << d.prefix;
+    return out;
+}
 
 QString priceHistoryStatement(const DocumentDescription &kind, bool ownPartnerOnly)
 {

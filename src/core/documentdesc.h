@@ -81,6 +81,9 @@ LineRoles stockLineRoles();
 LineRoles countLineRoles();
 LineRoles amountLineRoles();
 
+// Which open items (应付 / 应收帐款) a kind's audit writes, one per document.
+enum class OpenItemSide { None, Payable, Receivable };
+
 // A master row the kind's documents name: the table (empty: the kind's
 // master table) and the column that holds its key.
 struct MasterReference {
@@ -136,6 +139,8 @@ struct DocumentDescription {
     // Place among the kinds whose audited documents a ledger rebuild posts
     // again, in posting order; 0: the kind posts no stock.
     int rebuildPlace = 0;
+    // The open items its audit writes; the open-item lists open its documents.
+    OpenItemSide openItems = OpenItemSide::None;
 
     QString menuEntry;          // object name of its main-menu command ("dxBarButton20")
     QString listForm;           // its document list ("FrmFindStockin"); empty: none
@@ -182,6 +187,9 @@ QList<MasterReference> masterReferences(const DocumentDescription &kind);
 QList<const DocumentDescription *> historyDescriptions();
 // The kinds a ledger rebuild posts, in posting order.
 QList<const DocumentDescription *> rebuildDescriptions();
+
+// The prefixes of the kinds whose audit writes open items of the side.
+QStringList openItemPrefixes(OpenItemSide side);
 
 // Statements of the price history of one item over the line view of a kind
 // with a partner (stock documents have none),
