@@ -43,6 +43,7 @@ DocumentDescription moneyDescription(bool pay)
     d.settingsView = pay ? QStringLiteral("DueSetView") : QStringLiteral("AcceptSetView");
     d.personColumn = pay ? QStringLiteral("DuePerson") : QStringLiteral("AcceptPerson");
     d.totalColumn = pay ? QStringLiteral("DuePrice") : QStringLiteral("AcceptPrice");
+    d.lineRoles = settlementLineRoles(!pay);
     d.historyType = d.caption;
     d.historyPlace = pay ? 4 : 9;
     d.menuEntry = pay ? QStringLiteral("dxBarButton22") : QStringLiteral("dxBarButton28");
@@ -610,6 +611,7 @@ QList<DocumentDescription> makeDescriptions()
         d.personColumn = QStringLiteral("OtherPaymentPerson");
         d.totalColumn = QStringLiteral("OtherPaymentTotalPrice");
         d.references = {{Master::Partner, QStringLiteral("OtherPaymentCustomerNo")}, {Master::Account, QStringLiteral("OtherPaymentAccount")}};
+        d.lineRoles = cashLineRoles();
         d.historyType = QStringLiteral("费用支出单");
         d.historyPlace = 16;
         d.menuEntry = QStringLiteral("dxBarButton34");
@@ -635,6 +637,7 @@ QList<DocumentDescription> makeDescriptions()
         d.personColumn = QStringLiteral("OtherAcceptPerson");
         d.totalColumn = QStringLiteral("OtherAcceptTotalPrice");
         d.references = {{Master::Partner, QStringLiteral("OtherAcceptCustomerNo")}, {Master::Account, QStringLiteral("OtherAcceptAccount")}};
+        d.lineRoles = cashLineRoles();
         d.historyType = QStringLiteral("其它收入单");
         d.historyPlace = 17;
         d.menuEntry = QStringLiteral("dxBarButton33");
@@ -727,6 +730,7 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsTable = p + QStringLiteral("SetTable");
         d.settingsView = p + QStringLiteral("SetView");
         d.priceFamily = PriceFamily::None;
+        d.lineRoles = statementLineRoles(!purchase);
         d.personColumn = p + QStringLiteral("Person");
         d.checkUserColumn = p + QStringLiteral("CheckUser");
         d.checkDateColumn = p + QStringLiteral("CheckDate");
@@ -791,6 +795,55 @@ LineRoles LineRoles::with(std::initializer_list<std::pair<LineRole, int>> column
     for (const auto &[role, column] : columns)
         out.m_columns.insert(role, column);
     return out;
+}
+
+QSet<int> LineRoles::columnsOf(std::initializer_list<LineRole> roles) const
+{
+    QSet<int> out;
+    for (LineRole r : roles)
+        if (has(r))
+            out.insert(column(r));
+    return out;
+}
+
+LineRoles settlementLineRoles(bool receivable)
+{
+    LineRoles r{{LineRole::SourceNo, 1},       {LineRole::SourceDate, 2},     {LineRole::Summary, 3},
+                {LineRole::SourceTotal, 4},    {LineRole::SourceDiscount, 5}, {LineRole::SourcePayable, 6},
+                {LineRole::SettledAmount, 7},  {LineRole::OpenAmount, 8},     {LineRole::Amount, 9},
+                {LineRole::Note, 10}};
+    return receivable ? r.with({{LineRole::InvoiceNo, 11}}) : r;
+}
+
+LineRoles cashLineRoles()
+{
+    return {{LineRole::CashType, 1},
+            {LineRole::Amount, 2},
+            {LineRole::InvoiceType, 3},
+            {LineRole::InvoiceNo, 4},
+            {LineRole::Note, 5}};
+}
+
+LineRoles statementLineRoles(bool receivable)
+{
+    const int settled = receivable ? 19 : 18;
+    LineRoles r{{LineRole::Item, 1},
+                {LineRole::ItemName, 2},
+                {LineRole::Unit, 9},
+                {LineRole::SourceQuantity, 10},
+                {LineRole::UnitPrice, 11},
+                {LineRole::Discount, 12},
+                {LineRole::TaxRate, 13},
+                {LineRole::SourceTax, 14},
+                {LineRole::SourceAmount, 15},
+                {LineRole::SourceNo, 16},
+                {LineRole::SourceLine, 17},
+                {LineRole::SettledQuantity, settled},
+                {LineRole::Quantity, settled + 1},
+                {LineRole::Tax, settled + 2},
+                {LineRole::Amount, settled + 3},
+                {LineRole::Note, settled + 4}};
+    return receivable ? r.with({{LineRole::CustomerOrder, 18}}) : r;
 }
 
 LineRoles goodsLineRoles()
