@@ -699,6 +699,8 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsTable = QStringLiteral("HKSetTable");
         d.settingsView = QStringLiteral("HKSetView");
         d.personColumn = QStringLiteral("HKPerson");
+        d.lineRoles = repaymentLineRoles();
+        d.secondLineRoles = cashLineRoles();
         d.references = {{Master::Account, QStringLiteral("HKAccountName")}};
         d.menuEntry = QStringLiteral("dxBarButton4");
         d.listForm = QStringLiteral("FrmFindHK");
@@ -822,6 +824,12 @@ LineRoles cashLineRoles()
             {LineRole::InvoiceType, 3},
             {LineRole::InvoiceNo, 4},
             {LineRole::Note, 5}};
+}
+
+LineRoles repaymentLineRoles()
+{
+    return {{LineRole::SourceNo, 1},    {LineRole::SourceDate, 2}, {LineRole::Summary, 3},   {LineRole::DueDate, 4},
+            {LineRole::SourceTotal, 5}, {LineRole::OpenAmount, 6}, {LineRole::Amount, 7}};
 }
 
 LineRoles statementLineRoles(bool receivable)

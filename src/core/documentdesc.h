@@ -65,6 +65,7 @@ enum class LineRole {
     SourcePayable,    // what it asks to be paid
     SettledAmount,    // what was settled of it before
     OpenAmount,       // what is left open of the document the line settles
+    DueDate,          // when the document the line settles is due
     SourceQuantity,   // a statement: the quantity of the source line
     SourceTax,        // a statement: the tax of the source line
     SourceAmount,     // a statement: the amount of the source line
@@ -109,6 +110,9 @@ LineRoles amountLineRoles();
 // note).
 LineRoles settlementLineRoles(bool receivable);
 LineRoles cashLineRoles();
+// A repayment's advances (number 1, date 2, purpose 3, due 4, amount 5,
+// open 6, repaid now 7); its expense lines are a cash document's.
+LineRoles repaymentLineRoles();
 LineRoles statementLineRoles(bool receivable);
 
 // Which open items (应付 / 应收帐款) a kind's audit writes, one per document.

@@ -149,6 +149,7 @@ private slots:
             {R::SourceTax, T::Number},  {R::SourceAmount, T::Number},
             {R::SettledQuantity, T::Number}, {R::CashType, T::List},
             {R::InvoiceType, T::List},  {R::InvoiceNo, T::Text},
+            {R::DueDate, T::Text},
         };
         const QList<std::pair<ui::LineGrid *, const LineRoles *>> grids = {{doc->AGrid, &doc->kind().lineRoles},
                                                                            {doc->AGrid2, &doc->kind().secondLineRoles}};
