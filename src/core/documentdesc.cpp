@@ -43,6 +43,7 @@ DocumentDescription moneyDescription(bool pay)
     d.settingsView = pay ? QStringLiteral("DueSetView") : QStringLiteral("AcceptSetView");
     d.personColumn = pay ? QStringLiteral("DuePerson") : QStringLiteral("AcceptPerson");
     d.totalColumn = pay ? QStringLiteral("DuePrice") : QStringLiteral("AcceptPrice");
+    d.lineRoles = settlementLineRoles(!pay);
     d.historyType = d.caption;
     d.historyPlace = pay ? 4 : 9;
     d.menuEntry = pay ? QStringLiteral("dxBarButton22") : QStringLiteral("dxBarButton28");
@@ -132,6 +133,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("采购入库单");
         d.historyPlace = 2;
         d.rebuildPlace = 1;
+        d.openItems = OpenItemSide::Payable;
         d.menuEntry = QStringLiteral("dxBarButton20");
         d.listForm = QStringLiteral("FrmFindStockin");
         d.lineListForms = {QStringLiteral("FrmFindStockinDetail")};
@@ -176,6 +178,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("采购退货单");
         d.historyPlace = 3;
         d.rebuildPlace = 2;
+        d.openItems = OpenItemSide::Payable;
         d.menuEntry = QStringLiteral("dxBarButton21");
         d.listForm = QStringLiteral("FrmFindBackout");
         d.lineListForms = {QStringLiteral("FrmFindBackoutDetail")};
@@ -305,6 +308,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("销售出库单");
         d.historyPlace = 7;
         d.rebuildPlace = 4;
+        d.openItems = OpenItemSide::Receivable;
         d.menuEntry = QStringLiteral("dxBarButton26");
         d.listForm = QStringLiteral("FrmFindSales");
         d.lineListForms = {QStringLiteral("FrmFindSalesDetail")};
@@ -350,6 +354,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("销售退货单");
         d.historyPlace = 8;
         d.rebuildPlace = 5;
+        d.openItems = OpenItemSide::Receivable;
         d.menuEntry = QStringLiteral("dxBarButton27");
         d.listForm = QStringLiteral("FrmFindSalesBackout");
         d.lineListForms = {QStringLiteral("FrmFindSalesBackoutDetail")};
@@ -606,6 +611,7 @@ QList<DocumentDescription> makeDescriptions()
         d.personColumn = QStringLiteral("OtherPaymentPerson");
         d.totalColumn = QStringLiteral("OtherPaymentTotalPrice");
         d.references = {{Master::Partner, QStringLiteral("OtherPaymentCustomerNo")}, {Master::Account, QStringLiteral("OtherPaymentAccount")}};
+        d.lineRoles = cashLineRoles();
         d.historyType = QStringLiteral("费用支出单");
         d.historyPlace = 16;
         d.menuEntry = QStringLiteral("dxBarButton34");
@@ -631,6 +637,7 @@ QList<DocumentDescription> makeDescriptions()
         d.personColumn = QStringLiteral("OtherAcceptPerson");
         d.totalColumn = QStringLiteral("OtherAcceptTotalPrice");
         d.references = {{Master::Partner, QStringLiteral("OtherAcceptCustomerNo")}, {Master::Account, QStringLiteral("OtherAcceptAccount")}};
+        d.lineRoles = cashLineRoles();
         d.historyType = QStringLiteral("其它收入单");
         d.historyPlace = 17;
         d.menuEntry = QStringLiteral("dxBarButton33");
@@ -692,6 +699,8 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsTable = QStringLiteral("HKSetTable");
         d.settingsView = QStringLiteral("HKSetView");
         d.personColumn = QStringLiteral("HKPerson");
+        d.lineRoles = repaymentLineRoles();
+        d.secondLineRoles = cashLineRoles();
         d.references = {{Master::Account, QStringLiteral("HKAccountName")}};
         d.menuEntry = QStringLiteral("dxBarButton4");
         d.listForm = QStringLiteral("FrmFindHK");
@@ -723,9 +732,11 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsTable = p + QStringLiteral("SetTable");
         d.settingsView = p + QStringLiteral("SetView");
         d.priceFamily = PriceFamily::None;
+        d.lineRoles = statementLineRoles(!purchase);
         d.personColumn = p + QStringLiteral("Person");
         d.checkUserColumn = p + QStringLiteral("CheckUser");
         d.checkDateColumn = p + QStringLiteral("CheckDate");
+        d.openItems = purchase ? OpenItemSide::Payable : OpenItemSide::Receivable;
         d.menuEntry = purchase ? QStringLiteral("dxbrbtn2") : QStringLiteral("dxBarButton153");
         d.listForm = QStringLiteral("FrmFind") + p;
         d.lineListForms = {QStringLiteral("FrmFind") + p + QStringLiteral("Detail")};
@@ -786,6 +797,61 @@ LineRoles LineRoles::with(std::initializer_list<std::pair<LineRole, int>> column
     for (const auto &[role, column] : columns)
         out.m_columns.insert(role, column);
     return out;
+}
+
+QSet<int> LineRoles::columnsOf(std::initializer_list<LineRole> roles) const
+{
+    QSet<int> out;
+    for (LineRole r : roles)
+        if (has(r))
+            out.insert(column(r));
+    return out;
+}
+
+LineRoles settlementLineRoles(bool receivable)
+{
+    LineRoles r{{LineRole::SourceNo, 1},       {LineRole::SourceDate, 2},     {LineRole::Summary, 3},
+                {LineRole::SourceTotal, 4},    {LineRole::SourceDiscount, 5}, {LineRole::SourcePayable, 6},
+                {LineRole::SettledAmount, 7},  {LineRole::OpenAmount, 8},     {LineRole::Amount, 9},
+                {LineRole::Note, 10}};
+    return receivable ? r.with({{LineRole::InvoiceNo, 11}}) : r;
+}
+
+LineRoles cashLineRoles()
+{
+    return {{LineRole::CashType, 1},
+            {LineRole::Amount, 2},
+            {LineRole::InvoiceType, 3},
+            {LineRole::InvoiceNo, 4},
+            {LineRole::Note, 5}};
+}
+
+LineRoles repaymentLineRoles()
+{
+    return {{LineRole::SourceNo, 1},    {LineRole::SourceDate, 2}, {LineRole::Summary, 3},   {LineRole::DueDate, 4},
+            {LineRole::SourceTotal, 5}, {LineRole::OpenAmount, 6}, {LineRole::Amount, 7}};
+}
+
+LineRoles statementLineRoles(bool receivable)
+{
+    const int settled = receivable ? 19 : 18;
+    LineRoles r{{LineRole::Item, 1},
+                {LineRole::ItemName, 2},
+                {LineRole::Unit, 9},
+                {LineRole::SourceQuantity, 10},
+                {LineRole::UnitPrice, 11},
+                {LineRole::Discount, 12},
+                {LineRole::TaxRate, 13},
+                {LineRole::SourceTax, 14},
+                {LineRole::SourceAmount, 15},
+                {LineRole::SourceNo, 16},
+                {LineRole::SourceLine, 17},
+                {LineRole::SettledQuantity, settled},
+                {LineRole::Quantity, settled + 1},
+                {LineRole::Tax, settled + 2},
+                {LineRole::Amount, settled + 3},
+                {LineRole::Note, settled + 4}};
+    return receivable ? r.with({{LineRole::CustomerOrder, 18}}) : r;
 }
 
 LineRoles goodsLineRoles()
@@ -849,6 +915,15 @@ QList<const DocumentDescription *> byPlace(int DocumentDescription::*place)
 QList<const DocumentDescription *> historyDescriptions() { return byPlace(&DocumentDescription::historyPlace); }
 
 QList<const DocumentDescription *> rebuildDescriptions() { return byPlace(&DocumentDescription::rebuildPlace); }
+
+QStringList openItemPrefixes(OpenItemSide side)
+{
+    QStringList out;
+    for (const DocumentDescription &d : documentDescriptions())
+        if (side != OpenItemSide::None && d.openItems == side)
+            out << d.prefix;
+    return out;
+}
 
 QString priceHistoryStatement(const DocumentDescription &kind, bool ownPartnerOnly)
 {

@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -55,6 +56,24 @@ enum class LineRole {
     Assembled,          // an assembled item (Y/N)
     AssemblyNo,         // the assembly the line made
     Note,
+    // Lines that settle or restate other documents (payments, receipts,
+    // statements).
+    SourceDate,       // the date of the document the line settles
+    Summary,          // the summary of the document the line settles
+    SourceTotal,      // the total of the document the line settles
+    SourceDiscount,   // its discount
+    SourcePayable,    // what it asks to be paid
+    SettledAmount,    // what was settled of it before
+    OpenAmount,       // what is left open of the document the line settles
+    DueDate,          // when the document the line settles is due
+    SourceQuantity,   // a statement: the quantity of the source line
+    SourceTax,        // a statement: the tax of the source line
+    SourceAmount,     // a statement: the amount of the source line
+    SettledQuantity,  // a statement: the quantity already on statements
+    // Cash documents: an expense or income type and its invoice.
+    CashType,
+    InvoiceType,
+    InvoiceNo,
 };
 
 // The columns of one line grid by role; a role the grid lacks has -1.
@@ -64,6 +83,8 @@ public:
     LineRoles(std::initializer_list<std::pair<LineRole, int>> columns);
     int column(LineRole role) const { return m_columns.value(role, -1); }
     bool has(LineRole role) const { return m_columns.contains(role); }
+    // The columns of those of `roles` the grid has.
+    QSet<int> columnsOf(std::initializer_list<LineRole> roles) const;
     // These roles with `columns` added (or moved).
     LineRoles with(std::initializer_list<std::pair<LineRole, int>> columns) const;
 
@@ -80,6 +101,22 @@ LineRoles goodsLineRoles();
 LineRoles stockLineRoles();
 LineRoles countLineRoles();
 LineRoles amountLineRoles();
+// A payment's or receipt's lines (the documents it settles: number 1, date
+// 2, summary 3, total 4, discount 5, payable 6, settled 7, open 8, amount 9, note 10; a receipt's invoice number 11),
+// a cash document's (type 1, amount 2, invoice type 3 and number 4, note
+// 5) and a statement's (the source line's item 1 to unit 9, quantity 10,
+// price 11 to amount 15, number 16 and line 17; on the sales side the
+// customer's order 18; then already settled, this quantity, tax, amount and
+// note).
+LineRoles settlementLineRoles(bool receivable);
+LineRoles cashLineRoles();
+// A repayment's advances (number 1, date 2, purpose 3, due 4, amount 5,
+// open 6, repaid now 7); its expense lines are a cash document's.
+LineRoles repaymentLineRoles();
+LineRoles statementLineRoles(bool receivable);
+
+// Which open items (应付 / 应收帐款) a kind's audit writes, one per document.
+enum class OpenItemSide { None, Payable, Receivable };
 
 // A master row the kind's documents name: the table (empty: the kind's
 // master table) and the column that holds its key.
@@ -136,6 +173,8 @@ struct DocumentDescription {
     // Place among the kinds whose audited documents a ledger rebuild posts
     // again, in posting order; 0: the kind posts no stock.
     int rebuildPlace = 0;
+    // The open items its audit writes; the open-item lists open its documents.
+    OpenItemSide openItems = OpenItemSide::None;
 
     QString menuEntry;          // object name of its main-menu command ("dxBarButton20")
     QString listForm;           // its document list ("FrmFindStockin"); empty: none
@@ -182,6 +221,9 @@ QList<MasterReference> masterReferences(const DocumentDescription &kind);
 QList<const DocumentDescription *> historyDescriptions();
 // The kinds a ledger rebuild posts, in posting order.
 QList<const DocumentDescription *> rebuildDescriptions();
+
+// The prefixes of the kinds whose audit writes open items of the side.
+QStringList openItemPrefixes(OpenItemSide side);
 
 // Statements of the price history of one item over the line view of a kind
 // with a partner (stock documents have none),

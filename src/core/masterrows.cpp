@@ -2,6 +2,7 @@
 
 #include "core/moneydocs.h"
 #include "db/database.h"
+#include "db/dialect.h"
 
 #include <QHash>
 #include <QSet>
@@ -508,6 +509,73 @@ CategoryRefusal deleteCategory(db::Database &db, Master kind, const QString &typ
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :A1").arg(L(t.table), L(t.key)), {{QStringLiteral("A1"), typeNo}});
     });
     return refusal;
+}
+
+namespace {
+
+const char *categoryName(Master kind)
+{
+    switch (kind) {
+    case Master::ItemCategory: return "ItemTypeName";
+    case Master::PartnerCategory: return "CustomerTypeName";
+    default: return "UserTypeName";
+    }
+}
+
+// The dialect's "this key and every key below it" select over :param.
+QString categorySubtree(Master kind, const QString &param)
+{
+    switch (kind) {
+    case Master::ItemCategory: return db::dialect::getItemType(param);
+    case Master::PartnerCategory: return db::dialect::getCustomerType(param);
+    default: return db::dialect::getUserType(param);
+    }
+}
+
+}  // namespace
+
+bool isInCategorySubtree(db::Database &db, Master kind, const QString &typeNo, const QString &candidate)
+{
+    if (candidate.isEmpty())
+        return false;
+    const TableOf &t = tableOf(kind);
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :A2 AND %2 IN (%3)")
+                         .arg(L(t.table), L(t.key), categorySubtree(kind, QStringLiteral("A1"))),
+                     {{QStringLiteral("A1"), typeNo}, {QStringLiteral("A2"), candidate}})
+               .toInt() > 0;
+}
+
+CategoryWriteRefusal addCategory(db::Database &db, Master kind, const QString &typeNo, const QString &name,
+                                 const QString &parent)
+{
+    const TableOf &t = tableOf(kind);
+    db::Transaction tx(db);
+    if (db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :A1").arg(L(t.table), L(t.key)),
+                  {{QStringLiteral("A1"), typeNo}})
+            .isValid())
+        return CategoryWriteRefusal::Taken;
+    // The parent may not go while its child is filed under it.
+    requireMaster(db, kind, parent);
+    db.exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (:A1, :A2, :A3)")
+                .arg(L(t.table), L(t.key), L(categoryName(kind)), L(categoryParent(kind))),
+            {{QStringLiteral("A1"), typeNo}, {QStringLiteral("A2"), name}, {QStringLiteral("A3"), parent}});
+    tx.commit();
+    return CategoryWriteRefusal::None;
+}
+
+CategoryWriteRefusal modifyCategory(db::Database &db, Master kind, const QString &typeNo, const QString &name,
+                                    const QString &parent)
+{
+    const TableOf &t = tableOf(kind);
+    db::Transaction tx(db);
+    requireMaster(db, kind, parent);
+    if (isInCategorySubtree(db, kind, typeNo, parent))
+        return CategoryWriteRefusal::ParentInSubtree;
+    db.exec(QStringLiteral("UPDATE %1 SET %2 = :A2, %3 = :A3 WHERE %4 = :A1")
+                .arg(L(t.table), L(categoryName(kind)), L(categoryParent(kind)), L(t.key)),
+            {{QStringLiteral("A1"), typeNo}, {QStringLiteral("A2"), name}, {QStringLiteral("A3"), parent}});
+    tx.commit();
+    return CategoryWriteRefusal::None;
 }
 
 }  // namespace kelvo::masters

@@ -126,4 +126,22 @@ CategoryRefusal categoryRefusal(db::Database &db, Master kind, const QString &ty
 // again inside the transaction under the row's lock.
 CategoryRefusal deleteCategory(db::Database &db, Master kind, const QString &typeNo);
 
+// Writes of a category, each in one transaction; the parent (empty: none)
+// is locked and must exist (MasterMissing), checked inside it.
+enum class CategoryWriteRefusal {
+    None,
+    Taken,           // a new category's number is taken
+    ParentInSubtree  // the parent lies in the category's own subtree (or is itself)
+};
+// A new category of number, name and parent.
+CategoryWriteRefusal addCategory(db::Database &db, Master kind, const QString &typeNo, const QString &name,
+                                 const QString &parent);
+// The name and parent of category typeNo. Moving it under itself or one of
+// its own descendants is refused, checked inside the transaction that
+// writes (the editor asks the same first, for its friendly answer).
+CategoryWriteRefusal modifyCategory(db::Database &db, Master kind, const QString &typeNo, const QString &name,
+                                    const QString &parent);
+// Whether candidate is typeNo or lies below it.
+bool isInCategorySubtree(db::Database &db, Master kind, const QString &typeNo, const QString &candidate);
+
 }  // namespace kelvo::masters

@@ -158,4 +158,28 @@ QString deleteBillOfMaterials(db::Database &db, const QString &itemNo, const QVa
     return {};
 }
 
+void deletePricePolicy(db::Database &db, qint64 id)
+{
+    db::Transaction tx(db);
+    db.exec(QStringLiteral("Delete From PriceTable Where ID =:A1"), {{QStringLiteral("A1"), id}});
+    tx.commit();
+}
+
+void writeItemPicture(db::Database &db, const QString &itemNo, const QByteArray &picture)
+{
+    const QVariant pic = picture.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(picture);
+    db.exec(QStringLiteral("Update ItemTable Set ItemPicture=:A1 Where ItemNo=:A2"),
+            {{QStringLiteral("A1"), pic}, {QStringLiteral("A2"), itemNo}});
+}
+
+void deleteListRow(db::Database &db, const QString &table, const QString &keyColumn, const QVariant &key)
+{
+    db::Transaction tx(db);
+    const QString t = db.canonicalTable(table);
+    db.exec(QStringLiteral("Delete From ") + t + QStringLiteral(" Where ") + db.canonicalColumn(t, keyColumn) +
+                QStringLiteral("=:A1"),
+            {{QStringLiteral("A1"), key}});
+    tx.commit();
+}
+
 }  // namespace kelvo::masters

@@ -7,6 +7,7 @@
 // nothing is written. The editors keep their checks and questions, asked
 // before.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -54,6 +55,23 @@ struct PricePolicyWritten {
 // when the database fails.
 PricePolicyWritten writePricePolicy(db::Database &db, const PricePolicy &p, const QVariant &id,
                                     const QVariant &seenVersion);
+
+// Deletes the policy of that ID in its own transaction (a policy deleted
+// meanwhile: nothing). Throws db::DbError when the database fails.
+void deletePricePolicy(db::Database &db, qint64 id);
+
+// ---- Items
+
+// The item's picture (empty: none), in the caller's transaction that writes
+// the item's row.
+void writeItemPicture(db::Database &db, const QString &itemNo, const QByteArray &picture);
+
+// ---- Lists without usage rules
+
+// Deletes the row of a master list whose rows nothing else names (table and
+// key column are fixed names of the list, checked against the schema), in
+// its own transaction. Throws db::DbError when the database fails.
+void deleteListRow(db::Database &db, const QString &table, const QString &keyColumn, const QVariant &key);
 
 // ---- Bills of materials (ItemInOutMasterTable, ItemInOutDetailTable)
 

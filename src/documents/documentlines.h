@@ -52,12 +52,16 @@ struct DocumentLinesConfig {
     QString quantityTitle;              // title of column 10 ("入库数量")
     QString amountTitle = QStringLiteral("金额");  // title of column 15 ("退货金额" on returns)
     QList<ui::LineColumn> extraColumns; // columns 16 on
-    // Columns a user may type into during entry (hidden ones never).
-    QSet<int> entryColumns{1, 9, 10, 11, 12, 13};
+    // Columns a user may type into during entry (hidden ones never); by
+    // default, and for the locked sets below, the goods documents' columns
+    // by role: a kind sets them from its own line roles.
+    QSet<int> entryColumns = goodsLineRoles().columnsOf(
+        {LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice, LineRole::Discount, LineRole::TaxRate});
     int sourceLinkColumn = -1;     // not empty: the line came from a source document (16)
-    QSet<int> sourceLockedColumns{1, 9};
+    QSet<int> sourceLockedColumns = goodsLineRoles().columnsOf({LineRole::Item, LineRole::Unit});
     int statementLinkColumn = -1;  // not empty: the line is on a statement (20)
-    QSet<int> statementLockedColumns{1, 9, 10, 11, 12, 13};
+    QSet<int> statementLockedColumns = goodsLineRoles().columnsOf(
+        {LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice, LineRole::Discount, LineRole::TaxRate});
     QString statementDeleteRefusal;  // "当前明细已对过帐，无法进行删除"
     // Hide-column items: column -> editable again when shown (Tag 1).
     QList<QPair<int, bool>> hideItems;

@@ -17,15 +17,34 @@ namespace {
 
 using R = LineRole;
 
-bool isPurchase(int kind) { return kind >= KindSpeakfor && kind <= KindBackout; }
-bool isSales(int kind) { return kind >= KindQuotation && kind <= KindSalesBackout; }
-// Kinds whose lines are quantity, unit price and amount.
+// The kind's description (nullptr for the assembly's outgoing parts and
+// the bill of materials, which have no description of their own).
+const DocumentDescription *describedLineKind(int kind)
+{
+    if (kind <= 0)
+        return nullptr;
+    for (const DocumentDescription &d : documentDescriptions())
+        if (d.pickerKind == kind)
+            return &d;
+    return nullptr;
+}
+
+PriceFamily familyOf(int kind)
+{
+    const DocumentDescription *d = describedLineKind(kind);
+    return d ? d->priceFamily : PriceFamily::None;
+}
+
+bool isPurchase(int kind) { return familyOf(kind) == PriceFamily::Purchase; }
+bool isSales(int kind) { return familyOf(kind) == PriceFamily::Sales; }
+// Kinds whose lines are quantity, unit price and amount: no tax, no count.
 bool isStockAmount(int kind)
 {
-    return kind == KindInStocks || kind == KindOutStocks || kind == KindMoveStocks || kind == KindInOutIn ||
-           kind == KindInOutOut || kind == KindItemInOut;
+    const LineRoles &r = lineRolesOf(kind);
+    return r.has(R::Quantity) && r.has(R::UnitPrice) && r.has(R::Amount) && !r.has(R::Tax) &&
+           !r.has(R::CountedQuantity);
 }
-bool isKnownKind(int kind) { return kind >= KindSpeakfor && kind <= KindItemInOut; }
+bool isKnownKind(int kind) { return lineRolesOf(kind).has(R::Item); }
 
 double cellNumber(const ui::LineGrid *g, int row, int col) { return g->number(row, col).value_or(0); }
 

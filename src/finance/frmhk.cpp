@@ -343,7 +343,7 @@ void TFrmHK::MenuItem3Click()
     AGrid->deleteRow(qMax(0, AGrid->currentLine()));
     refreshAdvanceTotal();
     AGrid->setFocus();
-    AGrid->moveToCell(qMax(0, qMin(AGrid->currentLine(), AGrid->rowCount() - 1)), 1);
+    AGrid->moveToCell(qMax(0, qMin(AGrid->currentLine(), AGrid->rowCount() - 1)), ColAdvanceNo);
 }
 
 void TFrmHK::DetailAddButtonClick()
@@ -372,7 +372,7 @@ void TFrmHK::DetailDeleteButtonClick()
     AGrid2->deleteRow(qMax(0, AGrid2->currentLine()));
     refreshExpenseTotal();
     AGrid2->setFocus();
-    AGrid2->moveToCell(qMax(0, qMin(AGrid2->currentLine(), AGrid2->rowCount() - 1)), 1);
+    AGrid2->moveToCell(qMax(0, qMin(AGrid2->currentLine(), AGrid2->rowCount() - 1)), ColType);
 }
 
 // ---------------------------------------------------------------- document
@@ -422,8 +422,9 @@ void TFrmHK::LoadDocument()
             AGrid->setText(i, ColAdvanceDate, storedDateText(r[1]));
             AGrid->setText(i, ColPurpose, r[2].toString());
             AGrid->setText(i, ColDueDate, storedDateText(r[3]));
-            for (int k = 4; k <= 6; ++k)
-                AGrid->setNumber(i, ColAdvanceAmount + k - 4, r[k].toDouble());
+            AGrid->setNumber(i, ColAdvanceAmount, r[4].toDouble());
+            AGrid->setNumber(i, ColOpen, r[5].toDouble());
+            AGrid->setNumber(i, ColRepaid, r[6].toDouble());
         }
     });
     QList<QVariantList> lines;
@@ -569,7 +570,7 @@ void TFrmHK::endEditing()
     // Typed values count: the open cell edits end, lookups resolve.
     AGrid->finishEditing();
     AGrid2->finishEditing();
-    AGrid->moveToCell(0, 1);
+    AGrid->moveToCell(0, ColAdvanceNo);
     edt_HKMasterNote->setFocus();
     for (ui::TLookupBox *box : {DBEditEh1, DBEditEh2})
         if (box->hasFocus())

@@ -56,10 +56,20 @@ public:
     QMenu *PopupMenu2 = nullptr;            // expense grid
     QAction *DetailAddButton = nullptr, *DetailEditButton = nullptr, *DetailDeleteButton = nullptr;
 
-    // Columns of the advances grid.
-    enum { ColAdvanceNo = 1, ColAdvanceDate, ColPurpose, ColDueDate, ColAdvanceAmount, ColOpen, ColRepaid };
-    // Columns of the expense grid.
-    enum { ColType = 1, ColAmount, ColInvoiceType, ColInvoiceNo, ColNote };
+    // Columns of the advances grid and of the expense grid, by their roles
+    // in the kind's line roles (repaymentLineRoles, cashLineRoles).
+    static inline const int ColAdvanceNo = repaymentLineRoles().column(LineRole::SourceNo);
+    static inline const int ColAdvanceDate = repaymentLineRoles().column(LineRole::SourceDate);
+    static inline const int ColPurpose = repaymentLineRoles().column(LineRole::Summary);
+    static inline const int ColDueDate = repaymentLineRoles().column(LineRole::DueDate);
+    static inline const int ColAdvanceAmount = repaymentLineRoles().column(LineRole::SourceTotal);
+    static inline const int ColOpen = repaymentLineRoles().column(LineRole::OpenAmount);
+    static inline const int ColRepaid = repaymentLineRoles().column(LineRole::Amount);
+    static inline const int ColType = cashLineRoles().column(LineRole::CashType);
+    static inline const int ColAmount = cashLineRoles().column(LineRole::Amount);
+    static inline const int ColInvoiceType = cashLineRoles().column(LineRole::InvoiceType);
+    static inline const int ColInvoiceNo = cashLineRoles().column(LineRole::InvoiceNo);
+    static inline const int ColNote = cashLineRoles().column(LineRole::Note);
 
     bool claimMode() const;  // "报销" shown
     // The employee's open advances into AGrid (本次还款 = 未还金额).

@@ -35,8 +35,6 @@ using posting::Side;
 
 namespace {
 
-constexpr int kMoneyOpenColumn = 8;
-constexpr int kMoneyAmountColumn = 9;
 
 // The texts and names that set the two sides apart.
 struct MoneyWords {
@@ -143,6 +141,8 @@ const MoneyWords &moneyWords(Side side)
 }
 
 }  // namespace
+
+int MoneyDocumentForm::lineColumn(LineRole role) const { return description(m_side).lineRoles.column(role); }
 
 const DocumentDescription &MoneyDocumentForm::description(Side side)
 {
@@ -290,16 +290,16 @@ void MoneyDocumentForm::setUpGrid()
     auto *ctrlD = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), grid);
     ctrlD->setContext(Qt::WidgetWithChildrenShortcut);
     connect(ctrlD, &QShortcut::activated, this, [this] {
-        if (AGrid->isColumnEditable(kMoneyAmountColumn))
+        if (AGrid->isColumnEditable(lineColumn(LineRole::Amount)))
             N3Click();
     });
 
     if (!w.cellBigger.isEmpty()) {
-        grid->setCellCheck(kMoneyAmountColumn, [this, grid](int row, int, const QString &typed, const QString &) {
+        grid->setCellCheck(lineColumn(LineRole::Amount), [this, grid](int row, int, const QString &typed, const QString &) {
             const std::optional<double> v = ui::LineGrid::parseNumber(typed);
             if (!v)
                 return ui::LineGrid::EditResult::Revert;
-            const double open = grid->number(row, kMoneyOpenColumn).value_or(0);
+            const double open = grid->number(row, lineColumn(LineRole::OpenAmount)).value_or(0);
             const MoneyWords &w = moneyWords(m_side);
             if (open > 0 && *v > open + kelvo::kEps) {
                 ui::msgError(w.cellBigger, this);
@@ -313,7 +313,7 @@ void MoneyDocumentForm::setUpGrid()
         });
     }
     connect(grid, &ui::LineGrid::cellCommitted, this, [this](int, int col) {
-        if (col == kMoneyAmountColumn)
+        if (col == lineColumn(LineRole::Amount))
             refreshLineTotal(true);
     });
     connect(grid, &ui::LineGrid::cellDoubleClicked, this, [this](int row, int col) { AGridDblClickCell(row, col); });
@@ -338,7 +338,7 @@ void MoneyDocumentForm::refreshLineTotal(bool exceptWriteOff)
 {
     double total = 0;
     for (int r = 0; r < AGrid->rowCount(); ++r)
-        total += AGrid->number(r, kMoneyAmountColumn).value_or(0);
+        total += AGrid->number(r, lineColumn(LineRole::Amount)).value_or(0);
     setNumber(QStringLiteral("DBNumberEditEh1"), total);
     if (inEntry() && autoPayment() && !(exceptWriteOff && currentType() == MoneyType::WriteOff))
         setNumber(QStringLiteral("DBNumberEditEh2"), number(QStringLiteral("DBNumberEditEh1")));
@@ -381,14 +381,16 @@ void MoneyDocumentForm::loadOpenItems()
     AGrid->fillQuietly([&] {
         for (int i = 0; i < rows.size(); ++i) {
             const Row &r = rows[i];
-            AGrid->setText(i, 1, r.no);
-            AGrid->setText(i, 2, r.date);
-            AGrid->setText(i, 3, r.summary);
+            AGrid->setText(i, lineColumn(LineRole::SourceNo), r.no);
+            AGrid->setText(i, lineColumn(LineRole::SourceDate), r.date);
+            AGrid->setText(i, lineColumn(LineRole::Summary), r.summary);
+            const LineRole amounts[] = {LineRole::SourceTotal, LineRole::SourceDiscount, LineRole::SourcePayable,
+                                        LineRole::SettledAmount, LineRole::OpenAmount};
             for (int k = 0; k < 5; ++k)
-                AGrid->setNumber(i, 4 + k, r.n[k]);
-            AGrid->setNumber(i, kMoneyAmountColumn, r.n[4]);
+                AGrid->setNumber(i, lineColumn(amounts[k]), r.n[k]);
+            AGrid->setNumber(i, lineColumn(LineRole::Amount), r.n[4]);
             if (m_side == Side::Receivable)
-                AGrid->setText(i, 11, r.invoice);
+                AGrid->setText(i, lineColumn(LineRole::InvoiceNo), r.invoice);
         }
     });
 }
@@ -398,8 +400,8 @@ void MoneyDocumentForm::N1Click()
     if (!inEntry())
         return;
     for (int r = 0; r < lineCount(); ++r)
-        if (!AGrid->text(r, 1).trimmed().isEmpty())
-            AGrid->setNumber(r, kMoneyAmountColumn, AGrid->number(r, kMoneyOpenColumn).value_or(0));
+        if (!AGrid->text(r, lineColumn(LineRole::SourceNo)).trimmed().isEmpty())
+            AGrid->setNumber(r, lineColumn(LineRole::Amount), AGrid->number(r, lineColumn(LineRole::OpenAmount)).value_or(0));
     refreshLineTotal(false);
     setNumber(QStringLiteral("DBNumberEditEh2"), number(QStringLiteral("DBNumberEditEh1")));
 }
@@ -414,10 +416,10 @@ void MoneyDocumentForm::N2Click()
     const int n = lineCount();
     QList<double> open;
     for (int r = 0; r < n; ++r)
-        open << AGrid->number(r, kMoneyOpenColumn).value_or(0);
+        open << AGrid->number(r, lineColumn(LineRole::OpenAmount)).value_or(0);
     const QList<double> share = allocateAmount(amount, open);
     for (int r = 0; r < n; ++r)
-        AGrid->setNumber(r, kMoneyAmountColumn, share[r]);
+        AGrid->setNumber(r, lineColumn(LineRole::Amount), share[r]);
     // The amount stays as typed.
     setNumber(QStringLiteral("DBNumberEditEh1"), [&] {
         double t = 0;
@@ -511,9 +513,9 @@ void MoneyDocumentForm::SpeedButton1Click()
 
 void MoneyDocumentForm::AGridDblClickCell(int row, int col)
 {
-    if (col != 1 || AGrid->text(0, 1).trimmed().isEmpty())
+    if (col != lineColumn(LineRole::SourceNo) || AGrid->text(0, lineColumn(LineRole::SourceNo)).trimmed().isEmpty())
         return;
-    const QString no = AGrid->text(row, 1).trimmed();
+    const QString no = AGrid->text(row, lineColumn(LineRole::SourceNo)).trimmed();
     for (const QString &source : moneyWords(m_side).sources) {
         const QString prefix = source.section(QLatin1Char('='), 0, 0);
         if (no.startsWith(prefix, Qt::CaseInsensitive)) {
@@ -584,14 +586,16 @@ void MoneyDocumentForm::LoadDocument()
     AGrid->fillQuietly([&] {
         for (int i = 0; i < rows.size(); ++i) {
             const QList<QVariant> &r = rows[i];
-            AGrid->setText(i, 1, r[0].toString());
-            AGrid->setText(i, 2, storedDateText(r[1]));
-            AGrid->setText(i, 3, r[2].toString());
+            AGrid->setText(i, lineColumn(LineRole::SourceNo), r[0].toString());
+            AGrid->setText(i, lineColumn(LineRole::SourceDate), storedDateText(r[1]));
+            AGrid->setText(i, lineColumn(LineRole::Summary), r[2].toString());
+            const LineRole amounts[] = {LineRole::SourceTotal,   LineRole::SourceDiscount, LineRole::SourcePayable,
+                                        LineRole::SettledAmount, LineRole::OpenAmount,     LineRole::Amount};
             for (int k = 3; k <= 8; ++k)
-                AGrid->setNumber(i, k + 1, r[k].toDouble());
-            AGrid->setText(i, 10, r[9].toString());
+                AGrid->setNumber(i, lineColumn(amounts[k - 3]), r[k].toDouble());
+            AGrid->setText(i, lineColumn(LineRole::Note), r[9].toString());
             if (!pay)
-                AGrid->setText(i, 11, r[10].toString());
+                AGrid->setText(i, lineColumn(LineRole::InvoiceNo), r[10].toString());
         }
     });
 }
@@ -624,7 +628,7 @@ void MoneyDocumentForm::LockEditors(bool lock)
 {
     DocumentForm::LockEditors(lock);
     AGrid->setEditMode(!lock);
-    AGrid->setColumnEditable(kMoneyAmountColumn, !lock);
+    AGrid->setColumnEditable(lineColumn(LineRole::Amount), !lock);
     AGrid->setColumnEditable(10, !lock);
     for (QAction *a : {N1, N2, N3})
         a->setEnabled(!lock);
@@ -638,14 +642,14 @@ void MoneyDocumentForm::beginModify()
     const MoneyWords &w = moneyWords(m_side);
     const QString partner = DBEditEh2->Hint().trimmed();
     for (int r = 0; r < lineCount(); ++r) {
-        const QString no = AGrid->text(r, 1).trimmed();
+        const QString no = AGrid->text(r, lineColumn(LineRole::SourceNo)).trimmed();
         if (no.isEmpty())
             continue;
         const QVariant open = database().scalar(
             QStringLiteral("Select %1 From %2 Where %3 = :A1 And %4 = :A2").arg(w.itemOpen, w.itemTable, w.itemNo, w.itemCustomer),
             {{QStringLiteral("A1"), no}, {QStringLiteral("A2"), partner}});
         if (open.isValid() && !open.isNull())
-            AGrid->setNumber(r, kMoneyOpenColumn, open.toDouble() + AGrid->number(r, kMoneyAmountColumn).value_or(0));
+            AGrid->setNumber(r, lineColumn(LineRole::OpenAmount), open.toDouble() + AGrid->number(r, lineColumn(LineRole::Amount)).value_or(0));
     }
     DBEditEh2->setEnabled(false);
     ComboBox4->setEnabled(false);
@@ -684,7 +688,7 @@ bool MoneyDocumentForm::checkBeforeSave()
             DBNumberEditEh2->setFocus();
             return false;
         }
-        if (AGrid->text(0, 1).trimmed().isEmpty())
+        if (AGrid->text(0, lineColumn(LineRole::SourceNo)).trimmed().isEmpty())
             return refuse(w.noLines, nullptr);
     }
     return true;
@@ -694,7 +698,7 @@ void MoneyDocumentForm::endEditing()
 {
     // A cell still being edited counts.
     AGrid->finishEditing();
-    AGrid->moveToCell(0, 1);
+    AGrid->moveToCell(0, lineColumn(LineRole::SourceNo));
     Edit5->setFocus();
 }
 
@@ -730,17 +734,22 @@ documents::DocumentForm::SaveWrite MoneyDocumentForm::prepareSave(bool isNew)
     if (type != MoneyType::Prepayment) {
         // Empty lines between others go, so that a line's position is its row.
         for (int r = AGrid->rowCount() - 1; r >= 0; --r)
-            if (AGrid->text(r, 1).trimmed().isEmpty() && AGrid->rowCount() > 1)
+            if (AGrid->text(r, lineColumn(LineRole::SourceNo)).trimmed().isEmpty() && AGrid->rowCount() > 1)
                 AGrid->deleteRow(r);
         for (int r = 0; r < lineCount(); ++r) {
             posting::MoneyDocumentLine l;
-            l.appNo = AGrid->text(r, 1).trimmed();
-            l.appDate = QDate::fromString(AGrid->text(r, 2).left(10), QStringLiteral("yyyy-MM-dd"));
-            l.summary = SqlText(AGrid->text(r, 3));
-            if (!readLineNumbers(r, {{4, &l.total}, {5, &l.discount}, {6, &l.payable}, {7, &l.settledBefore},
-                                     {8, &l.openBefore}, {9, &l.amount}}))
+            l.appNo = AGrid->text(r, lineColumn(LineRole::SourceNo)).trimmed();
+            l.appDate = QDate::fromString(AGrid->text(r, lineColumn(LineRole::SourceDate)).left(10),
+                                          QStringLiteral("yyyy-MM-dd"));
+            l.summary = SqlText(AGrid->text(r, lineColumn(LineRole::Summary)));
+            if (!readLineNumbers(r, {{lineColumn(LineRole::SourceTotal), &l.total},
+                                     {lineColumn(LineRole::SourceDiscount), &l.discount},
+                                     {lineColumn(LineRole::SourcePayable), &l.payable},
+                                     {lineColumn(LineRole::SettledAmount), &l.settledBefore},
+                                     {lineColumn(LineRole::OpenAmount), &l.openBefore},
+                                     {lineColumn(LineRole::Amount), &l.amount}}))
                 return {};
-            l.note = SqlText(AGrid->text(r, 10));
+            l.note = SqlText(AGrid->text(r, lineColumn(LineRole::Note)));
             lines << l;
         }
     }

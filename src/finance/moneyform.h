@@ -38,6 +38,8 @@ public:
 
     posting::Side side() const { return m_side; }
     static const DocumentDescription &description(posting::Side side);
+    // A line column by its role in the kind's line roles.
+    int lineColumn(LineRole role) const;
     static documents::DocumentFormConfig formConfig(posting::Side side);
 
     // Header and bottom editors by component name.

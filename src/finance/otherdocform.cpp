@@ -32,8 +32,6 @@ using documents::numberRow;
 
 namespace {
 
-constexpr int kCashTypeColumn = 1;
-constexpr int kCashAmountColumn = 2;
 constexpr int kCashRows = 10;
 
 // The texts and names that set the twins apart.
@@ -147,6 +145,8 @@ documents::DocumentFormConfig CashDocumentForm::formConfig(CashKind kind)
     return c;
 }
 
+int CashDocumentForm::lineColumn(LineRole role) const { return kind().lineRoles.column(role); }
+
 CashDocumentForm::CashDocumentForm(CashKind kind, QWidget *parent, db::Database *db)
     : DocumentForm(documents::requiredDescription(formNameOf(kind)), formConfig(kind), parent, db), m_cashKind(kind)
 {
@@ -220,11 +220,11 @@ void CashDocumentForm::setUpGrid()
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this, grid](const QPoint &at) { PopupMenu1->exec(grid->viewport()->mapToGlobal(at)); });
     connect(grid, &ui::LineGrid::cellCommitted, this, [this](int, int col) {
-        if (col == kCashAmountColumn)
+        if (col == lineColumn(LineRole::Amount))
             refreshTotal();
     });
     connect(grid, &ui::LineGrid::cellLeft, this, [this](int, int col, int, int) {
-        if (col == kCashAmountColumn && inEntry())
+        if (col == lineColumn(LineRole::Amount) && inEntry())
             refreshTotal();
     });
 }
@@ -233,21 +233,21 @@ void CashDocumentForm::refreshTotal()
 {
     double total = 0;
     for (int r = 0; r < AGrid->rowCount(); ++r)
-        total += AGrid->number(r, kCashAmountColumn).value_or(0);
+        total += AGrid->number(r, lineColumn(LineRole::Amount)).value_or(0);
     setNumber(QStringLiteral("DBNumberEditEh3"), total);
 }
 
 void CashDocumentForm::N1Click()
 {
     const int row = AGrid->appendRow();
-    AGrid->moveToCell(row, kCashTypeColumn);
+    AGrid->moveToCell(row, lineColumn(LineRole::CashType));
 }
 
 void CashDocumentForm::N4Click()
 {
     const int row = qMax(0, AGrid->currentLine());
     AGrid->insertRowBefore(row);
-    AGrid->moveToCell(row, kCashTypeColumn);
+    AGrid->moveToCell(row, lineColumn(LineRole::CashType));
     AGrid->setFocus();
 }
 
@@ -257,7 +257,7 @@ void CashDocumentForm::N2Click()
         return;
     const int row = qMax(0, AGrid->currentLine());
     AGrid->deleteRow(row);
-    AGrid->moveToCell(qMin(row, AGrid->rowCount() - 1), kCashTypeColumn);
+    AGrid->moveToCell(qMin(row, AGrid->rowCount() - 1), lineColumn(LineRole::CashType));
     refreshTotal();
 }
 
@@ -287,8 +287,8 @@ void CashDocumentForm::ClearDocument()
     ComboBox2->setCurrentIndex(m_cashKind == CashKind::Income && ComboBox2->count() ? 0 : -1);
     ComboBox3->setCurrentIndex(ComboBox3->count() ? 0 : -1);
     const CashFormWords &w = cashFormWords(m_cashKind);
-    AGrid->setFixedList(kCashTypeColumn, listOf(database(), w.typeTable, w.typeColumn));
-    AGrid->setFixedList(3, listOf(database(), QStringLiteral("InvoiceTypeTable"), QStringLiteral("InvoiceType")));
+    AGrid->setFixedList(lineColumn(LineRole::CashType), listOf(database(), w.typeTable, w.typeColumn));
+    AGrid->setFixedList(lineColumn(LineRole::InvoiceType), listOf(database(), QStringLiteral("InvoiceTypeTable"), QStringLiteral("InvoiceType")));
     AGrid->setMinimumRows(kCashRows);
     AGrid->clearRows();
 }
@@ -313,11 +313,11 @@ void CashDocumentForm::LoadDocument()
     AGrid->ensureRows(int(rows.size()));
     AGrid->fillQuietly([&] {
         for (int i = 0; i < rows.size(); ++i) {
-            AGrid->setText(i, 1, rows[i][0].toString());
-            AGrid->setNumber(i, 2, rows[i][1].toDouble());
-            AGrid->setText(i, 3, rows[i][2].toString());
-            AGrid->setText(i, 4, rows[i][3].toString());
-            AGrid->setText(i, 5, rows[i][4].toString());
+            AGrid->setText(i, lineColumn(LineRole::CashType), rows[i][0].toString());
+            AGrid->setNumber(i, lineColumn(LineRole::Amount), rows[i][1].toDouble());
+            AGrid->setText(i, lineColumn(LineRole::InvoiceType), rows[i][2].toString());
+            AGrid->setText(i, lineColumn(LineRole::InvoiceNo), rows[i][3].toString());
+            AGrid->setText(i, lineColumn(LineRole::Note), rows[i][4].toString());
         }
     });
 }
@@ -354,7 +354,7 @@ bool CashDocumentForm::eventFilter(QObject *o, QEvent *e)
         auto *k = static_cast<QKeyEvent *>(e);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
             AGrid->setFocus();
-            AGrid->moveToCell(0, kCashTypeColumn);
+            AGrid->moveToCell(0, lineColumn(LineRole::CashType));
             return true;
         }
     }
@@ -373,15 +373,15 @@ bool CashDocumentForm::checkBeforeSave()
     if (!lookups::isDepartment(d, dept))
         return refuse(w.deptWrong, DBEditEh2, true);
     // Rows at the end without an amount go.
-    while (AGrid->rowCount() > 1 && AGrid->text(AGrid->rowCount() - 1, kCashAmountColumn).trimmed().isEmpty())
+    while (AGrid->rowCount() > 1 && AGrid->text(AGrid->rowCount() - 1, lineColumn(LineRole::Amount)).trimmed().isEmpty())
         AGrid->deleteRow(AGrid->rowCount() - 1);
     for (int r = 0; r < AGrid->rowCount(); ++r) {
-        if (AGrid->text(r, kCashTypeColumn).trimmed().isEmpty()) {
-            refuseAt(cashNoTypeText(m_cashKind), r, kCashTypeColumn);
+        if (AGrid->text(r, lineColumn(LineRole::CashType)).trimmed().isEmpty()) {
+            refuseAt(cashNoTypeText(m_cashKind), r, lineColumn(LineRole::CashType));
             return false;
         }
-        if (!(AGrid->number(r, kCashAmountColumn).value_or(0) > 0)) {
-            refuseAt(cashAmountText(), r, kCashAmountColumn);
+        if (!(AGrid->number(r, lineColumn(LineRole::Amount)).value_or(0) > 0)) {
+            refuseAt(cashAmountText(), r, lineColumn(LineRole::Amount));
             return false;
         }
     }
@@ -392,7 +392,7 @@ void CashDocumentForm::endEditing()
 {
     // A cell still being edited counts; leaving the boxes resolves them.
     AGrid->finishEditing();
-    AGrid->moveToCell(0, kCashTypeColumn);
+    AGrid->moveToCell(0, lineColumn(LineRole::CashType));
     AGrid->setFocus();
     Edit5->setFocus();
     refreshTotal();
@@ -417,11 +417,11 @@ documents::DocumentForm::SaveWrite CashDocumentForm::prepareSave(bool isNew)
     QList<CashLine> lines;
     for (int r = 0; r < AGrid->rowCount(); ++r) {
         CashLine l;
-        l.type = AGrid->text(r, 1).trimmed();
-        l.amount = AGrid->number(r, 2).value_or(0);
-        l.invoiceType = SqlText(AGrid->text(r, 3));
-        l.invoiceNo = SqlText(AGrid->text(r, 4));
-        l.note = SqlText(AGrid->text(r, 5));
+        l.type = AGrid->text(r, lineColumn(LineRole::CashType)).trimmed();
+        l.amount = AGrid->number(r, lineColumn(LineRole::Amount)).value_or(0);
+        l.invoiceType = SqlText(AGrid->text(r, lineColumn(LineRole::InvoiceType)));
+        l.invoiceNo = SqlText(AGrid->text(r, lineColumn(LineRole::InvoiceNo)));
+        l.note = SqlText(AGrid->text(r, lineColumn(LineRole::Note)));
         lines << l;
     }
 

@@ -28,6 +28,8 @@ public:
 
     CashKind cashKind() const { return m_cashKind; }
     static documents::DocumentFormConfig formConfig(CashKind kind);
+    // A line column by its role in the kind's line roles.
+    int lineColumn(LineRole role) const;
 
     // Editors by component name.
     QDateEdit *DateTimePicker1 = nullptr;

@@ -40,17 +40,6 @@ namespace {
 
 constexpr double kStatementEps = 1e-9;
 
-// Grid columns both sides share.
-constexpr int kItemColumn = 1;
-constexpr int kSourceQuantityColumn = 10;
-constexpr int kUnitPriceColumn = 11;
-constexpr int kDiscountColumn = 12;
-constexpr int kRateColumn = 13;
-constexpr int kSourceTaxColumn = 14;
-constexpr int kSourceAmountColumn = 15;
-constexpr int kSourceNoColumn = 16;
-constexpr int kSourceItmColumn = 17;
-constexpr int kOrderColumn = 18;  // sales side: 客户订单
 
 // The texts and names that set the two sides apart.
 struct StatementFormWords {
@@ -302,11 +291,12 @@ StatementForm::StatementForm(Side side, QWidget *parent, db::Database *db)
     });
 }
 
-int StatementForm::okColumn() const { return m_side == Side::Payable ? 18 : 19; }
-int StatementForm::quantityColumn() const { return okColumn() + 1; }
-int StatementForm::taxColumn() const { return okColumn() + 2; }
-int StatementForm::amountColumn() const { return okColumn() + 3; }
-int StatementForm::noteColumn() const { return okColumn() + 4; }
+int StatementForm::column(LineRole role) const { return kind().lineRoles.column(role); }
+int StatementForm::okColumn() const { return column(LineRole::SettledQuantity); }
+int StatementForm::quantityColumn() const { return column(LineRole::Quantity); }
+int StatementForm::taxColumn() const { return column(LineRole::Tax); }
+int StatementForm::amountColumn() const { return column(LineRole::Amount); }
+int StatementForm::noteColumn() const { return column(LineRole::Note); }
 
 void StatementForm::setUpGrid()
 {
@@ -359,15 +349,15 @@ void StatementForm::setUpGrid()
                        this);
         return ui::LineGrid::EditResult::Refuse;
     };
-    for (int col : {kUnitPriceColumn, kDiscountColumn, kRateColumn, quantityColumn(), taxColumn(), amountColumn()})
+    for (int col : {column(LineRole::UnitPrice), column(LineRole::Discount), column(LineRole::TaxRate), quantityColumn(), taxColumn(), amountColumn()})
         grid->setCellCheck(col, numberCheck);
     // A quantity, price, discount or rate typed gives the line's tax and
     // amount again; a typed tax or amount stays and moves the totals.
     connect(grid, &ui::LineGrid::cellCommitted, this, [this](int row, int col) {
-        if (col == quantityColumn() || col == kUnitPriceColumn || col == kDiscountColumn || col == kRateColumn)
+        if (col == quantityColumn() || col == column(LineRole::UnitPrice) || col == column(LineRole::Discount) || col == column(LineRole::TaxRate))
             recalcLine(row);
-        if (col == quantityColumn() || col == taxColumn() || col == amountColumn() || col == kUnitPriceColumn ||
-            col == kDiscountColumn || col == kRateColumn)
+        if (col == quantityColumn() || col == taxColumn() || col == amountColumn() || col == column(LineRole::UnitPrice) ||
+            col == column(LineRole::Discount) || col == column(LineRole::TaxRate))
             refreshLineTotals();
     });
 }
@@ -390,8 +380,8 @@ void StatementForm::setUpMenu()
         items << std::pair{taxColumn(), QStringLiteral("本次税额")} << std::pair{amountColumn(), QStringLiteral("本次金额")};
     items << std::pair{noteColumn(), QStringLiteral("备注信息")};
     // Columns that may be typed into again when shown during an entry.
-    m_editableWhenShown = pay ? QSet<int>{kDiscountColumn, kRateColumn, noteColumn()}
-                              : QSet<int>{kUnitPriceColumn, kDiscountColumn, amountColumn()};
+    m_editableWhenShown = pay ? QSet<int>{column(LineRole::Discount), column(LineRole::TaxRate), noteColumn()}
+                              : QSet<int>{column(LineRole::UnitPrice), column(LineRole::Discount), amountColumn()};
     for (const auto &[col, caption] : items) {
         QAction *a = N9->addAction(QStringLiteral("隐藏【%1】").arg(caption));
         a->setObjectName(QStringLiteral("V%1").arg(col));
@@ -403,8 +393,8 @@ void StatementForm::setUpMenu()
     if (pay) {
         // Opening the menu shows the item number column again, read-only.
         connect(N9, &QMenu::aboutToShow, this, [this] {
-            AGrid->hideColumnByUser(kItemColumn, false, kind().formName);
-            AGrid->setColumnEditable(kItemColumn, false);
+            AGrid->hideColumnByUser(column(LineRole::Item), false, kind().formName);
+            AGrid->setColumnEditable(column(LineRole::Item), false);
         });
     }
     PopupMenu1->addSeparator();
@@ -578,7 +568,7 @@ void StatementForm::closeEvent(QCloseEvent *e)
 
 // ---------------------------------------------------------------- lines
 
-int StatementForm::lineRows() const { return AGrid->usedRows(kItemColumn); }
+int StatementForm::lineRows() const { return AGrid->usedRows(column(LineRole::Item)); }
 
 bool StatementForm::autoPayment() const { return settings().flag(QStringLiteral("AutoPayment")); }
 
@@ -591,12 +581,12 @@ void StatementForm::autoPay()
 
 void StatementForm::recalcLine(int row)
 {
-    if (AGrid->text(row, kItemColumn).trimmed().isEmpty())
+    if (AGrid->text(row, column(LineRole::Item)).trimmed().isEmpty())
         return;
     const bool included = m_side == Side::Payable ? login().StockinTax : login().SalesStockinTax;
     const LineAmounts a = lineTaxAndAmount(
-        AGrid->number(row, quantityColumn()).value_or(0), AGrid->number(row, kUnitPriceColumn).value_or(0),
-        AGrid->number(row, kDiscountColumn).value_or(0), AGrid->number(row, kRateColumn).value_or(0), included,
+        AGrid->number(row, quantityColumn()).value_or(0), AGrid->number(row, column(LineRole::UnitPrice)).value_or(0),
+        AGrid->number(row, column(LineRole::Discount)).value_or(0), AGrid->number(row, column(LineRole::TaxRate)).value_or(0), included,
         login().PriceDecimals);
     AGrid->setNumber(row, taxColumn(), a.tax);
     AGrid->setNumber(row, amountColumn(), a.amount);
@@ -661,9 +651,9 @@ bool StatementForm::addPickedLines(const documents::SourcePick &pick)
 {
     const bool pay = m_side == Side::Payable;
     const QString docNo = documents::sourceValue(pick, pay ? "StockinNo" : "SalesNo").toString().trimmed();
-    AGrid->removeTrailingRows(kItemColumn);
+    AGrid->removeTrailingRows(column(LineRole::Item));
     int target = AGrid->rowCount() - 1;
-    if (!AGrid->text(target, kItemColumn).trimmed().isEmpty())
+    if (!AGrid->text(target, column(LineRole::Item)).trimmed().isEmpty())
         target = AGrid->appendRow();
     const QStringList itemFields{QStringLiteral("ItemNo"),      QStringLiteral("ItemName"),    QStringLiteral("ItemSpec"),
                                  QStringLiteral("ItemColor"),   QStringLiteral("ItemLogo"),    QStringLiteral("ItemMaterial"),
@@ -676,9 +666,9 @@ bool StatementForm::addPickedLines(const documents::SourcePick &pick)
         const int estItm = pick.line(i, QStringLiteral("AppEstItm")).toInt();
         bool onStatement = false;
         for (int r = 0; r < AGrid->rowCount() && !onStatement; ++r)
-            onStatement = AGrid->text(r, kSourceNoColumn) == docNo &&
-                          AGrid->text(r, kSourceItmColumn).trimmed().toInt() == estItm &&
-                          !AGrid->text(r, kSourceItmColumn).trimmed().isEmpty();
+            onStatement = AGrid->text(r, column(LineRole::SourceNo)) == docNo &&
+                          AGrid->text(r, column(LineRole::SourceLine)).trimmed().toInt() == estItm &&
+                          !AGrid->text(r, column(LineRole::SourceLine)).trimmed().isEmpty();
         if (onStatement) {
             ui::msgWarning(QStringLiteral("单号为【%1】，项次为【%2】的单据已存在单据明细中，选择将被忽略。").arg(docNo).arg(estItm),
                            this);
@@ -691,24 +681,24 @@ bool StatementForm::addPickedLines(const documents::SourcePick &pick)
         const double rate = pickNumber(pick, i, QStringLiteral("Rate"));
         const LineAmounts a = lineTaxAndAmount(quantity - ok, price, discount, rate, included, login().PriceDecimals);
         for (int c = 0; c < itemFields.size(); ++c)
-            AGrid->setText(target, c + 1, pick.line(i, itemFields[c]).toString());
-        AGrid->setNumber(target, kSourceQuantityColumn, quantity);
-        AGrid->setNumber(target, kUnitPriceColumn, price);
-        AGrid->setNumber(target, kDiscountColumn, discount);
-        AGrid->setNumber(target, kRateColumn, rate);
-        AGrid->setNumber(target, kSourceTaxColumn, pickNumber(pick, i, QStringLiteral("TaxPrice")));
-        AGrid->setNumber(target, kSourceAmountColumn, pickNumber(pick, i, amountField));
-        AGrid->setText(target, kSourceNoColumn, docNo);
-        AGrid->setText(target, kSourceItmColumn, QString::number(estItm));
+            AGrid->setText(target, column(LineRole::Item) + c, pick.line(i, itemFields[c]).toString());
+        AGrid->setNumber(target, column(LineRole::SourceQuantity), quantity);
+        AGrid->setNumber(target, column(LineRole::UnitPrice), price);
+        AGrid->setNumber(target, column(LineRole::Discount), discount);
+        AGrid->setNumber(target, column(LineRole::TaxRate), rate);
+        AGrid->setNumber(target, column(LineRole::SourceTax), pickNumber(pick, i, QStringLiteral("TaxPrice")));
+        AGrid->setNumber(target, column(LineRole::SourceAmount), pickNumber(pick, i, amountField));
+        AGrid->setText(target, column(LineRole::SourceNo), docNo);
+        AGrid->setText(target, column(LineRole::SourceLine), QString::number(estItm));
         if (!pay)
-            AGrid->setText(target, kOrderColumn, pick.line(i, QStringLiteral("CustomerOrderNo")).toString());
+            AGrid->setText(target, column(LineRole::CustomerOrder), pick.line(i, QStringLiteral("CustomerOrderNo")).toString());
         AGrid->setNumber(target, okColumn(), ok);
         AGrid->setNumber(target, quantityColumn(), quantity - ok);
         AGrid->setNumber(target, taxColumn(), a.tax);
         AGrid->setNumber(target, amountColumn(), a.amount);
         target = AGrid->appendRow();
     }
-    AGrid->removeTrailingRows(kItemColumn);
+    AGrid->removeTrailingRows(column(LineRole::Item));
     refreshLineTotals();
     AGrid->ensureRows(settings().defaultRowCount());
     return true;
@@ -770,25 +760,25 @@ std::optional<QList<StatementLine>> StatementForm::readLines()
     const int n = qMax(1, AGrid->rowCount());
     for (int r = 0; r < n; ++r) {
         StatementLine l;
-        l.itemNo = AGrid->text(r, kItemColumn).trimmed();
-        l.unit = AGrid->text(r, 9);
+        l.itemNo = AGrid->text(r, column(LineRole::Item)).trimmed();
+        l.unit = AGrid->text(r, column(LineRole::Unit));
         std::optional<int> itm;
-        if (!readLineNumbers(r, {{kSourceQuantityColumn, &l.sourceQuantity},
-                                 {kUnitPriceColumn, &l.unitPrice},
-                                 {kDiscountColumn, &l.discount},
-                                 {kRateColumn, &l.rate},
-                                 {kSourceTaxColumn, &l.sourceTax},
-                                 {kSourceAmountColumn, &l.sourceAmount},
+        if (!readLineNumbers(r, {{column(LineRole::SourceQuantity), &l.sourceQuantity},
+                                 {column(LineRole::UnitPrice), &l.unitPrice},
+                                 {column(LineRole::Discount), &l.discount},
+                                 {column(LineRole::TaxRate), &l.rate},
+                                 {column(LineRole::SourceTax), &l.sourceTax},
+                                 {column(LineRole::SourceAmount), &l.sourceAmount},
                                  {okColumn(), &l.okQuantity},
                                  {quantityColumn(), &l.quantity},
                                  {taxColumn(), &l.tax},
                                  {amountColumn(), &l.amount}}) ||
-            !readLineIds(r, {{kSourceItmColumn, &itm}}))
+            !readLineIds(r, {{column(LineRole::SourceLine), &itm}}))
             return std::nullopt;
-        l.sourceNo = AGrid->text(r, kSourceNoColumn).trimmed();
+        l.sourceNo = AGrid->text(r, column(LineRole::SourceNo)).trimmed();
         l.sourceItm = itm.value_or(0);
         if (!pay)
-            l.customerOrderNo = AGrid->text(r, kOrderColumn);
+            l.customerOrderNo = AGrid->text(r, column(LineRole::CustomerOrder));
         l.note = SqlText(AGrid->text(r, noteColumn()));
         lines << l;
     }
@@ -799,7 +789,7 @@ documents::DocumentForm::SaveWrite StatementForm::prepareSave(bool isNew)
 {
     if (!checkHeader(savingAndNew()))
         return {};
-    AGrid->removeTrailingRows(kItemColumn);
+    AGrid->removeTrailingRows(column(LineRole::Item));
     const std::optional<QList<StatementLine>> lines = readLines();
     if (!lines)
         return {};

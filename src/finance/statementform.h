@@ -42,7 +42,9 @@ public:
     StatementSide side() const { return m_side; }
     static documents::DocumentFormConfig formConfig(StatementSide side);
 
-    // Grid columns that differ between the sides.
+    // The grid's columns by their roles in the kind's line roles; those
+    // that differ between the sides by name.
+    int column(LineRole role) const;
     int okColumn() const;        // 已对帐量
     int quantityColumn() const;  // 本次数量
     int taxColumn() const;       // 本次税额

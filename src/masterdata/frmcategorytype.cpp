@@ -160,13 +160,7 @@ void TFrmCategoryType::FormShow()
 bool TFrmCategoryType::isInSubtree(db::Database &db, const CategoryTypeKind &kind, const QString &typeNo,
                                    const QString &candidate)
 {
-    if (candidate.isEmpty())
-        return false;
-    return db.scalar(QStringLiteral("Select Count(*) From ") + kind.table + QStringLiteral(" Where ") + kind.keyColumn +
-                         QStringLiteral("=:A2 And ") + kind.keyColumn + QStringLiteral(" In (") +
-                         kind.subtreeSql(QStringLiteral("A1")) + QLatin1Char(')'),
-                     {{QStringLiteral("A1"), typeNo}, {QStringLiteral("A2"), candidate}})
-               .toInt() > 0;
+    return masters::isInCategorySubtree(db, kind.master, typeNo, candidate);
 }
 
 void TFrmCategoryType::BitBtn1Click()
@@ -189,24 +183,17 @@ void TFrmCategoryType::BitBtn1Click()
         }
         Edit1->selectAll();
         Edit1->setFocus();
+        masters::CategoryWriteRefusal refusal;
         try {
-            db::Transaction tx(d);
-            if (d.scalar(byKey(m_kind, QStringLiteral("1")), {{QStringLiteral("A1"), number}}).isValid()) {
-                tx.rollback();
-                msgWarning(QStringLiteral("编号为【") + number + m_kind.existsSuffix, this);
-                Edit1->selectAll();
-                Edit1->setFocus();
-                return;
-            }
-            // The parent may not go while its child is filed under it.
-            masters::requireMaster(d, m_kind.master, parent);
-            d.exec(QStringLiteral("Insert Into ") + m_kind.table + QStringLiteral(" (") + m_kind.keyColumn +
-                       QStringLiteral(", ") + m_kind.nameColumn + QStringLiteral(", ") + m_kind.parentColumn +
-                       QStringLiteral(") Values (:A1, :A2, :A3)"),
-                   {{QStringLiteral("A1"), number}, {QStringLiteral("A2"), Edit2->text()}, {QStringLiteral("A3"), parent}});
-            tx.commit();
+            refusal = masters::addCategory(d, m_kind.master, number, Edit2->text(), parent);
         } catch (const db::DbError &e) {
             msgWarning(QStringLiteral("作业新增过程中发生错误，请检查此编号是否已存在。"), e, this);
+            return;
+        }
+        if (refusal == masters::CategoryWriteRefusal::Taken) {
+            msgWarning(QStringLiteral("编号为【") + number + m_kind.existsSuffix, this);
+            Edit1->selectAll();
+            Edit1->setFocus();
             return;
         }
         emit saved(number);
@@ -224,16 +211,16 @@ void TFrmCategoryType::BitBtn1Click()
         ParentBox->setFocus();
         return;
     }
+    masters::CategoryWriteRefusal refusal;
     try {
-        db::Transaction tx(d);
-        masters::requireMaster(d, m_kind.master, parent);
-        d.exec(QStringLiteral("Update ") + m_kind.table + QStringLiteral(" Set ") + m_kind.nameColumn +
-                   QStringLiteral("=:A2, ") + m_kind.parentColumn + QStringLiteral("=:A3 Where ") + m_kind.keyColumn +
-                   QStringLiteral("=:A1"),
-               {{QStringLiteral("A1"), CurrentTypeNo}, {QStringLiteral("A2"), Edit2->text()}, {QStringLiteral("A3"), parent}});
-        tx.commit();
+        refusal = masters::modifyCategory(d, m_kind.master, CurrentTypeNo, Edit2->text(), parent);
     } catch (const db::DbError &e) {
         msgWarning(QStringLiteral("作业修改过程中发生错误，请您稍候再试。"), e, this);
+        return;
+    }
+    if (refusal == masters::CategoryWriteRefusal::ParentInSubtree) {
+        msgWarning(m_kind.parentInSubtree, this);
+        ParentBox->setFocus();
         return;
     }
     emit saved(CurrentTypeNo);

@@ -35,8 +35,6 @@ struct CategoryTypeKind {
     QString parentColumn;  // ItemTypeParent
     QString memberTable;   // rows filed under a type by keyColumn: ItemTable
     masters::Master master = masters::Master::ItemCategory;  // the core's rules of its rows
-    // The dialect's "this key and every key below it" select over :param.
-    QString (*subtreeSql)(const QString &param) = nullptr;
     // The tree picker for the parent; empty when cancelled.
     QString (*pickParent)(QWidget *parent, db::Database *db) = nullptr;
 

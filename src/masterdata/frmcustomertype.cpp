@@ -1,6 +1,5 @@
 #include "masterdata/frmcustomertype.h"
 
-#include "db/dialect.h"
 #include "entry/selectpickers.h"
 
 namespace kelvo::masterdata {
@@ -17,7 +16,6 @@ const CategoryTypeKind &customerTypeKind()
         k.parentColumn = QStringLiteral("CustomerTypeParent");
         k.memberTable = QStringLiteral("CustomerTable");
         k.master = masters::Master::PartnerCategory;
-        k.subtreeSql = &db::dialect::getCustomerType;
         k.pickParent = [](QWidget *parent, db::Database *db) -> QString {
             TfrmSelectCustomerType dlg(parent, db);
             return dlg.exec() == QDialog::Accepted ? dlg.CustomerTypeNo : QString();

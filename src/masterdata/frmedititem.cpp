@@ -1,5 +1,7 @@
 #include "masterdata/frmedititem.h"
 
+#include "core/masterwrites.h"
+
 #include "core/lookups.h"
 #include "core/appcontext.h"
 #include "core/loginstate.h"
@@ -840,9 +842,7 @@ void TFrmEditItem::saveInTransaction(db::Database &d, bool add, const QVariant &
 {
     Q_UNUSED(add);
     // The picture goes with the row, in the same transaction.
-    const QVariant pic = m_picture.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(m_picture);
-    d.exec(QStringLiteral("Update ItemTable Set ItemPicture=:A1 Where ItemNo=:A2"),
-           {{QStringLiteral("A1"), pic}, {QStringLiteral("A2"), key}});
+    masters::writeItemPicture(d, key.toString(), m_picture);
 }
 
 void TFrmEditItem::afterAdd()

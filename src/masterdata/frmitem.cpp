@@ -1,5 +1,7 @@
 #include "masterdata/frmitem.h"
 
+#include "core/masterwrites.h"
+
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
@@ -276,12 +278,8 @@ void TFrmItem::N6Click()
     }
     if (!msgQuestion(QStringLiteral("确定要删除当前删除资料吗？"), this))
         return;
-    db::Database &d = database();
     try {
-        db::Transaction tx(d);
-        d.exec(QStringLiteral("Delete From PriceTable Where ID =:A1"),
-               {{QStringLiteral("A1"), dbgrdh1->currentValue(QStringLiteral("ID")).toLongLong()}});
-        tx.commit();
+        masters::deletePricePolicy(database(), dbgrdh1->currentValue(QStringLiteral("ID")).toLongLong());
     } catch (const db::DbError &e) {
         kelvo::ui::msgError(QStringLiteral("价格资料删除过程中发生错误！"), e, this);
         return;

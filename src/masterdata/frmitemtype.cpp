@@ -1,6 +1,5 @@
 #include "masterdata/frmitemtype.h"
 
-#include "db/dialect.h"
 #include "entry/selectpickers.h"
 
 namespace kelvo::masterdata {
@@ -17,7 +16,6 @@ const CategoryTypeKind &itemTypeKind()
         k.parentColumn = QStringLiteral("ItemTypeParent");
         k.memberTable = QStringLiteral("ItemTable");
         k.master = masters::Master::ItemCategory;
-        k.subtreeSql = &db::dialect::getItemType;
         k.pickParent = [](QWidget *parent, db::Database *db) -> QString {
             TfrmSelectItemType dlg(parent, db);
             return dlg.exec() == QDialog::Accepted ? dlg.ItemTypeNo : QString();

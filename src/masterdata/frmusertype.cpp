@@ -1,6 +1,5 @@
 #include "masterdata/frmusertype.h"
 
-#include "db/dialect.h"
 #include "entry/selectpickers.h"
 
 namespace kelvo::masterdata {
@@ -17,7 +16,6 @@ const CategoryTypeKind &userTypeKind()
         k.parentColumn = QStringLiteral("UserTypeParent");
         k.memberTable = QStringLiteral("UserTable");
         k.master = masters::Master::EmployeeCategory;
-        k.subtreeSql = &db::dialect::getUserType;
         k.pickParent = [](QWidget *parent, db::Database *db) -> QString {
             TfrmSelectDept dlg(parent, db);
             return dlg.exec() == QDialog::Accepted ? dlg.UserTypeNo : QString();

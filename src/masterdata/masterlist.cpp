@@ -1,5 +1,7 @@
 #include "masterdata/masterlist.h"
 
+#include "core/masterwrites.h"
+
 #include "core/appcontext.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
@@ -616,12 +618,7 @@ void TFrmMasterList::DeleteButtonClick()
                     return;
             }
         } else {
-            db::Transaction tx(d);
-            const QString table = d.canonicalTable(m_cfg.table);
-            d.exec(QStringLiteral("Delete From ") + table + QStringLiteral(" Where ") +
-                       d.canonicalColumn(table, m_cfg.keyField) + QStringLiteral("=:A1"),
-                   {{QStringLiteral("A1"), key.first()}});
-            tx.commit();
+            masters::deleteListRow(d, m_cfg.table, m_cfg.keyField, key.first());
         }
     } catch (const db::DbError &e) {
         msgWarning(m_cfg.deleteFailure, e, this);

@@ -1,5 +1,6 @@
 #include "query/openitems.h"
 
+#include "core/documentdesc.h"
 #include "core/documentkinds.h"
 
 namespace kelvo::query {
@@ -40,8 +41,17 @@ void openItemList(QueryMember &m, const QString &openColumn, const QString &part
     };
 }
 
-const QStringList kPayables = {QStringLiteral("CR"), QStringLiteral("CT"), QStringLiteral("RD")};
-const QStringList kReceivables = {QStringLiteral("XC"), QStringLiteral("ST"), QStringLiteral("XD")};
+// The kinds whose audit writes the open items of each side.
+const QStringList &payablePrefixes()
+{
+    static const QStringList prefixes = openItemPrefixes(OpenItemSide::Payable);
+    return prefixes;
+}
+const QStringList &receivablePrefixes()
+{
+    static const QStringList prefixes = openItemPrefixes(OpenItemSide::Receivable);
+    return prefixes;
+}
 
 }  // namespace
 
@@ -162,7 +172,7 @@ QList<QueryMember> openItemMembers()
         openItemList(m, QStringLiteral("CustomerPaymentNoPrice"), QStringLiteral("VardonNo"));
         m.searchDialog = paymentDayCase();
         m.detailNumberColumn = QStringLiteral("CustomerPaymentNo");
-        m.detailFormOf = byPrefix(kPayables);
+        m.detailFormOf = byPrefix(payablePrefixes());
         m.emptyListMessage = QString();
         out << m;
     }
@@ -172,7 +182,7 @@ QList<QueryMember> openItemMembers()
         openItemList(m, QStringLiteral("CustomerAcceptNoPrice"), QStringLiteral("CustomerNo"));
         m.searchDialog = acceptDayCase();
         m.detailNumberColumn = QStringLiteral("CustomerAcceptNo");
-        m.detailFormOf = byPrefix(kReceivables);
+        m.detailFormOf = byPrefix(receivablePrefixes());
         m.emptyListMessage = QString();
         out << m;
     }
@@ -182,7 +192,7 @@ QList<QueryMember> openItemMembers()
         m.searchDialog = paymentDayCase();
         m.conditionCaption = QStringLiteral("快速查询");
         m.detailNumberColumn = QStringLiteral("CustomerPaymentNo");
-        m.detailFormOf = byPrefix(kPayables);
+        m.detailFormOf = byPrefix(payablePrefixes());
         m.emptyListMessage = QString();
         out << m;
     }
@@ -191,7 +201,7 @@ QList<QueryMember> openItemMembers()
                              QStringLiteral("FindCustomerAcceptDayView"), QStringLiteral("CustomerAcceptYear"));
         m.searchDialog = acceptDayCase();
         m.detailNumberColumn = QStringLiteral("CustomerAcceptNo");
-        m.detailFormOf = byPrefix(kReceivables);
+        m.detailFormOf = byPrefix(receivablePrefixes());
         m.emptyListMessage = QString();
         out << m;
     }

@@ -15,9 +15,10 @@
 //
 // Each refines its list by a condition dialog whose statement replaces the
 // list's (so settled items matching it show too), and "查看明细" opens the
-// document behind the row: payables "CR", "CT", "RD"; receivables "XC",
-// "ST", "XD" (other numbers, the opening items "00000000000" among them,
-// open nothing); prepayments the payment FrmDue, advances the receipt
+// document behind the row, of a kind whose audit writes open items of the
+// list's side (the registry's openItems: payables "CR", "CT", "RD";
+// receivables "XC", "ST", "XD"; other numbers, the opening items
+// "00000000000" among them, open nothing); prepayments the payment FrmDue, advances the receipt
 // FrmAccept. Only the target form's right is tested.
 
 #include "querybase/querywindow.h"

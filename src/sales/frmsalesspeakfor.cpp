@@ -98,17 +98,10 @@ documents::DocumentLinesConfig TFrmSalesSpeakfor::linesConfig()
         LineColumn{QStringLiteral("SalesSpeakforDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0,
                    true, 150},
     };
-    c.entryColumns = {1,
-                      9,
-                      10,
-                      11,
-                      12,
-                      13,
-                      salesOrderColumn(LineRole::NeedDate),
-                      salesOrderColumn(LineRole::CustomerOrder),
-                      salesOrderColumn(LineRole::Rebate),
-                      salesOrderColumn(LineRole::Assembled),
-                      salesOrderColumn(LineRole::Note)};
+    c.entryColumns = lineRolesOf(entry::KindSalesSpeakfor)
+                         .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
+                                     LineRole::Discount, LineRole::TaxRate, LineRole::NeedDate, LineRole::CustomerOrder,
+                                     LineRole::Rebate, LineRole::Assembled, LineRole::Note});
     // A line that deliveries have taken goods from keeps its item and unit.
     c.cellLock = [](const ui::LineGrid &grid, int row, int col) {
         return !((col == 1 || col == salesOrderColumn(LineRole::Unit)) && isDelivered(grid, row));

@@ -189,7 +189,8 @@ documents::DocumentLinesConfig TFrmStockDoc::stockLinesConfig(const QString &amo
     c.quantityTitle = QStringLiteral("数量");
     c.amountTitle = amountTitle;
     c.extraColumns = {LineColumn{noteColumn, QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 86}};
-    c.entryColumns = {1, 9, 10, 11, 13};
+    c.entryColumns = stockLineRoles().columnsOf(
+        {LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice, LineRole::Note});
     c.hideItems = {{3, false}, {4, false}, {5, false}, {6, false}, {7, false},
                    {8, false}, {11, true}, {12, false}, {13, true}};
     c.showInPriceHidesPrices = true;

@@ -6,6 +6,7 @@
 #include "app/mainmenu.h"
 #include "core/documentdesc.h"
 #include "documents/documentform.h"
+#include "entry/lineentry.h"
 #include "platform/screenregistry.h"
 #include "query/linedetails.h"
 #include "query/listdialogs.h"
@@ -95,6 +96,45 @@ private slots:
             QVERIFY2(k, qPrintable(m.formName));
             QVERIFY2(k->lineListForms.contains(m.formName), qPrintable(m.formName));
         }
+    }
+
+    // The line kinds of the item entry: each described kind's picker kind
+    // has its constant, and every constant is a described kind's (or one of
+    // the two grids without a description of their own, which take the
+    // stock documents' columns).
+    void lineKindsAreTheRegistrys()
+    {
+        using namespace entry;
+        const QHash<int, QString> constants{
+            {KindSpeakfor, "FrmSpeakfor"},         {KindStockin, "FrmStockin"},
+            {KindBackout, "FrmBackOut"},           {KindQuotation, "FrmQuotation"},
+            {KindSalesSpeakfor, "FrmSalesSpeakfor"}, {KindSales, "FrmSales"},
+            {KindSalesBackout, "FrmSalesBackout"}, {KindInStocks, "FrmInStocks"},
+            {KindOutStocks, "FrmOutStocks"},       {KindMoveStocks, "FrmMoveStocks"},
+            {KindCheckStocks, "FrmCheckStocks"},   {KindCost, "FrmCost"},
+            {KindInOutIn, "FrmInOutStocks"},       {KindInOutOut, QString()},
+            {KindItemInOut, QString()}};
+        QSet<int> described;
+        for (const DocumentDescription &k : documentDescriptions()) {
+            if (k.pickerKind == 0)
+                continue;
+            QVERIFY2(!described.contains(k.pickerKind), qPrintable(k.formName));
+            described.insert(k.pickerKind);
+            QVERIFY2(constants.contains(k.pickerKind), qPrintable(k.formName));
+            QCOMPARE(constants.value(k.pickerKind), k.formName);
+            QVERIFY2(k.lineRoles.has(LineRole::Item), qPrintable(k.formName));
+            if (!k.scanKind.isEmpty())
+                QCOMPARE(lineKindOfScanKind(k.scanKind), k.pickerKind);
+        }
+        for (auto it = constants.cbegin(); it != constants.cend(); ++it) {
+            if (it.value().isEmpty()) {
+                QVERIFY2(!described.contains(it.key()), qPrintable(QString::number(it.key())));
+                QCOMPARE(lineRolesOf(it.key()).column(LineRole::Amount), stockLineRoles().column(LineRole::Amount));
+            } else {
+                QVERIFY2(described.contains(it.key()), qPrintable(it.value()));
+            }
+        }
+        QVERIFY(!lineRolesOf(0).has(LineRole::Item));
     }
 };
 

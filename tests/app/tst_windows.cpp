@@ -116,9 +116,11 @@ private slots:
     void lineRolesMatchTheGrids_data()
     {
         QTest::addColumn<QString>("form");
-        // Every kind with item lines (an item picker kind) has its roles.
+        // Every kind with item lines (an item picker kind) has its roles, and
+        // so have the payments, receipts, cash documents and statements.
         for (const DocumentDescription &d : documentDescriptions())
-            if (d.pickerKind > 0 && ui::ScreenRegistry::instance().contains(d.formName))
+            if ((d.pickerKind > 0 || d.lineRoles.has(LineRole::Amount)) &&
+                ui::ScreenRegistry::instance().contains(d.formName))
                 QTest::newRow(qPrintable(d.formName)) << d.formName;
     }
     void lineRolesMatchTheGrids()
@@ -140,15 +142,25 @@ private slots:
             {R::Assembled, T::YesNo},   {R::SourceNo, T::Text},
             {R::StatementNo, T::Text},  {R::CustomerOrder, T::Text},
             {R::AssemblyNo, T::Text},   {R::ItemName, T::Text},
+            {R::SourceDate, T::Text},   {R::Summary, T::Text},
+            {R::SourceTotal, T::Number}, {R::SourceDiscount, T::Number},
+            {R::SourcePayable, T::Number}, {R::SettledAmount, T::Number},
+            {R::OpenAmount, T::Number}, {R::SourceQuantity, T::Number},
+            {R::SourceTax, T::Number},  {R::SourceAmount, T::Number},
+            {R::SettledQuantity, T::Number}, {R::CashType, T::List},
+            {R::InvoiceType, T::List},  {R::InvoiceNo, T::Text},
+            {R::DueDate, T::Text},
         };
         const QList<std::pair<ui::LineGrid *, const LineRoles *>> grids = {{doc->AGrid, &doc->kind().lineRoles},
                                                                            {doc->AGrid2, &doc->kind().secondLineRoles}};
-        QVERIFY2(doc->kind().lineRoles.has(R::Item), "the kind's line roles");
+        QVERIFY2(doc->kind().lineRoles.has(R::Item) || doc->kind().lineRoles.has(R::Amount), "the kind's line roles");
         for (const auto &[grid, roles] : grids) {
-            if (!roles->has(R::Item))
+            if (!roles->has(R::Item) && !roles->has(R::Amount))
                 continue;
             QVERIFY2(grid, "the grid the roles describe");
             QList<R> all = {R::Item, R::Unit, R::Note, R::SourceLine, R::EstimateLine};
+            if (!roles->has(R::Item))
+                all = {R::Note};
             for (const auto &[role, type] : typed)
                 all << role;
             for (R role : std::as_const(all))
@@ -156,8 +168,10 @@ private slots:
                     QVERIFY2(roles->column(role) > 0 && roles->column(role) < grid->columnCount(),
                              qPrintable(QString::number(roles->column(role))));
             auto column = [&](R role) { return grid->column(roles->column(role)); };
-            QCOMPARE(column(R::Item).title, QStringLiteral("商品编号"));
-            QCOMPARE(column(R::Unit).title, QStringLiteral("单位"));
+            if (roles->has(R::Item)) {
+                QCOMPARE(column(R::Item).title, QStringLiteral("商品编号"));
+                QCOMPARE(column(R::Unit).title, QStringLiteral("单位"));
+            }
             if (roles->has(R::Note))
                 QCOMPARE(column(R::Note).title, QStringLiteral("备注信息"));
             for (const auto &[role, type] : typed)

@@ -163,6 +163,35 @@ private slots:
             if (h.table == QLatin1String("OtherPaymentTable"))
                 QCOMPARE(h.partner, QStringLiteral("OtherPaymentCustomerNo"));
     }
+
+    // The open-item lists open the documents of every kind whose audit
+    // writes an open item: the partner documents that post stock, by their
+    // price family, and the statements. A kind left out has no drill-down.
+    void openItemsOfEveryPartnerKind()
+    {
+        const QHash<QString, OpenItemSide> statements{{QStringLiteral("FrmAP"), OpenItemSide::Payable},
+                                                      {QStringLiteral("FrmAR"), OpenItemSide::Receivable}};
+        QStringList payables, receivables;
+        for (const DocumentDescription &k : documentDescriptions()) {
+            OpenItemSide expected = statements.value(k.formName, OpenItemSide::None);
+            if (k.rebuildPlace > 0 && !k.partnerColumn.isEmpty()) {
+                if (k.priceFamily == PriceFamily::Purchase)
+                    expected = OpenItemSide::Payable;
+                else if (k.priceFamily == PriceFamily::Sales)
+                    expected = OpenItemSide::Receivable;
+            }
+            QVERIFY2(k.openItems == expected, qPrintable(k.formName));
+            if (expected == OpenItemSide::Payable)
+                payables << k.prefix;
+            else if (expected == OpenItemSide::Receivable)
+                receivables << k.prefix;
+        }
+        QCOMPARE(openItemPrefixes(OpenItemSide::Payable), payables);
+        QCOMPARE(openItemPrefixes(OpenItemSide::Receivable), receivables);
+        QCOMPARE(payables, (QStringList{"CR", "CT", "RD"}));
+        QCOMPARE(receivables, (QStringList{"XC", "ST", "XD"}));
+        QVERIFY(openItemPrefixes(OpenItemSide::None).isEmpty());
+    }
 };
 
 KELVO_TEST_GUILESS_MAIN(TestKindRegistry)

@@ -3,7 +3,9 @@
 // against a second workstation: a write or delete that carries the row
 // version its editor read after another workstation changed the row is
 // refused with the editor's text and writes nothing; with the row's own
-// version it goes through.
+// version it goes through. And the category writes: a number taken, a
+// parent gone or a parent below the category itself is refused inside the
+// writing transaction, and nothing is written.
 #include "core/docwords.h"
 #include "core/masterrows.h"
 #include "core/masterwrites.h"
@@ -175,6 +177,106 @@ private slots:
         QCOMPARE(masters::writeBillOfMaterials(*t.connectAgain(), bill(2), {}), QString());
         QCOMPARE(masters::writeBillOfMaterials(db, bill(9), {}), kChanged);
         QCOMPARE(db.scalar("SELECT ItemInOutQuantity FROM ItemInOutDetailTable WHERE Itm = 1").toDouble(), 2.0);
+    }
+
+    // A category write refused for its rule leaves the tree as it was.
+    void categoryWriteRefused_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("add");
+        QTest::addColumn<QString>("typeNo");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<int>("refusal");  // -1: MasterMissing thrown
+        const int item = int(masters::Master::ItemCategory), dept = int(masters::Master::EmployeeCategory);
+        const int taken = int(masters::CategoryWriteRefusal::Taken);
+        const int inSubtree = int(masters::CategoryWriteRefusal::ParentInSubtree);
+        QTest::newRow("item: number taken") << item << true << "T2" << "" << taken;
+        QTest::newRow("item: new under a parent gone") << item << true << "T9" << "GONE" << -1;
+        QTest::newRow("item: moved under itself") << item << false << "T1" << "T1" << inSubtree;
+        QTest::newRow("item: moved under its grandchild") << item << false << "T1" << "T3" << inSubtree;
+        QTest::newRow("item: moved under a parent gone") << item << false << "T2" << "GONE" << -1;
+        QTest::newRow("department: moved under its child") << dept << false << "T1" << "T2" << inSubtree;
+        QTest::newRow("department: number taken") << dept << true << "T3" << "T1" << taken;
+    }
+    void categoryWriteRefused()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, add);
+        QFETCH(QString, typeNo);
+        QFETCH(QString, parent);
+        QFETCH(int, refusal);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const masters::Master k = masters::Master(kind);
+        const QString table = k == masters::Master::ItemCategory ? "ItemTypeTable" : "UserTypeTable";
+        const QString p = k == masters::Master::ItemCategory ? "ItemType" : "UserType";
+        // T1 > T2 > T3
+        for (const auto &[no, up] : {std::pair{"T1", ""}, std::pair{"T2", "T1"}, std::pair{"T3", "T2"}})
+            db.exec(QString("INSERT INTO %1 (%2No, %2Name, %2Parent) VALUES (:a, :b, :c)").arg(table, p),
+                    {{"a", no}, {"b", QString("类") + no}, {"c", up}});
+        const QStringList tree{QString("SELECT %1No, %1Name, %1Parent FROM %2 ORDER BY %1No").arg(p, table)};
+        const QList<QVariantList> before = rowsOf(db, tree);
+        auto write = [&] {
+            return add ? masters::addCategory(db, k, typeNo, "新名", parent)
+                       : masters::modifyCategory(db, k, typeNo, "新名", parent);
+        };
+        if (refusal < 0)
+            QVERIFY_THROWS_EXCEPTION(masters::MasterMissing, write());
+        else
+            QCOMPARE(int(write()), refusal);
+        QCOMPARE(rowsOf(db, tree), before);
+        QVERIFY(!db.inTransaction());
+
+        // Within the rules the same write goes through.
+        QCOMPARE(add ? masters::addCategory(db, k, "T8", "新名", "T3") : masters::modifyCategory(db, k, "T3", "新名", "T1"),
+                 masters::CategoryWriteRefusal::None);
+        QVERIFY(rowsOf(db, tree) != before);
+        QCOMPARE(db.scalar(QString("SELECT %1Parent FROM %2 WHERE %1No = :a").arg(p, table), {{"a", add ? "T8" : "T3"}})
+                     .toString(),
+                 QString(add ? "T3" : "T1"));
+    }
+
+    // The writes without a rule of their own touch only their row.
+    void plainWrites()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        test::addItems(db, {{"A", "个", "", 1}, {"B", "个", "", 1}});
+        const qint64 first = masters::writePricePolicy(db, policy(5), {}, {}).id;
+        masters::PricePolicy other = policy(6);
+        other.itemNo = "B";
+        masters::writePricePolicy(db, other, {}, {});
+        masters::deletePricePolicy(db, first);
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM PriceTable").toInt(), 1);
+        QCOMPARE(db.scalar("SELECT ItemNo FROM PriceTable").toString(), QString("B"));
+        masters::deletePricePolicy(db, first);  // gone meanwhile: nothing
+        QVERIFY(!db.inTransaction());
+
+        const QByteArray png("\x89PNG picture");
+        {
+            db::Transaction tx(db);
+            masters::writeItemPicture(db, "A", png);
+            tx.commit();
+        }
+        QCOMPARE(db.scalar("SELECT ItemPicture FROM ItemTable WHERE ItemNo = 'A'").toByteArray(), png);
+        QVERIFY(db.scalar("SELECT ItemPicture FROM ItemTable WHERE ItemNo = 'B'").isNull());
+        {
+            db::Transaction tx(db);
+            masters::writeItemPicture(db, "A", {});
+            tx.commit();
+        }
+        QVERIFY(db.scalar("SELECT ItemPicture FROM ItemTable WHERE ItemNo = 'A'").isNull());
+
+        db.exec("DELETE FROM InvoiceTypeTable");
+        db.exec("INSERT INTO InvoiceTypeTable (InvoiceType) VALUES ('普通发票')");
+        db.exec("INSERT INTO InvoiceTypeTable (InvoiceType) VALUES ('专用发票')");
+        masters::deleteListRow(db, "invoicetypetable", "INVOICETYPE", QString("普通发票"));
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM InvoiceTypeTable").toInt(), 1);
+        // Names not in the schema are refused before any SQL is made of them.
+        QVERIFY_THROWS_EXCEPTION(db::DbError, masters::deleteListRow(db, "InvoiceTypeTable; --", "InvoiceType", 1));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, masters::deleteListRow(db, "InvoiceTypeTable", "Nothing", 1));
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM InvoiceTypeTable").toInt(), 1);
+        QVERIFY(!db.inTransaction());
     }
 };
 
