@@ -1,6 +1,6 @@
 #include "db/rowreader.h"
 
-#include "core/log.h"
+#include "db/dblog.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -27,20 +27,20 @@
 
 namespace kelvo::purchase {
 
-using documents::FieldKind;
-using documents::FieldSpec;
 using documents::comboRow;
+using documents::FieldKind;
 using documents::fieldRow;
-using documents::numberRow;
+using documents::FieldSpec;
 using documents::NumberFormat;
+using documents::numberRow;
 
 namespace {
 
 constexpr double kEps = 1e-9;
 
-const kelvo::ui::ScreenRegistrar frmbackoutRegistered({QStringLiteral("FrmBackOut"), QStringLiteral("TFrmBackOut"),
-                                            kelvo::ui::ScreenKind::MdiChild,
-                                            [](QWidget *parent) -> QWidget * { return new TFrmBackOut(parent); }});
+const kelvo::ui::ScreenRegistrar
+    frmbackoutRegistered({QStringLiteral("FrmBackOut"), QStringLiteral("TFrmBackOut"), kelvo::ui::ScreenKind::MdiChild,
+                          [](QWidget *parent) -> QWidget * { return new TFrmBackOut(parent); }});
 
 // 选单 of the return: the receipt line picker.
 const bool pickerInstalled = [] {
@@ -57,13 +57,6 @@ constexpr int ColSpec = 3;
 
 // The purchase return's line cells by their roles in the kind's role map.
 int purchaseReturnColumn(LineRole role) { return lineRolesOf(entry::KindBackout).column(role); }
-QSet<int> purchaseReturnColumns(std::initializer_list<LineRole> roles)
-{
-    QSet<int> out;
-    for (LineRole r : roles)
-        out.insert(purchaseReturnColumn(r));
-    return out;
-}
 
 TFrmBackOut *formOf(const QWidget *w)
 {
@@ -91,19 +84,20 @@ documents::DocumentLinesConfig TFrmBackOut::linesConfig()
     c.extraColumns = {
         LineColumn{QStringLiteral("StockinNo"), QStringLiteral("入库单号"), LineColumnType::Text, 0, false, 100},
         LineColumn{QStringLiteral("EstItm"), QStringLiteral("项次"), LineColumnType::Text, 0, false, 60},
-        LineColumn{QStringLiteral("APQuantity"), QStringLiteral("对帐数量"), LineColumnType::Number,
-                   l.QuantityDecimals, false, 80},
+        LineColumn{QStringLiteral("APQuantity"), QStringLiteral("对帐数量"), LineColumnType::Number, l.QuantityDecimals,
+                   false, 80},
         LineColumn{QStringLiteral("APNo"), QStringLiteral("对帐单号"), LineColumnType::Text, 0, false, 100},
-        LineColumn{QStringLiteral("BackoutDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
-                   150},
+        LineColumn{QStringLiteral("BackoutDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 150},
     };
-    c.entryColumns = purchaseReturnColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
-                                            LineRole::Discount, LineRole::TaxRate, LineRole::Note});
+    c.entryColumns = lineRolesOf(entry::KindBackout)
+                         .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
+                                     LineRole::Discount, LineRole::TaxRate, LineRole::Note});
     c.sourceLinkColumn = purchaseReturnColumn(LineRole::SourceNo);
-    c.sourceLockedColumns = purchaseReturnColumns({LineRole::Item, LineRole::Unit});
+    c.sourceLockedColumns = lineRolesOf(entry::KindBackout).columnsOf({LineRole::Item, LineRole::Unit});
     c.statementLinkColumn = purchaseReturnColumn(LineRole::StatementNo);
-    c.statementLockedColumns = purchaseReturnColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity,
-                                                      LineRole::UnitPrice, LineRole::Discount, LineRole::TaxRate});
+    c.statementLockedColumns = lineRolesOf(entry::KindBackout)
+                                   .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
+                                               LineRole::Discount, LineRole::TaxRate});
     c.statementDeleteRefusal = QStringLiteral("当前明细已对过帐，无法进行删除");
     c.hideItems = {{3, false},  {4, false},  {5, false},  {6, false},  {7, false},  {8, false},
                    {11, true},  {12, true},  {13, true},  {14, false}, {15, false}, {16, false},
@@ -139,8 +133,8 @@ documents::DocumentLinesConfig TFrmBackOut::linesConfig()
 documents::DocumentFormConfig TFrmBackOut::formConfig()
 {
     documents::DocumentFormConfig c;
-    c.header = documents::goodsHeaderFields(QStringLiteral("Backout"), QStringLiteral("退货日期"), QStringLiteral("退货单号"),
-                                            QStringLiteral("退货地点"));
+    c.header = documents::goodsHeaderFields(QStringLiteral("Backout"), QStringLiteral("退货日期"),
+                                            QStringLiteral("退货单号"), QStringLiteral("退货地点"));
     FieldSpec reason = fieldRow(QStringLiteral("Edit6"), QStringLiteral("退货原因"), FieldKind::Text,
                                 QStringLiteral("BackoutCase"), {}, QStringLiteral("Combobox2"));
     reason.span = 2;
@@ -229,10 +223,11 @@ void TFrmBackOut::setUpLookups()
     documents::wireBox(
         this, DBEditEh1,
         [this](const QString &typed) {
-            return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this,
-                                          &m_foundPartner, documents::supplierKindCondition());
+            return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this, &m_foundPartner,
+                                          documents::supplierKindCondition());
         },
-        documents::partnerPicker(this, d, 1), [this](bool found) {
+        documents::partnerPicker(this, d, 1),
+        [this](bool found) {
             if (found && !m_foundPartner.isEmpty())
                 setPartnerTax(m_foundPartner.value(QStringLiteral("CustomerTax")).toDouble());
         });
@@ -261,10 +256,7 @@ void TFrmBackOut::LoadDocument()
     CheckBox1->setChecked(number(QStringLiteral("DBNumberEditEh3")) > kEps);
 }
 
-void TFrmBackOut::presetNewDocument()
-{
-    presetGoodsDocument(*this);
-}
+void TFrmBackOut::presetNewDocument() { presetGoodsDocument(*this); }
 
 void TFrmBackOut::totalsRefreshed()
 {

@@ -23,29 +23,22 @@
 
 namespace kelvo::purchase {
 
-using documents::FieldKind;
-using documents::FieldSpec;
 using documents::comboRow;
+using documents::FieldKind;
 using documents::fieldRow;
-using documents::numberRow;
+using documents::FieldSpec;
 using documents::NumberFormat;
+using documents::numberRow;
 using documents::supplierKindCondition;
 
 namespace {
 
-const kelvo::ui::ScreenRegistrar frmspeakforRegistered({QStringLiteral("FrmSpeakfor"), QStringLiteral("TFrmSpeakfor"),
-                                            kelvo::ui::ScreenKind::MdiChild,
-                                            [](QWidget *parent) -> QWidget * { return new TFrmSpeakfor(parent); }});
+const kelvo::ui::ScreenRegistrar frmspeakforRegistered(
+    {QStringLiteral("FrmSpeakfor"), QStringLiteral("TFrmSpeakfor"), kelvo::ui::ScreenKind::MdiChild,
+     [](QWidget *parent) -> QWidget * { return new TFrmSpeakfor(parent); }});
 
 // The order's line columns by role.
 int purchaseOrderColumn(LineRole role) { return lineRolesOf(entry::KindSpeakfor).column(role); }
-QSet<int> purchaseOrderColumns(std::initializer_list<LineRole> roles)
-{
-    QSet<int> out;
-    for (LineRole r : roles)
-        out.insert(purchaseOrderColumn(r));
-    return out;
-}
 constexpr double kOrderEps = 0.000001;
 
 bool isReceived(const ui::LineGrid &grid, int row)
@@ -58,7 +51,8 @@ QString audited() { return QStringLiteral("已审核"); }
 
 documents::OrderWords orderWords()
 {
-    return {QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"), QStringLiteral("确定要反审核当前采购单吗？"),
+    return {QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。"),
+            QStringLiteral("确定要反审核当前采购单吗？"),
             QStringLiteral("当前单据的预付款，已被单号为【%1】的单据所冲销！"),
             QStringLiteral("当前单据已产生预付款，反审核的同时是否删除预付款？"),
             QStringLiteral("单据反审过程中发生错误，错误原因为【%1】。"),
@@ -70,10 +64,7 @@ documents::OrderWords orderWords()
 
 }  // namespace
 
-QString TFrmSpeakfor::tipText()
-{
-    return documents::DocumentLines::defaultHint();
-}
+QString TFrmSpeakfor::tipText() { return documents::DocumentLines::defaultHint(); }
 
 documents::DocumentLinesConfig TFrmSpeakfor::linesConfig()
 {
@@ -90,8 +81,9 @@ documents::DocumentLinesConfig TFrmSpeakfor::linesConfig()
         LineColumn{QStringLiteral("SpeakforDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
                    150},
     };
-    c.entryColumns = purchaseOrderColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
-                                           LineRole::Discount, LineRole::TaxRate, LineRole::NeedDate, LineRole::Note});
+    c.entryColumns = lineRolesOf(entry::KindSpeakfor)
+                         .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
+                                     LineRole::Discount, LineRole::TaxRate, LineRole::NeedDate, LineRole::Note});
     // A line that receipts have taken goods from keeps its item and unit.
     c.cellLock = [](const ui::LineGrid &grid, int row, int col) {
         return !((col == 1 || col == 9) && isReceived(grid, row));
@@ -103,9 +95,8 @@ documents::DocumentLinesConfig TFrmSpeakfor::linesConfig()
         if (grid.text(row, purchaseOrderColumn(LineRole::NeedDate)).trimmed().isEmpty())
             grid.setText(row, purchaseOrderColumn(LineRole::NeedDate), SqlDate(login().BusinessDate));
     };
-    c.hideItems = {{3, false},  {4, false},  {5, false},  {6, false},  {7, false},
-                   {8, false},  {11, true},  {12, true},  {13, true},  {14, false},
-                   {15, false}, {16, true},  {18, false}, {17, false}, {19, true}};
+    c.hideItems = {{3, false}, {4, false},  {5, false},  {6, false}, {7, false},  {8, false},  {11, true}, {12, true},
+                   {13, true}, {14, false}, {15, false}, {16, true}, {18, false}, {17, false}, {19, true}};
     c.importClearedColumns = {purchaseOrderColumn(LineRole::Delivered), purchaseOrderColumn(LineRole::EstimateLine)};
     c.itemNotFoundMessage = QStringLiteral("商品编号录入不正确，请您重新录入。");
     c.itemNotFoundEmpties = true;
@@ -122,24 +113,26 @@ documents::DocumentFormConfig TFrmSpeakfor::formConfig()
                               QStringLiteral("SpeakforNote"), {}, QStringLiteral("AGrid"));
     note.span = 3;
     c.header = {
-        fieldRow(QStringLiteral("DateTimePicker1"), QStringLiteral("采购日期"), FieldKind::Date, QStringLiteral("SpeakforDate")),
-        fieldRow(QStringLiteral("Edit1"), QStringLiteral("采购单号"), FieldKind::FixedText, QStringLiteral("SpeakforNo")),
-        fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("单    位"), FieldKind::Lookup, QStringLiteral("VardonName"),
-                 QStringLiteral("SpeakforCustomerNo"), QStringLiteral("DBEditEh2")),
+        fieldRow(QStringLiteral("DateTimePicker1"), QStringLiteral("采购日期"), FieldKind::Date,
+                 QStringLiteral("SpeakforDate")),
+        fieldRow(QStringLiteral("Edit1"), QStringLiteral("采购单号"), FieldKind::FixedText,
+                 QStringLiteral("SpeakforNo")),
+        fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("单    位"), FieldKind::Lookup,
+                 QStringLiteral("VardonName"), QStringLiteral("SpeakforCustomerNo"), QStringLiteral("DBEditEh2")),
         fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("经办人"), FieldKind::Lookup, QStringLiteral("UserName"),
                  QStringLiteral("SpeakforUserNo"), QStringLiteral("DBEditEh3")),
-        fieldRow(QStringLiteral("DBEditEh3"), QStringLiteral("部   门"), FieldKind::Lookup, QStringLiteral("UserTypeName"),
-                 QStringLiteral("SpeakforDept"), QStringLiteral("Edit3")),
-        fieldRow(QStringLiteral("Edit3"), QStringLiteral("交货地点"), FieldKind::Text, QStringLiteral("SpeakforAddress"), {},
-                 QStringLiteral("edt_SpeakforContact")),
+        fieldRow(QStringLiteral("DBEditEh3"), QStringLiteral("部   门"), FieldKind::Lookup,
+                 QStringLiteral("UserTypeName"), QStringLiteral("SpeakforDept"), QStringLiteral("Edit3")),
+        fieldRow(QStringLiteral("Edit3"), QStringLiteral("交货地点"), FieldKind::Text,
+                 QStringLiteral("SpeakforAddress"), {}, QStringLiteral("edt_SpeakforContact")),
         fieldRow(QStringLiteral("edt_SpeakforContact"), QStringLiteral("联络人"), FieldKind::Text,
                  QStringLiteral("SpeakforContact"), {}, QStringLiteral("edt_SpeakforPhone")),
         fieldRow(QStringLiteral("edt_SpeakforPhone"), QStringLiteral("联络电话"), FieldKind::Text,
                  QStringLiteral("SpeakforPhone"), {}, QStringLiteral("edt_SpeakforFax")),
-        fieldRow(QStringLiteral("edt_SpeakforFax"), QStringLiteral("联络传真"), FieldKind::Text, QStringLiteral("SpeakforFax"),
-                 {}, QStringLiteral("Edit2")),
-        fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text, QStringLiteral("SpeakforOtherNo"), {},
-                 QStringLiteral("Edit4")),
+        fieldRow(QStringLiteral("edt_SpeakforFax"), QStringLiteral("联络传真"), FieldKind::Text,
+                 QStringLiteral("SpeakforFax"), {}, QStringLiteral("Edit2")),
+        fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text,
+                 QStringLiteral("SpeakforOtherNo"), {}, QStringLiteral("Edit4")),
         note,
     };
     c.bottom = {
@@ -166,7 +159,8 @@ documents::DocumentFormConfig TFrmSpeakfor::formConfig()
                                    {QStringLiteral("SpeakforNeedDate"), QStringLiteral("SpeakforStockinQuantity"),
                                     QStringLiteral("EstItm"), QStringLiteral("SpeakforDetailNote")})};
 
-    documents::partnerDocumentRoles(c, QStringLiteral("edt_SpeakforWorkUser"), QStringLiteral("DBNumberEditEh3"), false);
+    documents::partnerDocumentRoles(c, QStringLiteral("edt_SpeakforWorkUser"), QStringLiteral("DBNumberEditEh3"),
+                                    false);
     c.showInPriceHidden = {QStringLiteral("DBNumberEditEh2"), QStringLiteral("DBNumberEditEh3")};
     c.closedStatuses = {terminated()};
     c.editRefusals = {{audited(), QStringLiteral("当前单据已审核，您无法进行修改作业。")},
@@ -178,7 +172,8 @@ documents::DocumentFormConfig TFrmSpeakfor::formConfig()
 }
 
 TFrmSpeakfor::TFrmSpeakfor(QWidget *parent, db::Database *db)
-    : OrderForm(OrderKind::Purchase, orderWords(), documents::requiredDescription(QStringLiteral("FrmSpeakfor")), formConfig(), parent, db)
+    : OrderForm(OrderKind::Purchase, orderWords(), documents::requiredDescription(QStringLiteral("FrmSpeakfor")),
+                formConfig(), parent, db)
 {
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
@@ -212,10 +207,11 @@ void TFrmSpeakfor::setUpLookups()
     documents::wireBox(
         this, DBEditEh1,
         [this](const QString &typed) {
-            return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this,
-                                          &m_foundPartner, supplierKindCondition());
+            return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this, &m_foundPartner,
+                                          supplierKindCondition());
         },
-        documents::partnerPicker(this, d, 1), [this](bool found) {
+        documents::partnerPicker(this, d, 1),
+        [this](bool found) {
             if (found)
                 documents::applyPartner(*this, m_foundPartner,
                                         {Edit3, edt_SpeakforContact, edt_SpeakforPhone, edt_SpeakforFax}, DBEditEh2,
@@ -246,9 +242,8 @@ void TFrmSpeakfor::totalsRefreshed()
 {
     // The prepayment follows its share of the total.
     if (inEntry() && settings().flag(QStringLiteral("AutoPayment")))
-        setNumber(QStringLiteral("DBNumberEditEh4"),
-                  number(QStringLiteral("DBNumberEditEh2")) * settings().number(QStringLiteral("AutoPaymentRate")) /
-                      100.0);
+        setNumber(QStringLiteral("DBNumberEditEh4"), number(QStringLiteral("DBNumberEditEh2")) *
+                                                         settings().number(QStringLiteral("AutoPaymentRate")) / 100.0);
 }
 
 void TFrmSpeakfor::linesEmptied()
@@ -352,7 +347,6 @@ bool TFrmSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> &line
     h.note = Edit4->text();
     return true;
 }
-
 
 }  // namespace kelvo::purchase
 

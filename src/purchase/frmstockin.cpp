@@ -28,35 +28,25 @@
 
 namespace kelvo::purchase {
 
-using documents::FieldKind;
-using documents::FieldSpec;
 using documents::comboRow;
+using documents::FieldKind;
 using documents::fieldRow;
-using documents::numberRow;
+using documents::FieldSpec;
 using documents::NumberFormat;
+using documents::numberRow;
 
 namespace {
 
-const kelvo::ui::ScreenRegistrar frmstockinRegistered({QStringLiteral("FrmStockin"), QStringLiteral("TFrmStockin"),
-                                            kelvo::ui::ScreenKind::MdiChild,
-                                            [](QWidget *parent) -> QWidget * { return new TFrmStockin(parent); }});
+const kelvo::ui::ScreenRegistrar
+    frmstockinRegistered({QStringLiteral("FrmStockin"), QStringLiteral("TFrmStockin"), kelvo::ui::ScreenKind::MdiChild,
+                          [](QWidget *parent) -> QWidget * { return new TFrmStockin(parent); }});
 
 // The receipt's line cells by their roles in the kind's role map.
 int receiptColumn(LineRole role) { return lineRolesOf(entry::KindStockin).column(role); }
-QSet<int> receiptColumns(std::initializer_list<LineRole> roles)
-{
-    QSet<int> out;
-    for (LineRole r : roles)
-        out.insert(receiptColumn(r));
-    return out;
-}
 
 }  // namespace
 
-QString TFrmStockin::tipText()
-{
-    return documents::DocumentLines::defaultHint();
-}
+QString TFrmStockin::tipText() { return documents::DocumentLines::defaultHint(); }
 
 documents::DocumentLinesConfig TFrmStockin::linesConfig()
 {
@@ -69,18 +59,19 @@ documents::DocumentLinesConfig TFrmStockin::linesConfig()
         LineColumn{QStringLiteral("SpeakforNo"), QStringLiteral("采购单号"), LineColumnType::Text, 0, false, 100},
         LineColumn{QStringLiteral("SpeakforItm"), QStringLiteral("采购项次"), LineColumnType::Text, 0, false, 60},
         LineColumn{QStringLiteral("EstItm"), QStringLiteral("项次"), LineColumnType::Text, 0, false, 60},
-        LineColumn{QStringLiteral("APQuantity"), QStringLiteral("对帐数量"), LineColumnType::Number,
-                   l.QuantityDecimals, false, 80},
+        LineColumn{QStringLiteral("APQuantity"), QStringLiteral("对帐数量"), LineColumnType::Number, l.QuantityDecimals,
+                   false, 80},
         LineColumn{QStringLiteral("APNo"), QStringLiteral("对帐单号"), LineColumnType::Text, 0, false, 100},
-        LineColumn{QStringLiteral("StockinDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
-                   150},
+        LineColumn{QStringLiteral("StockinDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 150},
     };
-    c.entryColumns = receiptColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
+    c.entryColumns = lineRolesOf(entry::KindStockin)
+                         .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
                                      LineRole::Discount, LineRole::TaxRate, LineRole::Note});
     c.sourceLinkColumn = 16;
-    c.sourceLockedColumns = receiptColumns({LineRole::Item, LineRole::Unit});
+    c.sourceLockedColumns = lineRolesOf(entry::KindStockin).columnsOf({LineRole::Item, LineRole::Unit});
     c.statementLinkColumn = 20;
-    c.statementLockedColumns = receiptColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
+    c.statementLockedColumns = lineRolesOf(entry::KindStockin)
+                                   .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
                                                LineRole::Discount, LineRole::TaxRate});
     c.statementDeleteRefusal = QStringLiteral("当前明细已对过帐，无法进行删除");
     c.hideItems = {{3, false},  {4, false},  {5, false},  {6, false},  {7, false},  {8, false},
@@ -94,8 +85,8 @@ documents::DocumentLinesConfig TFrmStockin::linesConfig()
 documents::DocumentFormConfig TFrmStockin::formConfig()
 {
     documents::DocumentFormConfig c;
-    c.header = documents::goodsHeaderFields(QStringLiteral("Stockin"), QStringLiteral("入库日期"), QStringLiteral("入库单号"),
-                                            QStringLiteral("交货地点"));
+    c.header = documents::goodsHeaderFields(QStringLiteral("Stockin"), QStringLiteral("入库日期"),
+                                            QStringLiteral("入库单号"), QStringLiteral("交货地点"));
     c.bottom = {
         numberRow(QStringLiteral("edt_YSK"), QStringLiteral("预付款"), FieldKind::ReadOnlyNumber, {}),
         numberRow(QStringLiteral("edt_ISK"), QStringLiteral("应付款"), FieldKind::ReadOnlyNumber, {}),
@@ -188,10 +179,11 @@ void TFrmStockin::setUpLookups()
     documents::wireChainedBox(
         this, m_picks, DBEditEh1,
         [this](const QString &typed) {
-            return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this,
-                                          &m_foundPartner, documents::supplierKindCondition());
+            return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this, &m_foundPartner,
+                                          documents::supplierKindCondition());
         },
-        documents::partnerPicker(this, d, 1), DBEditEh2, [this](bool found) {
+        documents::partnerPicker(this, d, 1), DBEditEh2,
+        [this](bool found) {
             if (found) {
                 choosePartner(m_foundPartner);
             } else {
@@ -250,10 +242,7 @@ void TFrmStockin::LoadDocument()
         showBalances(supplier);
 }
 
-void TFrmStockin::presetNewDocument()
-{
-    presetGoodsDocument(*this);
-}
+void TFrmStockin::presetNewDocument() { presetGoodsDocument(*this); }
 
 void TFrmStockin::totalsRefreshed()
 {

@@ -33,13 +33,6 @@ namespace {
 
 // The quotation's line cells by their roles in the kind's role map.
 int quotationColumn(LineRole role) { return lineRolesOf(entry::KindQuotation).column(role); }
-QSet<int> quotationColumns(std::initializer_list<LineRole> roles)
-{
-    QSet<int> out;
-    for (LineRole r : roles)
-        out.insert(quotationColumn(r));
-    return out;
-}
 
 const DocumentDescription &quotationKind()
 {
@@ -49,16 +42,13 @@ const DocumentDescription &quotationKind()
     return *d;
 }
 
-const kelvo::ui::ScreenRegistrar frmquotationRegistered({QStringLiteral("FrmQuotation"), QStringLiteral("TFrmQuotation"),
-                                            kelvo::ui::ScreenKind::MdiChild,
-                                            [](QWidget *parent) -> QWidget * { return new TFrmQuotation(parent); }});
+const kelvo::ui::ScreenRegistrar frmquotationRegistered(
+    {QStringLiteral("FrmQuotation"), QStringLiteral("TFrmQuotation"), kelvo::ui::ScreenKind::MdiChild,
+     [](QWidget *parent) -> QWidget * { return new TFrmQuotation(parent); }});
 
 }  // namespace
 
-QString TFrmQuotation::tipText()
-{
-    return documents::DocumentLines::defaultHint();
-}
+QString TFrmQuotation::tipText() { return documents::DocumentLines::defaultHint(); }
 
 documents::DocumentLinesConfig TFrmQuotation::linesConfig()
 {
@@ -72,10 +62,11 @@ documents::DocumentLinesConfig TFrmQuotation::linesConfig()
         LineColumn{QStringLiteral("QuotationDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
                    150},
     };
-    c.entryColumns = quotationColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
-                                       LineRole::Discount, LineRole::TaxRate, LineRole::Rebate, LineRole::Note});
-    c.hideItems = {{3, false},  {4, false},  {5, false}, {6, false}, {7, false}, {8, false},
-                   {12, true},  {13, true},  {14, false}, {16, true}, {17, true}};
+    c.entryColumns = lineRolesOf(entry::KindQuotation)
+                         .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
+                                     LineRole::Discount, LineRole::TaxRate, LineRole::Rebate, LineRole::Note});
+    c.hideItems = {{3, false}, {4, false}, {5, false},  {6, false}, {7, false}, {8, false},
+                   {12, true}, {13, true}, {14, false}, {16, true}, {17, true}};
     c.unitErrorMessage = QStringLiteral("商品资料有误，请检查产品主档！");
     c.deleteQuestion = QStringLiteral("确定要删除当前商品明细吗？");
     c.modelessPickerOnKey = true;
@@ -372,8 +363,8 @@ void TFrmQuotation::totalsRefreshed()
 
 void TFrmQuotation::linesEmptied()
 {
-    for (const char *name : {"DBNumberEditEh1", "DBNumberEditEh2", "DBNumberEditEh3", "DBNumberEditEh4",
-                             "DBNumberEditEh5"})
+    for (const char *name :
+         {"DBNumberEditEh1", "DBNumberEditEh2", "DBNumberEditEh3", "DBNumberEditEh4", "DBNumberEditEh5"})
         setNumber(QString::fromLatin1(name), 0);
 }
 
@@ -474,7 +465,8 @@ documents::DocumentForm::SaveWrite TFrmQuotation::prepareSave(bool isNew)
             if (!d.exec(QStringLiteral("Select * From ItemTable where (ItemNo = :A1) and (EnabledFlag = '正常')"),
                         {{QStringLiteral("A1"), item}})
                      .next())
-                return refuseLine(QStringLiteral("编号为【") + item + QStringLiteral("】的商品资料录入有误，可能是已被停用。"), r);
+                return refuseLine(
+                    QStringLiteral("编号为【") + item + QStringLiteral("】的商品资料录入有误，可能是已被停用。"), r);
             QuotationLine l;
             l.itemNo = item;
             l.unit = AGrid->text(r, quotationColumn(LineRole::Unit));

@@ -25,41 +25,31 @@
 
 namespace kelvo::sales {
 
-using documents::FieldKind;
-using documents::FieldSpec;
-using documents::comboRow;
-using documents::fieldRow;
-using documents::numberRow;
-using documents::NumberFormat;
 using documents::auditedStatus;
+using documents::comboRow;
 using documents::customerKindCondition;
+using documents::FieldKind;
+using documents::fieldRow;
+using documents::FieldSpec;
 using documents::isYesMark;
 using documents::kMoneyEps;
+using documents::NumberFormat;
+using documents::numberRow;
 
 namespace {
 
-const kelvo::ui::ScreenRegistrar frmsalesRegistered({QStringLiteral("FrmSales"), QStringLiteral("TFrmSales"),
-                                            kelvo::ui::ScreenKind::MdiChild,
-                                            [](QWidget *parent) -> QWidget * { return new TFrmSales(parent); }});
+const kelvo::ui::ScreenRegistrar
+    frmsalesRegistered({QStringLiteral("FrmSales"), QStringLiteral("TFrmSales"), kelvo::ui::ScreenKind::MdiChild,
+                        [](QWidget *parent) -> QWidget * { return new TFrmSales(parent); }});
 
 // The delivery's line cells by their roles in the kind's role map.
 int salesColumn(LineRole role) { return lineRolesOf(entry::KindSales).column(role); }
-QSet<int> salesColumns(std::initializer_list<LineRole> roles)
-{
-    QSet<int> out;
-    for (LineRole r : roles)
-        out.insert(salesColumn(r));
-    return out;
-}
 
 }  // namespace
 
 int TFrmSales::column(LineRole role) { return salesColumn(role); }
 
-QString TFrmSales::tipText()
-{
-    return documents::DocumentLines::defaultHint();
-}
+QString TFrmSales::tipText() { return documents::DocumentLines::defaultHint(); }
 
 documents::DocumentLinesConfig TFrmSales::linesConfig()
 {
@@ -82,19 +72,21 @@ documents::DocumentLinesConfig TFrmSales::linesConfig()
         LineColumn{QStringLiteral("SalesItemInOutNo"), QStringLiteral("拆组单号"), LineColumnType::Text, 0, false, 64},
         LineColumn{QStringLiteral("SalesDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 64},
     };
-    c.entryColumns = salesColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
-                                   LineRole::Discount, LineRole::TaxRate, LineRole::CustomerOrder, LineRole::Rebate,
-                                   LineRole::Assembled, LineRole::Note});
+    c.entryColumns = lineRolesOf(entry::KindSales)
+                         .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
+                                     LineRole::Discount, LineRole::TaxRate, LineRole::CustomerOrder, LineRole::Rebate,
+                                     LineRole::Assembled, LineRole::Note});
     // A line drawn from an order keeps its item and unit; a line on a
     // statement keeps its item, unit, quantity and prices too.
     c.sourceLinkColumn = salesColumn(LineRole::SourceNo);
-    c.sourceLockedColumns = salesColumns({LineRole::Item, LineRole::Unit});
+    c.sourceLockedColumns = lineRolesOf(entry::KindSales).columnsOf({LineRole::Item, LineRole::Unit});
     c.statementLinkColumn = salesColumn(LineRole::StatementNo);
-    c.statementLockedColumns = salesColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
-                                             LineRole::Discount, LineRole::TaxRate});
+    c.statementLockedColumns = lineRolesOf(entry::KindSales)
+                                   .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
+                                               LineRole::Discount, LineRole::TaxRate});
     c.statementDeleteRefusal = QStringLiteral("当前明细已对过帐，无法进行删除");
-    c.hideItems = {{3, false},  {4, false},  {5, false},  {6, false},  {7, false},  {8, false},  {12, true},
-                   {13, true},  {14, false}, {16, false}, {17, false}, {18, true},  {19, false}, {20, false},
+    c.hideItems = {{3, false},  {4, false},  {5, false},  {6, false},  {7, false}, {8, false},  {12, true},
+                   {13, true},  {14, false}, {16, false}, {17, false}, {18, true}, {19, false}, {20, false},
                    {21, false}, {22, true},  {23, true},  {24, false}, {25, true}};
     c.importClearedColumns = {salesColumn(LineRole::SourceNo), salesColumn(LineRole::SourceLine)};
     c.modelessPickerOnKey = true;
@@ -246,10 +238,11 @@ void TFrmSales::setUpLookups()
     documents::wireChainedBox(
         this, m_picks, DBEditEh1,
         [this](const QString &typed) {
-            return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this,
-                                          &m_foundPartner, customerKindCondition());
+            return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this, &m_foundPartner,
+                                          customerKindCondition());
         },
-        documents::partnerPicker(this, d, 2), DBEditEh2, [this](bool found) {
+        documents::partnerPicker(this, d, 2), DBEditEh2,
+        [this](bool found) {
             if (found) {
                 choosePartner(m_foundPartner);
             } else {
@@ -351,8 +344,8 @@ void TFrmSales::totalsRefreshed()
 
 void TFrmSales::linesEmptied()
 {
-    for (const char *name : {"DBNumberEditEh1", "DBNumberEditEh2", "DBNumberEditEh4", "DBNumberEditEh6",
-                             "DBNumberEditEh7"})
+    for (const char *name :
+         {"DBNumberEditEh1", "DBNumberEditEh2", "DBNumberEditEh4", "DBNumberEditEh6", "DBNumberEditEh7"})
         setNumber(QString::fromLatin1(name), 0);
     if (settings().flag(QStringLiteral("AutoPayment")))
         setNumber(QStringLiteral("DBNumberEditEh3"), 0);

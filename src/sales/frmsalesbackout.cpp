@@ -23,33 +23,26 @@
 
 namespace kelvo::sales {
 
-using documents::FieldKind;
-using documents::FieldSpec;
-using documents::comboRow;
-using documents::fieldRow;
-using documents::numberRow;
-using documents::NumberFormat;
 using documents::auditedStatus;
 using documents::changedElsewhereText;
+using documents::comboRow;
 using documents::customerKindCondition;
+using documents::FieldKind;
+using documents::fieldRow;
+using documents::FieldSpec;
 using documents::isYesMark;
 using documents::kMoneyEps;
+using documents::NumberFormat;
+using documents::numberRow;
 
 namespace {
 
-const kelvo::ui::ScreenRegistrar frmsalesbackoutRegistered({QStringLiteral("FrmSalesBackout"), QStringLiteral("TFrmSalesBackout"),
-                                            kelvo::ui::ScreenKind::MdiChild,
-                                            [](QWidget *parent) -> QWidget * { return new TFrmSalesBackout(parent); }});
+const kelvo::ui::ScreenRegistrar frmsalesbackoutRegistered(
+    {QStringLiteral("FrmSalesBackout"), QStringLiteral("TFrmSalesBackout"), kelvo::ui::ScreenKind::MdiChild,
+     [](QWidget *parent) -> QWidget * { return new TFrmSalesBackout(parent); }});
 
 // The sales return's line cells by their roles in the kind's role map.
 int salesReturnColumn(LineRole role) { return lineRolesOf(entry::KindSalesBackout).column(role); }
-QSet<int> salesReturnColumns(std::initializer_list<LineRole> roles)
-{
-    QSet<int> out;
-    for (LineRole r : roles)
-        out.insert(salesReturnColumn(r));
-    return out;
-}
 
 }  // namespace
 
@@ -73,19 +66,20 @@ documents::DocumentLinesConfig TFrmSalesBackout::linesConfig()
         LineColumn{QStringLiteral("SalesBackoutDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
                    100},
     };
-    c.entryColumns = salesReturnColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
-                                         LineRole::Discount, LineRole::TaxRate, LineRole::Rebate, LineRole::Note});
+    c.entryColumns = lineRolesOf(entry::KindSalesBackout)
+                         .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
+                                     LineRole::Discount, LineRole::TaxRate, LineRole::Rebate, LineRole::Note});
     // A line drawn from a delivery keeps its item and unit; a line on a
     // statement keeps its item, unit, quantity and prices too.
     c.sourceLinkColumn = salesReturnColumn(LineRole::SourceNo);
-    c.sourceLockedColumns = salesReturnColumns({LineRole::Item, LineRole::Unit});
+    c.sourceLockedColumns = lineRolesOf(entry::KindSalesBackout).columnsOf({LineRole::Item, LineRole::Unit});
     c.statementLinkColumn = salesReturnColumn(LineRole::StatementNo);
-    c.statementLockedColumns = salesReturnColumns({LineRole::Item, LineRole::Unit, LineRole::Quantity,
-                                                   LineRole::UnitPrice, LineRole::Discount, LineRole::TaxRate});
+    c.statementLockedColumns = lineRolesOf(entry::KindSalesBackout)
+                                   .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
+                                               LineRole::Discount, LineRole::TaxRate});
     c.statementDeleteRefusal = QStringLiteral("当前明细已对过帐，无法进行删除！");
-    c.hideItems = {{3, false},  {4, false},  {5, false},  {6, false},  {7, false}, {8, false},
-                   {12, true},  {13, true},  {14, false}, {16, false}, {17, false}, {18, false},
-                   {19, false}, {20, true},  {21, true}};
+    c.hideItems = {{3, false},  {4, false},  {5, false},  {6, false},  {7, false},  {8, false}, {12, true}, {13, true},
+                   {14, false}, {16, false}, {17, false}, {18, false}, {19, false}, {20, true}, {21, true}};
     c.importClearedColumns = {salesReturnColumn(LineRole::SourceNo)};
     return c;
 }
@@ -216,15 +210,16 @@ void TFrmSalesBackout::setUpLookups()
     documents::wireChainedBox(
         this, m_picks, DBEditEh1,
         [this](const QString &typed) {
-            return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this,
-                                          &m_foundPartner, customerKindCondition());
+            return documents::findPartner(database(), QStringLiteral("CustomerTableView"), typed, this, &m_foundPartner,
+                                          customerKindCondition());
         },
-        documents::partnerPicker(this, d, 2), DBEditEh2, [this](bool found) {
+        documents::partnerPicker(this, d, 2), DBEditEh2,
+        [this](bool found) {
             if (found && !m_foundPartner.isEmpty())
-                documents::applyPartner(*this, m_foundPartner,
-                                        {edt_SalesBackoutAddress, edt_SalesBackoutContact, edt_SalesBackoutPhone,
-                                         edt_SalesBackoutFax},
-                                        DBEditEh2, DBEditEh4);
+                documents::applyPartner(
+                    *this, m_foundPartner,
+                    {edt_SalesBackoutAddress, edt_SalesBackoutContact, edt_SalesBackoutPhone, edt_SalesBackoutFax},
+                    DBEditEh2, DBEditEh4);
         });
     // The person: an unknown number empties the box without a message; the
     // department follows the person when it is still empty.
@@ -282,8 +277,8 @@ void TFrmSalesBackout::totalsRefreshed()
 
 void TFrmSalesBackout::linesEmptied()
 {
-    for (const char *name : {"DBNumberEditEh1", "DBNumberEditEh2", "DBNumberEditEh4", "DBNumberEditEh5",
-                             "DBNumberEditEh3"})
+    for (const char *name :
+         {"DBNumberEditEh1", "DBNumberEditEh2", "DBNumberEditEh4", "DBNumberEditEh5", "DBNumberEditEh3"})
         setNumber(QString::fromLatin1(name), 0);
 }
 

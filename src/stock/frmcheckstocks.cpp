@@ -27,15 +27,16 @@
 namespace kelvo::stock {
 
 using documents::FieldKind;
-using documents::FieldSpec;
 using documents::fieldRow;
+using documents::FieldSpec;
 using ui::LineGrid;
 
 namespace {
 
 const ui::ScreenRegistrar frmcheckstocksRegistered({QStringLiteral("FrmCheckStocks"), QStringLiteral("TFrmCheckStocks"),
-                                     ui::ScreenKind::MdiChild,
-                                     [](QWidget *parent) -> QWidget * { return new TFrmCheckStocks(parent); }});
+                                                    ui::ScreenKind::MdiChild, [](QWidget *parent) -> QWidget * {
+                                                        return new TFrmCheckStocks(parent);
+                                                    }});
 
 const QString &itemRefusal()
 {
@@ -45,13 +46,6 @@ const QString &itemRefusal()
 
 // The stock count's line cells by their roles in the kind's role map.
 int countColumn(LineRole role) { return lineRolesOf(entry::KindCheckStocks).column(role); }
-QSet<int> countColumns(std::initializer_list<LineRole> roles)
-{
-    QSet<int> out;
-    for (LineRole r : roles)
-        out.insert(countColumn(r));
-    return out;
-}
 
 }  // namespace
 
@@ -75,10 +69,12 @@ documents::DocumentLinesConfig TFrmCheckStocks::linesConfig()
                    l.UnitPriceDecimals, true, 70},
         LineColumn{QStringLiteral("DifferenceStocksPrice"), QStringLiteral("差异金额"), LineColumnType::Number,
                    l.PriceDecimals, false, 80},
-        LineColumn{QStringLiteral("CheckStocksDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 100},
+        LineColumn{QStringLiteral("CheckStocksDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
+                   100},
     };
-    c.entryColumns =
-        countColumns({LineRole::Item, LineRole::Unit, LineRole::CountedQuantity, LineRole::UnitPrice, LineRole::Note});
+    c.entryColumns = lineRolesOf(entry::KindCheckStocks)
+                         .columnsOf({LineRole::Item, LineRole::Unit, LineRole::CountedQuantity, LineRole::UnitPrice,
+                                     LineRole::Note});
     c.hideItems = {{3, false},
                    {4, false},
                    {5, false},
@@ -105,9 +101,9 @@ documents::DocumentLinesConfig TFrmCheckStocks::linesConfig()
 
 documents::DocumentFormConfig TFrmCheckStocks::formConfig()
 {
-    FieldSpec dept = fieldRow(QStringLiteral("DBEditEh4"), QStringLiteral("部门"), FieldKind::Lookup,
-                              QStringLiteral("CheckStocksDeptName"), QStringLiteral("CheckStocksDept"),
-                              QStringLiteral("Edit2"));
+    FieldSpec dept =
+        fieldRow(QStringLiteral("DBEditEh4"), QStringLiteral("部门"), FieldKind::Lookup,
+                 QStringLiteral("CheckStocksDeptName"), QStringLiteral("CheckStocksDept"), QStringLiteral("Edit2"));
     dept.selectNextText = true;
     FieldSpec note = fieldRow(QStringLiteral("Edit2"), QStringLiteral("备注信息"), FieldKind::Text,
                               QStringLiteral("CheckStocksNote"), {}, QStringLiteral("AGrid"));
@@ -116,9 +112,11 @@ documents::DocumentFormConfig TFrmCheckStocks::formConfig()
     f.header = {
         fieldRow(QStringLiteral("DateTimePicker1"), QStringLiteral("盘点日期"), FieldKind::Date,
                  QStringLiteral("CheckStocksDate")),
-        fieldRow(QStringLiteral("Edit1"), QStringLiteral("盘点单号"), FieldKind::FixedText, QStringLiteral("CheckStocksNo")),
-        fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("仓库"), FieldKind::Lookup, QStringLiteral("WarehouseName"),
-                 QStringLiteral("CheckStocksWarehouseNo"), QStringLiteral("DBEditEh2")),
+        fieldRow(QStringLiteral("Edit1"), QStringLiteral("盘点单号"), FieldKind::FixedText,
+                 QStringLiteral("CheckStocksNo")),
+        fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("仓库"), FieldKind::Lookup,
+                 QStringLiteral("WarehouseName"), QStringLiteral("CheckStocksWarehouseNo"),
+                 QStringLiteral("DBEditEh2")),
         fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("经办人"), FieldKind::Lookup, QStringLiteral("UserName"),
                  QStringLiteral("CheckStocksPerson"), QStringLiteral("DBEditEh4")),
         dept,
@@ -166,8 +164,7 @@ StockScreen TFrmCheckStocks::screen()
     return s;
 }
 
-TFrmCheckStocks::TFrmCheckStocks(QWidget *parent, db::Database *db)
-    : TFrmStockDoc(screen(), formConfig(), parent, db)
+TFrmCheckStocks::TFrmCheckStocks(QWidget *parent, db::Database *db) : TFrmStockDoc(screen(), formConfig(), parent, db)
 {
     // A count's audit refuses in words of its own.
     CommandWords words = commandWords();
@@ -375,8 +372,9 @@ LineGrid::EditResult TFrmCheckStocks::itemEntry(int row, const QString &typed)
     const QString esc = db::dialect::likeEscape();
     const db::Params byText{{QStringLiteral("A1"), like ? QVariant(db::dialect::likeContains(v)) : QVariant(v)},
                             {QStringLiteral("A2"), warehouse}};
-    const QString codes = like ? QStringLiteral("(ItemNo Like :A1%1 or ItemBarCode Like :A1%1 or ItemQuick Like :A1%1)").arg(esc)
-                               : QStringLiteral("(ItemNo = :A1 or ItemBarCode = :A1 or ItemQuick = :A1)");
+    const QString codes =
+        like ? QStringLiteral("(ItemNo Like :A1%1 or ItemBarCode Like :A1%1 or ItemQuick Like :A1%1)").arg(esc)
+             : QStringLiteral("(ItemNo = :A1 or ItemBarCode = :A1 or ItemQuick = :A1)");
     // The warehouse's stock rows first; then the active items (no stock: book quantity 0).
     const QString inStock =
         QStringLiteral("Select * From StocksView1 Where (WarehouseNo = :A2) and %1 Order by ItemNo").arg(codes);
@@ -516,8 +514,9 @@ std::optional<QList<StockCountLine>> TFrmCheckStocks::readLines(bool requireCoun
                                           std::pair{int(countColumn(LineRole::UnitPrice)), &l.unitPrice}}) {
             const std::optional<double> v = g->number(r, col);
             if (!v) {
-                refuseAt(QStringLiteral("第【%1】项商品的%2录入有误，请您重新录入。").arg(r + 1).arg(g->column(col).title), r,
-                         col);
+                refuseAt(
+                    QStringLiteral("第【%1】项商品的%2录入有误，请您重新录入。").arg(r + 1).arg(g->column(col).title),
+                    r, col);
                 return std::nullopt;
             }
             *target = *v;

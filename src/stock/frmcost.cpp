@@ -14,23 +14,17 @@
 namespace kelvo::stock {
 
 using documents::FieldKind;
-using documents::FieldSpec;
 using documents::fieldRow;
+using documents::FieldSpec;
 
 namespace {
 
-const ui::ScreenRegistrar frmcostRegistered({QStringLiteral("FrmCost"), QStringLiteral("TFrmCost"), ui::ScreenKind::MdiChild,
-                                     [](QWidget *parent) -> QWidget * { return new TFrmCost(parent); }});
+const ui::ScreenRegistrar frmcostRegistered({QStringLiteral("FrmCost"), QStringLiteral("TFrmCost"),
+                                             ui::ScreenKind::MdiChild,
+                                             [](QWidget *parent) -> QWidget * { return new TFrmCost(parent); }});
 
 // The cost adjustment's line cells by their roles in the kind's role map.
 int costColumn(LineRole role) { return lineRolesOf(entry::KindCost).column(role); }
-QSet<int> costColumns(std::initializer_list<LineRole> roles)
-{
-    QSet<int> out;
-    for (LineRole r : roles)
-        out.insert(costColumn(r));
-    return out;
-}
 
 }  // namespace
 
@@ -45,9 +39,9 @@ documents::DocumentLinesConfig TFrmCost::linesConfig()
     documents::DocumentLinesConfig c;
     c.amountOnlyLayout = true;
     c.amountTitle = QStringLiteral("金额");
-    c.extraColumns = {LineColumn{QStringLiteral("CostDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0,
-                                 true, 100}};
-    c.entryColumns = costColumns({LineRole::Item, LineRole::Amount, LineRole::Note});
+    c.extraColumns = {
+        LineColumn{QStringLiteral("CostDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 100}};
+    c.entryColumns = lineRolesOf(entry::KindCost).columnsOf({LineRole::Item, LineRole::Amount, LineRole::Note});
     c.hideItems = {
         {3, false}, {4, false}, {5, false}, {6, false}, {7, false}, {8, false}, {costColumn(LineRole::Note), true}};
     c.showInPriceHidesPrices = false;
@@ -64,25 +58,27 @@ documents::DocumentLinesConfig TFrmCost::linesConfig()
 
 documents::DocumentFormConfig TFrmCost::formConfig()
 {
-    FieldSpec warehouse = fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("仓    库"), FieldKind::Lookup,
-                                   QStringLiteral("WarehouseName"), QStringLiteral("CostWarehouseNo"),
-                                   QStringLiteral("DBEditEh2"));
-    FieldSpec person = fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("经办人"), FieldKind::Lookup,
-                                QStringLiteral("CostPersonName"), QStringLiteral("CostPerson"), QStringLiteral("DBEditEh4"));
+    FieldSpec warehouse =
+        fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("仓    库"), FieldKind::Lookup,
+                 QStringLiteral("WarehouseName"), QStringLiteral("CostWarehouseNo"), QStringLiteral("DBEditEh2"));
+    FieldSpec person =
+        fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("经办人"), FieldKind::Lookup,
+                 QStringLiteral("CostPersonName"), QStringLiteral("CostPerson"), QStringLiteral("DBEditEh4"));
     FieldSpec dept = fieldRow(QStringLiteral("DBEditEh4"), QStringLiteral("部    门"), FieldKind::Lookup,
                               QStringLiteral("CostDeptName"), QStringLiteral("CostDept"), QStringLiteral("Edit2"));
     dept.selectNextText = true;
     StockFrame f;
     f.header = {
-        fieldRow(QStringLiteral("DateTimePicker1"), QStringLiteral("调整日期"), FieldKind::Date, QStringLiteral("CostDate")),
+        fieldRow(QStringLiteral("DateTimePicker1"), QStringLiteral("调整日期"), FieldKind::Date,
+                 QStringLiteral("CostDate")),
         fieldRow(QStringLiteral("Edit1"), QStringLiteral("调整单号"), FieldKind::FixedText, QStringLiteral("CostNo")),
         warehouse,
         person,
         dept,
-        fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text, QStringLiteral("CostOtherNo"), {},
-                 QStringLiteral("Edit3")),
-        fieldRow(QStringLiteral("Edit3"), QStringLiteral("备注信息"), FieldKind::Text, QStringLiteral("CostMasterNote"), {},
-                 QStringLiteral("AGrid")),
+        fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text, QStringLiteral("CostOtherNo"),
+                 {}, QStringLiteral("Edit3")),
+        fieldRow(QStringLiteral("Edit3"), QStringLiteral("备注信息"), FieldKind::Text, QStringLiteral("CostMasterNote"),
+                 {}, QStringLiteral("AGrid")),
         fieldRow(QStringLiteral("edt_CostWorkPerson"), QStringLiteral("制单人"), FieldKind::FixedText,
                  QStringLiteral("CostWorkPersonName"), QStringLiteral("CostWorkPerson")),
     };
