@@ -18,12 +18,11 @@ namespace {
 
 sqlite3 *sqliteHandle(Database &db)
 {
-    const QVariant h = db.qdb().driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        throw DbError(QStringLiteral("The connection gives no SQLite handle."));
-    sqlite3 *s = *static_cast<sqlite3 *const *>(h.constData());
-    if (!s)
+    if (!db.qdb().isOpen())
         throw DbError(QStringLiteral("The SQLite connection is closed."));
+    auto *s = static_cast<sqlite3 *>(db.sqliteConnection());
+    if (!s)
+        throw DbError(QStringLiteral("The connection gives no SQLite handle."));
     return s;
 }
 

@@ -204,6 +204,11 @@ public:
     // Throws DbError for a name that is no such table of the schema.
     void createRowVersionTrigger(const QString &table);
 
+    // SQLite's connection under the driver (sqlite3 *), or nullptr (another
+    // engine, or closed); for the database layer's own use (backups, log
+    // checkpoints).
+    void *sqliteConnection() const;
+
     // Drops a temporary table of this connection; a name that is no table at
     // all is nothing to drop. Throws DbError for a name that is not a plain
     // identifier or names a table or view of the schema.
@@ -216,8 +221,6 @@ private:
     void markConnectionLost();
     // libpq's connection under the driver (PGconn *), or nullptr.
     void *pgConnection() const;
-    // SQLite's connection under the driver (sqlite3 *), or nullptr.
-    void *sqliteConnection() const;
     void initConnection();
     // After a failed statement: true when the connection itself broke.
     bool connectionBroke(const QSqlError &error);

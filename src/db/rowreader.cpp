@@ -111,10 +111,10 @@ QMetaType::Type pgMetaType(Oid type)
     }
 }
 
-// One cell of a text-format result, typed as the Qt driver types it.
-QVariant pgCell(const PGresult *res, int row, int column)
+// One cell of a text-format result, typed as the Qt driver types it (the
+// column's pgMetaType).
+QVariant pgCell(const PGresult *res, int row, int column, QMetaType::Type type)
 {
-    const QMetaType::Type type = pgMetaType(PQftype(res, column));
     if (PQgetisnull(res, row, column))
         return QVariant(QMetaType(type));
     const char *v = PQgetvalue(res, row, column);
@@ -297,20 +297,14 @@ public:
     }
     QVariant value(int column) const override
     {
-        if (!m_result || m_row < 0 || m_row >= PQntuples(m_result) || column < 0 || column >= PQnfields(m_result))
+        if (!atCell(column))
             return {};
-        return pgCell(m_result, m_row, column);
+        return pgCell(m_result, m_row, column, m_types[static_cast<size_t>(column)]);
     }
-    bool isNull(int column) const override
-    {
-        if (!m_result || m_row < 0 || m_row >= PQntuples(m_result) || column < 0 || column >= PQnfields(m_result))
-            return true;
-        return PQgetisnull(m_result, m_row, column);
-    }
+    bool isNull(int column) const override { return !atCell(column) || PQgetisnull(m_result, m_row, column); }
     bool utf8Text(int column, QByteArrayView &text) const override
     {
-        if (!m_result || m_row < 0 || m_row >= PQntuples(m_result) || column < 0 ||
-            column >= static_cast<int>(m_textColumn.size()) || !m_textColumn[static_cast<size_t>(column)] ||
+        if (!atCell(column) || m_types[static_cast<size_t>(column)] != QMetaType::QString ||
             PQgetisnull(m_result, m_row, column))
             return false;
         text = QByteArrayView(PQgetvalue(m_result, m_row, column), PQgetlength(m_result, m_row, column));
@@ -390,9 +384,16 @@ private:
         fetch();
         for (int i = 0; i < PQnfields(m_result); ++i) {
             m_fields << QString::fromUtf8(PQfname(m_result, i));
-            m_textColumn.push_back(pgMetaType(PQftype(m_result, i)) == QMetaType::QString);
+            m_types.push_back(pgMetaType(PQftype(m_result, i)));
         }
         m_row = -1;
+    }
+
+    // A row is current and the column is one of the result's.
+    bool atCell(int column) const
+    {
+        return m_result && m_row >= 0 && m_row < PQntuples(m_result) && column >= 0 &&
+               column < static_cast<int>(m_types.size());
     }
 
     // The next slice. Its size follows the server's pace: doubled (up to
@@ -509,7 +510,7 @@ private:
     bool m_inFlight = false;  // a FETCH sent, its rows not taken yet
     bool m_last = false;
     bool m_ownTransaction = false;
-    std::vector<bool> m_textColumn;  // cells given as QString::fromUtf8 of their text
+    std::vector<QMetaType::Type> m_types;  // each column's value type, as the driver types it
 };
 
 std::unique_ptr<RowReader> Database::openReader(const QString &sql, const Params &params, int sliceRows)
