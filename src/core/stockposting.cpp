@@ -5,6 +5,7 @@
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "db/prepared.h"
+#include "db/rowinsert.h"
 
 #include <QHash>
 #include <QRandomGenerator>
@@ -547,6 +548,11 @@ struct StockPosting::Impl {
 
     void flushLedger()
     {
+        if (db::insertRowsInProcess(db, QStringLiteral("ItemMoveTable"), QString::fromLatin1(kLedgerColumns),
+                                    pendingLedger)) {
+            pendingLedger.clear();
+            return;
+        }
         for (int from = 0; from < pendingLedger.size(); from += kLedgerBatch) {
             const int n = std::min<int>(kLedgerBatch, int(pendingLedger.size()) - from);
             Prepared &stmt = db.statement(ledgerSql(n));

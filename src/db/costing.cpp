@@ -1,6 +1,7 @@
 #include "db/costing.h"
 
 #include "db/prepared.h"
+#include "db/sqlitestatements.h"
 
 #include <QHash>
 #include <QSet>
@@ -187,10 +188,51 @@ LedgerRow readLedgerRow(const QSqlQuery &q, int first)
     return r;
 }
 
+// SQLite: the same columns read off the statement's own row (the columns
+// of rowColumns from `first` on). The movement type and case are compared
+// as bytes and take the shared texts of the kinds the procedures tell
+// apart; other values are read as they are.
+LedgerRow readLiteRow(const LiteStatement &s, int first)
+{
+    static const QByteArray in = kIn.toUtf8(), out = kOut.toUtf8(), transferOut = kTransferOut.toUtf8(),
+                            delivery = kDelivery.toUtf8(), salesReturn = kSalesReturn.toUtf8();
+    LedgerRow r;
+    r.key = s.integer(first);
+    r.date = s.text(first + 1);
+    const QByteArrayView type = s.utf8(first + 2);
+    r.in = type == in;
+    r.inQty = s.real(first + 3);
+    r.inUnit = s.real(first + 4);
+    r.inPrice = s.real(first + 5);
+    r.outQty = s.real(first + 6);
+    r.outUnit = s.real(first + 7);
+    r.outPrice = s.real(first + 8);
+    r.balQty = s.real(first + 9);
+    r.balUnit = s.real(first + 10);
+    r.balPrice = s.real(first + 11);
+    r.order.date = r.date;
+    r.order.workTime = s.text(first + 12);
+    r.order.relationNo = s.text(first + 13);
+    r.order.itm = int(s.integer(first + 14));
+    r.order.out = type == out;
+    const QByteArrayView moveCase = s.utf8(first + 15);
+    if (moveCase == delivery)
+        r.moveCase = kDelivery;
+    else if (moveCase == transferOut)
+        r.moveCase = kTransferOut;
+    else if (moveCase == salesReturn)
+        r.moveCase = kSalesReturn;
+    else
+        r.moveCase = s.text(first + 15);
+    return r;
+}
+
 void sortRows(std::vector<LedgerRow> &rows)
 {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const LedgerRow &a, const LedgerRow &b) { return compareLedgerKeys(a.order, b.order) < 0; });
+    const auto before = [](const LedgerRow &a, const LedgerRow &b) { return compareLedgerKeys(a.order, b.order) < 0; };
+    // Rows read through the ledger index come in order already.
+    if (!std::is_sorted(rows.begin(), rows.end(), before))
+        std::stable_sort(rows.begin(), rows.end(), before);
 }
 
 // The ledger of many pairs read by one statement: for each pair its rows
@@ -231,6 +273,8 @@ public:
             Prepared &stmt = m_db.statement(arraySql());
             stmt.bind("w", w.value()).bind("i", i.value()).bind("d", d.value()).bind("t", t.value()).bind("r", r.value());
             collect(stmt, parts, out);
+        } else if (m_db.isSqlite()) {
+            readLite(parts, out);
         } else {
             for (int from = 0; from < n; from += kBatch) {
                 const int m = std::min(kBatch, n - from);
@@ -256,6 +300,37 @@ public:
     }
 
 private:
+    // SQLite: two statements kept on the connection, run for each pair: its
+    // rows from the position on in ledger order, and the last row before.
+    void readLite(const std::vector<Part> &parts, std::vector<Result> &out)
+    {
+        const QString where = QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = ?1 AND ItemNo = ?2 AND "
+                                             "(ItemMoveDate, ItemMoveWorkDate, RelationNo) ");
+        LiteStatement &rows = liteStatement(m_db, QStringLiteral("SELECT ") + rowColumns(m_db) + where +
+                                                      QStringLiteral(">= (?3, ?4, ?5) ORDER BY ") +
+                                                      ledgerOrderSql(m_db, false));
+        LiteStatement &start = liteStatement(m_db, QStringLiteral("SELECT ") + rowColumns(m_db) + where +
+                                                       QStringLiteral("< (?3, ?4, ?5) ORDER BY ") +
+                                                       ledgerOrderSql(m_db, true) + QStringLiteral(" LIMIT 1"));
+        for (size_t k = 0; k < parts.size(); ++k) {
+            const Part &p = parts[k];
+            Result &res = out[k];
+            for (LiteStatement *s : {&rows, &start}) {
+                LiteUse use(*s);
+                s->bind(1, p.wh).bind(2, p.item);
+                s->bind(3, notNull(p.from.date)).bind(4, notNull(p.from.workTime)).bind(5, notNull(p.from.relationNo));
+                while (s->next()) {
+                    if (s == &start) {
+                        res.hadStart = true;
+                        res.start = readLiteRow(*s, 0);
+                    } else {
+                        res.rows.push_back(readLiteRow(*s, 0));
+                    }
+                }
+            }
+        }
+    }
+
     void collect(Prepared &stmt, const std::vector<Part> &parts, std::vector<Result> &out, int offset = 0)
     {
         QSqlQuery &q = stmt.exec();
@@ -441,6 +516,8 @@ public:
             return;
         if (m_db.isPostgres())
             runArrays();
+        else if (m_db.isSqlite())
+            runLite();
         else
             runValues();
         m_pending.clear();
@@ -456,8 +533,23 @@ private:
                                         "v.column3, ItemMoveStocksQuantity = v.column4, ItemMoveStocksUnitPrice = "
                                         "v.column5, ItemMoveStocksPrice = v.column6 FROM ";
 
-    // SQLite: the rows as bound values, six a row, up to 500 rows a
-    // statement; padding rows name no row.
+    // SQLite: one statement kept on the connection, run for each row by
+    // its rowid.
+    void runLite()
+    {
+        LiteStatement &s = liteStatement(
+            m_db, QStringLiteral("UPDATE ItemMoveTable SET ItemMoveOutUnitPrice = ?1, ItemMoveOutPrice = ?2, "
+                                 "ItemMoveStocksQuantity = ?3, ItemMoveStocksUnitPrice = ?4, ItemMoveStocksPrice = ?5 "
+                                 "WHERE rowid = ?6"));
+        for (const Pending &p : m_pending) {
+            LiteUse use(s);
+            s.bind(1, p.ou).bind(2, p.op).bind(3, p.bq).bind(4, p.bu).bind(5, p.bp).bind(6, p.key.toLongLong());
+            s.run();
+        }
+    }
+
+    // The rows as bound values, six a row, up to 500 rows a statement;
+    // padding rows name no row.
     void runValues()
     {
         const int count = int(m_pending.size());
@@ -791,6 +883,17 @@ void writeSalesCosts(Database &db, const Recomputer &r)
         }
         if (rows.empty())
             return;
+        if (db.isSqlite()) {
+            // One statement kept on the connection, run for each line.
+            LiteStatement &s = liteStatement(db, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE %3 = ?2 AND Itm = ?3")
+                                                     .arg(table, column, key));
+            for (const Recomputer::OutRow &o : rows) {
+                LiteUse use(s);
+                s.bind(1, negate ? 0.0 - o.amount : o.amount).bind(2, o.relationNo).bind(3, o.itm);
+                s.run();
+            }
+            return;
+        }
         if (asArrays(db, qsizetype(rows.size()))) {
             // Every line in one statement, as three arrays.
             ArrayLiteral nos, itms, costs;
@@ -1215,6 +1318,30 @@ QList<LedgerTail> PairRows::lockWithTails(const QList<StockPair> &given, QVarian
 QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
 {
     const QList<StockPair> pairs = lockOrder(given);
+    if (d->db.isSqlite()) {
+        // The write transaction holds the whole database: each row is
+        // created when missing and read, one statement kept on the
+        // connection for each.
+        LiteStatement &lock = liteStatement(
+            d->db, QStringLiteral("INSERT INTO StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, "
+                                  "NearInUnitPrice, MonthAreaUnitPrice) VALUES (?1, ?2, 0, 0, 0) ON CONFLICT (ItemNo, "
+                                  "WarehouseNo) DO UPDATE SET AreaUnitPrice = excluded.AreaUnitPrice WHERE 1 = 0"));
+        for (const StockPair &p : pairs) {
+            LiteUse use(lock);
+            lock.bind(1, p.itemNo).bind(2, p.warehouseNo).run();
+        }
+        QList<CostRow> out(given.size());
+        if (!read)
+            return out;
+        LiteStatement &row = liteStatement(d->db, QStringLiteral("SELECT AreaUnitPrice, NearInUnitPrice FROM "
+                                                                 "StockinUnitPriceTable WHERE ItemNo = ?1 AND WarehouseNo = ?2"));
+        for (int i = 0; i < given.size(); ++i) {
+            LiteUse use(row);
+            if (row.bind(1, given[i].itemNo).bind(2, given[i].warehouseNo).next())
+                out[i] = CostRow{row.real(0), row.real(1)};
+        }
+        return out;
+    }
     QHash<QString, CostRow> found;
     const bool arrays = asArrays(d->db, pairs.size());
     if (arrays) {
@@ -1279,6 +1406,24 @@ QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
 
 QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<double> &deltas)
 {
+    if (d->db.isSqlite()) {
+        // One statement kept on the connection, run for each pair.
+        LiteStatement &add = liteStatement(
+            d->db, QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES (?1, ?2, ?3) "
+                                  "ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = "
+                                  "StocksTable.StocksQuantity + excluded.StocksQuantity RETURNING StocksQuantity"));
+        QList<double> out;
+        out.reserve(pairs.size());
+        for (int i = 0; i < pairs.size(); ++i) {
+            LiteUse use(add);
+            add.bind(1, pairs[i].warehouseNo).bind(2, pairs[i].itemNo).bind(3, deltas[i]);
+            double q = 0;
+            while (add.next())
+                q = add.real(0);
+            out.append(q);
+        }
+        return out;
+    }
     QHash<QString, double> after;
     const bool arrays = asArrays(d->db, pairs.size());
     if (arrays) {
@@ -1439,6 +1584,33 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
         stmt.finish();
         return out;
     }
+    if (db.isSqlite()) {
+        // Two statements kept on the connection: the last row of each pair
+        // through the ledger index, and the date from which costs are stale.
+        LiteStatement &last = liteStatement(
+            db, QStringLiteral("SELECT ") + rowColumns(db) +
+                    QStringLiteral(" FROM ItemMoveTable WHERE ItemNo = ?1 AND WarehouseNo = ?2 ORDER BY ") +
+                    ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 1"));
+        for (int i = 0; i < pairs.size(); ++i) {
+            LiteUse use(last);
+            if (!last.bind(1, pairs[i].itemNo).bind(2, pairs[i].warehouseNo).next())
+                continue;
+            const LedgerRow r = readLiteRow(last, 0);
+            LedgerTail &t = out[i];
+            t.exists = true;
+            t.key = r.order;
+            t.qty = r.balQty;
+            t.unit = r.balUnit;
+            t.value = r.balPrice;
+        }
+        if (computeDate) {
+            LiteStatement &date = liteStatement(db, QStringLiteral("SELECT ComputeDate FROM ComputeTable"));
+            LiteUse use(date);
+            if (date.next())
+                *computeDate = date.isNull(0) ? QVariant(QMetaType(QMetaType::QString)) : QVariant(date.text(0));
+        }
+        return out;
+    }
     bool dateRead = false;
     for (int from = 0; from < pairs.size() || (computeDate && !dateRead); from += WindowReader::kBatch) {
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
@@ -1519,6 +1691,22 @@ void PairRows::writeCostRows(const QList<StockPair> &pairs, const QList<CostRow>
             QStringLiteral(" WHERE StockinUnitPriceTable.ItemNo = p.i AND StockinUnitPriceTable.WarehouseNo = p.w"));
         Impl::bindPairArrays(stmt, pairs);
         stmt.bind("a", area.value()).bind("near", nearIn.value()).exec();
+        return;
+    }
+    if (db.isSqlite()) {
+        // One statement kept on the connection, run for each pair.
+        LiteStatement &s = liteStatement(
+            db, QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = ?1, NearInUnitPrice = "
+                               "COALESCE(?2, NearInUnitPrice) WHERE ItemNo = ?3 AND WarehouseNo = ?4"));
+        for (int i = 0; i < pairs.size(); ++i) {
+            LiteUse use(s);
+            s.bind(1, rows[i].area);
+            if (rows[i].keepNearIn)
+                s.bindNull(2);
+            else
+                s.bind(2, rows[i].nearIn);
+            s.bind(3, pairs[i].itemNo).bind(4, pairs[i].warehouseNo).run();
+        }
         return;
     }
     for (int from = 0; from < pairs.size(); from += WindowReader::kBatch) {

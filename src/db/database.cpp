@@ -4,6 +4,7 @@
 
 #include "db/dblog.h"
 #include "db/dialect.h"
+#include "db/sqlitestatements.h"
 #include "db/walcheckpoint.h"
 
 #include <algorithm>
@@ -72,6 +73,7 @@ Database::Database(Engine engine, const QString &name) : m_name(name), m_engine(
 Database::~Database()
 {
     m_statements.clear();
+    m_sqliteStatements.reset();
     uninstallWalCheckpoints(static_cast<sqlite3 *>(sqliteConnection()));
     {
         QSqlDatabase d = QSqlDatabase::database(m_name, false);
@@ -327,6 +329,18 @@ void *Database::sqliteConnection() const
     return *static_cast<void *const *>(h.constData());
 }
 
+SqliteStatements *Database::sqliteStatements()
+{
+    auto *connection = static_cast<sqlite3 *>(sqliteConnection());
+    if (!connection) {
+        m_sqliteStatements.reset();
+        return nullptr;
+    }
+    if (!m_sqliteStatements || m_sqliteStatements->connection() != connection)
+        m_sqliteStatements = std::make_unique<SqliteStatements>(connection);
+    return m_sqliteStatements.get();
+}
+
 DbError Database::lostError(const QString &sql, bool outcomeUnknown) const
 {
     return DbError::connectionLost(sql, outcomeUnknown);
@@ -341,6 +355,7 @@ void Database::reconnect()
     m_failedStatements.clear();
     // Statements prepared on the old connection are gone with it.
     m_statements.clear();
+    m_sqliteStatements.reset();
     QSqlDatabase d = qdb();
     d.close();
     if (!d.open()) {

@@ -20,6 +20,7 @@
 namespace kelvo::db {
 
 class WalCheckpointer;
+class SqliteStatements;
 
 class Prepared;
 class RowReader;
@@ -208,6 +209,10 @@ public:
     // engine, or closed); for the database layer's own use (backups, log
     // checkpoints).
     void *sqliteConnection() const;
+    // The statements kept on that connection for the database layer's own
+    // use (sqlitestatements.h); nullptr for another engine or a closed
+    // connection.
+    SqliteStatements *sqliteStatements();
 
     // Drops a temporary table of this connection; a name that is no table at
     // all is nothing to drop. Throws DbError for a name that is not a plain
@@ -241,6 +246,7 @@ private:
     // back, so they are kept until then.
     QList<QSqlQuery> m_failedStatements;
     QHash<QString, std::shared_ptr<Prepared>> m_statements;
+    std::unique_ptr<SqliteStatements> m_sqliteStatements;
     bool m_lost = false;
     bool m_reconnecting = false;
     QVariant m_cancelKey;  // a statement runs again, or the new connection is set up
