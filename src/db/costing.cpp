@@ -188,14 +188,34 @@ LedgerRow readLedgerRow(const QSqlQuery &q, int first)
     return r;
 }
 
+// The movement cases the postings write, each kept as one shared text;
+// any other value is read as it is.
+QString moveCaseText(QByteArrayView bytes)
+{
+    static const struct Known {
+        std::vector<QByteArray> utf8;
+        std::vector<QString> text;
+        Known()
+        {
+            for (const char *c : {"采购入库", "销售出库", "采购退货", "销售退货", "其它入库", "其它出库", "调拨入库", "调拨出库",
+                                  "盘点出库", "拆组入库", "拆组出库", "成本调整"}) {
+                utf8.emplace_back(c);
+                text.push_back(QString::fromUtf8(c));
+            }
+        }
+    } known;
+    for (size_t i = 0; i < known.utf8.size(); ++i)
+        if (bytes == known.utf8[i])
+            return known.text[i];
+    return bytes.isNull() ? QString() : bytes.isEmpty() ? QStringLiteral("") : QString::fromUtf8(bytes);
+}
+
 // SQLite: the same columns read off the statement's own row (the columns
-// of rowColumns from `first` on). The movement type and case are compared
-// as bytes and take the shared texts of the kinds the procedures tell
-// apart; other values are read as they are.
+// of rowColumns from `first` on). The movement type is compared as bytes;
+// the movement case takes its shared text (moveCaseText).
 LedgerRow readLiteRow(const LiteStatement &s, int first)
 {
-    static const QByteArray in = kIn.toUtf8(), out = kOut.toUtf8(), transferOut = kTransferOut.toUtf8(),
-                            delivery = kDelivery.toUtf8(), salesReturn = kSalesReturn.toUtf8();
+    static const QByteArray in = kIn.toUtf8(), out = kOut.toUtf8();
     LedgerRow r;
     r.key = s.integer(first);
     r.date = s.text(first + 1);
@@ -215,15 +235,7 @@ LedgerRow readLiteRow(const LiteStatement &s, int first)
     r.order.relationNo = s.text(first + 13);
     r.order.itm = int(s.integer(first + 14));
     r.order.out = type == out;
-    const QByteArrayView moveCase = s.utf8(first + 15);
-    if (moveCase == delivery)
-        r.moveCase = kDelivery;
-    else if (moveCase == transferOut)
-        r.moveCase = kTransferOut;
-    else if (moveCase == salesReturn)
-        r.moveCase = kSalesReturn;
-    else
-        r.moveCase = s.text(first + 15);
+    r.moveCase = moveCaseText(s.utf8(first + 15));
     return r;
 }
 
@@ -871,6 +883,18 @@ void writeSalesCosts(Database &db, const Recomputer &r)
     // Keyed as the columns compare (citext on PostgreSQL).
     const auto write = [&db](const std::vector<Recomputer::OutRow> &given, const QString &table, const QString &key,
                              const QString &column, bool negate) {
+        if (db.isSqlite()) {
+            // One statement kept on the connection, run for each line in
+            // turn (a line named twice takes its last cost).
+            LiteStatement &s = liteStatement(db, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE %3 = ?2 AND Itm = ?3")
+                                                     .arg(table, column, key));
+            for (const Recomputer::OutRow &o : given) {
+                LiteUse use(s);
+                s.bind(1, negate ? 0.0 - o.amount : o.amount).bind(2, o.relationNo).bind(3, o.itm);
+                s.run();
+            }
+            return;
+        }
         // A line named twice takes its last cost, as if written in turn.
         std::vector<Recomputer::OutRow> rows;
         {
@@ -883,17 +907,6 @@ void writeSalesCosts(Database &db, const Recomputer &r)
         }
         if (rows.empty())
             return;
-        if (db.isSqlite()) {
-            // One statement kept on the connection, run for each line.
-            LiteStatement &s = liteStatement(db, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE %3 = ?2 AND Itm = ?3")
-                                                     .arg(table, column, key));
-            for (const Recomputer::OutRow &o : rows) {
-                LiteUse use(s);
-                s.bind(1, negate ? 0.0 - o.amount : o.amount).bind(2, o.relationNo).bind(3, o.itm);
-                s.run();
-            }
-            return;
-        }
         if (asArrays(db, qsizetype(rows.size()))) {
             // Every line in one statement, as three arrays.
             ArrayLiteral nos, itms, costs;
@@ -1407,20 +1420,41 @@ QList<CostRow> PairRows::lockCostRows(const QList<StockPair> &given, bool read)
 QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<double> &deltas)
 {
     if (d->db.isSqlite()) {
-        // One statement kept on the connection, run for each pair.
-        LiteStatement &add = liteStatement(
-            d->db, QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES (?1, ?2, ?3) "
-                                  "ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = "
-                                  "StocksTable.StocksQuantity + excluded.StocksQuantity RETURNING StocksQuantity"));
+        // Statements kept on the connection, run for each pair: the row is
+        // read, then changed by the same sum as the upsert below computes
+        // (or made with the delta), so the quantity after is known without
+        // a result to return.
+        LiteStatement &read = liteStatement(
+            d->db, QStringLiteral("SELECT rowid, StocksQuantity FROM StocksTable WHERE WarehouseNo = ?1 AND ItemNo = ?2"));
+        LiteStatement &add =
+            liteStatement(d->db, QStringLiteral("UPDATE StocksTable SET StocksQuantity = StocksQuantity + ?1 WHERE rowid = ?2"));
+        LiteStatement &make = liteStatement(
+            d->db, QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES (?1, ?2, ?3)"));
         QList<double> out;
         out.reserve(pairs.size());
         for (int i = 0; i < pairs.size(); ++i) {
-            LiteUse use(add);
-            add.bind(1, pairs[i].warehouseNo).bind(2, pairs[i].itemNo).bind(3, deltas[i]);
-            double q = 0;
-            while (add.next())
-                q = add.real(0);
-            out.append(q);
+            bool found = false, wasNull = false;
+            qint64 rowid = 0;
+            double before = 0;
+            {
+                LiteUse use(read);
+                if (read.bind(1, pairs[i].warehouseNo).bind(2, pairs[i].itemNo).next()) {
+                    found = true;
+                    rowid = read.integer(0);
+                    wasNull = read.isNull(1);
+                    before = read.real(1);
+                }
+            }
+            if (found) {
+                LiteUse use(add);
+                add.bind(1, deltas[i]).bind(2, rowid).run();
+                // NULL plus a delta stays NULL, read as 0.
+                out.append(wasNull ? 0.0 : before + deltas[i]);
+            } else {
+                LiteUse use(make);
+                make.bind(1, pairs[i].warehouseNo).bind(2, pairs[i].itemNo).bind(3, deltas[i]).run();
+                out.append(deltas[i]);
+            }
         }
         return out;
     }
