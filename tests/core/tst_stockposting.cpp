@@ -531,6 +531,63 @@ private slots:
             QVERIFY2(incremental[k] == whole[k], names[k]);
     }
 
+    // What the postings read and write row by row comes back as it was
+    // stored: numbers and texts outside ASCII, ledger cells an older posting
+    // left empty (NULL), and the statements a connection keeps stay usable
+    // after a refused posting was rolled back and after the connection was
+    // opened again. The result is the one a whole recomputation gives.
+    void textsEmptyCellsAndAReopenedConnection()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        const QString wh = QStringLiteral("仓一"), item = QStringLiteral("货品Ä-1"), sale = QStringLiteral("销单甲");
+        addItem(db, item);
+        // A row of an older posting: no movement case, no note, no balances.
+        db.exec("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, "
+                "MoveNote, ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, ItemMoveOutQuantity, "
+                "ItemMoveOutUnitPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, "
+                "ItemMoveStocksPrice, ItemMoveInTaxPrice, ItemMoveWorkDate) VALUES ('2026-03-01', '旧单', 1, :w, :i, "
+                "'入库', NULL, NULL, 10, 5, 50, NULL, NULL, NULL, NULL, NULL, NULL, NULL, '2026-03-01 08:00:00')",
+                {{"w", wh}, {"i", item}});
+        db.exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity) VALUES (:n, 1, :i, '个', 4)",
+                {{"n", sale}, {"i", item}});
+        // Stale from that row on: the first posting recomputes it.
+        db.exec("UPDATE ComputeTable SET ComputeDate = '2026-03-01 00:00:00'");
+        const auto post = [&](const StockDocument &d, const StockLine &l) {
+            runDocumentTransaction(db, [&] {
+                StockPosting(db, options(1, true)).audit(d, {l});
+                if (l.kind == MoveKind::SalesDelivery)
+                    costSalesLinesFromLedger(db, d.number, false);
+            });
+        };
+        post(doc("收一", "2026-03-05"), line(MoveKind::PurchaseReceipt, wh, item, 10, 8));
+        QVERIFY(near(ledgerRow(db, "旧单", wh).balPrice, 50));
+        QVERIFY_THROWS_EXCEPTION(StockShortage,
+                                 post(doc(sale, "2026-03-06"), line(MoveKind::SalesDelivery, wh, item, 400, 9)));
+        post(doc(sale, "2026-03-06"), line(MoveKind::SalesDelivery, wh, item, 4, 9));
+        QVERIFY(near(ledgerRow(db, sale, wh).outPrice, 26));
+        db.reconnect();
+        // Back-dated: the delivery now costs 4 at (50 + 20 + 80) / 30.
+        post(doc("收零", "2026-03-02"), line(MoveKind::PurchaseReceipt, wh, item, 10, 2));
+        QVERIFY(near(ledgerRow(db, sale, wh).outPrice, 20));
+        QVERIFY(near(t->scalar("SELECT SalesCostPrice FROM SalesDetailTable WHERE SalesNo = :n AND Itm = 1", {{"n", sale}})
+                         .toDouble(),
+                     20));
+        QVERIFY(near(stock(db, wh, item), 16));
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE MoveCase IS NULL AND MoveNote IS NULL").toInt(), 1);
+
+        const auto snapshot = [&db] {
+            return test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm") +
+                   test::tableRows(db, "StockinUnitPriceTable", "WarehouseNo, ItemNo");
+        };
+        const QStringList incremental = snapshot();
+        inTransaction(db, [&] {
+            t->exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+            proc::ComputeMoveArea(db);
+        });
+        QCOMPARE(snapshot(), incremental);
+    }
+
     // A back-dated document rewrites the rows of its own pairs from its own
     // position on and nothing else: a mark left on a row of another pair
     // after that date, and on a row of its own pair before it, stays.
