@@ -218,8 +218,10 @@ public:
         std::vector<Result> out(static_cast<size_t>(n));
         if (n == 0)
             return out;
-        if (asArrays(m_db, n)) {
-            // Every part in one statement: the pairs and positions as arrays.
+        if (m_db.isPostgres()) {
+            // Every part in one statement: the pairs and positions as arrays;
+            // a few parts (a posting's own pairs) through a function whose
+            // plan the server keeps.
             ArrayLiteral w, i, d, t, r;
             for (const Part &p : parts) {
                 w.text(p.wh);
@@ -228,7 +230,11 @@ public:
                 t.text(notNull(p.from.workTime));
                 r.text(notNull(p.from.relationNo));
             }
-            Prepared &stmt = m_db.statement(arraySql());
+            Prepared &stmt = m_db.statement(
+                asArrays(m_db, n) ? arraySql()
+                                  : QStringLiteral("SELECT * FROM kelvo_pair_windows(CAST(:w AS citext[]), CAST(:i AS "
+                                                   "citext[]), CAST(:d AS citext[]), CAST(:t AS citext[]), CAST(:r AS "
+                                                   "citext[]))"));
             stmt.bind("w", w.value()).bind("i", i.value()).bind("d", d.value()).bind("t", t.value()).bind("r", r.value());
             collect(stmt, parts, out);
         } else {
@@ -423,10 +429,24 @@ private:
     NearPriceReader m_near;
 };
 
-// Writes recomputed cost and balance columns, many rows a statement.
+// Writes recomputed cost and balance columns, many rows a statement. On
+// PostgreSQL the cost rows of recomputed pairs wait for the next statement
+// of ledger rows and go with it (a round trip less while the pairs are
+// held); flush writes whatever waits.
 class LedgerWriter {
 public:
     explicit LedgerWriter(Database &db) : m_db(db), m_batch(db.isPostgres() ? 1000 : 500) {}
+
+    // Cost rows of pairs (PostgreSQL: written with the next ledger rows).
+    void addCosts(const QList<StockPair> &pairs, const QList<CostRow> &rows)
+    {
+        if (!m_db.isPostgres()) {
+            PairRows(m_db).writeCostRows(pairs, rows);
+            return;
+        }
+        m_costPairs += pairs;
+        m_costRows += rows;
+    }
 
     void add(const QVariant &key, double outUnit, double outPrice, double bq, double bu, double bp)
     {
@@ -437,8 +457,13 @@ public:
 
     void flush()
     {
-        if (m_pending.empty())
+        if (m_pending.empty()) {
+            if (!m_costPairs.isEmpty())
+                PairRows(m_db).writeCostRows(m_costPairs, m_costRows);
+            m_costPairs.clear();
+            m_costRows.clear();
             return;
+        }
         if (m_db.isPostgres())
             runArrays();
         else
@@ -506,12 +531,36 @@ private:
             bu.number(p.bu);
             bp.number(p.bp);
         }
+        const bool costs = !m_costPairs.isEmpty();
+        // The cost rows, when waiting, by the statement's part: it changes
+        // other rows than the ledger's, so the order does not matter.
         Prepared &stmt = m_db.statement(
+            (costs ? QStringLiteral("WITH c AS (UPDATE StockinUnitPriceTable SET AreaUnitPrice = p.a, NearInUnitPrice = "
+                                    "COALESCE(p.near, StockinUnitPriceTable.NearInUnitPrice) FROM unnest(CAST(:ci AS "
+                                    "citext[]), CAST(:cw AS citext[]), CAST(:ca AS DOUBLE PRECISION[]), CAST(:cn AS "
+                                    "DOUBLE PRECISION[])) AS p(i, w, a, near) WHERE StockinUnitPriceTable.ItemNo = p.i "
+                                    "AND StockinUnitPriceTable.WarehouseNo = p.w) ")
+                   : QString()) +
             QLatin1String(kSet) +
             QStringLiteral("unnest(CAST(:k AS tid[]), CAST(:ou AS DOUBLE PRECISION[]), CAST(:op AS DOUBLE PRECISION[]), "
                            "CAST(:bq AS DOUBLE PRECISION[]), CAST(:bu AS DOUBLE PRECISION[]), "
                            "CAST(:bp AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, column5, column6) "
                            "WHERE ItemMoveTable.ctid = v.column1"));
+        if (costs) {
+            ArrayLiteral ci, cw, ca, cn;
+            for (qsizetype i = 0; i < m_costPairs.size(); ++i) {
+                ci.text(m_costPairs[i].itemNo);
+                cw.text(m_costPairs[i].warehouseNo);
+                ca.number(m_costRows[i].area);
+                if (m_costRows[i].keepNearIn)
+                    cn.null();
+                else
+                    cn.number(m_costRows[i].nearIn);
+            }
+            stmt.bind("ci", ci.value()).bind("cw", cw.value()).bind("ca", ca.value()).bind("cn", cn.value());
+            m_costPairs.clear();
+            m_costRows.clear();
+        }
         stmt.bind("k", k.value())
             .bind("ou", ou.value())
             .bind("op", op.value())
@@ -524,6 +573,8 @@ private:
     Database &m_db;
     const int m_batch;
     std::vector<Pending> m_pending;
+    QList<StockPair> m_costPairs;
+    QList<CostRow> m_costRows;
 };
 
 // Recomputes the cost and balance columns of queued pairs, fifty pairs a
@@ -655,7 +706,7 @@ private:
             pairs.append(c.pair);
             rows.append(c.row);
         }
-        PairRows(m_db).writeCostRows(pairs, rows);
+        m_writer.addCosts(pairs, rows);
         m_costs.clear();
     }
 
