@@ -894,6 +894,14 @@ private slots:
                 ++refusals;
             }
             checkStockEqualsLedger();
+            if (costType == 1) {
+                // Each cost row as the ledger leaves it, whether the document
+                // appended to its pair or reached it before later rows (a
+                // service's row holds its line's price, not the ledger's).
+                QStringList wrong = costRowsAgainstLedger(db);
+                wrong.removeIf([](const QString &w) { return w.contains("/SV:"); });
+                QVERIFY2(wrong.isEmpty(), qPrintable(p.d.number + ": " + wrong.join("; ")));
+            }
         }
         QVERIFY(audited.size() > 20);
         QCOMPARE(refusals > 0, zeroStock);
