@@ -9,6 +9,13 @@
 -- $4 entry times, $5 documents; an empty date reads every row of the
 -- pair); the rows of the result are numbered from 0 in that order, in no
 -- particular order within a pair.
+--
+-- This function and kelvo_take_pairs keep one plan a statement
+-- (plan_cache_mode): the server would otherwise plan their statements again
+-- at every call for the arrays at hand (a document's few pairs, for which
+-- its estimates always come out cheaper), while the plans they keep read
+-- each pair through the index as those do. A later step that replaces
+-- either function names the setting again.
 -- @pg
 CREATE OR REPLACE FUNCTION kelvo_pair_windows(citext[], citext[], citext[], citext[], citext[])
 RETURNS TABLE (t_part bigint, t_key text, t_date citext, t_type citext, t_in_qty double precision,
@@ -38,3 +45,5 @@ RETURN QUERY SELECT p.n - 1, x.* FROM unnest($1, $2, $3, $4, $5) WITH ORDINALITY
         m.RelationNo COLLATE "C" DESC, m.Itm DESC, (m.MoveType = '出库') DESC
       LIMIT 1) AS s) AS x;
 END $$;
+-- @pg
+ALTER FUNCTION kelvo_take_pairs(citext[], citext[]) SET plan_cache_mode = force_generic_plan;
