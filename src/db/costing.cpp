@@ -430,12 +430,21 @@ private:
 };
 
 // Writes recomputed cost and balance columns, many rows a statement. On
-// PostgreSQL the cost rows of recomputed pairs wait for the next statement
-// of ledger rows and go with it (a round trip less while the pairs are
-// held); flush writes whatever waits.
+// PostgreSQL the changes of other tables that go with them (the cost rows
+// of the recomputed pairs, the costs of sales lines) wait for the next
+// statement of ledger rows and are parts of it (fewer round trips while
+// the pairs are held); flush writes whatever waits.
 class LedgerWriter {
 public:
     explicit LedgerWriter(Database &db) : m_db(db), m_batch(db.isPostgres() ? 1000 : 500) {}
+
+    // A change of another table (PostgreSQL): its statement, with values
+    // bound by name, names that no other part uses.
+    struct Part {
+        QString sql;
+        QList<std::pair<QByteArray, QString>> values;
+    };
+    void addPart(Part part) { m_parts.append(std::move(part)); }
 
     // Cost rows of pairs (PostgreSQL: written with the next ledger rows).
     void addCosts(const QList<StockPair> &pairs, const QList<CostRow> &rows)
@@ -444,8 +453,22 @@ public:
             PairRows(m_db).writeCostRows(pairs, rows);
             return;
         }
-        m_costPairs += pairs;
-        m_costRows += rows;
+        ArrayLiteral ci, cw, ca, cn;
+        for (qsizetype i = 0; i < pairs.size(); ++i) {
+            ci.text(pairs[i].itemNo);
+            cw.text(pairs[i].warehouseNo);
+            ca.number(rows[i].area);
+            if (rows[i].keepNearIn)
+                cn.null();
+            else
+                cn.number(rows[i].nearIn);
+        }
+        addPart({QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = p.a, NearInUnitPrice = "
+                                "COALESCE(p.near, StockinUnitPriceTable.NearInUnitPrice) FROM unnest(CAST(:ci AS "
+                                "citext[]), CAST(:cw AS citext[]), CAST(:ca AS DOUBLE PRECISION[]), CAST(:cn AS "
+                                "DOUBLE PRECISION[])) AS p(i, w, a, near) WHERE StockinUnitPriceTable.ItemNo = p.i "
+                                "AND StockinUnitPriceTable.WarehouseNo = p.w"),
+                 {{"ci", ci.value()}, {"cw", cw.value()}, {"ca", ca.value()}, {"cn", cn.value()}}});
     }
 
     void add(const QVariant &key, double outUnit, double outPrice, double bq, double bu, double bp)
@@ -458,10 +481,13 @@ public:
     void flush()
     {
         if (m_pending.empty()) {
-            if (!m_costPairs.isEmpty())
-                PairRows(m_db).writeCostRows(m_costPairs, m_costRows);
-            m_costPairs.clear();
-            m_costRows.clear();
+            for (const Part &part : m_parts) {
+                Prepared &stmt = m_db.statement(part.sql);
+                for (const auto &[name, value] : part.values)
+                    stmt.bind(name.constData(), value);
+                stmt.exec();
+            }
+            m_parts.clear();
             return;
         }
         if (m_db.isPostgres())
@@ -531,36 +557,22 @@ private:
             bu.number(p.bu);
             bp.number(p.bp);
         }
-        const bool costs = !m_costPairs.isEmpty();
-        // The cost rows, when waiting, by the statement's part: it changes
-        // other rows than the ledger's, so the order does not matter.
+        // The waiting parts by the statement's parts: each changes another
+        // table than the ledger, so the order in which they run does not
+        // matter.
+        QString parts;
+        for (qsizetype i = 0; i < m_parts.size(); ++i)
+            parts += QStringLiteral("%1c%2 AS (%3)").arg(i ? QStringLiteral(", ") : QStringLiteral("WITH ")).arg(i).arg(m_parts[i].sql);
         Prepared &stmt = m_db.statement(
-            (costs ? QStringLiteral("WITH c AS (UPDATE StockinUnitPriceTable SET AreaUnitPrice = p.a, NearInUnitPrice = "
-                                    "COALESCE(p.near, StockinUnitPriceTable.NearInUnitPrice) FROM unnest(CAST(:ci AS "
-                                    "citext[]), CAST(:cw AS citext[]), CAST(:ca AS DOUBLE PRECISION[]), CAST(:cn AS "
-                                    "DOUBLE PRECISION[])) AS p(i, w, a, near) WHERE StockinUnitPriceTable.ItemNo = p.i "
-                                    "AND StockinUnitPriceTable.WarehouseNo = p.w) ")
-                   : QString()) +
-            QLatin1String(kSet) +
+            (parts.isEmpty() ? QString() : parts + QLatin1Char(' ')) + QLatin1String(kSet) +
             QStringLiteral("unnest(CAST(:k AS tid[]), CAST(:ou AS DOUBLE PRECISION[]), CAST(:op AS DOUBLE PRECISION[]), "
                            "CAST(:bq AS DOUBLE PRECISION[]), CAST(:bu AS DOUBLE PRECISION[]), "
                            "CAST(:bp AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, column5, column6) "
                            "WHERE ItemMoveTable.ctid = v.column1"));
-        if (costs) {
-            ArrayLiteral ci, cw, ca, cn;
-            for (qsizetype i = 0; i < m_costPairs.size(); ++i) {
-                ci.text(m_costPairs[i].itemNo);
-                cw.text(m_costPairs[i].warehouseNo);
-                ca.number(m_costRows[i].area);
-                if (m_costRows[i].keepNearIn)
-                    cn.null();
-                else
-                    cn.number(m_costRows[i].nearIn);
-            }
-            stmt.bind("ci", ci.value()).bind("cw", cw.value()).bind("ca", ca.value()).bind("cn", cn.value());
-            m_costPairs.clear();
-            m_costRows.clear();
-        }
+        for (const Part &part : m_parts)
+            for (const auto &[name, value] : part.values)
+                stmt.bind(name.constData(), value);
+        m_parts.clear();
         stmt.bind("k", k.value())
             .bind("ou", ou.value())
             .bind("op", op.value())
@@ -573,8 +585,7 @@ private:
     Database &m_db;
     const int m_batch;
     std::vector<Pending> m_pending;
-    QList<StockPair> m_costPairs;
-    QList<CostRow> m_costRows;
+    QList<Part> m_parts;
 };
 
 // Recomputes the cost and balance columns of queued pairs, fifty pairs a
@@ -611,6 +622,11 @@ public:
     void finish()
     {
         runJobs();
+        if (m_db.isPostgres()) {
+            // The sales lines take their costs with the last ledger rows.
+            salesCosts(m_deliveryCosts, "SalesDetailTable", "SalesNo", "SalesCostPrice", false, "d");
+            salesCosts(m_returnCosts, "SalesBackoutDetailTable", "SalesBackoutNo", "SalesBackoutCostPrice", true, "r");
+        }
         m_writer.flush();
     }
 
@@ -626,6 +642,20 @@ public:
     const std::vector<OutRow> &transferOuts() const { return m_transferOuts; }
     const std::vector<OutRow> &deliveryCosts() const { return m_deliveryCosts; }
     const std::vector<OutRow> &returnCosts() const { return m_returnCosts; }
+
+    // The lines to write: a line named twice takes its last cost, as if
+    // written in turn (keyed as the columns compare, citext on PostgreSQL).
+    static std::vector<OutRow> lastOfEachLine(const std::vector<OutRow> &given)
+    {
+        std::vector<OutRow> rows;
+        QHash<QString, size_t> last;
+        for (size_t i = 0; i < given.size(); ++i)
+            last.insert(given[i].relationNo.toLower() + QChar(0x1f) + QString::number(given[i].itm), i);
+        for (size_t i = 0; i < given.size(); ++i)
+            if (last.value(given[i].relationNo.toLower() + QChar(0x1f) + QString::number(given[i].itm)) == i)
+                rows.push_back(given[i]);
+        return rows;
+    }
 
 private:
     struct Job {
@@ -708,6 +738,29 @@ private:
         }
         m_writer.addCosts(pairs, rows);
         m_costs.clear();
+    }
+
+    // PostgreSQL: the costs of sales lines as a part of the ledger writer's
+    // next statement, three arrays named after `prefix`.
+    void salesCosts(const std::vector<OutRow> &given, const char *table, const char *key, const char *column,
+                    bool negate, const char *prefix)
+    {
+        const std::vector<OutRow> rows = lastOfEachLine(given);
+        if (rows.empty())
+            return;
+        ArrayLiteral nos, itms, costs;
+        for (const OutRow &o : rows) {
+            nos.text(o.relationNo);
+            itms.integer(o.itm);
+            costs.number(negate ? 0.0 - o.amount : o.amount);
+        }
+        const QByteArray p(prefix);
+        LedgerWriter::Part part;
+        part.sql = QStringLiteral("UPDATE %1 SET %2 = %4.c FROM unnest(CAST(:%4n AS citext[]), CAST(:%4i AS INTEGER[]), "
+                                  "CAST(:%4c AS DOUBLE PRECISION[])) AS %4(n, i, c) WHERE %1.%3 = %4.n AND %1.Itm = %4.i")
+                       .arg(QLatin1String(table), QLatin1String(column), QLatin1String(key), QLatin1String(p));
+        part.values = {{p + 'n', nos.value()}, {p + 'i', itms.value()}, {p + 'c', costs.value()}};
+        m_writer.addPart(std::move(part));
     }
 
     // An out row leaves at outPrice.
@@ -824,42 +877,15 @@ QString pairKey(const QString &wh, const QString &item) { return wh.toLower() + 
 
 // Under the moving average the delivery and return lines carry the cost
 // of their ledger rows (a return's row leaves with a negative amount; its
-// line carries the cost taken back).
+// line carries the cost taken back). PostgreSQL writes them with the
+// ledger rows (Recomputer::finish).
 void writeSalesCosts(Database &db, const Recomputer &r)
 {
-    // Keyed as the columns compare (citext on PostgreSQL).
     const auto write = [&db](const std::vector<Recomputer::OutRow> &given, const QString &table, const QString &key,
                              const QString &column, bool negate) {
-        // A line named twice takes its last cost, as if written in turn.
-        std::vector<Recomputer::OutRow> rows;
-        {
-            QHash<QString, size_t> last;
-            for (size_t i = 0; i < given.size(); ++i)
-                last.insert(given[i].relationNo.toLower() + QChar(0x1f) + QString::number(given[i].itm), i);
-            for (size_t i = 0; i < given.size(); ++i)
-                if (last.value(given[i].relationNo.toLower() + QChar(0x1f) + QString::number(given[i].itm)) == i)
-                    rows.push_back(given[i]);
-        }
+        const std::vector<Recomputer::OutRow> rows = Recomputer::lastOfEachLine(given);
         if (rows.empty())
             return;
-        if (asArrays(db, qsizetype(rows.size()))) {
-            // Every line in one statement, as three arrays.
-            ArrayLiteral nos, itms, costs;
-            for (const Recomputer::OutRow &o : rows) {
-                nos.text(o.relationNo);
-                itms.integer(o.itm);
-                costs.number(negate ? 0.0 - o.amount : o.amount);
-            }
-            db.statement(QStringLiteral("UPDATE %1 SET %2 = v.c FROM unnest(CAST(:n AS citext[]), CAST(:i AS INTEGER[]), "
-                                        "CAST(:c AS DOUBLE PRECISION[])) AS v(n, i, c) "
-                                        "WHERE %1.%3 = v.n AND %1.Itm = v.i")
-                             .arg(table, column, key))
-                .bind("n", nos.value())
-                .bind("i", itms.value())
-                .bind("c", costs.value())
-                .exec();
-            return;
-        }
         // Up to 500 lines a statement; padding rows name no line.
         const int count = int(rows.size());
         for (int from = 0; from < count; from += 500) {
@@ -1046,7 +1072,8 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
             r.pair(w.pair.warehouseNo, w.pair.itemNo, w.from, w.writeCost);
         }
         r.finish();
-        writeSalesCosts(db, r);
+        if (!db.isPostgres())
+            writeSalesCosts(db, r);
         work.clear();
         order.clear();
         std::vector<FollowUp> next = receiveTransfers(db, r.transferOuts(), decimals, [&](const StockPair &pair) {
