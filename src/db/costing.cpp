@@ -446,29 +446,16 @@ public:
     };
     void addPart(Part part) { m_parts.append(std::move(part)); }
 
-    // Cost rows of pairs (PostgreSQL: written with the next ledger rows).
+    // Cost rows of pairs (PostgreSQL: written with the next ledger rows, all
+    // that wait by one part).
     void addCosts(const QList<StockPair> &pairs, const QList<CostRow> &rows)
     {
         if (!m_db.isPostgres()) {
             PairRows(m_db).writeCostRows(pairs, rows);
             return;
         }
-        ArrayLiteral ci, cw, ca, cn;
-        for (qsizetype i = 0; i < pairs.size(); ++i) {
-            ci.text(pairs[i].itemNo);
-            cw.text(pairs[i].warehouseNo);
-            ca.number(rows[i].area);
-            if (rows[i].keepNearIn)
-                cn.null();
-            else
-                cn.number(rows[i].nearIn);
-        }
-        addPart({QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = p.a, NearInUnitPrice = "
-                                "COALESCE(p.near, StockinUnitPriceTable.NearInUnitPrice) FROM unnest(CAST(:ci AS "
-                                "citext[]), CAST(:cw AS citext[]), CAST(:ca AS DOUBLE PRECISION[]), CAST(:cn AS "
-                                "DOUBLE PRECISION[])) AS p(i, w, a, near) WHERE StockinUnitPriceTable.ItemNo = p.i "
-                                "AND StockinUnitPriceTable.WarehouseNo = p.w"),
-                 {{"ci", ci.value()}, {"cw", cw.value()}, {"ca", ca.value()}, {"cn", cn.value()}}});
+        m_costPairs += pairs;
+        m_costRows += rows;
     }
 
     void add(const QVariant &key, double outUnit, double outPrice, double bq, double bu, double bp)
@@ -481,13 +468,12 @@ public:
     void flush()
     {
         if (m_pending.empty()) {
-            for (const Part &part : m_parts) {
+            for (const Part &part : takeParts()) {
                 Prepared &stmt = m_db.statement(part.sql);
                 for (const auto &[name, value] : part.values)
                     stmt.bind(name.constData(), value);
                 stmt.exec();
             }
-            m_parts.clear();
             return;
         }
         if (m_db.isPostgres())
@@ -560,19 +546,20 @@ private:
         // The waiting parts by the statement's parts: each changes another
         // table than the ledger, so the order in which they run does not
         // matter.
-        QString parts;
-        for (qsizetype i = 0; i < m_parts.size(); ++i)
-            parts += QStringLiteral("%1c%2 AS (%3)").arg(i ? QStringLiteral(", ") : QStringLiteral("WITH ")).arg(i).arg(m_parts[i].sql);
+        const QList<Part> waiting = takeParts();
+        QString with;
+        for (qsizetype i = 0; i < waiting.size(); ++i)
+            with += QStringLiteral("%1c%2 AS (%3)")
+                        .arg(i ? QStringLiteral(", ") : QStringLiteral("WITH "), QString::number(i), waiting[i].sql);
         Prepared &stmt = m_db.statement(
-            (parts.isEmpty() ? QString() : parts + QLatin1Char(' ')) + QLatin1String(kSet) +
+            (with.isEmpty() ? QString() : with + QLatin1Char(' ')) + QLatin1String(kSet) +
             QStringLiteral("unnest(CAST(:k AS tid[]), CAST(:ou AS DOUBLE PRECISION[]), CAST(:op AS DOUBLE PRECISION[]), "
                            "CAST(:bq AS DOUBLE PRECISION[]), CAST(:bu AS DOUBLE PRECISION[]), "
                            "CAST(:bp AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, column5, column6) "
                            "WHERE ItemMoveTable.ctid = v.column1"));
-        for (const Part &part : m_parts)
+        for (const Part &part : waiting)
             for (const auto &[name, value] : part.values)
                 stmt.bind(name.constData(), value);
-        m_parts.clear();
         stmt.bind("k", k.value())
             .bind("ou", ou.value())
             .bind("op", op.value())
@@ -582,9 +569,40 @@ private:
             .exec();
     }
 
+    // The parts that wait, the cost rows as one, and none after.
+    QList<Part> takeParts()
+    {
+        QList<Part> out;
+        if (!m_costPairs.isEmpty()) {
+            ArrayLiteral ci, cw, ca, cn;
+            for (qsizetype i = 0; i < m_costPairs.size(); ++i) {
+                ci.text(m_costPairs[i].itemNo);
+                cw.text(m_costPairs[i].warehouseNo);
+                ca.number(m_costRows[i].area);
+                if (m_costRows[i].keepNearIn)
+                    cn.null();
+                else
+                    cn.number(m_costRows[i].nearIn);
+            }
+            out.append({QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = p.a, NearInUnitPrice = "
+                                       "COALESCE(p.near, StockinUnitPriceTable.NearInUnitPrice) FROM unnest(CAST(:ci AS "
+                                       "citext[]), CAST(:cw AS citext[]), CAST(:ca AS DOUBLE PRECISION[]), CAST(:cn AS "
+                                       "DOUBLE PRECISION[])) AS p(i, w, a, near) WHERE StockinUnitPriceTable.ItemNo = "
+                                       "p.i AND StockinUnitPriceTable.WarehouseNo = p.w"),
+                        {{"ci", ci.value()}, {"cw", cw.value()}, {"ca", ca.value()}, {"cn", cn.value()}}});
+        }
+        out += m_parts;
+        m_costPairs.clear();
+        m_costRows.clear();
+        m_parts.clear();
+        return out;
+    }
+
     Database &m_db;
     const int m_batch;
     std::vector<Pending> m_pending;
+    QList<StockPair> m_costPairs;
+    QList<CostRow> m_costRows;
     QList<Part> m_parts;
 };
 
