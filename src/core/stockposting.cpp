@@ -167,6 +167,7 @@ struct PairState {
     proc::CostState ledger; // balance after the latest, while appending
     proc::CostState moving; // moving average after the latest (the cost row)
     std::optional<double> nearIn;  // unit cost of the latest receipt among them
+    bool costWritten = false;      // its cost row written with the document's rows
     // Changes of the stock quantity, in posting order, written when the
     // posting closes (see flushStocks).
     QList<double> stockDeltas;
@@ -583,9 +584,11 @@ struct StockPosting::Impl {
 
     // A small document writes its ledger rows and stock changes by one
     // statement where the engine can (a round trip less while it holds its
-    // pairs), and when it only appends to its pairs with nothing stale its
-    // cost rows too: then `appended` is set and nothing is left to
-    // recompute. False when it does not apply; nothing is written then.
+    // pairs), and with nothing stale the cost rows of the pairs it appends
+    // to too. When it only appends `appended` is set and nothing is left to
+    // recompute; otherwise the pairs it reached before a later row are
+    // recomputed by finish. False when it does not apply; nothing is
+    // written then.
     bool closeSmall(bool &appended)
     {
         appended = false;
@@ -606,12 +609,14 @@ struct StockPosting::Impl {
             }
             if (ps.hasRows) {
                 allInOrder = allInOrder && ps.inOrder;
-                costPairs.append({ps.wh, ps.item});
-                costRows.append(appendedCost(ps));
+                if (ps.inOrder) {
+                    costPairs.append({ps.wh, ps.item});
+                    costRows.append(appendedCost(ps));
+                }
             }
         }
         appended = append && allInOrder;
-        if (!appended) {
+        if (!append) {
             costPairs.clear();
             costRows.clear();
         }
@@ -620,6 +625,8 @@ struct StockPosting::Impl {
         if (!after)
             return false;
         pendingLedger.clear();
+        for (const proc::StockPair &p : costPairs)
+            pairs[pairKey(p.warehouseNo, p.itemNo)].costWritten = true;
         for (int i = 0; i < stockPairs.size(); ++i)
             stockAfter.insert(pairKey(stockPairs[i].warehouseNo, stockPairs[i].itemNo), (*after)[i]);
         for (const QString &k : pairOrder)
@@ -679,7 +686,7 @@ struct StockPosting::Impl {
         QList<proc::CostRow> costRows;
         for (const QString &k : pairOrder) {
             const PairState &ps = pairs[k];
-            if (!ps.hasRows)
+            if (!ps.hasRows || ps.costWritten)
                 continue;
             if (opt.costType == 1 && recomputed.contains(k))
                 continue;

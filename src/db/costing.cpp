@@ -272,8 +272,10 @@ public:
         std::vector<Result> out(static_cast<size_t>(n));
         if (n == 0)
             return out;
-        if (asArrays(m_db, n)) {
-            // Every part in one statement: the pairs and positions as arrays.
+        if (m_db.isPostgres()) {
+            // Every part in one statement: the pairs and positions as arrays;
+            // a few parts (a posting's own pairs) through a function whose
+            // plan the server keeps.
             ArrayLiteral w, i, d, t, r;
             for (const Part &p : parts) {
                 w.text(p.wh);
@@ -282,7 +284,11 @@ public:
                 t.text(notNull(p.from.workTime));
                 r.text(notNull(p.from.relationNo));
             }
-            Prepared &stmt = m_db.statement(arraySql());
+            Prepared &stmt = m_db.statement(
+                asArrays(m_db, n) ? arraySql()
+                                  : QStringLiteral("SELECT * FROM kelvo_pair_windows(CAST(:w AS citext[]), CAST(:i AS "
+                                                   "citext[]), CAST(:d AS citext[]), CAST(:t AS citext[]), CAST(:r AS "
+                                                   "citext[]))"));
             stmt.bind("w", w.value()).bind("i", i.value()).bind("d", d.value()).bind("t", t.value()).bind("r", r.value());
             collect(stmt, parts, out);
         } else if (m_db.isSqlite()) {
@@ -510,10 +516,34 @@ private:
     NearPriceReader m_near;
 };
 
-// Writes recomputed cost and balance columns, many rows a statement.
+// Writes recomputed cost and balance columns, many rows a statement. On
+// PostgreSQL the changes of other tables that go with them (the cost rows
+// of the recomputed pairs, the costs of sales lines) wait for the next
+// statement of ledger rows and are parts of it (fewer round trips while
+// the pairs are held); flush writes whatever waits.
 class LedgerWriter {
 public:
     explicit LedgerWriter(Database &db) : m_db(db), m_batch(db.isPostgres() ? 1000 : 500) {}
+
+    // A change of another table (PostgreSQL): its statement, with values
+    // bound by name, names that no other part uses.
+    struct Part {
+        QString sql;
+        QList<std::pair<QByteArray, QString>> values;
+    };
+    void addPart(Part part) { m_parts.append(std::move(part)); }
+
+    // Cost rows of pairs (PostgreSQL: written with the next ledger rows, all
+    // that wait by one part).
+    void addCosts(const QList<StockPair> &pairs, const QList<CostRow> &rows)
+    {
+        if (!m_db.isPostgres()) {
+            PairRows(m_db).writeCostRows(pairs, rows);
+            return;
+        }
+        m_costPairs += pairs;
+        m_costRows += rows;
+    }
 
     void add(const QVariant &key, double outUnit, double outPrice, double bq, double bu, double bp)
     {
@@ -524,8 +554,15 @@ public:
 
     void flush()
     {
-        if (m_pending.empty())
+        if (m_pending.empty()) {
+            for (const Part &part : takeParts()) {
+                Prepared &stmt = m_db.statement(part.sql);
+                for (const auto &[name, value] : part.values)
+                    stmt.bind(name.constData(), value);
+                stmt.exec();
+            }
             return;
+        }
         if (m_db.isPostgres())
             runArrays();
         else if (m_db.isSqlite())
@@ -610,12 +647,23 @@ private:
             bu.number(p.bu);
             bp.number(p.bp);
         }
+        // The waiting parts by the statement's parts: each changes another
+        // table than the ledger, so the order in which they run does not
+        // matter.
+        const QList<Part> waiting = takeParts();
+        QString with;
+        for (qsizetype i = 0; i < waiting.size(); ++i)
+            with += QStringLiteral("%1c%2 AS (%3)")
+                        .arg(i ? QStringLiteral(", ") : QStringLiteral("WITH "), QString::number(i), waiting[i].sql);
         Prepared &stmt = m_db.statement(
-            QLatin1String(kSet) +
+            (with.isEmpty() ? QString() : with + QLatin1Char(' ')) + QLatin1String(kSet) +
             QStringLiteral("unnest(CAST(:k AS tid[]), CAST(:ou AS DOUBLE PRECISION[]), CAST(:op AS DOUBLE PRECISION[]), "
                            "CAST(:bq AS DOUBLE PRECISION[]), CAST(:bu AS DOUBLE PRECISION[]), "
                            "CAST(:bp AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, column5, column6) "
                            "WHERE ItemMoveTable.ctid = v.column1"));
+        for (const Part &part : waiting)
+            for (const auto &[name, value] : part.values)
+                stmt.bind(name.constData(), value);
         stmt.bind("k", k.value())
             .bind("ou", ou.value())
             .bind("op", op.value())
@@ -625,9 +673,41 @@ private:
             .exec();
     }
 
+    // The parts that wait, the cost rows as one, and none after.
+    QList<Part> takeParts()
+    {
+        QList<Part> out;
+        if (!m_costPairs.isEmpty()) {
+            ArrayLiteral ci, cw, ca, cn;
+            for (qsizetype i = 0; i < m_costPairs.size(); ++i) {
+                ci.text(m_costPairs[i].itemNo);
+                cw.text(m_costPairs[i].warehouseNo);
+                ca.number(m_costRows[i].area);
+                if (m_costRows[i].keepNearIn)
+                    cn.null();
+                else
+                    cn.number(m_costRows[i].nearIn);
+            }
+            out.append({QStringLiteral("UPDATE StockinUnitPriceTable SET AreaUnitPrice = p.a, NearInUnitPrice = "
+                                       "COALESCE(p.near, StockinUnitPriceTable.NearInUnitPrice) FROM unnest(CAST(:ci AS "
+                                       "citext[]), CAST(:cw AS citext[]), CAST(:ca AS DOUBLE PRECISION[]), CAST(:cn AS "
+                                       "DOUBLE PRECISION[])) AS p(i, w, a, near) WHERE StockinUnitPriceTable.ItemNo = "
+                                       "p.i AND StockinUnitPriceTable.WarehouseNo = p.w"),
+                        {{"ci", ci.value()}, {"cw", cw.value()}, {"ca", ca.value()}, {"cn", cn.value()}}});
+        }
+        out += m_parts;
+        m_costPairs.clear();
+        m_costRows.clear();
+        m_parts.clear();
+        return out;
+    }
+
     Database &m_db;
     const int m_batch;
     std::vector<Pending> m_pending;
+    QList<StockPair> m_costPairs;
+    QList<CostRow> m_costRows;
+    QList<Part> m_parts;
 };
 
 // Recomputes the cost and balance columns of queued pairs, fifty pairs a
@@ -664,6 +744,11 @@ public:
     void finish()
     {
         runJobs();
+        if (m_db.isPostgres()) {
+            // The sales lines take their costs with the last ledger rows.
+            salesCosts(m_deliveryCosts, "SalesDetailTable", "SalesNo", "SalesCostPrice", false, "d");
+            salesCosts(m_returnCosts, "SalesBackoutDetailTable", "SalesBackoutNo", "SalesBackoutCostPrice", true, "r");
+        }
         m_writer.flush();
     }
 
@@ -679,6 +764,20 @@ public:
     const std::vector<OutRow> &transferOuts() const { return m_transferOuts; }
     const std::vector<OutRow> &deliveryCosts() const { return m_deliveryCosts; }
     const std::vector<OutRow> &returnCosts() const { return m_returnCosts; }
+
+    // The lines to write: a line named twice takes its last cost, as if
+    // written in turn (keyed as the columns compare, citext on PostgreSQL).
+    static std::vector<OutRow> lastOfEachLine(const std::vector<OutRow> &given)
+    {
+        std::vector<OutRow> rows;
+        QHash<QString, size_t> last;
+        for (size_t i = 0; i < given.size(); ++i)
+            last.insert(given[i].relationNo.toLower() + QChar(0x1f) + QString::number(given[i].itm), i);
+        for (size_t i = 0; i < given.size(); ++i)
+            if (last.value(given[i].relationNo.toLower() + QChar(0x1f) + QString::number(given[i].itm)) == i)
+                rows.push_back(given[i]);
+        return rows;
+    }
 
 private:
     struct Job {
@@ -759,8 +858,31 @@ private:
             pairs.append(c.pair);
             rows.append(c.row);
         }
-        PairRows(m_db).writeCostRows(pairs, rows);
+        m_writer.addCosts(pairs, rows);
         m_costs.clear();
+    }
+
+    // PostgreSQL: the costs of sales lines as a part of the ledger writer's
+    // next statement, three arrays named after `prefix`.
+    void salesCosts(const std::vector<OutRow> &given, const char *table, const char *key, const char *column,
+                    bool negate, const char *prefix)
+    {
+        const std::vector<OutRow> rows = lastOfEachLine(given);
+        if (rows.empty())
+            return;
+        ArrayLiteral nos, itms, costs;
+        for (const OutRow &o : rows) {
+            nos.text(o.relationNo);
+            itms.integer(o.itm);
+            costs.number(negate ? 0.0 - o.amount : o.amount);
+        }
+        const QByteArray p(prefix);
+        LedgerWriter::Part part;
+        part.sql = QStringLiteral("UPDATE %1 SET %2 = %4.c FROM unnest(CAST(:%4n AS citext[]), CAST(:%4i AS INTEGER[]), "
+                                  "CAST(:%4c AS DOUBLE PRECISION[])) AS %4(n, i, c) WHERE %1.%3 = %4.n AND %1.Itm = %4.i")
+                       .arg(QLatin1String(table), QLatin1String(column), QLatin1String(key), QLatin1String(p));
+        part.values = {{p + 'n', nos.value()}, {p + 'i', itms.value()}, {p + 'c', costs.value()}};
+        m_writer.addPart(std::move(part));
     }
 
     // An out row leaves at outPrice.
@@ -877,78 +999,19 @@ QString pairKey(const QString &wh, const QString &item) { return wh.toLower() + 
 
 // Under the moving average the delivery and return lines carry the cost
 // of their ledger rows (a return's row leaves with a negative amount; its
-// line carries the cost taken back).
+// line carries the cost taken back). On SQLite one statement kept on the
+// connection runs for each line in turn (a line named twice takes its last
+// cost); PostgreSQL writes them with the ledger rows (Recomputer::finish).
 void writeSalesCosts(Database &db, const Recomputer &r)
 {
-    // Keyed as the columns compare (citext on PostgreSQL).
     const auto write = [&db](const std::vector<Recomputer::OutRow> &given, const QString &table, const QString &key,
                              const QString &column, bool negate) {
-        if (db.isSqlite()) {
-            // One statement kept on the connection, run for each line in
-            // turn (a line named twice takes its last cost).
-            LiteStatement &s = liteStatement(db, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE %3 = ?2 AND Itm = ?3")
-                                                     .arg(table, column, key));
-            for (const Recomputer::OutRow &o : given) {
-                LiteUse use(s);
-                s.bind(1, negate ? 0.0 - o.amount : o.amount).bind(2, o.relationNo).bind(3, o.itm);
-                s.run();
-            }
-            return;
-        }
-        // A line named twice takes its last cost, as if written in turn.
-        std::vector<Recomputer::OutRow> rows;
-        {
-            QHash<QString, size_t> last;
-            for (size_t i = 0; i < given.size(); ++i)
-                last.insert(given[i].relationNo.toLower() + QChar(0x1f) + QString::number(given[i].itm), i);
-            for (size_t i = 0; i < given.size(); ++i)
-                if (last.value(given[i].relationNo.toLower() + QChar(0x1f) + QString::number(given[i].itm)) == i)
-                    rows.push_back(given[i]);
-        }
-        if (rows.empty())
-            return;
-        if (asArrays(db, qsizetype(rows.size()))) {
-            // Every line in one statement, as three arrays.
-            ArrayLiteral nos, itms, costs;
-            for (const Recomputer::OutRow &o : rows) {
-                nos.text(o.relationNo);
-                itms.integer(o.itm);
-                costs.number(negate ? 0.0 - o.amount : o.amount);
-            }
-            db.statement(QStringLiteral("UPDATE %1 SET %2 = v.c FROM unnest(CAST(:n AS citext[]), CAST(:i AS INTEGER[]), "
-                                        "CAST(:c AS DOUBLE PRECISION[])) AS v(n, i, c) "
-                                        "WHERE %1.%3 = v.n AND %1.Itm = v.i")
-                             .arg(table, column, key))
-                .bind("n", nos.value())
-                .bind("i", itms.value())
-                .bind("c", costs.value())
-                .exec();
-            return;
-        }
-        // Up to 500 lines a statement; padding rows name no line.
-        const int count = int(rows.size());
-        for (int from = 0; from < count; from += 500) {
-            const int n = paddedRows(count - from, 500, 50);
-            const QString row = QStringLiteral("(%1, CAST(? AS INTEGER), CAST(? AS DOUBLE PRECISION))")
-                                    .arg(db.isPostgres() ? QStringLiteral("CAST(? AS citext)") : QStringLiteral("?"));
-            QString values;
-            for (int i = 0; i < n; ++i)
-                values += i ? QStringLiteral(", ") + row : row;
-            Prepared &stmt = db.statement(QStringLiteral("UPDATE %1 SET %2 = v.column3 FROM (VALUES %3) AS v "
-                                                         "WHERE %1.%4 = v.column1 AND %1.Itm = v.column2")
-                                              .arg(table, column, values, key));
-            for (int i = 0; i < n; ++i) {
-                if (from + i >= count) {
-                    for (int c = 0; c < 3; ++c)
-                        stmt.query().bindValue(3 * i + c, QVariant());
-                    continue;
-                }
-                const Recomputer::OutRow &o = rows[size_t(from + i)];
-                stmt.query().bindValue(3 * i, o.relationNo);
-                stmt.query().bindValue(3 * i + 1, o.itm);
-                stmt.query().bindValue(3 * i + 2, negate ? 0.0 - o.amount : o.amount);
-            }
-            stmt.exec();
+        LiteStatement &s =
+            liteStatement(db, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE %3 = ?2 AND Itm = ?3").arg(table, column, key));
+        for (const Recomputer::OutRow &o : given) {
+            LiteUse use(s);
+            s.bind(1, negate ? 0.0 - o.amount : o.amount).bind(2, o.relationNo).bind(3, o.itm);
+            s.run();
         }
     };
     write(r.deliveryCosts(), QStringLiteral("SalesDetailTable"), QStringLiteral("SalesNo"), QStringLiteral("SalesCostPrice"),
@@ -1111,7 +1174,8 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
             r.pair(w.pair.warehouseNo, w.pair.itemNo, w.from, w.writeCost);
         }
         r.finish();
-        writeSalesCosts(db, r);
+        if (db.isSqlite())
+            writeSalesCosts(db, r);
         work.clear();
         order.clear();
         std::vector<FollowUp> next = receiveTransfers(db, r.transferOuts(), decimals, [&](const StockPair &pair) {

@@ -443,6 +443,37 @@ private slots:
         QCOMPARE(test::tableRows(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), incremental);
     }
 
+    // A recomputation of more pairs than one statement reads (2,000 on
+    // PostgreSQL, fifty on SQLite): every cost row comes out as the ledger
+    // leaves it, those of the last statement's pairs as well as the others.
+    void recomputationOverMorePairsThanOneRead()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        // 2,100 pairs, each a receipt at its own price and a delivery, with
+        // their balances and cost rows still 0.
+        const QString pairs = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 2099) ";
+        const QString pair = "CASE WHEN i % 2 = 0 THEN 'W1' ELSE 'W2' END, 'P' || (i / 2)";
+        t->exec("INSERT INTO StockinUnitPriceTable (WarehouseNo, ItemNo, AreaUnitPrice, NearInUnitPrice, "
+                "MonthAreaUnitPrice) " + pairs + "SELECT " + pair + ", 0, 0, 0 FROM n");
+        for (const char *row : {"'2026-05-01', 'CR1', i, '入库', '采购入库', 10, i % 7 + 1, 10 * (i % 7 + 1), 0",
+                                "'2026-05-02', 'XC1', i, '出库', '销售出库', 0, 0, 0, 4"})
+            t->exec("INSERT INTO ItemMoveTable (WarehouseNo, ItemNo, ItemMoveDate, RelationNo, Itm, MoveType, MoveCase, "
+                    "ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, ItemMoveOutQuantity, "
+                    "ItemMoveOutUnitPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, "
+                    "ItemMoveStocksPrice, ItemMoveInTaxPrice, ItemMoveWorkDate) " +
+                    pairs + "SELECT " + pair + ", " + row + ", 0, 0, 0, 0, 0, 0, '2026-05-01 08:00:00' FROM n");
+        inTransaction(db, [&] {
+            t->exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+            proc::ComputeMoveArea(db);
+        });
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM StockinUnitPriceTable WHERE AreaUnitPrice > 0").toInt(), 2100);
+        const QStringList wrong = costRowsAgainstLedger(db);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.mid(0, 5).join("; ")));
+        const Row r = ledgerRow(db, "XC1", "W2", 2099);
+        QVERIFY(near(r.outUnit, 2099 % 7 + 1) && near(r.balQty, 6));
+    }
+
     // Back-dated documents over more pairs than one statement takes, in two
     // warehouses, some with two lines of one pair: only their own pairs are
     // recomputed, from their own position, and the ledger, the stock, the
@@ -951,6 +982,14 @@ private slots:
                 ++refusals;
             }
             checkStockEqualsLedger();
+            if (costType == 1) {
+                // Each cost row as the ledger leaves it, whether the document
+                // appended to its pair or reached it before later rows (a
+                // service's row holds its line's price, not the ledger's).
+                QStringList wrong = costRowsAgainstLedger(db);
+                wrong.removeIf([](const QString &w) { return w.contains("/SV:"); });
+                QVERIFY2(wrong.isEmpty(), qPrintable(p.d.number + ": " + wrong.join("; ")));
+            }
         }
         QVERIFY(audited.size() > 20);
         QCOMPARE(refusals > 0, zeroStock);

@@ -53,6 +53,7 @@ const struct {
     {"0027_ledger_warehouse_order.sql", "af62516e73daa651528da95ef9f23efa0fead015d880116392d6a0820f1fef28"},
     {"0028_take_pairs.sql", "65af9337c3b17b2b60fc3e9ca66a6306125b256e83fda2a102610b4410cb7e2c"},
     {"0029_ledger_room.sql", "3cf06a327ab9dfed0a2dc6e30b0216c65060cc9a4de0f0df928a93de3ef38ab8"},
+    {"0030_kept_plans.sql", "946c6205783c134cfea5219e01432fe0aa36c1e5961c4fa46a9fb68d776d0d4a"},
 };
 // Steps up to this one made views of their own; later ones leave views to
 // the view scripts.
