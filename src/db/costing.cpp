@@ -1643,15 +1643,17 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
     QList<LedgerTail> out(pairs.size());
     if (computeDate)
         *computeDate = QVariant();
-    const auto take = [&out](const QSqlQuery &q, int at) {
-        const LedgerRow r = readLedgerRow(q, 1);
-        LedgerTail &t = out[at];
+    // A pair's last ledger row as its tail.
+    const auto tail = [](const LedgerRow &r) {
+        LedgerTail t;
         t.exists = true;
         t.key = r.order;
         t.qty = r.balQty;
         t.unit = r.balUnit;
         t.value = r.balPrice;
+        return t;
     };
+    const auto take = [&out, &tail](const QSqlQuery &q, int at) { out[at] = tail(readLedgerRow(q, 1)); };
     if (asArrays(db, pairs.size())) {
         // Every pair in one statement, each through the ledger index.
         const bool withDate = computeDate != nullptr;
@@ -1693,13 +1695,7 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
             LiteUse use(last);
             if (!last.bind(1, pairs[i].itemNo).bind(2, pairs[i].warehouseNo).next())
                 continue;
-            const LedgerRow r = readLiteRow(last, 0);
-            LedgerTail &t = out[i];
-            t.exists = true;
-            t.key = r.order;
-            t.qty = r.balQty;
-            t.unit = r.balUnit;
-            t.value = r.balPrice;
+            out[i] = tail(readLiteRow(last, 0));
         }
         if (computeDate) {
             LiteStatement &date = liteStatement(db, QStringLiteral("SELECT ComputeDate FROM ComputeTable"));
