@@ -106,6 +106,7 @@ quint32 RowStore::textIndex(Column &c, const QString &s)
             return 0xFFFFFFFFu;
         index = static_cast<quint32>(c.texts.size());
         c.texts.push_back(s);
+        c.fromBytes.push_back(false);
         c.dict.insert(s, index);
         // Texts that hardly repeat go to the pool from now on.
         if (c.texts.size() > kTextsBeforePooling && c.texts.size() * 2 > c.tags.size())
@@ -115,6 +116,11 @@ quint32 RowStore::textIndex(Column &c, const QString &s)
     c.lastIndex = index;
     c.hasLast = true;
     return index;
+}
+
+QString RowStore::textAt(const Column &c, size_t index)
+{
+    return c.fromBytes[index] ? QString::fromUtf8(utf8Of(c, static_cast<quint32>(index))) : c.texts[index];
 }
 
 QString RowStore::pooled(const Column &c, quint32 offset) const
@@ -270,7 +276,9 @@ void RowStore::appendFrom(const db::RowReader &reader)
 }
 
 // A text cell given as UTF-8: a text seen before is found by its bytes,
-// without making a QString of it; a new one goes through put() as a QString.
+// without making a QString of it. A new one is kept as its bytes (its
+// QString is made when a cell shows it), or, once the column's texts hardly
+// repeat, goes to the character pool through put().
 void RowStore::putUtf8(Column &c, QByteArrayView text)
 {
     const qsizetype row = static_cast<qsizetype>(c.tags.size());
@@ -290,12 +298,19 @@ void RowStore::putUtf8(Column &c, QByteArrayView text)
             }
         }
     }
-    put(c, QVariant(QString::fromUtf8(text)));
-    if (c.tags[static_cast<size_t>(row)] == TString) {
-        const quint32 index = c.lo[static_cast<size_t>(row)];
-        addUtf8(c, text, hash, index);
-        c.lastUtf8Index = index;
+    if (c.pooling || c.utf8Pool.size() + text.size() + 4 >= 0x7FFFFFFF) {
+        put(c, QVariant(QString::fromUtf8(text)));
+        return;
     }
+    const auto index = static_cast<quint32>(c.texts.size());
+    c.texts.emplace_back();
+    c.fromBytes.push_back(true);
+    addUtf8(c, text, hash, index);
+    c.lastUtf8Index = index;
+    write(c, row, TString, index);
+    // Texts that hardly repeat go to the pool from now on.
+    if (c.texts.size() > kTextsBeforePooling && c.texts.size() * 2 > c.tags.size())
+        c.pooling = true;
 }
 
 QByteArrayView RowStore::utf8Of(const Column &c, quint32 index)
@@ -364,7 +379,8 @@ QVariant RowStore::cell(const Column &c, qsizetype row) const
         return QVariant(x);
     }
     case TBool: return QVariant(p != 0);
-    case TString: return QVariant(c.texts[static_cast<size_t>(p)]);
+    case TString:
+        return QVariant(textAt(c, static_cast<size_t>(p)));
     case TPooled: return QVariant(pooled(c, static_cast<quint32>(p)));
     case TDate: return QVariant(QDate::fromJulianDay(static_cast<qint64>(p)));
     case TTime: return QVariant(QTime::fromMSecsSinceStartOfDay(static_cast<int>(p)));
@@ -463,7 +479,7 @@ double RowStore::sum(int column) const
             const auto i = static_cast<size_t>(p);
             if (textState[i] < 0) {
                 bool ok = false;
-                textValue[i] = QVariant(c.texts[i]).toDouble(&ok);
+                textValue[i] = QVariant(textAt(c, i)).toDouble(&ok);
                 textState[i] = ok ? 1 : 0;
             }
             if (textState[i] > 0)
@@ -520,8 +536,12 @@ void RowStore::sortOrder(std::vector<int> &order, int column, bool descending) c
             std::vector<QStringView> views;
             std::vector<qsizetype> pooledRow;
             views.reserve(c.texts.size());
-            for (const QString &t : c.texts)
-                views.emplace_back(t);
+            std::vector<QString> made(c.texts.size());
+            for (size_t i = 0; i < c.texts.size(); ++i) {
+                if (c.fromBytes[i])
+                    made[i] = textAt(c, i);
+                views.emplace_back(c.fromBytes[i] ? made[i] : c.texts[i]);
+            }
             std::vector<QString> pooledTexts;
             for (qsizetype r = 0; r < m_rows; ++r)
                 if (c.tags[static_cast<size_t>(r)] == TPooled) {
@@ -570,6 +590,7 @@ qint64 RowStore::bytes() const
         n += static_cast<qint64>(c.tags.capacity() + c.lo.capacity() * 4 + c.hi.capacity() * 4 + c.pool.capacity() * 2);
         for (const QString &t : c.texts)
             n += 64 + t.size() * 2;
+        n += c.utf8Pool.capacity() + static_cast<qint64>(c.utf8Slots.capacity() * 8 + c.utf8Offset.capacity() * 4);
         n += c.others.size() * 32;
     }
     return n;

@@ -86,6 +86,9 @@ private:
         // Texts.
         QHash<QString, quint32> dict;
         std::vector<QString> texts;
+        // Per text: kept only as its UTF-8 bytes (below); its QString is
+        // made when it is asked for.
+        std::vector<bool> fromBytes;
         QString last;
         quint32 lastIndex = 0;
         bool hasLast = false;
@@ -110,6 +113,7 @@ private:
     void write(Column &c, qsizetype row, quint8 tag, quint64 payload);
     quint64 payload(const Column &c, qsizetype row) const;
     quint32 textIndex(Column &c, const QString &s);
+    static QString textAt(const Column &c, size_t index);
     QString pooled(const Column &c, quint32 offset) const;
     QVariant cell(const Column &c, qsizetype row) const;
 
