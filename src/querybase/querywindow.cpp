@@ -961,6 +961,7 @@ void QueryWindow::brokenOff()
 void QueryWindow::finishFetch()
 {
     m_sliceTimer->stop();
+    DBGridEh1->announceRows();
     if (m_pending) {
         m_pending->close();
         m_pending.reset();

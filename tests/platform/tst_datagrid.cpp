@@ -188,6 +188,45 @@ private slots:
         dictionary("BillDate", "日期", "datetime");
     }
 
+    // A result read in slices: the view never counts more rows than the
+    // grid holds, every row is in the view after the last slice, and a row
+    // the view has not shown yet can be made current and edited.
+    void rowsReadInSlicesReachTheView()
+    {
+        const QString series = QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s "
+                                              "WHERE n < 3000) SELECT n, n * 2 AS d FROM s");
+        for (const bool leftEarly : {false, true}) {
+            DataGrid g;
+            std::unique_ptr<db::RowReader> r = t->db().openReader(series, {}, 100);
+            g.loadFields(r->fieldNames());
+            bool ended = false;
+            g.appendFrom(*r, 10, 1'000'000'000, &ended);
+            g.showLoaded();
+            QAbstractItemModel *m = g.view()->model();
+            QCOMPARE(m->rowCount(), 10);
+            int slices = 0;
+            while (!ended && !(leftEarly && slices == 20)) {
+                g.appendFrom(*r, 10, 1'000'000'000, &ended);
+                ++slices;
+                QVERIFY(m->rowCount() <= g.rowCount());
+                QVERIFY(m->rowCount() >= 10);
+            }
+            if (leftEarly) {
+                r->close();
+                QCOMPARE(g.rowCount(), 210);
+                g.setCurrentRow(205);  // not shown yet: shows the rows read
+                QCOMPARE(g.currentRow(), 205);
+                QCOMPARE(m->rowCount(), 210);
+                g.setValue(209, "d", 1);
+                QCOMPARE(m->index(209, g.columnIndex("d")).data(Qt::EditRole).toInt(), 1);
+            } else {
+                QCOMPARE(g.rowCount(), 3000);
+                QCOMPARE(m->rowCount(), 3000);
+                QCOMPARE(m->index(2999, 0).data(Qt::EditRole).toInt(), 3000);
+            }
+        }
+    }
+
     void firstBuildSeedsRowsFromDictionary()
     {
         DataGrid g;
