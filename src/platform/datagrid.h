@@ -155,6 +155,8 @@ public:
     // Shows rows read in slices that the view has not shown yet (for a
     // result left before its end).
     void announceRows();
+    // Room for this many rows in all (a hint; more rows still fit).
+    void reserveRows(int rows) { m_store.reserve(rows); }
     // Footer sums taken elsewhere (from the database), by field name; until
     // the next load they replace the sums of the rows held.
     void setFooterSums(const QHash<QString, double> &sums);
