@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <vector>
 
 namespace kelvo::db {
@@ -149,6 +150,27 @@ bool plainDecimal(const char *v, int length, double &out)
     const double x = static_cast<double>(digits) / kPowers[decimals < 0 ? 0 : decimals];
     out = negative ? -x : x;
     return true;
+}
+
+// Waits up to `ms` milliseconds for the result of the statement sent on
+// the connection to have arrived whole; false when it has not (or the
+// connection failed).
+bool resultWithin(PGconn *conn, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (!PQconsumeInput(conn))
+            return false;
+        if (!PQisBusy(conn))
+            return true;
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0)
+            return false;
+        pollfd p{PQsocket(conn), POLLIN, 0};
+        if (p.fd < 0 || ::poll(&p, 1, static_cast<int>(left)) < 0)
+            return false;
+    }
 }
 
 QVariant pgCell(const PGresult *res, int row, int column, QMetaType::Type type)
@@ -519,13 +541,18 @@ private:
             m_result = nullptr;
         }
         if (m_inFlight) {
-            // A slice asked for and left: the server stops it, and the
-            // transaction it belongs to is rolled back below.
+            // A slice asked for and left. Its rows are usually on their way
+            // and are dropped; one the server is still working on after a
+            // moment is stopped (a cancel request is a new connection to
+            // the server, dearer than a short wait). The transaction it
+            // belongs to is rolled back below.
             m_inFlight = false;
-            if (PGcancel *cancel = PQgetCancel(m_conn)) {
-                char message[256];
-                PQcancel(cancel, message, sizeof message);
-                PQfreeCancel(cancel);
+            if (!resultWithin(m_conn, 15)) {
+                if (PGcancel *cancel = PQgetCancel(m_conn)) {
+                    char message[256];
+                    PQcancel(cancel, message, sizeof message);
+                    PQfreeCancel(cancel);
+                }
             }
             while (PGresult *more = PQgetResult(m_conn))
                 PQclear(more);

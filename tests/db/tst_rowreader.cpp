@@ -218,6 +218,21 @@ private slots:
             if (t.isPostgres())
                 QCOMPARE(openCursors(t.db()), 0);
         }
+        if (t.isPostgres()) {
+            // The slice asked for ahead takes the server long (one of its
+            // rows waits five seconds): leaving the result stops it.
+            const QString slow = "SELECT n, CASE WHEN n = 150 THEN (SELECT 0 FROM pg_sleep(5)) ELSE 0 END AS z FROM (" +
+                                 series(t, 1000) + ") x";
+            QElapsedTimer clock;
+            clock.start();
+            std::unique_ptr<db::RowReader> r = t->openReader(slow, {}, 50);
+            for (int i = 1; i <= 60; ++i)
+                QVERIFY(r->next());
+            r->close();
+            QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(!t->inTransaction());
+            QCOMPARE(t->scalar("SELECT 5").toInt(), 5);
+        }
         // In the caller's transaction.
         db::Transaction tr(t.db());
         t->exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W07', '七号')");
