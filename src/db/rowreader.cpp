@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <vector>
 
 namespace kelvo::db {
@@ -113,6 +114,65 @@ QMetaType::Type pgMetaType(Oid type)
 
 // One cell of a text-format result, typed as the Qt driver types it (the
 // column's pgMetaType).
+// A number sent as plain decimal digits ("-123.45") of at most fifteen
+// significant digits: its digits as an integer divided by a power of ten,
+// both exact as doubles, so that the one rounding of the division gives the
+// same double as a full conversion of the text. False for anything else
+// (exponents, longer numbers, NaN), which takes the full conversion.
+bool plainDecimal(const char *v, int length, double &out)
+{
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    int i = 0;
+    const bool negative = length > 0 && v[0] == '-';
+    if (negative)
+        ++i;
+    quint64 digits = 0;
+    int count = 0, decimals = -1;
+    for (; i < length; ++i) {
+        const char ch = v[i];
+        if (ch >= '0' && ch <= '9') {
+            if (digits != 0 || ch != '0')
+                ++count;
+            digits = digits * 10 + static_cast<quint64>(ch - '0');
+            if (decimals >= 0)
+                ++decimals;
+            if (count > 15)
+                return false;
+        } else if (ch == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return false;
+        }
+    }
+    if (decimals == 0 || decimals > 22 || length == (negative ? 1 : 0))
+        return false;
+    const double x = static_cast<double>(digits) / kPowers[decimals < 0 ? 0 : decimals];
+    out = negative ? -x : x;
+    return true;
+}
+
+// Waits up to `ms` milliseconds for the result of the statement sent on
+// the connection to have arrived whole; false when it has not (or the
+// connection failed).
+bool resultWithin(PGconn *conn, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (!PQconsumeInput(conn))
+            return false;
+        if (!PQisBusy(conn))
+            return true;
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0)
+            return false;
+        pollfd p{PQsocket(conn), POLLIN, 0};
+        if (p.fd < 0 || ::poll(&p, 1, static_cast<int>(left)) < 0)
+            return false;
+    }
+}
+
 QVariant pgCell(const PGresult *res, int row, int column, QMetaType::Type type)
 {
     if (PQgetisnull(res, row, column))
@@ -127,7 +187,10 @@ QVariant pgCell(const PGresult *res, int row, int column, QMetaType::Type type)
         return QVariant(static_cast<qulonglong>(std::strtoull(v, nullptr, 10)));
     case QMetaType::Int: return QVariant(static_cast<int>(std::strtol(v, nullptr, 10)));
     case QMetaType::Double: {
-        const QByteArray text = QByteArray::fromRawData(v, PQgetlength(res, row, column));
+        const int length = PQgetlength(res, row, column);
+        if (double d; plainDecimal(v, length, d))
+            return QVariant(d);
+        const QByteArray text = QByteArray::fromRawData(v, length);
         bool ok = false;
         const double d = text.toDouble(&ok);
         if (ok)
@@ -478,13 +541,18 @@ private:
             m_result = nullptr;
         }
         if (m_inFlight) {
-            // A slice asked for and left: the server stops it, and the
-            // transaction it belongs to is rolled back below.
+            // A slice asked for and left. Its rows are usually on their way
+            // and are dropped; one the server is still working on after a
+            // moment is stopped (a cancel request is a new connection to
+            // the server, dearer than a short wait). The transaction it
+            // belongs to is rolled back below.
             m_inFlight = false;
-            if (PGcancel *cancel = PQgetCancel(m_conn)) {
-                char message[256];
-                PQcancel(cancel, message, sizeof message);
-                PQfreeCancel(cancel);
+            if (!resultWithin(m_conn, 15)) {
+                if (PGcancel *cancel = PQgetCancel(m_conn)) {
+                    char message[256];
+                    PQcancel(cancel, message, sizeof message);
+                    PQfreeCancel(cancel);
+                }
             }
             while (PGresult *more = PQgetResult(m_conn))
                 PQclear(more);

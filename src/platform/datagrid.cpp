@@ -113,7 +113,10 @@ QString formatWithPattern(double value, const QString &pattern)
 class GridModel : public QAbstractTableModel {
 public:
     explicit GridModel(DataGrid *grid) : QAbstractTableModel(grid), g(grid) {}
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : g->rowCount(); }
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : g->rowCount() - g->m_unannounced;
+    }
     int columnCount(const QModelIndex &parent = {}) const override
     {
         return parent.isValid() ? 0 : g->m_columns.size();
@@ -155,8 +158,8 @@ public:
     void checksChanged()
     {
         for (int c = 0; c < g->m_columns.size(); ++c)
-            if (isCheckColumn(c) && g->rowCount() > 0)
-                emit dataChanged(index(0, c), index(g->rowCount() - 1, c), {Qt::CheckStateRole});
+            if (isCheckColumn(c) && rowCount() > 0)
+                emit dataChanged(index(0, c), index(rowCount() - 1, c), {Qt::CheckStateRole});
     }
     QVariant data(const QModelIndex &index, int role) const override
     {
@@ -196,6 +199,7 @@ public:
     }
     void resetAll()
     {
+        g->m_unannounced = 0;
         beginResetModel();
         endResetModel();
     }
@@ -449,13 +453,17 @@ int DataGrid::appendRowsOf(const std::function<bool()> &next, const std::functio
     }
     if (ended)
         *ended = atEnd;
-    if (n > 0 && !m_fresh) {
-        m_sums.clear();
-        m_model->appendBegin(first, first + n - 1);
-        m_model->appendEnd();
-        if (first == 0)
-            setCurrentRow(0);
-        m_footer->update();
+    if (!m_fresh) {
+        if (n > 0)
+            m_sums.clear();
+        m_unannounced += n;
+        // A slice in the middle of a result waits for the next one unless
+        // the view shows no row yet or last heard of new rows a while ago.
+        constexpr qint64 kAnnounceNsecs = 250'000'000;
+        const int shown = rowCount() - m_unannounced;
+        if (m_unannounced > 0 && (maxNsecs <= 0 || atEnd || shown == 0 || !m_announcedAt.isValid() ||
+                                  m_announcedAt.nsecsElapsed() >= kAnnounceNsecs))
+            announceRows();
     }
     if (failure)
         std::rethrow_exception(failure);
@@ -512,10 +520,26 @@ void DataGrid::afterLoad(int keepRow)
     emit dataReloaded();
 }
 
+void DataGrid::announceRows()
+{
+    if (m_unannounced <= 0)
+        return;
+    const int first = rowCount() - m_unannounced;
+    const int last = rowCount() - 1;
+    m_unannounced = 0;
+    m_model->appendBegin(first, last);
+    m_model->appendEnd();
+    m_announcedAt.start();
+    if (first == 0)
+        setCurrentRow(0);
+    m_footer->update();
+}
+
 void DataGrid::appendRows(const QList<QVariantList> &rows)
 {
     if (rows.isEmpty())
         return;
+    announceRows();
     const bool wasEmpty = rowCount() == 0;
     const int first = rowCount();
     m_model->appendBegin(first, first + static_cast<int>(rows.size()) - 1);
@@ -600,6 +624,8 @@ void DataGrid::setCurrentRow(int row)
 {
     if (row < 0 || row >= rowCount())
         return;
+    if (row >= rowCount() - m_unannounced)
+        announceRows();
     int col = 0;
     const QList<int> vis = visualColumns(true);
     if (!vis.isEmpty())
@@ -755,6 +781,7 @@ void DataGrid::setValue(int row, const QString &fieldName, const QVariant &value
     const int f = fieldIndex(fieldName);
     if (row < 0 || row >= rowCount() || f < 0)
         return;
+    announceRows();
     m_store.setValue(stored(row), f, value);
     m_sums.remove(f);
     const int c = columnIndex(fieldName);
@@ -804,6 +831,7 @@ void DataGrid::sortBy(const QString &fieldName, Qt::SortOrder order)
     const int f = fieldIndex(fieldName);
     if (f < 0)
         return;
+    announceRows();
     const int cur = currentRow();
     const int curStored = cur >= 0 ? stored(cur) : -1;
     // The rows are not moved: the order shown is a permutation of the stored rows.

@@ -35,6 +35,8 @@
 #include "db/database.h"
 #include "platform/rowstore.h"
 
+#include <QElapsedTimer>
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -142,11 +144,19 @@ public:
     // Reads up to maxRows rows of an executed query (all with maxRows < 0),
     // and stops early after maxNsecs (when > 0) so that the window stays
     // responsive. Returns the rows read; *ended is set when the query has
-    // no more rows.
+    // no more rows. Rows read in such slices reach the view a few times a
+    // second rather than after every slice (each time the view lays out
+    // and paints itself again); the last slice and any other change show
+    // them at once.
     int appendFrom(QSqlQuery &query, int maxRows, qint64 maxNsecs, bool *ended);
     // The same from a reader. A DbError of the reader is thrown after the
     // rows read before it have been appended.
     int appendFrom(db::RowReader &reader, int maxRows, qint64 maxNsecs, bool *ended);
+    // Shows rows read in slices that the view has not shown yet (for a
+    // result left before its end).
+    void announceRows();
+    // Room for this many rows in all (a hint; more rows still fit).
+    void reserveRows(int rows) { m_store.reserve(rows); }
     // Footer sums taken elsewhere (from the database), by field name; until
     // the next load they replace the sums of the rows held.
     void setFooterSums(const QHash<QString, double> &sums);
@@ -244,6 +254,10 @@ private:
     mutable QHash<int, double> m_sums;  // field -> sum of the rows held
     bool m_footerPending = false;
     bool m_fresh = false;  // loadFields() without showLoaded() yet
+    // Rows at the end of the store that the view has not been told of yet,
+    // and since when the view last heard of new rows.
+    int m_unannounced = 0;
+    QElapsedTimer m_announcedAt;
     QList<GridColumn> m_columns;
     bool m_ownColumns = false;
     QString m_sql;

@@ -60,6 +60,19 @@ void RowStore::reset(int columns)
     m_rows = 0;
 }
 
+void RowStore::reserve(int rows)
+{
+    if (rows <= m_rows)
+        return;
+    const auto n = static_cast<size_t>(rows);
+    for (Column &c : m_cols) {
+        c.tags.reserve(n);
+        c.lo.reserve(n);
+        if (!c.hi.empty())
+            c.hi.reserve(n);
+    }
+}
+
 void RowStore::write(Column &c, qsizetype row, quint8 tag, quint64 p)
 {
     const quint32 l = static_cast<quint32>(p), h = static_cast<quint32>(p >> 32);
@@ -106,6 +119,7 @@ quint32 RowStore::textIndex(Column &c, const QString &s)
             return 0xFFFFFFFFu;
         index = static_cast<quint32>(c.texts.size());
         c.texts.push_back(s);
+        c.fromBytes.push_back(false);
         c.dict.insert(s, index);
         // Texts that hardly repeat go to the pool from now on.
         if (c.texts.size() > kTextsBeforePooling && c.texts.size() * 2 > c.tags.size())
@@ -115,6 +129,11 @@ quint32 RowStore::textIndex(Column &c, const QString &s)
     c.lastIndex = index;
     c.hasLast = true;
     return index;
+}
+
+QString RowStore::textAt(const Column &c, size_t index)
+{
+    return c.fromBytes[index] ? QString::fromUtf8(utf8Of(c, static_cast<quint32>(index))) : c.texts[index];
 }
 
 QString RowStore::pooled(const Column &c, quint32 offset) const
@@ -270,77 +289,88 @@ void RowStore::appendFrom(const db::RowReader &reader)
 }
 
 // A text cell given as UTF-8: a text seen before is found by its bytes,
-// without making a QString of it; a new one goes through put() as a QString.
+// without making a QString of it. A new one is kept as its bytes (its
+// QString is made when a cell shows it), or, once the column's texts hardly
+// repeat, goes to the character pool through put().
 void RowStore::putUtf8(Column &c, QByteArrayView text)
 {
     const qsizetype row = static_cast<qsizetype>(c.tags.size());
-    if (c.lastUtf8Index != 0xFFFFFFFFu && utf8Of(c, c.lastUtf8Index) == text) {
+    if (c.lastUtf8Index != 0xFFFFFFFFu && utf8At(c, c.lastUtf8Offset) == text) {
         write(c, row, TString, c.lastUtf8Index);
         return;
     }
     const auto hash = static_cast<quint32>(qHash(text));
     if (!c.utf8Slots.empty()) {
         const size_t mask = c.utf8Slots.size() - 1;
-        for (size_t at = hash & mask; c.utf8Slots[at] != 0; at = (at + 1) & mask) {
-            const quint32 index = c.utf8Slots[at] - 1;
-            if (c.utf8SlotHash[at] == hash && utf8Of(c, index) == text) {
-                c.lastUtf8Index = index;
-                write(c, row, TString, index);
+        for (size_t at = hash & mask; c.utf8Slots[at].index1 != 0; at = (at + 1) & mask) {
+            const Column::Utf8Slot &slot = c.utf8Slots[at];
+            if (slot.hash == hash && utf8At(c, slot.offset) == text) {
+                c.lastUtf8Index = slot.index1 - 1;
+                c.lastUtf8Offset = slot.offset;
+                write(c, row, TString, c.lastUtf8Index);
                 return;
             }
         }
     }
-    put(c, QVariant(QString::fromUtf8(text)));
-    if (c.tags[static_cast<size_t>(row)] == TString) {
-        const quint32 index = c.lo[static_cast<size_t>(row)];
-        addUtf8(c, text, hash, index);
-        c.lastUtf8Index = index;
+    if (c.pooling || c.utf8Pool.size() + text.size() + 4 >= 0x7FFFFFFF) {
+        put(c, QVariant(QString::fromUtf8(text)));
+        return;
     }
+    const auto index = static_cast<quint32>(c.texts.size());
+    c.texts.emplace_back();
+    c.fromBytes.push_back(true);
+    addUtf8(c, text, hash, index);
+    c.lastUtf8Index = index;
+    c.lastUtf8Offset = c.utf8Offset[index];
+    write(c, row, TString, index);
+    // Texts that hardly repeat go to the pool from now on.
+    if (c.texts.size() > kTextsBeforePooling && c.texts.size() * 2 > c.tags.size())
+        c.pooling = true;
 }
 
 QByteArrayView RowStore::utf8Of(const Column &c, quint32 index)
 {
     if (index >= c.utf8Offset.size() || c.utf8Offset[index] == 0xFFFFFFFFu)
         return {};
-    const quint32 at = c.utf8Offset[index];
+    return utf8At(c, c.utf8Offset[index]);
+}
+
+QByteArrayView RowStore::utf8At(const Column &c, quint32 at)
+{
     quint32 len;
     std::memcpy(&len, c.utf8Pool.constData() + at, sizeof len);
     return QByteArrayView(c.utf8Pool.constData() + at + sizeof len, len);
 }
 
+// A new text's bytes (the caller has made sure that the pool has room).
 void RowStore::addUtf8(Column &c, QByteArrayView text, quint32 hash, quint32 index)
 {
-    if (c.utf8Pool.size() + text.size() + 4 >= 0x7FFFFFFF ||
-        (index < c.utf8Offset.size() && c.utf8Offset[index] != 0xFFFFFFFFu))
-        return;  // found through the text dictionary
     if ((c.utf8Count + 1) * 2 > c.utf8Slots.size()) {
         // Grown to keep the table at most half full.
         const size_t size = std::max<size_t>(64, c.utf8Slots.size() * 2);
-        std::vector<quint32> table(size, 0), hashes(size, 0);
-        for (size_t i = 0; i < c.utf8Slots.size(); ++i) {
-            if (c.utf8Slots[i] == 0)
+        std::vector<Column::Utf8Slot> table(size);
+        for (const Column::Utf8Slot &slot : c.utf8Slots) {
+            if (slot.index1 == 0)
                 continue;
-            size_t at = c.utf8SlotHash[i] & (size - 1);
-            while (table[at] != 0)
+            size_t at = slot.hash & (size - 1);
+            while (table[at].index1 != 0)
                 at = (at + 1) & (size - 1);
-            table[at] = c.utf8Slots[i];
-            hashes[at] = c.utf8SlotHash[i];
+            table[at] = slot;
         }
         c.utf8Slots.swap(table);
-        c.utf8SlotHash.swap(hashes);
     }
     if (c.utf8Offset.size() <= index)
         c.utf8Offset.resize(index + 1, 0xFFFFFFFFu);
-    c.utf8Offset[index] = static_cast<quint32>(c.utf8Pool.size());
+    const auto offset = static_cast<quint32>(c.utf8Pool.size());
+    c.utf8Offset[index] = offset;
     const auto len = static_cast<quint32>(text.size());
     c.utf8Pool.append(reinterpret_cast<const char *>(&len), sizeof len);
     c.utf8Pool.append(text.data(), text.size());
     const size_t mask = c.utf8Slots.size() - 1;
     size_t at = hash & mask;
-    while (c.utf8Slots[at] != 0)
+    while (c.utf8Slots[at].index1 != 0)
         at = (at + 1) & mask;
-    c.utf8Slots[at] = index + 1;
-    c.utf8SlotHash[at] = hash;
+    c.utf8Slots[at] = {hash, index + 1, offset};
     ++c.utf8Count;
 }
 
@@ -364,7 +394,8 @@ QVariant RowStore::cell(const Column &c, qsizetype row) const
         return QVariant(x);
     }
     case TBool: return QVariant(p != 0);
-    case TString: return QVariant(c.texts[static_cast<size_t>(p)]);
+    case TString:
+        return QVariant(textAt(c, static_cast<size_t>(p)));
     case TPooled: return QVariant(pooled(c, static_cast<quint32>(p)));
     case TDate: return QVariant(QDate::fromJulianDay(static_cast<qint64>(p)));
     case TTime: return QVariant(QTime::fromMSecsSinceStartOfDay(static_cast<int>(p)));
@@ -463,7 +494,7 @@ double RowStore::sum(int column) const
             const auto i = static_cast<size_t>(p);
             if (textState[i] < 0) {
                 bool ok = false;
-                textValue[i] = QVariant(c.texts[i]).toDouble(&ok);
+                textValue[i] = QVariant(textAt(c, i)).toDouble(&ok);
                 textState[i] = ok ? 1 : 0;
             }
             if (textState[i] > 0)
@@ -520,8 +551,12 @@ void RowStore::sortOrder(std::vector<int> &order, int column, bool descending) c
             std::vector<QStringView> views;
             std::vector<qsizetype> pooledRow;
             views.reserve(c.texts.size());
-            for (const QString &t : c.texts)
-                views.emplace_back(t);
+            std::vector<QString> made(c.texts.size());
+            for (size_t i = 0; i < c.texts.size(); ++i) {
+                if (c.fromBytes[i])
+                    made[i] = textAt(c, i);
+                views.emplace_back(c.fromBytes[i] ? made[i] : c.texts[i]);
+            }
             std::vector<QString> pooledTexts;
             for (qsizetype r = 0; r < m_rows; ++r)
                 if (c.tags[static_cast<size_t>(r)] == TPooled) {
@@ -570,6 +605,8 @@ qint64 RowStore::bytes() const
         n += static_cast<qint64>(c.tags.capacity() + c.lo.capacity() * 4 + c.hi.capacity() * 4 + c.pool.capacity() * 2);
         for (const QString &t : c.texts)
             n += 64 + t.size() * 2;
+        n += c.utf8Pool.capacity() +
+             static_cast<qint64>(c.utf8Slots.capacity() * sizeof(Column::Utf8Slot) + c.utf8Offset.capacity() * 4);
         n += c.others.size() * 32;
     }
     return n;

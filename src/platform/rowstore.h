@@ -40,6 +40,8 @@ public:
     int columnCount() const { return static_cast<int>(m_cols.size()); }
     int rowCount() const { return m_rows; }
 
+    // Room for this many rows in all, so that the columns grow once.
+    void reserve(int rows);
     void appendRow(const QVariantList &values);
     // Appends the current row of an executed query (its first columnCount() fields).
     void appendFrom(const QSqlQuery &query);
@@ -86,18 +88,26 @@ private:
         // Texts.
         QHash<QString, quint32> dict;
         std::vector<QString> texts;
+        // Per text: kept only as its UTF-8 bytes (below); its QString is
+        // made when it is asked for.
+        std::vector<bool> fromBytes;
         QString last;
         quint32 lastIndex = 0;
         bool hasLast = false;
         // The same texts by their UTF-8 bytes, for readers that give their
         // text cells as bytes (filled as such cells arrive): an open table
         // of slots (hash, text index + 1) over the bytes kept in one pool.
-        std::vector<quint32> utf8Slots;
-        std::vector<quint32> utf8SlotHash;
+        struct Utf8Slot {
+            quint32 hash = 0;
+            quint32 index1 = 0;  // text index + 1; 0: free
+            quint32 offset = 0;  // of the text's length in utf8Pool
+        };
+        std::vector<Utf8Slot> utf8Slots;
         std::vector<quint32> utf8Offset;  // by text index; ~0 when not in the pool
         QByteArray utf8Pool;
         quint32 utf8Count = 0;
         quint32 lastUtf8Index = 0xFFFFFFFFu;
+        quint32 lastUtf8Offset = 0;
         bool pooling = false;
         std::vector<char16_t> pool;
         QList<QVariant> others;
@@ -106,10 +116,12 @@ private:
     void put(Column &c, const QVariant &v);
     void putUtf8(Column &c, QByteArrayView text);
     static QByteArrayView utf8Of(const Column &c, quint32 index);
+    static QByteArrayView utf8At(const Column &c, quint32 offset);
     static void addUtf8(Column &c, QByteArrayView text, quint32 hash, quint32 index);
     void write(Column &c, qsizetype row, quint8 tag, quint64 payload);
     quint64 payload(const Column &c, qsizetype row) const;
     quint32 textIndex(Column &c, const QString &s);
+    static QString textAt(const Column &c, size_t index);
     QString pooled(const Column &c, quint32 offset) const;
     QVariant cell(const Column &c, qsizetype row) const;
 

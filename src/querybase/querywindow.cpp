@@ -961,6 +961,7 @@ void QueryWindow::brokenOff()
 void QueryWindow::finishFetch()
 {
     m_sliceTimer->stop();
+    DBGridEh1->announceRows();
     if (m_pending) {
         m_pending->close();
         m_pending.reset();
@@ -1069,6 +1070,9 @@ void QueryWindow::countArrived(quint64 generation, qint64 count, const QHash<QSt
         return;
     m_count.reset();
     m_totalCount = static_cast<int>(count);
+    // Room for the rows still to come at once, instead of growing the
+    // columns step by step while they come.
+    DBGridEh1->reserveRows(static_cast<int>(std::min<qint64>(count, 50'000'000)));
     DBGridEh1->setFooterSums(sums);
     DBGridEh1->setFooterPending(false);
     DataSource1DataChange();

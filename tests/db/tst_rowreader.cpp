@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QtTest>
+#include <cstring>
 
 namespace { namespace KELVO_TEST_SCOPE {
 
@@ -90,6 +91,61 @@ private slots:
         QVERIFY(!t->inTransaction());
     }
 
+    // Floating numbers of every shape come as the very same double the
+    // driver makes of them: few and many decimals, fifteen and more
+    // significant digits, leading zeros, negative zero, exponents.
+    void floatingNumbersBitForBit()
+    {
+        test::TestDatabase t;
+        QStringList values = {"0",
+                              "-0",
+                              "0.1",
+                              "-0.07",
+                              "123456789012345",
+                              "1234567890123456",
+                              "0.000001234",
+                              "3.14159265358979",
+                              "2.718281828459045",
+                              "1e22",
+                              "1e-7",
+                              "12345.6789",
+                              "99999999.99",
+                              "0.3",
+                              "100",
+                              "-1234.5"};
+        for (int n = 1; n < 150; ++n)  // amounts of two and four decimals, quotients
+            values << QString::number(n * 37.13, 'f', 2) << QString::number(n / 7.0, 'f', 4)
+                   << QString::number(n / 3.0, 'g', 17);
+        QStringList parts;
+        for (int i = 0; i < values.size(); ++i)
+            parts << QStringLiteral("SELECT %1 AS i, CAST('%2' AS %3) AS v")
+                         .arg(i)
+                         .arg(values[i], t.isPostgres() ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL"));
+        const QString sql = parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(" ORDER BY i");
+        std::vector<quint64> expected;
+        QSqlQuery q = t->exec(sql);
+        while (q.next()) {
+            const double d = q.value(1).toDouble();
+            quint64 bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            expected.push_back(bits);
+        }
+        q.finish();
+        QCOMPARE(expected.size(), static_cast<size_t>(values.size()));
+        std::unique_ptr<db::RowReader> r = t->openReader(sql, {}, 100);
+        size_t i = 0;
+        while (r->next()) {
+            const QVariant v = r->value(1);
+            QCOMPARE(v.metaType().id(), QMetaType::Double);
+            const double d = v.toDouble();
+            quint64 bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            QVERIFY2(bits == expected[i], qPrintable(values[static_cast<qsizetype>(i)]));
+            ++i;
+        }
+        QCOMPARE(i, expected.size());
+    }
+
     // Every row once and in order, whatever the slice; bound values by
     // name (one name used twice), a cast and a colon inside a text stay
     // as they are. The reader's own transaction ends with the last row.
@@ -161,6 +217,21 @@ private slots:
             QCOMPARE(t->scalar("SELECT 5").toInt(), 5);
             if (t.isPostgres())
                 QCOMPARE(openCursors(t.db()), 0);
+        }
+        if (t.isPostgres()) {
+            // The slice asked for ahead takes the server long (one of its
+            // rows waits five seconds): leaving the result stops it.
+            const QString slow = "SELECT n, CASE WHEN n = 150 THEN (SELECT 0 FROM pg_sleep(5)) ELSE 0 END AS z FROM (" +
+                                 series(t, 1000) + ") x";
+            QElapsedTimer clock;
+            clock.start();
+            std::unique_ptr<db::RowReader> r = t->openReader(slow, {}, 50);
+            for (int i = 1; i <= 60; ++i)
+                QVERIFY(r->next());
+            r->close();
+            QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(!t->inTransaction());
+            QCOMPARE(t->scalar("SELECT 5").toInt(), 5);
         }
         // In the caller's transaction.
         db::Transaction tr(t.db());

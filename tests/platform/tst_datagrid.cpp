@@ -16,6 +16,7 @@
 #include "testdb.h"
 
 #include <QtTest>
+#include <numeric>
 #include <QtWidgets>
 
 namespace { namespace KELVO_TEST_SCOPE {
@@ -185,6 +186,45 @@ private slots:
         QCOMPARE(g.sortField(), QStringLiteral("FieldNo"));  // the sort stays
         QCOMPARE(g.value(0, "FieldNo").toString(), QStringLiteral("UnitPrice"));
         dictionary("BillDate", "日期", "datetime");
+    }
+
+    // A result read in slices: the view never counts more rows than the
+    // grid holds, every row is in the view after the last slice, and a row
+    // the view has not shown yet can be made current and edited.
+    void rowsReadInSlicesReachTheView()
+    {
+        const QString series = QStringLiteral("WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s "
+                                              "WHERE n < 3000) SELECT n, n * 2 AS d FROM s");
+        for (const bool leftEarly : {false, true}) {
+            DataGrid g;
+            std::unique_ptr<db::RowReader> r = t->db().openReader(series, {}, 100);
+            g.loadFields(r->fieldNames());
+            bool ended = false;
+            g.appendFrom(*r, 10, 1'000'000'000, &ended);
+            g.showLoaded();
+            QAbstractItemModel *m = g.view()->model();
+            QCOMPARE(m->rowCount(), 10);
+            int slices = 0;
+            while (!ended && !(leftEarly && slices == 20)) {
+                g.appendFrom(*r, 10, 1'000'000'000, &ended);
+                ++slices;
+                QVERIFY(m->rowCount() <= g.rowCount());
+                QVERIFY(m->rowCount() >= 10);
+            }
+            if (leftEarly) {
+                r->close();
+                QCOMPARE(g.rowCount(), 210);
+                g.setCurrentRow(205);  // not shown yet: shows the rows read
+                QCOMPARE(g.currentRow(), 205);
+                QCOMPARE(m->rowCount(), 210);
+                g.setValue(209, "d", 1);
+                QCOMPARE(m->index(209, g.columnIndex("d")).data(Qt::EditRole).toInt(), 1);
+            } else {
+                QCOMPARE(g.rowCount(), 3000);
+                QCOMPARE(m->rowCount(), 3000);
+                QCOMPARE(m->index(2999, 0).data(Qt::EditRole).toInt(), 3000);
+            }
+        }
     }
 
     void firstBuildSeedsRowsFromDictionary()
@@ -524,7 +564,7 @@ private slots:
         const QString sql =
             series + "SELECT " + text.arg("CASE WHEN n % 3 = 0 THEN '仓库' || (n % 7) ELSE 'Item' || (n % 5) END") +
             " AS t, " + text.arg("CASE WHEN n % 4 = 0 THEN NULL WHEN n % 4 = 1 THEN '' ELSE '甲乙' END") + " AS e, " +
-            text.arg("'N' || n") + " AS u, n * 0.25 AS q FROM s";
+            text.arg("'N' || n") + " AS u, n * 0.25 AS q, " + text.arg("CAST(n % 9 AS TEXT)") + " AS d FROM s";
         for (const int slice : {500, 0}) {
             std::unique_ptr<db::RowReader> r = t->openReader(sql, {}, slice);
             ui::RowStore s;
@@ -539,7 +579,7 @@ private slots:
             }
             QCOMPARE(s.rowCount(), n);
             for (int i = 0; i < n; ++i)
-                for (int c = 0; c < 4; ++c) {
+                for (int c = 0; c < 5; ++c) {
                     const QVariant got = s.value(i, c);
                     const QVariant &want = expected[i][c];
                     if (got.typeId() != want.typeId() || got.isNull() != want.isNull() || got != want)
@@ -548,6 +588,28 @@ private slots:
                                              .arg(c)
                                              .arg(got.toString(), want.toString())));
                 }
+            // Sums and sorts come out as those of the same values put in one by one.
+            ui::RowStore ref;
+            ref.reset(r->columnCount());
+            for (const QVariantList &row : expected)
+                ref.appendRow(row);
+            for (int c = 0; c < 5; ++c) {
+                QCOMPARE(s.sum(c), ref.sum(c));
+                for (const bool descending : {false, true}) {
+                    std::vector<int> got(static_cast<size_t>(n)), want(static_cast<size_t>(n));
+                    std::iota(got.begin(), got.end(), 0);
+                    std::iota(want.begin(), want.end(), 0);
+                    s.sortOrder(got, c, descending);
+                    ref.sortOrder(want, c, descending);
+                    QVERIFY2(got == want, qPrintable(QStringLiteral("column %1").arg(c)));
+                }
+            }
+            // An edited cell with a text the column already holds, and with a new one.
+            s.setValue(5, 0, QStringLiteral("Item1"));
+            s.setValue(6, 0, QStringLiteral("新的"));
+            QCOMPARE(s.value(5, 0), QVariant(QStringLiteral("Item1")));
+            QCOMPARE(s.value(6, 0), QVariant(QStringLiteral("新的")));
+            QCOMPARE(s.value(7, 0), expected[7][0]);
         }
     }
 
