@@ -18,6 +18,8 @@
 // came, and when the count and footer sums were known.
 //   --grab <folder>  writes the window while it counts and when it is done
 //                    (counting.png, done.png)
+// With KELVO_SKIP_BARE set in the environment the bare statements are not
+// run (their figures print as 0): for profiling the window alone.
 
 #include "core/appcontext.h"
 #include "core/loginstate.h"
@@ -154,17 +156,21 @@ int main(int argc, char **argv)
     db::Sql sorted;
     sorted.text = QStringLiteral("Select * From ItemMoveView1 Order by ItemMoveInQuantity DESC");
 
-    const Bare bAll = bare(appDb(), all);
-    const Bare bSearch = bare(appDb(), search);
-    const Bare bSorted = bare(appDb(), sorted);
+    const bool skipBare = qEnvironmentVariableIsSet("KELVO_SKIP_BARE");
+    auto bareOf = [&](const db::Sql &s) { return skipBare ? Bare{} : bare(appDb(), s); };
+    Bare bAll = bareOf(all);
+    const Bare bSearch = bareOf(search);
+    const Bare bSorted = bareOf(sorted);
     db::Sql ledger;
     ledger.text = QStringLiteral("Select * From ItemMoveView1 Order by WarehouseNo,ItemNo,ItemMoveDate,ItemMoveWorkDate,"
                                  "MoveType,RelationNo");
-    const Bare bLedger = bare(appDb(), ledger);
+    const Bare bLedger = bareOf(ledger);
     QElapsedTimer ct;
     ct.start();
     const qint64 counted = appDb().scalar(QStringLiteral("Select Count(*) From ItemMoveView1")).toLongLong();
     const double countMs = ct.nsecsElapsed() / 1e6;
+    if (skipBare)
+        bAll.rows = counted;
     const long peakBare = peakKb();
     std::printf("%s, %lld rows; search matches %lld rows\n", appDb().isSqlite() ? "SQLite" : "PostgreSQL",
                 static_cast<long long>(bAll.rows), static_cast<long long>(bSearch.rows));

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QTime>
 #include <QAtomicInt>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <poll.h>
 #include <vector>
 
@@ -65,6 +67,131 @@ public:
 private:
     QSqlQuery m_query;
     QString m_sql;
+};
+
+// The rows of a SQLite statement, stepped on the connection's own handle.
+// The driver prepares the statement, binds its values and runs it to its
+// first row (so that binding and a refused statement are exactly as every
+// other statement's); the reader then reads each cell straight from the
+// statement and steps it itself, without a QVariant per cell: a text cell
+// is offered as its UTF-8 bytes, and value() gives what the driver gives
+// for each storage class (integers as 64-bit integers, floating numbers as
+// double, texts as QString, blobs as QByteArray, NULL as a null QString),
+// whatever the column's declared type.
+class SqliteRowReader final : public RowReader {
+public:
+    SqliteRowReader(QSqlQuery query, const QString &sql, sqlite3_stmt *stmt)
+        : m_query(std::move(query)), m_sql(sql), m_stmt(stmt)
+    {
+        const QSqlRecord rec = m_query.record();
+        for (int i = 0; i < rec.count(); ++i)
+            m_fields << rec.fieldName(i);
+        m_columns = static_cast<int>(m_fields.size());
+        // The driver has run the statement to its first row; a statement
+        // without rows has been reset by it.
+        m_pending = sqlite3_stmt_busy(m_stmt) != 0;
+        m_noRows = !m_pending;
+    }
+    ~SqliteRowReader() override { close(); }
+
+    // The statement under the driver's result, or nullptr.
+    static sqlite3_stmt *statementOf(const QSqlQuery &query)
+    {
+        const QSqlResult *result = query.result();
+        if (!result)
+            return nullptr;
+        const QVariant h = result->handle();
+        if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3_stmt*") != 0)
+            return nullptr;
+        return *static_cast<sqlite3_stmt *const *>(h.constData());
+    }
+
+    bool next() override
+    {
+        if (!m_open)
+            return false;
+        if (m_noRows) {
+            close();
+            return false;
+        }
+        if (m_pending) {
+            // The row the driver stepped to when it ran the statement.
+            m_pending = false;
+            m_atRow = true;
+            ++m_rowsRead;
+            return true;
+        }
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW) {
+            m_atRow = true;
+            ++m_rowsRead;
+            return true;
+        }
+        m_atRow = false;
+        if (rc == SQLITE_DONE) {
+            close();
+            return false;
+        }
+        // As the driver: the statement's own error comes with its reset.
+        const int code = sqlite3_reset(m_stmt);
+        sqlite3 *conn = sqlite3_db_handle(m_stmt);
+        const QString reason = QString::fromUtf8(conn ? sqlite3_errmsg(conn) : sqlite3_errstr(rc));
+        close();
+        log::dbError(reason, m_sql);
+        throw DbError(reason, m_sql, QString::number(code != SQLITE_OK ? code : rc));
+    }
+    QVariant value(int column) const override
+    {
+        if (!atCell(column))
+            return {};
+        switch (sqlite3_column_type(m_stmt, column)) {
+        case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(m_stmt, column)));
+        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, column));
+        case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+        case SQLITE_BLOB: {
+            const char *blob = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+            return QVariant(QByteArray(blob, sqlite3_column_bytes(m_stmt, column)));
+        }
+        default: {
+            const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+            return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column)));
+        }
+        }
+    }
+    bool isNull(int column) const override
+    {
+        return !atCell(column) || sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+    }
+    bool utf8Text(int column, QByteArrayView &text) const override
+    {
+        if (!atCell(column) || sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
+            return false;
+        const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        if (!bytes)
+            return false;
+        text = QByteArrayView(bytes, sqlite3_column_bytes(m_stmt, column));
+        return true;
+    }
+    void close() override
+    {
+        if (!m_open)
+            return;
+        m_open = false;
+        m_atRow = false;
+        m_pending = false;
+        m_query.finish();
+    }
+
+private:
+    bool atCell(int column) const { return m_atRow && column >= 0 && column < m_columns; }
+
+    QSqlQuery m_query;
+    QString m_sql;
+    sqlite3_stmt *m_stmt;
+    int m_columns = 0;
+    bool m_pending = false;  // the driver's first row, not handed out yet
+    bool m_noRows = false;   // the driver found no row (and reset the statement)
+    bool m_atRow = false;
 };
 
 // Type numbers of the PostgreSQL types the driver converts (pg_type.oid).
@@ -583,7 +710,13 @@ private:
 
 std::unique_ptr<RowReader> Database::openReader(const QString &sql, const Params &params, int sliceRows)
 {
-    if (isSqlite() || sliceRows <= 0)
+    if (isSqlite()) {
+        QSqlQuery q = exec(sql, params);
+        if (sqlite3_stmt *stmt = SqliteRowReader::statementOf(q))
+            return std::make_unique<SqliteRowReader>(std::move(q), sql, stmt);
+        return std::make_unique<StatementRowReader>(std::move(q), sql);
+    }
+    if (sliceRows <= 0)
         return std::make_unique<StatementRowReader>(exec(sql, params), sql);
     if (m_lost) {
         if (m_depth > 0)

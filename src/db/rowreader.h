@@ -19,7 +19,9 @@
 // with the last row (or close()); inside the caller's it closes just its
 // cursor. A connection with an open reader runs nothing else until the
 // reader is closed (the query windows read on a connection of their own).
-// On SQLite the reader steps the statement itself.
+// On SQLite the reader steps the statement itself on the connection's own
+// handle and reads each cell straight from it (texts also as their UTF-8
+// bytes), with the values the driver gives for each storage class.
 //
 // A statement the database refuses throws DbError when the reader is
 // opened; a connection that breaks while rows are read throws

@@ -63,6 +63,9 @@ private slots:
         QTest::newRow("null text") << "CAST(NULL AS TEXT)" << "CAST(NULL AS TEXT)";
         QTest::newRow("null date") << "NULL" << "CAST(NULL AS DATE)";
         QTest::newRow("bytes") << "X'00FF41'" << "CAST('\\x00ff41' AS BYTEA)";
+        QTest::newRow("empty bytes") << "X''" << "CAST('' AS BYTEA)";
+        QTest::newRow("null bytes") << "CAST(NULL AS BLOB)" << "CAST(NULL AS BYTEA)";
+        QTest::newRow("no rows") << "(SELECT 1 WHERE 0 = 1)" << "(SELECT 1 WHERE 0 = 1)";
     }
     void valuesTypedAsTheDriverGives()
     {
@@ -89,6 +92,93 @@ private slots:
             QVERIFY(!r->isOpen());
         }
         QVERIFY(!t->inTransaction());
+    }
+
+    // Every cell of a stored column as the driver gives it, row by row: a
+    // column whose rows hold values of different kinds (SQLite keeps each
+    // value's own storage class, whatever the declared type), declared
+    // dates, booleans and numerics, blobs, empty texts and NULLs of each
+    // type. A text offered as bytes is exactly the driver's text.
+    void storedColumnsAsTheDriverGives_data()
+    {
+        QTest::addColumn<QString>("sqliteType");
+        QTest::addColumn<QStringList>("sqliteValues");
+        QTest::addColumn<QString>("pgType");
+        QTest::addColumn<QStringList>("pgValues");
+        QTest::newRow("no declared type, a kind a row")
+            << "" << QStringList{"1", "2.5", "'x'", "X'01'", "NULL", "''", "-9007199254740993"} << "TEXT"
+            << QStringList{"'1'", "'2.5'", "'x'", "NULL", "''"};
+        QTest::newRow("integer") << "INTEGER" << QStringList{"5", "NULL", "2.5", "'7'", "'seven'"} << "INTEGER"
+                                 << QStringList{"5", "NULL", "-7"};
+        QTest::newRow("real") << "REAL" << QStringList{"1", "NULL", "1e300", "'0.1'"} << "DOUBLE PRECISION"
+                              << QStringList{"1", "NULL", "1e300", "0.1"};
+        QTest::newRow("numeric") << "NUMERIC(12,4)" << QStringList{"1234.5678", "3", "'12abc'", "NULL", "'0.5'"}
+                                 << "NUMERIC(12,4)" << QStringList{"1234.5678", "3", "NULL", "0.5"};
+        QTest::newRow("text") << "TEXT" << QStringList{"''", "'库存异动'", "NULL", "12", "'a''b'"} << "TEXT"
+                              << QStringList{"''", "'库存异动'", "NULL", "'12'", "'a''b'"};
+        QTest::newRow("date") << "DATE" << QStringList{"'2024-03-15'", "NULL", "''", "20240315"} << "DATE"
+                              << QStringList{"'2024-03-15'", "NULL"};
+        QTest::newRow("date and time") << "DATETIME" << QStringList{"'2024-03-15 08:30:05'", "NULL", "'2024-03-15T08:30:05.250'"}
+                                       << "TIMESTAMP" << QStringList{"'2024-03-15 08:30:05'", "NULL", "'2024-03-15 08:30:05.250'"};
+        QTest::newRow("boolean") << "BOOLEAN" << QStringList{"1", "0", "NULL", "'true'"} << "BOOLEAN"
+                                 << QStringList{"TRUE", "FALSE", "NULL"};
+        QTest::newRow("blob") << "BLOB" << QStringList{"X'00FF41'", "X''", "NULL", "'text in a blob'"} << "BYTEA"
+                              << QStringList{"'\\x00ff41'", "''", "NULL"};
+    }
+    void storedColumnsAsTheDriverGives()
+    {
+        QFETCH(QString, sqliteType);
+        QFETCH(QStringList, sqliteValues);
+        QFETCH(QString, pgType);
+        QFETCH(QStringList, pgValues);
+        test::TestDatabase t;
+        const QStringList values = t.isPostgres() ? pgValues : sqliteValues;
+        t->exec("CREATE TEMP TABLE cells (i INTEGER, v " + (t.isPostgres() ? pgType : sqliteType) + ")");
+        for (int i = 0; i < values.size(); ++i)
+            t->exec(QStringLiteral("INSERT INTO cells (i, v) VALUES (%1, %2)").arg(i).arg(values[i]));
+        const QString sql = "SELECT i, v FROM cells ORDER BY i";
+        QList<QVariant> expected;
+        QList<bool> expectedNull;
+        QSqlQuery q = t->exec(sql);
+        while (q.next()) {
+            expected << q.value(1);
+            expectedNull << q.isNull(1);
+        }
+        q.finish();
+        QCOMPARE(expected.size(), values.size());
+        for (const int slice : {1, 0}) {
+            std::unique_ptr<db::RowReader> r = t->openReader(sql, {}, slice);
+            for (int i = 0; i < values.size(); ++i) {
+                QVERIFY(r->next());
+                const QByteArray row = values[i].toUtf8();
+                const QVariant got = r->value(1);
+                QCOMPARE(got.metaType().id(), expected[i].metaType().id());
+                QVERIFY2(r->isNull(1) == expectedNull[i], row.constData());
+                QVERIFY2(got.isNull() == expected[i].isNull(), row.constData());
+                QVERIFY2(got == expected[i], row.constData());
+                QByteArrayView bytes;
+                const bool asBytes = r->utf8Text(1, bytes);
+                if (asBytes) {
+                    QCOMPARE(expected[i].metaType().id(), QMetaType::QString);
+                    QVERIFY(!expected[i].toString().isNull());
+                    QCOMPARE(QString::fromUtf8(bytes), expected[i].toString());
+                }
+                // A reader of slices offers every text cell as its bytes
+                // (a declared text column on PostgreSQL; a value stored as
+                // text on SQLite).
+                if (slice > 0 && !expectedNull[i] && expected[i].metaType().id() == QMetaType::QString &&
+                    (!t.isPostgres() || pgType == QLatin1String("TEXT")))
+                    QVERIFY2(asBytes, row.constData());
+            }
+            QVERIFY(!r->next());
+            QVERIFY(!r->isOpen());
+        }
+        // No row at all.
+        std::unique_ptr<db::RowReader> none = t->openReader("SELECT i, v FROM cells WHERE i < 0", {}, 1);
+        QCOMPARE(none->fieldNames().size(), 2);
+        QVERIFY(!none->next());
+        QVERIFY(!none->isOpen());
+        QVERIFY(!none->next());
     }
 
     // Floating numbers of every shape come as the very same double the
@@ -266,20 +356,34 @@ private slots:
         }
         QVERIFY(!t->inTransaction());
         QCOMPARE(t->scalar("SELECT 1").toInt(), 1);
-        if (!t.isPostgres())
-            return;  // SQLite has no error a row can raise later
-        std::unique_ptr<db::RowReader> r =
-            t->openReader("SELECT 1 / (n - 150) AS q FROM (" + series(t, 300) + ") x", {}, 20);
+        // A row that fails: division by zero on PostgreSQL; on SQLite the
+        // absolute value of the least 64-bit integer, which overflows.
+        const QString failing =
+            t.isPostgres() ? "SELECT 1 / (n - 150) AS q FROM (" + series(t, 300) + ") x"
+                           : "SELECT abs(CASE WHEN n = 150 THEN -9223372036854775807 - 1 ELSE n END) AS q FROM (" +
+                                 series(t, 300) + ") x";
+        QString driverMessage;
+        if (!t.isPostgres()) {
+            QSqlQuery q = t->exec(failing);
+            while (q.next()) {
+            }
+            driverMessage = db::driverErrorText(q.lastError());
+            QVERIFY(!driverMessage.isEmpty());
+        }
+        std::unique_ptr<db::RowReader> r = t->openReader(failing, {}, 20);
         int read = 0;
         try {
             while (r->next())
                 ++read;
             QFAIL("no error");
         } catch (const db::DbError &e) {
-            QCOMPARE(e.code(), QStringLiteral("22012"));
+            if (t.isPostgres())
+                QCOMPARE(e.code(), QStringLiteral("22012"));
+            else
+                QCOMPARE(e.message(), driverMessage);
             QVERIFY(!e.isConnectionLost());
         }
-        QCOMPARE(read, 140);
+        QCOMPARE(read, t.isPostgres() ? 140 : 149);
         QVERIFY(!r->isOpen());
         QVERIFY(!r->next());
         QVERIFY(!t->inTransaction());
