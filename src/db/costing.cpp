@@ -77,15 +77,6 @@ QString orderColumn(const Database &db, const QString &alias, const char *column
     return db.isPostgres() ? c + QStringLiteral(" COLLATE \"C\"") : c;
 }
 
-// "(date, entry time, document) <op> (:d, :t, :r)" with placeholders named
-// after `suffix`.
-QString positionCondition(const Database &db, const QString &op, const QString &suffix)
-{
-    return QStringLiteral("(%1, %2, %3) %4 (:d%5, :t%5, :r%5)")
-        .arg(orderColumn(db, {}, "ItemMoveDate"), orderColumn(db, {}, "ItemMoveWorkDate"),
-             orderColumn(db, {}, "RelationNo"), op, suffix);
-}
-
 // A null QString is bound as NULL, which no comparison matches; the
 // positions bind empty text instead.
 QString notNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
@@ -132,16 +123,6 @@ private:
 // PostgreSQL (one statement, whatever their number); fewer go as a list of
 // values, which the server plans at once.
 bool asArrays(const Database &db, qsizetype count) { return db.isPostgres() && count > 50; }
-
-// SQLite: rows bound by position, `perStatement` at most a statement, the
-// last statement padded to a multiple of `step` rows, so that a handful of
-// statement shapes serve every count.
-int paddedRows(int remaining, int perStatement, int step)
-{
-    if (remaining >= perStatement)
-        return perStatement;
-    return (remaining + step - 1) / step * step;
-}
 
 struct LedgerRow {
     QVariant key;
@@ -247,9 +228,11 @@ void sortRows(std::vector<LedgerRow> &rows)
         std::stable_sort(rows.begin(), rows.end(), before);
 }
 
-// The ledger of many pairs read by one statement: for each pair its rows
-// from a position on (or all of them) and the last row before it, which
-// holds the starting balance. Placeholders are bound by position.
+// The ledger of many pairs: for each pair its rows from a position on (or
+// all of them) and the last row before it, which holds the starting
+// balance. On PostgreSQL one statement reads every pair; on SQLite two
+// statements kept on the connection run for each pair. kBatch is the
+// number of pairs other statements of this file take at a time.
 class WindowReader {
 public:
     static constexpr int kBatch = 50;
@@ -291,26 +274,8 @@ public:
                                                    "citext[]))"));
             stmt.bind("w", w.value()).bind("i", i.value()).bind("d", d.value()).bind("t", t.value()).bind("r", r.value());
             collect(stmt, parts, out);
-        } else if (m_db.isSqlite()) {
-            readLite(parts, out);
         } else {
-            for (int from = 0; from < n; from += kBatch) {
-                const int m = std::min(kBatch, n - from);
-                Prepared &stmt = m_db.statement(sql(m));
-                QSqlQuery &q = stmt.query();
-                int pos = 0;
-                for (int k = from; k < from + m; ++k) {
-                    const Part &p = parts[size_t(k)];
-                    for (int twice = 0; twice < 2; ++twice) {
-                        q.bindValue(pos++, p.wh);
-                        q.bindValue(pos++, p.item);
-                        q.bindValue(pos++, notNull(p.from.date));
-                        q.bindValue(pos++, notNull(p.from.workTime));
-                        q.bindValue(pos++, notNull(p.from.relationNo));
-                    }
-                }
-                collect(stmt, parts, out, from);
-            }
+            readLite(parts, out);
         }
         for (Result &r : out)
             sortRows(r.rows);
@@ -349,11 +314,11 @@ private:
         }
     }
 
-    void collect(Prepared &stmt, const std::vector<Part> &parts, std::vector<Result> &out, int offset = 0)
+    void collect(Prepared &stmt, const std::vector<Part> &parts, std::vector<Result> &out)
     {
         QSqlQuery &q = stmt.exec();
         while (q.next()) {
-            const int part = offset + q.value(0).toInt();
+            const int part = q.value(0).toInt();
             if (part < 0 || part >= int(parts.size()))
                 continue;
             LedgerRow r = readLedgerRow(q, 1);
@@ -390,26 +355,6 @@ private:
                    .arg(cols) +
                position(QStringLiteral("<")) + QStringLiteral(" ORDER BY ") + ledgerOrderSql(m_db, true) +
                QStringLiteral(" LIMIT 1) AS s) AS x");
-    }
-
-    QString sql(int n) const
-    {
-        const QString cols = rowColumns(m_db);
-        QString sql;
-        for (int i = 0; i < n; ++i) {
-            const QString x = QString::number(i);
-            if (i)
-                sql += QStringLiteral(" UNION ALL ");
-            sql += QStringLiteral("SELECT %1, %2 FROM ItemMoveTable WHERE WarehouseNo = :w%1 AND ItemNo = :i%1 AND ")
-                       .arg(x, cols) +
-                   positionCondition(m_db, QStringLiteral(">="), x) +
-                   QStringLiteral(" UNION ALL SELECT * FROM (SELECT %1, %2 FROM ItemMoveTable "
-                                  "WHERE WarehouseNo = :v%1 AND ItemNo = :j%1 AND ")
-                       .arg(x, cols) +
-                   positionCondition(m_db, QStringLiteral("<"), QStringLiteral("s") + x) + QStringLiteral(" ORDER BY ") +
-                   ledgerOrderSql(m_db, true) + QStringLiteral(" LIMIT 1) AS s") + x;
-        }
-        return sql;
     }
 
     Database &m_db;
@@ -565,10 +510,8 @@ public:
         }
         if (m_db.isPostgres())
             runArrays();
-        else if (m_db.isSqlite())
-            runLite();
         else
-            runValues();
+            runLite();
         m_pending.clear();
     }
 
@@ -594,43 +537,6 @@ private:
             LiteUse use(s);
             s.bind(1, p.ou).bind(2, p.op).bind(3, p.bq).bind(4, p.bu).bind(5, p.bp).bind(6, p.key.toLongLong());
             s.run();
-        }
-    }
-
-    // The rows as bound values, six a row, up to 500 rows a statement;
-    // padding rows name no row.
-    void runValues()
-    {
-        const int count = int(m_pending.size());
-        for (int from = 0; from < count; from += 500) {
-            const int n = paddedRows(count - from, 500, 50);
-            QString values;
-            for (int i = 0; i < n; ++i) {
-                if (i)
-                    values += QLatin1Char(',');
-                values += QStringLiteral("(CAST(? AS INTEGER), CAST(? AS DOUBLE PRECISION), CAST(? AS DOUBLE "
-                                         "PRECISION), CAST(? AS DOUBLE PRECISION), CAST(? AS DOUBLE PRECISION), "
-                                         "CAST(? AS DOUBLE PRECISION))");
-            }
-            Prepared &stmt = m_db.statement(QLatin1String(kSet) + QStringLiteral("(VALUES ") + values +
-                                            QStringLiteral(") AS v WHERE ItemMoveTable.rowid = v.column1"));
-            // By position: six placeholders a row, in the order they stand.
-            QSqlQuery &q = stmt.query();
-            for (int i = 0; i < n; ++i) {
-                if (from + i >= count) {
-                    for (int c = 0; c < 6; ++c)
-                        q.bindValue(i * 6 + c, QVariant());
-                    continue;
-                }
-                const Pending &p = m_pending[size_t(from + i)];
-                q.bindValue(i * 6, p.key);
-                q.bindValue(i * 6 + 1, p.ou);
-                q.bindValue(i * 6 + 2, p.op);
-                q.bindValue(i * 6 + 3, p.bq);
-                q.bindValue(i * 6 + 4, p.bu);
-                q.bindValue(i * 6 + 5, p.bp);
-            }
-            stmt.exec();
         }
     }
 
