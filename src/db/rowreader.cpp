@@ -1,6 +1,7 @@
 #include "db/rowreader.h"
 
 #include "db/dblog.h"
+#include "db/sqlitestatements.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -134,11 +135,9 @@ public:
         }
         // As the driver: the statement's own error comes with its reset.
         const int code = sqlite3_reset(m_stmt);
-        sqlite3 *conn = sqlite3_db_handle(m_stmt);
-        const QString reason = QString::fromUtf8(conn ? sqlite3_errmsg(conn) : sqlite3_errstr(rc));
+        const DbError error = sqliteError(sqlite3_db_handle(m_stmt), code != SQLITE_OK ? code : rc, m_sql);
         close();
-        log::dbError(reason, m_sql);
-        throw DbError(reason, m_sql, QString::number(code != SQLITE_OK ? code : rc));
+        throw error;
     }
     QVariant value(int column) const override
     {
@@ -239,8 +238,6 @@ QMetaType::Type pgMetaType(Oid type)
     }
 }
 
-// One cell of a text-format result, typed as the Qt driver types it (the
-// column's pgMetaType).
 // A number sent as plain decimal digits ("-123.45") of at most fifteen
 // significant digits: its digits as an integer divided by a power of ten,
 // both exact as doubles, so that the one rounding of the division gives the
@@ -300,6 +297,8 @@ bool resultWithin(PGconn *conn, int ms)
     }
 }
 
+// One cell of a text-format result, typed as the Qt driver types it (the
+// column's pgMetaType).
 QVariant pgCell(const PGresult *res, int row, int column, QMetaType::Type type)
 {
     if (PQgetisnull(res, row, column))

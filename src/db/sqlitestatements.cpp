@@ -20,14 +20,15 @@ LiteStatement::LiteStatement(sqlite3 *connection, const QString &sql) : m_connec
 
 LiteStatement::~LiteStatement() { sqlite3_finalize(m_stmt); }
 
-void LiteStatement::fail(int rc) const
+DbError sqliteError(sqlite3 *connection, int rc, const QString &sql)
 {
-    const char *m = m_connection ? sqlite3_errmsg(m_connection) : nullptr;
+    const char *m = connection ? sqlite3_errmsg(connection) : nullptr;
     const QString text = QString::fromUtf8(m ? m : sqlite3_errstr(rc)).trimmed();
-    log::dbError(text, m_sql);
-    // The code as the Qt driver gives it.
-    throw DbError(text, m_sql, QString::number(rc));
+    log::dbError(text, sql);
+    return DbError(text, sql, QString::number(rc));
 }
+
+void LiteStatement::fail(int rc) const { throw sqliteError(m_connection, rc, m_sql); }
 
 LiteStatement &LiteStatement::bind(int at, double value)
 {

@@ -91,6 +91,11 @@ private:
     QHash<QString, std::shared_ptr<LiteStatement>> m_statements;
 };
 
+// The error of a SQLite call (its message from the connection when there
+// is one, and the code as the Qt driver gives it), logged with the
+// statement that failed.
+DbError sqliteError(sqlite3 *connection, int rc, const QString &sql);
+
 // The statement of that text on db's SQLite connection, prepared on first
 // use and kept with the connection. Throws DbError (also for a connection
 // of another engine).

@@ -94,9 +94,10 @@ private:
         QString last;
         quint32 lastIndex = 0;
         bool hasLast = false;
-        // The same texts by their UTF-8 bytes, for readers that give their
-        // text cells as bytes (filled as such cells arrive): an open table
-        // of slots (hash, text index + 1) over the bytes kept in one pool.
+        // Texts a reader gave as UTF-8 bytes, found again by their bytes:
+        // an open table of slots over the bytes kept in one pool. (A text
+        // put as a QString is found through `dict` only, so a column filled
+        // both ways may hold a text twice; both copies read the same.)
         struct Utf8Slot {
             quint32 hash = 0;
             quint32 index1 = 0;  // text index + 1; 0: free
