@@ -481,6 +481,12 @@ public:
             fetch();
             m_row = 0;
         }
+        // While the caller works through this slice, the next one is taken
+        // off the connection as it arrives: a server whose rows are not
+        // read stops as soon as the socket's buffer is full (a few hundred
+        // rows), long before the end of the slice it was asked for.
+        if (m_inFlight && (m_row & 127) == 127)
+            PQconsumeInput(m_conn);
         ++m_rowsRead;
         return true;
     }

@@ -280,6 +280,49 @@ private slots:
         QVERIFY(!none->isOpen());
     }
 
+    // Slices larger than the connection's socket holds (wide rows), read
+    // while the next slice comes in: every row once and in order, and a
+    // result left in the middle of a slice, with the next one partly taken
+    // off the connection, closes at once and leaves nothing behind.
+    void wideSlicesReadWhileTheNextComes_data()
+    {
+        QTest::addColumn<int>("slice");
+        QTest::addColumn<int>("leaveAt");  // 0: read to the end
+        QTest::newRow("to the end") << 2000 << 0;
+        QTest::newRow("left in the middle of a slice") << 2000 << 3100;
+        QTest::newRow("left just before the end") << 1000 << 11990;
+    }
+    void wideSlicesReadWhileTheNextComes()
+    {
+        QFETCH(int, slice);
+        QFETCH(int, leaveAt);
+        test::TestDatabase t;
+        const int rows = 12000;
+        const QString pad =
+            t.isPostgres() ? QStringLiteral("repeat('库', 150)") : QStringLiteral("printf('%.150c', '库')");
+        const QString sql = "SELECT n, " + pad + " AS pad FROM (" + series(t, rows) + ") x ORDER BY n";
+        const QString expectedPad =
+            t.isPostgres() ? QString(150, QChar(0x5E93)) : t->scalar("SELECT " + pad).toString();
+        std::unique_ptr<db::RowReader> r = t->openReader(sql, {}, slice);
+        int n = 0;
+        while ((leaveAt == 0 || n < leaveAt) && r->next()) {
+            ++n;
+            QCOMPARE(r->value(0).toInt(), n);
+            if (n % 997 == 0)
+                QCOMPARE(r->value(1).toString(), expectedPad);
+        }
+        QCOMPARE(n, leaveAt == 0 ? rows : leaveAt);
+        QElapsedTimer clock;
+        clock.start();
+        r->close();
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!r->next());
+        QVERIFY(!t->inTransaction());
+        QCOMPARE(t->scalar("SELECT 5").toInt(), 5);
+        if (t.isPostgres())
+            QCOMPARE(openCursors(t.db()), 0);
+    }
+
     // A result left after a few rows of a long one: closing returns at
     // once, leaves no cursor and no transaction behind, and the connection
     // runs the next statement. Inside the caller's transaction only the
