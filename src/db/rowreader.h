@@ -10,7 +10,8 @@
 //
 // On PostgreSQL the statement is declared as a server-side cursor and read
 // a slice of rows at a time (FETCH; in the reader's own transaction the
-// next slice is asked for while the caller reads the current one): the
+// next slice is asked for, and taken off the connection as it comes, while
+// the caller reads the current one): the
 // planner then plans for the first rows, the server holds the rest until
 // they are asked for, and leaving a
 // result before its last row (close(), or dropping the reader) closes the
