@@ -1,5 +1,6 @@
 #include "db/costing.h"
 
+#include "db/pgbinary.h"
 #include "db/prepared.h"
 #include "db/sqlitestatements.h"
 
@@ -220,6 +221,53 @@ LedgerRow readLiteRow(const LiteStatement &s, int first)
     return r;
 }
 
+// A ledger row's place in the table on PostgreSQL (its ctid) as one
+// number, block and offset, as PgValues::tidArray binds it; the text form
+// "(block,offset)" reads the same.
+qint64 tidNumber(const QVariant &key)
+{
+    if (key.typeId() == QMetaType::LongLong)
+        return key.toLongLong();
+    const QString t = key.toString();
+    const qsizetype comma = t.indexOf(QLatin1Char(','));
+    return t.mid(1, comma - 1).toLongLong() << 16 | t.mid(comma + 1, t.size() - comma - 2).toLongLong();
+}
+
+QString tidText(const QVariant &key)
+{
+    const qint64 t = tidNumber(key);
+    return QStringLiteral("(%1,%2)").arg(t >> 16).arg(t & 0xffff);
+}
+
+// PostgreSQL: the columns of rowColumns from `first` on, read off a binary
+// result; the row's place (its ctid, or the text of one) as tidNumber
+// gives it. The movement case takes its shared text (moveCaseText).
+LedgerRow readPgRow(const PgRows &q, int row, int first)
+{
+    static const QByteArray in = kIn.toUtf8(), out = kOut.toUtf8();
+    LedgerRow r;
+    r.key = QVariant(q.tid(row, first));
+    r.date = q.text(row, first + 1);
+    const QByteArrayView type = q.utf8(row, first + 2);
+    r.in = type == in;
+    r.inQty = q.real(row, first + 3);
+    r.inUnit = q.real(row, first + 4);
+    r.inPrice = q.real(row, first + 5);
+    r.outQty = q.real(row, first + 6);
+    r.outUnit = q.real(row, first + 7);
+    r.outPrice = q.real(row, first + 8);
+    r.balQty = q.real(row, first + 9);
+    r.balUnit = q.real(row, first + 10);
+    r.balPrice = q.real(row, first + 11);
+    r.order.date = r.date;
+    r.order.workTime = q.text(row, first + 12);
+    r.order.relationNo = q.text(row, first + 13);
+    r.order.itm = int(q.integer(row, first + 14));
+    r.order.out = type == out;
+    r.moveCase = moveCaseText(q.utf8(row, first + 15));
+    return r;
+}
+
 void sortRows(std::vector<LedgerRow> &rows)
 {
     const auto before = [](const LedgerRow &a, const LedgerRow &b) { return compareLedgerKeys(a.order, b.order) < 0; };
@@ -258,7 +306,7 @@ public:
         if (m_db.isPostgres()) {
             // Every part in one statement: the pairs and positions as arrays;
             // a few parts (a posting's own pairs) through a function whose
-            // plan the server keeps.
+            // plan the server keeps. The rows come in binary form.
             ArrayLiteral w, i, d, t, r;
             for (const Part &p : parts) {
                 w.text(p.wh);
@@ -267,13 +315,14 @@ public:
                 t.text(notNull(p.from.workTime));
                 r.text(notNull(p.from.relationNo));
             }
-            Prepared &stmt = m_db.statement(
+            const PgRows rows = runPgBinary(
+                m_db,
                 asArrays(m_db, n) ? arraySql()
-                                  : QStringLiteral("SELECT * FROM kelvo_pair_windows(CAST(:w AS citext[]), CAST(:i AS "
-                                                   "citext[]), CAST(:d AS citext[]), CAST(:t AS citext[]), CAST(:r AS "
-                                                   "citext[]))"));
-            stmt.bind("w", w.value()).bind("i", i.value()).bind("d", d.value()).bind("t", t.value()).bind("r", r.value());
-            collect(stmt, parts, out);
+                                  : QStringLiteral("SELECT * FROM kelvo_pair_windows(CAST($1 AS citext[]), CAST($2 AS "
+                                                   "citext[]), CAST($3 AS citext[]), CAST($4 AS citext[]), CAST($5 AS "
+                                                   "citext[]))"),
+                PgValues().text(w.value()).text(i.value()).text(d.value()).text(t.value()).text(r.value()));
+            collect(rows, parts, out);
         } else {
             readLite(parts, out);
         }
@@ -314,23 +363,21 @@ private:
         }
     }
 
-    void collect(Prepared &stmt, const std::vector<Part> &parts, std::vector<Result> &out)
+    void collect(const PgRows &rows, const std::vector<Part> &parts, std::vector<Result> &out)
     {
-        QSqlQuery &q = stmt.exec();
-        while (q.next()) {
-            const int part = q.value(0).toInt();
-            if (part < 0 || part >= int(parts.size()))
+        for (int k = 0; k < rows.rows(); ++k) {
+            const qint64 part = rows.integer(k, 0);
+            if (part < 0 || part >= qint64(parts.size()))
                 continue;
-            LedgerRow r = readLedgerRow(q, 1);
+            LedgerRow r = readPgRow(rows, k, 1);
             Result &res = out[size_t(part)];
             if (compareLedgerPositions(r.order, parts[size_t(part)].from) < 0) {
                 res.hadStart = true;
-                res.start = r;
+                res.start = std::move(r);
             } else {
-                res.rows.push_back(r);
+                res.rows.push_back(std::move(r));
             }
         }
-        stmt.finish();
     }
 
     // PostgreSQL: the parts as arrays, each pair's rows and starting row
@@ -338,14 +385,14 @@ private:
     QString arraySql() const
     {
         QString cols = rowColumns(m_db);
-        cols.replace(QStringLiteral("CAST(ctid AS TEXT)"), QStringLiteral("CAST(m.ctid AS TEXT)"));
+        cols.replace(QStringLiteral("CAST(ctid AS TEXT)"), QStringLiteral("m.ctid"));
         const auto position = [this](const QString &op) {
             return QStringLiteral("(%1, %2, %3) %4 (p.d COLLATE \"C\", p.t COLLATE \"C\", p.r COLLATE \"C\")")
                 .arg(orderColumn(m_db, {}, "ItemMoveDate"), orderColumn(m_db, {}, "ItemMoveWorkDate"),
                      orderColumn(m_db, {}, "RelationNo"), op);
         };
-        return QStringLiteral("SELECT p.n - 1, x.* FROM unnest(CAST(:w AS citext[]), CAST(:i AS citext[]), "
-                              "CAST(:d AS citext[]), CAST(:t AS citext[]), CAST(:r AS citext[])) WITH ORDINALITY "
+        return QStringLiteral("SELECT p.n - 1, x.* FROM unnest(CAST($1 AS citext[]), CAST($2 AS citext[]), "
+                              "CAST($3 AS citext[]), CAST($4 AS citext[]), CAST($5 AS citext[])) WITH ORDINALITY "
                               "AS p(w, i, d, t, r, n) CROSS JOIN LATERAL (SELECT %1 FROM ItemMoveTable m "
                               "WHERE m.WarehouseNo = p.w AND m.ItemNo = p.i AND ")
                    .arg(cols) +
@@ -541,12 +588,44 @@ private:
     }
 
     // PostgreSQL: six arrays, whatever the number of rows, so that the
-    // server reads six values instead of six a row.
+    // server reads six values instead of six a row; in binary form when no
+    // other part goes with them.
     void runArrays()
     {
+        const QList<Part> waiting = takeParts();
+        if (waiting.isEmpty()) {
+            std::vector<qint64> keys;
+            std::vector<double> outUnit, outPrice, qty, unit, value;
+            for (auto *v : {&outUnit, &outPrice, &qty, &unit, &value})
+                v->reserve(m_pending.size());
+            keys.reserve(m_pending.size());
+            for (const Pending &p : m_pending) {
+                keys.push_back(tidNumber(p.key));
+                outUnit.push_back(p.ou);
+                outPrice.push_back(p.op);
+                qty.push_back(p.bq);
+                unit.push_back(p.bu);
+                value.push_back(p.bp);
+            }
+            runPgBinary(
+                m_db,
+                QLatin1String(kSet) +
+                    QStringLiteral("unnest(CAST($1 AS tid[]), CAST($2 AS DOUBLE PRECISION[]), CAST($3 AS DOUBLE "
+                                   "PRECISION[]), CAST($4 AS DOUBLE PRECISION[]), CAST($5 AS DOUBLE PRECISION[]), "
+                                   "CAST($6 AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, "
+                                   "column5, column6) WHERE ItemMoveTable.ctid = v.column1"),
+                PgValues()
+                    .tidArray(keys)
+                    .float8Array(outUnit)
+                    .float8Array(outPrice)
+                    .float8Array(qty)
+                    .float8Array(unit)
+                    .float8Array(value));
+            return;
+        }
         ArrayLiteral k, ou, op, bq, bu, bp;
         for (const Pending &p : m_pending) {
-            k.text(p.key.toString());
+            k.text(tidText(p.key));
             ou.number(p.ou);
             op.number(p.op);
             bq.number(p.bq);
@@ -556,7 +635,6 @@ private:
         // The waiting parts by the statement's parts: each changes another
         // table than the ledger, so the order in which they run does not
         // matter.
-        const QList<Part> waiting = takeParts();
         QString with;
         for (qsizetype i = 0; i < waiting.size(); ++i)
             with += QStringLiteral("%1c%2 AS (%3)")
