@@ -5,6 +5,7 @@
 #include "db/sqlitestatements.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <array>
@@ -306,7 +307,8 @@ public:
         if (m_db.isPostgres()) {
             // Every part in one statement: the pairs and positions as arrays;
             // a few parts (a posting's own pairs) through a function whose
-            // plan the server keeps. The rows come in binary form.
+            // plan the server keeps, many in binary form on libpq's
+            // connection (thousands of rows, each of sixteen columns).
             ArrayLiteral w, i, d, t, r;
             for (const Part &p : parts) {
                 w.text(p.wh);
@@ -315,14 +317,22 @@ public:
                 t.text(notNull(p.from.workTime));
                 r.text(notNull(p.from.relationNo));
             }
-            const PgRows rows = runPgBinary(
-                m_db,
-                asArrays(m_db, n) ? arraySql()
-                                  : QStringLiteral("SELECT * FROM kelvo_pair_windows(CAST($1 AS citext[]), CAST($2 AS "
-                                                   "citext[]), CAST($3 AS citext[]), CAST($4 AS citext[]), CAST($5 AS "
-                                                   "citext[]))"),
-                PgValues().text(w.value()).text(i.value()).text(d.value()).text(t.value()).text(r.value()));
-            collect(rows, parts, out);
+            if (asArrays(m_db, n)) {
+                collect(runPgBinary(
+                            m_db, arraySql(),
+                            PgValues().text(w.value()).text(i.value()).text(d.value()).text(t.value()).text(r.value())),
+                        parts, out);
+            } else {
+                Prepared &stmt = m_db.statement(
+                    QStringLiteral("SELECT * FROM kelvo_pair_windows(CAST(:w AS citext[]), CAST(:i AS citext[]), "
+                                   "CAST(:d AS citext[]), CAST(:t AS citext[]), CAST(:r AS citext[]))"));
+                stmt.bind("w", w.value())
+                    .bind("i", i.value())
+                    .bind("d", d.value())
+                    .bind("t", t.value())
+                    .bind("r", r.value());
+                collect(stmt, parts, out);
+            }
         } else {
             readLite(parts, out);
         }
@@ -363,20 +373,35 @@ private:
         }
     }
 
+    void collect(Prepared &stmt, const std::vector<Part> &parts, std::vector<Result> &out)
+    {
+        QSqlQuery &q = stmt.exec();
+        while (q.next()) {
+            const int part = q.value(0).toInt();
+            if (part >= 0 && part < int(parts.size()))
+                place(readLedgerRow(q, 1), parts[size_t(part)], out[size_t(part)]);
+        }
+        stmt.finish();
+    }
+
     void collect(const PgRows &rows, const std::vector<Part> &parts, std::vector<Result> &out)
     {
         for (int k = 0; k < rows.rows(); ++k) {
             const qint64 part = rows.integer(k, 0);
             if (part < 0 || part >= qint64(parts.size()))
                 continue;
-            LedgerRow r = readPgRow(rows, k, 1);
-            Result &res = out[size_t(part)];
-            if (compareLedgerPositions(r.order, parts[size_t(part)].from) < 0) {
-                res.hadStart = true;
-                res.start = std::move(r);
-            } else {
-                res.rows.push_back(std::move(r));
-            }
+            place(readPgRow(rows, k, 1), parts[size_t(part)], out[size_t(part)]);
+        }
+    }
+
+    // A row before the part's position is its starting row.
+    static void place(LedgerRow r, const Part &part, Result &res)
+    {
+        if (compareLedgerPositions(r.order, part.from) < 0) {
+            res.hadStart = true;
+            res.start = std::move(r);
+        } else {
+            res.rows.push_back(std::move(r));
         }
     }
 
@@ -568,6 +593,9 @@ private:
         double ou, op, bq, bu, bp;
     };
 
+    // Rows above which a statement goes in binary form (PostgreSQL).
+    static constexpr size_t kBinaryRows = 50;
+
     static constexpr const char *kSet = "UPDATE ItemMoveTable SET ItemMoveOutUnitPrice = v.column2, ItemMoveOutPrice = "
                                         "v.column3, ItemMoveStocksQuantity = v.column4, ItemMoveStocksUnitPrice = "
                                         "v.column5, ItemMoveStocksPrice = v.column6 FROM ";
@@ -588,12 +616,23 @@ private:
     }
 
     // PostgreSQL: six arrays, whatever the number of rows, so that the
-    // server reads six values instead of six a row; in binary form when no
-    // other part goes with them.
+    // server reads six values instead of six a row. Many rows go in binary
+    // form on libpq's connection (the server neither parses nor the program
+    // writes thousands of numbers as text); a few keep the statement the
+    // connection keeps prepared.
     void runArrays()
     {
+        // The waiting parts by the statement's parts: each changes another
+        // table than the ledger, so the order in which they run does not
+        // matter.
         const QList<Part> waiting = takeParts();
-        if (waiting.isEmpty()) {
+        QString with;
+        for (qsizetype i = 0; i < waiting.size(); ++i)
+            with += QStringLiteral("%1c%2 AS (%3)")
+                        .arg(i ? QStringLiteral(", ") : QStringLiteral("WITH "), QString::number(i), waiting[i].sql);
+        if (!with.isEmpty())
+            with += QLatin1Char(' ');
+        if (m_pending.size() > kBinaryRows) {
             std::vector<qint64> keys;
             std::vector<double> outUnit, outPrice, qty, unit, value;
             for (auto *v : {&outUnit, &outPrice, &qty, &unit, &value})
@@ -607,20 +646,30 @@ private:
                 unit.push_back(p.bu);
                 value.push_back(p.bp);
             }
+            PgValues values;
+            values.tidArray(keys)
+                .float8Array(outUnit)
+                .float8Array(outPrice)
+                .float8Array(qty)
+                .float8Array(unit)
+                .float8Array(value);
+            // The parts' values by position after the six arrays.
+            int at = 6;
+            for (const Part &part : waiting) {
+                for (const auto &[name, v] : part.values) {
+                    const QRegularExpression placeholder(QStringLiteral(":%1\\b").arg(QLatin1String(name)));
+                    with.replace(placeholder, QStringLiteral("$%1").arg(++at));
+                    values.text(v);
+                }
+            }
             runPgBinary(
                 m_db,
-                QLatin1String(kSet) +
+                with + QLatin1String(kSet) +
                     QStringLiteral("unnest(CAST($1 AS tid[]), CAST($2 AS DOUBLE PRECISION[]), CAST($3 AS DOUBLE "
                                    "PRECISION[]), CAST($4 AS DOUBLE PRECISION[]), CAST($5 AS DOUBLE PRECISION[]), "
                                    "CAST($6 AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, "
                                    "column5, column6) WHERE ItemMoveTable.ctid = v.column1"),
-                PgValues()
-                    .tidArray(keys)
-                    .float8Array(outUnit)
-                    .float8Array(outPrice)
-                    .float8Array(qty)
-                    .float8Array(unit)
-                    .float8Array(value));
+                values);
             return;
         }
         ArrayLiteral k, ou, op, bq, bu, bp;
@@ -632,19 +681,13 @@ private:
             bu.number(p.bu);
             bp.number(p.bp);
         }
-        // The waiting parts by the statement's parts: each changes another
-        // table than the ledger, so the order in which they run does not
-        // matter.
-        QString with;
-        for (qsizetype i = 0; i < waiting.size(); ++i)
-            with += QStringLiteral("%1c%2 AS (%3)")
-                        .arg(i ? QStringLiteral(", ") : QStringLiteral("WITH "), QString::number(i), waiting[i].sql);
         Prepared &stmt = m_db.statement(
-            (with.isEmpty() ? QString() : with + QLatin1Char(' ')) + QLatin1String(kSet) +
-            QStringLiteral("unnest(CAST(:k AS tid[]), CAST(:ou AS DOUBLE PRECISION[]), CAST(:op AS DOUBLE PRECISION[]), "
-                           "CAST(:bq AS DOUBLE PRECISION[]), CAST(:bu AS DOUBLE PRECISION[]), "
-                           "CAST(:bp AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, column5, column6) "
-                           "WHERE ItemMoveTable.ctid = v.column1"));
+            with + QLatin1String(kSet) +
+            QStringLiteral(
+                "unnest(CAST(:k AS tid[]), CAST(:ou AS DOUBLE PRECISION[]), CAST(:op AS DOUBLE PRECISION[]), "
+                "CAST(:bq AS DOUBLE PRECISION[]), CAST(:bu AS DOUBLE PRECISION[]), "
+                "CAST(:bp AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, column5, column6) "
+                "WHERE ItemMoveTable.ctid = v.column1"));
         for (const Part &part : waiting)
             for (const auto &[name, value] : part.values)
                 stmt.bind(name.constData(), value);
