@@ -223,7 +223,7 @@ LedgerRow readLiteRow(const LiteStatement &s, int first)
 }
 
 // A ledger row's place in the table on PostgreSQL (its ctid) as one
-// number, block and offset, as PgValues::tidArray binds it; the text form
+// number, block and offset, as PgBinaryValues::tidArray binds it; the text form
 // "(block,offset)" reads the same.
 qint64 tidNumber(const QVariant &key)
 {
@@ -243,7 +243,7 @@ QString tidText(const QVariant &key)
 // PostgreSQL: the columns of rowColumns from `first` on, read off a binary
 // result; the row's place (its ctid, or the text of one) as tidNumber
 // gives it. The movement case takes its shared text (moveCaseText).
-LedgerRow readPgRow(const PgRows &q, int row, int first)
+LedgerRow readPgRow(const PgBinaryRows &q, int row, int first)
 {
     static const QByteArray in = kIn.toUtf8(), out = kOut.toUtf8();
     LedgerRow r;
@@ -318,10 +318,11 @@ public:
                 r.text(notNull(p.from.relationNo));
             }
             if (asArrays(m_db, n)) {
-                collect(runPgBinary(
-                            m_db, arraySql(),
-                            PgValues().text(w.value()).text(i.value()).text(d.value()).text(t.value()).text(r.value())),
-                        parts, out);
+                collect(
+                    runPgBinary(m_db, arraySql(),
+                                PgBinaryValues().text(w.value()).text(i.value()).text(d.value()).text(t.value()).text(
+                                    r.value())),
+                    parts, out);
             } else {
                 Prepared &stmt = m_db.statement(
                     QStringLiteral("SELECT * FROM kelvo_pair_windows(CAST(:w AS citext[]), CAST(:i AS citext[]), "
@@ -384,7 +385,7 @@ private:
         stmt.finish();
     }
 
-    void collect(const PgRows &rows, const std::vector<Part> &parts, std::vector<Result> &out)
+    void collect(const PgBinaryRows &rows, const std::vector<Part> &parts, std::vector<Result> &out)
     {
         for (int k = 0; k < rows.rows(); ++k) {
             const qint64 part = rows.integer(k, 0);
@@ -646,7 +647,7 @@ private:
                 unit.push_back(p.bu);
                 value.push_back(p.bp);
             }
-            PgValues values;
+            PgBinaryValues values;
             values.tidArray(keys)
                 .float8Array(outUnit)
                 .float8Array(outPrice)

@@ -54,7 +54,7 @@ template <typename T> T fromBigEndian(const char *p)
 
 }  // namespace
 
-PgValues &PgValues::text(const QString &value)
+PgBinaryValues &PgBinaryValues::text(const QString &value)
 {
     Value v;
     v.null = value.isNull();
@@ -63,7 +63,7 @@ PgValues &PgValues::text(const QString &value)
     return *this;
 }
 
-PgValues &PgValues::float8Array(const std::vector<double> &values)
+PgBinaryValues &PgBinaryValues::float8Array(const std::vector<double> &values)
 {
     Value v;
     v.type = kFloat8Array;
@@ -78,7 +78,7 @@ PgValues &PgValues::float8Array(const std::vector<double> &values)
     return *this;
 }
 
-PgValues &PgValues::tidArray(const std::vector<qint64> &values)
+PgBinaryValues &PgBinaryValues::tidArray(const std::vector<qint64> &values)
 {
     Value v;
     v.type = kTidArray;
@@ -96,28 +96,28 @@ PgValues &PgValues::tidArray(const std::vector<qint64> &values)
     return *this;
 }
 
-PgRows::~PgRows() { PQclear(static_cast<PGresult *>(m_result)); }
+PgBinaryRows::~PgBinaryRows() { PQclear(static_cast<PGresult *>(m_result)); }
 
-PgRows::PgRows(PgRows &&other) noexcept : m_result(other.m_result), m_types(std::move(other.m_types))
+PgBinaryRows::PgBinaryRows(PgBinaryRows &&other) noexcept : m_result(other.m_result), m_types(std::move(other.m_types))
 {
     other.m_result = nullptr;
 }
 
-PgRows &PgRows::operator=(PgRows &&other) noexcept
+PgBinaryRows &PgBinaryRows::operator=(PgBinaryRows &&other) noexcept
 {
     std::swap(m_result, other.m_result);
     std::swap(m_types, other.m_types);
     return *this;
 }
 
-int PgRows::rows() const { return m_result ? PQntuples(static_cast<const PGresult *>(m_result)) : 0; }
+int PgBinaryRows::rows() const { return m_result ? PQntuples(static_cast<const PGresult *>(m_result)) : 0; }
 
-bool PgRows::isNull(int row, int column) const
+bool PgBinaryRows::isNull(int row, int column) const
 {
     return PQgetisnull(static_cast<const PGresult *>(m_result), row, column);
 }
 
-double PgRows::real(int row, int column) const
+double PgBinaryRows::real(int row, int column) const
 {
     const PGresult *res = static_cast<const PGresult *>(m_result);
     if (PQgetisnull(res, row, column))
@@ -141,7 +141,7 @@ double PgRows::real(int row, int column) const
     }
 }
 
-qint64 PgRows::integer(int row, int column) const
+qint64 PgBinaryRows::integer(int row, int column) const
 {
     const PGresult *res = static_cast<const PGresult *>(m_result);
     if (PQgetisnull(res, row, column))
@@ -162,7 +162,7 @@ qint64 PgRows::integer(int row, int column) const
     }
 }
 
-QByteArrayView PgRows::utf8(int row, int column) const
+QByteArrayView PgBinaryRows::utf8(int row, int column) const
 {
     const PGresult *res = static_cast<const PGresult *>(m_result);
     if (PQgetisnull(res, row, column))
@@ -171,7 +171,7 @@ QByteArrayView PgRows::utf8(int row, int column) const
     return QByteArrayView(PQgetvalue(res, row, column), PQgetlength(res, row, column));
 }
 
-QString PgRows::text(int row, int column) const
+QString PgBinaryRows::text(int row, int column) const
 {
     const QByteArrayView v = utf8(row, column);
     if (v.isNull())
@@ -179,7 +179,7 @@ QString PgRows::text(int row, int column) const
     return v.isEmpty() ? QStringLiteral("") : QString::fromUtf8(v);
 }
 
-qint64 PgRows::tid(int row, int column) const
+qint64 PgBinaryRows::tid(int row, int column) const
 {
     const char *p = PQgetvalue(static_cast<const PGresult *>(m_result), row, column);
     if (m_types[size_t(column)] == kTid)
@@ -194,7 +194,7 @@ qint64 PgRows::tid(int row, int column) const
 // Reaches the driver's connection (a friend of Database).
 class PgBinary {
 public:
-    static PgRows run(Database &db, const QString &sql, const PgValues &values)
+    static PgBinaryRows run(Database &db, const QString &sql, const PgBinaryValues &values)
     {
         PGconn *conn = static_cast<PGconn *>(db.pgConnection());
         if (!conn)
@@ -203,7 +203,7 @@ public:
         std::vector<Oid> types;
         std::vector<const char *> data;
         std::vector<int> lengths, formats;
-        for (const PgValues::Value &v : values.m_values) {
+        for (const PgBinaryValues::Value &v : values.m_values) {
             types.push_back(v.type);
             data.push_back(v.null ? nullptr : v.data.constData());
             lengths.push_back(int(v.data.size()));
@@ -229,7 +229,7 @@ public:
             }
             throw DbError(reason, sql, code);
         }
-        PgRows rows;
+        PgBinaryRows rows;
         rows.m_result = res;
         for (int c = 0; c < PQnfields(res); ++c)
             rows.m_types.push_back(PQftype(res, c));
@@ -237,6 +237,9 @@ public:
     }
 };
 
-PgRows runPgBinary(Database &db, const QString &sql, const PgValues &values) { return PgBinary::run(db, sql, values); }
+PgBinaryRows runPgBinary(Database &db, const QString &sql, const PgBinaryValues &values)
+{
+    return PgBinary::run(db, sql, values);
+}
 
 }  // namespace kelvo::db

@@ -19,15 +19,15 @@
 namespace kelvo::db {
 
 // The values of one statement, in the order of its placeholders $1, $2...
-class PgValues {
+class PgBinaryValues {
 public:
     // Text the server reads as the placeholder's type (as the driver binds a
     // QString); a null QString is bound as NULL.
-    PgValues &text(const QString &value);
+    PgBinaryValues &text(const QString &value);
     // A one-dimensional array without NULLs, in binary form.
-    PgValues &float8Array(const std::vector<double> &values);
-    // Row addresses (ctid), each as PgRows::tid gives them.
-    PgValues &tidArray(const std::vector<qint64> &values);
+    PgBinaryValues &float8Array(const std::vector<double> &values);
+    // Row addresses (ctid), each as PgBinaryRows::tid gives them.
+    PgBinaryValues &tidArray(const std::vector<qint64> &values);
 
 private:
     friend class PgBinary;
@@ -41,14 +41,14 @@ private:
 };
 
 // A result read whole, in binary form.
-class PgRows {
+class PgBinaryRows {
 public:
-    PgRows() = default;
-    ~PgRows();
-    PgRows(PgRows &&other) noexcept;
-    PgRows &operator=(PgRows &&other) noexcept;
-    PgRows(const PgRows &) = delete;
-    PgRows &operator=(const PgRows &) = delete;
+    PgBinaryRows() = default;
+    ~PgBinaryRows();
+    PgBinaryRows(PgBinaryRows &&other) noexcept;
+    PgBinaryRows &operator=(PgBinaryRows &&other) noexcept;
+    PgBinaryRows(const PgBinaryRows &) = delete;
+    PgBinaryRows &operator=(const PgBinaryRows &) = delete;
 
     int rows() const;
     bool isNull(int row, int column) const;
@@ -73,6 +73,6 @@ private:
 // Runs `sql` (placeholders $1, $2...) with `values` and returns its rows.
 // Throws DbError as the driver's statements do (a broken connection as
 // DbError::connectionLost).
-PgRows runPgBinary(Database &db, const QString &sql, const PgValues &values);
+PgBinaryRows runPgBinary(Database &db, const QString &sql, const PgBinaryValues &values);
 
 }  // namespace kelvo::db
