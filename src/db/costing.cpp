@@ -1,9 +1,11 @@
 #include "db/costing.h"
 
+#include "db/pgbinary.h"
 #include "db/prepared.h"
 #include "db/sqlitestatements.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <array>
@@ -220,6 +222,53 @@ LedgerRow readLiteRow(const LiteStatement &s, int first)
     return r;
 }
 
+// A ledger row's place in the table on PostgreSQL (its ctid) as one
+// number, block and offset, as PgBinaryValues::tidArray binds it; the text form
+// "(block,offset)" reads the same.
+qint64 tidNumber(const QVariant &key)
+{
+    if (key.typeId() == QMetaType::LongLong)
+        return key.toLongLong();
+    const QString t = key.toString();
+    const qsizetype comma = t.indexOf(QLatin1Char(','));
+    return t.mid(1, comma - 1).toLongLong() << 16 | t.mid(comma + 1, t.size() - comma - 2).toLongLong();
+}
+
+QString tidText(const QVariant &key)
+{
+    const qint64 t = tidNumber(key);
+    return QStringLiteral("(%1,%2)").arg(t >> 16).arg(t & 0xffff);
+}
+
+// PostgreSQL: the columns of rowColumns from `first` on, read off a binary
+// result; the row's place (its ctid, or the text of one) as tidNumber
+// gives it. The movement case takes its shared text (moveCaseText).
+LedgerRow readPgRow(const PgBinaryRows &q, int row, int first)
+{
+    static const QByteArray in = kIn.toUtf8(), out = kOut.toUtf8();
+    LedgerRow r;
+    r.key = QVariant(q.tid(row, first));
+    r.date = q.text(row, first + 1);
+    const QByteArrayView type = q.utf8(row, first + 2);
+    r.in = type == in;
+    r.inQty = q.real(row, first + 3);
+    r.inUnit = q.real(row, first + 4);
+    r.inPrice = q.real(row, first + 5);
+    r.outQty = q.real(row, first + 6);
+    r.outUnit = q.real(row, first + 7);
+    r.outPrice = q.real(row, first + 8);
+    r.balQty = q.real(row, first + 9);
+    r.balUnit = q.real(row, first + 10);
+    r.balPrice = q.real(row, first + 11);
+    r.order.date = r.date;
+    r.order.workTime = q.text(row, first + 12);
+    r.order.relationNo = q.text(row, first + 13);
+    r.order.itm = int(q.integer(row, first + 14));
+    r.order.out = type == out;
+    r.moveCase = moveCaseText(q.utf8(row, first + 15));
+    return r;
+}
+
 void sortRows(std::vector<LedgerRow> &rows)
 {
     const auto before = [](const LedgerRow &a, const LedgerRow &b) { return compareLedgerKeys(a.order, b.order) < 0; };
@@ -258,7 +307,8 @@ public:
         if (m_db.isPostgres()) {
             // Every part in one statement: the pairs and positions as arrays;
             // a few parts (a posting's own pairs) through a function whose
-            // plan the server keeps.
+            // plan the server keeps, many in binary form on libpq's
+            // connection (thousands of rows, each of sixteen columns).
             ArrayLiteral w, i, d, t, r;
             for (const Part &p : parts) {
                 w.text(p.wh);
@@ -267,13 +317,23 @@ public:
                 t.text(notNull(p.from.workTime));
                 r.text(notNull(p.from.relationNo));
             }
-            Prepared &stmt = m_db.statement(
-                asArrays(m_db, n) ? arraySql()
-                                  : QStringLiteral("SELECT * FROM kelvo_pair_windows(CAST(:w AS citext[]), CAST(:i AS "
-                                                   "citext[]), CAST(:d AS citext[]), CAST(:t AS citext[]), CAST(:r AS "
-                                                   "citext[]))"));
-            stmt.bind("w", w.value()).bind("i", i.value()).bind("d", d.value()).bind("t", t.value()).bind("r", r.value());
-            collect(stmt, parts, out);
+            if (asArrays(m_db, n)) {
+                collect(
+                    runPgBinary(m_db, arraySql(),
+                                PgBinaryValues().text(w.value()).text(i.value()).text(d.value()).text(t.value()).text(
+                                    r.value())),
+                    parts, out);
+            } else {
+                Prepared &stmt = m_db.statement(
+                    QStringLiteral("SELECT * FROM kelvo_pair_windows(CAST(:w AS citext[]), CAST(:i AS citext[]), "
+                                   "CAST(:d AS citext[]), CAST(:t AS citext[]), CAST(:r AS citext[]))"));
+                stmt.bind("w", w.value())
+                    .bind("i", i.value())
+                    .bind("d", d.value())
+                    .bind("t", t.value())
+                    .bind("r", r.value());
+                collect(stmt, parts, out);
+            }
         } else {
             readLite(parts, out);
         }
@@ -319,18 +379,31 @@ private:
         QSqlQuery &q = stmt.exec();
         while (q.next()) {
             const int part = q.value(0).toInt();
-            if (part < 0 || part >= int(parts.size()))
-                continue;
-            LedgerRow r = readLedgerRow(q, 1);
-            Result &res = out[size_t(part)];
-            if (compareLedgerPositions(r.order, parts[size_t(part)].from) < 0) {
-                res.hadStart = true;
-                res.start = r;
-            } else {
-                res.rows.push_back(r);
-            }
+            if (part >= 0 && part < int(parts.size()))
+                place(readLedgerRow(q, 1), parts[size_t(part)], out[size_t(part)]);
         }
         stmt.finish();
+    }
+
+    void collect(const PgBinaryRows &rows, const std::vector<Part> &parts, std::vector<Result> &out)
+    {
+        for (int k = 0; k < rows.rows(); ++k) {
+            const qint64 part = rows.integer(k, 0);
+            if (part < 0 || part >= qint64(parts.size()))
+                continue;
+            place(readPgRow(rows, k, 1), parts[size_t(part)], out[size_t(part)]);
+        }
+    }
+
+    // A row before the part's position is its starting row.
+    static void place(LedgerRow r, const Part &part, Result &res)
+    {
+        if (compareLedgerPositions(r.order, part.from) < 0) {
+            res.hadStart = true;
+            res.start = std::move(r);
+        } else {
+            res.rows.push_back(std::move(r));
+        }
     }
 
     // PostgreSQL: the parts as arrays, each pair's rows and starting row
@@ -338,14 +411,14 @@ private:
     QString arraySql() const
     {
         QString cols = rowColumns(m_db);
-        cols.replace(QStringLiteral("CAST(ctid AS TEXT)"), QStringLiteral("CAST(m.ctid AS TEXT)"));
+        cols.replace(QStringLiteral("CAST(ctid AS TEXT)"), QStringLiteral("m.ctid"));
         const auto position = [this](const QString &op) {
             return QStringLiteral("(%1, %2, %3) %4 (p.d COLLATE \"C\", p.t COLLATE \"C\", p.r COLLATE \"C\")")
                 .arg(orderColumn(m_db, {}, "ItemMoveDate"), orderColumn(m_db, {}, "ItemMoveWorkDate"),
                      orderColumn(m_db, {}, "RelationNo"), op);
         };
-        return QStringLiteral("SELECT p.n - 1, x.* FROM unnest(CAST(:w AS citext[]), CAST(:i AS citext[]), "
-                              "CAST(:d AS citext[]), CAST(:t AS citext[]), CAST(:r AS citext[])) WITH ORDINALITY "
+        return QStringLiteral("SELECT p.n - 1, x.* FROM unnest(CAST($1 AS citext[]), CAST($2 AS citext[]), "
+                              "CAST($3 AS citext[]), CAST($4 AS citext[]), CAST($5 AS citext[])) WITH ORDINALITY "
                               "AS p(w, i, d, t, r, n) CROSS JOIN LATERAL (SELECT %1 FROM ItemMoveTable m "
                               "WHERE m.WarehouseNo = p.w AND m.ItemNo = p.i AND ")
                    .arg(cols) +
@@ -521,6 +594,9 @@ private:
         double ou, op, bq, bu, bp;
     };
 
+    // Rows above which a statement goes in binary form (PostgreSQL).
+    static constexpr size_t kBinaryRows = 50;
+
     static constexpr const char *kSet = "UPDATE ItemMoveTable SET ItemMoveOutUnitPrice = v.column2, ItemMoveOutPrice = "
                                         "v.column3, ItemMoveStocksQuantity = v.column4, ItemMoveStocksUnitPrice = "
                                         "v.column5, ItemMoveStocksPrice = v.column6 FROM ";
@@ -541,18 +617,12 @@ private:
     }
 
     // PostgreSQL: six arrays, whatever the number of rows, so that the
-    // server reads six values instead of six a row.
+    // server reads six values instead of six a row. Many rows go in binary
+    // form on libpq's connection (the server neither parses nor the program
+    // writes thousands of numbers as text); a few keep the statement the
+    // connection keeps prepared.
     void runArrays()
     {
-        ArrayLiteral k, ou, op, bq, bu, bp;
-        for (const Pending &p : m_pending) {
-            k.text(p.key.toString());
-            ou.number(p.ou);
-            op.number(p.op);
-            bq.number(p.bq);
-            bu.number(p.bu);
-            bp.number(p.bp);
-        }
         // The waiting parts by the statement's parts: each changes another
         // table than the ledger, so the order in which they run does not
         // matter.
@@ -561,12 +631,64 @@ private:
         for (qsizetype i = 0; i < waiting.size(); ++i)
             with += QStringLiteral("%1c%2 AS (%3)")
                         .arg(i ? QStringLiteral(", ") : QStringLiteral("WITH "), QString::number(i), waiting[i].sql);
+        if (!with.isEmpty())
+            with += QLatin1Char(' ');
+        if (m_pending.size() > kBinaryRows) {
+            std::vector<qint64> keys;
+            std::vector<double> outUnit, outPrice, qty, unit, value;
+            for (auto *v : {&outUnit, &outPrice, &qty, &unit, &value})
+                v->reserve(m_pending.size());
+            keys.reserve(m_pending.size());
+            for (const Pending &p : m_pending) {
+                keys.push_back(tidNumber(p.key));
+                outUnit.push_back(p.ou);
+                outPrice.push_back(p.op);
+                qty.push_back(p.bq);
+                unit.push_back(p.bu);
+                value.push_back(p.bp);
+            }
+            PgBinaryValues values;
+            values.tidArray(keys)
+                .float8Array(outUnit)
+                .float8Array(outPrice)
+                .float8Array(qty)
+                .float8Array(unit)
+                .float8Array(value);
+            // The parts' values by position after the six arrays.
+            int at = 6;
+            for (const Part &part : waiting) {
+                for (const auto &[name, v] : part.values) {
+                    const QRegularExpression placeholder(QStringLiteral(":%1\\b").arg(QLatin1String(name)));
+                    with.replace(placeholder, QStringLiteral("$%1").arg(++at));
+                    values.text(v);
+                }
+            }
+            runPgBinary(
+                m_db,
+                with + QLatin1String(kSet) +
+                    QStringLiteral("unnest(CAST($1 AS tid[]), CAST($2 AS DOUBLE PRECISION[]), CAST($3 AS DOUBLE "
+                                   "PRECISION[]), CAST($4 AS DOUBLE PRECISION[]), CAST($5 AS DOUBLE PRECISION[]), "
+                                   "CAST($6 AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, "
+                                   "column5, column6) WHERE ItemMoveTable.ctid = v.column1"),
+                values);
+            return;
+        }
+        ArrayLiteral k, ou, op, bq, bu, bp;
+        for (const Pending &p : m_pending) {
+            k.text(tidText(p.key));
+            ou.number(p.ou);
+            op.number(p.op);
+            bq.number(p.bq);
+            bu.number(p.bu);
+            bp.number(p.bp);
+        }
         Prepared &stmt = m_db.statement(
-            (with.isEmpty() ? QString() : with + QLatin1Char(' ')) + QLatin1String(kSet) +
-            QStringLiteral("unnest(CAST(:k AS tid[]), CAST(:ou AS DOUBLE PRECISION[]), CAST(:op AS DOUBLE PRECISION[]), "
-                           "CAST(:bq AS DOUBLE PRECISION[]), CAST(:bu AS DOUBLE PRECISION[]), "
-                           "CAST(:bp AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, column5, column6) "
-                           "WHERE ItemMoveTable.ctid = v.column1"));
+            with + QLatin1String(kSet) +
+            QStringLiteral(
+                "unnest(CAST(:k AS tid[]), CAST(:ou AS DOUBLE PRECISION[]), CAST(:op AS DOUBLE PRECISION[]), "
+                "CAST(:bq AS DOUBLE PRECISION[]), CAST(:bu AS DOUBLE PRECISION[]), "
+                "CAST(:bp AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, column5, column6) "
+                "WHERE ItemMoveTable.ctid = v.column1"));
         for (const Part &part : waiting)
             for (const auto &[name, value] : part.values)
                 stmt.bind(name.constData(), value);

@@ -25,6 +25,7 @@ class SqliteStatements;
 class Prepared;
 class RowReader;
 class PgCursorReader;
+class PgBinary;
 
 enum class Engine { SQLite, PostgreSQL };
 
@@ -221,6 +222,7 @@ public:
 
 private:
     friend class PgCursorReader;
+    friend class PgBinary;
     Database(Engine engine, const QString &name);
     // A statement run past the driver found the connection broken.
     void markConnectionLost();

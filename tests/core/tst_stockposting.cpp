@@ -567,12 +567,28 @@ private slots:
     // left empty (NULL), and the statements a connection keeps stay usable
     // after a refused posting was rolled back and after the connection was
     // opened again. The result is the one a whole recomputation gives.
+    // With other stale pairs beside it the recomputations read more pairs
+    // than a posting's own few, which PostgreSQL reads by another statement.
+    void textsEmptyCellsAndAReopenedConnection_data()
+    {
+        QTest::addColumn<int>("otherPairs");
+        QTest::newRow("one pair") << 0;
+        QTest::newRow("sixty stale pairs beside it") << 60;
+    }
     void textsEmptyCellsAndAReopenedConnection()
     {
+        QFETCH(int, otherPairs);
         test::TestDatabase t;
         db::Database &db = t.db();
         const QString wh = QStringLiteral("仓一"), item = QStringLiteral("货品Ä-1"), sale = QStringLiteral("销单甲");
         addItem(db, item);
+        // Receipts of other pairs whose balances were never computed.
+        for (int i = 0; i < otherPairs; ++i)
+            db.exec(
+                "INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, "
+                "ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, ItemMoveWorkDate) VALUES ('2026-03-01', "
+                "'旧单', :n, 'W1', :i, '入库', '采购入库', 3, 1.5, 4.5, '2026-03-01 08:00:00')",
+                {{"n", i + 2}, {"i", QString("O%1").arg(i)}});
         // A row of an older posting: no movement case, no note, no balances.
         db.exec("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, "
                 "MoveNote, ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, ItemMoveOutQuantity, "
@@ -593,6 +609,8 @@ private slots:
         };
         post(doc("收一", "2026-03-05"), line(MoveKind::PurchaseReceipt, wh, item, 10, 8));
         QVERIFY(near(ledgerRow(db, "旧单", wh).balPrice, 50));
+        if (otherPairs)
+            QVERIFY(near(ledgerRow(db, "旧单", "W1", otherPairs + 1).balPrice, 4.5));
         QVERIFY_THROWS_EXCEPTION(StockShortage,
                                  post(doc(sale, "2026-03-06"), line(MoveKind::SalesDelivery, wh, item, 400, 9)));
         post(doc(sale, "2026-03-06"), line(MoveKind::SalesDelivery, wh, item, 4, 9));

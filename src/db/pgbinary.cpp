@@ -1,0 +1,245 @@
+#include "db/pgbinary.h"
+
+#include "db/dblog.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <libpq-fe.h>
+
+namespace kelvo::db {
+
+namespace {
+
+// Type numbers of the engine's built-in types (pg_type.oid; fixed).
+constexpr Oid kInt8 = 20, kInt2 = 21, kInt4 = 23, kTid = 27, kFloat4 = 700, kFloat8 = 701;
+constexpr Oid kTidArray = 1010, kFloat8Array = 1022;
+
+// The binary form of a one-dimensional array without NULLs: dimensions,
+// flags, element type, length and lower bound, then each element as its
+// length and bytes.
+QByteArray arrayHeader(Oid element, qsizetype count, int elementSize)
+{
+    QByteArray a;
+    a.reserve(20 + count * (4 + elementSize));
+    const auto put = [&a](quint32 v) {
+        const quint32 be = qToBigEndian(v);
+        a.append(reinterpret_cast<const char *>(&be), 4);
+    };
+    put(1);
+    put(0);
+    put(element);
+    put(quint32(count));
+    put(1);
+    return a;
+}
+
+void putBigEndian(QByteArray &a, const void *bytes, int size)
+{
+    // The engine's byte order is network order.
+    char b[8];
+    std::memcpy(b, bytes, size_t(size));
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+        std::reverse(b, b + size);
+    a.append(b, size);
+}
+
+template <typename T> T fromBigEndian(const char *p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return qFromBigEndian(v);
+}
+
+}  // namespace
+
+PgBinaryValues &PgBinaryValues::text(const QString &value)
+{
+    Value v;
+    v.null = value.isNull();
+    v.data = value.toUtf8();
+    m_values.push_back(std::move(v));
+    return *this;
+}
+
+PgBinaryValues &PgBinaryValues::float8Array(const std::vector<double> &values)
+{
+    Value v;
+    v.type = kFloat8Array;
+    v.binary = true;
+    v.data = arrayHeader(kFloat8, qsizetype(values.size()), 8);
+    const quint32 len = qToBigEndian(quint32(8));
+    for (double d : values) {
+        v.data.append(reinterpret_cast<const char *>(&len), 4);
+        putBigEndian(v.data, &d, 8);
+    }
+    m_values.push_back(std::move(v));
+    return *this;
+}
+
+PgBinaryValues &PgBinaryValues::tidArray(const std::vector<qint64> &values)
+{
+    Value v;
+    v.type = kTidArray;
+    v.binary = true;
+    v.data = arrayHeader(kTid, qsizetype(values.size()), 6);
+    const quint32 len = qToBigEndian(quint32(6));
+    for (qint64 t : values) {
+        v.data.append(reinterpret_cast<const char *>(&len), 4);
+        const quint32 block = qToBigEndian(quint32(t >> 16));
+        const quint16 offset = qToBigEndian(quint16(t & 0xffff));
+        v.data.append(reinterpret_cast<const char *>(&block), 4);
+        v.data.append(reinterpret_cast<const char *>(&offset), 2);
+    }
+    m_values.push_back(std::move(v));
+    return *this;
+}
+
+PgBinaryRows::~PgBinaryRows() { PQclear(static_cast<PGresult *>(m_result)); }
+
+PgBinaryRows::PgBinaryRows(PgBinaryRows &&other) noexcept : m_result(other.m_result), m_types(std::move(other.m_types))
+{
+    other.m_result = nullptr;
+}
+
+PgBinaryRows &PgBinaryRows::operator=(PgBinaryRows &&other) noexcept
+{
+    std::swap(m_result, other.m_result);
+    std::swap(m_types, other.m_types);
+    return *this;
+}
+
+int PgBinaryRows::rows() const { return m_result ? PQntuples(static_cast<const PGresult *>(m_result)) : 0; }
+
+bool PgBinaryRows::isNull(int row, int column) const
+{
+    return PQgetisnull(static_cast<const PGresult *>(m_result), row, column);
+}
+
+double PgBinaryRows::real(int row, int column) const
+{
+    const PGresult *res = static_cast<const PGresult *>(m_result);
+    if (PQgetisnull(res, row, column))
+        return 0;
+    const char *p = PQgetvalue(res, row, column);
+    switch (m_types[size_t(column)]) {
+    case kFloat8: {
+        const quint64 bits = fromBigEndian<quint64>(p);
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return d;
+    }
+    case kFloat4: {
+        const quint32 bits = fromBigEndian<quint32>(p);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    }
+    default:
+        return double(integer(row, column));
+    }
+}
+
+qint64 PgBinaryRows::integer(int row, int column) const
+{
+    const PGresult *res = static_cast<const PGresult *>(m_result);
+    if (PQgetisnull(res, row, column))
+        return 0;
+    const char *p = PQgetvalue(res, row, column);
+    switch (m_types[size_t(column)]) {
+    case kInt8:
+        return fromBigEndian<qint64>(p);
+    case kInt4:
+        return fromBigEndian<qint32>(p);
+    case kInt2:
+        return fromBigEndian<qint16>(p);
+    case kFloat8:
+    case kFloat4:
+        return qint64(real(row, column));
+    default:
+        return 0;
+    }
+}
+
+QByteArrayView PgBinaryRows::utf8(int row, int column) const
+{
+    const PGresult *res = static_cast<const PGresult *>(m_result);
+    if (PQgetisnull(res, row, column))
+        return {};
+    // Text types (text, varchar, citext) send their bytes as they are.
+    return QByteArrayView(PQgetvalue(res, row, column), PQgetlength(res, row, column));
+}
+
+QString PgBinaryRows::text(int row, int column) const
+{
+    const QByteArrayView v = utf8(row, column);
+    if (v.isNull())
+        return QString();
+    return v.isEmpty() ? QStringLiteral("") : QString::fromUtf8(v);
+}
+
+qint64 PgBinaryRows::tid(int row, int column) const
+{
+    const char *p = PQgetvalue(static_cast<const PGresult *>(m_result), row, column);
+    if (m_types[size_t(column)] == kTid)
+        return qint64(fromBigEndian<quint32>(p)) << 16 | fromBigEndian<quint16>(p + 4);
+    const QByteArrayView t = utf8(row, column);
+    const qsizetype comma = t.indexOf(',');
+    if (t.size() < 5 || comma < 0)
+        return 0;
+    return t.sliced(1, comma - 1).toLongLong() << 16 | t.sliced(comma + 1, t.size() - comma - 2).toLongLong();
+}
+
+// Reaches the driver's connection (a friend of Database).
+class PgBinary {
+public:
+    static PgBinaryRows run(Database &db, const QString &sql, const PgBinaryValues &values)
+    {
+        PGconn *conn = static_cast<PGconn *>(db.pgConnection());
+        if (!conn)
+            throw DbError::connectionLost(sql, false);
+        const QByteArray text = sql.toUtf8();
+        std::vector<Oid> types;
+        std::vector<const char *> data;
+        std::vector<int> lengths, formats;
+        for (const PgBinaryValues::Value &v : values.m_values) {
+            types.push_back(v.type);
+            data.push_back(v.null ? nullptr : v.data.constData());
+            lengths.push_back(int(v.data.size()));
+            formats.push_back(v.binary ? 1 : 0);
+        }
+        PGresult *res = PQexecParams(conn, text.constData(), int(data.size()), types.data(), data.data(),
+                                     lengths.data(), formats.data(), 1);
+        const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            QString reason = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn)).trimmed();
+            if (reason.isEmpty())
+                reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+            const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+            const QString code = state ? QString::fromLatin1(state) : QString();
+            if (!code.isEmpty())
+                reason += QStringLiteral("\n(%1)").arg(code);
+            PQclear(res);
+            log::dbError(reason, sql);
+            if (PQstatus(conn) != CONNECTION_OK || code.startsWith(QLatin1String("08")) ||
+                code.startsWith(QLatin1String("57P0"))) {
+                db.markConnectionLost();
+                throw DbError::connectionLost(sql, false);
+            }
+            throw DbError(reason, sql, code);
+        }
+        PgBinaryRows rows;
+        rows.m_result = res;
+        for (int c = 0; c < PQnfields(res); ++c)
+            rows.m_types.push_back(PQftype(res, c));
+        return rows;
+    }
+};
+
+PgBinaryRows runPgBinary(Database &db, const QString &sql, const PgBinaryValues &values)
+{
+    return PgBinary::run(db, sql, values);
+}
+
+}  // namespace kelvo::db
