@@ -1,5 +1,6 @@
 #include "db/costing.h"
 
+#include "db/pgrows.h"
 #include "db/prepared.h"
 #include "db/sqlitestatements.h"
 
@@ -144,7 +145,8 @@ QString rowColumns(const Database &db)
                           "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveWorkDate, RelationNo, Itm, MoveCase");
 }
 
-LedgerRow readLedgerRow(const QSqlQuery &q, int first)
+// A row of a query (QSqlQuery, PgRows::Row).
+template <class Row> LedgerRow readLedgerRow(const Row &q, int first)
 {
     LedgerRow r;
     r.key = q.value(first);
@@ -1268,12 +1270,20 @@ QList<LedgerTail> PairRows::lockWithTails(const QList<StockPair> &given, QVarian
     const QList<StockPair> pairs = lockOrder(given);
     if (computeDate)
         *computeDate = QVariant();
-    Prepared &stmt =
-        db.statement(QStringLiteral("SELECT * FROM kelvo_take_pairs(CAST(:i AS citext[]), CAST(:w AS citext[]))"));
-    Impl::bindPairArrays(stmt, pairs);
+    // Sent on libpq's connection, so that what waits to be sent (the
+    // transaction's BEGIN, the posting's savepoint and item look-up) goes
+    // in the same round trip.
+    ArrayLiteral items, whs;
+    for (const StockPair &pair : pairs) {
+        items.text(pair.itemNo);
+        whs.text(pair.warehouseNo);
+    }
+    const std::shared_ptr<const PgRows> rows =
+        db.runPg(QStringLiteral("SELECT * FROM kelvo_take_pairs(CAST(:i AS citext[]), CAST(:w AS citext[]))"),
+                 {items.value(), whs.value()});
     QHash<QString, LedgerTail> found;
-    QSqlQuery &q = stmt.exec();
-    while (q.next()) {
+    for (int at = 0; at < rows->size(); ++at) {
+        const PgRows::Row q = rows->row(at);
         const int part = q.value(0).toInt();
         if (part == -1) {
             if (computeDate && !computeDate->isValid())
@@ -1291,7 +1301,6 @@ QList<LedgerTail> PairRows::lockWithTails(const QList<StockPair> &given, QVarian
         t.value = r.balPrice;
         found.insert(Impl::key(pairs[part].warehouseNo, pairs[part].itemNo), t);
     }
-    stmt.finish();
     QList<LedgerTail> out;
     for (const StockPair &p : given)
         out.append(found.value(Impl::key(p.warehouseNo, p.itemNo)));
@@ -1473,9 +1482,11 @@ QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<dou
     return out;
 }
 
-std::optional<QList<double>> PairRows::closeDocument(const QString &ledgerColumns, const QList<QVariantList> &ledgerRows,
-                                                    const QList<StockPair> &stockPairs, const QList<double> &deltas,
-                                                    const QList<StockPair> &costPairs, const QList<CostRow> &costRows)
+std::optional<QList<double>> PairRows::closeDocument(const QString &ledgerColumns,
+                                                     const QList<QVariantList> &ledgerRows,
+                                                     const QList<StockPair> &stockPairs, const QList<double> &deltas,
+                                                     const QList<StockPair> &costPairs, const QList<CostRow> &costRows,
+                                                     bool needQuantities)
 {
     Database &db = d->db;
     if (!db.isPostgres() || ledgerRows.isEmpty() || ledgerRows.size() > kClosingRows || stockPairs.isEmpty() ||
@@ -1514,29 +1525,27 @@ std::optional<QList<double>> PairRows::closeDocument(const QString &ledgerColumn
     sql += QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = "
                           "StocksTable.StocksQuantity + excluded.StocksQuantity "
                           "RETURNING WarehouseNo, ItemNo, StocksQuantity");
-    Prepared &stmt = db.statement(sql);
     // By position, in the order the placeholders stand.
-    QSqlQuery &q = stmt.query();
-    int at = 0;
+    QVariantList values;
+    values.reserve(n * width + 4 * k + 3 * m);
     for (const QVariantList &row : ledgerRows)
-        for (const QVariant &v : row)
-            q.bindValue(at++, v);
-    for (int i = 0; i < k; ++i) {
-        q.bindValue(at++, costPairs[i].itemNo);
-        q.bindValue(at++, costPairs[i].warehouseNo);
-        q.bindValue(at++, costRows[i].area);
-        q.bindValue(at++, costRows[i].keepNearIn ? QVariant() : QVariant(costRows[i].nearIn));
+        values += row;
+    for (int i = 0; i < k; ++i)
+        values << costPairs[i].itemNo << costPairs[i].warehouseNo << costRows[i].area
+               << (costRows[i].keepNearIn ? QVariant() : QVariant(costRows[i].nearIn));
+    for (int i = 0; i < m; ++i)
+        values << stockPairs[i].warehouseNo << stockPairs[i].itemNo << deltas[i];
+    if (!needQuantities) {
+        // Nobody reads the quantities: the statement waits for the next
+        // one, or goes with the COMMIT in one round trip.
+        db.queuePg(sql, values);
+        return QList<double>();
     }
-    for (int i = 0; i < m; ++i) {
-        q.bindValue(at++, stockPairs[i].warehouseNo);
-        q.bindValue(at++, stockPairs[i].itemNo);
-        q.bindValue(at++, deltas[i]);
-    }
+    const std::shared_ptr<const PgRows> rows = db.runPg(sql, values);
     QHash<QString, double> after;
-    stmt.exec();
-    while (q.next())
-        after.insert(Impl::key(q.value(0).toString(), q.value(1).toString()), q.value(2).toDouble());
-    stmt.finish();
+    for (int r = 0; r < rows->size(); ++r)
+        after.insert(Impl::key(rows->value(r, 0).toString(), rows->value(r, 1).toString()),
+                     rows->value(r, 2).toDouble());
     QList<double> out;
     for (const StockPair &p : stockPairs)
         out.append(after.value(Impl::key(p.warehouseNo, p.itemNo)));

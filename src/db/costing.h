@@ -225,11 +225,15 @@ public:
     // writeCostRows does. Returns the stock quantities after, in the order
     // given; nullopt, with nothing written, where it does not apply (SQLite,
     // more than kClosingRows ledger rows, no stock change): the caller then
-    // writes each part by itself.
+    // writes each part by itself. Without needQuantities the list is empty
+    // and the statement is queued (Database::queuePg): it goes with the
+    // next statement or the COMMIT, whichever comes first, and its failure
+    // is thrown there.
     static constexpr int kClosingRows = 8;
     std::optional<QList<double>> closeDocument(const QString &ledgerColumns, const QList<QVariantList> &ledgerRows,
                                                const QList<StockPair> &stockPairs, const QList<double> &deltas,
-                                               const QList<StockPair> &costPairs, const QList<CostRow> &costRows);
+                                               const QList<StockPair> &costPairs, const QList<CostRow> &costRows,
+                                               bool needQuantities = true);
 
 private:
     struct Impl;

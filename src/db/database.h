@@ -25,6 +25,8 @@ class SqliteStatements;
 class Prepared;
 class RowReader;
 class PgCursorReader;
+class PgRows;
+class PgPipeline;
 
 enum class Engine { SQLite, PostgreSQL };
 
@@ -115,7 +117,9 @@ public:
     Engine engine() const { return m_engine; }
     bool isSqlite() const { return m_engine == Engine::SQLite; }
     bool isPostgres() const { return m_engine == Engine::PostgreSQL; }
-    QSqlDatabase qdb() const { return QSqlDatabase::database(m_name, false); }
+    // The driver's connection. What waits to be sent (see queuePg) is sent
+    // first, so that a statement run on it comes after it.
+    QSqlDatabase qdb() const;
     QString connectionName() const { return m_name; }
     QString databaseName() const { return m_databaseName; }
 
@@ -140,6 +144,25 @@ public:
     // round trip. The caller binds every placeholder, runs it and finishes
     // it (Prepared::finish) before the same text is asked for again.
     Prepared &statement(const QString &sql);
+    // PostgreSQL: a statement run on libpq's connection under the driver,
+    // prepared on its first use and kept with the connection as statement()
+    // keeps its own. `sql` names its placeholders as every statement does;
+    // `values` are given in the order the placeholders first stand.
+    //
+    // queuePg() only queues it: it goes with the next statement that
+    // reaches the server (whichever way: exec, statement, a reader, runPg,
+    // the commit), in one round trip with everything queued before it,
+    // and its rows are there from then on. Its failure is thrown by what
+    // sent it, as exec() throws it; a rollback of its transaction or
+    // savepoint before it is sent drops it. runPg() sends it at once with
+    // what waits and returns its rows. BEGIN and SAVEPOINT wait the same
+    // way for the first statement of their transaction or savepoint, and
+    // a commit with nothing sent since the BEGIN sends nothing. Both throw
+    // DbError on SQLite.
+    std::shared_ptr<const PgRows> queuePg(const QString &sql, const QVariantList &values);
+    std::shared_ptr<const PgRows> runPg(const QString &sql, const QVariantList &values);
+    // Sends what waits now (one round trip; nothing when nothing waits).
+    void sendPending();
     // Runs a statement and returns the first column of the first row
     // (an invalid QVariant when there is no row).
     QVariant scalar(const QString &sql, const Params &params = {});
@@ -221,11 +244,28 @@ public:
 
 private:
     friend class PgCursorReader;
+    friend class Prepared;
+    QSqlDatabase handle() const { return QSqlDatabase::database(m_name, false); }
+    // PostgreSQL: sends what waits. When it began the transaction and found
+    // the connection broken, nothing of the transaction had reached the
+    // server: like a BEGIN, it is sent again once on a new connection
+    // (unless mayReconnect is false: kept statements of the caller would
+    // go with the old connection).
+    void flushPending(bool mayReconnect = true);
+    void commitPending();
+    PgPipeline &pipeline();
+    std::unique_ptr<PgPipeline> m_pipeline;
+    // Savepoint levels that never reached the server (a statement sent
+    // before them in their round trip failed): rolling back to them sends
+    // nothing.
+    QList<int> m_missingLevels;
     Database(Engine engine, const QString &name);
     // A statement run past the driver found the connection broken.
     void markConnectionLost();
-    // libpq's connection under the driver (PGconn *), or nullptr.
-    void *pgConnection() const;
+    // libpq's connection under the driver (PGconn *), or nullptr; what
+    // waits is sent first.
+    void *pgConnection();
+    void *pgHandle() const;
     void initConnection();
     // After a failed statement: true when the connection itself broke.
     bool connectionBroke(const QSqlError &error);
