@@ -17,8 +17,7 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-namespace KELVO_TEST_SCOPE {
+namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
 
@@ -335,6 +334,5 @@ private slots:
 };
 
 KELVO_TEST_GUILESS_MAIN(TestPendingStatements)
-}  // namespace KELVO_TEST_SCOPE
-}  // namespace
+}}  // namespace KELVO_TEST_SCOPE
 #include "tst_pendingstatements.moc"
