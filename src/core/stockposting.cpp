@@ -304,7 +304,7 @@ struct StockPosting::Impl {
                 QVariantList values;
                 for (int i = 0; i < n; ++i)
                     values << missing[from + i];
-                itemRows << db.queuePg(sql, values);
+                itemRows << db.queuePgValues(sql, values);
                 continue;
             }
             Prepared &stmt = db.statement(sql);

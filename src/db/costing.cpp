@@ -1279,8 +1279,8 @@ QList<LedgerTail> PairRows::lockWithTails(const QList<StockPair> &given, QVarian
         whs.text(pair.warehouseNo);
     }
     const std::shared_ptr<const PgRows> rows =
-        db.runPg(QStringLiteral("SELECT * FROM kelvo_take_pairs(CAST(:i AS citext[]), CAST(:w AS citext[]))"),
-                 {items.value(), whs.value()});
+        db.runPgValues(QStringLiteral("SELECT * FROM kelvo_take_pairs(CAST(:i AS citext[]), CAST(:w AS citext[]))"),
+                       {items.value(), whs.value()});
     QHash<QString, LedgerTail> found;
     for (int at = 0; at < rows->size(); ++at) {
         const PgRows::Row q = rows->row(at);
@@ -1538,10 +1538,10 @@ std::optional<QList<double>> PairRows::closeDocument(const QString &ledgerColumn
     if (!needQuantities) {
         // Nobody reads the quantities: the statement waits for the next
         // one, or goes with the COMMIT in one round trip.
-        db.queuePg(sql, values);
+        db.queuePgValues(sql, values);
         return QList<double>();
     }
-    const std::shared_ptr<const PgRows> rows = db.runPg(sql, values);
+    const std::shared_ptr<const PgRows> rows = db.runPgValues(sql, values);
     QHash<QString, double> after;
     for (int r = 0; r < rows->size(); ++r)
         after.insert(Impl::key(rows->value(r, 0).toString(), rows->value(r, 1).toString()),

@@ -649,7 +649,7 @@ void Database::commitPending()
     }
 }
 
-std::shared_ptr<const PgRows> Database::queuePg(const QString &sql, const QVariantList &values)
+void Database::readyToQueue(const QString &sql)
 {
     if (!isPostgres())
         throw DbError(QStringLiteral("a statement for PostgreSQL only"), sql);
@@ -658,12 +658,30 @@ std::shared_ptr<const PgRows> Database::queuePg(const QString &sql, const QVaria
             throw lostError(sql, false);
         reconnect();
     }
+}
+
+std::shared_ptr<const PgRows> Database::queuePgValues(const QString &sql, const QVariantList &values)
+{
+    readyToQueue(sql);
     return pipeline().statement(sql, values);
 }
 
-std::shared_ptr<const PgRows> Database::runPg(const QString &sql, const QVariantList &values)
+std::shared_ptr<const PgRows> Database::queuePg(const QString &sql, const Params &params)
 {
-    std::shared_ptr<const PgRows> rows = queuePg(sql, values);
+    readyToQueue(sql);
+    return pipeline().statement(sql, params);
+}
+
+std::shared_ptr<const PgRows> Database::runPgValues(const QString &sql, const QVariantList &values)
+{
+    std::shared_ptr<const PgRows> rows = queuePgValues(sql, values);
+    flushPending();
+    return rows;
+}
+
+std::shared_ptr<const PgRows> Database::runPg(const QString &sql, const Params &params)
+{
+    std::shared_ptr<const PgRows> rows = queuePg(sql, params);
     flushPending();
     return rows;
 }

@@ -146,8 +146,7 @@ public:
     Prepared &statement(const QString &sql);
     // PostgreSQL: a statement run on libpq's connection under the driver,
     // prepared on its first use and kept with the connection as statement()
-    // keeps its own. `sql` names its placeholders as every statement does;
-    // `values` are given in the order the placeholders first stand.
+    // keeps its own, its values bound by name as exec() binds them.
     //
     // queuePg() only queues it: it goes with the next statement that
     // reaches the server (whichever way: exec, statement, a reader, runPg,
@@ -159,8 +158,11 @@ public:
     // way for the first statement of their transaction or savepoint, and
     // a commit with nothing sent since the BEGIN sends nothing. Both throw
     // DbError on SQLite.
-    std::shared_ptr<const PgRows> queuePg(const QString &sql, const QVariantList &values);
-    std::shared_ptr<const PgRows> runPg(const QString &sql, const QVariantList &values);
+    std::shared_ptr<const PgRows> queuePg(const QString &sql, const Params &params = {});
+    std::shared_ptr<const PgRows> runPg(const QString &sql, const Params &params = {});
+    // The same with the values in the order their placeholders first stand.
+    std::shared_ptr<const PgRows> queuePgValues(const QString &sql, const QVariantList &values);
+    std::shared_ptr<const PgRows> runPgValues(const QString &sql, const QVariantList &values);
     // Sends what waits now (one round trip; nothing when nothing waits).
     void sendPending();
     // Runs a statement and returns the first column of the first row
@@ -254,6 +256,9 @@ private:
     void flushPending(bool mayReconnect = true);
     void commitPending();
     PgPipeline &pipeline();
+    // PostgreSQL only; the connection opened again where it broke outside
+    // a transaction.
+    void readyToQueue(const QString &sql);
     std::unique_ptr<PgPipeline> m_pipeline;
     // Savepoint levels that never reached the server (a statement sent
     // before them in their round trip failed): rolling back to them sends

@@ -66,28 +66,52 @@ PgPipeline::Kept &PgPipeline::kept(const QString &sql)
 {
     auto it = m_kept.find(sql);
     if (it == m_kept.end()) {
-        QStringList names;
         Kept k;
-        k.text = positionalStatement(sql, names).toUtf8();
-        k.params = static_cast<int>(names.size());
+        k.text = positionalStatement(sql, k.names).toUtf8();
+        k.params = static_cast<int>(k.names.size());
         k.name = "kelvo_pq" + QByteArray::number(++m_names);
         it = m_kept.insert(sql, k);
     }
     return *it;
 }
 
-std::shared_ptr<PgRows> PgPipeline::statement(const QString &sql, const QVariantList &values)
+std::shared_ptr<PgRows> PgPipeline::add(const QString &sql, std::vector<PgParam> params)
 {
     Entry e;
     e.kind = Entry::Statement;
     e.sql = sql;
-    const int n = kept(sql).params;
-    e.params.reserve(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        e.params.push_back(pgParam(i < values.size() ? values[i] : QVariant()));
+    e.params = std::move(params);
     e.rows = std::make_shared<PgRows>();
     m_pending.push_back(std::move(e));
     return m_pending.back().rows;
+}
+
+std::shared_ptr<PgRows> PgPipeline::statement(const QString &sql, const QVariantList &values)
+{
+    const int n = kept(sql).params;
+    std::vector<PgParam> params;
+    params.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        params.push_back(pgParam(i < values.size() ? values[i] : QVariant()));
+    return add(sql, std::move(params));
+}
+
+std::shared_ptr<PgRows> PgPipeline::statement(const QString &sql, const QList<QPair<QString, QVariant>> &values)
+{
+    const QStringList &names = kept(sql).names;
+    std::vector<PgParam> params;
+    params.reserve(static_cast<size_t>(names.size()));
+    for (const QString &name : names) {
+        QVariant v;
+        for (const auto &p : values) {
+            if ((p.first.startsWith(QLatin1Char(':')) ? QStringView(p.first).mid(1) : QStringView(p.first)) == name) {
+                v = p.second;
+                break;
+            }
+        }
+        params.push_back(pgParam(v));
+    }
+    return add(sql, std::move(params));
 }
 
 bool PgPipeline::dropFromSavepoint(int level)

@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -53,8 +54,10 @@ public:
     void begin() { m_pending.push_back({Entry::Begin, QStringLiteral("BEGIN"), {}, {}, 0}); }
     void savepoint(const QString &sql, int level) { m_pending.push_back({Entry::Savepoint, sql, {}, {}, level}); }
     void control(const QString &sql) { m_pending.push_back({Entry::Control, sql, {}, {}, 0}); }
-    // `sql` with named placeholders, `values` in the order they first stand.
+    // `sql` with named placeholders, `values` in the order they first stand
+    // (or by name, as exec() takes them).
     std::shared_ptr<PgRows> statement(const QString &sql, const QVariantList &values);
+    std::shared_ptr<PgRows> statement(const QString &sql, const QList<QPair<QString, QVariant>> &params);
 
     // The savepoint of `level` still waits: it and what waits after it are
     // dropped (nothing of them reached the server). False otherwise.
@@ -73,10 +76,12 @@ private:
     struct Kept {
         QByteArray name;
         QByteArray text;
+        QStringList names;
         int params = 0;
         bool prepared = false;
     };
     Kept &kept(const QString &sql);
+    std::shared_ptr<PgRows> add(const QString &sql, std::vector<PgParam> params);
     std::vector<Entry> m_pending;
     QHash<QString, Kept> m_kept;
     int m_names = 0;

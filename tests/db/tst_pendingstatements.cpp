@@ -63,11 +63,11 @@ void note(db::Database &db, const QString &path, int n)
         q.bindValue(":n", n);
         QVERIFY(q.exec());
     } else if (path == "run") {
-        const auto rows = db.runPg(read, {n});
+        const auto rows = db.runPg(read, values);
         QCOMPARE(rows->size(), 1);
         QCOMPARE(rows->value(0, 0).toInt(), n);
     } else if (path == "queued") {
-        db.queuePg(write, {n});
+        db.queuePgValues(write, {n});
     } else {
         QFAIL(qPrintable("unknown path " + path));
     }
@@ -213,11 +213,11 @@ private slots:
         try {
             db::Transaction tr(db);
             db.exec("INSERT INTO noted (n) VALUES (1)");
-            db.queuePg(bad, {-1});
+            db.queuePgValues(bad, {-1});
             if (sentBy == "exec") {
                 db.exec("INSERT INTO noted (n) VALUES (2)");
             } else if (sentBy == "run") {
-                db.runPg("SELECT 1", {});
+                db.runPgValues("SELECT 1", {});
             } else if (sentBy == "savepoint") {
                 db::Transaction inner(db);
                 db.exec("INSERT INTO noted (n) VALUES (2)");
@@ -235,7 +235,7 @@ private slots:
         QVERIFY(!db.inTransaction());
         QCOMPARE(noted(*t->connectAgain()), QList<int>());
         db::Transaction tr(db);
-        db.queuePg(bad, {9});
+        db.queuePgValues(bad, {9});
         tr.commit();
         QCOMPARE(noted(db), QList<int>{9});
     }
@@ -253,8 +253,8 @@ private slots:
         db.exec("INSERT INTO noted (n) VALUES (1)");
         try {
             db::Transaction inner(db);
-            db.queuePg("SELECT kelvo_note(:n)", {2});
-            db.runPg("SELECT kelvo_note(:n)", {-3});
+            db.queuePgValues("SELECT kelvo_note(:n)", {2});
+            db.runPgValues("SELECT kelvo_note(:n)", {-3});
             QFAIL("no failure");
         } catch (const db::DbError &e) {
             QCOMPARE(e.code(), QStringLiteral("23514"));
@@ -282,7 +282,7 @@ private slots:
         const int retries = posting::runDocumentTransaction(db, [&] {
             ++runs;
             db.exec("INSERT INTO noted (n) VALUES (:n)", {{"n", runs}});
-            db.queuePg("SELECT kelvo_flaky()", {});
+            db.queuePgValues("SELECT kelvo_flaky()", {});
         });
         QCOMPARE(retries, 1);
         QCOMPARE(noted(db), QList<int>{2});
@@ -306,12 +306,12 @@ private slots:
         db::Transaction tr(db);
         for (int k = 0; k < doubles.size(); ++k) {
             const QVariantList values{k, doubles[k], texts[k], k - 3, qint64(k) << 40};
-            db.queuePg("INSERT INTO kept (k, d, s, i, b) VALUES (:k, :d, :s, :i, :b)", values);
+            db.queuePgValues("INSERT INTO kept (k, d, s, i, b) VALUES (:k, :d, :s, :i, :b)", values);
             db.exec("INSERT INTO kept (k, d, s, i, b) VALUES (:k, :d, :s, :i, :b)",
                     {{"k", 100 + k}, {"d", doubles[k]}, {"s", texts[k]}, {"i", k - 3}, {"b", qint64(k) << 40}});
         }
         tr.commit();
-        const auto read = db.runPg("SELECT a.d, b.d, a.s, b.s, a.i, b.i, a.b, b.b, a.s IS NULL, b.s IS NULL "
+        const auto read = db.runPgValues("SELECT a.d, b.d, a.s, b.s, a.i, b.i, a.b, b.b, a.s IS NULL, b.s IS NULL "
                                    "FROM kept a JOIN kept b ON b.k = a.k + 100 ORDER BY a.k",
                                    {});
         QCOMPARE(read->size(), int(doubles.size()));

@@ -166,7 +166,7 @@ private slots:
             db::Transaction t(*db);
             db::Transaction savepoint(*db);
             if (queued)
-                QCOMPARE(db->runPg("INSERT INTO kept VALUES (:n) RETURNING n", {2})->value(0, 0).toInt(), 2);
+                QCOMPARE(db->runPgValues("INSERT INTO kept VALUES (:n) RETURNING n", {2})->value(0, 0).toInt(), 2);
             else
                 db->exec("INSERT INTO kept VALUES (2)");
             savepoint.commit();
@@ -195,12 +195,12 @@ private slots:
         try {
             db::Transaction t(*db);
             db->exec("INSERT INTO kept VALUES (1)");
-            db->queuePg("INSERT INTO fatal VALUES (:n)", {1});
-            db->queuePg("INSERT INTO kept VALUES (:n)", {2});
+            db->queuePgValues("INSERT INTO fatal VALUES (:n)", {1});
+            db->queuePgValues("INSERT INTO kept VALUES (:n)", {2});
             if (sentBy == "exec")
                 db->exec("INSERT INTO kept VALUES (3)");
             else if (sentBy == "run")
-                db->runPg("INSERT INTO kept VALUES (:n)", {3});
+                db->runPgValues("INSERT INTO kept VALUES (:n)", {3});
             t.commit();
             QFAIL("no failure");
         } catch (const db::DbError &e) {
@@ -211,7 +211,7 @@ private slots:
         QVERIFY(!db->inTransaction());
         QCOMPARE(rowCount(*open(), "kept"), 0);
         db::Transaction t(*db);
-        db->queuePg("INSERT INTO kept VALUES (:n)", {4});
+        db->queuePgValues("INSERT INTO kept VALUES (:n)", {4});
         t.commit();
         QCOMPARE(rowCount(*open(), "kept"), 1);
         db->exec("DROP TRIGGER kelvo_cut_off ON fatal");
