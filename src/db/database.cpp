@@ -79,7 +79,8 @@ Database::~Database()
     {
         QSqlDatabase d = QSqlDatabase::database(m_name, false);
         if (d.isOpen()) {
-            if (m_depth > 0) {
+            // A BEGIN still waiting never reached the server.
+            if (m_depth > 0 && !(m_pipeline && m_pipeline->beginWaits())) {
                 QSqlQuery q(d);
                 q.exec(QStringLiteral("ROLLBACK"));
             }
@@ -597,7 +598,8 @@ void Database::flushPending(bool mayReconnect)
             throw DbError(f.text, f.sql, f.code);
         }
         markConnectionLost();
-        if (again.empty())
+        // Sent again only when the BEGIN itself found the connection gone.
+        if (again.empty() || f.at > 0)
             throw lostError(f.sql, false);
     }
     // The BEGIN found the connection broken, as exec() finds it for a
