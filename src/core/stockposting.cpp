@@ -635,10 +635,10 @@ struct StockPosting::Impl {
         return row;
     }
 
-    // A small document writes its ledger rows and stock changes by one
-    // statement where the engine can (a round trip less while it holds its
-    // pairs), and with nothing stale the cost rows of the pairs it appends
-    // to too. When it only appends `appended` is set and nothing is left to
+    // A small document writes its ledger rows and stock changes in one
+    // round trip where the engine can (a statement, and one for each
+    // further change of a pair), and with nothing stale the cost rows of
+    // the pairs it appends to too. When it only appends `appended` is set and nothing is left to
     // recompute; otherwise the pairs it reached before a later row are
     // recomputed by finish. False when it does not apply; nothing is
     // written then.
@@ -649,16 +649,14 @@ struct StockPosting::Impl {
             return false;
         const bool append = !staleSince.isEmpty() && staleSince >= proc::NothingStale() && opt.costType != 2;
         QList<proc::StockPair> stockPairs, costPairs;
-        QList<double> deltas;
+        QList<QList<double>> deltas;
         QList<proc::CostRow> costRows;
         bool allInOrder = true;
         for (const QString &k : pairOrder) {
             const PairState &ps = pairs[k];
-            if (ps.stockDeltas.size() > 1)
-                return false;
-            if (ps.stockDeltas.size() == 1) {
+            if (!ps.stockDeltas.isEmpty()) {
                 stockPairs.append({ps.wh, ps.item});
-                deltas.append(ps.stockDeltas.first());
+                deltas.append(ps.stockDeltas);
             }
             if (ps.hasRows) {
                 allInOrder = allInOrder && ps.inOrder;

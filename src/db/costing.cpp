@@ -1482,11 +1482,10 @@ QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<dou
     return out;
 }
 
-std::optional<QList<double>> PairRows::closeDocument(const QString &ledgerColumns,
-                                                     const QList<QVariantList> &ledgerRows,
-                                                     const QList<StockPair> &stockPairs, const QList<double> &deltas,
-                                                     const QList<StockPair> &costPairs, const QList<CostRow> &costRows,
-                                                     bool needQuantities)
+std::optional<QList<double>>
+PairRows::closeDocument(const QString &ledgerColumns, const QList<QVariantList> &ledgerRows,
+                        const QList<StockPair> &stockPairs, const QList<QList<double>> &deltas,
+                        const QList<StockPair> &costPairs, const QList<CostRow> &costRows, bool needQuantities)
 {
     Database &db = d->db;
     if (!db.isPostgres() || ledgerRows.isEmpty() || ledgerRows.size() > kClosingRows || stockPairs.isEmpty() ||
@@ -1533,19 +1532,44 @@ std::optional<QList<double>> PairRows::closeDocument(const QString &ledgerColumn
     for (int i = 0; i < k; ++i)
         values << costPairs[i].itemNo << costPairs[i].warehouseNo << costRows[i].area
                << (costRows[i].keepNearIn ? QVariant() : QVariant(costRows[i].nearIn));
-    for (int i = 0; i < m; ++i)
-        values << stockPairs[i].warehouseNo << stockPairs[i].itemNo << deltas[i];
-    if (!needQuantities) {
-        // Nobody reads the quantities: the statement waits for the next
-        // one, or goes with the COMMIT in one round trip.
-        db.queuePgValues(sql, values);
-        return QList<double>();
+    int rounds = 1;
+    for (int i = 0; i < m; ++i) {
+        values << stockPairs[i].warehouseNo << stockPairs[i].itemNo << deltas[i].first();
+        rounds = std::max(rounds, int(deltas[i].size()));
     }
-    const std::shared_ptr<const PgRows> rows = db.runPgValues(sql, values);
+    // Nobody reads the quantities: the statements wait for the next one, or
+    // go with the COMMIT in one round trip.
+    QList<std::shared_ptr<const PgRows>> results;
+    const auto send = [&](const QString &text, const QVariantList &bound) {
+        if (needQuantities)
+            results << db.queuePgValues(text, bound);
+        else
+            db.queuePgValues(text, bound);
+    };
+    send(sql, values);
+    // The second changes of the pairs that have them, then the third...
+    for (int round = 1; round < rounds; ++round) {
+        QVariantList more;
+        for (int i = 0; i < m; ++i)
+            if (deltas[i].size() > round)
+                more << stockPairs[i].warehouseNo << stockPairs[i].itemNo << deltas[i][round];
+        QString add = QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ");
+        for (int i = 0; i < more.size() / 3; ++i)
+            add += QStringLiteral("%1(:w%2, :i%2, :q%2)").arg(i ? QStringLiteral(", ") : QString()).arg(i);
+        send(add + QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = "
+                                  "StocksTable.StocksQuantity + excluded.StocksQuantity "
+                                  "RETURNING WarehouseNo, ItemNo, StocksQuantity"),
+             more);
+    }
+    if (!needQuantities)
+        return QList<double>();
+    db.sendPending();
+    // Each pair's quantity after its last change.
     QHash<QString, double> after;
-    for (int r = 0; r < rows->size(); ++r)
-        after.insert(Impl::key(rows->value(r, 0).toString(), rows->value(r, 1).toString()),
-                     rows->value(r, 2).toDouble());
+    for (const auto &rows : results)
+        for (int r = 0; r < rows->size(); ++r)
+            after.insert(Impl::key(rows->value(r, 0).toString(), rows->value(r, 1).toString()),
+                         rows->value(r, 2).toDouble());
     QList<double> out;
     for (const StockPair &p : stockPairs)
         out.append(after.value(Impl::key(p.warehouseNo, p.itemNo)));
