@@ -269,13 +269,19 @@ public:
                 t.text(notNull(p.from.workTime));
                 r.text(notNull(p.from.relationNo));
             }
-            Prepared &stmt = m_db.statement(
+            // On libpq's connection: a posting's write that waits goes in
+            // the same round trip.
+            const std::shared_ptr<const PgRows> rows = m_db.runPg(
                 asArrays(m_db, n) ? arraySql()
                                   : QStringLiteral("SELECT * FROM kelvo_pair_windows(CAST(:w AS citext[]), CAST(:i AS "
                                                    "citext[]), CAST(:d AS citext[]), CAST(:t AS citext[]), CAST(:r AS "
-                                                   "citext[]))"));
-            stmt.bind("w", w.value()).bind("i", i.value()).bind("d", d.value()).bind("t", t.value()).bind("r", r.value());
-            collect(stmt, parts, out);
+                                                   "citext[]))"),
+                Params{{QStringLiteral("w"), w.value()},
+                       {QStringLiteral("i"), i.value()},
+                       {QStringLiteral("d"), d.value()},
+                       {QStringLiteral("t"), t.value()},
+                       {QStringLiteral("r"), r.value()}});
+            collect(*rows, parts, out);
         } else {
             readLite(parts, out);
         }
@@ -316,10 +322,10 @@ private:
         }
     }
 
-    void collect(Prepared &stmt, const std::vector<Part> &parts, std::vector<Result> &out)
+    void collect(const PgRows &rows, const std::vector<Part> &parts, std::vector<Result> &out)
     {
-        QSqlQuery &q = stmt.exec();
-        while (q.next()) {
+        for (int at = 0; at < rows.size(); ++at) {
+            const PgRows::Row q = rows.row(at);
             const int part = q.value(0).toInt();
             if (part < 0 || part >= int(parts.size()))
                 continue;
@@ -332,7 +338,6 @@ private:
                 res.rows.push_back(r);
             }
         }
-        stmt.finish();
     }
 
     // PostgreSQL: the parts as arrays, each pair's rows and starting row
@@ -502,11 +507,13 @@ public:
     void flush()
     {
         if (m_pending.empty()) {
+            // Nothing reads what they write before the next statement, which
+            // sends them first (or the commit, with them).
             for (const Part &part : takeParts()) {
-                Prepared &stmt = m_db.statement(part.sql);
+                Params values;
                 for (const auto &[name, value] : part.values)
-                    stmt.bind(name.constData(), value);
-                stmt.exec();
+                    values.append({QString::fromLatin1(name), value});
+                m_db.queuePg(part.sql, values);
             }
             return;
         }
@@ -563,22 +570,26 @@ private:
         for (qsizetype i = 0; i < waiting.size(); ++i)
             with += QStringLiteral("%1c%2 AS (%3)")
                         .arg(i ? QStringLiteral(", ") : QStringLiteral("WITH "), QString::number(i), waiting[i].sql);
-        Prepared &stmt = m_db.statement(
-            (with.isEmpty() ? QString() : with + QLatin1Char(' ')) + QLatin1String(kSet) +
-            QStringLiteral("unnest(CAST(:k AS tid[]), CAST(:ou AS DOUBLE PRECISION[]), CAST(:op AS DOUBLE PRECISION[]), "
-                           "CAST(:bq AS DOUBLE PRECISION[]), CAST(:bu AS DOUBLE PRECISION[]), "
-                           "CAST(:bp AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, column5, column6) "
-                           "WHERE ItemMoveTable.ctid = v.column1"));
+        // Nothing reads the rewritten rows before the next statement, which
+        // sends this one first (or the commit, with it).
+        Params values;
         for (const Part &part : waiting)
             for (const auto &[name, value] : part.values)
-                stmt.bind(name.constData(), value);
-        stmt.bind("k", k.value())
-            .bind("ou", ou.value())
-            .bind("op", op.value())
-            .bind("bq", bq.value())
-            .bind("bu", bu.value())
-            .bind("bp", bp.value())
-            .exec();
+                values.append({QString::fromLatin1(name), value});
+        values.append({QStringLiteral("k"), k.value()});
+        values.append({QStringLiteral("ou"), ou.value()});
+        values.append({QStringLiteral("op"), op.value()});
+        values.append({QStringLiteral("bq"), bq.value()});
+        values.append({QStringLiteral("bu"), bu.value()});
+        values.append({QStringLiteral("bp"), bp.value()});
+        m_db.queuePg(
+            (with.isEmpty() ? QString() : with + QLatin1Char(' ')) + QLatin1String(kSet) +
+                QStringLiteral(
+                    "unnest(CAST(:k AS tid[]), CAST(:ou AS DOUBLE PRECISION[]), CAST(:op AS DOUBLE PRECISION[]), "
+                    "CAST(:bq AS DOUBLE PRECISION[]), CAST(:bu AS DOUBLE PRECISION[]), "
+                    "CAST(:bp AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, column5, column6) "
+                    "WHERE ItemMoveTable.ctid = v.column1"),
+            values);
     }
 
     // The parts that wait, the cost rows as one, and none after.
