@@ -660,6 +660,11 @@ void Database::readyToQueue(const QString &sql)
             throw lostError(sql, false);
         reconnect();
     }
+    // A long queue goes first: the answers of a round trip wait on the
+    // connection until all of it is sent, and must never fill its buffers.
+    constexpr int kMostWaiting = 32;
+    if (m_pipeline && m_pipeline->size() >= kMostWaiting)
+        flushPending(false);
 }
 
 std::shared_ptr<const PgRows> Database::queuePgValues(const QString &sql, const QVariantList &values)
