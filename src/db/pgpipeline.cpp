@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace kelvo::db {
 
 void PgRows::take(PGresult *result)
@@ -11,6 +13,7 @@ void PgRows::take(PGresult *result)
             m_types.push_back(pgMetaType(PQftype(result, i)));
     }
     m_parts.emplace_back(result, PQclear);
+    m_starts.push_back(m_size);
     m_size += PQntuples(result);
 }
 
@@ -18,13 +21,10 @@ const PGresult *PgRows::part(int &row) const
 {
     if (row < 0 || row >= m_size)
         return nullptr;
-    for (const auto &p : m_parts) {
-        const int n = PQntuples(p.get());
-        if (row < n)
-            return p.get();
-        row -= n;
-    }
-    return nullptr;
+    // The last part that starts at or before the row.
+    const auto at = std::upper_bound(m_starts.begin(), m_starts.end(), row) - 1;
+    row -= *at;
+    return m_parts[static_cast<size_t>(at - m_starts.begin())].get();
 }
 
 QVariant PgRows::value(int row, int column) const
@@ -144,6 +144,7 @@ void PgPipeline::send(PGconn *conn, const QString &closing)
         if (failed)
             return;
         failed = true;
+        at = std::max(at, 0);
         failure.text = pgErrorText(conn, res, &failure.code);
         failure.sql = at < count ? entries[static_cast<size_t>(at)].sql : closing;
         failure.at = at;
@@ -174,7 +175,16 @@ void PgPipeline::send(PGconn *conn, const QString &closing)
     };
     std::vector<Sent> sent;
     QSet<QString> preparing;
+    // libpq keeps the driver's row-at-a-time mode of its last statement for
+    // the first command of a pipeline: an empty command takes it, so that
+    // every statement's rows come in one result. (In a failed transaction
+    // only a rollback can follow, which has no rows, and the server refuses
+    // the empty command too.)
     bool ok = true;
+    if (PQtransactionStatus(conn) != PQTRANS_INERROR) {
+        ok = PQsendQueryParams(conn, "", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        sent.push_back({-1, false});
+    }
     for (int i = 0; i <= count && ok; ++i) {
         if (i == count) {
             if (!closing.isEmpty()) {
@@ -226,8 +236,12 @@ void PgPipeline::send(PGconn *conn, const QString &closing)
         while (PGresult *res = PQgetResult(conn)) {
             answered = true;
             const ExecStatusType status = PQresultStatus(res);
-            Entry *e = s.entry < count ? &entries[static_cast<size_t>(s.entry)] : nullptr;
-            if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE) {
+            Entry *e = s.entry >= 0 && s.entry < count ? &entries[static_cast<size_t>(s.entry)] : nullptr;
+            if (s.entry < 0) {
+                // The empty command: only a failure counts (the first statement's).
+                if (status != PGRES_EMPTY_QUERY && status != PGRES_COMMAND_OK && status != PGRES_PIPELINE_ABORTED)
+                    fail(0, res);
+            } else if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_SINGLE_TUPLE) {
                 if (s.prepare) {
                     kept(e->sql).prepared = true;
                 } else if (e && e->rows) {

@@ -41,6 +41,7 @@ private:
     const pg_result *part(int &row) const;
     // The rows come in one result, or (row at a time) in several.
     std::vector<std::shared_ptr<pg_result>> m_parts;
+    std::vector<int> m_starts;  // each part's first row
     int m_size = 0;
     std::vector<QMetaType::Type> m_types;
 };

@@ -240,6 +240,40 @@ private slots:
         QCOMPARE(noted(db), QList<int>{9});
     }
 
+    // More statements queued than wait in one round trip: they go in turns,
+    // in order, and a failure among them is the commit's.
+    void longQueues_data()
+    {
+        QTest::addColumn<int>("failing");
+        QTest::newRow("all pass") << -1;
+        QTest::newRow("one of the first fails") << 5;
+        QTest::newRow("the last fails") << 199;
+    }
+    void longQueues()
+    {
+        QFETCH(int, failing);
+        auto t = fresh();
+        if (!t->isPostgres())
+            QSKIP("a PostgreSQL matter");
+        db::Database &db = t->db();
+        QList<int> all;
+        try {
+            db::Transaction tr(db);
+            for (int i = 0; i < 200; ++i) {
+                db.queuePgValues("INSERT INTO noted (n) VALUES (:n)", {i == failing ? -1 : i});
+                all << i;
+            }
+            tr.commit();
+            QCOMPARE(failing, -1);
+        } catch (const db::DbError &e) {
+            QVERIFY(failing >= 0);
+            QCOMPARE(e.code(), QStringLiteral("23514"));
+            all.clear();
+        }
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(noted(*t->connectAgain()), all);
+    }
+
     // The statement that takes the pairs fails inside the posting's
     // savepoint after the BEGIN, the savepoint and the item look-up went
     // with it: rolling back the savepoint keeps the work before it.
