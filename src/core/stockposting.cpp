@@ -4,6 +4,7 @@
 #include "core/firmrules.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "db/pgrows.h"
 #include "db/prepared.h"
 #include "db/rowinsert.h"
 
@@ -13,6 +14,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kelvo::posting {
 
@@ -188,6 +190,10 @@ struct StockPosting::Impl {
     QList<CheckedLine> checked;
     QString staleSince;                 // ComputeDate as read under the pair locks; empty: not read yet
     int savepointUsers = 0;
+    // PostgreSQL: item rows asked for and not read yet (see preload), and
+    // the items they were asked for.
+    QList<std::shared_ptr<const db::PgRows>> itemRows;
+    QStringList itemsAsked;
 
     Impl(db::Database &d, const PostingOptions &o) : db(d), opt(o), pairRows(d) {}
 
@@ -214,6 +220,8 @@ struct StockPosting::Impl {
 
     const ItemInfo &itemInfo(const QString &itemNo)
     {
+        if (!itemRows.isEmpty())
+            takeItemRows();
         const QString k = itemNo.toLower();
         auto it = items.constFind(k);
         if (it != items.constEnd())
@@ -254,9 +262,27 @@ struct StockPosting::Impl {
         return *m;
     }
 
-    // Reads the item rows of a whole document at once.
+    static ItemInfo itemOf(const QVariant &unit, const QVariant &unit1, const QVariant &relation,
+                           const QVariant &service, const QVariant &price)
+    {
+        ItemInfo info;
+        info.found = true;
+        info.units.mainUnit = unit.toString();
+        info.units.secondUnit = unit1.toString();
+        info.units.relation = relation.isNull() ? 1.0 : relation.toDouble();
+        info.service = service.toString() == QStringLiteral("是");
+        info.fixedCost = price.toDouble();
+        return info;
+    }
+
+    // Reads the item rows of a whole document at once. On PostgreSQL the
+    // statements are only queued: they go with the statement that takes
+    // the pairs, in its round trip, and their rows are read when an item
+    // is first looked at.
     void preload(const QList<StockLine> &lines)
     {
+        if (!itemRows.isEmpty())
+            takeItemRows();
         QStringList missing;
         QSet<QString> seen;
         for (const StockLine &l : lines) {
@@ -273,26 +299,53 @@ struct StockPosting::Impl {
             for (int i = 0; i < n; ++i)
                 sql += (i ? QStringLiteral(", :i") : QStringLiteral(":i")) + QString::number(i);
             // Locked until the posting commits: the item cannot go meanwhile.
-            Prepared &stmt = db.statement(sql + QLatin1Char(')') + db.forKeyShare());
+            sql += QLatin1Char(')') + db.forKeyShare();
+            if (db.isPostgres()) {
+                QVariantList values;
+                for (int i = 0; i < n; ++i)
+                    values << missing[from + i];
+                itemRows << db.queuePgValues(sql, values);
+                continue;
+            }
+            Prepared &stmt = db.statement(sql);
             for (int i = 0; i < n; ++i)
                 stmt.query().bindValue(i, missing[from + i]);
             QSqlQuery &q = stmt.exec();
-            while (q.next()) {
-                ItemInfo info;
-                info.found = true;
-                info.units.mainUnit = q.value(1).toString();
-                info.units.secondUnit = q.value(2).toString();
-                info.units.relation = q.value(3).isNull() ? 1.0 : q.value(3).toDouble();
-                info.service = q.value(4).toString() == QStringLiteral("是");
-                info.fixedCost = q.value(5).toDouble();
-                items.insert(q.value(0).toString().toLower(), info);
-            }
+            while (q.next())
+                items.insert(q.value(0).toString().toLower(),
+                             itemOf(q.value(1), q.value(2), q.value(3), q.value(4), q.value(5)));
             stmt.finish();
+        }
+        if (!itemRows.isEmpty()) {
+            itemsAsked += missing;
+            return;
         }
         // Items that do not exist are remembered as such.
         for (int i = 0; i < missing.size(); ++i)
             if (!items.contains(missing[i].toLower()))
                 items.insert(missing[i].toLower(), ItemInfo{});
+    }
+
+    // The item rows that preload queued (sent now when nothing took them
+    // to the server yet).
+    void takeItemRows()
+    {
+        const QList<std::shared_ptr<const db::PgRows>> rows = std::exchange(itemRows, {});
+        const QStringList asked = std::exchange(itemsAsked, {});
+        for (const auto &r : rows) {
+            if (!r->isReady())
+                db.sendPending();
+            // A rollback dropped the statement: the items are read again.
+            if (!r->isReady())
+                return;
+        }
+        for (const auto &r : rows)
+            for (int i = 0; i < r->size(); ++i)
+                items.insert(r->value(i, 0).toString().toLower(),
+                             itemOf(r->value(i, 1), r->value(i, 2), r->value(i, 3), r->value(i, 4), r->value(i, 5)));
+        for (const QString &item : asked)
+            if (!items.contains(item.toLower()))
+                items.insert(item.toLower(), ItemInfo{});
     }
 
     // ComputeDate, read once a document after its pairs are held. When
@@ -582,10 +635,10 @@ struct StockPosting::Impl {
         return row;
     }
 
-    // A small document writes its ledger rows and stock changes by one
-    // statement where the engine can (a round trip less while it holds its
-    // pairs), and with nothing stale the cost rows of the pairs it appends
-    // to too. When it only appends `appended` is set and nothing is left to
+    // A small document writes its ledger rows and stock changes in one
+    // round trip where the engine can (a statement, and one for each
+    // further change of a pair), and with nothing stale the cost rows of
+    // the pairs it appends to too. When it only appends `appended` is set and nothing is left to
     // recompute; otherwise the pairs it reached before a later row are
     // recomputed by finish. False when it does not apply; nothing is
     // written then.
@@ -596,16 +649,14 @@ struct StockPosting::Impl {
             return false;
         const bool append = !staleSince.isEmpty() && staleSince >= proc::NothingStale() && opt.costType != 2;
         QList<proc::StockPair> stockPairs, costPairs;
-        QList<double> deltas;
+        QList<QList<double>> deltas;
         QList<proc::CostRow> costRows;
         bool allInOrder = true;
         for (const QString &k : pairOrder) {
             const PairState &ps = pairs[k];
-            if (ps.stockDeltas.size() > 1)
-                return false;
-            if (ps.stockDeltas.size() == 1) {
+            if (!ps.stockDeltas.isEmpty()) {
                 stockPairs.append({ps.wh, ps.item});
-                deltas.append(ps.stockDeltas.first());
+                deltas.append(ps.stockDeltas);
             }
             if (ps.hasRows) {
                 allInOrder = allInOrder && ps.inOrder;
@@ -620,14 +671,16 @@ struct StockPosting::Impl {
             costPairs.clear();
             costRows.clear();
         }
-        const std::optional<QList<double>> after =
-            pairRows.closeDocument(QString::fromLatin1(kLedgerColumns), pendingLedger, stockPairs, deltas, costPairs, costRows);
+        // The quantities after are only read by the negative-stock test:
+        // without it the statement may wait and go with the commit.
+        const std::optional<QList<double>> after = pairRows.closeDocument(
+            QString::fromLatin1(kLedgerColumns), pendingLedger, stockPairs, deltas, costPairs, costRows, opt.zeroStock);
         if (!after)
             return false;
         pendingLedger.clear();
         for (const proc::StockPair &p : costPairs)
             pairs[pairKey(p.warehouseNo, p.itemNo)].costWritten = true;
-        for (int i = 0; i < stockPairs.size(); ++i)
+        for (int i = 0; i < stockPairs.size() && i < after->size(); ++i)
             stockAfter.insert(pairKey(stockPairs[i].warehouseNo, stockPairs[i].itemNo), (*after)[i]);
         for (const QString &k : pairOrder)
             pairs[k].stockDeltas.clear();
@@ -710,6 +763,8 @@ struct StockPosting::Impl {
         pairOrder.clear();
         pendingLedger.clear();
         staleSince.clear();
+        itemRows.clear();
+        itemsAsked.clear();
     }
 
     // The posting's own savepoint inside the caller's transaction. The

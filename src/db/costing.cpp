@@ -1,6 +1,7 @@
 #include "db/costing.h"
 
 #include "db/pgbinary.h"
+#include "db/pgrows.h"
 #include "db/prepared.h"
 #include "db/sqlitestatements.h"
 
@@ -146,7 +147,8 @@ QString rowColumns(const Database &db)
                           "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveWorkDate, RelationNo, Itm, MoveCase");
 }
 
-LedgerRow readLedgerRow(const QSqlQuery &q, int first)
+// A row of a query (QSqlQuery, PgRows::Row).
+template <class Row> LedgerRow readLedgerRow(const Row &q, int first)
 {
     LedgerRow r;
     r.key = q.value(first);
@@ -318,21 +320,26 @@ public:
                 r.text(notNull(p.from.relationNo));
             }
             if (asArrays(m_db, n)) {
+                // Thousands of rows: in binary form on libpq's connection
+                // (what waits to be sent goes first).
                 collect(
                     runPgBinary(m_db, arraySql(),
                                 PgBinaryValues().text(w.value()).text(i.value()).text(d.value()).text(t.value()).text(
                                     r.value())),
                     parts, out);
             } else {
-                Prepared &stmt = m_db.statement(
-                    QStringLiteral("SELECT * FROM kelvo_pair_windows(CAST(:w AS citext[]), CAST(:i AS citext[]), "
-                                   "CAST(:d AS citext[]), CAST(:t AS citext[]), CAST(:r AS citext[]))"));
-                stmt.bind("w", w.value())
-                    .bind("i", i.value())
-                    .bind("d", d.value())
-                    .bind("t", t.value())
-                    .bind("r", r.value());
-                collect(stmt, parts, out);
+                // On libpq's connection: a posting's write that waits goes in
+                // the same round trip.
+                const std::shared_ptr<const PgRows> rows =
+                    m_db.runPg(QStringLiteral("SELECT * FROM kelvo_pair_windows(CAST(:w AS citext[]), CAST(:i AS "
+                                              "citext[]), CAST(:d AS citext[]), CAST(:t AS citext[]), CAST(:r AS "
+                                              "citext[]))"),
+                               Params{{QStringLiteral("w"), w.value()},
+                                      {QStringLiteral("i"), i.value()},
+                                      {QStringLiteral("d"), d.value()},
+                                      {QStringLiteral("t"), t.value()},
+                                      {QStringLiteral("r"), r.value()}});
+                collect(*rows, parts, out);
             }
         } else {
             readLite(parts, out);
@@ -374,15 +381,14 @@ private:
         }
     }
 
-    void collect(Prepared &stmt, const std::vector<Part> &parts, std::vector<Result> &out)
+    void collect(const PgRows &rows, const std::vector<Part> &parts, std::vector<Result> &out)
     {
-        QSqlQuery &q = stmt.exec();
-        while (q.next()) {
+        for (int at = 0; at < rows.size(); ++at) {
+            const PgRows::Row q = rows.row(at);
             const int part = q.value(0).toInt();
             if (part >= 0 && part < int(parts.size()))
                 place(readLedgerRow(q, 1), parts[size_t(part)], out[size_t(part)]);
         }
-        stmt.finish();
     }
 
     void collect(const PgBinaryRows &rows, const std::vector<Part> &parts, std::vector<Result> &out)
@@ -573,11 +579,13 @@ public:
     void flush()
     {
         if (m_pending.empty()) {
+            // Nothing reads what they write before the next statement, which
+            // sends them first (or the commit, with them).
             for (const Part &part : takeParts()) {
-                Prepared &stmt = m_db.statement(part.sql);
+                Params values;
                 for (const auto &[name, value] : part.values)
-                    stmt.bind(name.constData(), value);
-                stmt.exec();
+                    values.append({QString::fromLatin1(name), value});
+                m_db.queuePg(part.sql, values);
             }
             return;
         }
@@ -682,23 +690,26 @@ private:
             bu.number(p.bu);
             bp.number(p.bp);
         }
-        Prepared &stmt = m_db.statement(
-            with + QLatin1String(kSet) +
-            QStringLiteral(
-                "unnest(CAST(:k AS tid[]), CAST(:ou AS DOUBLE PRECISION[]), CAST(:op AS DOUBLE PRECISION[]), "
-                "CAST(:bq AS DOUBLE PRECISION[]), CAST(:bu AS DOUBLE PRECISION[]), "
-                "CAST(:bp AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, column5, column6) "
-                "WHERE ItemMoveTable.ctid = v.column1"));
+        // Nothing reads the rewritten rows before the next statement, which
+        // sends this one first (or the commit, with it).
+        Params values;
         for (const Part &part : waiting)
             for (const auto &[name, value] : part.values)
-                stmt.bind(name.constData(), value);
-        stmt.bind("k", k.value())
-            .bind("ou", ou.value())
-            .bind("op", op.value())
-            .bind("bq", bq.value())
-            .bind("bu", bu.value())
-            .bind("bp", bp.value())
-            .exec();
+                values.append({QString::fromLatin1(name), value});
+        values.append({QStringLiteral("k"), k.value()});
+        values.append({QStringLiteral("ou"), ou.value()});
+        values.append({QStringLiteral("op"), op.value()});
+        values.append({QStringLiteral("bq"), bq.value()});
+        values.append({QStringLiteral("bu"), bu.value()});
+        values.append({QStringLiteral("bp"), bp.value()});
+        m_db.queuePg(
+            with + QLatin1String(kSet) +
+                QStringLiteral(
+                    "unnest(CAST(:k AS tid[]), CAST(:ou AS DOUBLE PRECISION[]), CAST(:op AS DOUBLE PRECISION[]), "
+                    "CAST(:bq AS DOUBLE PRECISION[]), CAST(:bu AS DOUBLE PRECISION[]), "
+                    "CAST(:bp AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, column5, column6) "
+                    "WHERE ItemMoveTable.ctid = v.column1"),
+            values);
     }
 
     // The parts that wait, the cost rows as one, and none after.
@@ -1390,12 +1401,20 @@ QList<LedgerTail> PairRows::lockWithTails(const QList<StockPair> &given, QVarian
     const QList<StockPair> pairs = lockOrder(given);
     if (computeDate)
         *computeDate = QVariant();
-    Prepared &stmt =
-        db.statement(QStringLiteral("SELECT * FROM kelvo_take_pairs(CAST(:i AS citext[]), CAST(:w AS citext[]))"));
-    Impl::bindPairArrays(stmt, pairs);
+    // Sent on libpq's connection, so that what waits to be sent (the
+    // transaction's BEGIN, the posting's savepoint and item look-up) goes
+    // in the same round trip.
+    ArrayLiteral items, whs;
+    for (const StockPair &pair : pairs) {
+        items.text(pair.itemNo);
+        whs.text(pair.warehouseNo);
+    }
+    const std::shared_ptr<const PgRows> rows =
+        db.runPgValues(QStringLiteral("SELECT * FROM kelvo_take_pairs(CAST(:i AS citext[]), CAST(:w AS citext[]))"),
+                       {items.value(), whs.value()});
     QHash<QString, LedgerTail> found;
-    QSqlQuery &q = stmt.exec();
-    while (q.next()) {
+    for (int at = 0; at < rows->size(); ++at) {
+        const PgRows::Row q = rows->row(at);
         const int part = q.value(0).toInt();
         if (part == -1) {
             if (computeDate && !computeDate->isValid())
@@ -1413,7 +1432,6 @@ QList<LedgerTail> PairRows::lockWithTails(const QList<StockPair> &given, QVarian
         t.value = r.balPrice;
         found.insert(Impl::key(pairs[part].warehouseNo, pairs[part].itemNo), t);
     }
-    stmt.finish();
     QList<LedgerTail> out;
     for (const StockPair &p : given)
         out.append(found.value(Impl::key(p.warehouseNo, p.itemNo)));
@@ -1595,9 +1613,10 @@ QList<double> PairRows::addStocks(const QList<StockPair> &pairs, const QList<dou
     return out;
 }
 
-std::optional<QList<double>> PairRows::closeDocument(const QString &ledgerColumns, const QList<QVariantList> &ledgerRows,
-                                                    const QList<StockPair> &stockPairs, const QList<double> &deltas,
-                                                    const QList<StockPair> &costPairs, const QList<CostRow> &costRows)
+std::optional<QList<double>>
+PairRows::closeDocument(const QString &ledgerColumns, const QList<QVariantList> &ledgerRows,
+                        const QList<StockPair> &stockPairs, const QList<QList<double>> &deltas,
+                        const QList<StockPair> &costPairs, const QList<CostRow> &costRows, bool needQuantities)
 {
     Database &db = d->db;
     if (!db.isPostgres() || ledgerRows.isEmpty() || ledgerRows.size() > kClosingRows || stockPairs.isEmpty() ||
@@ -1636,29 +1655,52 @@ std::optional<QList<double>> PairRows::closeDocument(const QString &ledgerColumn
     sql += QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = "
                           "StocksTable.StocksQuantity + excluded.StocksQuantity "
                           "RETURNING WarehouseNo, ItemNo, StocksQuantity");
-    Prepared &stmt = db.statement(sql);
     // By position, in the order the placeholders stand.
-    QSqlQuery &q = stmt.query();
-    int at = 0;
+    QVariantList values;
+    values.reserve(n * width + 4 * k + 3 * m);
     for (const QVariantList &row : ledgerRows)
-        for (const QVariant &v : row)
-            q.bindValue(at++, v);
-    for (int i = 0; i < k; ++i) {
-        q.bindValue(at++, costPairs[i].itemNo);
-        q.bindValue(at++, costPairs[i].warehouseNo);
-        q.bindValue(at++, costRows[i].area);
-        q.bindValue(at++, costRows[i].keepNearIn ? QVariant() : QVariant(costRows[i].nearIn));
-    }
+        values += row;
+    for (int i = 0; i < k; ++i)
+        values << costPairs[i].itemNo << costPairs[i].warehouseNo << costRows[i].area
+               << (costRows[i].keepNearIn ? QVariant() : QVariant(costRows[i].nearIn));
+    int rounds = 1;
     for (int i = 0; i < m; ++i) {
-        q.bindValue(at++, stockPairs[i].warehouseNo);
-        q.bindValue(at++, stockPairs[i].itemNo);
-        q.bindValue(at++, deltas[i]);
+        values << stockPairs[i].warehouseNo << stockPairs[i].itemNo << deltas[i].first();
+        rounds = std::max(rounds, int(deltas[i].size()));
     }
+    // Nobody reads the quantities: the statements wait for the next one, or
+    // go with the COMMIT in one round trip.
+    QList<std::shared_ptr<const PgRows>> results;
+    const auto send = [&](const QString &text, const QVariantList &bound) {
+        if (needQuantities)
+            results << db.queuePgValues(text, bound);
+        else
+            db.queuePgValues(text, bound);
+    };
+    send(sql, values);
+    // The second changes of the pairs that have them, then the third...
+    for (int round = 1; round < rounds; ++round) {
+        QVariantList more;
+        for (int i = 0; i < m; ++i)
+            if (deltas[i].size() > round)
+                more << stockPairs[i].warehouseNo << stockPairs[i].itemNo << deltas[i][round];
+        QString add = QStringLiteral("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ");
+        for (int i = 0; i < more.size() / 3; ++i)
+            add += QStringLiteral("%1(:w%2, :i%2, :q%2)").arg(i ? QStringLiteral(", ") : QString()).arg(i);
+        send(add + QStringLiteral(" ON CONFLICT (WarehouseNo, ItemNo) DO UPDATE SET StocksQuantity = "
+                                  "StocksTable.StocksQuantity + excluded.StocksQuantity "
+                                  "RETURNING WarehouseNo, ItemNo, StocksQuantity"),
+             more);
+    }
+    if (!needQuantities)
+        return QList<double>();
+    db.sendPending();
+    // Each pair's quantity after its last change.
     QHash<QString, double> after;
-    stmt.exec();
-    while (q.next())
-        after.insert(Impl::key(q.value(0).toString(), q.value(1).toString()), q.value(2).toDouble());
-    stmt.finish();
+    for (const auto &rows : results)
+        for (int r = 0; r < rows->size(); ++r)
+            after.insert(Impl::key(rows->value(r, 0).toString(), rows->value(r, 1).toString()),
+                         rows->value(r, 2).toDouble());
     QList<double> out;
     for (const StockPair &p : stockPairs)
         out.append(after.value(Impl::key(p.warehouseNo, p.itemNo)));

@@ -218,18 +218,24 @@ public:
     // creating the rows that are missing with the delta; returns the
     // quantities after, in the order given.
     QList<double> addStocks(const QList<StockPair> &pairs, const QList<double> &deltas);
-    // A small document that appends to its pairs, closed in one statement
-    // on PostgreSQL: inserts its ledger rows (`ledgerColumns` of
-    // ItemMoveTable, a list of values each), adds each delta to its pair's
-    // stock as addStocks does (each pair once) and writes the cost rows as
-    // writeCostRows does. Returns the stock quantities after, in the order
-    // given; nullopt, with nothing written, where it does not apply (SQLite,
-    // more than kClosingRows ledger rows, no stock change): the caller then
-    // writes each part by itself.
+    // A small document that appends to its pairs, closed in one round trip
+    // on PostgreSQL: one statement inserts its ledger rows (`ledgerColumns`
+    // of ItemMoveTable, a list of values each), adds each pair's first
+    // change to its stock as addStocks does and writes the cost rows as
+    // writeCostRows does; a pair's further changes follow, a statement for
+    // the second changes, one for the third and so on, so that each stock
+    // row takes them one by one in posting order. Returns the stock
+    // quantities after, in the order given; nullopt, with nothing written,
+    // where it does not apply (SQLite, more than kClosingRows ledger rows,
+    // no stock change): the caller then writes each part by itself.
+    // Without needQuantities the list is empty and the statements are
+    // queued (Database::queuePg): they go with the next statement or the
+    // COMMIT, whichever comes first, and a failure is thrown there.
     static constexpr int kClosingRows = 8;
     std::optional<QList<double>> closeDocument(const QString &ledgerColumns, const QList<QVariantList> &ledgerRows,
-                                               const QList<StockPair> &stockPairs, const QList<double> &deltas,
-                                               const QList<StockPair> &costPairs, const QList<CostRow> &costRows);
+                                               const QList<StockPair> &stockPairs, const QList<QList<double>> &deltas,
+                                               const QList<StockPair> &costPairs, const QList<CostRow> &costRows,
+                                               bool needQuantities = true);
 
 private:
     struct Impl;

@@ -4,6 +4,7 @@
 
 #include "db/dblog.h"
 #include "db/dialect.h"
+#include "db/pgpipeline.h"
 #include "db/sqlitestatements.h"
 #include "db/walcheckpoint.h"
 
@@ -78,7 +79,8 @@ Database::~Database()
     {
         QSqlDatabase d = QSqlDatabase::database(m_name, false);
         if (d.isOpen()) {
-            if (m_depth > 0) {
+            // A BEGIN still waiting never reached the server.
+            if (m_depth > 0 && !(m_pipeline && m_pipeline->beginWaits())) {
                 QSqlQuery q(d);
                 q.exec(QStringLiteral("ROLLBACK"));
             }
@@ -110,7 +112,7 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &s, const QStr
 
 std::unique_ptr<Database> Database::openAnother() const
 {
-    const QSqlDatabase q = qdb();
+    const QSqlDatabase q = handle();
     if (isSqlite()) {
         const QString path = q.databaseName();
         if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || path.contains(QLatin1String("mode=memory")))
@@ -122,7 +124,7 @@ std::unique_ptr<Database> Database::openAnother() const
 
 std::function<std::unique_ptr<Database>()> Database::anotherOpener() const
 {
-    const QSqlDatabase q = qdb();
+    const QSqlDatabase q = handle();
     if (isSqlite()) {
         const QString path = q.databaseName();
         if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || path.contains(QLatin1String("mode=memory")))
@@ -225,7 +227,8 @@ QSqlQuery Database::exec(const QString &sql, const Params &params)
             throw lostError(sql, false);
         reconnect();
     }
-    QSqlQuery q(qdb());
+    flushPending();
+    QSqlQuery q(handle());
     q.setForwardOnly(true);
     // Every failed statement is logged here, where it fails, with the
     // statement but without its values.
@@ -287,10 +290,10 @@ bool Database::connectionBroke(const QSqlError &error)
     if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P0")))
         return true;
     // libpq's own state of the driver's connection.
-    const QSqlDatabase d = qdb();
+    const QSqlDatabase d = handle();
     if (!d.isOpen() || !d.driver())
         return true;
-    PGconn *c = static_cast<PGconn *>(pgConnection());
+    PGconn *c = static_cast<PGconn *>(pgHandle());
     if (!c || PQstatus(c) != CONNECTION_OK)
         return true;
     // Every error of the server has its code: one without came from the
@@ -306,9 +309,21 @@ bool Database::connectionBroke(const QSqlError &error)
            probe.lastError().nativeErrorCode().startsWith(QLatin1String("57P0"));
 }
 
-void *Database::pgConnection() const
+QSqlDatabase Database::qdb() const
 {
-    const QSqlDatabase d = qdb();
+    const_cast<Database *>(this)->flushPending();
+    return handle();
+}
+
+void *Database::pgConnection()
+{
+    flushPending();
+    return pgHandle();
+}
+
+void *Database::pgHandle() const
+{
+    const QSqlDatabase d = handle();
     if (!isPostgres() || !d.isOpen() || !d.driver())
         return nullptr;
     // The driver names the type by libpq's struct (pg_conn *) or its typedef.
@@ -320,7 +335,7 @@ void *Database::pgConnection() const
 
 void *Database::sqliteConnection() const
 {
-    const QSqlDatabase d = qdb();
+    const QSqlDatabase d = handle();
     if (!isSqlite() || !d.isOpen() || !d.driver())
         return nullptr;
     const QVariant h = d.driver()->handle();
@@ -356,7 +371,10 @@ void Database::reconnect()
     // Statements prepared on the old connection are gone with it.
     m_statements.clear();
     m_sqliteStatements.reset();
-    QSqlDatabase d = qdb();
+    if (m_pipeline)
+        m_pipeline->reset();
+    m_missingLevels.clear();
+    QSqlDatabase d = handle();
     d.close();
     if (!d.open()) {
         log::dbError(driverErrorText(d.lastError()), QStringLiteral("(reconnect)"), {});
@@ -379,6 +397,7 @@ void Database::reconnect()
 
 Prepared &Database::statement(const QString &sql)
 {
+    flushPending();
     auto it = m_statements.find(sql);
     if (it == m_statements.end()) {
         if (m_lost) {
@@ -418,17 +437,35 @@ void Database::execScript(const QString &script)
 
 void Database::begin()
 {
+    if (isPostgres()) {
+        // BEGIN and SAVEPOINT wait for the first statement of their level
+        // and go with it.
+        if (m_depth == 0) {
+            if (m_lost)
+                reconnect();
+            m_unreleased.clear();
+            m_missingLevels.clear();
+            pipeline().begin();
+        } else {
+            if (m_lost)
+                throw lostError(QStringLiteral("SAVEPOINT kelvo_sp%1").arg(m_depth), false);
+            // A queued statement belongs to the enclosing level: it goes
+            // first, so that a savepoint only ever waits with what runs in it.
+            if (m_pipeline && m_pipeline->hasStatements())
+                flushPending(false);
+            if (m_unreleased.contains(m_depth)) {
+                pipeline().control(QStringLiteral("RELEASE SAVEPOINT kelvo_sp%1").arg(m_depth));
+                dropUnreleasedFrom(m_depth);
+            }
+            pipeline().savepoint(QStringLiteral("SAVEPOINT kelvo_sp%1").arg(m_depth), m_depth);
+        }
+        ++m_depth;
+        return;
+    }
     if (m_depth == 0) {
         m_unreleased.clear();
-        exec(isSqlite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        exec(QStringLiteral("BEGIN IMMEDIATE"));
     } else {
-        // A savepoint of this level left open by its commit is released
-        // first (with any left open after it), so that savepoints never
-        // nest deeper than the levels in use.
-        if (m_unreleased.contains(m_depth)) {
-            exec(QStringLiteral("RELEASE SAVEPOINT kelvo_sp%1").arg(m_depth));
-            dropUnreleasedFrom(m_depth);
-        }
         exec(QStringLiteral("SAVEPOINT kelvo_sp%1").arg(m_depth));
     }
     ++m_depth;
@@ -450,8 +487,14 @@ void Database::commit()
     --m_depth;
     if (m_depth == 0) {
         m_unreleased.clear();
-        exec(QStringLiteral("COMMIT"));
+        m_missingLevels.clear();
+        if (m_pipeline && !m_pipeline->isEmpty())
+            commitPending();
+        else
+            exec(QStringLiteral("COMMIT"));
         m_failedStatements.clear();
+    } else if (m_pipeline && m_pipeline->dropTrailingSavepoint(m_depth)) {
+        // Nothing ran in the savepoint: it never reaches the server.
     } else if (isPostgres()) {
         // On the server the savepoint stays until the enclosing transaction
         // or savepoint ends, or this level begins one again: a round trip
@@ -473,10 +516,24 @@ void Database::rollback()
     // Savepoints left open after this level go with it.
     dropUnreleasedFrom(m_depth);
     // The server rolled the transaction back when the connection broke.
-    if (m_lost)
+    if (m_lost) {
+        if (m_pipeline)
+            m_pipeline->clear();
         return;
+    }
     if (m_depth == 0) {
-        QSqlQuery q(qdb());
+        m_missingLevels.clear();
+        if (m_pipeline && !m_pipeline->isEmpty()) {
+            // What waits is undone before it runs; with the BEGIN still
+            // waiting nothing of the transaction reached the server.
+            const bool nothingSent = m_pipeline->beginWaits();
+            m_pipeline->clear();
+            if (nothingSent) {
+                m_failedStatements.clear();
+                return;
+            }
+        }
+        QSqlQuery q(handle());
         if (!q.exec(QStringLiteral("ROLLBACK"))) {
             // A connection that broke took the transaction with it.
             if (connectionBroke(q.lastError())) {
@@ -486,6 +543,24 @@ void Database::rollback()
             }
             throw DbError(driverErrorText(q.lastError()), QStringLiteral("ROLLBACK"));
         }
+    } else if (isPostgres()) {
+        const int level = m_depth;
+        // A savepoint that never reached the server (the round trip
+        // failed before it) has nothing to undo there.
+        if (m_missingLevels.removeAll(level) > 0) {
+            if (m_pipeline)
+                m_pipeline->dropFromSavepoint(level);
+            return;
+        }
+        // Still waiting: it and what waits after it are dropped.
+        if (m_pipeline && m_pipeline->dropFromSavepoint(level))
+            return;
+        // What waits came after the savepoint and is undone with it.
+        if (m_pipeline)
+            m_pipeline->clear();
+        pipeline().control(QStringLiteral("ROLLBACK TO SAVEPOINT kelvo_sp%1").arg(level));
+        pipeline().control(QStringLiteral("RELEASE SAVEPOINT kelvo_sp%1").arg(level));
+        flushPending(false);
     } else {
         exec(QStringLiteral("ROLLBACK TO SAVEPOINT kelvo_sp%1").arg(m_depth));
         exec(QStringLiteral("RELEASE SAVEPOINT kelvo_sp%1").arg(m_depth));
@@ -493,6 +568,132 @@ void Database::rollback()
     // The transaction can run statements again: free the failed ones.
     m_failedStatements.clear();
 }
+
+PgPipeline &Database::pipeline()
+{
+    if (!m_pipeline)
+        m_pipeline = std::make_unique<PgPipeline>();
+    return *m_pipeline;
+}
+
+void Database::flushPending(bool mayReconnect)
+{
+    if (!m_pipeline || m_pipeline->isEmpty())
+        return;
+    if (m_lost) {
+        m_pipeline->clear();
+        throw lostError(QString(), false);
+    }
+    // Only a round trip that begins the transaction may be sent again.
+    std::vector<PgPipeline::Entry> again;
+    if (mayReconnect && !m_reconnecting && m_pipeline->beginWaits())
+        again = m_pipeline->pending();
+    try {
+        m_pipeline->send(static_cast<PGconn *>(pgHandle()));
+        return;
+    } catch (const PgPipeline::Failure &f) {
+        log::dbError(f.text, f.sql);
+        if (!f.lost) {
+            m_missingLevels += f.skippedLevels;
+            throw DbError(f.text, f.sql, f.code);
+        }
+        markConnectionLost();
+        // Sent again only when the BEGIN itself found the connection gone.
+        if (again.empty() || f.at > 0)
+            throw lostError(f.sql, false);
+    }
+    // The BEGIN found the connection broken, as exec() finds it for a
+    // statement that changes nothing: the connection is opened again and
+    // the round trip sent once more.
+    const int depth = m_depth;
+    m_depth = 0;
+    try {
+        reconnect();
+    } catch (...) {
+        m_depth = depth;
+        throw;
+    }
+    m_depth = depth;
+    m_pipeline->restore(std::move(again));
+    flushPending(false);
+}
+
+void Database::commitPending()
+{
+    PgPipeline &p = *m_pipeline;
+    if (p.beginWaits() && !p.hasStatements()) {
+        // Nothing of the transaction reached the server.
+        p.clear();
+        return;
+    }
+    if (m_lost) {
+        p.clear();
+        throw lostError(QStringLiteral("COMMIT"), false);
+    }
+    // What waits and the COMMIT, in one round trip.
+    const int count = p.size();
+    try {
+        p.send(static_cast<PGconn *>(pgHandle()), QStringLiteral("COMMIT"));
+    } catch (const PgPipeline::Failure &f) {
+        log::dbError(f.text, f.sql);
+        if (f.lost) {
+            markConnectionLost();
+            throw lostError(f.sql, true);
+        }
+        if (f.at < count) {
+            // A statement before the COMMIT failed and the COMMIT did not
+            // run: the transaction ends here, with nothing stored.
+            QSqlQuery q(handle());
+            if (!q.exec(QStringLiteral("ROLLBACK")) && connectionBroke(q.lastError()))
+                markConnectionLost();
+        }
+        throw DbError(f.text, f.sql, f.code);
+    }
+}
+
+void Database::readyToQueue(const QString &sql)
+{
+    if (!isPostgres())
+        throw DbError(QStringLiteral("a statement for PostgreSQL only"), sql);
+    if (m_lost) {
+        if (m_depth > 0)
+            throw lostError(sql, false);
+        reconnect();
+    }
+    // A long queue goes first: the answers of a round trip wait on the
+    // connection until all of it is sent, and must never fill its buffers.
+    constexpr int kMostWaiting = 32;
+    if (m_pipeline && m_pipeline->size() >= kMostWaiting)
+        flushPending(false);
+}
+
+std::shared_ptr<const PgRows> Database::queuePgValues(const QString &sql, const QVariantList &values)
+{
+    readyToQueue(sql);
+    return pipeline().statement(sql, values);
+}
+
+std::shared_ptr<const PgRows> Database::queuePg(const QString &sql, const Params &params)
+{
+    readyToQueue(sql);
+    return pipeline().statement(sql, params);
+}
+
+std::shared_ptr<const PgRows> Database::runPgValues(const QString &sql, const QVariantList &values)
+{
+    std::shared_ptr<const PgRows> rows = queuePgValues(sql, values);
+    flushPending();
+    return rows;
+}
+
+std::shared_ptr<const PgRows> Database::runPg(const QString &sql, const Params &params)
+{
+    std::shared_ptr<const PgRows> rows = queuePg(sql, params);
+    flushPending();
+    return rows;
+}
+
+void Database::sendPending() { flushPending(); }
 
 void Database::lockTableExclusive(const QString &table)
 {

@@ -26,6 +26,8 @@ class Prepared;
 class RowReader;
 class PgCursorReader;
 class PgBinary;
+class PgRows;
+class PgPipeline;
 
 enum class Engine { SQLite, PostgreSQL };
 
@@ -116,7 +118,9 @@ public:
     Engine engine() const { return m_engine; }
     bool isSqlite() const { return m_engine == Engine::SQLite; }
     bool isPostgres() const { return m_engine == Engine::PostgreSQL; }
-    QSqlDatabase qdb() const { return QSqlDatabase::database(m_name, false); }
+    // The driver's connection. What waits to be sent (see queuePg) is sent
+    // first, so that a statement run on it comes after it.
+    QSqlDatabase qdb() const;
     QString connectionName() const { return m_name; }
     QString databaseName() const { return m_databaseName; }
 
@@ -141,6 +145,27 @@ public:
     // round trip. The caller binds every placeholder, runs it and finishes
     // it (Prepared::finish) before the same text is asked for again.
     Prepared &statement(const QString &sql);
+    // PostgreSQL: a statement run on libpq's connection under the driver,
+    // prepared on its first use and kept with the connection as statement()
+    // keeps its own, its values bound by name as exec() binds them.
+    //
+    // queuePg() only queues it: it goes with the next statement that
+    // reaches the server (whichever way: exec, statement, a reader, runPg,
+    // the commit), in one round trip with everything queued before it,
+    // and its rows are there from then on. Its failure is thrown by what
+    // sent it, as exec() throws it; a rollback of its transaction or
+    // savepoint before it is sent drops it. runPg() sends it at once with
+    // what waits and returns its rows. BEGIN and SAVEPOINT wait the same
+    // way for the first statement of their transaction or savepoint, and
+    // a commit with nothing sent since the BEGIN sends nothing. Both throw
+    // DbError on SQLite.
+    std::shared_ptr<const PgRows> queuePg(const QString &sql, const Params &params = {});
+    std::shared_ptr<const PgRows> runPg(const QString &sql, const Params &params = {});
+    // The same with the values in the order their placeholders first stand.
+    std::shared_ptr<const PgRows> queuePgValues(const QString &sql, const QVariantList &values);
+    std::shared_ptr<const PgRows> runPgValues(const QString &sql, const QVariantList &values);
+    // Sends what waits now (one round trip; nothing when nothing waits).
+    void sendPending();
     // Runs a statement and returns the first column of the first row
     // (an invalid QVariant when there is no row).
     QVariant scalar(const QString &sql, const Params &params = {});
@@ -223,11 +248,31 @@ public:
 private:
     friend class PgCursorReader;
     friend class PgBinary;
+    friend class Prepared;
+    QSqlDatabase handle() const { return QSqlDatabase::database(m_name, false); }
+    // PostgreSQL: sends what waits. When it began the transaction and found
+    // the connection broken, nothing of the transaction had reached the
+    // server: like a BEGIN, it is sent again once on a new connection
+    // (unless mayReconnect is false: kept statements of the caller would
+    // go with the old connection).
+    void flushPending(bool mayReconnect = true);
+    void commitPending();
+    PgPipeline &pipeline();
+    // PostgreSQL only; the connection opened again where it broke outside
+    // a transaction.
+    void readyToQueue(const QString &sql);
+    std::unique_ptr<PgPipeline> m_pipeline;
+    // Savepoint levels that never reached the server (a statement sent
+    // before them in their round trip failed): rolling back to them sends
+    // nothing.
+    QList<int> m_missingLevels;
     Database(Engine engine, const QString &name);
     // A statement run past the driver found the connection broken.
     void markConnectionLost();
-    // libpq's connection under the driver (PGconn *), or nullptr.
-    void *pgConnection() const;
+    // libpq's connection under the driver (PGconn *), or nullptr; what
+    // waits is sent first.
+    void *pgConnection();
+    void *pgHandle() const;
     void initConnection();
     // After a failed statement: true when the connection itself broke.
     bool connectionBroke(const QSqlError &error);

@@ -18,6 +18,7 @@ public:
     void prepare(Database &db, const QString &sql)
     {
         m_sql = sql;
+        m_db = &db;
         m_query = QSqlQuery(db.qdb());
         m_query.setForwardOnly(true);
         if (!m_query.prepare(sql))
@@ -33,6 +34,8 @@ public:
     // Runs the statement with the values bound so far; throws DbError.
     QSqlQuery &exec()
     {
+        // What waits on the connection goes first.
+        m_db->flushPending(false);
         if (!m_query.exec())
             throw failure();
         return m_query;
@@ -52,6 +55,7 @@ private:
         return DbError(t, m_sql, e.nativeErrorCode());
     }
     QString m_sql;
+    Database *m_db = nullptr;
     QSqlQuery m_query;
 };
 

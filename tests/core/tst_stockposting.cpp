@@ -876,6 +876,56 @@ private slots:
         }
     }
 
+    // A pair named by several lines of one document takes each change in
+    // turn, and the negative-stock test reads it after the last one.
+    void aPairChangedTwiceByOneDocument_data()
+    {
+        QTest::addColumn<double>("out");
+        QTest::addColumn<double>("in");
+        QTest::addColumn<bool>("zeroStock");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("below zero between, back above") << 8.0 << 4.0 << true << false;
+        QTest::newRow("exactly zero after") << 8.0 << 3.0 << true << false;
+        QTest::newRow("below zero after") << 8.0 << 2.0 << true << true;
+        QTest::newRow("below zero allowed") << 8.0 << 2.0 << false << false;
+    }
+    void aPairChangedTwiceByOneDocument()
+    {
+        QFETCH(double, out);
+        QFETCH(double, in);
+        QFETCH(bool, zeroStock);
+        QFETCH(bool, refused);
+        test::TestDatabase t;
+        addItem(t.db(), "A");
+        addItem(t.db(), "B");
+        inTransaction(t.db(), [&] {
+            StockPosting(t.db(), options(1, zeroStock))
+                .audit(doc("CR1", "2026-01-05"), {line(MoveKind::PurchaseReceipt, "W1", "A", 5, 10)});
+        });
+        const QList<StockLine> lines{
+            line(MoveKind::SalesDelivery, "W1", "A", out, 12, 1), line(MoveKind::PurchaseReceipt, "W1", "B", 1, 3, 2),
+            line(MoveKind::PurchaseReceipt, "W1", "A", in, 11, 3), line(MoveKind::SalesDelivery, "W1", "B", 0.5, 4, 4)};
+        bool wasRefused = false;
+        try {
+            inTransaction(t.db(),
+                          [&] { StockPosting(t.db(), options(1, zeroStock)).audit(doc("XC1", "2026-01-06"), lines); });
+        } catch (const StockShortage &e) {
+            wasRefused = true;
+            QCOMPARE(e.itemNo(), QStringLiteral("A"));
+        }
+        QCOMPARE(wasRefused, refused);
+        QCOMPARE(stock(t.db(), "W1", "A"), refused ? 5.0 : 5.0 - out + in);
+        QCOMPARE(stock(t.db(), "W1", "B"), refused ? 0.0 : 0.5);
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo = 'XC1'").toInt(), refused ? 0 : 4);
+        if (!refused) {
+            // The costs as a whole recomputation leaves them.
+            const QStringList incremental = test::tableRows(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
+            t->exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+            proc::RunCostProcedure(t.db(), 1);
+            QCOMPARE(test::tableRows(t.db(), "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), incremental);
+        }
+    }
+
     void cancelAuditRefusedWhenStockWasUsed()
     {
         test::TestDatabase t;

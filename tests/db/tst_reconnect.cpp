@@ -3,6 +3,7 @@
 // Chinese, and the connection comes back by itself with the server. On a
 // PostgreSQL cluster of the test's own, which the test stops and starts.
 #include "db/database.h"
+#include "db/pgrows.h"
 #include "privatecluster.h"
 
 #include <QtTest>
@@ -140,6 +141,77 @@ private slots:
         QCOMPARE(rowCount(*db, "kept"), 0);
         db::Transaction t(*db);
         db->exec("INSERT INTO kept VALUES (3)");
+        t.commit();
+        QCOMPARE(rowCount(*open(), "kept"), 1);
+        db->exec("DROP TRIGGER kelvo_cut_off ON fatal");
+    }
+
+    // A restart while idle, and the next thing is a transaction: its BEGIN
+    // waits for its first statement, finds the connection broken and goes
+    // again on a new one with it, as a BEGIN run by itself would.
+    void restartBeforeTransaction_data()
+    {
+        QTest::addColumn<bool>("queued");
+        QTest::newRow("statement") << false;
+        QTest::newRow("queued statement") << true;
+    }
+    void restartBeforeTransaction()
+    {
+        QFETCH(bool, queued);
+        auto db = open();
+        db->exec("INSERT INTO kept VALUES (1)");
+        QVERIFY(pg->stop());
+        QVERIFY(pg->start());
+        {
+            db::Transaction t(*db);
+            db::Transaction savepoint(*db);
+            if (queued)
+                QCOMPARE(db->runPgValues("INSERT INTO kept VALUES (:n) RETURNING n", {2})->value(0, 0).toInt(), 2);
+            else
+                db->exec("INSERT INTO kept VALUES (2)");
+            savepoint.commit();
+            t.commit();
+        }
+        QVERIFY(!db->isConnectionLost());
+        QCOMPARE(rowCount(*open(), "kept"), 2);
+    }
+
+    // The connection breaks in a round trip of waiting statements: what
+    // sent it fails as a lost connection; sent by the commit, whether the
+    // work was stored is unknown. Nothing is stored, and the next
+    // transaction runs on a new connection.
+    void cutOffInRoundTrip_data()
+    {
+        QTest::addColumn<QString>("sentBy");
+        QTest::newRow("commit") << "commit";
+        QTest::newRow("statement") << "exec";
+        QTest::newRow("run") << "run";
+    }
+    void cutOffInRoundTrip()
+    {
+        QFETCH(QString, sentBy);
+        auto db = open();
+        cutOffOnInsert(*db, "fatal", false);
+        try {
+            db::Transaction t(*db);
+            db->exec("INSERT INTO kept VALUES (1)");
+            db->queuePgValues("INSERT INTO fatal VALUES (:n)", {1});
+            db->queuePgValues("INSERT INTO kept VALUES (:n)", {2});
+            if (sentBy == "exec")
+                db->exec("INSERT INTO kept VALUES (3)");
+            else if (sentBy == "run")
+                db->runPgValues("INSERT INTO kept VALUES (:n)", {3});
+            t.commit();
+            QFAIL("no failure");
+        } catch (const db::DbError &e) {
+            QVERIFY(e.isConnectionLost());
+            QCOMPARE(e.isOutcomeUnknown(), sentBy == "commit");
+            QVERIFY2(e.message().contains("连接已中断"), qPrintable(e.message()));
+        }
+        QVERIFY(!db->inTransaction());
+        QCOMPARE(rowCount(*open(), "kept"), 0);
+        db::Transaction t(*db);
+        db->queuePgValues("INSERT INTO kept VALUES (:n)", {4});
         t.commit();
         QCOMPARE(rowCount(*open(), "kept"), 1);
         db->exec("DROP TRIGGER kelvo_cut_off ON fatal");

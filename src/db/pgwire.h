@@ -1,0 +1,45 @@
+#pragma once
+// The database layer's own use of libpq under the PostgreSQL driver: values
+// sent and read as the driver sends and reads them, and its errors worded
+// as the driver words them. Only src/db includes this.
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <libpq-fe.h>
+
+namespace kelvo::db {
+
+// The value type the driver gives a column of this PostgreSQL type.
+QMetaType::Type pgMetaType(Oid type);
+
+// One cell of a text-format result, typed as the Qt driver types it (the
+// column's pgMetaType).
+QVariant pgCell(const PGresult *res, int row, int column, QMetaType::Type type);
+
+// A bound value as the text (or, for bytes, the binary form) of a
+// parameter of unknown type: the server gives it the type its place in
+// the statement needs, as it does for the driver's own prepared
+// statements.
+struct PgParam {
+    QByteArray data;
+    bool null = false;
+    bool binary = false;
+};
+PgParam pgParam(const QVariant &v);
+
+// The statement with its named placeholders (":name") written as $1, $2,
+// ... (a name used twice is one parameter), outside quotes; "::" casts
+// stay. `names` gets the names in parameter order.
+QString positionalStatement(const QString &sql, QStringList &names);
+
+// What the server said, as the driver words it (its text and SQLSTATE).
+QString pgErrorText(PGconn *conn, const PGresult *res, QString *code);
+
+// The connection is gone (or the server ended the session).
+bool pgConnectionBroke(PGconn *conn, const QString &code);
+
+}  // namespace kelvo::db
