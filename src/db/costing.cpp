@@ -2,14 +2,15 @@
 
 #include "db/pgbinary.h"
 #include "db/pgrows.h"
+#include "db/pgwire.h"
 #include "db/prepared.h"
 #include "db/sqlitestatements.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <array>
+#include <map>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -641,6 +642,13 @@ private:
                         .arg(i ? QStringLiteral(", ") : QStringLiteral("WITH "), QString::number(i), waiting[i].sql);
         if (!with.isEmpty())
             with += QLatin1Char(' ');
+        const QString sql =
+            with + QLatin1String(kSet) +
+            QStringLiteral(
+                "unnest(CAST(:k AS tid[]), CAST(:ou AS DOUBLE PRECISION[]), CAST(:op AS DOUBLE PRECISION[]), "
+                "CAST(:bq AS DOUBLE PRECISION[]), CAST(:bu AS DOUBLE PRECISION[]), "
+                "CAST(:bp AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, column5, column6) "
+                "WHERE ItemMoveTable.ctid = v.column1");
         if (m_pending.size() > kBinaryRows) {
             std::vector<qint64> keys;
             std::vector<double> outUnit, outPrice, qty, unit, value;
@@ -655,30 +663,28 @@ private:
                 unit.push_back(p.bu);
                 value.push_back(p.bp);
             }
+            const std::map<QString, const std::vector<double> *> numbers{{QStringLiteral("ou"), &outUnit},
+                                                                         {QStringLiteral("op"), &outPrice},
+                                                                         {QStringLiteral("bq"), &qty},
+                                                                         {QStringLiteral("bu"), &unit},
+                                                                         {QStringLiteral("bp"), &value}};
+            QHash<QString, QString> texts;
+            for (const Part &part : waiting)
+                for (const auto &[name, v] : part.values)
+                    texts.insert(QString::fromLatin1(name), v);
+            // The values in the order of the statement's placeholders.
+            QStringList names;
+            const QString positional = positionalStatement(sql, names);
             PgBinaryValues values;
-            values.tidArray(keys)
-                .float8Array(outUnit)
-                .float8Array(outPrice)
-                .float8Array(qty)
-                .float8Array(unit)
-                .float8Array(value);
-            // The parts' values by position after the six arrays.
-            int at = 6;
-            for (const Part &part : waiting) {
-                for (const auto &[name, v] : part.values) {
-                    const QRegularExpression placeholder(QStringLiteral(":%1\\b").arg(QLatin1String(name)));
-                    with.replace(placeholder, QStringLiteral("$%1").arg(++at));
-                    values.text(v);
-                }
+            for (const QString &name : names) {
+                if (name == QLatin1String("k"))
+                    values.tidArray(keys);
+                else if (const auto n = numbers.find(name); n != numbers.end())
+                    values.float8Array(*n->second);
+                else
+                    values.text(texts.value(name));
             }
-            runPgBinary(
-                m_db,
-                with + QLatin1String(kSet) +
-                    QStringLiteral("unnest(CAST($1 AS tid[]), CAST($2 AS DOUBLE PRECISION[]), CAST($3 AS DOUBLE "
-                                   "PRECISION[]), CAST($4 AS DOUBLE PRECISION[]), CAST($5 AS DOUBLE PRECISION[]), "
-                                   "CAST($6 AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, "
-                                   "column5, column6) WHERE ItemMoveTable.ctid = v.column1"),
-                values);
+            runPgBinary(m_db, positional, values);
             return;
         }
         ArrayLiteral k, ou, op, bq, bu, bp;
@@ -702,14 +708,7 @@ private:
         values.append({QStringLiteral("bq"), bq.value()});
         values.append({QStringLiteral("bu"), bu.value()});
         values.append({QStringLiteral("bp"), bp.value()});
-        m_db.queuePg(
-            with + QLatin1String(kSet) +
-                QStringLiteral(
-                    "unnest(CAST(:k AS tid[]), CAST(:ou AS DOUBLE PRECISION[]), CAST(:op AS DOUBLE PRECISION[]), "
-                    "CAST(:bq AS DOUBLE PRECISION[]), CAST(:bu AS DOUBLE PRECISION[]), "
-                    "CAST(:bp AS DOUBLE PRECISION[])) AS v(column1, column2, column3, column4, column5, column6) "
-                    "WHERE ItemMoveTable.ctid = v.column1"),
-            values);
+        m_db.queuePg(sql, values);
     }
 
     // The parts that wait, the cost rows as one, and none after.

@@ -1,4 +1,5 @@
 #include "db/pgbinary.h"
+#include "db/pgwire.h"
 
 #include "db/dblog.h"
 
@@ -213,17 +214,11 @@ public:
                                      lengths.data(), formats.data(), 1);
         const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-            QString reason = QString::fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn)).trimmed();
-            if (reason.isEmpty())
-                reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-            const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-            const QString code = state ? QString::fromLatin1(state) : QString();
-            if (!code.isEmpty())
-                reason += QStringLiteral("\n(%1)").arg(code);
+            QString code;
+            const QString reason = pgErrorText(conn, res, &code);
             PQclear(res);
             log::dbError(reason, sql);
-            if (PQstatus(conn) != CONNECTION_OK || code.startsWith(QLatin1String("08")) ||
-                code.startsWith(QLatin1String("57P0"))) {
+            if (pgConnectionBroke(conn, code)) {
                 db.markConnectionLost();
                 throw DbError::connectionLost(sql, false);
             }
