@@ -232,9 +232,7 @@ qint64 tidNumber(const QVariant &key)
 {
     if (key.typeId() == QMetaType::LongLong)
         return key.toLongLong();
-    const QString t = key.toString();
-    const qsizetype comma = t.indexOf(QLatin1Char(','));
-    return t.mid(1, comma - 1).toLongLong() << 16 | t.mid(comma + 1, t.size() - comma - 2).toLongLong();
+    return pgTidNumber(key.toString().toLatin1());
 }
 
 QString tidText(const QVariant &key)

@@ -57,9 +57,10 @@ template <typename T> T fromBigEndian(const char *p)
 
 PgBinaryValues &PgBinaryValues::text(const QString &value)
 {
+    const PgParam p = pgParam(value);
     Value v;
-    v.null = value.isNull();
-    v.data = value.toUtf8();
+    v.null = p.null;
+    v.data = p.data;
     m_values.push_back(std::move(v));
     return *this;
 }
@@ -185,11 +186,15 @@ qint64 PgBinaryRows::tid(int row, int column) const
     const char *p = PQgetvalue(static_cast<const PGresult *>(m_result), row, column);
     if (m_types[size_t(column)] == kTid)
         return qint64(fromBigEndian<quint32>(p)) << 16 | fromBigEndian<quint16>(p + 4);
-    const QByteArrayView t = utf8(row, column);
-    const qsizetype comma = t.indexOf(',');
-    if (t.size() < 5 || comma < 0)
+    return pgTidNumber(utf8(row, column));
+}
+
+qint64 pgTidNumber(QByteArrayView text)
+{
+    const qsizetype comma = text.indexOf(',');
+    if (text.size() < 5 || comma < 0)
         return 0;
-    return t.sliced(1, comma - 1).toLongLong() << 16 | t.sliced(comma + 1, t.size() - comma - 2).toLongLong();
+    return text.sliced(1, comma - 1).toLongLong() << 16 | text.sliced(comma + 1, text.size() - comma - 2).toLongLong();
 }
 
 // Reaches the driver's connection (a friend of Database).

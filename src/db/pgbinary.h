@@ -70,6 +70,10 @@ private:
     std::vector<unsigned> m_types;
 };
 
+// A row address's text, "(block,offset)", as the one number that
+// PgBinaryRows::tid gives and tidArray binds; 0 when it is not one.
+qint64 pgTidNumber(QByteArrayView text);
+
 // Runs `sql` (placeholders $1, $2...) with `values` and returns its rows.
 // Throws DbError as the driver's statements do (a broken connection as
 // DbError::connectionLost).
