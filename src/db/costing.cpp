@@ -10,7 +10,6 @@
 #include <QSet>
 #include <algorithm>
 #include <array>
-#include <map>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -580,12 +579,8 @@ public:
         if (m_pending.empty()) {
             // Nothing reads what they write before the next statement, which
             // sends them first (or the commit, with them).
-            for (const Part &part : takeParts()) {
-                Params values;
-                for (const auto &[name, value] : part.values)
-                    values.append({QString::fromLatin1(name), value});
-                m_db.queuePg(part.sql, values);
-            }
+            for (const Part &part : takeParts())
+                m_db.queuePg(part.sql, valuesOf({part}));
             return;
         }
         if (m_db.isPostgres())
@@ -600,6 +595,20 @@ private:
         QVariant key;
         double ou, op, bq, bu, bp;
     };
+    // The numbers of a row by the statement's names for their arrays (the
+    // row's address is "k").
+    static constexpr std::array<std::pair<const char *, double Pending::*>, 5> kNumbers{
+        {{"ou", &Pending::ou}, {"op", &Pending::op}, {"bq", &Pending::bq}, {"bu", &Pending::bu}, {"bp", &Pending::bp}}};
+
+    // The values of the parts, by name.
+    static Params valuesOf(const QList<Part> &parts)
+    {
+        Params values;
+        for (const Part &part : parts)
+            for (const auto &[name, value] : part.values)
+                values.append({QString::fromLatin1(name), value});
+        return values;
+    }
 
     // Rows above which a statement goes in binary form (PostgreSQL).
     static constexpr size_t kBinaryRows = 50;
@@ -649,63 +658,47 @@ private:
                 "WHERE ItemMoveTable.ctid = v.column1");
         if (m_pending.size() > kBinaryRows) {
             std::vector<qint64> keys;
-            std::vector<double> outUnit, outPrice, qty, unit, value;
-            for (auto *v : {&outUnit, &outPrice, &qty, &unit, &value})
-                v->reserve(m_pending.size());
             keys.reserve(m_pending.size());
-            for (const Pending &p : m_pending) {
+            for (const Pending &p : m_pending)
                 keys.push_back(tidNumber(p.key));
-                outUnit.push_back(p.ou);
-                outPrice.push_back(p.op);
-                qty.push_back(p.bq);
-                unit.push_back(p.bu);
-                value.push_back(p.bp);
-            }
-            const std::map<QString, const std::vector<double> *> numbers{{QStringLiteral("ou"), &outUnit},
-                                                                         {QStringLiteral("op"), &outPrice},
-                                                                         {QStringLiteral("bq"), &qty},
-                                                                         {QStringLiteral("bu"), &unit},
-                                                                         {QStringLiteral("bp"), &value}};
-            QHash<QString, QString> texts;
-            for (const Part &part : waiting)
-                for (const auto &[name, v] : part.values)
-                    texts.insert(QString::fromLatin1(name), v);
+            const Params texts = valuesOf(waiting);
             // The values in the order of the statement's placeholders.
             QStringList names;
             const QString positional = positionalStatement(sql, names);
             PgBinaryValues values;
             for (const QString &name : names) {
-                if (name == QLatin1String("k"))
+                const auto number = std::find_if(kNumbers.begin(), kNumbers.end(),
+                                                 [&](const auto &n) { return name == QLatin1String(n.first); });
+                if (name == QLatin1String("k")) {
                     values.tidArray(keys);
-                else if (const auto n = numbers.find(name); n != numbers.end())
-                    values.float8Array(*n->second);
-                else
-                    values.text(texts.value(name));
+                } else if (number != kNumbers.end()) {
+                    std::vector<double> column;
+                    column.reserve(m_pending.size());
+                    for (const Pending &p : m_pending)
+                        column.push_back(p.*number->second);
+                    values.float8Array(column);
+                } else {
+                    const auto t =
+                        std::find_if(texts.begin(), texts.end(), [&](const auto &v) { return v.first == name; });
+                    values.text(t != texts.end() ? t->second.toString() : QString());
+                }
             }
             runPgBinary(m_db, positional, values);
             return;
         }
-        ArrayLiteral k, ou, op, bq, bu, bp;
-        for (const Pending &p : m_pending) {
-            k.text(tidText(p.key));
-            ou.number(p.ou);
-            op.number(p.op);
-            bq.number(p.bq);
-            bu.number(p.bu);
-            bp.number(p.bp);
-        }
         // Nothing reads the rewritten rows before the next statement, which
         // sends this one first (or the commit, with it).
-        Params values;
-        for (const Part &part : waiting)
-            for (const auto &[name, value] : part.values)
-                values.append({QString::fromLatin1(name), value});
+        Params values = valuesOf(waiting);
+        ArrayLiteral k;
+        for (const Pending &p : m_pending)
+            k.text(tidText(p.key));
         values.append({QStringLiteral("k"), k.value()});
-        values.append({QStringLiteral("ou"), ou.value()});
-        values.append({QStringLiteral("op"), op.value()});
-        values.append({QStringLiteral("bq"), bq.value()});
-        values.append({QStringLiteral("bu"), bu.value()});
-        values.append({QStringLiteral("bp"), bp.value()});
+        for (const auto &[name, member] : kNumbers) {
+            ArrayLiteral column;
+            for (const Pending &p : m_pending)
+                column.number(p.*member);
+            values.append({QString::fromLatin1(name), column.value()});
+        }
         m_db.queuePg(sql, values);
     }
 
