@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QSemaphore>
 #include <QThread>
 #include <atomic>
 #include <memory>
@@ -393,7 +394,11 @@ struct Shared {
 
 // `stations` workstations, each with its own connection, each posting
 // `perStation` documents of two or three lines over `pairs` shared pairs
-// (items IT00000... in W1 and W2), lines in random order.
+// (items IT00000... in W1 and W2), lines in random order. A workstation
+// connects once, when it logs in: each one connects and posts a document
+// of its own on other items (its statements prepared, the server's
+// functions compiled for its session) before the clock starts, and the
+// clock runs from when all of them start posting until the last is done.
 Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, int pairs, const QDate &date)
 {
     Shared out;
@@ -402,15 +407,52 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
     // Entry times as a server clock gives them: in the order documents are
     // entered, whichever workstation enters them.
     std::atomic<int> clock{0};
+    QSemaphore ready, go;
+    PostingOptions o;
+    o.costType = 1;
+    o.unitPriceDecimals = 2;
+    auto post = [&](db::Database &db, const StockDocument &d, const QList<StockLine> &lines) {
+        try {
+            retries += runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
+        } catch (const PostingRefused &) {
+            ++refusals;
+        } catch (const db::DbError &e) {
+            QMutexLocker l(&mutex);
+            out.failures << e.message();
+        }
+    };
     std::vector<std::unique_ptr<QThread>> threads;
     for (int st = 0; st < stations; ++st) {
         threads.emplace_back(QThread::create([&, st] {
             auto db = t.connectAgain();
             std::mt19937 rng(7 + st);
             auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
-            PostingOptions o;
-            o.costType = 1;
-            o.unitPriceDecimals = 2;
+            auto line = [&](int p, int itm) {
+                StockLine l;
+                l.kind = pick(3) == 0 ? MoveKind::SalesDelivery : MoveKind::PurchaseReceipt;
+                l.itm = itm;
+                l.warehouseNo = p % 2 ? "W2" : "W1";
+                l.itemNo = itemNo(p / 2);
+                l.unit = "个";
+                l.quantity = 1 + pick(5);
+                l.unitPrice = 8 + pick(5);
+                l.amount = l.quantity * l.unitPrice;
+                return l;
+            };
+            {
+                // The warm-up: a receipt on two pairs of this workstation's
+                // own, far from the shared ones.
+                StockDocument d;
+                d.number = QString("P%1-%2-WARM").arg(stations).arg(st);
+                d.date = date;
+                d.createTime = QDateTime(date, QTime(0, 0));
+                QList<StockLine> lines{line(1000 + 2 * st, 1), line(1001 + 2 * st, 2)};
+                for (StockLine &l : lines)
+                    l.kind = MoveKind::PurchaseReceipt;
+                post(*db, d, lines);
+            }
+            ready.release();
+            go.acquire();
             for (int k = 0; k < perStation; ++k) {
                 StockDocument d;
                 d.number = QString("P%1-%2-%3").arg(stations).arg(st).arg(k, 5, 10, QChar('0'));
@@ -418,34 +460,19 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
                 d.createTime = QDateTime(date, QTime(0, 0)).addSecs(clock++);
                 QList<StockLine> lines;
                 const int n = 2 + pick(2);
-                for (int i = 0; i < n; ++i) {
-                    const int p = pick(pairs);
-                    StockLine l;
-                    l.kind = pick(3) == 0 ? MoveKind::SalesDelivery : MoveKind::PurchaseReceipt;
-                    l.itm = i + 1;
-                    l.warehouseNo = p % 2 ? "W2" : "W1";
-                    l.itemNo = itemNo(p / 2);
-                    l.unit = "个";
-                    l.quantity = 1 + pick(5);
-                    l.unitPrice = 8 + pick(5);
-                    l.amount = l.quantity * l.unitPrice;
-                    lines << l;
-                }
-                try {
-                    retries += runDocumentTransaction(*db, [&] { StockPosting(*db, o).audit(d, lines); });
-                } catch (const PostingRefused &) {
-                    ++refusals;
-                } catch (const db::DbError &e) {
-                    QMutexLocker l(&mutex);
-                    out.failures << e.message();
-                }
+                for (int i = 0; i < n; ++i)
+                    lines << line(pick(pairs), i + 1);
+                post(*db, d, lines);
             }
         }));
     }
-    QElapsedTimer timer;
-    timer.start();
     for (auto &th : threads)
         th->start();
+    ready.acquire(stations);
+    retries = 0;
+    QElapsedTimer timer;
+    timer.start();
+    go.release(stations);
     for (auto &th : threads)
         th->wait();
     out.docsPerSecond = stations * perStation / (timer.nsecsElapsed() / 1e9);
@@ -518,13 +545,17 @@ int main(int argc, char **argv)
             printf("1,000 one-line documents of one item, a date each: %8.0f moves/s\n", spread);
         }
 
-        // Workstations over 20 shared pairs (10 items in two warehouses).
-        const Shared one = sharedPairs(t, 1, 1600, 20, today.addDays(1));
-        const Shared eight = sharedPairs(t, 8, 200, 20, today.addDays(2));
-        printf("1 workstation, 1,600 documents over 20 pairs:     %8.0f documents/s, %d retries, %d refused, %d failed\n",
-               one.docsPerSecond, one.retries, one.refusals, int(one.failures.size()));
-        printf("8 workstations, 200 documents each, same pairs:   %8.0f documents/s, %d retries, %d refused, %d failed\n",
-               eight.docsPerSecond, eight.retries, eight.refusals, int(eight.failures.size()));
+        // Workstations over 20 shared pairs (10 items in two warehouses),
+        // each connected and warmed up before the clock starts.
+        const Shared one = sharedPairs(t, 1, 4000, 20, today.addDays(1));
+        const Shared eight = sharedPairs(t, 8, 500, 20, today.addDays(2));
+        printf(
+            "1 workstation, 4,000 documents over 20 pairs:     %8.0f documents/s, %d retries, %d refused, %d failed\n",
+            one.docsPerSecond, one.retries, one.refusals, int(one.failures.size()));
+        printf(
+            "8 workstations, 500 documents each, same pairs:   %8.0f documents/s, %d retries, %d refused, %d failed\n",
+            eight.docsPerSecond, eight.retries, eight.refusals, int(eight.failures.size()));
+        printf("  eight at %.2f times one\n", eight.docsPerSecond / one.docsPerSecond);
         for (const QString &f : eight.failures.mid(0, 3))
             printf("  failure: %s\n", qPrintable(f));
         const QStringList wrong = [&] {
