@@ -1377,9 +1377,23 @@ private slots:
     // random order and with their lines in random order: every document is
     // posted whole or refused whole, no deadlock reaches anybody, stock
     // equals the ledger, the ledger's costs are what a recomputation of it
-    // gives, and every cost row is the ledger's closing average.
+    // gives, and every cost row is the ledger's closing average. Without
+    // the negative-stock test the small documents read their pairs before
+    // they take them (PostgreSQL), and are settled or run again.
+    void workstationsOnSharedPairs_data()
+    {
+        QTest::addColumn<bool>("refuseShortage");
+        QTest::addColumn<bool>("entryOrder");  // one date, entered by one clock, no transfers
+        QTest::newRow("negative stock refused") << true << false;
+        QTest::newRow("negative stock allowed") << false << false;
+        QTest::newRow("appending in entry order") << false << true;
+    }
+
     void workstationsOnSharedPairs()
     {
+        QFETCH(bool, refuseShortage);
+        QFETCH(bool, entryOrder);
+        std::atomic<int> clock{0};
         test::TestDatabase t;
         db::Database &db = t.db();
         const QStringList items{"I1", "I2", "I3"}, whs{"W1", "W2"};
@@ -1418,8 +1432,9 @@ private slots:
                             const int c = pick(int(standing.size()));
                             const Mine m = standing[c];
                             try {
-                                retries += runDocumentTransaction(
-                                    mine, [&] { StockPosting(mine, options(1, true)).cancelAudit(m.d, m.lines); });
+                                retries += runDocumentTransaction(mine, [&] {
+                                    StockPosting(mine, options(1, refuseShortage)).cancelAudit(m.d, m.lines);
+                                });
                                 posted[st][m.index].standing = false;
                                 standing.removeAt(c);
                             } catch (const PostingRefused &) {
@@ -1428,12 +1443,14 @@ private slots:
                             continue;
                         }
                         Mine m;
-                        m.d = doc(QString("S%1D%2").arg(st).arg(k, 2, 10, QChar('0')),
-                                  QDate(2026, 3, 2).addDays(pick(4)).toString("yyyy-MM-dd"), pick(7200));
+                        m.d = entryOrder
+                                  ? doc(QString("S%1D%2").arg(st).arg(k, 2, 10, QChar('0')), "2026-03-02", clock++)
+                                  : doc(QString("S%1D%2").arg(st).arg(k, 2, 10, QChar('0')),
+                                        QDate(2026, 3, 2).addDays(pick(4)).toString("yyyy-MM-dd"), pick(7200));
                         const int count = 1 + pick(3);
                         for (int i = 1; i <= count; ++i) {
                             const QString w = whs[pick(2)], item = items[pick(3)];
-                            switch (pick(3)) {
+                            switch (pick(entryOrder ? 2 : 3)) {
                             case 0:
                                 m.lines << line(MoveKind::PurchaseReceipt, w, item, 1 + pick(9), 5 + pick(20), i);
                                 break;
@@ -1451,7 +1468,7 @@ private slots:
                         posted[st].push_back({m.d.number, int(m.lines.size()), false});
                         try {
                             retries += runDocumentTransaction(
-                                mine, [&] { StockPosting(mine, options(1, true)).audit(m.d, m.lines); });
+                                mine, [&] { StockPosting(mine, options(1, refuseShortage)).audit(m.d, m.lines); });
                             posted[st][m.index].standing = true;
                             standing << m;
                         } catch (const PostingRefused &) {
@@ -1482,7 +1499,8 @@ private slots:
                 QCOMPARE(db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE RelationNo = :n", {{"n", p.no}}).toInt(),
                          p.standing ? p.lines : 0);
         QVERIFY2(stockAgainstLedger(db).isEmpty(), qPrintable(stockAgainstLedger(db).join(", ")));
-        QCOMPARE(db.scalar("SELECT COUNT(*) FROM StocksTable WHERE StocksQuantity < 0").toInt(), 0);
+        if (refuseShortage)
+            QCOMPARE(db.scalar("SELECT COUNT(*) FROM StocksTable WHERE StocksQuantity < 0").toInt(), 0);
         QVERIFY2(costRowsAgainstLedger(db).isEmpty(), qPrintable(costRowsAgainstLedger(db).join("; ")));
         QCOMPARE(db.scalar("SELECT ComputeDate FROM ComputeTable").toString(), proc::NothingStale());
         const QStringList ledger = test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
