@@ -1378,8 +1378,8 @@ private slots:
     // posted whole or refused whole, no deadlock reaches anybody, stock
     // equals the ledger, the ledger's costs are what a recomputation of it
     // gives, and every cost row is the ledger's closing average. Without
-    // the negative-stock test the small documents read their pairs before
-    // they take them (PostgreSQL), and are settled or run again.
+    // the negative-stock test a small document's writes wait for its commit
+    // (PostgreSQL); entered by one clock, most documents append.
     void workstationsOnSharedPairs_data()
     {
         QTest::addColumn<bool>("refuseShortage");
