@@ -51,6 +51,16 @@ public:
     // Moves to the next row; false after the last one (the reader is then
     // closed) or once closed. Throws DbError.
     virtual bool next() = 0;
+    // Waits at most `nsecs` nanoseconds (any negative number: as long as it
+    // takes) for what next() needs from the server: false while the next
+    // row has not come (next() would wait for it), true when next() answers
+    // at once. A caller that must not be held (the window's event loop)
+    // asks this first and comes back later. Throws DbError as next() does.
+    virtual bool waitRow(qint64 nsecs)
+    {
+        Q_UNUSED(nsecs);
+        return true;
+    }
     // A column of the current row.
     virtual QVariant value(int column) const = 0;
     virtual bool isNull(int column) const = 0;
