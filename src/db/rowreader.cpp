@@ -255,18 +255,12 @@ bool readyBy(PGconn *conn, const QDeadlineTimer &deadline)
     }
 }
 
-// A row's cells (bytes and null-ness) as one hash, and two rows alike.
-size_t rowHash(const PGresult *res, int row)
+// A cell's bytes (and null-ness) as a hash, and two rows alike.
+size_t cellHash(const PGresult *res, int row, int column)
 {
-    size_t h = 0;
-    const int columns = PQnfields(res);
-    for (int c = 0; c < columns; ++c) {
-        if (PQgetisnull(res, row, c))
-            h = h * 31 + 1;
-        else
-            h = qHashBits(PQgetvalue(res, row, c), static_cast<size_t>(PQgetlength(res, row, c)), h * 31 + 2);
-    }
-    return h;
+    if (PQgetisnull(res, row, column))
+        return 1;
+    return qHashBits(PQgetvalue(res, row, column), static_cast<size_t>(PQgetlength(res, row, column)), 2);
 }
 
 bool sameRow(const PGresult *a, int ra, const PGresult *b, int rb)
@@ -644,8 +638,21 @@ private:
         m_firstSlice = m_result;
         m_result = nullptr;
         m_row = -1;
-        for (int r = 0; r < PQntuples(m_firstSlice); ++r)
-            m_leftOut.emplace(rowHash(m_firstSlice, r), r);
+        // Rows are told apart first by the column with the most different
+        // values among them; rows alike in it are compared whole.
+        const int rows = PQntuples(m_firstSlice);
+        size_t most = 0;
+        for (int c = 0; c < PQnfields(m_firstSlice); ++c) {
+            QSet<size_t> values;
+            for (int r = 0; r < rows; ++r)
+                values.insert(cellHash(m_firstSlice, r, c));
+            if (static_cast<size_t>(values.size()) > most) {
+                most = static_cast<size_t>(values.size());
+                m_keyColumn = c;
+            }
+        }
+        for (int r = 0; r < rows; ++r)
+            m_leftOut.emplace(cellHash(m_firstSlice, r, m_keyColumn), r);
     }
 
     // Whether a function of these names may give another value at each
@@ -689,7 +696,7 @@ private:
             }
             if (m_leftOut.empty() || PQresultStatus(m_ahead) != PGRES_SINGLE_TUPLE)
                 return true;
-            const auto [from, to] = m_leftOut.equal_range(rowHash(m_ahead, 0));
+            const auto [from, to] = m_leftOut.equal_range(cellHash(m_ahead, 0, m_keyColumn));
             auto same = from;
             while (same != to && !sameRow(m_firstSlice, same->second, m_ahead, 0))
                 ++same;
@@ -838,7 +845,8 @@ private:
     Phase m_phase = Phase::Cursor;
     PGresult *m_ahead = nullptr;                     // the statement's next row, taken off the connection
     PGresult *m_firstSlice = nullptr;                // the cursor's rows, until each is met again
-    std::unordered_multimap<size_t, int> m_leftOut;  // rows of the first slice not met again, by hash
+    std::unordered_multimap<size_t, int> m_leftOut;  // rows of the first slice not met again, by their key's hash
+    int m_keyColumn = 0;
     std::vector<QMetaType::Type> m_types;  // each column's value type, as the driver types it
 };
 

@@ -31,18 +31,23 @@ QString series(const test::TestDatabase &t, int n)
 // Cursors open in the session (PostgreSQL).
 int openCursors(db::Database &db) { return db.scalar("SELECT count(*) FROM pg_cursors").toInt(); }
 
-// A table of 4,300 rows with ties, NULLs, empty and Chinese texts,
-// floating numbers and 300 rows twice over (the copies stored last),
-// indexed on K so that a cursor reads it in K's order from the index.
+// A table of 4,300 rows with ties (K, scattered over the table), NULLs,
+// empty and Chinese texts, floating numbers and 300 rows twice over (the
+// copies stored last), indexed on K: a cursor reads it in K's order from
+// the index, the statement for all its rows (wide rows, many pages) reads
+// it straight through and sorts, so that rows tied in K come in another
+// order.
 void fillMoves(test::TestDatabase &t)
 {
-    db::schema::applyScript(t.db(), "CREATE TABLE RrMoves (No $INT, K $INT, Tag $TEXT, Amount $FLOAT);"
+    db::schema::applyScript(t.db(), "CREATE TABLE RrMoves (No $INT, K $INT, Tag $TEXT, Amount $FLOAT, Note $TEXT);"
                                     "CREATE INDEX RrMovesK ON RrMoves (K)");
     const QString floating = t.isPostgres() ? "CAST(n AS DOUBLE PRECISION) / 3" : "CAST(n AS REAL) / 3";
-    t->exec("INSERT INTO RrMoves (No, K, Tag, Amount) SELECT n, CASE WHEN n % 11 = 0 THEN NULL ELSE n / 7 END, "
-            "CASE n % 5 WHEN 0 THEN NULL WHEN 1 THEN '' ELSE '库' || (n % 13) END, " +
-            floating + " FROM (" + series(t, 4000) + ") x");
-    t->exec("INSERT INTO RrMoves (No, K, Tag, Amount) SELECT No, K, Tag, Amount FROM RrMoves WHERE No <= 300");
+    const QString note = t.isPostgres() ? "repeat('x', 400)" : "printf('%.400c', 'x')";
+    t->exec("INSERT INTO RrMoves (No, K, Tag, Amount, Note) SELECT n, CASE WHEN n % 11 = 0 THEN NULL ELSE n * 37 % 601 "
+            "END, CASE n % 5 WHEN 0 THEN NULL WHEN 1 THEN '' ELSE '库' || (n % 13) END, " +
+            floating + ", " + note + " FROM (" + series(t, 4000) + ") x");
+    t->exec(
+        "INSERT INTO RrMoves (No, K, Tag, Amount, Note) SELECT No, K, Tag, Amount, Note FROM RrMoves WHERE No <= 300");
     if (t.isPostgres())
         t->exec("ANALYZE RrMoves");
 }
@@ -457,7 +462,11 @@ private slots:
         QTest::newRow("bound value") << "SELECT K, No, Tag, Amount FROM RrMoves WHERE K >= :k ORDER BY K" << 1 << true;
         QTest::newRow("unordered join")
             << "SELECT a.No, a.Tag, b.Amount FROM RrMoves a JOIN RrMoves b ON b.No = a.No + 1" << 0 << true;
-        QTest::newRow("short") << "SELECT K, No, Tag, Amount FROM RrMoves WHERE K < 30 ORDER BY K" << 1 << false;
+        QTest::newRow("few different values, many rows alike")
+            << "SELECT K % 3 AS a, No % 4 AS b, Tag FROM RrMoves ORDER BY K % 3" << 1 << true;
+        QTest::newRow("rows alike in all but a few columns")
+            << "SELECT K, No % 2 AS b, No % 3 AS c FROM RrMoves ORDER BY K DESC NULLS FIRST" << 1 << true;
+        QTest::newRow("short") << "SELECT K, No, Tag, Amount FROM RrMoves WHERE K < 40 ORDER BY K" << 1 << false;
         QTest::newRow("grouped") << "SELECT K, count(*) AS c, min(No) AS m FROM RrMoves GROUP BY K ORDER BY K" << 1
                                  << false;
         QTest::newRow("limited") << "SELECT No, K, Tag FROM RrMoves ORDER BY No, K, Tag LIMIT 3000" << 1 << false;
@@ -465,7 +474,7 @@ private slots:
             << "SELECT No, row_number() OVER (ORDER BY No, K, Tag, Amount) AS r FROM RrMoves ORDER BY r" << 0 << false;
         QTest::newRow("distinct") << "SELECT DISTINCT Tag, K FROM RrMoves ORDER BY K, Tag" << 0 << false;
         QTest::newRow("volatile function")
-            << "SELECT No, K FROM RrMoves WHERE random() IS NOT NULL ORDER BY K" << 1 << false;
+            << "SELECT K, No FROM RrMoves WHERE random() IS NOT NULL ORDER BY K" << 1 << false;
     }
     void restReadByTheWholePlan()
     {
