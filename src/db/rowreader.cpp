@@ -15,8 +15,18 @@
 #include <QAtomicInt>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 #include <cstdlib>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -215,6 +225,110 @@ bool resultWithin(PGconn *conn, int ms)
     }
 }
 
+// True once PQgetResult() answers without waiting, or the connection
+// failed (the next PQgetResult() says how); false when `deadline` passed
+// first.
+bool readyBy(PGconn *conn, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        if (!PQisBusy(conn))
+            return true;
+        if (!PQconsumeInput(conn))
+            return true;
+        if (!PQisBusy(conn))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        pollfd p{PQsocket(conn), POLLIN, 0};
+        if (p.fd < 0)
+            return true;
+        timespec wait{};
+        const qint64 left = deadline.remainingTimeNSecs();
+        timespec *timeout = nullptr;
+        if (left >= 0) {
+            wait.tv_sec = static_cast<time_t>(left / 1'000'000'000);
+            wait.tv_nsec = static_cast<long>(left % 1'000'000'000);
+            timeout = &wait;
+        }
+        if (::ppoll(&p, 1, timeout, nullptr) < 0 && errno != EINTR)
+            return true;
+    }
+}
+
+// A cell's bytes (and null-ness) as a hash, and two rows alike.
+size_t cellHash(const PGresult *res, int row, int column)
+{
+    if (PQgetisnull(res, row, column))
+        return 1;
+    return qHashBits(PQgetvalue(res, row, column), static_cast<size_t>(PQgetlength(res, row, column)), 2);
+}
+
+bool sameRow(const PGresult *a, int ra, const PGresult *b, int rb)
+{
+    const int columns = PQnfields(a);
+    if (PQnfields(b) != columns)
+        return false;
+    for (int c = 0; c < columns; ++c) {
+        const bool null = PQgetisnull(a, ra, c);
+        if (null != static_cast<bool>(PQgetisnull(b, rb, c)))
+            return false;
+        if (null)
+            continue;
+        const int length = PQgetlength(a, ra, c);
+        if (length != PQgetlength(b, rb, c) ||
+            std::memcmp(PQgetvalue(a, ra, c), PQgetvalue(b, rb, c), static_cast<size_t>(length)) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Steps of a plan whose rows may differ with the plan that makes them (a
+// limit, a grouping or a choice among equal rows, a window over an order,
+// a lock, rows from outside) or that this reader cannot tell apart.
+bool planStepKeepsRows(const QString &type)
+{
+    static const QStringList unsound = {
+        QStringLiteral("Limit"),        QStringLiteral("Aggregate"),   QStringLiteral("WindowAgg"),
+        QStringLiteral("Unique"),       QStringLiteral("SetOp"),       QStringLiteral("LockRows"),
+        QStringLiteral("Group"),        QStringLiteral("ModifyTable"), QStringLiteral("Sample Scan"),
+        QStringLiteral("Foreign Scan"), QStringLiteral("Custom Scan"), QStringLiteral("Recursive Union")};
+    return !type.isEmpty() && !unsound.contains(type);
+}
+
+// Walks a plan (EXPLAIN (VERBOSE, FORMAT JSON)): false at a step that
+// makes its rows depend on the plan; the names of the functions called in
+// its expressions are gathered in `functions`.
+bool planKeepsRows(const QJsonObject &plan, QSet<QString> &functions)
+{
+    if (!planStepKeepsRows(plan.value(QStringLiteral("Node Type")).toString()))
+        return false;
+    static const QRegularExpression call(QStringLiteral("(?:\"((?:[^\"]|\"\")+)\"|([A-Za-z_][A-Za-z0-9_$]*))\\s*\\("));
+    auto gather = [&functions](const QString &text) {
+        for (auto m = call.globalMatch(text); m.hasNext();) {
+            const QRegularExpressionMatch one = m.next();
+            if (one.capturedLength(1) > 0)
+                functions.insert(one.captured(1).replace(QStringLiteral("\"\""), QStringLiteral("\"")));
+            else
+                functions.insert(one.captured(2).toLower());
+        }
+    };
+    for (auto it = plan.constBegin(); it != plan.constEnd(); ++it) {
+        const QJsonValue v = it.value();
+        if (it.key() == QLatin1String("Plans")) {
+            for (const QJsonValue &sub : v.toArray())
+                if (!planKeepsRows(sub.toObject(), functions))
+                    return false;
+        } else if (v.isString()) {
+            gather(v.toString());
+        } else if (v.isArray()) {
+            for (const QJsonValue &e : v.toArray())
+                if (e.isString())
+                    gather(e.toString());
+        }
+    }
+    return true;
+}
+
 QAtomicInt g_cursorCounter{0};
 
 // Rows of a cursor's first fetch, and the fetch times (ms) under and over
@@ -222,10 +336,27 @@ QAtomicInt g_cursorCounter{0};
 constexpr int kFirstFetch = 100;
 constexpr qint64 kQuickFetchMs = 8;
 constexpr qint64 kSlowFetchMs = 25;
+// Slices (of the reader's size) the planner expects at least for the rest
+// to come from the statement itself.
+constexpr double kWholeSlices = 25;
 
 }  // namespace
 
 // A SELECT read through a cursor of the server, a slice of rows a FETCH.
+//
+// The cursor's plan is made for its first rows (they come at once), which
+// is seldom the plan that reads a whole long result soonest. So, in the
+// reader's own transaction, once the first slice is here the rest comes
+// from the statement sent once more, planned for all its rows and read
+// row by row (libpq's single-row mode) in the same snapshot (the
+// transaction is REPEATABLE READ); the rows of the first slice are left
+// out of it by their contents. Identical rows are interchangeable and
+// rows tied in the statement's order may come in any order, so the rows
+// are the same and their order is one the statement allows, as long as
+// the rows do not depend on the plan: the statement's plan is looked at
+// first (EXPLAIN), and one with a limit, a grouping, a window, a lock or
+// a volatile function goes on reading through the cursor, as does one the
+// planner expects to end within a few slices.
 class PgCursorReader final : public RowReader {
 public:
     static std::unique_ptr<RowReader> open(Database &db, const QString &sql, const Params &params, int sliceRows)
@@ -242,6 +373,17 @@ public:
             return false;
         ++m_row;
         while (!m_result || m_row >= PQntuples(m_result)) {
+            if (m_phase == Phase::Whole) {
+                if (!takeWholeRow()) {
+                    end();
+                    return false;
+                }
+                break;
+            }
+            if (m_phase == Phase::Planning) {
+                switchPlan();
+                continue;
+            }
             if (m_last) {
                 end();
                 return false;
@@ -257,6 +399,24 @@ public:
             PQconsumeInput(m_conn);
         ++m_rowsRead;
         return true;
+    }
+    bool waitRow(qint64 nsecs) override
+    {
+        if (!m_open || (m_result && m_row + 1 < PQntuples(m_result)))
+            return true;
+        QDeadlineTimer by(QDeadlineTimer::Forever);
+        if (nsecs >= 0)
+            by.setPreciseRemainingTime(0, nsecs, Qt::PreciseTimer);
+        if (m_phase == Phase::Planning) {
+            if (!readyBy(m_conn, by))
+                return false;
+            switchPlan();
+        }
+        if (m_phase == Phase::Whole)
+            return wholeRowBy(by);
+        // A slice on its way; without one next() asks for it (in the
+        // caller's transaction) and waits.
+        return !m_inFlight || readyBy(m_conn, by);
     }
     QVariant value(int column) const override
     {
@@ -284,6 +444,10 @@ public:
     }
 
 private:
+    // Cursor: slices by FETCH. Planning: the first slice read, the plan
+    // for all rows asked for. Whole: the statement itself, row by row.
+    enum class Phase { Cursor, Planning, Whole };
+
     PgCursorReader(Database &db, const QString &sql, int sliceRows)
         : m_db(db), m_sql(sql), m_slice(qMax(1, sliceRows))
     {
@@ -292,9 +456,10 @@ private:
 
     void start(const Params &params)
     {
+        m_params = params;
         QStringList names;
-        const QString text = positionalStatement(m_sql, names);
-        std::vector<PgParam> values(static_cast<size_t>(names.size()));
+        m_text = positionalStatement(m_sql, names).toUtf8();
+        m_values.resize(static_cast<size_t>(names.size()));
         for (qsizetype i = 0; i < names.size(); ++i) {
             QVariant v;
             for (const auto &p : params) {
@@ -304,14 +469,7 @@ private:
                     break;
                 }
             }
-            values[static_cast<size_t>(i)] = pgParam(v);
-        }
-        std::vector<const char *> data;
-        std::vector<int> lengths, formats;
-        for (const PgParam &p : values) {
-            data.push_back(p.null ? nullptr : p.data.constData());
-            lengths.push_back(static_cast<int>(p.data.size()));
-            formats.push_back(p.binary ? 1 : 0);
+            m_values[static_cast<size_t>(i)] = pgParam(v);
         }
         // A cursor lives in a transaction: the caller's, or one of its own
         // that ends with the last row.
@@ -327,20 +485,27 @@ private:
             // costs little more than reading it straight through (as it
             // does for tables the server holds in memory): a join then
             // streams from the indexes (merge joins) instead of hashing a
-            // whole table before its first row.
-            PGresult *jit = PQexec(m_conn, "SET LOCAL jit = off; SET LOCAL random_page_cost = 1.1");
+            // whole table before its first row. Every statement of the
+            // transaction sees the cursor's snapshot.
+            PGresult *jit = PQexec(m_conn, "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ; SET LOCAL jit = off; "
+                                           "SET LOCAL random_page_cost = 1.1");
             if (!jit || PQresultStatus(jit) != PGRES_COMMAND_OK)
-                failed(jit, params);  // throws
+                failed(jit);  // throws
             PQclear(jit);
         }
-        const QByteArray declare =
-            "DECLARE " + m_name + " NO SCROLL CURSOR FOR " + text.toUtf8();
-        PGresult *res = PQexecParams(m_conn, declare.constData(), static_cast<int>(values.size()), nullptr,
-                                     data.data(), lengths.data(), formats.data(), 0);
-        if (!res || PQresultStatus(res) != PGRES_COMMAND_OK) {
-            failed(res, params);  // throws
-        }
+        const QByteArray declare = "DECLARE " + m_name + " NO SCROLL CURSOR FOR " + m_text;
+        PGresult *res = send(declare) ? PQgetResult(m_conn) : nullptr;
+        if (res)
+            while (PGresult *more = PQgetResult(m_conn))
+                PQclear(more);
+        if (!res || PQresultStatus(res) != PGRES_COMMAND_OK)
+            failed(res);  // throws
         PQclear(res);
+        // The rest of the result, when it comes from the statement itself,
+        // is planned as any statement is.
+        m_followWhole = m_ownTransaction;
+        if (m_followWhole)
+            m_beforeFetch = "SET LOCAL random_page_cost TO DEFAULT; ";
         // The first rows now (and with them the column names); a small
         // slice, so that they come as soon as the server has them.
         m_fetchRows = qMin(m_slice, kFirstFetch);
@@ -350,6 +515,25 @@ private:
             m_types.push_back(pgMetaType(PQftype(m_result, i)));
         }
         m_row = -1;
+    }
+
+    // Sends `sql` (the statement, or one around it) with the statement's
+    // values; in single-row mode when asked.
+    bool send(const QByteArray &sql, bool singleRows = false)
+    {
+        std::vector<const char *> data;
+        std::vector<int> lengths, formats;
+        for (const PgParam &p : m_values) {
+            data.push_back(p.null ? nullptr : p.data.constData());
+            lengths.push_back(static_cast<int>(p.data.size()));
+            formats.push_back(p.binary ? 1 : 0);
+        }
+        if (!m_conn || !PQsendQueryParams(m_conn, sql.constData(), static_cast<int>(m_values.size()), nullptr,
+                                          data.data(), lengths.data(), formats.data(), 0))
+            return false;
+        if (singleRows)
+            PQsetSingleRowMode(m_conn);
+        return true;
     }
 
     // A row is current and the column is one of the result's.
@@ -382,11 +566,12 @@ private:
         } else if (m_conn) {
             // What waits on the connection goes first.
             m_conn = static_cast<PGconn *>(m_db.pgConnection());
-            const QByteArray sql = fetchStatement(rows);
+            const QByteArray sql = m_beforeFetch + fetchStatement(rows);
+            m_beforeFetch.clear();
             res = PQexec(m_conn, sql.constData());
         }
         if (!res || PQresultStatus(res) != PGRES_TUPLES_OK)
-            failed(res, {});  // throws
+            failed(res);  // throws
         m_result = res;
         m_last = PQntuples(res) < rows;
         // How long the caller was held decides the next slice's size.
@@ -395,9 +580,25 @@ private:
             m_fetchRows = qMin(m_slice, rows * 2);
         else if (ms > kSlowFetchMs)
             m_fetchRows = qMax(qMin(m_slice, kFirstFetch), rows / 2);
+        if (m_last || !m_ownTransaction)
+            return;
+        if (m_followWhole) {
+            // While the caller reads the first slice, the statement's plan
+            // for all its rows is made.
+            m_followWhole = false;
+            if (send("EXPLAIN (VERBOSE, FORMAT JSON) " + m_text)) {
+                m_phase = Phase::Planning;
+                return;
+            }
+        }
         // In the reader's own transaction the server works on the next
         // slice while the caller reads this one.
-        if (!m_last && m_ownTransaction && PQsendQuery(m_conn, fetchStatement(m_fetchRows).constData())) {
+        sendFetch();
+    }
+
+    void sendFetch()
+    {
+        if (PQsendQuery(m_conn, fetchStatement(m_fetchRows).constData())) {
             m_inFlight = true;
             m_inFlightRows = m_fetchRows;
         }
@@ -408,17 +609,148 @@ private:
         return "FETCH FORWARD " + QByteArray::number(rows) + " FROM " + m_name;
     }
 
+    // The plan for all rows has come (after the first slice was read): the
+    // rest comes from the statement itself when its rows do not depend on
+    // the plan, from the cursor otherwise.
+    void switchPlan()
+    {
+        PGresult *res = PQgetResult(m_conn);
+        if (res)
+            while (PGresult *more = PQgetResult(m_conn))
+                PQclear(more);
+        if (!res || PQresultStatus(res) != PGRES_TUPLES_OK || PQntuples(res) < 1)
+            failed(res);  // throws
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(PQgetvalue(res, 0, 0), PQgetlength(res, 0, 0)));
+        PQclear(res);
+        QSet<QString> functions;
+        const QJsonObject plan = doc.array().at(0).toObject().value(QStringLiteral("Plan")).toObject();
+        // A short result is read soonest where it is: the statement would
+        // start over from its first row.
+        const bool many = plan.value(QStringLiteral("Plan Rows")).toDouble() >= kWholeSlices * m_slice;
+        const bool sound = many && planKeepsRows(plan, functions) && !anyVolatile(functions);
+        if (!sound || !send(m_text, true)) {
+            m_phase = Phase::Cursor;
+            sendFetch();
+            return;
+        }
+        m_phase = Phase::Whole;
+        // The rows read from the cursor, to be left out of the statement's.
+        m_firstSlice = m_result;
+        m_result = nullptr;
+        m_row = -1;
+        // Rows are told apart first by the column with the most different
+        // values among them; rows alike in it are compared whole.
+        const int rows = PQntuples(m_firstSlice);
+        size_t most = 0;
+        for (int c = 0; c < PQnfields(m_firstSlice); ++c) {
+            QSet<size_t> values;
+            for (int r = 0; r < rows; ++r)
+                values.insert(cellHash(m_firstSlice, r, c));
+            if (static_cast<size_t>(values.size()) > most) {
+                most = static_cast<size_t>(values.size());
+                m_keyColumn = c;
+            }
+        }
+        for (int r = 0; r < rows; ++r)
+            m_leftOut.emplace(cellHash(m_firstSlice, r, m_keyColumn), r);
+    }
+
+    // Whether a function of these names may give another value at each
+    // call (asked of the server; on any doubt, yes).
+    bool anyVolatile(const QSet<QString> &functions)
+    {
+        if (functions.isEmpty())
+            return false;
+        QByteArray list = "{";
+        for (const QString &f : functions) {
+            if (list.size() > 1)
+                list += ',';
+            QByteArray name = f.toUtf8();
+            name.replace('\\', "\\\\").replace('"', "\\\"");
+            list += '"' + name + '"';
+        }
+        list += '}';
+        const char *values[] = {list.constData()};
+        PGresult *res = PQexecParams(m_conn,
+                                     "SELECT count(*) FROM pg_catalog.pg_proc WHERE provolatile = 'v' AND "
+                                     "proname::text = ANY ($1::text[])",
+                                     1, nullptr, values, nullptr, nullptr, 0);
+        if (!res || PQresultStatus(res) != PGRES_TUPLES_OK)
+            failed(res);  // throws
+        const bool any = std::strcmp(PQgetvalue(res, 0, 0), "0") != 0;
+        PQclear(res);
+        return any;
+    }
+
+    // The statement's next row that is not one of the first slice's is
+    // taken off the connection (true), or `deadline` passes first.
+    bool wholeRowBy(const QDeadlineTimer &deadline)
+    {
+        for (;;) {
+            if (!m_ahead) {
+                if (!readyBy(m_conn, deadline))
+                    return false;
+                m_ahead = PQgetResult(m_conn);
+                if (!m_ahead)
+                    return true;
+            }
+            if (m_leftOut.empty() || PQresultStatus(m_ahead) != PGRES_SINGLE_TUPLE)
+                return true;
+            const auto [from, to] = m_leftOut.equal_range(cellHash(m_ahead, 0, m_keyColumn));
+            auto same = from;
+            while (same != to && !sameRow(m_firstSlice, same->second, m_ahead, 0))
+                ++same;
+            if (same == to)
+                return true;
+            m_leftOut.erase(same);
+            PQclear(m_ahead);
+            m_ahead = nullptr;
+            if (m_leftOut.empty()) {
+                PQclear(m_firstSlice);
+                m_firstSlice = nullptr;
+            }
+        }
+    }
+
+    // The statement's next row becomes the current one; false after its last.
+    bool takeWholeRow()
+    {
+        wholeRowBy(QDeadlineTimer(QDeadlineTimer::Forever));
+        PGresult *res = m_ahead;
+        m_ahead = nullptr;
+        if (m_result) {
+            PQclear(m_result);
+            m_result = nullptr;
+        }
+        if (res && PQresultStatus(res) == PGRES_SINGLE_TUPLE) {
+            m_result = res;
+            m_row = 0;
+            return true;
+        }
+        // The end of the rows, or a failure: the connection is left idle.
+        while (PGresult *more = PQgetResult(m_conn))
+            PQclear(more);
+        m_wholeDone = true;
+        if (!res || PQresultStatus(res) != PGRES_TUPLES_OK)
+            failed(res);  // throws
+        PQclear(res);
+        return false;
+    }
+
     // The statement or a fetch failed: the reader ends, and the failure is
     // thrown as every statement of the database layer throws it.
-    [[noreturn]] void failed(PGresult *res, const Params &params)
+    [[noreturn]] void failed(PGresult *res)
     {
         QString code;
         const QString reason = pgErrorText(m_conn, res, &code);
         if (res)
             PQclear(res);
-        log::dbError(reason, m_sql, params);
+        log::dbError(reason, m_sql, m_params);
         const bool lost = pgConnectionBroke(m_conn, code);
         m_open = false;
+        m_inFlight = false;
+        m_phase = Phase::Cursor;
+        release();
         if (lost)
             m_db.markConnectionLost();
         if (m_ownTransaction) {
@@ -433,21 +765,44 @@ private:
         throw DbError(reason, m_sql, code);
     }
 
+    void release()
+    {
+        for (PGresult **r : {&m_result, &m_ahead, &m_firstSlice})
+            if (*r) {
+                PQclear(*r);
+                *r = nullptr;
+            }
+        m_leftOut.clear();
+    }
+
     // After the last row or when the rest is left: the cursor goes (with
     // the reader's own transaction, which wrote nothing and is rolled back).
     void end()
     {
         m_open = false;
-        if (m_result) {
-            PQclear(m_result);
-            m_result = nullptr;
+        const bool whole = m_phase == Phase::Whole && !m_wholeDone;
+        // The statement still runs unless its end has come.
+        const bool running = whole && !(m_ahead && PQresultStatus(m_ahead) != PGRES_SINGLE_TUPLE);
+        const bool planning = m_phase == Phase::Planning;
+        m_phase = Phase::Cursor;
+        release();
+        if (whole) {
+            // The statement's rows left: the server stops at once.
+            PGcancel *cancel = running ? PQgetCancel(m_conn) : nullptr;
+            if (cancel) {
+                char message[256];
+                PQcancel(cancel, message, sizeof message);
+                PQfreeCancel(cancel);
+            }
+            while (PGresult *more = PQgetResult(m_conn))
+                PQclear(more);
         }
-        if (m_inFlight) {
-            // A slice asked for and left. Its rows are usually on their way
-            // and are dropped; one the server is still working on after a
-            // moment is stopped (a cancel request is a new connection to
-            // the server, dearer than a short wait). The transaction it
-            // belongs to is rolled back below.
+        if (m_inFlight || planning) {
+            // A slice (or the plan) asked for and left. Its rows are usually
+            // on their way and are dropped; one the server is still working
+            // on after a moment is stopped (a cancel request is a new
+            // connection to the server, dearer than a short wait). The
+            // transaction it belongs to is rolled back below.
             m_inFlight = false;
             if (!resultWithin(m_conn, 15)) {
                 if (PGcancel *cancel = PQgetCancel(m_conn)) {
@@ -471,8 +826,12 @@ private:
 
     Database &m_db;
     QString m_sql;
+    Params m_params;
+    QByteArray m_text;              // the statement with positional placeholders
+    std::vector<PgParam> m_values;  // its values in their order
     int m_slice;
     QByteArray m_name;
+    QByteArray m_beforeFetch;  // sent with the next FETCH
     PGconn *m_conn = nullptr;
     PGresult *m_result = nullptr;
     int m_row = -1;
@@ -481,6 +840,13 @@ private:
     bool m_inFlight = false;  // a FETCH sent, its rows not taken yet
     bool m_last = false;
     bool m_ownTransaction = false;
+    bool m_followWhole = false;  // the plan for all rows is asked for after the first slice
+    bool m_wholeDone = false;    // the statement's rows have all come
+    Phase m_phase = Phase::Cursor;
+    PGresult *m_ahead = nullptr;                     // the statement's next row, taken off the connection
+    PGresult *m_firstSlice = nullptr;                // the cursor's rows, until each is met again
+    std::unordered_multimap<size_t, int> m_leftOut;  // rows of the first slice not met again, by their key's hash
+    int m_keyColumn = 0;
     std::vector<QMetaType::Type> m_types;  // each column's value type, as the driver types it
 };
 

@@ -18,7 +18,11 @@
 // cursor at once, with nothing to read to the end or to cancel. A cursor
 // lives in a transaction: outside one the reader opens its own and ends it
 // with the last row (or close()); inside the caller's it closes just its
-// cursor. A connection with an open reader runs nothing else until the
+// cursor. In its own transaction (REPEATABLE READ) the reader reads the
+// rest of a long result, once the first slice is read, from the statement
+// itself planned for all its rows, in the cursor's snapshot and without
+// the first slice's rows, when the plan shows that its rows do not depend
+// on the plan. A connection with an open reader runs nothing else until the
 // reader is closed (the query windows read on a connection of their own).
 // On SQLite the reader steps the statement itself on the connection's own
 // handle and reads each cell straight from it (texts also as their UTF-8
@@ -51,6 +55,16 @@ public:
     // Moves to the next row; false after the last one (the reader is then
     // closed) or once closed. Throws DbError.
     virtual bool next() = 0;
+    // Waits at most `nsecs` nanoseconds (any negative number: as long as it
+    // takes) for what next() needs from the server: false while the next
+    // row has not come (next() would wait for it), true when next() answers
+    // at once. A caller that must not be held (the window's event loop)
+    // asks this first and comes back later. Throws DbError as next() does.
+    virtual bool waitRow(qint64 nsecs)
+    {
+        Q_UNUSED(nsecs);
+        return true;
+    }
     // A column of the current row.
     virtual QVariant value(int column) const = 0;
     virtual bool isNull(int column) const = 0;

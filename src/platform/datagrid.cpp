@@ -419,12 +419,17 @@ int DataGrid::appendFrom(QSqlQuery &query, int maxRows, qint64 maxNsecs, bool *e
 
 int DataGrid::appendFrom(db::RowReader &reader, int maxRows, qint64 maxNsecs, bool *ended)
 {
-    return appendRowsOf([&reader] { return reader.next(); }, [this, &reader] { m_store.appendFrom(reader); },
-                        maxRows, maxNsecs, ended);
+    // A slice with a time limit stops at a row that has not come yet
+    // rather than wait for it.
+    std::function<bool(qint64)> ready;
+    if (maxNsecs > 0)
+        ready = [&reader](qint64 nsecs) { return reader.waitRow(nsecs); };
+    return appendRowsOf([&reader] { return reader.next(); }, [this, &reader] { m_store.appendFrom(reader); }, maxRows,
+                        maxNsecs, ended, ready);
 }
 
 int DataGrid::appendRowsOf(const std::function<bool()> &next, const std::function<void()> &take, int maxRows,
-                           qint64 maxNsecs, bool *ended)
+                           qint64 maxNsecs, bool *ended, const std::function<bool(qint64)> &ready)
 {
     QElapsedTimer clock;
     clock.start();
@@ -434,6 +439,8 @@ int DataGrid::appendRowsOf(const std::function<bool()> &next, const std::functio
     std::exception_ptr failure;
     try {
         while (maxRows < 0 || n < maxRows) {
+            if (ready && !ready(qMax<qint64>(0, maxNsecs - clock.nsecsElapsed())))
+                break;
             if (!next()) {
                 atEnd = true;
                 break;

@@ -150,7 +150,9 @@ public:
     // them at once.
     int appendFrom(QSqlQuery &query, int maxRows, qint64 maxNsecs, bool *ended);
     // The same from a reader. A DbError of the reader is thrown after the
-    // rows read before it have been appended.
+    // rows read before it have been appended. With maxNsecs, a row that
+    // has not come from the server within the time left ends the slice
+    // (not the result) instead of holding the caller.
     int appendFrom(db::RowReader &reader, int maxRows, qint64 maxNsecs, bool *ended);
     // Shows rows read in slices that the view has not shown yet (for a
     // result left before its end).
@@ -232,8 +234,10 @@ signals:
     void columnsChanged();
 
 private:
-    int appendRowsOf(const std::function<bool()> &next, const std::function<void()> &take, int maxRows,
-                     qint64 maxNsecs, bool *ended);
+    // `ready`, when given, is asked before each row for how long it may
+    // wait for it; false ends the slice (the rows are not at their end).
+    int appendRowsOf(const std::function<bool()> &next, const std::function<void()> &take, int maxRows, qint64 maxNsecs,
+                     bool *ended, const std::function<bool(qint64)> &ready = {});
     friend class GridModel;
     friend class GridFooter;
     void afterLoad(int keepRow);

@@ -5,9 +5,11 @@
 // refused statement or a lost connection is a DbError like any other.
 #include "db/database.h"
 #include "db/rowreader.h"
+#include "db/schema.h"
 #include "testdb.h"
 
 #include <QElapsedTimer>
+#include <QSqlRecord>
 #include <QtTest>
 #include <cstring>
 
@@ -28,6 +30,66 @@ QString series(const test::TestDatabase &t, int n)
 
 // Cursors open in the session (PostgreSQL).
 int openCursors(db::Database &db) { return db.scalar("SELECT count(*) FROM pg_cursors").toInt(); }
+
+// A table of 4,300 rows with ties (K, scattered over the table), NULLs,
+// empty and Chinese texts, floating numbers and 300 rows twice over (the
+// copies stored last), indexed on K: a cursor reads it in K's order from
+// the index, the statement for all its rows (wide rows, many pages) reads
+// it straight through and sorts, so that rows tied in K come in another
+// order.
+void fillMoves(test::TestDatabase &t)
+{
+    db::schema::applyScript(t.db(), "CREATE TABLE RrMoves (No $INT, K $INT, Tag $TEXT, Amount $FLOAT, Note $TEXT);"
+                                    "CREATE INDEX RrMovesK ON RrMoves (K)");
+    const QString floating = t.isPostgres() ? "CAST(n AS DOUBLE PRECISION) / 3" : "CAST(n AS REAL) / 3";
+    const QString note = t.isPostgres() ? "repeat('x', 400)" : "printf('%.400c', 'x')";
+    t->exec("INSERT INTO RrMoves (No, K, Tag, Amount, Note) SELECT n, CASE WHEN n % 11 = 0 THEN NULL ELSE n * 37 % 601 "
+            "END, CASE n % 5 WHEN 0 THEN NULL WHEN 1 THEN '' ELSE '库' || (n % 13) END, " +
+            floating + ", " + note + " FROM (" + series(t, 4000) + ") x");
+    t->exec(
+        "INSERT INTO RrMoves (No, K, Tag, Amount, Note) SELECT No, K, Tag, Amount, Note FROM RrMoves WHERE No <= 300");
+    if (t.isPostgres())
+        t->exec("ANALYZE RrMoves");
+}
+
+// A row's values as one text: floating numbers by their bits, nulls apart.
+QString rowKey(const QVariantList &row)
+{
+    QStringList cells;
+    for (const QVariant &v : row) {
+        if (v.isNull()) {
+            cells << QStringLiteral("<null>");
+        } else if (v.typeId() == QMetaType::Double) {
+            const double d = v.toDouble();
+            quint64 bits = 0;
+            std::memcpy(&bits, &d, sizeof bits);
+            cells << QStringLiteral("f%1").arg(bits, 16, 16);
+        } else {
+            cells << QString::fromLatin1(v.typeName()) + QLatin1Char(':') + v.toString();
+        }
+    }
+    return cells.join(QChar(0x1F));
+}
+
+// The statement's rows as the driver gives them, in its order.
+QList<QVariantList> bareRows(db::Database &db, const QString &sql, const db::Params &params = {})
+{
+    QSqlQuery q = db.exec(sql, params);
+    QList<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        for (int c = 0; c < q.record().count(); ++c)
+            row << q.value(c);
+        rows << row;
+    }
+    return rows;
+}
+
+// The most recent statement of another session (PostgreSQL).
+QString lastStatementOf(db::Database &db, const QVariant &pid)
+{
+    return db.scalar("SELECT query FROM pg_stat_activity WHERE pid = :p", {{"p", pid}}).toString();
+}
 
 }  // namespace
 
@@ -380,6 +442,212 @@ private slots:
         tr.commit();
         QCOMPARE(t.connectAgain()->scalar("SELECT WarehouseName FROM WarehouseTable WHERE WarehouseNo = 'W07'").toString(),
                  QStringLiteral("七号"));
+    }
+
+    // Past its first slice a long result may come from the statement
+    // planned for all its rows: the rows are the bare statement's, each as
+    // often, with the same values to the bit, in an order the statement
+    // allows (the sort keys in the same sequence). A statement whose rows
+    // depend on its plan, or of a few slices only, goes on through the
+    // cursor, with the same rows.
+    void restReadByTheWholePlan_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("keyColumns");  // leading columns that are the order's keys (0: no order)
+        QTest::addColumn<bool>("switches");
+        QTest::newRow("ordered, ties and NULLs") << "SELECT K, No, Tag, Amount FROM RrMoves ORDER BY K" << 1 << true;
+        QTest::newRow("descending, NULLs first")
+            << "SELECT K, No, Tag, Amount FROM RrMoves ORDER BY K DESC NULLS FIRST" << 1 << true;
+        QTest::newRow("ordered by a text") << "SELECT Tag, K, No, Amount FROM RrMoves ORDER BY Tag, K" << 2 << true;
+        QTest::newRow("bound value") << "SELECT K, No, Tag, Amount FROM RrMoves WHERE K >= :k ORDER BY K" << 1 << true;
+        QTest::newRow("unordered join")
+            << "SELECT a.No, a.Tag, b.Amount FROM RrMoves a JOIN RrMoves b ON b.No = a.No + 1" << 0 << true;
+        QTest::newRow("few different values, many rows alike")
+            << "SELECT K % 3 AS a, No % 4 AS b, Tag FROM RrMoves ORDER BY K % 3" << 1 << true;
+        QTest::newRow("rows alike in all but a few columns")
+            << "SELECT K, No % 2 AS b, No % 3 AS c FROM RrMoves ORDER BY K DESC NULLS FIRST" << 1 << true;
+        QTest::newRow("short") << "SELECT K, No, Tag, Amount FROM RrMoves WHERE K < 40 ORDER BY K" << 1 << false;
+        QTest::newRow("grouped") << "SELECT K, count(*) AS c, min(No) AS m FROM RrMoves GROUP BY K ORDER BY K" << 1
+                                 << false;
+        QTest::newRow("limited") << "SELECT No, K, Tag FROM RrMoves ORDER BY No, K, Tag LIMIT 3000" << 1 << false;
+        QTest::newRow("numbered by a window")
+            << "SELECT No, row_number() OVER (ORDER BY No, K, Tag, Amount) AS r FROM RrMoves ORDER BY r" << 0 << false;
+        QTest::newRow("distinct") << "SELECT DISTINCT Tag, K FROM RrMoves ORDER BY K, Tag" << 0 << false;
+        QTest::newRow("volatile function")
+            << "SELECT K, No FROM RrMoves WHERE random() IS NOT NULL ORDER BY K" << 1 << false;
+    }
+    void restReadByTheWholePlan()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, keyColumns);
+        QFETCH(bool, switches);
+        test::TestDatabase t;
+        fillMoves(t);
+        const db::Params params = sql.contains(":k") ? db::Params{{"k", 40}} : db::Params{};
+        const QList<QVariantList> bare = bareRows(t.db(), sql, params);
+        QVERIFY(bare.size() > 200);
+        std::unique_ptr<db::Database> reading = t.connectAgain();
+        const QVariant pid = t.isPostgres() ? reading->scalar("SELECT pg_backend_pid()") : QVariant();
+        std::unique_ptr<db::RowReader> r = reading->openReader(sql, params, 25);
+        QList<QVariantList> rows;
+        while (r->next()) {
+            QVariantList row;
+            for (int c = 0; c < r->columnCount(); ++c)
+                row << r->value(c);
+            rows << row;
+            if (rows.size() == 200 && t.isPostgres()) {
+                const QString last = lastStatementOf(t.db(), pid);
+                QCOMPARE(!last.startsWith("FETCH"), switches);
+            }
+        }
+        QVERIFY(!reading->inTransaction());
+        QCOMPARE(rows.size(), bare.size());
+        QStringList got, expected;
+        for (int i = 0; i < rows.size(); ++i) {
+            got << rowKey(rows[i]);
+            expected << rowKey(bare[i]);
+            if (keyColumns > 0)
+                QCOMPARE(rowKey(rows[i].mid(0, keyColumns)), rowKey(bare[i].mid(0, keyColumns)));
+        }
+        got.sort();
+        expected.sort();
+        QCOMPARE(got, expected);
+    }
+
+    // Rows written by others while the first slice is read (rows added,
+    // removed and changed, committed before the rest is asked for): the
+    // whole result is still the one of the moment the reader opened.
+    void theRestSeesTheFirstSlicesMoment()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("the embedded database's reader is one statement");
+        fillMoves(t);
+        const QString sql = "SELECT K, No, Tag, Amount FROM RrMoves ORDER BY K";
+        const QList<QVariantList> bare = bareRows(t.db(), sql);
+        std::unique_ptr<db::Database> reading = t.connectAgain();
+        std::unique_ptr<db::RowReader> r = reading->openReader(sql, {}, 25);
+        QStringList got;
+        auto take = [&] {
+            QVariantList row;
+            for (int c = 0; c < r->columnCount(); ++c)
+                row << r->value(c);
+            got << rowKey(row);
+        };
+        for (int i = 0; i < 25; ++i) {
+            QVERIFY(r->next());
+            take();
+        }
+        t->exec("INSERT INTO RrMoves (No, K, Tag, Amount) VALUES (9001, 1, 'new', 1.5)");
+        t->exec("DELETE FROM RrMoves WHERE No BETWEEN 1000 AND 1100");
+        t->exec("UPDATE RrMoves SET Tag = 'changed' WHERE No BETWEEN 2000 AND 2100");
+        while (r->next())
+            take();
+        QStringList expected;
+        for (const QVariantList &row : bare)
+            expected << rowKey(row);
+        got.sort();
+        expected.sort();
+        QCOMPARE(got, expected);
+    }
+
+    // The next row of the statement read past the first slice is not
+    // there before the server has sorted: waitRow() says so without
+    // holding the caller, and the rows come all the same.
+    void rowNotThereYetIsSaid()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("an embedded database's rows are always at hand");
+        fillMoves(t);
+        const QString sql = "SELECT a.K, a.No, b.Tag FROM RrMoves a CROSS JOIN RrMoves b WHERE b.No <= 50 "
+                            "ORDER BY a.K, a.No, b.Tag";
+        const qsizetype expected = bareRows(t.db(), sql).size();
+        std::unique_ptr<db::RowReader> r = t->openReader(sql, {}, 25);
+        for (int i = 0; i < 25; ++i)
+            QVERIFY(r->next());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!r->waitRow(0));
+        QVERIFY(clock.elapsed() < 50);
+        qsizetype rows = 25;
+        while (r->waitRow(-1) && r->next())
+            ++rows;
+        QCOMPARE(rows, expected);
+    }
+
+    // A result read past its first slice and left, before the plan for
+    // all its rows came, while the statement runs, or in the middle of its
+    // rows: closing returns at once, the server stops the statement, and
+    // the connection is free with no transaction left.
+    void leftAroundTheSwitch_data()
+    {
+        QTest::addColumn<int>("leaveAt");
+        QTest::addColumn<bool>("waitFirst");  // the statement's first row asked for before leaving
+        QTest::newRow("in the first slice") << 10 << false;
+        QTest::newRow("at its end, the plan asked for") << 25 << false;
+        QTest::newRow("the statement just sent") << 26 << false;
+        QTest::newRow("in the statement's rows") << 5000 << true;
+    }
+    void leftAroundTheSwitch()
+    {
+        QFETCH(int, leaveAt);
+        QFETCH(bool, waitFirst);
+        test::TestDatabase t;
+        fillMoves(t);
+        std::unique_ptr<db::Database> reading = t.connectAgain();
+        const QVariant pid = t.isPostgres() ? reading->scalar("SELECT pg_backend_pid()") : QVariant();
+        // Eighteen million rows: seconds to read to the end.
+        const QString sql = "SELECT a.No, a.Tag, b.No AS n2 FROM RrMoves a CROSS JOIN RrMoves b";
+        std::unique_ptr<db::RowReader> r = reading->openReader(sql, {}, 25);
+        for (int i = 0; i < leaveAt; ++i)
+            QVERIFY(r->next());
+        if (waitFirst)
+            QVERIFY(r->waitRow(-1));
+        QElapsedTimer clock;
+        clock.start();
+        r->close();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!r->next());
+        QVERIFY(!reading->inTransaction());
+        if (t.isPostgres()) {
+            QCOMPARE(t->scalar("SELECT state FROM pg_stat_activity WHERE pid = :p", {{"p", pid}}).toString(),
+                     QStringLiteral("idle"));
+            QCOMPARE(openCursors(*reading), 0);
+        }
+        QCOMPARE(reading->scalar("SELECT 5").toInt(), 5);
+    }
+
+    // The connection breaks while the statement's rows come: next()
+    // throws DbError::connectionLost, and the next statement runs on a
+    // new connection.
+    void connectionLostInTheWholeRead()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("an embedded database has no connection to lose");
+        fillMoves(t);
+        std::unique_ptr<db::Database> reading = t.connectAgain();
+        const QVariant pid = reading->scalar("SELECT pg_backend_pid()");
+        std::unique_ptr<db::RowReader> r =
+            reading->openReader("SELECT a.No, a.Tag, b.No AS n2 FROM RrMoves a CROSS JOIN RrMoves b", {}, 25);
+        for (int i = 0; i < 200; ++i)
+            QVERIFY(r->next());
+        QVERIFY(!lastStatementOf(t.db(), pid).startsWith("FETCH"));
+        t->exec("SELECT pg_terminate_backend(:p)", {{"p", pid}});
+        try {
+            while (r->next()) {
+            }
+            QFAIL("no error");
+        } catch (const db::DbError &e) {
+            QVERIFY(e.isConnectionLost());
+            QVERIFY(!e.isOutcomeUnknown());
+        }
+        QVERIFY(!r->isOpen());
+        QVERIFY(reading->isConnectionLost());
+        QVERIFY(!reading->inTransaction());
+        r.reset();
+        QCOMPARE(reading->scalar("SELECT 3").toInt(), 3);
     }
 
     // A statement the database refuses is a DbError when the reader is

@@ -27,6 +27,39 @@ using kelvo::ui::GridColumn;
 
 namespace {
 
+// Rows 1..n of one column, of which the rows after `gaps` have not come
+// yet the first time they are waited for.
+class GappedReader final : public db::RowReader {
+public:
+    GappedReader(int rows, QList<int> gaps) : m_rows(rows), m_gaps(std::move(gaps)) { m_fields << "n"; }
+    bool next() override
+    {
+        if (!m_open)
+            return false;
+        if (m_at == m_rows) {
+            m_open = false;
+            return false;
+        }
+        ++m_at;
+        ++m_rowsRead;
+        return true;
+    }
+    bool waitRow(qint64 nsecs) override
+    {
+        waits << nsecs;
+        return !m_gaps.removeOne(m_at);
+    }
+    QVariant value(int column) const override { return column == 0 ? QVariant(m_at) : QVariant(); }
+    bool isNull(int column) const override { return column != 0; }
+    void close() override { m_open = false; }
+    QList<qint64> waits;
+
+private:
+    int m_rows;
+    int m_at = 0;
+    QList<int> m_gaps;
+};
+
 // Reads one member of an .xlsx (zip) file.
 QString unzipMember(const QString &file, const QString &member)
 {
@@ -225,6 +258,44 @@ private slots:
                 QCOMPARE(m->index(2999, 0).data(Qt::EditRole).toInt(), 3000);
             }
         }
+    }
+
+    // A slice with a time limit ends at a row that has not come (within
+    // the time left of the slice) and the next slice goes on from it; a
+    // slice without a limit waits for every row.
+    void sliceEndsAtARowNotComeYet_data()
+    {
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<QList<int>>("gaps");
+        QTest::addColumn<QList<int>>("slices");  // rows of each slice
+        QTest::newRow("none missing") << qint64(1'000'000'000) << QList<int>{} << QList<int>{50, 50, 20};
+        QTest::newRow("the first not there") << qint64(1'000'000'000) << QList<int>{0} << QList<int>{0, 50, 50, 20};
+        QTest::newRow("gaps") << qint64(1'000'000'000) << QList<int>{7, 57, 58} << QList<int>{7, 50, 0, 1, 50, 12};
+        QTest::newRow("no time limit") << qint64(0) << QList<int>{7, 57} << QList<int>{50, 50, 20};
+    }
+    void sliceEndsAtARowNotComeYet()
+    {
+        QFETCH(qint64, limit);
+        QFETCH(QList<int>, gaps);
+        QFETCH(QList<int>, slices);
+        GappedReader r(120, gaps);
+        DataGrid g;
+        g.loadFields(r.fieldNames());
+        g.showLoaded();
+        QList<int> got;
+        bool ended = false;
+        while (!ended) {
+            got << g.appendFrom(r, 50, limit, &ended);
+            QVERIFY(got.size() <= slices.size() + 1);
+        }
+        QCOMPARE(got, slices);
+        QCOMPARE(g.rowCount(), 120);
+        for (int row : {0, 7, 57, 58, 119})
+            QCOMPARE(g.value(row, "n").toInt(), row + 1);
+        for (qint64 wait : r.waits)
+            QVERIFY(wait >= 0 && wait <= limit);
+        if (limit == 0)
+            QVERIFY(r.waits.isEmpty());
     }
 
     void firstBuildSeedsRowsFromDictionary()
