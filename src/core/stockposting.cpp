@@ -320,10 +320,15 @@ struct StockPosting::Impl {
             itemsAsked += missing;
             return;
         }
-        // Items that do not exist are remembered as such.
-        for (int i = 0; i < missing.size(); ++i)
-            if (!items.contains(missing[i].toLower()))
-                items.insert(missing[i].toLower(), ItemInfo{});
+        rememberMissing(missing);
+    }
+
+    // Items asked for that do not exist are remembered as such.
+    void rememberMissing(const QStringList &asked)
+    {
+        for (const QString &item : asked)
+            if (!items.contains(item.toLower()))
+                items.insert(item.toLower(), ItemInfo{});
     }
 
     // The item rows that preload queued (sent now when nothing took them
@@ -343,9 +348,7 @@ struct StockPosting::Impl {
             for (int i = 0; i < r->size(); ++i)
                 items.insert(r->value(i, 0).toString().toLower(),
                              itemOf(r->value(i, 1), r->value(i, 2), r->value(i, 3), r->value(i, 4), r->value(i, 5)));
-        for (const QString &item : asked)
-            if (!items.contains(item.toLower()))
-                items.insert(item.toLower(), ItemInfo{});
+        rememberMissing(asked);
     }
 
     // ComputeDate, read once a document after its pairs are held. When

@@ -55,46 +55,56 @@ template <typename T> T fromBigEndian(const char *p)
 
 }  // namespace
 
+void PgBinaryValues::add(PgParam value, unsigned type)
+{
+    m_values.push_back(std::move(value));
+    m_types.push_back(type);
+}
+
 PgBinaryValues &PgBinaryValues::text(const QString &value)
 {
-    const PgParam p = pgParam(value);
-    Value v;
-    v.null = p.null;
-    v.data = p.data;
-    m_values.push_back(std::move(v));
+    add(pgParam(value), 0);
     return *this;
 }
 
+namespace {
+
+// A one-dimensional binary array of `count` elements of `size` bytes each,
+// each written by `put`.
+template <typename Put> PgParam binaryArray(unsigned elementType, qsizetype count, int size, Put put)
+{
+    PgParam p;
+    p.binary = true;
+    p.data = arrayHeader(elementType, count, size);
+    const quint32 len = qToBigEndian(quint32(size));
+    for (qsizetype i = 0; i < count; ++i) {
+        p.data.append(reinterpret_cast<const char *>(&len), 4);
+        put(p.data, i);
+    }
+    return p;
+}
+
+}  // namespace
+
 PgBinaryValues &PgBinaryValues::float8Array(const std::vector<double> &values)
 {
-    Value v;
-    v.type = kFloat8Array;
-    v.binary = true;
-    v.data = arrayHeader(kFloat8, qsizetype(values.size()), 8);
-    const quint32 len = qToBigEndian(quint32(8));
-    for (double d : values) {
-        v.data.append(reinterpret_cast<const char *>(&len), 4);
-        putBigEndian(v.data, &d, 8);
-    }
-    m_values.push_back(std::move(v));
+    add(binaryArray(kFloat8, qsizetype(values.size()), 8,
+                    [&](QByteArray &out, qsizetype i) { putBigEndian(out, &values[size_t(i)], 8); }),
+        kFloat8Array);
     return *this;
 }
 
 PgBinaryValues &PgBinaryValues::tidArray(const std::vector<qint64> &values)
 {
-    Value v;
-    v.type = kTidArray;
-    v.binary = true;
-    v.data = arrayHeader(kTid, qsizetype(values.size()), 6);
-    const quint32 len = qToBigEndian(quint32(6));
-    for (qint64 t : values) {
-        v.data.append(reinterpret_cast<const char *>(&len), 4);
-        const quint32 block = qToBigEndian(quint32(t >> 16));
-        const quint16 offset = qToBigEndian(quint16(t & 0xffff));
-        v.data.append(reinterpret_cast<const char *>(&block), 4);
-        v.data.append(reinterpret_cast<const char *>(&offset), 2);
-    }
-    m_values.push_back(std::move(v));
+    add(binaryArray(kTid, qsizetype(values.size()), 6,
+                    [&](QByteArray &out, qsizetype i) {
+                        const qint64 t = values[size_t(i)];
+                        const quint32 block = qToBigEndian(quint32(t >> 16));
+                        const quint16 offset = qToBigEndian(quint16(t & 0xffff));
+                        out.append(reinterpret_cast<const char *>(&block), 4);
+                        out.append(reinterpret_cast<const char *>(&offset), 2);
+                    }),
+        kTidArray);
     return *this;
 }
 
@@ -206,17 +216,10 @@ public:
         if (!conn)
             throw DbError::connectionLost(sql, false);
         const QByteArray text = sql.toUtf8();
-        std::vector<Oid> types;
-        std::vector<const char *> data;
-        std::vector<int> lengths, formats;
-        for (const PgBinaryValues::Value &v : values.m_values) {
-            types.push_back(v.type);
-            data.push_back(v.null ? nullptr : v.data.constData());
-            lengths.push_back(int(v.data.size()));
-            formats.push_back(v.binary ? 1 : 0);
-        }
-        PGresult *res = PQexecParams(conn, text.constData(), int(data.size()), types.data(), data.data(),
-                                     lengths.data(), formats.data(), 1);
+        const PgParamArrays params(values.m_values);
+        const std::vector<Oid> types(values.m_types.begin(), values.m_types.end());
+        PGresult *res = PQexecParams(conn, text.constData(), params.count(), types.data(), params.data.data(),
+                                     params.lengths.data(), params.formats.data(), 1);
         const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             QString code;

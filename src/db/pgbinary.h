@@ -9,6 +9,7 @@
 // driver.
 
 #include "db/database.h"
+#include "db/pgwire.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -31,13 +32,9 @@ public:
 
 private:
     friend class PgBinary;
-    struct Value {
-        QByteArray data;
-        unsigned type = 0;  // 0: text, the server infers the type
-        bool binary = false;
-        bool null = false;
-    };
-    std::vector<Value> m_values;
+    void add(PgParam value, unsigned type);
+    std::vector<PgParam> m_values;
+    std::vector<unsigned> m_types;  // 0: text, the server infers the type
 };
 
 // A result read whole, in binary form.

@@ -207,14 +207,9 @@ void PgPipeline::send(PGconn *conn, const QString &closing)
             if (!ok)
                 break;
         }
-        std::vector<const char *> data;
-        std::vector<int> lengths, formats;
-        for (const PgParam &p : e.params) {
-            data.push_back(p.null ? nullptr : p.data.constData());
-            lengths.push_back(static_cast<int>(p.data.size()));
-            formats.push_back(p.binary ? 1 : 0);
-        }
-        ok = PQsendQueryPrepared(conn, k.name.constData(), k.params, data.data(), lengths.data(), formats.data(), 0);
+        const PgParamArrays values(e.params);
+        ok = PQsendQueryPrepared(conn, k.name.constData(), k.params, values.data.data(), values.lengths.data(),
+                                 values.formats.data(), 0);
         sent.push_back({i, false});
     }
     if (!ok || !PQpipelineSync(conn)) {

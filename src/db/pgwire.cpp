@@ -160,6 +160,15 @@ QVariant pgCell(const PGresult *res, int row, int column, QMetaType::Type type)
     }
 }
 
+PgParamArrays::PgParamArrays(const std::vector<PgParam> &params)
+{
+    for (const PgParam &p : params) {
+        data.push_back(p.null ? nullptr : p.data.constData());
+        lengths.push_back(static_cast<int>(p.data.size()));
+        formats.push_back(p.binary ? 1 : 0);
+    }
+}
+
 PgParam pgParam(const QVariant &v)
 {
     PgParam p;

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <libpq-fe.h>
+#include <vector>
 
 namespace kelvo::db {
 
@@ -30,6 +31,15 @@ struct PgParam {
     bool binary = false;
 };
 PgParam pgParam(const QVariant &v);
+
+// Values laid out as libpq's calls take them (pointers into `params`,
+// which must outlive this).
+struct PgParamArrays {
+    explicit PgParamArrays(const std::vector<PgParam> &params);
+    int count() const { return static_cast<int>(data.size()); }
+    std::vector<const char *> data;
+    std::vector<int> lengths, formats;
+};
 
 // The statement with its named placeholders (":name") written as $1, $2,
 // ... (a name used twice is one parameter), outside quotes; "::" casts

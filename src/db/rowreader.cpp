@@ -204,27 +204,6 @@ private:
     bool m_atRow = false;
 };
 
-// Waits up to `ms` milliseconds for the result of the statement sent on
-// the connection to have arrived whole; false when it has not (or the
-// connection failed).
-bool resultWithin(PGconn *conn, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        if (!PQconsumeInput(conn))
-            return false;
-        if (!PQisBusy(conn))
-            return true;
-        const qint64 left = ms - clock.elapsed();
-        if (left <= 0)
-            return false;
-        pollfd p{PQsocket(conn), POLLIN, 0};
-        if (p.fd < 0 || ::poll(&p, 1, static_cast<int>(left)) < 0)
-            return false;
-    }
-}
-
 // True once PQgetResult() answers without waiting, or the connection
 // failed (the next PQgetResult() says how); false when `deadline` passed
 // first.
@@ -252,6 +231,17 @@ bool readyBy(PGconn *conn, const QDeadlineTimer &deadline)
         }
         if (::ppoll(&p, 1, timeout, nullptr) < 0 && errno != EINTR)
             return true;
+    }
+}
+
+// Asks the server to stop what it runs for the connection (a cancel
+// request is a new connection to the server).
+void cancelRunning(PGconn *conn)
+{
+    if (PGcancel *cancel = PQgetCancel(conn)) {
+        char message[256];
+        PQcancel(cancel, message, sizeof message);
+        PQfreeCancel(cancel);
     }
 }
 
@@ -521,15 +511,9 @@ private:
     // values; in single-row mode when asked.
     bool send(const QByteArray &sql, bool singleRows = false)
     {
-        std::vector<const char *> data;
-        std::vector<int> lengths, formats;
-        for (const PgParam &p : m_values) {
-            data.push_back(p.null ? nullptr : p.data.constData());
-            lengths.push_back(static_cast<int>(p.data.size()));
-            formats.push_back(p.binary ? 1 : 0);
-        }
-        if (!m_conn || !PQsendQueryParams(m_conn, sql.constData(), static_cast<int>(m_values.size()), nullptr,
-                                          data.data(), lengths.data(), formats.data(), 0))
+        const PgParamArrays values(m_values);
+        if (!m_conn || !PQsendQueryParams(m_conn, sql.constData(), values.count(), nullptr, values.data.data(),
+                                          values.lengths.data(), values.formats.data(), 0))
             return false;
         if (singleRows)
             PQsetSingleRowMode(m_conn);
@@ -788,12 +772,8 @@ private:
         release();
         if (whole) {
             // The statement's rows left: the server stops at once.
-            PGcancel *cancel = running ? PQgetCancel(m_conn) : nullptr;
-            if (cancel) {
-                char message[256];
-                PQcancel(cancel, message, sizeof message);
-                PQfreeCancel(cancel);
-            }
+            if (running)
+                cancelRunning(m_conn);
             while (PGresult *more = PQgetResult(m_conn))
                 PQclear(more);
         }
@@ -804,13 +784,8 @@ private:
             // connection to the server, dearer than a short wait). The
             // transaction it belongs to is rolled back below.
             m_inFlight = false;
-            if (!resultWithin(m_conn, 15)) {
-                if (PGcancel *cancel = PQgetCancel(m_conn)) {
-                    char message[256];
-                    PQcancel(cancel, message, sizeof message);
-                    PQfreeCancel(cancel);
-                }
-            }
+            if (!readyBy(m_conn, QDeadlineTimer(15)))
+                cancelRunning(m_conn);
             while (PGresult *more = PQgetResult(m_conn))
                 PQclear(more);
         }
