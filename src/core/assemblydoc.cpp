@@ -21,14 +21,14 @@ const QString kKey = QStringLiteral("InOutStocksNo");
 const QString kStatus = QStringLiteral("InOutStocksStatus");
 
 // The two line tables: products (in) and parts (out).
-struct Side {
+struct AssemblySide {
     const char *table, *quantity, *amount, *note;
 };
-const Side kProducts{"InOutStocksInTable", "InOutStocksInQuantity", "InOutStocksInPrice", "InOutStocksInNote"};
-const Side kParts{"InOutStocksOutTable", "InOutStocksOutQuantity", "InOutStocksOutPrice", "InOutStocksOutNote"};
+const AssemblySide kProducts{"InOutStocksInTable", "InOutStocksInQuantity", "InOutStocksInPrice", "InOutStocksInNote"};
+const AssemblySide kParts{"InOutStocksOutTable", "InOutStocksOutQuantity", "InOutStocksOutPrice", "InOutStocksOutNote"};
 
 
-void insertLines(db::Database &db, const Side &side, const QString &number, const QList<StockDocLine> &lines,
+void insertLines(db::Database &db, const AssemblySide &side, const QString &number, const QList<StockDocLine> &lines,
                  const StockDocOptions &o)
 {
     db::Prepared insert(db, QStringLiteral("INSERT INTO %1 (InOutStocksNo, Itm, ItemNo, ItemUnit, ItemUnitPrice, %2, "
@@ -49,7 +49,7 @@ void insertLines(db::Database &db, const Side &side, const QString &number, cons
 
 void deleteLines(db::Database &db, const QString &number)
 {
-    for (const Side *side : {&kProducts, &kParts})
+    for (const AssemblySide *side : {&kProducts, &kParts})
         db.exec(QStringLiteral("DELETE FROM %1 WHERE InOutStocksNo = :n").arg(QLatin1String(side->table)),
                 {{QStringLiteral("n"), number}});
 }
@@ -157,7 +157,7 @@ QList<posting::StockLine> assemblyStockLines(db::Database &db, const QString &nu
                                              const QString &outWarehouseNo, int rankBase)
 {
     QList<posting::StockLine> lines;
-    for (const Side *side : {&kProducts, &kParts}) {
+    for (const AssemblySide *side : {&kProducts, &kParts}) {
         const bool in = side == &kProducts;
         QSqlQuery q = db.exec(QStringLiteral("SELECT Itm, ItemNo, ItemUnit, %1, ItemUnitPrice, %2 FROM %3 "
                                              "WHERE InOutStocksNo = :n ORDER BY Itm")

@@ -14,7 +14,7 @@ namespace kelvo {
 namespace {
 
 constexpr int kTypeColumn = 1;
-constexpr int kAmountColumn = 2;
+constexpr int kCashAmountColumn = 2;
 
 // The names and texts that set the twins apart.
 struct CashWords {
@@ -25,7 +25,7 @@ struct CashWords {
     QString moveCase;
 };
 
-const CashWords &words(CashKind kind)
+const CashWords &cashWords(CashKind kind)
 {
     static const CashWords expense{
         QStringLiteral("QF"),
@@ -64,8 +64,8 @@ void claim(db::Database &db, const QString &table, const QString &key, const QSt
 
 }  // namespace
 
-QString cashNoNumberText(CashKind kind) { return words(kind).noNumber; }
-QString cashNoTypeText(CashKind kind) { return words(kind).noType; }
+QString cashNoNumberText(CashKind kind) { return cashWords(kind).noNumber; }
+QString cashNoTypeText(CashKind kind) { return cashWords(kind).noType; }
 QString cashAmountText() { return QStringLiteral("金额不可小于或等于零，请重新录入！"); }
 QString accountMoveNoNumberText() { return QStringLiteral("无法获得有效的帐户调拨单号"); }
 QString cashChangedText() { return kChanged; }
@@ -81,7 +81,7 @@ CashSaveOptions CashSaveOptions::fromLogin()
 QString saveCashDocument(db::Database &db, CashKind kind, CashDocument doc, const QList<CashLine> &lines,
                          const QString &seen, const CashSaveOptions &options)
 {
-    const CashWords &w = words(kind);
+    const CashWords &w = cashWords(kind);
     if (lines.isEmpty())
         throw LineRefused(w.noType, 1, kTypeColumn);
     double total = 0;
@@ -89,7 +89,7 @@ QString saveCashDocument(db::Database &db, CashKind kind, CashDocument doc, cons
         if (lines[i].type.trimmed().isEmpty())
             throw LineRefused(w.noType, i + 1, kTypeColumn);
         if (!(lines[i].amount > 0))
-            throw LineRefused(cashAmountText(), i + 1, kAmountColumn);
+            throw LineRefused(cashAmountText(), i + 1, kCashAmountColumn);
         total += lines[i].amount;
     }
     const bool isNew = doc.number.trimmed().isEmpty();
@@ -169,7 +169,7 @@ QString saveCashDocument(db::Database &db, CashKind kind, CashDocument doc, cons
 
 void deleteCashDocument(db::Database &db, CashKind kind, const QString &number, const QString &seen)
 {
-    const CashWords &w = words(kind);
+    const CashWords &w = cashWords(kind);
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         claim(db, w.master, w.key, no, seen);

@@ -25,7 +25,7 @@ namespace {
 
 // Where a kind keeps what the save writes. Names are fixed here, never taken
 // from data.
-struct Layout {
+struct GoodsLayout {
     QString formName;  // the kind in the registry of document kinds
     QString noNumber;
     QString address, contact, phone, fax, dept;
@@ -52,15 +52,15 @@ struct Layout {
     QString customer{}, user{}, warehouse{}, totalPrice{};
 };
 
-Layout describedGoods(Layout l)
+GoodsLayout describedGoods(GoodsLayout l)
 {
     takeDescribedNames(l, describedKind(l.formName));
     return l;
 }
 
-const Layout &receiptLayout()
+const GoodsLayout &receiptLayout()
 {
-    static const Layout l = describedGoods({
+    static const GoodsLayout l = describedGoods({
         "FrmStockin", "无法获得有效的采购入库单号，请您稍候再试！", "StockinAddress", "StockinContact", "StockinPhone", "StockinFax",
         "StockinDept", "StockinInvoiceType", "StockinInvoiceNo", "StockinOtherNo", "StockinPaymentType",
         "StockinPaymentAccount", "StockinSummary", "StockinNote", {}, "StockinFreePrice", "StockinTotalTaxPrice",
@@ -69,9 +69,9 @@ const Layout &receiptLayout()
     return l;
 }
 
-const Layout &returnLayout()
+const GoodsLayout &returnLayout()
 {
-    static const Layout l = describedGoods({
+    static const GoodsLayout l = describedGoods({
         "FrmBackOut", "无法获得有效的采购退货单号，请您稍候再试！", "BackoutAddress", "BackoutContact", "BackoutPhone", "BackoutFax",
         "BackoutDept", "BackoutInvoiceType", "BackoutInvoiceNo", "BackoutOtherNo", "BackoutPaymentType",
         "BackoutPaymentAccount", "BackoutSummary", "BackoutNote", "BackoutCase", {}, "BackoutTotalTaxPrice",
@@ -80,10 +80,10 @@ const Layout &returnLayout()
     return l;
 }
 
-const Layout &salesReturnLayout()
+const GoodsLayout &salesReturnLayout()
 {
-    static const Layout l = [] {
-        Layout d = describedGoods({
+    static const GoodsLayout l = [] {
+        GoodsLayout d = describedGoods({
             "FrmSalesBackout", "无法获得有效的销售退货单号，请您稍候再试！", "SalesBackoutAddress", "SalesBackoutContact",
             "SalesBackoutPhone", "SalesBackoutFax", "SalesBackoutDept", "SalesBackoutInvoiceType",
             "SalesBackoutInvoiceNo", "SalesBackoutOtherNo", "SalesBackoutPaymentType", "SalesBackoutPaymentName",
@@ -102,10 +102,10 @@ const Layout &salesReturnLayout()
     return l;
 }
 
-const Layout &deliveryLayout()
+const GoodsLayout &deliveryLayout()
 {
-    static const Layout l = [] {
-        Layout d = describedGoods({
+    static const GoodsLayout l = [] {
+        GoodsLayout d = describedGoods({
             "FrmSales", "无法获得有效的销售出库单号，请您稍候再试！", "SalesAddress", "SalesContact", "SalesPhone", "SalesFax",
             "SalesDept", "SalesInvoiceType", "SalesInvoiceNo", "SalesOtherNo", "SalesPaymentType",
             "SalesPaymentName", "SalesSummary", "SalesNote", {}, "SalesFreePrice", "SalesTotalTaxPrice",
@@ -158,7 +158,7 @@ LineAmounts amountsOf(const PurchaseLine &l, const PurchaseSaveOptions &o)
 }
 
 // What is still open on an order line, locked until the transaction ends.
-std::optional<double> openOnOrderLine(db::Database &db, const Layout &k, const QString &order, int estItm)
+std::optional<double> openOnOrderLine(db::Database &db, const GoodsLayout &k, const QString &order, int estItm)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT %1 - COALESCE(%2, 0) FROM %3 WHERE %4 = :o AND EstItm = :e")
                                   .arg(k.orderQuantity, k.orderTaken, k.orderDetail, k.orderKey) +
@@ -169,7 +169,7 @@ std::optional<double> openOnOrderLine(db::Database &db, const Layout &k, const Q
     return q.value(0).toDouble();
 }
 
-void moveReceived(db::Database &db, const Layout &k, const QString &order, int estItm, double quantity)
+void moveReceived(db::Database &db, const GoodsLayout &k, const QString &order, int estItm, double quantity)
 {
     db.exec(QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, 0) + :q WHERE %3 = :o AND EstItm = :e")
                 .arg(k.orderDetail, k.orderTaken, k.orderKey),
@@ -179,7 +179,7 @@ void moveReceived(db::Database &db, const Layout &k, const QString &order, int e
 // Writes the lines (and, for receipts, raises the received quantities of
 // their order lines); returns the orders they name. nextEstItm: the id a
 // line without one gets in a change.
-QSet<QString> insertLines(db::Database &db, const Layout &k, const QString &number, const QList<PurchaseLine> &lines,
+QSet<QString> insertLines(db::Database &db, const GoodsLayout &k, const QString &number, const QList<PurchaseLine> &lines,
                           bool paid, bool change, int nextEstItm, const PurchaseSaveOptions &o)
 {
     QString cols = QStringLiteral("%1, Itm, ItemNo, ItemUnit, %2, ItemUnitPrice, Discount, Rate, TaxPrice, "
@@ -254,7 +254,7 @@ QSet<QString> insertLines(db::Database &db, const Layout &k, const QString &numb
 }
 
 // The master's columns and values as a save writes them.
-QList<std::pair<QString, QVariant>> masterValues(const Layout &k, const PurchaseHeader &h, const PurchaseTotals &t,
+QList<std::pair<QString, QVariant>> masterValues(const GoodsLayout &k, const PurchaseHeader &h, const PurchaseTotals &t,
                                                  const PurchaseSaveOptions &o)
 {
     QList<std::pair<QString, QVariant>> v{
@@ -296,7 +296,7 @@ QList<std::pair<QString, QVariant>> masterValues(const Layout &k, const Purchase
     return v;
 }
 
-void touchOrders(db::Database &db, const Layout &k, const QSet<QString> &orders)
+void touchOrders(db::Database &db, const GoodsLayout &k, const QSet<QString> &orders)
 {
     QStringList sorted(orders.begin(), orders.end());
     sorted.sort();
@@ -305,7 +305,7 @@ void touchOrders(db::Database &db, const Layout &k, const QSet<QString> &orders)
 }
 
 // The source quantities the stored lines received, given back.
-QSet<QString> giveBackReceived(db::Database &db, const Layout &k, const QString &number)
+QSet<QString> giveBackReceived(db::Database &db, const GoodsLayout &k, const QString &number)
 {
     QSet<QString> orders;
     if (!k.raisesOrders)
@@ -324,7 +324,7 @@ QSet<QString> giveBackReceived(db::Database &db, const Layout &k, const QString 
     return orders;
 }
 
-QString saveNew(db::Database &db, const Layout &k, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
+QString saveNew(db::Database &db, const GoodsLayout &k, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
                 const QMap<QString, QString> &orderVersions, const PurchaseSaveOptions &given)
 {
     QString number;
@@ -354,7 +354,7 @@ QString saveNew(db::Database &db, const Layout &k, const PurchaseHeader &header,
     return number;
 }
 
-void saveChanged(db::Database &db, const Layout &k, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
+void saveChanged(db::Database &db, const GoodsLayout &k, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
                  const QString &seen, const PurchaseSaveOptions &given)
 {
     const QString number = header.number.trimmed();
@@ -385,7 +385,7 @@ void saveChanged(db::Database &db, const Layout &k, const PurchaseHeader &header
     });
 }
 
-void remove(db::Database &db, const Layout &k, const QString &number, const QString &seen)
+void remove(db::Database &db, const GoodsLayout &k, const QString &number, const QString &seen)
 {
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {

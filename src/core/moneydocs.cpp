@@ -17,7 +17,7 @@ using posting::Side;
 
 namespace {
 
-constexpr int kAmountColumn = 9;
+constexpr int kMoneyAmountColumn = 9;
 
 // What sets the two sides apart: names, texts and the direction of money.
 struct SideWords {
@@ -32,7 +32,7 @@ struct SideWords {
     QString master, key, detail, customerColumn, typeColumn;
 };
 
-const SideWords &words(Side side)
+const SideWords &sideWords(Side side)
 {
     static const SideWords payable{
         QStringLiteral("FK"),
@@ -112,9 +112,9 @@ std::optional<double> lockedOpen(db::Database &db, Side side, const QString &cus
 void signRule(const SideWords &w, const posting::MoneyDocumentLine &l, int row, bool changed)
 {
     if (l.openBefore > 0 && l.amount > l.openBefore + kEps)
-        throw LineRefused(changed ? w.biggerChanged : w.biggerNew, row, kAmountColumn);
+        throw LineRefused(changed ? w.biggerChanged : w.biggerNew, row, kMoneyAmountColumn);
     if (l.openBefore <= 0 && l.amount < l.openBefore - kEps)
-        throw LineRefused(changed ? w.smallerChanged : w.smallerNew, row, kAmountColumn);
+        throw LineRefused(changed ? w.smallerChanged : w.smallerNew, row, kMoneyAmountColumn);
 }
 
 void checkAccount(db::Database &db, const SideWords &w, const QString &account)
@@ -130,7 +130,7 @@ void checkAccount(db::Database &db, const SideWords &w, const QString &account)
 void writeOffs(db::Database &db, posting::MoneyPosting &money, Side side, const posting::MoneyDocument &doc,
                const QList<WriteOffEntry> &entries)
 {
-    const SideWords &w = words(side);
+    const SideWords &w = sideWords(side);
     double sum = 0;
     for (const WriteOffEntry &e : entries)
         sum += e.amount;
@@ -149,11 +149,11 @@ void writeOffs(db::Database &db, posting::MoneyPosting &money, Side side, const 
 
 }  // namespace
 
-QStringList moneyDocumentTypes(Side side) { return words(side).types; }
+QStringList moneyDocumentTypes(Side side) { return sideWords(side).types; }
 
 MoneyType moneyTypeOf(Side side, const QString &type)
 {
-    switch (words(side).types.indexOf(type)) {
+    switch (sideWords(side).types.indexOf(type)) {
     case 1: return MoneyType::Prepayment;
     case 2: return MoneyType::WriteOff;
     case 3: return MoneyType::Offset;
@@ -193,7 +193,7 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
                           const QList<posting::MoneyDocumentLine> &lines, const QList<WriteOffEntry> &entries,
                           const QString &seen, const MoneySaveOptions &options)
 {
-    const SideWords &w = words(side);
+    const SideWords &w = sideWords(side);
     const bool isNew = doc.number.trimmed().isEmpty();
     const MoneyType type = moneyTypeOf(side, doc.type);
     const QList<posting::MoneyDocumentLine> posted = type == MoneyType::Prepayment ? QList<posting::MoneyDocumentLine>() : lines;
@@ -238,12 +238,12 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
             // may take what is open now that its own settlement is back.
             if (!open)
                 throw LineRefused(isNew ? (options.saveAndNew ? w.staleNewAgain : w.staleNew) : w.staleChanged, i + 1,
-                                  kAmountColumn);
+                                  kMoneyAmountColumn);
             if (isNew && std::fabs(*open - l.openBefore) > kEps)
-                throw LineRefused(options.saveAndNew ? w.staleNewAgain : w.staleNew, i + 1, kAmountColumn);
+                throw LineRefused(options.saveAndNew ? w.staleNewAgain : w.staleNew, i + 1, kMoneyAmountColumn);
             if (!isNew && std::fabs(l.amount) > kEps &&
                 ((l.amount > 0 && l.amount > *open + kEps) || (l.amount < 0 && l.amount < *open - kEps)))
-                throw LineRefused(w.staleChanged, i + 1, kAmountColumn);
+                throw LineRefused(w.staleChanged, i + 1, kMoneyAmountColumn);
             money.insertLine(side, doc, l);
         }
         if (type == MoneyType::WriteOff)
@@ -276,7 +276,7 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
 
 void deleteMoneyDocument(db::Database &db, Side side, const QString &number, const QString &seen)
 {
-    const SideWords &w = words(side);
+    const SideWords &w = sideWords(side);
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         if (!claimRowVersion(db, w.master, w.key, no, seen))

@@ -26,7 +26,7 @@ namespace {
 
 // Where an order kind keeps what is written, and its words. Names are fixed
 // here, never taken from data.
-struct Layout {
+struct OrderLayout {
     QString formName;  // the kind in the registry of document kinds
     QString noNumber;
     QString dept, otherNo, address, contact, phone, fax;
@@ -48,7 +48,7 @@ struct Layout {
     QString moneyPrefix{}, moneyTitle{}, moneyMaster{}, moneyKey{};
 };
 
-Layout describedOrder(Layout l)
+OrderLayout describedOrder(OrderLayout l)
 {
     takeDescribedNames(l, describedKind(l.formName));
     const DocumentDescription &money = describedKind(l.side == posting::Side::Payable ? QStringLiteral("FrmDue")
@@ -60,9 +60,9 @@ Layout describedOrder(Layout l)
     return l;
 }
 
-const Layout &layoutOf(OrderKind kind)
+const OrderLayout &layoutOf(OrderKind kind)
 {
-    static const Layout purchase = describedOrder({
+    static const OrderLayout purchase = describedOrder({
         "FrmSpeakfor", "无法获得有效的采购单号码，请您稍候再试！", "SpeakforDept", "SpeakforOtherNo", "SpeakforAddress",
         "SpeakforContact", "SpeakforPhone", "SpeakforFax", {}, "SpeakforPaymentType", {}, "SpeakforTotalTaxPrice",
         "SpeakforTotalQuantity", {}, "SpeakforNote", "SpeakforWorkUser", "SpeakforWorkDate", "ItemQuantity",
@@ -70,7 +70,7 @@ const Layout &layoutOf(OrderKind kind)
         "第【%1】项商品已有到货数量，不可更改单位！", "第【%1】项商品的采购数量不可小于到货数量！", "当前明细已有到货数量，无法进行删除。", "当前单据已有交货资料，您无法进行删除作业。",
         posting::Side::Payable, "无法获得有效的付款单号，请您稍候再试！", "预付款", "DueType", "DueOtherNo", "CXTable", "DueAboutTable",
         "支付厂商【%1 %2】预付款", "当前单据的预付款，已被单号为【%1】的单据所冲销！"});
-    static const Layout sales = describedOrder({
+    static const OrderLayout sales = describedOrder({
         "FrmSalesSpeakfor", "无法获得有效的销售订购单号，请您稍候再试！", "SalesSpeakforDept", "SalesSpeakforOtherNo",
         "SalesSpeakforPlace", "SalesSpeakforContact", "SalesSpeakforPhone", "SalesSpeakforFax",
         "SalesSpeakforInvoiceType", "SalesSpeakforPaymentType", "SalesSpeakforFreePrice",
@@ -97,7 +97,7 @@ struct StoredLine {
     double taken = 0;
 };
 
-void insertLines(db::Database &db, const Layout &k, const QString &number, const QList<OrderLine> &lines,
+void insertLines(db::Database &db, const OrderLayout &k, const QString &number, const QList<OrderLine> &lines,
                  bool change, int nextEstItm, const QHash<int, StoredLine> &stored, const OrderSaveOptions &o)
 {
     QStringList cols{k.key,        QStringLiteral("Itm"),      QStringLiteral("ItemNo"),
@@ -157,7 +157,7 @@ void insertLines(db::Database &db, const Layout &k, const QString &number, const
     }
 }
 
-QList<std::pair<QString, QVariant>> masterValues(const Layout &k, const OrderHeader &h, const Totals &t,
+QList<std::pair<QString, QVariant>> masterValues(const OrderLayout &k, const OrderHeader &h, const Totals &t,
                                                  const OrderSaveOptions &o)
 {
     const bool prepaid = std::fabs(h.prepayment) > kEps;
@@ -191,12 +191,12 @@ QList<std::pair<QString, QVariant>> masterValues(const Layout &k, const OrderHea
     return v;
 }
 
-bool claimOrder(db::Database &db, const Layout &k, const QString &number, const QString &seen)
+bool claimOrder(db::Database &db, const OrderLayout &k, const QString &number, const QString &seen)
 {
     return claimRowVersion(db, k.master, k.key, number, seen, k.status, QStringLiteral("未审核"));
 }
 
-QStringList prepaymentsOf(db::Database &db, const Layout &k, const QString &number)
+QStringList prepaymentsOf(db::Database &db, const OrderLayout &k, const QString &number)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :t AND %4 = :n ORDER BY %1")
                               .arg(k.moneyKey, k.moneyMaster, k.moneyTypeColumn, k.moneyOtherColumn),
@@ -257,7 +257,7 @@ static void requireOrderMasters(db::Database &db, const OrderHeader &h, const QL
 QString saveNewOrder(db::Database &db, OrderKind kind, const OrderHeader &header, const QList<OrderLine> &lines,
                      const OrderSaveOptions &given)
 {
-    const Layout &k = layoutOf(kind);
+    const OrderLayout &k = layoutOf(kind);
     QString number;
     posting::runDocumentTransaction(db, [&] {
         const OrderSaveOptions options = given.asStored(db);
@@ -277,7 +277,7 @@ QString saveNewOrder(db::Database &db, OrderKind kind, const OrderHeader &header
 void saveChangedOrder(db::Database &db, OrderKind kind, const OrderHeader &header, const QList<OrderLine> &lines,
                       const QString &seen, const OrderSaveOptions &given)
 {
-    const Layout &k = layoutOf(kind);
+    const OrderLayout &k = layoutOf(kind);
     const QString number = header.number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         const OrderSaveOptions options = given.asStored(db);
@@ -313,7 +313,7 @@ void saveChangedOrder(db::Database &db, OrderKind kind, const OrderHeader &heade
 
 void deleteOrder(db::Database &db, OrderKind kind, const QString &number, const QString &seen)
 {
-    const Layout &k = layoutOf(kind);
+    const OrderLayout &k = layoutOf(kind);
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         if (!claimOrder(db, k, no, seen))
@@ -328,7 +328,7 @@ void deleteOrder(db::Database &db, OrderKind kind, const QString &number, const 
 
 QString orderDeleteRefusal(db::Database &db, OrderKind kind, const QString &number)
 {
-    const Layout &k = layoutOf(kind);
+    const OrderLayout &k = layoutOf(kind);
     return db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :n AND COALESCE(%3, 0) <> 0 LIMIT 1")
                          .arg(k.detail, k.key, k.taken),
                      {{QStringLiteral("n"), number.trimmed()}})
@@ -340,7 +340,7 @@ QString orderDeleteRefusal(db::Database &db, OrderKind kind, const QString &numb
 QString auditOrder(db::Database &db, OrderKind kind, const QString &number, const QString &seen,
                    const QString &userNo, const QDate &today)
 {
-    const Layout &k = layoutOf(kind);
+    const OrderLayout &k = layoutOf(kind);
     const QString no = number.trimmed();
     QString moneyNo;
     posting::runDocumentTransaction(db, [&] {
@@ -404,7 +404,7 @@ QString auditOrder(db::Database &db, OrderKind kind, const QString &number, cons
 
 QString orderWriteOffBy(db::Database &db, OrderKind kind, const QString &number)
 {
-    const Layout &k = layoutOf(kind);
+    const OrderLayout &k = layoutOf(kind);
     return db
         .scalar(QStringLiteral("SELECT b.FKNo FROM %1 a JOIN %2 b ON a.%3 = b.YFNo WHERE a.%4 = :t AND a.%5 = :n "
                                "ORDER BY b.FKNo LIMIT 1")
@@ -420,7 +420,7 @@ bool orderHasPrepayment(db::Database &db, OrderKind kind, const QString &number)
 
 void cancelAuditOrder(db::Database &db, OrderKind kind, const QString &number, bool removePrepayment)
 {
-    const Layout &k = layoutOf(kind);
+    const OrderLayout &k = layoutOf(kind);
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         QSqlQuery u = db.exec(QStringLiteral("UPDATE %1 SET %2 = '未审核' WHERE %3 = :n AND %2 = '已审核'")

@@ -48,7 +48,7 @@ struct StatementWords {
     QString moneyType;
 };
 
-const StatementWords &words(Side side)
+const StatementWords &statementWords(Side side)
 {
     static const StatementWords purchase{
         QStringLiteral("RD"),
@@ -179,7 +179,7 @@ bool wrongSign(bool forward, double q) { return forward ? q <= kLedgerEps : q >=
 void link(db::Database &db, Side side, const QString &number, const StatementLine &l, int row, const QString &customerNo,
           bool changing)
 {
-    const StatementWords &w = words(side);
+    const StatementWords &w = statementWords(side);
     const QString source = l.sourceNo.trimmed();
     const bool forward = isForwardSource(side, source);
     const SourceTables &t = forward ? w.forward : w.back;
@@ -210,7 +210,7 @@ void link(db::Database &db, Side side, const QString &number, const StatementLin
 // Gives back what the stored lines of a statement took; returns the sources.
 QList<std::pair<bool, QString>> unlink(db::Database &db, Side side, const QString &number)
 {
-    const StatementWords &w = words(side);
+    const StatementWords &w = statementWords(side);
     QSqlQuery q = db.exec(QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 = :n ORDER BY Itm")
                               .arg(w.lineSourceNo, w.lineSourceItm, w.lineQuantity, w.detail, w.key),
                           {{QStringLiteral("n"), number}});
@@ -243,7 +243,7 @@ QList<std::pair<bool, QString>> unlink(db::Database &db, Side side, const QStrin
 
 void touchSources(db::Database &db, Side side, const QList<std::pair<bool, QString>> &sources)
 {
-    const StatementWords &w = words(side);
+    const StatementWords &w = statementWords(side);
     QSet<QString> done;
     for (const auto &[forward, number] : sources) {
         if (number.isEmpty() || done.contains(number))
@@ -257,7 +257,7 @@ void touchSources(db::Database &db, Side side, const QList<std::pair<bool, QStri
 // The status of the stored statement, its row locked; none when it is gone.
 std::optional<QString> lockedStatus(db::Database &db, Side side, const QString &number)
 {
-    const StatementWords &w = words(side);
+    const StatementWords &w = statementWords(side);
     QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :n").arg(w.status, w.master, w.key) + db.forUpdate(),
                           {{QStringLiteral("n"), number}});
     if (!q.next())
@@ -271,7 +271,7 @@ std::optional<QString> lockedStatus(db::Database &db, Side side, const QString &
 // slips in between.
 void requireAuditedSources(db::Database &db, Side side, const QString &number)
 {
-    const StatementWords &w = words(side);
+    const StatementWords &w = statementWords(side);
     QSqlQuery q = db.exec(QStringLiteral("SELECT Itm, %1, %2 FROM %3 WHERE %4 = :n ORDER BY Itm")
                               .arg(w.lineSourceNo, w.lineSourceItm, w.detail, w.key),
                           {{QStringLiteral("n"), number}});
@@ -297,7 +297,7 @@ void requireAuditedSources(db::Database &db, Side side, const QString &number)
 void setStatus(db::Database &db, Side side, const QString &number, const QString &status,
                const StatementOptions &options)
 {
-    const StatementWords &w = words(side);
+    const StatementWords &w = statementWords(side);
     updateRow(db, w.master,
               {{w.status, status}, {col(side, "CheckUser"), SqlText(options.userNo)}, {col(side, "CheckDate"), SqlDate(options.today)}},
               w.key, number);
@@ -307,7 +307,7 @@ void setStatus(db::Database &db, Side side, const QString &number, const QString
 
 bool isForwardSource(StatementSide side, const QString &sourceNo)
 {
-    return sourceNo.trimmed().left(2) == words(side).forwardPrefix;
+    return sourceNo.trimmed().left(2) == statementWords(side).forwardPrefix;
 }
 
 QString statementQuantityWrongText(const QString &sourceNo, const QString &sourceItm)
@@ -341,7 +341,7 @@ StatementOptions StatementOptions::asStored(db::Database &db) const
 void checkStatementLines(db::Database &db, StatementSide side, const QString &customerNo, const QString &number,
                          const QList<StatementLine> &lines)
 {
-    const StatementWords &w = words(side);
+    const StatementWords &w = statementWords(side);
     const bool changing = !number.trimmed().isEmpty();
     const QString partner = customerNo.trimmed();
     for (int i = 0; i < lines.size(); ++i) {
@@ -375,7 +375,7 @@ void checkStatementLines(db::Database &db, StatementSide side, const QString &cu
 QString saveStatement(db::Database &db, StatementSide side, StatementHeader header, const QList<StatementLine> &lines,
                       const QString &seen, const StatementOptions &given)
 {
-    const StatementWords &w = words(side);
+    const StatementWords &w = statementWords(side);
     const QString original = header.number.trimmed();
     const bool isNew = original.isEmpty();
     checkStatementLines(db, side, header.customerNo, original, lines);
@@ -478,7 +478,7 @@ QString saveStatement(db::Database &db, StatementSide side, StatementHeader head
 
 void deleteStatement(db::Database &db, StatementSide side, const QString &number, const QString &seen)
 {
-    const StatementWords &w = words(side);
+    const StatementWords &w = statementWords(side);
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         const std::optional<QString> status = lockedStatus(db, side, no);
@@ -495,7 +495,7 @@ void deleteStatement(db::Database &db, StatementSide side, const QString &number
 QString auditStatement(db::Database &db, StatementSide side, const QString &number, const QString &seen,
                        const StatementOptions &options)
 {
-    const StatementWords &w = words(side);
+    const StatementWords &w = statementWords(side);
     const QString no = number.trimmed();
     QString paymentNo;
     posting::runDocumentTransaction(db, [&] {

@@ -23,7 +23,7 @@ namespace kelvo {
 namespace {
 
 // Where a kind keeps what the save writes; names fixed here.
-struct Layout {
+struct StockDocLayout {
     QString formName, moveType, fallbackPrefix, title, noNumber;
     QString master, detail, key, date, status, warehouse, person, dept, type, otherNo;
     QString toWarehouse;  // transfers
@@ -33,10 +33,10 @@ struct Layout {
 };
 
 // The names the registry of document kinds holds; the rest are the kind's own.
-Layout describedStock(const QString &formName)
+StockDocLayout describedStock(const QString &formName)
 {
     const DocumentDescription &d = describedKind(formName);
-    Layout l;
+    StockDocLayout l;
     l.formName = d.formName;
     l.fallbackPrefix = d.prefix;
     l.title = d.numberTitle;
@@ -55,10 +55,10 @@ Layout describedStock(const QString &formName)
 }
 
 // An other stock-in (in) or stock-out document.
-Layout otherStockLayout(bool in)
+StockDocLayout otherStockLayout(bool in)
 {
     const QString stem = in ? QStringLiteral("InStocks") : QStringLiteral("OutStocks");
-    Layout l = describedStock(QStringLiteral("Frm") + stem);
+    StockDocLayout l = describedStock(QStringLiteral("Frm") + stem);
     l.moveType = moveTypeName(in ? StockDirection::In : StockDirection::Out);
     l.noNumber = in ? QStringLiteral("无法获得有效的其它入库单号，请您稍候再试！")
                     : QStringLiteral("无法获得有效的其它出库单号，请您稍候再试！");
@@ -73,12 +73,12 @@ Layout otherStockLayout(bool in)
     return l;
 }
 
-const Layout &layout(StockDocKind kind)
+const StockDocLayout &layout(StockDocKind kind)
 {
-    static const Layout in = otherStockLayout(true);
-    static const Layout out = otherStockLayout(false);
-    static const Layout move = [] {
-        Layout l = describedStock(QStringLiteral("FrmMoveStocks"));
+    static const StockDocLayout in = otherStockLayout(true);
+    static const StockDocLayout out = otherStockLayout(false);
+    static const StockDocLayout move = [] {
+        StockDocLayout l = describedStock(QStringLiteral("FrmMoveStocks"));
         l.noNumber = QStringLiteral("无法获得有效的库存调拨单号，请您稍候再试！");
         l.dept = QStringLiteral("MoveDept");
         l.otherNo = QStringLiteral("MoveOtherNo");
@@ -90,8 +90,8 @@ const Layout &layout(StockDocKind kind)
         l.detailNote = QStringLiteral("MoveDetailNote");
         return l;
     }();
-    static const Layout count = [] {
-        Layout l = describedStock(QStringLiteral("FrmCheckStocks"));
+    static const StockDocLayout count = [] {
+        StockDocLayout l = describedStock(QStringLiteral("FrmCheckStocks"));
         l.noNumber = QStringLiteral("无法获取库存盘点单单号，请稍候再试！");
         l.dept = QStringLiteral("CheckStocksDept");
         l.totalQuantity = QStringLiteral("CheckStockTotDiffQuantity");
@@ -112,7 +112,7 @@ const Layout &layout(StockDocKind kind)
     return count;
 }
 
-void insertLines(db::Database &db, const Layout &k, const QString &number, const QList<StockDocLine> &lines,
+void insertLines(db::Database &db, const StockDocLayout &k, const QString &number, const QList<StockDocLine> &lines,
                  const StockDocOptions &o)
 {
     const QString insert =
@@ -130,7 +130,7 @@ void insertLines(db::Database &db, const Layout &k, const QString &number, const
                          {QStringLiteral("nt"), SqlText(l.note)}});
 }
 
-QList<std::pair<QString, QVariant>> masterValues(const Layout &k, const StockDocHeader &h,
+QList<std::pair<QString, QVariant>> masterValues(const StockDocLayout &k, const StockDocHeader &h,
                                                  const QList<StockDocLine> &lines, const StockDocOptions &o,
                                                  const QString &time)
 {
@@ -192,7 +192,7 @@ StockDocOptions StockDocOptions::asStored(db::Database &db) const
 const GoodsAuditKind &stockDocAuditKind(StockDocKind kind)
 {
     auto make = [](StockDocKind kind) {
-        const Layout &l = layout(kind);
+        const StockDocLayout &l = layout(kind);
         GoodsAuditKind k;
         k.doc = documentDescription(l.formName);
         Q_ASSERT(k.doc);
@@ -224,7 +224,7 @@ const GoodsAuditKind &stockDocAuditKind(StockDocKind kind)
 
 QString stockDocPrefix(db::Database &db, StockDocKind kind, const QString &moveType)
 {
-    const Layout &k = layout(kind);
+    const StockDocLayout &k = layout(kind);
     if (k.moveType.isEmpty())
         return k.fallbackPrefix;
     const QString note = db.scalar(QStringLiteral("SELECT MoveNote FROM MoveTypeTable WHERE MoveType = :t AND "
@@ -270,7 +270,7 @@ static void requireStockMasters(db::Database &db, StockDocKind kind, const Stock
 QString saveNewStockDoc(db::Database &db, StockDocKind kind, const StockDocHeader &header,
                         const QList<StockDocLine> &lines, const StockDocOptions &given)
 {
-    const Layout &k = layout(kind);
+    const StockDocLayout &k = layout(kind);
     QString number;
     posting::runDocumentTransaction(db, [&] {
         const StockDocOptions options = given.asStored(db);
@@ -290,7 +290,7 @@ QString saveNewStockDoc(db::Database &db, StockDocKind kind, const StockDocHeade
 void saveChangedStockDoc(db::Database &db, StockDocKind kind, const StockDocHeader &header,
                          const QList<StockDocLine> &lines, const QString &seen, const StockDocOptions &given)
 {
-    const Layout &k = layout(kind);
+    const StockDocLayout &k = layout(kind);
     const QString number = header.number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         const StockDocOptions options = given.asStored(db);
@@ -310,7 +310,7 @@ void saveChangedStockDoc(db::Database &db, StockDocKind kind, const StockDocHead
 
 void deleteStockDoc(db::Database &db, StockDocKind kind, const QString &number, const QString &seen)
 {
-    const Layout &k = layout(kind);
+    const StockDocLayout &k = layout(kind);
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         if (!claimRowVersion(db, k.master, k.key, no, seen, k.status, QStringLiteral("未审核")))
@@ -362,7 +362,7 @@ void bookQuantities(db::Database &db, const QString &warehouseNo, QList<StockCou
 QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<StockCountLine> &lines,
                        const QString &seen, const StockDocOptions &given)
 {
-    const Layout &k = layout(StockDocKind::Count);
+    const StockDocLayout &k = layout(StockDocKind::Count);
     const bool isNew = header.number.trimmed().isEmpty();
     QString number = header.number.trimmed();
     posting::runDocumentTransaction(db, [&] {
@@ -440,7 +440,7 @@ QString warehouseName(db::Database &db, const QString &no)
 // the from-warehouse.
 QList<posting::StockLine> postedLines(db::Database &db, GoodsAudit &audit, StockDocKind kind, const ClaimedDocument &c)
 {
-    const Layout &k = layout(kind);
+    const StockDocLayout &k = layout(kind);
     const QString no = c.doc.number;
     if (kind == StockDocKind::Count) {
         // Out goes the negated difference; a line without one posts nothing.

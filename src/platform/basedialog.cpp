@@ -1,6 +1,7 @@
 #include "platform/basedialog.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QPushButton>
 
 namespace kelvo::ui {
@@ -35,6 +36,14 @@ TFrmBaseDialog::TFrmBaseDialog(QWidget *parent) : QDialog(parent)
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setGeometry(498, 43, 70, 25);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QLabel *placedLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(geometry);
+    return l;
 }
 
 }  // namespace kelvo::ui

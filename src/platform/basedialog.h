@@ -16,6 +16,8 @@
 
 class QPushButton;
 class QFrame;
+class QLabel;
+class QRect;
 
 namespace kelvo::ui {
 
@@ -39,5 +41,9 @@ protected:
 private:
     QString m_sqlCondition;
 };
+
+// A label with its object name, placed at a fixed place of a dialog laid
+// out by coordinates.
+QLabel *placedLabel(QWidget *parent, const char *name, const QString &text, const QRect &geometry);
 
 }  // namespace kelvo::ui

@@ -3,6 +3,7 @@
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "db/rowreader.h"
+#include "platform/delimitedtext.h"
 #include "platform/exportexcel.h"
 
 #include <QAbstractTableModel>
@@ -44,17 +45,6 @@ QString rtfEscape(const QString &s)
             out += QStringLiteral("\\u%1?").arg(static_cast<short>(u));
     }
     return out;
-}
-
-QString csvField(const QString &s)
-{
-    if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n')) ||
-        s.contains(QLatin1Char('\r'))) {
-        QString q = s;
-        q.replace(QLatin1String("\""), QLatin1String("\"\""));
-        return QLatin1Char('"') + q + QLatin1Char('"');
-    }
-    return s;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/linegrid.h"
 #include "core/helpers.h"
+#include "platform/delimitedtext.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -650,17 +651,6 @@ void LineGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 // ---------------------------------------------------------------- CSV
 
 namespace {
-
-QString csvField(const QString &s)
-{
-    if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\n')) ||
-        s.contains(QLatin1Char('\r')) || s != s.trimmed()) {
-        QString q = s;
-        q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        return QLatin1Char('"') + q + QLatin1Char('"');
-    }
-    return s;
-}
 
 // Lines of fields; quoted fields may hold commas, quotes and line breaks.
 QList<QStringList> parseCsv(const QString &text)

@@ -55,7 +55,7 @@ SettingsDialogKind setCostKind()
 namespace {
 // No typed text is trimmed in these dialogs (a warehouse number is, by its
 // lookup).
-constexpr auto cond = &searchCondition;
+constexpr auto assemblyCond = &searchCondition;
 }  // namespace
 
 SearchDialogKind inOutStocksSearchKind()
@@ -65,12 +65,12 @@ SearchDialogKind inOutStocksSearchKind()
     k.resultName = QStringLiteral("SearchSQL");
     k.conditions = {
         searchDates("单据日期", "InOutStocksDate"),
-        cond(T::Status, "chk_InOutStocksStatus", "审核状态", "ComboBox1", "InOutStocksStatus"),
-        cond(T::Like, "chk_InoutStocksNo", "拆组单号", "Edit1", "InOutStocksNo"),
-        cond(T::Person, "chk_InoutStocksPerson", "经办人", "DBEditEh2", "InOutStocksPerson"),
-        cond(T::Warehouse, "chk_InOutStocksWarehouseNo", "入库仓库", "DBEditEh3", "InWarehouseNo"),
-        cond(T::Warehouse, "chk_InOutStocksOutWarehouseNo", "出库仓库", "DBEditEh1", "OutWarehouseNo"),
-        cond(T::Like, "chk_InOutStocksOtherNo", "相关号码", "Edit6", "InOutStocksOtherNo"),
+        assemblyCond(T::Status, "chk_InOutStocksStatus", "审核状态", "ComboBox1", "InOutStocksStatus"),
+        assemblyCond(T::Like, "chk_InoutStocksNo", "拆组单号", "Edit1", "InOutStocksNo"),
+        assemblyCond(T::Person, "chk_InoutStocksPerson", "经办人", "DBEditEh2", "InOutStocksPerson"),
+        assemblyCond(T::Warehouse, "chk_InOutStocksWarehouseNo", "入库仓库", "DBEditEh3", "InWarehouseNo"),
+        assemblyCond(T::Warehouse, "chk_InOutStocksOutWarehouseNo", "出库仓库", "DBEditEh1", "OutWarehouseNo"),
+        assemblyCond(T::Like, "chk_InOutStocksOtherNo", "相关号码", "Edit6", "InOutStocksOtherNo"),
     };
     return k;
 }
@@ -83,9 +83,9 @@ SearchDialogKind costSearchKind()
     k.datesToday = true;
     k.conditions = {
         searchDates("单据日期", "CostDate"),
-        cond(T::Like, "chk_CostNo", "调整单号", "edt_APP1", "CostNo"),
-        cond(T::Warehouse, "chk_WarehouseNo", "仓    库", "edt_Warehouse", "CostWarehouseNo"),
-        cond(T::Person, "chk_Person", "经办人", "edt_Person", "CostPerson"),
+        assemblyCond(T::Like, "chk_CostNo", "调整单号", "edt_APP1", "CostNo"),
+        assemblyCond(T::Warehouse, "chk_WarehouseNo", "仓    库", "edt_Warehouse", "CostWarehouseNo"),
+        assemblyCond(T::Person, "chk_Person", "经办人", "edt_Person", "CostPerson"),
     };
     return k;
 }
@@ -107,7 +107,7 @@ void installAssemblyDialogs()
 }
 
 namespace {
-const bool installed = [] {
+const bool assemblyDialogsInstalled = [] {
     installAssemblyDialogs();
     return true;
 }();

@@ -21,13 +21,6 @@ const ui::ScreenRegistrar frmcomputestocksRegistered({QStringLiteral("frmCompute
                                ui::ScreenKind::Modal,
                                [](QWidget *parent) -> QWidget * { return new TfrmComputeStocks(parent); }});
 
-QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setGeometry(geometry);
-    return l;
-}
 }  // namespace
 
 TfrmComputeStocks::TfrmComputeStocks(QWidget *parent, db::Database *db) : TFrmBaseDialog(parent), m_db(db)
@@ -37,13 +30,13 @@ TfrmComputeStocks::TfrmComputeStocks(QWidget *parent, db::Database *db) : TFrmBa
     setFixedSize(595, 250);
     Bevel1->setGeometry(0, 100, 595, 2);
 
-    Label1 = label(this, "Label1", QStringLiteral("系统将依据库存异动明细，重新计算库存量"), QRect(24, 16, 450, 22));
-    Label2 = label(this, "Label2",
+    Label1 = ui::placedLabel(this, "Label1", QStringLiteral("系统将依据库存异动明细，重新计算库存量"), QRect(24, 16, 450, 22));
+    Label2 = ui::placedLabel(this, "Label2",
                    QStringLiteral("由于错误的修改商品单位换算关系造成库存数量同异动明细不符时，可利用本程序重新计算库存量"),
                    QRect(24, 44, 450, 44));
     Label2->setWordWrap(true);
 
-    label(this, "Label3", QStringLiteral("仓    库"), QRect(60, 124, 70, 22));
+    ui::placedLabel(this, "Label3", QStringLiteral("仓    库"), QRect(60, 124, 70, 22));
     edt_Warehouse = new ui::TLookupBox(this);
     edt_Warehouse->setObjectName(QStringLiteral("edt_Warehouse"));
     edt_Warehouse->setGeometry(140, 124, 260, 22);
@@ -57,12 +50,12 @@ TfrmComputeStocks::TfrmComputeStocks(QWidget *parent, db::Database *db) : TFrmBa
         return dlg.exec() == QDialog::Accepted ? dlg.WarehouseNo : QString();
     });
 
-    label(this, "Label4", QStringLiteral("商    品"), QRect(60, 156, 70, 22));
+    ui::placedLabel(this, "Label4", QStringLiteral("商    品"), QRect(60, 156, 70, 22));
     edt_ItemNo = new QLineEdit(this);
     edt_ItemNo->setObjectName(QStringLiteral("edt_ItemNo"));
     edt_ItemNo->setGeometry(140, 156, 260, 22);
 
-    Label5 = label(this, "Label5", QStringLiteral("空白代表计算全部商品"), QRect(140, 188, 260, 22));
+    Label5 = ui::placedLabel(this, "Label5", QStringLiteral("空白代表计算全部商品"), QRect(140, 188, 260, 22));
     QPalette pal = Label5->palette();
     pal.setColor(QPalette::WindowText, Qt::red);
     Label5->setPalette(pal);

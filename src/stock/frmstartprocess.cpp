@@ -29,14 +29,6 @@ const QString kFormName = QStringLiteral("frmStartProcess");
 const ui::ScreenRegistrar frmstartprocessRegistered({kFormName, QStringLiteral("TfrmStartProcess"), ui::ScreenKind::Modal,
                                [](QWidget *parent) -> QWidget * { return new TfrmStartProcess(parent); }});
 
-QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &geometry)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setGeometry(geometry);
-    return l;
-}
-
 QString twoDigits(int month) { return QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0')); }
 }  // namespace
 
@@ -49,11 +41,11 @@ TfrmStartProcess::TfrmStartProcess(QWidget *parent, db::Database *db) : TFrmBase
     BitBtn2->setGeometry(420, 48, 70, 25);
     Bevel1->setGeometry(0, 180, 520, 2);
 
-    label(this, "Label1", QStringLiteral("结帐年份"), QRect(32, 20, 64, 22));
+    ui::placedLabel(this, "Label1", QStringLiteral("结帐年份"), QRect(32, 20, 64, 22));
     cob_Year = new QComboBox(this);
     cob_Year->setObjectName(QStringLiteral("cob_Year"));
     cob_Year->setGeometry(104, 20, 110, 22);
-    label(this, "Label2", QStringLiteral("结帐月份"), QRect(32, 52, 64, 22));
+    ui::placedLabel(this, "Label2", QStringLiteral("结帐月份"), QRect(32, 52, 64, 22));
     cob_Month = new QComboBox(this);
     cob_Month->setObjectName(QStringLiteral("cob_Month"));
     cob_Month->setGeometry(104, 52, 110, 22);
@@ -64,13 +56,13 @@ TfrmStartProcess::TfrmStartProcess(QWidget *parent, db::Database *db) : TFrmBase
     chk_Tax = new QCheckBox(QStringLiteral("未税计算"), this);
     chk_Tax->setObjectName(QStringLiteral("chk_Tax"));
     chk_Tax->setGeometry(260, 90, 120, 22);
-    Label3 = label(this, "Label3", QStringLiteral("此两项设置仅采用【月加权平均】方式计算成本时有效"),
+    Label3 = ui::placedLabel(this, "Label3", QStringLiteral("此两项设置仅采用【月加权平均】方式计算成本时有效"),
                    QRect(32, 120, 440, 22));
     QPalette blue = Label3->palette();
     blue.setColor(QPalette::WindowText, Qt::blue);
     Label3->setPalette(blue);
 
-    Label4 = label(this, "Label4", QStringLiteral("使用此功能前请确保【已关帐】且【当月所有单据已全部处理完毕】！"),
+    Label4 = ui::placedLabel(this, "Label4", QStringLiteral("使用此功能前请确保【已关帐】且【当月所有单据已全部处理完毕】！"),
                    QRect(32, 196, 460, 40));
     Label4->setWordWrap(true);
     QPalette red = Label4->palette();

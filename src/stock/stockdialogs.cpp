@@ -248,7 +248,7 @@ void installStockDialogs()
 }
 
 namespace {
-const bool installed = [] {
+const bool stockDialogsInstalled = [] {
     installStockDialogs();
     return true;
 }();
