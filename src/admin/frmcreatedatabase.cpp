@@ -1,5 +1,6 @@
 #include "admin/frmcreatedatabase.h"
 
+#include "core/privatefile.h"
 #include "core/connectionsettings.h"
 #include "platform/firstsetup.h"
 #include "core/defaults.h"
@@ -293,7 +294,10 @@ bool TfrmCreateDataBase::createEmbedded(const QString &folder)
                        this);
         return false;
     }
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(source, target)) {
+    // The firm's database is its owner's alone (QFile::copy keeps the
+    // shipped file's mode, readable by all).
+    if (!makePrivateFolder(QFileInfo(target).absolutePath()) || !QFile::copy(source, target) ||
+        !QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner)) {
         ui::msgWarning(withHint(kCreateFailed, QStringLiteral("无法在【%1】建立数据库文件：请检查该路径是否可写。")
                                                    .arg(QDir::toNativeSeparators(QFileInfo(target).absolutePath()))),
                        this);

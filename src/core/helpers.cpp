@@ -38,6 +38,16 @@ std::optional<double> parseTypedNumber(const QString &text)
 
 QString ZeroDigits(int count) { return count > 0 ? QString(count, QLatin1Char('0')) : QString(); }
 
+bool hasControlCharacters(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0) || u == 0x2028 || u == 0x2029)
+            return true;
+    }
+    return false;
+}
+
 double RoundTo(double value, int decimals)
 {
     if (decimals < 0)

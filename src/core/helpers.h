@@ -27,6 +27,10 @@ bool HasPermission(const QString &formName);
 // empty text counts as 0; anything else that is no finite number gives none.
 std::optional<double> parseTypedNumber(const QString &text);
 
+// Does the text hold a control character (a line break, tab, NUL, ...) or a
+// Unicode line or paragraph separator?
+bool hasControlCharacters(const QString &text);
+
 QString ZeroDigits(int count);
 // "0." + zeros: the rounding pattern; RoundTo rounds half away from zero.
 double RoundTo(double value, int decimals);

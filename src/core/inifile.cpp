@@ -1,4 +1,5 @@
 #include "core/inifile.h"
+#include "core/helpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,6 +126,11 @@ QStringList IniFile::keys(const QString &section) const
 
 bool IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
+    // One line a key: a line break (or any control character) in a value
+    // would start keys or sections of its own.
+    if (hasControlCharacters(section) || hasControlCharacters(key) || hasControlCharacters(value) ||
+        section.contains(QLatin1Char(']')) || key.contains(QLatin1Char('=')))
+        return false;
     Section &s = sectionFor(section);
     bool found = false;
     for (auto &e : s.entries) {

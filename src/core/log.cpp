@@ -1,4 +1,5 @@
 #include "core/log.h"
+#include "core/privatefile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -19,6 +20,7 @@ qint64 g_maxSize = kDefaultMaxSize;
 QtMessageHandler g_previous = nullptr;
 bool g_installed = false;
 thread_local bool t_writing = false;
+bool g_madePrivate = false;
 
 const char *levelName(QtMsgType type)
 {
@@ -52,8 +54,16 @@ void appendLine(const QByteArray &line)
         QFile::rename(g_path, old);
     }
     QFile f(g_path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
+    const bool fresh = !f.exists();
+    if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // The log names the firm's statements: its owner's alone, also when
+        // an older version left it readable by others.
+        if (fresh || !g_madePrivate) {
+            makeOwnerOnly(g_path);
+            g_madePrivate = true;
+        }
         f.write(line);
+    }
 }
 
 void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -87,6 +97,7 @@ void installLogFile(const QString &folder, qint64 maxSize)
 {
     QMutexLocker lock(&g_mutex);
     g_path = QDir(folder).absoluteFilePath(kFileName);
+    g_madePrivate = false;
     g_maxSize = maxSize > 0 ? maxSize : kDefaultMaxSize;
     if (!g_installed) {
         g_installed = true;

@@ -945,18 +945,15 @@ bool DataGrid::exportTo(const QString &fileName, ExportFormat format)
         }
         return true;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        m_error = file.errorString();
-        return false;
-    }
     const QList<int> cols = visualColumns(true);
     QString out;
     switch (format) {
     case ExportFormat::Csv:
     case ExportFormat::Text: {
-        const QString sep = format == ExportFormat::Csv ? QStringLiteral(",") : QStringLiteral("\t");
-        auto field = [&](const QString &s) { return format == ExportFormat::Csv ? csvField(s) : s; };
+        const QChar sepChar = format == ExportFormat::Csv ? QLatin1Char(',') : QLatin1Char('\t');
+        const QString sep(sepChar);
+        // What another program reads as a formula is written as text.
+        auto field = [&](const QString &s) { return delimitedField(spreadsheetText(s), sepChar); };
         QStringList line;
         for (int c : cols)
             line << field(m_columns[c].title);
@@ -1023,8 +1020,8 @@ bool DataGrid::exportTo(const QString &fileName, ExportFormat format)
     if (format == ExportFormat::Csv || format == ExportFormat::Text)
         bytes = QByteArray("\xEF\xBB\xBF");  // byte-order mark: spreadsheet programs then read UTF-8
     bytes += out.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        m_error = file.errorString();
+    if (const FileWriteError failed = writePrivateFile(fileName, bytes)) {
+        m_error = fileWriteReason(failed);
         return false;
     }
     return true;

@@ -77,15 +77,24 @@ bool columnHoldsDates(const DataGrid *grid, const GridColumn &c)
 
 bool TExportExcel::writeWorkbook(const DataGrid *grid, const QString &fileName, QString *error)
 {
+    // The workbook is written under a temporary name and takes fileName's
+    // place when whole, readable by its owner only.
+    const FileWriteError failed = writePrivateFileVia(fileName, [&](const QString &temp) {
+        return writeWorkbookFile(grid, temp);
+    });
+    if (failed && error)
+        *error = fileWriteReason(failed) + QStringLiteral("：") + fileName;
+    return !failed;
+}
+
+QString TExportExcel::writeWorkbookFile(const DataGrid *grid, const QString &fileName)
+{
     const QByteArray path = QFile::encodeName(fileName);
     lxw_workbook_options options = {};
     options.constant_memory = LXW_FALSE;
     lxw_workbook *wb = workbook_new_opt(path.constData(), &options);
-    if (!wb) {
-        if (error)
-            *error = QStringLiteral("无法建立文件：") + fileName;
-        return false;
-    }
+    if (!wb)
+        return QStringLiteral("无法建立文件");
     lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
     lxw_format *textFmt = workbook_add_format(wb);
     format_set_num_format_index(textFmt, 49);  // "@": text
@@ -127,12 +136,9 @@ bool TExportExcel::writeWorkbook(const DataGrid *grid, const QString &fileName, 
         }
     }
     const lxw_error rc = workbook_close(wb);
-    if (rc != LXW_NO_ERROR) {
-        if (error)
-            *error = QString::fromUtf8(lxw_strerror(rc)) + QStringLiteral("：") + fileName;
-        return false;
-    }
-    return true;
+    if (rc != LXW_NO_ERROR)
+        return QString::fromUtf8(lxw_strerror(rc));
+    return {};
 }
 
 bool TExportExcel::writeXmlSpreadsheet(const DataGrid *grid, const QString &fileName, QString *error)
@@ -181,11 +187,9 @@ bool TExportExcel::writeXmlSpreadsheet(const DataGrid *grid, const QString &file
         out += QStringLiteral("</Row>\n");
     }
     out += QStringLiteral("</Table></Worksheet>\n</Workbook>\n");
-    QFile f(fileName);
-    const QByteArray bytes = out.toUtf8();
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() || !f.flush()) {
+    if (const FileWriteError failed = writePrivateFile(fileName, out.toUtf8())) {
         if (error)
-            *error = f.errorString() + QStringLiteral("：") + fileName;
+            *error = fileWriteReason(failed) + QStringLiteral("：") + fileName;
         return false;
     }
     return true;

@@ -27,6 +27,10 @@ public:
     // The same sheet as an XML spreadsheet (the format spreadsheet programs
     // open from an .xls file), with the same cell types.
     static bool writeXmlSpreadsheet(const DataGrid *grid, const QString &fileName, QString *error = nullptr);
+
+private:
+    // Writes the workbook to that very file; the reason when it fails.
+    static QString writeWorkbookFile(const DataGrid *grid, const QString &fileName);
 };
 
 }  // namespace kelvo::ui

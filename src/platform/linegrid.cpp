@@ -887,7 +887,7 @@ QByteArray LineGrid::toCsv() const
     for (int r = 0; r < m_model->rowCount(); ++r) {
         QStringList cells;
         for (int c = 1; c < m_columns.size(); ++c)
-            cells << csvField(text(r, c));
+            cells << csvField(spreadsheetText(text(r, c)));
         out += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
@@ -899,6 +899,9 @@ void LineGrid::fromCsv(const QByteArray &csv)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     QList<QStringList> lines = parseCsv(QString::fromUtf8(bytes));
+    for (QStringList &fields : lines)
+        for (QString &f : fields)
+            f = fromSpreadsheetText(f);
 
     // Which grid column each field of a line goes to.
     QList<int> target;

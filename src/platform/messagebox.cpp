@@ -64,6 +64,18 @@ void msgInfo(const QString &text, QWidget *parent) { showBox(parent, text, MsgIc
 bool msgQuestion(const QString &text, QWidget *parent) { return showBox(parent, text, MsgIcon::Question, true); }
 bool msgConfirm(const QString &text, MsgIcon icon, QWidget *parent) { return showBox(parent, text, icon, true); }
 
+QString fileWriteReason(const FileWriteError &e)
+{
+    switch (e.failure) {
+    case FileWriteFailure::None: return {};
+    case FileWriteFailure::DiskFull: return QStringLiteral("磁盘空间不足");
+    case FileWriteFailure::NoPermission: return QStringLiteral("没有写入该位置的权限");
+    case FileWriteFailure::NoFolder: return QStringLiteral("文件夹不存在");
+    case FileWriteFailure::Other: break;
+    }
+    return e.detail;
+}
+
 QString reasonOf(const std::exception &e)
 {
     if (const auto *dbe = dynamic_cast<const db::DbError *>(&e))

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include "core/privatefile.h"
 
 #include <exception>
 
@@ -58,6 +59,9 @@ bool msgConfirm(const QString &text, MsgIcon icon, QWidget *parent = nullptr);
 // The reason of a failure in words a user can pass on: the database's text
 // of a DbError, otherwise the exception's own text.
 QString reasonOf(const std::exception &e);
+// Why a file could not be written, in a few words (disk full, no
+// permission, ...).
+QString fileWriteReason(const FileWriteError &e);
 // The message as it always reads, with the reason of the failure below it;
 // the failure goes to the log (once, when it was logged where it happened).
 void msgWarning(const QString &text, const std::exception &reason, QWidget *parent = nullptr);

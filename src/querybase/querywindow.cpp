@@ -649,7 +649,8 @@ QString QueryWindow::exportToFile(const QString &fileName, int filterIndex)
         ui::DataGrid::ExportFormat::Xls,  ui::DataGrid::ExportFormat::Csv,  ui::DataGrid::ExportFormat::Html,
         ui::DataGrid::ExportFormat::Rtf,  ui::DataGrid::ExportFormat::Text, ui::DataGrid::ExportFormat::Xlsx};
     if (!DBGridEh1->exportTo(name, formats[filterIndex - 1])) {
-        ui::msgWarning(QStringLiteral("资料导出过程中发生错误。"), this);
+        ui::msgDetailed(QStringLiteral("资料导出过程中发生错误。"), DBGridEh1->errorString(), ui::MsgIcon::Warning, false,
+                        this);
         return {};
     }
     return name;

@@ -17,6 +17,8 @@
 
 #include <QtTest>
 #include <numeric>
+#include <csignal>
+#include <sys/resource.h>
 #include <QtWidgets>
 
 namespace { namespace KELVO_TEST_SCOPE {
@@ -528,6 +530,114 @@ private slots:
         while (!r.atEnd())
             r.readNext();
         QVERIFY2(!r.hasError(), qPrintable(r.errorString()));
+    }
+
+    // A cell that a spreadsheet would run as a formula is written as text;
+    // separators, quotes and line breaks inside values stay inside their
+    // cell in both delimited exports; numbers (also negative ones) stay
+    // numbers. Read back by a reader of quoted delimited text.
+    void delimitedExportsKeepCellsAndRunNothing()
+    {
+        const QStringList texts{"=HYPERLINK(\"http://x.example\",\"点击\")", "+1+2", "-2+3", "@SUM(A1)",
+                                "\tTab", "a\tb", "line1\nline2", "say \"hi\", ok", "'=kept"};
+        QList<QVariantList> rows;
+        for (const QString &t : texts)
+            rows << QVariantList{t, -12.5};
+        DataGrid g;
+        g.setRows({"PartnerName", "Amount"}, rows);
+        const auto readBack = [](const QString &file, QChar sep) {
+            QFile f(file);
+            if (!f.open(QIODevice::ReadOnly))
+                return QList<QStringList>();
+            QString text = QString::fromUtf8(f.readAll());
+            if (text.startsWith(QChar(0xFEFF)))
+                text.remove(0, 1);
+            QList<QStringList> lines;
+            QStringList fields;
+            QString field;
+            bool quoted = false;
+            for (int i = 0; i < text.size(); ++i) {
+                const QChar c = text.at(i);
+                if (quoted) {
+                    if (c == '"' && i + 1 < text.size() && text.at(i + 1) == '"')
+                        field += '"', ++i;
+                    else if (c == '"')
+                        quoted = false;
+                    else
+                        field += c;
+                } else if (c == '"') {
+                    quoted = true;
+                } else if (c == sep) {
+                    fields << field, field.clear();
+                } else if (c == '\r') {
+                } else if (c == '\n') {
+                    fields << field, field.clear();
+                    lines << fields, fields.clear();
+                } else {
+                    field += c;
+                }
+            }
+            return lines;
+        };
+        for (const auto &[format, sep] : {std::pair{DataGrid::ExportFormat::Csv, QChar(',')},
+                                          std::pair{DataGrid::ExportFormat::Text, QChar('\t')}}) {
+            const QString file = dir.filePath(format == DataGrid::ExportFormat::Csv ? "f.csv" : "f.txt");
+            QVERIFY(g.exportTo(file, format));
+            const QList<QStringList> lines = readBack(file, sep);
+            QCOMPARE(lines.size(), texts.size() + 1);
+            QCOMPARE(lines.at(0), (QStringList{"PartnerName", "Amount"}));
+            for (int i = 0; i < texts.size(); ++i) {
+                QCOMPARE(lines.at(i + 1).size(), 2);
+                const QString cell = lines.at(i + 1).at(0);
+                const QString t = texts.at(i);
+                const bool formula = QStringLiteral("=+-@\t").contains(t.front()) ||
+                                     (t.startsWith('\'') && QStringLiteral("=+-@").contains(t.at(1)));
+                QCOMPARE(cell, formula ? QStringLiteral("'") + t : t);
+                QCOMPARE(lines.at(i + 1).at(1), g.displayText(i, 1));
+                QVERIFY(lines.at(i + 1).at(1).startsWith('-'));
+            }
+        }
+    }
+
+    // An export that fails (here: the disk is full past a few bytes) says
+    // why and keeps the older file of that name whole; a file written is
+    // its owner's alone.
+    void failedExportKeepsTheOlderFile()
+    {
+        DataGrid g;
+        QList<QVariantList> rows;
+        for (int i = 0; i < 200; ++i)
+            rows << QVariantList{QStringLiteral("客户%1").arg(i), i * 1.5};
+        g.setRows({"CustomerName", "Amount"}, rows);
+        for (const DataGrid::ExportFormat format :
+             {DataGrid::ExportFormat::Csv, DataGrid::ExportFormat::Xlsx, DataGrid::ExportFormat::Xls}) {
+            const QString file = dir.filePath("older." + DataGrid::exportSuffix(format));
+            {
+                QFile f(file);
+                QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write("the older export");
+            }
+            {
+                rlimit old{};
+                getrlimit(RLIMIT_FSIZE, &old);
+                rlimit small = old;
+                small.rlim_cur = 512;
+                const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+                setrlimit(RLIMIT_FSIZE, &small);
+                const bool ok = g.exportTo(file, format);
+                setrlimit(RLIMIT_FSIZE, &old);
+                std::signal(SIGXFSZ, handler);
+                QVERIFY(!ok);
+            }
+            QCOMPARE(g.errorString().left(6), QStringLiteral("磁盘空间不足"));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("the older export"));
+            QVERIFY(g.exportTo(file, format));
+            QCOMPARE(QFileInfo(file).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                        QFileDevice::ReadUser | QFileDevice::WriteUser);
+        }
+        QCOMPARE(QDir(dir.path()).entryList({".older*"}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     // Each type a list window offers writes the format its suffix names;
