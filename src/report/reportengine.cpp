@@ -378,7 +378,7 @@ void ReportEngine::paintObject(QPainter &p, const ReportObject &o, const QRectF 
             negative = true;
             digits = digits.mid(1).trimmed();
         }
-        const int n = std::max(1, o.moneyCells);
+        const int n = std::clamp(o.moneyCells, 1, kMaxMoneyCells);
         if (digits.size() > n)
             digits = digits.right(n);
         const double cw = r.width() / n;

@@ -114,6 +114,7 @@ struct ExprNode {
     double number = 0;
     QString text;  // string value, name, function name or operator
     QList<std::shared_ptr<ExprNode>> args;
+    int depth = 1;  // of the tree below and with this node
     // Field index cache for names.
     mutable const ReportData *cachedData = nullptr;
     mutable int cachedField = -1;
@@ -123,7 +124,11 @@ namespace {
 
 class Parser {
 public:
-    explicit Parser(const QString &s) : m_lex(s), m_src(s) { advance(); }
+    explicit Parser(const QString &s)
+        : m_lex(s), m_src(s.size() > 80 ? s.left(80) + QStringLiteral("…") : s)
+    {
+        advance();
+    }
     std::shared_ptr<ExprNode> parse()
     {
         auto n = comparison();
@@ -147,10 +152,35 @@ private:
         n->kind = ExprNode::Binary;
         n->text = op;
         n->args = {l, r};
+        return deepened(n);
+    }
+    // Evaluating a node recurses through its tree: a long chain such as
+    // 1+1+…+1 is as deep as its terms, so the depth of the tree is bounded
+    // as well.
+    static constexpr int kMaxTreeDepth = 1000;
+    std::shared_ptr<ExprNode> deepened(std::shared_ptr<ExprNode> n) const
+    {
+        for (const auto &a : n->args)
+            n->depth = std::max(n->depth, a->depth + 1);
+        if (n->depth > kMaxTreeDepth)
+            throw ReportError(QStringLiteral("表达式过长（超过%1层运算）：%2").arg(kMaxTreeDepth).arg(m_src));
         return n;
     }
+    // Brackets, function calls and signs nest by recursion: a bound keeps a
+    // template's expression from exhausting the stack.
+    static constexpr int kMaxDepth = 200;
+    struct Nested {
+        explicit Nested(Parser &p) : m_p(p)
+        {
+            if (++m_p.m_depth > kMaxDepth)
+                throw ReportError(QStringLiteral("表达式嵌套超过%1层：%2").arg(kMaxDepth).arg(m_p.m_src));
+        }
+        ~Nested() { --m_p.m_depth; }
+        Parser &m_p;
+    };
     std::shared_ptr<ExprNode> comparison()
     {
+        const Nested nested(*this);
         auto l = additive();
         if (m_tok.type == Tok::Op &&
             (m_tok.text == QLatin1String("=") || m_tok.text == QLatin1String("<>") || m_tok.text == QLatin1String("<") ||
@@ -183,12 +213,13 @@ private:
     }
     std::shared_ptr<ExprNode> unary()
     {
+        const Nested nested(*this);
         if (isOp("-")) {
             advance();
             auto n = std::make_shared<ExprNode>();
             n->kind = ExprNode::Negate;
             n->args = {unary()};
-            return n;
+            return deepened(n);
         }
         if (isOp("+")) {
             advance();
@@ -230,7 +261,7 @@ private:
                     }
                 }
                 expect(")");
-                return n;
+                return deepened(n);
             }
             n->kind = ExprNode::Name;
             n->text = name;
@@ -259,6 +290,7 @@ private:
 
     Lexer m_lex;
     QString m_src;
+    int m_depth = 0;
     Token m_tok;
 };
 

@@ -272,6 +272,10 @@ ReportTemplate ReportTemplate::fromXml(const QByteArray &xml)
                 o.frameWidth = d(oa, "frameWidth", 0.2);
                 o.format = oa.value(QLatin1String("format")).toString();
                 o.moneyCells = i(oa, "cells", 11);
+                if (o.moneyCells < 1 || o.moneyCells > kMaxMoneyCells)
+                    throw ReportError(QStringLiteral("报表模板中金额格数应为1至%1：%2")
+                                          .arg(kMaxMoneyCells)
+                                          .arg(oa.value(QLatin1String("cells")).left(20)));
                 while (r.readNextStartElement()) {
                     if (r.name() == QLatin1String("Text"))
                         o.text = r.readElementText();

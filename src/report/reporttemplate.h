@@ -42,6 +42,9 @@ bool objectKindFromName(const QString &name, ObjectKind *k);
 // Sides of a frame.
 enum FrameSide { FrameLeft = 1, FrameTop = 2, FrameRight = 4, FrameBottom = 8, FrameAll = 15 };
 
+// The most digit cells of an amount in boxes: more than any amount has.
+constexpr int kMaxMoneyCells = 20;
+
 struct ReportObject {
     ObjectKind kind = ObjectKind::Text;
     QRectF rect;            // mm, relative to the band's top-left corner
@@ -58,7 +61,7 @@ struct ReportObject {
     double frameWidth = 0.2; // mm; also the pen of lines and rectangles
     QString format;          // numbers: "0.00", "#,##0.00"; empty: as is
     QByteArray image;        // picture without expression: the image itself
-    int moneyCells = 11;     // ChineseMoney: digit cells (last two are 角 and 分)
+    int moneyCells = 11;     // ChineseMoney: digit cells (last two are 角 and 分), 1 to kMaxMoneyCells
 
     QFont font() const;
     void setFont(const QFont &f);

@@ -142,6 +142,7 @@ private slots:
     void expressions_data();
     void expressions();
     void expressionErrors();
+    void templateLimits();
     void roundTripKeepsTemplateAndRendering();
     void pagesAndPageTotals();
     void groupsSumTheirRows();
@@ -214,6 +215,49 @@ void TestReportEngine::expressionErrors()
     QVERIFY_THROWS_EXCEPTION(ReportError, e.evaluate(QStringLiteral("[NoSuchFunction(1)]")));
     QVERIFY_THROWS_EXCEPTION(ReportError, ReportTemplate::fromXml("<other/>"));
     QVERIFY_THROWS_EXCEPTION(ReportError, ReportTemplate::fromXml("<KelvoReport version=\"99\"/>"));
+}
+
+// A template is a file anybody can hand over: what it asks of the engine is
+// bounded, and past a bound it gets the template error, never a crash or a
+// print that does not end.
+void TestReportEngine::templateLimits()
+{
+    ReportEngine e(makeListTemplate(), sampleData());
+    // Nested as deep as a person writes: evaluated.
+    QCOMPARE(e.evaluate("[" + QString(30, '(') + "1+2" + QString(30, ')') + "]").toDouble(), 3.0);
+    QCOMPARE(e.evaluate("[" + QString(30, '-') + "2]").toDouble(), 2.0);
+    QStringList terms(300, QStringLiteral("1"));
+    QCOMPARE(e.evaluate("[" + terms.join('+') + "]").toDouble(), 300.0);
+    // Brackets, signs or terms by the ten thousand: refused.
+    const QStringList tooDeep{"[" + QString(20000, '(') + "1" + QString(20000, ')') + "]",
+                              "[" + QString(20000, '-') + "1]", "[" + QStringList(20000, "1").join('+') + "]",
+                              "[SUM(" + QString(20000, '(') + "Amount" + QString(20000, ')') + ")]"};
+    for (const QString &expr : tooDeep) {
+        try {
+            e.evaluate(expr);
+            QFAIL("no error");
+        } catch (const ReportError &err) {
+            QVERIFY2(err.message().size() < 200, qPrintable(err.message().left(300)));
+        }
+    }
+
+    // An amount in boxes with two thousand million cells: the template is refused.
+    ReportTemplate t = deliveryNote();
+    const QByteArray xml = t.toXml();
+    QVERIFY(xml.contains("cells=\"11\""));
+    for (const char *cells : {"2000000000", "0", "-5", "21"}) {
+        QByteArray bad = xml;
+        bad.replace("cells=\"11\"", QByteArray("cells=\"") + cells + "\"");
+        try {
+            ReportTemplate::fromXml(bad);
+            QFAIL(cells);
+        } catch (const ReportError &err) {
+            QVERIFY(err.message().contains(QStringLiteral("金额格数")));
+        }
+    }
+    QByteArray most = xml;
+    most.replace("cells=\"11\"", "cells=\"20\"");
+    QCOMPARE(ReportTemplate::fromXml(most).toXml(), most);
 }
 
 void TestReportEngine::roundTripKeepsTemplateAndRendering()
