@@ -25,27 +25,43 @@ QString NextDocumentNumber(db::Database &db, const QString &prefix, const QStrin
                          {QStringLiteral("A4"), day}};
     try {
         db.lockTableExclusive(QStringLiteral("NumberTable"));
-        QSqlQuery q = db.exec(QStringLiteral("Select NumberID From NumberTable where (NumberFlag=:A1) and "
-                                             "(NumberYear=:A2) and (NumberMonth=:A3) And (NumberDay=:A4)"),
-                              key);
-        if (!q.next()) {
+        // A number shows the year by its last two digits: the counters of
+        // every year that shares them (1926 and 2026) draw from one series,
+        // or a document dated a century back would get a number again.
+        QSqlQuery q = db.exec(QStringLiteral("Select NumberYear, NumberID From NumberTable where (NumberFlag=:A1) and "
+                                             "(NumberMonth=:A3) And (NumberDay=:A4) And "
+                                             "(SUBSTR(NumberYear, 3, 2) = :yy)"),
+                              {{QStringLiteral("A1"), prefix},
+                               {QStringLiteral("A3"), month},
+                               {QStringLiteral("A4"), day},
+                               {QStringLiteral("yy"), year.mid(2, 2)}});
+        bool own = false;
+        int n = 0;
+        while (q.next()) {
+            own = own || q.value(0).toString() == year;
+            n = std::max(n, q.value(1).toInt());
+        }
+        q.finish();
+        // A used-up period must not wrap round to a number already given.
+        if (n < 0 || n >= maxSerial)
+            return {};
+        if (!own) {
             db.exec(QStringLiteral("Insert Into NumberTable Values (:A1,:A2,:A3,:A4,:A5,:A6)"),
                     {{QStringLiteral("A1"), prefix},
                      {QStringLiteral("A2"), title},
                      {QStringLiteral("A3"), year},
                      {QStringLiteral("A4"), month},
                      {QStringLiteral("A5"), day},
-                     {QStringLiteral("A6"), 1}});
-            return head + QString::number(1).rightJustified(digits, QLatin1Char('0'));
+                     {QStringLiteral("A6"), n + 1}});
+        } else {
+            db.exec(QStringLiteral("Update NumberTable Set NumberID = :n Where NumberFlag = :A1 And "
+                                   "NumberYear = :A2 And NumberMonth = :A3 And NumberDay = :A4"),
+                    {{QStringLiteral("n"), n + 1},
+                     {QStringLiteral("A1"), prefix},
+                     {QStringLiteral("A2"), year},
+                     {QStringLiteral("A3"), month},
+                     {QStringLiteral("A4"), day}});
         }
-        const int n = q.value(0).toInt();
-        q.finish();
-        // A used-up period must not wrap round to a number already given.
-        if (n < 0 || n >= maxSerial)
-            return {};
-        db.exec(QStringLiteral("Update NumberTable Set NumberID = NumberID + 1 Where NumberFlag = :A1 And "
-                               "NumberYear = :A2 And NumberMonth = :A3 And NumberDay = :A4"),
-                key);
         return head + QString::number(n + 1).rightJustified(digits, QLatin1Char('0'));
     } catch (const db::DbError &e) {
         // A broken connection ends the caller's transaction: it says so itself.

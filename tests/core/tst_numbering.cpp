@@ -93,6 +93,25 @@ private slots:
         QCOMPARE(draw(t.db(), "SD", QDate(2024, 5, 2), 2), QStringLiteral("SD240502002"));
     }
 
+    // A number shows its year by two digits: a document dated a century
+    // back (a slip of the clerk, 1926 for 2026) draws from the same series
+    // and never gets a number that is already given.
+    void yearsThatShareTheirLastDigitsShareOneSeries()
+    {
+        test::TestDatabase t;
+        QCOMPARE(draw(t.db(), "XC", QDate(2026, 3, 5), 2), QStringLiteral("XC260305001"));
+        QCOMPARE(draw(t.db(), "XC", QDate(2026, 3, 5), 2), QStringLiteral("XC260305002"));
+        QCOMPARE(draw(t.db(), "XC", QDate(1926, 3, 5), 2), QStringLiteral("XC260305003"));
+        QCOMPARE(draw(t.db(), "XC", QDate(2026, 3, 5), 2), QStringLiteral("XC260305004"));
+        QCOMPARE(draw(t.db(), "XC", QDate(2126, 3, 5), 2), QStringLiteral("XC260305005"));
+        QCOMPARE(draw(t.db(), "XC", QDate(1926, 3, 5), 2), QStringLiteral("XC260305006"));
+        // Other days, months and prefixes keep their own series.
+        QCOMPARE(draw(t.db(), "XC", QDate(1926, 3, 6), 2), QStringLiteral("XC260306001"));
+        QCOMPARE(draw(t.db(), "CR", QDate(1926, 3, 5), 1), QStringLiteral("CR260300001"));
+        QCOMPARE(draw(t.db(), "CR", QDate(2026, 3, 31), 1), QStringLiteral("CR260300002"));
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM NumberTable WHERE NumberFlag = 'XC' AND NumberDay = '05'").toInt(), 3);
+    }
+
     void exhaustedPeriodRefuses()
     {
         test::TestDatabase t;
