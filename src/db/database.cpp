@@ -218,8 +218,28 @@ void Database::initConnection()
     }
 }
 
+void Database::checkValues(const QString &sql, const Params &params) const
+{
+    for (const auto &p : params) {
+        if (p.second.typeId() != QMetaType::QString)
+            continue;
+        const QString text = p.second.toString();
+        // PostgreSQL keeps no NUL in a text, and SQLite would cut the text
+        // there: refused before the server words it (with the value).
+        if (text.contains(QChar(0)))
+            throw DbError(QStringLiteral("文字中含有无法保存的控制字符（NUL），请删除后再试。"), sql, QStringLiteral("22021"));
+        // SQLite refuses a LIKE pattern longer than this many bytes.
+        constexpr qsizetype kLikePatternBytes = 50000;
+        if (isSqlite() && text.size() * 3 > kLikePatternBytes && text.toUtf8().size() > kLikePatternBytes &&
+            sql.contains(QLatin1String("LIKE"), Qt::CaseInsensitive))
+            throw DbError(QStringLiteral("查询关键字过长（超过%1字节），请缩短后再试。").arg(kLikePatternBytes), sql,
+                          QStringLiteral("54000"));
+    }
+}
+
 QSqlQuery Database::exec(const QString &sql, const Params &params)
 {
+    checkValues(sql, params);
     if (m_lost) {
         // The transaction went with the connection: nothing of it runs
         // until the caller has rolled it back.

@@ -139,6 +139,10 @@ public:
     // statement as exec() does (for a result read to its end at once).
     // Throws DbError like exec().
     std::unique_ptr<RowReader> openReader(const QString &sql, const Params &params = {}, int sliceRows = 1000);
+    // Refuses, with a DbError in words a user understands, a value that the
+    // engine could not take as it is: a text holding NUL, a LIKE pattern
+    // longer than SQLite takes. exec() and openReader() call it.
+    void checkValues(const QString &sql, const Params &params) const;
     // A statement prepared once on this connection and kept with it until
     // the connection closes (or is opened again): for the statements that
     // postings run for every document, so that each later use is one

@@ -835,6 +835,7 @@ std::unique_ptr<RowReader> Database::openReader(const QString &sql, const Params
     }
     if (sliceRows <= 0)
         return std::make_unique<StatementRowReader>(exec(sql, params), sql);
+    checkValues(sql, params);
     if (m_lost) {
         if (m_depth > 0)
             throw lostError(sql, false);

@@ -69,6 +69,41 @@ private slots:
         QCOMPARE(n, found);
     }
 
+    // Values the engine cannot take as they are get a text a user
+    // understands, before the server words them (with the value in it):
+    // a NUL pasted into a text, a keyword longer than SQLite's LIKE takes.
+    void valuesTheEngineCannotTakeAreRefusedInWords()
+    {
+        test::TestDatabase t;
+        const QString withNul = QStringLiteral("商品") + QChar(0) + QStringLiteral("secret");
+        try {
+            t->exec("INSERT INTO ItemTable (ItemNo, ItemName) VALUES (:n, :m)", {{"n", "N1"}, {"m", withNul}});
+            QFAIL("stored");
+        } catch (const db::DbError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("NUL")), qPrintable(e.message()));
+            QVERIFY(!e.message().contains("secret"));
+        }
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemTable WHERE ItemNo = 'N1'").toInt(), 0);
+        QVERIFY_THROWS_EXCEPTION(db::DbError, t->openReader("SELECT ItemNo FROM ItemTable WHERE ItemName = :m",
+                                                            {{"m", withNul}}));
+        // The connection goes on.
+        t->exec("INSERT INTO ItemTable (ItemNo, ItemName) VALUES ('N2', :m)", {{"m", QString(60000, 'x')}});
+        const QString keyword = db::dialect::likeContains(QString(60000, 'x'));
+        const QString sql = "SELECT COUNT(*) FROM ItemTable WHERE ItemName LIKE :k" + db::dialect::likeEscape();
+        if (t.isPostgres()) {
+            QCOMPARE(t->scalar(sql, {{"k", keyword}}).toInt(), 1);
+        } else {
+            try {
+                t->scalar(sql, {{"k", keyword}});
+                QFAIL("searched");
+            } catch (const db::DbError &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("关键字过长")), qPrintable(e.message()));
+            }
+        }
+        // A keyword of ordinary length still finds it.
+        QCOMPARE(t->scalar(sql, {{"k", db::dialect::likeContains(QString(200, 'x'))}}).toInt(), 1);
+    }
+
     void repeatedNamedParameters()
     {
         test::TestDatabase t;
