@@ -14,6 +14,7 @@
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "testdb.h"
+#include "waits.h"
 
 #include <QtTest>
 
@@ -140,7 +141,7 @@ private slots:
             }
             QCOMPARE(test::tablesRows(t.db(), kTables), later);
             other.reset();
-            QTRY_COMPARE(backup::otherSessions(t.db()), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(backup::otherSessions(t.db()), 0, test::kWorkWaitMs);
             backup::restoreDatabase(t.db(), file);
             QCOMPARE(test::tablesRows(t.db(), kTables), saved);
         } else {
@@ -250,7 +251,7 @@ private slots:
             QCOMPARE(ended, 0);
             QCOMPARE(t.db().scalar("Select count(*) From WarehouseTable").toInt(), 2);
             elsewhere.reset();
-            QTRY_COMPARE(db::backup::otherSessions(t.db()), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(db::backup::otherSessions(t.db()), 0, test::kWorkWaitMs);
             rec.clear();
             w->EditButtonClick();
         }

@@ -16,8 +16,8 @@
 #include "db/database.h"
 #include "fixtures.h"
 #include "testdb.h"
+#include "waits.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 #include <QtTest>
 #include <functional>
@@ -177,18 +177,9 @@ private:
     bool m_failed = false;
 };
 
-// Waits until some connection of the database waits for a lock.
-bool someoneWaits(db::Database &db)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 20000) {
-        if (db.scalar("SELECT COUNT(*) FROM pg_locks WHERE NOT granted").toInt() > 0)
-            return true;
-        QThread::msleep(10);
-    }
-    return false;
-}
+// Until another connection of the database waits for a lock (true), or
+// the net for a hang gives up.
+bool someoneWaits(db::Database &db) { return test::waitUntilWaitingForLock(db); }
 
 }  // namespace
 
@@ -349,7 +340,7 @@ private slots:
             ws.start();
             QVERIFY(someoneWaits(f.db));
             f.other->commit();
-            QVERIFY(ws.wait(20000));
+            QVERIFY(ws.wait(test::kWorkWaitMs));
             QVERIFY(!ws.failed());
             QCOMPARE(ws.result(), QString("当前商品资料仍存在于采购入库单,您无法进行删除作业!"));
             QVERIFY(f.exists(Master::Item, "A"));
@@ -364,7 +355,7 @@ private slots:
             ws.start();
             QVERIFY(someoneWaits(*f.other));
             f.db.commit();
-            QVERIFY(ws.wait(20000));
+            QVERIFY(ws.wait(test::kWorkWaitMs));
             QVERIFY(!ws.failed());
             QCOMPARE(ws.result(), QString("商品编号【B】不存在或已被其他用户删除，请您重新录入。"));
             QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StockinDetailTable WHERE ItemNo = 'B'").toInt(), 0);
@@ -445,7 +436,7 @@ private slots:
             ws.start();
             QVERIFY(someoneWaits(*f.other));
             f.db.commit();
-            QVERIFY(ws.wait(20000));
+            QVERIFY(ws.wait(test::kWorkWaitMs));
             QVERIFY(!ws.failed());
             refused = ws.result();
             QCOMPARE(refused, gone);

@@ -6,12 +6,15 @@
 #include "db/database.h"
 #include "fixtures.h"
 #include "testdb.h"
+#include "waits.h"
 
 #include <QtTest>
 #include <QThread>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <random>
+#include <sqlite3.h>
 
 namespace { namespace KELVO_TEST_SCOPE {
 
@@ -119,20 +122,34 @@ QStringList moneyTables(db::Database &db)
 bool near(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
 
+// SQLite's busy handler for a connection that waits for another one's
+// write lock: notes that it waited, and tries again every millisecond, up
+// to about the tests' net for a hang (as the connection's own busy
+// timeout would).
+int noteBusyWait(void *waited, int tries)
+{
+    static_cast<std::atomic<bool> *>(waited)->store(true);
+    sqlite3_sleep(1);
+    return tries < test::kWorkWaitMs ? 1 : 0;
+}
+
 // Two workstations doing the same thing at once: the first does `work` in
 // a transaction it keeps open while the second, on its own connection in a
-// thread, starts the same work as a document transaction; then the first
-// commits. Whether the second starts before or after that commit, it must
-// see the first one's change. Returns the second one's refusal ("" when it
-// went through).
+// thread, starts the same work as a document transaction; once the second
+// waits for the first (for a row lock on PostgreSQL, for the write lock on
+// SQLite), the first commits. The second must see the first one's change.
+// Returns the second one's refusal ("" when it went through).
 QString secondWorkstation(test::TestDatabase &t, const std::function<void(db::Database &)> &work)
 {
     db::Database &first = t.db();
     QString refusal, failure;
+    std::atomic<bool> busyWaited{false};
     first.begin();
     work(first);
     std::unique_ptr<QThread> other(QThread::create([&] {
         auto db = t.connectAgain();
+        if (db->isSqlite())
+            sqlite3_busy_handler(static_cast<sqlite3 *>(db->sqliteConnection()), &noteBusyWait, &busyWaited);
         try {
             runDocumentTransaction(*db, [&] { work(*db); });
         } catch (const PostingRefused &e) {
@@ -142,11 +159,17 @@ QString secondWorkstation(test::TestDatabase &t, const std::function<void(db::Da
         }
     }));
     other->start();
-    // Give the second one time to reach the row the first one holds; the
-    // outcome is the same if it has not.
-    other->wait(300);
+    bool waited = false;
+    if (t.isPostgres()) {
+        std::unique_ptr<db::Database> watch = t.connectAgain();
+        waited = test::waitUntilWaitingForLock(*watch);
+    } else {
+        waited = QTest::qWaitFor([&] { return busyWaited.load(); }, test::kWorkWaitMs);
+    }
     first.commit();
     other->wait();
+    if (!waited)
+        return "failure: the second workstation never waited for the first";
     if (!failure.isEmpty())
         return "failure: " + failure;
     return refusal;

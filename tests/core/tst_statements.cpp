@@ -12,6 +12,7 @@
 #include "fixtures.h"
 #include "sidetype.h"
 #include "testdb.h"
+#include "waits.h"
 
 #include <QtTest>
 #include <memory>
@@ -333,16 +334,9 @@ private slots:
                 other.reset();
             });
             // Wait until the other workstation waits for this one's locks
-            // (seen from a third connection: inside a transaction the
-            // activity view keeps the picture of its first reading).
+            // (seen from a third connection).
             std::unique_ptr<db::Database> watch = f.t.connectAgain();
-            bool waiting = false;
-            for (int i = 0; i < 200 && !waiting; ++i) {
-                QTest::qWait(50);
-                waiting = watch->scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
-                                      "AND datname = current_database() AND pid <> pg_backend_pid()")
-                              .toInt() > 0;
-            }
+            const bool waiting = test::waitUntilWaitingForLock(*watch);
             f.db.commit();
             worker.join();
             QVERIFY(waiting);

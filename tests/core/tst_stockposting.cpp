@@ -9,6 +9,7 @@
 #include "db/schema.h"
 #include "fixtures.h"
 #include "testdb.h"
+#include "waits.h"
 
 #include <QtTest>
 #include <QScopeGuard>
@@ -1218,15 +1219,12 @@ private slots:
         auto letGo = qScopeGuard([&] {
             if (db.inTransaction())
                 db.rollback();
-            other->wait(60000);
+            other->wait(test::kWorkWaitMs);
         });
         auto watcher = t.connectAgain();
-        QTRY_VERIFY_WITH_TIMEOUT(watcher->scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
-                                                 "AND datname = current_database()")
-                                         .toInt() > 0,
-                                 20000);
+        QVERIFY(test::waitUntilWaitingForLock(*watcher));
         holding.commit();
-        QVERIFY(other->wait(60000));
+        QVERIFY(other->wait(test::kWorkWaitMs));
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
         // 10 @ 10 and 10 @ 20 average 15; 15 leave at 15, 5 stay worth 75.
         const Row r = ledgerRow(db, "XC1", "W1");
@@ -1268,13 +1266,10 @@ private slots:
         auto letGo = qScopeGuard([&] {
             if (db.inTransaction())
                 db.rollback();
-            waiting->wait(60000);
+            waiting->wait(test::kWorkWaitMs);
         });
         auto third = t.connectAgain();
-        QTRY_VERIFY_WITH_TIMEOUT(third->scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' "
-                                               "AND datname = current_database()")
-                                         .toInt() > 0,
-                                 20000);
+        QVERIFY(test::waitUntilWaitingForLock(*third));
         {
             db::Transaction mine(*third);
             // Waiting here would mean W1/A is held by the waiting posting.
@@ -1283,7 +1278,7 @@ private slots:
             mine.commit();
         }
         holding.commit();
-        QVERIFY(waiting->wait(60000));
+        QVERIFY(waiting->wait(test::kWorkWaitMs));
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
         QCOMPARE(stock(db, "W1", "A"), 13.0);
         QCOMPARE(stock(db, "W1", "B"), 18.0);
@@ -1351,7 +1346,7 @@ private slots:
                         if (first) {
                             first = false;
                             firstDone[me].release();
-                            firstDone[1 - me].tryAcquire(1, 10000);
+                            firstDone[1 - me].tryAcquire(1, test::kWorkWaitMs);
                         }
                         mine.exec("UPDATE StocksTable SET StocksQuantity = StocksQuantity + 1 WHERE WarehouseNo = :w",
                                   {{"w", order[1 - me]}});
@@ -1365,7 +1360,7 @@ private slots:
         std::unique_ptr<QThread> a(workstation(t, body(0))), b(workstation(t, body(1)));
         a->start();
         b->start();
-        QVERIFY(a->wait(60000) && b->wait(60000));
+        QVERIFY(a->wait(test::kWorkWaitMs) && b->wait(test::kWorkWaitMs));
         QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
         // At least the stopped one ran again; under load its new attempt may
         // meet the other once more before that one commits.

@@ -7,8 +7,8 @@
 #include "db/rowreader.h"
 #include "db/schema.h"
 #include "testdb.h"
+#include "waits.h"
 
-#include <QElapsedTimer>
 #include <QSqlRecord>
 #include <QtTest>
 #include <cstring>
@@ -89,6 +89,42 @@ QList<QVariantList> bareRows(db::Database &db, const QString &sql, const db::Par
 QString lastStatementOf(db::Database &db, const QVariant &pid)
 {
     return db.scalar("SELECT query FROM pg_stat_activity WHERE pid = :p", {{"p", pid}}).toString();
+}
+
+// What another session is doing (PostgreSQL): its state ("idle", "active",
+// ...) and, while it waits, what for ("Lock/advisory").
+QString stateOf(db::Database &db, const QVariant &pid)
+{
+    return db.scalar("SELECT state || CASE WHEN wait_event_type = 'Lock' THEN ' Lock/' || wait_event ELSE '' END "
+                     "FROM pg_stat_activity WHERE pid = :p",
+                     {{"p", pid}})
+        .toString();
+}
+
+// The advisory lock that gate() waits for while a test holds it.
+constexpr qint64 kGateKey = 7351;
+
+// gate(n, free) gives n back (PostgreSQL). It counts its calls (gate_calls
+// holds the count), and every call after the first `free` ones takes the
+// advisory lock kGateKey shared and lets it go at once: while a test holds
+// that lock (test::AdvisoryLock), a statement that calls it stops there,
+// waiting for the lock, for as long as the test wants. It is declared
+// STABLE, so the reader takes a statement with it for one whose rows do
+// not depend on the plan and reads the rest of a long result from the
+// statement itself.
+void createGate(test::TestDatabase &t)
+{
+    t->exec("CREATE SEQUENCE gate_calls");
+    t->exec("CREATE FUNCTION gate(n integer, free bigint) RETURNS integer LANGUAGE plpgsql STABLE AS $$ BEGIN "
+            "IF nextval('gate_calls') > free THEN PERFORM pg_advisory_lock_shared(" +
+            QString::number(kGateKey) + "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGateKey) +
+            "); END IF; RETURN n; END $$");
+}
+
+// How often gate() was called so far.
+qint64 gateCalls(db::Database &db)
+{
+    return db.scalar("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM gate_calls").toLongLong();
 }
 
 }  // namespace
@@ -345,7 +381,8 @@ private slots:
     // Slices larger than the connection's socket holds (wide rows), read
     // while the next slice comes in: every row once and in order, and a
     // result left in the middle of a slice, with the next one partly taken
-    // off the connection, closes at once and leaves nothing behind.
+    // off the connection, leaves nothing behind: no cursor, no transaction,
+    // the connection free for the next statement.
     void wideSlicesReadWhileTheNextComes_data()
     {
         QTest::addColumn<int>("slice");
@@ -374,10 +411,8 @@ private slots:
                 QCOMPARE(r->value(1).toString(), expectedPad);
         }
         QCOMPARE(n, leaveAt == 0 ? rows : leaveAt);
-        QElapsedTimer clock;
-        clock.start();
         r->close();
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!r->isOpen());
         QVERIFY(!r->next());
         QVERIFY(!t->inTransaction());
         QCOMPARE(t->scalar("SELECT 5").toInt(), 5);
@@ -385,18 +420,23 @@ private slots:
             QCOMPARE(openCursors(t.db()), 0);
     }
 
-    // A result left after a few rows of a long one: closing returns at
-    // once, leaves no cursor and no transaction behind, and the connection
-    // runs the next statement. Inside the caller's transaction only the
-    // cursor goes; the transaction stays and keeps its work.
+    // A result left after a few rows of a long one: closing leaves no
+    // cursor and no transaction behind, the server has made only the rows
+    // asked for (not the rest of the result), and the connection runs the
+    // next statement. A slice asked for ahead that the server is still
+    // working on is stopped there. Inside the caller's transaction only
+    // the cursor goes; the transaction stays and keeps its work.
     void leftEarly()
     {
         test::TestDatabase t;
-        // Long enough that reading it to the end would take seconds.
-        const QString sql = "SELECT n, half FROM (" + series(t, 5'000'000) + ") x";
+        if (t.isPostgres())
+            createGate(t);
+        // Five million rows; on PostgreSQL each one made counts a call of
+        // gate() (which never waits here).
+        const QString sql = t.isPostgres() ? "SELECT n, half, gate(n, 1000000000) AS g FROM (" + series(t, 5'000'000) + ") x"
+                                           : "SELECT n, half FROM (" + series(t, 5'000'000) + ") x";
         for (const bool dropInstead : {false, true}) {
-            QElapsedTimer clock;
-            clock.start();
+            const qint64 callsBefore = t.isPostgres() ? gateCalls(t.db()) : 0;
             std::unique_ptr<db::RowReader> r = t->openReader(sql, {}, 50);
             for (int i = 1; i <= 60; ++i) {
                 QVERIFY(r->next());
@@ -406,27 +446,38 @@ private slots:
                 r.reset();
             else
                 r->close();
-            if (t.isPostgres())
-                QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
             QVERIFY(!t->inTransaction());
             QCOMPARE(t->scalar("SELECT 5").toInt(), 5);
-            if (t.isPostgres())
+            if (t.isPostgres()) {
                 QCOMPARE(openCursors(t.db()), 0);
+                // The rows read and a slice or two asked for ahead, no more.
+                const qint64 made = gateCalls(t.db()) - callsBefore;
+                QVERIFY2(made >= 60 && made < 10'000, qPrintable(QString::number(made)));
+            }
         }
         if (t.isPostgres()) {
-            // The slice asked for ahead takes the server long (one of its
-            // rows waits five seconds): leaving the result stops it.
-            const QString slow = "SELECT n, CASE WHEN n = 150 THEN (SELECT 0 FROM pg_sleep(5)) ELSE 0 END AS z FROM (" +
+            // The slice asked for ahead cannot end: its last row (150) waits
+            // for the gate, which the test holds. Leaving the result stops
+            // the statement on the server while the lock is still held.
+            const QString slow = "SELECT n, CASE WHEN n >= 150 THEN gate(n, 0) ELSE 0 END AS z FROM (" +
                                  series(t, 1000) + ") x";
-            QElapsedTimer clock;
-            clock.start();
+            std::unique_ptr<db::Database> watch = t.connectAgain();
+            const QVariant pid = t->scalar("SELECT pg_backend_pid()");
+            test::AdvisoryLock gateShut(t, kGateKey);
+            QVERIFY2(gateShut.isHeld(), qPrintable(gateShut.error()));
             std::unique_ptr<db::RowReader> r = t->openReader(slow, {}, 50);
             for (int i = 1; i <= 60; ++i)
                 QVERIFY(r->next());
+            QVERIFY(test::waitUntilWaitingForLock(*watch, pid));
             r->close();
-            QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+            // Had closing waited for the slice, the lock would have been let
+            // go by the net.
+            QVERIFY(!gateShut.letGoByItself());
+            QCOMPARE(stateOf(*watch, pid), QStringLiteral("idle"));
             QVERIFY(!t->inTransaction());
             QCOMPARE(t->scalar("SELECT 5").toInt(), 5);
+            gateShut.release();
+            QVERIFY(!gateShut.letGoByItself());
         }
         // In the caller's transaction.
         db::Transaction tr(t.db());
@@ -552,34 +603,77 @@ private slots:
     }
 
     // The next row of the statement read past the first slice is not
-    // there before the server has sorted: waitRow() says so without
-    // holding the caller, and the rows come all the same.
+    // there while the server cannot make it: waitRow() says so without
+    // holding the caller, and the rows come all the same once it can. The
+    // statement stops at its first call of gate(), whose lock the test
+    // takes once the first slice is read.
     void rowNotThereYetIsSaid()
     {
         test::TestDatabase t;
         if (!t.isPostgres())
             QSKIP("an embedded database's rows are always at hand");
         fillMoves(t);
-        const QString sql = "SELECT a.K, a.No, b.Tag FROM RrMoves a CROSS JOIN RrMoves b WHERE b.No <= 50 "
-                            "ORDER BY a.K, a.No, b.Tag";
-        const qsizetype expected = bareRows(t.db(), sql).size();
-        std::unique_ptr<db::RowReader> r = t->openReader(sql, {}, 25);
-        for (int i = 0; i < 25; ++i)
+        createGate(t);
+        const QString sql = "SELECT K, No, Tag, gate(No, 0) AS g FROM RrMoves ORDER BY K";
+        const QList<QVariantList> bare = bareRows(t.db(), sql);
+        std::unique_ptr<db::Database> reading = t.connectAgain();
+        const QVariant pid = reading->scalar("SELECT pg_backend_pid()");
+        std::unique_ptr<db::RowReader> r = reading->openReader(sql, {}, 25);
+        test::AdvisoryLock gateShut(t, kGateKey);
+        QVERIFY2(gateShut.isHeld(), qPrintable(gateShut.error()));
+        QList<QVariantList> rows;
+        auto take = [&] {
+            QVariantList row;
+            for (int c = 0; c < r->columnCount(); ++c)
+                row << r->value(c);
+            rows << row;
+        };
+        for (int i = 0; i < 25; ++i) {
             QVERIFY(r->next());
-        QElapsedTimer clock;
-        clock.start();
+            take();
+        }
+        // Asked for its next row now and then, the reader takes the plan for
+        // all rows as it comes and sends the statement, which then waits for
+        // the lock; no row is there meanwhile.
+        bool rowSaidThere = false;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                rowSaidThere = rowSaidThere || r->waitRow(1'000'000);
+                return stateOf(t.db(), pid) == QLatin1String("active Lock/advisory");
+            },
+            test::kWorkWaitMs));
+        QVERIFY(!rowSaidThere);
+        // The reader switched: its session runs the statement itself.
+        QVERIFY(!lastStatementOf(t.db(), pid).startsWith("FETCH"));
         QVERIFY(!r->waitRow(0));
-        QVERIFY(clock.elapsed() < 50);
-        qsizetype rows = 25;
+        QVERIFY(!r->waitRow(0));
+        QVERIFY(r->isOpen());
+        QCOMPARE(r->rowsRead(), qint64(25));
+        gateShut.release();
+        QVERIFY(!gateShut.letGoByItself());
         while (r->waitRow(-1) && r->next())
-            ++rows;
-        QCOMPARE(rows, expected);
+            take();
+        QVERIFY(!r->isOpen());
+        QVERIFY(!reading->inTransaction());
+        QCOMPARE(rows.size(), bare.size());
+        QStringList got, expected;
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rowKey(rows[i].mid(0, 1)), rowKey(bare[i].mid(0, 1)));
+            got << rowKey(rows[i]);
+            expected << rowKey(bare[i]);
+        }
+        got.sort();
+        expected.sort();
+        QCOMPARE(got, expected);
     }
 
     // A result read past its first slice and left, before the plan for
     // all its rows came, while the statement runs, or in the middle of its
-    // rows: closing returns at once, the server stops the statement, and
-    // the connection is free with no transaction left.
+    // rows: the server stops the statement, and the connection is free
+    // with no transaction left. On PostgreSQL the statement cannot end
+    // while the test holds the gate (its calls of gate() wait after the
+    // first 10,000 rows): what closing leaves running is stopped, not read
+    // to its end.
     void leftAroundTheSwitch_data()
     {
         QTest::addColumn<int>("leaveAt");
@@ -597,25 +691,39 @@ private slots:
         fillMoves(t);
         std::unique_ptr<db::Database> reading = t.connectAgain();
         const QVariant pid = t.isPostgres() ? reading->scalar("SELECT pg_backend_pid()") : QVariant();
-        // Eighteen million rows: seconds to read to the end.
-        const QString sql = "SELECT a.No, a.Tag, b.No AS n2 FROM RrMoves a CROSS JOIN RrMoves b";
+        std::unique_ptr<test::AdvisoryLock> gateShut;
+        if (t.isPostgres()) {
+            createGate(t);
+            gateShut = std::make_unique<test::AdvisoryLock>(t, kGateKey);
+            QVERIFY2(gateShut->isHeld(), qPrintable(gateShut->error()));
+        }
+        // Eighteen million rows.
+        const QString sql = t.isPostgres()
+                                ? "SELECT a.No, a.Tag, b.No AS n2, gate(a.No, 10000) AS g FROM RrMoves a CROSS JOIN RrMoves b"
+                                : "SELECT a.No, a.Tag, b.No AS n2 FROM RrMoves a CROSS JOIN RrMoves b";
         std::unique_ptr<db::RowReader> r = reading->openReader(sql, {}, 25);
         for (int i = 0; i < leaveAt; ++i)
             QVERIFY(r->next());
         if (waitFirst)
             QVERIFY(r->waitRow(-1));
-        QElapsedTimer clock;
-        clock.start();
+        if (t.isPostgres() && leaveAt > 25)
+            QVERIFY(!lastStatementOf(t.db(), pid).startsWith("FETCH"));
         r->close();
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!r->isOpen());
         QVERIFY(!r->next());
         QVERIFY(!reading->inTransaction());
         if (t.isPostgres()) {
-            QCOMPARE(t->scalar("SELECT state FROM pg_stat_activity WHERE pid = :p", {{"p", pid}}).toString(),
-                     QStringLiteral("idle"));
+            // Had closing waited for the statement, the lock would have been
+            // let go by the net.
+            QVERIFY(!gateShut->letGoByItself());
+            QCOMPARE(stateOf(t.db(), pid), QStringLiteral("idle"));
             QCOMPARE(openCursors(*reading), 0);
         }
         QCOMPARE(reading->scalar("SELECT 5").toInt(), 5);
+        if (t.isPostgres()) {
+            gateShut->release();
+            QVERIFY(!gateShut->letGoByItself());
+        }
     }
 
     // The connection breaks while the statement's rows come: next()

@@ -36,9 +36,13 @@ private slots:
                 tx.commit();
             }
             QCOMPARE(reader->scalar("SELECT COUNT(*) FROM Blocks").toInt(), 320);
-            QTRY_VERIFY(db::walCheckpointsRun() > before);
+            // The commits asked the thread for checkpoints; once it has run
+            // what they asked for, at least one has been made.
+            db::waitForWalCheckpoints();
+            QVERIFY(db::walCheckpointsRun() > before);
             // What was checkpointed is in the database file itself.
-            QTRY_VERIFY(QFileInfo(path).size() > emptyFile + 4 * 1024 * 1024);
+            QVERIFY2(QFileInfo(path).size() > emptyFile + 4 * 1024 * 1024,
+                     qPrintable(QString::number(QFileInfo(path).size())));
             // The log was written over from its start again rather than grown
             // past the point where the committing connection would step in.
             QVERIFY(QFileInfo(path + "-wal").size() < qint64(db::kWalInlineCheckpointPages) * 4096);

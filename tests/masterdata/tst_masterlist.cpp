@@ -14,6 +14,7 @@
 #include "platform/messagebox.h"
 #include "report/frmreportselect.h"
 #include "testdb.h"
+#include "waits.h"
 
 #include <QTreeWidgetItemIterator>
 #include <QtTest>
@@ -351,11 +352,11 @@ void TstMasterList::exportFilesReadBack()
     QCOMPARE(QFileInfo(xls).fileName(), QString("list.xlsx"));
     QProcess unzip;
     unzip.start("unzip", {"-p", xls, "xl/sharedStrings.xml"});
-    QVERIFY(unzip.waitForFinished(30000));
+    QVERIFY(unzip.waitForFinished(test::kWorkWaitMs));
     const QString strings = QString::fromUtf8(unzip.readAllStandardOutput());
     QVERIFY2(strings.contains("门市仓") && strings.contains("仓库编号"), qPrintable(strings.left(400)));
     unzip.start("unzip", {"-l", xls});
-    QVERIFY(unzip.waitForFinished(30000));
+    QVERIFY(unzip.waitForFinished(test::kWorkWaitMs));
     QVERIFY(QString::fromUtf8(unzip.readAllStandardOutput()).contains("xl/worksheets/sheet1.xml"));
 }
 

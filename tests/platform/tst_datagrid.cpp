@@ -14,6 +14,7 @@
 #include "db/rowreader.h"
 #include "core/helpers.h"
 #include "testdb.h"
+#include "waits.h"
 
 #include <QtTest>
 #include <numeric>
@@ -67,7 +68,7 @@ QString unzipMember(const QString &file, const QString &member)
 {
     QProcess p;
     p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, member});
-    if (!p.waitForFinished(10000))
+    if (!p.waitForFinished(test::kWorkWaitMs))
         return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -239,10 +240,11 @@ private slots:
             g.showLoaded();
             QAbstractItemModel *m = g.view()->model();
             QCOMPARE(m->rowCount(), 10);
-            int slices = 0;
-            while (!ended && !(leftEarly && slices == 20)) {
-                g.appendFrom(*r, 10, 1'000'000'000, &ended);
-                ++slices;
+            // A slice may end early at a row that has not come within its
+            // time: the result is left once 210 rows are read, however many
+            // slices that took.
+            while (!ended && !(leftEarly && g.rowCount() == 210)) {
+                g.appendFrom(*r, leftEarly ? qMin(10, 210 - g.rowCount()) : 10, 1'000'000'000, &ended);
                 QVERIFY(m->rowCount() <= g.rowCount());
                 QVERIFY(m->rowCount() >= 10);
             }

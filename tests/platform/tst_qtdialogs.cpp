@@ -2,6 +2,7 @@
 // desktop's), its file list with Chinese column titles, types and sizes,
 // and dates as yyyy-MM-dd HH:mm.
 #include "platform/qtdialogs.h"
+#include "waits.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -72,13 +73,13 @@ private slots:
             }
             return {};
         };
-        QTRY_VERIFY(!row("a.csv").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!row("a.csv").isEmpty(), test::kWorkWaitMs);
         const QStringList file = row("a.csv");
         QCOMPARE(file.at(0), QStringLiteral("2.0 KB"));
         QVERIFY2(file.at(1).contains(QRegularExpression("[\\x{4e00}-\\x{9fff}]")), qPrintable(file.at(1)));
         QCOMPARE(file.at(2), QStringLiteral("2030-01-15 09:05"));
         dlg.setNameFilter(QString());
-        QTRY_VERIFY(!row("子目录").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!row("子目录").isEmpty(), test::kWorkWaitMs);
         QCOMPARE(row("子目录").at(1), QStringLiteral("文件夹"));
         QVERIFY(row("子目录").at(0).isEmpty());
         // With KELVO_SHOTS set to a folder: a picture of the dialog.

@@ -26,6 +26,7 @@
 #include "screenfixture.h"
 #include "dialogdriver.h"
 #include "testdb.h"
+#include "waits.h"
 
 #include <QtTest>
 #include <QAction>
@@ -467,7 +468,7 @@ void TstFrmStockin::openByNumberThroughProperties()
     w->OpenByNumber("CR0001");
     w->setProperty("Tag", 1);
     w->setProperty("Hint", "CR0200");
-    QTRY_COMPARE(w->Edit1->text(), QString("CR0200"));
+    QTRY_COMPARE_WITH_TIMEOUT(w->Edit1->text(), QString("CR0200"), test::kWorkWaitMs);
 }
 
 void TstFrmStockin::loadedReceipt()

@@ -30,6 +30,7 @@
 #include "itemline.h"
 #include "queryfixture.h"
 #include "testdb.h"
+#include "waits.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -923,7 +924,7 @@ private slots:
         // An opener that finds the window open: the key and Tag 1.
         f.PresetKey = salesA;
         f.setProperty("Tag", 1);
-        QTRY_COMPARE(f.recordCount(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(f.recordCount(), 3, test::kWorkWaitMs);
         QCOMPARE(f.property("Tag").toInt(), 0);
         f.close();
     }

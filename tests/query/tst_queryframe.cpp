@@ -27,6 +27,7 @@
 #include "report/frmreportselect.h"
 #include "queryfixture.h"
 #include "testdb.h"
+#include "waits.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -801,7 +802,7 @@ private slots:
             tr.commit();
         }
         // Count and footer sums come from the database.
-        QTRY_VERIFY(f.recordCount() == 10 || f.isComplete());
+        QTRY_VERIFY_WITH_TIMEOUT(f.recordCount() == 10 || f.isComplete(), test::kWorkWaitMs);
         QCOMPARE(f.recordCount(), 10);
         const int col = f.DBGridEh1->columnIndex("ItemMoveInQuantity");
         QVERIFY(col >= 0);
@@ -827,7 +828,7 @@ private slots:
         QueryWindow h(m);
         h.setAttribute(Qt::WA_DeleteOnClose, false);
         h.show();
-        QTRY_VERIFY(h.isComplete());
+        QTRY_VERIFY_WITH_TIMEOUT(h.isComplete(), test::kWorkWaitMs);
         QCOMPARE(h.DBGridEh1->rowCount(), 10);
         h.close();
     }
@@ -893,7 +894,7 @@ private slots:
             QVERIFY(f.isCounting());
             QCOMPARE(f.statusText(), QStringLiteral("已读取4条记录，正在统计记录总数……当前处在第1条！"));
             QCOMPARE(f.DBGridEh1->footerText(col), QStringLiteral("统计中…"));
-            QTRY_VERIFY(f.isComplete());
+            QTRY_VERIFY_WITH_TIMEOUT(f.isComplete(), test::kWorkWaitMs);
             QVERIFY(!f.isCounting());
             QCOMPARE(f.statusText(), final);
             QCOMPARE(f.DBGridEh1->sum("ItemMoveInQuantity"), 465.0);
@@ -906,11 +907,11 @@ private slots:
         g.show();
         const int col = withFooter(g);
         QVERIFY(g.isCounting());
-        QTRY_VERIFY(!g.isCounting());
+        QTRY_VERIFY_WITH_TIMEOUT(!g.isCounting(), test::kWorkWaitMs);
         QCOMPARE(g.recordCount(), 30);
         QCOMPARE(g.DBGridEh1->sum("ItemMoveInQuantity"), 465.0);
         QCOMPARE(g.DBGridEh1->footerText(col), QStringLiteral("465.00"));
-        QTRY_VERIFY(g.isComplete());
+        QTRY_VERIFY_WITH_TIMEOUT(g.isComplete(), test::kWorkWaitMs);
         QCOMPARE(g.statusText(), final);
         QCOMPARE(g.DBGridEh1->sum("ItemMoveInQuantity"), 465.0);
         g.close();
@@ -942,7 +943,7 @@ private slots:
             f.ComboBox1Change();
             f.Edit1->setText("I1");
             f.SpeedButton1Click();
-            QTRY_VERIFY(f.isComplete());
+            QTRY_VERIFY_WITH_TIMEOUT(f.isComplete(), test::kWorkWaitMs);
             QCOMPARE(f.DBGridEh1->rowCount(), matching);
             for (int r = 0; r < f.DBGridEh1->rowCount(); ++r)
                 QVERIFY(f.DBGridEh1->value(r, "ItemNo").toString().contains("I1"));
@@ -958,17 +959,18 @@ private slots:
             QueryWindow h(m);
             h.setAttribute(Qt::WA_DeleteOnClose, false);
             h.show();
-            QTRY_VERIFY(h.isComplete());
+            QTRY_VERIFY_WITH_TIMEOUT(h.isComplete(), test::kWorkWaitMs);
             QCOMPARE(h.DBGridEh1->rowCount(), 300);
             QCOMPARE(h.DBGridEh1->sum("ItemMoveInQuantity"), 300.0 * 301 / 2);
             h.close();
         }
         if (t->isPostgres())
-            QTRY_COMPARE(db().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                                     "application_name = :me AND pid <> pg_backend_pid() AND state = 'active'",
-                                     {{"me", db::Database::sessionName()}})
-                             .toInt(),
-                         0);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                db().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                            "application_name = :me AND pid <> pg_backend_pid() AND state = 'active'",
+                            {{"me", db::Database::sessionName()}})
+                    .toInt(),
+                0, test::kWorkWaitMs);
     }
 
     // A title click on a whole result sorts the rows held: the same rows as
@@ -996,7 +998,7 @@ private slots:
         QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
-        QTRY_VERIFY(f.isComplete());
+        QTRY_VERIFY_WITH_TIMEOUT(f.isComplete(), test::kWorkWaitMs);
         QVERIFY(f.DBGridEh1->hasField(field));
         QList<QVariantList> ref;
         for (int r = 0; r < f.DBGridEh1->rowCount(); ++r)
@@ -1061,13 +1063,13 @@ private slots:
         if (t->isPostgres())
             QVERIFY2(sessions() <= 1 + readConnectionLimit(), qPrintable(QString::number(sessions())));
         for (const auto &w : windows)
-            QTRY_VERIFY(w->isComplete());
+            QTRY_VERIFY_WITH_TIMEOUT(w->isComplete(), test::kWorkWaitMs);
         for (const auto &w : windows)
             QCOMPARE(w->DBGridEh1->rowCount(), 10);
         // Every result read: one idle connection is kept for the next.
         QVERIFY(openReadConnections() <= 1);
         if (t->isPostgres())
-            QTRY_VERIFY(sessions() <= 2);
+            QTRY_VERIFY_WITH_TIMEOUT(sessions() <= 2, test::kWorkWaitMs);
         for (const auto &w : windows)
             w->close();
     }
@@ -1520,8 +1522,10 @@ private slots:
             f.setProperty("Tag", 1);
             f.show();
         }
-        QTRY_COMPARE(f.property("Tag").toInt(), 0);
-        QTest::qWait(20);
+        QTRY_COMPARE_WITH_TIMEOUT(f.property("Tag").toInt(), 0, test::kWorkWaitMs);
+        // What the window queued meanwhile (a second requery would be) runs
+        // before the rows and the calls are counted.
+        test::processPostedEvents();
         f.fetchAll();
         QStringList shown;
         for (int r = 0; r < f.DBGridEh1->rowCount(); ++r)
@@ -1530,7 +1534,7 @@ private slots:
         QCOMPARE(calls, 1);
         // Tag 0 brings nothing.
         f.setProperty("Tag", 0);
-        QTest::qWait(20);
+        test::processPostedEvents();
         QCOMPARE(calls, 1);
         f.close();
     }

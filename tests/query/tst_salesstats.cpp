@@ -15,6 +15,7 @@
 #include "core/rights.h"
 #include "query/profit.h"
 #include "query/salesstats.h"
+#include "waits.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -263,7 +264,7 @@ private slots:
         QCOMPARE(rate->PresetCustomerNo, QString());
         QCOMPARE(rate->PresetUserNo, QStringLiteral("E2"));
         // Its activation re-queries with the presets and puts Tag back.
-        QTRY_COMPARE(rate->property("Tag").toInt(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(rate->property("Tag").toInt(), 0, test::kWorkWaitMs);
         QCOMPARE(salesNos(), QStringList{d.c2b});
         rate->close();
         QCoreApplication::processEvents();

@@ -4,6 +4,7 @@
 #include "report/reportengine.h"
 #include "report/reportpreview.h"
 #include "report/reportdesigner.h"
+#include "waits.h"
 
 #include <QFileDialog>
 #include <QGraphicsView>
@@ -129,7 +130,7 @@ QString pdfText(const QString &path)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
+    if (!p.waitForFinished(kelvo::test::kWorkWaitMs))
         return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -455,7 +456,7 @@ void TestReportEngine::htmlAndSpreadsheetExports()
     auto part = [&](const char *name) {
         QProcess unzip;
         unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), xlsx, QLatin1String(name)});
-        unzip.waitForFinished(10000);
+        unzip.waitForFinished(kelvo::test::kWorkWaitMs);
         return QString::fromUtf8(unzip.readAllStandardOutput());
     };
     // Texts as strings, the amounts as numbers; one header, no page footer.

@@ -16,6 +16,7 @@
 #include "report/frmreportselect.h"
 #include "report/reportengine.h"
 #include "testdb.h"
+#include "waits.h"
 
 #include <QDir>
 #include <QImage>
@@ -58,7 +59,7 @@ QString pdfText(const QString &path)
 {
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
+    if (!p.waitForFinished(test::kWorkWaitMs))
         return {};
     return QString::fromUtf8(p.readAllStandardOutput());
 }

@@ -23,6 +23,7 @@
 #include "report/frmreportselect.h"
 #include "sales/frmquotation.h"
 #include "testdb.h"
+#include "waits.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -652,7 +653,7 @@ void TstFrmQuotation::pickerLeftOpenWritesOnlyDuringEntry()
     QVERIFY(!picker->isModal());
     w->lines()->selectItemsByKey();
     QCOMPARE(w->lines()->modelessPicker(), picker);
-    QTRY_VERIFY(picker->DBGridEh1->rowCount() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(picker->DBGridEh1->rowCount() > 0, test::kWorkWaitMs);
     // While the quotation is entered it writes.
     picker->setTicked(0, true);
     picker->AddButtonClick();
@@ -663,7 +664,7 @@ void TstFrmQuotation::pickerLeftOpenWritesOnlyDuringEntry()
     w->lines()->selectItemsByKey();
     picker = qobject_cast<entry::TFrmSelectItem_2 *>(w->lines()->modelessPicker());
     QVERIFY(picker);
-    QTRY_VERIFY(picker->DBGridEh1->rowCount() > 1);
+    QTRY_VERIFY_WITH_TIMEOUT(picker->DBGridEh1->rowCount() > 1, test::kWorkWaitMs);
     w->CancelButtonClick();
     // Nor into a quotation begun after it.
     w->AddButtonClick();

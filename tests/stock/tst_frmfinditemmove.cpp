@@ -23,6 +23,7 @@
 #include "stock/frmfinditemmove.h"
 #include "stock/frmfinditemmovecase.h"
 #include "stockfixture.h"
+#include "waits.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -248,7 +249,7 @@ void TstFrmFindItemMove::openForItem()
     addMove("2026-06-08", "XC2606002", "W1", "A1", 0, 1);
     addMove("2026-06-10", "RK2606002", "W1", "A1", 1, 0);
     w->setProperty("Tag", 1);
-    QTRY_COMPARE(w->property("Tag").toInt(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(w->property("Tag").toInt(), 0, test::kWorkWaitMs);
     QVERIFY(driver.done());  // no second date dialog
     QCOMPARE(numbersShown(*w), again);
 }
@@ -346,7 +347,7 @@ void TstFrmFindItemMove::drillDownReusesTheOpenForm()
     QVERIFY(first);
     addMove("2026-06-10", "CR2606777", "W1", "A1", 1, 0);
     w->setProperty("Tag", 1);
-    QTRY_COMPARE(numbersShown(*w).size(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(numbersShown(*w).size(), 4, test::kWorkWaitMs);
     w->DBGridEh1->setCurrentRow(numbersShown(*w).indexOf("CR2606777"));
     QCOMPARE(w->DBGridEh1->currentValue("RelationNo").toString(), QString("CR2606777"));
     emit w->DBGridEh1->rowDoubleClicked(w->DBGridEh1->currentRow());
