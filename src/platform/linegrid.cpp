@@ -1,6 +1,7 @@
 #include "platform/linegrid.h"
 #include "core/helpers.h"
 #include "platform/delimitedtext.h"
+#include "platform/messagebox.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -13,7 +14,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -857,10 +857,9 @@ bool LineGrid::fromLineFile(const QByteArray &data, QString *error)
 
 bool LineGrid::exportLineFile(const QString &fileName, QString *error, const QSet<int> &emptyColumns) const
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(toLineFile(emptyColumns)) < 0 || !f.commit()) {
+    if (const FileWriteError failed = writePrivateFile(fileName, toLineFile(emptyColumns))) {
         if (error)
-            *error = f.errorString();
+            *error = fileWriteReason(failed);
         return false;
     }
     return true;
@@ -938,10 +937,9 @@ void LineGrid::fromCsv(const QByteArray &csv)
 
 bool LineGrid::exportCsv(const QString &fileName, QString *error) const
 {
-    QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(toCsv()) < 0 || !f.commit()) {
+    if (const FileWriteError failed = writePrivateFile(fileName, toCsv())) {
         if (error)
-            *error = f.errorString();
+            *error = fileWriteReason(failed);
         return false;
     }
     return true;

@@ -713,9 +713,10 @@ bool TFrmReportDesigner::save()
 
 bool TFrmReportDesigner::saveAsFile(const QString &path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(m_tmpl.toXml()) < 0) {
-        ui::msgError(QStringLiteral("无法写入文件：") + path, this);
+    if (const FileWriteError failed = writePrivateFile(path, m_tmpl.toXml())) {
+        ui::msgError(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + ui::fileWriteReason(failed) +
+                         QStringLiteral("）"),
+                     this);
         return false;
     }
     m_status->setText(QStringLiteral("报表已另存为 %1").arg(path));

@@ -15,6 +15,10 @@
 #include <map>
 #include <set>
 #include <xlsxwriter.h>
+#include <functional>
+
+#include "core/privatefile.h"
+#include "platform/messagebox.h"
 
 namespace kelvo::report {
 
@@ -500,20 +504,47 @@ void ReportEngine::paintAll(QPagedPaintDevice *device, bool fullPageDevice)
     p.end();
 }
 
+namespace {
+
+// A file the engine exports is written under a temporary name beside path,
+// its owner's alone, and takes path's place only when whole: a failed
+// export leaves the older file of that name as it was.
+void writeExport(const QString &path, const std::function<void(const QString &file)> &write)
+{
+    const FileWriteError failed = writePrivateFileVia(path, [&](const QString &temp) -> QString {
+        try {
+            write(temp);
+            return {};
+        } catch (const ReportError &e) {
+            return e.message();
+        }
+    });
+    if (failed)
+        throw ReportError(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + ui::fileWriteReason(failed) +
+                          QStringLiteral("）"));
+}
+
+}  // namespace
+
 void ReportEngine::exportPdf(const QString &path, int dpi)
 {
     if (!m_prepared)
         prepare();
-    {
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly))
+    writeExport(path, [&](const QString &file) {
+        {
+            QPdfWriter w(file);
+            w.setResolution(dpi);
+            w.setCreator(QStringLiteral("Kelvo"));
+            w.setTitle(m_layout.title);
+            paintAll(&w, true);
+        }
+        // The writer does not say when the disk took only part of it: a
+        // whole file ends with its end-of-file mark.
+        QFile f(file);
+        const qint64 size = f.size();
+        if (!f.open(QIODevice::ReadOnly) || size < 8 || !f.seek(size - 8) || !f.read(8).contains("%%EOF"))
             throw ReportError(QStringLiteral("无法写入文件：") + path);
-    }
-    QPdfWriter w(path);
-    w.setResolution(dpi);
-    w.setCreator(QStringLiteral("Kelvo"));
-    w.setTitle(m_layout.title);
-    paintAll(&w, true);
+    });
 }
 
 QStringList ReportEngine::exportImages(const QString &path, const char *format, double dpi)
@@ -526,8 +557,10 @@ QStringList ReportEngine::exportImages(const QString &path, const char *format, 
         const QString file = i == 0 ? path
                                     : fi.path() + QLatin1Char('/') + fi.completeBaseName() + QLatin1Char('_') +
                                           QString::number(i + 1) + QLatin1Char('.') + fi.suffix();
-        if (!pageImage(i, dpi).save(file, format))
-            throw ReportError(QStringLiteral("无法写入文件：") + file);
+        writeExport(file, [&](const QString &temp) {
+            if (!pageImage(i, dpi).save(temp, format))
+                throw ReportError(QStringLiteral("无法写入文件：") + file);
+        });
         files.append(file);
     }
     return files;
@@ -539,9 +572,6 @@ void ReportEngine::exportHtml(const QString &path)
 {
     if (!m_prepared)
         prepare();
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ReportError(QStringLiteral("无法写入文件：") + path);
     QString out;
     QTextStream s(&out);
     const QSizeF mm = pageSizeMm();
@@ -626,12 +656,17 @@ void ReportEngine::exportHtml(const QString &path)
     }
     s << "</body></html>\n";
     s.flush();
-    f.write(out.toUtf8());
-    if (!f.flush())
-        throw ReportError(QStringLiteral("无法写入文件：") + path);
+    if (const FileWriteError failed = writePrivateFile(path, out.toUtf8()))
+        throw ReportError(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + ui::fileWriteReason(failed) +
+                          QStringLiteral("）"));
 }
 
 void ReportEngine::exportXlsx(const QString &path)
+{
+    writeExport(path, [&](const QString &file) { writeXlsx(file); });
+}
+
+void ReportEngine::writeXlsx(const QString &path)
 {
     if (!m_prepared)
         prepare();

@@ -106,6 +106,7 @@ public:
     void paintAll(QPagedPaintDevice *device, bool fullPageDevice);
 
 private:
+    void writeXlsx(const QString &path);
     EvalContext context(const PlacedBand &pb, int page) const;
     void paintObject(QPainter &p, const ReportObject &o, const QRectF &px, const EvalContext &ctx, double dpm);
     QVariant groupValue(int level, int row);

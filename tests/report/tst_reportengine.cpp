@@ -16,6 +16,8 @@
 #include <QBuffer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
 #include <QtTest>
 
 namespace { namespace KELVO_TEST_SCOPE {
@@ -468,6 +470,49 @@ void TestReportEngine::htmlAndSpreadsheetExports()
     QVERIFY(strings.contains(QStringLiteral(">30.75<")));  // a formatted amount keeps its format as text
     QVERIFY(sheet.contains(QStringLiteral("<sheetData>")));
     QVERIFY_THROWS_EXCEPTION(ReportError, e.exportHtml(dir.filePath(QStringLiteral("no/such/dir/x.htm"))));
+
+    // An export that fails half-way (the disk is full past a few bytes)
+    // keeps the older file of that name; one written is its owner's alone.
+    for (const QString &name : {QStringLiteral("older.pdf"), QStringLiteral("older.htm"), QStringLiteral("older.xlsx")}) {
+        const QString file = dir.filePath(name);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("the older export");
+        }
+        auto exportIt = [&] {
+            if (name.endsWith("pdf"))
+                e.exportPdf(file, 72);
+            else if (name.endsWith("htm"))
+                e.exportHtml(file);
+            else
+                e.exportXlsx(file);
+        };
+        {
+            rlimit old{};
+            getrlimit(RLIMIT_FSIZE, &old);
+            rlimit small = old;
+            small.rlim_cur = 256;
+            const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &small);
+            bool failed = false;
+            try {
+                exportIt();
+            } catch (const ReportError &) {
+                failed = true;
+            }
+            setrlimit(RLIMIT_FSIZE, &old);
+            std::signal(SIGXFSZ, handler);
+            QVERIFY2(failed, qPrintable(name));
+        }
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("the older export"));
+        f.close();
+        exportIt();
+        QCOMPARE(QFileInfo(file).permissions(),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    }
 }
 
 void TestReportEngine::listLayoutCoversEveryField()
