@@ -167,6 +167,10 @@ void TestSetup::embeddedCopyWritesSettingsAndLogsIn()
 
     const QString file = QDir(target).filePath(TfrmCreateDataBase::databaseFileName());
     QVERIFY(QFileInfo::exists(file));
+    // The firm's database and the folder made for it are the owner's alone.
+    QCOMPARE(QFileInfo(file).permissions(),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    QCOMPARE(QFileInfo(target).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
     IniFile ini(login().ExePath);
     QVERIFY(!needsFirstSetup(ini));
     const db::ConnectionSettings s = readConnectionSettings(ini);
@@ -229,6 +233,13 @@ void TestSetup::checksInputsAndRecordsExisting()
         dlg.Edit4->clear();
         dlg.BitBtn1Click();
         QCOMPARE(rec.last(), QString("数据库路径不可为空，您必需选择一个合法的路径！"));
+        // A value of the settings file holds no line break of its own.
+        dlg.Edit4->setText(prog.path("db\n[ConnectionString]\nServer=elsewhere"));
+        dlg.BitBtn1Click();
+        QCOMPARE(rec.last(), QString("录入的内容中含有换行等控制字符，请您重新录入！"));
+        QVERIFY(dlg.result() != int(QDialog::Accepted));
+        QVERIFY(!QFileInfo::exists(prog.path("kelvojxc.ini")) ||
+                !IniFile(login().ExePath).readString("ConnectionString", "Server").contains("elsewhere"));
         dlg.rbServer->setChecked(true);
         dlg.Edit5->clear();
         dlg.BitBtn1Click();
