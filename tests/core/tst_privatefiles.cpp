@@ -3,12 +3,11 @@
 #include "core/inifile.h"
 #include "core/log.h"
 #include "core/privatefile.h"
+#include "filelimit.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace { namespace KELVO_TEST_SCOPE {
 
@@ -22,28 +21,6 @@ QByteArray contents(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-// Writes past `bytes` fail with EFBIG while it lives, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = m_old;
-        l.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
 
 class TestPrivateFiles : public QObject {
     Q_OBJECT
@@ -82,7 +59,7 @@ private slots:
         const QByteArray older(100, 'o');
         QVERIFY(!writePrivateFile(path, older));
         {
-            const FileSizeLimit limit(1000);
+            const test::FileSizeLimit limit(1000);
             const FileWriteError e = writePrivateFile(path, QByteArray(5000, 'n'));
             QCOMPARE(e.failure, FileWriteFailure::DiskFull);
         }

@@ -13,13 +13,12 @@
 #include "platform/rowstore.h"
 #include "db/rowreader.h"
 #include "core/helpers.h"
+#include "filelimit.h"
 #include "testdb.h"
 #include "waits.h"
 
 #include <QtTest>
 #include <numeric>
-#include <csignal>
-#include <sys/resource.h>
 #include <QtWidgets>
 
 namespace { namespace KELVO_TEST_SCOPE {
@@ -620,16 +619,8 @@ private slots:
                 f.write("the older export");
             }
             {
-                rlimit old{};
-                getrlimit(RLIMIT_FSIZE, &old);
-                rlimit small = old;
-                small.rlim_cur = 512;
-                const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-                setrlimit(RLIMIT_FSIZE, &small);
-                const bool ok = g.exportTo(file, format);
-                setrlimit(RLIMIT_FSIZE, &old);
-                std::signal(SIGXFSZ, handler);
-                QVERIFY(!ok);
+                const test::FileSizeLimit full(512);
+                QVERIFY(!g.exportTo(file, format));
             }
             QCOMPARE(g.errorString().left(6), QStringLiteral("磁盘空间不足"));
             QFile f(file);

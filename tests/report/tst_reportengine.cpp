@@ -4,6 +4,7 @@
 #include "report/reportengine.h"
 #include "report/reportpreview.h"
 #include "report/reportdesigner.h"
+#include "filelimit.h"
 #include "waits.h"
 
 #include <QFileDialog>
@@ -16,8 +17,6 @@
 #include <QBuffer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <csignal>
-#include <sys/resource.h>
 #include <QtTest>
 
 namespace { namespace KELVO_TEST_SCOPE {
@@ -489,20 +488,13 @@ void TestReportEngine::htmlAndSpreadsheetExports()
                 e.exportXlsx(file);
         };
         {
-            rlimit old{};
-            getrlimit(RLIMIT_FSIZE, &old);
-            rlimit small = old;
-            small.rlim_cur = 256;
-            const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-            setrlimit(RLIMIT_FSIZE, &small);
+            const kelvo::test::FileSizeLimit full(256);
             bool failed = false;
             try {
                 exportIt();
             } catch (const ReportError &) {
                 failed = true;
             }
-            setrlimit(RLIMIT_FSIZE, &old);
-            std::signal(SIGXFSZ, handler);
             QVERIFY2(failed, qPrintable(name));
         }
         QFile f(file);
