@@ -450,22 +450,42 @@ QVariant pgArchiveVersion(const QByteArray &data)
 
 // Raised inside the restore's transaction, after the archive's statements,
 // unless the database is one of this program at a version it can open: the
-// whole restore is then rolled back. The latest version and the tables come
-// as settings of the session (PGOPTIONS).
+// whole restore is then rolled back (SQLSTATE KLV01: not this program's,
+// KLV02: a newer version). The latest version and the tables come as
+// settings of the session (PGOPTIONS).
 const QString kPgFinalCheck = QStringLiteral(
     "DO $check$\n"
     "DECLARE v integer; missing text;\n"
     "BEGIN\n"
-    "  IF to_regclass('public.schemaversion') IS NULL THEN RAISE EXCEPTION 'kelvo-restore-foreign'; END IF;\n"
+    "  IF to_regclass('public.schemaversion') IS NULL THEN RAISE EXCEPTION USING ERRCODE = 'KLV01'; END IF;\n"
     "  SELECT max(version) INTO v FROM public.schemaversion;\n"
-    "  IF v IS NULL OR v < 1 THEN RAISE EXCEPTION 'kelvo-restore-foreign'; END IF;\n"
-    "  IF v > current_setting('kelvo.restore_latest')::integer THEN RAISE EXCEPTION 'kelvo-restore-newer'; END IF;\n"
+    "  IF v IS NULL OR v < 1 THEN RAISE EXCEPTION USING ERRCODE = 'KLV01'; END IF;\n"
+    "  IF v > current_setting('kelvo.restore_latest')::integer THEN RAISE EXCEPTION USING ERRCODE = 'KLV02'; END IF;\n"
     "  SELECT string_agg(t, ',') INTO missing\n"
     "    FROM unnest(string_to_array(current_setting('kelvo.restore_tables'), ',')) AS t\n"
     "    WHERE to_regclass('public.' || quote_ident(t)) IS NULL;\n"
-    "  IF missing IS NOT NULL THEN RAISE EXCEPTION 'kelvo-restore-foreign'; END IF;\n"
+    "  IF missing IS NOT NULL THEN RAISE EXCEPTION USING ERRCODE = 'KLV01'; END IF;\n"
     "END\n"
     "$check$");
+
+// The reason of a failed restore run from psql's words: the server's errors
+// come as their SQLSTATE alone (no message, which may quote values of the
+// archive).
+BackupFailure psqlFailure(const QString &message)
+{
+    static const QRegularExpression error(QStringLiteral("ERROR:\\s+([0-9A-Z]{5})"));
+    const QString state = error.match(message).captured(1);
+    if (state == QLatin1String("KLV01"))
+        return BackupFailure::Foreign;
+    if (state == QLatin1String("KLV02"))
+        return BackupFailure::Newer;
+    // Data that does not fit its column or its keys, or statements that do
+    // not parse: the archive was changed.
+    if (state.startsWith(QLatin1String("22")) || state.startsWith(QLatin1String("23")) ||
+        state == QLatin1String("42601"))
+        return BackupFailure::Damaged;
+    return writeFailure(message);
+}
 
 void pgRestore(Database &db, const QString &file)
 {
@@ -518,7 +538,7 @@ void pgRestore(Database &db, const QString &file)
         tool.run(QStringLiteral("psql"),
                  {QStringLiteral("--no-psqlrc"), QStringLiteral("--quiet"), QStringLiteral("--no-password"),
                   QStringLiteral("--output=") + nullDevice,
-                  QStringLiteral("--set=ON_ERROR_STOP=1"), QStringLiteral("--set=VERBOSITY=terse"),
+                  QStringLiteral("--set=ON_ERROR_STOP=1"), QStringLiteral("--set=VERBOSITY=sqlstate"),
                   QStringLiteral("--single-transaction"), QStringLiteral("--dbname=") + tool.conninfo(),
                   QStringLiteral("--command=DROP SCHEMA public CASCADE"),
                   QStringLiteral("--command=CREATE SCHEMA public AUTHORIZATION pg_database_owner"),
@@ -526,14 +546,7 @@ void pgRestore(Database &db, const QString &file)
                   QStringLiteral("--file=") + sql.fileName(), QStringLiteral("--command=") + kPgFinalCheck},
                  options);
     } catch (const DbError &e) {
-        const QString m = e.message();
-        if (m.contains(QLatin1String("kelvo-restore-newer")))
-            throw BackupError(BackupFailure::Newer, m);
-        if (m.contains(QLatin1String("kelvo-restore-foreign")))
-            throw BackupError(BackupFailure::Foreign, m);
-        if (e.isConnectionLost() || m.contains(QLatin1String("connection to server")))
-            throw;
-        throw BackupError(BackupFailure::Damaged, m);
+        throw BackupError(psqlFailure(e.message()), e.message());
     }
 }
 

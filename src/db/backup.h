@@ -12,8 +12,10 @@
 //   lists the archive (this program's tables), has pg_restore turn it into
 //   a private temporary SQL file (a cut-off or damaged archive fails here,
 //   before anything is touched), then runs that file with psql in one
-//   transaction after emptying the schema, stopping at the first error, and
-//   checks the schema version and the tables inside the same transaction:
+//   transaction after emptying the schema, stopping at the first error
+//   (NOTICEs silenced; the server's errors kept as their SQLSTATE alone, so
+//   that no value of the archive reaches the log), and checks the schema
+//   version and the tables inside the same transaction:
 //   the database becomes what the archive holds (objects made after the
 //   backup go too), and any failure leaves it as it was. The tools are
 //   started with argument lists, no shell; the connection's password

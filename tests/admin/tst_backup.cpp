@@ -360,6 +360,50 @@ private slots:
         QCOMPARE(filesIn(work.path()), kind == "missing" ? QStringList() : QStringList{"bad.bak"});
     }
 
+    void serverRestoreFailingLateChangesNothing()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("the embedded database is copied in one step");
+        putData(t.db(), "1");
+        test::TestUser user(t.db());
+        user.setPassword("pw-1234");
+        // A schema besides the program's: the archive's statement that makes
+        // it fails against the live database, after the program's schema
+        // was emptied in the same transaction.
+        t.db().exec("CREATE SCHEMA kelvo_extra");
+        QTemporaryDir work;
+        const QString file = QDir(work.path()).filePath("extra.bak");
+        backup::backupDatabase(t.db(), file);
+        putData(t.db(), "2");
+        auto objects = [&t] {
+            return QStringList{
+                t.db().scalar("SELECT count(*) FROM pg_indexes WHERE schemaname = 'public'").toString(),
+                t.db().scalar("SELECT count(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid "
+                              "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                              "WHERE n.nspname = 'public' AND NOT g.tgisinternal")
+                    .toString(),
+                t.db().scalar("SELECT count(*) FROM pg_views WHERE schemaname = 'public'").toString()};
+        };
+        const QStringList before = test::tablesRows(t.db(), kTables);
+        const QStringList objectsBefore = objects();
+        try {
+            backup::restoreDatabase(t.db(), file);
+            QFAIL("the restore went through");
+        } catch (const backup::BackupError &e) {
+            QVERIFY2(e.reason() == backup::BackupFailure::Other, qPrintable(e.message()));
+            // The server's error as its code, without the archive's values.
+            QVERIFY2(e.message().contains("42P06"), qPrintable(e.message()));
+        }
+        QCOMPARE(test::tablesRows(t.db(), kTables), before);
+        QCOMPARE(objects(), objectsBefore);
+        QCOMPARE(db::schema::currentVersion(t.db()), db::schema::latestVersion());
+        const QString stored = t.db().scalar("Select SetUserPassword From SetUserTable Where SetUserNo = :u",
+                                             {{"u", user.userNo()}})
+                                   .toString();
+        QVERIFY(verifyPassword(stored, "pw-1234"));
+    }
+
     void failedBackupLeavesNothing_data()
     {
         using F = backup::BackupFailure;
