@@ -113,7 +113,10 @@ QString sqliteMessage(sqlite3 *s, int rc)
     return QString::fromUtf8(m ? m : sqlite3_errstr(rc));
 }
 
-BackupFailure sqliteFailure(int rc)
+// The reason of a failure of SQLite on s; the system's own error, when a
+// read, a write or an open failed, says more (a full disk, a folder that
+// may not be written).
+BackupFailure sqliteFailure(sqlite3 *s, int rc)
 {
     switch (rc & 0xff) {
     case SQLITE_CORRUPT:
@@ -121,11 +124,16 @@ BackupFailure sqliteFailure(int rc)
         return BackupFailure::Damaged;
     case SQLITE_FULL:
         return BackupFailure::DiskFull;
+    case SQLITE_IOERR:
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
-    case SQLITE_AUTH:
+    case SQLITE_AUTH: {
+        const BackupFailure why = s ? failureOfErrno(sqlite3_system_errno(s)) : BackupFailure::Other;
+        if (why != BackupFailure::Other || (rc & 0xff) == SQLITE_IOERR)
+            return why;
         return BackupFailure::NoPermission;
+    }
     default:
         return BackupFailure::Other;
     }
@@ -133,7 +141,7 @@ BackupFailure sqliteFailure(int rc)
 
 [[noreturn]] void throwSqlite(sqlite3 *s, int rc)
 {
-    throw BackupError(sqliteFailure(rc), sqliteMessage(s, rc));
+    throw BackupError(sqliteFailure(s, rc), sqliteMessage(s, rc));
 }
 
 // Copies database "main" of from into "main" of to, in one pass (one
@@ -146,7 +154,7 @@ void copyDatabase(sqlite3 *to, sqlite3 *from)
     const int step = sqlite3_backup_step(b, -1);
     const int rc = sqlite3_backup_finish(b);
     if (step != SQLITE_DONE)
-        throw BackupError(sqliteFailure(step), QString::fromUtf8(sqlite3_errstr(step)));
+        throw BackupError(sqliteFailure(to, step), QString::fromUtf8(sqlite3_errstr(step)));
     if (rc != SQLITE_OK)
         throwSqlite(to, rc);
 }
@@ -180,7 +188,7 @@ QVariantList sqliteColumn(sqlite3 *s, const char *sql)
     if (rc != SQLITE_OK) {
         const QString why = sqliteMessage(s, rc);
         sqlite3_finalize(st);
-        throw BackupError(sqliteFailure(rc), why);
+        throw BackupError(sqliteFailure(s, rc), why);
     }
     QVariantList out;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -192,7 +200,7 @@ QVariantList sqliteColumn(sqlite3 *s, const char *sql)
     const QString why = rc == SQLITE_DONE ? QString() : sqliteMessage(s, rc);
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE)
-        throw BackupError(sqliteFailure(rc), why);
+        throw BackupError(sqliteFailure(s, rc), why);
     return out;
 }
 
