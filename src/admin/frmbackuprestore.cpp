@@ -64,11 +64,13 @@ QString backupFailureText(db::backup::BackupFailure reason, bool restoring)
         return QStringLiteral("磁盘空间不足");
     case BackupFailure::NoPermission:
         return restoring ? QStringLiteral("没有读取备份文件的权限") : QStringLiteral("没有写入备份目录的权限");
+    case BackupFailure::NoFolder:
+        return QStringLiteral("备份目录不存在或不是目录");
     case BackupFailure::Other:
         break;
     }
     return restoring ? QStringLiteral("恢复时发生错误，详细内容已写入日志")
-                     : QStringLiteral("写入备份文件时发生错误，详细内容已写入日志");
+                     : QStringLiteral("备份时发生错误，详细内容已写入日志");
 }
 
 QString programFolder()

@@ -52,6 +52,9 @@ BackupFailure failureOfErrno(int code)
     case EROFS:
 #endif
         return BackupFailure::NoPermission;
+    case ENOENT:
+    case ENOTDIR:
+        return BackupFailure::NoFolder;
     default:
         return BackupFailure::Other;
     }
@@ -375,7 +378,9 @@ public:
         p.waitForFinished(-1);
         const QByteArray out = p.readAllStandardOutput();
         const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        if (p.exitStatus() != QProcess::NormalExit)
+            throw DbError(err.isEmpty() ? QStringLiteral("%1 crashed").arg(tool) : err);
+        if (p.exitCode() != 0)
             throw DbError(err.isEmpty() ? QStringLiteral("%1 ended with code %2").arg(tool).arg(p.exitCode()) : err);
         return out;
     }
@@ -405,8 +410,6 @@ void pgBackup(Database &db, const QString &file)
         tool.run(QStringLiteral("pg_dump"),
                  {QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file=") + file,
                   QStringLiteral("--dbname=") + tool.conninfo()});
-    } catch (const BackupError &) {
-        throw;
     } catch (const DbError &e) {
         throw BackupError(writeFailure(e.message()), e.message());
     }
@@ -614,6 +617,9 @@ void backupDatabase(Database &db, const QString &file)
     // Written under a name of its own beside the file, readable by its
     // owner only, and renamed once whole.
     const QFileInfo target(file);
+    if (!QFileInfo(target.absolutePath()).isDir())
+        throw BackupError(BackupFailure::NoFolder, QStringLiteral("The folder %1 does not exist.")
+                                                       .arg(QDir::toNativeSeparators(target.absolutePath())));
     QTemporaryFile part(target.dir().filePath(target.fileName() + QStringLiteral(".XXXXXX.part")));
     errno = 0;
     if (!part.open())

@@ -75,6 +75,7 @@ enum class BackupFailure {
     ServerBackup,    // a backup of a server database (PostgreSQL) given to SQLite
     DiskFull,        // no room left on the disk
     NoPermission,    // the folder or file may not be written (or read)
+    NoFolder,        // the backup's folder does not exist (or is no folder)
 };
 
 class BackupError : public DbError {
@@ -87,7 +88,8 @@ private:
 };
 
 // Writes a copy of the whole database into file (which must not exist yet),
-// mode 0600. A failure (BackupError: Exists, DiskFull, NoPermission, Other)
+// mode 0600. A failure (BackupError: Exists, DiskFull, NoPermission,
+// NoFolder, Other)
 // leaves no file behind.
 void backupDatabase(Database &db, const QString &file);
 

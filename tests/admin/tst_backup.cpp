@@ -410,7 +410,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("reason");  // -1: any
         QTest::newRow("the name is taken") << "taken" << int(F::Exists);
-        QTest::newRow("the folder is a file") << "folder is a file" << int(F::Other);
+        QTest::newRow("the folder is a file") << "folder is a file" << int(F::NoFolder);
 #ifdef Q_OS_UNIX
         QTest::newRow("the file may not grow") << "size limit" << -1;
 #endif
