@@ -103,6 +103,34 @@ void damageTablePage(const QString &file, const QString &table)
     QCOMPARE(f.write(QByteArray(16, '\xff')), 16);
 }
 
+// A temporary folder of the test's own for its lifetime (TMPDIR): other
+// test processes make and remove files in the shared one meanwhile.
+class OwnTempFolder {
+public:
+    OwnTempFolder()
+        : m_old(qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt)
+    {
+        qputenv("TMPDIR", QFile::encodeName(m_dir.path()));
+    }
+    ~OwnTempFolder()
+    {
+        if (m_old)
+            qputenv("TMPDIR", *m_old);
+        else
+            qunsetenv("TMPDIR");
+    }
+    QString path() const { return m_dir.path(); }
+    // What a restore left behind there.
+    QStringList restoreFiles() const
+    {
+        return QDir(m_dir.path()).entryList({"kelvo-restore-*"}, QDir::Files | QDir::Hidden);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::optional<QByteArray> m_old;
+};
+
 // The files of a folder, hidden ones too.
 QStringList filesIn(const QString &folder)
 {
@@ -178,7 +206,13 @@ private slots:
         t.db().exec("Delete From PaymentTypeTable Where PaymentType = :A1", {{"A1", QString("1'现金")}});
         QVERIFY(test::tablesRows(t.db(), kTables) != saved);
 
-        backup::restoreDatabase(t.db(), file);
+        {
+            OwnTempFolder temp;
+            QCOMPARE(QDir::tempPath(), temp.path());
+            backup::restoreDatabase(t.db(), file);
+            // The checked copy (the whole database) does not stay behind.
+            QCOMPARE(temp.restoreFiles(), QStringList());
+        }
         QCOMPARE(test::tablesRows(t.db(), kTables), saved);
         // The connection goes on working after the restore.
         putData(t.db(), "3");
@@ -339,11 +373,16 @@ private slots:
         putData(t.db(), "2");
         const QStringList before = test::tablesRows(t.db(), kTables);
 
-        try {
-            backup::restoreDatabase(t.db(), file);
-            QFAIL("the file was restored");
-        } catch (const backup::BackupError &e) {
-            QVERIFY2(int(e.reason()) == reason, qPrintable(QString("reason %1: %2").arg(int(e.reason())).arg(e.message())));
+        {
+            OwnTempFolder temp;
+            try {
+                backup::restoreDatabase(t.db(), file);
+                QFAIL("the file was restored");
+            } catch (const backup::BackupError &e) {
+                QVERIFY2(int(e.reason()) == reason,
+                         qPrintable(QString("reason %1: %2").arg(int(e.reason())).arg(e.message())));
+            }
+            QCOMPARE(temp.restoreFiles(), QStringList());
         }
         // The database is exactly as it was, on this connection and a new one.
         QCOMPARE(test::tablesRows(t.db(), kTables), before);
