@@ -1,8 +1,11 @@
 // KELVO_DB_TEST
 // Backup and restore: the database layer's copy and restore on each engine
-// (data equal after a round trip, other sessions, files that are no backup)
-// and the backup window (backup row and file, quick restore, deleting only
-// inside the backup folder).
+// (data equal after a round trip, other sessions; cut-off, damaged and
+// foreign files, backups of a newer version or of the other engine refused
+// with their reason and the database left as it was; backup files private,
+// failed backups leaving nothing behind) and the backup window (backup row
+// and file, quick restore, what a refusal says, deleting only inside the
+// backup folder).
 
 #include "admin/frmbackuprestore.h"
 #include "core/appcontext.h"
@@ -316,7 +319,7 @@ private slots:
         QTest::addColumn<int>("reason");  // -1: the other engine's backup
         QTest::newRow("cut off in the middle") << "cut" << int(F::Damaged);
         QTest::newRow("cut off after the header") << "header" << int(F::Damaged);
-        QTest::newRow("bytes overwritten") << "damaged" << int(F::Damaged);
+        QTest::newRow("table data overwritten") << "damaged" << int(F::Damaged);
         QTest::newRow("only a SchemaVersion table") << "schemaversion" << int(F::Foreign);
         QTest::newRow("random bytes") << "random" << int(F::Foreign);
         QTest::newRow("empty file") << "empty" << int(F::Foreign);
@@ -345,7 +348,9 @@ private slots:
             } else if (kind == "header") {
                 writeBytes(file, bytes.left(100));
             } else if (t.isPostgres()) {
-                bytes.replace(bytes.size() / 2, 256, QByteArray(256, '\x5a'));
+                // The tables' data, compressed, comes after the table of
+                // contents, at the archive's end.
+                bytes.replace(bytes.size() - 12 * 1024, 512, QByteArray(512, '\x5a'));
                 writeBytes(file, bytes);
             } else {
                 damageTablePage(file, "WarehouseTable");
