@@ -620,6 +620,9 @@ void backupDatabase(Database &db, const QString &file)
     if (!QFileInfo(target.absolutePath()).isDir())
         throw BackupError(BackupFailure::NoFolder, QStringLiteral("The folder %1 does not exist.")
                                                        .arg(QDir::toNativeSeparators(target.absolutePath())));
+    if (!QFileInfo(target.absolutePath()).isWritable())
+        throw BackupError(BackupFailure::NoPermission, QStringLiteral("The folder %1 may not be written.")
+                                                           .arg(QDir::toNativeSeparators(target.absolutePath())));
     QTemporaryFile part(target.dir().filePath(target.fileName() + QStringLiteral(".XXXXXX.part")));
     errno = 0;
     if (!part.open())
