@@ -2,6 +2,7 @@
 
 #include "core/appcontext.h"
 #include "core/inifile.h"
+#include "core/log.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
 #include "db/backup.h"
@@ -39,6 +40,38 @@ TfrmBackupRestore::Asker g_folderAsker;
 TfrmBackupRestore::Asker g_openAsker;
 std::function<void()> g_ender;
 
+
+// What went wrong with a backup or its file, in the user's words.
+QString backupFailureText(db::backup::BackupFailure reason, bool restoring)
+{
+    using db::backup::BackupFailure;
+    switch (reason) {
+    case BackupFailure::Missing:
+        return QStringLiteral("备份文件不存在");
+    case BackupFailure::Exists:
+        return QStringLiteral("同名备份文件已存在");
+    case BackupFailure::Damaged:
+        return QStringLiteral("备份文件已损坏或不完整");
+    case BackupFailure::Foreign:
+        return QStringLiteral("不是本系统的备份文件");
+    case BackupFailure::Newer:
+        return QStringLiteral("备份文件由更新版本的本系统制作，请先升级本程序");
+    case BackupFailure::SqliteBackup:
+        return QStringLiteral("这是单机版（SQLite）数据库的备份文件，不能恢复到服务器（PostgreSQL）数据库");
+    case BackupFailure::ServerBackup:
+        return QStringLiteral("这是服务器（PostgreSQL）数据库的备份文件，不能恢复到单机版（SQLite）数据库");
+    case BackupFailure::DiskFull:
+        return QStringLiteral("磁盘空间不足");
+    case BackupFailure::NoPermission:
+        return restoring ? QStringLiteral("没有读取备份文件的权限") : QStringLiteral("没有写入备份目录的权限");
+    case BackupFailure::NoFolder:
+        return QStringLiteral("备份目录不存在或不是目录");
+    case BackupFailure::Other:
+        break;
+    }
+    return restoring ? QStringLiteral("恢复时发生错误，详细内容已写入日志")
+                     : QStringLiteral("备份时发生错误，详细内容已写入日志");
+}
 
 QString programFolder()
 {
@@ -205,7 +238,11 @@ void TfrmBackupRestore::AddButtonClick()
                 db.exec(QStringLiteral("Delete From BackupTable Where UserNo = :A1 and BackupFileName = :A2"), row);
                 throw;
             }
+        } catch (const db::backup::BackupError &e) {
+            log::failure(e);
+            failure = backupFailureText(e.reason(), false);
         } catch (const std::exception &e) {
+            log::failure(e);
             failure = ui::reasonOf(e);
             if (failure.isEmpty())
                 failure = QStringLiteral("?");
@@ -264,15 +301,18 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
         ui::msgError(QStringLiteral("数据库恢复失败！"), e, this);
         return false;
     }
-    QString failure;
     int others = 0;
     std::unique_ptr<db::DbError> error;
+    QString reason;  // what was wrong with the file
     {
         ui::WaitWindow wait(this, QStringLiteral("正在恢复数据，请稍候..."));
         try {
             db::backup::restoreDatabase(db, file);
         } catch (const db::backup::OtherSessionsError &e) {
             others = e.sessions();
+        } catch (const db::backup::BackupError &e) {
+            error = std::make_unique<db::DbError>(e);
+            reason = backupFailureText(e.reason(), true);
         } catch (const db::DbError &e) {
             error = std::make_unique<db::DbError>(e);
         } catch (const std::exception &e) {
@@ -281,6 +321,13 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
     }
     if (others) {
         refuseOthers(others);
+        return false;
+    }
+    if (error && !reason.isEmpty()) {
+        // The tools' own words go to the log only.
+        log::failure(*error);
+        ui::msgDetailed(QStringLiteral("数据库恢复失败！"), reason + QStringLiteral("，数据库未作任何改动。"),
+                        ui::MsgIcon::Error, false, this);
         return false;
     }
     if (error) {

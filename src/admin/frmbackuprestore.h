@@ -11,7 +11,10 @@
 // connections do not count). After a successful restore the program says
 // that it will now close and ends, so that no window goes on with data of
 // the replaced database; the next start brings an older backup up to the
-// current schema. A backup file is
+// current schema. A refused restore or a failed backup says in the user's
+// words what was wrong (a damaged or cut-off file, no backup of this
+// program, one of a newer version or of the other engine, a full disk, no
+// permission); the tools' own words go to the log. A backup file is
 // deleted only when it lies inside the backup folder.
 
 #include <QString>

@@ -2,21 +2,34 @@
 // Backing the program's database up into a file and restoring it from one.
 //
 // - SQLite: the online backup API copies the open database page by page
-//   into a new SQLite file; a restore copies such a file back over the
-//   open database through the same connection. Other connections to the
-//   file see the restored content at their next read.
+//   into a new SQLite file. A restore first copies the file into a private
+//   temporary file and checks it there (PRAGMA integrity_check, this
+//   program's tables, a schema version this program can open); only then
+//   is it copied over the open database through the same connection, in
+//   one transaction. Other connections to the file see the restored
+//   content at their next read.
 // - PostgreSQL: pg_dump writes a custom-format archive (-Fc). A restore
-//   pipes pg_restore's statements into psql, which runs them in one
-//   transaction after emptying the schema: the database becomes what the
-//   archive holds (objects made after the backup go too), and a failure
-//   leaves it as it was. The tools are started with argument lists, no
-//   shell; the connection's password reaches them only through a password
-//   file of their own (PGPASSFILE), never on a command line or in the
-//   environment. A restore is refused while other sessions use the
-//   database.
+//   lists the archive (this program's tables), has pg_restore turn it into
+//   a private temporary SQL file (a cut-off or damaged archive fails here,
+//   before anything is touched), then runs that file with psql in one
+//   transaction after emptying the schema, stopping at the first error
+//   (NOTICEs silenced; the server's errors kept as their SQLSTATE alone, so
+//   that no value of the archive reaches the log), and checks the schema
+//   version and the tables inside the same transaction:
+//   the database becomes what the archive holds (objects made after the
+//   backup go too), and any failure leaves it as it was. The tools are
+//   started with argument lists, no shell; the connection's password
+//   reaches them only through a password file of their own (PGPASSFILE),
+//   never on a command line or in the environment. A restore is refused
+//   while other sessions use the database.
 //
-// Every function throws DbError on failure, with the engine's or the tool's
-// own words.
+// A backup is written under a temporary name in the target folder, readable
+// by its owner only, and renamed when it is whole: a failed backup leaves
+// nothing behind and never replaces a file of the same name.
+//
+// Every function throws DbError on failure. Failures the user can act on
+// are a BackupError with a reason; its message keeps the engine's or the
+// tool's own words, for the log.
 
 #include "db/database.h"
 
@@ -50,13 +63,42 @@ private:
     int m_sessions;
 };
 
-// Writes a copy of the whole database into file (which must not exist yet).
+// What was wrong with a backup file, or why a backup could not be written.
+enum class BackupFailure {
+    Other,
+    Missing,         // the file does not exist
+    Exists,          // a file of the backup's name exists already
+    Damaged,         // damaged or cut off
+    Foreign,         // no backup of this program's database
+    Newer,           // made by a newer version of the program
+    SqliteBackup,    // a backup of the embedded database (SQLite) given to a server
+    ServerBackup,    // a backup of a server database (PostgreSQL) given to SQLite
+    DiskFull,        // no room left on the disk
+    NoPermission,    // the folder or file may not be written (or read)
+    NoFolder,        // the backup's folder does not exist (or is no folder)
+};
+
+class BackupError : public DbError {
+public:
+    BackupError(BackupFailure reason, const QString &message);
+    BackupFailure reason() const { return m_reason; }
+
+private:
+    BackupFailure m_reason;
+};
+
+// Writes a copy of the whole database into file (which must not exist yet),
+// mode 0600. A failure (BackupError: Exists, DiskFull, NoPermission,
+// NoFolder, Other)
+// leaves no file behind.
 void backupDatabase(Database &db, const QString &file);
 
 // Replaces the database's content by the backup in file. Refused inside a
 // transaction and, on PostgreSQL, while other sessions are connected
-// (OtherSessionsError). A file that is no backup of this program is refused
-// before anything changes. The schema caches of the connection are dropped.
+// (OtherSessionsError). A file that is missing, damaged or cut off, no
+// backup of this program, made by a newer version or a backup of the other
+// engine is refused (BackupError with that reason) and the database stays
+// exactly as it was. The schema caches of the connection are dropped.
 void restoreDatabase(Database &db, const QString &file);
 
 }  // namespace kelvo::db::backup

@@ -1,13 +1,17 @@
 // KELVO_DB_TEST
 // Backup and restore: the database layer's copy and restore on each engine
-// (data equal after a round trip, other sessions, files that are no backup)
-// and the backup window (backup row and file, quick restore, deleting only
-// inside the backup folder).
+// (data equal after a round trip, other sessions; cut-off, damaged and
+// foreign files, backups of a newer version or of the other engine refused
+// with their reason and the database left as it was; backup files private,
+// failed backups leaving nothing behind) and the backup window (backup row
+// and file, quick restore, what a refusal says, deleting only inside the
+// backup folder).
 
 #include "admin/frmbackuprestore.h"
 #include "core/appcontext.h"
 #include "core/inifile.h"
 #include "core/loginstate.h"
+#include "core/password.h"
 #include "db/backup.h"
 #include "db/schema.h"
 #include "fixtures.h"
@@ -20,6 +24,11 @@
 
 #include <optional>
 #include <QtWidgets>
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
 
 namespace { namespace KELVO_TEST_SCOPE {
 
@@ -37,6 +46,99 @@ void putData(db::Database &db, const QString &tag)
             {{"A1", tag + "'现金"}, {"A2", "note " + tag}});
     db.exec("Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values (:A1, :A2)",
             {{"A1", "W" + tag}, {"A2", "仓库" + tag}});
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// A backup of a database that holds nothing but a SchemaVersion table.
+void backupOfSchemaVersionOnly(const QString &file)
+{
+    test::TestDatabase other(false);
+    other->exec("CREATE TABLE SchemaVersion (Version INTEGER NOT NULL, AppliedAt VARCHAR(30))");
+    other->exec("INSERT INTO SchemaVersion (Version) VALUES (:v)", {{"v", 1}});
+    backup::backupDatabase(other.db(), file);
+}
+
+// A whole backup of this program's database on the other engine.
+void backupOfTheOtherEngine(const QString &file, bool otherIsSqlite)
+{
+    if (otherIsSqlite) {
+        QTemporaryDir d;
+        auto sq = db::Database::openSqlite(QDir(d.path()).filePath("other.db"));
+        db::schema::upgrade(*sq);
+        backup::backupDatabase(*sq, file);
+        return;
+    }
+    // An archive of the server's maintenance database (made with the
+    // server's own tools) when a server is at hand.
+    if (!qEnvironmentVariableIsEmpty("KELVO_PG_HOST")) {
+        auto maintenance = test::openPostgresMaintenance();
+        backup::backupDatabase(*maintenance, file);
+        return;
+    }
+    writeBytes(file, QByteArray("PGDMP") + QByteArray(4096, '\x01'));
+}
+
+// Overwrites the first bytes of the page that holds the table's rows.
+void damageTablePage(const QString &file, const QString &table)
+{
+    qint64 offset = 0;
+    {
+        auto c = db::Database::openSqlite(file);
+        const int page = c->scalar("SELECT rootpage FROM sqlite_master WHERE name = :n", {{"n", table}}).toInt();
+        const int size = c->scalar("PRAGMA page_size").toInt();
+        QVERIFY(page > 1 && size > 0);
+        offset = qint64(page - 1) * size;
+    }
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(offset));
+    QCOMPARE(f.write(QByteArray(16, '\xff')), 16);
+}
+
+// A temporary folder of the test's own for its lifetime (TMPDIR): other
+// test processes make and remove files in the shared one meanwhile.
+class OwnTempFolder {
+public:
+    OwnTempFolder()
+        : m_old(qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt)
+    {
+        qputenv("TMPDIR", QFile::encodeName(m_dir.path()));
+    }
+    ~OwnTempFolder()
+    {
+        if (m_old)
+            qputenv("TMPDIR", *m_old);
+        else
+            qunsetenv("TMPDIR");
+    }
+    QString path() const { return m_dir.path(); }
+    // What a restore left behind there.
+    QStringList restoreFiles() const
+    {
+        return QDir(m_dir.path()).entryList({"kelvo-restore-*"}, QDir::Files | QDir::Hidden);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::optional<QByteArray> m_old;
+};
+
+// The files of a folder, hidden ones too.
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
 }  // namespace
@@ -95,6 +197,10 @@ private slots:
         const QString file = backup::backupFileName(dir.path());
         backup::backupDatabase(t.db(), file);
         QVERIFY(QFileInfo(file).size() > 0);
+        // Readable by its owner only; nothing else of the run stays behind.
+        QCOMPARE(QFileInfo(file).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(filesIn(dir.path()).filter(QFileInfo(file).fileName()), QStringList{QFileInfo(file).fileName()});
         // A second backup into the same name is refused.
         QVERIFY_THROWS_EXCEPTION(db::DbError, backup::backupDatabase(t.db(), file));
 
@@ -104,7 +210,13 @@ private slots:
         t.db().exec("Delete From PaymentTypeTable Where PaymentType = :A1", {{"A1", QString("1'现金")}});
         QVERIFY(test::tablesRows(t.db(), kTables) != saved);
 
-        backup::restoreDatabase(t.db(), file);
+        {
+            OwnTempFolder temp;
+            QCOMPARE(QDir::tempPath(), temp.path());
+            backup::restoreDatabase(t.db(), file);
+            // The checked copy (the whole database) does not stay behind.
+            QCOMPARE(temp.restoreFiles(), QStringList());
+        }
         QCOMPARE(test::tablesRows(t.db(), kTables), saved);
         // The connection goes on working after the restore.
         putData(t.db(), "3");
@@ -201,6 +313,198 @@ private slots:
         QCOMPARE(t.db().scalar("Select count(*) From WarehouseTable").toInt(), 1);
     }
 
+    void restoreRefusesABadBackup_data()
+    {
+        using F = backup::BackupFailure;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("reason");  // -1: the other engine's backup
+        QTest::newRow("cut off in the middle") << "cut" << int(F::Damaged);
+        QTest::newRow("cut off after the header") << "header" << int(F::Damaged);
+        QTest::newRow("table data overwritten") << "damaged" << int(F::Damaged);
+        QTest::newRow("only a SchemaVersion table") << "schemaversion" << int(F::Foreign);
+        QTest::newRow("random bytes") << "random" << int(F::Foreign);
+        QTest::newRow("empty file") << "empty" << int(F::Foreign);
+        QTest::newRow("made by a newer version") << "newer" << int(F::Newer);
+        QTest::newRow("the other engine's backup") << "other engine" << -1;
+        QTest::newRow("no such file") << "missing" << int(F::Missing);
+    }
+    void restoreRefusesABadBackup()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, reason);
+        test::TestDatabase t;
+        if (reason < 0)
+            reason = int(t.isPostgres() ? backup::BackupFailure::SqliteBackup : backup::BackupFailure::ServerBackup);
+        putData(t.db(), "1");
+        test::TestUser user(t.db());
+        user.setPassword("pw-1234");
+        QTemporaryDir work;
+        const QString file = QDir(work.path()).filePath("bad.bak");
+        if (kind == "cut" || kind == "header" || kind == "damaged") {
+            backup::backupDatabase(t.db(), file);
+            QByteArray bytes = fileBytes(file);
+            QVERIFY(bytes.size() > 4096);
+            if (kind == "cut") {
+                writeBytes(file, bytes.left(bytes.size() / 2));
+            } else if (kind == "header") {
+                writeBytes(file, bytes.left(100));
+            } else if (t.isPostgres()) {
+                // The tables' data, compressed, comes after the table of
+                // contents, at the archive's end.
+                bytes.replace(bytes.size() - 12 * 1024, 512, QByteArray(512, '\x5a'));
+                writeBytes(file, bytes);
+            } else {
+                damageTablePage(file, "WarehouseTable");
+            }
+        } else if (kind == "schemaversion") {
+            backupOfSchemaVersionOnly(file);
+        } else if (kind == "random") {
+            QByteArray bytes(64 * 1024, Qt::Uninitialized);
+            QRandomGenerator gen(42);
+            gen.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+            writeBytes(file, bytes);
+        } else if (kind == "empty") {
+            writeBytes(file, {});
+        } else if (kind == "newer") {
+            test::TestDatabase newer;
+            QList<db::schema::Step> later = db::schema::steps();
+            later.append({db::schema::latestVersion() + 1, "probe", "CREATE TABLE ProbeTable (ProbeNo $TEXT DEFAULT '');"});
+            db::schema::upgrade(newer.db(), later);
+            backup::backupDatabase(newer.db(), file);
+        } else if (kind == "other engine") {
+            backupOfTheOtherEngine(file, t.isPostgres());
+        }
+        QVERIFY(kind == "missing" || QFileInfo::exists(file));
+        // Work after the backup, which a restore would undo.
+        putData(t.db(), "2");
+        const QStringList before = test::tablesRows(t.db(), kTables);
+
+        {
+            OwnTempFolder temp;
+            try {
+                backup::restoreDatabase(t.db(), file);
+                QFAIL("the file was restored");
+            } catch (const backup::BackupError &e) {
+                QVERIFY2(int(e.reason()) == reason,
+                         qPrintable(QString("reason %1: %2").arg(int(e.reason())).arg(e.message())));
+            }
+            QCOMPARE(temp.restoreFiles(), QStringList());
+        }
+        // The database is exactly as it was, on this connection and a new one.
+        QCOMPARE(test::tablesRows(t.db(), kTables), before);
+        QCOMPARE(db::schema::currentVersion(t.db()), db::schema::latestVersion());
+        if (!t.isPostgres())
+            QCOMPARE(t.db().scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+        auto again = t.connectAgain();
+        QCOMPARE(test::tablesRows(*again, kTables), before);
+        const QString stored = again->scalar("Select SetUserPassword From SetUserTable Where SetUserNo = :u",
+                                             {{"u", user.userNo()}})
+                                   .toString();
+        QVERIFY(verifyPassword(stored, "pw-1234"));
+        // The restore's own files are gone; the bad file is left alone.
+        QCOMPARE(filesIn(work.path()), kind == "missing" ? QStringList() : QStringList{"bad.bak"});
+    }
+
+    void serverRestoreFailingLateChangesNothing()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("the embedded database is copied in one step");
+        putData(t.db(), "1");
+        test::TestUser user(t.db());
+        user.setPassword("pw-1234");
+        // A schema besides the program's: the archive's statement that makes
+        // it fails against the live database, after the program's schema
+        // was emptied in the same transaction.
+        t.db().exec("CREATE SCHEMA kelvo_extra");
+        QTemporaryDir work;
+        const QString file = QDir(work.path()).filePath("extra.bak");
+        backup::backupDatabase(t.db(), file);
+        putData(t.db(), "2");
+        auto objects = [&t] {
+            return QStringList{
+                t.db().scalar("SELECT count(*) FROM pg_indexes WHERE schemaname = 'public'").toString(),
+                t.db().scalar("SELECT count(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid "
+                              "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                              "WHERE n.nspname = 'public' AND NOT g.tgisinternal")
+                    .toString(),
+                t.db().scalar("SELECT count(*) FROM pg_views WHERE schemaname = 'public'").toString()};
+        };
+        const QStringList before = test::tablesRows(t.db(), kTables);
+        const QStringList objectsBefore = objects();
+        try {
+            backup::restoreDatabase(t.db(), file);
+            QFAIL("the restore went through");
+        } catch (const backup::BackupError &e) {
+            QVERIFY2(e.reason() == backup::BackupFailure::Other, qPrintable(e.message()));
+            // The server's error as its code, without the archive's values.
+            QVERIFY2(e.message().contains("42P06"), qPrintable(e.message()));
+        }
+        QCOMPARE(test::tablesRows(t.db(), kTables), before);
+        QCOMPARE(objects(), objectsBefore);
+        QCOMPARE(db::schema::currentVersion(t.db()), db::schema::latestVersion());
+        const QString stored = t.db().scalar("Select SetUserPassword From SetUserTable Where SetUserNo = :u",
+                                             {{"u", user.userNo()}})
+                                   .toString();
+        QVERIFY(verifyPassword(stored, "pw-1234"));
+    }
+
+    void failedBackupLeavesNothing_data()
+    {
+        using F = backup::BackupFailure;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("reason");  // -1: any
+        QTest::newRow("the name is taken") << "taken" << int(F::Exists);
+        QTest::newRow("the folder is a file") << "folder is a file" << int(F::NoFolder);
+#ifdef Q_OS_UNIX
+        QTest::newRow("the file may not grow") << "size limit" << -1;
+#endif
+    }
+    void failedBackupLeavesNothing()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, reason);
+        test::TestDatabase t;
+        putData(t.db(), "1");
+        QTemporaryDir work;
+        const QString older = QDir(work.path()).filePath("Bck1.bak");
+        writeBytes(older, "an older backup");
+        QString file = kind == "taken" ? older : QDir(work.path()).filePath("Bck2.bak");
+        if (kind == "folder is a file")
+            file = QDir(older).filePath("Bck2.bak");
+#ifdef Q_OS_UNIX
+        // Writes past half a backup's size fail, as on a full disk.
+        rlimit oldLimit{};
+        getrlimit(RLIMIT_FSIZE, &oldLimit);
+        auto oldSignal = SIG_DFL;
+        const auto putBack = qScopeGuard([&] {
+            if (kind == "size limit") {
+                setrlimit(RLIMIT_FSIZE, &oldLimit);
+                std::signal(SIGXFSZ, oldSignal);
+            }
+        });
+        if (kind == "size limit") {
+            QTemporaryDir sizing;
+            const QString whole = QDir(sizing.path()).filePath("whole.bak");
+            backup::backupDatabase(t.db(), whole);
+            rlimit limit = oldLimit;
+            limit.rlim_cur = rlim_t(QFileInfo(whole).size() / 2);
+            oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
+#endif
+        try {
+            backup::backupDatabase(t.db(), file);
+            QFAIL("the backup went through");
+        } catch (const backup::BackupError &e) {
+            if (reason >= 0)
+                QVERIFY2(int(e.reason()) == reason, qPrintable(e.message()));
+        }
+        // Nothing new in the folder, the older file as it was.
+        QCOMPARE(filesIn(work.path()), QStringList{"Bck1.bak"});
+        QCOMPARE(fileBytes(older), QByteArray("an older backup"));
+    }
+
     // ---------------------------------------------------------------- window
 
     void windowBacksUpAndRestores()
@@ -292,6 +596,18 @@ private slots:
         rec.clear();
         w->Edit1ButtonClick();
         QCOMPARE(rec.last(), QStringLiteral("数据库恢复失败！"));
+        QCOMPARE(rec.lastDetails(), QStringLiteral("不是本系统的备份文件，数据库未作任何改动。"));
+        QVERIFY(w->isVisible());
+        // A backup cut off: said so, in the user's words.
+        const QString cut = QDir(exe.path()).filePath("cut.bak");
+        backup::backupDatabase(t.db(), cut);
+        writeBytes(cut, fileBytes(cut).left(int(QFileInfo(cut).size() / 2)));
+        TfrmBackupRestore::setOpenFileAsker([cut](QWidget *) { return cut; });
+        rec.clear();
+        w->Edit1ButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("数据库恢复失败！"));
+        QCOMPARE(rec.lastDetails(), QStringLiteral("备份文件已损坏或不完整，数据库未作任何改动。"));
+        QCOMPARE(rec.lastIcon(), ui::MsgIcon::Error);
         QVERIFY(w->isVisible());
         TfrmBackupRestore::setOpenFileAsker({});
         w.reset();
@@ -392,8 +708,7 @@ private slots:
         for (int s = 0; s < 120; ++s)
             QDir().mkpath(backup::backupFileName(chosen, now.addSecs(s)));
         w->AddButtonClick();
-        QVERIFY(rec.last().startsWith(QStringLiteral("数据库备份时发生错误，错误内容为【")));
-        QVERIFY(rec.last().endsWith(QStringLiteral("】。")));
+        QCOMPARE(rec.last(), QStringLiteral("数据库备份时发生错误，错误内容为【同名备份文件已存在】。"));
         QCOMPARE(rec.lastIcon(), ui::MsgIcon::Error);
         QCOMPARE(t.db().scalar("Select count(*) From BackupTable").toInt(), 0);
         // A folder that cannot be made.
