@@ -1,5 +1,6 @@
 #include "admin/frmbackuprestore.h"
 
+#include "core/privatefile.h"
 #include "core/appcontext.h"
 #include "core/inifile.h"
 #include "core/log.h"
@@ -217,7 +218,8 @@ void TfrmBackupRestore::AddButtonClick()
 {
     if (!EditFlag)
         return;
-    if (!QDir().mkpath(m_folder)) {
+    // A folder made for the backups is its owner's alone.
+    if (!makePrivateFolder(m_folder)) {
         ui::msgError(QStringLiteral("目录无法创建，可能是盘符不存在！"), this);
         return;
     }

@@ -536,6 +536,11 @@ private slots:
         QVERIFY(QFileInfo::exists(file));
         QVERIFY(QFileInfo(file).fileName().contains(QRegularExpression("^Bck\\d{14}\\.bak$")));
         QCOMPARE(QFileInfo(file).absolutePath(), w->backupFolder());
+        // The folder the window made is its owner's alone, and so is the backup.
+        QCOMPARE(QFileInfo(w->backupFolder()).permissions() &
+                     (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeGroup | QFileDevice::ExeOther),
+                 0);
+        QCOMPARE(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
         QCOMPARE(w->DBGridEh1->currentValue("UserNo").toString(), user.userNo());
         const QStringList saved = test::tablesRows(t.db(), kTables);
 
