@@ -133,6 +133,9 @@ struct StockDocument {
     QString number;       // RelationNo of the ledger rows
     QDate date;           // document date
     QDateTime createTime;  // CreateTime of the master: entry time of the document
+    // ItemMovePostNo of its ledger rows when set (a rebuild keeps the number
+    // the audit drew); an audit otherwise draws the posting's own number.
+    qint64 postNo = 0;
 };
 
 struct StockLine {

@@ -54,6 +54,7 @@ const struct {
     {"0028_take_pairs.sql", "65af9337c3b17b2b60fc3e9ca66a6306125b256e83fda2a102610b4410cb7e2c"},
     {"0029_ledger_room.sql", "3cf06a327ab9dfed0a2dc6e30b0216c65060cc9a4de0f0df928a93de3ef38ab8"},
     {"0030_kept_plans.sql", "946c6205783c134cfea5219e01432fe0aa36c1e5961c4fa46a9fb68d776d0d4a"},
+    {"0031_ledger_posting_order.sql", "a0757898aba66c11e2e211bba40a072a587d6b6fb2f663026ff4369658d223bf"},
 };
 // Steps up to this one made views of their own; later ones leave views to
 // the view scripts.
@@ -348,7 +349,7 @@ private slots:
         QTest::newRow("InStocksDetailTable") << QStringLiteral("InStocksDetailTable") << QStringList{"InStocksNo", "Itm", "ItemNo", "ItemUnit", "ItemUnitPrice", "InStocksQuantity", "InStocksPrice", "InStocksDetailNote"};
         QTest::newRow("InStocksSetTable") << QStringLiteral("InStocksSetTable") << QStringList{"UserNo", "AutoCheck", "AutoPerson", "DefaultWarehouse", "DefaultRowCount", "DefaultMoveType", "AutoPrint"};
         QTest::newRow("ItemInOutDetailTable") << QStringLiteral("ItemInOutDetailTable") << QStringList{"ItemInOutNo", "Itm", "ItemNo", "ItemUnit", "ItemInOutQuantity", "ItemUnitPrice", "ItemInOutPrice", "ItemInOutDetailNote"};
-        QTest::newRow("ItemMoveTable") << QStringLiteral("ItemMoveTable") << QStringList{"ItemMoveDate", "RelationNo", "Itm", "WarehouseNo", "ItemNo", "MoveType", "MoveCase", "MoveNote", "ItemMoveInQuantity", "ItemMoveInUnitPrice", "ItemMoveInPrice", "ItemMoveOutQuantity", "ItemMoveOutUnitPrice", "ItemMoveOutPrice", "ItemMoveStocksQuantity", "ItemMoveStocksUnitPrice", "ItemMoveStocksPrice", "ItemMoveInTaxPrice", "ItemMoveWorkDate"};
+        QTest::newRow("ItemMoveTable") << QStringLiteral("ItemMoveTable") << QStringList{"ItemMoveDate", "RelationNo", "Itm", "WarehouseNo", "ItemNo", "MoveType", "MoveCase", "MoveNote", "ItemMoveInQuantity", "ItemMoveInUnitPrice", "ItemMoveInPrice", "ItemMoveOutQuantity", "ItemMoveOutUnitPrice", "ItemMoveOutPrice", "ItemMoveStocksQuantity", "ItemMoveStocksUnitPrice", "ItemMoveStocksPrice", "ItemMoveInTaxPrice", "ItemMoveWorkDate", "ItemMovePostNo"};
         QTest::newRow("ItemTypeTable") << QStringLiteral("ItemTypeTable") << QStringList{"ItemTypeNo", "ItemTypeName", "ItemTypeParent"};
         QTest::newRow("LockTable") << QStringLiteral("LockTable") << QStringList{"LockYear", "Month_1", "Month_2", "Month_3", "Month_4", "Month_5", "Month_6", "Month_7", "Month_8", "Month_9", "Month_10", "Month_11", "Month_12"};
         QTest::newRow("MoneyMoveTable") << QStringLiteral("MoneyMoveTable") << QStringList{"MoneyMoveType", "MoneyMoveDate", "MoneyMoveCase", "MoneyMoveAppNo", "MoneyMoveOtherNo", "MoneyMoveNote", "AccountName", "MoneyMovePaymentType", "MoneyMoveInvoiceType", "MoneyMoveInvoiceNo", "MoneyMovePrice"};
