@@ -302,6 +302,33 @@ private slots:
         QVERIFY(one(db(), "SELECT group_concat(x, ',') FROM (SELECT 'a' AS x) s WHERE 1 = 0").isNull());
     }
 
+    // The functions that take the pairs and read the ledger windows were
+    // replaced when the ledger order took the posting number: one of each
+    // name remains, with the plan it keeps, on a new database and on one
+    // upgraded from before; the counter of postings draws from 1 up (rows
+    // from before carry 0).
+    void ledgerFunctionsAfterThePostingNumber()
+    {
+        if (!m_t->isPostgres())
+            return;
+        test::TestDatabase old(true, 30);
+        db::schema::upgrade(old.db());
+        for (db::Database *d : {&db(), &old.db()}) {
+            QSqlQuery q = d->exec("SELECT p.proname, pg_get_function_identity_arguments(p.oid), "
+                                  "array_to_string(p.proconfig, ',') FROM pg_proc p WHERE p.proname IN "
+                                  "('kelvo_take_pairs', 'kelvo_pair_windows') ORDER BY 1");
+            QStringList found;
+            while (q.next())
+                found << q.value(0).toString() + "(" + q.value(1).toString() + ") " + q.value(2).toString();
+            QCOMPARE(found, (QStringList{"kelvo_pair_windows(citext[], citext[], citext[], citext[], bigint[], citext[]) "
+                                        "plan_cache_mode=force_generic_plan",
+                                        "kelvo_take_pairs(citext[], citext[]) plan_cache_mode=force_generic_plan"}));
+            const qint64 a = one(*d, "SELECT nextval('ItemMovePostNoSeq')").toLongLong();
+            QVERIFY(a > 0);
+            QVERIFY(one(*d, "SELECT nextval('ItemMovePostNoSeq')").toLongLong() > a);
+        }
+    }
+
     void everyViewRunsOnAnEmptyDatabase()
     {
         const QStringList views = db().qdb().tables(QSql::Views);
