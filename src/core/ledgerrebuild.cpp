@@ -12,6 +12,7 @@
 #include "db/costing.h"
 #include "db/database.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <functional>
 #include <stdexcept>
@@ -110,6 +111,17 @@ int rebuildItemMoves(db::Database &db, const posting::PostingOptions &options)
     posting::runDocumentTransaction(db, [&] {
         db.lockTableExclusive(QStringLiteral("ItemMoveTable"));
         db.lockTableExclusive(QStringLiteral("StocksTable"));
+        // Each document's rows keep the number of the posting that wrote
+        // them, and with it their place among the rows of their date and
+        // entry second (0 for rows written before postings were numbered).
+        QHash<QString, qint64> postNos;
+        {
+            QSqlQuery q = db.exec(QStringLiteral("SELECT RelationNo, MAX(ItemMovePostNo) FROM ItemMoveTable "
+                                                 "GROUP BY RelationNo"));
+            while (q.next())
+                if (const qint64 n = q.value(1).toLongLong())
+                    postNos.insert(q.value(0).toString().trimmed().toLower(), n);
+        }
         db.exec(QStringLiteral("DELETE FROM ItemMoveTable"));
         posting::StockPosting ledger(db, options);
         for (const Kind &k : kinds()) {
@@ -127,6 +139,7 @@ int rebuildItemMoves(db::Database &db, const posting::PostingOptions &options)
             QList<posting::DocumentLines> batch;
             for (const QString &no : numbers) {
                 batch.append(k.lines(db, audit, audit.read(no)));
+                batch.last().doc.postNo = postNos.value(batch.last().doc.number.trimmed().toLower());
                 if (batch.size() == 200) {
                     ledger.writeLedger(batch);
                     batch.clear();

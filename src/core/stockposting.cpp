@@ -189,6 +189,10 @@ struct StockPosting::Impl {
     QStringList pairOrder;              // in the order they were taken
     QList<CheckedLine> checked;
     QString staleSince;                 // ComputeDate as read under the pair locks; empty: not read yet
+    // The posting's number (ItemMovePostNo of its rows), drawn with
+    // ComputeDate once the first pairs are held; 0: not drawn yet. Rows of
+    // one date and entry second stand in the order of these numbers.
+    qint64 postNo = 0;
     int savepointUsers = 0;
     // PostgreSQL: item rows asked for and not read yet (see preload), and
     // the items they were asked for.
@@ -209,7 +213,7 @@ struct StockPosting::Impl {
     Prepared &docRowsStmt()
     {
         return use("SELECT WarehouseNo, ItemNo, ItemMoveDate, ItemMoveWorkDate, RelationNo, Itm, MoveType, "
-                   "ItemMoveInQuantity, ItemMoveOutQuantity, MoveCase FROM ItemMoveTable "
+                   "ItemMoveInQuantity, ItemMoveOutQuantity, MoveCase, ItemMovePostNo FROM ItemMoveTable "
                    "WHERE RelationNo = :n");
     }
     Prepared &costUpdateStmt()
@@ -393,12 +397,13 @@ struct StockPosting::Impl {
         const bool readDate = staleSince.isEmpty();
         QList<proc::CostRow> costs;
         QList<proc::LedgerTail> tails;
+        qint64 *number = readDate && postNo == 0 ? &postNo : nullptr;
         if (opt.costType == 1) {
-            tails = pairRows.lockWithTails(fresh, readDate ? &computeDate : nullptr);
+            tails = pairRows.lockWithTails(fresh, readDate ? &computeDate : nullptr, number);
             costs.resize(fresh.size());
         } else {
             costs = pairRows.lockCostRows(fresh, true);
-            tails = pairRows.tails(fresh, readDate ? &computeDate : nullptr);
+            tails = pairRows.tails(fresh, readDate ? &computeDate : nullptr, number);
         }
         if (readDate)
             takeComputeDate(computeDate);
@@ -521,13 +526,16 @@ struct StockPosting::Impl {
             // The row alone: balances are left to the cost procedure.
             appendLedger({day, doc.number.trimmed(), line.itm, line.warehouseNo, line.itemNo, moveTypeOf(line.kind),
                           moveCaseOf(line.kind), line.note, in, inUnit, inPrice, out, outUnit, outPrice, 0.0, 0.0, 0.0,
-                          tax, workDate});
+                          tax, workDate, doc.postNo});
             return;
         }
 
         // Where the row stands, and what it does to the pair's balances.
         PairState &ps = pairOf(line.warehouseNo, line.itemNo);
-        const proc::LedgerKey key{day, workDate, doc.number.trimmed(), line.itm, !incoming};
+        if (doc.postNo == 0 && postNo == 0)
+            postNo = pairRows.nextPostNo();  // pairs held by now
+        const qint64 number = doc.postNo != 0 ? doc.postNo : postNo;
+        const proc::LedgerKey key{day, workDate, number, doc.number.trimmed(), line.itm, !incoming};
         if (!ps.hasRows) {
             ps.hasRows = true;
             ps.from = key;
@@ -579,7 +587,7 @@ struct StockPosting::Impl {
         }
         appendLedger({day, doc.number.trimmed(), line.itm, line.warehouseNo, line.itemNo, moveTypeOf(line.kind),
                       moveCaseOf(line.kind), line.note, in, inUnit, inPrice, out, outUnit, outPrice, balQty, balUnit,
-                      balPrice, tax, workDate});
+                      balPrice, tax, workDate, number});
     }
 
     void appendLedger(const QVariantList &row) { pendingLedger.append(row); }
@@ -588,7 +596,9 @@ struct StockPosting::Impl {
     static constexpr const char *kLedgerColumns =
         "ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, MoveNote, ItemMoveInQuantity, "
         "ItemMoveInUnitPrice, ItemMoveInPrice, ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice, "
-        "ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveInTaxPrice, ItemMoveWorkDate";
+        "ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveInTaxPrice, ItemMoveWorkDate, "
+        "ItemMovePostNo";
+    static constexpr int kLedgerWidth = 20;
 
     static QString ledgerSql(int rows)
     {
@@ -596,8 +606,8 @@ struct StockPosting::Impl {
                       QStringLiteral(") VALUES ");
         for (int r = 0; r < rows; ++r) {
             sql += r ? QStringLiteral(", (") : QStringLiteral("(");
-            for (int c = 0; c < 19; ++c)
-                sql += (c ? QStringLiteral(", :v") : QStringLiteral(":v")) + QString::number(r * 19 + c);
+            for (int c = 0; c < kLedgerWidth; ++c)
+                sql += (c ? QStringLiteral(", :v") : QStringLiteral(":v")) + QString::number(r * kLedgerWidth + c);
             sql += QLatin1Char(')');
         }
         return sql;
@@ -613,11 +623,11 @@ struct StockPosting::Impl {
         for (int from = 0; from < pendingLedger.size(); from += kLedgerBatch) {
             const int n = std::min<int>(kLedgerBatch, int(pendingLedger.size()) - from);
             Prepared &stmt = db.statement(ledgerSql(n));
-            // By position: nineteen placeholders a row, in column order.
+            // By position: a placeholder a column, in column order.
             for (int r = 0; r < n; ++r) {
                 const QVariantList &row = pendingLedger[from + r];
-                for (int c = 0; c < 19; ++c)
-                    stmt.query().bindValue(r * 19 + c, row[c]);
+                for (int c = 0; c < kLedgerWidth; ++c)
+                    stmt.query().bindValue(r * kLedgerWidth + c, row[c]);
             }
             stmt.exec();
         }
@@ -766,6 +776,7 @@ struct StockPosting::Impl {
         pairOrder.clear();
         pendingLedger.clear();
         staleSince.clear();
+        postNo = 0;
         itemRows.clear();
         itemsAsked.clear();
     }
@@ -960,6 +971,7 @@ void StockPosting::cancelAudit(const QList<DocumentLines> &documents)
             r.in = q.value(7).toDouble();
             r.out = q.value(8).toDouble();
             r.moveCase = q.value(9).toString();
+            r.key.postNo = q.value(10).toLongLong();
             rows.append(r);
         }
         docRows.finish();

@@ -37,6 +37,12 @@
 // transfer, whose receiving row takes the amount its issuing row leaves
 // with. Either way the cost row then holds the ledger's closing average
 // (see db/costing.h).
+//
+// Order: the rows of one date and one entry second stand in the order of
+// their postings, never of their document numbers. A posting draws its
+// number (ItemMovePostNo) with the first statement that holds its pairs, so
+// a later posting on a pair always draws the larger one; a rebuild writes
+// each document's rows with the number its audit drew.
 
 #include "db/costing.h"
 #include "db/database.h"
@@ -133,6 +139,9 @@ struct StockDocument {
     QString number;       // RelationNo of the ledger rows
     QDate date;           // document date
     QDateTime createTime;  // CreateTime of the master: entry time of the document
+    // ItemMovePostNo of its ledger rows when set (a rebuild keeps the number
+    // the audit drew); an audit otherwise draws the posting's own number.
+    qint64 postNo = 0;
 };
 
 struct StockLine {

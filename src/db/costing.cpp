@@ -144,7 +144,8 @@ QString rowColumns(const Database &db)
     return (db.isPostgres() ? QStringLiteral("CAST(ctid AS TEXT)") : QStringLiteral("rowid")) +
            QStringLiteral(", ItemMoveDate, MoveType, ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, "
                           "ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, "
-                          "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveWorkDate, RelationNo, Itm, MoveCase");
+                          "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveWorkDate, RelationNo, Itm, MoveCase, "
+                          "ItemMovePostNo");
 }
 
 // A row of a query (QSqlQuery, PgRows::Row).
@@ -170,6 +171,7 @@ template <class Row> LedgerRow readLedgerRow(const Row &q, int first)
     r.order.itm = q.value(first + 14).toInt();
     r.order.out = type == kOut;
     r.moveCase = q.value(first + 15).toString();
+    r.order.postNo = q.value(first + 16).toLongLong();
     return r;
 }
 
@@ -221,6 +223,7 @@ LedgerRow readLiteRow(const LiteStatement &s, int first)
     r.order.itm = int(s.integer(first + 14));
     r.order.out = type == out;
     r.moveCase = moveCaseText(s.utf8(first + 15));
+    r.order.postNo = s.integer(first + 16);
     return r;
 }
 
@@ -266,6 +269,7 @@ LedgerRow readPgRow(const PgBinaryRows &q, int row, int first)
     r.order.itm = int(q.integer(row, first + 14));
     r.order.out = type == out;
     r.moveCase = moveCaseText(q.utf8(row, first + 15));
+    r.order.postNo = q.integer(row, first + 16);
     return r;
 }
 
@@ -288,7 +292,7 @@ public:
 
     struct Part {
         QString wh, item;
-        LedgerKey from;  // first three parts used; an empty date reads every row
+        LedgerKey from;  // its position used; an empty date reads every row
     };
     struct Result {
         bool hadStart = false;
@@ -309,12 +313,13 @@ public:
             // a few parts (a posting's own pairs) through a function whose
             // plan the server keeps, many in binary form on libpq's
             // connection (thousands of rows, each of sixteen columns).
-            ArrayLiteral w, i, d, t, r;
+            ArrayLiteral w, i, d, t, s, r;
             for (const Part &p : parts) {
                 w.text(p.wh);
                 i.text(p.item);
                 d.text(notNull(p.from.date));
                 t.text(notNull(p.from.workTime));
+                s.integer(p.from.postNo);
                 r.text(notNull(p.from.relationNo));
             }
             if (asArrays(m_db, n)) {
@@ -322,20 +327,26 @@ public:
                 // (what waits to be sent goes first).
                 collect(
                     runPgBinary(m_db, arraySql(),
-                                PgBinaryValues().text(w.value()).text(i.value()).text(d.value()).text(t.value()).text(
-                                    r.value())),
+                                PgBinaryValues()
+                                    .text(w.value())
+                                    .text(i.value())
+                                    .text(d.value())
+                                    .text(t.value())
+                                    .text(s.value())
+                                    .text(r.value())),
                     parts, out);
             } else {
                 // On libpq's connection: a posting's write that waits goes in
                 // the same round trip.
                 const std::shared_ptr<const PgRows> rows =
                     m_db.runPg(QStringLiteral("SELECT * FROM kelvo_pair_windows(CAST(:w AS citext[]), CAST(:i AS "
-                                              "citext[]), CAST(:d AS citext[]), CAST(:t AS citext[]), CAST(:r AS "
-                                              "citext[]))"),
+                                              "citext[]), CAST(:d AS citext[]), CAST(:t AS citext[]), CAST(:s AS "
+                                              "bigint[]), CAST(:r AS citext[]))"),
                                Params{{QStringLiteral("w"), w.value()},
                                       {QStringLiteral("i"), i.value()},
                                       {QStringLiteral("d"), d.value()},
                                       {QStringLiteral("t"), t.value()},
+                                      {QStringLiteral("s"), s.value()},
                                       {QStringLiteral("r"), r.value()}});
                 collect(*rows, parts, out);
             }
@@ -353,12 +364,12 @@ private:
     void readLite(const std::vector<Part> &parts, std::vector<Result> &out)
     {
         const QString where = QStringLiteral(" FROM ItemMoveTable WHERE WarehouseNo = ?1 AND ItemNo = ?2 AND "
-                                             "(ItemMoveDate, ItemMoveWorkDate, RelationNo) ");
+                                             "(ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo, RelationNo) ");
         LiteStatement &rows = liteStatement(m_db, QStringLiteral("SELECT ") + rowColumns(m_db) + where +
-                                                      QStringLiteral(">= (?3, ?4, ?5) ORDER BY ") +
+                                                      QStringLiteral(">= (?3, ?4, ?5, ?6) ORDER BY ") +
                                                       ledgerOrderSql(m_db, false));
         LiteStatement &start = liteStatement(m_db, QStringLiteral("SELECT ") + rowColumns(m_db) + where +
-                                                       QStringLiteral("< (?3, ?4, ?5) ORDER BY ") +
+                                                       QStringLiteral("< (?3, ?4, ?5, ?6) ORDER BY ") +
                                                        ledgerOrderSql(m_db, true) + QStringLiteral(" LIMIT 1"));
         for (size_t k = 0; k < parts.size(); ++k) {
             const Part &p = parts[k];
@@ -366,7 +377,8 @@ private:
             for (LiteStatement *s : {&rows, &start}) {
                 LiteUse use(*s);
                 s->bind(1, p.wh).bind(2, p.item);
-                s->bind(3, notNull(p.from.date)).bind(4, notNull(p.from.workTime)).bind(5, notNull(p.from.relationNo));
+                s->bind(3, notNull(p.from.date)).bind(4, notNull(p.from.workTime));
+                s->bind(5, p.from.postNo).bind(6, notNull(p.from.relationNo));
                 while (s->next()) {
                     if (s == &start) {
                         res.hadStart = true;
@@ -417,13 +429,14 @@ private:
         QString cols = rowColumns(m_db);
         cols.replace(QStringLiteral("CAST(ctid AS TEXT)"), QStringLiteral("m.ctid"));
         const auto position = [this](const QString &op) {
-            return QStringLiteral("(%1, %2, %3) %4 (p.d COLLATE \"C\", p.t COLLATE \"C\", p.r COLLATE \"C\")")
+            return QStringLiteral("(%1, %2, ItemMovePostNo, %3) %4 (p.d COLLATE \"C\", p.t COLLATE \"C\", p.s, "
+                                  "p.r COLLATE \"C\")")
                 .arg(orderColumn(m_db, {}, "ItemMoveDate"), orderColumn(m_db, {}, "ItemMoveWorkDate"),
                      orderColumn(m_db, {}, "RelationNo"), op);
         };
         return QStringLiteral("SELECT p.n - 1, x.* FROM unnest(CAST($1 AS citext[]), CAST($2 AS citext[]), "
-                              "CAST($3 AS citext[]), CAST($4 AS citext[]), CAST($5 AS citext[])) WITH ORDINALITY "
-                              "AS p(w, i, d, t, r, n) CROSS JOIN LATERAL (SELECT %1 FROM ItemMoveTable m "
+                              "CAST($3 AS citext[]), CAST($4 AS citext[]), CAST($5 AS bigint[]), CAST($6 AS citext[])) "
+                              "WITH ORDINALITY AS p(w, i, d, t, s, r, n) CROSS JOIN LATERAL (SELECT %1 FROM ItemMoveTable m "
                               "WHERE m.WarehouseNo = p.w AND m.ItemNo = p.i AND ")
                    .arg(cols) +
                position(QStringLiteral(">=")) +
@@ -761,6 +774,7 @@ public:
             // recomputed from its first day.
             from.date = from.date.left(7) + QStringLiteral("-01");
             from.workTime.clear();
+            from.postNo = 0;
             from.relationNo.clear();
         }
         m_jobs.push_back({wh, item, from, writeCost});
@@ -1082,7 +1096,7 @@ std::vector<FollowUp> receiveTransfers(Database &db, const std::vector<Recompute
     }
     const bool pg = db.isPostgres();
     Prepared read(db, QStringLiteral("SELECT %1, WarehouseNo, ItemNo, Itm, ItemMoveInQuantity, ItemMoveInPrice, "
-                                     "ItemMoveDate, ItemMoveWorkDate, RelationNo FROM ItemMoveTable "
+                                     "ItemMoveDate, ItemMoveWorkDate, RelationNo, ItemMovePostNo FROM ItemMoveTable "
                                      "WHERE RelationNo = :r AND MoveCase = :c")
                           .arg(pg ? QStringLiteral("CAST(ctid AS TEXT)") : QStringLiteral("rowid")));
     Prepared write(db, QStringLiteral("UPDATE ItemMoveTable SET ItemMoveInPrice = :p, ItemMoveInUnitPrice = :u WHERE %1")
@@ -1107,6 +1121,7 @@ std::vector<FollowUp> receiveTransfers(Database &db, const std::vector<Recompute
                 rc.at.date = q.value(6).toString();
                 rc.at.workTime = q.value(7).toString();
                 rc.at.relationNo = q.value(8).toString();
+                rc.at.postNo = q.value(9).toLongLong();
                 rc.at.itm = q.value(3).toInt();
                 rc.qty = q.value(4).toDouble();
                 rc.amount = *it;
@@ -1286,6 +1301,8 @@ int compareLedgerPositions(const LedgerKey &a, const LedgerKey &b)
         return c;
     if (int c = compareText(a.workTime, b.workTime))
         return c;
+    if (a.postNo != b.postNo)
+        return a.postNo < b.postNo ? -1 : 1;
     return compareText(a.relationNo, b.relationNo);
 }
 
@@ -1305,7 +1322,8 @@ QString ledgerOrderSql(const Database &db, bool descending, const QString &alias
     const QString dir = descending ? QStringLiteral(" DESC") : QString();
     const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
     return orderColumn(db, alias, "ItemMoveDate") + dir + QStringLiteral(", ") + orderColumn(db, alias, "ItemMoveWorkDate") +
-           dir + QStringLiteral(", ") + orderColumn(db, alias, "RelationNo") + dir + QStringLiteral(", ") + a +
+           dir + QStringLiteral(", ") + a + QStringLiteral("ItemMovePostNo") + dir + QStringLiteral(", ") +
+           orderColumn(db, alias, "RelationNo") + dir + QStringLiteral(", ") + a +
            QStringLiteral("Itm") + dir + QStringLiteral(", (") + a + QStringLiteral("MoveType = '出库')") + dir;
 }
 
@@ -1381,16 +1399,18 @@ static QList<StockPair> lockOrder(const QList<StockPair> &given)
     return pairs;
 }
 
-QList<LedgerTail> PairRows::lockWithTails(const QList<StockPair> &given, QVariant *computeDate)
+QList<LedgerTail> PairRows::lockWithTails(const QList<StockPair> &given, QVariant *computeDate, qint64 *postNo)
 {
     Database &db = d->db;
     if (!db.isPostgres()) {
         lockCostRows(given, false);
-        return tails(given, computeDate);
+        return tails(given, computeDate, postNo);
     }
     const QList<StockPair> pairs = lockOrder(given);
     if (computeDate)
         *computeDate = QVariant();
+    if (postNo)
+        *postNo = 0;
     // Sent on libpq's connection, so that what waits to be sent (the
     // transaction's BEGIN, the posting's savepoint and item look-up) goes
     // in the same round trip.
@@ -1409,6 +1429,8 @@ QList<LedgerTail> PairRows::lockWithTails(const QList<StockPair> &given, QVarian
         if (part == -1) {
             if (computeDate && !computeDate->isValid())
                 *computeDate = q.value(2);
+            if (postNo && *postNo == 0)
+                *postNo = q.value(17).toLongLong();
             continue;
         }
         if (part < 0 || part >= pairs.size())
@@ -1422,6 +1444,8 @@ QList<LedgerTail> PairRows::lockWithTails(const QList<StockPair> &given, QVarian
         t.value = r.balPrice;
         found.insert(Impl::key(pairs[part].warehouseNo, pairs[part].itemNo), t);
     }
+    if (postNo && *postNo == 0)
+        *postNo = nextPostNo();
     QList<LedgerTail> out;
     for (const StockPair &p : given)
         out.append(found.value(Impl::key(p.warehouseNo, p.itemNo)));
@@ -1697,12 +1721,37 @@ PairRows::closeDocument(const QString &ledgerColumns, const QList<QVariantList> 
     return out;
 }
 
-QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *computeDate)
+qint64 PairRows::nextPostNo()
+{
+    Database &db = d->db;
+    const QVariant n = db.scalar(db.isPostgres()
+                                     ? QStringLiteral("SELECT nextval('ItemMovePostNoSeq')")
+                                     : QStringLiteral("SELECT COALESCE(MAX(ItemMovePostNo), 0) + 1 FROM ItemMoveTable"));
+    return n.toLongLong();
+}
+
+QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *computeDate, qint64 *postNo)
 {
     Database &db = d->db;
     QList<LedgerTail> out(pairs.size());
     if (computeDate)
         *computeDate = QVariant();
+    if (postNo)
+        *postNo = 0;
+    // PostgreSQL draws the posting's number with ComputeDate's row (the
+    // pairs are held by now); SQLite reads it by a statement of its own.
+    const bool numberWithDate = postNo && computeDate && db.isPostgres();
+    const QString dateRow = [numberWithDate] {
+        QString sql = QStringLiteral("SELECT -1, NULL, ComputeDate");
+        for (int c = 3; c < 17; ++c)
+            sql += QStringLiteral(", NULL");
+        return sql + (numberWithDate ? QStringLiteral(", nextval('ItemMovePostNoSeq')") : QStringLiteral(", 0")) +
+               QStringLiteral(" FROM ComputeTable");
+    }();
+    const auto takeNumber = [postNo](const QSqlQuery &q) {
+        if (postNo && *postNo == 0)
+            *postNo = q.value(17).toLongLong();
+    };
     // A pair's last ledger row as its tail.
     const auto tail = [](const LedgerRow &r) {
         LedgerTail t;
@@ -1723,12 +1772,8 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
                                      "m.WarehouseNo = p.w ORDER BY ")
                           .arg(cols) +
                       ledgerOrderSql(db, true) + QStringLiteral(" LIMIT 1) AS x");
-        if (withDate) {
-            sql += QStringLiteral(" UNION ALL SELECT -1, NULL, ComputeDate");
-            for (int c = 3; c < 17; ++c)
-                sql += QStringLiteral(", NULL");
-            sql += QStringLiteral(" FROM ComputeTable");
-        }
+        if (withDate)
+            sql += QStringLiteral(" UNION ALL ") + dateRow;
         Prepared &stmt = db.statement(sql);
         Impl::bindPairArrays(stmt, pairs);
         QSqlQuery &q = stmt.exec();
@@ -1737,11 +1782,14 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
             if (part == -1 && withDate) {
                 if (!computeDate->isValid())
                     *computeDate = q.value(2);
+                takeNumber(q);
             } else if (part >= 0 && part < pairs.size()) {
                 take(q, part);
             }
         }
         stmt.finish();
+        if (postNo && *postNo == 0)
+            *postNo = nextPostNo();
         return out;
     }
     if (db.isSqlite()) {
@@ -1763,6 +1811,13 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
             if (date.next())
                 *computeDate = date.isNull(0) ? QVariant(QMetaType(QMetaType::QString)) : QVariant(date.text(0));
         }
+        if (postNo) {
+            LiteStatement &number =
+                liteStatement(db, QStringLiteral("SELECT COALESCE(MAX(ItemMovePostNo), 0) + 1 FROM ItemMoveTable"));
+            LiteUse use(number);
+            if (number.next())
+                *postNo = number.integer(0);
+        }
         return out;
     }
     bool dateRead = false;
@@ -1770,7 +1825,7 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
         const int n = std::min<int>(WindowReader::kBatch, int(pairs.size()) - from);
         const bool withDate = computeDate && !dateRead;
         dateRead = dateRead || withDate;
-        Prepared &stmt = d->statement(n, [&db, withDate](int n) {
+        Prepared &stmt = d->statement(n, [&db, withDate, &dateRow](int n) {
             const QString cols = rowColumns(db);
             QString sql;
             for (int i = 0; i < n; ++i) {
@@ -1787,10 +1842,7 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
                 // of the ledger date.
                 if (n)
                     sql += QStringLiteral(" UNION ALL ");
-                sql += QStringLiteral("SELECT -1, NULL, ComputeDate");
-                for (int c = 3; c < 17; ++c)
-                    sql += QStringLiteral(", NULL");
-                sql += QStringLiteral(" FROM ComputeTable");
+                sql += dateRow;
             }
             return sql;
         });
@@ -1801,6 +1853,7 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
             if (part == -1 && withDate) {
                 if (!computeDate->isValid())
                     *computeDate = q.value(2);
+                takeNumber(q);
                 continue;
             }
             if (part < 0 || part >= n)
@@ -1809,6 +1862,8 @@ QList<LedgerTail> PairRows::tails(const QList<StockPair> &pairs, QVariant *compu
         }
         stmt.finish();
     }
+    if (postNo && *postNo == 0)
+        *postNo = nextPostNo();
     return out;
 }
 

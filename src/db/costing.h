@@ -6,8 +6,12 @@
 // caller's transaction and never begin or commit.
 //
 // Ledger order, within one warehouse and item: ItemMoveDate, ItemMoveWorkDate
-// (entry time), RelationNo (document), Itm (line position), and an incoming
-// row before an outgoing one of the same line. Text is compared byte by byte
+// (entry time), ItemMovePostNo (the posting that wrote the row: rows of one
+// date and entry second stand in the order they were posted, whatever their
+// document numbers), RelationNo (document; the order among rows of one
+// posting, and among rows written before postings were numbered, which
+// carry 0), Itm (line position), and an incoming row before an outgoing one
+// of the same line. Text is compared byte by byte
 // with ASCII letters folded to lower case, on both engines and whatever the
 // collation of a PostgreSQL database (LedgerKey and ledgerOrderSql give the
 // same order). The balance columns of a row hold the balance after that row
@@ -74,13 +78,15 @@ std::optional<MainUnit> GetMainUnit(Database &db, const QString &itemNo, const Q
 struct LedgerKey {
     QString date;        // ItemMoveDate, "yyyy-MM-dd"
     QString workTime;    // ItemMoveWorkDate, "yyyy-MM-dd HH:mm:ss"
+    qint64 postNo = 0;   // ItemMovePostNo
     QString relationNo;  // RelationNo
     int itm = 0;
     bool out = false;    // MoveType 出库
 };
 // <0, 0 or >0 as a stands before, with or after b in the ledger order.
 int compareLedgerKeys(const LedgerKey &a, const LedgerKey &b);
-// The same for the first three parts only (date, entry time, document).
+// The same for the first four parts only (date, entry time, posting,
+// document): a position.
 int compareLedgerPositions(const LedgerKey &a, const LedgerKey &b);
 // ORDER BY terms of the ledger order (columns of ItemMoveTable, optionally
 // qualified by `alias`).
@@ -203,11 +209,18 @@ public:
     // does both in one call (kelvo_take_pairs), which takes the pairs that
     // are free all at once, waits for a busy one holding none of the others,
     // and reads each pair once all are held.
-    QList<LedgerTail> lockWithTails(const QList<StockPair> &pairs, QVariant *computeDate = nullptr);
+    QList<LedgerTail> lockWithTails(const QList<StockPair> &pairs, QVariant *computeDate = nullptr,
+                                    qint64 *postNo = nullptr);
     // The last ledger row of each pair, in the order given. With
     // computeDate, ComputeTable.ComputeDate is read by the same statement
-    // (an invalid value when the table has no row).
-    QList<LedgerTail> tails(const QList<StockPair> &pairs, QVariant *computeDate = nullptr);
+    // (an invalid value when the table has no row). With postNo, the
+    // posting's number (ItemMovePostNo of the rows it writes) is drawn by
+    // the same statement (0 when it could not be: nextPostNo then draws it),
+    // after the pairs are held: it is larger than that of every row the
+    // pairs hold.
+    QList<LedgerTail> tails(const QList<StockPair> &pairs, QVariant *computeDate = nullptr, qint64 *postNo = nullptr);
+    // A posting's number by a statement of its own.
+    qint64 nextPostNo();
     // StocksQuantity of each pair (0 without a stock row), in the order given.
     QList<double> stocks(const QList<StockPair> &pairs);
     // Writes AreaUnitPrice and NearInUnitPrice of the pairs' cost rows.
@@ -243,7 +256,8 @@ private:
 };
 
 // A pair whose rows are stale from a position on: every row at or after
-// (date, workTime, relationNo) of `from` (itm and direction are not used).
+// (date, workTime, postNo, relationNo) of `from` (itm and direction are not
+// used).
 struct StalePair {
     QString warehouseNo;
     QString itemNo;

@@ -14,11 +14,14 @@
 #include "core/salesreturnaudit.h"
 #include "core/salessave.h"
 #include "core/stockdocs.h"
+#include "core/stockledger.h"
 #include "db/database.h"
 #include "fixtures.h"
 #include "testdb.h"
 
 #include <QRandomGenerator>
+#include <QSqlQuery>
+#include <cmath>
 #include <QtTest>
 
 namespace { namespace KELVO_TEST_SCOPE {
@@ -308,6 +311,102 @@ private slots:
         for (int i = 0; i < ledger.size(); ++i)
             QCOMPARE(rebuilt[i], ledger[i]);
         QCOMPARE(test::tablesRows(f.db, {"StocksTable", "InOutStocksMasterTable", "SalesDetailTable"}), others);
+    }
+
+    // An other stock-in of 10 @ 2 into W1 and a transfer of 4 of it to W2,
+    // entered in one second and audited in that order, then an issue of 3
+    // from W2: the transfer moves 8.00 and W2 issues at 2 a unit whichever
+    // of the two numbers sorts first; the rebuilt ledger keeps that order,
+    // and the month-end closing reads the month in it.
+    void oneSecondKeepsItsPostingOrder_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<QString>("prefix");  // of the stock-in; a transfer's number begins with DB
+        for (const int costType : {1, 2}) {
+            const char *method = costType == 1 ? "moving average" : "monthly average";
+            QTest::addRow("%s, transfer numbered first", method) << costType << "RK";
+            QTest::addRow("%s, stock-in numbered first", method) << costType << "AR";
+        }
+    }
+    void oneSecondKeepsItsPostingOrder()
+    {
+        QFETCH(int, costType);
+        QFETCH(QString, prefix);
+        Fixture f(costType);
+        f.db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '调入', :p)", {{"p", prefix}});
+        StockDocLine l;
+        l.itm = 1;
+        l.itemNo = "A";
+        l.unit = "个";
+        l.quantity = 10;
+        l.unitPrice = 2;
+        StockDocHeader h;
+        h.date = QDate(2026, 1, 10);
+        h.warehouseNo = "W1";
+        h.moveType = "调入";
+        const QString in = saveNewStockDoc(f.db, StockDocKind::In, h, {l}, f.stockOptions());
+        StockDocHeader m;
+        m.date = h.date;
+        m.warehouseNo = "W1";
+        m.toWarehouseNo = "W2";
+        l.quantity = 4;
+        const QString move = saveNewStockDoc(f.db, StockDocKind::Move, m, {l}, f.stockOptions());
+        QVERIFY2(in.startsWith(prefix) && move.startsWith("DB"), qPrintable(in + " " + move));
+        for (const char *table : {"InStocksMasterTable", "MoveMasterTable"})
+            f.db.exec(QString("UPDATE %1 SET CreateTime = '2026-01-10 09:00:00'").arg(table));
+        auditStockDoc(f.db, StockDocKind::In, in, f.version("InStocksMasterTable", "InStocksNo", in), f.stockOptions());
+        auditStockDoc(f.db, StockDocKind::Move, move, f.version("MoveMasterTable", "MoveNo", move), f.stockOptions());
+        StockDocHeader o;
+        o.date = QDate(2026, 1, 11);
+        o.warehouseNo = "W2";
+        o.moveType = "领用";
+        l.quantity = 3;
+        l.unitPrice = 50;
+        const QString out = saveNewStockDoc(f.db, StockDocKind::Out, o, {l}, f.stockOptions());
+        auditStockDoc(f.db, StockDocKind::Out, out, f.version("OutStocksMasterTable", "OutStocksNo", out),
+                      f.stockOptions());
+
+        const auto check = [&](const char *when) {
+            const auto value = [&](const char *sql, const QString &no) {
+                return f.db.scalar(sql, {{"n", no}}).toDouble();
+            };
+            QVERIFY2(qFuzzyCompare(value("SELECT ItemMoveInPrice FROM ItemMoveTable WHERE RelationNo = :n AND "
+                                         "WarehouseNo = 'W2'",
+                                         move),
+                                   8.0),
+                     when);
+            QVERIFY2(qFuzzyCompare(value("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :n", out), 6.0),
+                     when);
+            QVERIFY2(qFuzzyCompare(value("SELECT ItemMoveOutUnitPrice FROM ItemMoveTable WHERE RelationNo = :n", out),
+                                   2.0),
+                     when);
+            QVERIFY2(qFuzzyCompare(value("SELECT AreaUnitPrice FROM StockinUnitPriceTable WHERE WarehouseNo = 'W2' "
+                                         "AND ItemNo = :n",
+                                         "A"),
+                                   2.0),
+                     when);
+        };
+        check("audited");
+        const QStringList ledger = test::tablesRows(f.db, {"ItemMoveTable"});
+        QCOMPARE(rebuildItemMoves(f.db, f.posting()), int(ledger.size()));
+        QCOMPARE(test::tablesRows(f.db, {"ItemMoveTable"}), ledger);
+        check("rebuilt");
+
+        f.db.exec("UPDATE LockTable SET Month_1 = 0 WHERE LockYear = '2026'");
+        MonthCloseOptions close;
+        close.costType = costType;
+        closeMonth(f.db, 2026, 1, close);
+        // In, out and end of the month: quantity and value.
+        const QMap<QString, QList<double>> expected{{"W1", {10, 20, 4, 8, 6, 12}}, {"W2", {4, 8, 3, 6, 1, 2}}};
+        QSqlQuery q = f.db.exec("SELECT WarehouseNo, CurrentInQuantity, CurrentInPrice, CurrentOutQuantity, "
+                                "CurrentOutPrice, EndQuantity, EndPrice FROM MonthInOutStocksTable WHERE "
+                                "InOutYear = '2026' AND InOutMonth = '01' AND ItemNo = 'A'");
+        QMap<QString, QList<double>> closed;
+        while (q.next())
+            for (int c = 1; c <= 6; ++c)
+                closed[q.value(0).toString()] << std::round(q.value(c).toDouble() * 1e6) / 1e6;
+        QCOMPARE(closed, expected);
+        QCOMPARE(test::tablesRows(f.db, {"ItemMoveTable"}), ledger);
     }
 
     // The insert of the very last row (a cost adjustment's) fails: the

@@ -102,6 +102,12 @@ Row ledgerRow(db::Database &db, const QString &no, const QString &wh, int itm = 
 
 bool near(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
+// The posting number of a document's ledger rows.
+qint64 postNoOf(db::Database &db, const QString &no)
+{
+    return db.scalar("SELECT MAX(ItemMovePostNo) FROM ItemMoveTable WHERE RelationNo = :n", {{"n", no}}).toLongLong();
+}
+
 // ---- Costing cases ----------------------------------------------------------
 
 struct Op {
@@ -324,6 +330,31 @@ const std::vector<OrderCase> &orderCases()
          40.0 / 3,
          10,
          40.0 / 3},
+        // Two documents entered in one second stand in the order they were
+        // posted, whatever their numbers: 4 of 10 @ 2 leave at 2, 6 @ 2 stay.
+        {"receipt, then a delivery numbered before it, in one second",
+         {{"RK1", "2026-01-10", 0, {{MoveKind::OtherIn, 10, 2}}},
+          {"DB1", "2026-01-10", 0, {{MoveKind::SalesDelivery, 4, 50}}}},
+         "DB1",
+         2,
+         6,
+         2},
+        {"receipt, then a delivery numbered after it, in one second",
+         {{"DB1", "2026-01-10", 0, {{MoveKind::OtherIn, 10, 2}}},
+          {"RK1", "2026-01-10", 0, {{MoveKind::SalesDelivery, 4, 50}}}},
+         "RK1",
+         2,
+         6,
+         2},
+        // An earlier entry second goes first whatever the numbers: the
+        // delivery entered a second before the receipt leaves at 0.
+        {"delivery entered a second before a receipt numbered before it",
+         {{"RK1", "2026-01-10", 1, {{MoveKind::OtherIn, 10, 2}}},
+          {"XC1", "2026-01-10", 0, {{MoveKind::SalesDelivery, 4, 50}}}},
+         "XC1",
+         0,
+         6,
+         2},
     };
     return cases;
 }
@@ -819,9 +850,18 @@ private slots:
         post("CR2", "2026-01-07", second, true);
         QCOMPARE(t->scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable").toDouble(), 10.0);
         QCOMPARE(t->scalar("SELECT NearInUnitPrice FROM StockinUnitPriceTable").toDouble(), 10.0);
+        const qint64 firstPosting = postNoOf(t.db(), "CR2");
         post("CR2", "2026-01-07", second);
         QCOMPARE(test::tableRows(t.db(), "StockinUnitPriceTable", "ItemNo"), cost);
-        QCOMPARE(test::tableRows(t.db(), "ItemMoveTable", "RelationNo"), ledger);
+        // The same rows, written by a later posting (the posting number,
+        // the last column, is a later one).
+        const auto withoutPostNo = [](QStringList rows) {
+            for (QString &r : rows)
+                r = r.section(QLatin1Char('|'), 0, -2);
+            return rows;
+        };
+        QCOMPARE(withoutPostNo(test::tableRows(t.db(), "ItemMoveTable", "RelationNo")), withoutPostNo(ledger));
+        QVERIFY(postNoOf(t.db(), "CR2") > firstPosting);
         // The proposals read the same average.
         QCOMPARE(proc::GetCostPrice(t.db(), "W1", "A", "个", 1), 13.0);
         QCOMPARE(proc::GetCostPrice(t.db(), "W1", "A", "箱", 1), 156.0);
@@ -1091,6 +1131,122 @@ private slots:
         QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemMoveTable").toInt(), 0);
         QCOMPARE(test::tableRows(db, "StocksTable", "WarehouseNo, ItemNo"), startStock);
         QCOMPARE(test::tableRows(db, "StockinUnitPriceTable", "WarehouseNo, ItemNo"), startCost);
+    }
+
+    // An other stock-in of 10 @ 2 into W1, then a transfer of 4 to W2, both
+    // entered in one second: the transfer is posted after the stock-in and
+    // moves 8.00 whichever of the two numbers sorts first, and W2 issues at
+    // 2 a unit. A full recomputation keeps every row as the postings left it.
+    void transferAfterAStockInOfTheSameSecond_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<QString>("stockIn");
+        QTest::addColumn<QString>("transfer");
+        for (const int costType : {1, 2}) {
+            const char *method = costType == 1 ? "moving average" : "monthly average";
+            QTest::addRow("%s, transfer numbered first", method) << costType << "RK0001" << "DB0001";
+            QTest::addRow("%s, stock-in numbered first", method) << costType << "AR0001" << "DB0001";
+        }
+    }
+    void transferAfterAStockInOfTheSameSecond()
+    {
+        QFETCH(int, costType);
+        QFETCH(QString, stockIn);
+        QFETCH(QString, transfer);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        addItem(db, "A");
+        const StockDocument in = doc(stockIn, "2026-01-10"), move = doc(transfer, "2026-01-10");
+        QCOMPARE(in.createTime, move.createTime);
+        runDocumentTransaction(db, [&] {
+            StockPosting(db, options(costType)).audit(in, {line(MoveKind::OtherIn, "W1", "A", 10, 2)});
+        });
+        runDocumentTransaction(db, [&] {
+            StockPosting(db, options(costType))
+                .audit(move, {line(MoveKind::TransferOut, "W1", "A", 4, 0), line(MoveKind::TransferIn, "W2", "A", 4, 0)});
+        });
+        QVERIFY(postNoOf(db, stockIn) > 0);
+        QVERIFY(postNoOf(db, transfer) > postNoOf(db, stockIn));
+        runDocumentTransaction(db, [&] {
+            StockPosting(db, options(costType))
+                .audit(doc("XC0001", "2026-01-10", 1), {line(MoveKind::SalesDelivery, "W2", "A", 3, 50)});
+        });
+
+        const auto check = [&](const char *when) {
+            const Row issued = ledgerRow(db, transfer, "W1");
+            QVERIFY2(near(issued.outUnit, 2) && near(issued.outPrice, 8), when);
+            QVERIFY2(near(issued.balQty, 6) && near(issued.balPrice, 12), when);
+            QVERIFY2(near(db.scalar("SELECT ItemMoveInPrice FROM ItemMoveTable WHERE RelationNo = :n AND WarehouseNo = "
+                                    "'W2'",
+                                    {{"n", transfer}})
+                              .toDouble(),
+                          8),
+                     when);
+            const Row received = ledgerRow(db, transfer, "W2");
+            QVERIFY2(near(received.balQty, 4) && near(received.balUnit, 2) && near(received.balPrice, 8), when);
+            const Row delivered = ledgerRow(db, "XC0001", "W2");
+            QVERIFY2(near(delivered.outUnit, 2) && near(delivered.outPrice, 6), when);
+            QVERIFY2(near(delivered.balQty, 1) && near(delivered.balPrice, 2), when);
+            QVERIFY2(near(db.scalar("SELECT AreaUnitPrice FROM StockinUnitPriceTable WHERE WarehouseNo = 'W2' AND "
+                                    "ItemNo = 'A'")
+                              .toDouble(),
+                          2),
+                     when);
+        };
+        check("as posted");
+        const QStringList ledger = test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
+        db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+        runDocumentTransaction(db, [&] { proc::RunCostProcedure(db, costType); });
+        check("recomputed");
+        QCOMPARE(test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), ledger);
+    }
+
+    // A ledger written before postings were numbered: the rows of one second
+    // keep their order among themselves (by document, as they were costed:
+    // DB1 issued 4 at 0 before RK1 brought 10 @ 2) when they are next
+    // recomputed, and a document posted since in that second, whatever its
+    // number, stands after them.
+    void olderLedgerKeepsItsOrderBeforeLaterPostings()
+    {
+        test::TestDatabase t(true, 30);
+        db::Database &db = t.db();
+        addItem(db, "A");
+        const QString columns = "ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, "
+                                "ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, ItemMoveOutQuantity, "
+                                "ItemMoveOutUnitPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, "
+                                "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, ItemMoveWorkDate";
+        const QString values = "'2026-01-10', :n, 1, 'W1', 'A', :t, :c, :iq, :iu, :ip, :oq, 0, 0, :bq, :bu, :bp, "
+                               "'2026-01-10 09:00:00'";
+        db.exec("INSERT INTO ItemMoveTable (" + columns + ") VALUES (" + values + ")",
+                {{"n", "DB1"}, {"t", "出库"}, {"c", "其它出库"}, {"iq", 0}, {"iu", 0}, {"ip", 0}, {"oq", 4},
+                 {"bq", -4}, {"bu", 0}, {"bp", 0}});
+        db.exec("INSERT INTO ItemMoveTable (" + columns + ") VALUES (" + values + ")",
+                {{"n", "RK1"}, {"t", "入库"}, {"c", "其它入库"}, {"iq", 10}, {"iu", 2}, {"ip", 20}, {"oq", 0},
+                 {"bq", 6}, {"bu", 2}, {"bp", 12}});
+        db.exec("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', 'A', 6)");
+        db.exec("INSERT INTO StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
+                "MonthAreaUnitPrice) VALUES ('A', 'W1', 2, 2, 0)");
+        db.exec("UPDATE ComputeTable SET ComputeDate = '2026-01-10 00:00:00'");  // recomputed by the next posting
+        const QStringList before = test::tableRows(db, "ItemMoveTable", "RelationNo");
+
+        db::schema::upgrade(db);
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE ItemMovePostNo = 0").toInt(), 2);
+        runDocumentTransaction(db, [&] {
+            StockPosting(db, options(1)).audit(doc("AA1", "2026-01-10"), {line(MoveKind::SalesDelivery, "W1", "A", 4, 50)});
+        });
+        QCOMPARE(db.scalar("SELECT ComputeDate FROM ComputeTable").toString(), proc::NothingStale());
+        // The old rows as they were (the posting number, the last column, 0).
+        QStringList old = test::tableRows(db, "ItemMoveTable", "RelationNo");
+        QCOMPARE(old.size(), 3);
+        QVERIFY(old[0].startsWith("2026-01-10|AA1|"));
+        old.removeFirst();
+        for (const QString &row : before)
+            QCOMPARE(old.takeFirst().section(QLatin1Char('|'), 0, -2), row);
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE ItemMovePostNo = 0").toInt(), 2);
+        const Row delivered = ledgerRow(db, "AA1", "W1");
+        QVERIFY(near(delivered.outUnit, 2) && near(delivered.outPrice, 8));
+        QVERIFY(near(delivered.balQty, 2) && near(delivered.balPrice, 4));
+        QVERIFY(postNoOf(db, "AA1") > 0);
     }
 
     // The hand-worked cases of the ledger order, on the test database and,

@@ -54,6 +54,7 @@ const struct {
     {"0028_take_pairs.sql", "65af9337c3b17b2b60fc3e9ca66a6306125b256e83fda2a102610b4410cb7e2c"},
     {"0029_ledger_room.sql", "3cf06a327ab9dfed0a2dc6e30b0216c65060cc9a4de0f0df928a93de3ef38ab8"},
     {"0030_kept_plans.sql", "946c6205783c134cfea5219e01432fe0aa36c1e5961c4fa46a9fb68d776d0d4a"},
+    {"0031_ledger_posting_order.sql", "a0757898aba66c11e2e211bba40a072a587d6b6fb2f663026ff4369658d223bf"},
 };
 // Steps up to this one made views of their own; later ones leave views to
 // the view scripts.
@@ -301,6 +302,33 @@ private slots:
         QVERIFY(one(db(), "SELECT group_concat(x, ',') FROM (SELECT 'a' AS x) s WHERE 1 = 0").isNull());
     }
 
+    // The functions that take the pairs and read the ledger windows were
+    // replaced when the ledger order took the posting number: one of each
+    // name remains, with the plan it keeps, on a new database and on one
+    // upgraded from before; the counter of postings draws from 1 up (rows
+    // from before carry 0).
+    void ledgerFunctionsAfterThePostingNumber()
+    {
+        if (!m_t->isPostgres())
+            return;
+        test::TestDatabase old(true, 30);
+        db::schema::upgrade(old.db());
+        for (db::Database *d : {&db(), &old.db()}) {
+            QSqlQuery q = d->exec("SELECT p.proname, pg_get_function_identity_arguments(p.oid), "
+                                  "array_to_string(p.proconfig, ',') FROM pg_proc p WHERE p.proname IN "
+                                  "('kelvo_take_pairs', 'kelvo_pair_windows') ORDER BY 1");
+            QStringList found;
+            while (q.next())
+                found << q.value(0).toString() + "(" + q.value(1).toString() + ") " + q.value(2).toString();
+            QCOMPARE(found, (QStringList{"kelvo_pair_windows(citext[], citext[], citext[], citext[], bigint[], citext[]) "
+                                        "plan_cache_mode=force_generic_plan",
+                                        "kelvo_take_pairs(citext[], citext[]) plan_cache_mode=force_generic_plan"}));
+            const qint64 a = one(*d, "SELECT nextval('ItemMovePostNoSeq')").toLongLong();
+            QVERIFY(a > 0);
+            QVERIFY(one(*d, "SELECT nextval('ItemMovePostNoSeq')").toLongLong() > a);
+        }
+    }
+
     void everyViewRunsOnAnEmptyDatabase()
     {
         const QStringList views = db().qdb().tables(QSql::Views);
@@ -348,7 +376,7 @@ private slots:
         QTest::newRow("InStocksDetailTable") << QStringLiteral("InStocksDetailTable") << QStringList{"InStocksNo", "Itm", "ItemNo", "ItemUnit", "ItemUnitPrice", "InStocksQuantity", "InStocksPrice", "InStocksDetailNote"};
         QTest::newRow("InStocksSetTable") << QStringLiteral("InStocksSetTable") << QStringList{"UserNo", "AutoCheck", "AutoPerson", "DefaultWarehouse", "DefaultRowCount", "DefaultMoveType", "AutoPrint"};
         QTest::newRow("ItemInOutDetailTable") << QStringLiteral("ItemInOutDetailTable") << QStringList{"ItemInOutNo", "Itm", "ItemNo", "ItemUnit", "ItemInOutQuantity", "ItemUnitPrice", "ItemInOutPrice", "ItemInOutDetailNote"};
-        QTest::newRow("ItemMoveTable") << QStringLiteral("ItemMoveTable") << QStringList{"ItemMoveDate", "RelationNo", "Itm", "WarehouseNo", "ItemNo", "MoveType", "MoveCase", "MoveNote", "ItemMoveInQuantity", "ItemMoveInUnitPrice", "ItemMoveInPrice", "ItemMoveOutQuantity", "ItemMoveOutUnitPrice", "ItemMoveOutPrice", "ItemMoveStocksQuantity", "ItemMoveStocksUnitPrice", "ItemMoveStocksPrice", "ItemMoveInTaxPrice", "ItemMoveWorkDate"};
+        QTest::newRow("ItemMoveTable") << QStringLiteral("ItemMoveTable") << QStringList{"ItemMoveDate", "RelationNo", "Itm", "WarehouseNo", "ItemNo", "MoveType", "MoveCase", "MoveNote", "ItemMoveInQuantity", "ItemMoveInUnitPrice", "ItemMoveInPrice", "ItemMoveOutQuantity", "ItemMoveOutUnitPrice", "ItemMoveOutPrice", "ItemMoveStocksQuantity", "ItemMoveStocksUnitPrice", "ItemMoveStocksPrice", "ItemMoveInTaxPrice", "ItemMoveWorkDate", "ItemMovePostNo"};
         QTest::newRow("ItemTypeTable") << QStringLiteral("ItemTypeTable") << QStringList{"ItemTypeNo", "ItemTypeName", "ItemTypeParent"};
         QTest::newRow("LockTable") << QStringLiteral("LockTable") << QStringList{"LockYear", "Month_1", "Month_2", "Month_3", "Month_4", "Month_5", "Month_6", "Month_7", "Month_8", "Month_9", "Month_10", "Month_11", "Month_12"};
         QTest::newRow("MoneyMoveTable") << QStringLiteral("MoneyMoveTable") << QStringList{"MoneyMoveType", "MoneyMoveDate", "MoneyMoveCase", "MoneyMoveAppNo", "MoneyMoveOtherNo", "MoneyMoveNote", "AccountName", "MoneyMovePaymentType", "MoneyMoveInvoiceType", "MoneyMoveInvoiceNo", "MoneyMovePrice"};

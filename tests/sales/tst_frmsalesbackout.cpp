@@ -627,8 +627,10 @@ void TstFrmSalesBackout::auditAndCancelAudit()
     t->db().exec("Insert Into StocksTable (WarehouseNo, ItemNo, StocksQuantity) Values ('W1', 'A1', 5)");
     t->db().exec("Insert Into StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
                  "MonthAreaUnitPrice) Values ('A1', 'W1', 4, 4, 4)");
+    // The posting number after the positional columns: 0, a row posted
+    // before postings were numbered.
     t->db().exec("Insert Into ItemMoveTable Values ('2026-06-01', 'RK0001', 1, 'W1', 'A1', '入库', '其它入库', '', 5, 4, "
-                 "20, 0, 0, 0, 5, 4, 20, 0, '2026-06-01 08:00:00')");
+                 "20, 0, 0, 0, 5, 4, 20, 0, '2026-06-01 08:00:00', 0)");
     db::proc::ComputeMoveArea(t->db());
     const QStringList postings{"StocksTable",      "ItemMoveTable",     "StockinUnitPriceTable",
                                "CustomerAcceptTable", "AcceptMasterTable", "AcceptDetailTable",

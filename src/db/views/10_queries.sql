@@ -289,12 +289,14 @@ LEFT JOIN ItemTable i ON i.ItemNo = d.ItemNo;
 
 -- Stock valued by price basis: 1 moving average (balance of the ledger),
 -- 2 latest purchase price, 3 reference average, 4 reference cost,
--- 5 monthly average, 6 fixed cost.
+-- 5 monthly average, 6 fixed cost. The ledger's balance is that of its last
+-- row in the ledger order (date, entry time, posting, document, line, an
+-- incoming row before an outgoing one).
 CREATE VIEW FindStocksView1 AS
 SELECT s.WarehouseNo AS WarehouseNo, w.WarehouseName AS WarehouseName, s.ItemNo AS ItemNo, i.ItemName AS ItemName, i.ItemSpec AS ItemSpec, i.ItemColor AS ItemColor, i.ItemLogo AS ItemLogo,
        i.ItemMaterial AS ItemMaterial, i.ItemDefine1 AS ItemDefine1, i.ItemDefine2 AS ItemDefine2, i.ItemTypeNo AS ItemTypeNo,
-       i.ItemUnit AS ItemUnit, s.StocksQuantity AS StocksQuantity, COALESCE((SELECT l.ItemMoveStocksUnitPrice FROM ItemMoveTable l WHERE l.WarehouseNo = s.WarehouseNo AND l.ItemNo = s.ItemNo ORDER BY l.ItemMoveDate DESC, l.ItemMoveWorkDate DESC, l.MoveType DESC, l.RelationNo DESC, l.MoveCase DESC LIMIT 1), 0) AS ItemUnitPrice,
-       s.StocksQuantity * COALESCE((SELECT l.ItemMoveStocksUnitPrice FROM ItemMoveTable l WHERE l.WarehouseNo = s.WarehouseNo AND l.ItemNo = s.ItemNo ORDER BY l.ItemMoveDate DESC, l.ItemMoveWorkDate DESC, l.MoveType DESC, l.RelationNo DESC, l.MoveCase DESC LIMIT 1), 0) AS ItemPrice
+       i.ItemUnit AS ItemUnit, s.StocksQuantity AS StocksQuantity, COALESCE((SELECT l.ItemMoveStocksUnitPrice FROM ItemMoveTable l WHERE l.WarehouseNo = s.WarehouseNo AND l.ItemNo = s.ItemNo ORDER BY l.ItemMoveDate DESC, l.ItemMoveWorkDate DESC, l.ItemMovePostNo DESC, l.RelationNo DESC, l.Itm DESC, (l.MoveType = '出库') DESC LIMIT 1), 0) AS ItemUnitPrice,
+       s.StocksQuantity * COALESCE((SELECT l.ItemMoveStocksUnitPrice FROM ItemMoveTable l WHERE l.WarehouseNo = s.WarehouseNo AND l.ItemNo = s.ItemNo ORDER BY l.ItemMoveDate DESC, l.ItemMoveWorkDate DESC, l.ItemMovePostNo DESC, l.RelationNo DESC, l.Itm DESC, (l.MoveType = '出库') DESC LIMIT 1), 0) AS ItemPrice
 FROM StocksTable s
 JOIN ItemTable i ON i.ItemNo = s.ItemNo
 LEFT JOIN WarehouseTable w ON w.WarehouseNo = s.WarehouseNo
