@@ -2,6 +2,7 @@
 
 #include "core/appcontext.h"
 #include "core/log.h"
+#include "core/money.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
 #include "db/costing.h"
@@ -40,14 +41,10 @@ QString ZeroDigits(int count) { return count > 0 ? QString(count, QLatin1Char('0
 
 double RoundTo(double value, int decimals)
 {
-    if (decimals < 0)
-        decimals = 0;
-    // Format and read back, as the pattern "0.00" does, half away from zero.
-    const double scale = std::pow(10.0, decimals);
-    const double scaled = value * scale;
-    // Guard against binary fractions such as 2.675 * 100 = 267.49999.
-    const double r = std::round(scaled + (scaled >= 0 ? 1e-9 : -1e-9));
-    return r / scale;
+    // The decimal the user sees (the double's shortest one) rounded half
+    // away from zero, so 2.675 and 234881.295 round up whatever their
+    // binary approximations are; any magnitude, any number of places.
+    return roundHalfAway(value, decimals);
 }
 
 QString DisplayPattern(int decimals) { return QStringLiteral("#,###,###,###,##0.") + ZeroDigits(decimals); }

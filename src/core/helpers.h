@@ -28,7 +28,8 @@ bool HasPermission(const QString &formName);
 std::optional<double> parseTypedNumber(const QString &text);
 
 QString ZeroDigits(int count);
-// "0." + zeros: the rounding pattern; RoundTo rounds half away from zero.
+// "0." + zeros: the rounding pattern. RoundTo rounds the value's shortest
+// decimal half away from zero, exactly (roundHalfAway, core/money.h).
 double RoundTo(double value, int decimals);
 // Display patterns of the decimal places.
 QString DisplayPattern(int decimals);        // "#,###,###,###,##0." + zeros

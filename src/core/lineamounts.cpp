@@ -2,6 +2,7 @@
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/money.h"
 #include "db/database.h"
 #include "db/costing.h"
 #include "db/procedures.h"
@@ -12,6 +13,12 @@ namespace kelvo {
 
 LineAmounts lineTaxAndAmount(double q, double p, double d, double r, bool taxIncluded, int decimals)
 {
+    if (decimals <= Money::kPlaces) {
+        if (const auto m = exactLineMoney(q, p, d, r, taxIncluded, decimals))
+            return {m->tax.toDouble(), m->amount.toDouble()};
+    }
+    // More places than money keeps, or a line beyond its range (the saves
+    // refuse those): computed in doubles, as shown.
     const double gross = q * p * d / 100.0;
     LineAmounts out;
     if (taxIncluded) {
@@ -64,5 +71,37 @@ double GetPurchaseUnitPrice(db::Database &db, const QString &supplierNo, const Q
 }
 
 double roundTotal(double value, int decimals) { return RoundTo(value, decimals); }
+
+std::optional<LinesTotals> exactLinesTotals(const QList<LineFigures> &lines, bool taxIncluded, int priceDecimals,
+                                            int quantityDecimals, int totalDecimals)
+{
+    if (priceDecimals > Money::kPlaces || totalDecimals > Money::kPlaces)
+        return std::nullopt;
+    QList<double> quantities;
+    QList<Money> tax, amount, rebate;
+    for (const LineFigures &l : lines) {
+        const auto m = exactLineMoney(l.quantity, l.unitPrice, l.discount, l.rate, taxIncluded, priceDecimals);
+        if (!m)
+            return std::nullopt;
+        quantities.append(l.quantity);
+        tax.append(m->tax);
+        amount.append(m->amount);
+        if (l.rebate)
+            rebate.append(m->amount);
+    }
+    const auto quantity = roundedExactSum(quantities, quantityDecimals);
+    if (!quantity)
+        return std::nullopt;
+    LinesTotals t;
+    t.quantity = *quantity;
+    try {
+        t.tax = Money::sum(tax).rounded(totalDecimals).toDouble();
+        t.amount = Money::sum(amount).rounded(totalDecimals).toDouble();
+        t.rebate = Money::sum(rebate).rounded(totalDecimals).toDouble();
+    } catch (const MoneyOutOfRange &) {
+        return std::nullopt;
+    }
+    return t;
+}
 
 }  // namespace kelvo

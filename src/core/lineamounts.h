@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace kelvo::db {
 class Database;
@@ -28,15 +29,31 @@ LineAmounts lineTaxAndAmount(double q, double p, double d, double r, bool taxInc
 // `quantityDecimals`, tax, amount and the rebate amount (lines that
 // `isRebate` picks) to `totalDecimals`; line tax and amount as
 // lineTaxAndAmount gives them. Line is any type with quantity, unitPrice,
-// discount and rate.
+// discount and rate. The totals are the exact sums of the rounded lines
+// (and of the quantities), rounded once.
 struct LinesTotals {
     double quantity = 0, tax = 0, amount = 0, rebate = 0;
 };
+struct LineFigures {
+    double quantity = 0, unitPrice = 0, discount = 100, rate = 0;
+    bool rebate = false;
+};
+// The exact totals; none when a line or total leaves the range of money
+// (core/money.h) or more places are asked than it keeps.
+std::optional<LinesTotals> exactLinesTotals(const QList<LineFigures> &lines, bool taxIncluded, int priceDecimals,
+                                            int quantityDecimals, int totalDecimals);
 double roundTotal(double value, int decimals);  // RoundTo, for the template below
 template <class Line, class IsRebate>
 LinesTotals linesTotals(const QList<Line> &lines, bool taxIncluded, int priceDecimals, int quantityDecimals,
                         int totalDecimals, IsRebate isRebate)
 {
+    QList<LineFigures> figures;
+    figures.reserve(lines.size());
+    for (const Line &l : lines)
+        figures.append({l.quantity, l.unitPrice, l.discount, l.rate, static_cast<bool>(isRebate(l))});
+    if (const auto exact = exactLinesTotals(figures, taxIncluded, priceDecimals, quantityDecimals, totalDecimals))
+        return *exact;
+    // Beyond money's range or places: summed in doubles, as shown.
     LinesTotals t;
     for (const Line &l : lines) {
         const LineAmounts a = lineTaxAndAmount(l.quantity, l.unitPrice, l.discount, l.rate, taxIncluded, priceDecimals);
