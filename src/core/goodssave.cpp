@@ -202,6 +202,8 @@ QSet<QString> insertLines(db::Database &db, const GoodsLayout &k, const QString 
             vals += QStringLiteral(", ") + value;
         }
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(k.detail, cols, vals);
+    for (const PurchaseLine &l : lines)
+        refuseUnrecordableGoodsLine(l.itm, l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals);
     QSet<QString> orders;
     for (const PurchaseLine &l : lines) {
         const LineAmounts a = amountsOf(l, o);

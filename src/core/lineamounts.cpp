@@ -2,7 +2,9 @@
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/documentdesc.h"
 #include "core/money.h"
+#include "core/purchasesave.h"
 #include "db/database.h"
 #include "db/costing.h"
 #include "db/procedures.h"
@@ -68,6 +70,37 @@ double GetPurchaseUnitPrice(db::Database &db, const QString &supplierNo, const Q
                             double quantity, const QDate &date)
 {
     return GetPurchaseUnitPrice(db, supplierNo, itemNo, unit, quantity, date, PurchasePriceOptions::fromLogin());
+}
+
+QString unrecordableNumberText(int itm, const QString &title)
+{
+    return QStringLiteral("第【%1】项的%2不是有效的数字或超出可记录的范围，请您重新录入。").arg(itm).arg(title);
+}
+
+void refuseUnrecordableNumbers(int itm, std::initializer_list<LineNumberCell> cells)
+{
+    for (const LineNumberCell &c : cells)
+        if (!Money::fits(c.value))
+            throw LineRefused(unrecordableNumberText(itm, c.title), itm, c.column);
+}
+
+void refuseUnrecordableGoodsLine(int itm, double q, double p, double d, double r, bool taxIncluded, int decimals)
+{
+    const LineRoles roles = goodsLineRoles();
+    refuseUnrecordableNumbers(itm, {{q, roles.column(LineRole::Quantity), QStringLiteral("数量")},
+                                    {p, roles.column(LineRole::UnitPrice), QStringLiteral("单价")},
+                                    {d, roles.column(LineRole::Discount), QStringLiteral("折扣")},
+                                    {r, roles.column(LineRole::TaxRate), QStringLiteral("税率")}});
+    if (!exactLineMoney(q, p, d, r, taxIncluded, decimals))
+        throw LineRefused(unrecordableNumberText(itm, QStringLiteral("金额")), itm, roles.column(LineRole::Amount));
+}
+
+void refuseUnrecordableStockLine(int itm, double q, double p, int decimals, int quantityColumn, int priceColumn,
+                                 int amountColumn)
+{
+    refuseUnrecordableNumbers(itm, {{q, quantityColumn, QStringLiteral("数量")}, {p, priceColumn, QStringLiteral("单价")}});
+    if (!exactLineMoney(q, p, 100, 0, true, decimals))
+        throw LineRefused(unrecordableNumberText(itm, QStringLiteral("金额")), itm, amountColumn);
 }
 
 double roundTotal(double value, int decimals) { return RoundTo(value, decimals); }

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <initializer_list>
 #include <optional>
 
 namespace kelvo::db {
@@ -69,6 +70,26 @@ LinesTotals linesTotals(const QList<Line> &lines, bool taxIncluded, int priceDec
     t.rebate = roundTotal(t.rebate, totalDecimals);
     return t;
 }
+
+// Numbers that cannot be booked: a quantity, price, discount, rate or
+// amount that is not finite or lies beyond the range of money
+// (core/money.h). The saves refuse such a line with LineRefused at the
+// cell, naming the line and the column: "第【3】项的数量不是有效的数字或超出
+// 可记录的范围，请您重新录入。"
+struct LineNumberCell {
+    double value = 0;
+    int column = 0;
+    QString title;  // the column's title in the text
+};
+QString unrecordableNumberText(int itm, const QString &title);
+void refuseUnrecordableNumbers(int itm, std::initializer_list<LineNumberCell> cells);
+// A goods line (the goods grid's columns): quantity, unit price, discount
+// and tax rate, then its tax and amount as lineTaxAndAmount computes them.
+void refuseUnrecordableGoodsLine(int itm, double q, double p, double d, double r, bool taxIncluded, int decimals);
+// A stock line (the stock grid's columns, quantity `quantityColumn`, price
+// `priceColumn` and amount `amountColumn`): quantity, unit price and q × p.
+void refuseUnrecordableStockLine(int itm, double q, double p, int decimals, int quantityColumn = 10,
+                                 int priceColumn = 11, int amountColumn = 12);
 
 // Purchase price source switches (company options), in the order tested.
 struct PurchasePriceOptions {

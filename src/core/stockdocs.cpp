@@ -5,6 +5,7 @@
 #include "core/firmrules.h"
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
+#include "core/lineamounts.h"
 #include "core/loginstate.h"
 #include "core/masterrows.h"
 #include "core/numbering.h"
@@ -119,6 +120,8 @@ void insertLines(db::Database &db, const StockDocLayout &k, const QString &numbe
         QStringLiteral("INSERT INTO %1 (%2, Itm, ItemNo, ItemUnit, ItemUnitPrice, %3, %4, %5) "
                        "VALUES (:n, :i, :it, :u, :p, :q, :a, :nt)")
             .arg(k.detail, k.key, k.quantity, k.amount, k.detailNote);
+    for (const StockDocLine &l : lines)
+        refuseUnrecordableStockLine(l.itm, l.quantity, l.unitPrice, o.priceDecimals);
     for (const StockDocLine &l : lines)
         db.exec(insert, {{QStringLiteral("n"), number},
                          {QStringLiteral("i"), l.itm},
@@ -237,7 +240,8 @@ QString stockDocPrefix(db::Database &db, StockDocKind kind, const QString &moveT
 
 double stockLineAmount(const StockDocLine &line, const StockDocOptions &options)
 {
-    return RoundTo(line.quantity * line.unitPrice, options.priceDecimals);
+    // q × p exactly, rounded once.
+    return lineTaxAndAmount(line.quantity, line.unitPrice, 100, 0, true, options.priceDecimals).amount;
 }
 
 StockDocTotals stockDocTotals(const QList<StockDocLine> &lines, const StockDocOptions &options)
@@ -355,7 +359,7 @@ void bookQuantities(db::Database &db, const QString &warehouseNo, QList<StockCou
         const auto it = stock.constFind(l.itemNo.trimmed());
         l.book = it == stock.cend() ? 0.0 : (l.unit == it->unit ? it->main : it->second);
         l.difference = RoundTo(l.counted - l.book, options.quantityDecimals);
-        l.amount = RoundTo(l.unitPrice * l.difference, options.priceDecimals);
+        l.amount = lineTaxAndAmount(l.difference, l.unitPrice, 100, 0, true, options.priceDecimals).amount;
     }
 }
 
@@ -385,6 +389,9 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
         }
         requireStockMasters(db, StockDocKind::Count, header, lines);
         bookQuantities(db, header.warehouseNo, lines, options);
+        // The count grid: counted 11, cost price 13, amount 14.
+        for (const StockCountLine &l : lines)
+            refuseUnrecordableStockLine(l.itm, l.counted, l.unitPrice, options.priceDecimals, 11, 13, 14);
         double totalQuantity = 0, totalAmount = 0;
         db::Prepared insert(
             db, "INSERT INTO CheckStocksDetailTable (CheckStocksNo, Itm, ItemNo, ItemUnit, StocksQuantity, "
