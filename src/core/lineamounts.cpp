@@ -33,6 +33,8 @@ LineAmounts lineTaxAndAmount(double q, double p, double d, double r, bool taxInc
     return out;
 }
 
+double lineAmount(double q, double p, int decimals) { return lineTaxAndAmount(q, p, 100, 0, true, decimals).amount; }
+
 PurchasePriceOptions PurchasePriceOptions::fromLogin()
 {
     const LoginState &l = login();

@@ -26,6 +26,11 @@ struct LineAmounts {
 // R(q·p·d/100 · r/100), amount = R(q·p·d/100 + tax) with the rounded tax.
 LineAmounts lineTaxAndAmount(double q, double p, double d, double r, bool taxIncluded, int decimals);
 
+// Quantity times price, exactly, rounded once half away from zero to
+// `decimals` (lineTaxAndAmount without discount and tax): the amount of a
+// stock line.
+double lineAmount(double q, double p, int decimals);
+
 // The totals of a document's lines, each held as it is shown: quantity to
 // `quantityDecimals`, tax, amount and the rebate amount (lines that
 // `isRebate` picks) to `totalDecimals`; line tax and amount as

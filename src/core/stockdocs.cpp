@@ -241,7 +241,7 @@ QString stockDocPrefix(db::Database &db, StockDocKind kind, const QString &moveT
 double stockLineAmount(const StockDocLine &line, const StockDocOptions &options)
 {
     // q × p exactly, rounded once.
-    return lineTaxAndAmount(line.quantity, line.unitPrice, 100, 0, true, options.priceDecimals).amount;
+    return lineAmount(line.quantity, line.unitPrice, options.priceDecimals);
 }
 
 StockDocTotals stockDocTotals(const QList<StockDocLine> &lines, const StockDocOptions &options)
@@ -359,7 +359,7 @@ void bookQuantities(db::Database &db, const QString &warehouseNo, QList<StockCou
         const auto it = stock.constFind(l.itemNo.trimmed());
         l.book = it == stock.cend() ? 0.0 : (l.unit == it->unit ? it->main : it->second);
         l.difference = RoundTo(l.counted - l.book, options.quantityDecimals);
-        l.amount = lineTaxAndAmount(l.difference, l.unitPrice, 100, 0, true, options.priceDecimals).amount;
+        l.amount = lineAmount(l.difference, l.unitPrice, options.priceDecimals);
     }
 }
 
