@@ -8,6 +8,7 @@
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
 #include "core/masterrows.h"
+#include "core/money.h"
 #include "core/numbering.h"
 #include "core/rowversion.h"
 #include "core/rowwrite.h"
@@ -18,6 +19,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
+#include <numeric>
 
 namespace kelvo {
 
@@ -246,13 +248,21 @@ double stockLineAmount(const StockDocLine &line, const StockDocOptions &options)
 
 StockDocTotals stockDocTotals(const QList<StockDocLine> &lines, const StockDocOptions &options)
 {
-    StockDocTotals t;
+    // The exact sums of the quantities and the rounded line amounts.
+    QList<double> quantities, amounts;
     for (const StockDocLine &l : lines) {
-        t.quantity += l.quantity;
-        t.amount += stockLineAmount(l, options);
+        quantities.append(l.quantity);
+        amounts.append(stockLineAmount(l, options));
     }
-    t.quantity = RoundTo(t.quantity, options.quantityDecimals);
-    t.amount = RoundTo(t.amount, options.totalDecimals);
+    // A number that is not finite (refused at save) is summed as before.
+    auto total = [](const QList<double> &values, int decimals) {
+        if (const auto exact = roundedExactSum(values, decimals))
+            return *exact;
+        return RoundTo(std::accumulate(values.cbegin(), values.cend(), 0.0), decimals);
+    };
+    StockDocTotals t;
+    t.quantity = total(quantities, options.quantityDecimals);
+    t.amount = total(amounts, options.totalDecimals);
     return t;
 }
 
