@@ -161,6 +161,18 @@ private slots:
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StockinDetailTable").toInt(), 0);
     }
 
+    void unrecordableHeaderAmountRefused()
+    {
+        Fixture f;
+        const QStringList tables{"StockinMasterTable", "StockinDetailTable", "NumberTable"};
+        const QStringList before = test::tablesRows(f.db, tables);
+        PurchaseHeader h = Fixture::header();
+        h.freePrice = std::numeric_limits<double>::infinity();
+        QCOMPARE(test::refusal([&] { saveNewStockin(f.db, h, {Fixture::line(1, "A", 1, 1)}, {}, Fixture::options()); }),
+                 QString("优惠金额不是有效的数字或超出可记录的范围，请您重新录入。"));
+        QCOMPARE(test::tablesRows(f.db, tables), before);
+    }
+
     // The stored amounts are the exact decimals rounded once.
     void amountsStoredExactly()
     {
