@@ -3,6 +3,7 @@
 
 #include "core/firmrules.h"
 #include "core/helpers.h"
+#include "core/lineamounts.h"
 #include "core/masterrows.h"
 #include "core/numbering.h"
 #include "core/purchasesave.h"
@@ -168,6 +169,7 @@ QString saveRepayment(db::Database &db, const Repayment &r, const QList<Repaymen
     const bool cash = r.state == repaymentCash();
     double lineSum = 0;
     for (int i = 0; i < lines.size(); ++i) {
+        refuseUnrecordableNumbers(i + 1, {{lines[i].amount, kRepaidColumn, QStringLiteral("本次还款")}});
         if (lines[i].amount < -kEps)
             throw LineRefused(negativeRepaymentText(), i + 1, kRepaidColumn);
         if (lines[i].amount > lines[i].openShown + kEps)

@@ -3,6 +3,7 @@
 
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
+#include "core/lineamounts.h"
 #include "core/masterrows.h"
 #include "core/numbering.h"
 #include "core/rowversion.h"
@@ -35,6 +36,8 @@ void insertLines(db::Database &db, const AssemblySide &side, const QString &numb
                                            "%3, %4) VALUES (:n, :i, :it, :u, :p, :q, :a, :nt)")
                                 .arg(QLatin1String(side.table), QLatin1String(side.quantity),
                                      QLatin1String(side.amount), QLatin1String(side.note)));
+    for (const StockDocLine &l : lines)
+        refuseUnrecordableStockLine(l.itm, l.quantity, l.unitPrice, o.priceDecimals);
     for (const StockDocLine &l : lines)
         insert.bind("n", number)
             .bind("i", l.itm)

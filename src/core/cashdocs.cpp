@@ -2,6 +2,7 @@
 #include "core/docwords.h"
 
 #include "core/helpers.h"
+#include "core/lineamounts.h"
 #include "core/loginstate.h"
 #include "core/masterrows.h"
 #include "core/numbering.h"
@@ -88,6 +89,7 @@ QString saveCashDocument(db::Database &db, CashKind kind, CashDocument doc, cons
     for (int i = 0; i < lines.size(); ++i) {
         if (lines[i].type.trimmed().isEmpty())
             throw LineRefused(w.noType, i + 1, kTypeColumn);
+        refuseUnrecordableNumbers(i + 1, {{lines[i].amount, kCashAmountColumn, QStringLiteral("金额")}});
         if (!(lines[i].amount > 0))
             throw LineRefused(cashAmountText(), i + 1, kCashAmountColumn);
         total += lines[i].amount;

@@ -8,6 +8,7 @@
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
 #include "core/masterrows.h"
+#include "core/money.h"
 #include "core/numbering.h"
 #include "core/rowversion.h"
 #include "core/rowwrite.h"
@@ -202,6 +203,8 @@ QSet<QString> insertLines(db::Database &db, const GoodsLayout &k, const QString 
             vals += QStringLiteral(", ") + value;
         }
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(k.detail, cols, vals);
+    for (const PurchaseLine &l : lines)
+        refuseUnrecordableGoodsLine(l.itm, l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals);
     QSet<QString> orders;
     for (const PurchaseLine &l : lines) {
         const LineAmounts a = amountsOf(l, o);
@@ -324,9 +327,21 @@ QSet<QString> giveBackReceived(db::Database &db, const GoodsLayout &k, const QSt
     return orders;
 }
 
+// The header's amounts money must hold, as the lines' (refused before the
+// transaction begins).
+void refuseGoodsHeaderAmounts(const PurchaseHeader &h)
+{
+    const std::pair<double, const char *> amounts[] = {{h.freePrice, "优惠金额"}, {h.paymentPrice, "付款金额"}};
+    for (const auto &[value, title] : amounts)
+        if (!Money::fits(value))
+            throw posting::PostingRefused(QStringLiteral("%1不是有效的数字或超出可记录的范围，请您重新录入。")
+                                              .arg(QString::fromUtf8(title)));
+}
+
 QString saveNew(db::Database &db, const GoodsLayout &k, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
                 const QMap<QString, QString> &orderVersions, const PurchaseSaveOptions &given)
 {
+    refuseGoodsHeaderAmounts(header);
     QString number;
     const bool paid = std::fabs(header.paymentPrice) > kEps;
     posting::runDocumentTransaction(db, [&] {
@@ -357,6 +372,7 @@ QString saveNew(db::Database &db, const GoodsLayout &k, const PurchaseHeader &he
 void saveChanged(db::Database &db, const GoodsLayout &k, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
                  const QString &seen, const PurchaseSaveOptions &given)
 {
+    refuseGoodsHeaderAmounts(header);
     const QString number = header.number.trimmed();
     const bool paid = std::fabs(header.paymentPrice) > kEps;
     posting::runDocumentTransaction(db, [&] {

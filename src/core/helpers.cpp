@@ -2,6 +2,7 @@
 
 #include "core/appcontext.h"
 #include "core/log.h"
+#include "core/money.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
 #include "db/costing.h"
@@ -10,6 +11,7 @@
 
 #include <QLocale>
 #include <QMutex>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <opencc/opencc.h>
@@ -23,15 +25,45 @@ bool HasPermission(db::Database &db, const QString &userNo, const QString &formN
 
 bool HasPermission(const QString &formName) { return HasPermission(appDb(), login().CurrentUserNo, formName); }
 
+namespace {
+
+// Commas only between groups of three digits of the whole part: "1,234.5",
+// "-12,345,678"; "1,5", "1,23,456", ",5" and "1.2,3" are none.
+bool thousandsCommasInPlace(const QString &t)
+{
+    if (!t.contains(QLatin1Char(',')))
+        return true;
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    const QString whole = point < 0 ? t : t.left(point);
+    if (point >= 0 && t.indexOf(QLatin1Char(','), point) >= 0)
+        return false;
+    qsizetype start = 0;
+    if (whole.startsWith(QLatin1Char('-')) || whole.startsWith(QLatin1Char('+')))
+        start = 1;
+    const QStringList groups = whole.mid(start).split(QLatin1Char(','));
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const QString &g = groups.at(i);
+        const bool digits = std::all_of(g.cbegin(), g.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (!digits || (i == 0 ? (g.isEmpty() || g.size() > 3) : g.size() != 3))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<double> parseTypedNumber(const QString &text)
 {
     QString t = text.trimmed();
-    t.remove(QLatin1Char(','));
     if (t.isEmpty())
         return 0.0;
+    if (!thousandsCommasInPlace(t))
+        return std::nullopt;
+    t.remove(QLatin1Char(','));
     bool ok = false;
     const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
+    // Nothing the books cannot hold: not finite, or beyond money's range.
+    if (!ok || !Money::fits(v))
         return std::nullopt;
     return v;
 }
@@ -50,14 +82,10 @@ bool hasControlCharacters(const QString &text)
 
 double RoundTo(double value, int decimals)
 {
-    if (decimals < 0)
-        decimals = 0;
-    // Format and read back, as the pattern "0.00" does, half away from zero.
-    const double scale = std::pow(10.0, decimals);
-    const double scaled = value * scale;
-    // Guard against binary fractions such as 2.675 * 100 = 267.49999.
-    const double r = std::round(scaled + (scaled >= 0 ? 1e-9 : -1e-9));
-    return r / scale;
+    // The decimal the user sees (the double's shortest one) rounded half
+    // away from zero, so 2.675 and 234881.295 round up whatever their
+    // binary approximations are; any magnitude, any number of places.
+    return roundHalfAway(value, decimals);
 }
 
 QString DisplayPattern(int decimals) { return QStringLiteral("#,###,###,###,##0.") + ZeroDigits(decimals); }

@@ -23,8 +23,11 @@ bool HasPermission(db::Database &db, const QString &userNo, const QString &formN
 // The same for the logged-in user on the shared connection.
 bool HasPermission(const QString &formName);
 
-// A number typed into a box or cell: thousands commas are dropped and an
-// empty text counts as 0; anything else that is no finite number gives none.
+// A number typed into a box or cell: an empty text counts as 0; commas are
+// taken only as thousands separators between groups of three digits of the
+// whole part ("1,234.5"; "1,5" is no number); a number that is not finite
+// or beyond the range of money (core/money.h) gives none, as does any
+// other text.
 std::optional<double> parseTypedNumber(const QString &text);
 
 // Does the text hold a control character (a line break, tab, NUL, ...) or a
@@ -32,7 +35,8 @@ std::optional<double> parseTypedNumber(const QString &text);
 bool hasControlCharacters(const QString &text);
 
 QString ZeroDigits(int count);
-// "0." + zeros: the rounding pattern; RoundTo rounds half away from zero.
+// "0." + zeros: the rounding pattern. RoundTo rounds the value's shortest
+// decimal half away from zero, exactly (roundHalfAway, core/money.h).
 double RoundTo(double value, int decimals);
 // Display patterns of the decimal places.
 QString DisplayPattern(int decimals);        // "#,###,###,###,##0." + zeros

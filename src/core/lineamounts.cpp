@@ -2,6 +2,9 @@
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/documentdesc.h"
+#include "core/money.h"
+#include "core/purchasesave.h"
 #include "db/database.h"
 #include "db/costing.h"
 #include "db/procedures.h"
@@ -12,6 +15,12 @@ namespace kelvo {
 
 LineAmounts lineTaxAndAmount(double q, double p, double d, double r, bool taxIncluded, int decimals)
 {
+    if (decimals <= Money::kPlaces) {
+        if (const auto m = exactLineMoney(q, p, d, r, taxIncluded, decimals))
+            return {m->tax.toDouble(), m->amount.toDouble()};
+    }
+    // More places than money keeps, or a line beyond its range (the saves
+    // refuse those): computed in doubles, as shown.
     const double gross = q * p * d / 100.0;
     LineAmounts out;
     if (taxIncluded) {
@@ -23,6 +32,8 @@ LineAmounts lineTaxAndAmount(double q, double p, double d, double r, bool taxInc
     }
     return out;
 }
+
+double lineAmount(double q, double p, int decimals) { return lineTaxAndAmount(q, p, 100, 0, true, decimals).amount; }
 
 PurchasePriceOptions PurchasePriceOptions::fromLogin()
 {
@@ -63,6 +74,69 @@ double GetPurchaseUnitPrice(db::Database &db, const QString &supplierNo, const Q
     return GetPurchaseUnitPrice(db, supplierNo, itemNo, unit, quantity, date, PurchasePriceOptions::fromLogin());
 }
 
+QString unrecordableNumberText(int itm, const QString &title)
+{
+    return QStringLiteral("第【%1】项的%2不是有效的数字或超出可记录的范围，请您重新录入。").arg(itm).arg(title);
+}
+
+void refuseUnrecordableNumbers(int itm, std::initializer_list<LineNumberCell> cells)
+{
+    for (const LineNumberCell &c : cells)
+        if (!Money::fits(c.value))
+            throw LineRefused(unrecordableNumberText(itm, c.title), itm, c.column);
+}
+
+void refuseUnrecordableGoodsLine(int itm, double q, double p, double d, double r, bool taxIncluded, int decimals)
+{
+    const LineRoles roles = goodsLineRoles();
+    refuseUnrecordableNumbers(itm, {{q, roles.column(LineRole::Quantity), QStringLiteral("数量")},
+                                    {p, roles.column(LineRole::UnitPrice), QStringLiteral("单价")},
+                                    {d, roles.column(LineRole::Discount), QStringLiteral("折扣")},
+                                    {r, roles.column(LineRole::TaxRate), QStringLiteral("税率")}});
+    if (!exactLineMoney(q, p, d, r, taxIncluded, decimals))
+        throw LineRefused(unrecordableNumberText(itm, QStringLiteral("金额")), itm, roles.column(LineRole::Amount));
+}
+
+void refuseUnrecordableStockLine(int itm, double q, double p, int decimals, int quantityColumn, int priceColumn,
+                                 int amountColumn)
+{
+    refuseUnrecordableNumbers(itm, {{q, quantityColumn, QStringLiteral("数量")}, {p, priceColumn, QStringLiteral("单价")}});
+    if (!exactLineMoney(q, p, 100, 0, true, decimals))
+        throw LineRefused(unrecordableNumberText(itm, QStringLiteral("金额")), itm, amountColumn);
+}
+
 double roundTotal(double value, int decimals) { return RoundTo(value, decimals); }
+
+std::optional<LinesTotals> exactLinesTotals(const QList<LineFigures> &lines, bool taxIncluded, int priceDecimals,
+                                            int quantityDecimals, int totalDecimals)
+{
+    if (priceDecimals > Money::kPlaces || totalDecimals > Money::kPlaces)
+        return std::nullopt;
+    QList<double> quantities;
+    QList<Money> tax, amount, rebate;
+    for (const LineFigures &l : lines) {
+        const auto m = exactLineMoney(l.quantity, l.unitPrice, l.discount, l.rate, taxIncluded, priceDecimals);
+        if (!m)
+            return std::nullopt;
+        quantities.append(l.quantity);
+        tax.append(m->tax);
+        amount.append(m->amount);
+        if (l.rebate)
+            rebate.append(m->amount);
+    }
+    const auto quantity = roundedExactSum(quantities, quantityDecimals);
+    if (!quantity)
+        return std::nullopt;
+    LinesTotals t;
+    t.quantity = *quantity;
+    try {
+        t.tax = Money::sum(tax).rounded(totalDecimals).toDouble();
+        t.amount = Money::sum(amount).rounded(totalDecimals).toDouble();
+        t.rebate = Money::sum(rebate).rounded(totalDecimals).toDouble();
+    } catch (const MoneyOutOfRange &) {
+        return std::nullopt;
+    }
+    return t;
+}
 
 }  // namespace kelvo

@@ -2,6 +2,7 @@
 #include "core/docwords.h"
 
 #include "core/helpers.h"
+#include "core/lineamounts.h"
 #include "core/loginstate.h"
 #include "core/masterrows.h"
 #include "core/numbering.h"
@@ -200,6 +201,8 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
     doc.workUser = options.userNo;
     doc.workDate = options.today;
     doc.linesTotal = 0;
+    for (int i = 0; i < posted.size(); ++i)
+        refuseUnrecordableNumbers(i + 1, {{posted[i].amount, kMoneyAmountColumn, QStringLiteral("金额")}});
     for (const posting::MoneyDocumentLine &l : posted)
         doc.linesTotal += l.amount;
     const QString partnerName =

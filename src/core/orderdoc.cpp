@@ -100,6 +100,8 @@ struct StoredLine {
 void insertLines(db::Database &db, const OrderLayout &k, const QString &number, const QList<OrderLine> &lines,
                  bool change, int nextEstItm, const QHash<int, StoredLine> &stored, const OrderSaveOptions &o)
 {
+    for (const OrderLine &l : lines)
+        refuseUnrecordableGoodsLine(l.itm, l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals);
     QStringList cols{k.key,        QStringLiteral("Itm"),      QStringLiteral("ItemNo"),
                      QStringLiteral("ItemUnit"), k.quantity,   QStringLiteral("ItemUnitPrice"),
                      QStringLiteral("Discount"), QStringLiteral("Rate"), QStringLiteral("TaxPrice"),

@@ -22,6 +22,10 @@ bool isRebate(const QuotationLine &l) { return l.rebate.trimmed().compare(QLatin
 LinesTotals insertLines(db::Database &db, const QString &number, const QList<QuotationLine> &lines,
                         const QuotationSaveOptions &o)
 {
+    for (int i = 0; i < lines.size(); ++i) {
+        const QuotationLine &l = lines[i];
+        refuseUnrecordableGoodsLine(i + 1, l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals);
+    }
     int itm = 0;
     for (const QuotationLine &l : lines) {
         const LineAmounts a = lineTaxAndAmount(l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals);

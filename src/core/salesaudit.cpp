@@ -5,6 +5,7 @@
 #include "core/firmrules.h"
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
+#include "core/lineamounts.h"
 #include "core/loginstate.h"
 #include "core/moneyposting.h"
 #include "core/numbering.h"
@@ -330,7 +331,7 @@ QList<Assembly> planAssemblies(db::Database &db, const ClaimedDocument &c, const
         in.unit = line.unit;
         in.quantity = line.quantity;
         in.unitPrice = RoundTo(bill.unitPrice * f, o.unitPriceDecimals);
-        in.amount = RoundTo(in.quantity * in.unitPrice, o.priceDecimals);
+        in.amount = lineAmount(in.quantity, in.unitPrice, o.priceDecimals);
         in.note = QStringLiteral("拆组商品入库");
         in.workTime = c.doc.createTime.addSecs(-3600);
         in.checkRank = 2 * line.itm;
@@ -345,7 +346,7 @@ QList<Assembly> planAssemblies(db::Database &db, const ClaimedDocument &c, const
             part.unit = p.unit;
             part.quantity = RoundTo(p.quantity * line.quantity * f, o.quantityDecimals);
             part.unitPrice = p.unitPrice;
-            part.amount = RoundTo(part.quantity * p.unitPrice, o.priceDecimals);
+            part.amount = lineAmount(part.quantity, p.unitPrice, o.priceDecimals);
             part.note = QStringLiteral("拆组商品出库");
             part.checkRank = 2 * line.itm + 1;
             a.posted.lines.append(part);

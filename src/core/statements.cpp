@@ -1,10 +1,13 @@
 #include "core/statements.h"
 #include "core/docwords.h"
 
+#include "core/documentdesc.h"
 #include "core/firmrules.h"
 #include "core/helpers.h"
+#include "core/lineamounts.h"
 #include "core/loginstate.h"
 #include "core/masterrows.h"
+#include "core/money.h"
 #include "core/moneydocs.h"
 #include "core/numbering.h"
 #include "core/purchasesave.h"
@@ -378,21 +381,27 @@ QString saveStatement(db::Database &db, StatementSide side, StatementHeader head
     const StatementWords &w = statementWords(side);
     const QString original = header.number.trimmed();
     const bool isNew = original.isEmpty();
+    const LineRoles roles = statementLineRoles(side == Side::Receivable);
+    for (int i = 0; i < lines.size(); ++i)
+        refuseUnrecordableNumbers(i + 1, {{lines[i].quantity, roles.column(LineRole::Quantity), QStringLiteral("本次数量")},
+                                          {lines[i].tax, roles.column(LineRole::Tax), QStringLiteral("本次税额")},
+                                          {lines[i].amount, roles.column(LineRole::Amount), QStringLiteral("本次金额")}});
     checkStatementLines(db, side, header.customerNo, original, lines);
 
-    double quantity = 0, amount = 0, tax = 0;
+    QList<double> quantities, amounts, taxes;
     for (const StatementLine &l : lines) {
-        quantity += l.quantity;
-        amount += l.amount;
-        tax += l.tax;
+        quantities.append(l.quantity);
+        amounts.append(l.amount);
+        taxes.append(l.tax);
     }
 
     QString number;
     posting::runDocumentTransaction(db, [&] {
         const StatementOptions options = given.asStored(db);
-        header.totalQuantity = RoundTo(quantity, options.quantityDecimals);
-        header.totalPrice = RoundTo(amount, options.totalDecimals);
-        header.totalTaxPrice = RoundTo(tax, options.totalDecimals);
+        // Exact sums: every number was checked finite above.
+        header.totalQuantity = roundedExactSum(quantities, options.quantityDecimals).value_or(0.0);
+        header.totalPrice = roundedExactSum(amounts, options.totalDecimals).value_or(0.0);
+        header.totalTaxPrice = roundedExactSum(taxes, options.totalDecimals).value_or(0.0);
         {
             masters::MasterRefs refs;
             refs.add(masters::Master::Partner, header.customerNo)

@@ -5,8 +5,10 @@
 #include "core/firmrules.h"
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
+#include "core/lineamounts.h"
 #include "core/loginstate.h"
 #include "core/masterrows.h"
+#include "core/money.h"
 #include "core/numbering.h"
 #include "core/rowversion.h"
 #include "core/rowwrite.h"
@@ -17,6 +19,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
+#include <numeric>
 
 namespace kelvo {
 
@@ -119,6 +122,8 @@ void insertLines(db::Database &db, const StockDocLayout &k, const QString &numbe
         QStringLiteral("INSERT INTO %1 (%2, Itm, ItemNo, ItemUnit, ItemUnitPrice, %3, %4, %5) "
                        "VALUES (:n, :i, :it, :u, :p, :q, :a, :nt)")
             .arg(k.detail, k.key, k.quantity, k.amount, k.detailNote);
+    for (const StockDocLine &l : lines)
+        refuseUnrecordableStockLine(l.itm, l.quantity, l.unitPrice, o.priceDecimals);
     for (const StockDocLine &l : lines)
         db.exec(insert, {{QStringLiteral("n"), number},
                          {QStringLiteral("i"), l.itm},
@@ -237,18 +242,27 @@ QString stockDocPrefix(db::Database &db, StockDocKind kind, const QString &moveT
 
 double stockLineAmount(const StockDocLine &line, const StockDocOptions &options)
 {
-    return RoundTo(line.quantity * line.unitPrice, options.priceDecimals);
+    // q × p exactly, rounded once.
+    return lineAmount(line.quantity, line.unitPrice, options.priceDecimals);
 }
 
 StockDocTotals stockDocTotals(const QList<StockDocLine> &lines, const StockDocOptions &options)
 {
-    StockDocTotals t;
+    // The exact sums of the quantities and the rounded line amounts.
+    QList<double> quantities, amounts;
     for (const StockDocLine &l : lines) {
-        t.quantity += l.quantity;
-        t.amount += stockLineAmount(l, options);
+        quantities.append(l.quantity);
+        amounts.append(stockLineAmount(l, options));
     }
-    t.quantity = RoundTo(t.quantity, options.quantityDecimals);
-    t.amount = RoundTo(t.amount, options.totalDecimals);
+    // A number that is not finite (refused at save) is summed as before.
+    auto total = [](const QList<double> &values, int decimals) {
+        if (const auto exact = roundedExactSum(values, decimals))
+            return *exact;
+        return RoundTo(std::accumulate(values.cbegin(), values.cend(), 0.0), decimals);
+    };
+    StockDocTotals t;
+    t.quantity = total(quantities, options.quantityDecimals);
+    t.amount = total(amounts, options.totalDecimals);
     return t;
 }
 
@@ -355,7 +369,7 @@ void bookQuantities(db::Database &db, const QString &warehouseNo, QList<StockCou
         const auto it = stock.constFind(l.itemNo.trimmed());
         l.book = it == stock.cend() ? 0.0 : (l.unit == it->unit ? it->main : it->second);
         l.difference = RoundTo(l.counted - l.book, options.quantityDecimals);
-        l.amount = RoundTo(l.unitPrice * l.difference, options.priceDecimals);
+        l.amount = lineAmount(l.difference, l.unitPrice, options.priceDecimals);
     }
 }
 
@@ -385,6 +399,9 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
         }
         requireStockMasters(db, StockDocKind::Count, header, lines);
         bookQuantities(db, header.warehouseNo, lines, options);
+        // The count grid: counted 11, cost price 13, amount 14.
+        for (const StockCountLine &l : lines)
+            refuseUnrecordableStockLine(l.itm, l.counted, l.unitPrice, options.priceDecimals, 11, 13, 14);
         double totalQuantity = 0, totalAmount = 0;
         db::Prepared insert(
             db, "INSERT INTO CheckStocksDetailTable (CheckStocksNo, Itm, ItemNo, ItemUnit, StocksQuantity, "

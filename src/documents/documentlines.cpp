@@ -164,7 +164,9 @@ DocumentLines::DocumentLines(const DocumentDescription &kind, DocumentLinesConfi
                              return unitChange(row, typed, before);
                          }));
     for (int c : numberColumns(m_roles))
-        m_grid->setCellCheck(c, [this](int, int, const QString &typed, const QString &) { return numberEntry(typed); });
+        m_grid->setCellCheck(c, [this](int row, int col, const QString &typed, const QString &) {
+            return numberEntry(row, col, typed);
+        });
     m_grid->setChoiceList(m_roles.column(R::Unit), [this](int row) {
         try {
             return unitsOf(row);
@@ -497,11 +499,18 @@ void DocumentLines::cellLeft(int row, int col, int newRow, int)
 
 // ---------------------------------------------------------------- entry
 
-LineGrid::EditResult DocumentLines::numberEntry(const QString &typed)
+QString DocumentLines::badNumberText(int row, int col) const
+{
+    return QStringLiteral("第【%1】项商品的%2录入有误：请输入正确的数字（逗号只可作千位分隔符，数字不可超出可记录的范围）！")
+        .arg(row + 1)
+        .arg(m_grid->column(col).title);
+}
+
+LineGrid::EditResult DocumentLines::numberEntry(int row, int col, const QString &typed)
 {
     if (parseTypedNumber(typed))
         return LineGrid::EditResult::Accept;
-    ui::msgWarning(QStringLiteral("请输入正确的数字！"), parentWidget());
+    ui::msgWarning(badNumberText(row, col), parentWidget());
     return LineGrid::EditResult::Revert;
 }
 
@@ -575,7 +584,7 @@ LineGrid::EditResult DocumentLines::quantityEntry(int row, const QString &typed,
 {
     const auto q = parseTypedNumber(typed);
     if (!q) {
-        ui::msgWarning(QStringLiteral("请输入正确的数字！"), parentWidget());
+        ui::msgWarning(badNumberText(row, m_roles.column(R::Quantity)), parentWidget());
         return LineGrid::EditResult::Revert;
     }
     const QString item = m_grid->text(row, m_roles.column(R::Item)).trimmed();

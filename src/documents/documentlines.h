@@ -232,7 +232,9 @@ private:
     ui::LineGrid::EditResult itemEntry(int row, const QString &typed);
     ui::LineGrid::EditResult quantityEntry(int row, const QString &typed, const QString &before);
     ui::LineGrid::EditResult unitChange(int row, const QString &chosen, const QString &before);
-    ui::LineGrid::EditResult numberEntry(const QString &typed);
+    ui::LineGrid::EditResult numberEntry(int row, int col, const QString &typed);
+    // The refusal of a typed number, naming the line and the column.
+    QString badNumberText(int row, int col) const;
     QStringList unitsOf(int row) const;
     void cellLeft(int row, int col, int newRow, int newCol);
     void showReminder(int row, int col);

@@ -189,14 +189,14 @@ void recalcLine(LineEntryHost &host, int kind, int row)
         g->setNumber(row, col.column(R::Tax), a.tax);
         g->setNumber(row, col.column(R::Amount), a.amount);
     } else if (isStockAmount(kind)) {
-        g->setNumber(row, col.column(R::Amount), RoundTo(cell(R::Quantity) * cell(R::UnitPrice), l.PriceDecimals));
+        g->setNumber(row, col.column(R::Amount), lineAmount(cell(R::Quantity), cell(R::UnitPrice), l.PriceDecimals));
     } else if (kind == KindCheckStocks) {
         // The difference and its amount once a counted quantity stands there.
         if (g->text(row, col.column(R::CountedQuantity)).trimmed().isEmpty())
             return;
         const double diff = RoundTo(cell(R::CountedQuantity) - cell(R::Quantity), l.QuantityDecimals);
         g->setNumber(row, col.column(R::Difference), diff);
-        g->setNumber(row, col.column(R::Amount), RoundTo(diff * cell(R::UnitPrice), l.PriceDecimals));
+        g->setNumber(row, col.column(R::Amount), lineAmount(diff, cell(R::UnitPrice), l.PriceDecimals));
     }
 }
 

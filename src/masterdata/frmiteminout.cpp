@@ -4,6 +4,7 @@
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
+#include "core/lineamounts.h"
 #include "core/loginstate.h"
 #include "core/lookups.h"
 #include "core/masterrows.h"
@@ -615,7 +616,7 @@ void TfrmItemInOut::recomputeAmount(int row)
     const auto qty = AGrid->number(row, ColQuantity);
     const auto price = AGrid->number(row, ColUnitPrice);
     if (qty && price)
-        AGrid->setNumber(row, ColAmount, RoundTo(*qty * *price, login().PriceDecimals));
+        AGrid->setNumber(row, ColAmount, lineAmount(*qty, *price, login().PriceDecimals));
 }
 
 void TfrmItemInOut::showCellHint(int row, int col)

@@ -415,14 +415,9 @@ std::optional<double> LineGrid::number(int row, int col) const { return parseNum
 QString LineGrid::formatNumber(int col, double value) const
 {
     const int d = std::max(0, column(col).decimals);
-    // Rounded half away from zero, as the program rounds amounts.
-    const double p = std::pow(10.0, d);
-    double v = std::round(std::abs(value) * p + 1e-9) / p;
-    if (value < 0)
-        v = -v;
-    if (v == 0)
-        v = 0;  // no "-0"
-    return QString::number(v, 'f', d);
+    // Rounded half away from zero, as the program rounds amounts (RoundTo
+    // gives no "-0").
+    return QString::number(RoundTo(value, d), 'f', d);
 }
 
 void LineGrid::setNumber(int row, int col, double value) { setText(row, col, formatNumber(col, value)); }
@@ -817,6 +812,18 @@ QByteArray LineGrid::toLineFile(const QSet<int> &emptyColumns) const
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
 }
 
+namespace {
+
+QString badImportedNumberText(int line, const QString &column, const QString &text)
+{
+    return QStringLiteral("第%1行【%2】栏的“%3”不是有效的数字或超出可记录的范围（逗号只可作千位分隔符），"
+                          "没有导入任何明细。")
+        .arg(line)
+        .arg(column, text);
+}
+
+}  // namespace
+
 bool LineGrid::fromLineFile(const QByteArray &data, QString *error)
 {
     QByteArray bytes = data;
@@ -841,6 +848,12 @@ bool LineGrid::fromLineFile(const QByteArray &data, QString *error)
                             .arg(rec.line)
                             .arg(rec.fields.size())
                             .arg(fields));
+
+    for (qsizetype r = 1; r < records.size(); ++r)
+        for (int c = 1; c < fields; ++c)
+            if (m_columns.at(c).type == LineColumnType::Number && !parseNumber(records.at(r).fields.at(c)))
+                return fail(badImportedNumberText(records.at(r).line, records.first().fields.at(c),
+                                                  records.at(r).fields.at(c)));
 
     dropEdit();  // an open edit is dropped
     for (int c = 1; c < fields; ++c)
@@ -892,7 +905,7 @@ QByteArray LineGrid::toCsv() const
     return QByteArray("\xEF\xBB\xBF") + out.toUtf8();
 }
 
-void LineGrid::fromCsv(const QByteArray &csv)
+bool LineGrid::fromCsv(const QByteArray &csv, QString *error)
 {
     QByteArray bytes = csv;
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -924,6 +937,19 @@ void LineGrid::fromCsv(const QByteArray &csv)
         for (int c = 1; c < m_columns.size(); ++c)
             target << c;
 
+    // A number cell that is no number the books can hold changes nothing.
+    for (int r = 0; r < lines.size(); ++r) {
+        const QStringList &fields = lines.at(r);
+        for (int i = 0; i < fields.size() && i < target.size(); ++i) {
+            const int c = target.at(i);
+            if (c > 0 && m_columns.at(c).type == LineColumnType::Number && !parseNumber(fields.at(i))) {
+                if (error)
+                    *error = badImportedNumberText(r + (header ? 2 : 1), m_columns.at(c).title, fields.at(i));
+                return false;
+            }
+        }
+    }
+
     m_model->removeRows(0, m_model->rowCount());
     m_model->setRowCount(std::max<int>(std::max(1, m_minRows), int(lines.size())));
     for (int r = 0; r < lines.size(); ++r) {
@@ -933,6 +959,7 @@ void LineGrid::fromCsv(const QByteArray &csv)
                 setText(r, target.at(i), fields.at(i));
     }
     renumber();
+    return true;
 }
 
 bool LineGrid::exportCsv(const QString &fileName, QString *error) const
@@ -953,8 +980,7 @@ bool LineGrid::importCsv(const QString &fileName, QString *error)
             *error = f.errorString();
         return false;
     }
-    fromCsv(f.readAll());
-    return true;
+    return fromCsv(f.readAll(), error);
 }
 
 }  // namespace kelvo::ui

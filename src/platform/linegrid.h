@@ -40,7 +40,10 @@
 // quoted where they need it. importCsv reads such a file back in place of
 // the rows: header names pick the columns (names or titles, case ignored;
 // unknown names are skipped), a file without a header line is read by
-// position. Nothing is checked on import; saving checks the lines.
+// position. Of the cells only the number columns' are checked on import:
+// a cell that parseNumber refuses (no number, not finite, beyond money's
+// range, a comma anywhere but between thousands) changes nothing, and the
+// error names the file's line and the column; saving checks the rest.
 //
 // The line file of the document forms is a second layout: the first line
 // holds the column titles with an empty first field, then one line per row
@@ -50,7 +53,8 @@
 // Reading it takes the titles and the row numbers from the file and makes
 // as many rows as the file has lines (at least one). A file that is not
 // exactly this layout (a line with another number of fields, a broken
-// quote) changes nothing, and the error names the line.
+// quote, a number cell as importCsv refuses it) changes nothing, and the
+// error names the line (and the column).
 
 #include <QColor>
 #include <QList>
@@ -138,7 +142,8 @@ public:
     // rows must be there before; checks do not run.
     void fillQuietly(const std::function<void()> &fill);
     // A number cell's value; an empty cell is 0, text that is no number
-    // gives nullopt.
+    // (parseTypedNumber: commas only between thousands, nothing beyond
+    // money's range) gives nullopt.
     std::optional<double> number(int row, int col) const;
     // Writes the value with the column's decimals ("0.00").
     void setNumber(int row, int col, double value);
@@ -185,7 +190,7 @@ public:
     // --- CSV ---
     QByteArray toCsv() const;
     // Replaces the rows by the file's lines (at least the minimum rows).
-    void fromCsv(const QByteArray &csv);
+    bool fromCsv(const QByteArray &csv, QString *error = nullptr);
     bool exportCsv(const QString &fileName, QString *error = nullptr) const;
     bool importCsv(const QString &fileName, QString *error = nullptr);
 

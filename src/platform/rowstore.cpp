@@ -1,6 +1,7 @@
 #include "platform/rowstore.h"
 
 #include "core/helpers.h"
+#include "core/money.h"
 #include "db/rowreader.h"
 
 #include <QDate>
@@ -467,6 +468,10 @@ double RowStore::sum(int column) const
     std::vector<signed char> textState;  // per dictionary text: -1 unknown, 0 no number, 1 number
     std::vector<double> textValue;
     double s = 0;
+    // Whole numbers and numbers of up to four decimals are added exactly,
+    // in ten-thousandths, so that 10 + 4 + 1.005 is 15.005 (and shows as
+    // 15.01), not the 15.004999… of adding their binary approximations.
+    __int128 units = 0;
     for (qsizetype r = 0; r < m_rows; ++r) {
         const quint8 tag = c.tags[static_cast<size_t>(r)];
         if (tag == TInvalid || (tag & TNull))
@@ -474,15 +479,19 @@ double RowStore::sum(int column) const
         const quint64 p = payload(c, r);
         switch (tag) {
         case TInt:
-        case TLongLong: s += static_cast<double>(static_cast<qint64>(p)); break;
+        case TLongLong: units += static_cast<__int128>(static_cast<qint64>(p)) * Money::kUnitsPerOne; break;
         case TUInt:
-        case TULongLong: s += static_cast<double>(p); break;
-        case TDouble2: s += static_cast<double>(static_cast<qint64>(p)) / 100.0; break;
-        case TDouble4: s += static_cast<double>(static_cast<qint64>(p)) / 10000.0; break;
+        case TULongLong: units += static_cast<__int128>(p) * Money::kUnitsPerOne; break;
+        case TDouble2: units += static_cast<__int128>(static_cast<qint64>(p)) * 100; break;
+        case TDouble4: units += static_cast<qint64>(p); break;
         case TDouble: {
             double x;
             std::memcpy(&x, &p, sizeof x);
-            s += x;
+            const std::optional<Money> m = Money::fromDouble(x);
+            if (m && m->toDouble() == x)
+                units += m->units();
+            else
+                s += x;
             break;
         }
         case TBool: s += p ? 1.0 : 0.0; break;
@@ -510,7 +519,12 @@ double RowStore::sum(int column) const
         }
         }
     }
-    return s;
+    if (units == 0)
+        return s;
+    const bool fits = units <= Money::kMaxUnits && units >= -Money::kMaxUnits;
+    const double exact = fits ? Money::fromUnits(static_cast<qint64>(units)).toDouble()
+                              : static_cast<double>(units) / static_cast<double>(Money::kUnitsPerOne);
+    return s == 0 ? exact : s + exact;
 }
 
 void RowStore::sortOrder(std::vector<int> &order, int column, bool descending) const

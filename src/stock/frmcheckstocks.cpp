@@ -213,10 +213,13 @@ void TFrmCheckStocks::setUpGrid()
                         guarded([this](int row, const QString &typed, const QString &before) {
                             return unitChange(row, typed, before);
                         }));
-    AGrid->setCellCheck(countColumn(LineRole::UnitPrice), [this](int, int, const QString &typed, const QString &) {
+    AGrid->setCellCheck(countColumn(LineRole::UnitPrice), [this](int row, int col, const QString &typed, const QString &) {
         if (parseTypedNumber(typed))
             return LineGrid::EditResult::Accept;
-        ui::msgWarning(QStringLiteral("请输入正确的数字！"), this);
+        ui::msgWarning(QStringLiteral("第【%1】项商品的%2录入有误：请输入正确的数字（逗号只可作千位分隔符，数字不可超出可记录的范围）！")
+                           .arg(row + 1)
+                           .arg(AGrid->column(col).title),
+                       this);
         return LineGrid::EditResult::Revert;
     });
     // Leaving the unit price recomputes the line as leaving the quantities does.

@@ -10,6 +10,7 @@
 #include "testdb.h"
 
 #include <QtTest>
+#include <limits>
 
 namespace { namespace KELVO_TEST_SCOPE {
 
@@ -118,6 +119,75 @@ public:
 class TestPurchaseSave : public QObject {
     Q_OBJECT
 private slots:
+    // A number money cannot hold never reaches the books: the line and
+    // column are named and nothing is stored.
+    void unrecordableNumbersRefused_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<double>("discount");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("title");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("infinite quantity") << inf << 1.0 << 100.0 << 10 << "数量";
+        QTest::newRow("1e308 quantity") << 1e308 << 1.0 << 100.0 << 10 << "数量";
+        QTest::newRow("negative infinite quantity") << -inf << 1.0 << 100.0 << 10 << "数量";
+        QTest::newRow("quantity not a number") << std::numeric_limits<double>::quiet_NaN() << 1.0 << 100.0 << 10 << "数量";
+        QTest::newRow("1e308 price") << 1.0 << 1e308 << 100.0 << 11 << "单价";
+        QTest::newRow("infinite discount") << 1.0 << 1.0 << inf << 12 << "折扣";
+        QTest::newRow("amount beyond the range") << 1e8 << 1e8 << 100.0 << 15 << "金额";
+    }
+    void unrecordableNumbersRefused()
+    {
+        QFETCH(double, quantity);
+        QFETCH(double, price);
+        QFETCH(double, discount);
+        QFETCH(int, column);
+        QFETCH(QString, title);
+        Fixture f;
+        const QStringList tables{"StockinMasterTable", "StockinDetailTable", "NumberTable"};
+        const QStringList before = test::tablesRows(f.db, tables);
+        PurchaseLine bad = Fixture::line(2, "B", quantity, price);
+        bad.discount = discount;
+        try {
+            saveNewStockin(f.db, Fixture::header(), {Fixture::line(1, "A", 1, 1), bad}, {}, Fixture::options());
+            QFAIL("saved");
+        } catch (const LineRefused &e) {
+            QCOMPARE(e.itm(), 2);
+            QCOMPARE(e.column(), column);
+            QCOMPARE(e.message(), QString("第【2】项的%1不是有效的数字或超出可记录的范围，请您重新录入。").arg(title));
+        }
+        QCOMPARE(test::tablesRows(f.db, tables), before);
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StockinDetailTable").toInt(), 0);
+    }
+
+    void unrecordableHeaderAmountRefused()
+    {
+        Fixture f;
+        const QStringList tables{"StockinMasterTable", "StockinDetailTable", "NumberTable"};
+        const QStringList before = test::tablesRows(f.db, tables);
+        PurchaseHeader h = Fixture::header();
+        h.freePrice = std::numeric_limits<double>::infinity();
+        QCOMPARE(test::refusal([&] { saveNewStockin(f.db, h, {Fixture::line(1, "A", 1, 1)}, {}, Fixture::options()); }),
+                 QString("优惠金额不是有效的数字或超出可记录的范围，请您重新录入。"));
+        QCOMPARE(test::tablesRows(f.db, tables), before);
+    }
+
+    // The stored amounts are the exact decimals rounded once.
+    void amountsStoredExactly()
+    {
+        Fixture f;
+        PurchaseLine l = Fixture::line(1, "A", 15, 16396.6);
+        l.discount = 95.5;
+        l.rate = 0;
+        const QString no = saveNewStockin(f.db, Fixture::header(), {l}, {}, Fixture::options());
+        QCOMPARE(f.db.scalar("SELECT ItemPrice FROM StockinDetailTable WHERE StockinNo = :n", {{"n", no}}).toDouble(),
+                 234881.30);
+        QCOMPARE(f.db.scalar("SELECT StockinTotalPrice FROM StockinMasterTable WHERE StockinNo = :n", {{"n", no}})
+                     .toDouble(),
+                 234881.30);
+    }
+
     void newReceipt()
     {
         Fixture f;

@@ -3,6 +3,7 @@
 // lines and given back, the quantity limits before and inside the
 // transaction, two workstations over one source line, audit into one open
 // item with the payment (receipt) at audit, cancel-audit.
+#include "core/documentdesc.h"
 #include "core/loginstate.h"
 #include "core/moneydocs.h"
 #include "core/purchasesave.h"
@@ -15,6 +16,7 @@
 #include "waits.h"
 
 #include <QtTest>
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -288,6 +290,31 @@ private slots:
         } catch (const LineRefused &e) {
             QCOMPARE(e.itm(), 2);
         }
+        QCOMPARE(f.linkOf(true, f.n.fwd, 1), before);
+        QCOMPARE(f.db.scalar(QString("SELECT COUNT(*) FROM %1").arg(f.n.master)).toInt(), 0);
+    }
+
+    // A quantity or amount money cannot hold is refused at its cell before
+    // anything is linked or stored.
+    void unrecordableNumbersRefused_data() { sides_data(); }
+    void unrecordableNumbersRefused()
+    {
+        QFETCH(Side, side);
+        Fixture f(side);
+        const QString before = f.linkOf(true, f.n.fwd, 1);
+        StatementLine bad = Fixture::line(f.n.fwd, 2, 1);
+        bad.amount = std::numeric_limits<double>::infinity();
+        try {
+            f.save({Fixture::line(f.n.fwd, 1, 1), bad});
+            QFAIL("saved");
+        } catch (const LineRefused &e) {
+            QCOMPARE(e.itm(), 2);
+            QCOMPARE(e.column(), statementLineRoles(side == Side::Receivable).column(LineRole::Amount));
+            QVERIFY2(e.message().startsWith("第【2】项的本次金额"), qPrintable(e.message()));
+        }
+        bad.amount = 100;
+        bad.quantity = 1e308;
+        QVERIFY(test::refusal([&] { f.save({bad}); }).startsWith("第【1】项的本次数量"));
         QCOMPARE(f.linkOf(true, f.n.fwd, 1), before);
         QCOMPARE(f.db.scalar(QString("SELECT COUNT(*) FROM %1").arg(f.n.master)).toInt(), 0);
     }

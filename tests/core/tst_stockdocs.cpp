@@ -4,6 +4,7 @@
 // rows, with hand-worked figures.
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/purchasesave.h"
 #include "core/rowversion.h"
 #include "core/stockdocs.h"
 #include "db/database.h"
@@ -13,6 +14,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 #include <cmath>
+#include <limits>
 
 namespace { namespace KELVO_TEST_SCOPE {
 
@@ -92,6 +94,53 @@ class TestStockDocs : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { login().reset(); }
+
+    // A quantity, price or amount money cannot hold: refused at its cell of
+    // the line, nothing stored.
+    void unrecordableLineRefused_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("price");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("infinite quantity") << std::numeric_limits<double>::infinity() << 1.0 << 10 << "数量";
+        QTest::newRow("1e308 quantity") << 1e308 << 1.0 << 10 << "数量";
+        QTest::newRow("1e308 price") << 1.0 << 1e308 << 11 << "单价";
+        QTest::newRow("amount beyond the range") << 1e9 << 1e7 << 12 << "金额";
+    }
+    void unrecordableLineRefused()
+    {
+        QFETCH(double, quantity);
+        QFETCH(double, price);
+        QFETCH(int, column);
+        QFETCH(QString, title);
+        Fixture f;
+        const QStringList tables{"InStocksMasterTable", "InStocksDetailTable", "NumberTable"};
+        const QStringList before = test::tablesRows(f.db, tables);
+        StockDocLine bad = Fixture::line(quantity, price);
+        bad.itm = 2;
+        try {
+            saveNewStockDoc(f.db, StockDocKind::In, Fixture::header("盘盈"), {Fixture::line(1, 1), bad},
+                            Fixture::options());
+            QFAIL("saved");
+        } catch (const LineRefused &e) {
+            QCOMPARE(e.itm(), 2);
+            QCOMPARE(e.column(), column);
+            QVERIFY2(e.message().startsWith(QString("第【2】项的%1").arg(title)), qPrintable(e.message()));
+        }
+        QCOMPARE(test::tablesRows(f.db, tables), before);
+    }
+
+    // q × p exactly: 3 × 87402.555 is 262207.665, stored as .67.
+    void amountExact()
+    {
+        Fixture f;
+        const QString no = saveNewStockDoc(f.db, StockDocKind::In, Fixture::header("盘盈"),
+                                           {Fixture::line(3, 87402.555)}, Fixture::options());
+        QCOMPARE(f.db.scalar("SELECT InStocksPrice FROM InStocksDetailTable WHERE InStocksNo = :n", {{"n", no}})
+                     .toDouble(),
+                 262207.67);
+    }
 
     // The number starts with the movement type's MoveNote, else RK / CK; a
     // change keeps it, and keeps the time of day of CreateTime.

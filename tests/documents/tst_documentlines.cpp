@@ -102,6 +102,8 @@ private slots:
     void itemEntryFillsTheLineAndKeepsADiscount();
     void unitChange();
     void priceOnQuantity();
+    void typedNumbersRefusedNamingLineAndColumn_data();
+    void typedNumbersRefusedNamingLineAndColumn();
     void lockedCellsOfLinkedLines();
     void deletingLines();
     void lineFileRoundTripDropsLinks();
@@ -384,6 +386,32 @@ void TstDocumentLines::priceOnQuantity()
     g.setText(0, 16, QString());
     QVERIFY(g.commitCell(0, 10, "5"));
     QCOMPARE(g.text(0, 11), QString("40.00"));
+}
+
+void TstDocumentLines::typedNumbersRefusedNamingLineAndColumn_data()
+{
+    QTest::addColumn<int>("col");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("comma as decimal point, quantity") << 10 << "1,5";
+    QTest::newRow("beyond money, quantity") << 10 << "1e308";
+    QTest::newRow("group of two, price") << 11 << "1,23,456";
+    QTest::newRow("infinite discount") << 12 << "inf";
+}
+
+void TstDocumentLines::typedNumbersRefusedNamingLineAndColumn()
+{
+    QFETCH(int, col);
+    QFETCH(QString, typed);
+    TestHost host;
+    auto lines = make(host);
+    ui::LineGrid &g = host.grid;
+    g.ensureRows(2);
+    QVERIFY(g.commitCell(1, 1, "A01"));
+    QVERIFY(g.commitCell(1, 10, "2"));
+    const QString before = g.text(1, col);
+    QVERIFY(!g.commitCell(1, col, typed));
+    QCOMPARE(g.text(1, col), before);
+    QVERIFY2(msgs->last().contains(QString("第【2】项商品的%1").arg(g.column(col).title)), qPrintable(msgs->last()));
 }
 
 void TstDocumentLines::lockedCellsOfLinkedLines()

@@ -301,6 +301,29 @@ private slots:
             QVERIFY(r.waits.isEmpty());
     }
 
+    // Column sums add the decimals shown, exactly, where they have at most
+    // four places; other values are added as doubles.
+    void columnSumsExact_data()
+    {
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<double>("sum");
+        QTest::newRow("three decimals") << QVariantList{10.0, 4.0, 1.005} << 15.005;
+        QTest::newRow("tenths") << QVariantList{0.1, 0.2} << 0.3;
+        QTest::newRow("beyond 32 bits") << QVariantList{123456789.01, 0.02, -0.03} << 123456789.0;
+        QTest::newRow("integers and text") << QVariantList{qint64(3), QString("2.5"), QVariant()} << 5.5;
+        QTest::newRow("six decimals") << QVariantList{0.000001, 1.0} << 1.000001;
+    }
+    void columnSumsExact()
+    {
+        QFETCH(QVariantList, values);
+        QFETCH(double, sum);
+        ui::RowStore s;
+        s.reset(1);
+        for (const QVariant &v : values)
+            s.appendRow({v});
+        QCOMPARE(s.sum(0), sum);
+    }
+
     void firstBuildSeedsRowsFromDictionary()
     {
         DataGrid g;

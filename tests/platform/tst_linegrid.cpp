@@ -69,6 +69,9 @@ private slots:
     void lineFileRoundTripTakesTitlesAndNumbers();
     void lineFileRefusalsChangeNothing_data();
     void lineFileRefusalsChangeNothing();
+    void importedNumbersRefused_data();
+    void importedNumbersRefused();
+    void importedThousandsSeparators();
     void cellLockPerRow();
     void typedColumns();
     void refusedValueStaysInTheCell();
@@ -194,6 +197,17 @@ void TstLineGrid::parseNumber_data()
     QTest::newRow("letters") << "12a" << false << 0.0;
     QTest::newRow("comma decimal") << "1.2.3" << false << 0.0;
     QTest::newRow("infinite") << "inf" << false << 0.0;
+    QTest::newRow("millions") << "12,345,678" << true << 12345678.0;
+    QTest::newRow("negative with separator") << "-1,234" << true << -1234.0;
+    QTest::newRow("comma as decimal point") << "1,5" << false << 0.0;
+    QTest::newRow("group of two") << "1,23,456" << false << 0.0;
+    QTest::newRow("leading comma") << ",5" << false << 0.0;
+    QTest::newRow("comma in the decimals") << "1.234,5" << false << 0.0;
+    QTest::newRow("first group of four") << "1234,567" << false << 0.0;
+    QTest::newRow("overflows a double") << "1e400" << false << 0.0;
+    QTest::newRow("beyond money") << "1e308" << false << 0.0;
+    QTest::newRow("just beyond money") << "922,337,203,685,478" << false << 0.0;
+    QTest::newRow("near the largest money") << "922,337,203,685,477" << true << 922337203685477.0;
 }
 
 void TstLineGrid::parseNumber()
@@ -486,6 +500,49 @@ void TstLineGrid::lineFileRefusalsChangeNothing()
     QVERIFY(!g.fromLineFile(data, &why));
     QVERIFY2(why.contains(error), qPrintable(why));
     QCOMPARE(g.toLineFile(), before);
+}
+
+void TstLineGrid::importedNumbersRefused_data()
+{
+    QTest::addColumn<bool>("lineFile");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("csv, comma as decimal point") << false << QByteArray("数量,NO\n2,P1\n\"1,5\",P2\n")
+                                                 << "第3行【数量】栏的“1,5”";
+    QTest::newRow("csv by position, infinite") << false << QByteArray("P1,名,个,inf,\r\n") << "第1行【数量】栏";
+    QTest::newRow("csv, beyond money") << false << QByteArray("Qty\n1e308\n") << "第2行【数量】栏";
+    QTest::newRow("line file, comma as decimal point")
+        << true << QByteArray("\"\",a,b,c,Q,e\r\n1,x,,,2,\r\n2,y,,,\"1,5\",\r\n") << "第3行【Q】栏的“1,5”";
+    QTest::newRow("line file, not finite") << true << QByteArray("\"\",a,b,c,Q,e\r\n1,x,,,1e400,\r\n")
+                                           << "第2行【Q】栏";
+}
+
+void TstLineGrid::importedNumbersRefused()
+{
+    QFETCH(bool, lineFile);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, error);
+    LineGrid g;
+    setUp(g);
+    g.setText(0, 1, "KEEP");
+    g.setText(0, 4, "7.00");
+    const QByteArray before = g.toLineFile();
+    QString why;
+    QVERIFY(!(lineFile ? g.fromLineFile(data, &why) : g.fromCsv(data, &why)));
+    QVERIFY2(why.contains(error), qPrintable(why));
+    QCOMPARE(g.toLineFile(), before);
+}
+
+void TstLineGrid::importedThousandsSeparators()
+{
+    LineGrid g;
+    setUp(g);
+    QString error;
+    QVERIFY2(g.fromCsv("数量,NO\n\"1,234.5\",P1\n\"12,345,678\",P2\n", &error), qPrintable(error));
+    QCOMPARE(g.number(0, 4), std::optional<double>(1234.5));
+    QCOMPARE(g.number(1, 4), std::optional<double>(12345678.0));
+    QVERIFY2(g.fromLineFile("\"\",a,b,c,Q,e\r\n1,x,,,\"1,234.5\",\r\n", &error), qPrintable(error));
+    QCOMPARE(g.number(0, 4), std::optional<double>(1234.5));
 }
 
 void TstLineGrid::cellLockPerRow()
