@@ -889,12 +889,14 @@ void LineGrid::putLineFile(const LineFileContent &content)
     fillQuietly([&] {
         for (int r = 0; r < rows; ++r) {
             const QStringList &cells = content.rows.at(r);
-            for (int c = 0; c < fields && c < cells.size(); ++c)
-                if (!cells.at(c).isEmpty())  // an empty cell reads as empty without an item
-                    m_model->setItem(r, c, new QStandardItem(cells.at(c)));
+            // Empty cells get their item too, as typed cells have: writing
+            // into a cell later is then no new item (a layout change).
+            for (int c = 0; c < fields; ++c)
+                m_model->setItem(r, c, new QStandardItem(c < cells.size() ? cells.at(c) : QString()));
         }
         if (rows == 0)
-            setText(0, 0, QStringLiteral("1"));
+            for (int c = 0; c < fields; ++c)
+                m_model->setItem(0, c, new QStandardItem(c == 0 ? QStringLiteral("1") : QString()));
     });
     emit rowsChanged();
 }
