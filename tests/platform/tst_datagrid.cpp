@@ -1,6 +1,7 @@
 // KELVO_DB_TEST
 // The data grid, its settings in GridSetTable, window geometry in the
-// settings file, the column-settings dialog the .xlsx export and the progress window (its bar and 取消).
+// settings file, the column-settings dialog, the .xlsx export and the
+// progress window (its bar and 取消).
 #include "core/appcontext.h"
 #include "core/inifile.h"
 #include "core/loginstate.h"

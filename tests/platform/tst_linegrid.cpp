@@ -1,6 +1,7 @@
 // The editable line grid: rows and their numbers, which cells may be edited,
 // checks of committed values, typing through the cell editors, the choice
-// list per row, hidden columns kept as "Col" + n, the CSV round trip and the line file (long files, a read stopped halfway).
+// list per row, hidden columns kept as "Col" + n, the CSV round trip and
+// the line file (long files, a read stopped halfway).
 
 #include "core/inifile.h"
 #include "core/loginstate.h"
