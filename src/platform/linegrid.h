@@ -50,7 +50,10 @@
 // Reading it takes the titles and the row numbers from the file and makes
 // as many rows as the file has lines (at least one). A file that is not
 // exactly this layout (a line with another number of fields, a broken
-// quote) changes nothing, and the error names the line.
+// quote) changes nothing, and the error names the line. The file may also
+// be read apart (readLineFile, loadLineFile: the work that can be stopped
+// or refused) and put in place later in one step (putLineFile); a long file
+// goes in quietly, the view told once.
 
 #include <QColor>
 #include <QList>
