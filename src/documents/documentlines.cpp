@@ -15,6 +15,8 @@
 #include "entry/selectpickers.h"
 #include "platform/datagrid.h"
 #include "platform/formopener.h"
+#include "platform/frmwait.h"
+#include "platform/linegrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
@@ -29,6 +31,7 @@
 #include <QSqlRecord>
 #include <QStatusBar>
 #include <algorithm>
+#include <optional>
 
 namespace kelvo::documents {
 
@@ -844,17 +847,52 @@ void DocumentLines::importLines()
     const QString file = fileAsker()(parentWidget(), false);
     if (file.isEmpty())
         return;
+    // The lines are read and made ready apart from the grid while 取消 may
+    // still stop the import; they take the grid's place in one step, so a
+    // stopped import leaves the lines as they were.
+    std::optional<ui::WaitWindow> wait;
+    wait.emplace(parentWidget(), QStringLiteral("正在导入明细，请稍候..."), true);
+    ui::TfrmWait *w = wait->window();
+    ui::LineGrid::LineFileContent content;
     QString error;
-    if (!m_grid->importLineFile(file, &error)) {
-        ui::msgWarning(error, parentWidget());
+    // Progress in thousandths: reading is the first half, making the lines
+    // ready the next quarter, working out the amounts the last.
+    const auto share = [](qint64 done, qint64 total, int from, int width) {
+        return from + (total > 0 ? std::min(done, total) * width / total : 0);
+    };
+    if (!m_grid->loadLineFile(file, content, &error, [&](qint64 done, qint64 total) {
+            return w->setProgress(share(done, total, 0, 500), 1000);
+        })) {
+        wait.reset();
+        if (!error.isEmpty())
+            ui::msgWarning(error, parentWidget());
         return;
     }
     const QList<int> cleared = importClearedColumns();
-    for (int r = 0; r < m_grid->rowCount(); ++r)
+    const qint64 rows = content.rows.size();
+    for (qint64 r = 0; r < rows; ++r) {
+        if (r % 1000 == 0 && !w->setProgress(share(r, rows, 500, 250), 1000))
+            return;
+        QStringList &cells = content.rows[r];
         for (int c : cleared)
-            m_grid->setText(r, c, QString());
-    // Tax and amounts are worked out again from the imported quantities and prices.
-    recalcAll();
+            if (c < cells.size())
+                cells[c].clear();
+    }
+    if (!w->setProgress(750, 1000))
+        return;
+    w->setCancellable(false);
+    m_grid->putLineFile(content);
+    content = {};
+    // Tax and amounts are worked out again from the imported quantities and
+    // prices, quietly: the view hears of the lines once.
+    m_grid->fillQuietly([&] {
+        for (int r = 0; r < m_grid->rowCount(); ++r) {
+            if (r % 1000 == 0)
+                w->setProgress(share(r, rows, 750, 250), 1000);
+            recalcRow(r);
+        }
+    });
+    wait.reset();
     emit totalsChanged();
 }
 

@@ -204,6 +204,11 @@ public:
     // The picker F2 left open (nullptr when none).
     QDialog *modelessPicker() const { return m_modeless; }
     void scanBarCode();
+    // 导入明细: the line file takes the lines' place, link columns emptied,
+    // tax and amounts worked out again. A progress window is up meanwhile;
+    // its 取消 stops the import while the file is read and the lines made
+    // ready, and leaves the lines as they were (they are put in place in one
+    // step only after that).
     void importLines();
     void exportLines();
     // The columns 导入明细 empties in every line: whatever ties a line to

@@ -7,9 +7,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace kelvo::ui {
@@ -58,6 +61,12 @@ private:
     int m_step = 0;
 };
 
+TfrmWait::ProgressHook &progressHook()
+{
+    static TfrmWait::ProgressHook hook;
+    return hook;
+}
+
 }  // namespace
 
 TfrmWait::TfrmWait(QWidget *owner) : QWidget(owner, Qt::Dialog | Qt::FramelessWindowHint)
@@ -83,10 +92,26 @@ TfrmWait::TfrmWait(QWidget *owner) : QWidget(owner, Qt::Dialog | Qt::FramelessWi
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignCenter);
 
+    Progress = new QProgressBar(Panel1);
+    Progress->setObjectName(QStringLiteral("Progress"));
+    Progress->setTextVisible(true);
+    Progress->hide();
+    CancelButton = new QPushButton(QStringLiteral("取消"), Panel1);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->hide();
+    connect(CancelButton, &QPushButton::clicked, this, [this] {
+        if (m_cancellable)
+            m_cancelled = true;
+    });
+
     auto *pl = new QVBoxLayout(Panel1);
     pl->addStretch();
     pl->addWidget(m_caption);
     pl->addWidget(Label1);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(Progress, 1);
+    bar->addWidget(CancelButton);
+    pl->addLayout(bar);
     pl->addStretch();
 
     auto *lay = new QHBoxLayout(this);
@@ -139,10 +164,49 @@ void TfrmWait::showNow()
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-WaitWindow::WaitWindow(QWidget *owner, const QString &message)
+void TfrmWait::setCancellable(bool on)
+{
+    m_cancellable = on;
+    if (on && CancelButton->isHidden()) {
+        CancelButton->show();
+        setFixedHeight(std::max(height(), 120));
+    }
+    CancelButton->setEnabled(on);
+}
+
+bool TfrmWait::setProgress(qint64 done, qint64 total)
+{
+    if (Progress->isHidden()) {
+        Progress->show();
+        setFixedHeight(std::max(height(), 120));
+    }
+    // The bar counts in thousandths: a total beyond an int is fine too.
+    const int permille = total > 0 ? int(std::clamp<qint64>(done * 1000 / total, 0, 1000)) : 0;
+    Progress->setRange(0, 1000);
+    Progress->setValue(permille);
+    if (const ProgressHook &hook = progressHook())
+        hook(this, done, total);
+    // Repainting and taking clicks on every step would cost the work more
+    // than the steps; a few times a second is enough.
+    if (!m_lastPaint.isValid() || m_lastPaint.elapsed() >= 100) {
+        repaint();
+        QCoreApplication::processEvents(m_cancellable ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+        m_lastPaint.restart();
+    }
+    return !m_cancelled;
+}
+
+void TfrmWait::setProgressHook(ProgressHook hook) { progressHook() = std::move(hook); }
+
+WaitWindow::WaitWindow(QWidget *owner, const QString &message, bool cancellable)
 {
     m_wait = new TfrmWait(owner);
     m_wait->WaitMessage = message;
+    if (cancellable) {
+        // The clicks the window takes while the work runs are its own.
+        m_wait->setWindowModality(Qt::ApplicationModal);
+        m_wait->setCancellable(true);
+    }
     m_wait->showNow();
 }
 

@@ -10,11 +10,26 @@
 //         kelvo::ui::WaitWindow wait(this, QStringLiteral("正在执行备份，请稍候..."));
 //         ... long work ...
 //     }   // the window goes here, also when the work throws
+//
+// Work that counts its steps and may be stopped asks for a cancellable
+// window: a bar under the text shows how far it is and 取消 asks it to stop.
+// The window then keeps the user's clicks from the other windows; the work
+// calls setProgress now and then, which lets the window take its clicks,
+// and stops when that returns false:
+//
+//     kelvo::ui::WaitWindow wait(this, QStringLiteral("正在导入明细，请稍候..."), true);
+//     for (int i = 0; i < n; ++i)
+//         if (i % 500 == 0 && !wait.window()->setProgress(i, n))
+//             return;   // 取消
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
+class QProgressBar;
+class QPushButton;
 
 namespace kelvo::ui {
 
@@ -31,9 +46,28 @@ public:
     QLabel *Label1 = nullptr;   // "作业处理中，敬请稍候......."
     QLabel *panelCaption() const { return m_caption; }
 
+    QProgressBar *Progress = nullptr;  // shown from the first setProgress
+    QPushButton *CancelButton = nullptr;  // "取消", shown when cancellable
+
     // Shows the window and lets pending window messages run once, so that it
     // is painted before the work starts.
     void showNow();
+
+    // 取消 shown and enabled (off: the work has come past the point where
+    // it can still stop; the button stays, disabled).
+    void setCancellable(bool on);
+    bool isCancellable() const { return m_cancellable; }
+    // The work has come to `done` of `total` steps: the bar shows it and,
+    // now and then, the window is repainted and takes its clicks. False once
+    // 取消 was clicked (while the window was cancellable).
+    bool setProgress(qint64 done, qint64 total);
+    bool cancelled() const { return m_cancelled; }
+
+    // For tests: runs at every setProgress before the window looks at its
+    // clicks, with the window and the step (a test clicks CancelButton at
+    // the step it wants). An empty hook removes it.
+    using ProgressHook = std::function<void(TfrmWait *wait, qint64 done, qint64 total)>;
+    static void setProgressHook(ProgressHook hook);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -41,11 +75,14 @@ protected:
 
 private:
     QLabel *m_caption = nullptr;
+    bool m_cancellable = false;
+    bool m_cancelled = false;
+    QElapsedTimer m_lastPaint;
 };
 
 class WaitWindow {
 public:
-    explicit WaitWindow(QWidget *owner = nullptr, const QString &message = {});
+    explicit WaitWindow(QWidget *owner = nullptr, const QString &message = {}, bool cancellable = false);
     ~WaitWindow();
     WaitWindow(const WaitWindow &) = delete;
     WaitWindow &operator=(const WaitWindow &) = delete;

@@ -721,12 +721,23 @@ struct LineFileRecord {
 // start, a closing quote is followed by a comma or the end of the line, and
 // a quote never stands inside an unquoted field. Lines with nothing on them
 // are passed over. On a fault: false and the line it is on.
-bool parseLineFile(const QString &text, QList<LineFileRecord> &records, int &badLine)
+// `progress` hears of the lines read every so many records, against the
+// line breaks of the text; false from it ends the reading (false, badLine 0).
+bool parseLineFile(const QString &text, QList<LineFileRecord> &records, int &badLine,
+                   const LineGrid::ReadProgress &progress = {})
 {
     int line = 1;
     int i = 0;
     const int n = int(text.size());
+    const qint64 lines = progress ? text.count(QLatin1Char('\n')) + 1 : 0;
+    qsizetype told = 0;
+    badLine = 0;
     while (i < n) {
+        if (progress && records.size() >= told + 1000) {
+            told = records.size();
+            if (!progress(line, lines))
+                return false;
+        }
         // A blank line.
         if (text.at(i) == QLatin1Char('\r') || text.at(i) == QLatin1Char('\n')) {
             if (text.at(i) == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
@@ -824,12 +835,14 @@ QString badImportedNumberText(int line, const QString &column, const QString &te
 
 }  // namespace
 
-bool LineGrid::fromLineFile(const QByteArray &data, QString *error)
+bool LineGrid::readLineFile(const QByteArray &data, LineFileContent &content, QString *error,
+                            const ReadProgress &progress) const
 {
     QByteArray bytes = data;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes.remove(0, 3);
     const QString text = QString::fromUtf8(bytes);
+    bytes.clear();
     QList<LineFileRecord> records;
     int bad = 0;
     auto fail = [error](const QString &why) {
@@ -837,8 +850,9 @@ bool LineGrid::fromLineFile(const QByteArray &data, QString *error)
             *error = why;
         return false;
     };
-    if (!parseLineFile(text, records, bad))
-        return fail(QStringLiteral("第%1行的引号不成对，无法读取，没有导入任何明细。").arg(bad));
+    if (!parseLineFile(text, records, bad, progress))
+        return fail(bad == 0 ? QString()
+                             : QStringLiteral("第%1行的引号不成对，无法读取，没有导入任何明细。").arg(bad));
     if (records.isEmpty())
         return fail(QStringLiteral("File is empty"));
     const int fields = int(m_columns.size());
@@ -848,23 +862,63 @@ bool LineGrid::fromLineFile(const QByteArray &data, QString *error)
                             .arg(rec.line)
                             .arg(rec.fields.size())
                             .arg(fields));
-
     for (qsizetype r = 1; r < records.size(); ++r)
         for (int c = 1; c < fields; ++c)
             if (m_columns.at(c).type == LineColumnType::Number && !parseNumber(records.at(r).fields.at(c)))
                 return fail(badImportedNumberText(records.at(r).line, records.first().fields.at(c),
                                                   records.at(r).fields.at(c)));
+    content.titles = records.first().fields;
+    content.rows.clear();
+    content.rows.reserve(records.size() - 1);
+    for (qsizetype r = 1; r < records.size(); ++r)
+        content.rows.append(std::move(records[r].fields));
+    return true;
+}
 
+bool LineGrid::loadLineFile(const QString &fileName, LineFileContent &content, QString *error,
+                            const ReadProgress &progress) const
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    return readLineFile(f.readAll(), content, error, progress);
+}
+
+void LineGrid::putLineFile(const LineFileContent &content)
+{
     dropEdit();  // an open edit is dropped
-    for (int c = 1; c < fields; ++c)
-        setColumnTitle(c, records.first().fields.at(c));
-    const int rows = int(records.size()) - 1;
+    const int fields = int(m_columns.size());
+    for (int c = 1; c < fields && c < content.titles.size(); ++c)
+        setColumnTitle(c, content.titles.at(c));
+    const int rows = int(content.rows.size());
     m_model->removeRows(0, m_model->rowCount());
     m_model->setRowCount(std::max(1, rows));
-    for (int r = 0; r < m_model->rowCount(); ++r)
-        for (int c = 0; c < fields; ++c)
-            setText(r, c, r < rows ? records.at(r + 1).fields.at(c) : (c == 0 ? QString::number(r + 1) : QString()));
+    // Every new cell would otherwise be a layout change of its own, each
+    // costing the view a pass over all rows.
+    fillQuietly([&] {
+        for (int r = 0; r < rows; ++r) {
+            const QStringList &cells = content.rows.at(r);
+            // Empty cells get their item too, as typed cells have: writing
+            // into a cell later is then no new item (a layout change).
+            for (int c = 0; c < fields; ++c)
+                m_model->setItem(r, c, new QStandardItem(c < cells.size() ? cells.at(c) : QString()));
+        }
+        if (rows == 0)
+            for (int c = 0; c < fields; ++c)
+                m_model->setItem(0, c, new QStandardItem(c == 0 ? QStringLiteral("1") : QString()));
+    });
     emit rowsChanged();
+}
+
+bool LineGrid::fromLineFile(const QByteArray &data, QString *error, const ReadProgress &progress)
+{
+    LineFileContent content;
+    if (!readLineFile(data, content, error, progress))
+        return false;
+    putLineFile(content);
     return true;
 }
 
@@ -878,15 +932,13 @@ bool LineGrid::exportLineFile(const QString &fileName, QString *error, const QSe
     return true;
 }
 
-bool LineGrid::importLineFile(const QString &fileName, QString *error)
+bool LineGrid::importLineFile(const QString &fileName, QString *error, const ReadProgress &progress)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = f.errorString();
+    LineFileContent content;
+    if (!loadLineFile(fileName, content, error, progress))
         return false;
-    }
-    return fromLineFile(f.readAll(), error);
+    putLineFile(content);
+    return true;
 }
 
 QByteArray LineGrid::toCsv() const

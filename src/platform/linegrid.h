@@ -54,7 +54,10 @@
 // as many rows as the file has lines (at least one). A file that is not
 // exactly this layout (a line with another number of fields, a broken
 // quote, a number cell as importCsv refuses it) changes nothing, and the
-// error names the line (and the column).
+// error names the line (and the column). The file may also be read apart
+// (readLineFile, loadLineFile: the work that can be stopped or refused) and
+// put in place later in one step (putLineFile); a long file goes in
+// quietly, the view told once.
 
 #include <QColor>
 #include <QList>
@@ -197,11 +200,31 @@ public:
     // --- the line file of the document forms ---
     // emptyColumns: columns written as empty cells (prices a user may not see).
     QByteArray toLineFile(const QSet<int> &emptyColumns = {}) const;
+    // A line file read apart from the grid: the titles (index 0 empty) and
+    // the rows, each with its row number first and a cell per column.
+    struct LineFileContent {
+        QStringList titles;
+        QList<QStringList> rows;
+    };
+    // Told of the lines read so far and of the lines of the file (about);
+    // false stops the reading.
+    using ReadProgress = std::function<bool(qint64 done, qint64 total)>;
+    // Reads a line file against the grid's columns; the grid is not touched.
+    // False with the reason in `error` when the file cannot be read, or with
+    // `error` empty when `progress` stopped it.
+    bool readLineFile(const QByteArray &data, LineFileContent &content, QString *error = nullptr,
+                      const ReadProgress &progress = {}) const;
+    bool loadLineFile(const QString &fileName, LineFileContent &content, QString *error = nullptr,
+                      const ReadProgress &progress = {}) const;
+    // Puts read titles and rows in place of the grid's in one step (at
+    // least one row), telling the view once.
+    void putLineFile(const LineFileContent &content);
     // Replaces titles and rows by the file's; false (nothing changed) with
-    // the reason in `error` when the file cannot be read.
-    bool fromLineFile(const QByteArray &data, QString *error = nullptr);
+    // the reason in `error` when the file cannot be read or `progress`
+    // stopped it.
+    bool fromLineFile(const QByteArray &data, QString *error = nullptr, const ReadProgress &progress = {});
     bool exportLineFile(const QString &fileName, QString *error = nullptr, const QSet<int> &emptyColumns = {}) const;
-    bool importLineFile(const QString &fileName, QString *error = nullptr);
+    bool importLineFile(const QString &fileName, QString *error = nullptr, const ReadProgress &progress = {});
     // A date cell's text in the kept form (yyyy-MM-dd); text that is no
     // date comes back unchanged.
     static QString normalizeDate(const QString &text);

@@ -13,12 +13,16 @@
 #include "entry/lineentry.h"
 #include "entry/selectpickers.h"
 #include "platform/datagrid.h"
+#include "platform/frmwait.h"
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
 #include "testdb.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -88,6 +92,44 @@ QString rowText(const ui::LineGrid &g, int r, int from, int to)
     return out.join('|');
 }
 
+// A receipt line file of `lines` lines as linked lines hold them: order and
+// statement links, a tax and an amount that the import works out again.
+QByteArray receiptLineFile(DocumentLines &lines, ui::LineGrid &g, int count)
+{
+    g.ensureRows(count);
+    g.fillQuietly([&] {
+        for (int r = 0; r < count; ++r) {
+            const int i = r + 1;
+            g.setText(r, 1, QString("A0%1").arg(i % 4 + 1));
+            g.setText(r, 2, i % 3 ? QString("橙汁") : QString("饼干, 大"));
+            g.setText(r, 9, i % 2 ? "个" : "箱");
+            g.setText(r, 10, QString("%1.00").arg(i % 9 + 1));
+            g.setText(r, 11, QString("%1.50").arg(i % 13));
+            g.setText(r, 12, i % 4 ? "100.00" : "90.00");
+            g.setText(r, 13, "17.00");
+            g.setText(r, 14, "0.01");
+            g.setText(r, 15, "1.00");
+            g.setText(r, 16, "CD203001150001");
+            g.setText(r, 17, QString::number(i));
+            g.setText(r, 18, QString::number(i));
+            g.setText(r, 19, "1.00");
+            g.setText(r, 20, "DZ001");
+            g.setText(r, 21, i % 7 ? QString() : QString("say \"hi\", %1").arg(i));
+        }
+    });
+    Q_UNUSED(lines);
+    return g.toLineFile();
+}
+
+QList<QWidget *> waitWindows()
+{
+    QList<QWidget *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmWait")
+            out << w;
+    return out;
+}
+
 }  // namespace
 
 class TstDocumentLines : public QObject {
@@ -108,6 +150,9 @@ private slots:
     void deletingLines();
     void lineFileRoundTripDropsLinks();
     void lineFileRefusals();
+    void importOfThousandsOfLines();
+    void importCancelledLeavesTheLines_data();
+    void importCancelledLeavesTheLines();
     void hideItemsAndShowInPrice();
     void totalsAndReminders();
     void quotationLayoutAndSalesPrice();
@@ -594,6 +639,158 @@ void TstDocumentLines::lineFileRefusals()
     DocumentLines::setFileAsker([](QWidget *, bool) { return QString(); });
     lines->importLines();
     QCOMPARE(g.toLineFile(), before);
+}
+
+void TstDocumentLines::importOfThousandsOfLines()
+{
+    const int count = 3000;
+    const QString file = dir.filePath("many.csv");
+    DocumentLines::setFileAsker([&](QWidget *, bool) { return file; });
+    TestHost a;
+    auto from = make(a);
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(receiptLineFile(*from, a.grid, count));
+    }
+
+    // The lines as the import has always made them: every cell of the file,
+    // the link columns emptied, then tax and amount worked out line by line.
+    TestHost r;
+    auto ref = make(r);
+    QString error;
+    QVERIFY2(r.grid.importLineFile(file, &error), qPrintable(error));
+    for (int row = 0; row < r.grid.rowCount(); ++row)
+        for (int c : ref->importClearedColumns())
+            r.grid.setText(row, c, QString());
+    ref->recalcAll();
+    QCOMPARE(ref->importClearedColumns(), (QList<int>{16, 17, 18, 19, 20}));
+
+    TestHost b;
+    auto to = make(b);
+    QVERIFY(b.grid.commitCell(0, 1, "A06"));
+    QSignalSpy totals(to.get(), &DocumentLines::totalsChanged);
+    // The progress window is up while the import runs; 取消 clicked once the
+    // lines are being put in place stops nothing any more.
+    int steps = 0, lateClicks = 0;
+    qint64 last = -1;
+    ui::TfrmWait::setProgressHook([&](ui::TfrmWait *w, qint64 done, qint64 total) {
+        ++steps;
+        QVERIFY(w->isVisible());
+        QVERIFY(w->Progress->isVisible());
+        QVERIFY(w->CancelButton->isVisible());
+        QVERIFY(done >= last && done <= total);
+        last = done;
+        if (!w->isCancellable()) {
+            QVERIFY(!w->CancelButton->isEnabled());
+            w->CancelButton->click();
+            ++lateClicks;
+        }
+    });
+    msgs->clear();
+    to->importLines();
+    ui::TfrmWait::setProgressHook({});
+    QCOMPARE(msgs->messages.size(), 1);  // the question alone
+    QVERIFY(steps >= 6);
+    QVERIFY(lateClicks >= 1);
+    QVERIFY(waitWindows().isEmpty());
+    QCOMPARE(totals.count(), 1);
+
+    QCOMPARE(b.grid.rowCount(), count);
+    for (int row = 0; row < count; ++row)
+        for (int c = 0; c < b.grid.columnCount(); ++c)
+            QCOMPARE(b.grid.text(row, c), r.grid.text(row, c));
+    QCOMPARE(b.grid.toLineFile(), r.grid.toLineFile());
+    // Worked out again: nothing of the file's tax and amount is left.
+    QCOMPARE(b.grid.text(0, 16), QString());
+    QCOMPARE(b.grid.text(5, 21), QString());
+    QCOMPARE(b.grid.text(6, 21), QString("say \"hi\", 7"));
+    QVERIFY(b.grid.text(0, 15) != "1.00");
+    QCOMPARE(to->totals().amount, ref->totals().amount);
+    QCOMPARE(to->totals().quantity, ref->totals().quantity);
+    QVERIFY(to->totals().amount > count);
+
+    // A long file with a fault on its last line: its message, nothing changed.
+    const QByteArray before = b.grid.toLineFile();
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("3001,A01,\"\"\r\n");
+    }
+    steps = 0;
+    ui::TfrmWait::setProgressHook([&](ui::TfrmWait *, qint64, qint64) { ++steps; });
+    msgs->clear();
+    to->importLines();
+    ui::TfrmWait::setProgressHook({});
+    QVERIFY(steps >= 1);  // it was read with the window up
+    QVERIFY2(msgs->last().contains("第3002行有3个栏位，应为22个"), qPrintable(msgs->last()));
+    QCOMPARE(b.grid.toLineFile(), before);
+    QCOMPARE(totals.count(), 1);
+    QVERIFY(waitWindows().isEmpty());
+}
+
+void TstDocumentLines::importCancelledLeavesTheLines_data()
+{
+    // 取消 clicked once progress has reached this share (in percent).
+    QTest::addColumn<int>("at");
+    QTest::newRow("while the file is read") << 10;
+    QTest::newRow("while the lines are made ready") << 60;
+}
+
+void TstDocumentLines::importCancelledLeavesTheLines()
+{
+    QFETCH(int, at);
+    const QString file = dir.filePath("many.csv");
+    DocumentLines::setFileAsker([&](QWidget *, bool) { return file; });
+    TestHost a;
+    auto from = make(a);
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(receiptLineFile(*from, a.grid, 3000));
+    }
+
+    TestHost b;
+    auto to = make(b);
+    ui::LineGrid &g = b.grid;
+    QVERIFY(g.commitCell(0, 1, "A01"));
+    QVERIFY(g.commitCell(1, 1, "A06"));
+    g.setText(1, 16, "CD203001150009");  // a linked line stays linked
+    g.setColumnTitle(21, "说明");
+    g.moveToCell(1, 10);
+    const QByteArray before = g.toLineFile();
+    const int rows = g.rowCount();
+    const auto amount = to->totals().amount;
+    QSignalSpy totals(to.get(), &DocumentLines::totalsChanged);
+
+    bool clicked = false;
+    qint64 clickedAt = -1, stepsAfter = 0;
+    ui::TfrmWait::setProgressHook([&](ui::TfrmWait *w, qint64 done, qint64 total) {
+        if (clicked) {
+            ++stepsAfter;
+            return;
+        }
+        if (done * 100 >= total * at) {
+            QVERIFY(w->isCancellable());
+            w->CancelButton->click();
+            clicked = true;
+            clickedAt = done * 100 / total;
+        }
+    });
+    msgs->clear();
+    to->importLines();
+    ui::TfrmWait::setProgressHook({});
+    QVERIFY(clicked);
+    QVERIFY2(clickedAt < 75, qPrintable(QString::number(clickedAt)));
+    QCOMPARE(stepsAfter, 0);  // the import stopped at the click
+    QCOMPARE(msgs->messages.size(), 1);  // the question; no message for 取消
+    QVERIFY(waitWindows().isEmpty());
+    QCOMPARE(totals.count(), 0);
+    QCOMPARE(g.rowCount(), rows);
+    QCOMPARE(g.toLineFile(), before);
+    QCOMPARE(g.column(21).title, QString("说明"));
+    QVERIFY(to->isSourceLinked(1));
+    QCOMPARE(to->totals().amount, amount);
 }
 
 void TstDocumentLines::hideItemsAndShowInPrice()

@@ -1,6 +1,7 @@
 // KELVO_DB_TEST
 // The data grid, its settings in GridSetTable, window geometry in the
-// settings file, the column-settings dialog and the .xlsx export.
+// settings file, the column-settings dialog, the .xlsx export and the
+// progress window (its bar and 取消).
 #include "core/appcontext.h"
 #include "core/inifile.h"
 #include "core/loginstate.h"
@@ -18,6 +19,8 @@
 #include "waits.h"
 
 #include <QtTest>
+#include <QPushButton>
+#include <QProgressBar>
 #include <numeric>
 #include <QtWidgets>
 
@@ -897,6 +900,59 @@ private slots:
             QVERIFY(!wait.window()->panelCaption()->isHidden());
         }
         QVERIFY(!QApplication::topLevelWidgets().contains(nullptr));
+    }
+
+    void progressWindowThatCanBeCancelled()
+    {
+        {
+            // Without asking for it there is no 取消, and steps never stop.
+            ui::WaitWindow plain(nullptr, QStringLiteral("正在计算，请稍候..."));
+            QVERIFY(plain.window()->CancelButton->isHidden());
+            QVERIFY(plain.window()->Progress->isHidden());
+            QVERIFY(plain.window()->setProgress(3, 10));
+            QVERIFY(plain.window()->Progress->isVisible());
+            QCOMPARE(plain.window()->Progress->value(), 300);
+            plain.window()->CancelButton->click();
+            QVERIFY(plain.window()->setProgress(4, 10));
+            QVERIFY(!plain.window()->cancelled());
+        }
+        ui::WaitWindow wait(nullptr, QStringLiteral("正在导入明细，请稍候..."), true);
+        ui::TfrmWait *w = wait.window();
+        QCOMPARE(w->windowModality(), Qt::ApplicationModal);
+        QVERIFY(w->CancelButton->isVisible());
+        QVERIFY(w->CancelButton->isEnabled());
+        QCOMPARE(w->CancelButton->text(), QStringLiteral("取消"));
+        QVERIFY(w->Progress->isHidden());  // until the first step
+        // The hook sees every step, the window at hand, before the clicks.
+        QList<qint64> seen;
+        ui::TfrmWait::setProgressHook([&](ui::TfrmWait *hw, qint64 done, qint64 total) {
+            QCOMPARE(hw, w);
+            seen << done << total;
+            if (done == 5)
+                hw->CancelButton->click();
+        });
+        QVERIFY(w->setProgress(0, 10));
+        QVERIFY(w->setProgress(4, 10));
+        QVERIFY(!w->setProgress(5, 10));  // 取消 clicked at step 5
+        QVERIFY(w->cancelled());
+        QVERIFY(!w->setProgress(6, 10));
+        ui::TfrmWait::setProgressHook({});
+        QCOMPARE(seen, (QList<qint64>{0, 10, 4, 10, 5, 10, 6, 10}));
+        QCOMPARE(w->Progress->value(), 600);
+        QVERIFY(w->Progress->isVisible());
+
+        // Past the point of no return the button stays, disabled, and a
+        // click on it asks nothing.
+        ui::WaitWindow late(nullptr, QString(), true);
+        late.window()->setCancellable(false);
+        QVERIFY(late.window()->CancelButton->isVisible());
+        QVERIFY(!late.window()->CancelButton->isEnabled());
+        late.window()->CancelButton->click();
+        QVERIFY(late.window()->setProgress(1, 2));
+        QVERIFY(!late.window()->cancelled());
+        // Totals beyond an int are shown in proportion.
+        QVERIFY(late.window()->setProgress(qint64(3) << 40, qint64(4) << 40));
+        QCOMPARE(late.window()->Progress->value(), 750);
     }
 };
 

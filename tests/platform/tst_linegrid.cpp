@@ -1,6 +1,7 @@
 // The editable line grid: rows and their numbers, which cells may be edited,
 // checks of committed values, typing through the cell editors, the choice
-// list per row, hidden columns kept as "Col" + n, and the CSV round trip.
+// list per row, hidden columns kept as "Col" + n, the CSV round trip and
+// the line file (long files, a read stopped halfway).
 
 #include "core/inifile.h"
 #include "core/loginstate.h"
@@ -40,6 +41,42 @@ QStringList numbers(const LineGrid &g)
     return out;
 }
 
+// Cells of a line file of `lines` lines over setUp's columns: row numbers,
+// texts with commas, quotes, line breaks and Chinese, empty cells.
+QList<QStringList> sampleLines(int lines)
+{
+    QList<QStringList> out;
+    for (int i = 1; i <= lines; ++i) {
+        QStringList cells{QString::number(i)};
+        cells << (i % 17 == 0 ? QString() : QStringLiteral("A%1").arg(i));
+        cells << (i % 3 == 0 ? QStringLiteral("螺丝, M%1").arg(i) : QStringLiteral("名\"称\"%1").arg(i));
+        cells << (i % 2 ? QStringLiteral("个") : QString());
+        cells << QStringLiteral("%1.%2").arg(i % 97).arg(i % 100, 2, 10, QLatin1Char('0'));
+        cells << (i % 5 == 0 ? QStringLiteral("第一行\r\n第二行") : QString());
+        out << cells;
+    }
+    return out;
+}
+
+QByteArray sampleFile(const QList<QStringList> &lines)
+{
+    const auto field = [](const QString &s) {
+        if (s.isEmpty())
+            return QStringLiteral("\"\"");
+        if (s.contains(',') || s.contains('"') || s.contains('\n') || s.contains('\r'))
+            return '"' + QString(s).replace("\"", "\"\"") + '"';
+        return s;
+    };
+    QString out = "\"\",编号,名称,单位,数量,备注\r\n";
+    for (const QStringList &cells : lines) {
+        QStringList f;
+        for (const QString &c : cells)
+            f << field(c);
+        out += f.join(',') + "\r\n";
+    }
+    return out.toUtf8();
+}
+
 QStringList column(const LineGrid &g, int col)
 {
     QStringList out;
@@ -72,6 +109,9 @@ private slots:
     void importedNumbersRefused_data();
     void importedNumbersRefused();
     void importedThousandsSeparators();
+    void lineFileOfThousandsOfLines();
+    void lineFileReadStoppedChangesNothing();
+    void lineFileLateBadLineChangesNothing();
     void cellLockPerRow();
     void typedColumns();
     void refusedValueStaysInTheCell();
@@ -543,6 +583,95 @@ void TstLineGrid::importedThousandsSeparators()
     QCOMPARE(g.number(1, 4), std::optional<double>(12345678.0));
     QVERIFY2(g.fromLineFile("\"\",a,b,c,Q,e\r\n1,x,,,\"1,234.5\",\r\n", &error), qPrintable(error));
     QCOMPARE(g.number(0, 4), std::optional<double>(1234.5));
+}
+
+void TstLineGrid::lineFileOfThousandsOfLines()
+{
+    // Every cell as the file holds it, the row numbers too, the titles; as
+    // many rows as lines, whatever the grid held before.
+    const QList<QStringList> lines = sampleLines(4000);
+    LineGrid g;
+    setUp(g);
+    g.setText(0, 1, "OLD");
+    g.ensureRows(5000);
+    QList<qint64> told;
+    QString error;
+    QVERIFY2(g.fromLineFile(sampleFile(lines), &error,
+                            [&](qint64 done, qint64 total) {
+                                told << done << total;
+                                return true;
+                            }),
+             qPrintable(error));
+    QCOMPARE(g.rowCount(), 4000);
+    for (int r = 0; r < 4000; ++r)
+        for (int c = 0; c < g.columnCount(); ++c)
+            QCOMPARE(g.text(r, c), lines.at(r).at(c));
+    QCOMPARE(g.column(2).title, QString("名称"));
+    // The whole grid written back is the file again.
+    QCOMPARE(g.toLineFile(), QByteArray("\xEF\xBB\xBF") + sampleFile(lines));
+    // Progress was told as the lines went by, never past the total.
+    QVERIFY(told.size() >= 6);
+    for (int i = 0; i + 1 < told.size(); i += 2) {
+        QVERIFY(told.at(i) <= told.at(i + 1));
+        if (i >= 2)
+            QVERIFY(told.at(i) > told.at(i - 2));
+    }
+
+    // The same file read apart: the grid is not touched until put in place.
+    LineGrid h;
+    setUp(h);
+    h.setText(1, 4, "9.00");
+    const QByteArray before = h.toLineFile();
+    LineGrid::LineFileContent content;
+    QVERIFY(h.readLineFile(sampleFile(lines), content, &error));
+    QCOMPARE(content.rows.size(), 4000);
+    QCOMPARE(content.titles.at(5), QString("备注"));
+    QCOMPARE(h.toLineFile(), before);
+    h.putLineFile(content);
+    QCOMPARE(h.toLineFile(), g.toLineFile());
+}
+
+void TstLineGrid::lineFileReadStoppedChangesNothing()
+{
+    LineGrid g;
+    setUp(g);
+    g.setText(0, 1, "KEEP");
+    g.setText(2, 4, "3.00");
+    g.setColumnTitle(1, "原编号");
+    const QByteArray before = g.toLineFile();
+    for (const int stopAt : {1, 3}) {
+        int calls = 0;
+        QString error = "unchanged";
+        QVERIFY(!g.fromLineFile(sampleFile(sampleLines(5000)), &error, [&](qint64, qint64) { return ++calls < stopAt; }));
+        QCOMPARE(calls, stopAt);
+        QVERIFY2(error.isEmpty(), qPrintable(error));  // stopped, no fault
+        QCOMPARE(g.toLineFile(), before);
+        QCOMPARE(g.rowCount(), 3);
+        QCOMPARE(g.column(1).title, QString("原编号"));
+    }
+}
+
+void TstLineGrid::lineFileLateBadLineChangesNothing()
+{
+    // A fault far down a long file is found before anything changes.
+    QList<QStringList> lines = sampleLines(3000);
+    // Line 2500 a field too few; every fifth line before it holds a line
+    // break, so it starts on line 1 + 2500 + 499 of the file.
+    lines[2499].removeLast();
+    LineGrid g;
+    setUp(g);
+    g.setText(0, 1, "KEEP");
+    const QByteArray before = g.toLineFile();
+    QString error;
+    QVERIFY(!g.fromLineFile(sampleFile(lines), &error, [](qint64, qint64) { return true; }));
+    QVERIFY2(error.contains("第3000行有5个栏位，应为6个"), qPrintable(error));
+    QCOMPARE(g.toLineFile(), before);
+
+    QByteArray broken = sampleFile(sampleLines(3000));
+    broken.append("3001,\"open,\"\",\"\",\"\",\"\"\r\n");
+    QVERIFY(!g.fromLineFile(broken, &error));
+    QVERIFY2(error.contains("第3602行的引号不成对"), qPrintable(error));  // 1 + 3001 + 600
+    QCOMPARE(g.toLineFile(), before);
 }
 
 void TstLineGrid::cellLockPerRow()
