@@ -30,7 +30,7 @@ QString nameOf(db::Database &db, const QString &userNo)
 // 0 .. JZPrice; false when the advance is gone or the bound would be crossed.
 bool moveRepaid(db::Database &db, const QString &advanceNo, double delta)
 {
-    QSqlQuery q = db.exec(QStringLiteral("UPDATE JZTable SET JZOkPrice = JZOkPrice + :d WHERE JZNo = :n "
+    QSqlQuery q = db.exec(QStringLiteral("UPDATE JZTable SET JZOkPrice = ROUND(JZOkPrice + :d, 4) WHERE JZNo = :n "
                                          "AND JZOkPrice + :d2 >= :lo AND JZOkPrice + :d3 <= JZPrice + :hi"),
                           {{QStringLiteral("d"), delta},
                            {QStringLiteral("n"), advanceNo},

@@ -83,7 +83,9 @@ struct MoneyPosting::Impl {
     // the account exists.
     bool changeBalance(const QString &account, double delta)
     {
-        prepared(accountIn, QStringLiteral("UPDATE AccountTable SET AccountBalance = AccountBalance + :a "
+        // Kept to the four places of money: amounts of cents added and taken
+        // again come back to exactly what they were.
+        prepared(accountIn, QStringLiteral("UPDATE AccountTable SET AccountBalance = ROUND(AccountBalance + :a, 4) "
                                            "WHERE AccountName = :n"))
             .bind("a", delta)
             .bind("n", account)
@@ -136,11 +138,11 @@ void MoneyPosting::insertOpenItem(Side side, const OpenItem &item)
         .bind("s", item.summary)
         .bind("n", item.number)
         .bind("e", day(item.endDate))
-        .bind("t", item.total)
-        .bind("f", item.discount)
-        .bind("p", item.payable())
-        .bind("ok", item.settled)
-        .bind("no", item.open())
+        .bind("t", RoundTo(item.total, 4))
+        .bind("f", RoundTo(item.discount, 4))
+        .bind("p", RoundTo(item.payable(), 4))
+        .bind("ok", RoundTo(item.settled, 4))
+        .bind("no", RoundTo(item.open(), 4))
         .exec();
 }
 
@@ -198,7 +200,10 @@ void MoneyPosting::settle(Side side, const QString &customerNo, const QString &n
                              (side == Side::Payable ? QStringLiteral("】的单据本次付款金额") + limit + QStringLiteral("未付金额！")
                                                     : QStringLiteral("】的单据本次收款金额") + limit + QStringLiteral("未收金额！")));
     }
-    d->prepared(d->settleStmt[i], QStringLiteral("UPDATE %1 SET %2 = %2 + :A1, %3 = %3 - :A2 WHERE %4 = :A3 AND CustomerNo = :A4")
+    // Settled and open amounts are kept to the four places of money, so an
+    // item paid to the cent in several parts is open by exactly 0.
+    d->prepared(d->settleStmt[i], QStringLiteral("UPDATE %1 SET %2 = ROUND(%2 + :A1, 4), %3 = ROUND(%3 - :A2, 4) "
+                                                 "WHERE %4 = :A3 AND CustomerNo = :A4")
                                       .arg(L(n.itemTable), L(n.itemOk), L(n.itemOpen), L(n.itemNo)))
         .bind("A1", amount)
         .bind("A2", amount)
@@ -267,8 +272,8 @@ double MoneyPosting::prepaymentLeft(Side side, const QString &prepaymentNo)
 {
     const SideNames &n = names(side);
     const int i = Impl::idx(side);
-    QSqlQuery &q = d->prepared(d->left[i], QStringLiteral("SELECT m.%1 - COALESCE((SELECT SUM(x.CXPrice) FROM %2 x "
-                                                          "WHERE x.YFNo = m.%3), 0) FROM %4 m WHERE m.%3 = :n")
+    QSqlQuery &q = d->prepared(d->left[i], QStringLiteral("SELECT ROUND(m.%1 - COALESCE((SELECT SUM(x.CXPrice) FROM %2 x "
+                                                          "WHERE x.YFNo = m.%3), 0), 4) FROM %4 m WHERE m.%3 = :n")
                                                .arg(L(n.docPrice), L(n.cx), L(n.docNo), L(n.master)))
                        .bind("n", prepaymentNo)
                        .exec();

@@ -198,7 +198,7 @@ QString GetPaymeytAcceptPriceSql()
     // Prepayments and advance receipts count what their write-offs left;
     // open items count payable minus settled.
     return QStringLiteral(
-        "SELECT PaymentAcceptType, PaymentAcceptPrice FROM ("
+        "SELECT PaymentAcceptType, ROUND(PaymentAcceptPrice, 4) AS PaymentAcceptPrice FROM ("
         "SELECT 1 AS SEQ, '预付款' AS PaymentAcceptType, COALESCE((SELECT SUM(m.DuePrice - COALESCE((SELECT SUM(x.CXPrice) "
         "FROM CXTable x WHERE x.YFNo = m.DueNo), 0)) FROM DueMasterTable m WHERE m.DueCustomerNo = :A1 "
         "AND m.DueType = '预付款'), 0) AS PaymentAcceptPrice "

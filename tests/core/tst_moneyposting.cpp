@@ -4,6 +4,7 @@
 #include "core/moneyposting.h"
 #include "core/stockposting.h"
 #include "db/database.h"
+#include "db/schema.h"
 #include "fixtures.h"
 #include "testdb.h"
 #include "waits.h"
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <random>
 #include <sqlite3.h>
 
@@ -206,6 +208,107 @@ private slots:
         }
         QCOMPARE(refused, QString("编号为【CT1】的单据本次付款金额不可小于未付金额！"));
         QCOMPARE(openItem(t.db(), Side::Payable, "CT1").open, -30.0);
+    }
+
+    // An item paid to the cent in parts is settled: its open amount is
+    // exactly 0, no list of open items shows it, and the next payment does
+    // not take it for a return. The same for account balances and what a
+    // prepayment has left after write-offs in parts.
+    void paidToTheCentInPartsIsSettled_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("discount");
+        QTest::addColumn<QList<double>>("parts");
+        QTest::newRow("receivable 0.30 by 0.10 and 0.20") << int(Side::Receivable) << 0.30 << 0.0 << QList<double>{0.10, 0.20};
+        QTest::newRow("receivable 0.70 by seven 0.10")
+            << int(Side::Receivable) << 0.70 << 0.0 << QList<double>(7, 0.10);
+        QTest::newRow("10.30 less 0.10, paid 10.20") << int(Side::Receivable) << 10.30 << 0.10 << QList<double>{10.20};
+        QTest::newRow("payable 0.30 by 0.10 and 0.20") << int(Side::Payable) << 0.30 << 0.0 << QList<double>{0.10, 0.20};
+        QTest::newRow("payable by thirds of cents")
+            << int(Side::Payable) << 1.00 << 0.0 << QList<double>{0.33, 0.33, 0.34};
+    }
+    void paidToTheCentInPartsIsSettled()
+    {
+        QFETCH(int, side);
+        QFETCH(double, total);
+        QFETCH(double, discount);
+        QFETCH(QList<double>, parts);
+        test::TestDatabase t;
+        const Side s = Side(side);
+        inTransaction(t.db(), [&] { MoneyPosting(t.db()).insertOpenItem(s, item("C1", "X1", total, discount)); });
+        for (double part : parts)
+            inTransaction(t.db(), [&] { MoneyPosting(t.db()).settle(s, "C1", "X1", part); });
+        const ItemState st = openItem(t.db(), s, "X1");
+        QVERIFY2(st.open == 0.0, qPrintable(QString::number(st.open, 'g', 17)));  // exactly, not nearly
+        QCOMPARE(st.ok, st.payable);
+        const QString table = s == Side::Payable ? "CustomerPaymentTable" : "CustomerAcceptTable";
+        const QString open = s == Side::Payable ? "CustomerPaymentNoPrice" : "CustomerAcceptNoPrice";
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM " + table + " WHERE " + open + " <> 0").toInt(), 0);
+        // Nothing more can be paid on it, not even a cent.
+        QVERIFY_THROWS_EXCEPTION(PostingRefused,
+                                 inTransaction(t.db(), [&] { MoneyPosting(t.db()).settle(s, "C1", "X1", 0.01); }));
+
+        // The account that took the parts and gave them back is where it was.
+        openAccount(t.db(), "现金", 0);
+        for (bool in : {true, false})
+            for (double part : parts)
+                inTransaction(t.db(), [&] {
+                    JournalEntry e = journal(document("J", "C1", "应收款", "现金", part), "收款");
+                    in ? MoneyPosting(t.db()).moneyIn(e) : MoneyPosting(t.db()).moneyOut(e);
+                });
+        QVERIFY(balance(t.db(), "现金") == 0.0);
+
+        // A prepayment written off in the same parts has nothing left, and
+        // the write-off picker no longer offers it.
+        const double paid = std::accumulate(parts.cbegin(), parts.cend(), 0.0);
+        const MoneyDocument pre = document("PRE", "C1", s == Side::Payable ? "预付款" : "预收款", "现金", paid);
+        inTransaction(t.db(), [&] { MoneyPosting(t.db()).insertDocument(s, pre); });
+        for (int i = 0; i < parts.size(); ++i)
+            inTransaction(t.db(), [&] {
+                MoneyPosting m(t.db());
+                const QString no = QStringLiteral("WO%1").arg(i);
+                m.insertDocument(s, document(no, "C1", s == Side::Payable ? "预付转应付款" : "预收转应收款", "现金",
+                                             parts.at(i)));
+                m.writeOff(s, no, "PRE", parts.at(i));
+            });
+        QVERIFY(MoneyPosting(t.db()).prepaymentLeft(s, "PRE") == 0.0);
+        const QString view = s == Side::Payable ? "SELECT NoDuePrice FROM DueCXView WHERE DueNo = 'PRE'"
+                                                : "SELECT NoAcceptPrice FROM AcceptCXView WHERE AcceptNo = 'PRE'";
+        QVERIFY(t->scalar(view).toDouble() == 0.0);
+    }
+
+    // A database whose amounts were moved in binary floating point before
+    // they were kept to four places: opened by this version, every residue
+    // below half of the smallest unit is 0, other amounts as they were.
+    void olderResiduesAreSettledOnUpgrade()
+    {
+        test::TestDatabase t(true, 31);
+        db::Database &db = t.db();
+        const double residue = 0.3 - 0.1 - 0.2;  // -2.8e-17
+        QVERIFY(residue != 0.0);
+        db.exec("INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerTotalPrice, "
+                "CustomerAcceptPrice, CustomerAcceptOkPrice, CustomerAcceptNoPrice) VALUES ('C1', 'XC1', 0.3, 0.3, :ok, :no)",
+                {{"ok", 0.1 + 0.2}, {"no", residue}});
+        db.exec("INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerTotalPrice, "
+                "CustomerAcceptPrice, CustomerAcceptOkPrice, CustomerAcceptNoPrice) VALUES ('C1', 'XC2', 9.99, 9.99, 5, 4.99)");
+        db.exec("INSERT INTO CustomerPaymentTable (CustomerNo, CustomerPaymentNo, CustomerTotPrice, "
+                "CustomerPaymentPrice, CustomerPaymentOkPrice, CustomerPaymentNoPrice) VALUES ('V1', 'CG1', 0.7, 0.7, :ok, :no)",
+                {{"ok", 0.7 + 1e-16}, {"no", -1.8e-15}});
+        db.exec("INSERT INTO AccountTable (AccountName, AccountBalance) VALUES ('现金', :b), ('银行', 1234.5678)",
+                {{"b", 0.1 + 0.2 - 0.3}});
+        db.exec("INSERT INTO JZTable (JZNo, JZPrice, JZOkPrice) VALUES ('JZ1', 0.3, :ok)", {{"ok", 0.1 + 0.2}});
+
+        db::schema::upgrade(db);
+        QVERIFY(openItem(db, Side::Receivable, "XC1").open == 0.0);
+        QCOMPARE(openItem(db, Side::Receivable, "XC1").ok, 0.3);
+        QCOMPARE(openItem(db, Side::Receivable, "XC2").open, 4.99);
+        QVERIFY(openItem(db, Side::Payable, "CG1").open == 0.0);
+        QCOMPARE(openItem(db, Side::Payable, "CG1").ok, 0.7);
+        QVERIFY(balance(db, "现金") == 0.0);
+        QCOMPARE(balance(db, "银行"), 1234.5678);
+        QCOMPARE(db.scalar("SELECT JZOkPrice FROM JZTable WHERE JZNo = 'JZ1'").toDouble(), 0.3);
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM CustomerAcceptTable WHERE CustomerAcceptNoPrice <> 0").toInt(), 1);
     }
 
     void settlementLimits_data()

@@ -55,6 +55,7 @@ const struct {
     {"0029_ledger_room.sql", "3cf06a327ab9dfed0a2dc6e30b0216c65060cc9a4de0f0df928a93de3ef38ab8"},
     {"0030_kept_plans.sql", "946c6205783c134cfea5219e01432fe0aa36c1e5961c4fa46a9fb68d776d0d4a"},
     {"0031_ledger_posting_order.sql", "a0757898aba66c11e2e211bba40a072a587d6b6fb2f663026ff4369658d223bf"},
+    {"0032_settled_residues.sql", "1e5eb839a4f2fe9654fc53d671608d3e0753aa2a55284353d8bcc72ea86c5469"},
 };
 // Steps up to this one made views of their own; later ones leave views to
 // the view scripts.
