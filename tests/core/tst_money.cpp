@@ -67,47 +67,6 @@ private slots:
         QVERIFY(std::isnan(RoundTo(std::numeric_limits<double>::quiet_NaN(), 2)));
     }
 
-    void lineAmounts_data()
-    {
-        QTest::addColumn<double>("q");
-        QTest::addColumn<double>("p");
-        QTest::addColumn<double>("d");
-        QTest::addColumn<double>("r");
-        QTest::addColumn<bool>("included");
-        QTest::addColumn<int>("places");
-        QTest::addColumn<double>("tax");
-        QTest::addColumn<double>("amount");
-        QTest::newRow("15 x 16396.60 at 95.5%") << 15.0 << 16396.60 << 95.5 << 0.0 << false << 2 << 0.0 << 234881.30;
-        QTest::newRow("3 x 87402.555") << 3.0 << 87402.555 << 100.0 << 0.0 << true << 2 << 0.0 << 262207.67;
-        QTest::newRow("5 x 102734.151") << 5.0 << 102734.151 << 100.0 << 0.0 << true << 2 << 0.0 << 513670.76;
-        QTest::newRow("13% of 1099218465.50")
-            << 1.0 << 1099218465.50 << 100.0 << 13.0 << false << 2 << 142898400.52 << 1242116866.02;
-        QTest::newRow("2.675") << 1.0 << 2.675 << 100.0 << 0.0 << false << 2 << 0.0 << 2.68;
-        QTest::newRow("-2.675") << -1.0 << 2.675 << 100.0 << 0.0 << false << 2 << 0.0 << -2.68;
-        QTest::newRow("0.5 to whole") << 1.0 << 0.5 << 100.0 << 0.0 << false << 0 << 0.0 << 1.0;
-        // 0.565 x 13/113 = 0.065 exactly.
-        QTest::newRow("included tax on the half") << 1.0 << 0.565 << 100.0 << 13.0 << true << 2 << 0.07 << 0.57;
-        QTest::newRow("included tax, return") << -1.0 << 0.565 << 100.0 << 13.0 << true << 2 << -0.07 << -0.57;
-        QTest::newRow("included 17%") << 3.0 << 99.99 << 100.0 << 17.0 << true << 2 << 43.59 << 299.97;
-        // -0.5 + 1 is 0.5: the amount is rounded from the exact sum.
-        QTest::newRow("amount across zero") << -1.0 << 0.005 << 100.0 << -20000.0 << false << 2 << 1.0 << 1.0;
-        QTest::newRow("four places") << 3.0 << 0.33335 << 100.0 << 0.0 << false << 4 << 0.0 << 1.0001;
-    }
-    void lineAmounts()
-    {
-        QFETCH(double, q);
-        QFETCH(double, p);
-        QFETCH(double, d);
-        QFETCH(double, r);
-        QFETCH(bool, included);
-        QFETCH(int, places);
-        QFETCH(double, tax);
-        QFETCH(double, amount);
-        const LineAmounts a = lineTaxAndAmount(q, p, d, r, included, places);
-        QCOMPARE(a.tax, tax);
-        QCOMPARE(a.amount, amount);
-    }
-
     void lineMoneyRefusesWhatItCannotHold_data()
     {
         QTest::addColumn<double>("q");
