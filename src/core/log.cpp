@@ -48,13 +48,13 @@ void appendLine(const QByteArray &line)
     if (g_path.isEmpty())
         return;
     const QFileInfo info(g_path);
-    if (info.exists() && info.size() > 0 && info.size() + line.size() > g_maxSize) {
+    bool fresh = !info.exists();
+    if (!fresh && info.size() > 0 && info.size() + line.size() > g_maxSize) {
         const QString old = g_path + QStringLiteral(".1");
         QFile::remove(old);
-        QFile::rename(g_path, old);
+        fresh = QFile::rename(g_path, old);
     }
     QFile f(g_path);
-    const bool fresh = !f.exists();
     if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
         // The log names the firm's statements: its owner's alone, also when
         // an older version left it readable by others.

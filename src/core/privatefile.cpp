@@ -14,7 +14,34 @@ namespace kelvo {
 
 namespace {
 
-FileWriteError errorOf(int err)
+// A private temporary file beside path; QTemporaryFile makes it 0600.
+bool openTempBeside(const QString &path, QTemporaryFile &t, FileWriteError &error)
+{
+    const QFileInfo fi(path);
+    if (!fi.absoluteDir().exists()) {
+        error = fileWriteErrorOf(ENOENT);
+        return false;
+    }
+    t.setFileTemplate(fi.absoluteDir().filePath(QLatin1Char('.') + fi.fileName() + QStringLiteral(".XXXXXX")));
+    errno = 0;
+    if (!t.open()) {
+        error = fileWriteErrorOf(errno ? errno : EACCES);
+        return false;
+    }
+    return true;
+}
+
+FileWriteError renameOver(QTemporaryFile &t, const QString &path)
+{
+    if (::rename(QFile::encodeName(t.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return fileWriteErrorOf(errno);
+    t.setAutoRemove(false);
+    return {};
+}
+
+}  // namespace
+
+FileWriteError fileWriteErrorOf(int err)
 {
     FileWriteError e;
     switch (err) {
@@ -31,33 +58,6 @@ FileWriteError errorOf(int err)
     e.detail = QString::fromLocal8Bit(std::strerror(err));
     return e;
 }
-
-// A private temporary file beside path; QTemporaryFile makes it 0600.
-bool openTempBeside(const QString &path, QTemporaryFile &t, FileWriteError &error)
-{
-    const QFileInfo fi(path);
-    if (!fi.absoluteDir().exists()) {
-        error = errorOf(ENOENT);
-        return false;
-    }
-    t.setFileTemplate(fi.absoluteDir().filePath(QLatin1Char('.') + fi.fileName() + QStringLiteral(".XXXXXX")));
-    errno = 0;
-    if (!t.open()) {
-        error = errorOf(errno ? errno : EACCES);
-        return false;
-    }
-    return true;
-}
-
-FileWriteError renameOver(QTemporaryFile &t, const QString &path)
-{
-    if (::rename(QFile::encodeName(t.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return errorOf(errno);
-    t.setAutoRemove(false);
-    return {};
-}
-
-}  // namespace
 
 void makeOwnerOnly(const QString &path) { QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner); }
 
@@ -96,12 +96,12 @@ FileWriteError writePrivateFile(const QString &path, const QByteArray &bytes)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return errorOf(errno);
+            return fileWriteErrorOf(errno);
         }
         done += n;
     }
     if (::fsync(fd) != 0)
-        return errorOf(errno);
+        return fileWriteErrorOf(errno);
     t.close();
     return renameOver(t, path);
 }
@@ -122,7 +122,7 @@ FileWriteError writePrivateFileVia(const QString &path, const std::function<QStr
         if (probe.open(QIODevice::Append)) {
             errno = 0;
             if (probe.write("x", 1) != 1 || !probe.flush())
-                error = errorOf(errno ? errno : ENOSPC);
+                error = fileWriteErrorOf(errno ? errno : ENOSPC);
         }
         return error;
     }

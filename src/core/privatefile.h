@@ -19,6 +19,10 @@ struct FileWriteError {
     explicit operator bool() const { return failure != FileWriteFailure::None; }
 };
 
+// Why a file could not be read or written, from the system's error number
+// (errno).
+FileWriteError fileWriteErrorOf(int err);
+
 // Owner read and write only (0600).
 void makeOwnerOnly(const QString &path);
 

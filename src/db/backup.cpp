@@ -1,5 +1,7 @@
 #include "db/backup.h"
 
+#include "core/privatefile.h"
+
 #include "db/schema.h"
 
 #include <QDir>
@@ -40,24 +42,14 @@ FileKind kindOfFile(const QString &file)
 
 BackupFailure failureOfErrno(int code)
 {
-    switch (code) {
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-        return BackupFailure::DiskFull;
-    case EACCES:
-    case EPERM:
-#ifdef EROFS
-    case EROFS:
-#endif
-        return BackupFailure::NoPermission;
-    case ENOENT:
-    case ENOTDIR:
-        return BackupFailure::NoFolder;
-    default:
-        return BackupFailure::Other;
+    switch (fileWriteErrorOf(code).failure) {
+    case FileWriteFailure::DiskFull: return BackupFailure::DiskFull;
+    case FileWriteFailure::NoPermission: return BackupFailure::NoPermission;
+    case FileWriteFailure::NoFolder: return BackupFailure::NoFolder;
+    case FileWriteFailure::None:
+    case FileWriteFailure::Other: break;
     }
+    return BackupFailure::Other;
 }
 
 // The tables every database of this program has: those its first step
