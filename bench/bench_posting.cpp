@@ -7,8 +7,11 @@
 // method beside a bare scan of the month's rows plus a bare insert of as
 // many month rows; 1,000 one-line documents of one item on one date beside
 // the same with one date each; and eight workstations (threads with a
-// connection each) posting small documents over shared pairs beside one
-// workstation posting as many.
+// connection each) saving small documents over shared pairs (the number
+// drawn, the document audited, one transaction) beside one workstation
+// saving as many, with the latency of each save (p50, p95, p99). The
+// documents are of four kinds, each drawing its own series; the eight run
+// again with every document of one kind.
 //
 //   bench_posting [sqlite|pg] [ledger rows, default 1000000] [workstations]
 //
@@ -16,6 +19,7 @@
 //
 // PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
 // KELVO_PG_USER; scripts/test.sh shows how to start a private server).
+#include "core/numbering.h"
 #include "core/stockledger.h"
 #include "core/stockposting.h"
 #include "db/costing.h"
@@ -387,6 +391,14 @@ void closings(db::Database &db, const QDate &today)
 
 struct Shared {
     double docsPerSecond = 0;
+    std::vector<double> latencyMs;  // each save, sorted
+    double percentile(double p) const
+    {
+        if (latencyMs.empty())
+            return 0;
+        const size_t at = std::min(latencyMs.size() - 1, size_t(p / 100.0 * double(latencyMs.size())));
+        return latencyMs[at];
+    }
     int retries = 0;
     int refusals = 0;
     QStringList failures;
@@ -399,7 +411,8 @@ struct Shared {
 // of its own on other items (its statements prepared, the server's
 // functions compiled for its session) before the clock starts, and the
 // clock runs from when all of them start posting until the last is done.
-Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, int pairs, const QDate &date)
+Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, int pairs, const QDate &date,
+                   int kinds = 4)
 {
     Shared out;
     QMutex mutex;
@@ -411,9 +424,26 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
     PostingOptions o;
     o.costType = 1;
     o.unitPriceDecimals = 2;
-    auto post = [&](db::Database &db, const StockDocument &d, const QList<StockLine> &lines) {
+    // The kinds of document the workstations save, each with its own series.
+    static const std::pair<const char *, const char *> kKinds[] = {
+        {"CR", "进货单"}, {"XC", "销售出货单"}, {"DB", "调拨单"}, {"QT", "其他出入库单"}};
+    auto post = [&](db::Database &db, StockDocument d, const QList<StockLine> &lines, int kind) {
+        QElapsedTimer one;
+        one.start();
         try {
-            retries += runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, lines); });
+            retries += runDocumentTransaction(db, [&] {
+                if (kind >= 0) {
+                    d.number = NextDocumentNumber(db, QString::fromUtf8(kKinds[kind].first),
+                                                  QString::fromUtf8(kKinds[kind].second), d.date, 1);
+                    if (d.number.isEmpty())
+                        throw db::DbError("no number drawn");
+                }
+                StockPosting(db, o).audit(d, lines);
+            });
+            if (kind >= 0) {
+                QMutexLocker l(&mutex);
+                out.latencyMs.push_back(one.nsecsElapsed() / 1e6);
+            }
         } catch (const PostingRefused &) {
             ++refusals;
         } catch (const db::DbError &e) {
@@ -443,13 +473,13 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
                 // The warm-up: a receipt on two pairs of this workstation's
                 // own, far from the shared ones.
                 StockDocument d;
-                d.number = QString("P%1-%2-WARM").arg(stations).arg(st);
+                d.number = QString("P%1-%2-%3-WARM").arg(stations).arg(kinds).arg(st);
                 d.date = date;
                 d.createTime = QDateTime(date, QTime(0, 0));
                 QList<StockLine> lines{line(1000 + 2 * st, 1), line(1001 + 2 * st, 2)};
                 for (StockLine &l : lines)
                     l.kind = MoveKind::PurchaseReceipt;
-                post(*db, d, lines);
+                post(*db, d, lines, -1);
             }
             ready.release();
             go.acquire();
@@ -462,7 +492,7 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
                 const int n = 2 + pick(2);
                 for (int i = 0; i < n; ++i)
                     lines << line(pick(pairs), i + 1);
-                post(*db, d, lines);
+                post(*db, d, lines, pick(kinds));
             }
         }));
     }
@@ -478,6 +508,7 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
     out.docsPerSecond = stations * perStation / (timer.nsecsElapsed() / 1e9);
     out.retries = retries;
     out.refusals = refusals;
+    std::sort(out.latencyMs.begin(), out.latencyMs.end());
     return out;
 }
 
@@ -549,13 +580,18 @@ int main(int argc, char **argv)
         // each connected and warmed up before the clock starts.
         const Shared one = sharedPairs(t, 1, 4000, 20, today.addDays(1));
         const Shared eight = sharedPairs(t, 8, 500, 20, today.addDays(2));
-        printf(
-            "1 workstation, 4,000 documents over 20 pairs:     %8.0f documents/s, %d retries, %d refused, %d failed\n",
-            one.docsPerSecond, one.retries, one.refusals, int(one.failures.size()));
-        printf(
-            "8 workstations, 500 documents each, same pairs:   %8.0f documents/s, %d retries, %d refused, %d failed\n",
-            eight.docsPerSecond, eight.retries, eight.refusals, int(eight.failures.size()));
+        const Shared eightOneKind = sharedPairs(t, 8, 500, 20, today.addDays(3), 1);
+        auto report = [](const char *what, const Shared &s) {
+            printf("%s %8.0f documents/s, %d retries, %d refused, %d failed\n", what, s.docsPerSecond, s.retries,
+                   s.refusals, int(s.failures.size()));
+            printf("  each save: p50 %.1f ms, p95 %.1f ms, p99 %.1f ms, longest %.1f ms\n", s.percentile(50),
+                   s.percentile(95), s.percentile(99), s.latencyMs.empty() ? 0.0 : s.latencyMs.back());
+        };
+        report("1 workstation, 4,000 documents over 20 pairs:    ", one);
+        report("8 workstations, 500 documents each, same pairs:  ", eight);
         printf("  eight at %.2f times one\n", eight.docsPerSecond / one.docsPerSecond);
+        report("8 workstations, every document of one kind:      ", eightOneKind);
+        printf("  eight of one kind at %.2f times one\n", eightOneKind.docsPerSecond / one.docsPerSecond);
         for (const QString &f : eight.failures.mid(0, 3))
             printf("  failure: %s\n", qPrintable(f));
         const QStringList wrong = [&] {

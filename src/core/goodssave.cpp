@@ -347,9 +347,6 @@ QString saveNew(db::Database &db, const GoodsLayout &k, const PurchaseHeader &he
     posting::runDocumentTransaction(db, [&] {
         const PurchaseSaveOptions options = given.asStored(db);
         const PurchaseTotals totals = purchaseTotals(lines, options);
-        number = NextDocumentNumber(db, k.prefix, k.title, header.date);
-        if (number.isEmpty())
-            throw posting::PostingRefused(k.noNumber);
         requireMasters(db, header, lines);
         const QString time = db.serverDateTime().mid(11, 8);
         // The orders the picker saw must be as it saw them.
@@ -360,6 +357,11 @@ QString saveNew(db::Database &db, const GoodsLayout &k, const PurchaseHeader &he
             if (named && !claimRowVersion(db, k.orderMaster, k.orderKey, it.key().trimmed(), it.value()))
                 throw posting::PostingRefused(QStringLiteral("由于您所选中的订单已被其它用户更改，本单无法进行保存！"));
         }
+        // The number last, right before the rows that carry it: its series
+        // is held from here to the commit.
+        number = NextDocumentNumber(db, k.prefix, k.title, header.date);
+        if (number.isEmpty())
+            throw posting::PostingRefused(k.noNumber);
         touchOrders(db, k, insertLines(db, k, number, lines, paid, false, 0, options));
         QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
         v.prepend({k.key, number});

@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "core/lookups.h"
 #include "db/database.h"
+#include "db/procedures.h"
 
 namespace kelvo {
 
@@ -19,50 +20,14 @@ QString NextDocumentNumber(db::Database &db, const QString &prefix, const QStrin
     const int digits = daily ? 3 : 5;
     const int maxSerial = daily ? 999 : 99999;
     const QString head = prefix + year.mid(2, 2) + month + (daily ? day : QString());
-    const db::Params key{{QStringLiteral("A1"), prefix},
-                         {QStringLiteral("A2"), year},
-                         {QStringLiteral("A3"), month},
-                         {QStringLiteral("A4"), day}};
     try {
-        db.lockTableExclusive(QStringLiteral("NumberTable"));
-        // A number shows the year by its last two digits: the counters of
-        // every year that shares them (1926 and 2026) draw from one series,
-        // or a document dated a century back would get a number again.
-        QSqlQuery q = db.exec(QStringLiteral("Select NumberYear, NumberID From NumberTable where (NumberFlag=:A1) and "
-                                             "(NumberMonth=:A3) And (NumberDay=:A4) And "
-                                             "(SUBSTR(NumberYear, 3, 2) = :yy)"),
-                              {{QStringLiteral("A1"), prefix},
-                               {QStringLiteral("A3"), month},
-                               {QStringLiteral("A4"), day},
-                               {QStringLiteral("yy"), year.mid(2, 2)}});
-        bool own = false;
-        int n = 0;
-        while (q.next()) {
-            own = own || q.value(0).toString() == year;
-            n = std::max(n, q.value(1).toInt());
-        }
-        q.finish();
+        // Only this prefix's series of the period is held from here to the
+        // end of the caller's transaction.
+        const std::optional<int> serial = db::proc::DrawNumber(db, prefix, title, year, month, day, maxSerial);
         // A used-up period must not wrap round to a number already given.
-        if (n < 0 || n >= maxSerial)
+        if (!serial)
             return {};
-        if (!own) {
-            db.exec(QStringLiteral("Insert Into NumberTable Values (:A1,:A2,:A3,:A4,:A5,:A6)"),
-                    {{QStringLiteral("A1"), prefix},
-                     {QStringLiteral("A2"), title},
-                     {QStringLiteral("A3"), year},
-                     {QStringLiteral("A4"), month},
-                     {QStringLiteral("A5"), day},
-                     {QStringLiteral("A6"), n + 1}});
-        } else {
-            db.exec(QStringLiteral("Update NumberTable Set NumberID = :n Where NumberFlag = :A1 And "
-                                   "NumberYear = :A2 And NumberMonth = :A3 And NumberDay = :A4"),
-                    {{QStringLiteral("n"), n + 1},
-                     {QStringLiteral("A1"), prefix},
-                     {QStringLiteral("A2"), year},
-                     {QStringLiteral("A3"), month},
-                     {QStringLiteral("A4"), day}});
-        }
-        return head + QString::number(n + 1).rightJustified(digits, QLatin1Char('0'));
+        return head + QString::number(*serial).rightJustified(digits, QLatin1Char('0'));
     } catch (const db::DbError &e) {
         // A broken connection ends the caller's transaction: it says so itself.
         if (e.isConnectionLost())

@@ -11,8 +11,9 @@ class Database;
 namespace kelvo {
 
 // Draws the next number for prefix and the period of date inside the
-// caller's transaction (the counter table stays locked until it ends, and
-// a rollback returns the serial). appType 2 numbers per day with three
+// caller's transaction (that prefix's series of the period stays held
+// until it ends, other prefixes and periods draw meanwhile, and a rollback
+// returns the serial). appType 2 numbers per day with three
 // digits ("XC240315001"), anything else per month with five
 // ("CR240300042"). Returns the empty text when no number can be drawn:
 // an error, or a period whose serials are used up.

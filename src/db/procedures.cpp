@@ -1,6 +1,7 @@
 #include "db/procedures.h"
 
 #include "db/costing.h"
+#include "db/pgrows.h"
 
 namespace kelvo::db::proc {
 
@@ -222,6 +223,61 @@ QList<PaymentAcceptRow> GetPaymeytAcceptPrice(Database &db, const QString &custo
     while (q.next())
         out.append({q.value(0).toString(), q.value(1).toDouble()});
     return out;
+}
+
+std::optional<int> DrawNumber(Database &db, const QString &flag, const QString &title, const QString &year,
+                              const QString &month, const QString &day, int maxSerial)
+{
+    if (!db.inTransaction())
+        throw DbError(QStringLiteral("a document number needs a transaction"));
+    if (db.isPostgres()) {
+        // One round trip (with the BEGIN when it is the transaction's first
+        // statement); the series' lock is held from here to the commit.
+        const auto rows = db.runPg(QStringLiteral("SELECT kelvo_draw_number(CAST(:f AS citext), CAST(:t AS citext), "
+                                                  "CAST(:y AS citext), CAST(:m AS citext), CAST(:d AS citext), "
+                                                  "CAST(:x AS integer))"),
+                                   {{QStringLiteral("f"), flag},
+                                    {QStringLiteral("t"), title},
+                                    {QStringLiteral("y"), year},
+                                    {QStringLiteral("m"), month},
+                                    {QStringLiteral("d"), day},
+                                    {QStringLiteral("x"), maxSerial}});
+        if (!rows || rows->size() < 1 || rows->isNull(0, 0))
+            return std::nullopt;
+        return rows->value(0, 0).toInt();
+    }
+    // SQLite: the write transaction (BEGIN IMMEDIATE) already holds the file.
+    QSqlQuery q = db.exec(QStringLiteral("SELECT NumberYear, NumberID FROM NumberTable WHERE NumberFlag = :f AND "
+                                         "NumberMonth = :m AND NumberDay = :d AND SUBSTR(NumberYear, 3, 2) = :yy"),
+                          {{QStringLiteral("f"), flag},
+                           {QStringLiteral("m"), month},
+                           {QStringLiteral("d"), day},
+                           {QStringLiteral("yy"), year.mid(2, 2)}});
+    bool own = false;
+    int last = 0;
+    while (q.next()) {
+        own = own || q.value(0).toString() == year;
+        last = std::max(last, q.value(1).toInt());
+    }
+    q.finish();
+    if (last < 0 || last >= maxSerial)
+        return std::nullopt;
+    Params key{{QStringLiteral("f"), flag},
+               {QStringLiteral("y"), year},
+               {QStringLiteral("m"), month},
+               {QStringLiteral("d"), day},
+               {QStringLiteral("n"), last + 1}};
+    if (own) {
+        db.exec(QStringLiteral("UPDATE NumberTable SET NumberID = :n WHERE NumberFlag = :f AND NumberYear = :y AND "
+                               "NumberMonth = :m AND NumberDay = :d"),
+                key);
+    } else {
+        key.append({QStringLiteral("t"), title});
+        db.exec(QStringLiteral("INSERT INTO NumberTable (NumberFlag, NumberTitle, NumberYear, NumberMonth, NumberDay, "
+                               "NumberID) VALUES (:f, :t, :y, :m, :d, :n)"),
+                key);
+    }
+    return last + 1;
 }
 
 }  // namespace kelvo::db::proc

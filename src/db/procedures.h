@@ -86,4 +86,16 @@ struct PaymentAcceptRow {
 };
 QList<PaymentAcceptRow> GetPaymeytAcceptPrice(Database &db, const QString &customerNo);
 
+// The next serial of a document-number series inside the caller's
+// transaction: prefix `flag`, the period year/month/day as NumberTable
+// keeps it ("2024", "03", "15" or "00"). Every year with the same last two
+// digits counts on in one series; the serial is written to the year's own
+// counter row (made with `title` when missing). Only that series is held
+// until the transaction ends: other prefixes and periods draw at the same
+// time (on SQLite the write transaction holds the whole file anyway). A
+// rollback gives the serial back. nullopt once the series has given
+// maxSerial (or stands below 0). Throws DbError.
+std::optional<int> DrawNumber(Database &db, const QString &flag, const QString &title, const QString &year,
+                              const QString &month, const QString &day, int maxSerial);
+
 }  // namespace kelvo::db::proc

@@ -4,8 +4,10 @@
 #include "core/numbering.h"
 #include "db/schema.h"
 #include "testdb.h"
+#include "waits.h"
 
 #include <QProcess>
+#include <QThread>
 #include <QtTest>
 
 namespace { namespace KELVO_TEST_SCOPE {
@@ -143,6 +145,99 @@ private slots:
         test::TestDatabase t;
         t->exec("INSERT INTO LockTable VALUES ('2024',1,0,1,1,1,1,1,1,1,1,1,1)");
         QCOMPARE(IsMonthOpen(t.db(), date), open);
+    }
+
+    // A number holds its own series only: while another workstation holds
+    // the counter row of one prefix, a number of another prefix (or of
+    // another day of the same prefix) is drawn and committed, and the draw
+    // of the held prefix waits (seen on the server) and then gets the next
+    // serial.
+    void otherSeriesDrawWhileOneIsHeld_data()
+    {
+        QTest::addColumn<QString>("otherPrefix");
+        QTest::addColumn<QDate>("otherDate");
+        QTest::addColumn<QString>("otherNumber");
+        QTest::newRow("another prefix") << "CR" << QDate(2024, 3, 15) << "CR240315001";
+        QTest::newRow("another day") << "XC" << QDate(2024, 3, 16) << "XC240316001";
+    }
+    void otherSeriesDrawWhileOneIsHeld()
+    {
+        QFETCH(QString, otherPrefix);
+        QFETCH(QDate, otherDate);
+        QFETCH(QString, otherNumber);
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("SQLite has one writer at a time: the whole file is the lock");
+        QCOMPARE(draw(t.db(), "XC", QDate(2024, 3, 15), 2), QStringLiteral("XC240315001"));
+        // Another workstation holds the XC counter row of the 15th.
+        auto holder = t.connectAgain();
+        holder->begin();
+        holder->exec("SELECT NumberID FROM NumberTable WHERE NumberFlag = 'XC' AND NumberYear = '2024' AND "
+                     "NumberMonth = '03' AND NumberDay = '15' FOR UPDATE");
+        // A third workstation draws an XC number of that day: it waits.
+        QString waited;
+        QVariant waiterPid;
+        std::function<std::unique_ptr<db::Database>()> opener = t.db().anotherOpener();
+        QThread *waiter = QThread::create([&] {
+            auto db = opener();
+            waiterPid = db->scalar("SELECT pg_backend_pid()");
+            waited = draw(*db, "XC", QDate(2024, 3, 15), 2);
+        });
+        waiter->start();
+        QVERIFY(test::waitUntilWaitingForLock(t.db()));
+        // Meanwhile the other series draws and commits on this connection;
+        // a wait here would fail at the lock timeout instead of hanging.
+        t->exec("SET lock_timeout = 20000");
+        QCOMPARE(draw(t.db(), otherPrefix, otherDate, 2), otherNumber);
+        t->exec("SET lock_timeout = 0");
+        // The XC draw is still waiting for the held row.
+        QVERIFY(waiter->isRunning());
+        QCOMPARE(t->scalar("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
+                           "datname = current_database()")
+                     .toInt(),
+                 1);
+        holder->rollback();
+        QVERIFY(waiter->wait(test::kWorkWaitMs));
+        delete waiter;
+        QCOMPARE(waited, QStringLiteral("XC240315002"));
+    }
+
+    // Years that share their last two digits share one series across
+    // workstations too: a draw for 1926 while 2026's draw of the same day is
+    // not committed waits for it and goes on after its serial; rolled back,
+    // the serial is given again.
+    void sharedSeriesWaitsAcrossYears_data()
+    {
+        QTest::addColumn<bool>("commit");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("committed") << true << "XC260305002";
+        QTest::newRow("rolled back") << false << "XC260305001";
+    }
+    void sharedSeriesWaitsAcrossYears()
+    {
+        QFETCH(bool, commit);
+        QFETCH(QString, expected);
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("SQLite has one writer at a time: the whole file is the lock");
+        auto first = t.connectAgain();
+        first->begin();
+        QCOMPARE(NextDocumentNumber(*first, "XC", "单据", QDate(2026, 3, 5), 2), QStringLiteral("XC260305001"));
+        QString second;
+        std::function<std::unique_ptr<db::Database>()> opener = t.db().anotherOpener();
+        QThread *waiter = QThread::create([&] {
+            auto db = opener();
+            second = draw(*db, "XC", QDate(1926, 3, 5), 2);
+        });
+        waiter->start();
+        QVERIFY(test::waitUntilWaitingForLock(t.db()));
+        if (commit)
+            first->commit();
+        else
+            first->rollback();
+        QVERIFY(waiter->wait(test::kWorkWaitMs));
+        delete waiter;
+        QCOMPARE(second, expected);
     }
 
     void concurrentWorkstationsGetDistinctConsecutiveNumbers()
