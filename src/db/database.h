@@ -139,6 +139,19 @@ public:
     // statement as exec() does (for a result read to its end at once).
     // Throws DbError like exec().
     std::unique_ptr<RowReader> openReader(const QString &sql, const Params &params = {}, int sliceRows = 1000);
+    // The same without waiting for the statement's first row, for a result
+    // that may take long to start (a sort of a long result): on PostgreSQL
+    // the first FETCH is sent and not waited for, on SQLite the statement
+    // runs to its first row in a thread of its own on this connection's
+    // handle. fieldNames() are there, and waitRow() answers true, once the
+    // first rows (or the end) have come; next() waits for them. A failure
+    // of the statement itself comes from waitRow() or next() (a statement
+    // that cannot be prepared or declared still throws here). close()
+    // stops a statement still running (cancelled on the server,
+    // interrupted on SQLite). Nothing else may run on this connection
+    // until the reader is closed: the query windows start them on their
+    // read connections only.
+    std::unique_ptr<RowReader> startReader(const QString &sql, const Params &params = {}, int sliceRows = 1000);
     // Refuses, with a DbError in words a user understands, a value that the
     // engine could not take as it is: a text holding NUL, a LIKE pattern
     // longer than SQLite takes. exec() and openReader() call it.

@@ -32,6 +32,10 @@
 #include <sqlite3.h>
 #include <poll.h>
 #include <vector>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace kelvo::db {
 
@@ -349,10 +353,11 @@ constexpr double kWholeSlices = 25;
 // planner expects to end within a few slices.
 class PgCursorReader final : public RowReader {
 public:
-    static std::unique_ptr<RowReader> open(Database &db, const QString &sql, const Params &params, int sliceRows)
+    static std::unique_ptr<RowReader> open(Database &db, const QString &sql, const Params &params, int sliceRows,
+                                           bool background = false)
     {
         std::unique_ptr<PgCursorReader> r(new PgCursorReader(db, sql, sliceRows));
-        r->start(params);
+        r->start(params, background);
         return r;
     }
     ~PgCursorReader() override { close(); }
@@ -361,6 +366,8 @@ public:
     {
         if (!m_open)
             return false;
+        if (m_firstPending)
+            takeFirst();
         ++m_row;
         while (!m_result || m_row >= PQntuples(m_result)) {
             if (m_phase == Phase::Whole) {
@@ -392,11 +399,18 @@ public:
     }
     bool waitRow(qint64 nsecs) override
     {
-        if (!m_open || (m_result && m_row + 1 < PQntuples(m_result)))
-            return true;
         QDeadlineTimer by(QDeadlineTimer::Forever);
         if (nsecs >= 0)
             by.setPreciseRemainingTime(0, nsecs, Qt::PreciseTimer);
+        if (m_open && m_firstPending) {
+            // The first slice of a statement started in the background.
+            if (!readyBy(m_conn, by))
+                return false;
+            takeFirst();
+            return true;
+        }
+        if (!m_open || (m_result && m_row + 1 < PQntuples(m_result)))
+            return true;
         if (m_phase == Phase::Planning) {
             if (!readyBy(m_conn, by))
                 return false;
@@ -444,7 +458,7 @@ private:
         m_name = "kelvo_rows_" + QByteArray::number(g_cursorCounter.fetchAndAddRelaxed(1) + 1);
     }
 
-    void start(const Params &params)
+    void start(const Params &params, bool background)
     {
         m_params = params;
         QStringList names;
@@ -499,12 +513,41 @@ private:
         // The first rows now (and with them the column names); a small
         // slice, so that they come as soon as the server has them.
         m_fetchRows = qMin(m_slice, kFirstFetch);
+        if (background) {
+            // Asked for, not waited for: the server works on them (a sort
+            // of the whole result, say) while the caller goes on.
+            if (!m_beforeFetch.isEmpty()) {
+                PGresult *set = PQexec(m_conn, m_beforeFetch.constData());
+                m_beforeFetch.clear();
+                if (!set || PQresultStatus(set) != PGRES_COMMAND_OK)
+                    failed(set);  // throws
+                PQclear(set);
+            }
+            sendFetch();
+            if (!m_inFlight)
+                failed(nullptr);  // throws
+            m_firstPending = true;
+            return;
+        }
         fetch();
+        takeFields();
+    }
+
+    void takeFields()
+    {
         for (int i = 0; i < PQnfields(m_result); ++i) {
             m_fields << QString::fromUtf8(PQfname(m_result, i));
             m_types.push_back(pgMetaType(PQftype(m_result, i)));
         }
         m_row = -1;
+    }
+
+    // The first slice asked for in the background becomes the current one.
+    void takeFirst()
+    {
+        m_firstPending = false;
+        fetch();
+        takeFields();
     }
 
     // Sends `sql` (the statement, or one around it) with the statement's
@@ -725,6 +768,7 @@ private:
     // thrown as every statement of the database layer throws it.
     [[noreturn]] void failed(PGresult *res)
     {
+        m_firstPending = false;
         QString code;
         const QString reason = pgErrorText(m_conn, res, &code);
         if (res)
@@ -764,6 +808,7 @@ private:
     void end()
     {
         m_open = false;
+        m_firstPending = false;
         const bool whole = m_phase == Phase::Whole && !m_wholeDone;
         // The statement still runs unless its end has come.
         const bool running = whole && !(m_ahead && PQresultStatus(m_ahead) != PGRES_SINGLE_TUPLE);
@@ -813,6 +858,7 @@ private:
     int m_fetchRows = 1;
     int m_inFlightRows = 0;
     bool m_inFlight = false;  // a FETCH sent, its rows not taken yet
+    bool m_firstPending = false;  // the first slice asked for in the background, not taken yet
     bool m_last = false;
     bool m_ownTransaction = false;
     bool m_followWhole = false;  // the plan for all rows is asked for after the first slice
@@ -824,6 +870,141 @@ private:
     int m_keyColumn = 0;
     std::vector<QMetaType::Type> m_types;  // each column's value type, as the driver types it
 };
+
+namespace {
+
+// A SQLite statement run to its first row by a thread of its own on the
+// connection's handle, while the caller goes on; then read as any other
+// (SqliteRowReader). Leaving it before its first row interrupts the
+// statement and waits for the thread.
+class SqliteBackgroundReader final : public RowReader {
+public:
+    SqliteBackgroundReader(QSqlQuery query, const QString &sql, const Params &params, sqlite3 *connection)
+        : m_query(std::move(query)), m_sql(sql), m_params(params), m_connection(connection)
+    {
+        m_thread = std::thread([this] {
+            const bool ok = m_query.exec();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_ok = ok;
+            m_ran = true;
+            m_changed.notify_all();
+        });
+    }
+    ~SqliteBackgroundReader() override { close(); }
+
+    bool next() override
+    {
+        if (!m_open)
+            return false;
+        if (!m_rows && !waitRow(-1))
+            return false;
+        if (!m_rows)
+            return false;
+        const bool row = m_rows->next();
+        m_rowsRead = m_rows->rowsRead();
+        if (!row)
+            m_open = false;
+        return row;
+    }
+    bool waitRow(qint64 nsecs) override
+    {
+        if (!m_open || m_rows)
+            return true;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (nsecs < 0)
+                m_changed.wait(lock, [this] { return m_ran; });
+            else if (!m_changed.wait_for(lock, std::chrono::nanoseconds(nsecs), [this] { return m_ran; }))
+                return false;
+        }
+        m_thread.join();
+        if (!m_ok) {
+            m_open = false;
+            const QSqlError e = m_query.lastError();
+            const QString reason = driverErrorText(e);
+            log::dbError(reason, m_sql, m_params);
+            m_query.finish();
+            throw DbError(reason, m_sql, e.nativeErrorCode());
+        }
+        if (sqlite3_stmt *stmt = SqliteRowReader::statementOf(m_query))
+            m_rows = std::make_unique<SqliteRowReader>(std::move(m_query), m_sql, stmt);
+        else
+            m_rows = std::make_unique<StatementRowReader>(std::move(m_query), m_sql);
+        m_fields = m_rows->fieldNames();
+        return true;
+    }
+    QVariant value(int column) const override { return m_rows ? m_rows->value(column) : QVariant(); }
+    bool isNull(int column) const override { return !m_rows || m_rows->isNull(column); }
+    bool utf8Text(int column, QByteArrayView &text) const override
+    {
+        return m_rows && m_rows->utf8Text(column, text);
+    }
+    void close() override
+    {
+        if (m_thread.joinable()) {
+            // Still on its way to the first row: stopped where it is.
+            bool ran;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                ran = m_ran;
+            }
+            if (!ran)
+                sqlite3_interrupt(m_connection);
+            m_thread.join();
+            m_query.finish();
+        }
+        m_open = false;
+        if (m_rows)
+            m_rows->close();
+    }
+
+private:
+    QSqlQuery m_query;
+    QString m_sql;
+    Params m_params;
+    sqlite3 *m_connection;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_ran = false;
+    bool m_ok = false;
+    std::unique_ptr<RowReader> m_rows;
+};
+
+}  // namespace
+
+std::unique_ptr<RowReader> Database::startReader(const QString &sql, const Params &params, int sliceRows)
+{
+    if (isSqlite()) {
+        checkValues(sql, params);
+        QSqlQuery q(handle());
+        q.setForwardOnly(true);
+        auto *connection = static_cast<sqlite3 *>(sqliteConnection());
+        if (!connection || !q.prepare(sql)) {
+            const QString reason = driverErrorText(q.lastError());
+            log::dbError(reason, sql, params);
+            throw DbError(reason, sql, q.lastError().nativeErrorCode());
+        }
+        for (const auto &p : params)
+            q.bindValue(p.first.startsWith(QLatin1Char(':')) ? p.first : QLatin1Char(':') + p.first, p.second);
+        return std::make_unique<SqliteBackgroundReader>(std::move(q), sql, params, connection);
+    }
+    checkValues(sql, params);
+    if (m_lost) {
+        if (m_depth > 0)
+            throw lostError(sql, false);
+        reconnect();
+    }
+    const bool outside = m_depth == 0;
+    try {
+        return PgCursorReader::open(*this, sql, params, qMax(1, sliceRows), true);
+    } catch (const DbError &e) {
+        if (!e.isConnectionLost() || !outside || m_reconnecting)
+            throw;
+    }
+    reconnect();
+    return PgCursorReader::open(*this, sql, params, qMax(1, sliceRows), true);
+}
 
 std::unique_ptr<RowReader> Database::openReader(const QString &sql, const Params &params, int sliceRows)
 {

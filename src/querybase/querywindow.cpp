@@ -213,7 +213,7 @@ void QueryWindow::runQuickQuery(int index)
         ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
         return;
     }
-    runStatement(s);
+    startStatement(s);
 }
 
 bool QueryWindow::runStatement(const db::Sql &statement)
@@ -227,6 +227,18 @@ bool QueryWindow::runStatement(const db::Sql &statement)
         return false;
     }
     return true;
+}
+
+void QueryWindow::startStatement(const db::Sql &statement)
+{
+    try {
+        if (startResult(statement, statement, {}, Qt::AscendingOrder))
+            return;
+    } catch (const db::DbError &e) {
+        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+        return;
+    }
+    runStatement(statement);
 }
 
 QStringList QueryWindow::hiddenFields() const
@@ -415,6 +427,9 @@ QueryWindow::QueryWindow(QueryMember member, QWidget *parent, db::Database *db)
     m_sliceTimer = new QTimer(this);
     m_sliceTimer->setInterval(0);
     connect(m_sliceTimer, &QTimer::timeout, this, [this] { fetchSlice(sliceSize * 5); });
+    m_openTimer = new QTimer(this);
+    m_openTimer->setInterval(10);
+    connect(m_openTimer, &QTimer::timeout, this, [this] { pollOpening(false); });
     resize(933, 585);
 }
 
@@ -579,7 +594,7 @@ void QueryWindow::SpeedButton1Click()
     // No field chosen, no condition: the result shown is read again.
     if (key.isEmpty()) {
         if (!m_statement.text.isEmpty())
-            runStatement(m_statement);
+            startStatement(m_opening ? m_openingBase : m_statement);
         return;
     }
     db::Sql s;
@@ -596,7 +611,7 @@ void QueryWindow::SpeedButton1Click()
         ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
         return;
     }
-    runStatement(s);
+    startStatement(s);
 }
 
 void QueryWindow::dxBarButton6Click()
@@ -606,7 +621,7 @@ void QueryWindow::dxBarButton6Click()
     dlg.SortFieldName = SortFieldName;
     if (dlg.exec() != QDialog::Accepted)
         return;
-    runStatement(dlg.SQL);
+    startStatement(dlg.SQL);
 }
 
 void QueryWindow::dxBarButton7Click()
@@ -622,7 +637,7 @@ void QueryWindow::dxBarButton7Click()
     }
     if (!s)
         return;
-    runStatement(*s);
+    startStatement(*s);
 }
 
 void QueryWindow::dxBarButton1Click()
@@ -767,7 +782,11 @@ int QueryWindow::recordCount() const
 void QueryWindow::DataSource1DataChange()
 {
     const int n = recordCount();
-    if (isCounting())
+    if (m_opening)
+        m_status = m_openingSort.isEmpty()
+                       ? QStringLiteral("正在读取查询结果，请稍候……（仍显示原有的%1条记录）").arg(DBGridEh1->rowCount())
+                       : QStringLiteral("正在排序，请稍候……（仍显示原有的%1条记录）").arg(DBGridEh1->rowCount());
+    else if (isCounting())
         m_status = QStringLiteral("已读取%1条记录，正在统计记录总数……当前处在第%2条！")
                        .arg(DBGridEh1->rowCount())
                        .arg(DBGridEh1->currentRow() + 1);
@@ -789,13 +808,16 @@ void QueryWindow::DBGridEh1TitleBtnClick(const QString &fieldName, Qt::SortOrder
         DBGridEh1->sortBy(m_fields[f], order);
         return;
     }
-    // Part of the result: run the statement again in the order asked for.
-    const db::Sql base = m_statement;
+    // Part of the result: run the statement again in the order asked for,
+    // the rows shown staying until the sorted ones come.
+    const db::Sql base = m_opening ? m_openingBase : m_statement;
     db::Sql s;
     s.text = QStringLiteral("Select * From (") + base.text + QStringLiteral(") kelvo_sorted Order by ") + m_fields[f] +
              (order == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString());
     s.params = base.params;
     try {
+        if (startResult(s, base, m_fields[f], order))
+            return;
         openResult(s);
         m_statement = base;
         DBGridEh1->setSortMarker(m_fields[f], order);
@@ -897,13 +919,18 @@ void QueryWindow::openResult(const db::Sql &statement)
         DataSource1DataChange();
         throw;
     }
+    m_pending = std::move(reader);
+    showFirstRows(statement);
+}
+
+void QueryWindow::showFirstRows(const db::Sql &statement)
+{
     QStringList fields;
-    for (const QString &name : reader->fieldNames())
+    for (const QString &name : m_pending->fieldNames())
         fields << database().fieldName(name);
     m_statement = statement;
     m_fields = fields;
     m_totalCount = -1;
-    m_pending = std::move(reader);
     DBGridEh1->loadFields(fields);
     bool done = false;
     // The first rows show at once; the window fills the rest in slices.
@@ -935,9 +962,71 @@ void QueryWindow::openResult(const db::Sql &statement)
         brokenOff();
 }
 
+bool QueryWindow::startResult(const db::Sql &statement, const db::Sql &base, const QString &sortField,
+                              Qt::SortOrder order)
+{
+    // Only on a read connection of the program's pool: the statement runs
+    // there while this window goes on.
+    if (m_db && !(hasAppDb() && m_db == &appDb()))
+        return false;
+    // The result still coming (or still being opened) is left; its rows stay.
+    stopLoading();
+    m_readLease = borrowReadConnection([this] { stopLoading(); });
+    if (!m_readLease)
+        return false;
+    std::unique_ptr<db::RowReader> reader;
+    try {
+        reader = m_readLease->db().startReader(statement.text, statement.params, sliceSize);
+    } catch (const db::DbError &) {
+        m_totalCount = -1;
+        m_readLease.reset();
+        DBGridEh1->setRows(m_fields, {});
+        DataSource1DataChange();
+        throw;
+    }
+    m_pending = std::move(reader);
+    m_opening = true;
+    m_openingBase = base;
+    m_openingSort = sortField;
+    m_openingOrder = order;
+    m_openTimer->start();
+    DataSource1DataChange();
+    return true;
+}
+
+void QueryWindow::pollOpening(bool wait)
+{
+    if (!m_opening || !m_pending)
+        return;
+    try {
+        if (!m_pending->waitRow(wait ? -1 : 0))
+            return;  // the timer looks again
+    } catch (const db::DbError &e) {
+        // Refused or broken: no rows until a statement succeeds.
+        finishFetch();
+        m_totalCount = -1;
+        DBGridEh1->setRows(m_fields, {});
+        DataSource1DataChange();
+        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+        return;
+    }
+    m_opening = false;
+    m_openTimer->stop();
+    const QString sortField = m_openingSort;
+    const Qt::SortOrder order = m_openingOrder;
+    const db::Sql base = m_openingBase;
+    m_openingSort.clear();
+    showFirstRows(base);
+    if (!sortField.isEmpty())
+        DBGridEh1->setSortMarker(sortField, order);
+}
+
 void QueryWindow::fetchSlice(int maxRows)
 {
-    if (!m_pending)
+    // A result being opened: its first rows first.
+    if (m_opening && maxRows < 0)
+        pollOpening(true);
+    if (!m_pending || m_opening)
         return;
     bool done = false;
     // The rows stopped coming because the statement or the connection failed.
@@ -962,6 +1051,8 @@ void QueryWindow::brokenOff()
 void QueryWindow::finishFetch()
 {
     m_sliceTimer->stop();
+    m_openTimer->stop();
+    m_opening = false;
     DBGridEh1->announceRows();
     if (m_pending) {
         m_pending->close();

@@ -34,6 +34,14 @@
 // count is cancelled on the server. A
 // title click sorts a whole result in memory and runs a partial one again
 // in the order asked for.
+//
+// A partial result sorted again and a new condition of the user's start
+// on a read connection without waiting for their first rows (a sort of a
+// long result may take seconds before its first): the rows shown stay
+// usable, the status line says that the result is being sorted or read,
+// and the window closes or starts another search at once (the statement
+// still running is cancelled on the server, interrupted on SQLite). The
+// new rows replace the old when they come.
 
 #include "core/appcontext.h"
 #include "querybase/findgobal.h"
@@ -248,8 +256,18 @@ public:
     // A new condition of the user's: the statement under the progress
     // window; a refusal shows the database's text. False when it failed.
     bool runStatement(const db::Sql &statement);
-    // The statement shown now.
-    db::Sql currentStatement() const { return m_statement; }
+    // A new condition the user asked for (查询, the quick search, 复合查询,
+    // 快速查询, a quick-query item): on a read connection the statement
+    // starts and the window goes on at once, the rows shown staying usable
+    // until the new ones come (isOpening()); a refusal shows the
+    // database's text when it comes. Without a read connection, as
+    // runStatement.
+    void startStatement(const db::Sql &statement);
+    // True from a new or re-sorted result's start until its first rows
+    // replace the rows shown (or it fails or is left).
+    bool isOpening() const { return m_opening; }
+    // The statement shown now, or the one being opened in its place.
+    db::Sql currentStatement() const { return m_opening ? m_openingBase : m_statement; }
     // The opening statement of the member's properties.
     db::Sql openingStatement() const;
     // Reads every row still to come (export, print and tests need all).
@@ -288,6 +306,16 @@ private:
     void readRights();
     void fillFieldBox();
     void fetchSlice(int maxRows);
+    // Starts statement on a read connection without waiting for its first
+    // rows; false (nothing started) when no read connection is to be had.
+    // Once they come, base becomes the statement shown and sortField the
+    // grid's sort marker. Throws db::DbError for a statement refused at once.
+    bool startResult(const db::Sql &statement, const db::Sql &base, const QString &sortField, Qt::SortOrder order);
+    // Takes the first rows of the result being opened when they are there
+    // (wait: waits for them).
+    void pollOpening(bool wait);
+    // The first rows of m_pending replace the rows shown.
+    void showFirstRows(const db::Sql &statement);
     void finishFetch();
     // The rows stopped before the last: the user is told the list is not whole.
     void brokenOff();
@@ -309,6 +337,11 @@ private:
     std::shared_ptr<CountJob> m_count;
     std::vector<std::shared_ptr<CountJob>> m_countJobs;  // running; waited for when the window goes
     QTimer *m_sliceTimer = nullptr;
+    QTimer *m_openTimer = nullptr;  // looks for the first rows of a result being opened
+    bool m_opening = false;
+    db::Sql m_openingBase;
+    QString m_openingSort;
+    Qt::SortOrder m_openingOrder = Qt::AscendingOrder;
     db::Sql m_statement;
     QStringList m_fields;
     int m_totalCount = -1;

@@ -598,6 +598,7 @@ private slots:
             });
             f->dxBarButton7Click();
             QVERIFY(driver.done());
+            QVERIFY(test::waitUntilOpened(*f));
             QCOMPARE(f->recordCount(), 4);
             f->close();
         }

@@ -630,6 +630,7 @@ private slots:
         f.ComboBox1Change();
         f.Edit1->setText("_");
         f.SpeedButton1Click();
+        QVERIFY(test::waitUntilOpened(f));
         QCOMPARE(f.statusText(), QStringLiteral("没有任何资料！"));
         f.close();
     }
@@ -813,6 +814,7 @@ private slots:
         g.show();
         QVERIFY(!g.isComplete());
         g.DBGridEh1TitleBtnClick("ItemMoveInQuantity", Qt::DescendingOrder);
+        QVERIFY(test::waitUntilOpened(g));
         QCOMPARE(g.DBGridEh1->value(0, "ItemMoveInQuantity").toDouble(), 10.0);
         QCOMPARE(g.DBGridEh1->sortField(), QStringLiteral("ItemMoveInQuantity"));
         g.fetchAll();
@@ -1103,6 +1105,7 @@ private slots:
         f.ComboBox1Change();
         f.Edit1->setText("none");
         f.SpeedButton1Click();
+        QVERIFY(test::waitUntilOpened(f));
         f.Hint.clear();
         QVERIFY(!f.DeleteButtonClick());
         QCOMPARE(rec.last(), QStringLiteral("没有可供查看的记录，您无法查看单据明细。"));
@@ -1427,6 +1430,7 @@ private slots:
         f.ComboBox1Change();
         f.Edit1->setText("AP");
         f.SpeedButton1Click();
+        QVERIFY(test::waitUntilOpened(f));
         QCOMPARE(hiddenShown(), QStringList());
         // The column settings tick every column.
         test::DialogDriver driver;

@@ -35,6 +35,7 @@
 #include "queryfixture.h"
 #include "stockmoves.h"
 #include "testdb.h"
+#include "waits.h"
 
 #include <QAction>
 #include <QApplication>
@@ -582,6 +583,7 @@ private slots:
         f->ComboBox1Change();
         f->Edit1->setText("none");
         f->SpeedButton1Click();
+        QVERIFY(test::waitUntilOpened(*f));
         QVERIFY(!f->openLedger());
         QVERIFY(rec.messages.isEmpty());
         f->close();
@@ -627,6 +629,7 @@ private slots:
         f->ComboBox1Change();
         f->Edit1->setText("none");
         f->SpeedButton1Click();
+        QVERIFY(test::waitUntilOpened(*f));
         test::DialogDriver driver;
         f->N4Click();
         QVERIFY(driver.done());  // no window came
@@ -882,6 +885,7 @@ private slots:
         f.ComboBox1Change();
         f.Edit1->setText("none");
         f.SpeedButton1Click();
+        QVERIFY(test::waitUntilOpened(f));
         f.DeleteButton->trigger();
         QCOMPARE(rec.last(), QStringLiteral("没有可供查看的记录，您无法查看单据明细。"));
         f.close();

@@ -19,6 +19,7 @@
 #include "query/totals.h"
 #include "query/totalsdialogs.h"
 #include "testdb.h"
+#include "waits.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -529,6 +530,7 @@ private slots:
         });
         w->dxBarButton7->trigger();
         QVERIFY(driver.done());
+        QVERIFY(test::waitUntilOpened(*w));
         QVERIFY(pieChartShown(w.get()));
         QCOMPARE(w->chart()->sliceCount(), 1);
         QCOMPARE(w->chart()->sliceLabel(0), QStringLiteral("张三"));

@@ -14,7 +14,9 @@
 // A QTRY_* without a timeout (five seconds) is only for what the event
 // loop alone does (focus, a deferred delete).
 
+#include <QDeadlineTimer>
 #include <QString>
+#include <QTest>
 #include <QVariant>
 
 #include <condition_variable>
@@ -41,6 +43,18 @@ bool waitUntilWaitingForLock(db::Database &observer, const QVariant &pid = {});
 // deferred deletes, and what they post in turn), without waiting for
 // anything that has not been posted.
 void processPostedEvents();
+
+// Waits, the event loop running, until a query window's result started in
+// the background (a search, a sort of a partial result) has replaced the
+// rows shown, failed or been left: at most kWorkWaitMs; true once it has.
+template <class Window>
+bool waitUntilOpened(Window &window)
+{
+    QDeadlineTimer net(kWorkWaitMs);
+    while (window.isOpening() && !net.hasExpired())
+        QTest::qWait(5);
+    return !window.isOpening();
+}
 
 // An advisory lock of PostgreSQL (pg_advisory_lock(key), exclusive) held
 // on a connection of its own by a thread of its own, so that a statement
