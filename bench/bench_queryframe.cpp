@@ -8,7 +8,9 @@
 //   first rows   show() until the first slice is in the grid and painted
 //   whole        until every row is read, with count and footer sums
 //   sort         a title click on a partial result (statement run again,
-//                first rows shown) and on the whole result (in memory)
+//                first rows shown; the click itself and the longest turn of
+//                the event loop until they show) and on the whole result
+//                (in memory)
 //   search       a quick search matching about 1 % (ItemNo containing "I000")
 //   ledger order the statement of the stock movement list (the whole ledger
 //                by warehouse, item, date, time, type and document): first rows
@@ -16,8 +18,9 @@
 // and the peak resident memory after the bare statements and after the
 // window, the longest time the window kept the event loop waiting while rows
 // came, and when the count and footer sums were known.
-//   --grab <folder>  writes the window while it counts and when it is done
-//                    (counting.png, done.png)
+//   --grab <folder>  writes the window while it counts, when it is done and
+//                    while a sort of a partial result runs (counting.png,
+//                    done.png, sorting.png)
 // With KELVO_SKIP_BARE set in the environment the bare statements are not
 // run (their figures print as 0): for profiling the window alone.
 
@@ -93,6 +96,20 @@ double waitComplete(QueryWindow &f, double *countKnownMs = nullptr, const QElaps
             *countKnownMs = since->nsecsElapsed() / 1e6;
     }
     QCoreApplication::processEvents();
+    return longest;
+}
+
+// Runs the event loop until a result started in the background (a sort, a
+// search) shows its first rows; returns the longest single turn (ms).
+double waitOpened(QueryWindow &f)
+{
+    double longest = 0;
+    QElapsedTimer turn;
+    while (f.isOpening()) {
+        turn.start();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+    }
     return longest;
 }
 
@@ -229,17 +246,43 @@ int main(int argc, char **argv)
     QueryWindow g(m);
     g.setAttribute(Qt::WA_DeleteOnClose, false);
     g.show();
+    {
+        // A few slices in, as a user who clicks a title while rows come.
+        QElapsedTimer in;
+        in.start();
+        while (in.elapsed() < 300)
+            QCoreApplication::processEvents();
+    }
     t.restart();
+    QElapsedTimer click;
+    click.start();
     g.DBGridEh1TitleBtnClick(QStringLiteral("ItemMoveInQuantity"), Qt::DescendingOrder);
+    const double clickMs = click.nsecsElapsed() / 1e6;
+    const QString sortingStatus = g.statusText();
+    const double sortLongest = std::max(clickMs, waitOpened(g));
     g.grab();
     line("sort, partial result: first rows", t.nsecsElapsed() / 1e6, bSorted.firstMs);
+    std::printf("  the click returned after %.1f ms (status \"%s\"); longest wait of the event loop until the "
+                "sorted rows showed %.1f ms\n",
+                clickMs, qPrintable(sortingStatus), sortLongest);
+    if (!grabDir.isEmpty()) {
+        // The window while a sort runs: the old rows and the status line.
+        g.DBGridEh1TitleBtnClick(QStringLiteral("ItemMoveOutQuantity"), Qt::DescendingOrder);
+        g.grab().save(grabDir + QStringLiteral("/sorting.png"));
+        waitOpened(g);
+    }
     t.restart();
     g.Combobox1->setCurrentIndex(g.Combobox1->findData(QStringLiteral("ItemNo")));
     g.ComboBox1Change();
     g.Edit1->setText(QStringLiteral("I000"));
+    click.restart();
     g.SpeedButton1Click();
+    const double searchClickMs = click.nsecsElapsed() / 1e6;
+    const double searchLongest = std::max(searchClickMs, waitOpened(g));
     g.grab();
     line("quick search 1 %: first rows", t.nsecsElapsed() / 1e6, bSearch.firstMs);
+    std::printf("  the search returned after %.1f ms; longest wait of the event loop until its rows showed %.1f ms\n",
+                searchClickMs, searchLongest);
     waitComplete(g);
     line("quick search 1 %: whole", t.nsecsElapsed() / 1e6, bSearch.wholeMs);
     g.close();

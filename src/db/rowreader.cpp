@@ -942,14 +942,17 @@ public:
     void close() override
     {
         if (m_thread.joinable()) {
-            // Still on its way to the first row: stopped where it is.
-            bool ran;
+            // Still on its way to the first row: stopped where it is. An
+            // interrupt that comes before the statement has begun to run is
+            // forgotten when it begins, so it is given again until the
+            // thread is done.
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                ran = m_ran;
+                std::unique_lock<std::mutex> lock(m_mutex);
+                while (!m_ran) {
+                    sqlite3_interrupt(m_connection);
+                    m_changed.wait_for(lock, std::chrono::milliseconds(5));
+                }
             }
-            if (!ran)
-                sqlite3_interrupt(m_connection);
             m_thread.join();
             m_query.finish();
         }

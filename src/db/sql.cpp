@@ -61,8 +61,14 @@ Table table(Database &db, const QString &sql, const Params &params)
     QSqlQuery q = db.exec(sql, params);
     Table out;
     out.columns = q.record();
-    while (q.next())
-        out.rows.append(q.record());
+    const int n = out.columns.count();
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.append(q.value(i));
+        out.rows.append(std::move(row));
+    }
     return out;
 }
 

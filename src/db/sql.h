@@ -40,10 +40,11 @@ std::optional<QSqlRecord> firstRow(Database &db, const QString &sql, const Param
 QStringList column(Database &db, const QString &sql, const Params &params = {});
 
 // Every row, and the result's columns (names and types, without values),
-// which are known even when no row came.
+// which are known even when no row came. Each row holds its values in the
+// columns' order, read straight from the result (no record per row).
 struct Table {
     QSqlRecord columns;
-    Rows rows;
+    QList<QVariantList> rows;
 };
 Table table(Database &db, const QString &sql, const Params &params = {});
 

@@ -1072,7 +1072,7 @@ void DocumentForm::loadLines(int index, const QString &number)
         if (!g.columns[c].isEmpty())
             fieldOf[c] = shape.indexOf(g.columns[c]);
     QList<QVariantList> rows;
-    for (const QSqlRecord &q : found.rows) {
+    for (const QVariantList &q : found.rows) {
         QVariantList values(cols);
         for (int c = 1; c < cols; ++c)
             if (fieldOf[c] >= 0)

@@ -228,7 +228,7 @@ void TFrmSelectItem_2::listItems(const QString &condition, const QList<QPair<QSt
         fields << db.fieldName(rec.fieldName(i));
     const int n = rec.count();
     QList<QVariantList> rows;
-    for (const QSqlRecord &q : found.rows) {
+    for (const QVariantList &q : found.rows) {
         QVariantList r;
         r.reserve(n + 1);
         r << false;

@@ -165,21 +165,13 @@ void TFrmFindLS::closeEvent(QCloseEvent *e)
 
 void TFrmFindLS::fetch(db::Database &db)
 {
-    const db::Table found = db::table(db, SQL.text, SQL.params);
+    db::Table found = db::table(db, SQL.text, SQL.params);
     QStringList fields;
     const QSqlRecord &rec = found.columns;
     for (int i = 0; i < rec.count(); ++i)
         fields << db.fieldName(rec.fieldName(i));
-    QList<QVariantList> rows;
-    for (const QSqlRecord &q : found.rows) {
-        QVariantList r;
-        r.reserve(fields.size());
-        for (int i = 0; i < fields.size(); ++i)
-            r << q.value(i);
-        rows << r;
-    }
     m_fields = fields;
-    m_rows = rows;
+    m_rows = std::move(found.rows);
 }
 
 QList<QVariantList> TFrmFindLS::shownRows() const

@@ -347,7 +347,10 @@ private slots:
         const db::Table two = db::table(t.db(), "SELECT No, Note FROM VrTest ORDER BY No");
         QCOMPARE(two.columns.count(), 2);
         QCOMPARE(two.rows.size(), 2);
-        QCOMPARE(two.rows.at(1).value("Note").toString(), QStringLiteral("y"));
+        // Each row holds the values in the columns' order, as the driver reads them.
+        QCOMPARE(two.rows.at(1).size(), 2);
+        QCOMPARE(two.rows.at(1).value(two.columns.indexOf("Note")).toString(), QStringLiteral("y"));
+        QCOMPARE(two.rows.at(0).value(0), db::firstRow(t.db(), "SELECT No FROM VrTest ORDER BY No")->value(0));
 
         // A write reports the rows it changed; one that met no row, none.
         QCOMPARE(db::changedRows(t.db(), "UPDATE VrTest SET Note = :v WHERE No = :n", {{"v", "z"}, {"n", "a"}}), 1);

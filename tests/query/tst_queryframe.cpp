@@ -975,6 +975,139 @@ private slots:
                 0, test::kWorkWaitMs);
     }
 
+    // A title click on a partial result whose sorted statement cannot give
+    // its first row yet: the click returns at once, the rows shown stay and
+    // the status line says the result is being sorted; another click
+    // leaves the first sort (stopped on the server) for its own, whose rows
+    // replace the old when they come; closing the window while a sort runs
+    // stops it at once. On PostgreSQL the statement waits at a gate (an
+    // advisory lock the test holds, seen on the server); on SQLite it is a
+    // statement without end, which only stopping ends.
+    void aSortThatCannotStartYetHoldsNothing()
+    {
+        QueryWindow::sliceSize = 3;
+        QueryWindow::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
+        // No count beside the rows: the only statement of a window is its reader's.
+        std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
+        QVERIFY(countPlace);
+        constexpr qint64 kGate = 7352;
+        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
+                  "('n', '序号', 'integer', 0), ('tag', '标记', 'string', 10)");
+        ui::MessageRecorder rec;
+        QueryMember m;
+        m.formName = "FrmFindGated";
+        m.caption = "排序";
+        m.sqlFlag = "2";
+        if (t->isPostgres()) {
+            // gate(n) lets its first 300 calls through; later ones wait while
+            // the test holds the lock.
+            db().exec("CREATE SEQUENCE gate_calls");
+            db().exec("CREATE FUNCTION gate(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
+                      "IF nextval('gate_calls') > 300 THEN PERFORM pg_advisory_lock_shared(" +
+                      QString::number(kGate) + "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGate) +
+                      "); END IF; RETURN n; END $$");
+            m.sql = [] {
+                return db::Sql{"SELECT gate(n) AS n, 'T' || (n % 7) AS tag FROM generate_series(1, 2000) n", {}};
+            };
+        } else {
+            m.sql = [] {
+                return db::Sql{"WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s) "
+                               "SELECT n AS n, 'T' || (n % 7) AS tag FROM s",
+                               {}};
+            };
+        }
+        const bool pg = t->isPostgres();
+        auto waitingSessions = [this] {
+            return db().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                               "application_name = :me AND pid <> pg_backend_pid() AND wait_event_type = 'Lock'",
+                               {{"me", db::Database::sessionName()}})
+                .toInt();
+        };
+        auto activeSessions = [this] {
+            return db().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                               "application_name = :me AND pid <> pg_backend_pid() AND state = 'active'",
+                               {{"me", db::Database::sessionName()}})
+                .toInt();
+        };
+        const QString sorting = QStringLiteral("正在排序，请稍候……（仍显示原有的%1条记录）");
+        {
+            std::unique_ptr<test::AdvisoryLock> gateShut;
+            if (pg) {
+                gateShut = std::make_unique<test::AdvisoryLock>(*t, kGate);
+                QVERIFY2(gateShut->isHeld(), qPrintable(gateShut->error()));
+            }
+            QueryWindow f(m);
+            f.setAttribute(Qt::WA_DeleteOnClose, false);
+            f.show();
+            QVERIFY(!f.isComplete());
+            QCOMPARE(f.DBGridEh1->value(0, "n").toInt(), 1);
+            f.DBGridEh1TitleBtnClick("n", Qt::DescendingOrder);
+            QVERIFY(f.isOpening());
+            const int shown = f.DBGridEh1->rowCount();
+            QVERIFY(shown >= 3);
+            QCOMPARE(f.statusText(), sorting.arg(shown));
+            if (pg) {
+                QVERIFY(test::waitUntilWaitingForLock(db()));
+                QCOMPARE(waitingSessions(), 1);
+            } else {
+                test::processPostedEvents();
+                QTest::qWait(20);
+            }
+            // Still the old rows, usable, while the sort waits.
+            QVERIFY(f.isOpening());
+            QCOMPARE(f.DBGridEh1->rowCount(), shown);
+            QCOMPARE(f.DBGridEh1->value(0, "n").toInt(), 1);
+            f.DBGridEh1->setCurrentRow(2);
+            QCOMPARE(f.DBGridEh1->currentValue("n").toInt(), 3);
+            // Another order asked for: the first sort is left for it.
+            f.DBGridEh1TitleBtnClick("tag", Qt::AscendingOrder);
+            QVERIFY(f.isOpening());
+            if (pg) {
+                QVERIFY(test::waitUntilWaitingForLock(db()));
+                QCOMPARE(waitingSessions(), 1);
+                gateShut->release();
+                QVERIFY(!gateShut->letGoByItself());
+                QVERIFY(test::waitUntilOpened(f));
+                QCOMPARE(f.DBGridEh1->sortField(), QStringLiteral("tag"));
+                QCOMPARE(f.DBGridEh1->value(0, "tag").toString(), QStringLiteral("T0"));
+                QCOMPARE(f.DBGridEh1->value(0, "n").toInt() % 7, 0);
+                f.fetchAll();
+                QCOMPARE(f.DBGridEh1->rowCount(), 2000);
+                QCOMPARE(f.DBGridEh1->value(1999, "tag").toString(), QStringLiteral("T6"));
+                QCOMPARE(f.statusText(), QStringLiteral("共有2000条记录，当前处在第1条！"));
+            }
+            f.close();
+            QVERIFY(f.isComplete());
+            QVERIFY(!f.isOpening());
+        }
+        // Closed while the sort waits: nothing is left running.
+        if (pg)
+            db().exec("SELECT setval('gate_calls', 1)");
+        std::unique_ptr<test::AdvisoryLock> gateShut;
+        if (pg) {
+            gateShut = std::make_unique<test::AdvisoryLock>(*t, kGate);
+            QVERIFY2(gateShut->isHeld(), qPrintable(gateShut->error()));
+        }
+        QueryWindow g(m);
+        g.setAttribute(Qt::WA_DeleteOnClose, false);
+        g.show();
+        QVERIFY(!g.isComplete());
+        g.DBGridEh1TitleBtnClick("n", Qt::DescendingOrder);
+        QVERIFY(g.isOpening());
+        if (pg)
+            QVERIFY(test::waitUntilWaitingForLock(db()));
+        g.close();
+        QVERIFY(g.isComplete());
+        QVERIFY(!g.isOpening());
+        if (pg) {
+            // Had closing waited for the statement, the net would have let the lock go.
+            QVERIFY(!gateShut->letGoByItself());
+            QCOMPARE(activeSessions(), 0);
+            gateShut->release();
+        }
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
+    }
+
     // A title click on a whole result sorts the rows held: the same rows as
     // a stable sort of the values read, in either direction.
     void sortOfAWholeResult_data()
