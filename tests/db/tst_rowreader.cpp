@@ -495,6 +495,81 @@ private slots:
                  QStringLiteral("七号"));
     }
 
+    // A reader started in the background returns before its first row:
+    // the rows are then those of a reader opened the usual way; a failure
+    // of the statement comes from waitRow(); closing it before its first
+    // row stops the statement (PostgreSQL: waiting at the gate; SQLite: a
+    // sort without end) and leaves the connection ready for the next.
+    void startedReaderReturnsBeforeItsFirstRow()
+    {
+        test::TestDatabase t;
+        const QString sql = "SELECT * FROM (" + series(t, 500) + ") x ORDER BY n DESC";
+        QList<QVariantList> expected;
+        {
+            std::unique_ptr<db::RowReader> r = t->openReader(sql, {}, 50);
+            while (r->next())
+                expected << QVariantList{r->value(0), r->value(1)};
+        }
+        QCOMPARE(expected.size(), 500);
+        {
+            std::unique_ptr<db::RowReader> r = t->startReader(sql, {}, 50);
+            QVERIFY(r->waitRow(-1));
+            QCOMPARE(r->fieldNames().size(), 2);
+            QList<QVariantList> got;
+            while (r->next())
+                got << QVariantList{r->value(0), r->value(1)};
+            QCOMPARE(got, expected);
+            QVERIFY(!r->isOpen());
+        }
+        if (t.isPostgres()) {
+            std::unique_ptr<db::RowReader> r =
+                t->startReader("SELECT 10 / (n - 300) FROM generate_series(1, 500) n ORDER BY 1", {}, 50);
+            bool refused = false;
+            try {
+                r->waitRow(-1);
+            } catch (const db::DbError &e) {
+                refused = e.code() == QLatin1String("22012");
+            }
+            QVERIFY(refused);
+            QVERIFY(!r->isOpen());
+            QCOMPARE(t->scalar("SELECT 5").toInt(), 5);
+        }
+        std::unique_ptr<db::Database> watch = t.connectAgain();
+        QVariant pid;
+        std::unique_ptr<test::AdvisoryLock> gateShut;
+        QString stuck;
+        if (t.isPostgres()) {
+            createGate(t);
+            pid = t->scalar("SELECT pg_backend_pid()");
+            gateShut = std::make_unique<test::AdvisoryLock>(t, kGateKey);
+            QVERIFY2(gateShut->isHeld(), qPrintable(gateShut->error()));
+            stuck = "SELECT gate(n, 0) AS n FROM generate_series(1, 1000) n ORDER BY 1 DESC";
+        } else {
+            stuck = "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s) SELECT n FROM s ORDER BY n DESC";
+        }
+        for (const bool dropInstead : {false, true}) {
+            std::unique_ptr<db::RowReader> r = t->startReader(stuck, {}, 50);
+            QVERIFY(r->isOpen());
+            if (t.isPostgres()) {
+                QVERIFY(test::waitUntilWaitingForLock(*watch, pid));
+                QVERIFY(!r->waitRow(0));
+            } else {
+                QVERIFY(!r->waitRow(1'000'000));
+            }
+            if (dropInstead)
+                r.reset();
+            else
+                r->close();
+            if (t.isPostgres()) {
+                QVERIFY(!gateShut->letGoByItself());
+                QCOMPARE(stateOf(*watch, pid), QStringLiteral("idle"));
+                QCOMPARE(openCursors(t.db()), 0);
+            }
+            QVERIFY(!t->inTransaction());
+            QCOMPARE(t->scalar("SELECT 5").toInt(), 5);
+        }
+    }
+
     // Past its first slice a long result may come from the statement
     // planned for all its rows: the rows are the bare statement's, each as
     // often, with the same values to the bit, in an order the statement
