@@ -152,6 +152,11 @@ public:
     // until the reader is closed: the query windows start them on their
     // read connections only.
     std::unique_ptr<RowReader> startReader(const QString &sql, const Params &params = {}, int sliceRows = 1000);
+    // The rows of a statement that exec() has run, read through a row
+    // reader: on SQLite each cell straight from the statement's handle (no
+    // row of QVariants made by the driver first), elsewhere as the query
+    // gives them. The query's record() is still there for the columns.
+    std::unique_ptr<RowReader> readerOf(QSqlQuery query, const QString &sql);
     // Refuses, with a DbError in words a user understands, a value that the
     // engine could not take as it is: a text holding NUL, a LIKE pattern
     // longer than SQLite takes. exec() and openReader() call it.

@@ -976,6 +976,14 @@ private:
 
 }  // namespace
 
+std::unique_ptr<RowReader> Database::readerOf(QSqlQuery query, const QString &sql)
+{
+    if (isSqlite())
+        if (sqlite3_stmt *stmt = SqliteRowReader::statementOf(query))
+            return std::make_unique<SqliteRowReader>(std::move(query), sql, stmt);
+    return std::make_unique<StatementRowReader>(std::move(query), sql);
+}
+
 std::unique_ptr<RowReader> Database::startReader(const QString &sql, const Params &params, int sliceRows)
 {
     if (isSqlite()) {

@@ -1,5 +1,7 @@
 #include "db/sql.h"
 
+#include "db/rowreader.h"
+
 #include <QAtomicInteger>
 
 namespace kelvo::db {
@@ -62,11 +64,12 @@ Table table(Database &db, const QString &sql, const Params &params)
     Table out;
     out.columns = q.record();
     const int n = out.columns.count();
-    while (q.next()) {
+    const std::unique_ptr<RowReader> rows = db.readerOf(std::move(q), sql);
+    while (rows->next()) {
         QVariantList row;
         row.reserve(n);
         for (int i = 0; i < n; ++i)
-            row.append(q.value(i));
+            row.append(rows->value(i));
         out.rows.append(std::move(row));
     }
     return out;
