@@ -291,19 +291,24 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
     // This program's query windows stop reading: their connections are its
     // own, and the restore replaces the tables under them.
     returnReadConnections();
-    auto refuseOthers = [this](int n) {
-        ui::msgWarning(QStringLiteral("另有%1个连接正在使用数据库，请其它工作站退出后再恢复。").arg(n), this);
+    // Who is connected, so that he can be asked to quit.
+    auto refuseOthers = [this](const QStringList &names) {
+        ui::msgWarning(QStringLiteral("另有%1个连接正在使用数据库：%2。请其它工作站退出后再恢复。")
+                           .arg(names.size())
+                           .arg(names.join(QStringLiteral("、"))),
+                       this);
     };
     try {
-        if (const int n = db::backup::otherSessions(db)) {
-            refuseOthers(n);
+        const QStringList names = db::backup::otherSessionNames(db);
+        if (!names.isEmpty()) {
+            refuseOthers(names);
             return false;
         }
     } catch (const std::exception &e) {
         ui::msgError(QStringLiteral("数据库恢复失败！"), e, this);
         return false;
     }
-    int others = 0;
+    QStringList others;
     std::unique_ptr<db::DbError> error;
     QString reason;  // what was wrong with the file
     {
@@ -311,7 +316,7 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
         try {
             db::backup::restoreDatabase(db, file);
         } catch (const db::backup::OtherSessionsError &e) {
-            others = e.sessions();
+            others = e.names();
         } catch (const db::backup::BackupError &e) {
             error = std::make_unique<db::DbError>(e);
             reason = backupFailureText(e.reason(), true);
@@ -321,7 +326,7 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
             error = std::make_unique<db::DbError>(ui::reasonOf(e));
         }
     }
-    if (others) {
+    if (!others.isEmpty()) {
         refuseOthers(others);
         return false;
     }

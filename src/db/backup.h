@@ -35,6 +35,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace kelvo::db::backup {
 
@@ -52,15 +53,21 @@ bool isInsideFolder(const QString &path, const QString &folder);
 // not counted (always 0 on SQLite, whose other connections need not end for
 // a restore).
 int otherSessions(Database &db);
+// The same sessions, each named as a person can tell who it is: "user@computer"
+// for another workstation of this program (see Database::applicationName),
+// the program's name with the server's user and the address for any other.
+QStringList otherSessionNames(Database &db);
 
 // Thrown by restoreDatabase when other sessions use the database.
 class OtherSessionsError : public DbError {
 public:
-    explicit OtherSessionsError(int sessions);
+    explicit OtherSessionsError(const QStringList &names);
     int sessions() const { return m_sessions; }
+    QStringList names() const { return m_names; }
 
 private:
     int m_sessions;
+    QStringList m_names;
 };
 
 // What was wrong with a backup file, or why a backup could not be written.

@@ -8,6 +8,7 @@
 #include "core/purchasesave.h"
 #include "core/rowversion.h"
 #include "core/stockposting.h"
+#include "db/dblog.h"
 #include "db/sql.h"
 #include "platform/gridsettings.h"
 #include "platform/linegrid.h"
@@ -1306,6 +1307,18 @@ bool DocumentForm::save()
 {
     if (!m_service || !inEntry())
         return false;
+    // The last save lost its connection while committing: it is found out
+    // first whether it was stored (then this click is done).
+    if (m_saveInDoubt) {
+        switch (settleLostSave()) {
+        case LostSave::Stored:
+            return true;
+        case LostSave::Unknown:
+            return false;
+        case LostSave::NotStored:
+            break;
+        }
+    }
     endEditing();
     const bool isNew = AddMode == 1;
     const SaveWrite write = prepareSave(isNew);
@@ -1319,24 +1332,93 @@ bool DocumentForm::save()
         return false;
     }
     QString number = shown;
+    bool inDoubt = false;
     const bool written = runWrite(
         [&] {
-            const QString drawn = write(database());
-            if (!drawn.isEmpty())
-                number = drawn;
+            db::Database &db = database();
+            // The server is asked for the transaction's number, so that a
+            // commit whose answer is lost can be found again.
+            db::Database::CommitCheck check(db);
+            try {
+                const QString drawn = write(db);
+                if (!drawn.isEmpty())
+                    number = drawn;
+            } catch (const db::DbError &e) {
+                if (!e.isOutcomeUnknown())
+                    throw;
+                log::dbError(e);
+                inDoubt = true;
+            }
         },
         {[this](const std::exception &e) { return ownSaveRefusal(e); },
          [&] { reloadAfterSaveConflict(shown); },
          transactionFailed(isNew ? m_words.addFailed : m_words.changeFailed)});
     if (!written)
         return false;
+    if (inDoubt) {
+        m_saveInDoubt = SaveInDoubt{isNew, shown};
+        switch (settleLostSave()) {
+        case LostSave::Stored:
+            return true;
+        case LostSave::NotStored:
+            ui::msgWarning(QStringLiteral("与数据库服务器的连接在保存时中断，经查核，刚才的单据没有保存。"
+                                          "录入的内容仍保留在窗口中，请再按保存。"),
+                           this);
+            return false;
+        case LostSave::Unknown:
+            return false;
+        }
+    }
+    finishSave(isNew || m_config.printAfterChange, number);
+    return true;
+}
+
+DocumentForm::LostSave DocumentForm::settleLostSave()
+{
+    db::Database &db = database();
+    const SaveInDoubt doubt = *m_saveInDoubt;
+    switch (db.lostCommitOutcome()) {
+    case db::Database::CommitOutcome::Stored: {
+        QString number = doubt.number;
+        if (doubt.isNew) {
+            try {
+                number = db.keyWrittenByLostCommit(m_kind.masterTable, m_kind.keyColumn);
+            } catch (const db::DbError &e) {
+                log::dbError(e);
+            }
+        }
+        db.forgetLostCommit();
+        m_saveInDoubt.reset();
+        ui::msgInfo(number.isEmpty() ? QStringLiteral("与数据库服务器的连接在保存时中断，经查核，刚才的单据已经保存。")
+                                     : QStringLiteral("与数据库服务器的连接在保存时中断，经查核，刚才的单据已经保存，"
+                                                      "单据编号为【%1】。")
+                                           .arg(number),
+                    this);
+        finishSave(doubt.isNew || m_config.printAfterChange, number);
+        return LostSave::Stored;
+    }
+    case db::Database::CommitOutcome::NotStored:
+    case db::Database::CommitOutcome::None:
+        db.forgetLostCommit();
+        m_saveInDoubt.reset();
+        return LostSave::NotStored;
+    case db::Database::CommitOutcome::Unknown:
+        break;
+    }
+    ui::msgWarning(QStringLiteral("与数据库服务器的连接在保存时中断，暂时无法确认刚才的单据是否已经保存。"
+                                  "录入的内容仍保留在窗口中；连接恢复后请再按保存，系统会先查核，不会重复保存。"),
+                   this);
+    return LostSave::Unknown;
+}
+
+void DocumentForm::finishSave(bool offerPrint, const QString &number)
+{
     if (QLineEdit *e = m_config.numberField.isEmpty() ? nullptr : lineEdit(m_config.numberField))
         e->setText(number);
     stored();
     AddMode = 1;
     showStored(number);
-    afterSave(isNew || m_config.printAfterChange);
-    return true;
+    afterSave(offerPrint);
 }
 
 void DocumentForm::SaveAndNewButtonClick()

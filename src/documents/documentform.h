@@ -68,6 +68,7 @@
 #include "entry/lineentry.h"
 #include "platform/closequery.h"
 
+#include <optional>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -580,6 +581,17 @@ private:
     const DocumentService *m_service = nullptr;
     CommandWords m_words;
     bool m_savingAndNew = false;
+    // A save whose commit lost its connection: whether it was stored is
+    // found out (see Database::lostCommitOutcome) before anything is saved
+    // again, so that a document is never stored twice.
+    enum class LostSave { Stored, NotStored, Unknown };
+    struct SaveInDoubt {
+        bool isNew = true;
+        QString number;  // the document changed (a new one: drawn in the lost transaction)
+    };
+    std::optional<SaveInDoubt> m_saveInDoubt;
+    LostSave settleLostSave();
+    void finishSave(bool isNew, const QString &number);
     db::Database *m_db = nullptr;
     FormRights m_rights;
     DocumentSettings m_settings;

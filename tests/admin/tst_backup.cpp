@@ -245,11 +245,15 @@ private slots:
             other->exec("SET application_name = 'kelvojxc-elsewhere'");
             auto own = t.connectAgain();
             QCOMPARE(backup::otherSessions(t.db()), 1);
+            // Not this program's: named by its own name and the server's user.
+            QCOMPARE(backup::otherSessionNames(t.db()),
+                     QStringList{"kelvojxc-elsewhere（数据库用户" + other->scalar("SELECT current_user").toString() + "）"});
             try {
                 backup::restoreDatabase(t.db(), file);
                 QFAIL("restore went through with another session open");
             } catch (const backup::OtherSessionsError &e) {
                 QCOMPARE(e.sessions(), 1);
+                QCOMPARE(e.names().size(), 1);
             }
             QCOMPARE(test::tablesRows(t.db(), kTables), later);
             other.reset();
@@ -548,7 +552,8 @@ private slots:
         std::unique_ptr<db::Database> elsewhere;
         if (t.isPostgres()) {
             elsewhere = t.connectAgain();
-            elsewhere->exec("SET application_name = 'kelvojxc-elsewhere'");
+            // Another workstation of the program: its user and computer.
+            elsewhere->exec("SET application_name = 'kelvojxc-1-2 E002@ws-b'");
         }
         rec.clear();
         w->EditButtonClick();
@@ -556,7 +561,7 @@ private slots:
         if (t.isPostgres()) {
             // Another workstation is connected: refused. (The test's own
             // connection and a query window's are this program's.)
-            QCOMPARE(rec.last(), QStringLiteral("另有1个连接正在使用数据库，请其它工作站退出后再恢复。"));
+            QCOMPARE(rec.last(), QStringLiteral("另有1个连接正在使用数据库：E002@ws-b。请其它工作站退出后再恢复。"));
             QCOMPARE(ended, 0);
             QCOMPARE(t.db().scalar("Select count(*) From WarehouseTable").toInt(), 2);
             elsewhere.reset();
