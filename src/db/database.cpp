@@ -518,15 +518,16 @@ void Database::reconnect()
 Prepared &Database::statement(const QString &sql)
 {
     flushPending();
-    auto it = m_statements.find(sql);
-    if (it == m_statements.end()) {
-        if (m_lost) {
-            if (m_depth > 0)
-                throw lostError(sql, false);
-            reconnect();
-        }
-        it = m_statements.insert(sql, std::make_shared<Prepared>(*this, sql));
+    // A kept statement went with a lost connection: a new one is opened
+    // first (outside a transaction), which forgets them all.
+    if (m_lost) {
+        if (m_depth > 0)
+            throw lostError(sql, false);
+        reconnect();
     }
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end())
+        it = m_statements.insert(sql, std::make_shared<Prepared>(*this, sql));
     return **it;
 }
 

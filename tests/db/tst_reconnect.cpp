@@ -4,6 +4,7 @@
 // PostgreSQL cluster of the test's own, which the test stops and starts.
 #include "db/database.h"
 #include "db/pgrows.h"
+#include "db/prepared.h"
 #include "pgproxy.h"
 #include "privatecluster.h"
 #include "waits.h"
@@ -378,6 +379,36 @@ private slots:
         db->exec("INSERT INTO kept VALUES (4)");
         QCOMPARE(open()->scalar("SELECT COUNT(*) FROM kept WHERE n IN (1, 4)").toInt(), 2);
         QCOMPARE(open()->scalar("SELECT COUNT(*) FROM kept WHERE n IN (2, 3)").toInt(), 0);
+    }
+
+    // The server ends the session of a kept statement (a restart, an
+    // administrator: 57P01): the statement fails as a lost connection, in
+    // the program's words, never the server's; the next one works.
+    void keptStatementCutOff()
+    {
+        auto db = open();
+        db->exec("INSERT INTO kept VALUES (1)");
+        db::Prepared &read = db->statement("SELECT COUNT(*) FROM kept WHERE n = :n");
+        QCOMPARE(read.bind("n", 1).exec().next(), true);
+        read.finish();
+        const QVariant pid = db->cancelKey();
+        auto admin = open();
+        QVERIFY(admin->scalar("SELECT pg_terminate_backend(:p)", {{"p", pid}}).toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            admin->scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :p", {{"p", pid}}).toInt(), 0,
+            test::kWorkWaitMs);
+        try {
+            db->statement("SELECT COUNT(*) FROM kept WHERE n = :n").bind("n", 1).exec();
+            QFAIL("the statement ran");
+        } catch (const db::DbError &e) {
+            QVERIFY(e.isConnectionLost());
+            QVERIFY2(e.message().contains("连接已中断"), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains("terminating"), qPrintable(e.message()));
+        }
+        QVERIFY(db->isConnectionLost());
+        QSqlQuery &again = db->statement("SELECT COUNT(*) FROM kept WHERE n = :n").bind("n", 1).exec();
+        QVERIFY(again.next());
+        QCOMPARE(again.value(0).toInt(), 1);
     }
 
     // A long work on the connection lengthens the bound (a backup, a
