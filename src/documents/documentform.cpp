@@ -1303,6 +1303,16 @@ bool DocumentForm::refuseShortage(const std::exception &e, const QString &messag
     return shortage;
 }
 
+QString unusableItemText(db::Database &db, const QString &itemNo)
+{
+    const QString no = itemNo.trimmed();
+    if (!no.isEmpty() &&
+        !db.scalar(QStringLiteral("Select ItemNo From ItemTable Where ItemNo = :i"), {{QStringLiteral("i"), no}})
+             .isValid())
+        return QStringLiteral("编号为【%1】的商品资料不存在，可能已被删除，请您重新录入。").arg(no);
+    return QStringLiteral("编号为【%1】的商品资料录入有误，可能是已被停用。").arg(no);
+}
+
 bool DocumentForm::save()
 {
     if (!m_service || !inEntry())

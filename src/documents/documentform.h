@@ -237,6 +237,10 @@ DocumentGridSpec itemGrid(int lineKind, const DocumentLinesConfig &lines, const 
 void partnerDocumentRoles(DocumentFormConfig &c, const QString &workUserField, const QString &taxTotalField,
                           bool withWarehouse);
 
+// The refusal of a line whose item may not be used: a stopped item "可能是
+// 已被停用", an item that is no longer there (deleted meanwhile) says so.
+QString unusableItemText(db::Database &db, const QString &itemNo);
+
 class DocumentForm : public QWidget, public ui::CloseQuery, public entry::LineEntryHost {
     Q_OBJECT
 public:
