@@ -1,5 +1,6 @@
 #include "db/answerwatch.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -13,6 +14,8 @@ namespace kelvo::db {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// A bound passes at most this much late.
+constexpr std::chrono::milliseconds kPeriod{250};
 
 struct Watched {
     int fd = -1;
@@ -35,11 +38,13 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         const quint64 id = ++m_next;
         m_watched[id] = {fd, Clock::now() + bound, false};
+        // The thread looks at its watches at least every kPeriod: a new one
+        // needs no wake-up (a watch costs little where a statement is run
+        // for every row).
         if (!m_started) {
             m_started = true;
             std::thread([this] { run(); }).detach();
         }
-        m_changed.notify_one();
         return id;
     }
 
@@ -81,10 +86,7 @@ private:
                     next = w.deadline;
                 }
             }
-            if (next == Clock::time_point::max())
-                m_changed.wait(lock);
-            else
-                m_changed.wait_until(lock, next);
+            m_changed.wait_until(lock, std::min(next, now + kPeriod));
         }
     }
 

@@ -5,6 +5,7 @@
 #include "db/database.h"
 #include "db/pgrows.h"
 #include "db/prepared.h"
+#include "db/rowreader.h"
 #include "pgproxy.h"
 #include "privatecluster.h"
 #include "waits.h"
@@ -409,6 +410,35 @@ private slots:
         QSqlQuery &again = db->statement("SELECT COUNT(*) FROM kept WHERE n = :n").bind("n", 1).exec();
         QVERIFY(again.next());
         QCOMPARE(again.value(0).toInt(), 1);
+    }
+
+    // The same for rows read a slice at a time (a query window): the read
+    // ends as a lost connection once the bound has passed, and the next
+    // read works.
+    void readerStopsAnswering()
+    {
+        const int bound = db::Database::answerBound();
+        db::Database::setAnswerBound(1000);
+        auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
+        auto db = open();
+        db->exec("INSERT INTO kept VALUES (1)");
+        auto holder = open();
+        holder->exec("SELECT pg_advisory_lock(63)");
+        auto letGo = qScopeGuard([&] { holder->exec("SELECT pg_advisory_unlock(63)"); });
+        try {
+            auto reader = db->openReader("SELECT n, pg_advisory_lock(63) FROM kept", {}, 10);
+            while (reader->next()) {
+            }
+            QFAIL("the rows came");
+        } catch (const db::DbError &e) {
+            QVERIFY(e.isConnectionLost());
+            QVERIFY2(e.message().contains("没有回应"), qPrintable(e.message()));
+        }
+        letGo.dismiss();
+        holder->exec("SELECT pg_advisory_unlock(63)");
+        auto reader = db->openReader("SELECT n FROM kept", {}, 10);
+        QVERIFY(reader->next());
+        QCOMPARE(reader->value(0).toInt(), 1);
     }
 
     // A long work on the connection lengthens the bound (a backup, a
