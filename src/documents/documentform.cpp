@@ -1683,6 +1683,8 @@ void DocumentForm::refreshTotals()
 
 void DocumentForm::AddButtonClick()
 {
+    // A doubt about an earlier save belongs to that entry, not this one.
+    m_saveInDoubt.reset();
     AddMode = 1;
     BrowseActive = false;
     ClearDocument();
@@ -1706,6 +1708,7 @@ void DocumentForm::EditButtonClick()
         ui::msgWarning(refusal, this);
         return;
     }
+    m_saveInDoubt.reset();
     AddMode = 0;
     BrowseActive = false;
     LockEditors(false);
@@ -1718,6 +1721,7 @@ void DocumentForm::EditButtonClick()
 
 void DocumentForm::CancelButtonClick()
 {
+    m_saveInDoubt.reset();
     const bool keepRow = m_config.cancelShowsChanged && m_entry && AddMode == 0;
     if (QWidget *w = field(m_config.cancelFocus))
         w->setFocus();

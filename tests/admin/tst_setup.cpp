@@ -14,6 +14,7 @@
 #include "core/loginstate.h"
 #include "core/password.h"
 #include "db/schema.h"
+#include "platform/firstsetup.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "fixtures.h"
@@ -135,6 +136,13 @@ void TestSetup::firstStartShowsTheDialog()
     QCOMPARE(app::runProgram(*qApp), 0);
     QCOMPARE(shown, QString("frmCreateDataBase"));
     QVERIFY(rec.messages.isEmpty());  // cancelled: no message, the program ends
+    // A set-up that went through (made or joined a database): the program
+    // says that the set-up is done, whichever it was, and ends.
+    ui::FirstSetupDialog previous = ui::firstSetupDialog();
+    ui::setFirstSetupDialog([] { return true; });
+    auto restore = qScopeGuard([&] { ui::setFirstSetupDialog(previous); });
+    QCOMPARE(app::runProgram(*qApp), 0);
+    QCOMPARE(rec.last(), QString("数据库设置已完成，请您重新启动Kelvo进销存软件！"));
 }
 
 void TestSetup::shippedDatabaseIsCurrent()

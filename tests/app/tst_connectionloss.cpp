@@ -248,12 +248,15 @@ private slots:
     void commitAnswerLost_data()
     {
         QTest::addColumn<bool>("refused");
-        QTest::newRow("stored") << false;
-        QTest::newRow("refused by the server") << true;
+        QTest::addColumn<bool>("outOfReach");
+        QTest::newRow("stored") << false << false;
+        QTest::newRow("stored, the server out of reach at first") << false << true;
+        QTest::newRow("refused by the server") << true << false;
     }
     void commitAnswerLost()
     {
         QFETCH(bool, refused);
+        QFETCH(bool, outOfReach);
         test::PgProxy proxy(pg->host(), pg->port());
         QVERIFY(proxy.isUp());
         setAppDb(db::Database::openPostgres(proxy.host(), pg->port(), name, pg->user()));
@@ -269,8 +272,24 @@ private slots:
         TFrmStockin *w = openReceipt();
         QVERIFY(w);
         proxy.cutAfterNextCommit();
+        proxy.refuseConnections(outOfReach);
         clickAction(w, w->SaveButton);
         QCOMPARE(proxy.cuts(), 1);
+        if (outOfReach) {
+            // Whether it was stored cannot be asked yet: the user is told,
+            // the entry stays, and 保存 stores nothing while that lasts.
+            QVERIFY2(msgs->last().contains(QStringLiteral("暂时无法确认")), qPrintable(msgs->last()));
+            checkEntryKept(w);
+            msgs->clear();
+            clickAction(w, w->SaveButton);
+            QVERIFY2(msgs->last().contains(QStringLiteral("暂时无法确认")), qPrintable(msgs->last()));
+            checkEntryKept(w);
+            QCOMPARE(receipts(), before + 1);
+            // The server back: the next 保存 finds the receipt stored.
+            proxy.refuseConnections(false);
+            msgs->clear();
+            clickAction(w, w->SaveButton);
+        }
         if (!refused) {
             QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
             QVERIFY2(msgs->last().contains(QStringLiteral("已经保存")), qPrintable(msgs->last()));

@@ -909,7 +909,9 @@ void TstFrmStockin::newReceiptRefusals_data()
     QTest::newRow("only empty rows") << "no lines" << "编号为【】的商品资料录入有误，可能是已被停用。" << "grid 0,1";
     QTest::newRow("empty row between lines") << "gap" << "编号为【】的商品资料录入有误，可能是已被停用。"
                                              << "grid 1,1";
-    QTest::newRow("unknown item") << "item 0 ZZ" << "编号为【ZZ】的商品资料录入有误，可能是已被停用。" << "grid 0,1";
+    // An item that is not (or no longer) there is not called stopped.
+    QTest::newRow("unknown item") << "item 0 ZZ" << "编号为【ZZ】的商品资料不存在，可能已被删除，请您重新录入。"
+                                  << "grid 0,1";
     QTest::newRow("quantity no number") << "quantity x" << "第【1】项商品的入库数量录入有误，请您重新录入。"
                                         << "grid 0,10";
     QTest::newRow("must name an order") << "mustspeakfor" << "第【1】项商品未指定采购单号！" << "grid 0,16";

@@ -107,7 +107,9 @@ void PgProxy::run()
             break;
         if (fds[1].revents & POLLIN) {
             const int client = ::accept(m_listen, nullptr, nullptr);
-            if (client >= 0) {
+            if (client >= 0 && m_refusing) {
+                ::close(client);
+            } else if (client >= 0) {
                 const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
                 const sockaddr_un a = socketAddress(m_server, m_serverPort);
                 if (server < 0 || ::connect(server, reinterpret_cast<const sockaddr *>(&a), sizeof a) != 0) {

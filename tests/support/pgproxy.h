@@ -34,6 +34,8 @@ public:
     void cutAfterNextCommit() { m_armed = true; }
     // How many connections were cut that way.
     int cuts() const { return m_cuts; }
+    // While on, a new connection is closed at once (a server out of reach).
+    void refuseConnections(bool on) { m_refusing = on; }
 
 private:
     void run();
@@ -44,6 +46,7 @@ private:
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_armed{false};
     std::atomic<int> m_cuts{0};
+    std::atomic<bool> m_refusing{false};
     std::thread m_thread;
 };
 
