@@ -297,6 +297,24 @@ private slots:
         QVERIFY(delivery->isMaximized());
         QVERIFY(receipt->isMaximized());
         QVERIFY2(main->windowTitle().contains(QStringLiteral("销售出库单")), qPrintable(main->windowTitle()));
+        // Another form opened over it opens as its screen says; the
+        // maximised ones stay so.
+        QVERIFY(ui::showForm(QStringLiteral("FrmInStocks")));
+        settle();
+        QMdiSubWindow *other = frameOf(QStringLiteral("FrmInStocks"));
+        QVERIFY(other && !other->isMaximized());
+        QVERIFY(delivery->isMaximized());
+        QVERIFY(receipt->isMaximized());
+        QVERIFY2(main->windowTitle().contains(QStringLiteral("其它入库单")), qPrintable(main->windowTitle()));
+        other->close();
+        settle();
+        QVERIFY(delivery->isMaximized());
+        QVERIFY(receipt->isMaximized());
+        QVERIFY(main->mdiArea()->currentSubWindow());
+        QCOMPARE(main->windowTitle(),
+                 mainTitle + " - [" + main->mdiArea()->currentSubWindow()->widget()->windowTitle() + "]");
+        main->mdiArea()->setActiveSubWindow(delivery);
+        settle();
         // Restored by the user, it goes back to its own size.
         delivery->showNormal();
         settle();
