@@ -119,8 +119,8 @@ public:
     // The user (his number) and the computer a connection works for, after
     // the session name in application_name, so that the server's list of
     // sessions (and a refused restore) names who is connected. Connections
-    // opened (or opened again) from now on carry it; setSessionUser also
-    // renames this connection on the server.
+    // opened (or opened again) from now on carry it; announceSessionUser
+    // renames an open connection on the server.
     static void setSessionUser(const QString &userNo);
     void announceSessionUser();
     // The whole application_name of this program's connections now.
