@@ -291,24 +291,37 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
     // This program's query windows stop reading: their connections are its
     // own, and the restore replaces the tables under them.
     returnReadConnections();
-    // Who is connected, so that he can be asked to quit.
-    auto refuseOthers = [this](const QStringList &names) {
+    // Who is connected, so that he can be asked to quit: another
+    // workstation by its user and computer, any other program by its name,
+    // the server's user and the address.
+    auto refuseOthers = [this](const QList<db::backup::OtherSession> &list) {
+        QStringList names;
+        for (const db::backup::OtherSession &o : list) {
+            if (!o.workstation.isEmpty()) {
+                names << o.workstation;
+                continue;
+            }
+            QString who = QStringLiteral("数据库用户") + o.serverUser;
+            if (!o.address.isEmpty())
+                who += QStringLiteral("，地址") + o.address;
+            names << (o.program.isEmpty() ? who : o.program + QStringLiteral("（") + who + QStringLiteral("）"));
+        }
         ui::msgWarning(QStringLiteral("另有%1个连接正在使用数据库：%2。请其它工作站退出后再恢复。")
                            .arg(names.size())
                            .arg(names.join(QStringLiteral("、"))),
                        this);
     };
     try {
-        const QStringList names = db::backup::otherSessionNames(db);
-        if (!names.isEmpty()) {
-            refuseOthers(names);
+        const QList<db::backup::OtherSession> list = db::backup::otherSessionList(db);
+        if (!list.isEmpty()) {
+            refuseOthers(list);
             return false;
         }
     } catch (const std::exception &e) {
         ui::msgError(QStringLiteral("数据库恢复失败！"), e, this);
         return false;
     }
-    QStringList others;
+    QList<db::backup::OtherSession> others;
     std::unique_ptr<db::DbError> error;
     QString reason;  // what was wrong with the file
     {
@@ -316,7 +329,7 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
         try {
             db::backup::restoreDatabase(db, file);
         } catch (const db::backup::OtherSessionsError &e) {
-            others = e.names();
+            others = e.list();
         } catch (const db::backup::BackupError &e) {
             error = std::make_unique<db::DbError>(e);
             reason = backupFailureText(e.reason(), true);

@@ -582,7 +582,7 @@ bool isInsideFolder(const QString &path, const QString &folder)
     return file.startsWith(dir, cs) && file.size() > dir.size();
 }
 
-QStringList otherSessionNames(Database &db)
+QList<OtherSession> otherSessionList(Database &db)
 {
     if (db.isSqlite())
         return {};
@@ -598,31 +598,24 @@ QStringList otherSessionNames(Database &db)
                           {{QStringLiteral("me"), me},
                            {QStringLiteral("n"), static_cast<int>(me.size()) + 1},
                            {QStringLiteral("prefix"), me + QLatin1Char(' ')}});
-    QStringList names;
+    QList<OtherSession> out;
     while (q.next()) {
+        OtherSession o;
         const QString app = q.value(0).toString().trimmed();
-        const QString user = q.value(1).toString();
-        const QString address = q.value(2).toString();
-        // Another workstation of this program: its user and computer.
-        const QString worker = Database::sessionUserOf(app);
-        if (!worker.isEmpty()) {
-            names << worker;
-            continue;
-        }
-        // Any other program: its name, the server's user and the address.
-        QString who = QStringLiteral("数据库用户") + user;
-        if (!address.isEmpty())
-            who += QStringLiteral("，地址") + address;
-        names << (app.isEmpty() ? who : app + QStringLiteral("（") + who + QStringLiteral("）"));
+        o.workstation = Database::sessionUserOf(app);
+        if (o.workstation.isEmpty())
+            o.program = app;
+        o.serverUser = q.value(1).toString();
+        o.address = q.value(2).toString();
+        out << o;
     }
-    return names;
+    return out;
 }
 
-int otherSessions(Database &db) { return static_cast<int>(otherSessionNames(db).size()); }
+int otherSessions(Database &db) { return static_cast<int>(otherSessionList(db).size()); }
 
-OtherSessionsError::OtherSessionsError(const QStringList &names)
-    : DbError(QStringLiteral("%1 other sessions use the database.").arg(names.size())),
-      m_sessions(static_cast<int>(names.size())), m_names(names)
+OtherSessionsError::OtherSessionsError(const QList<OtherSession> &list)
+    : DbError(QStringLiteral("%1 other sessions use the database.").arg(list.size())), m_list(list)
 {
 }
 
@@ -681,7 +674,7 @@ void restoreDatabase(Database &db, const QString &file)
     if (db.isSqlite()) {
         sqliteRestore(db, file);
     } else {
-        const QStringList others = otherSessionNames(db);
+        const QList<OtherSession> others = otherSessionList(db);
         if (!others.isEmpty())
             throw OtherSessionsError(others);
         pgRestore(db, file);

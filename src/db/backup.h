@@ -53,21 +53,24 @@ bool isInsideFolder(const QString &path, const QString &folder);
 // not counted (always 0 on SQLite, whose other connections need not end for
 // a restore).
 int otherSessions(Database &db);
-// The same sessions, each named as a person can tell who it is: "user@computer"
-// for another workstation of this program (see Database::applicationName),
-// the program's name with the server's user and the address for any other.
-QStringList otherSessionNames(Database &db);
+// The same sessions, with what tells who works on each.
+struct OtherSession {
+    QString workstation;  // another workstation of this program: "user@computer" (Database::applicationName)
+    QString program;      // any other program: its application_name (may be empty)
+    QString serverUser;   // the server's user of the session
+    QString address;      // the client's address (empty: the server's own machine)
+};
+QList<OtherSession> otherSessionList(Database &db);
 
 // Thrown by restoreDatabase when other sessions use the database.
 class OtherSessionsError : public DbError {
 public:
-    explicit OtherSessionsError(const QStringList &names);
-    int sessions() const { return m_sessions; }
-    QStringList names() const { return m_names; }
+    explicit OtherSessionsError(const QList<OtherSession> &list);
+    int sessions() const { return static_cast<int>(m_list.size()); }
+    QList<OtherSession> list() const { return m_list; }
 
 private:
-    int m_sessions;
-    QStringList m_names;
+    QList<OtherSession> m_list;
 };
 
 // What was wrong with a backup file, or why a backup could not be written.

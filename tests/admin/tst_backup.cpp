@@ -246,14 +246,17 @@ private slots:
             auto own = t.connectAgain();
             QCOMPARE(backup::otherSessions(t.db()), 1);
             // Not this program's: named by its own name and the server's user.
-            QCOMPARE(backup::otherSessionNames(t.db()),
-                     QStringList{"kelvojxc-elsewhere（数据库用户" + other->scalar("SELECT current_user").toString() + "）"});
+            const QList<backup::OtherSession> list = backup::otherSessionList(t.db());
+            QCOMPARE(list.size(), 1);
+            QCOMPARE(list[0].workstation, QString());
+            QCOMPARE(list[0].program, QStringLiteral("kelvojxc-elsewhere"));
+            QCOMPARE(list[0].serverUser, other->scalar("SELECT current_user").toString());
             try {
                 backup::restoreDatabase(t.db(), file);
                 QFAIL("restore went through with another session open");
             } catch (const backup::OtherSessionsError &e) {
                 QCOMPARE(e.sessions(), 1);
-                QCOMPARE(e.names().size(), 1);
+                QCOMPARE(e.list()[0].program, QStringLiteral("kelvojxc-elsewhere"));
             }
             QCOMPARE(test::tablesRows(t.db(), kTables), later);
             other.reset();
@@ -549,11 +552,14 @@ private slots:
         const QStringList saved = test::tablesRows(t.db(), kTables);
 
         putData(t.db(), "2");
-        std::unique_ptr<db::Database> elsewhere;
+        std::unique_ptr<db::Database> elsewhere, tool;
         if (t.isPostgres()) {
             elsewhere = t.connectAgain();
             // Another workstation of the program: its user and computer.
             elsewhere->exec("SET application_name = 'kelvojxc-1-2 E002@ws-b'");
+            // And another program: its name and the server's user.
+            tool = t.connectAgain();
+            tool->exec("SET application_name = 'psql'");
         }
         rec.clear();
         w->EditButtonClick();
@@ -561,10 +567,13 @@ private slots:
         if (t.isPostgres()) {
             // Another workstation is connected: refused. (The test's own
             // connection and a query window's are this program's.)
-            QCOMPARE(rec.last(), QStringLiteral("另有1个连接正在使用数据库：E002@ws-b。请其它工作站退出后再恢复。"));
+            QCOMPARE(rec.last(), QStringLiteral("另有2个连接正在使用数据库：E002@ws-b、psql（数据库用户%1）。"
+                                                "请其它工作站退出后再恢复。")
+                                     .arg(tool->scalar("SELECT current_user").toString()));
             QCOMPARE(ended, 0);
             QCOMPARE(t.db().scalar("Select count(*) From WarehouseTable").toInt(), 2);
             elsewhere.reset();
+            tool.reset();
             QTRY_COMPARE_WITH_TIMEOUT(db::backup::otherSessions(t.db()), 0, test::kWorkWaitMs);
             rec.clear();
             w->EditButtonClick();
