@@ -226,20 +226,26 @@ void TfrmBackupRestore::AddButtonClick()
     db::Database &db = appDb();
     const QString file = db::backup::backupFileName(m_folder);
     const db::Params row = {{QStringLiteral("A1"), login().CurrentUserNo}, {QStringLiteral("A2"), file}};
-    QString failure;
+    QString failure, refused;
     {
         ui::WaitWindow wait(this, QStringLiteral("正在执行备份，请稍候..."));
         try {
             // The row goes in first, so that the backup lists itself once
             // it is restored.
-            db.exec(QStringLiteral("Insert Into BackupTable (UserNo, BackupFileName, BackupDate) Values (:A1, :A2, :A3)"),
-                    {row[0], row[1], {QStringLiteral("A3"), db.serverDateTime()}});
+            // The right is read again as the row is written.
+            writeWithRight(db, actingUser(), QStringLiteral("FrmBackupRestore"), Command::Edit, [&] {
+                db.exec(QStringLiteral("Insert Into BackupTable (UserNo, BackupFileName, BackupDate) "
+                                       "Values (:A1, :A2, :A3)"),
+                        {row[0], row[1], {QStringLiteral("A3"), db.serverDateTime()}});
+            });
             try {
                 db::backup::backupDatabase(db, file);
             } catch (...) {
                 db.exec(QStringLiteral("Delete From BackupTable Where UserNo = :A1 and BackupFileName = :A2"), row);
                 throw;
             }
+        } catch (const RightRefused &e) {
+            refused = e.message();
         } catch (const db::backup::BackupError &e) {
             log::failure(e);
             failure = backupFailureText(e.reason(), false);
@@ -249,6 +255,10 @@ void TfrmBackupRestore::AddButtonClick()
             if (failure.isEmpty())
                 failure = QStringLiteral("?");
         }
+    }
+    if (!refused.isEmpty()) {
+        ui::msgWarning(refused, this);
+        return;
     }
     if (!failure.isEmpty()) {
         ui::msgError(QStringLiteral("数据库备份时发生错误，错误内容为【") + failure + QStringLiteral("】。"), this);
@@ -295,10 +305,15 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
         ui::msgWarning(QStringLiteral("另有%1个连接正在使用数据库，请其它工作站退出后再恢复。").arg(n), this);
     };
     try {
+        // The user's right read again on the database that is replaced.
+        writeWithRight(db, actingUser(), QStringLiteral("FrmBackupRestore"), Command::Edit, [] {});
         if (const int n = db::backup::otherSessions(db)) {
             refuseOthers(n);
             return false;
         }
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return false;
     } catch (const std::exception &e) {
         ui::msgError(QStringLiteral("数据库恢复失败！"), e, this);
         return false;

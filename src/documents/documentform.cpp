@@ -6,6 +6,7 @@
 #include "core/loginstate.h"
 #include "core/numbering.h"
 #include "core/purchasesave.h"
+#include "core/rightcheck.h"
 #include "core/rowversion.h"
 #include "core/stockposting.h"
 #include "db/sql.h"
@@ -1164,6 +1165,12 @@ void DocumentForm::refuseAt(const QString &message, int row, int col)
     }
 }
 
+void DocumentForm::checkedWrite(Command command, const std::function<void()> &write)
+{
+    const QString form = m_kind.rightsKey.isEmpty() ? m_kind.formName : m_kind.rightsKey;
+    writeWithRight(database(), actingUser(), form, command, write);
+}
+
 bool DocumentForm::runWrite(const std::function<void()> &write, const WriteHandling &handling)
 {
     try {
@@ -1321,7 +1328,8 @@ bool DocumentForm::save()
     QString number = shown;
     const bool written = runWrite(
         [&] {
-            const QString drawn = write(database());
+            QString drawn;
+            checkedWrite(isNew ? Command::Add : Command::Edit, [&] { drawn = write(database()); });
             if (!drawn.isEmpty())
                 number = drawn;
         },
@@ -1394,7 +1402,7 @@ void DocumentForm::DeleteButtonClick()
         return;
     const int row = listPosition();
     const QString seen = LoadedEditFlag;
-    if (!runWrite([&] { m_service->remove(database(), no, seen); },
+    if (!runWrite([&] { checkedWrite(Command::Delete, [&] { m_service->remove(database(), no, seen); }); },
                   {[this](const std::exception &e) { return ownDeleteRefusal(e); }, [&] { showStored(no); },
                    transactionFailed(m_words.deleteFailed)})) {
         afterFailedDelete(no, row);
@@ -1446,7 +1454,7 @@ void DocumentForm::CheckButtonClick()
     const Write write = prepareAudit(no);
     if (!write)
         return;
-    if (!runWrite([&] { write(database()); },
+    if (!runWrite([&] { checkedWrite(Command::Audit, [&] { write(database()); }); },
                   {[this](const std::exception &e) { return refuseShortage(e, m_words.auditShortage); },
                    [&] { showStored(no); },
                    transactionFailed(m_words.auditFailed)}))
@@ -1494,7 +1502,7 @@ void DocumentForm::CancelCheckButtonClick()
         return;
     // A refusal of the stored document (cancel-audited, changed or written
     // off at another workstation meanwhile) shows it again as stored.
-    if (!runWrite([&] { write(database()); },
+    if (!runWrite([&] { checkedWrite(Command::CancelAudit, [&] { write(database()); }); },
                   {[&](const std::exception &e) {
                        if (refuseShortage(e, m_words.cancelShortage))
                            return true;

@@ -332,6 +332,9 @@ private slots:
         f.SaveButtonClick();
         QCOMPARE(rec.last(), QStringLiteral("编号为[E02]员工权限成功新增！"));
         QVERIFY(f.chk_GridSet->isHidden());
+        // The list marks the user the editor shows.
+        QCOMPARE(cell(f.AGrid, f.AGrid->currentRow(), 0), QStringLiteral("E02"));
+        QCOMPARE(f.edt_UserNo->Hint(), QStringLiteral("E02"));
         QCOMPARE(count(db(), "SELECT COUNT(*) FROM SetUserTable WHERE SetUserNo = 'E02' AND DesignReport = 1 AND "
                              "AddUserType = 1"), 1);
         QVERIFY(verifyPassword(storedPassword(db(), "E02"), ""));
@@ -393,6 +396,43 @@ private slots:
         rec.clear();
         f.DeleteButtonClick();
         QCOMPARE(rec.last(), QStringLiteral("您必需选中一个需要删除的用户权限！"));
+    }
+
+    // The editor open at a workstation whose keeper lost his rights at the
+    // other: 复制新增 of the administrator's rights onto himself is refused,
+    // and so is a change or a delete.
+    void revokedKeeperGrantsNothingFromTheOpenEditor()
+    {
+        ui::MessageRecorder rec;
+        test::TestUser clerk(db(), QStringLiteral("E05"), QStringLiteral("李会计"));
+        clerk.grant("FrmPurview").logIn();
+        TFrmPurview f;
+        f.show();
+        QVERIFY(f.CopyAddButton->isEnabled());
+        std::unique_ptr<db::Database> other = t->connectAgain();
+        deleteUserRights(*other, "Admin", "E05");
+        db().exec("INSERT INTO SetUserTable (SetUserNo) VALUES ('E01')");  // not the last rights row
+        const QStringList before = test::tablesRows(db(), {"SetUserTable", "SetUserDetailTable", "GridSetTable"});
+
+        f.loadUser("Admin");
+        f.CopyAddButtonClick();
+        chooseEmployee(f, "E05");
+        f.SaveButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+        QCOMPARE(f.EditMode, 1);
+        QCOMPARE(test::tablesRows(db(), {"SetUserTable", "SetUserDetailTable", "GridSetTable"}), before);
+        f.CancelButtonClick();
+
+        f.loadUser("Admin");
+        f.EditButtonClick();
+        f.SaveButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+        f.CancelButtonClick();
+        rec.answer(true);
+        f.loadUser("Admin");
+        f.DeleteButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+        QCOMPARE(test::tablesRows(db(), {"SetUserTable", "SetUserDetailTable", "GridSetTable"}), before);
     }
 
     void refusals_data()

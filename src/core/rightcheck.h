@@ -1,0 +1,77 @@
+#pragma once
+// The right of the user a write acts for, checked by the write itself: every
+// service of the core that changes documents, money, master rows, rights or
+// the firm's options reads the user's rows inside the transaction that
+// writes, never a copy taken at login. A user whose rights were taken away at
+// another workstation is refused from every window he still has open.
+//
+//   writeWithRight(db, actingUser(), QStringLiteral("FrmItem"), Command::Delete, [&] {
+//       ...  // the write, in the same transaction
+//   });
+
+#include "core/stockposting.h"
+
+#include <QString>
+#include <functional>
+
+namespace kelvo::db {
+class Database;
+}
+
+namespace kelvo {
+
+// The command of a form whose right a write needs. Every command needs the
+// right to open the form (SearchFlag, as HasPermission reads it) and its own
+// flag besides.
+enum class Command {
+    Open,         // SearchFlag only
+    Add,          // AddFlag
+    Edit,         // EditFlag
+    Delete,       // DeleteFlag
+    Audit,        // CheckFlag
+    CancelAudit,  // UnCheckFlag
+    Set,          // SetFlag
+};
+
+// A write refused because its user may not give the command (any more).
+// message() is noRightText(). A posting refusal, so that the document
+// screens show it as they show the other refusals of a write.
+class RightRefused : public posting::PostingRefused {
+public:
+    using posting::PostingRefused::PostingRefused;
+};
+
+// "您不具备使用本程式的权限！"
+QString noRightText();
+
+// The user the writes of this program act for: the one logged in.
+QString actingUser();
+
+// May the user log in (a rights row in SetUserTable and an employee row)?
+// Called inside the transaction that writes; on PostgreSQL the rights row
+// is held (FOR KEY SHARE) until it ends, so a change of rights made at
+// another workstation (which holds SetUserTable) either comes wholly before
+// the write or waits for it. Throws RightRefused when he may not.
+void requireUser(db::Database &db, const QString &userNo);
+// requireUser, and the user's rights row for the form grants the command.
+// Form names compare without case. Throws std::logic_error outside a
+// transaction.
+void requireRight(db::Database &db, const QString &userNo, const QString &formName, Command command);
+
+// Runs work in one document transaction (posting::runDocumentTransaction:
+// run again after a serialization failure, or joining the caller's
+// transaction), requireRight first.
+void writeWithRight(db::Database &db, const QString &userNo, const QString &formName, Command command,
+                    const std::function<void()> &work);
+
+// The same returning what work returns.
+template <class Work>
+auto writeWithRightResult(db::Database &db, const QString &userNo, const QString &formName, Command command,
+                          Work &&work) -> decltype(work())
+{
+    decltype(work()) result{};
+    writeWithRight(db, userNo, formName, command, [&] { result = work(); });
+    return result;
+}
+
+}  // namespace kelvo
