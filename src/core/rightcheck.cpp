@@ -64,13 +64,54 @@ void requireRight(db::Database &db, const QString &userNo, const QString &formNa
         throw RightRefused(noRightText());
 }
 
+void requireCategoryRight(db::Database &db, const QString &userNo, masters::Master category, Command command)
+{
+    requireUser(db, userNo);
+    QString kind, verb;
+    switch (category) {
+    case masters::Master::ItemCategory:
+        kind = QStringLiteral("ItemType");
+        break;
+    case masters::Master::PartnerCategory:
+        kind = QStringLiteral("CustomerType");
+        break;
+    case masters::Master::EmployeeCategory:
+        kind = QStringLiteral("UserType");
+        break;
+    default:
+        throw std::logic_error("no category rights for this kind");
+    }
+    switch (command) {
+    case Command::Add:
+        verb = QStringLiteral("Add");
+        break;
+    case Command::Edit:
+        verb = QStringLiteral("Edit");
+        break;
+    case Command::Delete:
+        verb = QStringLiteral("Delete");
+        break;
+    default:
+        throw std::logic_error("no category right for this command");
+    }
+    const QVariant on = db.scalar(QStringLiteral("SELECT %1 FROM SetUserTable WHERE SetUserNo = :u").arg(verb + kind),
+                                  {{QStringLiteral("u"), userNo}});
+    if (on.toInt() == 0)
+        throw RightRefused(noRightText());
+}
+
+void writeChecked(db::Database &db, const std::function<void()> &check, const std::function<void()> &work)
+{
+    posting::runDocumentTransaction(db, [&] {
+        check();
+        work();
+    });
+}
+
 void writeWithRight(db::Database &db, const QString &userNo, const QString &formName, Command command,
                     const std::function<void()> &work)
 {
-    posting::runDocumentTransaction(db, [&] {
-        requireRight(db, userNo, formName, command);
-        work();
-    });
+    writeChecked(db, [&] { requireRight(db, userNo, formName, command); }, work);
 }
 
 }  // namespace kelvo

@@ -9,6 +9,7 @@
 //       ...  // the write, in the same transaction
 //   });
 
+#include "core/masterkind.h"
 #include "core/stockposting.h"
 
 #include <QString>
@@ -57,6 +58,15 @@ void requireUser(db::Database &db, const QString &userNo);
 // Form names compare without case. Throws std::logic_error outside a
 // transaction.
 void requireRight(db::Database &db, const QString &userNo, const QString &formName, Command command);
+
+// requireUser, and the user's rights row (SetUserTable) grants the command
+// on the categories of the kind: AddItemType, EditCustomerType,
+// DeleteUserType, ... (ItemCategory, PartnerCategory, EmployeeCategory;
+// Add, Edit or Delete).
+void requireCategoryRight(db::Database &db, const QString &userNo, masters::Master category, Command command);
+
+// Runs work in one document transaction after check (one of the above).
+void writeChecked(db::Database &db, const std::function<void()> &check, const std::function<void()> &work);
 
 // Runs work in one document transaction (posting::runDocumentTransaction:
 // run again after a serialization failure, or joining the caller's

@@ -6,6 +6,7 @@
 // and nobody hands out a right he does not hold.
 #include "core/documentservice.h"
 #include "core/firmsettings.h"
+#include "core/password.h"
 #include "core/rightcheck.h"
 #include "core/rights.h"
 #include "core/rowversion.h"
@@ -298,6 +299,63 @@ private slots:
         test::TestUser boss(f.db, "B1", "老板");
         boss.grant("FrmCompany");
         QVERIFY(!test::refusal([&] { firm::writeCompanyOptions(f.db, "B1", {{"SetUserPassword", "x"}}); }).isEmpty());
+    }
+
+    // The category commands of the lists are flags of the user's rights row,
+    // read again by the write (not the copy the login state took).
+    void categoryRightsAreReadByTheWrite_data()
+    {
+        QTest::addColumn<int>("category");
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("new item category") << int(masters::Master::ItemCategory) << Command::Add << "AddItemType";
+        QTest::newRow("changed partner category")
+            << int(masters::Master::PartnerCategory) << Command::Edit << "EditCustomerType";
+        QTest::newRow("deleted department") << int(masters::Master::EmployeeCategory) << Command::Delete
+                                            << "DeleteUserType";
+    }
+    void categoryRightsAreReadByTheWrite()
+    {
+        QFETCH(int, category);
+        QFETCH(Command, command);
+        QFETCH(QString, flag);
+        test::TestDatabase t;
+        test::TestUser user(t.db(), "U1");
+        // Every other flag on: only this one counts.
+        user.allowAll();
+        t.db().exec(QString("UPDATE SetUserTable SET %1 = 0").arg(flag));
+        user.logIn(kDay);
+        auto check = [&] {
+            return test::refusal([&] {
+                writeChecked(
+                    t.db(), [&] { requireCategoryRight(t.db(), actingUser(), masters::Master(category), command); },
+                    [] {});
+            });
+        };
+        QCOMPARE(check(), noRightText());
+        t.db().exec(QString("UPDATE SetUserTable SET %1 = 1").arg(flag));
+        QCOMPARE(check(), QString());
+        // Taken away after the login: the login state's copy does not count.
+        t.db().exec(QString("UPDATE SetUserTable SET %1 = 0").arg(flag));
+        QCOMPARE(check(), noRightText());
+    }
+
+    // A password changes only while the stored one is the one typed as the
+    // old, and only for a user who still has his rights row.
+    void passwordChangeReadsTheStoredPassword()
+    {
+        test::TestDatabase t;
+        std::unique_ptr<db::Database> other = t.connectAgain();
+        test::TestUser user(t.db(), "U1");
+        user.setPassword("old1");
+        QVERIFY(firm::changePassword(t.db(), "U1", "old1", "new1"));
+        // The other workstation's dialog still believes in old1.
+        QVERIFY(!firm::changePassword(*other, "U1", "old1", "new2"));
+        const QString stored = t.db().scalar("SELECT SetUserPassword FROM SetUserTable WHERE SetUserNo = 'U1'").toString();
+        QVERIFY(verifyPassword(stored, "new1"));
+        QVERIFY(!stored.contains("new1"));
+        t.db().exec("DELETE FROM SetUserTable WHERE SetUserNo = 'U1'");
+        QCOMPARE(test::refusal([&] { firm::changePassword(t.db(), "U1", "new1", "new3"); }), noRightText());
     }
 
     // A change of rights and a write that checks a right do not overlap:
