@@ -637,7 +637,8 @@ private slots:
     }
 
     // With KELVO_SHOTS set to a folder: pictures of every page of the
-    // editor with a user loaded and of the password dialog.
+    // editor with a user loaded, of the list after a copy is saved and of
+    // the password dialog.
     void pictures()
     {
         const QString shots = qEnvironmentVariable("KELVO_SHOTS");
@@ -653,6 +654,14 @@ private slots:
             f.cxPageControl1->setCurrentIndex(i);
             QCoreApplication::processEvents();
             f.grab().save(QDir(shots).filePath(QStringLiteral("purview-%1.png").arg(i + 1)));
+        }
+        // Saved: the list marks the new user.
+        {
+            ui::MessageRecorder rec;
+            chooseEmployee(f, "E01");
+            f.SaveButtonClick();
+            QCoreApplication::processEvents();
+            f.grab().save(QDir(shots).filePath(QStringLiteral("purview-copied.png")));
         }
         admin::TFrmChangePassword dlg;
         dlg.show();
