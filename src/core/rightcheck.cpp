@@ -66,7 +66,6 @@ void requireRight(db::Database &db, const QString &userNo, const QString &formNa
 
 void requireCategoryRight(db::Database &db, const QString &userNo, masters::Master category, Command command)
 {
-    requireUser(db, userNo);
     QString kind, verb;
     switch (category) {
     case masters::Master::ItemCategory:
@@ -94,7 +93,26 @@ void requireCategoryRight(db::Database &db, const QString &userNo, masters::Mast
     default:
         throw std::logic_error("no category right for this command");
     }
-    const QVariant on = db.scalar(QStringLiteral("SELECT %1 FROM SetUserTable WHERE SetUserNo = :u").arg(verb + kind),
+    requireUserFlag(db, userNo, verb + kind);
+}
+
+const QStringList &userRightFlags()
+{
+    static const QStringList c{
+        QStringLiteral("AddUserType"),     QStringLiteral("EditUserType"),     QStringLiteral("DeleteUserType"),
+        QStringLiteral("AddCustomerType"), QStringLiteral("EditCustomerType"), QStringLiteral("DeleteCustomerType"),
+        QStringLiteral("AddItemType"),     QStringLiteral("EditItemType"),     QStringLiteral("DeleteItemType"),
+        QStringLiteral("SelfCheck"),       QStringLiteral("AddReport"),        QStringLiteral("DeleteReport"),
+        QStringLiteral("DesignReport"),    QStringLiteral("ShowAppPrice"),     QStringLiteral("ShowInPrice")};
+    return c;
+}
+
+void requireUserFlag(db::Database &db, const QString &userNo, const QString &flag)
+{
+    if (!userRightFlags().contains(flag))
+        throw std::logic_error("no such flag of a user's rights");
+    requireUser(db, userNo);
+    const QVariant on = db.scalar(QStringLiteral("SELECT %1 FROM SetUserTable WHERE SetUserNo = :u").arg(flag),
                                   {{QStringLiteral("u"), userNo}});
     if (on.toInt() == 0)
         throw RightRefused(noRightText());

@@ -13,6 +13,7 @@
 #include "core/stockposting.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace kelvo::db {
@@ -59,6 +60,13 @@ void requireUser(db::Database &db, const QString &userNo);
 // transaction.
 void requireRight(db::Database &db, const QString &userNo, const QString &formName, Command command);
 
+// The flags of a user's rights row (SetUserTable) beside the rights of
+// forms: AddUserType, ..., AddReport, DeleteReport, DesignReport,
+// ShowAppPrice, ShowInPrice.
+const QStringList &userRightFlags();
+// requireUser, and the flag (one of userRightFlags(), as the schema spells
+// it) of his rights row is on.
+void requireUserFlag(db::Database &db, const QString &userNo, const QString &flag);
 // requireUser, and the user's rights row (SetUserTable) grants the command
 // on the categories of the kind: AddItemType, EditCustomerType,
 // DeleteUserType, ... (ItemCategory, PartnerCategory, EmployeeCategory;

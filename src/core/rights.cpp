@@ -75,18 +75,6 @@ int rightsAdministrators(db::Database &db)
 
 namespace {
 
-// The flags of a user's row in SetUserTable.
-const QStringList &userFlagColumns()
-{
-    static const QStringList c{
-        QStringLiteral("AddUserType"),     QStringLiteral("EditUserType"),     QStringLiteral("DeleteUserType"),
-        QStringLiteral("AddCustomerType"), QStringLiteral("EditCustomerType"), QStringLiteral("DeleteCustomerType"),
-        QStringLiteral("AddItemType"),     QStringLiteral("EditItemType"),     QStringLiteral("DeleteItemType"),
-        QStringLiteral("SelfCheck"),       QStringLiteral("AddReport"),        QStringLiteral("DeleteReport"),
-        QStringLiteral("DesignReport"),    QStringLiteral("ShowAppPrice"),     QStringLiteral("ShowInPrice")};
-    return c;
-}
-
 // The flags of a rights row of a form.
 const QStringList &formFlagColumns()
 {
@@ -105,12 +93,12 @@ QSet<QString> heldRights(db::Database &db, const QString &userNo)
     QSet<QString> held;
     const db::Params p{{QStringLiteral("u"), userNo}};
     QSqlQuery u = db.exec(QStringLiteral("SELECT %1 FROM SetUserTable WHERE SetUserNo = :u")
-                              .arg(userFlagColumns().join(QStringLiteral(", "))),
+                              .arg(userRightFlags().join(QStringLiteral(", "))),
                           p);
     if (u.next())
-        for (int i = 0; i < userFlagColumns().size(); ++i)
+        for (int i = 0; i < userRightFlags().size(); ++i)
             if (u.value(i).toInt() != 0)
-                held.insert(QLatin1Char('\n') + userFlagColumns().at(i));
+                held.insert(QLatin1Char('\n') + userRightFlags().at(i));
     QSqlQuery f = db.exec(QStringLiteral("SELECT FormName, %1 FROM SetUserDetailTable WHERE UserNo = :u")
                               .arg(formFlagColumns().join(QStringLiteral(", "))),
                           p);
