@@ -3,6 +3,7 @@
 #include "core/loginstate.h"
 #include "db/database.h"
 
+#include <QSqlQuery>
 #include <stdexcept>
 
 namespace kelvo {
@@ -37,30 +38,53 @@ QString noRightText() { return QStringLiteral("您不具备使用本程式的权
 
 QString actingUser() { return login().CurrentUserNo; }
 
-void requireUser(db::Database &db, const QString &userNo)
+namespace {
+
+// One statement reads all a check needs: the user's rights row (held: a
+// change of rights takes SetUserTable whole, see writeRights, so it waits
+// for this write or this waits for it), whether he has an employee row
+// (column 0), and `columns` of the rights row and beside it (from 1 on).
+// Refused when he has no rights row or no employee row.
+QSqlQuery heldUserRow(db::Database &db, const QString &userNo, const QString &columns, db::Params params)
 {
     if (!db.inTransaction())
         throw std::logic_error("a right is checked inside the transaction that writes");
     if (userNo.trimmed().isEmpty())
         throw RightRefused(noRightText());
-    // The rights row first, held: a change of rights takes SetUserTable
-    // whole (writeRights), so it waits for this write or this waits for it.
-    const db::Params p{{QStringLiteral("u"), userNo}};
-    const bool hasRights =
-        db.exec(QStringLiteral("SELECT SetUserNo FROM SetUserTable WHERE SetUserNo = :u") + db.forKeyShare(), p).next();
-    if (!hasRights || !db.exec(QStringLiteral("SELECT UserNo FROM UserTable WHERE UserNo = :u"), p).next())
+    params.append({QStringLiteral("u"), userNo});
+    QSqlQuery q = db.exec(QStringLiteral("SELECT CASE WHEN EXISTS (SELECT 1 FROM UserTable e WHERE e.UserNo = "
+                                         "s.SetUserNo) THEN 1 ELSE 0 END%1 FROM SetUserTable s WHERE s.SetUserNo = :u")
+                                  .arg(columns.isEmpty() ? QString() : QStringLiteral(", ") + columns) +
+                              db.forKeyShare(),
+                          params);
+    if (!q.next() || q.value(0).toInt() == 0)
         throw RightRefused(noRightText());
+    return q;
 }
+
+}  // namespace
+
+void requireUser(db::Database &db, const QString &userNo) { heldUserRow(db, userNo, {}, {}); }
 
 void requireRight(db::Database &db, const QString &userNo, const QString &formName, Command command)
 {
-    requireUser(db, userNo);
     const QString flag = commandFlagColumn(command);
-    QSqlQuery q = db.exec(QStringLiteral("SELECT SearchFlag%1 FROM SetUserDetailTable WHERE UserNo = :u AND FormName = :f")
-                              .arg(flag.isEmpty() ? QString() : QStringLiteral(", ") + flag),
-                          {{QStringLiteral("u"), userNo}, {QStringLiteral("f"), formName}});
-    // A null flag is off, as the screens read it (ReadFormRights).
-    if (!q.next() || q.value(0).toInt() == 0 || (!flag.isEmpty() && q.value(1).toInt() == 0))
+    // Each placeholder stands once: the form's name bound twice.
+    auto formFlag = [](const QString &column, const QString &placeholder) {
+        return QStringLiteral("(SELECT d.%1 FROM SetUserDetailTable d WHERE d.UserNo = s.SetUserNo AND "
+                              "d.FormName = :%2)")
+            .arg(column, placeholder);
+    };
+    QString columns = formFlag(QStringLiteral("SearchFlag"), QStringLiteral("f"));
+    db::Params params{{QStringLiteral("f"), formName}};
+    if (!flag.isEmpty()) {
+        columns += QStringLiteral(", ") + formFlag(flag, QStringLiteral("f2"));
+        params.append({QStringLiteral("f2"), formName});
+    }
+    QSqlQuery q = heldUserRow(db, userNo, columns, params);
+    // No row of the form, or a null flag, is off, as the screens read it
+    // (ReadFormRights).
+    if (q.value(1).toInt() == 0 || (!flag.isEmpty() && q.value(2).toInt() == 0))
         throw RightRefused(noRightText());
 }
 
@@ -111,10 +135,7 @@ void requireUserFlag(db::Database &db, const QString &userNo, const QString &fla
 {
     if (!userRightFlags().contains(flag))
         throw std::logic_error("no such flag of a user's rights");
-    requireUser(db, userNo);
-    const QVariant on = db.scalar(QStringLiteral("SELECT %1 FROM SetUserTable WHERE SetUserNo = :u").arg(flag),
-                                  {{QStringLiteral("u"), userNo}});
-    if (on.toInt() == 0)
+    if (heldUserRow(db, userNo, QStringLiteral("s.") + flag, {}).value(1).toInt() == 0)
         throw RightRefused(noRightText());
 }
 
