@@ -442,6 +442,9 @@ private slots:
         QTest::newRow("copy-add, no user") << "copy" << "使用复制新增前必需先选中一个复制员工的权限！";
         QTest::newRow("modify, no user") << "modify" << "使用修改前必需先选中一个需修改员工的权限！";
         QTest::newRow("delete the last user") << "deleteLast" << "系统中至少保留一个用户权限,您无法进行用户权限删除作业！";
+        // Another user keeps his rights: what stops it is the rights editor.
+        QTest::newRow("delete the last keeper of the rights editor")
+            << "deleteLastKeeper" << "系统中至少保留一个可使用系统使用权限设置的用户，您无法进行用户权限删除作业！";
         QTest::newRow("save without employee") << "saveEmpty" << "员工编号不可为空！";
         QTest::newRow("employee not in service") << "saveRetired" << "员工编号不可为空！";
     }
@@ -450,6 +453,8 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, message);
         ui::MessageRecorder rec;
+        if (command == "deleteLastKeeper")
+            db().exec("INSERT INTO SetUserTable (SetUserNo) VALUES ('E01')");
         const QStringList before = test::tablesRows(db(), {"SetUserTable", "SetUserDetailTable", "GridSetTable"});
         TFrmPurview f;
         f.show();
@@ -460,6 +465,12 @@ private slots:
         else if (command == "deleteLast") {
             f.loadUser("Admin");  // loaded, and still the only user
             f.DeleteButtonClick();
+        } else if (command == "deleteLastKeeper") {
+            f.loadUser("Admin");
+            rec.answer(true);
+            f.DeleteButtonClick();
+            QVERIFY(rec.has("确定要删除编号为[Admin]的员工权限吗？"));
+            rec.messages.removeFirst();
         } else {
             f.AddButtonClick();
             if (command == "saveRetired")
