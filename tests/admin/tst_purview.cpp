@@ -435,6 +435,34 @@ private slots:
         QCOMPARE(test::tablesRows(db(), {"SetUserTable", "SetUserDetailTable", "GridSetTable"}), before);
     }
 
+    // A keeper of the rights editor who holds nothing else copies the
+    // administrator's rights onto another user: refused, nothing written;
+    // the editor's own rights he may give.
+    void keeperGrantsOnlyWhatHeHolds()
+    {
+        ui::MessageRecorder rec;
+        test::TestUser keeper(db(), QStringLiteral("K01"), QStringLiteral("人事"));
+        keeper.grant("FrmPurview").logIn();
+        const QStringList before = test::tablesRows(db(), {"SetUserTable", "SetUserDetailTable", "GridSetTable"});
+        TFrmPurview f;
+        f.show();
+        f.loadUser("Admin");
+        f.CopyAddButtonClick();
+        chooseEmployee(f, "E01");
+        f.SaveButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("您无法授予自己不具备的权限，本次作业无法保存！"));
+        QCOMPARE(rec.lastIcon(), ui::MsgIcon::Warning);
+        QCOMPARE(f.EditMode, 1);
+        QCOMPARE(test::tablesRows(db(), {"SetUserTable", "SetUserDetailTable", "GridSetTable"}), before);
+        f.CancelButtonClick();
+        f.loadUser("K01");
+        f.CopyAddButtonClick();
+        chooseEmployee(f, "E01");
+        f.SaveButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("编号为[E01]员工权限成功新增！"));
+        QCOMPARE(flagsOf(db(), "E01", "FrmPurview"), QStringLiteral("11111111111"));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("command");
