@@ -371,6 +371,19 @@ void TfrmBackupRestore::DeleteButtonClick()
         return;
     const QString file = DBGridEh1->currentValue(QStringLiteral("BackupFileName")).toString();
     const QString userNo = DBGridEh1->currentValue(QStringLiteral("UserNo")).toString();
+    // The right read again before the file goes, and with the row.
+    auto deleteChecked = [&](const std::function<void()> &work) {
+        writeWithRight(appDb(), actingUser(), QStringLiteral("FrmBackupRestore"), Command::Delete, work);
+    };
+    try {
+        deleteChecked([] {});
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
+    } catch (const std::exception &e) {
+        ui::msgFailure(e, this);
+        return;
+    }
     if (QFileInfo::exists(file)) {
         if (!db::backup::isInsideFolder(file, m_folder)) {
             ui::msgWarning(QStringLiteral("文件【%1】不在备份目录【%2】中，不能删除！")
@@ -384,8 +397,12 @@ void TfrmBackupRestore::DeleteButtonClick()
         }
     }
     try {
-        appDb().exec(QStringLiteral("Delete From BackupTable Where UserNo = :A1 and BackupFileName = :A2"),
-                     {{QStringLiteral("A1"), userNo}, {QStringLiteral("A2"), file}});
+        deleteChecked([&] {
+            appDb().exec(QStringLiteral("Delete From BackupTable Where UserNo = :A1 and BackupFileName = :A2"),
+                         {{QStringLiteral("A1"), userNo}, {QStringLiteral("A2"), file}});
+        });
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
     } catch (const std::exception &e) {
         ui::msgFailure(e, this);
     }
