@@ -4,7 +4,6 @@
 #include "core/assemblydoc.h"
 #include "core/costadjust.h"
 #include "core/documentdesc.h"
-#include "core/loginstate.h"
 #include "core/moneydocs.h"
 #include "core/rightcheck.h"
 #include "core/purchaseaudit.h"

@@ -1,9 +1,11 @@
 #pragma once
 // The right of the user a write acts for, checked by the write itself: every
-// service of the core that changes documents, money, master rows, rights or
-// the firm's options reads the user's rows inside the transaction that
-// writes, never a copy taken at login. A user whose rights were taken away at
-// another workstation is refused from every window he still has open.
+// write of documents, money, master rows, rights and the firm's options reads
+// the user's rows inside the transaction that writes (the document services,
+// the rights and the firm's settings here in the core; the screens' writes
+// through writeWithRight), never a copy taken at login. A user whose rights
+// were taken away at another workstation is refused from every window he
+// still has open. The screens keep asking first, before any transaction.
 //
 //   writeWithRight(db, actingUser(), QStringLiteral("FrmItem"), Command::Delete, [&] {
 //       ...  // the write, in the same transaction
