@@ -226,20 +226,26 @@ void TfrmBackupRestore::AddButtonClick()
     db::Database &db = appDb();
     const QString file = db::backup::backupFileName(m_folder);
     const db::Params row = {{QStringLiteral("A1"), login().CurrentUserNo}, {QStringLiteral("A2"), file}};
-    QString failure;
+    QString failure, refused;
     {
         ui::WaitWindow wait(this, QStringLiteral("正在执行备份，请稍候..."));
         try {
             // The row goes in first, so that the backup lists itself once
             // it is restored.
-            db.exec(QStringLiteral("Insert Into BackupTable (UserNo, BackupFileName, BackupDate) Values (:A1, :A2, :A3)"),
-                    {row[0], row[1], {QStringLiteral("A3"), db.serverDateTime()}});
+            // The right is read again as the row is written.
+            writeWithRight(db, actingUser(), QStringLiteral("FrmBackupRestore"), Command::Edit, [&] {
+                db.exec(QStringLiteral("Insert Into BackupTable (UserNo, BackupFileName, BackupDate) "
+                                       "Values (:A1, :A2, :A3)"),
+                        {row[0], row[1], {QStringLiteral("A3"), db.serverDateTime()}});
+            });
             try {
                 db::backup::backupDatabase(db, file);
             } catch (...) {
                 db.exec(QStringLiteral("Delete From BackupTable Where UserNo = :A1 and BackupFileName = :A2"), row);
                 throw;
             }
+        } catch (const RightRefused &e) {
+            refused = e.message();
         } catch (const db::backup::BackupError &e) {
             log::failure(e);
             failure = backupFailureText(e.reason(), false);
@@ -249,6 +255,10 @@ void TfrmBackupRestore::AddButtonClick()
             if (failure.isEmpty())
                 failure = QStringLiteral("?");
         }
+    }
+    if (!refused.isEmpty()) {
+        ui::msgWarning(refused, this);
+        return;
     }
     if (!failure.isEmpty()) {
         ui::msgError(QStringLiteral("数据库备份时发生错误，错误内容为【") + failure + QStringLiteral("】。"), this);
@@ -312,11 +322,16 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
                        this);
     };
     try {
+        // The user's right read again on the database that is replaced.
+        writeWithRight(db, actingUser(), QStringLiteral("FrmBackupRestore"), Command::Edit, [] {});
         const QList<db::backup::OtherSession> list = db::backup::otherSessionList(db);
         if (!list.isEmpty()) {
             refuseOthers(list);
             return false;
         }
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return false;
     } catch (const std::exception &e) {
         ui::msgError(QStringLiteral("数据库恢复失败！"), e, this);
         return false;
@@ -374,6 +389,19 @@ void TfrmBackupRestore::DeleteButtonClick()
         return;
     const QString file = DBGridEh1->currentValue(QStringLiteral("BackupFileName")).toString();
     const QString userNo = DBGridEh1->currentValue(QStringLiteral("UserNo")).toString();
+    // The right read again before the file goes, and with the row.
+    auto deleteChecked = [&](const std::function<void()> &work) {
+        writeWithRight(appDb(), actingUser(), QStringLiteral("FrmBackupRestore"), Command::Delete, work);
+    };
+    try {
+        deleteChecked([] {});
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
+    } catch (const std::exception &e) {
+        ui::msgFailure(e, this);
+        return;
+    }
     if (QFileInfo::exists(file)) {
         if (!db::backup::isInsideFolder(file, m_folder)) {
             ui::msgWarning(QStringLiteral("文件【%1】不在备份目录【%2】中，不能删除！")
@@ -387,8 +415,12 @@ void TfrmBackupRestore::DeleteButtonClick()
         }
     }
     try {
-        appDb().exec(QStringLiteral("Delete From BackupTable Where UserNo = :A1 and BackupFileName = :A2"),
-                     {{QStringLiteral("A1"), userNo}, {QStringLiteral("A2"), file}});
+        deleteChecked([&] {
+            appDb().exec(QStringLiteral("Delete From BackupTable Where UserNo = :A1 and BackupFileName = :A2"),
+                         {{QStringLiteral("A1"), userNo}, {QStringLiteral("A2"), file}});
+        });
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
     } catch (const std::exception &e) {
         ui::msgFailure(e, this);
     }

@@ -6,6 +6,7 @@
 #include "core/loginstate.h"
 #include "core/numbering.h"
 #include "core/purchasesave.h"
+#include "core/rightcheck.h"
 #include "core/rowversion.h"
 #include "core/stockposting.h"
 #include "db/dblog.h"
@@ -1165,6 +1166,12 @@ void DocumentForm::refuseAt(const QString &message, int row, int col)
     }
 }
 
+void DocumentForm::checkedWrite(Command command, const std::function<void()> &write)
+{
+    const QString form = m_kind.rightsKey.isEmpty() ? m_kind.formName : m_kind.rightsKey;
+    writeWithRight(database(), actingUser(), form, command, write);
+}
+
 bool DocumentForm::runWrite(const std::function<void()> &write, const WriteHandling &handling)
 {
     try {
@@ -1350,7 +1357,8 @@ bool DocumentForm::save()
             // commit whose answer is lost can be found again.
             db::Database::CommitCheck check(db);
             try {
-                const QString drawn = write(db);
+                QString drawn;
+                checkedWrite(isNew ? Command::Add : Command::Edit, [&] { drawn = write(db); });
                 if (!drawn.isEmpty())
                     number = drawn;
             } catch (const db::DbError &e) {
@@ -1486,7 +1494,7 @@ void DocumentForm::DeleteButtonClick()
         return;
     const int row = listPosition();
     const QString seen = LoadedEditFlag;
-    if (!runWrite([&] { m_service->remove(database(), no, seen); },
+    if (!runWrite([&] { checkedWrite(Command::Delete, [&] { m_service->remove(database(), no, seen); }); },
                   {[this](const std::exception &e) { return ownDeleteRefusal(e); }, [&] { showStored(no); },
                    transactionFailed(m_words.deleteFailed)})) {
         afterFailedDelete(no, row);
@@ -1538,7 +1546,7 @@ void DocumentForm::CheckButtonClick()
     const Write write = prepareAudit(no);
     if (!write)
         return;
-    if (!runWrite([&] { write(database()); },
+    if (!runWrite([&] { checkedWrite(Command::Audit, [&] { write(database()); }); },
                   {[this](const std::exception &e) { return refuseShortage(e, m_words.auditShortage); },
                    [&] { showStored(no); },
                    transactionFailed(m_words.auditFailed)}))
@@ -1586,7 +1594,7 @@ void DocumentForm::CancelCheckButtonClick()
         return;
     // A refusal of the stored document (cancel-audited, changed or written
     // off at another workstation meanwhile) shows it again as stored.
-    if (!runWrite([&] { write(database()); },
+    if (!runWrite([&] { checkedWrite(Command::CancelAudit, [&] { write(database()); }); },
                   {[&](const std::exception &e) {
                        if (refuseShortage(e, m_words.cancelShortage))
                            return true;

@@ -559,6 +559,10 @@ protected:
         std::function<void(const std::exception &)> failed;
     };
     bool runWrite(const std::function<void()> &write, const WriteHandling &handling);
+    // A write of the kind in one transaction that first reads the user's
+    // right for the command on the kind's rights row again (a right taken
+    // away at another workstation holds in this open window).
+    void checkedWrite(Command command, const std::function<void()> &write);
     // A failed handler: the transaction-failed box, the reason in text's %1
     // (the database's text without the statement). databaseOnly: only
     // database failures are shown, with the database's whole text; any

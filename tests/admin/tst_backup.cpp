@@ -589,6 +589,52 @@ private slots:
         closeAppDb();
     }
 
+    // The user's rights taken away at another workstation while the window
+    // is open: backup, restore and delete are refused, nothing changes.
+    void windowRefusesAUserWhoseRightsWent()
+    {
+        test::TestDatabase t;
+        t.installAsAppDb();
+        test::TestUser user(t.db());
+        user.grant("FrmBackupRestore").logIn();
+        QTemporaryDir exe;
+        login().ExePath = exe.path() + "/";
+        int ended = 0;
+        TfrmBackupRestore::setProgramEnder([&ended] { ++ended; });
+        putData(t.db(), "1");
+        auto w = std::make_unique<TfrmBackupRestore>();
+        w->show();
+        ui::MessageRecorder rec;
+        w->AddButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("数据库成功备份！"));
+        const QString file = w->DBGridEh1->currentValue("BackupFileName").toString();
+
+        std::unique_ptr<db::Database> other = t.connectAgain();
+        other->exec("DELETE FROM SetUserDetailTable WHERE UserNo = :u", {{"u", user.userNo()}});
+        other->exec("DELETE FROM SetUserTable WHERE SetUserNo = :u", {{"u", user.userNo()}});
+        other.reset();
+        if (t.isPostgres())
+            QTRY_COMPARE_WITH_TIMEOUT(db::backup::otherSessions(t.db()), 0, test::kWorkWaitMs);
+        putData(t.db(), "2");
+        const QStringList before = test::tablesRows(t.db(), kTables);
+        const QStringList files = QDir(w->backupFolder()).entryList(QDir::Files);
+        rec.answer(true);
+        w->AddButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+        w->EditButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+        QCOMPARE(ended, 0);
+        w->DeleteButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(QDir(w->backupFolder()).entryList(QDir::Files), files);
+        QCOMPARE(test::tablesRows(t.db(), kTables), before);
+        QCOMPARE(t.db().scalar("Select count(*) From BackupTable").toInt(), 1);
+        TfrmBackupRestore::setProgramEnder({});
+        w.reset();
+        closeAppDb();
+    }
+
     void windowRestoreFromAFile()
     {
         test::TestDatabase t;

@@ -372,19 +372,19 @@ private slots:
         admin2.grant("FrmPurview");
         clerk.grant("FrmItem");
         QCOMPARE(rightsAdministrators(f.db), 2);
-        deleteUserRights(f.db, "U1");
-        QCOMPARE(test::refusal([&] { deleteUserRights(*f.other, "U2"); }), lastRightsUserText());
+        deleteUserRights(f.db, "U2", "U1");
+        QCOMPARE(test::refusal([&] { deleteUserRights(*f.other, "U2", "U2"); }), lastAdministratorDeleteText());
         QCOMPARE(rightsAdministrators(f.db), 1);
         // Nor may the last administrator lose the right to open the editor.
         QCOMPARE(test::refusal([&] {
-                     writeRights(*f.other, lastAdministratorText(), [&] {
+                     writeRights(*f.other, {"U2", Command::Edit, "U2"}, lastAdministratorText(), [&] {
                          f.other->exec("UPDATE SetUserDetailTable SET SearchFlag = 0 WHERE UserNo = 'U2'");
                      });
                  }),
                  lastAdministratorText());
         QCOMPARE(rightsAdministrators(f.db), 1);
         // Other users come and go.
-        deleteUserRights(*f.other, "U3");
+        deleteUserRights(*f.other, "U2", "U3");
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM SetUserTable").toInt(), 1);
     }
 
