@@ -1019,13 +1019,15 @@ private slots:
         const bool pg = t->isPostgres();
         auto waitingSessions = [this] {
             return db().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                               "application_name = :me AND pid <> pg_backend_pid() AND wait_event_type = 'Lock'",
+                               "split_part(application_name, ' ', 1) = :me AND pid <> pg_backend_pid() AND "
+                               "wait_event_type = 'Lock'",
                                {{"me", db::Database::sessionName()}})
                 .toInt();
         };
         auto activeSessions = [this] {
             return db().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                               "application_name = :me AND pid <> pg_backend_pid() AND state = 'active'",
+                               "split_part(application_name, ' ', 1) = :me AND pid <> pg_backend_pid() AND "
+                               "state = 'active'",
                                {{"me", db::Database::sessionName()}})
                 .toInt();
         };

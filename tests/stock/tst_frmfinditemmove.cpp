@@ -560,6 +560,7 @@ void TstFrmFindItemMove::conditionDialogReplacesTheList()
     });
     driver.reject();
     w->dxBarButton7->trigger();
+    QVERIFY(test::waitUntilOpened(*w));
     QCOMPARE(numbersShown(*w), QStringList({"CR2605001", "XC2606001", "RK2606001"}));
     w->dxBarButton7->trigger();
     QVERIFY(driver.done());
@@ -570,6 +571,7 @@ void TstFrmFindItemMove::conditionDialogReplacesTheList()
     w->Combobox1->setCurrentIndex(-1);
     msgs->clear();
     w->SpeedButton1Click();
+    QVERIFY(test::waitUntilOpened(*w));
     QVERIFY(msgs->messages.isEmpty());
     QCOMPARE(numbersShown(*w), QStringList({"CR2605001", "XC2606001", "RK2606001", "RK2606002"}));
 }
