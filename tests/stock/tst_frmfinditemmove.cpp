@@ -524,7 +524,8 @@ void TstFrmFindItemMove::conditionStatement()
     dlg.BitBtn1->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(shape(dlg.SQL), "Select * From ItemMoveView1 Where (ItemMoveDate Between ? And ?)" + terms +
-                                 " Order by WarehouseNo,ItemNo,ItemMoveDate,ItemMoveWorkDate,MoveType,RelationNo");
+                                 " Order by WarehouseNo,ItemNo,ItemMoveDate,ItemMoveWorkDate,ItemMovePostNo,"
+                                 "MoveType,RelationNo");
     QCOMPARE(values(dlg.SQL), QStringList({"2026-06-01", "2026-06-10"}) + bound);
     QStringList numbers;
     QSqlQuery q = t->db().exec(dlg.SQL.text, dlg.SQL.params);
