@@ -211,7 +211,7 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
     for (int i = 0; i < posted.size(); ++i)
         refuseUnrecordableNumbers(i + 1, {{posted[i].amount, kMoneyAmountColumn, QStringLiteral("金额")}});
     for (const posting::MoneyDocumentLine &l : posted)
-        doc.linesTotal += l.amount;
+        doc.linesTotal = roundMoney(doc.linesTotal + l.amount);
     const QString partnerName =
         db.scalar(QStringLiteral("SELECT CustomerName FROM CustomerTable WHERE CustomerNo = :c"),
                   {{QStringLiteral("c"), doc.customerNo}})
