@@ -449,7 +449,7 @@ private slots:
                     .toString();
             };
             QCOMPARE(type("SalesMasterTable", "SalesTotalPrice"), QString("numeric,19,4"));
-            QCOMPARE(type("ItemMoveTable", "ItemMoveStocksPrice"), QString("numeric,0,0"));  // computed from unit costs
+            QCOMPARE(type("ItemMoveTable", "ItemMoveStocksPrice"), QString("numeric,1000,4"));  // computed from unit costs
             QCOMPARE(type("AccountTable", "AccountBalance"), QString("numeric,19,4"));
             QCOMPARE(type("ItemMoveTable", "ItemMoveInUnitPrice"), QString("double precision,53,0"));
             QCOMPARE(type("SalesDetailTable", "SalesQuantity"), QString("double precision,53,0"));

@@ -6,13 +6,13 @@
 -- PostgreSQL keeps them as numeric(19,4): the conversion rounds what is
 -- held to four places, so that residues such as -2.8e-17 become 0. The
 -- amounts the cost procedures compute from unit costs (the ledger's, the
--- monthly table's and the cost of delivered and returned lines) are numeric
--- without a bound, held to four places by the program: an average over
--- stock that went below zero can reach values far beyond the range of an
--- amount, which these columns keep as the procedure computed them, as they
--- did before. Elsewhere a value that is not finite or that money cannot
--- hold (15 digits before the point) becomes NULL: such values were never
--- valid amounts.
+-- monthly table's and the cost of delivered and returned lines) are
+-- numeric(1000,4), which holds any finite double at four places: an
+-- average over stock that went below zero can reach values far beyond the
+-- range of an amount, which these columns keep as the procedure computed
+-- them, as they did before. A value that is not finite, or elsewhere one
+-- that money cannot hold (15 digits before the point), becomes NULL: such
+-- values were never valid amounts.
 --
 -- SQLite keeps REAL values that the program always writes rounded to four
 -- places and sums in fixed point (kelvo_msum, registered on every
@@ -108,7 +108,8 @@ ALTER TABLE SalesMasterTable
 ALTER TABLE SalesDetailTable
   ALTER COLUMN TaxPrice TYPE numeric(19,4) USING kelvo_exact_money(TaxPrice),
   ALTER COLUMN SalesPrice TYPE numeric(19,4) USING kelvo_exact_money(SalesPrice),
-  ALTER COLUMN SalesCostPrice TYPE numeric USING round(CAST(SalesCostPrice AS numeric), 4);
+  ALTER COLUMN SalesCostPrice TYPE numeric(1000,4)
+    USING CASE WHEN abs(SalesCostPrice) < 'Infinity' THEN round(CAST(SalesCostPrice AS numeric), 4) END;
 
 -- @pg
 ALTER TABLE SalesBackoutMasterTable
@@ -121,7 +122,8 @@ ALTER TABLE SalesBackoutMasterTable
 ALTER TABLE SalesBackoutDetailTable
   ALTER COLUMN TaxPrice TYPE numeric(19,4) USING kelvo_exact_money(TaxPrice),
   ALTER COLUMN SalesBackoutPrice TYPE numeric(19,4) USING kelvo_exact_money(SalesBackoutPrice),
-  ALTER COLUMN SalesBackoutCostPrice TYPE numeric USING round(CAST(SalesBackoutCostPrice AS numeric), 4);
+  ALTER COLUMN SalesBackoutCostPrice TYPE numeric(1000,4)
+    USING CASE WHEN abs(SalesBackoutCostPrice) < 'Infinity' THEN round(CAST(SalesBackoutCostPrice AS numeric), 4) END;
 
 -- @pg
 ALTER TABLE InStocksMasterTable
@@ -157,17 +159,25 @@ ALTER TABLE CheckStocksDetailTable
 
 -- @pg
 ALTER TABLE ItemMoveTable
-  ALTER COLUMN ItemMoveInPrice TYPE numeric USING round(CAST(ItemMoveInPrice AS numeric), 4),
-  ALTER COLUMN ItemMoveOutPrice TYPE numeric USING round(CAST(ItemMoveOutPrice AS numeric), 4),
-  ALTER COLUMN ItemMoveStocksPrice TYPE numeric USING round(CAST(ItemMoveStocksPrice AS numeric), 4),
-  ALTER COLUMN ItemMoveInTaxPrice TYPE numeric USING round(CAST(ItemMoveInTaxPrice AS numeric), 4);
+  ALTER COLUMN ItemMoveInPrice TYPE numeric(1000,4)
+    USING CASE WHEN abs(ItemMoveInPrice) < 'Infinity' THEN round(CAST(ItemMoveInPrice AS numeric), 4) END,
+  ALTER COLUMN ItemMoveOutPrice TYPE numeric(1000,4)
+    USING CASE WHEN abs(ItemMoveOutPrice) < 'Infinity' THEN round(CAST(ItemMoveOutPrice AS numeric), 4) END,
+  ALTER COLUMN ItemMoveStocksPrice TYPE numeric(1000,4)
+    USING CASE WHEN abs(ItemMoveStocksPrice) < 'Infinity' THEN round(CAST(ItemMoveStocksPrice AS numeric), 4) END,
+  ALTER COLUMN ItemMoveInTaxPrice TYPE numeric(1000,4)
+    USING CASE WHEN abs(ItemMoveInTaxPrice) < 'Infinity' THEN round(CAST(ItemMoveInTaxPrice AS numeric), 4) END;
 
 -- @pg
 ALTER TABLE MonthInOutStocksTable
-  ALTER COLUMN StartPrice TYPE numeric USING round(CAST(StartPrice AS numeric), 4),
-  ALTER COLUMN CurrentInPrice TYPE numeric USING round(CAST(CurrentInPrice AS numeric), 4),
-  ALTER COLUMN CurrentOutPrice TYPE numeric USING round(CAST(CurrentOutPrice AS numeric), 4),
-  ALTER COLUMN EndPrice TYPE numeric USING round(CAST(EndPrice AS numeric), 4);
+  ALTER COLUMN StartPrice TYPE numeric(1000,4)
+    USING CASE WHEN abs(StartPrice) < 'Infinity' THEN round(CAST(StartPrice AS numeric), 4) END,
+  ALTER COLUMN CurrentInPrice TYPE numeric(1000,4)
+    USING CASE WHEN abs(CurrentInPrice) < 'Infinity' THEN round(CAST(CurrentInPrice AS numeric), 4) END,
+  ALTER COLUMN CurrentOutPrice TYPE numeric(1000,4)
+    USING CASE WHEN abs(CurrentOutPrice) < 'Infinity' THEN round(CAST(CurrentOutPrice AS numeric), 4) END,
+  ALTER COLUMN EndPrice TYPE numeric(1000,4)
+    USING CASE WHEN abs(EndPrice) < 'Infinity' THEN round(CAST(EndPrice AS numeric), 4) END;
 
 -- @pg
 ALTER TABLE MonthRateTable
