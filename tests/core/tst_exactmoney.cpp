@@ -18,6 +18,8 @@
 #include "testdb.h"
 
 #include <QtTest>
+#include <cmath>
+#include <limits>
 #include <random>
 
 namespace { namespace KELVO_TEST_SCOPE {
@@ -426,9 +428,14 @@ private slots:
         db.exec("INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerAcceptPrice, "
                 "CustomerAcceptOkPrice, CustomerAcceptNoPrice) VALUES ('C1', 'XC1', 0.3, :ok, :no)",
                 {{"ok", 0.1 + 0.2}, {"no", residue}});
+        // A total that was let through as not finite before numbers were
+        // refused where they are typed.
+        db.exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesTotalPrice) VALUES ('XC2', '2026-06-10', :t)",
+                {{"t", std::numeric_limits<double>::infinity()}});
         db::schema::upgrade(db);
 
-        QSqlQuery m = db.exec("SELECT SalesTotalPrice, SalesTotalTaxPrice, SalesFreePrice FROM SalesMasterTable");
+        QSqlQuery m = db.exec("SELECT SalesTotalPrice, SalesTotalTaxPrice, SalesFreePrice FROM SalesMasterTable "
+                              "WHERE SalesNo = 'XC1'");
         QVERIFY(m.next());
         QVERIFY(m.value(0).toDouble() == 0.3);
         QVERIFY(m.value(1).toDouble() == 234881.295);
@@ -440,6 +447,10 @@ private slots:
         QVERIFY(l.value(2).toDouble() == 1.0);
         QVERIFY(db.scalar("SELECT CustomerAcceptNoPrice FROM CustomerAcceptTable").toDouble() == 0.0);
         QCOMPARE(db.scalar("SELECT COUNT(*) FROM CustomerAcceptTable WHERE CustomerAcceptNoPrice <> 0").toInt(), 0);
+        // PostgreSQL holds no infinite amount: the upgrade leaves it empty
+        // (SQLite keeps what the file holds).
+        const QVariant infinite = db.scalar("SELECT SalesTotalPrice FROM SalesMasterTable WHERE SalesNo = 'XC2'");
+        QVERIFY(db.isPostgres() ? infinite.isNull() : std::isinf(infinite.toDouble()));
         if (db.isPostgres()) {
             const auto type = [&](const QString &table, const QString &column) {
                 return db
