@@ -7,6 +7,7 @@
 #include "core/moneyposting.h"
 #include "core/numbering.h"
 #include "core/rowversion.h"
+#include "core/money.h"
 #include "db/database.h"
 
 #include <QSqlQuery>
@@ -248,8 +249,8 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
             line.summary = kPayableSummary;
             line.total = T;
             line.discount = F;
-            line.payable = T - F;
-            line.openBefore = T - F;
+            line.payable = roundMoney(T - F);
+            line.openBefore = roundMoney(T - F);
 
             double settledBefore = 0;
             if (W > kEps) {
@@ -264,14 +265,14 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
                 money.writeOff(posting::Side::Payable, k1No, writeOff->prepaymentNo, k1.amount);
                 settledBefore = k1.amount;
             }
-            const double cash = P - settledBefore;
+            const double cash = roundMoney(P - settledBefore);
             if (std::fabs(cash) > kEps) {
                 posting::MoneyDocument k = pay;
                 k.type = QStringLiteral("应付款");
                 k.amount = cash;
                 posting::MoneyDocumentLine l2 = line;
                 l2.settledBefore = settledBefore;
-                l2.openBefore = T - F - settledBefore;
+                l2.openBefore = roundMoney(T - F - settledBefore);
                 l2.amount = cash;
                 bookPayment(db, money, k, l2, no,
                             QStringLiteral("支付厂商【%1 %2】货款").arg(c.partnerNo, c.partnerName), true);

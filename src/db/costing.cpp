@@ -1,5 +1,7 @@
 #include "db/costing.h"
 
+#include "core/money.h"
+
 #include "db/pgbinary.h"
 #include "db/pgrows.h"
 #include "db/pgwire.h"
@@ -941,8 +943,12 @@ private:
         }
     }
 
+    // Amounts are kept as money (four places), unit costs and quantities
+    // as they come.
     void store(const LedgerRow &r, double outUnit, double outPrice, double bq, double bu, double bp)
     {
+        outPrice = roundMoney(outPrice);
+        bp = roundMoney(bp);
         if (!r.in)
             noteOut(r, outPrice);
         if (!differs(r.outUnit, outUnit) && !differs(r.outPrice, outPrice) && !differs(r.balQty, bq) &&

@@ -6,6 +6,7 @@
 
 #include "db/dblog.h"
 #include "db/dialect.h"
+#include "db/moneysum.h"
 #include "db/pgpipeline.h"
 #include "db/sqlitestatements.h"
 #include "db/walcheckpoint.h"
@@ -295,6 +296,8 @@ void Database::initConnection()
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
         exec(QStringLiteral("PRAGMA recursive_triggers=OFF"));
+        if (!registerMoneySum(static_cast<sqlite3 *>(sqliteConnection())))
+            throw DbError(QStringLiteral("kelvo_msum could not be registered"));
         m_walCheckpoints = installWalCheckpoints(static_cast<sqlite3 *>(sqliteConnection()), m_databaseName);
     } else {
         exec(QStringLiteral("SET client_min_messages TO warning"));

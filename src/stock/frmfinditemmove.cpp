@@ -22,7 +22,8 @@ const ui::ScreenRegistrar frmfinditemmoveRegistered({QStringLiteral("FrmFindItem
                                      ui::ScreenKind::MdiChild,
                                      [](QWidget *parent) -> QWidget * { return new TFrmFindItemMove(parent); }});
 
-const QString kSort = QStringLiteral("WarehouseNo,ItemNo,ItemMoveDate,ItemMoveWorkDate,MoveType,RelationNo");
+const QString kSort =
+    QStringLiteral("WarehouseNo,ItemNo,ItemMoveDate,ItemMoveWorkDate,ItemMovePostNo,MoveType,RelationNo");
 
 }  // namespace
 

@@ -56,6 +56,8 @@ const struct {
     {"0030_kept_plans.sql", "946c6205783c134cfea5219e01432fe0aa36c1e5961c4fa46a9fb68d776d0d4a"},
     {"0031_ledger_posting_order.sql", "a0757898aba66c11e2e211bba40a072a587d6b6fb2f663026ff4369658d223bf"},
     {"0032_settled_residues.sql", "1e5eb839a4f2fe9654fc53d671608d3e0753aa2a55284353d8bcc72ea86c5469"},
+    {"0033_exact_money.sql", "267e00d6954feb1f026a6b275f239a807a1b6ec3cde5fdc752d3781aa923789e"},
+    {"0034_ledger_list_posting_order.sql", "629ddbb89b9d8e2fdc911fb76a62e699a0a216c817b05051e91b6a44d6bf3816"},
 };
 // Steps up to this one made views of their own; later ones leave views to
 // the view scripts.

@@ -137,20 +137,21 @@ SELECT m.SalesNo AS SalesNo, m.SalesDate AS SalesDate, m.SalesStatus AS SalesSta
        m.SalesCustomerNo AS SalesCustomerNo, c.CustomerName AS CustomerName, m.SalesPerson AS SalesPerson,
        u.UserName AS UserName, m.SalesWarehouseNo AS SalesWarehouseNo,
        m.SalesTotalPrice AS SalesTotalPrice, m.SalesFreePrice AS SalesFreePrice,
-       COALESCE((SELECT SUM(d.SalesCostPrice) FROM SalesDetailTable d WHERE d.SalesNo = m.SalesNo), 0) AS SalesCostPrice,
-       m.SalesTotalPrice - m.SalesFreePrice
-         - COALESCE((SELECT SUM(d.SalesCostPrice) FROM SalesDetailTable d WHERE d.SalesNo = m.SalesNo), 0) AS SalesRatePrice
+       COALESCE((SELECT $MSUM(d.SalesCostPrice) FROM SalesDetailTable d WHERE d.SalesNo = m.SalesNo), 0) AS SalesCostPrice,
+       ROUND(m.SalesTotalPrice - m.SalesFreePrice
+         - COALESCE((SELECT $MSUM(d.SalesCostPrice) FROM SalesDetailTable d WHERE d.SalesNo = m.SalesNo), 0), 4)
+         AS SalesRatePrice
 FROM SalesMasterTable m
 LEFT JOIN CustomerTable c ON c.CustomerNo = m.SalesCustomerNo
 LEFT JOIN UserTable u ON u.UserNo = m.SalesPerson
 UNION ALL
 SELECT b.SalesBackoutNo, b.SalesBackoutDate, b.SalesBackoutStatus, b.SalesBackoutCustomerNo, c.CustomerName,
        b.SalesBackoutPerson, u.UserName, b.SalesBackoutWarehouse, 0 - b.SalesBackoutTotalPrice, 0,
-       0 - COALESCE((SELECT SUM(d.SalesBackoutCostPrice) FROM SalesBackoutDetailTable d
+       0 - COALESCE((SELECT $MSUM(d.SalesBackoutCostPrice) FROM SalesBackoutDetailTable d
                      WHERE d.SalesBackoutNo = b.SalesBackoutNo), 0),
-       0 - b.SalesBackoutTotalPrice
-         + COALESCE((SELECT SUM(d.SalesBackoutCostPrice) FROM SalesBackoutDetailTable d
-                     WHERE d.SalesBackoutNo = b.SalesBackoutNo), 0)
+       ROUND(0 - b.SalesBackoutTotalPrice
+         + COALESCE((SELECT $MSUM(d.SalesBackoutCostPrice) FROM SalesBackoutDetailTable d
+                     WHERE d.SalesBackoutNo = b.SalesBackoutNo), 0), 4)
 FROM SalesBackoutMasterTable b
 LEFT JOIN CustomerTable c ON c.CustomerNo = b.SalesBackoutCustomerNo
 LEFT JOIN UserTable u ON u.UserNo = b.SalesBackoutPerson;

@@ -10,8 +10,8 @@ LEFT JOIN UserTypeTable ut ON ut.UserTypeNo = m.DueDept;
 CREATE VIEW DueCXView AS
 SELECT m.DueNo AS DueNo, m.DueDate AS DueDate, m.DueNote AS DueNote, m.DuePrice AS DuePrice,
        m.DueCustomerNo AS DueCustomerNo,
-       ROUND(COALESCE((SELECT SUM(x.CXPrice) FROM CXTable x WHERE x.YFNo = m.DueNo), 0), 4) AS YesDuePrice,
-       ROUND(m.DuePrice - COALESCE((SELECT SUM(x.CXPrice) FROM CXTable x WHERE x.YFNo = m.DueNo), 0), 4) AS NoDuePrice,
+       ROUND(COALESCE((SELECT $MSUM(x.CXPrice) FROM CXTable x WHERE x.YFNo = m.DueNo), 0), 4) AS YesDuePrice,
+       ROUND(m.DuePrice - COALESCE((SELECT $MSUM(x.CXPrice) FROM CXTable x WHERE x.YFNo = m.DueNo), 0), 4) AS NoDuePrice,
        c.CustomerName AS VardonName, m.DuePerson AS DuePerson, u.UserName AS UserName, m.DueDept AS DueDept,
        m.DueOtherNo AS DueOtherNo, m.DueWorkUserNo AS DueWorkUserNo, m.DuePaymentName AS DuePaymentName,
        m.DueInvoiceNo AS DueInvoiceNo
@@ -174,8 +174,8 @@ LEFT JOIN ARMasterTable r ON r.ARNo = a.CustomerAcceptNo;
 CREATE VIEW AcceptCXView AS
 SELECT m.AcceptNo AS AcceptNo, m.AcceptCustomerNo AS AcceptCustomerNo, m.AcceptDate AS AcceptDate,
        m.AcceptNote AS AcceptNote, m.AcceptPrice AS AcceptPrice,
-       ROUND(COALESCE((SELECT SUM(x.CXPrice) FROM AcceptCXTable x WHERE x.YFNo = m.AcceptNo), 0), 4) AS YesAcceptPrice,
-       ROUND(m.AcceptPrice - COALESCE((SELECT SUM(x.CXPrice) FROM AcceptCXTable x WHERE x.YFNo = m.AcceptNo), 0), 4) AS NoAcceptPrice,
+       ROUND(COALESCE((SELECT $MSUM(x.CXPrice) FROM AcceptCXTable x WHERE x.YFNo = m.AcceptNo), 0), 4) AS YesAcceptPrice,
+       ROUND(m.AcceptPrice - COALESCE((SELECT $MSUM(x.CXPrice) FROM AcceptCXTable x WHERE x.YFNo = m.AcceptNo), 0), 4) AS NoAcceptPrice,
        c.CustomerName AS CustomerName, m.AcceptPerson AS AcceptPerson, u.UserName AS UserName,
        m.AcceptDept AS AcceptDept, m.AcceptOtherNo AS AcceptOtherNo, m.AcceptWorkUser AS AcceptWorkUser,
        m.AcceptInvoiceNo AS AcceptInvoiceNo, m.AcceptPaymentName AS AcceptPaymentName
@@ -197,8 +197,8 @@ LEFT JOIN UserTable wu ON wu.UserNo = m.AcceptWorkUser;
 CREATE VIEW CustomerPaymentAcceptView AS
 SELECT c.CustomerNo AS CustomerNo, c.CustomerName AS CustomerName, c.CustomerType AS CustomerType,
        c.CustomerTypeNo AS CustomerTypeNo,
-       COALESCE((SELECT SUM(p.CustomerPaymentPrice) FROM CustomerPaymentTable p
+       COALESCE((SELECT $MSUM(p.CustomerPaymentPrice) FROM CustomerPaymentTable p
                  WHERE p.CustomerNo = c.CustomerNo AND p.CustomerPaymentNo = '00000000000'), 0) AS CustomerPaymentPrice,
-       COALESCE((SELECT SUM(a.CustomerAcceptPrice) FROM CustomerAcceptTable a
+       COALESCE((SELECT $MSUM(a.CustomerAcceptPrice) FROM CustomerAcceptTable a
                  WHERE a.CustomerNo = c.CustomerNo AND a.CustomerAcceptNo = '00000000000'), 0) AS CustomerAcceptPrice
 FROM CustomerTable c;
