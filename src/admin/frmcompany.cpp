@@ -1,11 +1,12 @@
 #include "admin/frmcompany.h"
 
+#include "admin/registeradmin.h"
 #include "core/appcontext.h"
+#include "core/hzspell.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
 #include "db/database.h"
 #include "db/sql.h"
-#include "core/hzspell.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
@@ -28,8 +29,6 @@
 namespace kelvo::admin {
 
 namespace {
-const ui::ScreenRegistrar frmcompanyRegistered({QStringLiteral("FrmCompany"), QStringLiteral("TFrmCompany"), ui::ScreenKind::Modal,
-                               [](QWidget *parent) -> QWidget * { return new TFrmCompany(parent); }});
 
 QLabel *note(const QString &text, QWidget *parent)
 {
@@ -428,6 +427,12 @@ void TFrmCompany::btn2Click()
     rebuildCodes(QStringLiteral("CustomerTable"), QStringLiteral("CustomerNo"), QStringLiteral("CustomerName"),
                  QStringLiteral("CustomerQuick"), QStringLiteral("确定要重新产生客户速记码吗？"),
                  QStringLiteral("目前没有客户资料存在,无法产生！"), QStringLiteral("客户速记码成功产生！"));
+}
+
+void registerFrmCompany(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmCompany"), QStringLiteral("TFrmCompany"), ui::ScreenKind::Modal,
+                 [](QWidget *parent) -> QWidget * { return new TFrmCompany(parent); }});
 }
 
 }  // namespace kelvo::admin

@@ -7,6 +7,7 @@
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 #include "platform/screenregistry.h"
+#include "stock/registerstock.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -18,10 +19,6 @@ using documents::fieldRow;
 using documents::FieldSpec;
 
 namespace {
-
-const ui::ScreenRegistrar frmcostRegistered({QStringLiteral("FrmCost"), QStringLiteral("TFrmCost"),
-                                             ui::ScreenKind::MdiChild,
-                                             [](QWidget *parent) -> QWidget * { return new TFrmCost(parent); }});
 
 // The cost adjustment's line cells by their roles in the kind's role map.
 int costColumn(LineRole role) { return lineRolesOf(entry::KindCost).column(role); }
@@ -209,6 +206,13 @@ documents::DocumentForm::SaveWrite TFrmCost::prepareSave(bool isNew)
     return [h = header(), lines = *lines, seen](db::Database &db) {
         return saveCostAdjustment(db, h, lines, seen, StockDocOptions::fromLogin());
     };
+}
+
+void registerFrmCost(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmCost"), QStringLiteral("TFrmCost"),
+                 ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmCost(parent); }});
 }
 
 }  // namespace kelvo::stock

@@ -9,6 +9,7 @@
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "stock/registerstock.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -27,10 +28,6 @@ using documents::numberRow;
 using documents::NumberFormat;
 
 namespace {
-
-const ui::ScreenRegistrar frminoutstocksRegistered({QStringLiteral("FrmInOutStocks"), QStringLiteral("TFrmInOutStocks"),
-                                     ui::ScreenKind::MdiChild,
-                                     [](QWidget *parent) -> QWidget * { return new TFrmInOutStocks(parent); }});
 
 // The grids' item reminder in the status bar.
 QString assemblyTipText()
@@ -351,6 +348,13 @@ QString TFrmInOutStocks::cancelAuditRefusal() const
     if (isGeneratedAssembly(value(currentRecord(), QStringLiteral("InOutStocksOtherNo")).toString().trimmed()))
         return QStringLiteral("当前单据是由销售出库单自动产生，无法进行反审核!");
     return {};
+}
+
+void registerFrmInOutStocks(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmInOutStocks"), QStringLiteral("TFrmInOutStocks"),
+                 ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmInOutStocks(parent); }});
 }
 
 }  // namespace kelvo::stock
