@@ -1,6 +1,13 @@
 #include "core/documentdesc.h"
 
+#include "core/assemblydoc.h"
+#include "core/costadjust.h"
 #include "core/documentkinds.h"
+#include "core/goodsaudit.h"
+#include "core/purchaseaudit.h"
+#include "core/salesaudit.h"
+#include "core/salesreturnaudit.h"
+#include "core/stockdocs.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -133,6 +140,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("采购入库单");
         d.historyPlace = 2;
         d.rebuildPlace = 1;
+        d.goodsAudit = &stockinAuditKind;
         d.openItems = OpenItemSide::Payable;
         d.menuEntry = QStringLiteral("dxBarButton20");
         d.listForm = QStringLiteral("FrmFindStockin");
@@ -178,6 +186,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("采购退货单");
         d.historyPlace = 3;
         d.rebuildPlace = 2;
+        d.goodsAudit = &backoutAuditKind;
         d.openItems = OpenItemSide::Payable;
         d.menuEntry = QStringLiteral("dxBarButton21");
         d.listForm = QStringLiteral("FrmFindBackout");
@@ -308,6 +317,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("销售出库单");
         d.historyPlace = 7;
         d.rebuildPlace = 4;
+        d.goodsAudit = &salesAuditKind;
         d.openItems = OpenItemSide::Receivable;
         d.menuEntry = QStringLiteral("dxBarButton26");
         d.listForm = QStringLiteral("FrmFindSales");
@@ -354,6 +364,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("销售退货单");
         d.historyPlace = 8;
         d.rebuildPlace = 5;
+        d.goodsAudit = &salesBackoutAuditKind;
         d.openItems = OpenItemSide::Receivable;
         d.menuEntry = QStringLiteral("dxBarButton27");
         d.listForm = QStringLiteral("FrmFindSalesBackout");
@@ -394,6 +405,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("其它入库单");
         d.historyPlace = 10;
         d.rebuildPlace = 3;
+        d.goodsAudit = []() -> const GoodsAuditKind & { return stockDocAuditKind(StockDocKind::In); };
         d.menuEntry = QStringLiteral("dxBarButton29");
         d.listForm = QStringLiteral("FrmFindInStocks");
         d.lineListForms = {QStringLiteral("FrmFindInStocksDetail")};
@@ -432,6 +444,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("其它出库单");
         d.historyPlace = 11;
         d.rebuildPlace = 6;
+        d.goodsAudit = []() -> const GoodsAuditKind & { return stockDocAuditKind(StockDocKind::Out); };
         d.menuEntry = QStringLiteral("dxBarButton30");
         d.listForm = QStringLiteral("FrmFindOutStocks");
         d.lineListForms = {QStringLiteral("FrmFindOutStocksDetail")};
@@ -470,6 +483,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("库存调拨单");
         d.historyPlace = 13;
         d.rebuildPlace = 8;
+        d.goodsAudit = []() -> const GoodsAuditKind & { return stockDocAuditKind(StockDocKind::Move); };
         d.menuEntry = QStringLiteral("dxBarButton31");
         d.listForm = QStringLiteral("FrmFindMove");
         d.lineListForms = {QStringLiteral("FrmFindMoveDetail")};
@@ -508,6 +522,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("库存盘点单");
         d.historyPlace = 12;
         d.rebuildPlace = 7;
+        d.goodsAudit = []() -> const GoodsAuditKind & { return stockDocAuditKind(StockDocKind::Count); };
         d.menuEntry = QStringLiteral("dxBarButton32");
         d.listForm = QStringLiteral("FrmFindCheckStocks");
         d.lineListForms = {QStringLiteral("FrmFindCheckStocksDetail")};
@@ -550,6 +565,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("商品拆组单");
         d.historyPlace = 15;
         d.rebuildPlace = 9;
+        d.goodsAudit = &assemblyAuditKind;
         d.menuEntry = QStringLiteral("dxBarButton150");
         list.append(describe(QStringLiteral("CZ"), d));
     }
@@ -585,6 +601,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("成本调整单");
         d.historyPlace = 14;
         d.rebuildPlace = 10;
+        d.goodsAudit = &costAdjustmentAuditKind;
         d.menuEntry = QStringLiteral("dxBarButton145");
         d.listForm = QStringLiteral("FrmFindCost");
         d.lineListForms = {QStringLiteral("FrmFindCostDetail")};

@@ -21,6 +21,8 @@
 
 namespace kelvo {
 
+struct GoodsAuditKind;
+
 // Which price family proposes a line's unit price, discount and tax.
 enum class PriceFamily {
     Purchase,  // purchase price source, DefaultDiscount, supplier / purchase tax (StockinTax)
@@ -173,6 +175,9 @@ struct DocumentDescription {
     // Place among the kinds whose audited documents a ledger rebuild posts
     // again, in posting order; 0: the kind posts no stock.
     int rebuildPlace = 0;
+    // The audit of a kind that posts stock: the columns it reads and the
+    // ledger lines it posts (a rebuild posts them again); null for the others.
+    const GoodsAuditKind &(*goodsAudit)() = nullptr;
     // The open items its audit writes; the open-item lists open its documents.
     OpenItemSide openItems = OpenItemSide::None;
 

@@ -212,6 +212,9 @@ const GoodsAuditKind &stockDocAuditKind(StockDocKind kind)
         k.amountColumn = l.amount;
         k.discountColumn.clear();
         k.taxColumn.clear();
+        k.postedLines = [kind](db::Database &db, GoodsAudit &, const ClaimedDocument &c) {
+            return posting::DocumentLines{c.doc, stockDocStockLines(db, kind, c)};
+        };
         return k;
     };
     static const GoodsAuditKind in = make(StockDocKind::In);

@@ -6,6 +6,7 @@
 #include "core/businesshistory.h"
 #include "core/documentdesc.h"
 #include "core/documentkinds.h"
+#include "core/goodsaudit.h"
 #include "core/masterrows.h"
 #include "db/database.h"
 #include "testdb.h"
@@ -138,6 +139,13 @@ private slots:
             QVERIFY2(postsStock == (k.rebuildPlace > 0), qPrintable(k.formName));
             if (k.rebuildPlace > 0)
                 places.insert(k.rebuildPlace);
+            // Its audit is the kind's own and says which ledger lines it
+            // posts: the rebuild posts the same again.
+            QVERIFY2(postsStock == (k.goodsAudit != nullptr), qPrintable(k.formName));
+            if (k.goodsAudit) {
+                QVERIFY2(k.goodsAudit().doc == &k, qPrintable(k.formName));
+                QVERIFY2(bool(k.goodsAudit().postedLines), qPrintable(k.formName));
+            }
         }
         QCOMPARE(places.size(), rebuildDescriptions().size());
         QCOMPARE(rebuildDescriptions().size(), 10);
