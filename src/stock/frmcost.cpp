@@ -102,7 +102,7 @@ documents::DocumentFormConfig TFrmCost::formConfig()
 StockScreen TFrmCost::screen()
 {
     StockScreen s;
-    s.kind = StockDocKind::In;  // not used: the writes are the cost adjustment's own
+    // No stock document kind: the writes are the cost adjustment's own.
     s.formName = QStringLiteral("FrmCost");
     s.title = QStringLiteral("成本调整单");
     s.workPersonField = QStringLiteral("edt_CostWorkPerson");
@@ -123,7 +123,7 @@ StockScreen TFrmCost::screen()
 
 TFrmCost::TFrmCost(QWidget *parent, db::Database *db) : TFrmStockDoc(screen(), formConfig(), parent, db)
 {
-    setCommands(costAdjustService(), commandWords());
+    setCommands(costAdjustService(), stockWords());
     edt_CostWorkPerson = edt_WorkPerson;
     setUpLookups();
 }

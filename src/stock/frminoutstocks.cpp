@@ -65,8 +65,7 @@ documents::DocumentLinesConfig TFrmInOutStocks::assemblyLinesConfig(bool parts)
 StockScreen TFrmInOutStocks::screen()
 {
     StockScreen s;
-    // Not used by this screen, which writes through the assembly core.
-    s.kind = StockDocKind::In;
+    // No stock document kind: the screen writes through the assembly core.
     s.formName = QStringLiteral("FrmInOutStocks");
     s.title = QStringLiteral("拆组单");
     s.workPersonField = QStringLiteral("edt_InOutStocksWorkPerson");
@@ -165,7 +164,7 @@ documents::DocumentFormConfig TFrmInOutStocks::formConfig()
 TFrmInOutStocks::TFrmInOutStocks(QWidget *parent, db::Database *db)
     : TFrmStockDoc(screen(), formConfig(), parent, db)
 {
-    setCommands(assemblyService(), commandWords());
+    setCommands(assemblyService(), stockWords());
     DBEditEh3 = lookup(QStringLiteral("DBEditEh3"));
     edt_InOutStocksWorkPerson = edt_WorkPerson;
     DBNumberEditEh3 = lineEdit(QStringLiteral("DBNumberEditEh3"));

@@ -271,7 +271,8 @@ TFrmStockDoc::TFrmStockDoc(const StockScreen &screen, const documents::DocumentF
                            db::Database *db)
     : DocumentForm(documents::requiredDescription(screen.formName), config, parent, db), m_screen(screen)
 {
-    setCommands(stockDocService(screen.kind), stockWords());
+    if (screen.kind)
+        setCommands(stockDocService(*screen.kind), stockWords());
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
     DBEditEh4 = lookup(QStringLiteral("DBEditEh4"));
@@ -370,7 +371,7 @@ QStringList TFrmStockDoc::moveTypes() const
     if (m_screen.kind != StockDocKind::In && m_screen.kind != StockDocKind::Out)
         return {};
     return db::column(database(), QStringLiteral("Select MoveName From MoveTypeTable Where MoveType = :A1"),
-                      {{QStringLiteral("A1"), words(m_screen.kind).direction}});
+                      {{QStringLiteral("A1"), words(*m_screen.kind).direction}});
 }
 
 void TFrmStockDoc::fillMoveTypes()
@@ -536,7 +537,7 @@ std::optional<QList<StockDocLine>> TFrmStockDoc::readLines()
 
 CommandWords TFrmStockDoc::stockWords() const
 {
-    CommandWords w = stockDocService(m_screen.kind).words();
+    CommandWords w = m_screen.kind ? stockDocService(*m_screen.kind).words() : CommandWords();
     w.auditedDelete = m_screen.deleteRefusal;
     w.deleteQuestion = m_screen.deleteQuestion;
     w.deleteFailed = m_screen.deleteFailure;
@@ -562,7 +563,8 @@ documents::DocumentForm::SaveWrite TFrmStockDoc::prepareSave(bool isNew)
     std::optional<QList<StockDocLine>> lines = readLines();
     if (!lines)
         return {};
-    return serviceSave(stockDocService(m_screen.kind), isNew, header(), std::move(*lines));
+    Q_ASSERT(m_screen.kind);  // a screen without a kind saves through its own prepareSave
+    return serviceSave(stockDocService(*m_screen.kind), isNew, header(), std::move(*lines));
 }
 
 void TFrmStockDoc::reloadAfterSaveConflict(const QString &number)
