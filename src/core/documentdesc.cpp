@@ -18,6 +18,22 @@ using masters::Master;
 
 namespace {
 
+// The other stock-in and stock-out documents: their columns by role, named
+// after the kind ("InStocksDept").
+ColumnRoles otherStockColumns(const QString &stem)
+{
+    return {{ColumnRole::Department, stem + QStringLiteral("Dept")},
+            {ColumnRole::DepartmentName, stem + QStringLiteral("DeptName")},
+            {ColumnRole::Reason, stem + QStringLiteral("Type")},
+            {ColumnRole::OtherNo, stem + QStringLiteral("OtherNo")},
+            {ColumnRole::Note, stem + QStringLiteral("MasterNote")},
+            {ColumnRole::WorkDate, stem + QStringLiteral("WorkDate")},
+            {ColumnRole::WorkPerson, stem + QStringLiteral("WorkPerson")},
+            {ColumnRole::WorkPersonName, stem + QStringLiteral("WorkPersonName")},
+            {ColumnRole::TotalQuantity, stem + QStringLiteral("TotalQuantity")},
+            {ColumnRole::LineNote, stem + QStringLiteral("DetailNote")}};
+}
+
 // Prefix and numbering title come from the one table of document kinds.
 DocumentDescription describe(const QString &prefix, DocumentDescription d)
 {
@@ -394,6 +410,7 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsView = QStringLiteral("InStocksSetView");
         d.pickerKind = 8;
         d.lineRoles = stockLineRoles();
+        d.columns = otherStockColumns(QStringLiteral("InStocks"));
         d.scanKind = QStringLiteral("InStocks");
         d.priceFamily = PriceFamily::Stock;
         d.personColumn = QStringLiteral("InStocksPerson");
@@ -433,6 +450,7 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsView = QStringLiteral("OutStocksSetView");
         d.pickerKind = 9;
         d.lineRoles = stockLineRoles();
+        d.columns = otherStockColumns(QStringLiteral("OutStocks"));
         d.scanKind = QStringLiteral("OutStocks");
         d.priceFamily = PriceFamily::Stock;
         d.personColumn = QStringLiteral("OutStocksPerson");
@@ -800,6 +818,12 @@ QList<MasterReference> masterReferences(const DocumentDescription &kind)
         out.append(r);
     }
     return out;
+}
+
+ColumnRoles::ColumnRoles(std::initializer_list<std::pair<ColumnRole, QString>> columns)
+{
+    for (const auto &[role, column] : columns)
+        m_columns.insert(role, column);
 }
 
 LineRoles::LineRoles(std::initializer_list<std::pair<LineRole, int>> columns)

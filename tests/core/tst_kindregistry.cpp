@@ -95,6 +95,16 @@ private slots:
             QCOMPARE(k.checkUserColumn.isEmpty(), k.checkDateColumn.isEmpty());
             for (const MasterReference &r : masterReferences(k))
                 need(k, r.table, r.column);
+            // The columns by role: of the lines in the detail table, the
+            // names in the master view, the others in the master table.
+            for (const ColumnRole role : k.columns.roles()) {
+                const QString table = role == ColumnRole::LineNote ? k.detailTable
+                                      : role == ColumnRole::DepartmentName || role == ColumnRole::WorkPersonName
+                                          ? k.masterView
+                                          : k.masterTable;
+                QVERIFY2(!k.columns.column(role).isEmpty(), qPrintable(k.formName));
+                need(k, table, k.columns.column(role));
+            }
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
