@@ -28,6 +28,7 @@ runs=(
   "bench_orders sqlite 50"
   "bench_posting sqlite 2000"
   "bench_report 50 $tmp/report.pdf"
+  "bench_rightcheck sqlite 50"
   "bench_salesaudit sqlite 2000"
   "bench_stockcount sqlite 200 50"
   "bench_stockinsave sqlite 2000 1"

@@ -1,5 +1,6 @@
 #include "masterdata/frmmovetype.h"
 
+#include "core/rightcheck.h"
 #include "core/documentkinds.h"
 #include "core/masterwrites.h"
 #include "db/sql.h"
@@ -85,11 +86,17 @@ void TFrmMoveType::DeleteButtonClick()
         }
         if (!msgQuestion(config().deleteQuestion, this))
             return;
-        if (const QString refusal = masters::deleteMasterRow(d, masters::Master::MoveType, key); !refusal.isEmpty()) {
+        const QString refusal =
+            writeWithRightResult(d, actingUser(), config().formName, Command::Delete,
+                                 [&] { return masters::deleteMasterRow(d, masters::Master::MoveType, key); });
+        if (!refusal.isEmpty()) {
             msgWarning(refusal, this);
             if (refusal != masters::rowGoneText())
                 return;
         }
+    } catch (const RightRefused &e) {
+        msgWarning(e.message(), this);
+        return;
     } catch (const db::DbError &e) {
         msgWarning(config().deleteFailure, e, this);
         return;
@@ -208,10 +215,16 @@ void TFrmEditMoveType::save()
             w.oldName = old.value(QStringLiteral("MoveName")).toString();
             w.seenVersion = old.value(QStringLiteral("UserEditFlag"));
         }
-        if (const QString refusal = masters::writeMoveType(d, w); !refusal.isEmpty()) {
+        const QString refusal =
+            writeWithRightResult(d, actingUser(), QStringLiteral("FrmMoveType"), add ? Command::Add : Command::Edit,
+                                 [&] { return masters::writeMoveType(d, w); });
+        if (!refusal.isEmpty()) {
             changedMeanwhile = true;
             throw db::DbError(refusal);
         }
+    } catch (const RightRefused &e) {
+        msgWarning(e.message(), this);
+        return;
     } catch (const std::exception &e) {
         if (add) {
             Edit1->selectAll();
