@@ -49,6 +49,7 @@ const GoodsAuditKind &stockinAuditKind()
         k.doc = documentDescription(QStringLiteral("FrmStockin"));
         Q_ASSERT(k.doc);
         k.moveKind = posting::MoveKind::PurchaseReceipt;
+        k.postedLines = partnerNoteLines(QStringLiteral("从厂商【%1】处购入商品"));
         k.warehouseColumn = k.doc->warehouseColumn;
         k.checkUserColumn = k.doc->checkUserColumn;
         k.checkDateColumn = k.doc->checkDateColumn;
@@ -65,6 +66,7 @@ const GoodsAuditKind &backoutAuditKind()
         k.doc = documentDescription(QStringLiteral("FrmBackOut"));
         Q_ASSERT(k.doc);
         k.moveKind = posting::MoveKind::PurchaseReturn;
+        k.postedLines = partnerNoteLines(QStringLiteral("退回厂商【%1】商品"));
         k.warehouseColumn = k.doc->warehouseColumn;
         k.checkUserColumn = k.doc->checkUserColumn;
         k.checkDateColumn = k.doc->checkDateColumn;
@@ -210,8 +212,7 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
         const PurchaseAuditOptions options = given.asStored(db);
         GoodsAudit audit(db, stockinAuditKind());
         const ClaimedDocument c = audit.claimForAudit(no, seen);
-        const QList<posting::StockLine> lines =
-            audit.storedLines(no, c.warehouseNo, QStringLiteral("从厂商【%1】处购入商品").arg(c.partnerName));
+        const QList<posting::StockLine> lines = stockinAuditKind().postedLines(db, audit, c).lines;
         posting::StockPosting stock(db, options.posting);
         postLines(stock, c, lines);
 
@@ -296,8 +297,7 @@ void auditBackout(db::Database &db, const QString &number, const QString &seen, 
         const PurchaseAuditOptions options = given.asStored(db);
         GoodsAudit audit(db, backoutAuditKind());
         const ClaimedDocument c = audit.claimForAudit(no, seen);
-        const QList<posting::StockLine> lines =
-            audit.storedLines(no, c.warehouseNo, QStringLiteral("退回厂商【%1】商品").arg(c.partnerName));
+        const QList<posting::StockLine> lines = backoutAuditKind().postedLines(db, audit, c).lines;
         posting::StockPosting stock(db, options.posting);
         postLines(stock, c, lines);
 

@@ -496,6 +496,7 @@ const GoodsAuditKind &salesAuditKind()
         k.doc = documentDescription(QStringLiteral("FrmSales"));
         Q_ASSERT(k.doc);
         k.moveKind = posting::MoveKind::SalesDelivery;
+        k.postedLines = partnerNoteLines(QStringLiteral("出售商品给【%1】"));
         k.warehouseColumn = k.doc->warehouseColumn;
         k.checkUserColumn = k.doc->checkUserColumn;
         k.checkDateColumn = k.doc->checkDateColumn;
@@ -590,8 +591,7 @@ void auditSales(db::Database &db, const QString &salesNo, const QString &seen, b
                     throw posting::PostingRefused(QStringLiteral("当前单据已被审核过，您无法再进行审核作业"));
                 throw;
             }
-            const QList<posting::StockLine> lines = audit.storedLines(
-                no, c.warehouseNo, QStringLiteral("出售商品给【") + c.partnerName + QStringLiteral("】"));
+            const QList<posting::StockLine> lines = salesAuditKind().postedLines(db, audit, c).lines;
             // Assembly documents first: their product enters before the
             // delivery takes it out again.
             QList<Assembly> assemblies = planAssemblies(db, c, markedLines(db, no), options);

@@ -1,6 +1,7 @@
 #include "masterdata/frmedititem.h"
 
 #include "core/masterwrites.h"
+#include "masterdata/registermasterdata.h"
 
 #include "core/lookups.h"
 #include "core/appcontext.h"
@@ -854,18 +855,18 @@ void TFrmEditItem::afterAdd()
     Edit3->setFocus();
 }
 
-namespace {
-// "新增商品" of the document screens: the item editor in new-record mode,
-// without an item list and with an empty type preset.
-const ui::ScreenRegistrar frmedititemQuickAddRegistered(
-    {QStringLiteral("FrmEditItem"), QStringLiteral("TFrmEditItem"), ui::ScreenKind::Modal,
-     [](QWidget *parent) -> QWidget * {
-         auto *dlg = new TFrmEditItem(parent);
-         dlg->Tag = 1;
-         dlg->ItemTypeNo.clear();
-         return dlg;
-     }});
-}  // namespace
+void registerFrmEditItem(ui::ScreenRegistry &screens)
+{
+    // "新增商品" of the document screens: the item editor in new-record mode,
+    // without an item list and with an empty type preset.
+    screens.add({QStringLiteral("FrmEditItem"), QStringLiteral("TFrmEditItem"), ui::ScreenKind::Modal,
+                 [](QWidget *parent) -> QWidget * {
+                     auto *dlg = new TFrmEditItem(parent);
+                     dlg->Tag = 1;
+                     dlg->ItemTypeNo.clear();
+                     return dlg;
+                 }});
+}
 
 }  // namespace kelvo::masterdata
 

@@ -4,6 +4,7 @@
 #include "core/documentkinds.h"
 #include "core/masterwrites.h"
 #include "db/sql.h"
+#include "masterdata/registermasterdata.h"
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -25,10 +26,6 @@ namespace {
 
 const QString kIn = QStringLiteral("入库");
 const QString kOut = QStringLiteral("出库");
-
-static kelvo::ui::ScreenRegistrar registerMoveTypeList({QStringLiteral("FrmMoveType"), QStringLiteral("TFrmMoveType"),
-                                                        kelvo::ui::ScreenKind::MdiChild,
-                                                        [](QWidget *parent) -> QWidget * { return new TFrmMoveType(parent); }});
 
 }  // namespace
 
@@ -254,6 +251,13 @@ void TFrmEditMoveType::save()
         l->reloadAt(type, name);
         kelvo::ui::msgInfo(QStringLiteral("资料成功修改。"), this);
     }
+}
+
+void registerFrmMoveType(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmMoveType"), QStringLiteral("TFrmMoveType"),
+                 kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmMoveType(parent); }});
 }
 
 }  // namespace kelvo::masterdata

@@ -107,14 +107,12 @@ db::Sql businessDateIs(const QString &column)
     return s;
 }
 
-void registerQueryMembers(const QList<QueryMember> &members)
+void registerQueryMembers(ui::ScreenRegistry &screens, const QList<QueryMember> &members)
 {
     for (const QueryMember &m : members) {
-        ui::ScreenRegistrar reg({m.formName, m.className, ui::ScreenKind::MdiChild,
-                                 [m](QWidget *parent) -> QWidget * {
-                                     return m.window ? m.window(m, parent) : new QueryWindow(m, parent);
-                                 }});
-        (void)reg;
+        screens.add({m.formName, m.className, ui::ScreenKind::MdiChild, [m](QWidget *parent) -> QWidget * {
+                         return m.window ? m.window(m, parent) : new QueryWindow(m, parent);
+                     }});
     }
 }
 

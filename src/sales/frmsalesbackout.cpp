@@ -10,6 +10,7 @@
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "sales/registersales.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,10 +37,6 @@ using documents::NumberFormat;
 using documents::numberRow;
 
 namespace {
-
-const kelvo::ui::ScreenRegistrar frmsalesbackoutRegistered(
-    {QStringLiteral("FrmSalesBackout"), QStringLiteral("TFrmSalesBackout"), kelvo::ui::ScreenKind::MdiChild,
-     [](QWidget *parent) -> QWidget * { return new TFrmSalesBackout(parent); }});
 
 // The sales return's line cells by their roles in the kind's role map.
 int salesReturnColumn(LineRole role) { return lineRolesOf(entry::KindSalesBackout).column(role); }
@@ -489,6 +486,12 @@ documents::DocumentForm::SaveWrite TFrmSalesBackout::prepareSave(bool isNew)
     if (!question.isEmpty() && !ui::msgQuestion(question, this))
         return {};
     return serviceSave(salesBackoutService(), isNew, header(), std::move(*lines));
+}
+
+void registerFrmSalesBackout(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmSalesBackout"), QStringLiteral("TFrmSalesBackout"), kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmSalesBackout(parent); }});
 }
 
 }  // namespace kelvo::sales

@@ -12,6 +12,7 @@
 #include "platform/frmwait.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "stock/registerstock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,9 +27,6 @@ namespace kelvo::stock {
 
 namespace {
 const QString kFormName = QStringLiteral("frmStartProcess");
-
-const ui::ScreenRegistrar frmstartprocessRegistered({kFormName, QStringLiteral("TfrmStartProcess"), ui::ScreenKind::Modal,
-                               [](QWidget *parent) -> QWidget * { return new TfrmStartProcess(parent); }});
 
 QString twoDigits(int month) { return QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0')); }
 }  // namespace
@@ -170,6 +168,12 @@ void TfrmStartProcess::BitBtn1Click()
         return;
     }
     ui::msgInfo(QStringLiteral("[%1]年[%2]月的帐务成功结算！").arg(yearText, twoDigits(month)), this);
+}
+
+void registerFrmStartProcess(ui::ScreenRegistry &screens)
+{
+    screens.add({kFormName, QStringLiteral("TfrmStartProcess"), ui::ScreenKind::Modal,
+                 [](QWidget *parent) -> QWidget * { return new TfrmStartProcess(parent); }});
 }
 
 }  // namespace kelvo::stock
