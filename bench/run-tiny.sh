@@ -17,6 +17,7 @@ export KELVO_TEST_TEMPLATE_DIR="$tmp"
 # first: the query benchmarks read the firm it fills.
 runs=(
   "bench_filldb --sqlite $tmp/firm.db --items 300 --partners 20 --warehouses 3 --moves 3000 --open-items 50"
+  "bench_moneysum $tmp/firm.db"
   "bench_queries --sqlite $tmp/firm.db --bare-runs 1"
   "bench_queryframe --sqlite $tmp/firm.db"
   "bench_selectitem --sqlite $tmp/firm.db"
