@@ -6,8 +6,10 @@
 // audited it, and lines to sign). A database whose group still holds the
 // automatic form shipped before gets the new layout; a template a user
 // designed or added is left alone. Step 0025_document_layouts.sql is this
-// output followed by the captions of the print views' new names.
+// output followed by the captions of the print views' new names; step
+// 0038_document_words.sql is the second edition's output.
 //   kelvo_maketemplates > step.sql
+//   kelvo_maketemplates 2 > step.sql
 
 #include "report/reporttemplate.h"
 
@@ -164,7 +166,9 @@ QList<Column> settledColumns(const QString &p, const QString &paid)
 Entry e(const QString &caption, const QString &f, int span = 1) { return {caption, {f}, span}; }
 Entry e2(const QString &caption, const QString &a, const QString &b, int span = 1) { return {caption, {a, b}, span}; }
 
-QList<Spec> specs()
+// edition 1: the layouts as first shipped; 2: the amount in words, the
+// transfer slip's accounts the right way round, the number on every page.
+QList<Spec> specs(int edition)
 {
     QList<Spec> out;
     const QString customer = QStringLiteral("客户");
@@ -517,8 +521,10 @@ QList<Spec> specs()
         s.header = {e(QStringLiteral("调拨单号"), "AccountMoveNo"), e(QStringLiteral("调拨日期"), "AccountMoveDate"),
                     e(QStringLiteral("原始单号"), "AccountMoveOtherNo"),
                     e(QStringLiteral("经办人"), "UserName"), e(QStringLiteral("部门"), "UserTypeName")};
-        s.columns = {textColumn(QStringLiteral("调出帐户"), "AccountMoveOut", 45),
-                     textColumn(QStringLiteral("调入帐户"), "AccountMoveIn", 45),
+        // AccountMoveIn is the account the money leaves, AccountMoveOut the
+        // one it enters (the names are the stored ones).
+        s.columns = {textColumn(QStringLiteral("调出帐户"), edition >= 2 ? "AccountMoveIn" : "AccountMoveOut", 45),
+                     textColumn(QStringLiteral("调入帐户"), edition >= 2 ? "AccountMoveOut" : "AccountMoveIn", 45),
                      number(QStringLiteral("金额"), "AccountMovePrice", 35, kAmount, Sum::Yes),
                      textColumn(QStringLiteral("摘要"), "AccountMoveSummary", 55)};
         s.total = "AccountMovePrice";
@@ -569,7 +575,7 @@ QList<Spec> specs()
     return out;
 }
 
-ReportTemplate build(const Spec &s)
+ReportTemplate build(const Spec &s, int edition)
 {
     ReportTemplate t;
     t.title = s.title;
@@ -663,8 +669,11 @@ ReportTemplate build(const Spec &s)
         }
         // The document total in figures and in capital digits.
         const QString total = field(s.total);
+        // In words on plain paper; the digits for boxes (ChineseMoney) are for
+        // pre-printed forms.
+        const QString words = edition >= 2 ? QStringLiteral("ChineseMoneyWords(") : QStringLiteral("ChineseMoney(");
         sum.objects << text(0, y, kWidth * 2 / 3, 7,
-                            s.totalCaption + QStringLiteral("（大写）：[ChineseMoney(") + s.total + QStringLiteral(")]"), 9.5,
+                            s.totalCaption + QStringLiteral("（大写）：[") + words + s.total + QStringLiteral(")]"), 9.5,
                             AlignLeftV, FrameAll, true);
         sum.objects << text(kWidth * 2 / 3, y, kWidth / 3, 7, QStringLiteral("小写：¥") + total, 9.5, AlignLeftV, FrameAll, true,
                             kAmount);
@@ -711,7 +720,15 @@ ReportTemplate build(const Spec &s)
     ReportBand footer;
     footer.type = BandType::PageFooter;
     footer.height = 6;
-    footer.objects << text(0, 1, kWidth / 2, 5, QStringLiteral("打印：[制表人]"), 8, AlignLeftV);
+    if (edition >= 2 && !s.header.isEmpty()) {
+        // Every page names its document.
+        const Entry &number = s.header.first();
+        footer.objects << text(0, 1, kWidth / 3, 5, QStringLiteral("打印：[制表人]"), 8, AlignLeftV);
+        footer.objects << text(kWidth / 3, 1, kWidth / 3, 5, number.caption + QStringLiteral("：") + field(number.fields.first()),
+                               8, AlignCenterV);
+    } else {
+        footer.objects << text(0, 1, kWidth / 2, 5, QStringLiteral("打印：[制表人]"), 8, AlignLeftV);
+    }
     footer.objects << text(kWidth / 2, 1, kWidth / 2, 5, QStringLiteral("第[PAGE]页 共[PAGECOUNT]页"), 8, AlignRightV);
     t.bands << footer;
     return t;
@@ -719,13 +736,10 @@ ReportTemplate build(const Spec &s)
 
 QString hex(const QByteArray &b) { return QString::fromLatin1(b.toHex()); }
 
-}  // namespace
-
-int main(int argc, char **argv)
+// The first layouts (step 0025): every group's row replaced while it still
+// holds the automatic form, the count sheet's row added.
+void firstLayouts(QTextStream &out)
 {
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    out.setEncoding(QStringConverter::Utf8);
     const QString document = hex(makeDocumentTemplate().toXml());
     const QString list = hex(makeListTemplate().toXml());
     out << "-- The shipped templates of the documents, the statements and the count\n"
@@ -736,8 +750,8 @@ int main(int argc, char **argv)
            "-- is replaced only while it still holds the automatic form shipped\n"
            "-- before (a template designed or added by a user stays as it is); the\n"
            "-- count sheet gets its row when it has none.\n";
-    for (const Spec &s : specs()) {
-        const QString xml = hex(build(s).toXml());
+    for (const Spec &s : specs(1)) {
+        const QString xml = hex(build(s, 1).toXml());
         const QString old = s.group == QStringLiteral("仓库盘点卡列印") ? list : document;
         out << "\n-- @sqlite\n"
             << "UPDATE ReportTable SET ReportFileName = X'" << xml << "'\nWHERE ReportType = '" << s.group
@@ -756,5 +770,48 @@ int main(int argc, char **argv)
                 << "WHERE NOT EXISTS (SELECT 1 FROM ReportTable WHERE ReportType = '" << s.group << "');\n";
         }
     }
+}
+
+// A later edition: each group's row replaced while it still holds the
+// previous edition's layout.
+void laterLayouts(QTextStream &out, int edition)
+{
+    out << "-- The shipped templates of the documents and statements print the total\n"
+           "-- in words (壹佰零壹元柒角整), the account transfer slip names the account\n"
+           "-- the money leaves and the one it enters the right way round, and every\n"
+           "-- page names its document. A group's row is replaced only while it still\n"
+           "-- holds the layout shipped before; a template a user designed or changed\n"
+           "-- stays as it is.\n";
+    const QList<Spec> before = specs(edition - 1);
+    const QList<Spec> now = specs(edition);
+    for (int i = 0; i < now.size(); ++i) {
+        const QString old = hex(build(before[i], edition - 1).toXml());
+        const QString xml = hex(build(now[i], edition).toXml());
+        if (old == xml)
+            continue;
+        const QString &group = now[i].group;
+        out << "\n-- @sqlite\n"
+            << "UPDATE ReportTable SET ReportFileName = X'" << xml << "'\nWHERE ReportType = '" << group
+            << "' AND ReportName = '标准报表' AND ReportFileName = X'" << old << "';\n";
+        out << "\n-- @pg\n"
+            << "UPDATE ReportTable SET ReportFileName = decode('" << xml << "', 'hex')\nWHERE ReportType = '" << group
+            << "' AND ReportName = '标准报表' AND ReportFileName = decode('" << old << "', 'hex');\n";
+    }
+}
+
+}  // namespace
+
+// kelvo_maketemplates      the first layouts (the start of step 0025)
+// kelvo_maketemplates 2    the second edition (step 0038)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    out.setEncoding(QStringConverter::Utf8);
+    const int edition = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1;
+    if (edition <= 1)
+        firstLayouts(out);
+    else
+        laterLayouts(out, edition);
     return 0;
 }

@@ -388,6 +388,10 @@ QVariant evalFunc(const ExprNode &n, const EvalContext &ctx)
         argc(1);
         return ChineseMoney(evalNode(*n.args.first(), ctx));
     }
+    if (f == QLatin1String("CHINESEMONEYWORDS")) {
+        argc(1);
+        return ChineseMoneyWords(evalNode(*n.args.first(), ctx));
+    }
     throw ReportError(QStringLiteral("未知的函数：") + f);
 }
 
@@ -580,6 +584,18 @@ QString ChineseMoney(const QVariant &d)
     if (!ok)
         throw ReportError(QStringLiteral("“%1”不是有效的数值").arg(s));
     return ToChineseCapitalDigits(value);
+}
+
+QString ChineseMoneyWords(const QVariant &d)
+{
+    if (!d.isValid() || d.isNull())
+        return ToChineseMoneyWords(0);
+    const QString s = formatValue(d).trimmed();
+    bool ok = false;
+    const double value = s.toDouble(&ok);
+    if (!ok)
+        throw ReportError(QStringLiteral("“%1”不是有效的数值").arg(s));
+    return ToChineseMoneyWords(value);
 }
 
 const ReportText &TextCache::get(const QString &text)

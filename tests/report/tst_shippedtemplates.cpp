@@ -312,7 +312,9 @@ private slots:
             << "AccountMoveTable|AccountMoveNo=MM2603001|AccountMoveDate=2026-03-20|AccountMovePerson=E1|AccountMoveDept=D1|"
                "AccountMoveOut=现金|AccountMoveIn=工商银行|AccountMovePrice=68.74|AccountMoveSummary=存现|"
                "AccountMoveWorkPerson=E2"
-            << QStringList{} << 68.74 << QStringList{"帐户调拨单", "现金", "工商银行", "存现", "张三", "李四"}
+            << QStringList{} << 68.74
+            // Stored the other way round: the money leaves AccountMoveIn.
+            << QStringList{"帐户调拨单", "调出帐户 调入帐户", "工商银行 现金 68.74", "存现", "张三", "李四"}
             << QStringList{"版本标记"};
         QTest::newRow("员工借支单") << "FrmJZ"
             << "JZTable|JZNo=JZ2603001|JZDate=2026-03-20|JZPerson=E1|JZDept=D1|JZAccountName=现金|JZPrice=68.74|"
@@ -368,11 +370,16 @@ private slots:
         QString flat = text;
         flat.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
         const QString figures = QLocale(QLocale::English).toString(total, 'f', 2);
-        for (const QString &s : shown + QStringList{QStringLiteral("恒通商贸有限公司"), number, ToChineseCapitalDigits(total),
+        // The total in words after 大写, never the digits meant for the boxes
+        // of a pre-printed form.
+        for (const QString &s : shown + QStringList{QStringLiteral("恒通商贸有限公司"), number,
+                                                    QStringLiteral("（大写）：") + ToChineseMoneyWords(total),
                                                     QStringLiteral("¥") + figures, QStringLiteral("制单")})
             QVERIFY2(flat.contains(s), qPrintable(k->reportGroup + ": no " + s + "\n" + text));
-        for (const QString &s : hidden)
+        for (const QString &s : hidden + QStringList{ToChineseCapitalDigits(total)})
             QVERIFY2(!flat.contains(s), qPrintable(k->reportGroup + ": " + s + "\n" + text));
+        // The page names the document at its foot, too.
+        QVERIFY2(flat.count(number) >= 2, qPrintable(k->reportGroup + "\n" + text));
 
         const QString dir = qEnvironmentVariable("KELVO_RENDER_DIR");
         if (!dir.isEmpty()) {
@@ -380,6 +387,38 @@ private slots:
                                                            QStringLiteral("-singlefile"), m_pdf,
                                                            QDir(dir).filePath(k->reportGroup)});
         }
+    }
+
+    // A document of many pages: each page names the document; the total
+    // in words closes the last.
+    void everyPageNamesItsDocument()
+    {
+        db().exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesWarehouseNo, SalesTotalPrice, "
+                  "SalesStatus) VALUES ('XC2603009', '2026-03-05', 'P1', 'W1', 1017, '已审核')");
+        for (int i = 1; i <= 90; ++i)
+            db().exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity, ItemUnitPrice, "
+                      "Discount, TaxPrice, SalesPrice) VALUES ('XC2603009', :i, 'I1', '个', 1, 11.3, 100, 0, 11.3)",
+                      {{"i", i}});
+        const DocumentDescription *k = documentDescription("FrmSales");
+        TFrmReportSelect dlg;
+        dlg.ReportType = k->reportGroup;
+        dlg.EditFlag = 1;
+        dlg.TableName = k->reportView;
+        dlg.AppFieldName = k->keyColumn;
+        dlg.AppNo = "XC2603009";
+        dlg.SortField = k->reportSort;
+        dlg.FormShow();
+        QFile::remove(m_pdf);
+        dlg.SpeedButton1Click();
+        QStringList pages = pdfText(m_pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+            pages.removeLast();
+        QVERIFY2(pages.size() >= 2, qPrintable(pages.join("\n----\n")));
+        for (const QString &page : pages)
+            QVERIFY2(page.contains("XC2603009"), qPrintable(page));
+        QString last = pages.last();
+        last.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+        QVERIFY2(last.contains(QStringLiteral("壹仟零壹拾柒元整")), qPrintable(last));
     }
 
     // The count sheet prints each warehouse's items with empty cells to
