@@ -7,7 +7,8 @@
 // automatic form shipped before gets the new layout; a template a user
 // designed or added is left alone. Step 0025_document_layouts.sql is this
 // output followed by the captions of the print views' new names; step
-// 0038_document_words.sql is the second edition's output.
+// 0038_document_words.sql is the second edition's output followed by the
+// captions of the print views' new partner columns.
 //   kelvo_maketemplates > step.sql
 //   kelvo_maketemplates 2 > step.sql
 
@@ -167,7 +168,8 @@ Entry e(const QString &caption, const QString &f, int span = 1) { return {captio
 Entry e2(const QString &caption, const QString &a, const QString &b, int span = 1) { return {caption, {a, b}, span}; }
 
 // edition 1: the layouts as first shipped; 2: the amount in words, the
-// transfer slip's accounts the right way round, the number on every page.
+// transfer slip's accounts the right way round, the number on every page,
+// the partner's address and phone from the partner.
 QList<Spec> specs(int edition)
 {
     QList<Spec> out;
@@ -572,6 +574,23 @@ QList<Spec> specs(int edition)
         s.signatures = {QStringLiteral("盘点人"), QStringLiteral("复核人"), QStringLiteral("盘点日期")};
         out << s;
     }
+    if (edition >= 2) {
+        // Goods documents print the partner's address, contact, phone and
+        // fax from the partner when the document holds none (the print
+        // views' Partner columns).
+        const QStringList goods{QStringLiteral("采购订单"), QStringLiteral("采购入库单"), QStringLiteral("采购退货单"),
+                                QStringLiteral("销售报价单"), QStringLiteral("销售订单"), QStringLiteral("销售单"),
+                                QStringLiteral("销售退货单")};
+        for (Spec &s : out) {
+            if (!goods.contains(s.group))
+                continue;
+            for (Entry &h : s.header)
+                for (QString &f : h.fields)
+                    for (const char *part : {"Address", "Contact", "Phone", "Fax"})
+                        if (f.endsWith(QLatin1String(part)) && f != QLatin1String("SalesSpeakforPlace"))
+                            f = QStringLiteral("Partner") + QLatin1String(part);
+        }
+    }
     return out;
 }
 
@@ -779,9 +798,10 @@ void laterLayouts(QTextStream &out, int edition)
     out << "-- The shipped templates of the documents and statements print the total\n"
            "-- in words (壹佰零壹元柒角整), the account transfer slip names the account\n"
            "-- the money leaves and the one it enters the right way round, and every\n"
-           "-- page names its document. A group's row is replaced only while it still\n"
-           "-- holds the layout shipped before; a template a user designed or changed\n"
-           "-- stays as it is.\n";
+           "-- page names its document; goods documents print the partner's address,\n"
+           "-- contact, phone and fax from the partner when the document holds none.\n"
+           "-- A group's row is replaced only while it still holds the layout shipped\n"
+           "-- before; a template a user designed or changed stays as it is.\n";
     const QList<Spec> before = specs(edition - 1);
     const QList<Spec> now = specs(edition);
     for (int i = 0; i < now.size(); ++i) {

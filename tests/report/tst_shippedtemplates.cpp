@@ -203,8 +203,9 @@ private slots:
             << 68.74 << goodsShown + QStringList{"销售退货单", "主仓库", "李四", "王五"} << goodsHidden + QStringList{"成本"};
 
         // Stock documents: quantities at a cost, no partner.
-        const QStringList stockShown{"300", "68.74", "张三", "螺丝", "主仓库", "李四", "王五"};
-        const QStringList stockHidden{"0.475", "版本标记"};
+        // The stored line amounts, never quantity × price (35.00, 25.00).
+        const QStringList stockShown{"300", "68.74", "40.95", "27.79", "张三", "螺丝", "主仓库", "李四", "王五"};
+        const QStringList stockHidden{"0.475", "版本标记", "35.00", "25.00"};
         QTest::newRow("其它入库单") << "FrmInStocks"
             << "InStocksMasterTable|InStocksNo=RK2603001|InStocksDate=2026-03-05|InStocksWarehouseNo=W1|InStocksPerson=E1|"
                "InStocksDept=D1|InStocksType=盘盈|InStocksTotalPrice=68.74|InStocksMasterNote=月末盘盈|InStocksWorkPerson=E2|"
@@ -387,6 +388,45 @@ private slots:
                                                            QStringLiteral("-singlefile"), m_pdf,
                                                            QDir(dir).filePath(k->reportGroup)});
         }
+    }
+
+    // A goods document without address, contact or phone of its own
+    // prints the partner's; one with its own prints its own.
+    void partnerAddressFromThePartner()
+    {
+        db().exec("UPDATE CustomerTable SET CustomerAddress = '上海市四川北路1号', CustomerFax = '021-55550001' "
+                  "WHERE CustomerNo = 'P1'");
+        db().exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesWarehouseNo, SalesTotalPrice, "
+                  "SalesAddress, SalesContact, SalesPhone, SalesFax, SalesStatus) VALUES "
+                  "('XC2603011', '2026-03-05', 'P1', 'W1', 11.3, '', '', '', '', '已审核'), "
+                  "('XC2603012', '2026-03-05', 'P1', 'W1', 11.3, '南京路2号', '赵六', '021-66660000', '', '已审核')");
+        for (const char *no : {"XC2603011", "XC2603012"})
+            db().exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity, ItemUnitPrice, "
+                      "Discount, TaxPrice, SalesPrice) VALUES (:n, 1, 'I1', '个', 1, 11.3, 100, 0, 11.3)",
+                      {{"n", QString::fromLatin1(no)}});
+        const DocumentDescription *k = documentDescription("FrmSales");
+        auto print = [&](const QString &no) {
+            TFrmReportSelect dlg;
+            dlg.ReportType = k->reportGroup;
+            dlg.EditFlag = 1;
+            dlg.TableName = k->reportView;
+            dlg.AppFieldName = k->keyColumn;
+            dlg.AppNo = no;
+            dlg.SortField = k->reportSort;
+            dlg.FormShow();
+            QFile::remove(m_pdf);
+            dlg.SpeedButton1Click();
+            QString flat = pdfText(m_pdf);
+            flat.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+            return flat;
+        };
+        const QString own = print("XC2603011");
+        for (const char *s : {"地址：上海市四川北路1号", "联系人：王经理", "电话/传真：021-55550000 021-55550001"})
+            QVERIFY2(own.contains(QString::fromUtf8(s)), qPrintable(QString::fromUtf8(s) + "\n" + own));
+        const QString typed = print("XC2603012");
+        for (const char *s : {"地址：南京路2号", "联系人：赵六", "电话/传真：021-66660000 021-55550001"})
+            QVERIFY2(typed.contains(QString::fromUtf8(s)), qPrintable(QString::fromUtf8(s) + "\n" + typed));
+        QVERIFY2(!typed.contains("四川北路"), qPrintable(typed));
     }
 
     // A document of many pages: each page names the document; the total
