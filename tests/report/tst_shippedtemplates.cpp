@@ -288,9 +288,13 @@ private slots:
                            "AcceptDetailPrice=40.95",
                            "AcceptDetailTable|AcceptNo=XS2603001|AppNo=XC2603002|AppDate=2026-03-06|AcceptSummary=销售货款|"
                            "AcceptAllPrice=27.79|AcceptFreePrice=0|AcceptPrice=27.79|AcceptOKPrice=0|AcceptNoPrice=27.79|"
-                           "AcceptDetailPrice=27.79"}
+                           "AcceptDetailPrice=27.79",
+                           // Nothing received on it: not printed.
+                           "AcceptDetailTable|AcceptNo=XS2603001|AppNo=XC2603003|AppDate=2026-03-07|AcceptSummary=销售货款|"
+                           "AcceptAllPrice=55.5|AcceptFreePrice=0|AcceptPrice=55.5|AcceptOKPrice=0|AcceptNoPrice=55.5|"
+                           "AcceptDetailPrice=0"}
             << 68.74 << QStringList{"收款单", "华东五金", "王经理", "工商银行", "张三", "127.79", "三月货款", "李四"}
-            << QStringList{"版本标记"};
+            << QStringList{"版本标记", "XC2603003", "55.50"};
 
         // Cash documents.
         QTest::newRow("其它费用单") << "FrmOtherPayment"
