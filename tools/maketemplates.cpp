@@ -169,7 +169,8 @@ Entry e2(const QString &caption, const QString &a, const QString &b, int span = 
 
 // edition 1: the layouts as first shipped; 2: the amount in words, the
 // transfer slip's accounts the right way round, the number on every page,
-// the partner's address and phone from the partner.
+// the partner's address and phone from the partner, quantity totals only
+// of lines in one unit.
 QList<Spec> specs(int edition)
 {
     QList<Spec> out;
@@ -680,7 +681,10 @@ ReportTemplate build(const Spec &s, int edition)
             x = left;
             for (int i = first; i < s.columns.size(); ++i) {
                 const Column &c = s.columns[i];
-                const QString v = c.sum == Sum::Yes ? QStringLiteral("[SUM(") + c.field + QStringLiteral(")]") : QString();
+                QString v = c.sum == Sum::Yes ? QStringLiteral("[SUM(") + c.field + QStringLiteral(")]") : QString();
+                // Quantities add up only when the lines share one unit.
+                if (edition >= 2 && c.sum == Sum::Yes && c.format == kQuantity)
+                    v = QStringLiteral("[SUMONEUNIT(") + c.field + QStringLiteral(", ItemUnit)]");
                 sum.objects << text(x, y, c.width, kRow, v, 9, c.align, FrameAll, true, c.format);
                 x += c.width;
             }
@@ -799,7 +803,8 @@ void laterLayouts(QTextStream &out, int edition)
            "-- in words (壹佰零壹元柒角整), the account transfer slip names the account\n"
            "-- the money leaves and the one it enters the right way round, and every\n"
            "-- page names its document; goods documents print the partner's address,\n"
-           "-- contact, phone and fax from the partner when the document holds none.\n"
+           "-- contact, phone and fax from the partner when the document holds none;\n"
+           "-- quantities are added up only when the lines share one unit.\n"
            "-- A group's row is replaced only while it still holds the layout shipped\n"
            "-- before; a template a user designed or changed stays as it is.\n";
     const QList<Spec> before = specs(edition - 1);

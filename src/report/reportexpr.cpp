@@ -367,6 +367,24 @@ QVariant evalFunc(const ExprNode &n, const EvalContext &ctx)
         }
         return sum;
     }
+    if (f == QLatin1String("SUMONEUNIT")) {
+        // Quantities add up only in one unit: the sum when every row has
+        // the same unit, else nothing.
+        argc(2);
+        EvalContext c = ctx;
+        double sum = 0;
+        QString unit;
+        for (int r = ctx.aggFrom; r < ctx.aggTo; ++r) {
+            c.row = r;
+            const QString u = formatValue(evalNode(*n.args.at(1), c)).trimmed();
+            if (r == ctx.aggFrom)
+                unit = u;
+            else if (u != unit)
+                return {};
+            sum += toNumber(evalNode(*n.args.first(), c));
+        }
+        return sum;
+    }
     if (f == QLatin1String("COUNT")) {
         if (n.args.isEmpty())
             return ctx.aggTo - ctx.aggFrom;

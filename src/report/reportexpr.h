@@ -9,7 +9,8 @@
 //     report variable, else PAGE (page number) or PAGECOUNT (page count);
 //   - numbers, 'text' in single quotes;
 //   - + - * / (+ joins texts), comparisons = <> < > <= >=, parentheses;
-//   - functions SUM(x), COUNT(), COUNT(x) over the band's rows (a group's
+//   - functions SUM(x), SUMONEUNIT(x, unit) (the sum when all rows have
+//     one unit, else nothing), COUNT(), COUNT(x) over the band's rows (a group's
 //     rows in its footer, the page's rows in the page footer, else every
 //     row), DGBToBig5(s), ChineseMoney(d) (digits for the boxes of a
 //     pre-printed form), ChineseMoneyWords(d) (the amount in words).

@@ -433,6 +433,38 @@ private slots:
         QVERIFY2(!typed.contains("四川北路"), qPrintable(typed));
     }
 
+    // Quantities of different units are not added up; of one unit they are.
+    void quantityTotalsOfOneUnit()
+    {
+        db().exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesWarehouseNo, SalesTotalPrice, "
+                  "SalesStatus) VALUES ('XC2603021', '2026-03-05', 'P1', 'W1', 135, '已审核'), "
+                  "('XC2603022', '2026-03-05', 'P1', 'W1', 135, '已审核')");
+        db().exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity, ItemUnitPrice, Discount, "
+                  "TaxPrice, SalesPrice) VALUES ('XC2603021', 1, 'I1', '箱', 3, 40, 100, 0, 120), "
+                  "('XC2603021', 2, 'I2', '瓶', 5, 3, 100, 0, 15), "
+                  "('XC2603022', 1, 'I1', '箱', 3, 40, 100, 0, 120), ('XC2603022', 2, 'I2', '箱', 5, 3, 100, 0, 15)");
+        const DocumentDescription *k = documentDescription("FrmSales");
+        auto summary = [&](const QString &no) {
+            TFrmReportSelect dlg;
+            dlg.ReportType = k->reportGroup;
+            dlg.EditFlag = 1;
+            dlg.TableName = k->reportView;
+            dlg.AppFieldName = k->keyColumn;
+            dlg.AppNo = no;
+            dlg.SortField = k->reportSort;
+            dlg.FormShow();
+            QFile::remove(m_pdf);
+            dlg.SpeedButton1Click();
+            QString flat = pdfText(m_pdf);
+            flat.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+            // The totals line: 合 计, the quantity, the tax, the amount.
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("合 计([^\\n]*)")).match(flat);
+            return m.hasMatch() ? m.captured(1).simplified() : flat;
+        };
+        QCOMPARE(summary("XC2603021"), QString("0.00 135.00"));
+        QCOMPARE(summary("XC2603022"), QString("8 0.00 135.00"));
+    }
+
     // A document of many pages: each page names the document; the total
     // in words closes the last.
     void everyPageNamesItsDocument()
