@@ -170,7 +170,7 @@ Entry e2(const QString &caption, const QString &a, const QString &b, int span = 
 // edition 1: the layouts as first shipped; 2: the amount in words, the
 // transfer slip's accounts the right way round, the number on every page,
 // the partner's address and phone from the partner, quantity totals only
-// of lines in one unit.
+// of lines in one unit, long names and notes wrapped in their cells.
 QList<Spec> specs(int edition)
 {
     QList<Spec> out;
@@ -645,6 +645,8 @@ ReportTemplate build(const Spec &s, int edition)
         head.objects << text(x, 0, c.width, head.height, c.caption, 9, AlignCenterV, FrameAll, true);
         ReportObject cell = text(x, 0, c.width, kRow, c.field.isEmpty() ? QString() : field(c.field), 9, c.align, FrameAll,
                                  false, c.format);
+        // A long name or note wraps inside its cell; the row grows.
+        cell.wordWrap = edition >= 2 && c.align == AlignLeftV && !c.field.isEmpty();
         detail.objects << cell;
         x += c.width;
     }
@@ -804,7 +806,8 @@ void laterLayouts(QTextStream &out, int edition)
            "-- the money leaves and the one it enters the right way round, and every\n"
            "-- page names its document; goods documents print the partner's address,\n"
            "-- contact, phone and fax from the partner when the document holds none;\n"
-           "-- quantities are added up only when the lines share one unit.\n"
+           "-- quantities are added up only when the lines share one unit; long names\n"
+           "-- and notes wrap inside their cells.\n"
            "-- A group's row is replaced only while it still holds the layout shipped\n"
            "-- before; a template a user designed or changed stays as it is.\n";
     const QList<Spec> before = specs(edition - 1);

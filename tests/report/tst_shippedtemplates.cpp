@@ -433,6 +433,59 @@ private slots:
         QVERIFY2(!typed.contains("四川北路"), qPrintable(typed));
     }
 
+    // A note of 600 characters and a long item name wrap inside their boxes:
+    // all of them printed, the note above the lines to sign, the name in
+    // its column (the row grows), nothing printed over the total in words.
+    void longTextsWrapInsideTheirBoxes()
+    {
+        QString note;
+        while (note.size() < 590)
+            note += QStringLiteral("客户要求分批送货并在每批货到后三日内结清该批货款，");
+        note = note.left(590) + QStringLiteral("备注到此结束");
+        const QString name = QStringLiteral("不锈钢六角头螺栓带平垫圈和弹簧垫圈整套包装名称结束");
+        db().exec("UPDATE ItemTable SET ItemName = :n WHERE ItemNo = 'I2'", {{"n", name}});
+        db().exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesWarehouseNo, SalesTotalPrice, "
+                  "SalesNote, SalesWorkUser, SalesStatus) VALUES ('XC2603031', '2026-03-05', 'P1', 'W1', 68.74, :note, "
+                  "'E2', '已审核')",
+                  {{"note", note}});
+        for (const QString &l : goodsLines("SalesNo", "XC2603031", {"SalesQuantity", "ItemUnitPrice", "Discount", "TaxPrice",
+                                                                     "SalesPrice"}))
+            insertRow(db(), "SalesDetailTable", l);
+        const DocumentDescription *k = documentDescription("FrmSales");
+        TFrmReportSelect dlg;
+        dlg.ReportType = k->reportGroup;
+        dlg.EditFlag = 1;
+        dlg.TableName = k->reportView;
+        dlg.AppFieldName = k->keyColumn;
+        dlg.AppNo = "XC2603031";
+        dlg.SortField = k->reportSort;
+        dlg.FormShow();
+        QFile::remove(m_pdf);
+        dlg.SpeedButton1Click();
+        const QString text = pdfText(m_pdf);
+        QString joined = text;
+        joined.remove(QRegularExpression(QStringLiteral("\\s+")));
+        // Every character of the note, in order, and the end of the name.
+        QVERIFY2(joined.contains(QString(note).remove(QRegularExpression(QStringLiteral("\\s+")))), qPrintable(text));
+        QVERIFY2(joined.contains(QStringLiteral("名称结束")), qPrintable(text));
+        // Top to bottom: the total in words, the note's end, the lines to sign.
+        const qsizetype words = joined.indexOf(ToChineseMoneyWords(68.74));
+        const qsizetype end = joined.indexOf(QStringLiteral("备注到此结束"));
+        const qsizetype sign = joined.indexOf(QStringLiteral("制单："));
+        QVERIFY2(words >= 0 && words < end && end < sign, qPrintable(text));
+        // No line of the page holds both the note and the total in words,
+        // nor the item's name and the specification of the next column
+        // run together.
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
+            QVERIFY2(!(line.contains(QStringLiteral("大写")) && line.contains(QStringLiteral("分批"))), qPrintable(line));
+            QVERIFY2(!line.contains(QStringLiteral("结束M6")), qPrintable(line));
+        }
+        if (!qEnvironmentVariable("KELVO_RENDER_DIR").isEmpty())
+            QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-png"),
+                                                           QStringLiteral("-singlefile"), m_pdf,
+                                                           QDir(qEnvironmentVariable("KELVO_RENDER_DIR")).filePath("longtexts")});
+    }
+
     // Quantities of different units are not added up; of one unit they are.
     void quantityTotalsOfOneUnit()
     {
