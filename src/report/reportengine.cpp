@@ -1,4 +1,5 @@
 #include "report/reportengine.h"
+#include <QGuiApplication>
 #include <QImage>
 #include <QFontMetricsF>
 
@@ -113,7 +114,9 @@ void ReportEngine::measureStretch(PlacedBand &pb)
     bool any = false;
     for (const ReportObject &o : band.objects)
         any = any || (o.wordWrap && o.kind == ObjectKind::Text);
-    if (!any)
+    // Fonts are measured only where they can be painted (a program without
+    // a GUI lays reports out for their values alone).
+    if (!any || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return;
     // Text laid out at 300 dpi, as the PDF prints it.
     constexpr double dpm = 300 / 25.4;
