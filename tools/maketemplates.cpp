@@ -170,7 +170,8 @@ Entry e2(const QString &caption, const QString &a, const QString &b, int span = 
 // edition 1: the layouts as first shipped; 2: the amount in words, the
 // transfer slip's accounts the right way round, the number on every page,
 // the partner's address and phone from the partner, quantity totals only
-// of lines in one unit, long names and notes wrapped in their cells.
+// of lines in one unit, long names and notes wrapped in their cells, an
+// audited assembly's amounts as booked.
 QList<Spec> specs(int edition)
 {
     QList<Spec> out;
@@ -576,6 +577,18 @@ QList<Spec> specs(int edition)
         out << s;
     }
     if (edition >= 2) {
+        // An assembly prints its amounts as booked once audited.
+        for (Spec &s : out) {
+            if (s.group != QStringLiteral("商品拆组单据"))
+                continue;
+            for (Column &c : s.columns)
+                if (c.field == QLatin1String("ItemPrice"))
+                    c.field = QStringLiteral("BookedPrice");
+            s.total = QStringLiteral("BookedInTotalPrice");
+            for (Money &m : s.money)
+                if (m.expression == QLatin1String("OutTotalPrice"))
+                    m.expression = QStringLiteral("BookedOutTotalPrice");
+        }
         // Goods documents print the partner's address, contact, phone and
         // fax from the partner when the document holds none (the print
         // views' Partner columns).
@@ -807,7 +820,8 @@ void laterLayouts(QTextStream &out, int edition)
            "-- page names its document; goods documents print the partner's address,\n"
            "-- contact, phone and fax from the partner when the document holds none;\n"
            "-- quantities are added up only when the lines share one unit; long names\n"
-           "-- and notes wrap inside their cells.\n"
+           "-- and notes wrap inside their cells; an audited assembly prints its\n"
+           "-- amounts as booked.\n"
            "-- A group's row is replaced only while it still holds the layout shipped\n"
            "-- before; a template a user designed or changed stays as it is.\n";
     const QList<Spec> before = specs(edition - 1);

@@ -56,7 +56,7 @@ const struct {
     {"0030_kept_plans.sql", "946c6205783c134cfea5219e01432fe0aa36c1e5961c4fa46a9fb68d776d0d4a"},
     {"0031_ledger_posting_order.sql", "a0757898aba66c11e2e211bba40a072a587d6b6fb2f663026ff4369658d223bf"},
     {"0032_settled_residues.sql", "1e5eb839a4f2fe9654fc53d671608d3e0753aa2a55284353d8bcc72ea86c5469"},
-    {"0038_document_words.sql", "959996d7bf0ee51f51380e0462d8a96fbb0a67cd40ffea5d1ba27ab6a1311b0d"},
+    {"0038_document_words.sql", "f7d4e52b92a67b36d5d8f8f4e3370f4210c80b4835a2d4052adc19eece937481"},
 };
 // Steps up to this one made views of their own; later ones leave views to
 // the view scripts.

@@ -8,6 +8,9 @@
 // in capital digits, the note, who entered and who audited it; and no field
 // a partner has no business reading.
 
+#include "core/assemblydoc.h"
+#include "core/rowversion.h"
+#include "fixtures.h"
 #include "core/appcontext.h"
 #include "core/documentdesc.h"
 #include "core/helpers.h"
@@ -484,6 +487,57 @@ private slots:
             QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-png"),
                                                            QStringLiteral("-singlefile"), m_pdf,
                                                            QDir(qEnvironmentVariable("KELVO_RENDER_DIR")).filePath("longtexts")});
+    }
+
+    // An audited assembly prints what was booked: its product took the
+    // 336.93 its parts left with, not the 336.90 typed.
+    void assemblyPrintsItsBookedAmounts()
+    {
+        test::openAllMonths(db(), 2026);
+        db().exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', '')");
+        StockDocOptions o;
+        o.userNo = "E2";
+        o.today = QDate(2026, 3, 6);
+        o.posting.costType = 1;
+        auto line = [](const QString &item, double q, double p) {
+            StockDocLine l;
+            l.itm = 1;
+            l.itemNo = item;
+            l.unit = "个";
+            l.quantity = q;
+            l.unitPrice = p;
+            return l;
+        };
+        StockDocHeader in;
+        in.date = QDate(2026, 3, 4);
+        in.warehouseNo = "W2";
+        in.person = "E1";
+        in.moveType = "盘盈";
+        const QString rk = saveNewStockDoc(db(), StockDocKind::In, in, {line("I2", 10, 33.693)}, o);
+        auditStockDoc(db(), StockDocKind::In, rk, currentRowVersion(db(), "InStocksMasterTable", "InStocksNo", rk), o);
+        AssemblyHeader a;
+        a.date = QDate(2026, 3, 5);
+        a.inWarehouseNo = "W1";
+        a.outWarehouseNo = "W2";
+        a.person = "E1";
+        const QString cz = saveAssembly(db(), a, {line("I1", 10, 33.69)}, {line("I2", 10, 33.69)}, {}, o);
+        auditAssembly(db(), cz, currentRowVersion(db(), "InOutStocksMasterTable", "InOutStocksNo", cz), o);
+        const DocumentDescription *k = documentDescription("FrmInOutStocks");
+        TFrmReportSelect dlg;
+        dlg.ReportType = k->reportGroup;
+        dlg.EditFlag = 1;
+        dlg.TableName = k->reportView;
+        dlg.AppFieldName = k->keyColumn;
+        dlg.AppNo = cz;
+        dlg.SortField = k->reportSort;
+        dlg.FormShow();
+        QFile::remove(m_pdf);
+        dlg.SpeedButton1Click();
+        QString flat = pdfText(m_pdf);
+        flat.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+        QVERIFY2(flat.count("336.93") >= 3, qPrintable(flat));  // product, part, total
+        QVERIFY2(flat.contains(ToChineseMoneyWords(336.93)), qPrintable(flat));
+        QVERIFY2(!flat.contains("336.90"), qPrintable(flat));
     }
 
     // Quantities of different units are not added up; of one unit they are.
