@@ -250,12 +250,18 @@ void TstFrmBackOut::saveRefusals()
         w->AGrid->setText(1, 1, "X9");
     else if (what == "fullRefund")
         setRefund(*w, 20);
-    else if (what == "negative")
-        QVERIFY(w->AGrid->commitCell(1, 10, "-2"));
-    else if (what == "discount-50")
-        QVERIFY(w->AGrid->commitCell(1, 12, "-50"));
-    else if (what == "discount150")
-        QVERIFY(w->AGrid->commitCell(1, 12, "150"));
+    else if (what.startsWith("negative") || what.startsWith("discount")) {
+        // Refused where typed, the cell as it was; a line that gets there
+        // anyway (a file of lines) is refused by the save.
+        const int col = what == "negative" ? 10 : 12;
+        const QString typed = what == "negative" ? "-2" : what == "discount-50" ? "-50" : "150";
+        const QString shown = w->AGrid->text(1, col);
+        w->AGrid->commitCell(1, col, typed);
+        QCOMPARE(msgs->last(), message);
+        QCOMPARE(w->AGrid->text(1, col), shown);
+        msgs->clear();
+        w->AGrid->setText(1, col, typed);
+    }
     w->SaveButtonClick();
     if (message.isEmpty()) {
         QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
