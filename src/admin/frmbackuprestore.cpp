@@ -226,20 +226,26 @@ void TfrmBackupRestore::AddButtonClick()
     db::Database &db = appDb();
     const QString file = db::backup::backupFileName(m_folder);
     const db::Params row = {{QStringLiteral("A1"), login().CurrentUserNo}, {QStringLiteral("A2"), file}};
-    QString failure;
+    QString failure, refused;
     {
         ui::WaitWindow wait(this, QStringLiteral("正在执行备份，请稍候..."));
         try {
             // The row goes in first, so that the backup lists itself once
             // it is restored.
-            db.exec(QStringLiteral("Insert Into BackupTable (UserNo, BackupFileName, BackupDate) Values (:A1, :A2, :A3)"),
-                    {row[0], row[1], {QStringLiteral("A3"), db.serverDateTime()}});
+            // The right is read again as the row is written.
+            writeWithRight(db, actingUser(), QStringLiteral("FrmBackupRestore"), Command::Edit, [&] {
+                db.exec(QStringLiteral("Insert Into BackupTable (UserNo, BackupFileName, BackupDate) "
+                                       "Values (:A1, :A2, :A3)"),
+                        {row[0], row[1], {QStringLiteral("A3"), db.serverDateTime()}});
+            });
             try {
                 db::backup::backupDatabase(db, file);
             } catch (...) {
                 db.exec(QStringLiteral("Delete From BackupTable Where UserNo = :A1 and BackupFileName = :A2"), row);
                 throw;
             }
+        } catch (const RightRefused &e) {
+            refused = e.message();
         } catch (const db::backup::BackupError &e) {
             log::failure(e);
             failure = backupFailureText(e.reason(), false);
@@ -249,6 +255,10 @@ void TfrmBackupRestore::AddButtonClick()
             if (failure.isEmpty())
                 failure = QStringLiteral("?");
         }
+    }
+    if (!refused.isEmpty()) {
+        ui::msgWarning(refused, this);
+        return;
     }
     if (!failure.isEmpty()) {
         ui::msgError(QStringLiteral("数据库备份时发生错误，错误内容为【") + failure + QStringLiteral("】。"), this);
@@ -291,19 +301,42 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
     // This program's query windows stop reading: their connections are its
     // own, and the restore replaces the tables under them.
     returnReadConnections();
-    auto refuseOthers = [this](int n) {
-        ui::msgWarning(QStringLiteral("另有%1个连接正在使用数据库，请其它工作站退出后再恢复。").arg(n), this);
+    // Who is connected, so that he can be asked to quit: another
+    // workstation by its user and computer, any other program by its name,
+    // the server's user and the address.
+    auto refuseOthers = [this](const QList<db::backup::OtherSession> &list) {
+        QStringList names;
+        for (const db::backup::OtherSession &o : list) {
+            if (!o.workstation.isEmpty()) {
+                names << o.workstation;
+                continue;
+            }
+            QString who = QStringLiteral("数据库用户") + o.serverUser;
+            if (!o.address.isEmpty())
+                who += QStringLiteral("，地址") + o.address;
+            names << (o.program.isEmpty() ? who : o.program + QStringLiteral("（") + who + QStringLiteral("）"));
+        }
+        ui::msgWarning(QStringLiteral("另有%1个连接正在使用数据库：%2。请其它工作站退出后再恢复。")
+                           .arg(names.size())
+                           .arg(names.join(QStringLiteral("、"))),
+                       this);
     };
     try {
-        if (const int n = db::backup::otherSessions(db)) {
-            refuseOthers(n);
+        // The user's right read again on the database that is replaced.
+        writeWithRight(db, actingUser(), QStringLiteral("FrmBackupRestore"), Command::Edit, [] {});
+        const QList<db::backup::OtherSession> list = db::backup::otherSessionList(db);
+        if (!list.isEmpty()) {
+            refuseOthers(list);
             return false;
         }
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return false;
     } catch (const std::exception &e) {
         ui::msgError(QStringLiteral("数据库恢复失败！"), e, this);
         return false;
     }
-    int others = 0;
+    QList<db::backup::OtherSession> others;
     std::unique_ptr<db::DbError> error;
     QString reason;  // what was wrong with the file
     {
@@ -311,7 +344,7 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
         try {
             db::backup::restoreDatabase(db, file);
         } catch (const db::backup::OtherSessionsError &e) {
-            others = e.sessions();
+            others = e.list();
         } catch (const db::backup::BackupError &e) {
             error = std::make_unique<db::DbError>(e);
             reason = backupFailureText(e.reason(), true);
@@ -321,7 +354,7 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
             error = std::make_unique<db::DbError>(ui::reasonOf(e));
         }
     }
-    if (others) {
+    if (!others.isEmpty()) {
         refuseOthers(others);
         return false;
     }
@@ -356,6 +389,19 @@ void TfrmBackupRestore::DeleteButtonClick()
         return;
     const QString file = DBGridEh1->currentValue(QStringLiteral("BackupFileName")).toString();
     const QString userNo = DBGridEh1->currentValue(QStringLiteral("UserNo")).toString();
+    // The right read again before the file goes, and with the row.
+    auto deleteChecked = [&](const std::function<void()> &work) {
+        writeWithRight(appDb(), actingUser(), QStringLiteral("FrmBackupRestore"), Command::Delete, work);
+    };
+    try {
+        deleteChecked([] {});
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
+    } catch (const std::exception &e) {
+        ui::msgFailure(e, this);
+        return;
+    }
     if (QFileInfo::exists(file)) {
         if (!db::backup::isInsideFolder(file, m_folder)) {
             ui::msgWarning(QStringLiteral("文件【%1】不在备份目录【%2】中，不能删除！")
@@ -369,8 +415,12 @@ void TfrmBackupRestore::DeleteButtonClick()
         }
     }
     try {
-        appDb().exec(QStringLiteral("Delete From BackupTable Where UserNo = :A1 and BackupFileName = :A2"),
-                     {{QStringLiteral("A1"), userNo}, {QStringLiteral("A2"), file}});
+        deleteChecked([&] {
+            appDb().exec(QStringLiteral("Delete From BackupTable Where UserNo = :A1 and BackupFileName = :A2"),
+                         {{QStringLiteral("A1"), userNo}, {QStringLiteral("A2"), file}});
+        });
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
     } catch (const std::exception &e) {
         ui::msgFailure(e, this);
     }

@@ -355,6 +355,7 @@ void TFrmBase::SaveButtonClick()
     db::Database &db = appDb();
     try {
         db::Transaction t(db);
+        requireRight(db, actingUser(), QStringLiteral("FrmBase"), m_mode == 1 ? Command::Add : Command::Edit);
         const db::Params p = {{QStringLiteral("A1"), value},
                               {QStringLiteral("A2"), DBEditEh2->text()},
                               {QStringLiteral("A3"), seq}};
@@ -369,6 +370,9 @@ void TFrmBase::SaveButtonClick()
                     pm);
         }
         t.commit();
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const std::exception &e) {
         ui::msgError(QStringLiteral("资料【") + value + QStringLiteral("】已存在！"), e, this);
         DBEditEh1->setFocus();
@@ -406,8 +410,12 @@ void TFrmBase::DeleteButtonClick()
     const QVariant key = DBGridEh1->currentValue(m_field1);
     try {
         db::Transaction t(db);
+        requireRight(db, actingUser(), QStringLiteral("FrmBase"), Command::Delete);
         db.exec(QStringLiteral("Delete From %1 Where %2 = :A1").arg(m_table, m_field1), {{QStringLiteral("A1"), key}});
         t.commit();
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const std::exception &e) {
         ui::msgError(QStringLiteral("资料删除过程中发生错误,请稍候再试！"), e, this);
         return;

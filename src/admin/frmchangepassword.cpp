@@ -1,6 +1,8 @@
 #include "admin/frmchangepassword.h"
 
 #include "core/appcontext.h"
+#include "core/firmsettings.h"
+#include "core/rightcheck.h"
 #include "core/loginstate.h"
 #include "core/password.h"
 #include "db/database.h"
@@ -93,11 +95,17 @@ void TFrmChangePassword::BitBtn1Click()
         return;
     }
     try {
-        const QString hash = hashPassword(newTyped);
-        db::Transaction tx(db);
-        db.exec(QStringLiteral("Update SetUserTable Set SetUserPassword=:A1 where SetUserNo=:A2"),
-                {{QStringLiteral("A1"), hash}, {QStringLiteral("A2"), userNo}});
-        tx.commit();
+        // The old password is tested again under the row's lock: changed at
+        // another workstation meanwhile, it no longer matches.
+        if (!firm::changePassword(db, userNo, oldTyped, newTyped)) {
+            ui::msgWarning(QStringLiteral("旧口令录入有误,请您重新录入!"), this);
+            Edit1->selectAll();
+            Edit1->setFocus();
+            return;
+        }
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const std::exception &e) {
         ui::msgWarning(QStringLiteral("口令更改过程中发生错误,请您稍候再试!"), e, this);
         return;

@@ -1,5 +1,6 @@
 #include "admin/frmclear.h"
 
+#include "core/rightcheck.h"
 #include "core/appcontext.h"
 #include "core/defaults.h"
 #include "core/helpers.h"
@@ -24,7 +25,11 @@ bool runClearDatabase(QWidget *parent)
     const QDate businessDate = login().BusinessDate.isValid() ? login().BusinessDate : QDate::currentDate();
     try {
         // One transaction: a failure leaves the database as it was.
-        clearDatabase(appDb(), businessDate);
+        writeWithRight(appDb(), actingUser(), QStringLiteral("FrmClear"), Command::Open,
+                       [&] { clearDatabase(appDb(), businessDate); });
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), parent);
+        return false;
     } catch (const std::exception &e) {
         ui::msgWarning(QStringLiteral("系统初始化过程中发生错误，请您稍候再试！"), e, parent);
         return false;

@@ -1,11 +1,12 @@
 #include "admin/frmcompany.h"
 
 #include "core/appcontext.h"
+#include "core/firmsettings.h"
+#include "core/rightcheck.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
 #include "db/database.h"
 #include "db/sql.h"
-#include "core/hzspell.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
@@ -349,19 +350,18 @@ void TFrmCompany::keyPressEvent(QKeyEvent *e)
 
 void TFrmCompany::BitBtn1Click()
 {
-    if (!ReadFormRights(database(), login().CurrentUserNo, objectName()).edit)
+    if (!ReadFormRights(database(), login().CurrentUserNo, objectName()).edit) {
+        // Taken away at another workstation since the dialog opened.
+        if (CanEdit)
+            ui::msgWarning(noRightText(), this);
         return;
-    QStringList sets;
-    db::Params params;
-    for (const auto &t : textFields()) {
-        sets << QStringLiteral("%1 = :%1").arg(t.first);
-        params.append({t.first, t.second->text().trimmed()});
     }
-    for (const auto &b : bitFields()) {
-        sets << QStringLiteral("%1 = :%1").arg(b.first);
-        params.append({b.first, b.second->isChecked() ? 1 : 0});
-    }
-    const QList<QPair<QString, QVariant>> numbers{
+    QList<QPair<QString, QVariant>> values;
+    for (const auto &t : textFields())
+        values.append({t.first, t.second->text().trimmed()});
+    for (const auto &b : bitFields())
+        values.append({b.first, b.second->isChecked() ? 1 : 0});
+    values += QList<QPair<QString, QVariant>>{
         {QStringLiteral("StockinTaxRate"), edt_StockinTaxRate->value()},
         {QStringLiteral("SalesStockinTaxRate"), edt_SalesStockinTaxRate->value()},
         {QStringLiteral("Quantity"), edt_Quantity->value()},
@@ -370,15 +370,12 @@ void TFrmCompany::BitBtn1Click()
         {QStringLiteral("TotalPrice"), edt_TotalPrice->value()},
         {QStringLiteral("AppType"), cob_AppType->currentIndex() + 1},
         {QStringLiteral("CostType"), cob_CostType->currentIndex() + 1}};
-    for (const auto &n : numbers) {
-        sets << QStringLiteral("%1 = :%1").arg(n.first);
-        params.append(n);
-    }
     db::Database &db = database();
     try {
-        db::Transaction tx(db);
-        db.exec(QStringLiteral("Update CompanyTable Set ") + sets.join(QStringLiteral(", ")), params);
-        tx.commit();
+        firm::writeCompanyOptions(db, actingUser(), values);
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const std::exception &e) {
         ui::msgWarning(QStringLiteral("作业修改过程中发生错误，请您稍候再试。"), e, this);
         return;
@@ -388,27 +385,19 @@ void TFrmCompany::BitBtn1Click()
     acceptWithOk();
 }
 
-void TFrmCompany::rebuildCodes(const QString &table, const QString &key, const QString &name, const QString &quick,
-                               const QString &question, const QString &empty, const QString &done)
+void TFrmCompany::rebuildCodes(bool items, const QString &question, const QString &empty, const QString &done)
 {
     if (!ui::msgQuestion(question, this))
         return;
-    db::Database &db = database();
     try {
-        QList<QPair<QString, QString>> rows;
-        for (const QSqlRecord &r :
-             db::rows(db, QStringLiteral("Select %1, %2 From %3 Order by %1").arg(key, name, table)))
-            rows.append({r.value(0).toString(), r.value(1).toString()});
-        if (rows.isEmpty()) {
+        if (!firm::rebuildQuickCodes(database(), actingUser(),
+                                     items ? firm::QuickCodes::Items : firm::QuickCodes::Partners)) {
             ui::msgError(empty, this);
             return;
         }
-        db::Transaction tx(db);
-        const QString sql = QStringLiteral("Update %1 Set %2 = :q Where %3 = :k").arg(table, quick, key);
-        for (const auto &r : rows)
-            db.exec(sql, {{QStringLiteral("q"), THzSpell::PyHeadOf(r.second).toUpper()},
-                          {QStringLiteral("k"), r.first}});
-        tx.commit();
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const std::exception &e) {
         ui::msgError(QStringLiteral("作业执行过程中发生错误，错误原因为【") + ui::reasonOf(e) + QStringLiteral("】"), this);
         return;
@@ -418,15 +407,13 @@ void TFrmCompany::rebuildCodes(const QString &table, const QString &key, const Q
 
 void TFrmCompany::btn1Click()
 {
-    rebuildCodes(QStringLiteral("ItemTable"), QStringLiteral("ItemNo"), QStringLiteral("ItemName"),
-                 QStringLiteral("ItemQuick"), QStringLiteral("确定要重新产生商品速记码吗？"),
+    rebuildCodes(true, QStringLiteral("确定要重新产生商品速记码吗？"),
                  QStringLiteral("目前没有商品资料存在,无法产生！"), QStringLiteral("商品速记码成功产生！"));
 }
 
 void TFrmCompany::btn2Click()
 {
-    rebuildCodes(QStringLiteral("CustomerTable"), QStringLiteral("CustomerNo"), QStringLiteral("CustomerName"),
-                 QStringLiteral("CustomerQuick"), QStringLiteral("确定要重新产生客户速记码吗？"),
+    rebuildCodes(false, QStringLiteral("确定要重新产生客户速记码吗？"),
                  QStringLiteral("目前没有客户资料存在,无法产生！"), QStringLiteral("客户速记码成功产生！"));
 }
 

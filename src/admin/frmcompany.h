@@ -72,8 +72,8 @@ protected:
 
 private:
     db::Database &database() const;
-    void rebuildCodes(const QString &table, const QString &key, const QString &name, const QString &quick,
-                      const QString &question, const QString &empty, const QString &done);
+    // Items (true) or partners: their mnemonic codes made again.
+    void rebuildCodes(bool items, const QString &question, const QString &empty, const QString &done);
 
     db::Database *m_db = nullptr;
     bool m_shown = false;

@@ -356,7 +356,19 @@ bool TfrmCreateDataBase::createOnServer()
         return refuseConnection(kConnectFailed, db::ConnectProblem::LoginRefused);
     try {
         if (db::serverDatabaseExists(*maint, name)) {
-            ui::msgWarning(QStringLiteral("数据库【%1】已存在，系统不会覆盖它。请换一个数据库名称，或勾选“系统数据库已存在”。")
+            // Made empty for the user by the server's administrator: filled
+            // here. Anything else is never overwritten.
+            maint.reset();
+            switch (fillWhenEmpty(entered)) {
+            case ExistingDatabase::Filled:
+                return saveSettings(entered);
+            case ExistingDatabase::Refused:
+                return false;
+            case ExistingDatabase::NotEmpty:
+                break;
+            }
+            ui::msgWarning(QStringLiteral("数据库【%1】已存在且其中已有资料，系统不会覆盖它。请换一个数据库名称，"
+                                          "或勾选“系统数据库已存在”。")
                                .arg(name),
                            this);
             return false;
@@ -367,8 +379,9 @@ bool TfrmCreateDataBase::createOnServer()
         // SQLSTATE 42501: the user may not create databases.
         ui::msgWarning(withHint(kCreateFailed, e.code() == QLatin1String("42501")
                                                    ? QStringLiteral("数据库用户【%1】没有建立数据库的权限：请使用有此权限的"
-                                                                    "数据库用户，或请数据库管理员先建立数据库【%2】。")
-                                                         .arg(user, name)
+                                                                    "数据库用户，或请数据库管理员先建立空的数据库【%2】"
+                                                                    "（%3;），再按“确定”由系统在其中建立资料表。")
+                                                         .arg(user, name, db::createForUserStatement(name, user))
                                                    : kLogged),
                        this);
         return false;
@@ -402,27 +415,96 @@ bool TfrmCreateDataBase::recordExisting()
     // Settings are kept only when they open a database of this program.
     const db::ConnectionSettings entered = enteredSettings();
     const db::ConnectProblem problem = db::checkConnection(entered, login().ExePath);
+    if (problem == db::ConnectProblem::NotProgramDatabase && !entered.isEmbedded()) {
+        // An empty database made for the user: filled with the schema.
+        switch (fillWhenEmpty(entered)) {
+        case ExistingDatabase::Filled:
+            return saveSettings(entered);
+        case ExistingDatabase::Refused:
+            return false;
+        case ExistingDatabase::NotEmpty:
+            break;
+        }
+    }
     if (problem != db::ConnectProblem::None)
         return refuseConnection(entered.isEmbedded() ? QStringLiteral("数据库设置失败！") : kConnectFailed, problem);
     return saveSettings(entered);
+}
+
+TfrmCreateDataBase::ExistingDatabase TfrmCreateDataBase::fillWhenEmpty(const db::ConnectionSettings &c)
+{
+    QString host;
+    int port = 5432;
+    db::Database::splitServer(c.server, host, port);
+    std::unique_ptr<db::Database> db;
+    db::EmptyDatabase state;
+    try {
+        db = db::Database::openPostgres(host, port, c.database, c.user, c.password);
+        state = db::emptyDatabaseState(*db);
+    } catch (const db::DbError &e) {
+        log::failure(e);
+        return ExistingDatabase::NotEmpty;
+    }
+    switch (state) {
+    case db::EmptyDatabase::NotEmpty:
+        return ExistingDatabase::NotEmpty;
+    case db::EmptyDatabase::NoRight:
+        ui::msgWarning(withHint(kCreateFailed, QStringLiteral("数据库【%1】是空的，但数据库用户【%2】无权在其中建立资料表："
+                                                              "请数据库管理员把该数据库的所有者设为【%2】"
+                                                              "（ALTER DATABASE %1 OWNER TO %2;）。")
+                                                   .arg(c.database, c.user)),
+                       this);
+        return ExistingDatabase::Refused;
+    case db::EmptyDatabase::NotUtf8:
+        ui::msgWarning(withHint(kCreateFailed, QStringLiteral("数据库【%1】的字符编码不是UTF8，本系统无法使用：请数据库管理员"
+                                                              "重新建立该数据库（%2;）。")
+                                                   .arg(c.database, db::createForUserStatement(c.database, c.user))),
+                       this);
+        return ExistingDatabase::Refused;
+    case db::EmptyDatabase::Fillable:
+        break;
+    }
+    try {
+        createDatabaseContents(*db, QDate::currentDate());
+    } catch (const std::exception &e) {
+        log::failure(e);
+        // What the fill made goes again, so that it can be tried again.
+        try {
+            db->rollback();
+            db::clearFilledSchema(*db);
+        } catch (const std::exception &again) {
+            log::failure(again);
+        }
+        ui::msgWarning(withHint(kCreateFailed, kLogged), this);
+        return ExistingDatabase::Refused;
+    }
+    m_filled = true;
+    return ExistingDatabase::Filled;
 }
 
 void TfrmCreateDataBase::BitBtn1Click()
 {
     if (!checkInputs())
         return;
+    m_filled = false;
     if (chk1->isChecked()) {
         // An existing database: its settings, once they are seen to work.
         if (!recordExisting())
             return;
-        ui::msgInfo(QStringLiteral("数据库设置成功！"), this);
+        ui::msgInfo(m_filled ? QStringLiteral("数据库【%1】原是空的，系统已在其中建立资料表，数据库设置成功！")
+                                   .arg(enteredSettings().database)
+                             : QStringLiteral("数据库设置成功！"),
+                    this);
         accept();
         return;
     }
     const bool ok = rbEmbedded->isChecked() ? createEmbedded(Edit4->text().trimmed()) : createOnServer();
     if (!ok)
         return;
-    ui::msgInfo(QStringLiteral("数据库成功创建！"), this);
+    ui::msgInfo(m_filled ? QStringLiteral("数据库【%1】原是空的，系统已在其中建立资料表，数据库成功创建！")
+                               .arg(enteredSettings().database)
+                         : QStringLiteral("数据库成功创建！"),
+                this);
     accept();
 }
 

@@ -73,6 +73,13 @@ private:
     bool createOnServer();
     bool recordExisting();
     bool saveSettings(const db::ConnectionSettings &settings);
+    // A database that exists on the server: filled with the schema when the
+    // server's administrator made it empty for the user. `filled` tells
+    // whether that was done; false (with the refusal shown) when it could
+    // not be, or was not empty.
+    enum class ExistingDatabase { Filled, NotEmpty, Refused };
+    ExistingDatabase fillWhenEmpty(const db::ConnectionSettings &settings);
+    bool m_filled = false;  // the last OK filled an empty database
 };
 
 // Shows the dialog modally, from the stored settings when there are any;

@@ -1,6 +1,8 @@
 #include "admin/frmlock.h"
 
 #include "core/appcontext.h"
+#include "core/firmsettings.h"
+#include "core/rightcheck.h"
 #include "core/loginstate.h"
 #include "core/lookups.h"
 #include "core/rights.h"
@@ -95,30 +97,22 @@ void TfrmLock::ComboBox1Change()
 
 void TfrmLock::BitBtn1Click()
 {
-    if (ComboBox1->currentIndex() < 0 || !ReadFormRights(database(), login().CurrentUserNo, objectName()).edit)
+    if (ComboBox1->currentIndex() < 0)
         return;
-    const QString year = ComboBox1->currentText();
-    db::Database &db = database();
-    db::Params p{{QStringLiteral("PYear"), year}};
+    if (!ReadFormRights(database(), login().CurrentUserNo, objectName()).edit) {
+        // Taken away at another workstation since the dialog opened.
+        if (BitBtn1->isEnabled())
+            ui::msgWarning(noRightText(), this);
+        return;
+    }
+    std::array<bool, 12> open{};
     for (int i = 0; i < 12; ++i)
-        p.append({QStringLiteral("M%1").arg(i + 1), CheckBoxes.at(i)->isChecked() ? 1 : 0});
+        open[size_t(i)] = CheckBoxes.at(i)->isChecked();
     try {
-        db::Transaction tx(db);
-        const bool exists = db.exec(QStringLiteral("Select LockYear From LockTable where LockYear = :PLockYear") +
-                                        db.forUpdate(),
-                                    {{QStringLiteral("PLockYear"), year}})
-                                .next();
-        if (!exists)
-            db.exec(QStringLiteral("Insert into LockTable (LockYear, Month_1, Month_2, Month_3, Month_4, Month_5, "
-                                   "Month_6, Month_7, Month_8, Month_9, Month_10, Month_11, Month_12) "
-                                   "Values (:PYear,:M1,:M2,:M3,:M4,:M5,:M6,:M7,:M8,:M9,:M10,:M11,:M12)"),
-                    p);
-        else
-            db.exec(QStringLiteral("Update LockTable Set Month_1 = :M1,Month_2 = :M2,Month_3 = :M3,Month_4 = :M4,"
-                                   "Month_5 = :M5,Month_6 = :M6,Month_7 = :M7,Month_8 = :M8,Month_9 = :M9,"
-                                   "Month_10 = :M10,Month_11 = :M11,Month_12 = :M12 where LockYear = :PYear"),
-                    p);
-        tx.commit();
+        firm::writePeriodLock(database(), actingUser(), ComboBox1->currentText().toInt(), open);
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const std::exception &e) {
         ui::msgError(QStringLiteral("作业执行过程中发生错误，请您稍候再试!"), e, this);
         return;

@@ -1,6 +1,7 @@
 #include "admin/frmpublicfirstfield.h"
 
 #include "core/appcontext.h"
+#include "core/firmsettings.h"
 #include "core/helpers.h"
 #include "core/rights.h"
 #include "platform/barbutton.h"
@@ -201,14 +202,13 @@ void TFrmPublicFirstField::SaveButtonClick()
     const QString value = Edit1->text().trimmed();
     db::Database &db = appDb();
     try {
-        db::Transaction t(db);
         if (Mode == 1)
-            db.exec(QStringLiteral("Insert Into %1 (%2) Values (:A1)").arg(m_table, m_field),
-                    {{QStringLiteral("A1"), value}});
+            firm::addFirstField(db, actingUser(), m_table, value);
         else
-            db.exec(QStringLiteral("Update %1 Set %2 = :A1 Where %2 = :A2").arg(m_table, m_field),
-                    {{QStringLiteral("A1"), value}, {QStringLiteral("A2"), DBGridEh1->currentValue(m_field)}});
-        t.commit();
+            firm::changeFirstField(db, actingUser(), m_table, DBGridEh1->currentValue(m_field), value);
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const std::exception &e) {
         ui::msgWarning(QStringLiteral("资料录入不合法可能是资料项目重复，请重新录入。"), e, this);
         Edit1->selectAll();
@@ -240,10 +240,10 @@ void TFrmPublicFirstField::DeleteButtonClick()
         return;
     db::Database &db = appDb();
     try {
-        db::Transaction t(db);
-        db.exec(QStringLiteral("Delete From %1 Where %2 = :A1").arg(m_table, m_field),
-                {{QStringLiteral("A1"), DBGridEh1->currentValue(m_field)}});
-        t.commit();
+        firm::deleteFirstField(db, actingUser(), m_table, DBGridEh1->currentValue(m_field));
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const std::exception &e) {
         ui::msgWarning(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"), e, this);
         return;

@@ -698,7 +698,7 @@ void TFrmPurview::SaveButtonClick()
             userParams.append({QStringLiteral("pw"), hashPassword(edt_UserPassword->text())});
             const bool copyLayouts = !chk_GridSet->isHidden() && chk_GridSet->isChecked() &&
                                      !SourceUserNo.isEmpty();
-            writeRights(db, lastAdministratorText(), [&] {
+            writeRights(db, {actingUser(), Command::Add, no}, lastAdministratorText(), [&] {
                 db.exec(QStringLiteral("Insert Into SetUserTable (SetUserNo, SetUserPassword, %1) Values (:no, :pw, %2)")
                             .arg(rightCols.join(QLatin1Char(',')), rightParams.join(QLatin1Char(','))),
                         userParams);
@@ -716,6 +716,9 @@ void TFrmPurview::SaveButtonClick()
         } catch (const RightsRefused &e) {
             ui::msgWarning(e.message(), this);
             return;
+        } catch (const RightRefused &e) {
+            ui::msgWarning(e.message(), this);
+            return;
         } catch (const std::exception &e) {
             ui::msgError(QStringLiteral("员工权限新增过程中发生错误，请稍候再试！"), e, this);
             return;
@@ -728,6 +731,8 @@ void TFrmPurview::SaveButtonClick()
             AGrid->insertRow(r);
         AGrid->setItem(r, 0, readOnlyItem(no));
         AGrid->setItem(r, 1, readOnlyItem(name));
+        // The list marks the user the editor shows: the new one.
+        AGrid->setCurrentCell(r, 0);
     } else {
         try {
             QStringList sets;
@@ -738,7 +743,7 @@ void TFrmPurview::SaveButtonClick()
                 sets << QStringLiteral("SetUserPassword = :pw");
                 userParams.append({QStringLiteral("pw"), hashPassword(edt_UserPassword->text())});
             }
-            writeRights(db, lastAdministratorText(), [&] {
+            writeRights(db, {actingUser(), Command::Edit, no}, lastAdministratorText(), [&] {
                 if (db::changedRows(db,
                                     QStringLiteral("Update SetUserTable Set %1 Where SetUserNo = :no")
                                         .arg(sets.join(QLatin1Char(','))),
@@ -748,6 +753,9 @@ void TFrmPurview::SaveButtonClick()
                 writeForms(true);
             });
         } catch (const RightsRefused &e) {
+            ui::msgWarning(e.message(), this);
+            return;
+        } catch (const RightRefused &e) {
             ui::msgWarning(e.message(), this);
             return;
         } catch (const std::exception &e) {
@@ -779,8 +787,11 @@ void TFrmPurview::DeleteButtonClick()
         return;
     try {
         // Counted again inside the delete, under the rights tables' lock.
-        deleteUserRights(db, no);
+        deleteUserRights(db, actingUser(), no);
     } catch (const RightsRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
+    } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);
         return;
     } catch (const std::exception &e) {

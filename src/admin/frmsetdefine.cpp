@@ -1,6 +1,8 @@
 #include "admin/frmsetdefine.h"
 
 #include "core/appcontext.h"
+#include "core/firmsettings.h"
+#include "core/rightcheck.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
 #include "db/database.h"
@@ -97,25 +99,27 @@ void TfrmSetDefine::FormShow()
 
 void TfrmSetDefine::BitBtn1Click()
 {
-    if (!ReadFormRights(database(), login().CurrentUserNo, objectName()).edit)
+    if (!ReadFormRights(database(), login().CurrentUserNo, objectName()).edit) {
+        // Taken away at another workstation since the dialog opened.
+        if (BitBtn1->isEnabled())
+            ui::msgWarning(noRightText(), this);
         return;
+    }
     for (const auto &f : fields()) {
         if (f.second->text().trimmed().isEmpty()) {
-            ui::msgError(QStringLiteral("自定义信息不可为空，请重新录入！"), this);
+            ui::msgError(firm::emptyCaptionText(), this);
             f.second->setFocus();
             return;
         }
     }
-    db::Database &db = database();
+    QList<QPair<QString, QString>> captions;
+    for (const auto &f : fields())
+        captions.append({f.first, f.second->text()});
     try {
-        db::Transaction tx(db);
-        for (const auto &f : fields())
-            db.exec(QStringLiteral("Update DBFieldTable Set FieldChineseName = :name Where FieldNo = :field"),
-                    {{QStringLiteral("name"), f.second->text()}, {QStringLiteral("field"), f.first}});
-        for (const auto &f : fields())
-            db.exec(QStringLiteral("Update GridSetTable Set FieldChineseName = :name Where FieldNo = :field"),
-                    {{QStringLiteral("name"), f.second->text()}, {QStringLiteral("field"), f.first}});
-        tx.commit();
+        firm::writeFieldCaptions(database(), actingUser(), captions);
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const std::exception &e) {
         ui::msgFailure(e, this);
         return;

@@ -86,6 +86,7 @@ TFrmJxcMain::TFrmJxcMain(QWidget *parent) : QMainWindow(parent)
     });
     connect(m_tabs, &QTabBar::tabBarDoubleClicked, this, &TFrmJxcMain::cxPageControl1DblClick);
     connect(m_mdi, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *sub) {
+        showFrontTitle();
         if (!sub || !sub->widget())
             return;
         watchSubWindow(sub);
@@ -256,6 +257,59 @@ void TFrmJxcMain::runCommand(const QString &name)
         ui::openForm(e->formName, e->permissionKey());
 }
 
+// ---------------------------------------------------------------- title
+
+QString TFrmJxcMain::frontTitle() const
+{
+    static const QString base = QStringLiteral("Kelvo进销存系统增强版V7.4");
+    QMdiSubWindow *front = m_mdi ? m_mdi->currentSubWindow() : nullptr;
+    if (!front || !front->widget() || !front->isVisible() || front->widget()->windowTitle().isEmpty())
+        return base;
+    return base + QStringLiteral(" - [") + front->widget()->windowTitle() + QLatin1Char(']');
+}
+
+namespace {
+
+// Keeps the notice of a title the main window sets itself from a maximised
+// child, which would name itself in it again.
+class TitleGuard : public QObject {
+public:
+    TitleGuard(QObject *parent, const bool &setting) : QObject(parent), m_setting(setting) {}
+    bool eventFilter(QObject *, QEvent *e) override { return e->type() == QEvent::WindowTitleChange && m_setting; }
+
+private:
+    const bool &m_setting;
+};
+
+}  // namespace
+
+void TFrmJxcMain::showFrontTitle()
+{
+    if (m_settingTitle)
+        return;
+    const QString title = frontTitle();
+    if (windowTitle() == title)
+        return;
+    // First in line of the window's event filters (a child installs its
+    // own each time it is maximised).
+    if (!m_titleGuard)
+        m_titleGuard = new TitleGuard(this, m_settingTitle);
+    removeEventFilter(m_titleGuard);
+    installEventFilter(m_titleGuard);
+    m_settingTitle = true;
+    setWindowTitle(title);
+    m_settingTitle = false;
+}
+
+void TFrmJxcMain::changeEvent(QEvent *e)
+{
+    QMainWindow::changeEvent(e);
+    // Qt names a maximised child in the title when it is maximised or
+    // activated, whatever lies in front of it: named again after it.
+    if (e->type() == QEvent::WindowTitleChange && !m_settingTitle)
+        QTimer::singleShot(0, this, [this] { showFrontTitle(); });
+}
+
 // ---------------------------------------------------------------- tab strip
 
 void TFrmJxcMain::watchSubWindow(QMdiSubWindow *sub)
@@ -266,9 +320,15 @@ void TFrmJxcMain::watchSubWindow(QMdiSubWindow *sub)
     auto caption = std::make_shared<QString>(sub->widget() ? sub->widget()->windowTitle() : QString());
     QPointer<QMdiSubWindow> ps(sub);
     QPointer<QWidget> pw(sub->widget());
-    connect(sub->widget(), &QWidget::windowTitleChanged, this, [caption](const QString &t) { *caption = t; });
+    connect(sub->widget(), &QWidget::windowTitleChanged, this, [this, caption](const QString &t) {
+        *caption = t;
+        showFrontTitle();
+    });
     // The tab goes with the window.
-    connect(sub, &QObject::destroyed, this, [caption] { TSetPage().RemovePage(*caption); });
+    connect(sub, &QObject::destroyed, this, [this, caption] {
+        TSetPage().RemovePage(*caption);
+        QTimer::singleShot(0, this, [this] { showFrontTitle(); });
+    });
     // A child that closes itself (rather than its frame) takes its frame
     // along. It is checked once the child is hidden: a close that first
     // asks a question runs the question's own event loop, so a check queued

@@ -54,11 +54,18 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
+    void changeEvent(QEvent *e) override;
 
 private:
     void buildMenus();
     void buildLargeButtons();
     void watchSubWindow(QMdiSubWindow *sub);
+    // The title names the child window in front (Qt's own naming follows
+    // the maximised child, which may lie behind a restored one).
+    QString frontTitle() const;
+    void showFrontTitle();
+    bool m_settingTitle = false;
+    QObject *m_titleGuard = nullptr;
     void closeChildrenWithCaption(const QString &caption);
     friend class TSetPage;
 

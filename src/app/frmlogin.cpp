@@ -4,6 +4,7 @@
 #include "core/inifile.h"
 #include "core/loginstate.h"
 #include "core/password.h"
+#include "db/dblog.h"
 #include "db/sql.h"
 #include "platform/messagebox.h"
 
@@ -122,6 +123,13 @@ void TFrmLogin::BitBtn1Click()
     // A password written in the clear (by hand or by an older program) is
     // kept as a hash from now on.
     upgradeStoredPassword(appDb(), l.CurrentUserNo, stored, typed);
+    // The server's list of sessions names who works on this connection.
+    db::Database::setSessionUser(l.CurrentUserNo);
+    try {
+        appDb().announceSessionUser();
+    } catch (const db::DbError &e) {
+        log::dbError(e);
+    }
     IniFile ini(l.ExePath);
     ini.writeString(QStringLiteral("Login"), QStringLiteral("DefaultUser"), l.CurrentUserName);
     accept();

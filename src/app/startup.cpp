@@ -93,7 +93,7 @@ int runProgram(QApplication &app)
         const IniFile ini(login().ExePath);
         if (needsFirstSetup(ini) && ui::firstSetupDialog()) {
             if (ui::firstSetupDialog()())
-                ui::msgInfo(QStringLiteral("数据库文件已成功创建，请您重新启动Kelvo进销存软件！"));
+                ui::msgInfo(QStringLiteral("数据库设置已完成，请您重新启动Kelvo进销存软件！"));
             return 0;
         }
     }

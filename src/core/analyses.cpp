@@ -135,6 +135,8 @@ bool refreshLedgerCosts(db::Database &db, int costType)
 {
     if (costType != 1)
         return false;
+    // Costs stale since long ago take their time to compute again.
+    db::Database::LongWork longWork(db);
     bool recomputed = false;
     posting::runDocumentTransaction(db, [&] {
         recomputed = false;

@@ -3,8 +3,9 @@
 #include "core/advancedocs.h"
 #include "core/assemblydoc.h"
 #include "core/costadjust.h"
-#include "core/loginstate.h"
+#include "core/documentdesc.h"
 #include "core/moneydocs.h"
+#include "core/rightcheck.h"
 #include "core/purchaseaudit.h"
 #include "core/salesaudit.h"
 #include "core/salesreturnaudit.h"
@@ -32,6 +33,20 @@ void DocumentService::cancelAudit(db::Database &, const QString &) const
 
 namespace {
 
+// Every write of a service runs in one transaction that first checks the
+// acting user's right for the command on the kind's form.
+void guarded(db::Database &db, const QString &form, Command command, const std::function<void()> &work)
+{
+    writeWithRight(db, actingUser(), form, command, work);
+}
+
+// The rights row of a described kind.
+QString rightsFormOf(const QString &formName)
+{
+    const DocumentDescription &d = describedKind(formName);
+    return d.rightsKey.isEmpty() ? d.formName : d.rightsKey;
+}
+
 // ---------------------------------------------------------------- goods documents
 
 // The core functions of one goods kind.
@@ -46,33 +61,42 @@ struct GoodsWrites {
 
 class GoodsKindService final : public GoodsService {
 public:
-    GoodsKindService(GoodsWrites writes, CommandWords words) : m_writes(writes), m_words(std::move(words)) {}
+    GoodsKindService(const QString &formName, GoodsWrites writes, CommandWords words)
+        : m_form(rightsFormOf(formName)), m_writes(writes), m_words(std::move(words))
+    {
+    }
     const CommandWords &words() const override { return m_words; }
     QString saveNew(db::Database &db, const GoodsHeader &header, const QList<GoodsLine> &lines,
                     const QMap<QString, QString> &sourceVersions) const override
     {
-        return m_writes.saveNew(db, header, lines, sourceVersions);
+        QString number;
+        guarded(db, m_form, Command::Add, [&] { number = m_writes.saveNew(db, header, lines, sourceVersions); });
+        return number;
     }
     void saveChanged(db::Database &db, const GoodsHeader &header, const QList<GoodsLine> &lines,
                      const QString &seen) const override
     {
-        m_writes.saveChanged(db, header, lines, seen);
+        guarded(db, m_form, Command::Edit, [&] { m_writes.saveChanged(db, header, lines, seen); });
     }
     void remove(db::Database &db, const QString &number, const QString &seen) const override
     {
-        m_writes.remove(db, number, seen);
+        guarded(db, m_form, Command::Delete, [&] { m_writes.remove(db, number, seen); });
     }
     void audit(db::Database &db, const QString &number, const QString &seen) const override
     {
-        m_writes.audit(db, number, seen);
+        guarded(db, m_form, Command::Audit, [&] { m_writes.audit(db, number, seen); });
     }
-    void cancelAudit(db::Database &db, const QString &number) const override { m_writes.cancelAudit(db, number); }
+    void cancelAudit(db::Database &db, const QString &number) const override
+    {
+        guarded(db, m_form, Command::CancelAudit, [&] { m_writes.cancelAudit(db, number); });
+    }
     QString cancelAuditRefusal(db::Database &db, const QString &number) const override
     {
         return m_writes.cancelRefusal ? m_writes.cancelRefusal(db, number) : QString();
     }
 
 private:
+    QString m_form;
     GoodsWrites m_writes;
     CommandWords m_words;
 };
@@ -82,6 +106,7 @@ private:
 const GoodsService &stockinService()
 {
     static const GoodsKindService service(
+        QStringLiteral("FrmStockin"),
         {[](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QMap<QString, QString> &v) {
              return saveNewStockin(db, h, l, v, PurchaseSaveOptions::fromLogin());
          },
@@ -110,6 +135,7 @@ const GoodsService &stockinService()
 const GoodsService &backoutService()
 {
     static const GoodsKindService service(
+        QStringLiteral("FrmBackOut"),
         {[](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QMap<QString, QString> &) {
              return saveNewBackout(db, h, l, PurchaseSaveOptions::fromLogin());
          },
@@ -135,6 +161,7 @@ const GoodsService &backoutService()
 const GoodsService &salesService()
 {
     static const GoodsKindService service(
+        QStringLiteral("FrmSales"),
         {[](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QMap<QString, QString> &v) {
              return saveNewSales(db, h, l, v, SalesSaveOptions::salesFromLogin());
          },
@@ -162,6 +189,7 @@ const GoodsService &salesService()
 const GoodsService &salesBackoutService()
 {
     static const GoodsKindService service(
+        QStringLiteral("FrmSalesBackout"),
         {[](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QMap<QString, QString> &) {
              return saveNewSalesBackout(db, h, l, SalesSaveOptions::salesFromLogin());
          },
@@ -194,33 +222,40 @@ namespace {
 
 class StockKindService final : public StockDocService {
 public:
-    explicit StockKindService(StockDocKind kind) : m_kind(kind) {}
+    StockKindService(StockDocKind kind, const QString &formName) : m_kind(kind), m_form(rightsFormOf(formName)) {}
     const CommandWords &words() const override { return m_words; }
     QString saveNew(db::Database &db, const StockDocHeader &header, const QList<StockDocLine> &lines,
                     const QMap<QString, QString> &) const override
     {
-        return saveNewStockDoc(db, m_kind, header, lines, StockDocOptions::fromLogin());
+        QString number;
+        guarded(db, m_form, Command::Add,
+                [&] { number = saveNewStockDoc(db, m_kind, header, lines, StockDocOptions::fromLogin()); });
+        return number;
     }
     void saveChanged(db::Database &db, const StockDocHeader &header, const QList<StockDocLine> &lines,
                      const QString &seen) const override
     {
-        saveChangedStockDoc(db, m_kind, header, lines, seen, StockDocOptions::fromLogin());
+        guarded(db, m_form, Command::Edit,
+                [&] { saveChangedStockDoc(db, m_kind, header, lines, seen, StockDocOptions::fromLogin()); });
     }
     void remove(db::Database &db, const QString &number, const QString &seen) const override
     {
-        deleteStockDoc(db, m_kind, number, seen);
+        guarded(db, m_form, Command::Delete, [&] { deleteStockDoc(db, m_kind, number, seen); });
     }
     void audit(db::Database &db, const QString &number, const QString &seen) const override
     {
-        auditStockDoc(db, m_kind, number, seen, StockDocOptions::fromLogin());
+        guarded(db, m_form, Command::Audit,
+                [&] { auditStockDoc(db, m_kind, number, seen, StockDocOptions::fromLogin()); });
     }
     void cancelAudit(db::Database &db, const QString &number) const override
     {
-        cancelAuditStockDoc(db, m_kind, number, StockDocOptions::fromLogin());
+        guarded(db, m_form, Command::CancelAudit,
+                [&] { cancelAuditStockDoc(db, m_kind, number, StockDocOptions::fromLogin()); });
     }
 
 private:
     StockDocKind m_kind;
+    QString m_form;
     CommandWords m_words;
 };
 
@@ -228,8 +263,9 @@ private:
 
 const StockDocService &stockDocService(StockDocKind kind)
 {
-    static const StockKindService in(StockDocKind::In), out(StockDocKind::Out), move(StockDocKind::Move),
-        count(StockDocKind::Count);
+    static const StockKindService in(StockDocKind::In, QStringLiteral("FrmInStocks")),
+        out(StockDocKind::Out, QStringLiteral("FrmOutStocks")), move(StockDocKind::Move, QStringLiteral("FrmMoveStocks")),
+        count(StockDocKind::Count, QStringLiteral("FrmCheckStocks"));
     switch (kind) {
     case StockDocKind::In:
         return in;
@@ -251,24 +287,26 @@ public:
     using Remove = void (*)(db::Database &, const QString &, const QString &);
     using Audit = void (*)(db::Database &, const QString &, const QString &, const StockDocOptions &);
     using Cancel = void (*)(db::Database &, const QString &, const StockDocOptions &);
-    StockWritesService(Remove remove, Audit audit, Cancel cancel) : m_remove(remove), m_audit(audit), m_cancel(cancel)
+    StockWritesService(const QString &formName, Remove remove, Audit audit, Cancel cancel)
+        : m_form(rightsFormOf(formName)), m_remove(remove), m_audit(audit), m_cancel(cancel)
     {
     }
     const CommandWords &words() const override { return m_words; }
     void remove(db::Database &db, const QString &number, const QString &seen) const override
     {
-        m_remove(db, number, seen);
+        guarded(db, m_form, Command::Delete, [&] { m_remove(db, number, seen); });
     }
     void audit(db::Database &db, const QString &number, const QString &seen) const override
     {
-        m_audit(db, number, seen, StockDocOptions::fromLogin());
+        guarded(db, m_form, Command::Audit, [&] { m_audit(db, number, seen, StockDocOptions::fromLogin()); });
     }
     void cancelAudit(db::Database &db, const QString &number) const override
     {
-        m_cancel(db, number, StockDocOptions::fromLogin());
+        guarded(db, m_form, Command::CancelAudit, [&] { m_cancel(db, number, StockDocOptions::fromLogin()); });
     }
 
 private:
+    QString m_form;
     Remove m_remove;
     Audit m_audit;
     Cancel m_cancel;
@@ -279,13 +317,13 @@ private:
 
 const DocumentService &costAdjustService()
 {
-    static const StockWritesService service(&deleteCostAdjustment, &auditCostAdjustment, &cancelAuditCostAdjustment);
+    static const StockWritesService service(QStringLiteral("FrmCost"), &deleteCostAdjustment, &auditCostAdjustment, &cancelAuditCostAdjustment);
     return service;
 }
 
 const DocumentService &assemblyService()
 {
-    static const StockWritesService service(&deleteAssembly, &auditAssembly, &cancelAuditAssembly);
+    static const StockWritesService service(QStringLiteral("FrmInOutStocks"), &deleteAssembly, &auditAssembly, &cancelAuditAssembly);
     return service;
 }
 
@@ -296,18 +334,19 @@ namespace {
 // A family whose only write of its own here is the delete.
 class RemoveService final : public DocumentService {
 public:
-    explicit RemoveService(std::function<void(db::Database &, const QString &, const QString &)> remove,
-                           CommandWords words = {})
-        : m_remove(std::move(remove)), m_words(std::move(words))
+    RemoveService(const QString &formName, std::function<void(db::Database &, const QString &, const QString &)> remove,
+                  CommandWords words = {})
+        : m_form(rightsFormOf(formName)), m_remove(std::move(remove)), m_words(std::move(words))
     {
     }
     const CommandWords &words() const override { return m_words; }
     void remove(db::Database &db, const QString &number, const QString &seen) const override
     {
-        m_remove(db, number, seen);
+        guarded(db, m_form, Command::Delete, [&] { m_remove(db, number, seen); });
     }
 
 private:
+    QString m_form;
     std::function<void(db::Database &, const QString &, const QString &)> m_remove;
     CommandWords m_words;
 };
@@ -316,10 +355,10 @@ private:
 
 const DocumentService &moneyDocumentService(posting::Side side)
 {
-    static const RemoveService payable([](db::Database &db, const QString &no, const QString &seen) {
+    static const RemoveService payable(QStringLiteral("FrmDue"), [](db::Database &db, const QString &no, const QString &seen) {
         deleteMoneyDocument(db, posting::Side::Payable, no, seen);
     });
-    static const RemoveService receivable([](db::Database &db, const QString &no, const QString &seen) {
+    static const RemoveService receivable(QStringLiteral("FrmAccept"), [](db::Database &db, const QString &no, const QString &seen) {
         deleteMoneyDocument(db, posting::Side::Receivable, no, seen);
     });
     return side == posting::Side::Payable ? payable : receivable;
@@ -327,10 +366,10 @@ const DocumentService &moneyDocumentService(posting::Side side)
 
 const DocumentService &cashDocumentService(CashKind kind)
 {
-    static const RemoveService expense([](db::Database &db, const QString &no, const QString &seen) {
+    static const RemoveService expense(QStringLiteral("FrmOtherPayment"), [](db::Database &db, const QString &no, const QString &seen) {
         deleteCashDocument(db, CashKind::Expense, no, seen);
     });
-    static const RemoveService income([](db::Database &db, const QString &no, const QString &seen) {
+    static const RemoveService income(QStringLiteral("FrmOtherAccept"), [](db::Database &db, const QString &no, const QString &seen) {
         deleteCashDocument(db, CashKind::Income, no, seen);
     });
     return kind == CashKind::Expense ? expense : income;
@@ -340,7 +379,9 @@ namespace {
 
 class StatementKindService final : public DocumentService {
 public:
-    explicit StatementKindService(posting::Side side) : m_side(side)
+    explicit StatementKindService(posting::Side side)
+        : m_side(side),
+          m_form(rightsFormOf(side == posting::Side::Payable ? QStringLiteral("FrmAP") : QStringLiteral("FrmAR")))
     {
         m_words.alreadyAudited = QStringLiteral("当前单据已被审核过，您无法再进行审核作业");
         m_words.auditInEntry = QStringLiteral("单据处在新增或修改的状态，您无法进行审核作业。");
@@ -350,19 +391,22 @@ public:
     const CommandWords &words() const override { return m_words; }
     void remove(db::Database &db, const QString &number, const QString &seen) const override
     {
-        deleteStatement(db, m_side, number, seen);
+        guarded(db, m_form, Command::Delete, [&] { deleteStatement(db, m_side, number, seen); });
     }
     void audit(db::Database &db, const QString &number, const QString &seen) const override
     {
-        auditStatement(db, m_side, number, seen, StatementOptions::fromLogin());
+        guarded(db, m_form, Command::Audit,
+                [&] { auditStatement(db, m_side, number, seen, StatementOptions::fromLogin()); });
     }
     void cancelAudit(db::Database &db, const QString &number) const override
     {
-        cancelAuditStatement(db, m_side, number, StatementOptions::fromLogin());
+        guarded(db, m_form, Command::CancelAudit,
+                [&] { cancelAuditStatement(db, m_side, number, StatementOptions::fromLogin()); });
     }
 
 private:
     posting::Side m_side;
+    QString m_form;
     CommandWords m_words;
 };
 
@@ -376,19 +420,19 @@ const DocumentService &statementService(posting::Side side)
 
 const DocumentService &advanceService()
 {
-    static const RemoveService service(&deleteAdvance);
+    static const RemoveService service(QStringLiteral("FrmJZ"), &deleteAdvance);
     return service;
 }
 
 const DocumentService &accountMoveService()
 {
-    static const RemoveService service(&deleteAccountMove);
+    static const RemoveService service(QStringLiteral("FrmAccountMove"), &deleteAccountMove);
     return service;
 }
 
 const DocumentService &repaymentService()
 {
-    static const RemoveService service(&deleteRepayment, [] {
+    static const RemoveService service(QStringLiteral("FrmHK"), &deleteRepayment, [] {
         CommandWords w;
         w.addFailed = QStringLiteral("作业新增过程中发生错误，错误内容为【%1】。");
         w.changeFailed = QStringLiteral("作业修改过程中发生错误，错误内容为【%1】。");
@@ -405,7 +449,7 @@ namespace {
 
 class OrderKindService final : public OrderService {
 public:
-    explicit OrderKindService(OrderKind kind) : m_kind(kind)
+    OrderKindService(OrderKind kind, const QString &formName) : m_kind(kind), m_form(rightsFormOf(formName))
     {
         m_words.closedDelete = QStringLiteral("当前单据已被终止，您无法进行删除作业。");
         m_words.auditChecksMonth = false;
@@ -417,12 +461,16 @@ public:
     QString saveNew(db::Database &db, const OrderHeader &header, const QList<OrderLine> &lines,
                     const QMap<QString, QString> &) const override
     {
-        return saveNewOrder(db, m_kind, header, lines, OrderSaveOptions::fromLogin(m_kind));
+        QString number;
+        guarded(db, m_form, Command::Add,
+                [&] { number = saveNewOrder(db, m_kind, header, lines, OrderSaveOptions::fromLogin(m_kind)); });
+        return number;
     }
     void saveChanged(db::Database &db, const OrderHeader &header, const QList<OrderLine> &lines,
                      const QString &seen) const override
     {
-        saveChangedOrder(db, m_kind, header, lines, seen, OrderSaveOptions::fromLogin(m_kind));
+        guarded(db, m_form, Command::Edit,
+                [&] { saveChangedOrder(db, m_kind, header, lines, seen, OrderSaveOptions::fromLogin(m_kind)); });
     }
     QString deleteRefusal(db::Database &db, const QString &number) const override
     {
@@ -430,26 +478,29 @@ public:
     }
     void remove(db::Database &db, const QString &number, const QString &seen) const override
     {
-        deleteOrder(db, m_kind, number, seen);
+        guarded(db, m_form, Command::Delete, [&] { deleteOrder(db, m_kind, number, seen); });
     }
     void audit(db::Database &db, const QString &number, const QString &seen) const override
     {
-        auditOrder(db, m_kind, number, seen, login().CurrentUserNo, QDate::currentDate());
+        guarded(db, m_form, Command::Audit,
+                [&] { auditOrder(db, m_kind, number, seen, actingUser(), QDate::currentDate()); });
     }
     void cancelAudit(db::Database &db, const QString &number, bool removePrepayment) const override
     {
-        cancelAuditOrder(db, m_kind, number, removePrepayment);
+        guarded(db, m_form, Command::CancelAudit,
+                [&] { cancelAuditOrder(db, m_kind, number, removePrepayment); });
     }
     void cancelAudit(db::Database &db, const QString &number) const override { cancelAudit(db, number, false); }
 
 private:
     OrderKind m_kind;
+    QString m_form;
     CommandWords m_words;
 };
 
 class QuotationKindService final : public QuotationService {
 public:
-    QuotationKindService()
+    QuotationKindService() : m_form(rightsFormOf(QStringLiteral("FrmQuotation")))
     {
         m_words.deleteQuestion = QStringLiteral("确定要删除当前报价单吗？");
     }
@@ -457,19 +508,24 @@ public:
     QString saveNew(db::Database &db, const QuotationHeader &header, const QList<QuotationLine> &lines,
                     const QMap<QString, QString> &) const override
     {
-        return saveNewQuotation(db, header, lines, QuotationSaveOptions::fromLogin());
+        QString number;
+        guarded(db, m_form, Command::Add,
+                [&] { number = saveNewQuotation(db, header, lines, QuotationSaveOptions::fromLogin()); });
+        return number;
     }
     void saveChanged(db::Database &db, const QuotationHeader &header, const QList<QuotationLine> &lines,
                      const QString &seen) const override
     {
-        saveChangedQuotation(db, header, lines, seen, QuotationSaveOptions::fromLogin());
+        guarded(db, m_form, Command::Edit,
+                [&] { saveChangedQuotation(db, header, lines, seen, QuotationSaveOptions::fromLogin()); });
     }
     void remove(db::Database &db, const QString &number, const QString &seen) const override
     {
-        deleteQuotation(db, number, seen);
+        guarded(db, m_form, Command::Delete, [&] { deleteQuotation(db, number, seen); });
     }
 
 private:
+    QString m_form;
     CommandWords m_words;
 };
 
@@ -477,7 +533,8 @@ private:
 
 const OrderService &orderService(OrderKind kind)
 {
-    static const OrderKindService purchase(OrderKind::Purchase), sales(OrderKind::Sales);
+    static const OrderKindService purchase(OrderKind::Purchase, QStringLiteral("FrmSpeakfor")),
+        sales(OrderKind::Sales, QStringLiteral("FrmSalesSpeakfor"));
     return kind == OrderKind::Purchase ? static_cast<const OrderService &>(purchase) : sales;
 }
 

@@ -107,6 +107,8 @@ QList<Kind> kinds()
 
 int rebuildItemMoves(db::Database &db, const posting::PostingOptions &options)
 {
+    // The whole ledger of a large firm takes its time: its statements wait longer.
+    db::Database::LongWork longWork(db);
     int rows = 0;
     posting::runDocumentTransaction(db, [&] {
         db.lockTableExclusive(QStringLiteral("ItemMoveTable"));

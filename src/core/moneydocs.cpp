@@ -29,7 +29,7 @@ struct SideWords {
     QString accountMissing;
     QString biggerNew, smallerNew, biggerChanged, smallerChanged;
     QString staleNew, staleNewAgain, staleChanged;
-    QString writeOffSum, writeOffForeign;
+    QString writeOffSum, writeOffForeign, writeOffGone;
     QString master, key, detail, customerColumn, typeColumn;
 };
 
@@ -55,6 +55,7 @@ const SideWords &sideWords(Side side)
         QStringLiteral("此单款项可能被其它用户支付，本次付款金额不可大于未付金额！"),
         QStringLiteral("预付冲销合计需等于付款金额！"),
         QStringLiteral("编号为【%1】的单据不是当前厂商的预付款，您无法进行预付冲销作业！"),
+        QStringLiteral("编号为【%1】的单据已被其它用户删除,您无法进行预付冲销作业！"),
         QStringLiteral("DueMasterTable"),
         QStringLiteral("DueNo"),
         QStringLiteral("DueDetailTable"),
@@ -74,13 +75,14 @@ const SideWords &sideWords(Side side)
         QStringLiteral("收款帐号不可为空，请您重新录入。"),
         QStringLiteral("本次收款金额不可大于未收金额！"),
         QStringLiteral("本次收款金额不可小于未收金额！"),
-        QStringLiteral("本次收款金额不可大于未付金额！"),
-        QStringLiteral("本次收款金额不可小于未付金额！"),
-        QStringLiteral("此单款项可能被其它用户支付，本次付款金额不可大于未付金额！"),
-        QStringLiteral("此单款项可能被其它用户收取，本次付款金额不可大于未付金额！"),
+        QStringLiteral("本次收款金额不可大于未收金额！"),
+        QStringLiteral("本次收款金额不可小于未收金额！"),
+        QStringLiteral("此单款项可能被其它用户收取，本次收款金额不可大于未收金额！"),
+        QStringLiteral("此单款项可能被其它用户收取，本次收款金额不可大于未收金额！"),
         QStringLiteral("此单款项可能被其它用户收取，本次收款金额不可大于未收金额！"),
         QStringLiteral("预收冲销合计需等于收款金额！"),
         QStringLiteral("编号为【%1】的单据不是当前客户的预收款，您无法进行预收冲销作业！"),
+        QStringLiteral("编号为【%1】的单据已被其它用户删除,您无法进行预收冲销作业！"),
         QStringLiteral("AcceptMasterTable"),
         QStringLiteral("AcceptNo"),
         QStringLiteral("AcceptDetailTable"),
@@ -140,8 +142,12 @@ void writeOffs(db::Database &db, posting::MoneyPosting &money, Side side, const 
     for (const WriteOffEntry &e : entries) {
         QSqlQuery q = db.exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = :n").arg(w.customerColumn, w.typeColumn, w.master, w.key),
                               {{QStringLiteral("n"), e.prepaymentNo}});
-        const bool own = q.next() && q.value(0).toString() == doc.customerNo && q.value(1).toString() == w.types[1];
+        const bool found = q.next();
+        const bool own = found && q.value(0).toString() == doc.customerNo && q.value(1).toString() == w.types[1];
         q.finish();
+        // Gone since it was picked: said so, not that it is someone else's.
+        if (!found && e.prepaymentNo != doc.number)
+            throw posting::PostingRefused(w.writeOffGone.arg(e.prepaymentNo));
         if (!own || e.prepaymentNo == doc.number)
             throw posting::PostingRefused(w.writeOffForeign.arg(e.prepaymentNo));
         money.writeOff(side, doc.number, e.prepaymentNo, e.amount);

@@ -7,6 +7,7 @@
 //   const FormRights r = ReadFormRights(db, login().CurrentUserNo, "FrmWarehouse");
 //   AddButton->setEnabled(r.add);
 
+#include "core/rightcheck.h"
 #include "db/database.h"
 
 #include <QString>
@@ -43,28 +44,49 @@ FormRights ReadFormRights(const QString &formName);
 // ---- Writing rights (SetUserTable, SetUserDetailTable)
 //
 // Every write of the rights tables runs through writeRights: one transaction
-// that first holds SetUserTable against every other writer of rights, then
-// runs the writes, then checks that a user who can log in and open the
-// rights editor (FrmPurview) is still left, when one was there before, and
-// that some rights row is left at all. Otherwise it throws RightsRefused with
-// `refusal` and nothing is written. Two administrators at two workstations
+// that first holds SetUserTable against every other writer of rights and
+// every write that checks a right (core/rightcheck.h), checks that the user
+// who writes may still give the command on the rights editor (FrmPurview),
+// then runs the writes, then checks
+// - that the user written to (`target`) got no right the writer does not
+//   hold himself (a right he keeps is his to keep; refused with
+//   grantRefusalText()),
+// - that some rights row is left at all (lastRightsUserText()),
+// - that a user who can log in and open the rights editor is still left,
+//   when one was there before (`refusal`).
+// Otherwise it throws RightsRefused (or RightRefused when the writer lacks
+// the right) and nothing is written. Two administrators at two workstations
 // each taking away the last but one administrator: the second is refused.
 
-// A rights write that would lock everybody out; message() is the text.
+// A rights write that would lock everybody out or hand out rights its writer
+// lacks; message() is the text.
 class RightsRefused : public db::DbError {
 public:
     using db::DbError::DbError;
 };
 
+// Who writes rights, with which command of the rights editor, to whom.
+struct RightsWriter {
+    QString userNo;  // the user who writes (the one logged in)
+    Command command = Command::Edit;
+    QString target;  // the user whose rights are written
+};
+
 // Users who can log in (a rights row and an employee row) and open the
 // rights editor.
 int rightsAdministrators(db::Database &db);
-void writeRights(db::Database &db, const QString &refusal, const std::function<void()> &work);
-// Deletes the user's rights, form rights and grid layouts.
-void deleteUserRights(db::Database &db, const QString &userNo);
+void writeRights(db::Database &db, const RightsWriter &writer, const QString &refusal,
+                 const std::function<void()> &work);
+// Deletes the user's rights, form rights and grid layouts; `byUser` needs
+// the right to delete on the rights editor.
+void deleteUserRights(db::Database &db, const QString &byUser, const QString &userNo);
 // "系统中至少保留一个用户权限,您无法进行用户权限删除作业！"
 QString lastRightsUserText();
 // "系统中至少保留一个可使用系统使用权限设置的用户，本次修改无法保存！"
 QString lastAdministratorText();
+// "系统中至少保留一个可使用系统使用权限设置的用户，您无法进行用户权限删除作业！"
+QString lastAdministratorDeleteText();
+// "您无法授予自己不具备的权限，本次作业无法保存！"
+QString grantRefusalText();
 
 }  // namespace kelvo

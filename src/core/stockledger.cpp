@@ -570,6 +570,8 @@ QString monthNotLockedMessage(int year, int month)
 
 void closeMonth(db::Database &db, int year, int month, const MonthCloseOptions &given)
 {
+    // A month of a large firm takes its time: its statements wait longer.
+    db::Database::LongWork longWork(db);
     // Only a year with its lock row and the month's flag cleared (locked)
     // may be closed.
     if (const auto open = lookups::openMonths(db, year); !open || open->at(month - 1))

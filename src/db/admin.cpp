@@ -141,4 +141,62 @@ void dropServerDatabase(Database &maint, const QString &name)
     maint.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoteIdentifier(name)));
 }
 
+EmptyDatabase emptyDatabaseState(Database &db)
+{
+    if (!db.isPostgres())
+        throw DbError(QStringLiteral("only a database of a PostgreSQL server is filled"));
+    if (db.scalar(QStringLiteral("SELECT pg_encoding_to_char(encoding) FROM pg_database "
+                                 "WHERE datname = current_database()"))
+            .toString()
+            .compare(QLatin1String("UTF8"), Qt::CaseInsensitive) != 0)
+        return EmptyDatabase::NotUtf8;
+    const int objects =
+        db.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM pg_class c WHERE c.relnamespace = "
+                                 "(SELECT oid FROM pg_namespace WHERE nspname = current_schema())) + "
+                                 "(SELECT COUNT(*) FROM pg_proc p WHERE p.pronamespace = "
+                                 "(SELECT oid FROM pg_namespace WHERE nspname = current_schema()))"))
+            .toInt();
+    if (objects > 0)
+        return EmptyDatabase::NotEmpty;
+    if (!db.scalar(QStringLiteral("SELECT current_schema() IS NOT NULL AND "
+                                  "has_schema_privilege(current_schema(), 'CREATE')"))
+             .toBool())
+        return EmptyDatabase::NoRight;
+    return EmptyDatabase::Fillable;
+}
+
+void clearFilledSchema(Database &db)
+{
+    if (!db.isPostgres())
+        throw DbError(QStringLiteral("only a database of a PostgreSQL server is filled"));
+    // Only what the user owns in the schema, read whole before anything goes;
+    // the names come from the catalog and are quoted by the server.
+    QStringList drops;
+    QSqlQuery q = db.exec(QStringLiteral(
+        "SELECT 'DROP ' || CASE c.relkind WHEN 'v' THEN 'VIEW' WHEN 'm' THEN 'MATERIALIZED VIEW' "
+        "WHEN 'S' THEN 'SEQUENCE' ELSE 'TABLE' END || ' IF EXISTS ' || quote_ident(c.relname) || ' CASCADE' "
+        "FROM pg_class c WHERE c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema()) "
+        "AND c.relkind IN ('r', 'p', 'v', 'm', 'S') AND pg_get_userbyid(c.relowner) = current_user "
+        "UNION ALL SELECT 'DROP FUNCTION IF EXISTS ' || p.oid::regprocedure::text || ' CASCADE' FROM pg_proc p "
+        "WHERE p.pronamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema()) "
+        "AND pg_get_userbyid(p.proowner) = current_user"));
+    while (q.next())
+        drops << q.value(0).toString();
+    // Views first: the tables they read go with CASCADE anyway.
+    std::stable_sort(drops.begin(), drops.end(), [](const QString &a, const QString &b) {
+        return a.startsWith(QLatin1String("DROP VIEW")) && !b.startsWith(QLatin1String("DROP VIEW"));
+    });
+    for (const QString &d : drops)
+        db.exec(d);
+    db.forgetSchemaCache();
+}
+
+QString createForUserStatement(const QString &name, const QString &user)
+{
+    return QStringLiteral("CREATE DATABASE %1 OWNER %2 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE '%3' "
+                          "LC_CTYPE '%4'")
+        .arg(quoteIdentifier(name), quoteIdentifier(user), QLatin1String(kServerCollation),
+             QLatin1String(kServerCtype));
+}
+
 }  // namespace kelvo::db

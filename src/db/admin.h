@@ -48,4 +48,22 @@ void createServerDatabase(Database &maint, const QString &name);
 // Drops the database, closing other sessions on it. Throws DbError.
 void dropServerDatabase(Database &maint, const QString &name);
 
+// What a database the server's administrator made for the user is like,
+// to be filled with this program's schema by a user who may not create
+// databases himself.
+enum class EmptyDatabase {
+    Fillable,     // no table, view, sequence or function in its schema; the user may create there; UTF-8
+    NotEmpty,     // something stands in its schema already
+    NoRight,      // the user may not create tables in its schema
+    NotUtf8,      // its encoding is not UTF-8
+};
+EmptyDatabase emptyDatabaseState(Database &db);
+// Takes away, after a fill that failed, what the user made in the schema
+// of a database that was empty (tables, views, sequences, functions), so
+// that the fill can be tried again. Throws DbError.
+void clearFilledSchema(Database &db);
+// The statement the server's administrator runs to make a database for a
+// user (owned by him, as the program makes its own).
+QString createForUserStatement(const QString &name, const QString &user);
+
 }  // namespace kelvo::db

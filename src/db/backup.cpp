@@ -332,7 +332,7 @@ public:
         m_env = QProcessEnvironment::systemEnvironment();
         m_env.remove(QStringLiteral("PGPASSWORD"));
         // The tools' sessions are this program's own.
-        m_env.insert(QStringLiteral("PGAPPNAME"), Database::sessionName());
+        m_env.insert(QStringLiteral("PGAPPNAME"), Database::applicationName());
         // Their messages untranslated: the log keeps them, and the reason
         // of a failure is read from them.
         m_env.remove(QStringLiteral("LC_ALL"));
@@ -582,20 +582,40 @@ bool isInsideFolder(const QString &path, const QString &folder)
     return file.startsWith(dir, cs) && file.size() > dir.size();
 }
 
-int otherSessions(Database &db)
+QList<OtherSession> otherSessionList(Database &db)
 {
     if (db.isSqlite())
-        return 0;
-    return db
-        .scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                               "AND pid <> pg_backend_pid() AND backend_type = 'client backend' "
-                               "AND COALESCE(application_name, '') <> :me"),
-                {{QStringLiteral("me"), Database::sessionName()}})
-        .toInt();
+        return {};
+    // This program's own connections carry its session name, alone or
+    // with the user and computer after it.
+    const QString me = Database::sessionName();
+    QSqlQuery q = db.exec(QStringLiteral("SELECT COALESCE(application_name, ''), COALESCE(usename, ''), "
+                                         "COALESCE(host(client_addr), '') FROM pg_stat_activity "
+                                         "WHERE datname = current_database() AND pid <> pg_backend_pid() "
+                                         "AND backend_type = 'client backend' "
+                                         "AND COALESCE(application_name, '') <> :me "
+                                         "AND left(COALESCE(application_name, ''), :n) <> :prefix ORDER BY pid"),
+                          {{QStringLiteral("me"), me},
+                           {QStringLiteral("n"), static_cast<int>(me.size()) + 1},
+                           {QStringLiteral("prefix"), me + QLatin1Char(' ')}});
+    QList<OtherSession> out;
+    while (q.next()) {
+        OtherSession o;
+        const QString app = q.value(0).toString().trimmed();
+        o.workstation = Database::sessionUserOf(app);
+        if (o.workstation.isEmpty())
+            o.program = app;
+        o.serverUser = q.value(1).toString();
+        o.address = q.value(2).toString();
+        out << o;
+    }
+    return out;
 }
 
-OtherSessionsError::OtherSessionsError(int sessions)
-    : DbError(QStringLiteral("%1 other sessions use the database.").arg(sessions)), m_sessions(sessions)
+int otherSessions(Database &db) { return static_cast<int>(otherSessionList(db).size()); }
+
+OtherSessionsError::OtherSessionsError(const QList<OtherSession> &list)
+    : DbError(QStringLiteral("%1 other sessions use the database.").arg(list.size())), m_list(list)
 {
 }
 
@@ -603,6 +623,8 @@ BackupError::BackupError(BackupFailure reason, const QString &message) : DbError
 
 void backupDatabase(Database &db, const QString &file)
 {
+    // A large database takes its time: its statements wait longer.
+    Database::LongWork longWork(db);
     if (QFileInfo::exists(file))
         throw BackupError(BackupFailure::Exists,
                           QStringLiteral("The file %1 exists already.").arg(QDir::toNativeSeparators(file)));
@@ -643,6 +665,7 @@ void backupDatabase(Database &db, const QString &file)
 
 void restoreDatabase(Database &db, const QString &file)
 {
+    Database::LongWork longWork(db);
     if (db.inTransaction())
         throw DbError(QStringLiteral("A restore cannot run inside a transaction."));
     if (!QFileInfo(file).isFile())
@@ -651,8 +674,9 @@ void restoreDatabase(Database &db, const QString &file)
     if (db.isSqlite()) {
         sqliteRestore(db, file);
     } else {
-        if (const int n = otherSessions(db))
-            throw OtherSessionsError(n);
+        const QList<OtherSession> others = otherSessionList(db);
+        if (!others.isEmpty())
+            throw OtherSessionsError(others);
         pgRestore(db, file);
     }
     db.forgetSchemaCache();

@@ -35,6 +35,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace kelvo::db::backup {
 
@@ -52,15 +53,24 @@ bool isInsideFolder(const QString &path, const QString &folder);
 // not counted (always 0 on SQLite, whose other connections need not end for
 // a restore).
 int otherSessions(Database &db);
+// The same sessions, with what tells who works on each.
+struct OtherSession {
+    QString workstation;  // another workstation of this program: "user@computer" (Database::applicationName)
+    QString program;      // any other program: its application_name (may be empty)
+    QString serverUser;   // the server's user of the session
+    QString address;      // the client's address (empty: the server's own machine)
+};
+QList<OtherSession> otherSessionList(Database &db);
 
 // Thrown by restoreDatabase when other sessions use the database.
 class OtherSessionsError : public DbError {
 public:
-    explicit OtherSessionsError(int sessions);
-    int sessions() const { return m_sessions; }
+    explicit OtherSessionsError(const QList<OtherSession> &list);
+    int sessions() const { return static_cast<int>(m_list.size()); }
+    QList<OtherSession> list() const { return m_list; }
 
 private:
-    int m_sessions;
+    QList<OtherSession> m_list;
 };
 
 // What was wrong with a backup file, or why a backup could not be written.

@@ -2,6 +2,8 @@
 
 #include "db/prepared.h"
 
+#include "db/answerwatch.h"
+
 #include "db/dblog.h"
 #include "db/dialect.h"
 #include "db/pgpipeline.h"
@@ -17,8 +19,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSysInfo>
+#include <QUrl>
 #include <QSqlDriver>
 #include <QSqlError>
+
+#include <atomic>
+#include <mutex>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -42,6 +49,29 @@ bool isRepeatable(const QString &sql)
 
 bool isCommit(const QString &sql) { return sql.trimmed().compare(QLatin1String("COMMIT"), Qt::CaseInsensitive) == 0; }
 
+std::atomic<int> g_answerBoundMs{Database::kDefaultAnswerBoundMs};
+
+std::mutex g_sessionUserMutex;
+QString g_sessionUser;
+
+// The server keeps printable ASCII of an application_name, 63 bytes at most:
+// other characters of a user number or computer name go percent-encoded.
+QString asciiName(const QString &name)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(name.trimmed(), "@-_.()"));
+}
+
+// libpq's options of every connection: a connect that takes long fails,
+// and a connection whose peer died unnoticed (a cable pulled, a server
+// machine gone) is found by TCP keepalives and a bound on unacknowledged
+// data, instead of after the system's two hours.
+QString connectOptions()
+{
+    return QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=5;keepalives_interval=2;"
+                          "keepalives_count=3;tcp_user_timeout=15000;application_name='") +
+           Database::applicationName() + QLatin1Char('\'');
+}
+
 }  // namespace
 
 QString driverErrorText(const QSqlError &e)
@@ -54,10 +84,14 @@ QString driverErrorText(const QSqlError &e)
     return t;
 }
 
-DbError DbError::connectionLost(const QString &sql, bool outcomeUnknown)
+DbError DbError::connectionLost(const QString &sql, bool outcomeUnknown, int noAnswerMs)
 {
-    DbError e(outcomeUnknown ? QStringLiteral("与数据库服务器的连接已中断，无法确认刚才的作业是否已保存。")
-                             : QStringLiteral("与数据库服务器的连接已中断，刚才的作业没有完成，也没有保存。"),
+    const QString why =
+        noAnswerMs > 0
+            ? QStringLiteral("数据库服务器超过%1秒没有回应，").arg((noAnswerMs + 999) / 1000)
+            : QString();
+    DbError e(why + (outcomeUnknown ? QStringLiteral("与数据库服务器的连接已中断，无法确认刚才的作业是否已保存。")
+                                    : QStringLiteral("与数据库服务器的连接已中断，刚才的作业没有完成，也没有保存。")),
               sql, QStringLiteral("08006"));
     e.m_outcomeUnknown = outcomeUnknown;
     return e;
@@ -69,6 +103,56 @@ QString Database::sessionName()
                                     .arg(QCoreApplication::applicationPid())
                                     .arg(QDateTime::currentMSecsSinceEpoch() % 1000000000);
     return name;
+}
+
+void Database::setSessionUser(const QString &userNo)
+{
+    std::lock_guard<std::mutex> lock(g_sessionUserMutex);
+    g_sessionUser = userNo.trimmed();
+}
+
+QString Database::applicationName()
+{
+    QString user;
+    {
+        std::lock_guard<std::mutex> lock(g_sessionUserMutex);
+        user = g_sessionUser;
+    }
+    // The session name stays whole; what does not fit is cut from the end.
+    QString name = sessionName() + QLatin1Char(' ') + asciiName(user) + QLatin1Char('@') +
+                   asciiName(QSysInfo::machineHostName());
+    constexpr int kMostBytes = 63;
+    if (name.size() > kMostBytes)
+        name.truncate(kMostBytes);
+    return name;
+}
+
+QString Database::sessionUserOf(const QString &applicationName)
+{
+    static const QRegularExpression made(QStringLiteral("^kelvojxc-\\d+-\\d+ (.*)$"));
+    const QRegularExpressionMatch m = made.match(applicationName);
+    if (!m.hasMatch())
+        return {};
+    return QUrl::fromPercentEncoding(m.captured(1).toLatin1());
+}
+
+void Database::announceSessionUser()
+{
+    if (!isPostgres())
+        return;
+    scalar(QStringLiteral("SELECT set_config('application_name', :n, false)"), {{QStringLiteral("n"), applicationName()}});
+}
+
+void Database::setAnswerBound(int ms) { g_answerBoundMs = ms; }
+
+int Database::answerBound() { return g_answerBoundMs; }
+
+int Database::currentAnswerBound() const { return m_longWork > 0 ? kLongWorkBoundMs : answerBound(); }
+
+int Database::answerSocket() const
+{
+    auto *c = static_cast<PGconn *>(pgHandle());
+    return c ? PQsocket(c) : -1;
 }
 
 Database::Database(Engine engine, const QString &name) : m_name(name), m_engine(engine) {}
@@ -198,7 +282,7 @@ std::unique_ptr<Database> Database::openPostgres(const QString &host, int port, 
     // An empty password lets libpq take it from the user's password file.
     if (!password.isEmpty())
         d.setPassword(password);
-    d.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=") + sessionName());
+    d.setConnectOptions(connectOptions());
     if (!d.open())
         throw DbError(driverErrorText(d.lastError()));
     db->m_databaseName = database;
@@ -274,6 +358,12 @@ void Database::initConnection()
     } else {
         exec(QStringLiteral("SET client_min_messages TO warning"));
         exec(QStringLiteral("SET standard_conforming_strings TO on"));
+        // A statement whose workstation has gone (its connection cut for
+        // want of an answer) ends on the server too, and lets go of its
+        // locks, instead of running to its end.
+        auto *c = static_cast<PGconn *>(pgHandle());
+        if (c && PQserverVersion(c) >= 140000)
+            exec(QStringLiteral("SET client_connection_check_interval TO 2000"));
     }
 }
 
@@ -318,26 +408,33 @@ QSqlQuery Database::exec(const QString &sql, const Params &params)
     };
     bool ok;
     bool sent = true;  // false: it failed before the server could run it
-    if (params.isEmpty()) {
-        ok = q.exec(sql);
-    } else {
-        ok = sent = q.prepare(sql);
-        if (sent) {
-            for (const auto &p : params) {
-                const QString ph = p.first.startsWith(QLatin1Char(':')) ? p.first : QLatin1Char(':') + p.first;
-                q.bindValue(ph, p.second);
+    m_noAnswerMs = 0;
+    {
+        AnswerWatch watch(answerSocket(), currentAnswerBound());
+        if (params.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            ok = sent = q.prepare(sql);
+            if (sent) {
+                for (const auto &p : params) {
+                    const QString ph = p.first.startsWith(QLatin1Char(':')) ? p.first : QLatin1Char(':') + p.first;
+                    q.bindValue(ph, p.second);
+                }
+                ok = q.exec();
+                if (!ok && isPostgres() && m_depth > 0)
+                    m_failedStatements.append(q);
             }
-            ok = q.exec();
-            if (!ok && isPostgres() && m_depth > 0)
-                m_failedStatements.append(q);
         }
+        if (watch.fired())
+            m_noAnswerMs = currentAnswerBound();
     }
     if (!ok && connectionBroke(q.lastError())) {
         log::dbError(driverErrorText(q.lastError()), sql, params);
         q = QSqlQuery();
         m_lost = true;
         m_failedStatements.clear();
-        if (m_depth == 0 && isRepeatable(sql) && !m_reconnecting) {
+        // A server that did not answer is not asked again at once.
+        if (m_depth == 0 && isRepeatable(sql) && !m_reconnecting && m_noAnswerMs == 0) {
             // Nothing was changed: the statement runs again on a new
             // connection when the server is back (once).
             reconnect();
@@ -437,7 +534,7 @@ SqliteStatements *Database::sqliteStatements()
 
 DbError Database::lostError(const QString &sql, bool outcomeUnknown) const
 {
-    return DbError::connectionLost(sql, outcomeUnknown);
+    return DbError::connectionLost(sql, outcomeUnknown, m_noAnswerMs);
 }
 
 void Database::reconnect()
@@ -455,12 +552,15 @@ void Database::reconnect()
     m_missingLevels.clear();
     QSqlDatabase d = handle();
     d.close();
+    if (isPostgres())
+        d.setConnectOptions(connectOptions());
     if (!d.open()) {
         log::dbError(driverErrorText(d.lastError()), QStringLiteral("(reconnect)"), {});
         m_lost = true;
         throw lostError(QString(), false);
     }
     m_lost = false;
+    m_noAnswerMs = 0;
     m_cancelKey.clear();
     // Temporary tables went with the old connection.
     forgetSchemaCache();
@@ -477,15 +577,16 @@ void Database::reconnect()
 Prepared &Database::statement(const QString &sql)
 {
     flushPending();
-    auto it = m_statements.find(sql);
-    if (it == m_statements.end()) {
-        if (m_lost) {
-            if (m_depth > 0)
-                throw lostError(sql, false);
-            reconnect();
-        }
-        it = m_statements.insert(sql, std::make_shared<Prepared>(*this, sql));
+    // A kept statement went with a lost connection: a new one is opened
+    // first (outside a transaction), which forgets them all.
+    if (m_lost) {
+        if (m_depth > 0)
+            throw lostError(sql, false);
+        reconnect();
     }
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end())
+        it = m_statements.insert(sql, std::make_shared<Prepared>(*this, sql));
     return **it;
 }
 
@@ -525,6 +626,11 @@ void Database::begin()
             m_unreleased.clear();
             m_missingLevels.clear();
             pipeline().begin();
+            // A transaction whose commit may have to be found again: its
+            // number comes with its first round trip.
+            m_xidRows.reset();
+            if (m_commitChecks > 0)
+                m_xidRows = pipeline().statement(QStringLiteral("SELECT txid_current()"), QVariantList{});
         } else {
             if (m_lost)
                 throw lostError(QStringLiteral("SAVEPOINT kelvo_sp%1").arg(m_depth), false);
@@ -567,10 +673,18 @@ void Database::commit()
     if (m_depth == 0) {
         m_unreleased.clear();
         m_missingLevels.clear();
-        if (m_pipeline && !m_pipeline->isEmpty())
-            commitPending();
-        else
-            exec(QStringLiteral("COMMIT"));
+        try {
+            if (m_pipeline && !m_pipeline->isEmpty())
+                commitPending();
+            else
+                exec(QStringLiteral("COMMIT"));
+        } catch (const DbError &e) {
+            if (e.isOutcomeUnknown())
+                noteLostCommit();
+            m_xidRows.reset();
+            throw;
+        }
+        m_xidRows.reset();
         m_failedStatements.clear();
     } else if (m_pipeline && m_pipeline->dropTrailingSavepoint(m_depth)) {
         // Nothing ran in the savepoint: it never reaches the server.
@@ -612,8 +726,14 @@ void Database::rollback()
                 return;
             }
         }
+        m_xidRows.reset();
         QSqlQuery q(handle());
-        if (!q.exec(QStringLiteral("ROLLBACK"))) {
+        bool rolledBack;
+        {
+            AnswerWatch watch(answerSocket(), currentAnswerBound());
+            rolledBack = q.exec(QStringLiteral("ROLLBACK"));
+        }
+        if (!rolledBack) {
             // A connection that broke took the transaction with it.
             if (connectionBroke(q.lastError())) {
                 m_lost = true;
@@ -668,8 +788,16 @@ void Database::flushPending(bool mayReconnect)
     std::vector<PgPipeline::Entry> again;
     if (mayReconnect && !m_reconnecting && m_pipeline->beginWaits())
         again = m_pipeline->pending();
+    m_noAnswerMs = 0;
     try {
-        m_pipeline->send(static_cast<PGconn *>(pgHandle()));
+        AnswerWatch watch(answerSocket(), currentAnswerBound());
+        try {
+            m_pipeline->send(static_cast<PGconn *>(pgHandle()));
+        } catch (const PgPipeline::Failure &) {
+            if (watch.fired())
+                m_noAnswerMs = currentAnswerBound();
+            throw;
+        }
         return;
     } catch (const PgPipeline::Failure &f) {
         log::dbError(f.text, f.sql);
@@ -684,7 +812,9 @@ void Database::flushPending(bool mayReconnect)
     }
     // The BEGIN found the connection broken, as exec() finds it for a
     // statement that changes nothing: the connection is opened again and
-    // the round trip sent once more.
+    // the round trip sent once more (not when the server did not answer).
+    if (m_noAnswerMs > 0)
+        throw lostError(QString(), false);
     const int depth = m_depth;
     m_depth = 0;
     try {
@@ -712,8 +842,16 @@ void Database::commitPending()
     }
     // What waits and the COMMIT, in one round trip.
     const int count = p.size();
+    m_noAnswerMs = 0;
     try {
-        p.send(static_cast<PGconn *>(pgHandle()), QStringLiteral("COMMIT"));
+        AnswerWatch watch(answerSocket(), currentAnswerBound());
+        try {
+            p.send(static_cast<PGconn *>(pgHandle()), QStringLiteral("COMMIT"));
+        } catch (const PgPipeline::Failure &) {
+            if (watch.fired())
+                m_noAnswerMs = currentAnswerBound();
+            throw;
+        }
     } catch (const PgPipeline::Failure &f) {
         log::dbError(f.text, f.sql);
         if (f.lost) {
@@ -1010,6 +1148,50 @@ void Database::dropTempTable(const QString &name)
     }
     exec(QStringLiteral("DROP TABLE %1.%2").arg(isSqlite() ? QStringLiteral("temp") : QStringLiteral("pg_temp"),
                                                 quoteName(found.toString())));
+}
+
+void Database::noteLostCommit()
+{
+    m_lostCommitXid = 0;
+    if (m_xidRows && m_xidRows->isReady() && m_xidRows->size() > 0)
+        m_lostCommitXid = m_xidRows->value(0, 0).toLongLong();
+    m_xidRows.reset();
+}
+
+Database::CommitOutcome Database::lostCommitOutcome()
+{
+    if (m_lostCommitXid == 0)
+        return CommitOutcome::None;
+    if (m_depth > 0)
+        return CommitOutcome::Unknown;
+    try {
+        const QVariant status =
+            scalar(QStringLiteral("SELECT txid_status(:x)"), {{QStringLiteral("x"), m_lostCommitXid}});
+        const QString s = status.toString();
+        if (s == QLatin1String("committed"))
+            return CommitOutcome::Stored;
+        if (s == QLatin1String("aborted"))
+            return CommitOutcome::NotStored;
+        // "in progress": the server still holds it open (its session has
+        // not noticed the cut yet); NULL: too old to tell, never for a
+        // commit of minutes ago.
+        return CommitOutcome::Unknown;
+    } catch (const std::exception &) {
+        return CommitOutcome::Unknown;
+    }
+}
+
+QString Database::keyWrittenByLostCommit(const QString &table, const QString &keyColumn)
+{
+    if (m_lostCommitXid == 0 || !isPostgres())
+        return {};
+    const QString t = canonicalTable(table);
+    const QString k = canonicalColumn(t, keyColumn);
+    // xmin holds the transaction number without its epoch.
+    const qint64 xid32 = m_lostCommitXid & 0xffffffffLL;
+    return scalar(QStringLiteral("SELECT %1 FROM %2 WHERE xmin::text = :x LIMIT 1").arg(k, t),
+                  {{QStringLiteral("x"), QString::number(xid32)}})
+        .toString();
 }
 
 Transaction::~Transaction()

@@ -54,7 +54,9 @@ public:
     // the network went down): the statement did not run, and a transaction
     // that was open ended without being stored. The connection is opened
     // again before its next statement.
-    static DbError connectionLost(const QString &sql = {}, bool outcomeUnknown = false);
+    // noAnswerMs: the connection was cut because the server gave no answer
+    // for that long (see Database::setAnswerBound).
+    static DbError connectionLost(const QString &sql = {}, bool outcomeUnknown = false, int noAnswerMs = 0);
     bool isConnectionLost() const { return m_code.startsWith(QLatin1String("08")); }
     // The connection broke while the server was storing the work (its
     // COMMIT, or a statement outside a transaction): whether it was stored
@@ -112,9 +114,68 @@ public:
     void cancelStatementOf(const QVariant &key);
 
     // Every connection of this program carries this name on the server
-    // (PostgreSQL's application_name): sessions of other workstations are
-    // those without it.
+    // (PostgreSQL's application_name begins with it): sessions of other
+    // workstations are those without it.
     static QString sessionName();
+    // The user (his number) and the computer a connection works for, after
+    // the session name in application_name, so that the server's list of
+    // sessions (and a refused restore) names who is connected. Connections
+    // opened (or opened again) from now on carry it; announceSessionUser
+    // renames an open connection on the server.
+    static void setSessionUser(const QString &userNo);
+    void announceSessionUser();
+    // The whole application_name of this program's connections now.
+    static QString applicationName();
+    // "user@computer" of an application_name made by applicationName()
+    // (empty for a name this program did not make).
+    static QString sessionUserOf(const QString &applicationName);
+
+    // How long a statement waits for the server's answer before the
+    // connection is cut and the statement fails as a lost connection
+    // (PostgreSQL; TCP keepalives find a dead peer of an idle connection).
+    // A LongWork on the connection lengthens it for work that may take long
+    // by itself (backups, restores, month-end closings). 0: no bound.
+    static void setAnswerBound(int ms);
+    static int answerBound();
+    static constexpr int kDefaultAnswerBoundMs = 15000;
+    static constexpr int kLongWorkBoundMs = 4 * 3600 * 1000;
+    class LongWork {
+    public:
+        explicit LongWork(Database &db) : m_db(db) { ++m_db.m_longWork; }
+        ~LongWork() { --m_db.m_longWork; }
+        LongWork(const LongWork &) = delete;
+        LongWork &operator=(const LongWork &) = delete;
+
+    private:
+        Database &m_db;
+    };
+
+    // The outcome of a COMMIT that lost its connection (outcome unknown),
+    // for the transactions begun under a CommitCheck: the server is asked
+    // (on a new connection) whether that transaction was stored.
+    enum class CommitOutcome { None, Stored, NotStored, Unknown };
+    class CommitCheck {
+    public:
+        explicit CommitCheck(Database &db) : m_db(db) { ++m_db.m_commitChecks; }
+        ~CommitCheck() { --m_db.m_commitChecks; }
+        CommitCheck(const CommitCheck &) = delete;
+        CommitCheck &operator=(const CommitCheck &) = delete;
+
+    private:
+        Database &m_db;
+    };
+    // None: no commit of a checked transaction is in doubt. Unknown: the
+    // server cannot tell yet (unreachable, or the transaction still open
+    // there); asked again at the next call. Stored and NotStored end the
+    // doubt. Never throws.
+    CommitOutcome lostCommitOutcome();
+    // The transaction number of the commit in doubt (PostgreSQL's 64-bit
+    // xid), 0 when none; the rows it wrote carry it (xmin) until changed.
+    qint64 lostCommitXid() const { return m_lostCommitXid; }
+    // Rows of `table` written by the stored commit that was in doubt:
+    // the value of `keyColumn` of the first (empty when none).
+    QString keyWrittenByLostCommit(const QString &table, const QString &keyColumn);
+    void forgetLostCommit() { m_lostCommitXid = 0; }
 
     // The business date of this program (the date its documents are entered
     // for), which the ageing views count overdue days from: SQL reads it as
@@ -293,7 +354,18 @@ private:
     // After a failed statement: true when the connection itself broke.
     bool connectionBroke(const QSqlError &error);
     DbError lostError(const QString &sql, bool outcomeUnknown) const;
+    // The socket a statement's answer comes on (-1: none), and the bound.
+    int answerSocket() const;
+    int currentAnswerBound() const;
     QString m_name;
+    int m_longWork = 0;
+    int m_commitChecks = 0;
+    // The last statement was cut off for want of an answer (ms waited).
+    int m_noAnswerMs = 0;
+    // The transaction number asked for with a checked transaction's BEGIN.
+    std::shared_ptr<const PgRows> m_xidRows;
+    qint64 m_lostCommitXid = 0;
+    void noteLostCommit();
     QString m_databaseName;
     Engine m_engine;
     int m_depth = 0;

@@ -1,6 +1,7 @@
 #include "db/pgbinary.h"
 #include "db/pgwire.h"
 
+#include "db/answerwatch.h"
 #include "db/dblog.h"
 
 #include <QtEndian>
@@ -218,8 +219,13 @@ public:
         const QByteArray text = sql.toUtf8();
         const PgParamArrays params(values.m_values);
         const std::vector<Oid> types(values.m_types.begin(), values.m_types.end());
-        PGresult *res = PQexecParams(conn, text.constData(), params.count(), types.data(), params.data.data(),
-                                     params.lengths.data(), params.formats.data(), 1);
+        PGresult *res;
+        {
+            AnswerWatch watch(PQsocket(conn), db.currentAnswerBound());
+            res = PQexecParams(conn, text.constData(), params.count(), types.data(), params.data.data(),
+                               params.lengths.data(), params.formats.data(), 1);
+            db.m_noAnswerMs = watch.fired() ? db.currentAnswerBound() : 0;
+        }
         const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             QString code;
@@ -228,7 +234,7 @@ public:
             log::dbError(reason, sql);
             if (pgConnectionBroke(conn, code)) {
                 db.markConnectionLost();
-                throw DbError::connectionLost(sql, false);
+                throw db.lostError(sql, false);
             }
             throw DbError(reason, sql, code);
         }

@@ -2,6 +2,7 @@
 // A statement prepared once and run many times with new values, for the
 // postings that repeat the same few statements for every document line.
 
+#include "db/answerwatch.h"
 #include "db/dblog.h"
 #include "db/database.h"
 
@@ -21,7 +22,13 @@ public:
         m_db = &db;
         m_query = QSqlQuery(db.qdb());
         m_query.setForwardOnly(true);
-        if (!m_query.prepare(sql))
+        bool ok;
+        {
+            AnswerWatch watch(db.answerSocket(), db.currentAnswerBound());
+            ok = m_query.prepare(sql);
+            db.m_noAnswerMs = watch.fired() ? db.currentAnswerBound() : 0;
+        }
+        if (!ok)
             throw failure();
     }
     bool isPrepared() const { return !m_sql.isEmpty(); }
@@ -36,7 +43,13 @@ public:
     {
         // What waits on the connection goes first.
         m_db->flushPending(false);
-        if (!m_query.exec())
+        bool ok;
+        {
+            AnswerWatch watch(m_db->answerSocket(), m_db->currentAnswerBound());
+            ok = m_query.exec();
+            m_db->m_noAnswerMs = watch.fired() ? m_db->currentAnswerBound() : 0;
+        }
+        if (!ok)
             throw failure();
         return m_query;
     }
@@ -52,6 +65,12 @@ private:
         if (t.isEmpty())
             t = e.text().trimmed();
         log::dbError(t, m_sql);
+        // A connection that broke says so in the words of every lost
+        // connection; the server's own words stay in the log.
+        if (m_db->connectionBroke(e)) {
+            m_db->markConnectionLost();
+            return m_db->lostError(m_sql, false);
+        }
         return DbError(t, m_sql, e.nativeErrorCode());
     }
     QString m_sql;

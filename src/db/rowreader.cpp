@@ -1,5 +1,7 @@
 #include "db/rowreader.h"
 
+#include "db/answerwatch.h"
+
 #include "db/dblog.h"
 #include "db/pgwire.h"
 #include "db/sqlitestatements.h"
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -352,7 +355,13 @@ public:
     static std::unique_ptr<RowReader> open(Database &db, const QString &sql, const Params &params, int sliceRows)
     {
         std::unique_ptr<PgCursorReader> r(new PgCursorReader(db, sql, sliceRows));
-        r->start(params);
+        {
+            auto *c = static_cast<PGconn *>(db.pgHandle());
+            AnswerWatch watch(c ? PQsocket(c) : -1, db.currentAnswerBound());
+            r->m_watch = &watch;
+            auto unwatch = qScopeGuard([&r] { r->m_watch = nullptr; });
+            r->start(params);
+        }
         return r;
     }
     ~PgCursorReader() override { close(); }
@@ -363,6 +372,10 @@ public:
             return false;
         ++m_row;
         while (!m_result || m_row >= PQntuples(m_result)) {
+            // The server's answer is waited for a bounded time.
+            AnswerWatch watch(m_conn ? PQsocket(m_conn) : -1, m_db.currentAnswerBound());
+            m_watch = &watch;
+            auto unwatch = qScopeGuard([this] { m_watch = nullptr; });
             if (m_phase == Phase::Whole) {
                 if (!takeWholeRow()) {
                     end();
@@ -731,6 +744,8 @@ private:
             PQclear(res);
         log::dbError(reason, m_sql, m_params);
         const bool lost = pgConnectionBroke(m_conn, code);
+        if (lost)
+            m_db.m_noAnswerMs = m_watch && m_watch->fired() ? m_db.currentAnswerBound() : 0;
         m_open = false;
         m_inFlight = false;
         m_phase = Phase::Cursor;
@@ -745,7 +760,7 @@ private:
             }
         }
         if (lost)
-            throw DbError::connectionLost(m_sql, false);
+            throw m_db.lostError(m_sql, false);
         throw DbError(reason, m_sql, code);
     }
 
@@ -800,6 +815,8 @@ private:
     }
 
     Database &m_db;
+    // The bound on the answer now waited for (none between waits).
+    const AnswerWatch *m_watch = nullptr;
     QString m_sql;
     Params m_params;
     QByteArray m_text;              // the statement with positional placeholders
@@ -847,7 +864,8 @@ std::unique_ptr<RowReader> Database::openReader(const QString &sql, const Params
     } catch (const DbError &e) {
         // A read outside a transaction is run again at once on a new
         // connection, as exec() does.
-        if (!e.isConnectionLost() || !outside || m_reconnecting)
+        // (Not a server that gave no answer: it is not asked again at once.)
+        if (!e.isConnectionLost() || !outside || m_reconnecting || m_noAnswerMs > 0)
             throw;
     }
     reconnect();

@@ -6,8 +6,10 @@
 #include "core/loginstate.h"
 #include "core/numbering.h"
 #include "core/purchasesave.h"
+#include "core/rightcheck.h"
 #include "core/rowversion.h"
 #include "core/stockposting.h"
+#include "db/dblog.h"
 #include "db/sql.h"
 #include "platform/gridsettings.h"
 #include "platform/linegrid.h"
@@ -1164,6 +1166,12 @@ void DocumentForm::refuseAt(const QString &message, int row, int col)
     }
 }
 
+void DocumentForm::checkedWrite(Command command, const std::function<void()> &write)
+{
+    const QString form = m_kind.rightsKey.isEmpty() ? m_kind.formName : m_kind.rightsKey;
+    writeWithRight(database(), actingUser(), form, command, write);
+}
+
 bool DocumentForm::runWrite(const std::function<void()> &write, const WriteHandling &handling)
 {
     try {
@@ -1302,10 +1310,32 @@ bool DocumentForm::refuseShortage(const std::exception &e, const QString &messag
     return shortage;
 }
 
+QString unusableItemText(db::Database &db, const QString &itemNo)
+{
+    const QString no = itemNo.trimmed();
+    if (!no.isEmpty() &&
+        !db.scalar(QStringLiteral("Select ItemNo From ItemTable Where ItemNo = :i"), {{QStringLiteral("i"), no}})
+             .isValid())
+        return QStringLiteral("编号为【%1】的商品资料不存在，可能已被删除，请您重新录入。").arg(no);
+    return QStringLiteral("编号为【%1】的商品资料录入有误，可能是已被停用。").arg(no);
+}
+
 bool DocumentForm::save()
 {
     if (!m_service || !inEntry())
         return false;
+    // The last save lost its connection while committing: it is found out
+    // first whether it was stored (then this click is done).
+    if (m_saveInDoubt) {
+        switch (settleLostSave()) {
+        case LostSave::Stored:
+            return true;
+        case LostSave::Unknown:
+            return false;
+        case LostSave::NotStored:
+            break;
+        }
+    }
     endEditing();
     const bool isNew = AddMode == 1;
     const SaveWrite write = prepareSave(isNew);
@@ -1319,24 +1349,94 @@ bool DocumentForm::save()
         return false;
     }
     QString number = shown;
+    bool inDoubt = false;
     const bool written = runWrite(
         [&] {
-            const QString drawn = write(database());
-            if (!drawn.isEmpty())
-                number = drawn;
+            db::Database &db = database();
+            // The server is asked for the transaction's number, so that a
+            // commit whose answer is lost can be found again.
+            db::Database::CommitCheck check(db);
+            try {
+                QString drawn;
+                checkedWrite(isNew ? Command::Add : Command::Edit, [&] { drawn = write(db); });
+                if (!drawn.isEmpty())
+                    number = drawn;
+            } catch (const db::DbError &e) {
+                if (!e.isOutcomeUnknown())
+                    throw;
+                log::dbError(e);
+                inDoubt = true;
+            }
         },
         {[this](const std::exception &e) { return ownSaveRefusal(e); },
          [&] { reloadAfterSaveConflict(shown); },
          transactionFailed(isNew ? m_words.addFailed : m_words.changeFailed)});
     if (!written)
         return false;
+    if (inDoubt) {
+        m_saveInDoubt = SaveInDoubt{isNew, shown};
+        switch (settleLostSave()) {
+        case LostSave::Stored:
+            return true;
+        case LostSave::NotStored:
+            ui::msgWarning(QStringLiteral("与数据库服务器的连接在保存时中断，经查核，刚才的单据没有保存。"
+                                          "录入的内容仍保留在窗口中，请再按保存。"),
+                           this);
+            return false;
+        case LostSave::Unknown:
+            return false;
+        }
+    }
+    finishSave(isNew || m_config.printAfterChange, number);
+    return true;
+}
+
+DocumentForm::LostSave DocumentForm::settleLostSave()
+{
+    db::Database &db = database();
+    const SaveInDoubt doubt = *m_saveInDoubt;
+    switch (db.lostCommitOutcome()) {
+    case db::Database::CommitOutcome::Stored: {
+        QString number = doubt.number;
+        if (doubt.isNew) {
+            try {
+                number = db.keyWrittenByLostCommit(m_kind.masterTable, m_kind.keyColumn);
+            } catch (const db::DbError &e) {
+                log::dbError(e);
+            }
+        }
+        db.forgetLostCommit();
+        m_saveInDoubt.reset();
+        ui::msgInfo(number.isEmpty() ? QStringLiteral("与数据库服务器的连接在保存时中断，经查核，刚才的单据已经保存。")
+                                     : QStringLiteral("与数据库服务器的连接在保存时中断，经查核，刚才的单据已经保存，"
+                                                      "单据编号为【%1】。")
+                                           .arg(number),
+                    this);
+        finishSave(doubt.isNew || m_config.printAfterChange, number);
+        return LostSave::Stored;
+    }
+    case db::Database::CommitOutcome::NotStored:
+    case db::Database::CommitOutcome::None:
+        db.forgetLostCommit();
+        m_saveInDoubt.reset();
+        return LostSave::NotStored;
+    case db::Database::CommitOutcome::Unknown:
+        break;
+    }
+    ui::msgWarning(QStringLiteral("与数据库服务器的连接在保存时中断，暂时无法确认刚才的单据是否已经保存。"
+                                  "录入的内容仍保留在窗口中；连接恢复后请再按保存，系统会先查核，不会重复保存。"),
+                   this);
+    return LostSave::Unknown;
+}
+
+void DocumentForm::finishSave(bool offerPrint, const QString &number)
+{
     if (QLineEdit *e = m_config.numberField.isEmpty() ? nullptr : lineEdit(m_config.numberField))
         e->setText(number);
     stored();
     AddMode = 1;
     showStored(number);
-    afterSave(isNew || m_config.printAfterChange);
-    return true;
+    afterSave(offerPrint);
 }
 
 void DocumentForm::SaveAndNewButtonClick()
@@ -1394,7 +1494,7 @@ void DocumentForm::DeleteButtonClick()
         return;
     const int row = listPosition();
     const QString seen = LoadedEditFlag;
-    if (!runWrite([&] { m_service->remove(database(), no, seen); },
+    if (!runWrite([&] { checkedWrite(Command::Delete, [&] { m_service->remove(database(), no, seen); }); },
                   {[this](const std::exception &e) { return ownDeleteRefusal(e); }, [&] { showStored(no); },
                    transactionFailed(m_words.deleteFailed)})) {
         afterFailedDelete(no, row);
@@ -1446,7 +1546,7 @@ void DocumentForm::CheckButtonClick()
     const Write write = prepareAudit(no);
     if (!write)
         return;
-    if (!runWrite([&] { write(database()); },
+    if (!runWrite([&] { checkedWrite(Command::Audit, [&] { write(database()); }); },
                   {[this](const std::exception &e) { return refuseShortage(e, m_words.auditShortage); },
                    [&] { showStored(no); },
                    transactionFailed(m_words.auditFailed)}))
@@ -1494,7 +1594,7 @@ void DocumentForm::CancelCheckButtonClick()
         return;
     // A refusal of the stored document (cancel-audited, changed or written
     // off at another workstation meanwhile) shows it again as stored.
-    if (!runWrite([&] { write(database()); },
+    if (!runWrite([&] { checkedWrite(Command::CancelAudit, [&] { write(database()); }); },
                   {[&](const std::exception &e) {
                        if (refuseShortage(e, m_words.cancelShortage))
                            return true;
@@ -1591,6 +1691,8 @@ void DocumentForm::refreshTotals()
 
 void DocumentForm::AddButtonClick()
 {
+    // A doubt about an earlier save belongs to that entry, not this one.
+    m_saveInDoubt.reset();
     AddMode = 1;
     BrowseActive = false;
     ClearDocument();
@@ -1614,6 +1716,7 @@ void DocumentForm::EditButtonClick()
         ui::msgWarning(refusal, this);
         return;
     }
+    m_saveInDoubt.reset();
     AddMode = 0;
     BrowseActive = false;
     LockEditors(false);
@@ -1626,6 +1729,7 @@ void DocumentForm::EditButtonClick()
 
 void DocumentForm::CancelButtonClick()
 {
+    m_saveInDoubt.reset();
     const bool keepRow = m_config.cancelShowsChanged && m_entry && AddMode == 0;
     if (QWidget *w = field(m_config.cancelFocus))
         w->setFocus();

@@ -68,6 +68,7 @@
 #include "entry/lineentry.h"
 #include "platform/closequery.h"
 
+#include <optional>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -235,6 +236,10 @@ DocumentGridSpec itemGrid(int lineKind, const DocumentLinesConfig &lines, const 
 // totals DBNumberEditEh1 (quantity), DBNumberEditEh2 (amount) and taxTotal.
 void partnerDocumentRoles(DocumentFormConfig &c, const QString &workUserField, const QString &taxTotalField,
                           bool withWarehouse);
+
+// The refusal of a line whose item may not be used: a stopped item "可能是
+// 已被停用", an item that is no longer there (deleted meanwhile) says so.
+QString unusableItemText(db::Database &db, const QString &itemNo);
 
 class DocumentForm : public QWidget, public ui::CloseQuery, public entry::LineEntryHost {
     Q_OBJECT
@@ -554,6 +559,10 @@ protected:
         std::function<void(const std::exception &)> failed;
     };
     bool runWrite(const std::function<void()> &write, const WriteHandling &handling);
+    // A write of the kind in one transaction that first reads the user's
+    // right for the command on the kind's rights row again (a right taken
+    // away at another workstation holds in this open window).
+    void checkedWrite(Command command, const std::function<void()> &write);
     // A failed handler: the transaction-failed box, the reason in text's %1
     // (the database's text without the statement). databaseOnly: only
     // database failures are shown, with the database's whole text; any
@@ -580,6 +589,17 @@ private:
     const DocumentService *m_service = nullptr;
     CommandWords m_words;
     bool m_savingAndNew = false;
+    // A save whose commit lost its connection: whether it was stored is
+    // found out (see Database::lostCommitOutcome) before anything is saved
+    // again, so that a document is never stored twice.
+    enum class LostSave { Stored, NotStored, Unknown };
+    struct SaveInDoubt {
+        bool isNew = true;
+        QString number;  // the document changed (a new one: drawn in the lost transaction)
+    };
+    std::optional<SaveInDoubt> m_saveInDoubt;
+    LostSave settleLostSave();
+    void finishSave(bool isNew, const QString &number);
     db::Database *m_db = nullptr;
     FormRights m_rights;
     DocumentSettings m_settings;

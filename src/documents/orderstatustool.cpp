@@ -1,6 +1,7 @@
 #include "documents/orderstatustool.h"
 
 #include "db/sql.h"
+#include "core/rightcheck.h"
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -289,7 +290,11 @@ void OrderStatusTool::changeStatus(const QString &from, const QString &to, const
     }
     try {
         if (!numbers.isEmpty())
-            changeOrderStatus(database(), m_kind, numbers, from, to);
+            writeWithRight(database(), actingUser(), m_config.formName, Command::Open,
+                           [&] { changeOrderStatus(database(), m_kind, numbers, from, to); });
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const RowVersionConflict &) {
         // A ticked order no longer has the status listed: nothing changed.
         ui::msgWarning(rowVersionConflictText(), this);

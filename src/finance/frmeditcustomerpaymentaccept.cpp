@@ -1,5 +1,6 @@
 #include "finance/frmeditcustomerpaymentaccept.h"
 
+#include "core/rightcheck.h"
 #include "core/appcontext.h"
 #include "core/loginstate.h"
 #include "core/moneydocs.h"
@@ -104,8 +105,11 @@ void TFrmEditCustomerPaymentAccept::BitBtn1Click()
     DBNumberEditEh1->interpretText();
     DBNumberEditEh2->interpretText();
     try {
-        setOpeningBalances(database(), Edit1->text(), DBNumberEditEh1->value(), DBNumberEditEh2->value(),
-                           login().BusinessDate);
+        // The right of the opening balances' list, read again as they are written.
+        writeWithRight(database(), actingUser(), QStringLiteral("FrmCustomerPaymentAccept"), Command::Edit, [&] {
+            setOpeningBalances(database(), Edit1->text(), DBNumberEditEh1->value(), DBNumberEditEh2->value(),
+                               login().BusinessDate);
+        });
     } catch (const posting::PostingRefused &e) {
         // Something is already settled on an opening item: nothing written.
         ui::msgWarning(e.message(), this);

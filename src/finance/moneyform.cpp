@@ -195,8 +195,8 @@ documents::DocumentFormConfig MoneyDocumentForm::formConfig(Side side)
     c.addText = QStringLiteral("单据新增");
     c.editText = QStringLiteral("修改状态");
     c.editRefusals.clear();
-    c.tipText = QStringLiteral(
-        "新增或修改状态下【全部支付-指全部支付所有应付帐款，自动分配-指依付款金额自上到下自动分配应付帐款】");
+    c.tipText = pay ? QStringLiteral("新增或修改状态下【全部支付-指全部支付所有应付帐款，自动分配-指依付款金额自上到下自动分配应付帐款】")
+                    : QStringLiteral("新增或修改状态下【自动支付-指全部收取所有应收帐款，自动分配-指依收款金额自上到下自动分配应收帐款】");
     c.hasSelect = false;
     c.cancelShowsChanged = true;
     c.captions = {{QStringLiteral("PrintButton"), QStringLiteral("列印")}};

@@ -1,6 +1,7 @@
 #include "masterdata/frmcategorytype.h"
 
 #include "core/appcontext.h"
+#include "core/rightcheck.h"
 #include "db/database.h"
 #include "db/sql.h"
 #include "platform/lookupbox.h"
@@ -185,7 +186,11 @@ void TFrmCategoryType::BitBtn1Click()
         Edit1->setFocus();
         masters::CategoryWriteRefusal refusal;
         try {
-            refusal = masters::addCategory(d, m_kind.master, number, Edit2->text(), parent);
+            writeChecked(d, [&] { requireCategoryRight(d, actingUser(), m_kind.master, Command::Add); },
+                         [&] { refusal = masters::addCategory(d, m_kind.master, number, Edit2->text(), parent); });
+        } catch (const RightRefused &e) {
+            msgWarning(e.message(), this);
+            return;
         } catch (const db::DbError &e) {
             msgWarning(QStringLiteral("作业新增过程中发生错误，请检查此编号是否已存在。"), e, this);
             return;
@@ -213,7 +218,11 @@ void TFrmCategoryType::BitBtn1Click()
     }
     masters::CategoryWriteRefusal refusal;
     try {
-        refusal = masters::modifyCategory(d, m_kind.master, CurrentTypeNo, Edit2->text(), parent);
+        writeChecked(d, [&] { requireCategoryRight(d, actingUser(), m_kind.master, Command::Edit); },
+                     [&] { refusal = masters::modifyCategory(d, m_kind.master, CurrentTypeNo, Edit2->text(), parent); });
+    } catch (const RightRefused &e) {
+        msgWarning(e.message(), this);
+        return;
     } catch (const db::DbError &e) {
         msgWarning(QStringLiteral("作业修改过程中发生错误，请您稍候再试。"), e, this);
         return;
@@ -248,9 +257,14 @@ bool deleteCategoryType(db::Database &d, const CategoryTypeKind &kind, const QSt
             return false;
         if (!msgQuestion(kind.deleteQuestion, parent))
             return false;
-        const masters::CategoryRefusal r = masters::deleteCategory(d, kind.master, typeNo);
+        masters::CategoryRefusal r = masters::CategoryRefusal::None;
+        writeChecked(d, [&] { requireCategoryRight(d, actingUser(), kind.master, Command::Delete); },
+                     [&] { r = masters::deleteCategory(d, kind.master, typeNo); });
         // Gone meanwhile: the tree is read again all the same.
         return refused(r) ? r == masters::CategoryRefusal::Gone : true;
+    } catch (const RightRefused &e) {
+        msgWarning(e.message(), parent);
+        return false;
     } catch (const db::DbError &e) {
         msgWarning(kind.deleteFailed, e, parent);
         return false;

@@ -1,5 +1,6 @@
 #include "masterdata/frmeditprice.h"
 
+#include "core/rightcheck.h"
 #include "core/helpers.h"
 #include "core/appcontext.h"
 #include "core/loginstate.h"
@@ -377,10 +378,13 @@ bool TfrmEditPrice::save()
     policy.workDate = login().BusinessDate.toString(QStringLiteral("yyyy-MM-dd"));
     policy.workUser = login().CurrentUserNo;
     try {
-        const masters::PricePolicyWritten written =
-            Tag == 1 ? masters::writePricePolicy(d, policy, {}, {})
-                     : masters::writePricePolicy(d, policy, PriceRow.value(QStringLiteral("ID")),
-                                                 PriceRow.value(QStringLiteral("UserEditFlag")));
+        // The rights of the price policies, read again as they are written.
+        const masters::PricePolicyWritten written = writeWithRightResult(
+            d, actingUser(), QStringLiteral("FrmPrice"), Tag == 1 ? Command::Add : Command::Edit, [&] {
+                return Tag == 1 ? masters::writePricePolicy(d, policy, {}, {})
+                                : masters::writePricePolicy(d, policy, PriceRow.value(QStringLiteral("ID")),
+                                                            PriceRow.value(QStringLiteral("UserEditFlag")));
+            });
         if (!written.refusal.isEmpty()) {
             msgWarning(written.refusal, this);
             // Show the policy as it now stands; a second save then goes through.
@@ -399,6 +403,9 @@ bool TfrmEditPrice::save()
         SavedId = written.id;
         if (Tag != 1)
             PriceRow.insert(QStringLiteral("UserEditFlag"), written.version);
+    } catch (const RightRefused &e) {
+        msgWarning(e.message(), this);
+        return false;
     } catch (const db::DbError &e) {
         kelvo::ui::msgFailure(e, this);
         return false;

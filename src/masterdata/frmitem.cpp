@@ -1,5 +1,6 @@
 #include "masterdata/frmitem.h"
 
+#include "core/rightcheck.h"
 #include "core/masterwrites.h"
 
 #include "core/appcontext.h"
@@ -279,7 +280,12 @@ void TFrmItem::N6Click()
     if (!msgQuestion(QStringLiteral("确定要删除当前删除资料吗？"), this))
         return;
     try {
-        masters::deletePricePolicy(database(), dbgrdh1->currentValue(QStringLiteral("ID")).toLongLong());
+        const qint64 id = dbgrdh1->currentValue(QStringLiteral("ID")).toLongLong();
+        writeWithRight(database(), actingUser(), QStringLiteral("FrmPrice"), Command::Delete,
+                       [&] { masters::deletePricePolicy(database(), id); });
+    } catch (const RightRefused &e) {
+        msgWarning(e.message(), this);
+        return;
     } catch (const db::DbError &e) {
         kelvo::ui::msgError(QStringLiteral("价格资料删除过程中发生错误！"), e, this);
         return;

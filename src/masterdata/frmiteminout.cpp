@@ -1,4 +1,5 @@
 #include "masterdata/frmiteminout.h"
+#include "core/rightcheck.h"
 #include "core/docwords.h"
 
 #include "core/appcontext.h"
@@ -800,7 +801,12 @@ void TfrmItemInOut::SaveButtonClick()
                                         *AGrid->number(r, ColAmount),        textValue(AGrid->text(r, ColNote))};
     QString refusal;
     try {
-        refusal = masters::writeBillOfMaterials(db, bill, m_loadedVersion);
+        refusal = writeWithRightResult(db, actingUser(), kItemInOutForm,
+                                       m_loadedVersion.isValid() ? Command::Edit : Command::Add,
+                                       [&] { return masters::writeBillOfMaterials(db, bill, m_loadedVersion); });
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const std::exception &e) {
         AGrid->ensureRows(MinLineRows);
         ui::msgWarning(QStringLiteral("作业维护过程中发生错误，错误原因为【") + ui::reasonOf(e) + QStringLiteral("】。"), this);
@@ -837,7 +843,11 @@ void TfrmItemInOut::DeleteButtonClick()
         return;
     QString refusal;
     try {
-        refusal = masters::deleteBillOfMaterials(db, no, m_loadedVersion);
+        refusal = writeWithRightResult(db, actingUser(), kItemInOutForm, Command::Delete,
+                                       [&] { return masters::deleteBillOfMaterials(db, no, m_loadedVersion); });
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const std::exception &e) {
         ui::msgWarning(QStringLiteral("作业删除过程中发生错误，请您稍候再试。"), e, this);
         return;

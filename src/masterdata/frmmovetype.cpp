@@ -1,5 +1,6 @@
 #include "masterdata/frmmovetype.h"
 
+#include "core/rightcheck.h"
 #include "core/documentkinds.h"
 #include "core/masterwrites.h"
 #include "db/sql.h"
@@ -88,11 +89,17 @@ void TFrmMoveType::DeleteButtonClick()
         }
         if (!msgQuestion(config().deleteQuestion, this))
             return;
-        if (const QString refusal = masters::deleteMasterRow(d, masters::Master::MoveType, key); !refusal.isEmpty()) {
+        const QString refusal =
+            writeWithRightResult(d, actingUser(), config().formName, Command::Delete,
+                                 [&] { return masters::deleteMasterRow(d, masters::Master::MoveType, key); });
+        if (!refusal.isEmpty()) {
             msgWarning(refusal, this);
             if (refusal != masters::rowGoneText())
                 return;
         }
+    } catch (const RightRefused &e) {
+        msgWarning(e.message(), this);
+        return;
     } catch (const db::DbError &e) {
         msgWarning(config().deleteFailure, e, this);
         return;
@@ -211,20 +218,26 @@ void TFrmEditMoveType::save()
             w.oldName = old.value(QStringLiteral("MoveName")).toString();
             w.seenVersion = old.value(QStringLiteral("UserEditFlag"));
         }
-        if (const QString refusal = masters::writeMoveType(d, w); !refusal.isEmpty()) {
+        const QString refusal =
+            writeWithRightResult(d, actingUser(), QStringLiteral("FrmMoveType"), add ? Command::Add : Command::Edit,
+                                 [&] { return masters::writeMoveType(d, w); });
+        if (!refusal.isEmpty()) {
             if (refusal != masters::rowChangedText()) {
                 // The name is taken: the failure's text, with the reason in
                 // words of its own (not the database's), the typed name kept.
                 Edit1->selectAll();
                 Edit1->setFocus();
                 ui::msgDetailed(add ? QStringLiteral("作业新增过程中发生错误，请您检查录入之项目是否有误。")
-                                : QStringLiteral("作业修改过程中发生错误，请检查录入之项目是否有误。"),
+                                    : QStringLiteral("作业修改过程中发生错误，请检查录入之项目是否有误。"),
                                 refusal, ui::MsgIcon::Warning, false, this);
                 return;
             }
             changedMeanwhile = true;
             throw db::DbError(refusal);
         }
+    } catch (const RightRefused &e) {
+        msgWarning(e.message(), this);
+        return;
     } catch (const std::exception &e) {
         if (add) {
             Edit1->selectAll();

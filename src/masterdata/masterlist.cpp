@@ -4,6 +4,7 @@
 
 #include "core/appcontext.h"
 #include "core/loginstate.h"
+#include "core/rightcheck.h"
 #include "core/rights.h"
 #include "db/dialect.h"
 #include "db/sql.h"
@@ -610,16 +611,21 @@ void TFrmMasterList::DeleteButtonClick()
     if (!msgQuestion(question.isEmpty() ? m_cfg.deleteQuestion : question, this))
         return;
     try {
-        if (m_cfg.master) {
-            const QString refusal = masters::deleteMasterRow(d, *m_cfg.master, key);
-            if (!refusal.isEmpty()) {
-                msgWarning(refusal, this);
-                if (refusal != masters::rowGoneText())
-                    return;
-            }
-        } else {
-            masters::deleteListRow(d, m_cfg.table, m_cfg.keyField, key.first());
+        QString refusal;
+        writeWithRight(d, actingUser(), m_cfg.formName, Command::Delete, [&] {
+            if (m_cfg.master)
+                refusal = masters::deleteMasterRow(d, *m_cfg.master, key);
+            else
+                masters::deleteListRow(d, m_cfg.table, m_cfg.keyField, key.first());
+        });
+        if (!refusal.isEmpty()) {
+            msgWarning(refusal, this);
+            if (refusal != masters::rowGoneText())
+                return;
         }
+    } catch (const RightRefused &e) {
+        msgWarning(e.message(), this);
+        return;
     } catch (const db::DbError &e) {
         msgWarning(m_cfg.deleteFailure, e, this);
         return;
@@ -962,6 +968,7 @@ void TFrmMasterEditor::writeRow(bool add)
                     w.seenVersion = it.value();
         }
         db::Transaction tx(d);
+        requireRight(d, actingUser(), cfg.formName, add ? Command::Add : Command::Edit);
         try {
             key = masters::writeMasterRow(d, w);
         } catch (const masters::MasterRowChanged &) {
@@ -973,7 +980,10 @@ void TFrmMasterEditor::writeRow(bool add)
     } catch (const std::exception &e) {
         if (m_list)
             m_list->setWriting(false);
-        showFailure(add ? addFailure() : modifyFailure(), e);
+        if (const auto *refused = dynamic_cast<const RightRefused *>(&e))
+            msgWarning(refused->message(), this);
+        else
+            showFailure(add ? addFailure() : modifyFailure(), e);
         if (changedMeanwhile && m_list) {
             // Show the row as it now stands (gone: out of the list).
             const QVariant oldKey = m_list->currentRecord().value(cfg.keyField);

@@ -350,7 +350,7 @@ std::optional<QList<PurchaseLine>> TFrmBackOut::readLines(bool isNew)
         if (!d.scalar(QStringLiteral("Select ItemNo From ItemTable where (ItemNo = :A1) and (EnabledFlag = '正常')"),
                       {{QStringLiteral("A1"), item}})
                  .isValid()) {
-            refuseAt(isNew ? QStringLiteral("编号为【%1】的商品资料录入有误，可能是已被停用。").arg(item)
+            refuseAt(isNew ? documents::unusableItemText(database(), item)
                            : QStringLiteral("商品资料不存在或已停用，请您重新录入。"),
                      r, purchaseReturnColumn(LineRole::Item));
             return std::nullopt;

@@ -307,7 +307,7 @@ bool TFrmSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> &line
         if (!d.scalar(QStringLiteral("Select 1 From ItemTable where (EnabledFlag = '正常') and (ItemNo = :A1)"),
                       {{QStringLiteral("A1"), item}})
                  .isValid())
-            return refuseLine(adding ? QStringLiteral("编号为【%1】的商品资料录入有误，可能是已被停用。").arg(item)
+            return refuseLine(adding ? documents::unusableItemText(database(), item)
                                      : QStringLiteral("当前明细资料录入有误，请您重新录入。"),
                               row);
         OrderLine line;

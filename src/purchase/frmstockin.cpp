@@ -361,7 +361,7 @@ std::optional<QList<PurchaseLine>> TFrmStockin::readLines(bool isNew)
     for (int r = 0; r < n; ++r) {
         const QString item = g->text(r, itemCol).trimmed();
         if (item.isEmpty() || !active.contains(item)) {
-            refuseAt(isNew ? QStringLiteral("编号为【%1】的商品资料录入有误，可能是已被停用。").arg(item)
+            refuseAt(isNew ? documents::unusableItemText(database(), item)
                            : QStringLiteral("商品资料录入有误，请您重新录入。"),
                      r, itemCol);
             return std::nullopt;

@@ -594,8 +594,20 @@ QString QueryWindow::searchValue() const { return ValueEditors{Edit1, DBNumberEd
 void QueryWindow::SpeedButton1Click()
 {
     const QString key = Combobox1->currentData().toString();
-    // No field chosen, no condition: the result shown is read again.
+    // No field chosen, no condition: the result shown is read again; a
+    // window that still shows its empty opening list says how to fill it.
     if (key.isEmpty()) {
+        if (!m_member.emptyOpeningHint.isEmpty()) {
+            bool opening = m_statement.text.isEmpty();
+            try {
+                opening = opening || m_statement.text == openingStatement().text;
+            } catch (const db::DbError &) {
+            }
+            if (opening) {
+                ui::msgInfo(m_member.emptyOpeningHint, this);
+                return;
+            }
+        }
         if (!m_statement.text.isEmpty())
             runStatement(m_statement);
         return;

@@ -110,6 +110,10 @@ struct QueryMember {
     QList<Command> commands;
     // After the first show.
     std::function<void(QueryWindow *form)> afterShow;
+    // A window that opens with an empty list until a condition is set:
+    // what 查询 without a 查询字段 tells the user while that empty opening
+    // list is what is shown (empty: it runs the shown statement again).
+    QString emptyOpeningHint;
     // The window of a screen with a class of its own (none: a QueryWindow).
     std::function<QueryWindow *(const QueryMember &member, QWidget *parent)> window;
 

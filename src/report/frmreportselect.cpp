@@ -1,5 +1,6 @@
 #include "report/frmreportselect.h"
 
+#include "core/rightcheck.h"
 #include "core/appcontext.h"
 #include "core/loginstate.h"
 #include "db/sql.h"
@@ -353,10 +354,14 @@ bool TFrmReportSelect::saveDesignedReport(const QString &name, const ReportTempl
         return false;
     try {
         db::Transaction t(db);
+        requireUserFlag(db, actingUser(), QStringLiteral("DesignReport"));
         db.exec(QStringLiteral("Update ReportTable Set ReportFileName = :A1 Where ReportName = :A2 And ReportType = :A3"),
                 {{QStringLiteral("A1"), tmpl.toXml()}, {QStringLiteral("A2"), name}, {QStringLiteral("A3"), ReportType}});
         t.commit();
         return true;
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return false;
     } catch (const db::DbError &e) {
         ui::msgError(QStringLiteral("打印报表[") + name + QStringLiteral("]保存失败!"), e, this);
         return false;
@@ -374,6 +379,7 @@ void TFrmReportSelect::SpeedButton4Click()
     db::Database &db = appDb();
     try {
         db::Transaction t(db);
+        requireUserFlag(db, actingUser(), QStringLiteral("AddReport"));
         const QByteArray copy =
             db.scalar(QStringLiteral("Select ReportFileName From ReportTable Where ReportType = :A1 LIMIT 1"),
                       {{QStringLiteral("A1"), dlg.TemplateMode ? QStringLiteral("tbpub") : QStringLiteral("pub")}})
@@ -386,6 +392,9 @@ void TFrmReportSelect::SpeedButton4Click()
                  {QStringLiteral("A4"), login().CurrentUserNo},
                  {QStringLiteral("A5"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
         t.commit();
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const db::DbError &e) {
         ui::msgWarning(QStringLiteral("报表新增过程中发生错误，请您稍候再试!"), e, this);
         return;
@@ -407,9 +416,13 @@ void TFrmReportSelect::SpeedButton6Click()
     db::Database &db = appDb();
     try {
         db::Transaction t(db);
+        requireUserFlag(db, actingUser(), QStringLiteral("DeleteReport"));
         db.exec(QStringLiteral("Delete From ReportTable where ReportType = :A1 and ReportName = :A2"),
                 {{QStringLiteral("A1"), ReportType}, {QStringLiteral("A2"), name}});
         t.commit();
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const db::DbError &e) {
         ui::msgWarning(QStringLiteral("报表删除过程中发生错误，请您稍候再试！"), e, this);
         return;
@@ -433,11 +446,15 @@ void TFrmReportSelect::SpeedButton7Click()
     db::Database &db = appDb();
     try {
         db::Transaction t(db);
+        requireUserFlag(db, actingUser(), QStringLiteral("AddReport"));
         db.exec(QStringLiteral("Update ReportTable Set ReportName = :PReportName where ReportType = :CReportType and ReportName = :CReportName"),
                 {{QStringLiteral("PReportName"), dlg.ReportName},
                  {QStringLiteral("CReportType"), ReportType},
                  {QStringLiteral("CReportName"), name}});
         t.commit();
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const db::DbError &e) {
         ui::msgWarning(QStringLiteral("报表重命名过程中发生错误，请您稍候再试！"), e, this);
         return;

@@ -1,5 +1,6 @@
 #include "sales/frminputsalesinvoice.h"
 
+#include "core/rightcheck.h"
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
@@ -444,7 +445,11 @@ void TFrmInputSalesInvoice::dxBarButton1Click()
     if (!ui::msgQuestion(QStringLiteral("确定变更选中资料的发票号码和结帐日期吗？"), this))
         return;
     try {
-        writeInvoiceChanges(database(), changes);
+        writeWithRight(database(), actingUser(), objectName(), Command::Open,
+                       [&] { writeInvoiceChanges(database(), changes); });
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const std::exception &e) {
         log::failure(e);
         ui::msgError(QStringLiteral("批次变更过程中发生错误，错误原因为【%1】。").arg(ui::reasonOf(e)), this);

@@ -465,8 +465,7 @@ documents::DocumentForm::SaveWrite TFrmQuotation::prepareSave(bool isNew)
             if (!d.exec(QStringLiteral("Select * From ItemTable where (ItemNo = :A1) and (EnabledFlag = '正常')"),
                         {{QStringLiteral("A1"), item}})
                      .next())
-                return refuseLine(
-                    QStringLiteral("编号为【") + item + QStringLiteral("】的商品资料录入有误，可能是已被停用。"), r);
+                return refuseLine(documents::unusableItemText(d, item), r);
             QuotationLine l;
             l.itemNo = item;
             l.unit = AGrid->text(r, quotationColumn(LineRole::Unit));

@@ -455,7 +455,7 @@ std::optional<QList<SalesLine>> TFrmSales::readLines(bool isNew)
             !d.scalar(QStringLiteral("Select 1 From ItemTable where (ItemNo = :A1) and (EnabledFlag = '正常')"),
                       {{QStringLiteral("A1"), item}})
                  .isValid()) {
-            refuseAt(QStringLiteral("编号为【%1】的商品资料录入有误，可能是已被停用。").arg(item), r, itemColumn);
+            refuseAt(documents::unusableItemText(database(), item), r, itemColumn);
             return std::nullopt;
         }
         SalesLine l;

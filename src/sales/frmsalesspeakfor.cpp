@@ -393,7 +393,7 @@ bool TFrmSalesSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> 
             !d.scalar(QStringLiteral("Select 1 From ItemTable where (EnabledFlag = '正常') and (ItemNo = :A1)"),
                       {{QStringLiteral("A1"), item}})
                  .isValid())
-            return refuseLine(QStringLiteral("编号为【%1】的商品资料录入有误，可能是已被停用。").arg(item), row);
+            return refuseLine(documents::unusableItemText(database(), item), row);
         OrderLine line;
         line.itm = row + 1;
         line.itemNo = item;

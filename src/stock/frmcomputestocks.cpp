@@ -1,5 +1,6 @@
 #include "stock/frmcomputestocks.h"
 
+#include "core/rightcheck.h"
 #include "core/appcontext.h"
 #include "core/log.h"
 #include "core/loginstate.h"
@@ -84,7 +85,12 @@ void TfrmComputeStocks::BitBtn1Click()
     const QString itemNo = edt_ItemNo->text().trimmed();
     try {
         ui::WaitWindow wait(this);
-        recomputeStockQuantities(database(), warehouseNo, itemNo, login().QuantityDecimals);
+        writeWithRight(database(), actingUser(), objectName(), Command::Open, [&] {
+            recomputeStockQuantities(database(), warehouseNo, itemNo, login().QuantityDecimals);
+        });
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const std::exception &e) {
         // Nothing was changed: the run is one transaction.
         log::failure(e);

@@ -1,5 +1,6 @@
 #include "stock/frmcreateitemmove.h"
 
+#include "core/rightcheck.h"
 #include "core/appcontext.h"
 #include "core/ledgerrebuild.h"
 #include "core/stockposting.h"
@@ -47,7 +48,11 @@ void TfrmCreateItemMove::BitBtn1Click()
         return;
     try {
         ui::WaitWindow wait(this);
-        rebuildItemMoves(database(), posting::PostingOptions::fromLogin());
+        writeWithRight(database(), actingUser(), objectName(), Command::Open,
+                       [&] { rebuildItemMoves(database(), posting::PostingOptions::fromLogin()); });
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const std::exception &e) {
         // The old ledger stays: the rebuild is one transaction.
         ui::msgError(QStringLiteral("资料创建过程中发生错误，请稍候再试！"), e, this);

@@ -36,6 +36,8 @@ query::QueryMember TFrmFindItemMove::member()
     m.sortFieldName = kSort;
     m.defaultCondition = QStringLiteral("2");
     m.conditionCaption = QStringLiteral("条件设置");
+    m.emptyOpeningHint = QStringLiteral("库存异动查询打开时不列出资料：请先选择查询字段并录入查询关键字，"
+                                        "或按“条件设置”设定查询条件。");
     // The base keeps them hidden (also after "栏位设置") and out of the
     // quick-search fields, the export and both printouts.
     m.hiddenColumns = &TFrmFindItemMove::hiddenPriceFields;

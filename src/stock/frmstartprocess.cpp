@@ -1,5 +1,6 @@
 #include "stock/frmstartprocess.h"
 
+#include "core/rightcheck.h"
 #include "core/appcontext.h"
 #include "core/loginstate.h"
 #include "core/lookups.h"
@@ -164,7 +165,8 @@ void TfrmStartProcess::BitBtn1Click()
     options.untaxed = chk_Tax->isChecked();
     try {
         ui::WaitWindow wait(this, QStringLiteral("结帐中，请稍候......"));
-        closeMonth(database(), year, month, options);
+        writeWithRight(database(), actingUser(), kFormName, Command::Edit,
+                       [&] { closeMonth(database(), year, month, options); });
     } catch (const posting::PostingRefused &e) {
         // Nothing was written: a month no longer locked, or no stock rows.
         ui::msgWarning(e.message(), this);

@@ -245,11 +245,18 @@ private slots:
             other->exec("SET application_name = 'kelvojxc-elsewhere'");
             auto own = t.connectAgain();
             QCOMPARE(backup::otherSessions(t.db()), 1);
+            // Not this program's: named by its own name and the server's user.
+            const QList<backup::OtherSession> list = backup::otherSessionList(t.db());
+            QCOMPARE(list.size(), 1);
+            QCOMPARE(list[0].workstation, QString());
+            QCOMPARE(list[0].program, QStringLiteral("kelvojxc-elsewhere"));
+            QCOMPARE(list[0].serverUser, other->scalar("SELECT current_user").toString());
             try {
                 backup::restoreDatabase(t.db(), file);
                 QFAIL("restore went through with another session open");
             } catch (const backup::OtherSessionsError &e) {
                 QCOMPARE(e.sessions(), 1);
+                QCOMPARE(e.list()[0].program, QStringLiteral("kelvojxc-elsewhere"));
             }
             QCOMPARE(test::tablesRows(t.db(), kTables), later);
             other.reset();
@@ -545,10 +552,14 @@ private slots:
         const QStringList saved = test::tablesRows(t.db(), kTables);
 
         putData(t.db(), "2");
-        std::unique_ptr<db::Database> elsewhere;
+        std::unique_ptr<db::Database> elsewhere, tool;
         if (t.isPostgres()) {
             elsewhere = t.connectAgain();
-            elsewhere->exec("SET application_name = 'kelvojxc-elsewhere'");
+            // Another workstation of the program: its user and computer.
+            elsewhere->exec("SET application_name = 'kelvojxc-1-2 E002@ws-b'");
+            // And another program: its name and the server's user.
+            tool = t.connectAgain();
+            tool->exec("SET application_name = 'psql'");
         }
         rec.clear();
         w->EditButtonClick();
@@ -556,10 +567,13 @@ private slots:
         if (t.isPostgres()) {
             // Another workstation is connected: refused. (The test's own
             // connection and a query window's are this program's.)
-            QCOMPARE(rec.last(), QStringLiteral("另有1个连接正在使用数据库，请其它工作站退出后再恢复。"));
+            QCOMPARE(rec.last(), QStringLiteral("另有2个连接正在使用数据库：E002@ws-b、psql（数据库用户%1）。"
+                                                "请其它工作站退出后再恢复。")
+                                     .arg(tool->scalar("SELECT current_user").toString()));
             QCOMPARE(ended, 0);
             QCOMPARE(t.db().scalar("Select count(*) From WarehouseTable").toInt(), 2);
             elsewhere.reset();
+            tool.reset();
             QTRY_COMPARE_WITH_TIMEOUT(db::backup::otherSessions(t.db()), 0, test::kWorkWaitMs);
             rec.clear();
             w->EditButtonClick();
@@ -570,6 +584,52 @@ private slots:
         QCOMPARE(ended, 1);
         // The backup lists itself in the restored database.
         QCOMPARE(test::tablesRows(t.db(), kTables), saved);
+        TfrmBackupRestore::setProgramEnder({});
+        w.reset();
+        closeAppDb();
+    }
+
+    // The user's rights taken away at another workstation while the window
+    // is open: backup, restore and delete are refused, nothing changes.
+    void windowRefusesAUserWhoseRightsWent()
+    {
+        test::TestDatabase t;
+        t.installAsAppDb();
+        test::TestUser user(t.db());
+        user.grant("FrmBackupRestore").logIn();
+        QTemporaryDir exe;
+        login().ExePath = exe.path() + "/";
+        int ended = 0;
+        TfrmBackupRestore::setProgramEnder([&ended] { ++ended; });
+        putData(t.db(), "1");
+        auto w = std::make_unique<TfrmBackupRestore>();
+        w->show();
+        ui::MessageRecorder rec;
+        w->AddButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("数据库成功备份！"));
+        const QString file = w->DBGridEh1->currentValue("BackupFileName").toString();
+
+        std::unique_ptr<db::Database> other = t.connectAgain();
+        other->exec("DELETE FROM SetUserDetailTable WHERE UserNo = :u", {{"u", user.userNo()}});
+        other->exec("DELETE FROM SetUserTable WHERE SetUserNo = :u", {{"u", user.userNo()}});
+        other.reset();
+        if (t.isPostgres())
+            QTRY_COMPARE_WITH_TIMEOUT(db::backup::otherSessions(t.db()), 0, test::kWorkWaitMs);
+        putData(t.db(), "2");
+        const QStringList before = test::tablesRows(t.db(), kTables);
+        const QStringList files = QDir(w->backupFolder()).entryList(QDir::Files);
+        rec.answer(true);
+        w->AddButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+        w->EditButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+        QCOMPARE(ended, 0);
+        w->DeleteButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+        QVERIFY(QFileInfo::exists(file));
+        QCOMPARE(QDir(w->backupFolder()).entryList(QDir::Files), files);
+        QCOMPARE(test::tablesRows(t.db(), kTables), before);
+        QCOMPARE(t.db().scalar("Select count(*) From BackupTable").toInt(), 1);
         TfrmBackupRestore::setProgramEnder({});
         w.reset();
         closeAppDb();

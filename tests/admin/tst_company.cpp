@@ -200,6 +200,34 @@ private slots:
         QCOMPARE(login().QuantityDecimals, 2);
     }
 
+    // The dialog open at a workstation whose user lost his rights at the
+    // other: the change is refused, the row and the login state stay; so
+    // is a rebuild of the codes.
+    void revokedUserChangesNothingFromTheOpenDialog()
+    {
+        logInWith(true);
+        db().exec("INSERT INTO ItemTable (ItemNo, ItemName, ItemQuick) VALUES ('I1', '中国', 'OWN')");
+        ui::MessageRecorder rec;
+        TFrmCompany dlg;
+        dlg.show();
+        QVERIFY(dlg.BitBtn1->isEnabled());
+        std::unique_ptr<db::Database> other = t->connectAgain();
+        other->exec("DELETE FROM SetUserDetailTable WHERE UserNo = 'U1'");
+        other->exec("DELETE FROM SetUserTable WHERE SetUserNo = 'U1'");
+        const QStringList before = test::tableRows(db(), "CompanyTable");
+        dlg.edt_Quantity->setValue(4);
+        dlg.cob_CostType->setCurrentIndex(1);
+        dlg.BitBtn1->click();
+        QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+        QVERIFY(dlg.isVisible());
+        QCOMPARE(test::tableRows(db(), "CompanyTable"), before);
+        QCOMPARE(login().QuantityDecimals, 2);
+        rec.answer(true);
+        dlg.btn1Click();
+        QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+        QCOMPARE(db().scalar("SELECT ItemQuick FROM ItemTable WHERE ItemNo = 'I1'").toString(), QStringLiteral("OWN"));
+    }
+
     void rebuildOfMnemonicCodes()
     {
         logInWith(true);

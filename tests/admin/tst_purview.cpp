@@ -332,6 +332,9 @@ private slots:
         f.SaveButtonClick();
         QCOMPARE(rec.last(), QStringLiteral("编号为[E02]员工权限成功新增！"));
         QVERIFY(f.chk_GridSet->isHidden());
+        // The list marks the user the editor shows.
+        QCOMPARE(cell(f.AGrid, f.AGrid->currentRow(), 0), QStringLiteral("E02"));
+        QCOMPARE(f.edt_UserNo->Hint(), QStringLiteral("E02"));
         QCOMPARE(count(db(), "SELECT COUNT(*) FROM SetUserTable WHERE SetUserNo = 'E02' AND DesignReport = 1 AND "
                              "AddUserType = 1"), 1);
         QVERIFY(verifyPassword(storedPassword(db(), "E02"), ""));
@@ -395,6 +398,71 @@ private slots:
         QCOMPARE(rec.last(), QStringLiteral("您必需选中一个需要删除的用户权限！"));
     }
 
+    // The editor open at a workstation whose keeper lost his rights at the
+    // other: 复制新增 of the administrator's rights onto himself is refused,
+    // and so is a change or a delete.
+    void revokedKeeperGrantsNothingFromTheOpenEditor()
+    {
+        ui::MessageRecorder rec;
+        test::TestUser clerk(db(), QStringLiteral("E05"), QStringLiteral("李会计"));
+        clerk.grant("FrmPurview").logIn();
+        TFrmPurview f;
+        f.show();
+        QVERIFY(f.CopyAddButton->isEnabled());
+        std::unique_ptr<db::Database> other = t->connectAgain();
+        deleteUserRights(*other, "Admin", "E05");
+        db().exec("INSERT INTO SetUserTable (SetUserNo) VALUES ('E01')");  // not the last rights row
+        const QStringList before = test::tablesRows(db(), {"SetUserTable", "SetUserDetailTable", "GridSetTable"});
+
+        f.loadUser("Admin");
+        f.CopyAddButtonClick();
+        chooseEmployee(f, "E05");
+        f.SaveButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+        QCOMPARE(f.EditMode, 1);
+        QCOMPARE(test::tablesRows(db(), {"SetUserTable", "SetUserDetailTable", "GridSetTable"}), before);
+        f.CancelButtonClick();
+
+        f.loadUser("Admin");
+        f.EditButtonClick();
+        f.SaveButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+        f.CancelButtonClick();
+        rec.answer(true);
+        f.loadUser("Admin");
+        f.DeleteButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+        QCOMPARE(test::tablesRows(db(), {"SetUserTable", "SetUserDetailTable", "GridSetTable"}), before);
+    }
+
+    // A keeper of the rights editor who holds nothing else copies the
+    // administrator's rights onto another user: refused, nothing written;
+    // the editor's own rights he may give.
+    void keeperGrantsOnlyWhatHeHolds()
+    {
+        ui::MessageRecorder rec;
+        test::TestUser keeper(db(), QStringLiteral("K01"), QStringLiteral("人事"));
+        keeper.grant("FrmPurview").logIn();
+        const QStringList before = test::tablesRows(db(), {"SetUserTable", "SetUserDetailTable", "GridSetTable"});
+        TFrmPurview f;
+        f.show();
+        f.loadUser("Admin");
+        f.CopyAddButtonClick();
+        chooseEmployee(f, "E01");
+        f.SaveButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("您无法授予自己不具备的权限，本次作业无法保存！"));
+        QCOMPARE(rec.lastIcon(), ui::MsgIcon::Warning);
+        QCOMPARE(f.EditMode, 1);
+        QCOMPARE(test::tablesRows(db(), {"SetUserTable", "SetUserDetailTable", "GridSetTable"}), before);
+        f.CancelButtonClick();
+        f.loadUser("K01");
+        f.CopyAddButtonClick();
+        chooseEmployee(f, "E01");
+        f.SaveButtonClick();
+        QCOMPARE(rec.last(), QStringLiteral("编号为[E01]员工权限成功新增！"));
+        QCOMPARE(flagsOf(db(), "E01", "FrmPurview"), QStringLiteral("11111111111"));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("command");
@@ -402,6 +470,9 @@ private slots:
         QTest::newRow("copy-add, no user") << "copy" << "使用复制新增前必需先选中一个复制员工的权限！";
         QTest::newRow("modify, no user") << "modify" << "使用修改前必需先选中一个需修改员工的权限！";
         QTest::newRow("delete the last user") << "deleteLast" << "系统中至少保留一个用户权限,您无法进行用户权限删除作业！";
+        // Another user keeps his rights: what stops it is the rights editor.
+        QTest::newRow("delete the last keeper of the rights editor")
+            << "deleteLastKeeper" << "系统中至少保留一个可使用系统使用权限设置的用户，您无法进行用户权限删除作业！";
         QTest::newRow("save without employee") << "saveEmpty" << "员工编号不可为空！";
         QTest::newRow("employee not in service") << "saveRetired" << "员工编号不可为空！";
     }
@@ -410,6 +481,8 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, message);
         ui::MessageRecorder rec;
+        if (command == "deleteLastKeeper")
+            db().exec("INSERT INTO SetUserTable (SetUserNo) VALUES ('E01')");
         const QStringList before = test::tablesRows(db(), {"SetUserTable", "SetUserDetailTable", "GridSetTable"});
         TFrmPurview f;
         f.show();
@@ -420,6 +493,12 @@ private slots:
         else if (command == "deleteLast") {
             f.loadUser("Admin");  // loaded, and still the only user
             f.DeleteButtonClick();
+        } else if (command == "deleteLastKeeper") {
+            f.loadUser("Admin");
+            rec.answer(true);
+            f.DeleteButtonClick();
+            QVERIFY(rec.has("确定要删除编号为[Admin]的员工权限吗？"));
+            rec.messages.removeFirst();
         } else {
             f.AddButtonClick();
             if (command == "saveRetired")
@@ -597,7 +676,8 @@ private slots:
     }
 
     // With KELVO_SHOTS set to a folder: pictures of every page of the
-    // editor with a user loaded and of the password dialog.
+    // editor with a user loaded, of the list after a copy is saved and of
+    // the password dialog.
     void pictures()
     {
         const QString shots = qEnvironmentVariable("KELVO_SHOTS");
@@ -613,6 +693,14 @@ private slots:
             f.cxPageControl1->setCurrentIndex(i);
             QCoreApplication::processEvents();
             f.grab().save(QDir(shots).filePath(QStringLiteral("purview-%1.png").arg(i + 1)));
+        }
+        // Saved: the list marks the new user.
+        {
+            ui::MessageRecorder rec;
+            chooseEmployee(f, "E01");
+            f.SaveButtonClick();
+            QCoreApplication::processEvents();
+            f.grab().save(QDir(shots).filePath(QStringLiteral("purview-copied.png")));
         }
         admin::TFrmChangePassword dlg;
         dlg.show();

@@ -14,6 +14,7 @@
 #include "core/loginstate.h"
 #include "core/password.h"
 #include "db/schema.h"
+#include "platform/firstsetup.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "fixtures.h"
@@ -111,6 +112,8 @@ private slots:
     void startWithBrokenSettingsOffersTheSetUp();
     void serverDatabaseIsCreated();
     void serverConnectionFailureStops();
+    void serverDatabaseMadeEmptyForTheUser_data();
+    void serverDatabaseMadeEmptyForTheUser();
     void serverDatabaseSortsAsSqlite();
     void qtDialogsSpeakChinese();
     void clearCommandDialogue();
@@ -133,6 +136,13 @@ void TestSetup::firstStartShowsTheDialog()
     QCOMPARE(app::runProgram(*qApp), 0);
     QCOMPARE(shown, QString("frmCreateDataBase"));
     QVERIFY(rec.messages.isEmpty());  // cancelled: no message, the program ends
+    // A set-up that went through (made or joined a database): the program
+    // says that the set-up is done, whichever it was, and ends.
+    ui::FirstSetupDialog previous = ui::firstSetupDialog();
+    ui::setFirstSetupDialog([] { return true; });
+    auto restore = qScopeGuard([&] { ui::setFirstSetupDialog(previous); });
+    QCOMPARE(app::runProgram(*qApp), 0);
+    QCOMPARE(rec.last(), QString("数据库设置已完成，请您重新启动Kelvo进销存软件！"));
 }
 
 void TestSetup::shippedDatabaseIsCurrent()
@@ -322,6 +332,8 @@ void TestSetup::existingServerDatabaseNeedsTheRightPassword()
     QVERIFY2(pg.isUp(), qPrintable(pg.error()));
     pg.createProgramDatabase("firm");
     pg.open("postgres")->exec("CREATE DATABASE plain");
+    // Another program's database (an empty one would be filled).
+    pg.open("plain", "geheim")->exec("CREATE TABLE notes (n INTEGER)");
     ProgramFolder prog;
     QTemporaryDir home;
     qputenv("PGPASSFILE", home.filePath("pgpass").toUtf8());
@@ -484,6 +496,93 @@ void TestSetup::serverDatabaseIsCreated()
     }
     test::openPostgresMaintenance()->exec(QString("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
     qunsetenv("PGPASSFILE");
+}
+
+void TestSetup::serverDatabaseMadeEmptyForTheUser_data()
+{
+    QTest::addColumn<bool>("saidExisting");
+    QTest::newRow("said to exist") << true;
+    QTest::newRow("asked to be created") << false;
+}
+
+// A database user who may not create databases: the server's administrator
+// makes an empty one owned by him, as the refusal of the set-up tells; the
+// set-up then fills it with the schema, whether the user says it exists or
+// asks for it to be created. A database with something in it is never
+// touched.
+void TestSetup::serverDatabaseMadeEmptyForTheUser()
+{
+    QFETCH(bool, saidExisting);
+    if (!test::TestDatabase::postgresRequested())
+        QSKIP("PostgreSQL only");
+    ProgramFolder prog;
+    const QString host = qEnvironmentVariable("KELVO_PG_HOST");
+    const QString port = qEnvironmentVariable("KELVO_PG_PORT", "5432");
+    const QString server = host + ":" + port;
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString clerk = "kelvo_clerk_" + pid;
+    const QString name = "kelvo_clerkdb_" + pid;
+    const QString other = "kelvo_otherdb_" + pid;
+    auto maint = test::openPostgresMaintenance();
+    maint->exec(QString("CREATE ROLE %1 LOGIN NOCREATEDB").arg(clerk));
+    auto cleanup = qScopeGuard([&] {
+        for (const QString &d : {name, other})
+            maint->exec(QString("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(d));
+        maint->exec(QString("DROP ROLE IF EXISTS %1").arg(clerk));
+    });
+    ui::MessageRecorder rec;
+    auto runDialog = [&](const QString &database, bool existing) {
+        TfrmCreateDataBase dlg;
+        dlg.rbServer->setChecked(true);
+        dlg.chk1->setChecked(existing);
+        dlg.Edit5->setText(server);
+        dlg.Edit1->setText(database);
+        dlg.Edit2->setText(clerk);
+        dlg.Edit3->clear();
+        dlg.BitBtn1Click();
+        return dlg.result() == int(QDialog::Accepted);
+    };
+
+    // Creating is refused, with the statement the administrator runs.
+    QVERIFY(!runDialog(name, false));
+    QVERIFY2(rec.last().contains("没有建立数据库的权限"), qPrintable(rec.last()));
+    QVERIFY2(rec.last().contains("CREATE DATABASE \"" + name + "\" OWNER \"" + clerk + "\""), qPrintable(rec.last()));
+
+    // The administrator makes it so; the set-up fills it.
+    maint->exec(QString("CREATE DATABASE %1 OWNER %2 TEMPLATE template0 ENCODING 'UTF8'").arg(name, clerk));
+    QVERIFY2(runDialog(name, saidExisting), qPrintable(rec.last()));
+    QVERIFY2(rec.last().contains("原是空的") && rec.last().contains("成功"), qPrintable(rec.last()));
+    {
+        IniFile ini(login().ExePath);
+        QCOMPARE(ini.readString("ConnectionString", "DataBase"), name);
+        QCOMPARE(ini.readString("ConnectionString", "UserID"), clerk);
+        QVERIFY(app::connectDatabase(ini, login().ExePath));
+        QCOMPARE(db::schema::currentVersion(appDb()), db::schema::latestVersion());
+        QVERIFY(verifyPassword(loginPasswordHash(appDb()), ""));
+        QCOMPARE(appDb().scalar("SELECT pg_get_userbyid(relowner) FROM pg_class WHERE relname = 'stockinmastertable'")
+                     .toString(),
+                 clerk);
+        closeAppDb();
+    }
+    // Filled once: a second set-up under either choice neither fills nor
+    // overwrites it (said to exist: its settings are simply kept).
+    {
+        auto db = db::Database::openPostgres(host, port.toInt(), name, clerk);
+        db->exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('01', '主仓')");
+    }
+    QVERIFY(!runDialog(name, false));
+    QVERIFY2(rec.last().contains("已存在"), qPrintable(rec.last()));
+    QVERIFY(runDialog(name, true));
+    QCOMPARE(rec.last(), QStringLiteral("数据库设置成功！"));
+    QCOMPARE(db::Database::openPostgres(host, port.toInt(), name, clerk)->scalar("SELECT COUNT(*) FROM WarehouseTable").toInt(),
+             1);
+
+    // A database of something else, with a table in it: left as it is.
+    maint->exec(QString("CREATE DATABASE %1 OWNER %2 TEMPLATE template0 ENCODING 'UTF8'").arg(other, clerk));
+    db::Database::openPostgres(host, port.toInt(), other, clerk)->exec("CREATE TABLE notes (n INTEGER)");
+    QVERIFY(!runDialog(other, saidExisting));
+    QVERIFY2(rec.last().contains(saidExisting ? "不是本系统的数据库" : "已存在"), qPrintable(rec.last()));
+    QCOMPARE(db::Database::openPostgres(host, port.toInt(), other, clerk)->tableNames(), QStringList{"notes"});
 }
 
 void TestSetup::serverConnectionFailureStops()

@@ -17,6 +17,7 @@
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
+#include "pgproxy.h"
 #include "privatecluster.h"
 #include "purchase/frmstockin.h"
 
@@ -232,6 +233,111 @@ private slots:
         QCOMPARE(receipts(), before);
 
         other()->exec("DROP TRIGGER kelvo_cut_off ON StockinDetailTable");
+        msgs->clear();
+        clickAction(w, w->SaveButton);
+        QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
+        QCOMPARE(receipts(), before + 1);
+        w->parentWidget()->close();
+    }
+
+    // The server carries out the COMMIT of a receipt's save and its answer
+    // is lost: before anything else the screen asks the server whether the
+    // receipt was stored. Stored: it is shown as saved (保存 again stores
+    // nothing more). Refused: the entry goes on, and the next 保存 stores
+    // it once.
+    void commitAnswerLost_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("outOfReach");
+        QTest::newRow("stored") << false << false;
+        QTest::newRow("stored, the server out of reach at first") << false << true;
+        QTest::newRow("refused by the server") << true << false;
+    }
+    void commitAnswerLost()
+    {
+        QFETCH(bool, refused);
+        QFETCH(bool, outOfReach);
+        test::PgProxy proxy(pg->host(), pg->port());
+        QVERIFY(proxy.isUp());
+        setAppDb(db::Database::openPostgres(proxy.host(), pg->port(), name, pg->user()));
+        auto direct = qScopeGuard([this] { setAppDb(pg->open(name)); });
+        const int before = receipts();
+        if (refused) {
+            auto d = other();
+            d->exec("CREATE OR REPLACE FUNCTION kelvo_refuse() RETURNS trigger AS $$ BEGIN "
+                    "RAISE EXCEPTION 'refused at commit'; END $$ LANGUAGE plpgsql");
+            d->exec("CREATE CONSTRAINT TRIGGER kelvo_refuse AFTER INSERT ON StockinMasterTable "
+                    "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION kelvo_refuse()");
+        }
+        TFrmStockin *w = openReceipt();
+        QVERIFY(w);
+        proxy.cutAfterNextCommit();
+        proxy.refuseConnections(outOfReach);
+        clickAction(w, w->SaveButton);
+        QCOMPARE(proxy.cuts(), 1);
+        if (outOfReach) {
+            // Whether it was stored cannot be asked yet: the user is told,
+            // the entry stays, and 保存 stores nothing while that lasts.
+            QVERIFY2(msgs->last().contains(QStringLiteral("暂时无法确认")), qPrintable(msgs->last()));
+            checkEntryKept(w);
+            msgs->clear();
+            clickAction(w, w->SaveButton);
+            QVERIFY2(msgs->last().contains(QStringLiteral("暂时无法确认")), qPrintable(msgs->last()));
+            checkEntryKept(w);
+            QCOMPARE(receipts(), before + 1);
+            // The server back: the next 保存 finds the receipt stored.
+            proxy.refuseConnections(false);
+            msgs->clear();
+            clickAction(w, w->SaveButton);
+        }
+        if (!refused) {
+            QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
+            QVERIFY2(msgs->last().contains(QStringLiteral("已经保存")), qPrintable(msgs->last()));
+            QCOMPARE(receipts(), before + 1);
+            const QString number = w->currentNumber();
+            QVERIFY(!number.isEmpty());
+            QVERIFY2(msgs->last().contains(number), qPrintable(msgs->last()));
+            QCOMPARE(other()->scalar("SELECT StockinNote FROM StockinMasterTable WHERE StockinNo = :n", {{"n", number}})
+                         .toString(),
+                     QStringLiteral("断线前录入"));
+            // Nothing is left to save a second time.
+            clickAction(w, w->SaveButton);
+            QCOMPARE(receipts(), before + 1);
+        } else {
+            QVERIFY2(msgs->last().contains(QStringLiteral("没有保存")), qPrintable(msgs->last()));
+            checkEntryKept(w);
+            QCOMPARE(receipts(), before);
+            other()->exec("DROP TRIGGER kelvo_refuse ON StockinMasterTable");
+            msgs->clear();
+            clickAction(w, w->SaveButton);
+            QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
+            QCOMPARE(receipts(), before + 1);
+        }
+        w->parentWidget()->close();
+    }
+
+    // The server does not answer the save (here: its statements wait for a
+    // table another workstation holds and never lets go): once the bound
+    // has passed the user is told in Chinese, the entry is kept, nothing is
+    // stored; once the other lets go, the same 保存 stores it once.
+    void serverStopsAnsweringOnSave()
+    {
+        const int bound = db::Database::answerBound();
+        db::Database::setAnswerBound(1000);
+        auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
+        const int before = receipts();
+        TFrmStockin *w = openReceipt();
+        QVERIFY(w);
+        auto holder = other();
+        holder->begin();
+        holder->exec("LOCK TABLE StockinMasterTable IN ACCESS EXCLUSIVE MODE");
+        clickAction(w, w->SaveButton);
+        QVERIFY2(sawLostConnection(), qPrintable(msgs->last()));
+        QVERIFY2(msgs->last().contains(QStringLiteral("没有回应")), qPrintable(msgs->last()));
+        QVERIFY(!msgs->last().contains(QStringLiteral("terminating")));
+        checkEntryKept(w);
+        holder->rollback();
+        QCOMPARE(receipts(), before);
         msgs->clear();
         clickAction(w, w->SaveButton);
         QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));

@@ -255,6 +255,79 @@ private slots:
         QCOMPARE(nav->widget()->size(), main->mdiArea()->viewport()->size());
     }
 
+    // A document form opened over another that is maximised opens as its
+    // own screen says (the delivery at its kept place and size), the one
+    // behind keeps its state, and the main window's title names the window
+    // in front. A window the user maximised stays maximised as he goes
+    // from window to window.
+    void frontWindowNamedAndStatesKept()
+    {
+        ui::MessageRecorder rec;
+        const QString mainTitle = QStringLiteral("Kelvo进销存系统增强版V7.4");
+        QVERIFY(ui::showForm(QStringLiteral("FrmStockin")));
+        settle();
+        QMdiSubWindow *receipt = frameOf(QStringLiteral("FrmStockin"));
+        QVERIFY(receipt && receipt->isMaximized());
+        QVERIFY2(main->windowTitle().contains(QStringLiteral("采购入库单")), qPrintable(main->windowTitle()));
+
+        QVERIFY(ui::showForm(QStringLiteral("FrmSales")));
+        settle();
+        QMdiSubWindow *delivery = frameOf(QStringLiteral("FrmSales"));
+        QVERIFY(delivery);
+        QCOMPARE(main->mdiArea()->activeSubWindow(), delivery);
+        QVERIFY(!delivery->isMaximized());
+        QCOMPARE(delivery->widget()->size(), QSize(933, 585));
+        QVERIFY(receipt->isMaximized());
+        QVERIFY2(main->windowTitle().startsWith(mainTitle), qPrintable(main->windowTitle()));
+        QVERIFY2(main->windowTitle().contains(QStringLiteral("销售出库单")), qPrintable(main->windowTitle()));
+        QVERIFY2(!main->windowTitle().contains(QStringLiteral("采购入库单")), qPrintable(main->windowTitle()));
+
+        // The user maximises the delivery; going to the receipt and back
+        // through the tabs keeps both maximised.
+        delivery->showMaximized();
+        settle();
+        QVERIFY(delivery->isMaximized());
+        main->mdiArea()->setActiveSubWindow(receipt);
+        settle();
+        QVERIFY2(main->windowTitle().contains(QStringLiteral("采购入库单")), qPrintable(main->windowTitle()));
+        QVERIFY(receipt->isMaximized());
+        QVERIFY(delivery->isMaximized());
+        main->mdiArea()->setActiveSubWindow(delivery);
+        settle();
+        QVERIFY(delivery->isMaximized());
+        QVERIFY(receipt->isMaximized());
+        QVERIFY2(main->windowTitle().contains(QStringLiteral("销售出库单")), qPrintable(main->windowTitle()));
+        // Another form opened over it opens as its screen says; the
+        // maximised ones stay so.
+        QVERIFY(ui::showForm(QStringLiteral("FrmInStocks")));
+        settle();
+        QMdiSubWindow *other = frameOf(QStringLiteral("FrmInStocks"));
+        QVERIFY(other && !other->isMaximized());
+        QVERIFY(delivery->isMaximized());
+        QVERIFY(receipt->isMaximized());
+        QVERIFY2(main->windowTitle().contains(QStringLiteral("其它入库单")), qPrintable(main->windowTitle()));
+        other->close();
+        settle();
+        QVERIFY(delivery->isMaximized());
+        QVERIFY(receipt->isMaximized());
+        QVERIFY(main->mdiArea()->currentSubWindow());
+        QCOMPARE(main->windowTitle(),
+                 mainTitle + " - [" + main->mdiArea()->currentSubWindow()->widget()->windowTitle() + "]");
+        main->mdiArea()->setActiveSubWindow(delivery);
+        settle();
+        // Restored by the user, it goes back to its own size.
+        delivery->showNormal();
+        settle();
+        QVERIFY(!delivery->isMaximized());
+        QVERIFY(receipt->isMaximized());
+        QVERIFY2(main->windowTitle().contains(QStringLiteral("销售出库单")), qPrintable(main->windowTitle()));
+        if (qEnvironmentVariableIsSet("KELVO_SHOTS"))
+            main->grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS")).filePath("front-window.png"));
+        // No window in front: the program's own title alone.
+        closeAll();
+        QCOMPARE(main->windowTitle(), mainTitle);
+    }
+
     // A new document, then 退出 and the close question: OK closes the
     // window, its frame and its tab; Cancel keeps the entry.
     void closeAfterQuestion_data()

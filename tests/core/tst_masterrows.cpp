@@ -372,19 +372,19 @@ private slots:
         admin2.grant("FrmPurview");
         clerk.grant("FrmItem");
         QCOMPARE(rightsAdministrators(f.db), 2);
-        deleteUserRights(f.db, "U1");
-        QCOMPARE(test::refusal([&] { deleteUserRights(*f.other, "U2"); }), lastRightsUserText());
+        deleteUserRights(f.db, "U2", "U1");
+        QCOMPARE(test::refusal([&] { deleteUserRights(*f.other, "U2", "U2"); }), lastAdministratorDeleteText());
         QCOMPARE(rightsAdministrators(f.db), 1);
         // Nor may the last administrator lose the right to open the editor.
         QCOMPARE(test::refusal([&] {
-                     writeRights(*f.other, lastAdministratorText(), [&] {
+                     writeRights(*f.other, {"U2", Command::Edit, "U2"}, lastAdministratorText(), [&] {
                          f.other->exec("UPDATE SetUserDetailTable SET SearchFlag = 0 WHERE UserNo = 'U2'");
                      });
                  }),
                  lastAdministratorText());
         QCOMPARE(rightsAdministrators(f.db), 1);
         // Other users come and go.
-        deleteUserRights(*f.other, "U3");
+        deleteUserRights(*f.other, "U2", "U3");
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM SetUserTable").toInt(), 1);
     }
 
@@ -441,10 +441,11 @@ private slots:
             refused = ws.result();
             QCOMPARE(refused, gone);
         } else {
-            // Deleted before workstation 2 saves: its own check answers first.
+            // Deleted before workstation 2 saves: its own check answers
+            // first, and says that the advance is gone.
             deleteMoneyDocument(f.db, Side::Receivable, advance, seen);
             refused = test::refusal([&] { saveMoneyDocument(*f.other, Side::Receivable, doc(2, 80), {line}, {{advance, 80}}, {}, o); });
-            QCOMPARE(refused, QString("编号为【%1】的单据不是当前客户的预收款，您无法进行预收冲销作业！").arg(advance));
+            QCOMPARE(refused, gone);
         }
         // Neither the advance nor the write-off is left.
         QVERIFY(test::tablesRows(f.db, {"AcceptCXTable", "AcceptMasterTable", "AcceptDetailTable"}).isEmpty());
@@ -456,10 +457,10 @@ private slots:
                      });
                  }),
                  gone);
-        // A line on an open item that no longer exists.
+        // A line on an open item that no longer exists: the receipt's words.
         line.appNo = "I9";
         QCOMPARE(test::refusal([&] { saveMoneyDocument(*f.other, Side::Receivable, doc(0, 80), {line}, {}, {}, o); }),
-                 QString("此单款项可能被其它用户支付，本次付款金额不可大于未付金额！"));
+                 QString("此单款项可能被其它用户收取，本次收款金额不可大于未收金额！"));
         QCOMPARE(test::refusal([&] {
                      posting::runDocumentTransaction(*f.other, [&] { posting::MoneyPosting(*f.other).settle(Side::Receivable, "P1", "I9", 80); });
                  }),

@@ -4,9 +4,17 @@
 // PostgreSQL cluster of the test's own, which the test stops and starts.
 #include "db/database.h"
 #include "db/pgrows.h"
+#include "db/prepared.h"
+#include "db/rowreader.h"
+#include "pgproxy.h"
 #include "privatecluster.h"
+#include "waits.h"
 
 #include <QtTest>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace { namespace KELVO_TEST_SCOPE {
 
@@ -52,6 +60,12 @@ private slots:
         auto db = open();
         db->exec("CREATE TABLE kept (n INTEGER)");
         db->exec("CREATE TABLE fatal (n INTEGER)");
+        // A row of it is refused when its transaction commits.
+        db->exec("CREATE TABLE refused (n INTEGER)");
+        db->exec("CREATE FUNCTION kelvo_refuse() RETURNS trigger AS $$ BEGIN "
+                 "RAISE EXCEPTION 'refused at commit'; END $$ LANGUAGE plpgsql");
+        db->exec("CREATE CONSTRAINT TRIGGER kelvo_refuse AFTER INSERT ON refused DEFERRABLE INITIALLY DEFERRED "
+                 "FOR EACH ROW EXECUTE FUNCTION kelvo_refuse()");
     }
     void init()
     {
@@ -236,6 +250,233 @@ private slots:
         }
         QCOMPARE(rowCount(*db, "kept"), 0);
         db->exec("DROP TRIGGER kelvo_cut_off ON fatal");
+    }
+
+    // The server carries out a COMMIT (stores the work, or refuses it) and
+    // its answer never comes back: the commit's outcome is unknown, and the
+    // server, asked on a new connection, tells which it was.
+    void commitAnswerLost_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("queued");
+        QTest::newRow("stored") << false << false;
+        QTest::newRow("stored, sent with the commit") << false << true;
+        QTest::newRow("refused by the server") << true << false;
+    }
+    void commitAnswerLost()
+    {
+        QFETCH(bool, refused);
+        QFETCH(bool, queued);
+        test::PgProxy proxy(pg->host(), pg->port());
+        QVERIFY(proxy.isUp());
+        auto db = db::Database::openPostgres(proxy.host(), pg->port(), "kelvo_lost", pg->user());
+        QCOMPARE(db->lostCommitOutcome(), db::Database::CommitOutcome::None);
+        proxy.cutAfterNextCommit();
+        try {
+            db::Database::CommitCheck check(*db);
+            db::Transaction t(*db);
+            db->exec("INSERT INTO kept VALUES (7)");
+            if (refused)
+                db->exec("INSERT INTO refused VALUES (1)");
+            if (queued)
+                db->queuePgValues("INSERT INTO kept VALUES (:n)", {8});
+            t.commit();
+            QFAIL("the commit's answer came");
+        } catch (const db::DbError &e) {
+            QVERIFY(e.isConnectionLost());
+            QVERIFY(e.isOutcomeUnknown());
+            QVERIFY2(e.message().contains("无法确认"), qPrintable(e.message()));
+        }
+        QCOMPARE(proxy.cuts(), 1);
+        QVERIFY(db->lostCommitXid() != 0);
+        QCOMPARE(db->lostCommitOutcome(),
+                 refused ? db::Database::CommitOutcome::NotStored : db::Database::CommitOutcome::Stored);
+        QCOMPARE(rowCount(*open(), "kept"), refused ? 0 : (queued ? 2 : 1));
+        if (!refused)
+            QCOMPARE(db->keyWrittenByLostCommit("kept", "n"), QStringLiteral("7"));
+        db->forgetLostCommit();
+        QCOMPARE(db->lostCommitOutcome(), db::Database::CommitOutcome::None);
+        // The connection works again for the next transaction.
+        db::Transaction t(*db);
+        db->exec("INSERT INTO kept VALUES (9)");
+        t.commit();
+        QCOMPARE(open()->scalar("SELECT COUNT(*) FROM kept WHERE n = 9").toInt(), 1);
+    }
+
+    // A commit without a check asks the server for nothing more: its
+    // outcome, when lost, cannot be asked for.
+    void uncheckedCommitLost()
+    {
+        test::PgProxy proxy(pg->host(), pg->port());
+        QVERIFY(proxy.isUp());
+        auto db = db::Database::openPostgres(proxy.host(), pg->port(), "kelvo_lost", pg->user());
+        proxy.cutAfterNextCommit();
+        try {
+            db::Transaction t(*db);
+            db->exec("INSERT INTO kept VALUES (1)");
+            t.commit();
+            QFAIL("the commit's answer came");
+        } catch (const db::DbError &e) {
+            QVERIFY(e.isOutcomeUnknown());
+        }
+        QCOMPARE(db->lostCommitOutcome(), db::Database::CommitOutcome::None);
+    }
+
+    // The server does not answer a statement (its process stopped, or the
+    // statement waits for a lock that is never let go): once the bound has
+    // passed the statement fails as a lost connection, in Chinese, naming
+    // the wait; nothing of it is stored, and the next statement works on a
+    // new connection once the server answers again.
+    void serverStopsAnswering_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("process stopped") << "stopped";
+        QTest::newRow("lock never let go") << "lock";
+    }
+    void serverStopsAnswering()
+    {
+        QFETCH(QString, how);
+        if (how == "stopped" && getuid() != 0)
+            QSKIP("stopping a server process needs the server's user or root");
+        const int bound = db::Database::answerBound();
+        db::Database::setAnswerBound(1000);
+        auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
+        auto db = open();
+        db->exec("INSERT INTO kept VALUES (1)");
+        const qint64 pid = db->cancelKey().toLongLong();
+        QVERIFY(pid > 0);
+        std::unique_ptr<db::Database> holder;
+        if (how == "stopped") {
+            QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+        } else {
+            holder = open();
+            holder->exec("SELECT pg_advisory_lock(62)");
+        }
+        auto resume = qScopeGuard([&] {
+            if (how == "stopped")
+                ::kill(pid_t(pid), SIGCONT);
+            else if (holder)
+                holder->exec("SELECT pg_advisory_unlock(62)");
+        });
+        try {
+            db::Transaction t(*db);
+            db->exec("INSERT INTO kept VALUES (2)");
+            db->exec("SELECT pg_advisory_lock(62)");
+            db->exec("INSERT INTO kept VALUES (3)");
+            t.commit();
+            QFAIL("the statement was answered");
+        } catch (const db::DbError &e) {
+            QVERIFY(e.isConnectionLost());
+            QVERIFY(!e.isOutcomeUnknown());
+            QVERIFY2(e.message().contains("没有回应") && e.message().contains("没有保存"), qPrintable(e.message()));
+        }
+        QVERIFY(!db->inTransaction());
+        resume.dismiss();
+        if (how == "stopped")
+            QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
+        else
+            holder->exec("SELECT pg_advisory_unlock(62)");
+        QCOMPARE(rowCount(*db, "kept"), 1);
+        db->exec("INSERT INTO kept VALUES (4)");
+        QCOMPARE(open()->scalar("SELECT COUNT(*) FROM kept WHERE n IN (1, 4)").toInt(), 2);
+        QCOMPARE(open()->scalar("SELECT COUNT(*) FROM kept WHERE n IN (2, 3)").toInt(), 0);
+    }
+
+    // The server ends the session of a kept statement (a restart, an
+    // administrator: 57P01): the statement fails as a lost connection, in
+    // the program's words, never the server's; the next one works.
+    void keptStatementCutOff()
+    {
+        auto db = open();
+        db->exec("INSERT INTO kept VALUES (1)");
+        db::Prepared &read = db->statement("SELECT COUNT(*) FROM kept WHERE n = :n");
+        QCOMPARE(read.bind("n", 1).exec().next(), true);
+        read.finish();
+        const QVariant pid = db->cancelKey();
+        auto admin = open();
+        QVERIFY(admin->scalar("SELECT pg_terminate_backend(:p)", {{"p", pid}}).toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            admin->scalar("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :p", {{"p", pid}}).toInt(), 0,
+            test::kWorkWaitMs);
+        try {
+            db->statement("SELECT COUNT(*) FROM kept WHERE n = :n").bind("n", 1).exec();
+            QFAIL("the statement ran");
+        } catch (const db::DbError &e) {
+            QVERIFY(e.isConnectionLost());
+            QVERIFY2(e.message().contains("连接已中断"), qPrintable(e.message()));
+            QVERIFY2(!e.message().contains("terminating"), qPrintable(e.message()));
+        }
+        QVERIFY(db->isConnectionLost());
+        QSqlQuery &again = db->statement("SELECT COUNT(*) FROM kept WHERE n = :n").bind("n", 1).exec();
+        QVERIFY(again.next());
+        QCOMPARE(again.value(0).toInt(), 1);
+    }
+
+    // The same for rows read a slice at a time (a query window): the read
+    // ends as a lost connection once the bound has passed, and the next
+    // read works.
+    void readerStopsAnswering()
+    {
+        const int bound = db::Database::answerBound();
+        db::Database::setAnswerBound(1000);
+        auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
+        auto db = open();
+        db->exec("INSERT INTO kept VALUES (1)");
+        auto holder = open();
+        holder->exec("SELECT pg_advisory_lock(63)");
+        auto letGo = qScopeGuard([&] { holder->exec("SELECT pg_advisory_unlock(63)"); });
+        try {
+            auto reader = db->openReader("SELECT n, pg_advisory_lock(63) FROM kept", {}, 10);
+            while (reader->next()) {
+            }
+            QFAIL("the rows came");
+        } catch (const db::DbError &e) {
+            QVERIFY(e.isConnectionLost());
+            QVERIFY2(e.message().contains("没有回应"), qPrintable(e.message()));
+        }
+        letGo.dismiss();
+        holder->exec("SELECT pg_advisory_unlock(63)");
+        auto reader = db->openReader("SELECT n FROM kept", {}, 10);
+        QVERIFY(reader->next());
+        QCOMPARE(reader->value(0).toInt(), 1);
+    }
+
+    // A long work on the connection lengthens the bound (a backup, a
+    // month-end closing): the same wait is answered.
+    void longWorkWaits()
+    {
+        const int bound = db::Database::answerBound();
+        db::Database::setAnswerBound(300);
+        auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
+        auto db = open();
+        db::Database::LongWork longWork(*db);
+        QCOMPARE(db->scalar("SELECT 1 FROM pg_sleep(0.6)").toInt(), 1);
+        QVERIFY(!db->isConnectionLost());
+    }
+
+    // Each connection names the program's session, the user and the
+    // computer to the server.
+    void applicationName()
+    {
+        db::Database::setSessionUser("E002");
+        auto restoreUser = qScopeGuard([] { db::Database::setSessionUser({}); });
+        auto db = open();
+        const QString name = db->scalar("SELECT current_setting('application_name')").toString();
+        QCOMPARE(name, db::Database::applicationName());
+        QVERIFY2(name.startsWith(db::Database::sessionName() + " E002@"), qPrintable(name));
+        // (A computer name too long for the server is cut short.)
+        if (name.size() < 63)
+            QCOMPARE(db::Database::sessionUserOf(name), "E002@" + QSysInfo::machineHostName());
+        QCOMPARE(db::Database::sessionUserOf("psql"), QString());
+        // A name the server would not keep as it is goes percent-encoded,
+        // and reads back whole.
+        db::Database::setSessionUser("李会计");
+        QVERIFY(db::Database::applicationName().size() <= 63);
+        QVERIFY(db::Database::sessionUserOf(db::Database::applicationName()).startsWith("李会计@"));
+        // The running connection takes the new name.
+        db->announceSessionUser();
+        QCOMPARE(db->scalar("SELECT current_setting('application_name')").toString(),
+                 db::Database::applicationName());
     }
 };
 

@@ -329,6 +329,18 @@ void TstMoneyForms::allocateAndPayAll()
     QFETCH(QStringList, allocated);
     QFETCH(double, total);
     auto w = this->open(side);
+    // The hint line speaks of the side's own open items.
+    QStringList tips;
+    for (QLabel *l : w->TipBar->findChildren<QLabel *>())
+        tips << l->text();
+    const QString tip = tips.join('|');
+    const bool pay = side == Side::Payable;
+    QVERIFY2(tip.contains(pay ? "应付帐款" : "应收帐款") && !tip.contains(pay ? "应收帐款" : "应付帐款"), qPrintable(tip));
+    QVERIFY2(tip.contains(pay ? "全部支付" : "自动支付"), qPrintable(tip));
+    if (qEnvironmentVariableIsSet("KELVO_SHOTS")) {
+        w->resize(1100, 600);
+        w->grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS")).filePath(pay ? "payment-hint.png" : "receipt-hint.png"));
+    }
     QList<std::pair<QString, double>> items;
     QStringList opens;
     for (int i = 0; i < open.size(); ++i) {
@@ -392,6 +404,7 @@ void TstMoneyForms::refusalsBeforeTransaction_data()
     QTest::addColumn<QString>("message");
     const QString person = "经办人资料录入有误，请您重新录入。";
     const QString paid = "此单款项可能被其它用户支付，本次付款金额不可大于未付金额！";
+    const QString received = "此单款项可能被其它用户收取，本次收款金额不可大于未收金额！";
     struct Row {
         const char *name;
         int refusal;
@@ -405,7 +418,7 @@ void TstMoneyForms::refusalsBeforeTransaction_data()
         {"total differs", TotalDiffers, "当付款类型不为预付款时，付款金额需等于本次付款合计！",
          "当收款类型不为预收款时，收款金额需等于本次付款合计！"},
         {"no lines", NoLines, "当付款类型不为预付款时，必需有付款明细！", "当收款类型不为预收款时，必需有收款明细！"},
-        {"paid elsewhere", PaidElsewhere, paid, paid},
+        {"paid elsewhere", PaidElsewhere, paid, received},
     };
     for (const Row &r : rows) {
         QTest::addRow("payment, %s", r.name) << Side::Payable << r.refusal << r.payment;

@@ -178,10 +178,14 @@ void TstMasterList::init()
 
 void TstMasterList::cleanup() { t.reset(); }
 
+// U1 a user who may log in and open the warehouses with every command: the
+// writes read his rights again.
 void TstMasterList::grantAll()
 {
-    t->db().exec("Insert Into SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, ExportFlag, "
-                 "PrintFlag, GridSetFlag) Values ('U1', 'FrmWarehouse', 1, 1, 1, 1, 1, 1)");
+    t->db().exec("Insert Into UserTable (UserNo, UserName) Values ('U1', '测试员')");
+    t->db().exec("Insert Into SetUserTable (SetUserNo) Values ('U1')");
+    t->db().exec("Insert Into SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, SearchFlag, "
+                 "ExportFlag, PrintFlag, GridSetFlag) Values ('U1', 'FrmWarehouse', 1, 1, 1, 1, 1, 1, 1)");
 }
 
 void TstMasterList::noRightsRowDisablesCommandsButEditorOpens()

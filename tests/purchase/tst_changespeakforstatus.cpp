@@ -42,6 +42,7 @@ private slots:
     void terminateAndResume_data();
     void terminateAndResume();
     void changedAtAnotherWorkstation();
+    void rightTakenAwayMeanwhileChangesNothing();
     void tickAllAndEmptyList();
     void picture();
 
@@ -75,7 +76,9 @@ void TstChangeSpeakforStatus::init()
     order("CD300100003", "2030-01-15", "GY02", "已终止");
     order("CD300100004", "2030-01-15", "GY02", "已审核");
     user = std::make_unique<test::TestUser>(t->db(), "T01", "测试员");
-    user->logIn(kToday);
+    // The tool opens from the menu for a user with its right; its writes
+    // read the right again.
+    user->grant("FrmChangeSpeakforStatus").logIn(kToday);
     login().ExePath = dir.path() + "/";
     msgs = std::make_unique<ui::MessageRecorder>();
 }
@@ -251,6 +254,21 @@ void TstChangeSpeakforStatus::changedAtAnotherWorkstation()
     QCOMPARE(status("CD300100004"), QString("已审核"));
     QCOMPARE(listed(*w), QStringList({"1 未审核", "2 未审核", "3 已终止", "4 已审核"}));
     QCOMPARE(w->AGrid->text(3, 1), QString("N"));
+}
+
+// The user's rights taken away at another workstation while the tool is
+// open: the run is refused and no order changes.
+void TstChangeSpeakforStatus::rightTakenAwayMeanwhileChangesNothing()
+{
+    auto w = open();
+    w->BitBtn1Click();
+    w->AGrid->commitCell(1, 1, "Y");
+    auto other = t->connectAgain();
+    other->exec("Delete From SetUserDetailTable Where UserNo = 'T01'");
+    msgs->answer(true);
+    w->dxBarButton1Click();
+    QCOMPARE(msgs->last(), QString("您不具备使用本程式的权限！"));
+    QCOMPARE(status("CD300100002"), QString("已审核"));
 }
 
 void TstChangeSpeakforStatus::tickAllAndEmptyList()

@@ -102,6 +102,7 @@ private slots:
     void changeRefusals();
     void pickSaveChangeDelete();
     void failedSaveKeepsTheEntry();
+    void revokedUserSavesNothingFromTheOpenForm();
     void changedElsewhereReloads();
     void auditPaidInCash();
     void auditWritesOffThePrepayment();
@@ -909,7 +910,9 @@ void TstFrmStockin::newReceiptRefusals_data()
     QTest::newRow("only empty rows") << "no lines" << "编号为【】的商品资料录入有误，可能是已被停用。" << "grid 0,1";
     QTest::newRow("empty row between lines") << "gap" << "编号为【】的商品资料录入有误，可能是已被停用。"
                                              << "grid 1,1";
-    QTest::newRow("unknown item") << "item 0 ZZ" << "编号为【ZZ】的商品资料录入有误，可能是已被停用。" << "grid 0,1";
+    // An item that is not (or no longer) there is not called stopped.
+    QTest::newRow("unknown item") << "item 0 ZZ" << "编号为【ZZ】的商品资料不存在，可能已被删除，请您重新录入。"
+                                  << "grid 0,1";
     QTest::newRow("quantity no number") << "quantity x" << "第【1】项商品的入库数量录入有误，请您重新录入。"
                                         << "grid 0,10";
     QTest::newRow("must name an order") << "mustspeakfor" << "第【1】项商品未指定采购单号！" << "grid 0,16";
@@ -1115,6 +1118,35 @@ void TstFrmStockin::failedSaveKeepsTheEntry()
     QCOMPARE(w->Edit4->text(), QString("备注"));
     QCOMPARE(w->AGrid->text(0, 1), QString("A1"));
     QCOMPARE(masterRows(), 0);
+}
+
+// The user's rights taken away at another workstation while the form is
+// open: 保存 is refused with the entry kept and nothing stored, as are
+// 审核 and 删除 of a stored receipt.
+void TstFrmStockin::revokedUserSavesNothingFromTheOpenForm()
+{
+    addReceipt("CR0001", kToday, "未审核", 1);
+    auto w = open();
+    fillNew(*w, {{"A1", 3, 10}});
+    auto other = t->connectAgain();
+    other->exec("Delete From SetUserDetailTable Where UserNo = :u", {{"u", user->userNo()}});
+    other->exec("Delete From SetUserTable Where SetUserNo = :u", {{"u", user->userNo()}});
+    const QStringList before = test::tablesRows(t->db(), {"StockinMasterTable", "StockinDetailTable"});
+    msgs->clear();
+    w->SaveButton->trigger();
+    QCOMPARE(msgs->last(), QString("您不具备使用本程式的权限！"));
+    QVERIFY(w->inEntry());
+    QCOMPARE(w->AGrid->text(0, 1), QString("A1"));
+    msgs->answer(true);
+    w->CancelButton->trigger();
+    QVERIFY(!w->inEntry());
+    QCOMPARE(w->currentNumber(), QString("CR0001"));
+    w->CheckButton->trigger();
+    QCOMPARE(msgs->last(), QString("您不具备使用本程式的权限！"));
+    msgs->answer(true);
+    w->DeleteButton->trigger();
+    QCOMPARE(msgs->last(), QString("您不具备使用本程式的权限！"));
+    QCOMPARE(test::tablesRows(t->db(), {"StockinMasterTable", "StockinDetailTable"}), before);
 }
 
 // Another workstation changed the receipt: the change is refused and the

@@ -967,7 +967,7 @@ private slots:
         if (t->isPostgres())
             QTRY_COMPARE_WITH_TIMEOUT(
                 db().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                            "application_name = :me AND pid <> pg_backend_pid() AND state = 'active'",
+                            "split_part(application_name, ' ', 1) = :me AND pid <> pg_backend_pid() AND state = 'active'",
                             {{"me", db::Database::sessionName()}})
                     .toInt(),
                 0, test::kWorkWaitMs);
@@ -1045,7 +1045,7 @@ private slots:
         auto sessions = [this] {
             // This program's connections other than the test's own handle.
             return db().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                               "application_name = :me AND pid <> pg_backend_pid()",
+                               "split_part(application_name, ' ', 1) = :me AND pid <> pg_backend_pid()",
                                {{"me", db::Database::sessionName()}})
                 .toInt();
         };

@@ -12,6 +12,7 @@
 #include "report/frmreportselect.h"
 #include "report/reportdesigner.h"
 #include "report/reportengine.h"
+#include "fixtures.h"
 #include "testdb.h"
 
 #include <QBuffer>
@@ -82,11 +83,13 @@ private slots:
     void addDialogChecksName();
     void renameDialogAndRename();
     void deleteAsksFirst();
+    void rightTakenAwayMeanwhileDeletesNothing();
     void defaultTemplatesForGroups();
     void printerSettings();
 
 private:
     std::unique_ptr<test::TestDatabase> m_t;
+    std::unique_ptr<test::TestUser> m_user;
     QTemporaryDir m_dir;
     Captured m_cap;
     db::Database &db() { return m_t->db(); }
@@ -103,9 +106,10 @@ void TestReportManager::init()
     m_t->installAsAppDb();
     login().reset();
     login().ExePath = m_dir.path() + QLatin1Char('/');
-    login().CurrentUserNo = QStringLiteral("001");
-    login().CurrentUserName = QStringLiteral("张三");
-    login().AddReport = login().DeleteReport = login().DesignReport = true;
+    // A user whose rights row holds the three report rights: the writes of
+    // the templates read them there again.
+    m_user = std::make_unique<test::TestUser>(db(), QStringLiteral("001"), QStringLiteral("张三"));
+    m_user->allow({QStringLiteral("AddReport"), QStringLiteral("DeleteReport"), QStringLiteral("DesignReport")}).logIn();
     QFile::remove(m_dir.filePath(QStringLiteral("kelvojxc.ini")));
     m_cap = Captured();
     setReportOutputHook([this](ReportAction a, ReportEngine *e, TFrmReportDesigner *, const PrinterSettings &s) {
@@ -123,6 +127,7 @@ void TestReportManager::init()
 void TestReportManager::cleanup()
 {
     setReportOutputHook({});
+    m_user.reset();
     closeAppDb();
     m_t.reset();
 }
@@ -516,6 +521,23 @@ void TestReportManager::deleteAsksFirst()
     QCOMPARE(f.ListBox1->count(), 0);
     QCOMPARE(db().scalar("Select Count(*) From ReportTable Where ReportType = '测试送货单'").toInt(), 0);
     QVERIFY(QFile::exists(file.fileName()));  // the file is not touched
+}
+
+void TestReportManager::rightTakenAwayMeanwhileDeletesNothing()
+{
+    insertTemplate(QStringLiteral("测试送货单"), QStringLiteral("#送货单"), makeListTemplate());
+    MessageRecorder rec;
+    TFrmReportSelect f;
+    f.ReportType = QStringLiteral("测试送货单");
+    f.show();
+    QVERIFY(f.findChild<QPushButton *>("SpeedButton6")->isEnabled());
+    auto other = m_t->connectAgain();
+    other->exec("Update SetUserTable Set DeleteReport = 0 Where SetUserNo = '001'");
+    rec.answer(true);
+    f.SpeedButton6Click();
+    QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));
+    QCOMPARE(f.ListBox1->count(), 1);
+    QCOMPARE(db().scalar("Select Count(*) From ReportTable Where ReportType = '测试送货单'").toInt(), 1);
 }
 
 void TestReportManager::defaultTemplatesForGroups()

@@ -79,7 +79,9 @@ void TstChangeSalesSpeakforStatus::init()
     t->db().exec("Insert Into SalesSpeakforDetailTable (SalesSpeakforNo, Itm, ItemNo, SalesSpeakforQuantity, "
                  "SalesSpeakforSalesQuantity) Values ('SD300100002', 1, 'I1', 10, 4)");
     user = std::make_unique<test::TestUser>(t->db(), "T01", "测试员");
-    user->logIn(kToday);
+    // The tool opens from the menu for a user with its right; its writes
+    // read the right again.
+    user->grant("FrmChangeSalesSpeakforStatus").logIn(kToday);
     login().ExePath = dir.path() + "/";
     msgs = std::make_unique<ui::MessageRecorder>();
 }

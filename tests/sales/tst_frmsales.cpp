@@ -286,6 +286,8 @@ void TstFrmSales::saveRefusals_data()
     QTest::newRow("received with a statement line")
         << "statement" << "当前单据已产生过对帐单，无法在审核时收取帐款。" << "";
     QTest::newRow("inactive item") << "inactive" << "编号为【A9】的商品资料录入有误，可能是已被停用。" << "AGrid 1,1";
+    QTest::newRow("item deleted meanwhile")
+        << "deleted" << "编号为【A2】的商品资料不存在，可能已被删除，请您重新录入。" << "AGrid 1,1";
     QTest::newRow("empty row between lines") << "gap" << "编号为【】的商品资料录入有误，可能是已被停用。"
                                              << "AGrid 1,1";
     QTest::newRow("order required") << "must" << "第【1】项商品未指定销售订单号！" << "AGrid 0,16";
@@ -325,6 +327,8 @@ void TstFrmSales::saveRefusals()
             w->AGrid->setText(1, TFrmSales::column(LineRole::StatementNo), "XD0001");
     } else if (fault == "inactive")
         w->AGrid->setText(1, 1, "A9");
+    else if (fault == "deleted")
+        t->db().exec("Delete From ItemTable Where ItemNo = 'A2'");
     else if (fault == "gap") {
         setLines(*w, {{"A1", 2, 10}, {"", 0, 0}, {"A2", 1, 5}});
     }

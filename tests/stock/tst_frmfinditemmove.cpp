@@ -186,6 +186,12 @@ void TstFrmFindItemMove::fromTheMenuTheListIsEmpty()
     QCOMPARE(bar, QStringList({"查看明细", "条件设置", "复合查询", "栏位设置", "列印", "导出", "退出"}));
     QVERIFY(!w->openDocument());  // an empty list opens nothing, silently
     QVERIFY(msgs->messages.isEmpty());
+    // 查询 without a 查询字段 on the empty opening list says how to fill it.
+    w->Combobox1->setCurrentIndex(-1);
+    w->SpeedButton1Click();
+    QCOMPARE(msgs->messages.size(), 1);
+    QVERIFY2(msgs->last().contains("查询字段") && msgs->last().contains("条件设置"), qPrintable(msgs->last()));
+    QCOMPARE(numbersShown(*w), QStringList());
 }
 
 // The stock query's call: Tag 1, FindMode 1, warehouse and item, OpenForItem.
@@ -558,6 +564,14 @@ void TstFrmFindItemMove::conditionDialogReplacesTheList()
     w->dxBarButton7->trigger();
     QVERIFY(driver.done());
     QCOMPARE(numbersShown(*w), QStringList({"CR2605001", "XC2606001", "RK2606001"}));
+    // 查询 without a 查询字段 runs the shown statement again, as the stock
+    // query does: the same list, read anew.
+    addMove("2026-06-10", "RK2606002", "W1", "A1", 1, 0);
+    w->Combobox1->setCurrentIndex(-1);
+    msgs->clear();
+    w->SpeedButton1Click();
+    QVERIFY(msgs->messages.isEmpty());
+    QCOMPARE(numbersShown(*w), QStringList({"CR2605001", "XC2606001", "RK2606001", "RK2606002"}));
 }
 
 // The screen with an item's movements and the condition dialog, for a

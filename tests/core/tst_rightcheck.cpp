@@ -1,0 +1,400 @@
+// KELVO_DB_TEST
+// The right of a write, checked by the write: the user's rows are read in
+// the transaction that writes, so a user whose rights were taken away at
+// another workstation (the second connection) stores nothing from a window
+// he still has open, a user without a rights row stores nothing at all,
+// and nobody hands out a right he does not hold.
+#include "core/documentservice.h"
+#include "core/firmsettings.h"
+#include "core/password.h"
+#include "core/rightcheck.h"
+#include "core/rights.h"
+#include "core/rowversion.h"
+#include "db/database.h"
+#include "fixtures.h"
+#include "testdb.h"
+#include "waits.h"
+
+#include <QThread>
+#include <QtTest>
+#include <atomic>
+#include <memory>
+
+Q_DECLARE_METATYPE(kelvo::Command)
+
+namespace { namespace KELVO_TEST_SCOPE {
+
+using namespace kelvo;
+
+namespace {
+
+const QDate kDay(2026, 6, 10);
+
+// One database with the master rows a receipt names, an administrator
+// (ADM) and a second connection: the administrator's workstation.
+class Fixture {
+public:
+    test::TestDatabase t;
+    db::Database &db = t.db();
+    std::unique_ptr<db::Database> other = t.connectAgain();
+    test::TestUser admin{db, QStringLiteral("ADM"), QStringLiteral("管理员")};
+
+    Fixture()
+    {
+        test::addItems(db, {{"A", "个", "", 1}});
+        test::addPartner(db, "P1", "甲公司", "客户/厂商");
+        test::addWarehouse(db, "W1", "总仓");
+        test::addEmployee(db, "E1", "张三");
+        test::openAllMonths(db, 2026);
+        admin.allowAll().grant("FrmPurview").grant("FrmStockin").grant("FrmCompany");
+    }
+
+    static GoodsHeader receiptHeader()
+    {
+        GoodsHeader h;
+        h.date = kDay;
+        h.customerNo = "P1";
+        h.userNo = "E1";
+        h.warehouseNo = "W1";
+        h.endDate = kDay.addDays(30);
+        return h;
+    }
+    static GoodsLine receiptLine()
+    {
+        GoodsLine l;
+        l.itm = 1;
+        l.itemNo = "A";
+        l.unit = "个";
+        l.quantity = 5;
+        l.unitPrice = 10;
+        return l;
+    }
+    QString saveReceipt() { return stockinService().saveNew(db, receiptHeader(), {receiptLine()}, {}); }
+    int receipts() { return db.scalar("SELECT COUNT(*) FROM StockinMasterTable").toInt(); }
+    QString version(const QString &no) { return currentRowVersion(db, "StockinMasterTable", "StockinNo", no); }
+};
+
+// Rights rows of the test user U1 on FrmX, as given.
+void insertRights(db::Database &db, const QString &form, const QVariant &search, const QVariant &add)
+{
+    db.exec("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag, AddFlag) VALUES ('U1', :f, :s, :a)",
+            {{"f", form}, {"s", search}, {"a", add}});
+}
+
+}  // namespace
+
+class TestRightCheck : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { login().reset(); }
+    void cleanup() { login().reset(); }
+
+    // What the check reads: the user's rights row and employee row, his
+    // rights row of the form (case ignored), the search flag and the
+    // command's flag (null is off).
+    void readsTheRowsOfTheUser_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("search and add") << "both" << "FrmX" << Command::Add << true;
+        QTest::newRow("form name in other case") << "both" << "FRMX" << Command::Add << true;
+        QTest::newRow("another command's flag") << "both" << "FrmX" << Command::Delete << false;
+        QTest::newRow("no row of the form") << "both" << "FrmY" << Command::Open << false;
+        QTest::newRow("add without search") << "addOnly" << "FrmX" << Command::Add << false;
+        QTest::newRow("search without add: opens") << "searchOnly" << "FrmX" << Command::Open << true;
+        QTest::newRow("search without add: adds not") << "searchOnly" << "FrmX" << Command::Add << false;
+        QTest::newRow("null add flag") << "nullAdd" << "FrmX" << Command::Add << false;
+        QTest::newRow("no rights row of the user") << "noUserRow" << "FrmX" << Command::Add << false;
+        QTest::newRow("no employee row") << "noEmployee" << "FrmX" << Command::Add << false;
+    }
+    void readsTheRowsOfTheUser()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, form);
+        QFETCH(Command, command);
+        QFETCH(bool, allowed);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        test::TestUser user(db, "U1");
+        if (setup == "both")
+            insertRights(db, "FrmX", 1, 1);
+        else if (setup == "addOnly")
+            insertRights(db, "FrmX", 0, 1);
+        else if (setup == "searchOnly")
+            insertRights(db, "FrmX", 1, 0);
+        else if (setup == "nullAdd")
+            insertRights(db, "FrmX", 1, QVariant());
+        else if (setup == "noUserRow") {
+            insertRights(db, "FrmX", 1, 1);
+            db.exec("DELETE FROM SetUserTable WHERE SetUserNo = 'U1'");
+        } else if (setup == "noEmployee") {
+            insertRights(db, "FrmX", 1, 1);
+            db.exec("DELETE FROM UserTable WHERE UserNo = 'U1'");
+        }
+        bool ran = false;
+        const QString refused = test::refusal([&] { writeWithRight(db, "U1", form, command, [&] { ran = true; }); });
+        QCOMPARE(refused, allowed ? QString() : noRightText());
+        QCOMPARE(ran, allowed);
+    }
+
+    void outsideATransactionIsAFault()
+    {
+        test::TestDatabase t;
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, requireRight(t.db(), "U1", "FrmX", Command::Open));
+    }
+
+    // 李会计 has 采购入库单 open; the administrator takes his rights away
+    // at the other workstation: his save, change, audit and delete are
+    // refused with nothing written.
+    void revokedUserWritesNothingFromAnOpenWindow()
+    {
+        Fixture f;
+        test::TestUser clerk(f.db, "E002", "李会计");
+        clerk.grant("FrmStockin").logIn(kDay);
+        const QString no = f.saveReceipt();
+        QCOMPARE(f.receipts(), 1);
+
+        deleteUserRights(*f.other, "ADM", "E002");
+        const QStringList before = test::tablesRows(f.db, {"StockinMasterTable", "StockinDetailTable", "StocksTable"});
+        QCOMPARE(test::refusal([&] { f.saveReceipt(); }), noRightText());
+        GoodsHeader changed = Fixture::receiptHeader();
+        changed.number = no;
+        changed.note = "改";
+        QCOMPARE(test::refusal([&] { stockinService().saveChanged(f.db, changed, {Fixture::receiptLine()}, f.version(no)); }),
+                 noRightText());
+        QCOMPARE(test::refusal([&] { stockinService().audit(f.db, no, f.version(no)); }), noRightText());
+        QCOMPARE(test::refusal([&] { stockinService().remove(f.db, no, f.version(no)); }), noRightText());
+        QCOMPARE(test::tablesRows(f.db, {"StockinMasterTable", "StockinDetailTable", "StocksTable"}), before);
+        // A rights row without the command is no better.
+        clerk.grant("FrmStockin", [] {
+            FormRights r;
+            r.search = true;
+            return r;
+        }());
+        QCOMPARE(test::refusal([&] { f.saveReceipt(); }), noRightText());
+        QCOMPARE(f.receipts(), 1);
+    }
+
+    // A core save for a user who never had a rights row stores nothing, nor
+    // does one for nobody.
+    void saveWithoutRightsRowStoresNothing()
+    {
+        Fixture f;
+        test::addEmployee(f.db, "E9", "王五");
+        login().CurrentUserNo = "E9";
+        QCOMPARE(test::refusal([&] { f.saveReceipt(); }), noRightText());
+        login().CurrentUserNo.clear();
+        QCOMPARE(test::refusal([&] { f.saveReceipt(); }), noRightText());
+        QCOMPARE(f.receipts(), 0);
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StocksTable").toInt(), 0);
+    }
+
+    // B has the rights editor open; A takes B's rights away; B's 复制新增
+    // of the administrator's rights onto himself is refused.
+    void revokedUserGrantsNothing()
+    {
+        Fixture f;
+        test::TestUser clerk(f.db, "E002", "李会计");
+        clerk.grant("FrmPurview").logIn(kDay);
+        deleteUserRights(*f.other, "ADM", "E002");
+        const QStringList before = test::tablesRows(f.db, {"SetUserTable", "SetUserDetailTable"});
+        QCOMPARE(test::refusal([&] {
+                     writeRights(f.db, {actingUser(), Command::Add, "E002"}, lastAdministratorText(), [&] {
+                         f.db.exec("INSERT INTO SetUserTable (SetUserNo) VALUES ('E002')");
+                         f.db.exec("INSERT INTO SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, "
+                                   "SearchFlag, SetFlag, GridSetFlag, ExportFlag, PrintFlag, SelectFlag, CheckFlag, "
+                                   "UnCheckFlag) SELECT 'E002', FormName, AddFlag, EditFlag, DeleteFlag, SearchFlag, "
+                                   "SetFlag, GridSetFlag, ExportFlag, PrintFlag, SelectFlag, CheckFlag, UnCheckFlag "
+                                   "FROM SetUserDetailTable WHERE UserNo = 'ADM'");
+                     });
+                 }),
+                 noRightText());
+        QCOMPARE(test::tablesRows(f.db, {"SetUserTable", "SetUserDetailTable"}), before);
+        // Nor does he take anybody's rights away.
+        QCOMPARE(test::refusal([&] { deleteUserRights(f.db, "E002", "ADM"); }), noRightText());
+        QCOMPARE(test::tablesRows(f.db, {"SetUserTable", "SetUserDetailTable"}), before);
+    }
+
+    // A keeper of the rights editor who holds only some rights gives only
+    // those: a new user, a user changed, himself.
+    void grantsOnlyRightsHeHolds_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("new user, a right he holds") << "NEW" << "FrmItem" << "SearchFlag" << true;
+        QTest::newRow("new user, form name in other case") << "NEW" << "FRMITEM" << "SearchFlag" << true;
+        QTest::newRow("new user, a flag he lacks") << "NEW" << "FrmItem" << "AddFlag" << false;
+        QTest::newRow("new user, a form he lacks") << "NEW" << "FrmStockin" << "SearchFlag" << false;
+        QTest::newRow("new user, a user flag he lacks") << "NEW" << "" << "AddItemType" << false;
+        QTest::newRow("new user, a user flag he holds") << "NEW" << "" << "ShowInPrice" << true;
+        QTest::newRow("a user who holds more keeps it") << "RICH" << "FrmStockin" << "SearchFlag" << true;
+        QTest::newRow("a user who holds more, one more") << "RICH" << "FrmStockin" << "AddFlag" << false;
+        QTest::newRow("himself, one more") << "KEEP" << "FrmItem" << "AddFlag" << false;
+    }
+    void grantsOnlyRightsHeHolds()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, form);
+        QFETCH(QString, flag);
+        QFETCH(bool, allowed);
+        Fixture f;
+        test::TestUser keeper(f.db, "KEEP", "人事");
+        FormRights search;
+        search.search = true;
+        keeper.grant("FrmPurview").grant("FrmItem", search).allow({"ShowInPrice"});
+        test::TestUser rich(f.db, "RICH", "老员工");
+        rich.grant("FrmStockin", search);
+        const bool isNew = target == "NEW";
+        const QStringList before = test::tablesRows(f.db, {"SetUserTable", "SetUserDetailTable"});
+        const QString refused = test::refusal([&] {
+            writeRights(f.db, {"KEEP", isNew ? Command::Add : Command::Edit, target}, lastAdministratorText(), [&] {
+                if (isNew) {
+                    test::addEmployee(f.db, "NEW", "新员工");
+                    f.db.exec("INSERT INTO SetUserTable (SetUserNo) VALUES ('NEW')");
+                }
+                if (form.isEmpty()) {
+                    f.db.exec(QString("UPDATE SetUserTable SET %1 = 1 WHERE SetUserNo = :u").arg(flag), {{"u", target}});
+                } else {
+                    f.db.exec("DELETE FROM SetUserDetailTable WHERE UserNo = :u AND FormName = :f",
+                              {{"u", target}, {"f", form}});
+                    const bool search = flag == "SearchFlag";
+                    f.db.exec(QString("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag%1) "
+                                      "VALUES (:u, :f, 1%2)")
+                                  .arg(search ? QString() : ", " + flag, search ? QString() : ", 1"),
+                              {{"u", target}, {"f", form}});
+                }
+            });
+        });
+        QCOMPARE(refused, allowed ? QString() : grantRefusalText());
+        if (!allowed)
+            QCOMPARE(test::tablesRows(f.db, {"SetUserTable", "SetUserDetailTable"}), before);
+    }
+
+    // The options dialog open at a workstation whose user lost his rights:
+    // the change is refused, the options stay.
+    void revokedUserChangesNoOption()
+    {
+        Fixture f;
+        test::TestUser clerk(f.db, "E002", "李会计");
+        clerk.grant("FrmCompany").logIn(kDay);
+        firm::writeCompanyOptions(f.db, actingUser(), {{"CostType", 2}});
+        QCOMPARE(f.db.scalar("SELECT CostType FROM CompanyTable").toInt(), 2);
+        deleteUserRights(*f.other, "ADM", "E002");
+        QCOMPARE(test::refusal([&] { firm::writeCompanyOptions(f.db, actingUser(), {{"CostType", 1}}); }),
+                 noRightText());
+        QCOMPARE(f.db.scalar("SELECT CostType FROM CompanyTable").toInt(), 2);
+        // The other firm rules likewise.
+        QCOMPARE(test::refusal([&] { firm::writePeriodLock(f.db, actingUser(), 2026, {}); }), noRightText());
+        QCOMPARE(test::refusal([&] { firm::writeFieldCaptions(f.db, actingUser(), {{"ItemDefine1", "产地"}}); }),
+                 noRightText());
+        QCOMPARE(test::refusal([&] { firm::addFirstField(f.db, actingUser(), "ItemUnitTable", "桶"); }),
+                 noRightText());
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemUnitTable WHERE ItemUnit = '桶'").toInt(), 0);
+        // An option that is none is refused by the rule.
+        test::TestUser boss(f.db, "B1", "老板");
+        boss.grant("FrmCompany");
+        QVERIFY(!test::refusal([&] { firm::writeCompanyOptions(f.db, "B1", {{"SetUserPassword", "x"}}); }).isEmpty());
+    }
+
+    // The category commands of the lists are flags of the user's rights row,
+    // read again by the write (not the copy the login state took).
+    void categoryRightsAreReadByTheWrite_data()
+    {
+        QTest::addColumn<int>("category");
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("new item category") << int(masters::Master::ItemCategory) << Command::Add << "AddItemType";
+        QTest::newRow("changed partner category")
+            << int(masters::Master::PartnerCategory) << Command::Edit << "EditCustomerType";
+        QTest::newRow("deleted department") << int(masters::Master::EmployeeCategory) << Command::Delete
+                                            << "DeleteUserType";
+    }
+    void categoryRightsAreReadByTheWrite()
+    {
+        QFETCH(int, category);
+        QFETCH(Command, command);
+        QFETCH(QString, flag);
+        test::TestDatabase t;
+        test::TestUser user(t.db(), "U1");
+        // Every other flag on: only this one counts.
+        user.allowAll();
+        t.db().exec(QString("UPDATE SetUserTable SET %1 = 0").arg(flag));
+        user.logIn(kDay);
+        auto check = [&] {
+            return test::refusal([&] {
+                writeChecked(
+                    t.db(), [&] { requireCategoryRight(t.db(), actingUser(), masters::Master(category), command); },
+                    [] {});
+            });
+        };
+        QCOMPARE(check(), noRightText());
+        t.db().exec(QString("UPDATE SetUserTable SET %1 = 1").arg(flag));
+        QCOMPARE(check(), QString());
+        // Taken away after the login: the login state's copy does not count.
+        t.db().exec(QString("UPDATE SetUserTable SET %1 = 0").arg(flag));
+        QCOMPARE(check(), noRightText());
+    }
+
+    // A password changes only while the stored one is the one typed as the
+    // old, and only for a user who still has his rights row.
+    void passwordChangeReadsTheStoredPassword()
+    {
+        test::TestDatabase t;
+        std::unique_ptr<db::Database> other = t.connectAgain();
+        test::TestUser user(t.db(), "U1");
+        user.setPassword("old1");
+        QVERIFY(firm::changePassword(t.db(), "U1", "old1", "new1"));
+        // The other workstation's dialog still believes in old1.
+        QVERIFY(!firm::changePassword(*other, "U1", "old1", "new2"));
+        const QString stored = t.db().scalar("SELECT SetUserPassword FROM SetUserTable WHERE SetUserNo = 'U1'").toString();
+        QVERIFY(verifyPassword(stored, "new1"));
+        QVERIFY(!stored.contains("new1"));
+        t.db().exec("DELETE FROM SetUserTable WHERE SetUserNo = 'U1'");
+        QCOMPARE(test::refusal([&] { firm::changePassword(t.db(), "U1", "new1", "new3"); }), noRightText());
+    }
+
+    // A change of rights and a write that checks a right do not overlap:
+    // the revocation waits while a save that has checked is still open, and
+    // a save that starts after it sees it.
+    void revocationWaitsForAWriteUnderWay()
+    {
+        if (!test::TestDatabase::postgresRequested())
+            QSKIP("the rights row is held on PostgreSQL; SQLite writes one at a time");
+        Fixture f;
+        test::TestUser clerk(f.db, "E002", "李会计");
+        clerk.grant("FrmStockin").logIn(kDay);
+        f.db.begin();
+        const QString no = f.saveReceipt();  // joins the open transaction: checked, not stored yet
+        std::atomic<bool> revoked = false;
+        QString failure;
+        QThread *admin = QThread::create([&] {
+            try {
+                std::unique_ptr<db::Database> d = f.t.connectAgain();
+                deleteUserRights(*d, "ADM", "E002");
+                revoked = true;
+            } catch (const std::exception &e) {
+                failure = QString::fromUtf8(e.what());
+            }
+        });
+        admin->start();
+        QVERIFY(test::waitUntilWaitingForLock(f.db));
+        QVERIFY(!revoked);
+        f.db.commit();
+        QVERIFY(admin->wait(test::kWorkWaitMs));
+        delete admin;
+        QCOMPARE(failure, QString());
+        QVERIFY(revoked);
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StockinMasterTable WHERE StockinNo = :n", {{"n", no}}).toInt(), 1);
+        QCOMPARE(test::refusal([&] { f.saveReceipt(); }), noRightText());
+        QCOMPARE(f.receipts(), 1);
+    }
+};
+
+KELVO_TEST_GUILESS_MAIN(TestRightCheck)
+}}  // namespace KELVO_TEST_SCOPE
+#include "tst_rightcheck.moc"
