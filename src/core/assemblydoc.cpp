@@ -36,8 +36,10 @@ void insertLines(db::Database &db, const AssemblySide &side, const QString &numb
                                            "%3, %4) VALUES (:n, :i, :it, :u, :p, :q, :a, :nt)")
                                 .arg(QLatin1String(side.table), QLatin1String(side.quantity),
                                      QLatin1String(side.amount), QLatin1String(side.note)));
-    for (const StockDocLine &l : lines)
+    for (const StockDocLine &l : lines) {
         refuseUnrecordableStockLine(l.itm, l.quantity, l.unitPrice, o.priceDecimals);
+        refuseNegativeQuantity(l.itm, l.quantity, 10);
+    }
     for (const StockDocLine &l : lines)
         insert.bind("n", number)
             .bind("i", l.itm)

@@ -121,8 +121,13 @@ void insertLines(db::Database &db, const StockDocLayout &k, const QString &numbe
         QStringLiteral("INSERT INTO %1 (%2, Itm, ItemNo, ItemUnit, ItemUnitPrice, %3, %4, %5) "
                        "VALUES (:n, :i, :it, :u, :p, :q, :a, :nt)")
             .arg(k.detail, k.key, k.quantity, k.amount, k.detailNote);
-    for (const StockDocLine &l : lines)
+    // Issues and transfers move goods one way only; a receipt may take goods back.
+    const bool positive = k.moveType != moveTypeName(StockDirection::In);
+    for (const StockDocLine &l : lines) {
         refuseUnrecordableStockLine(l.itm, l.quantity, l.unitPrice, o.priceDecimals);
+        if (positive)
+            refuseNegativeQuantity(l.itm, l.quantity, 10);
+    }
     for (const StockDocLine &l : lines)
         db.exec(insert, {{QStringLiteral("n"), number},
                          {QStringLiteral("i"), l.itm},
@@ -402,8 +407,10 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
         requireStockMasters(db, StockDocKind::Count, header, lines);
         bookQuantities(db, header.warehouseNo, lines, options);
         // The count grid: counted 11, cost price 13, amount 14.
-        for (const StockCountLine &l : lines)
+        for (const StockCountLine &l : lines) {
             refuseUnrecordableStockLine(l.itm, l.counted, l.unitPrice, options.priceDecimals, 11, 13, 14);
+            refuseNegativeQuantity(l.itm, l.counted, 11);
+        }
         double totalQuantity = 0, totalAmount = 0;
         db::Prepared insert(
             db, "INSERT INTO CheckStocksDetailTable (CheckStocksNo, Itm, ItemNo, ItemUnit, StocksQuantity, "

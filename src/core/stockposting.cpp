@@ -556,8 +556,10 @@ struct StockPosting::Impl {
         }
         ps.last = key;
         // A transfer's receiving row takes the amount its issuing row leaves
-        // with, which the cost procedure settles for both pairs.
-        if (line.kind == MoveKind::TransferIn || line.kind == MoveKind::TransferOut)
+        // with, an assembly's products what its parts leave with: the cost
+        // procedure settles both sides.
+        if (line.kind == MoveKind::TransferIn || line.kind == MoveKind::TransferOut ||
+            line.kind == MoveKind::AssemblyIn || line.kind == MoveKind::AssemblyOut)
             ps.inOrder = false;
         if (incoming) {
             ps.moving.receive(in, inPrice);

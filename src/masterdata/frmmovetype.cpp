@@ -219,6 +219,16 @@ void TFrmEditMoveType::save()
             writeWithRightResult(d, actingUser(), QStringLiteral("FrmMoveType"), add ? Command::Add : Command::Edit,
                                  [&] { return masters::writeMoveType(d, w); });
         if (!refusal.isEmpty()) {
+            if (refusal != masters::rowChangedText()) {
+                // The name is taken: the failure's text, with the reason in
+                // words of its own (not the database's), the typed name kept.
+                Edit1->selectAll();
+                Edit1->setFocus();
+                ui::msgDetailed(add ? QStringLiteral("作业新增过程中发生错误，请您检查录入之项目是否有误。")
+                                    : QStringLiteral("作业修改过程中发生错误，请检查录入之项目是否有误。"),
+                                refusal, ui::MsgIcon::Warning, false, this);
+                return;
+            }
             changedMeanwhile = true;
             throw db::DbError(refusal);
         }

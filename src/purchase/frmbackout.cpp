@@ -66,6 +66,7 @@ documents::DocumentLinesConfig TFrmBackOut::linesConfig()
     using ui::LineColumnType;
     const LoginState &l = login();
     documents::DocumentLinesConfig c;
+    c.positiveQuantity = true;
     c.quantityTitle = QStringLiteral("退货数量");
     c.amountTitle = QStringLiteral("退货金额");
     c.extraColumns = {

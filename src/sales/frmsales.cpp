@@ -54,6 +54,7 @@ documents::DocumentLinesConfig TFrmSales::linesConfig()
     using ui::LineColumnType;
     const LoginState &l = login();
     documents::DocumentLinesConfig c;
+    c.positiveQuantity = true;
     documents::salesLineRules(c, QStringLiteral("此商品已存在出库单明细中，请您重新录入。"),
                               salesColumn(LineRole::Rebate));
     c.extraColumns = {

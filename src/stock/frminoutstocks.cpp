@@ -50,6 +50,7 @@ documents::DocumentLinesConfig TFrmInOutStocks::assemblyLinesConfig(bool parts)
         QStringLiteral("金额"), parts ? QStringLiteral("InOutStocksOutNote") : QStringLiteral("InOutStocksInNote"));
     c.quantityTitle = parts ? QStringLiteral("出库数量") : QStringLiteral("入库数量");
     c.fixedHint = assemblyTipText();
+    c.positiveQuantity = true;
     c.lineKind = parts ? entry::KindInOutOut : entry::KindInOutIn;
     c.widthKeyPrefix = parts ? QStringLiteral("AGrid2Col") : QStringLiteral("AGridCol");
     if (parts) {

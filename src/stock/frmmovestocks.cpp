@@ -32,7 +32,9 @@ void TFrmMoveStocks::setWorkstationDate(const QDate &date) { fixedDate() = date;
 
 documents::DocumentLinesConfig TFrmMoveStocks::linesConfig()
 {
-    return stockLinesConfig(QStringLiteral("金额"), QStringLiteral("MoveDetailNote"));
+    documents::DocumentLinesConfig c = stockLinesConfig(QStringLiteral("金额"), QStringLiteral("MoveDetailNote"));
+    c.positiveQuantity = true;
+    return c;
 }
 
 StockScreen TFrmMoveStocks::screen()

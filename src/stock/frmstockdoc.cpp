@@ -213,7 +213,11 @@ documents::DocumentLinesConfig TFrmStockDoc::stockLinesConfig(const QString &amo
 
 documents::DocumentLinesConfig TFrmStockDoc::linesConfig(StockDocKind kind)
 {
-    return stockLinesConfig(words(kind).amountTitle, describedStockKind(kind).columns.column(ColumnRole::LineNote));
+    documents::DocumentLinesConfig c =
+        stockLinesConfig(words(kind).amountTitle, describedStockKind(kind).columns.column(ColumnRole::LineNote));
+    // An issue takes goods out only; a receipt may take goods back.
+    c.positiveQuantity = kind == StockDocKind::Out;
+    return c;
 }
 
 documents::DocumentFormConfig TFrmStockDoc::formConfig(StockDocKind kind)

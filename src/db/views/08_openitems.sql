@@ -38,12 +38,13 @@ FROM ARSetTable s
 LEFT JOIN UserTable u ON u.UserNo = s.AutoPerson
 LEFT JOIN UserTypeTable ut ON ut.UserTypeNo = u.UserTypeNo;
 
+-- The print of a payment: as RAccept below, lines of 0 left out.
 CREATE VIEW RDue AS
 SELECT m.*, d.AppNo AS AppNo, d.AppDate AS AppDate, d.DueSummary AS DueSummary, d.DueAllPrice AS DueAllPrice,
        d.DueFreePrice AS DueFreePrice, d.DuePrice AS DueAppPrice, d.DueOkPrice AS DueOkPrice,
        d.DueNoPrice AS DueNoPrice, d.DueDetailPrice AS DueDetailPrice, d.DueNote AS DueDetailNote,
        pc.CustomerContact AS PartnerContact, pc.CustomerPhone1 AS PartnerPhone, wu.UserName AS WorkUserName
-FROM DueView m LEFT JOIN DueDetailTable d ON d.DueNo = m.DueNo
+FROM DueView m LEFT JOIN DueDetailTable d ON d.DueNo = m.DueNo AND d.DueDetailPrice <> 0
 LEFT JOIN CustomerTable pc ON pc.CustomerNo = m.DueCustomerNo
 LEFT JOIN UserTable wu ON wu.UserNo = m.DueWorkUserNo;
 
@@ -184,13 +185,15 @@ LEFT JOIN CustomerTable c ON c.CustomerNo = m.AcceptCustomerNo
 LEFT JOIN UserTable u ON u.UserNo = m.AcceptPerson
 WHERE m.AcceptType = '预收款';
 
+-- The print of a receipt (payment) of money: the lines that settle an
+-- amount; a line of 0 settles nothing and is not printed.
 CREATE VIEW RAccept AS
 SELECT m.*, d.AppNo AS AppNo, d.AppDate AS AppDate, d.AcceptSummary AS AcceptSummary,
        d.AcceptAllPrice AS AcceptAllPrice, d.AcceptFreePrice AS AcceptFreePrice, d.AcceptPrice AS AcceptAppPrice,
        d.AcceptOKPrice AS AcceptOKPrice, d.AcceptNoPrice AS AcceptNoPrice, d.AcceptDetailPrice AS AcceptDetailPrice,
        d.AcceptNote AS AcceptDetailNote, pc.CustomerContact AS PartnerContact, pc.CustomerPhone1 AS PartnerPhone,
        wu.UserName AS WorkUserName
-FROM AcceptView m LEFT JOIN AcceptDetailTable d ON d.AcceptNo = m.AcceptNo
+FROM AcceptView m LEFT JOIN AcceptDetailTable d ON d.AcceptNo = m.AcceptNo AND d.AcceptDetailPrice <> 0
 LEFT JOIN CustomerTable pc ON pc.CustomerNo = m.AcceptCustomerNo
 LEFT JOIN UserTable wu ON wu.UserNo = m.AcceptWorkUser;
 
