@@ -37,6 +37,7 @@ QString itemNo(int i) { return QString("D%1").arg(i, 7, 10, QChar('0')); }
 void fill(db::Database &db, int lines)
 {
     test::addPartner(db, "P1", "甲公司", "客户/厂商");
+    test::addEmployee(db, "E1", "张三");
     test::addAccount(db, "现金", 1000000);
     db::Transaction t(db);
     MoneyPosting money(db);

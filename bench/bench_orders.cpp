@@ -12,6 +12,7 @@
 #include "core/orderdoc.h"
 #include "core/rowversion.h"
 #include "db/prepared.h"
+#include "fixtures.h"
 #include "testdb.h"
 
 #include <QCoreApplication>
@@ -76,6 +77,8 @@ int main(int argc, char **argv)
     try {
         test::TestDatabase t;
         db::Database &db = t.db();
+        test::addPartner(db, "C1", "华东商贸", "客户");
+        test::addItems(db, {{"A", "个"}});
         QElapsedTimer timer;
         timer.start();
         fill(db, orders);

@@ -19,6 +19,7 @@
 //
 // PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
 // KELVO_PG_USER; scripts/test.sh shows how to start a private server).
+#include "core/money.h"
 #include "core/numbering.h"
 #include "core/stockledger.h"
 #include "core/stockposting.h"
@@ -101,13 +102,13 @@ QDate generate(db::Database &db, int rows)
             if (receipt) {
                 iq = q;
                 iu = uniform(80, 120) / 10.0;
-                ip = q * iu;
+                ip = roundMoney(q * iu);  // amounts as the postings write them
                 s.receive(iq, ip);
                 nearIn = iu;
             } else {
                 oq = q;
                 ou = s.issue(oq);
-                op = oq * ou;
+                op = roundMoney(oq * ou);
             }
             // By position: sixteen placeholders a row, in the order they stand.
             int pos = inBatch * 16;
@@ -126,7 +127,7 @@ QDate generate(db::Database &db, int rows)
             bind("op", op);
             bind("bq", s.qty);
             bind("bu", s.unit);
-            bind("bp", s.value());
+            bind("bp", roundMoney(s.value()));
             bind("wd", day.toString("yyyy-MM-dd") + " 10:00:00");
             if (++inBatch == kBatch) {
                 insert.exec();

@@ -2,8 +2,10 @@
 //   bench_queries --sqlite <file> [--only TEXT] [--bare-runs N]
 //   bench_queries --pg <host[:port]> <database> <user> [password] [--only TEXT] [--bare-runs N]
 // Each screen is opened by its form name through the screen registry, as
-// the menu does; a form name that no screen has registered yet is reported
-// as "not built" and skipped. Every case drives the screen through its
+// the menu does (the query and stock areas register their screens here, as
+// the program's start does). A case that cannot run (its screen not registered,
+// not a query window, an error, no end) is reported and fails the run: the
+// program names the failed cases and ends with 1. Every case drives the screen through its
 // public interface (its opening, openResult with the statement a condition
 // dialog would hand back, a quick query by its caption, PresetKey and
 // RequeryForKey, or the opening statement with its dates moved to a range)
@@ -30,6 +32,8 @@
 #include "query/frmfindls.h"
 #include "querybase/querywindow.h"
 #include "query/piechart.h"
+#include "query/registerquery.h"
+#include "stock/registerstock.h"
 #include "query/statementstatus.h"
 
 #include <QAction>
@@ -248,6 +252,7 @@ struct Case {
 
 struct Result {
     QString label, status, table;
+    bool failed = false;  // the case could not run; status says why
     Bare b, sorted;
     double first = 0, whole = 0, sort = -1, pie = -1, count = -1, paint = -1;
     int rows = 0, slices = 0;
@@ -468,7 +473,8 @@ Result run(const Case &c, int bareRuns)
     Result r;
     r.label = c.label;
     if (!ui::ScreenRegistry::instance().contains(c.formName)) {
-        r.status = QStringLiteral("not built");
+        r.status = QStringLiteral("not registered");
+        r.failed = true;
         return r;
     }
     closeForm(c.formName);
@@ -480,6 +486,7 @@ Result run(const Case &c, int bareRuns)
         QueryWindow *f = openScreen(c.formName);
         if (!f) {
             r.status = QStringLiteral("not a query window");
+            r.failed = true;
             closeForm(c.formName);
             return r;
         }
@@ -507,6 +514,7 @@ Result run(const Case &c, int bareRuns)
             const QString why = c.step(*f);
             if (!why.isEmpty()) {
                 r.status = why;
+                r.failed = true;
                 closeForm(c.formName);
                 return r;
             }
@@ -528,6 +536,7 @@ Result run(const Case &c, int bareRuns)
         }
         if (!waitComplete(*f)) {
             r.status = QStringLiteral("no end after 10 minutes");
+            r.failed = true;
             closeForm(c.formName);
             return r;
         }
@@ -562,6 +571,7 @@ Result run(const Case &c, int bareRuns)
                 togglePieChart(f);
             } else {
                 r.status = QStringLiteral("no pie chart");
+                r.failed = true;
             }
         }
         r.peakKb = peakKb();
@@ -573,9 +583,11 @@ Result run(const Case &c, int bareRuns)
             r.count = countMs(appDb(), statement);
     } catch (const db::DbError &e) {
         r.status = QStringLiteral("database error: ") + e.message().left(200);
+        r.failed = true;
         closeForm(c.formName);
     } catch (const std::exception &e) {
         r.status = QStringLiteral("error: ") + QString::fromUtf8(e.what()).left(200);
+        r.failed = true;
         closeForm(c.formName);
     }
     return r;
@@ -636,6 +648,12 @@ int main(int argc, char **argv)
         return 1;
     }
     setAppDb(std::move(db));
+    ui::ScreenRegistry screens;
+    ui::registerOrStop(screens, [](ui::ScreenRegistry &s) {
+        query::registerQuery(s);
+        stock::registerStock(s);
+    });
+    const ui::ScreenRegistry::Use screensInUse(screens);
     QTemporaryDir exe;
     login().ExePath = exe.path() + QLatin1Char('/');
     login().CurrentUserNo = QStringLiteral("Admin");
@@ -695,7 +713,7 @@ int main(int argc, char **argv)
         std::printf("%s (%s)\n", qPrintable(c.label), qPrintable(c.formName));
         std::fflush(stdout);
         const Result r = run(c, bareRuns);
-        if (r.status == QLatin1String("not built") || (r.rows == 0 && !r.status.isEmpty() && r.whole == 0)) {
+        if (r.failed || (r.rows == 0 && !r.status.isEmpty() && r.whole == 0)) {
             std::printf("    %s\n", qPrintable(r.status));
         } else {
             std::printf("    %s%srows %d (bare %lld)%s\n", qPrintable(r.table), r.table.isEmpty() ? "" : ", ", r.rows,
@@ -734,5 +752,18 @@ int main(int argc, char **argv)
                     r.b.growthKb / 1024, r.growthKb / 1024);
     }
     closeAppDb();
+    QStringList failed;
+    for (const Result &r : results)
+        if (r.failed)
+            failed << r.label + QStringLiteral(": ") + r.status;
+    if (!failed.isEmpty()) {
+        std::fprintf(stderr, "bench_queries: %lld case(s) could not run:\n  %s\n", static_cast<long long>(failed.size()),
+                     qPrintable(failed.join(QStringLiteral("\n  "))));
+        return 1;
+    }
+    if (results.isEmpty()) {
+        std::fprintf(stderr, "bench_queries: no case matches \"%s\"\n", qPrintable(only));
+        return 1;
+    }
     return 0;
 }

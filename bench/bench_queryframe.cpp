@@ -180,7 +180,7 @@ int main(int argc, char **argv)
     const Bare bSorted = bareOf(sorted);
     db::Sql ledger;
     ledger.text = QStringLiteral("Select * From ItemMoveView1 Order by WarehouseNo,ItemNo,ItemMoveDate,ItemMoveWorkDate,"
-                                 "MoveType,RelationNo");
+                                 "ItemMovePostNo,MoveType,RelationNo");
     const Bare bLedger = bareOf(ledger);
     QElapsedTimer ct;
     ct.start();

@@ -277,6 +277,7 @@ int main(int argc, char **argv)
         test::TestDatabase t;
         t.installAsAppDb();
         db::Database &db = t.db();
+        test::addEmployee(db, "E1", "张三");
         QElapsedTimer timer;
         timer.start();
         const QDate today = generate(db, rows).addDays(1);

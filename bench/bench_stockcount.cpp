@@ -50,6 +50,7 @@ int main(int argc, char **argv)
     try {
         test::TestDatabase t;
         db::Database &db = t.db();
+        test::addEmployee(db, "E1", "张三");
         test::openAllMonths(db, 2026);
         QElapsedTimer timer;
         timer.start();

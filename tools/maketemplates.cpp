@@ -6,8 +6,11 @@
 // audited it, and lines to sign). A database whose group still holds the
 // automatic form shipped before gets the new layout; a template a user
 // designed or added is left alone. Step 0025_document_layouts.sql is this
-// output followed by the captions of the print views' new names.
+// output followed by the captions of the print views' new names; step
+// 0035_document_words.sql is the second edition's output followed by the
+// captions of the print views' new partner columns.
 //   kelvo_maketemplates > step.sql
+//   kelvo_maketemplates 2 > step.sql
 
 #include "report/reporttemplate.h"
 
@@ -164,7 +167,12 @@ QList<Column> settledColumns(const QString &p, const QString &paid)
 Entry e(const QString &caption, const QString &f, int span = 1) { return {caption, {f}, span}; }
 Entry e2(const QString &caption, const QString &a, const QString &b, int span = 1) { return {caption, {a, b}, span}; }
 
-QList<Spec> specs()
+// edition 1: the layouts as first shipped; 2: the amount in words, the
+// transfer slip's accounts the right way round, the number on every page,
+// the partner's address and phone from the partner, quantity totals only
+// of lines in one unit, long names and notes wrapped in their cells, an
+// audited assembly's amounts as booked.
+QList<Spec> specs(int edition)
 {
     QList<Spec> out;
     const QString customer = QStringLiteral("客户");
@@ -517,8 +525,10 @@ QList<Spec> specs()
         s.header = {e(QStringLiteral("调拨单号"), "AccountMoveNo"), e(QStringLiteral("调拨日期"), "AccountMoveDate"),
                     e(QStringLiteral("原始单号"), "AccountMoveOtherNo"),
                     e(QStringLiteral("经办人"), "UserName"), e(QStringLiteral("部门"), "UserTypeName")};
-        s.columns = {textColumn(QStringLiteral("调出帐户"), "AccountMoveOut", 45),
-                     textColumn(QStringLiteral("调入帐户"), "AccountMoveIn", 45),
+        // AccountMoveIn is the account the money leaves, AccountMoveOut the
+        // one it enters (the names are the stored ones).
+        s.columns = {textColumn(QStringLiteral("调出帐户"), edition >= 2 ? "AccountMoveIn" : "AccountMoveOut", 45),
+                     textColumn(QStringLiteral("调入帐户"), edition >= 2 ? "AccountMoveOut" : "AccountMoveIn", 45),
                      number(QStringLiteral("金额"), "AccountMovePrice", 35, kAmount, Sum::Yes),
                      textColumn(QStringLiteral("摘要"), "AccountMoveSummary", 55)};
         s.total = "AccountMovePrice";
@@ -566,10 +576,39 @@ QList<Spec> specs()
         s.signatures = {QStringLiteral("盘点人"), QStringLiteral("复核人"), QStringLiteral("盘点日期")};
         out << s;
     }
+    if (edition >= 2) {
+        // An assembly prints its amounts as booked once audited.
+        for (Spec &s : out) {
+            if (s.group != QStringLiteral("商品拆组单据"))
+                continue;
+            for (Column &c : s.columns)
+                if (c.field == QLatin1String("ItemPrice"))
+                    c.field = QStringLiteral("BookedPrice");
+            s.total = QStringLiteral("BookedInTotalPrice");
+            for (Money &m : s.money)
+                if (m.expression == QLatin1String("OutTotalPrice"))
+                    m.expression = QStringLiteral("BookedOutTotalPrice");
+        }
+        // Goods documents print the partner's address, contact, phone and
+        // fax from the partner when the document holds none (the print
+        // views' Partner columns).
+        const QStringList goods{QStringLiteral("采购订单"), QStringLiteral("采购入库单"), QStringLiteral("采购退货单"),
+                                QStringLiteral("销售报价单"), QStringLiteral("销售订单"), QStringLiteral("销售单"),
+                                QStringLiteral("销售退货单")};
+        for (Spec &s : out) {
+            if (!goods.contains(s.group))
+                continue;
+            for (Entry &h : s.header)
+                for (QString &f : h.fields)
+                    for (const char *part : {"Address", "Contact", "Phone", "Fax"})
+                        if (f.endsWith(QLatin1String(part)) && f != QLatin1String("SalesSpeakforPlace"))
+                            f = QStringLiteral("Partner") + QLatin1String(part);
+        }
+    }
     return out;
 }
 
-ReportTemplate build(const Spec &s)
+ReportTemplate build(const Spec &s, int edition)
 {
     ReportTemplate t;
     t.title = s.title;
@@ -619,6 +658,8 @@ ReportTemplate build(const Spec &s)
         head.objects << text(x, 0, c.width, head.height, c.caption, 9, AlignCenterV, FrameAll, true);
         ReportObject cell = text(x, 0, c.width, kRow, c.field.isEmpty() ? QString() : field(c.field), 9, c.align, FrameAll,
                                  false, c.format);
+        // A long name or note wraps inside its cell; the row grows.
+        cell.wordWrap = edition >= 2 && c.align == AlignLeftV && !c.field.isEmpty();
         detail.objects << cell;
         x += c.width;
     }
@@ -655,7 +696,10 @@ ReportTemplate build(const Spec &s)
             x = left;
             for (int i = first; i < s.columns.size(); ++i) {
                 const Column &c = s.columns[i];
-                const QString v = c.sum == Sum::Yes ? QStringLiteral("[SUM(") + c.field + QStringLiteral(")]") : QString();
+                QString v = c.sum == Sum::Yes ? QStringLiteral("[SUM(") + c.field + QStringLiteral(")]") : QString();
+                // Quantities add up only when the lines share one unit.
+                if (edition >= 2 && c.sum == Sum::Yes && c.format == kQuantity)
+                    v = QStringLiteral("[SUMONEUNIT(") + c.field + QStringLiteral(", ItemUnit)]");
                 sum.objects << text(x, y, c.width, kRow, v, 9, c.align, FrameAll, true, c.format);
                 x += c.width;
             }
@@ -663,8 +707,11 @@ ReportTemplate build(const Spec &s)
         }
         // The document total in figures and in capital digits.
         const QString total = field(s.total);
+        // In words on plain paper; the digits for boxes (ChineseMoney) are for
+        // pre-printed forms.
+        const QString words = edition >= 2 ? QStringLiteral("ChineseMoneyWords(") : QStringLiteral("ChineseMoney(");
         sum.objects << text(0, y, kWidth * 2 / 3, 7,
-                            s.totalCaption + QStringLiteral("（大写）：[ChineseMoney(") + s.total + QStringLiteral(")]"), 9.5,
+                            s.totalCaption + QStringLiteral("（大写）：[") + words + s.total + QStringLiteral(")]"), 9.5,
                             AlignLeftV, FrameAll, true);
         sum.objects << text(kWidth * 2 / 3, y, kWidth / 3, 7, QStringLiteral("小写：¥") + total, 9.5, AlignLeftV, FrameAll, true,
                             kAmount);
@@ -711,7 +758,15 @@ ReportTemplate build(const Spec &s)
     ReportBand footer;
     footer.type = BandType::PageFooter;
     footer.height = 6;
-    footer.objects << text(0, 1, kWidth / 2, 5, QStringLiteral("打印：[制表人]"), 8, AlignLeftV);
+    if (edition >= 2 && !s.header.isEmpty()) {
+        // Every page names its document.
+        const Entry &number = s.header.first();
+        footer.objects << text(0, 1, kWidth / 3, 5, QStringLiteral("打印：[制表人]"), 8, AlignLeftV);
+        footer.objects << text(kWidth / 3, 1, kWidth / 3, 5, number.caption + QStringLiteral("：") + field(number.fields.first()),
+                               8, AlignCenterV);
+    } else {
+        footer.objects << text(0, 1, kWidth / 2, 5, QStringLiteral("打印：[制表人]"), 8, AlignLeftV);
+    }
     footer.objects << text(kWidth / 2, 1, kWidth / 2, 5, QStringLiteral("第[PAGE]页 共[PAGECOUNT]页"), 8, AlignRightV);
     t.bands << footer;
     return t;
@@ -719,13 +774,10 @@ ReportTemplate build(const Spec &s)
 
 QString hex(const QByteArray &b) { return QString::fromLatin1(b.toHex()); }
 
-}  // namespace
-
-int main(int argc, char **argv)
+// The first layouts (step 0025): every group's row replaced while it still
+// holds the automatic form, the count sheet's row added.
+void firstLayouts(QTextStream &out)
 {
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    out.setEncoding(QStringConverter::Utf8);
     const QString document = hex(makeDocumentTemplate().toXml());
     const QString list = hex(makeListTemplate().toXml());
     out << "-- The shipped templates of the documents, the statements and the count\n"
@@ -736,8 +788,8 @@ int main(int argc, char **argv)
            "-- is replaced only while it still holds the automatic form shipped\n"
            "-- before (a template designed or added by a user stays as it is); the\n"
            "-- count sheet gets its row when it has none.\n";
-    for (const Spec &s : specs()) {
-        const QString xml = hex(build(s).toXml());
+    for (const Spec &s : specs(1)) {
+        const QString xml = hex(build(s, 1).toXml());
         const QString old = s.group == QStringLiteral("仓库盘点卡列印") ? list : document;
         out << "\n-- @sqlite\n"
             << "UPDATE ReportTable SET ReportFileName = X'" << xml << "'\nWHERE ReportType = '" << s.group
@@ -756,5 +808,52 @@ int main(int argc, char **argv)
                 << "WHERE NOT EXISTS (SELECT 1 FROM ReportTable WHERE ReportType = '" << s.group << "');\n";
         }
     }
+}
+
+// A later edition: each group's row replaced while it still holds the
+// previous edition's layout.
+void laterLayouts(QTextStream &out, int edition)
+{
+    out << "-- The shipped templates of the documents and statements print the total\n"
+           "-- in words (壹佰零壹元柒角整), the account transfer slip names the account\n"
+           "-- the money leaves and the one it enters the right way round, and every\n"
+           "-- page names its document; goods documents print the partner's address,\n"
+           "-- contact, phone and fax from the partner when the document holds none;\n"
+           "-- quantities are added up only when the lines share one unit; long names\n"
+           "-- and notes wrap inside their cells; an audited assembly prints its\n"
+           "-- amounts as booked.\n"
+           "-- A group's row is replaced only while it still holds the layout shipped\n"
+           "-- before; a template a user designed or changed stays as it is.\n";
+    const QList<Spec> before = specs(edition - 1);
+    const QList<Spec> now = specs(edition);
+    for (int i = 0; i < now.size(); ++i) {
+        const QString old = hex(build(before[i], edition - 1).toXml());
+        const QString xml = hex(build(now[i], edition).toXml());
+        if (old == xml)
+            continue;
+        const QString &group = now[i].group;
+        out << "\n-- @sqlite\n"
+            << "UPDATE ReportTable SET ReportFileName = X'" << xml << "'\nWHERE ReportType = '" << group
+            << "' AND ReportName = '标准报表' AND ReportFileName = X'" << old << "';\n";
+        out << "\n-- @pg\n"
+            << "UPDATE ReportTable SET ReportFileName = decode('" << xml << "', 'hex')\nWHERE ReportType = '" << group
+            << "' AND ReportName = '标准报表' AND ReportFileName = decode('" << old << "', 'hex');\n";
+    }
+}
+
+}  // namespace
+
+// kelvo_maketemplates      the first layouts (the start of step 0025)
+// kelvo_maketemplates 2    the second edition (step 0035)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    out.setEncoding(QStringConverter::Utf8);
+    const int edition = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1;
+    if (edition <= 1)
+        firstLayouts(out);
+    else
+        laterLayouts(out, edition);
     return 0;
 }

@@ -1,17 +1,18 @@
 #include "admin/frmbackuprestore.h"
 
-#include "core/privatefile.h"
+#include "admin/registeradmin.h"
 #include "core/appcontext.h"
 #include "core/inifile.h"
 #include "core/log.h"
 #include "core/loginstate.h"
+#include "core/privatefile.h"
 #include "core/rights.h"
 #include "db/backup.h"
 #include "platform/barbutton.h"
 #include "platform/datagrid.h"
-#include "platform/mdiwindow.h"
 #include "platform/frmwait.h"
 #include "platform/gridsettings.h"
+#include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
@@ -445,11 +446,12 @@ void TfrmBackupRestore::closeEvent(QCloseEvent *e)
     QWidget::closeEvent(e);
 }
 
-namespace {
-const ui::ScreenRegistrar frmbackuprestoreRegistered({QStringLiteral("frmBackupRestore"), QStringLiteral("TfrmBackupRestore"),
-                               ui::ScreenKind::MdiChild,
-                               [](QWidget *parent) -> QWidget * { return new TfrmBackupRestore(parent); }});
-}  // namespace
+void registerFrmBackupRestore(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("frmBackupRestore"), QStringLiteral("TfrmBackupRestore"),
+                 ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TfrmBackupRestore(parent); }});
+}
 
 }  // namespace kelvo::admin
 

@@ -1,5 +1,6 @@
 #include "admin/frmbase.h"
 
+#include "admin/registeradmin.h"
 #include "core/appcontext.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
@@ -448,10 +449,11 @@ void TFrmBase::CloseButtonClick()
         close();
 }
 
-namespace {
-const ui::ScreenRegistrar frmbaseRegistered({QStringLiteral("FrmBase"), QStringLiteral("TFrmBase"), ui::ScreenKind::MdiChild,
-                               [](QWidget *parent) -> QWidget * { return new TFrmBase(parent); }});
-}  // namespace
+void registerFrmBase(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmBase"), QStringLiteral("TFrmBase"), ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmBase(parent); }});
+}
 
 }  // namespace kelvo::admin
 

@@ -1,5 +1,6 @@
 #include "admin/frmchangepassword.h"
 
+#include "admin/registeradmin.h"
 #include "core/appcontext.h"
 #include "core/firmsettings.h"
 #include "core/rightcheck.h"
@@ -17,12 +18,6 @@
 #include <QPushButton>
 
 namespace kelvo::admin {
-
-namespace {
-const ui::ScreenRegistrar frmchangepasswordRegistered({QStringLiteral("FrmChangePassword"), QStringLiteral("TFrmChangePassword"),
-                               ui::ScreenKind::Modal,
-                               [](QWidget *parent) -> QWidget * { return new TFrmChangePassword(parent); }});
-}  // namespace
 
 TFrmChangePassword::TFrmChangePassword(QWidget *parent, db::Database *db) : TFrmBaseDialog(parent), m_db(db)
 {
@@ -113,6 +108,13 @@ void TFrmChangePassword::BitBtn1Click()
     login().CurrentUserPassword = newTyped;
     ui::msgInfo(QStringLiteral("口令成功修改!"), this);
     acceptWithOk();
+}
+
+void registerFrmChangePassword(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmChangePassword"), QStringLiteral("TFrmChangePassword"),
+                 ui::ScreenKind::Modal,
+                 [](QWidget *parent) -> QWidget * { return new TFrmChangePassword(parent); }});
 }
 
 }  // namespace kelvo::admin

@@ -1,5 +1,6 @@
 #include "admin/frmclear.h"
 
+#include "admin/registeradmin.h"
 #include "core/rightcheck.h"
 #include "core/appcontext.h"
 #include "core/defaults.h"
@@ -38,14 +39,15 @@ bool runClearDatabase(QWidget *parent)
     return true;
 }
 
-namespace {
-// A command without a window of its own: the registry entry runs the
-// dialogue and hands back no widget.
-const ui::ScreenRegistrar frmclearRegistered({QStringLiteral("FrmClear"), QString(), ui::ScreenKind::Modal,
-                               [](QWidget *parent) -> QWidget * {
-                                   runClearDatabase(parent);
-                                   return nullptr;
-                               }});
-}  // namespace
+void registerFrmClear(ui::ScreenRegistry &screens)
+{
+    // A command without a window of its own: the registry entry runs the
+    // dialogue and hands back no widget.
+    screens.add({QStringLiteral("FrmClear"), QString(), ui::ScreenKind::Modal,
+                 [](QWidget *parent) -> QWidget * {
+                     runClearDatabase(parent);
+                     return nullptr;
+                 }});
+}
 
 }  // namespace kelvo::admin

@@ -1,5 +1,6 @@
 #include "admin/frmcompany.h"
 
+#include "admin/registeradmin.h"
 #include "core/appcontext.h"
 #include "core/firmsettings.h"
 #include "core/rightcheck.h"
@@ -29,8 +30,6 @@
 namespace kelvo::admin {
 
 namespace {
-const ui::ScreenRegistrar frmcompanyRegistered({QStringLiteral("FrmCompany"), QStringLiteral("TFrmCompany"), ui::ScreenKind::Modal,
-                               [](QWidget *parent) -> QWidget * { return new TFrmCompany(parent); }});
 
 QLabel *note(const QString &text, QWidget *parent)
 {
@@ -415,6 +414,12 @@ void TFrmCompany::btn2Click()
 {
     rebuildCodes(false, QStringLiteral("确定要重新产生客户速记码吗？"),
                  QStringLiteral("目前没有客户资料存在,无法产生！"), QStringLiteral("客户速记码成功产生！"));
+}
+
+void registerFrmCompany(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmCompany"), QStringLiteral("TFrmCompany"), ui::ScreenKind::Modal,
+                 [](QWidget *parent) -> QWidget * { return new TFrmCompany(parent); }});
 }
 
 }  // namespace kelvo::admin

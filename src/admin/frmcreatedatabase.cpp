@@ -517,9 +517,4 @@ bool runFirstSetup()
 
 }  // namespace kelvo::admin
 
-// Registered once the application object exists, so that the order in which
-// static objects of different files are built does not matter.
-static void kelvoRegisterFirstSetup() { kelvo::ui::setFirstSetupDialog(&kelvo::admin::runFirstSetup); }
-Q_COREAPP_STARTUP_FUNCTION(kelvoRegisterFirstSetup)
-
 #include "moc_frmcreatedatabase.cpp"

@@ -1,5 +1,6 @@
 #include "admin/frmlock.h"
 
+#include "admin/registeradmin.h"
 #include "core/appcontext.h"
 #include "core/firmsettings.h"
 #include "core/rightcheck.h"
@@ -17,11 +18,6 @@
 #include <QPushButton>
 
 namespace kelvo::admin {
-
-namespace {
-const ui::ScreenRegistrar frmlockRegistered({QStringLiteral("frmLock"), QStringLiteral("TfrmLock"), ui::ScreenKind::Modal,
-                               [](QWidget *parent) -> QWidget * { return new TfrmLock(parent); }});
-}  // namespace
 
 TfrmLock::TfrmLock(QWidget *parent, db::Database *db) : TFrmBaseDialog(parent), m_db(db)
 {
@@ -118,6 +114,12 @@ void TfrmLock::BitBtn1Click()
         return;
     }
     ui::msgInfo(QStringLiteral("开/关帐务作业成功执行!"), this);
+}
+
+void registerFrmLock(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("frmLock"), QStringLiteral("TfrmLock"), ui::ScreenKind::Modal,
+                 [](QWidget *parent) -> QWidget * { return new TfrmLock(parent); }});
 }
 
 }  // namespace kelvo::admin

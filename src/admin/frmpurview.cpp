@@ -1,5 +1,6 @@
 #include "admin/frmpurview.h"
 
+#include "admin/registeradmin.h"
 #include "core/appcontext.h"
 #include "core/loginstate.h"
 #include "core/password.h"
@@ -35,9 +36,6 @@
 namespace kelvo::admin {
 
 namespace {
-
-const ui::ScreenRegistrar frmpurviewRegistered({QStringLiteral("FrmPurview"), QStringLiteral("TFrmPurview"), ui::ScreenKind::MdiChild,
-                               [](QWidget *parent) -> QWidget * { return new TFrmPurview(parent); }});
 
 // The flag columns of SetUserDetailTable in grid order (grid columns 3 to 13).
 const QStringList &flagColumns()
@@ -804,6 +802,12 @@ void TFrmPurview::DeleteButtonClick()
     if (AGrid->rowCount() == 0)
         AGrid->setRowCount(1);
     ResetEditor();
+}
+
+void registerFrmPurview(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmPurview"), QStringLiteral("TFrmPurview"), ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmPurview(parent); }});
 }
 
 }  // namespace kelvo::admin

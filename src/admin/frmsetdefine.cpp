@@ -1,5 +1,6 @@
 #include "admin/frmsetdefine.h"
 
+#include "admin/registeradmin.h"
 #include "core/appcontext.h"
 #include "core/firmsettings.h"
 #include "core/rightcheck.h"
@@ -19,8 +20,6 @@
 namespace kelvo::admin {
 
 namespace {
-const ui::ScreenRegistrar frmsetdefineRegistered({QStringLiteral("frmSetDefine"), QStringLiteral("TfrmSetDefine"), ui::ScreenKind::Modal,
-                               [](QWidget *parent) -> QWidget * { return new TfrmSetDefine(parent); }});
 
 const QStringList &numberWords()
 {
@@ -126,6 +125,12 @@ void TfrmSetDefine::BitBtn1Click()
     }
     ui::msgInfo(QStringLiteral("自定义信息成功设置！"), this);
     acceptWithOk();
+}
+
+void registerFrmSetDefine(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("frmSetDefine"), QStringLiteral("TfrmSetDefine"), ui::ScreenKind::Modal,
+                 [](QWidget *parent) -> QWidget * { return new TfrmSetDefine(parent); }});
 }
 
 }  // namespace kelvo::admin

@@ -1,5 +1,6 @@
 #include "app/frmabout.h"
 
+#include "app/registerapp.h"
 #include "platform/screenregistry.h"
 
 #include <QFrame>
@@ -28,10 +29,6 @@ QPixmap logo()
     p.drawText(QRect(0, 0, 49, 33), Qt::AlignCenter, QStringLiteral("K"));
     return pm;
 }
-
-const kelvo::ui::ScreenRegistrar frmaboutRegistered({QStringLiteral("FrmAbout"), QStringLiteral("TFrmAbout"),
-                                      kelvo::ui::ScreenKind::Modal,
-                                      [](QWidget *parent) -> QWidget * { return new TFrmAbout(parent); }});
 
 }  // namespace
 
@@ -82,6 +79,13 @@ TFrmAbout::TFrmAbout(QWidget *parent) : QDialog(parent)
     BitBtn1->setGeometry(330, 190, 75, 25);
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void registerFrmAbout(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmAbout"), QStringLiteral("TFrmAbout"),
+                 kelvo::ui::ScreenKind::Modal,
+                 [](QWidget *parent) -> QWidget * { return new TFrmAbout(parent); }});
 }
 
 }  // namespace kelvo::app

@@ -2,6 +2,7 @@
 
 #include "app/frmjxcmain.h"
 #include "app/mainmenu.h"
+#include "app/registerapp.h"
 #include "platform/mdiwindow.h"
 #include "platform/screenregistry.h"
 
@@ -606,10 +607,11 @@ bool TFrmNav::eventFilter(QObject *watched, QEvent *e)
     return QWidget::eventFilter(watched, e);
 }
 
-namespace {
-const ui::ScreenRegistrar navRegistered({QStringLiteral("FrmNav"), QStringLiteral("TFrmNav"), ui::ScreenKind::MdiChild,
-                               [](QWidget *parent) -> QWidget * { return new TFrmNav(parent); }});
-}  // namespace
+void registerFrmNav(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmNav"), QStringLiteral("TFrmNav"), ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmNav(parent); }});
+}
 
 }  // namespace kelvo::app
 

@@ -1,6 +1,7 @@
 #include "app/frmselectdate.h"
 
 #include "core/loginstate.h"
+#include "db/database.h"
 
 #include <QDateEdit>
 #include <QKeyEvent>
@@ -53,6 +54,8 @@ void TfrmSelectDate::keyPressEvent(QKeyEvent *e)
 void TfrmSelectDate::BitBtn1Click()
 {
     login().BusinessDate = DateTimePicker1->date();
+    // Ages and overdue days are counted from it.
+    db::Database::setBusinessDate(login().BusinessDate);
     accept();
 }
 

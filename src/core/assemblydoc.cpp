@@ -36,8 +36,10 @@ void insertLines(db::Database &db, const AssemblySide &side, const QString &numb
                                            "%3, %4) VALUES (:n, :i, :it, :u, :p, :q, :a, :nt)")
                                 .arg(QLatin1String(side.table), QLatin1String(side.quantity),
                                      QLatin1String(side.amount), QLatin1String(side.note)));
-    for (const StockDocLine &l : lines)
+    for (const StockDocLine &l : lines) {
         refuseUnrecordableStockLine(l.itm, l.quantity, l.unitPrice, o.priceDecimals);
+        refuseNegativeQuantity(l.itm, l.quantity, 10);
+    }
     for (const StockDocLine &l : lines)
         insert.bind("n", number)
             .bind("i", l.itm)
@@ -67,6 +69,31 @@ AssemblyTotals assemblyTotals(const QList<StockDocLine> &products, const QList<S
     return {in.quantity, in.amount, out.quantity, out.amount};
 }
 
+namespace {
+
+// An assembly document as its audit posts it; one a delivery generated was
+// posted with the delivery: on its date and entry time, the product an hour
+// before.
+posting::DocumentLines assemblyPostedLines(db::Database &db, GoodsAudit &, const ClaimedDocument &c)
+{
+    posting::DocumentLines dl{c.doc, assemblyStockLines(db, c.doc.number,
+                                                        c.master.value(QStringLiteral("InWarehouseNo")).toString(),
+                                                        c.master.value(QStringLiteral("OutWarehouseNo")).toString())};
+    const QString delivery = c.master.value(QStringLiteral("InOutStocksOtherNo")).toString();
+    if (isGeneratedAssembly(delivery)) {
+        const QVariant date = db.scalar(QStringLiteral("SELECT SalesDate FROM SalesMasterTable WHERE SalesNo = :n"),
+                                        {{QStringLiteral("n"), delivery}});
+        if (date.isValid() && !date.isNull())
+            dl.doc.date = storedDate(date);
+        for (posting::StockLine &l : dl.lines)
+            if (l.kind == posting::MoveKind::AssemblyIn)
+                l.workTime = dl.doc.createTime.addSecs(-3600);
+    }
+    return dl;
+}
+
+}  // namespace
+
 const GoodsAuditKind &assemblyAuditKind()
 {
     static const GoodsAuditKind kind = [] {
@@ -74,6 +101,7 @@ const GoodsAuditKind &assemblyAuditKind()
         k.doc = documentDescription(QStringLiteral("FrmInOutStocks"));
         Q_ASSERT(k.doc);
         k.moveKind = posting::MoveKind::AssemblyIn;
+        k.postedLines = assemblyPostedLines;
         k.warehouseColumn = k.doc->warehouseColumn;
         k.checkUserColumn = k.doc->checkUserColumn;
         k.checkDateColumn = k.doc->checkDateColumn;

@@ -5,6 +5,7 @@
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
 #include "core/masterrows.h"
+#include "core/money.h"
 #include "core/numbering.h"
 #include "core/purchasesave.h"
 #include "core/rowversion.h"
@@ -92,7 +93,7 @@ QString saveCashDocument(db::Database &db, CashKind kind, CashDocument doc, cons
         refuseUnrecordableNumbers(i + 1, {{lines[i].amount, kCashAmountColumn, QStringLiteral("金额")}});
         if (!(lines[i].amount > 0))
             throw LineRefused(cashAmountText(), i + 1, kCashAmountColumn);
-        total += lines[i].amount;
+        total = roundMoney(total + lines[i].amount);  // exact: amounts of four places
     }
     const bool isNew = doc.number.trimmed().isEmpty();
     const QString original = doc.number.trimmed();

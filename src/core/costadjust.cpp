@@ -23,6 +23,9 @@ const GoodsAuditKind &costAdjustmentAuditKind()
         GoodsAuditKind k;
         k.doc = documentDescription(QStringLiteral("FrmCost"));
         k.moveKind = posting::MoveKind::CostAdjustment;
+        k.postedLines = [](db::Database &, GoodsAudit &audit, const ClaimedDocument &c) {
+            return posting::DocumentLines{c.doc, audit.storedLines(c.doc.number, c.warehouseNo, QStringLiteral("成本调整"))};
+        };
         k.warehouseColumn = k.doc->warehouseColumn;
         k.checkUserColumn = k.doc->checkUserColumn;
         k.checkDateColumn = k.doc->checkDateColumn;
@@ -124,8 +127,7 @@ void auditCostAdjustment(db::Database &db, const QString &number, const QString 
         const StockDocOptions options = given.asStored(db);
         GoodsAudit audit(db, costAdjustmentAuditKind());
         const ClaimedDocument c = audit.claimForAudit(no, seen);
-        posting::StockPosting(db, options.posting)
-            .audit(c.doc, audit.storedLines(no, c.warehouseNo, QStringLiteral("成本调整")));
+        posting::StockPosting(db, options.posting).audit(c.doc, costAdjustmentAuditKind().postedLines(db, audit, c).lines);
         audit.setStatus(no, QStringLiteral("已审核"), options.userNo, options.today);
     });
 }

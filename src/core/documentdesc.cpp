@@ -1,6 +1,13 @@
 #include "core/documentdesc.h"
 
+#include "core/assemblydoc.h"
+#include "core/costadjust.h"
 #include "core/documentkinds.h"
+#include "core/goodsaudit.h"
+#include "core/purchaseaudit.h"
+#include "core/salesaudit.h"
+#include "core/salesreturnaudit.h"
+#include "core/stockdocs.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -10,6 +17,22 @@ namespace kelvo {
 using masters::Master;
 
 namespace {
+
+// The other stock-in and stock-out documents: their columns by role, named
+// after the kind ("InStocksDept").
+ColumnRoles otherStockColumns(const QString &stem)
+{
+    return {{ColumnRole::Department, stem + QStringLiteral("Dept")},
+            {ColumnRole::DepartmentName, stem + QStringLiteral("DeptName")},
+            {ColumnRole::Reason, stem + QStringLiteral("Type")},
+            {ColumnRole::OtherNo, stem + QStringLiteral("OtherNo")},
+            {ColumnRole::Note, stem + QStringLiteral("MasterNote")},
+            {ColumnRole::WorkDate, stem + QStringLiteral("WorkDate")},
+            {ColumnRole::WorkPerson, stem + QStringLiteral("WorkPerson")},
+            {ColumnRole::WorkPersonName, stem + QStringLiteral("WorkPersonName")},
+            {ColumnRole::TotalQuantity, stem + QStringLiteral("TotalQuantity")},
+            {ColumnRole::LineNote, stem + QStringLiteral("DetailNote")}};
+}
 
 // Prefix and numbering title come from the one table of document kinds.
 DocumentDescription describe(const QString &prefix, DocumentDescription d)
@@ -133,6 +156,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("采购入库单");
         d.historyPlace = 2;
         d.rebuildPlace = 1;
+        d.goodsAudit = &stockinAuditKind;
         d.openItems = OpenItemSide::Payable;
         d.menuEntry = QStringLiteral("dxBarButton20");
         d.listForm = QStringLiteral("FrmFindStockin");
@@ -178,6 +202,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("采购退货单");
         d.historyPlace = 3;
         d.rebuildPlace = 2;
+        d.goodsAudit = &backoutAuditKind;
         d.openItems = OpenItemSide::Payable;
         d.menuEntry = QStringLiteral("dxBarButton21");
         d.listForm = QStringLiteral("FrmFindBackout");
@@ -308,6 +333,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("销售出库单");
         d.historyPlace = 7;
         d.rebuildPlace = 4;
+        d.goodsAudit = &salesAuditKind;
         d.openItems = OpenItemSide::Receivable;
         d.menuEntry = QStringLiteral("dxBarButton26");
         d.listForm = QStringLiteral("FrmFindSales");
@@ -354,6 +380,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("销售退货单");
         d.historyPlace = 8;
         d.rebuildPlace = 5;
+        d.goodsAudit = &salesBackoutAuditKind;
         d.openItems = OpenItemSide::Receivable;
         d.menuEntry = QStringLiteral("dxBarButton27");
         d.listForm = QStringLiteral("FrmFindSalesBackout");
@@ -383,6 +410,7 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsView = QStringLiteral("InStocksSetView");
         d.pickerKind = 8;
         d.lineRoles = stockLineRoles();
+        d.columns = otherStockColumns(QStringLiteral("InStocks"));
         d.scanKind = QStringLiteral("InStocks");
         d.priceFamily = PriceFamily::Stock;
         d.personColumn = QStringLiteral("InStocksPerson");
@@ -394,6 +422,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("其它入库单");
         d.historyPlace = 10;
         d.rebuildPlace = 3;
+        d.goodsAudit = []() -> const GoodsAuditKind & { return stockDocAuditKind(StockDocKind::In); };
         d.menuEntry = QStringLiteral("dxBarButton29");
         d.listForm = QStringLiteral("FrmFindInStocks");
         d.lineListForms = {QStringLiteral("FrmFindInStocksDetail")};
@@ -421,6 +450,7 @@ QList<DocumentDescription> makeDescriptions()
         d.settingsView = QStringLiteral("OutStocksSetView");
         d.pickerKind = 9;
         d.lineRoles = stockLineRoles();
+        d.columns = otherStockColumns(QStringLiteral("OutStocks"));
         d.scanKind = QStringLiteral("OutStocks");
         d.priceFamily = PriceFamily::Stock;
         d.personColumn = QStringLiteral("OutStocksPerson");
@@ -432,6 +462,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("其它出库单");
         d.historyPlace = 11;
         d.rebuildPlace = 6;
+        d.goodsAudit = []() -> const GoodsAuditKind & { return stockDocAuditKind(StockDocKind::Out); };
         d.menuEntry = QStringLiteral("dxBarButton30");
         d.listForm = QStringLiteral("FrmFindOutStocks");
         d.lineListForms = {QStringLiteral("FrmFindOutStocksDetail")};
@@ -470,6 +501,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("库存调拨单");
         d.historyPlace = 13;
         d.rebuildPlace = 8;
+        d.goodsAudit = []() -> const GoodsAuditKind & { return stockDocAuditKind(StockDocKind::Move); };
         d.menuEntry = QStringLiteral("dxBarButton31");
         d.listForm = QStringLiteral("FrmFindMove");
         d.lineListForms = {QStringLiteral("FrmFindMoveDetail")};
@@ -508,6 +540,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("库存盘点单");
         d.historyPlace = 12;
         d.rebuildPlace = 7;
+        d.goodsAudit = []() -> const GoodsAuditKind & { return stockDocAuditKind(StockDocKind::Count); };
         d.menuEntry = QStringLiteral("dxBarButton32");
         d.listForm = QStringLiteral("FrmFindCheckStocks");
         d.lineListForms = {QStringLiteral("FrmFindCheckStocksDetail")};
@@ -550,6 +583,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("商品拆组单");
         d.historyPlace = 15;
         d.rebuildPlace = 9;
+        d.goodsAudit = &assemblyAuditKind;
         d.menuEntry = QStringLiteral("dxBarButton150");
         list.append(describe(QStringLiteral("CZ"), d));
     }
@@ -585,6 +619,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("成本调整单");
         d.historyPlace = 14;
         d.rebuildPlace = 10;
+        d.goodsAudit = &costAdjustmentAuditKind;
         d.menuEntry = QStringLiteral("dxBarButton145");
         d.listForm = QStringLiteral("FrmFindCost");
         d.lineListForms = {QStringLiteral("FrmFindCostDetail")};
@@ -783,6 +818,12 @@ QList<MasterReference> masterReferences(const DocumentDescription &kind)
         out.append(r);
     }
     return out;
+}
+
+ColumnRoles::ColumnRoles(std::initializer_list<std::pair<ColumnRole, QString>> columns)
+{
+    for (const auto &[role, column] : columns)
+        m_columns.insert(role, column);
 }
 
 LineRoles::LineRoles(std::initializer_list<std::pair<LineRole, int>> columns)

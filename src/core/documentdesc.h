@@ -21,6 +21,8 @@
 
 namespace kelvo {
 
+struct GoodsAuditKind;
+
 // Which price family proposes a line's unit price, discount and tax.
 enum class PriceFamily {
     Purchase,  // purchase price source, DefaultDiscount, supplier / purchase tax (StockinTax)
@@ -115,6 +117,36 @@ LineRoles cashLineRoles();
 LineRoles repaymentLineRoles();
 LineRoles statementLineRoles(bool receivable);
 
+// What a column of a document's tables or views holds, beside the columns a
+// description names one by one (key, date, status, partner, person,
+// warehouse, total): the screens and the saves take these by role from the
+// kind's description (ColumnRoles), never by a name of their own.
+enum class ColumnRole {
+    Department,      // master: the department
+    DepartmentName,  // master view: the department's name
+    Reason,          // master: the movement type (异动原因)
+    OtherNo,         // master: the related number (相关号码)
+    Note,            // master: the note
+    WorkDate,        // master: when it was entered
+    WorkPerson,      // master: who entered it (制单人)
+    WorkPersonName,  // master view: that user's name
+    TotalQuantity,   // master: the quantity of its lines
+    LineNote,        // detail: a line's note
+};
+
+// The columns of a kind by role; a role the kind lacks has an empty name.
+class ColumnRoles {
+public:
+    ColumnRoles() = default;
+    ColumnRoles(std::initializer_list<std::pair<ColumnRole, QString>> columns);
+    QString column(ColumnRole role) const { return m_columns.value(role); }
+    bool has(ColumnRole role) const { return m_columns.contains(role); }
+    QList<ColumnRole> roles() const { return m_columns.keys(); }
+
+private:
+    QHash<ColumnRole, QString> m_columns;
+};
+
 // Which open items (应付 / 应收帐款) a kind's audit writes, one per document.
 enum class OpenItemSide { None, Payable, Receivable };
 
@@ -162,6 +194,8 @@ struct DocumentDescription {
     QString warehouseColumn;  // master: the warehouse of its lines (a transfer's: the one it leaves)
     QString checkUserColumn;  // master: who audited or cancelled; empty: the audit keeps none
     QString checkDateColumn;  // master: when
+    // Its other columns by role.
+    ColumnRoles columns;
     // The master rows it names besides its partner and person: warehouses,
     // accounts, the items of its line tables.
     QList<MasterReference> references;
@@ -173,6 +207,9 @@ struct DocumentDescription {
     // Place among the kinds whose audited documents a ledger rebuild posts
     // again, in posting order; 0: the kind posts no stock.
     int rebuildPlace = 0;
+    // The audit of a kind that posts stock: the columns it reads and the
+    // ledger lines it posts (a rebuild posts them again); null for the others.
+    const GoodsAuditKind &(*goodsAudit)() = nullptr;
     // The open items its audit writes; the open-item lists open its documents.
     OpenItemSide openItems = OpenItemSide::None;
 

@@ -11,6 +11,13 @@
 
 namespace kelvo {
 
+PostedLines partnerNoteLines(const QString &note)
+{
+    return [note](db::Database &, GoodsAudit &audit, const ClaimedDocument &c) {
+        return posting::DocumentLines{c.doc, audit.storedLines(c.doc.number, c.warehouseNo, note.arg(c.partnerName))};
+    };
+}
+
 QDate storedDate(const QVariant &v)
 {
     if (v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime)

@@ -13,6 +13,8 @@
 #include <QSqlRecord>
 #include <QString>
 
+#include <functional>
+
 namespace kelvo::db {
 class Database;
 }
@@ -25,6 +27,17 @@ QDateTime storedDateTime(const QVariant &v);
 
 // The refusal of a cancel-audit while a line is on a statement.
 QString cancelAuditOnStatementText();  // "当前单据已产生过对帐单，无法进行反审作业！"
+
+class GoodsAudit;
+struct ClaimedDocument;
+struct GoodsAuditKind;
+
+// The ledger lines an audit posts for a document it claimed (or read).
+using PostedLines = std::function<posting::DocumentLines(db::Database &db, GoodsAudit &audit, const ClaimedDocument &c)>;
+
+// The stored lines with the partner's name in the note ("从厂商【%1】处购入商品"),
+// as the audits of the documents with a partner post them.
+PostedLines partnerNoteLines(const QString &note);
 
 // How a kind's stored rows become stock lines.
 struct GoodsAuditKind {
@@ -41,6 +54,9 @@ struct GoodsAuditKind {
     // Detail: the statements a line is on (APNo / ARNo); empty: the kind
     // has no statements. A document with such a line is not cancel-audited.
     QString statementColumn;
+    // The ledger lines the kind's audit posts; a ledger rebuild posts every
+    // audited document of the kind again through them.
+    PostedLines postedLines;
 };
 
 // A document claimed for its audit or cancel-audit, with what the postings

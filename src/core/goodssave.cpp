@@ -36,6 +36,7 @@ struct GoodsLayout {
     QString totalTax, totalQuantity, paymentPrice, endDate, workUser, workDate;
     QString sourceNo, sourceItm, detailNote;  // detail columns; sourceItm empty: none
     bool raisesOrders = false;  // the source's received quantities follow the lines
+    bool positiveQuantities = true;  // lines below 0 are refused (a receipt may take goods back)
     // Line quantity, amount and the statement link.
     QString quantity = QStringLiteral("ItemQuantity"), amount = QStringLiteral("ItemPrice");
     QString settledQuantity = QStringLiteral("APQuantity"), settledNo = QStringLiteral("APNo");
@@ -61,12 +62,16 @@ GoodsLayout describedGoods(GoodsLayout l)
 
 const GoodsLayout &receiptLayout()
 {
-    static const GoodsLayout l = describedGoods({
+    static const GoodsLayout l = [] {
+        GoodsLayout d = describedGoods({
         "FrmStockin", "无法获得有效的采购入库单号，请您稍候再试！", "StockinAddress", "StockinContact", "StockinPhone", "StockinFax",
         "StockinDept", "StockinInvoiceType", "StockinInvoiceNo", "StockinOtherNo", "StockinPaymentType",
         "StockinPaymentAccount", "StockinSummary", "StockinNote", {}, "StockinFreePrice", "StockinTotalTaxPrice",
         "StockinTotalQuantity", "StockinPaymentPrice", "StockinEndDate", "StockinWorkUser", "StockinWorkDate",
         "SpeakforNo", "SpeakforItm", "StockinDetailNote", true});
+        d.positiveQuantities = false;
+        return d;
+    }();
     return l;
 }
 
@@ -204,7 +209,8 @@ QSet<QString> insertLines(db::Database &db, const GoodsLayout &k, const QString 
         }
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(k.detail, cols, vals);
     for (const PurchaseLine &l : lines)
-        refuseUnrecordableGoodsLine(l.itm, l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals);
+        refuseUnrecordableGoodsLine(l.itm, l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals,
+                                    k.positiveQuantities);
     QSet<QString> orders;
     for (const PurchaseLine &l : lines) {
         const LineAmounts a = amountsOf(l, o);

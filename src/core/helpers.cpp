@@ -265,6 +265,76 @@ QString ToChineseCapitalDigits(double value)
     return out;
 }
 
+QString ToChineseMoneyWords(double value)
+{
+    static const QString numerals = QStringLiteral("零壹贰叁肆伍陆柒捌玖");
+    static const QString places = QStringLiteral("仟佰拾");  // of a group of four, before its last digit
+    static const QStringList groups{QString(), QStringLiteral("万"), QStringLiteral("亿"), QStringLiteral("万亿")};
+    // The fen as a decimal text: exact within the range of money, else as the double rounds.
+    QString digits;
+    bool negative = false;
+    if (const auto m = Money::fromDouble(value)) {
+        const Money cents = m->rounded(2);
+        negative = cents.units() < 0;
+        const std::int64_t u = cents.units() < 0 ? -cents.units() : cents.units();
+        digits = QString::number(u / (Money::kUnitsPerOne / 100));
+    } else {
+        QString t = QString::number(RoundTo(value, 2), 'f', 2);
+        negative = t.startsWith(QLatin1Char('-'));
+        digits = t.remove(QLatin1Char('-')).remove(QLatin1Char('.'));
+    }
+    while (digits.size() < 3)
+        digits.prepend(QLatin1Char('0'));
+    const int jiao = digits.at(digits.size() - 2).digitValue();
+    const int fen = digits.at(digits.size() - 1).digitValue();
+    QString whole = digits.left(digits.size() - 2);
+    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    QString out;
+    if (whole != QLatin1String("0")) {
+        // Groups of four digits from the right: 万, 亿; zeros between
+        // figures are read once as 零, zeros at a group's end not at all.
+        while (whole.size() % 4 != 0)
+            whole.prepend(QLatin1Char('0'));
+        const int count = int(whole.size() / 4);
+        bool zero = false;
+        for (int g = 0; g < count; ++g) {
+            const QString four = whole.mid(g * 4, 4);
+            if (four == QLatin1String("0000")) {
+                zero = !out.isEmpty();
+                continue;
+            }
+            for (int i = 0; i < 4; ++i) {
+                const int d = four.at(i).digitValue();
+                if (d == 0) {
+                    zero = zero || !out.isEmpty();
+                    continue;
+                }
+                if (zero)
+                    out += numerals.at(0);
+                zero = false;
+                out += numerals.at(d);
+                if (i < 3)
+                    out += places.at(i);
+            }
+            out += groups.value(count - 1 - g);
+        }
+        out += QStringLiteral("元");
+    }
+    if (jiao == 0 && fen == 0)
+        out += out.isEmpty() ? QStringLiteral("零元整") : QStringLiteral("整");
+    else {
+        if (jiao != 0)
+            out += numerals.at(jiao) + QStringLiteral("角");
+        else if (!out.isEmpty())
+            out += numerals.at(0);
+        out += fen != 0 ? numerals.at(fen) + QStringLiteral("分") : QStringLiteral("整");
+    }
+    if (negative && out != QLatin1String("零元整"))
+        out.prepend(QStringLiteral("负"));
+    return out;
+}
+
 QString ToTraditionalChinese(const QString &text)
 {
     static QMutex mutex;

@@ -76,6 +76,10 @@ double GetSalesUnitPrice(db::Database &db, const QString &customerNo, const QStr
                          double quantity, const QDate &date);
 
 QString ToChineseCapitalDigits(double value);
+// An amount in words as written on a cheque or an invoice, to the fen
+// (rounded half away from zero): 101.7 gives "壹佰零壹元柒角整", 10.05
+// "壹拾元零伍分", 0 "零元整"; a negative amount begins with "负".
+QString ToChineseMoneyWords(double value);
 QString ToTraditionalChinese(const QString &text);
 
 // A value that holds a number (integer or floating point, not text).

@@ -1,20 +1,13 @@
 #include "core/ledgerrebuild.h"
 #include "core/docwords.h"
 
-#include "core/assemblydoc.h"
-#include "core/costadjust.h"
 #include "core/goodsaudit.h"
-#include "core/purchaseaudit.h"
-#include "core/salesaudit.h"
-#include "core/salesreturnaudit.h"
-#include "core/stockdocs.h"
 #include "core/stockposting.h"
 #include "db/costing.h"
 #include "db/database.h"
 
 #include <QHash>
 #include <QSqlQuery>
-#include <functional>
 #include <stdexcept>
 
 namespace kelvo {
@@ -22,84 +15,23 @@ namespace kelvo {
 namespace {
 
 
-using LinesOf = std::function<posting::DocumentLines(db::Database &, GoodsAudit &, const ClaimedDocument &)>;
-
-struct Kind {
-    const GoodsAuditKind *audit;
-    LinesOf lines;
-};
-
-// The lines with the partner named in the note, as the audits of the
-// documents with a partner post them.
-LinesOf partnerLines(const QString &note)
+// The audit of each kind the registry names for a rebuild, whose posted
+// lines the rebuild writes again.
+const GoodsAuditKind &rebuildKind(const DocumentDescription &d)
 {
-    return [note](db::Database &, GoodsAudit &audit, const ClaimedDocument &c) {
-        return posting::DocumentLines{c.doc, audit.storedLines(c.doc.number, c.warehouseNo, note.arg(c.partnerName))};
-    };
+    const GoodsAuditKind *audit = d.goodsAudit ? &d.goodsAudit() : nullptr;
+    // A kind the registry says posts stock, without its lines: a rebuild
+    // would silently leave its documents out.
+    if (!audit || !audit->postedLines)
+        throw std::logic_error("no ledger lines for document kind " + d.formName.toStdString());
+    return *audit;
 }
 
-LinesOf stockDocLines(StockDocKind kind)
+QList<const GoodsAuditKind *> kinds()
 {
-    return [kind](db::Database &db, GoodsAudit &, const ClaimedDocument &c) {
-        return posting::DocumentLines{c.doc, stockDocStockLines(db, kind, c)};
-    };
-}
-
-// An assembly document; one a delivery generated was posted with the
-// delivery: on its date and entry time, the product an hour before.
-posting::DocumentLines assemblyLines(db::Database &db, GoodsAudit &, const ClaimedDocument &c)
-{
-    posting::DocumentLines dl{c.doc, assemblyStockLines(db, c.doc.number,
-                                                        c.master.value(QStringLiteral("InWarehouseNo")).toString(),
-                                                        c.master.value(QStringLiteral("OutWarehouseNo")).toString())};
-    const QString delivery = c.master.value(QStringLiteral("InOutStocksOtherNo")).toString();
-    if (isGeneratedAssembly(delivery)) {
-        const QVariant date = db.scalar(QStringLiteral("SELECT SalesDate FROM SalesMasterTable WHERE SalesNo = :n"),
-                                        {{QStringLiteral("n"), delivery}});
-        if (date.isValid() && !date.isNull())
-            dl.doc.date = storedDate(date);
-        for (posting::StockLine &l : dl.lines)
-            if (l.kind == posting::MoveKind::AssemblyIn)
-                l.workTime = dl.doc.createTime.addSecs(-3600);
-    }
-    return dl;
-}
-
-posting::DocumentLines costLines(db::Database &, GoodsAudit &audit, const ClaimedDocument &c)
-{
-    return posting::DocumentLines{c.doc, audit.storedLines(c.doc.number, c.warehouseNo, QStringLiteral("成本调整"))};
-}
-
-// How the audited documents of each kind the registry names for a rebuild
-// become ledger lines, as their audits post them.
-Kind rebuildKind(const DocumentDescription &d)
-{
-    const QString &f = d.formName;
-    if (f == QLatin1String("FrmStockin"))
-        return {&stockinAuditKind(), partnerLines(QStringLiteral("从厂商【%1】处购入商品"))};
-    if (f == QLatin1String("FrmBackOut"))
-        return {&backoutAuditKind(), partnerLines(QStringLiteral("退回厂商【%1】商品"))};
-    if (f == QLatin1String("FrmSales"))
-        return {&salesAuditKind(), partnerLines(QStringLiteral("出售商品给【%1】"))};
-    if (f == QLatin1String("FrmSalesBackout"))
-        return {&salesBackoutAuditKind(), partnerLines(QStringLiteral("客户【%1】退货"))};
-    for (const StockDocKind k : {StockDocKind::In, StockDocKind::Out, StockDocKind::Count, StockDocKind::Move})
-        if (stockDocAuditKind(k).doc == &d)
-            return {&stockDocAuditKind(k), stockDocLines(k)};
-    if (f == QLatin1String("FrmInOutStocks"))
-        return {&assemblyAuditKind(), assemblyLines};
-    if (f == QLatin1String("FrmCost"))
-        return {&costAdjustmentAuditKind(), costLines};
-    // A kind the registry says posts stock, without its lines here: a
-    // rebuild would silently leave its documents out.
-    throw std::logic_error("no ledger lines for document kind " + f.toStdString());
-}
-
-QList<Kind> kinds()
-{
-    QList<Kind> out;
+    QList<const GoodsAuditKind *> out;
     for (const DocumentDescription *d : rebuildDescriptions())
-        out.append(rebuildKind(*d));
+        out.append(&rebuildKind(*d));
     return out;
 }
 
@@ -126,8 +58,8 @@ int rebuildItemMoves(db::Database &db, const posting::PostingOptions &options)
         }
         db.exec(QStringLiteral("DELETE FROM ItemMoveTable"));
         posting::StockPosting ledger(db, options);
-        for (const Kind &k : kinds()) {
-            const DocumentDescription &d = *k.audit->doc;
+        for (const GoodsAuditKind *k : kinds()) {
+            const DocumentDescription &d = *k->doc;
             QStringList numbers;
             {
                 QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :s ORDER BY %4, %1")
@@ -136,11 +68,11 @@ int rebuildItemMoves(db::Database &db, const posting::PostingOptions &options)
                 while (q.next())
                     numbers << q.value(0).toString();
             }
-            GoodsAudit audit(db, *k.audit);
+            GoodsAudit audit(db, *k);
             // A few hundred documents a batch keep the memory small.
             QList<posting::DocumentLines> batch;
             for (const QString &no : numbers) {
-                batch.append(k.lines(db, audit, audit.read(no)));
+                batch.append(k->postedLines(db, audit, audit.read(no)));
                 batch.last().doc.postNo = postNos.value(batch.last().doc.number.trimmed().toLower());
                 if (batch.size() == 200) {
                     ledger.writeLedger(batch);

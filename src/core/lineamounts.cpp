@@ -86,13 +86,41 @@ void refuseUnrecordableNumbers(int itm, std::initializer_list<LineNumberCell> ce
             throw LineRefused(unrecordableNumberText(itm, c.title), itm, c.column);
 }
 
-void refuseUnrecordableGoodsLine(int itm, double q, double p, double d, double r, bool taxIncluded, int decimals)
+QString negativeQuantityText(int itm)
+{
+    return QStringLiteral("第【%1】项商品的数量不可小于零，请您重新录入。").arg(itm);
+}
+
+QString discountRangeText(int itm)
+{
+    return QStringLiteral("第【%1】项商品的折扣必须介于0和100之间，请您重新录入。").arg(itm);
+}
+
+QString taxRateRangeText(int itm)
+{
+    return QStringLiteral("第【%1】项商品的税率必须介于0和100之间，请您重新录入。").arg(itm);
+}
+
+void refuseNegativeQuantity(int itm, double q, int column)
+{
+    if (q < 0)
+        throw LineRefused(negativeQuantityText(itm), itm, column);
+}
+
+void refuseUnrecordableGoodsLine(int itm, double q, double p, double d, double r, bool taxIncluded, int decimals,
+                                 bool positiveQuantity)
 {
     const LineRoles roles = goodsLineRoles();
     refuseUnrecordableNumbers(itm, {{q, roles.column(LineRole::Quantity), QStringLiteral("数量")},
                                     {p, roles.column(LineRole::UnitPrice), QStringLiteral("单价")},
                                     {d, roles.column(LineRole::Discount), QStringLiteral("折扣")},
                                     {r, roles.column(LineRole::TaxRate), QStringLiteral("税率")}});
+    if (positiveQuantity)
+        refuseNegativeQuantity(itm, q, roles.column(LineRole::Quantity));
+    if (d < 0 || d > 100)
+        throw LineRefused(discountRangeText(itm), itm, roles.column(LineRole::Discount));
+    if (r < 0 || r > 100)
+        throw LineRefused(taxRateRangeText(itm), itm, roles.column(LineRole::TaxRate));
     if (!exactLineMoney(q, p, d, r, taxIncluded, decimals))
         throw LineRefused(unrecordableNumberText(itm, QStringLiteral("金额")), itm, roles.column(LineRole::Amount));
 }

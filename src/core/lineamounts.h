@@ -90,7 +90,18 @@ QString unrecordableNumberText(int itm, const QString &title);
 void refuseUnrecordableNumbers(int itm, std::initializer_list<LineNumberCell> cells);
 // A goods line (the goods grid's columns): quantity, unit price, discount
 // and tax rate, then its tax and amount as lineTaxAndAmount computes them.
-void refuseUnrecordableGoodsLine(int itm, double q, double p, double d, double r, bool taxIncluded, int decimals);
+// A discount or a tax rate outside 0 to 100 per cent is refused, and so is
+// a quantity below 0 when `positiveQuantity` (a document whose direction
+// the lines keep: returns and deliveries).
+void refuseUnrecordableGoodsLine(int itm, double q, double p, double d, double r, bool taxIncluded, int decimals,
+                                 bool positiveQuantity = false);
+// "第【3】项商品的数量不可小于零，请您重新录入。" and the texts of a discount
+// or a tax rate outside 0 to 100.
+QString negativeQuantityText(int itm);
+QString discountRangeText(int itm);
+QString taxRateRangeText(int itm);
+// A quantity below 0 is refused at `column` of line `itm`.
+void refuseNegativeQuantity(int itm, double q, int column);
 // A stock line (the stock grid's columns, quantity `quantityColumn`, price
 // `priceColumn` and amount `amountColumn`): quantity, unit price and q × p.
 void refuseUnrecordableStockLine(int itm, double q, double p, int decimals, int quantityColumn = 10,

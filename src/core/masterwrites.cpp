@@ -9,24 +9,50 @@
 
 namespace kelvo::masters {
 
+QString moveTypeTakenText(const QString &name) { return QStringLiteral("资料【%1】已存在！").arg(name); }
+
+namespace {
+
+bool moveTypeExists(db::Database &db, const QString &type, const QString &name)
+{
+    return db
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM MoveTypeTable WHERE MoveType = :t AND MoveName = :n"),
+                {{QStringLiteral("t"), type}, {QStringLiteral("n"), name}})
+        .toInt() > 0;
+}
+
+}  // namespace
+
 QString writeMoveType(db::Database &db, const MoveTypeWrite &w)
 {
-    db::Transaction tx(db);
-    db::Params p{{QStringLiteral("P1"), w.type}, {QStringLiteral("P2"), w.name}, {QStringLiteral("P3"), w.note}};
-    if (w.add) {
-        db.exec(QStringLiteral("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values (:P1,:P2,:P3)"), p);
-    } else {
-        p.append({QStringLiteral("K1"), w.oldType});
-        p.append({QStringLiteral("K2"), w.oldName});
-        p.append({QStringLiteral("V1"), w.seenVersion});
-        // Only while the row is still the one the editor read.
-        if (db::changedRows(db,
-                            QStringLiteral("Update MoveTypeTable Set MoveType=:P1, MoveName=:P2, MoveNote=:P3 "
-                                           "Where MoveType=:K1 And MoveName=:K2 And UserEditFlag=:V1"),
-                            p) != 1)
-            return rowChangedText();
+    // A new key: the name may be taken, by a row read here or by one another
+    // workstation adds meanwhile (the key refuses it; the rolled-back write
+    // is then told apart from other failures).
+    const bool newKey = w.add || w.type != w.oldType || w.name != w.oldName;
+    try {
+        db::Transaction tx(db);
+        if (newKey && moveTypeExists(db, w.type, w.name))
+            return moveTypeTakenText(w.name);
+        db::Params p{{QStringLiteral("P1"), w.type}, {QStringLiteral("P2"), w.name}, {QStringLiteral("P3"), w.note}};
+        if (w.add) {
+            db.exec(QStringLiteral("Insert Into MoveTypeTable (MoveType, MoveName, MoveNote) Values (:P1,:P2,:P3)"), p);
+        } else {
+            p.append({QStringLiteral("K1"), w.oldType});
+            p.append({QStringLiteral("K2"), w.oldName});
+            p.append({QStringLiteral("V1"), w.seenVersion});
+            // Only while the row is still the one the editor read.
+            if (db::changedRows(db,
+                                QStringLiteral("Update MoveTypeTable Set MoveType=:P1, MoveName=:P2, MoveNote=:P3 "
+                                               "Where MoveType=:K1 And MoveName=:K2 And UserEditFlag=:V1"),
+                                p) != 1)
+                return rowChangedText();
+        }
+        tx.commit();
+    } catch (const db::DbError &) {
+        if (newKey && moveTypeExists(db, w.type, w.name))
+            return moveTypeTakenText(w.name);
+        throw;
     }
-    tx.commit();
     return {};
 }
 

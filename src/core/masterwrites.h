@@ -31,8 +31,11 @@ struct MoveTypeWrite {
 };
 
 // Empty when written; rowChangedText() when the row changed or went
-// meanwhile. Throws db::DbError when the database fails (a name taken).
+// meanwhile; moveTypeTakenText() when the direction already has a type of
+// that name. Throws db::DbError when the database fails otherwise.
 QString writeMoveType(db::Database &db, const MoveTypeWrite &w);
+// "资料【领用】已存在！"
+QString moveTypeTakenText(const QString &name);
 
 // ---- Price policies (PriceTable)
 

@@ -607,6 +607,19 @@ double roundHalfAway(double value, int places)
     return digitsToDouble(roundDigits(shortestDecimal(value), places)) + 0.0;
 }
 
+double roundMoney(double value)
+{
+    if (std::fabs(value) < 1e9) {
+        // The product's error is far below the margin: away from a half
+        // unit the nearest whole number is that of the shortest decimal.
+        const double scaled = value * 10000.0;
+        const double whole = std::round(scaled);
+        if (std::fabs(std::fabs(scaled - whole) - 0.5) > 1e-3)
+            return whole / 10000.0 + 0.0;
+    }
+    return roundHalfAway(value, Money::kPlaces);
+}
+
 std::optional<LineMoney> exactLineMoney(double q, double p, double d, double r, bool taxIncluded, int places)
 {
     if (!std::isfinite(q) || !std::isfinite(p) || !std::isfinite(d) || !std::isfinite(r))

@@ -104,6 +104,11 @@ private:
 // comes back unchanged; a zero comes back as +0.
 double roundHalfAway(double value, int places);
 
+// roundHalfAway(value, 4), the amount money keeps of a double: the value as
+// stored in an amount column. Quick for amounts below 1e9 that are not on a
+// half unit; the same result as roundHalfAway always.
+double roundMoney(double value);
+
 // The tax and amount of a document line, computed exactly from the shortest
 // decimals of quantity q, price p, discount d (per cent) and tax rate r (per
 // cent), each rounded once half away from zero to `places` (0 to 4). Prices

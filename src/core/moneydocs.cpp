@@ -5,6 +5,7 @@
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
 #include "core/masterrows.h"
+#include "core/money.h"
 #include "core/numbering.h"
 #include "core/purchasesave.h"
 #include "core/rowversion.h"
@@ -170,19 +171,25 @@ MoneyType moneyTypeOf(Side side, const QString &type)
 
 QList<double> allocateAmount(double amount, const QList<double> &open)
 {
+    // In money, so that the shares add up to the amount exactly and a line
+    // paid to the cent is left with exactly nothing open.
     QList<double> out(open.size(), 0.0);
-    if (amount == 0)
+    const std::optional<Money> total = Money::fromDouble(amount);
+    if (!total || *total == Money())
         return out;
-    double left = amount;
+    Money left = *total;
     for (int i = 0; i < open.size(); ++i) {
-        if (open[i] >= left) {
-            out[i] = left;
-            left = 0;
+        const std::optional<Money> o = Money::fromDouble(open[i]);
+        if (!o)
+            continue;
+        if (*o >= left) {
+            out[i] = left.toDouble();
+            left = Money();
         } else {
-            out[i] = open[i];
-            left -= open[i];
+            out[i] = o->toDouble();
+            left -= *o;
         }
-        if (left <= 0)
+        if (left <= Money())
             break;
     }
     return out;
@@ -210,7 +217,7 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
     for (int i = 0; i < posted.size(); ++i)
         refuseUnrecordableNumbers(i + 1, {{posted[i].amount, kMoneyAmountColumn, QStringLiteral("金额")}});
     for (const posting::MoneyDocumentLine &l : posted)
-        doc.linesTotal += l.amount;
+        doc.linesTotal = roundMoney(doc.linesTotal + l.amount);
     const QString partnerName =
         db.scalar(QStringLiteral("SELECT CustomerName FROM CustomerTable WHERE CustomerNo = :c"),
                   {{QStringLiteral("c"), doc.customerNo}})

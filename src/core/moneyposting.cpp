@@ -1,6 +1,7 @@
 #include "core/moneyposting.h"
 
 #include "core/helpers.h"
+#include "core/money.h"
 
 #include "db/prepared.h"
 
@@ -74,7 +75,7 @@ struct MoneyPosting::Impl {
             .bind("B8", SqlText(e.paymentType))
             .bind("B9", SqlText(e.invoiceType))
             .bind("B10", SqlText(e.invoiceNo))
-            .bind("B11", e.amount)
+            .bind("B11", roundMoney(e.amount))
             .exec();
     }
 
@@ -189,7 +190,7 @@ void MoneyPosting::settle(Side side, const QString &customerNo, const QString &n
         return;
     }
     const double payable = r.value(0).toDouble();
-    const double open = r.value(1).toDouble() - amount;
+    const double open = roundMoney(r.value(1).toDouble() - amount);
     d->readItem[i].finish();
     // The open amount keeps the sign of the payable: it may fall to 0 but
     // never past it.
@@ -221,7 +222,7 @@ void MoneyPosting::insertDocument(Side side, const MoneyDocument &doc)
                                   ":pt, :a, :it, :in, :pr, :tp, :nt, :wu, :wd)"),
                    {{"n", doc.number}, {"d", day(doc.date)}, {"p", SqlText(doc.person)}, {"dp", SqlText(doc.dept)}, {"c", SqlText(doc.customerNo)},
                     {"t", SqlText(doc.type)}, {"o", SqlText(doc.otherNo)}, {"pt", SqlText(doc.paymentType)}, {"a", SqlText(doc.accountName)},
-                    {"it", SqlText(doc.invoiceType)}, {"in", SqlText(doc.invoiceNo)}, {"pr", doc.amount}, {"tp", doc.linesTotal},
+                    {"it", SqlText(doc.invoiceType)}, {"in", SqlText(doc.invoiceNo)}, {"pr", roundMoney(doc.amount)}, {"tp", roundMoney(doc.linesTotal)},
                     {"nt", SqlText(doc.note)}, {"wu", SqlText(doc.workUser)}, {"wd", day(doc.workDate)}});
     } else {
         d->db.exec(QStringLiteral("INSERT INTO AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptPerson, "
@@ -231,7 +232,7 @@ void MoneyPosting::insertDocument(Side side, const MoneyDocument &doc)
                                   ":pr, :tp, :nt, :wu, :wd)"),
                    {{"n", doc.number}, {"d", day(doc.date)}, {"c", SqlText(doc.customerNo)}, {"p", SqlText(doc.person)}, {"dp", SqlText(doc.dept)},
                     {"t", SqlText(doc.type)}, {"o", SqlText(doc.otherNo)}, {"pt", SqlText(doc.paymentType)}, {"a", SqlText(doc.accountName)},
-                    {"it", SqlText(doc.invoiceType)}, {"in", SqlText(doc.invoiceNo)}, {"pr", doc.amount}, {"tp", doc.linesTotal},
+                    {"it", SqlText(doc.invoiceType)}, {"in", SqlText(doc.invoiceNo)}, {"pr", roundMoney(doc.amount)}, {"tp", roundMoney(doc.linesTotal)},
                     {"nt", SqlText(doc.note)}, {"wu", SqlText(doc.workUser)}, {"wd", day(doc.workDate)}});
     }
 }
@@ -252,12 +253,12 @@ void MoneyPosting::insertLineOnly(Side side, const QString &docNo, const MoneyDo
         .bind("a2", line.appNo)
         .bind("a3", day(line.appDate))
         .bind("a4", SqlText(line.summary))
-        .bind("a5", line.total)
-        .bind("a6", line.discount)
-        .bind("a7", line.payable)
-        .bind("a8", line.settledBefore)
-        .bind("a9", line.openBefore)
-        .bind("a10", line.amount)
+        .bind("a5", roundMoney(line.total))
+        .bind("a6", roundMoney(line.discount))
+        .bind("a7", roundMoney(line.payable))
+        .bind("a8", roundMoney(line.settledBefore))
+        .bind("a9", roundMoney(line.openBefore))
+        .bind("a10", roundMoney(line.amount))
         .bind("a11", SqlText(line.note))
         .exec();
 }
@@ -307,7 +308,7 @@ void MoneyPosting::writeOff(Side side, const QString &consumingNo, const QString
     d->prepared(d->insertCx[i], QStringLiteral("INSERT INTO %1 (FKNo, YFNo, CXPrice) VALUES (:A1, :A2, :A3)").arg(L(n.cx)))
         .bind("A1", consumingNo)
         .bind("A2", prepaymentNo)
-        .bind("A3", amount)
+        .bind("A3", roundMoney(amount))
         .exec();
 }
 
@@ -363,7 +364,7 @@ void MoneyPosting::updateDocument(Side side, const MoneyDocument &doc)
     d->db.exec(sql, {{"n", doc.number}, {"d", day(doc.date)}, {"p", SqlText(doc.person)}, {"dp", SqlText(doc.dept)},
                      {"c", SqlText(doc.customerNo)}, {"t", SqlText(doc.type)}, {"o", SqlText(doc.otherNo)},
                      {"pt", SqlText(doc.paymentType)}, {"a", SqlText(doc.accountName)}, {"it", SqlText(doc.invoiceType)},
-                     {"in", SqlText(doc.invoiceNo)}, {"pr", doc.amount}, {"tp", doc.linesTotal}, {"nt", SqlText(doc.note)},
+                     {"in", SqlText(doc.invoiceNo)}, {"pr", roundMoney(doc.amount)}, {"tp", roundMoney(doc.linesTotal)}, {"nt", SqlText(doc.note)},
                      {"wu", SqlText(doc.workUser)}, {"wd", day(doc.workDate)}});
 }
 

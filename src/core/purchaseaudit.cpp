@@ -7,6 +7,7 @@
 #include "core/moneyposting.h"
 #include "core/numbering.h"
 #include "core/rowversion.h"
+#include "core/money.h"
 #include "db/database.h"
 
 #include <QSqlQuery>
@@ -48,6 +49,7 @@ const GoodsAuditKind &stockinAuditKind()
         k.doc = documentDescription(QStringLiteral("FrmStockin"));
         Q_ASSERT(k.doc);
         k.moveKind = posting::MoveKind::PurchaseReceipt;
+        k.postedLines = partnerNoteLines(QStringLiteral("从厂商【%1】处购入商品"));
         k.warehouseColumn = k.doc->warehouseColumn;
         k.checkUserColumn = k.doc->checkUserColumn;
         k.checkDateColumn = k.doc->checkDateColumn;
@@ -64,6 +66,7 @@ const GoodsAuditKind &backoutAuditKind()
         k.doc = documentDescription(QStringLiteral("FrmBackOut"));
         Q_ASSERT(k.doc);
         k.moveKind = posting::MoveKind::PurchaseReturn;
+        k.postedLines = partnerNoteLines(QStringLiteral("退回厂商【%1】商品"));
         k.warehouseColumn = k.doc->warehouseColumn;
         k.checkUserColumn = k.doc->checkUserColumn;
         k.checkDateColumn = k.doc->checkDateColumn;
@@ -209,8 +212,7 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
         const PurchaseAuditOptions options = given.asStored(db);
         GoodsAudit audit(db, stockinAuditKind());
         const ClaimedDocument c = audit.claimForAudit(no, seen);
-        const QList<posting::StockLine> lines =
-            audit.storedLines(no, c.warehouseNo, QStringLiteral("从厂商【%1】处购入商品").arg(c.partnerName));
+        const QList<posting::StockLine> lines = stockinAuditKind().postedLines(db, audit, c).lines;
         posting::StockPosting stock(db, options.posting);
         postLines(stock, c, lines);
 
@@ -248,8 +250,8 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
             line.summary = kPayableSummary;
             line.total = T;
             line.discount = F;
-            line.payable = T - F;
-            line.openBefore = T - F;
+            line.payable = roundMoney(T - F);
+            line.openBefore = roundMoney(T - F);
 
             double settledBefore = 0;
             if (W > kEps) {
@@ -264,14 +266,14 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
                 money.writeOff(posting::Side::Payable, k1No, writeOff->prepaymentNo, k1.amount);
                 settledBefore = k1.amount;
             }
-            const double cash = P - settledBefore;
+            const double cash = roundMoney(P - settledBefore);
             if (std::fabs(cash) > kEps) {
                 posting::MoneyDocument k = pay;
                 k.type = QStringLiteral("应付款");
                 k.amount = cash;
                 posting::MoneyDocumentLine l2 = line;
                 l2.settledBefore = settledBefore;
-                l2.openBefore = T - F - settledBefore;
+                l2.openBefore = roundMoney(T - F - settledBefore);
                 l2.amount = cash;
                 bookPayment(db, money, k, l2, no,
                             QStringLiteral("支付厂商【%1 %2】货款").arg(c.partnerNo, c.partnerName), true);
@@ -295,8 +297,7 @@ void auditBackout(db::Database &db, const QString &number, const QString &seen, 
         const PurchaseAuditOptions options = given.asStored(db);
         GoodsAudit audit(db, backoutAuditKind());
         const ClaimedDocument c = audit.claimForAudit(no, seen);
-        const QList<posting::StockLine> lines =
-            audit.storedLines(no, c.warehouseNo, QStringLiteral("退回厂商【%1】商品").arg(c.partnerName));
+        const QList<posting::StockLine> lines = backoutAuditKind().postedLines(db, audit, c).lines;
         posting::StockPosting stock(db, options.posting);
         postLines(stock, c, lines);
 

@@ -12,6 +12,7 @@
 #include "core/purchasesave.h"
 #include "core/rowversion.h"
 #include "core/stockledger.h"
+#include "core/money.h"
 #include "db/costing.h"
 #include "db/database.h"
 #include "db/prepared.h"
@@ -259,8 +260,8 @@ void postMoney(db::Database &db, const ClaimedDocument &c, bool writeOffAdvance,
     line.summary = QStringLiteral("收") + c.partnerName + QStringLiteral("货款");
     line.total = T;
     line.discount = D;
-    line.payable = T - D;
-    line.openBefore = T - D;
+    line.payable = roundMoney(T - D);
+    line.openBefore = roundMoney(T - D);
 
     double settledBefore = 0;
     if (W > kEps) {
@@ -275,14 +276,14 @@ void postMoney(db::Database &db, const ClaimedDocument &c, bool writeOffAdvance,
         money.writeOff(posting::Side::Receivable, k1No, advanceNo, k1.amount);
         settledBefore = k1.amount;
     }
-    const double cash = R - settledBefore;
+    const double cash = roundMoney(R - settledBefore);
     if (std::fabs(cash) > kEps) {
         posting::MoneyDocument k = doc;
         k.type = QStringLiteral("应收款");
         k.amount = cash;
         posting::MoneyDocumentLine l2 = line;
         l2.settledBefore = settledBefore;
-        l2.openBefore = T - D - settledBefore;
+        l2.openBefore = roundMoney(T - D - settledBefore);
         l2.amount = cash;
         bookReceipt(db, money, k, l2, no, QStringLiteral("收取客户【%1 %2】货款").arg(c.partnerNo, c.partnerName), true);
     }
@@ -495,6 +496,7 @@ const GoodsAuditKind &salesAuditKind()
         k.doc = documentDescription(QStringLiteral("FrmSales"));
         Q_ASSERT(k.doc);
         k.moveKind = posting::MoveKind::SalesDelivery;
+        k.postedLines = partnerNoteLines(QStringLiteral("出售商品给【%1】"));
         k.warehouseColumn = k.doc->warehouseColumn;
         k.checkUserColumn = k.doc->checkUserColumn;
         k.checkDateColumn = k.doc->checkDateColumn;
@@ -589,8 +591,7 @@ void auditSales(db::Database &db, const QString &salesNo, const QString &seen, b
                     throw posting::PostingRefused(QStringLiteral("当前单据已被审核过，您无法再进行审核作业"));
                 throw;
             }
-            const QList<posting::StockLine> lines = audit.storedLines(
-                no, c.warehouseNo, QStringLiteral("出售商品给【") + c.partnerName + QStringLiteral("】"));
+            const QList<posting::StockLine> lines = salesAuditKind().postedLines(db, audit, c).lines;
             // Assembly documents first: their product enters before the
             // delivery takes it out again.
             QList<Assembly> assemblies = planAssemblies(db, c, markedLines(db, no), options);

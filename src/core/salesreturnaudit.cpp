@@ -40,6 +40,7 @@ const GoodsAuditKind &salesBackoutAuditKind()
         k.doc = documentDescription(QStringLiteral("FrmSalesBackout"));
         Q_ASSERT(k.doc);
         k.moveKind = posting::MoveKind::SalesReturn;
+        k.postedLines = partnerNoteLines(QStringLiteral("客户【%1】退货"));
         k.warehouseColumn = k.doc->warehouseColumn;
         k.checkUserColumn = k.doc->checkUserColumn;
         k.checkDateColumn = k.doc->checkDateColumn;
@@ -102,8 +103,7 @@ void auditSalesBackout(db::Database &db, const QString &number, const QString &s
         const SalesReturnAuditOptions options = given.asStored(db);
         GoodsAudit audit(db, salesBackoutAuditKind());
         const ClaimedDocument c = audit.claimForAudit(no, seen);
-        const QList<posting::StockLine> lines =
-            audit.storedLines(no, c.warehouseNo, QStringLiteral("客户【%1】退货").arg(c.partnerName));
+        const QList<posting::StockLine> lines = salesBackoutAuditKind().postedLines(db, audit, c).lines;
         const bool fixedCost = options.posting.costType != 1 && options.posting.costType != 2;
         writeLineCosts(db, no, lines, fixedCost);
         posting::StockPosting stock(db, options.posting);

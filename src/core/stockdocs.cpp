@@ -53,6 +53,14 @@ StockDocLayout describedStock(const QString &formName)
     l.totalPrice = d.totalColumn;
     l.quantity = d.quantityColumn;
     l.amount = d.amountColumn;
+    l.dept = d.columns.column(ColumnRole::Department);
+    l.type = d.columns.column(ColumnRole::Reason);
+    l.otherNo = d.columns.column(ColumnRole::OtherNo);
+    l.totalQuantity = d.columns.column(ColumnRole::TotalQuantity);
+    l.note = d.columns.column(ColumnRole::Note);
+    l.workDate = d.columns.column(ColumnRole::WorkDate);
+    l.workPerson = d.columns.column(ColumnRole::WorkPerson);
+    l.detailNote = d.columns.column(ColumnRole::LineNote);
     l.changedText = kChanged;
     return l;
 }
@@ -60,19 +68,10 @@ StockDocLayout describedStock(const QString &formName)
 // An other stock-in (in) or stock-out document.
 StockDocLayout otherStockLayout(bool in)
 {
-    const QString stem = in ? QStringLiteral("InStocks") : QStringLiteral("OutStocks");
-    StockDocLayout l = describedStock(QStringLiteral("Frm") + stem);
+    StockDocLayout l = describedStock(in ? QStringLiteral("FrmInStocks") : QStringLiteral("FrmOutStocks"));
     l.moveType = moveTypeName(in ? StockDirection::In : StockDirection::Out);
     l.noNumber = in ? QStringLiteral("无法获得有效的其它入库单号，请您稍候再试！")
                     : QStringLiteral("无法获得有效的其它出库单号，请您稍候再试！");
-    l.dept = stem + QStringLiteral("Dept");
-    l.type = stem + QStringLiteral("Type");
-    l.otherNo = stem + QStringLiteral("OtherNo");
-    l.totalQuantity = stem + QStringLiteral("TotalQuantity");
-    l.note = stem + QStringLiteral("MasterNote");
-    l.workDate = stem + QStringLiteral("WorkDate");
-    l.workPerson = stem + QStringLiteral("WorkPerson");
-    l.detailNote = stem + QStringLiteral("DetailNote");
     return l;
 }
 
@@ -122,8 +121,13 @@ void insertLines(db::Database &db, const StockDocLayout &k, const QString &numbe
         QStringLiteral("INSERT INTO %1 (%2, Itm, ItemNo, ItemUnit, ItemUnitPrice, %3, %4, %5) "
                        "VALUES (:n, :i, :it, :u, :p, :q, :a, :nt)")
             .arg(k.detail, k.key, k.quantity, k.amount, k.detailNote);
-    for (const StockDocLine &l : lines)
+    // Issues and transfers move goods one way only; a receipt may take goods back.
+    const bool positive = k.moveType != moveTypeName(StockDirection::In);
+    for (const StockDocLine &l : lines) {
         refuseUnrecordableStockLine(l.itm, l.quantity, l.unitPrice, o.priceDecimals);
+        if (positive)
+            refuseNegativeQuantity(l.itm, l.quantity, 10);
+    }
     for (const StockDocLine &l : lines)
         db.exec(insert, {{QStringLiteral("n"), number},
                          {QStringLiteral("i"), l.itm},
@@ -212,6 +216,9 @@ const GoodsAuditKind &stockDocAuditKind(StockDocKind kind)
         k.amountColumn = l.amount;
         k.discountColumn.clear();
         k.taxColumn.clear();
+        k.postedLines = [kind](db::Database &db, GoodsAudit &, const ClaimedDocument &c) {
+            return posting::DocumentLines{c.doc, stockDocStockLines(db, kind, c)};
+        };
         return k;
     };
     static const GoodsAuditKind in = make(StockDocKind::In);
@@ -400,8 +407,10 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
         requireStockMasters(db, StockDocKind::Count, header, lines);
         bookQuantities(db, header.warehouseNo, lines, options);
         // The count grid: counted 11, cost price 13, amount 14.
-        for (const StockCountLine &l : lines)
+        for (const StockCountLine &l : lines) {
             refuseUnrecordableStockLine(l.itm, l.counted, l.unitPrice, options.priceDecimals, 11, 13, 14);
+            refuseNegativeQuantity(l.itm, l.counted, 11);
+        }
         double totalQuantity = 0, totalAmount = 0;
         db::Prepared insert(
             db, "INSERT INTO CheckStocksDetailTable (CheckStocksNo, Itm, ItemNo, ItemUnit, StocksQuantity, "

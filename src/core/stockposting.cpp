@@ -4,6 +4,7 @@
 #include "core/firmrules.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/money.h"
 #include "db/pgrows.h"
 #include "db/prepared.h"
 #include "db/rowinsert.h"
@@ -517,6 +518,10 @@ struct StockPosting::Impl {
             }
             break;
         }
+        // Amounts are stored as money: four places, half away from zero.
+        inPrice = roundMoney(inPrice);
+        outPrice = roundMoney(outPrice);
+        tax = roundMoney(tax);
         const QDateTime when = line.workTime.isValid() ? line.workTime : doc.createTime;
         const QString day = doc.date.toString(QStringLiteral("yyyy-MM-dd"));
         const QString workDate = when.isValid() ? when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
@@ -551,8 +556,10 @@ struct StockPosting::Impl {
         }
         ps.last = key;
         // A transfer's receiving row takes the amount its issuing row leaves
-        // with, which the cost procedure settles for both pairs.
-        if (line.kind == MoveKind::TransferIn || line.kind == MoveKind::TransferOut)
+        // with, an assembly's products what its parts leave with: the cost
+        // procedure settles both sides.
+        if (line.kind == MoveKind::TransferIn || line.kind == MoveKind::TransferOut ||
+            line.kind == MoveKind::AssemblyIn || line.kind == MoveKind::AssemblyOut)
             ps.inOrder = false;
         if (incoming) {
             ps.moving.receive(in, inPrice);
@@ -586,8 +593,8 @@ struct StockPosting::Impl {
             balPrice = ps.ledger.qty * f;
         }
         appendLedger({day, doc.number.trimmed(), line.itm, line.warehouseNo, line.itemNo, moveTypeOf(line.kind),
-                      moveCaseOf(line.kind), line.note, in, inUnit, inPrice, out, outUnit, outPrice, balQty, balUnit,
-                      balPrice, tax, workDate, number});
+                      moveCaseOf(line.kind), line.note, in, inUnit, inPrice, out, outUnit, roundMoney(outPrice), balQty,
+                      balUnit, roundMoney(balPrice), tax, workDate, number});
     }
 
     void appendLedger(const QVariantList &row) { pendingLedger.append(row); }

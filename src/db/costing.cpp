@@ -1,5 +1,7 @@
 #include "db/costing.h"
 
+#include "core/money.h"
+
 #include "db/pgbinary.h"
 #include "db/pgrows.h"
 #include "db/pgwire.h"
@@ -37,6 +39,8 @@ const QString kOut = QStringLiteral("出库");
 const QString kTransferIn = QStringLiteral("调拨入库");
 const QString kTransferOut = QStringLiteral("调拨出库");
 const QString kDelivery = QStringLiteral("销售出库");
+const QString kAssemblyIn = QStringLiteral("拆组入库");
+const QString kAssemblyOut = QStringLiteral("拆组出库");
 const QString kSalesReturn = QStringLiteral("销售退货");
 
 // Text of the ledger order as both engines compare it: the bytes of the
@@ -805,6 +809,7 @@ public:
         double amount = 0;
     };
     const std::vector<OutRow> &transferOuts() const { return m_transferOuts; }
+    const std::vector<OutRow> &assemblyOuts() const { return m_assemblyOuts; }
     const std::vector<OutRow> &deliveryCosts() const { return m_deliveryCosts; }
     const std::vector<OutRow> &returnCosts() const { return m_returnCosts; }
 
@@ -933,6 +938,8 @@ private:
     {
         if (r.moveCase == kTransferOut) {
             m_transferOuts.push_back({r.order.relationNo, r.order.itm, outPrice});
+        } else if (r.moveCase == kAssemblyOut) {
+            m_assemblyOuts.push_back({r.order.relationNo, r.order.itm, outPrice});
         } else if (m_method == Method::Moving && differs(r.outPrice, outPrice)) {
             if (r.moveCase == kDelivery)
                 m_deliveryCosts.push_back({r.order.relationNo, r.order.itm, outPrice});
@@ -941,8 +948,12 @@ private:
         }
     }
 
+    // Amounts are kept as money (four places), unit costs and quantities
+    // as they come.
     void store(const LedgerRow &r, double outUnit, double outPrice, double bq, double bu, double bp)
     {
+        outPrice = roundMoney(outPrice);
+        bp = roundMoney(bp);
         if (!r.in)
             noteOut(r, outPrice);
         if (!differs(r.outUnit, outUnit) && !differs(r.outPrice, outPrice) && !differs(r.balQty, bq) &&
@@ -1035,7 +1046,7 @@ private:
     std::vector<PendingCost> m_costs;
     std::vector<Job> m_jobs;
     int m_unitDecimals = 2;
-    std::vector<OutRow> m_transferOuts, m_deliveryCosts, m_returnCosts;
+    std::vector<OutRow> m_transferOuts, m_assemblyOuts, m_deliveryCosts, m_returnCosts;
 };
 
 QString pairKey(const QString &wh, const QString &item) { return wh.toLower() + QChar(0x1f) + item.toLower(); }
@@ -1144,6 +1155,136 @@ std::vector<FollowUp> receiveTransfers(Database &db, const std::vector<Recompute
     return out;
 }
 
+// Whole cents of an amount, half away from zero.
+qint64 centsOf(double amount) { return qint64(std::llround(roundTo(amount, 2) * 100)); }
+
+// The cents of `total` shared by the weights (largest remainders first, the
+// earlier line on a tie), so that the shares add up to the total exactly.
+QList<qint64> shareCents(qint64 total, const QList<double> &weights)
+{
+    QList<qint64> out(weights.size(), 0);
+    double sum = 0;
+    for (double w : weights)
+        sum += w;
+    if (weights.isEmpty() || sum <= 0)
+        return out;
+    qint64 given = 0;
+    QList<std::pair<double, int>> rest;
+    for (int i = 0; i < weights.size(); ++i) {
+        const double exact = double(total) * weights[i] / sum;
+        out[i] = qint64(std::floor(exact));
+        given += out[i];
+        rest.append({exact - double(out[i]), i});
+    }
+    std::stable_sort(rest.begin(), rest.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (qint64 k = 0; k < total - given && k < rest.size(); ++k)
+        ++out[rest[int(k)].second];
+    return out;
+}
+
+// An assembly moves value and creates none: its products (the receiving
+// rows) take together, to the cent, the amount its parts left with, shared
+// by the amounts the document gives them (by their quantities when it
+// gives none). Sets the receiving rows that differ, where mayChange allows
+// it, and returns their pairs, each stale from its receiving row.
+std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomputer::OutRow> &outs, int &decimals,
+                                        const std::function<bool(const StockPair &)> &mayChange)
+{
+    std::vector<FollowUp> out;
+    if (outs.empty())
+        return out;
+    QHash<QString, QHash<int, double>> issued;
+    QStringList documents;
+    for (const Recomputer::OutRow &o : outs) {
+        if (!issued.contains(o.relationNo))
+            documents << o.relationNo;
+        issued[o.relationNo].insert(o.itm, o.amount);
+    }
+    const bool pg = db.isPostgres();
+    Prepared parts(db, QStringLiteral("SELECT Itm, ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :r AND MoveCase = :c"));
+    Prepared read(db, QStringLiteral("SELECT %1, WarehouseNo, ItemNo, Itm, ItemMoveInQuantity, ItemMoveInPrice, "
+                                     "ItemMoveDate, ItemMoveWorkDate, RelationNo, ItemMovePostNo FROM ItemMoveTable "
+                                     "WHERE RelationNo = :r AND MoveCase = :c ORDER BY Itm")
+                          .arg(pg ? QStringLiteral("CAST(ctid AS TEXT)") : QStringLiteral("rowid")));
+    Prepared given(db, QStringLiteral("SELECT Itm, InOutStocksInPrice FROM InOutStocksInTable WHERE InOutStocksNo = :r"));
+    Prepared write(db, QStringLiteral("UPDATE ItemMoveTable SET ItemMoveInPrice = :p, ItemMoveInUnitPrice = :u WHERE %1")
+                           .arg(pg ? QStringLiteral("ctid = CAST(:k AS tid)") : QStringLiteral("rowid = CAST(:k AS INTEGER)")));
+    for (const QString &doc : documents) {
+        // What the parts left with: every part row of the document, those
+        // just recomputed as the pass found them.
+        double left = 0;
+        {
+            QHash<int, double> amounts;
+            QSqlQuery &q = parts.bind("r", doc).bind("c", kAssemblyOut).exec();
+            while (q.next())
+                amounts.insert(q.value(0).toInt(), q.value(1).toDouble());
+            parts.finish();
+            for (auto it = issued[doc].constBegin(); it != issued[doc].constEnd(); ++it)
+                amounts.insert(it.key(), it.value());
+            for (double a : amounts)
+                left += a;
+        }
+        QHash<int, double> typed;
+        {
+            QSqlQuery &q = given.bind("r", doc).exec();
+            while (q.next())
+                typed.insert(q.value(0).toInt(), q.value(1).toDouble());
+            given.finish();
+        }
+        struct Receipt {
+            QVariant key;
+            StockPair pair;
+            LedgerKey at;
+            double qty, amount;
+        };
+        std::vector<Receipt> receipts;
+        {
+            QSqlQuery &q = read.bind("r", doc).bind("c", kAssemblyIn).exec();
+            while (q.next()) {
+                Receipt rc;
+                rc.key = q.value(0);
+                rc.pair = {q.value(1).toString(), q.value(2).toString()};
+                rc.at.date = q.value(6).toString();
+                rc.at.workTime = q.value(7).toString();
+                rc.at.relationNo = q.value(8).toString();
+                rc.at.postNo = q.value(9).toLongLong();
+                rc.at.itm = q.value(3).toInt();
+                rc.qty = q.value(4).toDouble();
+                rc.amount = q.value(5).toDouble();
+                receipts.push_back(rc);
+            }
+            read.finish();
+        }
+        if (receipts.empty())
+            continue;
+        QList<double> byAmount, byQuantity;
+        bool allTyped = true;
+        for (const Receipt &rc : receipts) {
+            const double t = typed.value(rc.at.itm, 0.0);
+            allTyped = allTyped && t > 0;
+            byAmount.append(std::max(t, 0.0));
+            byQuantity.append(std::fabs(rc.qty));
+        }
+        const QList<qint64> shares = shareCents(centsOf(left), allTyped ? byAmount : byQuantity);
+        for (size_t i = 0; i < receipts.size(); ++i) {
+            const Receipt &rc = receipts[i];
+            const double amount = double(shares[int(i)]) / 100.0;
+            if (!differs(rc.amount, amount))
+                continue;
+            if (!mayChange(rc.pair)) {
+                out.push_back({rc.pair, rc.at, false});
+                continue;
+            }
+            if (decimals < 0)
+                decimals = unitPriceDecimals(db);
+            const double unit = std::fabs(rc.qty) > kEps ? roundTo(amount / rc.qty, decimals) : 0.0;
+            write.bind("p", amount).bind("u", unit).bind("k", rc.key).exec();
+            out.push_back({rc.pair, rc.at, true});
+        }
+    }
+    return out;
+}
+
 void recompute(Database &db, Method method, const RecomputeScope *scope)
 {
     struct Work {
@@ -1222,7 +1363,7 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
             writeSalesCosts(db, r);
         work.clear();
         order.clear();
-        std::vector<FollowUp> next = receiveTransfers(db, r.transferOuts(), decimals, [&](const StockPair &pair) {
+        const auto mayChange = [&](const StockPair &pair) {
             const QString k = pairKey(pair.warehouseNo, pair.itemNo);
             if (!scope || held.contains(k))
                 return true;
@@ -1235,7 +1376,10 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
             if (taken)
                 held.insert(k);
             return taken;
-        });
+        };
+        std::vector<FollowUp> next = receiveTransfers(db, r.transferOuts(), decimals, mayChange);
+        for (FollowUp &f : receiveAssemblies(db, r.assemblyOuts(), decimals, mayChange))
+            next.push_back(std::move(f));
         for (const FollowUp &f : next) {
             if (!f.taken) {
                 const QString at = f.from.date + QStringLiteral(" 00:00:00");

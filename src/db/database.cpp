@@ -6,11 +6,14 @@
 
 #include "db/dblog.h"
 #include "db/dialect.h"
+#include "db/moneysum.h"
 #include "db/pgpipeline.h"
 #include "db/sqlitestatements.h"
 #include "db/walcheckpoint.h"
 
 #include <algorithm>
+#include <QMutex>
+#include <atomic>
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -288,13 +291,72 @@ std::unique_ptr<Database> Database::openPostgres(const QString &host, int port, 
     return db;
 }
 
+namespace {
+
+QMutex g_businessDateMutex;
+QByteArray g_businessDate;            // "yyyy-MM-dd"; empty: none
+std::atomic<int> g_businessDateGeneration{0};
+
+QByteArray businessDateText()
+{
+    QMutexLocker lock(&g_businessDateMutex);
+    return g_businessDate;
+}
+
+// kelvo_business_date(): the business date as text, NULL without one.
+void sqliteBusinessDate(sqlite3_context *context, int, sqlite3_value **)
+{
+    const QByteArray text = businessDateText();
+    if (text.isEmpty())
+        sqlite3_result_null(context);
+    else
+        sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+void Database::setBusinessDate(const QDate &date)
+{
+    {
+        QMutexLocker lock(&g_businessDateMutex);
+        g_businessDate = date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")).toLatin1() : QByteArray();
+    }
+    ++g_businessDateGeneration;
+}
+
+QDate Database::businessDate()
+{
+    return QDate::fromString(QString::fromLatin1(businessDateText()), QStringLiteral("yyyy-MM-dd"));
+}
+
+void Database::applyBusinessDate()
+{
+    const int generation = g_businessDateGeneration.load();
+    if (!isPostgres() || m_businessDateApplied == generation || m_depth > 0 || m_lost || m_reconnecting ||
+        (m_pipeline && !m_pipeline->isEmpty()))
+        return;
+    QSqlQuery q(handle());
+    q.prepare(QStringLiteral("SELECT set_config('kelvo.business_date', :d, false)"));
+    q.bindValue(QStringLiteral(":d"), QString::fromLatin1(businessDateText()));
+    if (q.exec())
+        m_businessDateApplied = generation;
+    else
+        log::dbError(driverErrorText(q.lastError()), QStringLiteral("(business date)"), {});
+}
+
 void Database::initConnection()
 {
+    m_businessDateApplied = -1;
     if (isSqlite()) {
+        if (auto *connection = static_cast<sqlite3 *>(sqliteConnection()))
+            sqlite3_create_function_v2(connection, "kelvo_business_date", 0, SQLITE_UTF8, nullptr, sqliteBusinessDate,
+                                       nullptr, nullptr, nullptr);
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
         exec(QStringLiteral("PRAGMA recursive_triggers=OFF"));
+        if (!registerMoneySum(static_cast<sqlite3 *>(sqliteConnection())))
+            throw DbError(QStringLiteral("kelvo_msum could not be registered"));
         m_walCheckpoints = installWalCheckpoints(static_cast<sqlite3 *>(sqliteConnection()), m_databaseName);
     } else {
         exec(QStringLiteral("SET client_min_messages TO warning"));
@@ -718,6 +780,7 @@ PgPipeline &Database::pipeline()
 
 void Database::flushPending(bool mayReconnect)
 {
+    applyBusinessDate();
     if (!m_pipeline || m_pipeline->isEmpty())
         return;
     if (m_lost) {

@@ -3,6 +3,7 @@
 // which SQLite and PostgreSQL differ. Code outside src/db writes one SQL
 // dialect (see dialect.h) and binds every value as a named parameter.
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -175,6 +176,14 @@ public:
     // the value of `keyColumn` of the first (empty when none).
     QString keyWrittenByLostCommit(const QString &table, const QString &keyColumn);
     void forgetLostCommit() { m_lostCommitXid = 0; }
+
+    // The business date of this program (the date its documents are entered
+    // for), which the ageing views count overdue days from: SQL reads it as
+    // kelvo_business_date() on SQLite and as the setting kelvo.business_date
+    // on PostgreSQL, each connection before its next statement outside a
+    // transaction. Invalid: the computer's date.
+    static void setBusinessDate(const QDate &date);
+    static QDate businessDate();
 
     Engine engine() const { return m_engine; }
     bool isSqlite() const { return m_engine == Engine::SQLite; }
@@ -357,6 +366,9 @@ private:
     void *pgConnection();
     void *pgHandle() const;
     void initConnection();
+    // PostgreSQL: hands the business date to the session when it changed.
+    void applyBusinessDate();
+    int m_businessDateApplied = -1;  // the generation of setBusinessDate the session holds
     // After a failed statement: true when the connection itself broke.
     bool connectionBroke(const QSqlError &error);
     DbError lostError(const QString &sql, bool outcomeUnknown) const;

@@ -26,6 +26,8 @@ QString translateDdl(const QString &neutral, Engine engine)
         {"$BLOB", "BLOB", "bytea"},
         {"$INT", "INTEGER", "integer"},
         {"$BIT", "INTEGER", "integer"},
+        // The exact sum of amounts (see db/moneysum.h).
+        {"$MSUM", "kelvo_msum", "sum"},
     };
     QString out = neutral;
     for (const Word &w : words)

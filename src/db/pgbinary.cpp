@@ -7,6 +7,9 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <cstring>
 #include <libpq-fe.h>
 
@@ -15,7 +18,7 @@ namespace kelvo::db {
 namespace {
 
 // Type numbers of the engine's built-in types (pg_type.oid; fixed).
-constexpr Oid kInt8 = 20, kInt2 = 21, kInt4 = 23, kTid = 27, kFloat4 = 700, kFloat8 = 701;
+constexpr Oid kInt8 = 20, kInt2 = 21, kInt4 = 23, kTid = 27, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700;
 constexpr Oid kTidArray = 1010, kFloat8Array = 1022;
 
 // The binary form of a one-dimensional array without NULLs: dimensions,
@@ -52,6 +55,48 @@ template <typename T> T fromBigEndian(const char *p)
     T v;
     std::memcpy(&v, p, sizeof v);
     return qFromBigEndian(v);
+}
+
+// A numeric in binary form: the number of base-10000 digits, the weight of
+// the first (its power of 10000), the sign and the display scale, each 16
+// bits, then the digits. Amounts (four decimals, fifteen digits before the
+// point) are counted exactly in ten-thousandths and divided once, which
+// gives the double nearest to the decimal, as the text form would; other
+// numbers are read from their decimal digits. NaN and the infinities as
+// the engine has them.
+double numericValue(const char *p, int length)
+{
+    if (length < 8)
+        return 0;
+    const int count = fromBigEndian<qint16>(p);
+    const int weight = fromBigEndian<qint16>(p + 2);
+    const quint16 sign = fromBigEndian<quint16>(p + 4);
+    if (sign == 0xC000)
+        return std::numeric_limits<double>::quiet_NaN();
+    if (sign == 0xD000)
+        return std::numeric_limits<double>::infinity();
+    if (sign == 0xF000)
+        return -std::numeric_limits<double>::infinity();
+    if (length < 8 + 2 * count)
+        return 0;
+    const bool negative = sign == 0x4000;
+    // Ten-thousandths: the digit of weight w counts 10000^(w + 1) of them.
+    if (count > 0 && weight <= 2 && weight - count + 1 >= -1) {
+        qint64 units = 0;
+        for (int i = 0; i < count; ++i)
+            units = units * 10000 + fromBigEndian<qint16>(p + 8 + 2 * i);
+        for (int w = weight - count + 1; w > -1; --w)
+            units *= 10000;
+        const double d = double(units) / 10000.0;
+        return negative ? -d : d;
+    }
+    if (count == 0)
+        return 0;
+    QByteArray text = negative ? QByteArray("-") : QByteArray();
+    for (int i = 0; i < count; ++i)
+        text += QByteArray::number(fromBigEndian<qint16>(p + 8 + 2 * i)).rightJustified(i ? 4 : 1, '0');
+    text += 'e' + QByteArray::number(4 * (weight - count + 1));
+    return std::strtod(text.constData(), nullptr);
 }
 
 }  // namespace
@@ -149,6 +194,8 @@ double PgBinaryRows::real(int row, int column) const
         std::memcpy(&f, &bits, 4);
         return f;
     }
+    case kNumeric:
+        return numericValue(p, PQgetlength(res, row, column));
     default:
         return double(integer(row, column));
     }
@@ -169,6 +216,7 @@ qint64 PgBinaryRows::integer(int row, int column) const
         return fromBigEndian<qint16>(p);
     case kFloat8:
     case kFloat4:
+    case kNumeric:
         return qint64(real(row, column));
     default:
         return 0;

@@ -95,17 +95,17 @@ SearchCondition trimmed(SearchCondition c)
     return c;
 }
 
-void installSettings(const SettingsDialogKind &kind)
+void installSettings(ui::ScreenRegistry &screens, const SettingsDialogKind &kind)
 {
-    DocumentForm::installSettingsDialog(kind.formName, [kind](DocumentForm &form) {
+    DocumentForm::installSettingsDialog(screens, kind.formName, [kind](DocumentForm &form) {
         TFrmSettingsDialog dlg(kind, login().CurrentUserNo, &form, &form.database());
         dlg.exec();
     });
 }
 
-void installSearch(const SearchDialogKind &kind)
+void installSearch(ui::ScreenRegistry &screens, const SearchDialogKind &kind)
 {
-    DocumentForm::installSearchDialog(kind.formName, [kind](DocumentForm &form, QString &sql, db::Params &params) {
+    DocumentForm::installSearchDialog(screens, kind.formName, [kind](DocumentForm &form, QString &sql, db::Params &params) {
         return TFrmSearchDialog::run(kind, form, sql, params);
     });
 }

@@ -54,21 +54,21 @@ SearchCondition trimmed(SearchCondition c);
 
 // 单据设置 of the form opens a Dialog(userNo, parent, db) for the user logged in.
 template <class Dialog>
-void installSettings(const QString &formName)
+void installSettings(ui::ScreenRegistry &screens, const QString &formName)
 {
-    DocumentForm::installSettingsDialog(formName, [](DocumentForm &form) {
+    DocumentForm::installSettingsDialog(screens, formName, [](DocumentForm &form) {
         Dialog dlg(login().CurrentUserNo, &form, &form.database());
         dlg.exec();
     });
 }
 // 单据设置 of the kind's form opens the plain dialog of the kind.
-void installSettings(const SettingsDialogKind &kind);
+void installSettings(ui::ScreenRegistry &screens, const SettingsDialogKind &kind);
 
 // 查询 of the form opens a Dialog(parent, db) and hands back its statement on OK.
 template <class Dialog>
-void installSearch(const QString &formName)
+void installSearch(ui::ScreenRegistry &screens, const QString &formName)
 {
-    DocumentForm::installSearchDialog(formName, [](DocumentForm &form, QString &sql, db::Params &params) {
+    DocumentForm::installSearchDialog(screens, formName, [](DocumentForm &form, QString &sql, db::Params &params) {
         Dialog dlg(&form, &form.database());
         if (dlg.exec() != QDialog::Accepted)
             return false;
@@ -78,6 +78,6 @@ void installSearch(const QString &formName)
     });
 }
 // 查询 of the kind's form opens the plain dialog of the kind.
-void installSearch(const SearchDialogKind &kind);
+void installSearch(ui::ScreenRegistry &screens, const SearchDialogKind &kind);
 
 }  // namespace kelvo::documents

@@ -14,6 +14,7 @@
 #include "platform/gridsettings.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
+#include "platform/screenregistry.h"
 #include "platform/formopener.h"
 #include "platform/messagebox.h"
 #include "platform/userdefineclass.h"
@@ -173,14 +174,19 @@ QStringList itemLineColumns()
 
 namespace {
 
+QString keyOf(const QString &name) { return name.toLower(); }
+
 template <typename F>
-QHash<QString, F> &dialogs()
+F dialogOf(const QString &formName)
 {
-    static QHash<QString, F> h;
-    return h;
+    return ui::ScreenRegistry::instance().hook<F>(formName);
 }
 
-QString keyOf(const QString &name) { return name.toLower(); }
+template <typename F>
+bool hasDialog(const QString &formName)
+{
+    return ui::ScreenRegistry::instance().hasHook<F>(formName);
+}
 
 bool isNumberKind(FieldKind k) { return k == FieldKind::ReadOnlyNumber || k == FieldKind::CalcNumber; }
 
@@ -203,39 +209,40 @@ bool locksWithEntry(FieldKind k)
 
 }  // namespace
 
+void DocumentForm::installSearchDialog(ui::ScreenRegistry &screens, const QString &formName, SearchDialog dialog)
+{
+    screens.setHook(formName, std::move(dialog));
+}
+
+void DocumentForm::installSettingsDialog(ui::ScreenRegistry &screens, const QString &formName,
+                                         SettingsDialog dialog)
+{
+    screens.setHook(formName, std::move(dialog));
+}
+
+void DocumentForm::installSourcePicker(ui::ScreenRegistry &screens, const QString &formName, SourcePicker picker)
+{
+    screens.setHook(formName, std::move(picker));
+}
+
 void DocumentForm::installSearchDialog(const QString &formName, SearchDialog dialog)
 {
-    if (dialog)
-        dialogs<SearchDialog>().insert(keyOf(formName), std::move(dialog));
-    else
-        dialogs<SearchDialog>().remove(keyOf(formName));
+    installSearchDialog(ui::ScreenRegistry::instance(), formName, std::move(dialog));
 }
 
 void DocumentForm::installSettingsDialog(const QString &formName, SettingsDialog dialog)
 {
-    if (dialog)
-        dialogs<SettingsDialog>().insert(keyOf(formName), std::move(dialog));
-    else
-        dialogs<SettingsDialog>().remove(keyOf(formName));
-}
-
-bool DocumentForm::hasSearchDialog(const QString &formName)
-{
-    return dialogs<SearchDialog>().contains(keyOf(formName));
-}
-
-bool DocumentForm::hasSettingsDialog(const QString &formName)
-{
-    return dialogs<SettingsDialog>().contains(keyOf(formName));
+    installSettingsDialog(ui::ScreenRegistry::instance(), formName, std::move(dialog));
 }
 
 void DocumentForm::installSourcePicker(const QString &formName, SourcePicker picker)
 {
-    if (picker)
-        dialogs<SourcePicker>().insert(keyOf(formName), std::move(picker));
-    else
-        dialogs<SourcePicker>().remove(keyOf(formName));
+    installSourcePicker(ui::ScreenRegistry::instance(), formName, std::move(picker));
 }
+
+bool DocumentForm::hasSearchDialog(const QString &formName) { return hasDialog<SearchDialog>(formName); }
+
+bool DocumentForm::hasSettingsDialog(const QString &formName) { return hasDialog<SettingsDialog>(formName); }
 
 // ---------------------------------------------------------------- building
 
@@ -867,13 +874,13 @@ void DocumentForm::SetCommandState(CommandState state)
     CancelButton->setEnabled(entry);
     CheckButton->setEnabled(browse && hasAudit && r.check);
     CancelCheckButton->setEnabled(browse && hasAudit && r.uncheck);
-    SearchButton->setEnabled((browse || empty) && dialogs<SearchDialog>().contains(keyOf(m_kind.formName)));
+    SearchButton->setEnabled((browse || empty) && hasDialog<SearchDialog>(m_kind.formName));
     for (QAction *a : {FirstButton, PrevButton, NextButton, LastButton})
         a->setEnabled(browse);
-    SetButton->setEnabled(r.set && dialogs<SettingsDialog>().contains(keyOf(m_kind.formName)));
+    SetButton->setEnabled(r.set && hasDialog<SettingsDialog>(m_kind.formName));
     PrintButton->setEnabled(r.print);
     SelectButton->setEnabled(entry && m_config.hasSelect && r.select &&
-                             dialogs<SourcePicker>().contains(keyOf(m_kind.formName)));
+                             hasDialog<SourcePicker>(m_kind.formName));
 }
 
 void DocumentForm::applyStatusRule()
@@ -912,7 +919,7 @@ void DocumentForm::LockEditors(bool lock)
         SelectButton->setEnabled(false);
     else
         SelectButton->setEnabled(m_config.hasSelect && m_rights.select &&
-                                 dialogs<SourcePicker>().contains(keyOf(m_kind.formName)));
+                                 hasDialog<SourcePicker>(m_kind.formName));
 }
 
 // ---------------------------------------------------------------- documents
@@ -1747,7 +1754,7 @@ void DocumentForm::CancelButtonClick()
 
 void DocumentForm::SearchButtonClick()
 {
-    const SearchDialog dialog = dialogs<SearchDialog>().value(keyOf(m_kind.formName));
+    const SearchDialog dialog = dialogOf<SearchDialog>(m_kind.formName);
     if (!dialog)
         return;
     QString sql;
@@ -1775,7 +1782,7 @@ void DocumentForm::PrintButtonClick()
 
 void DocumentForm::SetButtonClick()
 {
-    const SettingsDialog dialog = dialogs<SettingsDialog>().value(keyOf(m_kind.formName));
+    const SettingsDialog dialog = dialogOf<SettingsDialog>(m_kind.formName);
     if (!dialog)
         return;
     dialog(*this);
@@ -1784,7 +1791,7 @@ void DocumentForm::SetButtonClick()
 
 void DocumentForm::SelectButtonClick()
 {
-    const SourcePicker picker = dialogs<SourcePicker>().value(keyOf(m_kind.formName));
+    const SourcePicker picker = dialogOf<SourcePicker>(m_kind.formName);
     if (!picker || !m_entry)
         return;
     if (picker(*this))

@@ -93,6 +93,7 @@ class QToolButton;
 
 namespace kelvo::ui {
 class LineGrid;
+class ScreenRegistry;
 class TLookupBox;
 }  // namespace kelvo::ui
 
@@ -252,7 +253,7 @@ public:
     const DocumentFormConfig &config() const { return m_config; }
     db::Database &database() const;
 
-    // --- dialogs installed per form name (later screens register them) ---
+    // --- dialogs installed per form name (the screen areas register them) ---
     // 查询: fills the statement (over the kind's master view, values bound)
     // and returns true on OK.
     using SearchDialog = std::function<bool(DocumentForm &form, QString &sql, db::Params &params)>;
@@ -261,11 +262,18 @@ public:
     using SettingsDialog = std::function<void(DocumentForm &form)>;
     // 选单: the source-line picker; true when lines were taken over.
     using SourcePicker = std::function<bool(DocumentForm &form)>;
-    // An empty function takes the kind's dialog away again.
+    // Kept per form name in a screen registry: the screen areas' register
+    // functions install them in the registry they fill, a screen that brings
+    // its own in the registry in use. An empty function takes the kind's
+    // dialog away again.
+    static void installSearchDialog(ui::ScreenRegistry &screens, const QString &formName, SearchDialog dialog);
+    static void installSettingsDialog(ui::ScreenRegistry &screens, const QString &formName, SettingsDialog dialog);
+    static void installSourcePicker(ui::ScreenRegistry &screens, const QString &formName, SourcePicker picker);
     static void installSearchDialog(const QString &formName, SearchDialog dialog);
     static void installSettingsDialog(const QString &formName, SettingsDialog dialog);
     static void installSourcePicker(const QString &formName, SourcePicker picker);
-    // Whether the kind of that form name has its dialog installed.
+    // Whether the kind of that form name has its dialog installed (in the
+    // registry in use).
     static bool hasSearchDialog(const QString &formName);
     static bool hasSettingsDialog(const QString &formName);
 

@@ -3,6 +3,7 @@
 #include "db/sql.h"
 #include "core/appcontext.h"
 #include "core/helpers.h"
+#include "core/lineamounts.h"
 #include "core/loginstate.h"
 #include "core/lookups.h"
 #include "db/database.h"
@@ -511,10 +512,19 @@ QString DocumentLines::badNumberText(int row, int col) const
 
 LineGrid::EditResult DocumentLines::numberEntry(int row, int col, const QString &typed)
 {
-    if (parseTypedNumber(typed))
-        return LineGrid::EditResult::Accept;
-    ui::msgWarning(badNumberText(row, col), parentWidget());
-    return LineGrid::EditResult::Revert;
+    const auto value = parseTypedNumber(typed);
+    if (!value) {
+        ui::msgWarning(badNumberText(row, col), parentWidget());
+        return LineGrid::EditResult::Revert;
+    }
+    // A discount or a tax rate lies in 0 to 100 per cent.
+    const bool discount = m_roles.has(R::Discount) && col == m_roles.column(R::Discount);
+    const bool rate = m_roles.has(R::TaxRate) && col == m_roles.column(R::TaxRate);
+    if ((discount || rate) && (*value < 0 || *value > 100)) {
+        ui::msgWarning(discount ? discountRangeText(row + 1) : taxRateRangeText(row + 1), parentWidget());
+        return LineGrid::EditResult::Revert;
+    }
+    return LineGrid::EditResult::Accept;
 }
 
 LineGrid::EditResult DocumentLines::itemEntry(int row, const QString &typed)
@@ -588,6 +598,10 @@ LineGrid::EditResult DocumentLines::quantityEntry(int row, const QString &typed,
     const auto q = parseTypedNumber(typed);
     if (!q) {
         ui::msgWarning(badNumberText(row, m_roles.column(R::Quantity)), parentWidget());
+        return LineGrid::EditResult::Revert;
+    }
+    if (m_config.positiveQuantity && *q < 0) {
+        ui::msgWarning(negativeQuantityText(row + 1), parentWidget());
         return LineGrid::EditResult::Revert;
     }
     const QString item = m_grid->text(row, m_roles.column(R::Item)).trimmed();

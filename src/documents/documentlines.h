@@ -67,6 +67,10 @@ struct DocumentLinesConfig {
     QList<QPair<int, bool>> hideItems;
     bool priceHistoryNeedsInPrice = true;  // ShowInPrice refuses the price history (purchase kinds)
     bool repricePolicyOnQuantity = true;   // quantity entry asks the price policy again
+    // The document's direction is kept by its lines (returns, deliveries,
+    // issues, transfers, assemblies): a quantity below 0 is refused where
+    // it is typed.
+    bool positiveQuantity = false;
 
     // Captions of the hide items other than "隐藏【" + column title + "】"
     // (columns 7, 8, 12 and 13 have their own by default).

@@ -103,21 +103,14 @@ TfrmHKSearchCondition::TfrmHKSearchCondition(QWidget *parent, db::Database *db)
         comboBox(QLatin1String(name))->setCurrentIndex(-1);
 }
 
-void installCashDialogs()
+void installCashDialogs(ui::ScreenRegistry &screens)
 {
-    installSearch<TFrmOtherPaymentSearchCondition>(QStringLiteral("FrmOtherPayment"));
-    installSearch<TFrmOtherAcceptSearchCondition>(QStringLiteral("FrmOtherAccept"));
-    installSearch<TfrmAccountMoveSearchCondition>(QStringLiteral("FrmAccountMove"));
-    installSearch<TFrmJZSearchCondition>(QStringLiteral("FrmJZ"));
-    installSearch<TfrmHKSearchCondition>(QStringLiteral("FrmHK"));
+    installSearch<TFrmOtherPaymentSearchCondition>(screens, QStringLiteral("FrmOtherPayment"));
+    installSearch<TFrmOtherAcceptSearchCondition>(screens, QStringLiteral("FrmOtherAccept"));
+    installSearch<TfrmAccountMoveSearchCondition>(screens, QStringLiteral("FrmAccountMove"));
+    installSearch<TFrmJZSearchCondition>(screens, QStringLiteral("FrmJZ"));
+    installSearch<TfrmHKSearchCondition>(screens, QStringLiteral("FrmHK"));
 }
-
-namespace {
-const bool cashDialogsInstalled = [] {
-    installCashDialogs();
-    return true;
-}();
-}  // namespace
 
 }  // namespace kelvo::finance
 

@@ -11,6 +11,10 @@
 
 #include "documents/searchdialog.h"
 
+namespace kelvo::ui {
+class ScreenRegistry;
+}  // namespace kelvo::ui
+
 namespace kelvo::finance {
 
 documents::SearchDialogKind otherPaymentSearchKind();  // TFrmOtherPaymentSearchCondition "费用支出查询"
@@ -55,6 +59,6 @@ public:
 };
 
 // Installs the five dialogs (done once at start-up; tests may call it again).
-void installCashDialogs();
+void installCashDialogs(ui::ScreenRegistry &screens);
 
 }  // namespace kelvo::finance

@@ -4,6 +4,7 @@
 #include "core/lookups.h"
 #include "documents/partnerdocument.h"
 #include "finance/formparts.h"
+#include "finance/registerfinance.h"
 #include "finance/toolbarseparators.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
@@ -21,14 +22,6 @@ using documents::FieldKind;
 using documents::comboRow;
 using documents::fieldRow;
 using documents::numberRow;
-
-namespace {
-
-const ui::ScreenRegistrar frmaccountmoveRegistered({QStringLiteral("frmAccountMove"), QStringLiteral("TfrmAccountMove"),
-                                     ui::ScreenKind::MdiChild,
-                                     [](QWidget *parent) -> QWidget * { return new TfrmAccountMove(parent); }});
-
-}  // namespace
 
 documents::DocumentFormConfig TfrmAccountMove::formConfig()
 {
@@ -175,6 +168,13 @@ bool TfrmAccountMove::ownSaveRefusal(const std::exception &e)
     // An account without its row refuses the postings: reported as the
     // failed transaction, with the reason.
     return postingRefusals(this, {accountMoveNoNumberText()}, saveFailedText(AddMode == 1))(e);
+}
+
+void registerFrmAccountMove(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("frmAccountMove"), QStringLiteral("TfrmAccountMove"),
+                 ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TfrmAccountMove(parent); }});
 }
 
 }  // namespace kelvo::finance

@@ -3,6 +3,7 @@
 #include "core/loginstate.h"
 #include "core/rights.h"
 #include "finance/frmeditcustomerpaymentaccept.h"
+#include "finance/registerfinance.h"
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -10,14 +11,6 @@
 #include <QAction>
 
 namespace kelvo::finance {
-
-namespace {
-
-const ui::ScreenRegistrar frmcustomerpaymentacceptRegistered({QStringLiteral("FrmCustomerPaymentAccept"),
-                                     QStringLiteral("TFrmCustomerPaymentAccept"), ui::ScreenKind::MdiChild,
-                                     [](QWidget *parent) -> QWidget * { return new TFrmCustomerPaymentAccept(parent); }});
-
-}  // namespace
 
 query::QueryMember TFrmCustomerPaymentAccept::member()
 {
@@ -110,6 +103,13 @@ void TFrmCustomerPaymentAccept::goToPartner(const QString &customerNo, int fallb
         r = std::min(fallbackRow, DBGridEh1->rowCount() - 1);
     if (r >= 0)
         DBGridEh1->setCurrentRow(r);
+}
+
+void registerFrmCustomerPaymentAccept(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmCustomerPaymentAccept"),
+                 QStringLiteral("TFrmCustomerPaymentAccept"), ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmCustomerPaymentAccept(parent); }});
 }
 
 }  // namespace kelvo::finance

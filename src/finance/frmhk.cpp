@@ -1,5 +1,6 @@
 #include "finance/frmhk.h"
 #include "core/docwords.h"
+#include "finance/registerfinance.h"
 
 #include "db/sql.h"
 #include "core/advancedocs.h"
@@ -44,9 +45,6 @@ using documents::fieldRow;
 using documents::numberRow;
 
 namespace {
-
-const ui::ScreenRegistrar frmhkRegistered({QStringLiteral("FrmHK"), QStringLiteral("TFrmHK"), ui::ScreenKind::MdiChild,
-                                     [](QWidget *parent) -> QWidget * { return new TFrmHK(parent); }});
 
 constexpr double kRepaymentEps = 1e-6;
 
@@ -651,6 +649,12 @@ bool TFrmHK::ownDeleteRefusal(const std::exception &e)
 }
 
 void TFrmHK::afterFailedDelete(const QString &, int) { requeryList(listPosition()); }
+
+void registerFrmHK(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmHK"), QStringLiteral("TFrmHK"), ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmHK(parent); }});
+}
 
 }  // namespace kelvo::finance
 

@@ -1,5 +1,6 @@
 #include "finance/frmjz.h"
 #include "core/docwords.h"
+#include "finance/registerfinance.h"
 
 #include "core/advancedocs.h"
 #include "core/helpers.h"
@@ -28,13 +29,6 @@ using documents::NumberFormat;
 using documents::comboRow;
 using documents::fieldRow;
 using documents::numberRow;
-
-namespace {
-
-const ui::ScreenRegistrar frmjzRegistered({QStringLiteral("FrmJZ"), QStringLiteral("TFrmJZ"), ui::ScreenKind::MdiChild,
-                                     [](QWidget *parent) -> QWidget * { return new TFrmJZ(parent); }});
-
-}  // namespace
 
 documents::DocumentFormConfig TFrmJZ::formConfig()
 {
@@ -195,6 +189,12 @@ bool TFrmJZ::refuseDelete(const QString &no)
         return true;
     }
     return DocumentForm::refuseDelete(no);
+}
+
+void registerFrmJZ(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmJZ"), QStringLiteral("TFrmJZ"), ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmJZ(parent); }});
 }
 
 }  // namespace kelvo::finance

@@ -215,24 +215,17 @@ SearchDialogKind arSearchKind()
 
 // ---------------------------------------------------------------- installation
 
-void installMoneyDialogs()
+void installMoneyDialogs(ui::ScreenRegistry &screens)
 {
-    installSettings<TfrmSetDue>(QStringLiteral("FrmDue"));
-    installSettings<TFrmSetAccept>(QStringLiteral("FrmAccept"));
-    installSettings<TfrmSetAP>(QStringLiteral("FrmAP"));
-    installSettings<TfrmSetAR>(QStringLiteral("FrmAR"));
-    installSearch<TFrmDueSearchCondition>(QStringLiteral("FrmDue"));
-    installSearch<TFrmAcceptSearchCondition>(QStringLiteral("FrmAccept"));
-    installSearch<TfrmAPSearchCondition>(QStringLiteral("FrmAP"));
-    installSearch<TfrmARSearchCondition>(QStringLiteral("FrmAR"));
+    installSettings<TfrmSetDue>(screens, QStringLiteral("FrmDue"));
+    installSettings<TFrmSetAccept>(screens, QStringLiteral("FrmAccept"));
+    installSettings<TfrmSetAP>(screens, QStringLiteral("FrmAP"));
+    installSettings<TfrmSetAR>(screens, QStringLiteral("FrmAR"));
+    installSearch<TFrmDueSearchCondition>(screens, QStringLiteral("FrmDue"));
+    installSearch<TFrmAcceptSearchCondition>(screens, QStringLiteral("FrmAccept"));
+    installSearch<TfrmAPSearchCondition>(screens, QStringLiteral("FrmAP"));
+    installSearch<TfrmARSearchCondition>(screens, QStringLiteral("FrmAR"));
 }
-
-namespace {
-const bool moneyDialogsInstalled = [] {
-    installMoneyDialogs();
-    return true;
-}();
-}  // namespace
 
 }  // namespace kelvo::finance
 

@@ -10,6 +10,10 @@
 
 class QKeyEvent;
 
+namespace kelvo::ui {
+class ScreenRegistry;
+}  // namespace kelvo::ui
+
 namespace kelvo::finance {
 
 // ---------------------------------------------------------------- settings
@@ -92,6 +96,6 @@ public:
 
 // Installs the dialogs on the four forms (done once at start-up; tests may
 // call it again).
-void installMoneyDialogs();
+void installMoneyDialogs(ui::ScreenRegistry &screens);
 
 }  // namespace kelvo::finance

@@ -284,11 +284,6 @@ StatementForm::StatementForm(Side side, QWidget *parent, db::Database *db)
     });
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
-
-    installSourcePicker(kind().formName, [](documents::DocumentForm &form) {
-        auto *statement = qobject_cast<StatementForm *>(&form);
-        return statement && statement->SelectLines();
-    });
 }
 
 int StatementForm::column(LineRole role) const { return kind().lineRoles.column(role); }
@@ -841,6 +836,14 @@ bool StatementForm::refuseCancelAudit(const QString &no)
         return true;
     }
     return DocumentForm::refuseCancelAudit(no);
+}
+
+void StatementForm::installStatementPicker(ui::ScreenRegistry &screens, const QString &formName)
+{
+    documents::DocumentForm::installSourcePicker(screens, formName, [](documents::DocumentForm &form) {
+        auto *statement = qobject_cast<StatementForm *>(&form);
+        return statement && statement->SelectLines();
+    });
 }
 
 }  // namespace kelvo::finance

@@ -91,6 +91,8 @@ public:
 
     // 选单: the line picker for the partner shown.
     bool SelectLines();
+    // Makes SelectLines the 选单 of the statement form of that name.
+    static void installStatementPicker(ui::ScreenRegistry &screens, const QString &formName);
     // The picker's lines (the source document's, ticked) into the grid:
     // a line already on the statement is skipped with a warning; the
     // totals follow, the grid keeps DefaultRowCount rows.

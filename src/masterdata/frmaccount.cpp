@@ -1,18 +1,11 @@
 #include "masterdata/frmaccount.h"
 
 #include "masterdata/frmeditaccount.h"
+#include "masterdata/registermasterdata.h"
 #include "platform/datagrid.h"
 #include "platform/screenregistry.h"
 
 namespace kelvo::masterdata {
-
-namespace {
-
-static kelvo::ui::ScreenRegistrar registerAccountList({QStringLiteral("FrmAccount"), QStringLiteral("TFrmAccount"),
-                                                       kelvo::ui::ScreenKind::MdiChild,
-                                                       [](QWidget *parent) -> QWidget * { return new TFrmAccount(parent); }});
-
-}  // namespace
 
 MasterListConfig accountListConfig()
 {
@@ -47,6 +40,13 @@ MasterListConfig accountListConfig()
 }
 
 TFrmAccount::TFrmAccount(QWidget *parent, db::Database *db) : TFrmMasterList(accountListConfig(), parent, db) {}
+
+void registerFrmAccount(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmAccount"), QStringLiteral("TFrmAccount"),
+                 kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmAccount(parent); }});
+}
 
 }  // namespace kelvo::masterdata
 

@@ -6,6 +6,7 @@
 #include "db/procedures.h"
 #include "masterdata/frmcustomertype.h"
 #include "masterdata/frmeditcustomer.h"
+#include "masterdata/registermasterdata.h"
 #include "platform/categorytree.h"
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
@@ -16,14 +17,6 @@
 namespace kelvo::masterdata {
 
 using kelvo::ui::msgWarning;
-
-namespace {
-
-static kelvo::ui::ScreenRegistrar registerCustomerList({QStringLiteral("FrmCustomer"), QStringLiteral("TFrmCustomer"),
-                                                        kelvo::ui::ScreenKind::MdiChild,
-                                                        [](QWidget *parent) -> QWidget * { return new TFrmCustomer(parent); }});
-
-}  // namespace
 
 MasterListConfig customerListConfig()
 {
@@ -137,6 +130,13 @@ void TFrmCustomer::DeptDeleteButtonClick()
 {
     if (deleteCustomerType(database(), currentCategory(), this))
         reloadTree({});
+}
+
+void registerFrmCustomer(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmCustomer"), QStringLiteral("TFrmCustomer"),
+                 kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmCustomer(parent); }});
 }
 
 }  // namespace kelvo::masterdata

@@ -1,15 +1,16 @@
 #include "masterdata/frmeditcustomer.h"
 
-#include "core/lookups.h"
-#include "core/helpers.h"
 #include "core/appcontext.h"
+#include "core/helpers.h"
+#include "core/hzspell.h"
 #include "core/loginstate.h"
+#include "core/lookups.h"
 #include "db/database.h"
 #include "db/sql.h"
 #include "entry/editboxes.h"
-#include "masterdata/frmcustomer.h"
-#include "core/hzspell.h"
 #include "entry/selectpickers.h"
+#include "masterdata/frmcustomer.h"
+#include "masterdata/registermasterdata.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -626,18 +627,18 @@ void TFrmEditCustomer::afterAdd()
     Edit3->setFocus();
 }
 
-namespace {
-// "新增单位" of the document screens: the partner editor in new-record
-// mode, without a partner list and with an empty type preset.
-const ui::ScreenRegistrar frmeditcustomerQuickAddRegistered(
-    {QStringLiteral("FrmEditCustomer"), QStringLiteral("TFrmEditCustomer"), ui::ScreenKind::Modal,
-     [](QWidget *parent) -> QWidget * {
-         auto *dlg = new TFrmEditCustomer(parent);
-         dlg->Tag = 1;
-         dlg->CustomerTypeNo.clear();
-         return dlg;
-     }});
-}  // namespace
+void registerFrmEditCustomer(ui::ScreenRegistry &screens)
+{
+    // "新增单位" of the document screens: the partner editor in new-record
+    // mode, without a partner list and with an empty type preset.
+    screens.add({QStringLiteral("FrmEditCustomer"), QStringLiteral("TFrmEditCustomer"), ui::ScreenKind::Modal,
+                 [](QWidget *parent) -> QWidget * {
+                     auto *dlg = new TFrmEditCustomer(parent);
+                     dlg->Tag = 1;
+                     dlg->CustomerTypeNo.clear();
+                     return dlg;
+                 }});
+}
 
 }  // namespace kelvo::masterdata
 

@@ -1,6 +1,7 @@
 #include "masterdata/frmedititem.h"
 
 #include "core/masterwrites.h"
+#include "masterdata/registermasterdata.h"
 
 #include "core/lookups.h"
 #include "core/appcontext.h"
@@ -55,10 +56,12 @@ QString ProposeItemNo(db::Database &db, const QString &typeNo, QString *error)
     const QString failure = QStringLiteral("获取商品编码时出现错误，请检查商品编码是否有误！");
     if (error)
         error->clear();
-    // Only the type's own items numbered type + four digits count, so a
-    // sub-type's numbers that extend this one take no part.
-    const QStringList numbers = db::column(db, QStringLiteral("Select ItemNo From ItemTable Where ItemTypeNo=:A1"),
-                                           {{QStringLiteral("A1"), typeNo}});
+    // Every item numbered type + four digits counts, whatever its type (a
+    // number is unique in the whole table); a sub-type's longer numbers
+    // that extend this one take no part.
+    const QStringList numbers =
+        db::column(db, QStringLiteral("Select ItemNo From ItemTable Where ItemTypeNo=:A1 Or ItemNo Like :A2"),
+                   {{QStringLiteral("A1"), typeNo}, {QStringLiteral("A2"), typeNo + QStringLiteral("____")}});
     int last = 0;
     for (const QString &no : numbers) {
         if (no.size() != typeNo.size() + 4 || !no.startsWith(typeNo, Qt::CaseInsensitive))
@@ -854,18 +857,18 @@ void TFrmEditItem::afterAdd()
     Edit3->setFocus();
 }
 
-namespace {
-// "新增商品" of the document screens: the item editor in new-record mode,
-// without an item list and with an empty type preset.
-const ui::ScreenRegistrar frmedititemQuickAddRegistered(
-    {QStringLiteral("FrmEditItem"), QStringLiteral("TFrmEditItem"), ui::ScreenKind::Modal,
-     [](QWidget *parent) -> QWidget * {
-         auto *dlg = new TFrmEditItem(parent);
-         dlg->Tag = 1;
-         dlg->ItemTypeNo.clear();
-         return dlg;
-     }});
-}  // namespace
+void registerFrmEditItem(ui::ScreenRegistry &screens)
+{
+    // "新增商品" of the document screens: the item editor in new-record mode,
+    // without an item list and with an empty type preset.
+    screens.add({QStringLiteral("FrmEditItem"), QStringLiteral("TFrmEditItem"), ui::ScreenKind::Modal,
+                 [](QWidget *parent) -> QWidget * {
+                     auto *dlg = new TFrmEditItem(parent);
+                     dlg->Tag = 1;
+                     dlg->ItemTypeNo.clear();
+                     return dlg;
+                 }});
+}
 
 }  // namespace kelvo::masterdata
 

@@ -8,6 +8,7 @@
 #include "entry/editboxes.h"
 #include "entry/selectpickers.h"
 #include "masterdata/frmuser.h"
+#include "masterdata/registermasterdata.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -349,18 +350,18 @@ QStringList quickAddEmployee(QWidget *parent, db::Database *db)
     return added;
 }
 
-namespace {
-// "新增员工" of the document screens: the employee editor in new-record
-// mode, without an employee list and with an empty department preset.
-const ui::ScreenRegistrar frmedituserQuickAddRegistered(
-    {QStringLiteral("FrmEditUser"), QStringLiteral("TFrmEditUser"), ui::ScreenKind::Modal,
-     [](QWidget *parent) -> QWidget * {
-         auto *dlg = new TFrmEditUser(parent);
-         dlg->Tag = 1;
-         dlg->UserTypeNo.clear();
-         return dlg;
-     }});
-}  // namespace
+void registerFrmEditUser(ui::ScreenRegistry &screens)
+{
+    // "新增员工" of the document screens: the employee editor in new-record
+    // mode, without an employee list and with an empty department preset.
+    screens.add({QStringLiteral("FrmEditUser"), QStringLiteral("TFrmEditUser"), ui::ScreenKind::Modal,
+                 [](QWidget *parent) -> QWidget * {
+                     auto *dlg = new TFrmEditUser(parent);
+                     dlg->Tag = 1;
+                     dlg->UserTypeNo.clear();
+                     return dlg;
+                 }});
+}
 
 }  // namespace kelvo::masterdata
 

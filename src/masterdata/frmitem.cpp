@@ -2,6 +2,7 @@
 
 #include "core/rightcheck.h"
 #include "core/masterwrites.h"
+#include "masterdata/registermasterdata.h"
 
 #include "core/appcontext.h"
 #include "core/helpers.h"
@@ -34,10 +35,6 @@ namespace {
 const QString kSection = QStringLiteral("FrmItem");
 
 kelvo::IniFile settingsFile() { return kelvo::IniFile(login().ExePath); }
-
-static kelvo::ui::ScreenRegistrar registerItemList({QStringLiteral("FrmItem"), QStringLiteral("TFrmItem"),
-                                                    kelvo::ui::ScreenKind::MdiChild,
-                                                    [](QWidget *parent) -> QWidget * { return new TFrmItem(parent); }});
 
 }  // namespace
 
@@ -309,6 +306,13 @@ void TFrmItem::dxBarButton4Click()
     // A new window is loaded with the item; an open one keeps its own.
     if (w && !wasOpen)
         QMetaObject::invokeMethod(w, "OpenByItemNo", Q_ARG(QString, itemNo));
+}
+
+void registerFrmItem(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmItem"), QStringLiteral("TFrmItem"),
+                 kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmItem(parent); }});
 }
 
 }  // namespace kelvo::masterdata

@@ -1,6 +1,7 @@
 #include "masterdata/frmiteminout.h"
 #include "core/rightcheck.h"
 #include "core/docwords.h"
+#include "masterdata/registermasterdata.h"
 
 #include "core/appcontext.h"
 #include "core/helpers.h"
@@ -79,9 +80,6 @@ TfrmItemInOut::FileAsker &fileAsker()
 QString textValue(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
 // A number as the status line shows it: no trailing zeros.
-
-const kelvo::ui::ScreenRegistrar frmiteminoutRegistered({kItemInOutForm, QStringLiteral("TfrmItemInOut"), kelvo::ui::ScreenKind::MdiChild,
-                                            [](QWidget *parent) -> QWidget * { return new TfrmItemInOut(parent); }});
 
 }  // namespace
 
@@ -911,6 +909,12 @@ void TfrmItemInOut::closeEvent(QCloseEvent *e)
     }
     ui::SaveFormBoundsAndGrid(this, AGrid);
     e->accept();
+}
+
+void registerFrmItemInOut(ui::ScreenRegistry &screens)
+{
+    screens.add({kItemInOutForm, QStringLiteral("TfrmItemInOut"), kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TfrmItemInOut(parent); }});
 }
 
 }  // namespace kelvo::masterdata

@@ -4,6 +4,7 @@
 #include "core/documentkinds.h"
 #include "core/masterwrites.h"
 #include "db/sql.h"
+#include "masterdata/registermasterdata.h"
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -25,10 +26,6 @@ namespace {
 
 const QString kIn = QStringLiteral("入库");
 const QString kOut = QStringLiteral("出库");
-
-static kelvo::ui::ScreenRegistrar registerMoveTypeList({QStringLiteral("FrmMoveType"), QStringLiteral("TFrmMoveType"),
-                                                        kelvo::ui::ScreenKind::MdiChild,
-                                                        [](QWidget *parent) -> QWidget * { return new TFrmMoveType(parent); }});
 
 }  // namespace
 
@@ -222,6 +219,16 @@ void TFrmEditMoveType::save()
             writeWithRightResult(d, actingUser(), QStringLiteral("FrmMoveType"), add ? Command::Add : Command::Edit,
                                  [&] { return masters::writeMoveType(d, w); });
         if (!refusal.isEmpty()) {
+            if (refusal != masters::rowChangedText()) {
+                // The name is taken: the failure's text, with the reason in
+                // words of its own (not the database's), the typed name kept.
+                Edit1->selectAll();
+                Edit1->setFocus();
+                ui::msgDetailed(add ? QStringLiteral("作业新增过程中发生错误，请您检查录入之项目是否有误。")
+                                    : QStringLiteral("作业修改过程中发生错误，请检查录入之项目是否有误。"),
+                                refusal, ui::MsgIcon::Warning, false, this);
+                return;
+            }
             changedMeanwhile = true;
             throw db::DbError(refusal);
         }
@@ -254,6 +261,13 @@ void TFrmEditMoveType::save()
         l->reloadAt(type, name);
         kelvo::ui::msgInfo(QStringLiteral("资料成功修改。"), this);
     }
+}
+
+void registerFrmMoveType(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmMoveType"), QStringLiteral("TFrmMoveType"),
+                 kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmMoveType(parent); }});
 }
 
 }  // namespace kelvo::masterdata

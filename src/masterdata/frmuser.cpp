@@ -4,6 +4,7 @@
 #include "db/dialect.h"
 #include "masterdata/frmedituser.h"
 #include "masterdata/frmusertype.h"
+#include "masterdata/registermasterdata.h"
 #include "platform/categorytree.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
@@ -13,14 +14,6 @@
 namespace kelvo::masterdata {
 
 using kelvo::ui::msgWarning;
-
-namespace {
-
-static kelvo::ui::ScreenRegistrar registerEmployeeList({QStringLiteral("FrmUser"), QStringLiteral("TFrmUser"),
-                                                        kelvo::ui::ScreenKind::MdiChild,
-                                                        [](QWidget *parent) -> QWidget * { return new TFrmUser(parent); }});
-
-}  // namespace
 
 MasterListConfig employeeListConfig()
 {
@@ -105,6 +98,13 @@ void TFrmUser::DeptDeleteButtonClick()
 {
     if (deleteUserType(database(), currentCategory(), this))
         reloadTree({});
+}
+
+void registerFrmUser(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmUser"), QStringLiteral("TFrmUser"),
+                 kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmUser(parent); }});
 }
 
 }  // namespace kelvo::masterdata

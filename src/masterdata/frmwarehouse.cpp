@@ -1,17 +1,10 @@
 #include "masterdata/frmwarehouse.h"
 
 #include "masterdata/frmeditwarehouse.h"
+#include "masterdata/registermasterdata.h"
 #include "platform/screenregistry.h"
 
 namespace kelvo::masterdata {
-
-namespace {
-
-static kelvo::ui::ScreenRegistrar registerWarehouseList(
-    {QStringLiteral("FrmWarehouse"), QStringLiteral("TFrmWarehouse"), kelvo::ui::ScreenKind::MdiChild,
-     [](QWidget *parent) -> QWidget * { return new TFrmWarehouse(parent); }});
-
-}  // namespace
 
 MasterListConfig warehouseListConfig()
 {
@@ -40,6 +33,12 @@ MasterListConfig warehouseListConfig()
 }
 
 TFrmWarehouse::TFrmWarehouse(QWidget *parent, db::Database *db) : TFrmMasterList(warehouseListConfig(), parent, db) {}
+
+void registerFrmWarehouse(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmWarehouse"), QStringLiteral("TFrmWarehouse"), kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmWarehouse(parent); }});
+}
 
 }  // namespace kelvo::masterdata
 

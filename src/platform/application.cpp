@@ -2,11 +2,16 @@
 
 #include "core/log.h"
 #include "db/database.h"
+#include "platform/dateentry.h"
 #include "platform/messagebox.h"
 
 namespace kelvo::ui {
 
-GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // A date that does not exist is refused in every date box.
+    installDateEntryGuard();
+}
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -177,14 +177,16 @@ public:
         }
         return {};
     }
+    // The caption shows; Qt::UserRole names the column's field (what a
+    // report reads a column by).
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
-        if (role != Qt::DisplayRole)
+        if (role != Qt::DisplayRole && !(role == Qt::UserRole && o == Qt::Horizontal))
             return {};
         if (o == Qt::Vertical)
             return section + 1;
         if (section >= 0 && section < g->m_columns.size())
-            return g->m_columns[section].title;
+            return role == Qt::UserRole ? g->m_columns[section].fieldName : g->m_columns[section].title;
         return {};
     }
     void resetAll()

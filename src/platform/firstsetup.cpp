@@ -1,16 +1,18 @@
 #include "platform/firstsetup.h"
 
+#include "platform/screenregistry.h"
+
 namespace kelvo::ui {
 
 namespace {
-FirstSetupDialog &registered()
-{
-    static FirstSetupDialog dialog;
-    return dialog;
-}
+QString firstSetupForm() { return QStringLiteral("frmCreateDataBase"); }
 }  // namespace
 
-void setFirstSetupDialog(FirstSetupDialog dialog) { registered() = std::move(dialog); }
-const FirstSetupDialog &firstSetupDialog() { return registered(); }
+void setFirstSetupDialog(ScreenRegistry &screens, FirstSetupDialog dialog)
+{
+    screens.setHook(firstSetupForm(), std::move(dialog));
+}
+
+FirstSetupDialog firstSetupDialog() { return ScreenRegistry::instance().hook<FirstSetupDialog>(firstSetupForm()); }
 
 }  // namespace kelvo::ui

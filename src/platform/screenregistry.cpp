@@ -21,10 +21,27 @@ DuplicateScreenError::DuplicateScreenError(const ScreenInfo &registered, const S
 {
 }
 
+namespace {
+
+ScreenRegistry *g_registryInUse = nullptr;
+
+}  // namespace
+
 ScreenRegistry &ScreenRegistry::instance()
 {
-    static ScreenRegistry registry;
-    return registry;
+    if (g_registryInUse)
+        return *g_registryInUse;
+    static ScreenRegistry none;
+    return none;
+}
+
+ScreenRegistry::Use::Use(ScreenRegistry &registry) : m_previous(g_registryInUse) { g_registryInUse = &registry; }
+
+ScreenRegistry::Use::~Use() { g_registryInUse = m_previous; }
+
+QString ScreenRegistry::hookKey(const std::type_info &type, const QString &formName)
+{
+    return QString::fromLatin1(type.name()) + QLatin1Char('/') + formName.toLower();
 }
 
 void ScreenRegistry::add(ScreenInfo info)
@@ -60,10 +77,10 @@ QStringList ScreenRegistry::formNames() const
     return out;
 }
 
-ScreenRegistrar::ScreenRegistrar(ScreenInfo info)
+void registerOrStop(ScreenRegistry &registry, const std::function<void(ScreenRegistry &)> &registrations)
 {
     try {
-        ScreenRegistry::instance().add(std::move(info));
+        registrations(registry);
     } catch (const DuplicateScreenError &e) {
         qFatal("%s", e.what());
     }

@@ -1,17 +1,26 @@
 #pragma once
-// Registry of the program's screens by form name. Each screen registers
-// itself in its own .cpp with a static ScreenRegistrar; menus, the
-// navigation page and open-by-number find screens here, so no menu code
+// Registry of the program's screens by form name. Each screen area has one
+// function that registers its screens, dialogs and query rows
+// (registerStock(screens), registerSales(screens), ... in
+// <area>/register<area>.h); the program's start calls them, one after the
+// other, into the registry it then puts in use. Menus, the navigation page
+// and open-by-number find screens in the registry in use, so no menu code
 // needs to know a screen class.
 //
-//   static kelvo::ui::ScreenRegistrar reg({"FrmWarehouse", "TFrmWarehouse",
-//       kelvo::ui::ScreenKind::MdiChild,
-//       [](QWidget *parent) -> QWidget * { return new TFrmWarehouse(parent); }});
+//   screens.add({"FrmWarehouse", "TFrmWarehouse", kelvo::ui::ScreenKind::MdiChild,
+//                [](QWidget *parent) -> QWidget * { return new TFrmWarehouse(parent); }});
+//
+// Besides screens, a registry keeps hooks per form name: functions of a
+// type the screens of that form look up (the document frame's search and
+// settings dialogs and its line picker, say).
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <any>
 #include <functional>
 #include <stdexcept>
+#include <typeinfo>
 
 class QWidget;
 
@@ -38,8 +47,27 @@ public:
 
 class ScreenRegistry {
 public:
-    // The program's registry; tests may make registries of their own.
+    ScreenRegistry() = default;
+    ScreenRegistry(const ScreenRegistry &) = delete;
+    ScreenRegistry &operator=(const ScreenRegistry &) = delete;
+
+    // The registry in use: the one of the innermost Use alive (the
+    // program's, or a test's), else an empty one.
     static ScreenRegistry &instance();
+
+    // Puts a registry in use for its own lifetime; the one in use before
+    // is in use again when it ends.
+    class Use {
+    public:
+        explicit Use(ScreenRegistry &registry);
+        ~Use();
+        Use(const Use &) = delete;
+        Use &operator=(const Use &) = delete;
+
+    private:
+        ScreenRegistry *m_previous;
+    };
+
     // A form name already registered, in any case, is refused with
     // DuplicateScreenError and the first registration stays.
     void add(ScreenInfo info);
@@ -51,15 +79,40 @@ public:
     bool contains(const QString &formName) const { return find(formName) != nullptr; }
     QStringList formNames() const;
 
+    // The hook of type Hook for the form (form names without regard to
+    // case); an empty function takes it away again.
+    template <class Hook>
+    void setHook(const QString &formName, Hook hook)
+    {
+        const QString key = hookKey(typeid(Hook), formName);
+        if (hook)
+            m_hooks.insert(key, std::any(std::move(hook)));
+        else
+            m_hooks.remove(key);
+    }
+    // The form's hook of type Hook; an empty function when it has none.
+    template <class Hook>
+    Hook hook(const QString &formName) const
+    {
+        const auto it = m_hooks.constFind(hookKey(typeid(Hook), formName));
+        return it == m_hooks.cend() ? Hook() : std::any_cast<Hook>(*it);
+    }
+    template <class Hook>
+    bool hasHook(const QString &formName) const
+    {
+        return m_hooks.contains(hookKey(typeid(Hook), formName));
+    }
+
 private:
+    static QString hookKey(const std::type_info &type, const QString &formName);
+
     QList<ScreenInfo> m_screens;
+    QHash<QString, std::any> m_hooks;
 };
 
-// Registers a screen with the program's registry while the program starts.
-// Two screens of one form name stop the program there, naming both classes
+// Runs the registrations of the program's start into the registry. Two
+// screens of one form name stop the program there, naming both classes
 // (qFatal), before any window is shown.
-struct ScreenRegistrar {
-    explicit ScreenRegistrar(ScreenInfo info);
-};
+void registerOrStop(ScreenRegistry &registry, const std::function<void(ScreenRegistry &)> &registrations);
 
 }  // namespace kelvo::ui

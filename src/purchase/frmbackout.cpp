@@ -16,6 +16,7 @@
 #include "platform/screenregistry.h"
 #include "purchase/frmselectstockin.h"
 #include "purchase/purchaseform.h"
+#include "purchase/registerpurchase.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,20 +38,6 @@ using documents::numberRow;
 namespace {
 
 constexpr double kEps = 1e-9;
-
-const kelvo::ui::ScreenRegistrar
-    frmbackoutRegistered({QStringLiteral("FrmBackOut"), QStringLiteral("TFrmBackOut"), kelvo::ui::ScreenKind::MdiChild,
-                          [](QWidget *parent) -> QWidget * { return new TFrmBackOut(parent); }});
-
-// 选单 of the return: the receipt line picker.
-const bool pickerInstalled = [] {
-    documents::DocumentForm::installSourcePicker(QStringLiteral("FrmBackOut"), [](documents::DocumentForm &form) {
-        if (auto *f = qobject_cast<TFrmBackOut *>(&form))
-            f->pickReceiptLines();
-        return false;  // the picker refreshed the totals itself
-    });
-    return true;
-}();
 
 // The item's model, beside its name: a column without a role of its own.
 constexpr int ColSpec = 3;
@@ -79,6 +66,7 @@ documents::DocumentLinesConfig TFrmBackOut::linesConfig()
     using ui::LineColumnType;
     const LoginState &l = login();
     documents::DocumentLinesConfig c;
+    c.positiveQuantity = true;
     c.quantityTitle = QStringLiteral("退货数量");
     c.amountTitle = QStringLiteral("退货金额");
     c.extraColumns = {
@@ -505,6 +493,18 @@ bool TFrmBackOut::applyReceiptPick(const documents::SourcePick &pick)
     else
         DBEditEh2->setFocus();
     return true;
+}
+
+void registerFrmBackOut(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmBackOut"), QStringLiteral("TFrmBackOut"), kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmBackOut(parent); }});
+    // 选单 of the return: the receipt line picker.
+    documents::DocumentForm::installSourcePicker(screens, QStringLiteral("FrmBackOut"), [](documents::DocumentForm &form) {
+            if (auto *f = qobject_cast<TFrmBackOut *>(&form))
+                f->pickReceiptLines();
+            return false;  // the picker refreshed the totals itself
+        });
 }
 
 }  // namespace kelvo::purchase

@@ -2,19 +2,9 @@
 
 #include "documents/partnerboxes.h"
 #include "platform/screenregistry.h"
+#include "purchase/registerpurchase.h"
 
 namespace kelvo::purchase {
-
-namespace {
-
-const kelvo::ui::ScreenRegistrar frmchangespeakforstatusRegistered({QStringLiteral("FrmChangeSpeakforStatus"),
-                                            QStringLiteral("TFrmChangeSpeakforStatus"),
-                                            kelvo::ui::ScreenKind::MdiChild,
-                                            [](QWidget *parent) -> QWidget * {
-                                                return new TFrmChangeSpeakforStatus(parent);
-                                            }});
-
-}  // namespace
 
 documents::OrderStatusToolConfig purchaseOrderStatusToolConfig()
 {
@@ -26,6 +16,16 @@ documents::OrderStatusToolConfig purchaseOrderStatusToolConfig()
     c.partnerKindCondition = documents::supplierKindCondition();
     c.partnerShowType = 1;
     return c;
+}
+
+void registerFrmChangeSpeakforStatus(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmChangeSpeakforStatus"),
+                 QStringLiteral("TFrmChangeSpeakforStatus"),
+                 kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * {
+                     return new TFrmChangeSpeakforStatus(parent);
+                 }});
 }
 
 }  // namespace kelvo::purchase

@@ -1,6 +1,7 @@
 #include "purchase/frmspeakfor.h"
 
 #include "purchase/frmselectdeptspeakfor.h"
+#include "purchase/registerpurchase.h"
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -32,10 +33,6 @@ using documents::numberRow;
 using documents::supplierKindCondition;
 
 namespace {
-
-const kelvo::ui::ScreenRegistrar frmspeakforRegistered(
-    {QStringLiteral("FrmSpeakfor"), QStringLiteral("TFrmSpeakfor"), kelvo::ui::ScreenKind::MdiChild,
-     [](QWidget *parent) -> QWidget * { return new TFrmSpeakfor(parent); }});
 
 // The order's line columns by role.
 int purchaseOrderColumn(LineRole role) { return lineRolesOf(entry::KindSpeakfor).column(role); }
@@ -346,6 +343,12 @@ bool TFrmSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> &line
     h.prepayment = prepayment;
     h.note = Edit4->text();
     return true;
+}
+
+void registerFrmSpeakfor(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmSpeakfor"), QStringLiteral("TFrmSpeakfor"), kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmSpeakfor(parent); }});
 }
 
 }  // namespace kelvo::purchase

@@ -16,6 +16,7 @@
 #include "platform/screenregistry.h"
 #include "purchase/frmselectspeakfor.h"
 #include "purchase/purchaseform.h"
+#include "purchase/registerpurchase.h"
 
 #include <cmath>
 
@@ -36,10 +37,6 @@ using documents::NumberFormat;
 using documents::numberRow;
 
 namespace {
-
-const kelvo::ui::ScreenRegistrar
-    frmstockinRegistered({QStringLiteral("FrmStockin"), QStringLiteral("TFrmStockin"), kelvo::ui::ScreenKind::MdiChild,
-                          [](QWidget *parent) -> QWidget * { return new TFrmStockin(parent); }});
 
 // The receipt's line cells by their roles in the kind's role map.
 int receiptColumn(LineRole role) { return lineRolesOf(entry::KindStockin).column(role); }
@@ -164,11 +161,6 @@ TFrmStockin::TFrmStockin(QWidget *parent, db::Database *db)
     documents::wireMoneyPanel(*this, {CheckBox1, Combobox3, DBNumberEditEh3});
     connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { SpeedButton2Click(); });
-    // 选单: the purchase-order line picker.
-    installSourcePicker(QStringLiteral("FrmStockin"), [](documents::DocumentForm &form) {
-        auto *receipt = qobject_cast<TFrmStockin *>(&form);
-        return receipt && receipt->pickOrderLines();
-    });
 }
 
 // ---------------------------------------------------------------- lookup boxes
@@ -494,6 +486,17 @@ bool TFrmStockin::applyOrderPick(const documents::SourcePick &pick)
     DBEditEh1->leave();
     DBEditEh2->setFocus();
     return true;
+}
+
+void registerFrmStockin(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmStockin"), QStringLiteral("TFrmStockin"), kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmStockin(parent); }});
+    // 选单: the purchase-order line picker.
+    documents::DocumentForm::installSourcePicker(screens, QStringLiteral("FrmStockin"), [](documents::DocumentForm &form) {
+        auto *receipt = qobject_cast<TFrmStockin *>(&form);
+        return receipt && receipt->pickOrderLines();
+    });
 }
 
 }  // namespace kelvo::purchase

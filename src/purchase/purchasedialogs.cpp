@@ -147,24 +147,17 @@ SearchDialogKind backoutSearchKind()
 
 // ---------------------------------------------------------------- installation
 
-void installPurchaseDialogs()
+void installPurchaseDialogs(ui::ScreenRegistry &screens)
 {
     for (const SettingsDialogKind &settings : {setStockinKind(), setSpeakforKind(), setBackoutKind()})
-        installSettings(settings);
+        installSettings(screens, settings);
     for (const SearchDialogKind &search : {stockinSearchKind(), speakforSearchKind(), backoutSearchKind()})
-        installSearch(search);
+        installSearch(screens, search);
     // 选单 of the purchase order: sales-order lines.
-    DocumentForm::installSourcePicker(QStringLiteral("FrmSpeakfor"), [](DocumentForm &form) {
+    DocumentForm::installSourcePicker(screens, QStringLiteral("FrmSpeakfor"), [](DocumentForm &form) {
         return TFrmSelectSalesSpeakfor1::pickInto(form);
     });
 }
-
-namespace {
-const bool installed = [] {
-    installPurchaseDialogs();
-    return true;
-}();
-}  // namespace
 
 }  // namespace kelvo::purchase
 

@@ -7,6 +7,10 @@
 #include "documents/searchdialog.h"
 #include "documents/settingsdialog.h"
 
+namespace kelvo::ui {
+class ScreenRegistry;
+}  // namespace kelvo::ui
+
 namespace kelvo::purchase {
 
 // 单据设置
@@ -59,6 +63,6 @@ public:
 
 // Installs the dialogs on the three forms (done once at start-up; tests
 // may call it again).
-void installPurchaseDialogs();
+void installPurchaseDialogs(ui::ScreenRegistry &screens);
 
 }  // namespace kelvo::purchase

@@ -7,9 +7,11 @@
 // The sales-statement list offers no "查看明细" button (a double click
 // still opens the statement); the other stock-in list has no "列印".
 #include "core/documentdesc.h"
+#include "platform/screenregistry.h"
 #include "query/frmfindspeakfor.h"
-#include "querybase/querywindow.h"
 #include "query/listdialogs.h"
+#include "query/registerquery.h"
+#include "querybase/querywindow.h"
 
 namespace kelvo::query {
 
@@ -106,8 +108,9 @@ const QList<QueryMember> &documentListMembers()
     return members;
 }
 
-namespace {
-const bool g_documentlistsRegistered = (registerQueryMembers(documentListMembers()), true);
-}  // namespace
+void registerDocumentLists(ui::ScreenRegistry &screens)
+{
+    registerQueryMembers(screens, documentListMembers());
+}
 
 }  // namespace kelvo::query

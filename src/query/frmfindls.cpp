@@ -8,6 +8,7 @@
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "query/registerquery.h"
 #include "querybase/frmsearchbase.h"
 
 #include <QAction>
@@ -22,10 +23,6 @@
 namespace kelvo::query {
 
 namespace {
-
-const ui::ScreenRegistrar frmfindlsRegistered({QStringLiteral("FrmFindLS"), QStringLiteral("TFrmFindLS"),
-                                     ui::ScreenKind::MdiChild,
-                                     [](QWidget *parent) -> QWidget * { return new TFrmFindLS(parent); }});
 
 const QString kAll = QStringLiteral("所有单据");
 const QString kAssembly = QStringLiteral("商品拆组单");
@@ -247,6 +244,13 @@ bool TFrmFindLS::openDocument()
         return false;
     Hint = number;
     return openDocumentByNumber(form, number) != nullptr;
+}
+
+void registerFrmFindLS(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmFindLS"), QStringLiteral("TFrmFindLS"),
+                 ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmFindLS(parent); }});
 }
 
 }  // namespace kelvo::query

@@ -3,6 +3,7 @@
 #include "core/loginstate.h"
 #include "platform/screenregistry.h"
 #include "query/linedialogs.h"
+#include "query/registerquery.h"
 
 #include <QAction>
 #include <QRegularExpression>
@@ -10,10 +11,6 @@
 namespace kelvo::query {
 
 namespace {
-
-const ui::ScreenRegistrar frmfindsalesforbackoutRegistered({QStringLiteral("FrmFindSalesForBackout"), QStringLiteral("TFrmFindSalesForBackout"),
-                                     ui::ScreenKind::MdiChild,
-                                     [](QWidget *parent) -> QWidget * { return new TFrmFindSalesForBackout(parent); }});
 
 const QString kUnion = QStringLiteral("\nUnion All\n");
 
@@ -116,6 +113,13 @@ void TFrmFindSalesForBackout::showEvent(QShowEvent *e)
         SQL = PresetKey.isEmpty() ? dateStatement() : keyedStatementFor(PresetKey);
     }
     QueryWindow::showEvent(e);
+}
+
+void registerFrmFindSalesForBackout(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmFindSalesForBackout"), QStringLiteral("TFrmFindSalesForBackout"),
+                 ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmFindSalesForBackout(parent); }});
 }
 
 }  // namespace kelvo::query

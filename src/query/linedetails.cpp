@@ -8,8 +8,10 @@
 // Purchase order, receipt and return lines hide the purchase prices from a
 // user who may not see them (ShowInPrice); the other screens keep theirs.
 #include "query/linedetails.h"
+#include "platform/screenregistry.h"
 #include "query/linedialogs.h"
 #include "query/listdialogs.h"
+#include "query/registerquery.h"
 
 namespace kelvo::query {
 
@@ -287,8 +289,9 @@ const QList<QueryMember> &lineDetailMembers()
     return members;
 }
 
-namespace {
-const bool g_linedetailsRegistered = (registerQueryMembers(lineDetailMembers()), true);
-}  // namespace
+void registerLineDetails(ui::ScreenRegistry &screens)
+{
+    registerQueryMembers(screens, lineDetailMembers());
+}
 
 }  // namespace kelvo::query

@@ -1,6 +1,7 @@
 #include "query/linedialogs.h"
 
 #include "core/appcontext.h"
+#include "core/documentdesc.h"
 #include "core/lookups.h"
 #include "db/sql.h"
 #include "core/loginstate.h"
@@ -151,6 +152,23 @@ void addToWarehouseRow(SearchBaseConfig &c)
     };
 }
 
+// The conditions of the other stock-in and stock-out line lists, over the
+// columns the kind's description names.
+QList<SearchRow> otherStockLineRows(const QString &formName)
+{
+    const DocumentDescription &d = describedKind(formName);
+    return {{QStringLiteral("chk_DD"), d.dateColumn, {}},
+            {QStringLiteral("chk_AppNo"), d.keyColumn, {}},
+            {QStringLiteral("chk_Check"), d.statusColumn, {}},
+            {QStringLiteral("chk_Person"), d.personColumn, {}},
+            {QStringLiteral("chk_Dept"), d.columns.column(ColumnRole::Department), {}},
+            {QStringLiteral("chk_OtherNo"), d.columns.column(ColumnRole::OtherNo), {}},
+            {QStringLiteral("chk_WorkPerson"), d.columns.column(ColumnRole::WorkPerson), {}},
+            {QStringLiteral("chk_ItemNo"), QStringLiteral("ItemNo"), {}},
+            {QStringLiteral("chk_ItemName"), QStringLiteral("ItemName"), {}},
+            {QStringLiteral("chk_WarehouseNo"), d.warehouseColumn, {}}};
+}
+
 QList<QPair<QString, SearchBaseConfig>> makeConfigs()
 {
     QList<QPair<QString, SearchBaseConfig>> out;
@@ -261,23 +279,17 @@ QList<QPair<QString, SearchBaseConfig>> makeConfigs()
     {
         SearchBaseConfig c =
             searchConfig(QStringLiteral("FrmFindQuickInStocksDetailCase"), set,
-                         {searchRow("chk_DD", "InStocksDate"), searchRow("chk_AppNo", "InStocksNo"),
-                          searchRow("chk_Check", "InStocksStatus"), searchRow("chk_Person", "InStocksPerson"),
-                          searchRow("chk_Dept", "InStocksDept"), searchRow("chk_OtherNo", "InStocksOtherNo"),
-                          searchRow("chk_WorkPerson", "InStocksWorkPerson"), searchRow("chk_ItemNo", "ItemNo"),
-                          searchRow("chk_ItemName", "ItemName"), searchRow("chk_WarehouseNo", "InStocksWarehouseNo")});
-        addMoveTypeRow(c, QStringLiteral("入库"), QStringLiteral("InStocksType"));
+                         otherStockLineRows(QStringLiteral("FrmInStocks")));
+        addMoveTypeRow(c, QStringLiteral("入库"),
+                       describedKind(QStringLiteral("FrmInStocks")).columns.column(ColumnRole::Reason));
         out.append({QStringLiteral("TFrmFindQuickInStocksDetailCase"), c});
     }
     {
         SearchBaseConfig c =
             searchConfig(QStringLiteral("FrmFindQuickOutStocksDetailCase"), set,
-                         {searchRow("chk_DD", "OutStocksDate"), searchRow("chk_AppNo", "OutStocksNo"),
-                          searchRow("chk_Check", "OutStocksStatus"), searchRow("chk_Person", "OutStocksPerson"),
-                          searchRow("chk_Dept", "OutStocksDept"), searchRow("chk_OtherNo", "OutStocksOtherNo"),
-                          searchRow("chk_WorkPerson", "OutStocksWorkPerson"), searchRow("chk_ItemNo", "ItemNo"),
-                          searchRow("chk_ItemName", "ItemName"), searchRow("chk_WarehouseNo", "OutStocksWarehouseNo")});
-        addMoveTypeRow(c, QStringLiteral("出库"), QStringLiteral("OutStocksType"));
+                         otherStockLineRows(QStringLiteral("FrmOutStocks")));
+        addMoveTypeRow(c, QStringLiteral("出库"),
+                       describedKind(QStringLiteral("FrmOutStocks")).columns.column(ColumnRole::Reason));
         out.append({QStringLiteral("TFrmFindQuickOutStocksDetailCase"), c});
     }
     {

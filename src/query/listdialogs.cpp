@@ -1,6 +1,7 @@
 #include "query/listdialogs.h"
 
 #include "core/appcontext.h"
+#include "core/documentdesc.h"
 #include "core/lookups.h"
 #include "db/sql.h"
 #include "core/loginstate.h"
@@ -130,6 +131,21 @@ SearchBaseConfig withToWarehouse(SearchBaseConfig c)
     return c;
 }
 
+// The conditions of the other stock-in and stock-out lists, over the
+// columns the kind's description names.
+QList<SearchRow> otherStockListRows(const QString &formName)
+{
+    const DocumentDescription &d = describedKind(formName);
+    return {{QStringLiteral("chk_DD"), d.dateColumn, {}},
+            {QStringLiteral("chk_AppNo"), d.keyColumn, {}},
+            {QStringLiteral("chk_Check"), d.statusColumn, {}},
+            {QStringLiteral("chk_Person"), d.personColumn, {}},
+            {QStringLiteral("chk_Dept"), d.columns.column(ColumnRole::Department), {}},
+            {QStringLiteral("chk_OtherNo"), d.columns.column(ColumnRole::OtherNo), {}},
+            {QStringLiteral("chk_WorkPerson"), d.columns.column(ColumnRole::WorkPerson), {}},
+            {QStringLiteral("chk_WarehouseNo"), d.warehouseColumn, {}}};
+}
+
 QList<DocumentListDialog> makeDialogs()
 {
     const QString query = QStringLiteral("查询条件");
@@ -220,21 +236,13 @@ QList<DocumentListDialog> makeDialogs()
     add(QStringLiteral("TFrmFindQuickInStocksCase"),
         withMoveReason(
             searchConfig(QStringLiteral("FrmFindQuickInStocksCase"), setting,
-                         {searchRow("chk_DD", "InStocksDate"), searchRow("chk_AppNo", "InStocksNo"),
-                          searchRow("chk_Check", "InStocksStatus"), searchRow("chk_Person", "InStocksPerson"),
-                          searchRow("chk_Dept", "InStocksDept"), searchRow("chk_OtherNo", "InStocksOtherNo"),
-                          searchRow("chk_WorkPerson", "InStocksWorkPerson"),
-                          searchRow("chk_WarehouseNo", "InStocksWarehouseNo")}),
-            QStringLiteral("入库"), QStringLiteral("InStocksType")));
+                         otherStockListRows(QStringLiteral("FrmInStocks"))),
+            QStringLiteral("入库"), describedKind(QStringLiteral("FrmInStocks")).columns.column(ColumnRole::Reason)));
     add(QStringLiteral("TFrmFindQuickOutStocksCase"),
         withMoveReason(
             searchConfig(QStringLiteral("FrmFindQuickOutStocksCase"), setting,
-                         {searchRow("chk_DD", "OutStocksDate"), searchRow("chk_AppNo", "OutStocksNo"),
-                          searchRow("chk_Check", "OutStocksStatus"), searchRow("chk_Person", "OutStocksPerson"),
-                          searchRow("chk_Dept", "OutStocksDept"), searchRow("chk_OtherNo", "OutStocksOtherNo"),
-                          searchRow("chk_WorkPerson", "OutStocksWorkPerson"),
-                          searchRow("chk_WarehouseNo", "OutStocksWarehouseNo")}),
-            QStringLiteral("出库"), QStringLiteral("OutStocksType")));
+                         otherStockListRows(QStringLiteral("FrmOutStocks"))),
+            QStringLiteral("出库"), describedKind(QStringLiteral("FrmOutStocks")).columns.column(ColumnRole::Reason)));
     add(QStringLiteral("TFrmFindQuickCheckStocksCase"),
         searchConfig(QStringLiteral("FrmFindQuickCheckStocksCase"), setting,
                      {searchRow("chk_DD", "CheckStocksDate"), searchRow("chk_AppNo", "CheckStocksNo"),

@@ -5,8 +5,10 @@
 #include "core/loginstate.h"
 #include "platform/formopener.h"
 #include "platform/messagebox.h"
-#include "querybase/frmsearchbase.h"
+#include "platform/screenregistry.h"
 #include "query/openitems.h"
+#include "query/registerquery.h"
+#include "querybase/frmsearchbase.h"
 
 #include <QPointer>
 
@@ -102,8 +104,9 @@ QList<QueryMember> moneyFlowMembers()
     return out;
 }
 
-namespace {
-const bool g_moneyflowRegistered = (registerQueryMembers(moneyFlowMembers()), true);
-}  // namespace
+void registerMoneyFlow(ui::ScreenRegistry &screens)
+{
+    registerQueryMembers(screens, moneyFlowMembers());
+}
 
 }  // namespace kelvo::query

@@ -2,6 +2,8 @@
 
 #include "core/documentdesc.h"
 #include "core/documentkinds.h"
+#include "platform/screenregistry.h"
+#include "query/registerquery.h"
 
 namespace kelvo::query {
 
@@ -254,8 +256,9 @@ QList<QueryMember> openItemMembers()
     return out;
 }
 
-namespace {
-const bool g_openitemsRegistered = (registerQueryMembers(openItemMembers()), true);
-}  // namespace
+void registerOpenItems(ui::ScreenRegistry &screens)
+{
+    registerQueryMembers(screens, openItemMembers());
+}
 
 }  // namespace kelvo::query

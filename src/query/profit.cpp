@@ -1,12 +1,12 @@
 #include "query/profit.h"
 
-#include "db/sql.h"
 #include "core/analyses.h"
 #include "core/appcontext.h"
 #include "core/docwords.h"
-#include "core/loginstate.h"
 #include "core/helpers.h"
+#include "core/loginstate.h"
 #include "db/dialect.h"
+#include "db/sql.h"
 #include "entry/selectpickers.h"
 #include "platform/datagrid.h"
 #include "platform/formopener.h"
@@ -14,6 +14,7 @@
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "query/linedialogs.h"
+#include "query/registerquery.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -525,20 +526,19 @@ const Screen kScreens[] = {
     {"FrmFindCompanyRate", "TFrmFindCompanyRate", companyRateMember},
     {"FrmFindMonthRate", "TFrmFindMonthRate", monthRateMember},
 };
-const bool g_profitRegistered = [] {
+}  // namespace
+
+void registerProfit(ui::ScreenRegistry &screens)
+{
     for (const Screen &s : kScreens) {
         auto make = s.make;
-        ui::ScreenRegistrar reg({QLatin1String(s.form), QLatin1String(s.className), ui::ScreenKind::MdiChild,
-                                 [make](QWidget *parent) -> QWidget * { return new QueryWindow(make(), parent); }});
-        (void)reg;
+        screens.add({QLatin1String(s.form), QLatin1String(s.className), ui::ScreenKind::MdiChild,
+                     [make](QWidget *parent) -> QWidget * { return new QueryWindow(make(), parent); }});
     }
-    ui::ScreenRegistrar reg({QStringLiteral("FrmFindSalesRate"), QStringLiteral("TFrmFindSalesRate"),
-                             ui::ScreenKind::MdiChild,
-                             [](QWidget *parent) -> QWidget * { return new TFrmFindSalesRate(parent); }});
-    (void)reg;
-    return true;
-}();
-}  // namespace
+    screens.add({QStringLiteral("FrmFindSalesRate"), QStringLiteral("TFrmFindSalesRate"),
+                 ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmFindSalesRate(parent); }});
+}
 
 }  // namespace kelvo::query
 

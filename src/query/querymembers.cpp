@@ -4,6 +4,9 @@
 // condition, condition dialog, document screen ...); see frmfindspeakfor.h.
 #include "querybase/querywindow.h"
 
+#include "platform/screenregistry.h"
+#include "query/registerquery.h"
+
 namespace kelvo::query {
 
 const QList<QueryMember> &queryMembers()
@@ -14,8 +17,9 @@ const QList<QueryMember> &queryMembers()
     return members;
 }
 
-namespace {
-const bool g_querymembersRegistered = (registerQueryMembers(queryMembers()), true);
-}  // namespace
+void registerMemberTable(ui::ScreenRegistry &screens)
+{
+    registerQueryMembers(screens, queryMembers());
+}
 
 }  // namespace kelvo::query

@@ -2,8 +2,8 @@
 
 #include "core/analyses.h"
 #include "core/appcontext.h"
-#include "core/loginstate.h"
 #include "core/helpers.h"
+#include "core/loginstate.h"
 #include "documents/partnerboxes.h"
 #include "documents/partnerdocument.h"
 #include "entry/selectpickers.h"
@@ -13,6 +13,7 @@
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "query/profit.h"
+#include "query/registerquery.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -255,18 +256,15 @@ void TfrmSalesAndBackoutTotalByUserCase::BitBtn1Click()
     acceptWithOk();
 }
 
-namespace {
-const bool g_salesstatsRegistered = [] {
+void registerSalesStats(ui::ScreenRegistry &screens)
+{
     using K = TFrmFindSalesAndBackoutTotal::Kind;
     for (K k : {K::Customer, K::User}) {
         const QString name = formNameOf(k);
-        ui::ScreenRegistrar reg({name, QLatin1Char('T') + name, ui::ScreenKind::MdiChild,
-                                 [k](QWidget *parent) -> QWidget * { return new TFrmFindSalesAndBackoutTotal(k, parent); }});
-        (void)reg;
+        screens.add({name, QLatin1Char('T') + name, ui::ScreenKind::MdiChild,
+                     [k](QWidget *parent) -> QWidget * { return new TFrmFindSalesAndBackoutTotal(k, parent); }});
     }
-    return true;
-}();
-}  // namespace
+}
 
 }  // namespace kelvo::query
 

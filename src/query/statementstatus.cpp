@@ -9,6 +9,7 @@
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "query/registerquery.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -472,17 +473,14 @@ TfrmFindARStatusCase::TfrmFindARStatusCase(QWidget *parent, db::Database *db)
     setObjectName(QStringLiteral("frmFindARStatusCase"));
 }
 
-namespace {
-const bool g_statementstatusRegistered = [] {
+void registerStatementStatus(ui::ScreenRegistry &screens)
+{
     for (StatusSide side : {StatusSide::Purchase, StatusSide::Sales}) {
         const QueryMember m = TFrmFindStatementStatus::member(side);
-        ui::ScreenRegistrar reg({m.formName, m.className, ui::ScreenKind::MdiChild,
-                                 [side](QWidget *parent) -> QWidget * { return new TFrmFindStatementStatus(side, parent); }});
-        (void)reg;
+        screens.add({m.formName, m.className, ui::ScreenKind::MdiChild,
+                     [side](QWidget *parent) -> QWidget * { return new TFrmFindStatementStatus(side, parent); }});
     }
-    return true;
-}();
-}  // namespace
+}
 
 }  // namespace kelvo::query
 

@@ -5,6 +5,8 @@
 #include "core/loginstate.h"
 #include "platform/datagrid.h"
 #include "platform/formopener.h"
+#include "platform/screenregistry.h"
+#include "query/registerquery.h"
 #include "query/stockquerydialogs.h"
 
 #include <QHeaderView>
@@ -245,8 +247,9 @@ void showTwoLineTitles(QueryWindow *form)
 
 QWidget *openStockQuantities() { return ui::openForm(QStringLiteral("FrmFindStocks")); }
 
-namespace {
-const bool g_stockqueriesRegistered = (registerQueryMembers(stockQueryMembers()), true);
-}  // namespace
+void registerStockQueries(ui::ScreenRegistry &screens)
+{
+    registerQueryMembers(screens, stockQueryMembers());
+}
 
 }  // namespace kelvo::query

@@ -5,9 +5,10 @@
 #include "platform/formopener.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
-#include "querybase/frmsearchbase.h"
 #include "query/linedialogs.h"
+#include "query/registerquery.h"
 #include "query/totalsdialogs.h"
+#include "querybase/frmsearchbase.h"
 
 #include <QAction>
 #include <QToolBar>
@@ -322,16 +323,6 @@ QueryMember memberOf(const TotalRow &row)
     return m;
 }
 
-const bool g_totalsRegistered = [] {
-    for (const TotalRow &r : totalRows()) {
-        const QString form = r.def.formName;
-        ui::ScreenRegistrar reg({form, r.className, ui::ScreenKind::MdiChild,
-                                 [form](QWidget *parent) -> QWidget * { return new TFrmFindTotal(form, parent); }});
-        (void)reg;
-    }
-    return true;
-}();
-
 }  // namespace
 
 const QList<TotalDefinition> &totalDefinitions()
@@ -457,6 +448,15 @@ QWidget *TFrmFindTotal::openPartnerItems()
         f->RequeryForKey();
     }
     return w;
+}
+
+void registerTotals(ui::ScreenRegistry &screens)
+{
+    for (const TotalRow &r : totalRows()) {
+        const QString form = r.def.formName;
+        screens.add({form, r.className, ui::ScreenKind::MdiChild,
+                     [form](QWidget *parent) -> QWidget * { return new TFrmFindTotal(form, parent); }});
+    }
 }
 
 }  // namespace kelvo::query

@@ -7,6 +7,7 @@
 #include "core/loginstate.h"
 #include "core/rights.h"
 #include "db/rowreader.h"
+#include "db/sql.h"
 #include "platform/datagrid.h"
 #include "platform/frmwait.h"
 #include "platform/gridsettings.h"
@@ -87,6 +88,23 @@ private:
     QSet<int> m_dropped;
 };
 
+// A report's number format for a grid column's display pattern: its
+// decimals, thousands grouped, a leading zero ("#,###.00" gives
+// "#,##0.00"); without a pattern, up to four decimals as they come.
+QString listNumberFormat(const QString &pattern)
+{
+    if (pattern.isEmpty())
+        return QStringLiteral("#,##0.####");
+    const qsizetype dot = pattern.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return QStringLiteral("#,##0");
+    QString places;
+    for (qsizetype i = dot + 1; i < pattern.size(); ++i)
+        if (pattern.at(i) == QLatin1Char('0') || pattern.at(i) == QLatin1Char('#'))
+            places += pattern.at(i);
+    return places.isEmpty() ? QStringLiteral("#,##0") : QStringLiteral("#,##0.") + places;
+}
+
 const QString kExportFilter = QStringLiteral(
     "Excel文件 (*.xls);;带分隔符的文本文件 (*.csv);;网页文件 (*.htm);;Word文件 (*.rtf);;文本文件 (*.txt);;高版本Excel (*.xlsx)");
 
@@ -107,14 +125,12 @@ db::Sql businessDateIs(const QString &column)
     return s;
 }
 
-void registerQueryMembers(const QList<QueryMember> &members)
+void registerQueryMembers(ui::ScreenRegistry &screens, const QList<QueryMember> &members)
 {
     for (const QueryMember &m : members) {
-        ui::ScreenRegistrar reg({m.formName, m.className, ui::ScreenKind::MdiChild,
-                                 [m](QWidget *parent) -> QWidget * {
-                                     return m.window ? m.window(m, parent) : new QueryWindow(m, parent);
-                                 }});
-        (void)reg;
+        screens.add({m.formName, m.className, ui::ScreenKind::MdiChild, [m](QWidget *parent) -> QWidget * {
+                         return m.window ? m.window(m, parent) : new QueryWindow(m, parent);
+                     }});
     }
 }
 
@@ -743,7 +759,41 @@ void QueryWindow::dxbrbtn1Click()
         data.addRow(row);
     }
     try {
-        report::ReportEngine engine(report::makeListTemplate(), data);
+        // The plain list as the grid shows it: its numbers with the grid's
+        // decimals, under the firm and the window's title, with who printed it.
+        QHash<QString, QString> formats;
+        for (int c : cols) {
+            const ui::GridColumn &col = DBGridEh1->column(c);
+            formats.insert(col.fieldName.toLower(), listNumberFormat(col.displayFormat));
+        }
+        report::ReportTemplate laid = report::makeListTemplate().expanded(data);
+        for (report::ReportBand &band : laid.bands) {
+            if (band.type != report::BandType::Detail && band.type != report::BandType::Summary)
+                continue;
+            for (report::ReportObject &o : band.objects) {
+                QString name = o.text;
+                name.remove(QStringLiteral("SUM(")).remove(QLatin1Char(')')).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+                name.remove(QLatin1Char('"'));
+                const auto f = formats.constFind(name.toLower());
+                if (const int fi = data.fieldIndex(name); f != formats.constEnd() && fi >= 0 && data.isNumeric(fi))
+                    o.format = f.value();
+            }
+        }
+        db::Database &db = database();
+        const QString title = windowTitle();
+        QString firm;
+        if (const auto row = db::firstRow(db, QStringLiteral("Select CompanyName From CompanyTable LIMIT 1")))
+            firm = row->value(0).toString();
+        report::ReportEngine engine(laid, data);
+        engine.setVariableProvider([firm, title](const QString &n) -> QVariant {
+            if (n == QStringLiteral("公司名称"))
+                return firm;
+            if (n == QStringLiteral("报表名称"))
+                return title;
+            if (n == QStringLiteral("制表人"))
+                return login().CurrentUserName;
+            return {};
+        });
         engine.prepare();
         report::TFrmReportPreview preview(engine, report::PrinterSettings::load(), this);
         preview.setWindowTitle(windowTitle());

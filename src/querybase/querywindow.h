@@ -46,6 +46,7 @@
 #include "core/appcontext.h"
 #include "querybase/findgobal.h"
 #include "querybase/frmsearchbase.h"
+#include "platform/screenregistry.h"
 
 #include <QWidget>
 #include <functional>
@@ -178,7 +179,7 @@ struct QueryMember {
 };
 
 // Registers the members with the screen registry (MDI children).
-void registerQueryMembers(const QList<QueryMember> &members);
+void registerQueryMembers(ui::ScreenRegistry &screens, const QList<QueryMember> &members);
 // The members of the program's member table.
 const QList<QueryMember> &queryMembers();
 

@@ -4,6 +4,7 @@
 #include "core/loginstate.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "report/registerreport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,8 +21,6 @@ std::function<QStringList()> &printerSource()
     return source;
 }
 
-ui::ScreenRegistrar registerPrintSet({QStringLiteral("frmPrintSet"), QStringLiteral("TfrmPrintSet"), ui::ScreenKind::Modal,
-                                      [](QWidget *parent) -> QWidget * { return new TfrmPrintSet(parent); }});
 }  // namespace
 
 void TfrmPrintSet::setPrinterSource(std::function<QStringList()> source) { printerSource() = std::move(source); }
@@ -74,6 +73,12 @@ void TfrmPrintSet::BitBtn1Click()
     ini.writeBool(QStringLiteral("Printer"), QStringLiteral("ShowPrintDialog"), chk_ShowSelectPrint->isChecked());
     ini.writeString(QStringLiteral("Printer"), QStringLiteral("DefaultPrint"), printer);
     acceptWithOk();
+}
+
+void registerFrmPrintSet(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("frmPrintSet"), QStringLiteral("TfrmPrintSet"), ui::ScreenKind::Modal,
+                 [](QWidget *parent) -> QWidget * { return new TfrmPrintSet(parent); }});
 }
 
 }  // namespace kelvo::report

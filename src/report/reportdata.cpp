@@ -39,16 +39,25 @@ ReportData ReportData::fromModel(const QAbstractItemModel *model, db::Database *
     const int cols = model->columnCount();
     const auto *sqlModel = qobject_cast<const QSqlQueryModel *>(model);
     for (int c = 0; c < cols; ++c) {
-        QString name;
+        QString name, caption;
         if (sqlModel)
             name = sqlModel->record().fieldName(c);
         if (name.isEmpty()) {
+            // A model that names its fields apart from the captions it shows
+            // (a query window's grid) gives the report both.
             const QVariant user = model->headerData(c, Qt::Horizontal, Qt::UserRole);
-            name = user.isValid() ? user.toString() : model->headerData(c, Qt::Horizontal).toString();
+            const QString shown = model->headerData(c, Qt::Horizontal).toString();
+            if (user.isValid() && !user.toString().isEmpty()) {
+                name = user.toString();
+                if (shown != name)
+                    caption = shown;
+            } else {
+                name = shown;
+            }
         }
         if (db)
             name = db->fieldName(name);
-        d.addField(name);
+        d.addField(name, caption);
     }
     // A SQL model fetches lazily: take every row.
     if (sqlModel) {
@@ -77,6 +86,9 @@ void ReportData::addField(const QString &name, const QString &caption)
 void ReportData::loadCaptions(db::Database &db)
 {
     for (int i = 0; i < m_fields.size(); ++i) {
+        // A caption the data came with (a grid's column title) stays.
+        if (m_captions.at(i) != m_fields.at(i))
+            continue;
         const QVariant v = db.scalar(QStringLiteral("Select FieldChineseName From DBFieldTable Where FieldNo=:A1"),
                                      {{QStringLiteral("A1"), m_fields.at(i)}});
         const QString c = v.toString().trimmed();

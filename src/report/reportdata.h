@@ -32,7 +32,8 @@ public:
     void addRow(const QVector<QVariant> &row) { m_rows.append(row); }
 
     // Caption of every field from the field dictionary (DBFieldTable); a
-    // field without a row keeps its own name.
+    // field that came with a caption of its own keeps it, one without a row
+    // keeps its own name.
     void loadCaptions(db::Database &db);
 
     int fieldCount() const { return m_fields.size(); }

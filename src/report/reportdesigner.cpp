@@ -224,9 +224,11 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
     }
     auto *funcs = new QTreeWidgetItem(DataTree, {QStringLiteral("函数")});
     const QList<QPair<QString, QString>> fl = {{QStringLiteral("SUM(X)"), QStringLiteral("合计")},
+                                               {QStringLiteral("SUMONEUNIT(X,U)"), QStringLiteral("同一单位的数量合计")},
                                                {QStringLiteral("COUNT()"), QStringLiteral("行数")},
                                                {QStringLiteral("DGBToBig5(S)"), QStringLiteral("将汉字转成繁体")},
-                                               {QStringLiteral("ChineseMoney(D)"), QStringLiteral("转成中文大写套表格式")}};
+                                               {QStringLiteral("ChineseMoney(D)"), QStringLiteral("转成中文大写套表格式")},
+                                               {QStringLiteral("ChineseMoneyWords(D)"), QStringLiteral("转成中文大写金额")}};
     for (const auto &f : fl) {
         auto *it = new QTreeWidgetItem(funcs, {f.first, f.second});
         it->setData(0, Qt::UserRole, f.first);

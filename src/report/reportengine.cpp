@@ -1,4 +1,7 @@
 #include "report/reportengine.h"
+#include <QGuiApplication>
+#include <QImage>
+#include <QFontMetricsF>
 
 #include <QBuffer>
 #include <QFile>
@@ -91,6 +94,57 @@ QFont reportFont(const ReportObject &o)
 
 ReportEngine::ReportEngine(const ReportTemplate &tmpl, const ReportData &data) : m_template(tmpl), m_data(data) {}
 
+QRectF PlacedBand::placed(const QRectF &rect) const
+{
+    if (stretch <= 0)
+        return rect;
+    constexpr double eps = 1e-6;
+    if (rect.top() >= edge - eps)
+        return rect.translated(0, stretch);
+    if (rect.bottom() >= edge - eps)
+        return rect.adjusted(0, 0, 0, stretch);
+    return rect;
+}
+
+void ReportEngine::measureStretch(PlacedBand &pb)
+{
+    pb.stretch = 0;
+    pb.edge = 0;
+    const ReportBand &band = m_layout.bands.at(pb.band);
+    bool any = false;
+    for (const ReportObject &o : band.objects)
+        any = any || (o.wordWrap && o.kind == ObjectKind::Text);
+    // Fonts are measured only where they can be painted (a program without
+    // a GUI lays reports out for their values alone).
+    if (!any || !qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    // Text laid out at 300 dpi, as the PDF prints it.
+    constexpr double dpm = 300 / 25.4;
+    static QImage device = [] {
+        QImage img(1, 1, QImage::Format_RGB32);
+        img.setDotsPerMeterX(qRound(dpm * 1000));
+        img.setDotsPerMeterY(qRound(dpm * 1000));
+        return img;
+    }();
+    const EvalContext ctx = context(pb, int(m_pages.size()));
+    for (const ReportObject &o : band.objects) {
+        if (!o.wordWrap || o.kind != ObjectKind::Text)
+            continue;
+        const ReportText &rt = m_texts.get(o.text);
+        const QString text = rt.isSingleExpression() ? formatValue(rt.value(ctx), o.format) : rt.evaluate(ctx, o.format);
+        if (text.isEmpty())
+            continue;
+        const QFontMetricsF fm(reportFont(o), &device);
+        const double width = (o.rect.width() - 1.0) * dpm;  // less the padding the painter keeps
+        const QRectF need = fm.boundingRect(QRectF(0, 0, width, 1e7), int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), text);
+        const double extra = need.height() / dpm + 0.8 - o.rect.height();
+        if (extra > pb.stretch) {
+            pb.stretch = extra;
+            pb.edge = o.rect.bottom();
+        }
+    }
+}
+
 static QString stripBrackets(QString e)
 {
     e = e.trimmed();
@@ -154,15 +208,20 @@ void ReportEngine::prepare()
     bool body = false;         // the page holds more than its headers
     int pageFirstRow = 0, lastRow = -1;
 
-    auto add = [&](int band, int row, int from, int to) {
+    auto placedBand = [&](int band, int row, int from, int to) {
         PlacedBand pb;
         pb.band = band;
-        pb.y = y;
         pb.row = row;
         pb.aggFrom = from;
         pb.aggTo = to;
+        measureStretch(pb);
+        return pb;
+    };
+    auto add = [&](int band, int row, int from, int to) {
+        PlacedBand pb = placedBand(band, row, from, to);
+        pb.y = y;
         page.bands.append(pb);
-        y += m_layout.bands.at(band).height;
+        y += m_layout.bands.at(band).height + pb.stretch;
     };
     auto openPage = [&](int row) {
         page = ReportPage();
@@ -186,7 +245,7 @@ void ReportEngine::prepare()
         m_pages.append(page);
     };
     auto place = [&](int band, int row, int from, int to, int nextRow) {
-        const double h = m_layout.bands.at(band).height;
+        const double h = m_layout.bands.at(band).height + placedBand(band, row, from, to).stretch;
         if (body && y + h > bottom + 1e-6) {
             closePage();
             openPage(nextRow);
@@ -272,7 +331,7 @@ QList<PageText> ReportEngine::pageTexts(int page)
             if (o.kind != ObjectKind::Text && o.kind != ObjectKind::ChineseMoney)
                 continue;
             PageText t;
-            t.rect = o.rect.translated(m_layout.marginLeft, m_layout.marginTop + pb.y);
+            t.rect = pb.placed(o.rect).translated(m_layout.marginLeft, m_layout.marginTop + pb.y);
             t.band = pb.band;
             if (o.kind == ObjectKind::ChineseMoney) {
                 const QString expr = o.text.contains(QLatin1Char('[')) ? o.text : QLatin1Char('[') + o.text + QLatin1Char(']');
@@ -464,7 +523,8 @@ void ReportEngine::paintPage(QPainter &p, int page)
         const EvalContext ctx = context(pb, page);
         const double bx = m_layout.marginLeft, by = m_layout.marginTop + pb.y;
         for (const ReportObject &o : m_layout.bands.at(pb.band).objects) {
-            const QRectF r((bx + o.rect.x()) * dpm, (by + o.rect.y()) * dpm, o.rect.width() * dpm, o.rect.height() * dpm);
+            const QRectF at = pb.placed(o.rect);
+            const QRectF r((bx + at.x()) * dpm, (by + at.y()) * dpm, at.width() * dpm, at.height() * dpm);
             paintObject(p, o, r, ctx, dpm);
         }
     }
@@ -589,7 +649,7 @@ void ReportEngine::exportHtml(const QString &path)
         for (const PlacedBand &pb : m_pages.at(pg).bands) {
             const EvalContext ctx = context(pb, pg);
             for (const ReportObject &o : m_layout.bands.at(pb.band).objects) {
-                const QRectF r = o.rect.translated(m_layout.marginLeft, m_layout.marginTop + pb.y);
+                const QRectF r = pb.placed(o.rect).translated(m_layout.marginLeft, m_layout.marginTop + pb.y);
                 const QString sw = n(std::max(0.1, o.frameWidth));
                 if (o.kind == ObjectKind::Line) {
                     s << "<line x1=\"" << n(r.left()) << "\" y1=\"" << n(r.top()) << "\" x2=\"" << n(r.right())

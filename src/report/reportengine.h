@@ -29,6 +29,13 @@ struct PlacedBand {
     int row = -1;      // current row for field values
     int aggFrom = 0;   // rows of SUM/COUNT
     int aggTo = 0;
+    // A band whose word-wrapped text needs more room grows by `stretch` mm
+    // at `edge` (mm from the band's top): what lies below moves down, what
+    // reaches across grows (the other cells of a table row).
+    double stretch = 0;
+    double edge = 0;
+    // The object's rectangle in this band, mm from the band's top.
+    QRectF placed(const QRectF &rect) const;
 };
 
 struct ReportPage {
@@ -108,6 +115,8 @@ public:
 private:
     void writeXlsx(const QString &path);
     EvalContext context(const PlacedBand &pb, int page) const;
+    // The growth a band needs for its word-wrapped texts (stretch and edge).
+    void measureStretch(PlacedBand &pb);
     void paintObject(QPainter &p, const ReportObject &o, const QRectF &px, const EvalContext &ctx, double dpm);
     QVariant groupValue(int level, int row);
 

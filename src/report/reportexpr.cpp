@@ -367,6 +367,24 @@ QVariant evalFunc(const ExprNode &n, const EvalContext &ctx)
         }
         return sum;
     }
+    if (f == QLatin1String("SUMONEUNIT")) {
+        // Quantities add up only in one unit: the sum when every row has
+        // the same unit, else nothing.
+        argc(2);
+        EvalContext c = ctx;
+        double sum = 0;
+        QString unit;
+        for (int r = ctx.aggFrom; r < ctx.aggTo; ++r) {
+            c.row = r;
+            const QString u = formatValue(evalNode(*n.args.at(1), c)).trimmed();
+            if (r == ctx.aggFrom)
+                unit = u;
+            else if (u != unit)
+                return {};
+            sum += toNumber(evalNode(*n.args.first(), c));
+        }
+        return sum;
+    }
     if (f == QLatin1String("COUNT")) {
         if (n.args.isEmpty())
             return ctx.aggTo - ctx.aggFrom;
@@ -387,6 +405,10 @@ QVariant evalFunc(const ExprNode &n, const EvalContext &ctx)
     if (f == QLatin1String("CHINESEMONEY")) {
         argc(1);
         return ChineseMoney(evalNode(*n.args.first(), ctx));
+    }
+    if (f == QLatin1String("CHINESEMONEYWORDS")) {
+        argc(1);
+        return ChineseMoneyWords(evalNode(*n.args.first(), ctx));
     }
     throw ReportError(QStringLiteral("未知的函数：") + f);
 }
@@ -580,6 +602,18 @@ QString ChineseMoney(const QVariant &d)
     if (!ok)
         throw ReportError(QStringLiteral("“%1”不是有效的数值").arg(s));
     return ToChineseCapitalDigits(value);
+}
+
+QString ChineseMoneyWords(const QVariant &d)
+{
+    if (!d.isValid() || d.isNull())
+        return ToChineseMoneyWords(0);
+    const QString s = formatValue(d).trimmed();
+    bool ok = false;
+    const double value = s.toDouble(&ok);
+    if (!ok)
+        throw ReportError(QStringLiteral("“%1”不是有效的数值").arg(s));
+    return ToChineseMoneyWords(value);
 }
 
 const ReportText &TextCache::get(const QString &text)

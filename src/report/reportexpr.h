@@ -9,9 +9,11 @@
 //     report variable, else PAGE (page number) or PAGECOUNT (page count);
 //   - numbers, 'text' in single quotes;
 //   - + - * / (+ joins texts), comparisons = <> < > <= >=, parentheses;
-//   - functions SUM(x), COUNT(), COUNT(x) over the band's rows (a group's
+//   - functions SUM(x), SUMONEUNIT(x, unit) (the sum when all rows have
+//     one unit, else nothing), COUNT(), COUNT(x) over the band's rows (a group's
 //     rows in its footer, the page's rows in the page footer, else every
-//     row), DGBToBig5(s), ChineseMoney(d).
+//     row), DGBToBig5(s), ChineseMoney(d) (digits for the boxes of a
+//     pre-printed form), ChineseMoneyWords(d) (the amount in words).
 
 #include <QHash>
 #include <QString>
@@ -73,6 +75,8 @@ QString formatValue(const QVariant &v, const QString &format = {});
 // The two text functions that templates may call.
 QString DGBToBig5(const QVariant &s);
 QString ChineseMoney(const QVariant &d);  // throws ReportError when d is no number
+// The amount in words ("壹佰零壹元柒角整"); throws ReportError when d is no number.
+QString ChineseMoneyWords(const QVariant &d);
 
 // Compiles texts once per rendering.
 class TextCache {

@@ -142,20 +142,13 @@ TFrmSalesBackoutSearchCondition::TFrmSalesBackoutSearchCondition(QWidget *parent
 
 // ---------------------------------------------------------------- installation
 
-void installDeliveryDialogs()
+void installDeliveryDialogs(ui::ScreenRegistry &screens)
 {
-    installSettings<TfrmSetSales>(QStringLiteral("FrmSales"));
-    installSettings<TfrmSetSalesBackout>(QStringLiteral("FrmSalesBackout"));
-    installSearch(salesSearchKind());
-    installSearch<TFrmSalesBackoutSearchCondition>(QStringLiteral("FrmSalesBackout"));
+    installSettings<TfrmSetSales>(screens, QStringLiteral("FrmSales"));
+    installSettings<TfrmSetSalesBackout>(screens, QStringLiteral("FrmSalesBackout"));
+    installSearch(screens, salesSearchKind());
+    installSearch<TFrmSalesBackoutSearchCondition>(screens, QStringLiteral("FrmSalesBackout"));
 }
-
-namespace {
-const bool installed = [] {
-    installDeliveryDialogs();
-    return true;
-}();
-}  // namespace
 
 }  // namespace kelvo::sales
 

@@ -6,6 +6,10 @@
 #include "documents/searchdialog.h"
 #include "documents/settingsdialog.h"
 
+namespace kelvo::ui {
+class ScreenRegistry;
+}  // namespace kelvo::ui
+
 namespace kelvo::sales {
 
 // 单据设置
@@ -50,6 +54,6 @@ public:
 
 // Installs the dialogs on the two forms (done once at start-up; tests may
 // call it again).
-void installDeliveryDialogs();
+void installDeliveryDialogs(ui::ScreenRegistry &screens);
 
 }  // namespace kelvo::sales

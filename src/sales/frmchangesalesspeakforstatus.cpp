@@ -1,19 +1,9 @@
 #include "sales/frmchangesalesspeakforstatus.h"
 
 #include "platform/screenregistry.h"
+#include "sales/registersales.h"
 
 namespace kelvo::sales {
-
-namespace {
-
-const kelvo::ui::ScreenRegistrar frmchangesalesspeakforstatusRegistered({QStringLiteral("FrmChangeSalesSpeakforStatus"),
-                                            QStringLiteral("TFrmChangeSalesSpeakforStatus"),
-                                            kelvo::ui::ScreenKind::MdiChild,
-                                            [](QWidget *parent) -> QWidget * {
-                                                return new TFrmChangeSalesSpeakforStatus(parent);
-                                            }});
-
-}  // namespace
 
 documents::OrderStatusToolConfig salesOrderStatusToolConfig()
 {
@@ -25,6 +15,16 @@ documents::OrderStatusToolConfig salesOrderStatusToolConfig()
     c.partnerKindCondition = QStringLiteral(" And (CustomerType = '客户' Or CustomerType = '客户/厂商')");
     c.partnerShowType = 2;
     return c;
+}
+
+void registerFrmChangeSalesSpeakforStatus(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmChangeSalesSpeakforStatus"),
+                 QStringLiteral("TFrmChangeSalesSpeakforStatus"),
+                 kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * {
+                     return new TFrmChangeSalesSpeakforStatus(parent);
+                 }});
 }
 
 }  // namespace kelvo::sales

@@ -14,6 +14,7 @@
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "querybase/querywindow.h"
+#include "sales/registersales.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,12 +32,6 @@
 namespace kelvo::sales {
 
 namespace {
-
-const kelvo::ui::ScreenRegistrar frminputsalesinvoiceRegistered({QStringLiteral("FrmInputSalesInvoice"),
-                                            QStringLiteral("TFrmInputSalesInvoice"), kelvo::ui::ScreenKind::MdiChild,
-                                            [](QWidget *parent) -> QWidget * {
-                                                return new TFrmInputSalesInvoice(parent);
-                                            }});
 
 // The partner-kind condition of customers (fixed text, no values in it).
 const QString kCustomerKinds = QStringLiteral(" And (CustomerType = '客户' Or CustomerType = '客户/厂商')");
@@ -468,6 +463,15 @@ void TFrmInputSalesInvoice::AGridDblClickCell(int row, int col)
         query::openDocumentByNumber(QStringLiteral("FrmSales"), number);
     else if (prefix == QLatin1String("ST"))
         query::openDocumentByNumber(QStringLiteral("FrmSalesBackout"), number);
+}
+
+void registerFrmInputSalesInvoice(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmInputSalesInvoice"),
+                 QStringLiteral("TFrmInputSalesInvoice"), kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * {
+                     return new TFrmInputSalesInvoice(parent);
+                 }});
 }
 
 }  // namespace kelvo::sales

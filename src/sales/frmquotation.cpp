@@ -1,12 +1,12 @@
 #include "sales/frmquotation.h"
 
-#include "db/sql.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/lookups.h"
 #include "core/rowversion.h"
 #include "core/stockposting.h"
 #include "db/dialect.h"
+#include "db/sql.h"
 #include "documents/partnerboxes.h"
 #include "documents/partnerdocument.h"
 #include "entry/lineentry.h"
@@ -15,6 +15,7 @@
 #include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "sales/registersales.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -41,10 +42,6 @@ const DocumentDescription &quotationKind()
         qFatal("The quotation has no document description");
     return *d;
 }
-
-const kelvo::ui::ScreenRegistrar frmquotationRegistered(
-    {QStringLiteral("FrmQuotation"), QStringLiteral("TFrmQuotation"), kelvo::ui::ScreenKind::MdiChild,
-     [](QWidget *parent) -> QWidget * { return new TFrmQuotation(parent); }});
 
 }  // namespace
 
@@ -487,6 +484,12 @@ documents::DocumentForm::SaveWrite TFrmQuotation::prepareSave(bool isNew)
     if (!check())
         return {};
     return serviceSave(quotationService(), isNew, header(), std::move(lines));
+}
+
+void registerFrmQuotation(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmQuotation"), QStringLiteral("TFrmQuotation"), kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmQuotation(parent); }});
 }
 
 }  // namespace kelvo::sales

@@ -1,6 +1,7 @@
 #include "sales/frmsales.h"
 
 #include "sales/frmselectsalesspeakfor.h"
+#include "sales/registersales.h"
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -38,10 +39,6 @@ using documents::numberRow;
 
 namespace {
 
-const kelvo::ui::ScreenRegistrar
-    frmsalesRegistered({QStringLiteral("FrmSales"), QStringLiteral("TFrmSales"), kelvo::ui::ScreenKind::MdiChild,
-                        [](QWidget *parent) -> QWidget * { return new TFrmSales(parent); }});
-
 // The delivery's line cells by their roles in the kind's role map.
 int salesColumn(LineRole role) { return lineRolesOf(entry::KindSales).column(role); }
 
@@ -57,6 +54,7 @@ documents::DocumentLinesConfig TFrmSales::linesConfig()
     using ui::LineColumnType;
     const LoginState &l = login();
     documents::DocumentLinesConfig c;
+    c.positiveQuantity = true;
     documents::salesLineRules(c, QStringLiteral("此商品已存在出库单明细中，请您重新录入。"),
                               salesColumn(LineRole::Rebate));
     c.extraColumns = {
@@ -533,6 +531,12 @@ QString TFrmSales::reportView() const
 QString TFrmSales::reportSort() const
 {
     return login().SalesItemInOut ? QStringLiteral("SalesNo,Itm,RItm") : QStringLiteral("SalesNo,Itm");
+}
+
+void registerFrmSales(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmSales"), QStringLiteral("TFrmSales"), kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmSales(parent); }});
 }
 
 }  // namespace kelvo::sales

@@ -10,6 +10,7 @@
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "sales/registersales.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,10 +38,6 @@ using documents::numberRow;
 
 namespace {
 
-const kelvo::ui::ScreenRegistrar frmsalesbackoutRegistered(
-    {QStringLiteral("FrmSalesBackout"), QStringLiteral("TFrmSalesBackout"), kelvo::ui::ScreenKind::MdiChild,
-     [](QWidget *parent) -> QWidget * { return new TFrmSalesBackout(parent); }});
-
 // The sales return's line cells by their roles in the kind's role map.
 int salesReturnColumn(LineRole role) { return lineRolesOf(entry::KindSalesBackout).column(role); }
 
@@ -54,6 +51,7 @@ documents::DocumentLinesConfig TFrmSalesBackout::linesConfig()
     using ui::LineColumnType;
     const LoginState &l = login();
     documents::DocumentLinesConfig c;
+    c.positiveQuantity = true;
     documents::salesLineRules(c, QStringLiteral("此商品已存在出库单明细中，请您重新录入。"),
                               salesReturnColumn(LineRole::Rebate));
     c.extraColumns = {
@@ -489,6 +487,12 @@ documents::DocumentForm::SaveWrite TFrmSalesBackout::prepareSave(bool isNew)
     if (!question.isEmpty() && !ui::msgQuestion(question, this))
         return {};
     return serviceSave(salesBackoutService(), isNew, header(), std::move(*lines));
+}
+
+void registerFrmSalesBackout(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmSalesBackout"), QStringLiteral("TFrmSalesBackout"), kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmSalesBackout(parent); }});
 }
 
 }  // namespace kelvo::sales

@@ -1,6 +1,7 @@
 #include "sales/frmsalesspeakfor.h"
 
 #include "sales/frmselectquotation.h"
+#include "sales/registersales.h"
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -35,17 +36,6 @@ using documents::customerKindCondition;
 using documents::isYesMark;
 
 namespace {
-
-const kelvo::ui::ScreenRegistrar frmsalesspeakforRegistered({QStringLiteral("FrmSalesSpeakfor"), QStringLiteral("TFrmSalesSpeakfor"),
-                                            kelvo::ui::ScreenKind::MdiChild,
-                                            [](QWidget *parent) -> QWidget * { return new TFrmSalesSpeakfor(parent); }});
-
-const bool pickerInstalled = [] {
-    // 选单 of the sales order: quotation lines.
-    documents::DocumentForm::installSourcePicker(
-        QStringLiteral("FrmSalesSpeakfor"), [](documents::DocumentForm &form) { return TFrmSelectQuotation::pickInto(form); });
-    return true;
-}();
 
 // The order's line columns by role.
 int salesOrderColumn(LineRole role) { return lineRolesOf(entry::KindSalesSpeakfor).column(role); }
@@ -445,6 +435,15 @@ bool TFrmSalesSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> 
     return true;
 }
 
+void registerFrmSalesSpeakfor(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmSalesSpeakfor"), QStringLiteral("TFrmSalesSpeakfor"),
+                 kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmSalesSpeakfor(parent); }});
+    // 选单 of the sales order: quotation lines.
+    documents::DocumentForm::installSourcePicker(screens,
+        QStringLiteral("FrmSalesSpeakfor"), [](documents::DocumentForm &form) { return TFrmSelectQuotation::pickInto(form); });
+}
 
 }  // namespace kelvo::sales
 

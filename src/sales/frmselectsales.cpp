@@ -2,7 +2,9 @@
 
 #include "documents/documentform.h"
 #include "platform/lookupbox.h"
+#include "platform/screenregistry.h"
 #include "sales/frmsalesbackout.h"
+#include "sales/registersales.h"
 
 #include <QAction>
 
@@ -80,15 +82,13 @@ bool TFrmSelectSales::pickInto(documents::DocumentForm &form)
     return taken;
 }
 
-namespace {
-// 选单 of the sales return.
-const bool salesPickerInstalled = [] {
-    documents::DocumentForm::installSourcePicker(QStringLiteral("FrmSalesBackout"), [](documents::DocumentForm &form) {
-        return TFrmSelectSales::pickInto(form);
-    });
-    return true;
-}();
-}  // namespace
+void registerSalesReturnPicker(ui::ScreenRegistry &screens)
+{
+    // 选单 of the sales return.
+    documents::DocumentForm::installSourcePicker(screens, QStringLiteral("FrmSalesBackout"), [](documents::DocumentForm &form) {
+            return TFrmSelectSales::pickInto(form);
+        });
+}
 
 }  // namespace kelvo::sales
 

@@ -4,10 +4,12 @@
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
 #include "documents/documentform.h"
-#include "entry/lineentry.h"
 #include "documents/partnerdocument.h"
+#include "entry/lineentry.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
+#include "platform/screenregistry.h"
+#include "sales/registersales.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -217,15 +219,13 @@ void TFrmSelectSalesSpeakfor::clearOrderRowVersions(documents::DocumentForm &for
     form.setProperty(kOrderRowVersionsProperty, QVariantMap());
 }
 
-namespace {
-// 选单 of the delivery.
-const bool orderPickerInstalled = [] {
-    documents::DocumentForm::installSourcePicker(QStringLiteral("FrmSales"), [](documents::DocumentForm &form) {
-        return TFrmSelectSalesSpeakfor::pickInto(form);
-    });
-    return true;
-}();
-}  // namespace
+void registerDeliveryPicker(ui::ScreenRegistry &screens)
+{
+    // 选单 of the delivery.
+    documents::DocumentForm::installSourcePicker(screens, QStringLiteral("FrmSales"), [](documents::DocumentForm &form) {
+            return TFrmSelectSalesSpeakfor::pickInto(form);
+        });
+}
 
 }  // namespace kelvo::sales
 

@@ -125,20 +125,13 @@ SearchDialogKind salesSpeakforSearchKind()
 
 // ---------------------------------------------------------------- installation
 
-void installSalesDialogs()
+void installSalesDialogs(ui::ScreenRegistry &screens)
 {
-    installSettings<TfrmSetQuotation>(QStringLiteral("FrmQuotation"));
-    installSettings<TfrmSetSalesSpeakfor>(QStringLiteral("FrmSalesSpeakfor"));
-    installSearch(quotationSearchKind());
-    installSearch(salesSpeakforSearchKind());
+    installSettings<TfrmSetQuotation>(screens, QStringLiteral("FrmQuotation"));
+    installSettings<TfrmSetSalesSpeakfor>(screens, QStringLiteral("FrmSalesSpeakfor"));
+    installSearch(screens, quotationSearchKind());
+    installSearch(screens, salesSpeakforSearchKind());
 }
-
-namespace {
-const bool salesDialogsInstalled = [] {
-    installSalesDialogs();
-    return true;
-}();
-}  // namespace
 
 }  // namespace kelvo::sales
 

@@ -98,20 +98,13 @@ TfrmCostSearchCondition::TfrmCostSearchCondition(QWidget *parent, db::Database *
 
 // ---------------------------------------------------------------- installation
 
-void installAssemblyDialogs()
+void installAssemblyDialogs(ui::ScreenRegistry &screens)
 {
-    installSettings<TfrmSetInOutStocks>(QStringLiteral("FrmInOutStocks"));
-    installSettings<TfrmSetCost>(QStringLiteral("FrmCost"));
-    installSearch<TfrmSearchInOutStocksCondition>(QStringLiteral("FrmInOutStocks"));
-    installSearch<TfrmCostSearchCondition>(QStringLiteral("FrmCost"));
+    installSettings<TfrmSetInOutStocks>(screens, QStringLiteral("FrmInOutStocks"));
+    installSettings<TfrmSetCost>(screens, QStringLiteral("FrmCost"));
+    installSearch<TfrmSearchInOutStocksCondition>(screens, QStringLiteral("FrmInOutStocks"));
+    installSearch<TfrmCostSearchCondition>(screens, QStringLiteral("FrmCost"));
 }
-
-namespace {
-const bool assemblyDialogsInstalled = [] {
-    installAssemblyDialogs();
-    return true;
-}();
-}  // namespace
 
 }  // namespace kelvo::stock
 

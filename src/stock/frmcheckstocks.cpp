@@ -1,7 +1,8 @@
 #include "stock/frmcheckstocks.h"
-#include "db/sql.h"
 #include "core/lookups.h"
+#include "db/sql.h"
 #include "stock/frmstockdoc.h"
+#include "stock/registerstock.h"
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -32,11 +33,6 @@ using documents::FieldSpec;
 using ui::LineGrid;
 
 namespace {
-
-const ui::ScreenRegistrar frmcheckstocksRegistered({QStringLiteral("FrmCheckStocks"), QStringLiteral("TFrmCheckStocks"),
-                                                    ui::ScreenKind::MdiChild, [](QWidget *parent) -> QWidget * {
-                                                        return new TFrmCheckStocks(parent);
-                                                    }});
 
 const QString &itemRefusal()
 {
@@ -610,6 +606,14 @@ void TFrmCheckStocks::showAudited(const QString &number)
     showStored(number);
     if (currentStatus() == QStringLiteral("已审核"))
         Label8->setText(QStringLiteral("审核状态:已审核"));
+}
+
+void registerFrmCheckStocks(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmCheckStocks"), QStringLiteral("TFrmCheckStocks"),
+                 ui::ScreenKind::MdiChild, [](QWidget *parent) -> QWidget * {
+                     return new TFrmCheckStocks(parent);
+                 }});
 }
 
 }  // namespace kelvo::stock

@@ -10,19 +10,13 @@
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "stock/registerstock.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
 
 namespace kelvo::stock {
-
-namespace {
-const ui::ScreenRegistrar frmcomputestocksRegistered({QStringLiteral("frmComputeStocks"), QStringLiteral("TfrmComputeStocks"),
-                               ui::ScreenKind::Modal,
-                               [](QWidget *parent) -> QWidget * { return new TfrmComputeStocks(parent); }});
-
-}  // namespace
 
 TfrmComputeStocks::TfrmComputeStocks(QWidget *parent, db::Database *db) : TFrmBaseDialog(parent), m_db(db)
 {
@@ -98,6 +92,13 @@ void TfrmComputeStocks::BitBtn1Click()
         return;
     }
     ui::msgInfo(QStringLiteral("核算成功！"), this);
+}
+
+void registerFrmComputeStocks(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("frmComputeStocks"), QStringLiteral("TfrmComputeStocks"),
+                 ui::ScreenKind::Modal,
+                 [](QWidget *parent) -> QWidget * { return new TfrmComputeStocks(parent); }});
 }
 
 }  // namespace kelvo::stock

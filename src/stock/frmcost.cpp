@@ -7,6 +7,7 @@
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 #include "platform/screenregistry.h"
+#include "stock/registerstock.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
@@ -18,10 +19,6 @@ using documents::fieldRow;
 using documents::FieldSpec;
 
 namespace {
-
-const ui::ScreenRegistrar frmcostRegistered({QStringLiteral("FrmCost"), QStringLiteral("TFrmCost"),
-                                             ui::ScreenKind::MdiChild,
-                                             [](QWidget *parent) -> QWidget * { return new TFrmCost(parent); }});
 
 // The cost adjustment's line cells by their roles in the kind's role map.
 int costColumn(LineRole role) { return lineRolesOf(entry::KindCost).column(role); }
@@ -105,7 +102,7 @@ documents::DocumentFormConfig TFrmCost::formConfig()
 StockScreen TFrmCost::screen()
 {
     StockScreen s;
-    s.kind = StockDocKind::In;  // not used: the writes are the cost adjustment's own
+    // No stock document kind: the writes are the cost adjustment's own.
     s.formName = QStringLiteral("FrmCost");
     s.title = QStringLiteral("成本调整单");
     s.workPersonField = QStringLiteral("edt_CostWorkPerson");
@@ -126,7 +123,7 @@ StockScreen TFrmCost::screen()
 
 TFrmCost::TFrmCost(QWidget *parent, db::Database *db) : TFrmStockDoc(screen(), formConfig(), parent, db)
 {
-    setCommands(costAdjustService(), commandWords());
+    setCommands(costAdjustService(), stockWords());
     edt_CostWorkPerson = edt_WorkPerson;
     setUpLookups();
 }
@@ -209,6 +206,13 @@ documents::DocumentForm::SaveWrite TFrmCost::prepareSave(bool isNew)
     return [h = header(), lines = *lines, seen](db::Database &db) {
         return saveCostAdjustment(db, h, lines, seen, StockDocOptions::fromLogin());
     };
+}
+
+void registerFrmCost(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmCost"), QStringLiteral("TFrmCost"),
+                 ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmCost(parent); }});
 }
 
 }  // namespace kelvo::stock

@@ -7,17 +7,12 @@
 #include "platform/frmwait.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "stock/registerstock.h"
 
 #include <QLabel>
 #include <QPushButton>
 
 namespace kelvo::stock {
-
-namespace {
-const ui::ScreenRegistrar frmcreateitemmoveRegistered({QStringLiteral("frmCreateItemMove"), QStringLiteral("TfrmCreateItemMove"),
-                               ui::ScreenKind::Modal,
-                               [](QWidget *parent) -> QWidget * { return new TfrmCreateItemMove(parent); }});
-}  // namespace
 
 TfrmCreateItemMove::TfrmCreateItemMove(QWidget *parent, db::Database *db) : TFrmBaseDialog(parent), m_db(db)
 {
@@ -59,6 +54,13 @@ void TfrmCreateItemMove::BitBtn1Click()
         return;
     }
     ui::msgInfo(QStringLiteral("资料成功创建！"), this);
+}
+
+void registerFrmCreateItemMove(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("frmCreateItemMove"), QStringLiteral("TfrmCreateItemMove"),
+                 ui::ScreenKind::Modal,
+                 [](QWidget *parent) -> QWidget * { return new TfrmCreateItemMove(parent); }});
 }
 
 }  // namespace kelvo::stock

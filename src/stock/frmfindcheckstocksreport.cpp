@@ -3,16 +3,9 @@
 #include "core/helpers.h"
 #include "platform/screenregistry.h"
 #include "report/defaulttemplates.h"
+#include "stock/registerstock.h"
 
 namespace kelvo::stock {
-
-namespace {
-
-const ui::ScreenRegistrar frmfindcheckstocksreportRegistered({QStringLiteral("FrmFindCheckStocksReport"),
-                                     QStringLiteral("TFrmFindCheckStocksReport"), ui::ScreenKind::MdiChild,
-                                     [](QWidget *parent) -> QWidget * { return new TFrmFindCheckStocksReport(parent); }});
-
-}  // namespace
 
 query::QueryMember TFrmFindCheckStocksReport::member()
 {
@@ -43,6 +36,13 @@ query::QueryMember TFrmFindCheckStocksReport::member()
 TFrmFindCheckStocksReport::TFrmFindCheckStocksReport(QWidget *parent, db::Database *db)
     : QueryWindow(member(), parent, db)
 {
+}
+
+void registerFrmFindCheckStocksReport(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmFindCheckStocksReport"),
+                 QStringLiteral("TFrmFindCheckStocksReport"), ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmFindCheckStocksReport(parent); }});
 }
 
 }  // namespace kelvo::stock

@@ -8,6 +8,7 @@
 #include "platform/screenregistry.h"
 #include "querybase/frmsearchbase.h"
 #include "stock/frmfinditemmovecase.h"
+#include "stock/registerstock.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,11 +19,8 @@ namespace kelvo::stock {
 
 namespace {
 
-const ui::ScreenRegistrar frmfinditemmoveRegistered({QStringLiteral("FrmFindItemMove"), QStringLiteral("TFrmFindItemMove"),
-                                     ui::ScreenKind::MdiChild,
-                                     [](QWidget *parent) -> QWidget * { return new TFrmFindItemMove(parent); }});
-
-const QString kSort = QStringLiteral("WarehouseNo,ItemNo,ItemMoveDate,ItemMoveWorkDate,MoveType,RelationNo");
+const QString kSort =
+    QStringLiteral("WarehouseNo,ItemNo,ItemMoveDate,ItemMoveWorkDate,ItemMovePostNo,MoveType,RelationNo");
 
 }  // namespace
 
@@ -179,6 +177,13 @@ QStringList TFrmFindItemMove::hiddenPriceFields()
         f << QStringLiteral("ItemMoveStocksUnitPrice") << QStringLiteral("ItemMoveStocksPrice")
           << QStringLiteral("ItemMoveInTaxPrice");
     return f;
+}
+
+void registerFrmFindItemMove(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmFindItemMove"), QStringLiteral("TFrmFindItemMove"),
+                 ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmFindItemMove(parent); }});
 }
 
 }  // namespace kelvo::stock

@@ -206,7 +206,8 @@ void TfrmFindItemMoveCase::BitBtn1Click()
         s.text += QStringLiteral(" And (WarehouseNo = %1)").arg(s.bind(keptNumber(edt_WarehouseNo)));
     if (!keptNumber(edt_ItemNo).isEmpty())
         s.text += QStringLiteral(" And (ItemNo = %1)").arg(s.bind(keptNumber(edt_ItemNo)));
-    s.text += QStringLiteral(" Order by WarehouseNo,ItemNo,ItemMoveDate,ItemMoveWorkDate,MoveType,RelationNo");
+    s.text +=
+        QStringLiteral(" Order by WarehouseNo,ItemNo,ItemMoveDate,ItemMoveWorkDate,ItemMovePostNo,MoveType,RelationNo");
     SQL = s;
     acceptWithOk();
 }

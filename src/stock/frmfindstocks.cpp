@@ -2,14 +2,15 @@
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
+#include "core/stockpricebasis.h"
 #include "db/dialect.h"
-#include "stock/findstocksdialogs.h"
 #include "platform/datagrid.h"
 #include "platform/formopener.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
-#include "core/stockpricebasis.h"
+#include "stock/findstocksdialogs.h"
 #include "stock/frmfinditemmove.h"
+#include "stock/registerstock.h"
 
 #include <QAction>
 #include <QMenu>
@@ -18,10 +19,6 @@
 namespace kelvo::stock {
 
 namespace {
-
-const ui::ScreenRegistrar frmfindstocksRegistered({QStringLiteral("FrmFindStocks"), QStringLiteral("TFrmFindStocks"),
-                                     ui::ScreenKind::MdiChild,
-                                     [](QWidget *parent) -> QWidget * { return new TFrmFindStocks(parent); }});
 
 // "条件查询": the rows of the view for an item type (with its subtypes), a
 // warehouse and an item, each when given.
@@ -168,6 +165,13 @@ void TFrmFindStocks::N4Click()
     TfrmShowPic dlg(this, &database());
     dlg.ItemNo = DBGridEh1->currentValue(QStringLiteral("ItemNo")).toString();
     dlg.exec();
+}
+
+void registerFrmFindStocks(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmFindStocks"), QStringLiteral("TFrmFindStocks"),
+                 ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmFindStocks(parent); }});
 }
 
 }  // namespace kelvo::stock

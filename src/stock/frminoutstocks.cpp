@@ -9,6 +9,7 @@
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "stock/registerstock.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -27,10 +28,6 @@ using documents::numberRow;
 using documents::NumberFormat;
 
 namespace {
-
-const ui::ScreenRegistrar frminoutstocksRegistered({QStringLiteral("FrmInOutStocks"), QStringLiteral("TFrmInOutStocks"),
-                                     ui::ScreenKind::MdiChild,
-                                     [](QWidget *parent) -> QWidget * { return new TFrmInOutStocks(parent); }});
 
 // The grids' item reminder in the status bar.
 QString assemblyTipText()
@@ -53,6 +50,7 @@ documents::DocumentLinesConfig TFrmInOutStocks::assemblyLinesConfig(bool parts)
         QStringLiteral("金额"), parts ? QStringLiteral("InOutStocksOutNote") : QStringLiteral("InOutStocksInNote"));
     c.quantityTitle = parts ? QStringLiteral("出库数量") : QStringLiteral("入库数量");
     c.fixedHint = assemblyTipText();
+    c.positiveQuantity = true;
     c.lineKind = parts ? entry::KindInOutOut : entry::KindInOutIn;
     c.widthKeyPrefix = parts ? QStringLiteral("AGrid2Col") : QStringLiteral("AGridCol");
     if (parts) {
@@ -68,8 +66,7 @@ documents::DocumentLinesConfig TFrmInOutStocks::assemblyLinesConfig(bool parts)
 StockScreen TFrmInOutStocks::screen()
 {
     StockScreen s;
-    // Not used by this screen, which writes through the assembly core.
-    s.kind = StockDocKind::In;
+    // No stock document kind: the screen writes through the assembly core.
     s.formName = QStringLiteral("FrmInOutStocks");
     s.title = QStringLiteral("拆组单");
     s.workPersonField = QStringLiteral("edt_InOutStocksWorkPerson");
@@ -168,7 +165,7 @@ documents::DocumentFormConfig TFrmInOutStocks::formConfig()
 TFrmInOutStocks::TFrmInOutStocks(QWidget *parent, db::Database *db)
     : TFrmStockDoc(screen(), formConfig(), parent, db)
 {
-    setCommands(assemblyService(), commandWords());
+    setCommands(assemblyService(), stockWords());
     DBEditEh3 = lookup(QStringLiteral("DBEditEh3"));
     edt_InOutStocksWorkPerson = edt_WorkPerson;
     DBNumberEditEh3 = lineEdit(QStringLiteral("DBNumberEditEh3"));
@@ -351,6 +348,13 @@ QString TFrmInOutStocks::cancelAuditRefusal() const
     if (isGeneratedAssembly(value(currentRecord(), QStringLiteral("InOutStocksOtherNo")).toString().trimmed()))
         return QStringLiteral("当前单据是由销售出库单自动产生，无法进行反审核!");
     return {};
+}
+
+void registerFrmInOutStocks(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmInOutStocks"), QStringLiteral("TFrmInOutStocks"),
+                 ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmInOutStocks(parent); }});
 }
 
 }  // namespace kelvo::stock

@@ -1,16 +1,16 @@
 #include "stock/frminstocks.h"
 
 #include "platform/screenregistry.h"
+#include "stock/registerstock.h"
 
 namespace kelvo::stock {
 
-namespace {
-
-const kelvo::ui::ScreenRegistrar frminstocksRegistered({QStringLiteral("FrmInStocks"), QStringLiteral("TFrmInStocks"),
-                                            kelvo::ui::ScreenKind::MdiChild,
-                                            [](QWidget *parent) -> QWidget * { return new TFrmInStocks(parent); }});
-
-}  // namespace
+void registerFrmInStocks(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmInStocks"), QStringLiteral("TFrmInStocks"),
+                 kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmInStocks(parent); }});
+}
 
 }  // namespace kelvo::stock
 

@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "entry/lineentry.h"
 #include "platform/screenregistry.h"
+#include "stock/registerstock.h"
 
 #include <QSqlQuery>
 
@@ -13,10 +14,6 @@ using documents::FieldSpec;
 using documents::fieldRow;
 
 namespace {
-
-const ui::ScreenRegistrar frmmovestocksRegistered({QStringLiteral("FrmMoveStocks"), QStringLiteral("TFrmMoveStocks"),
-                                     ui::ScreenKind::MdiChild,
-                                     [](QWidget *parent) -> QWidget * { return new TFrmMoveStocks(parent); }});
 
 QDate &fixedDate()
 {
@@ -35,7 +32,9 @@ void TFrmMoveStocks::setWorkstationDate(const QDate &date) { fixedDate() = date;
 
 documents::DocumentLinesConfig TFrmMoveStocks::linesConfig()
 {
-    return stockLinesConfig(QStringLiteral("金额"), QStringLiteral("MoveDetailNote"));
+    documents::DocumentLinesConfig c = stockLinesConfig(QStringLiteral("金额"), QStringLiteral("MoveDetailNote"));
+    c.positiveQuantity = true;
+    return c;
 }
 
 StockScreen TFrmMoveStocks::screen()
@@ -158,6 +157,13 @@ void TFrmMoveStocks::setUpLookups()
     // The transfer's person stands in DBEditEh3.
     chainBox(DBEditEh3, BoxKind::Person, Edit2);
     chainBox(DBEditEh4, BoxKind::Dept, Edit2, true);
+}
+
+void registerFrmMoveStocks(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmMoveStocks"), QStringLiteral("TFrmMoveStocks"),
+                 ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmMoveStocks(parent); }});
 }
 
 }  // namespace kelvo::stock

@@ -1,16 +1,16 @@
 #include "stock/frmoutstocks.h"
 
 #include "platform/screenregistry.h"
+#include "stock/registerstock.h"
 
 namespace kelvo::stock {
 
-namespace {
-
-const kelvo::ui::ScreenRegistrar frmoutstocksRegistered({QStringLiteral("FrmOutStocks"), QStringLiteral("TFrmOutStocks"),
-                                            kelvo::ui::ScreenKind::MdiChild,
-                                            [](QWidget *parent) -> QWidget * { return new TFrmOutStocks(parent); }});
-
-}  // namespace
+void registerFrmOutStocks(ui::ScreenRegistry &screens)
+{
+    screens.add({QStringLiteral("FrmOutStocks"), QStringLiteral("TFrmOutStocks"),
+                 kelvo::ui::ScreenKind::MdiChild,
+                 [](QWidget *parent) -> QWidget * { return new TFrmOutStocks(parent); }});
+}
 
 }  // namespace kelvo::stock
 

@@ -12,6 +12,7 @@
 #include "platform/frmwait.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "stock/registerstock.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,9 +27,6 @@ namespace kelvo::stock {
 
 namespace {
 const QString kFormName = QStringLiteral("frmStartProcess");
-
-const ui::ScreenRegistrar frmstartprocessRegistered({kFormName, QStringLiteral("TfrmStartProcess"), ui::ScreenKind::Modal,
-                               [](QWidget *parent) -> QWidget * { return new TfrmStartProcess(parent); }});
 
 QString twoDigits(int month) { return QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0')); }
 }  // namespace
@@ -86,15 +84,18 @@ void TfrmStartProcess::FormCreate()
                          QStringLiteral("十二月")});
     chk_TZ->setChecked(true);
 
-    // The month after the last one closed; 2005 一月 before the first closing.
-    QString year = QStringLiteral("2005");
-    int monthIndex = 0;
+    // The month after the last one closed; before the first closing the
+    // business month (2005 一月 without a business date).
+    const QDate business = login().BusinessDate;
+    QString year = business.isValid() ? QString::number(business.year()) : QStringLiteral("2005");
+    int monthIndex = business.isValid() ? business.month() - 1 : 0;
     if (const auto q =
             db::firstRow(database(), QStringLiteral("Select CurrentYear, CurrentMonth From CurrentAccountDateTable"))) {
         const QString lastYear = q->value(0).toString().trimmed();
         const int lastMonth = q->value(1).toString().trimmed().toInt();
         if (lastMonth >= 12) {
             year = QString::number(lastYear.toInt() + 1);
+            monthIndex = 0;
         } else {
             year = lastYear;
             monthIndex = std::max(lastMonth, 0);
@@ -145,7 +146,10 @@ void TfrmStartProcess::BitBtn1Click()
     const int month = cob_Month->currentIndex() + 1;
     try {
         if (!monthLocked(yearText, month)) {
-            ui::msgWarning(monthNotLockedMessage(year, month), this);
+            // Says what comes first: the month is locked in its own screen.
+            ui::msgDetailed(monthNotLockedMessage(year, month),
+                            QStringLiteral("请先在【月份单据锁定维护】中锁定%1年%2月的单据，再进行结帐作业。").arg(year).arg(month),
+                            ui::MsgIcon::Warning, false, this);
             return;
         }
     } catch (const std::exception &e) {
@@ -170,6 +174,12 @@ void TfrmStartProcess::BitBtn1Click()
         return;
     }
     ui::msgInfo(QStringLiteral("[%1]年[%2]月的帐务成功结算！").arg(yearText, twoDigits(month)), this);
+}
+
+void registerFrmStartProcess(ui::ScreenRegistry &screens)
+{
+    screens.add({kFormName, QStringLiteral("TfrmStartProcess"), ui::ScreenKind::Modal,
+                 [](QWidget *parent) -> QWidget * { return new TfrmStartProcess(parent); }});
 }
 
 }  // namespace kelvo::stock

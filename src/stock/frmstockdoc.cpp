@@ -123,9 +123,9 @@ void presetBoxes(documents::DocumentForm &form, const QList<StockPreset> &preset
 
 namespace {
 
-// What differs between the two kinds on screen besides their StockScreen.
+// What differs between the two kinds on screen besides their StockScreen
+// and the columns their description names.
 struct Words {
-    QString prefix;  // "InStocks" (column and editor names)
     QString direction;         // MoveType of MoveTypeTable: "入库" / "出库"
     QString dateCaption, numberCaption, amountTitle;
     QString editRefusal;
@@ -134,15 +134,21 @@ struct Words {
 
 const Words &words(StockDocKind kind)
 {
-    static const Words in{QStringLiteral("InStocks"), QStringLiteral("入库"),
+    static const Words in{QStringLiteral("入库"),
                           QStringLiteral("入库日期"), QStringLiteral("入库单号"),
                           QStringLiteral("金额"),     QStringLiteral("当前单据已被审核，您无法进行修改作业。"),
                           entry::KindInStocks};
-    static const Words out{QStringLiteral("OutStocks"), QStringLiteral("出库"),
+    static const Words out{QStringLiteral("出库"),
                            QStringLiteral("出库日期"),  QStringLiteral("出库单号"),
                            QStringLiteral("出库金额"),  QStringLiteral("单据已审核过，无法进行修改作业。"),
                            entry::KindOutStocks};
     return kind == StockDocKind::In ? in : out;
+}
+
+// The description of the kind: its tables' columns.
+const DocumentDescription &describedStockKind(StockDocKind kind)
+{
+    return describedKind(kind == StockDocKind::In ? QStringLiteral("FrmInStocks") : QStringLiteral("FrmOutStocks"));
 }
 
 }  // namespace
@@ -152,9 +158,9 @@ StockScreen TFrmStockDoc::screen(StockDocKind kind)
     const bool in = kind == StockDocKind::In;
     StockScreen s;
     s.kind = kind;
-    s.formName = in ? QStringLiteral("FrmInStocks") : QStringLiteral("FrmOutStocks");
+    s.formName = describedStockKind(kind).formName;
     s.title = in ? QStringLiteral("入库单") : QStringLiteral("出库单");
-    s.workPersonField = QStringLiteral("edt_") + words(kind).prefix + QStringLiteral("WorkPerson");
+    s.workPersonField = QStringLiteral("edt_") + describedStockKind(kind).columns.column(ColumnRole::WorkPerson);
     s.personField = QStringLiteral("DBEditEh2");
     const StockHeaderCheck warehouse{Check::Warehouse, QStringLiteral("DBEditEh1"),
                                      QStringLiteral("仓库资料录入有误，请您重新录入。")};
@@ -207,52 +213,57 @@ documents::DocumentLinesConfig TFrmStockDoc::stockLinesConfig(const QString &amo
 
 documents::DocumentLinesConfig TFrmStockDoc::linesConfig(StockDocKind kind)
 {
-    return stockLinesConfig(words(kind).amountTitle, words(kind).prefix + QStringLiteral("DetailNote"));
+    documents::DocumentLinesConfig c =
+        stockLinesConfig(words(kind).amountTitle, describedStockKind(kind).columns.column(ColumnRole::LineNote));
+    // An issue takes goods out only; a receipt may take goods back.
+    c.positiveQuantity = kind == StockDocKind::Out;
+    return c;
 }
 
 documents::DocumentFormConfig TFrmStockDoc::formConfig(StockDocKind kind)
 {
     const Words &w = words(kind);
-    const auto col = [&w](const char *name) { return w.prefix + QLatin1String(name); };
-    const QString workPerson = QStringLiteral("edt_") + col("WorkPerson");
-    FieldSpec type = fieldRow(QStringLiteral("ComboBox1"), QStringLiteral("异动原因"), FieldKind::Combo, col("Type"), {},
+    const DocumentDescription &d = describedStockKind(kind);
+    const auto col = [&d](ColumnRole role) { return d.columns.column(role); };
+    const QString workPerson = QStringLiteral("edt_") + col(ColumnRole::WorkPerson);
+    FieldSpec type = fieldRow(QStringLiteral("ComboBox1"), QStringLiteral("异动原因"), FieldKind::Combo, col(ColumnRole::Reason), {},
                               QStringLiteral("Edit2"));
     type.selectNextText = true;
     FieldSpec dept = fieldRow(QStringLiteral("DBEditEh4"), QStringLiteral("部    门"), FieldKind::Lookup,
-                              col("DeptName"), col("Dept"), QStringLiteral("ComboBox1"));
+                              col(ColumnRole::DepartmentName), col(ColumnRole::Department), QStringLiteral("ComboBox1"));
     dept.selectNextText = true;
     // The stock-out selects the next box's text on Enter from the warehouse and the person.
     FieldSpec warehouse = fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("仓    库"), FieldKind::Lookup,
-                                   QStringLiteral("WarehouseName"), col("WarehouseNo"), QStringLiteral("DBEditEh2"));
+                                   QStringLiteral("WarehouseName"), d.warehouseColumn, QStringLiteral("DBEditEh2"));
     warehouse.selectNextText = kind == StockDocKind::Out;
     FieldSpec person = fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("经办人"), FieldKind::Lookup,
-                                QStringLiteral("UserName"), col("Person"), QStringLiteral("DBEditEh4"));
+                                QStringLiteral("UserName"), d.personColumn, QStringLiteral("DBEditEh4"));
     person.selectNextText = kind == StockDocKind::Out;
-    FieldSpec otherNo = fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text, col("OtherNo"), {},
+    FieldSpec otherNo = fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text, col(ColumnRole::OtherNo), {},
                                  QStringLiteral("Edit3"));
     otherNo.selectNextText = true;
-    FieldSpec note = fieldRow(QStringLiteral("Edit3"), QStringLiteral("备注信息"), FieldKind::Text, col("MasterNote"), {},
+    FieldSpec note = fieldRow(QStringLiteral("Edit3"), QStringLiteral("备注信息"), FieldKind::Text, col(ColumnRole::Note), {},
                               QStringLiteral("AGrid"));
     note.span = 2;
     StockFrame f;
     f.header = {
-        fieldRow(QStringLiteral("DateTimePicker1"), w.dateCaption, FieldKind::Date, col("Date")),
-        fieldRow(QStringLiteral("Edit1"), w.numberCaption, FieldKind::FixedText, col("No")),
+        fieldRow(QStringLiteral("DateTimePicker1"), w.dateCaption, FieldKind::Date, d.dateColumn),
+        fieldRow(QStringLiteral("Edit1"), w.numberCaption, FieldKind::FixedText, d.keyColumn),
         warehouse,
         person,
         dept,
         type,
         otherNo,
-        fieldRow(workPerson, QStringLiteral("制单人"), FieldKind::FixedText, col("WorkPersonName"), col("WorkPerson")),
+        fieldRow(workPerson, QStringLiteral("制单人"), FieldKind::FixedText, col(ColumnRole::WorkPersonName), col(ColumnRole::WorkPerson)),
         note,
     };
     f.quantityCaption = QStringLiteral("本单总量");
-    f.quantityColumn = col("TotalQuantity");
+    f.quantityColumn = col(ColumnRole::TotalQuantity);
     f.amountCaption = QStringLiteral("本单总额");
-    f.amountColumn = col("TotalPrice");
+    f.amountColumn = d.totalColumn;
     f.lineKind = w.lineKind;
     f.lines = linesConfig(kind);
-    f.lineColumns = QStringList{col("Quantity"), QStringLiteral("ItemUnitPrice"), col("Price"), col("DetailNote")};
+    f.lineColumns = QStringList{d.quantityColumn, QStringLiteral("ItemUnitPrice"), d.amountColumn, col(ColumnRole::LineNote)};
     f.workPersonField = workPerson;
     f.cancelFocus = QStringLiteral("Edit3");
     f.addText = QStringLiteral("单据新增");
@@ -271,7 +282,8 @@ TFrmStockDoc::TFrmStockDoc(const StockScreen &screen, const documents::DocumentF
                            db::Database *db)
     : DocumentForm(documents::requiredDescription(screen.formName), config, parent, db), m_screen(screen)
 {
-    setCommands(stockDocService(screen.kind), stockWords());
+    if (screen.kind)
+        setCommands(stockDocService(*screen.kind), stockWords());
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
     DBEditEh4 = lookup(QStringLiteral("DBEditEh4"));
@@ -370,7 +382,7 @@ QStringList TFrmStockDoc::moveTypes() const
     if (m_screen.kind != StockDocKind::In && m_screen.kind != StockDocKind::Out)
         return {};
     return db::column(database(), QStringLiteral("Select MoveName From MoveTypeTable Where MoveType = :A1"),
-                      {{QStringLiteral("A1"), words(m_screen.kind).direction}});
+                      {{QStringLiteral("A1"), words(*m_screen.kind).direction}});
 }
 
 void TFrmStockDoc::fillMoveTypes()
@@ -536,7 +548,7 @@ std::optional<QList<StockDocLine>> TFrmStockDoc::readLines()
 
 CommandWords TFrmStockDoc::stockWords() const
 {
-    CommandWords w = stockDocService(m_screen.kind).words();
+    CommandWords w = m_screen.kind ? stockDocService(*m_screen.kind).words() : CommandWords();
     w.auditedDelete = m_screen.deleteRefusal;
     w.deleteQuestion = m_screen.deleteQuestion;
     w.deleteFailed = m_screen.deleteFailure;
@@ -562,7 +574,8 @@ documents::DocumentForm::SaveWrite TFrmStockDoc::prepareSave(bool isNew)
     std::optional<QList<StockDocLine>> lines = readLines();
     if (!lines)
         return {};
-    return serviceSave(stockDocService(m_screen.kind), isNew, header(), std::move(*lines));
+    Q_ASSERT(m_screen.kind);  // a screen without a kind saves through its own prepareSave
+    return serviceSave(stockDocService(*m_screen.kind), isNew, header(), std::move(*lines));
 }
 
 void TFrmStockDoc::reloadAfterSaveConflict(const QString &number)

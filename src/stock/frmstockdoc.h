@@ -85,7 +85,9 @@ struct StockHeaderCheck {
 
 // What sets one stock document screen apart, besides its frame configuration.
 struct StockScreen {
-    StockDocKind kind;
+    // The stock document kind whose service saves, deletes and audits it;
+    // none for a screen that brings a service of its own (setCommands).
+    std::optional<StockDocKind> kind;
     QString formName;         // "FrmInStocks"
     QString title;            // the caption over the header
     QString workPersonField;  // 制单人
@@ -123,7 +125,6 @@ class TFrmStockDoc : public documents::DocumentForm {
 public:
     TFrmStockDoc(StockDocKind kind, QWidget *parent = nullptr, db::Database *db = nullptr);
 
-    StockDocKind docKind() const { return m_screen.kind; }
 
     // The kind's configuration of the frame and of its line grid.
     static documents::DocumentFormConfig formConfig(StockDocKind kind);
@@ -160,8 +161,8 @@ protected:
     // The shared line configuration: the amount's title and the note column.
     static documents::DocumentLinesConfig stockLinesConfig(const QString &amountTitle, const QString &noteColumn);
 
-    // The commands' words from the screen description, through the
-    // kind's service (a screen with its own core gives its own).
+    // The commands' words from the screen description, over the kind's
+    // service's (a screen without a kind: over the plain words).
     CommandWords stockWords() const;
     // The commands' own steps of the stock documents: the note field takes
     // the focus after the grid, a change refused as changed elsewhere

@@ -222,37 +222,30 @@ documents::SearchDialogKind checkStocksSearchKind()
 
 namespace {
 template <class Dialog>
-void installSettings(const QString &formName)
+void installSettings(ui::ScreenRegistry &screens, const QString &formName)
 {
-    documents::DocumentForm::installSettingsDialog(formName, [](documents::DocumentForm &form) {
+    documents::DocumentForm::installSettingsDialog(screens, formName, [](documents::DocumentForm &form) {
         Dialog dlg(login().CurrentUserNo, &form, &form.database());
         dlg.exec();
     });
 }
 }  // namespace
 
-void installStockDialogs()
+void installStockDialogs(ui::ScreenRegistry &screens)
 {
     using documents::DocumentForm;
-    installSettings<TfrmSetInStocks>(QStringLiteral("FrmInStocks"));
-    installSettings<TfrmSetOutStocks>(QStringLiteral("FrmOutStocks"));
-    installSettings<TfrmSetMove>(QStringLiteral("FrmMoveStocks"));
-    installSettings<TfrmSetCheck>(QStringLiteral("FrmCheckStocks"));
+    installSettings<TfrmSetInStocks>(screens, QStringLiteral("FrmInStocks"));
+    installSettings<TfrmSetOutStocks>(screens, QStringLiteral("FrmOutStocks"));
+    installSettings<TfrmSetMove>(screens, QStringLiteral("FrmMoveStocks"));
+    installSettings<TfrmSetCheck>(screens, QStringLiteral("FrmCheckStocks"));
     for (const documents::SearchDialogKind &search :
          {inStocksSearchKind(), outStocksSearchKind(), moveStocksSearchKind(), checkStocksSearchKind()}) {
-        DocumentForm::installSearchDialog(search.formName,
+        DocumentForm::installSearchDialog(screens, search.formName,
                                           [search](DocumentForm &form, QString &sql, db::Params &params) {
                                               return documents::TFrmSearchDialog::run(search, form, sql, params);
                                           });
     }
 }
-
-namespace {
-const bool stockDialogsInstalled = [] {
-    installStockDialogs();
-    return true;
-}();
-}  // namespace
 
 }  // namespace kelvo::stock
 

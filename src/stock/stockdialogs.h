@@ -9,6 +9,10 @@
 
 class QKeyEvent;
 
+namespace kelvo::ui {
+class ScreenRegistry;
+}  // namespace kelvo::ui
+
 namespace kelvo::stock {
 
 // 单据设置
@@ -96,6 +100,6 @@ public:
 
 // Installs the dialogs on the four forms (done once at start-up; tests may
 // call it again).
-void installStockDialogs();
+void installStockDialogs(ui::ScreenRegistry &screens);
 
 }  // namespace kelvo::stock

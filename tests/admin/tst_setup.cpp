@@ -138,9 +138,10 @@ void TestSetup::firstStartShowsTheDialog()
     QVERIFY(rec.messages.isEmpty());  // cancelled: no message, the program ends
     // A set-up that went through (made or joined a database): the program
     // says that the set-up is done, whichever it was, and ends.
-    ui::FirstSetupDialog previous = ui::firstSetupDialog();
-    ui::setFirstSetupDialog([] { return true; });
-    auto restore = qScopeGuard([&] { ui::setFirstSetupDialog(previous); });
+    // (A registry of the test's own holds a set-up that went through.)
+    ui::ScreenRegistry screens;
+    ui::setFirstSetupDialog(screens, [] { return true; });
+    const ui::ScreenRegistry::Use screensInUse(screens);
     QCOMPARE(app::runProgram(*qApp), 0);
     QCOMPARE(rec.last(), QString("数据库设置已完成，请您重新启动Kelvo进销存软件！"));
 }

@@ -87,6 +87,34 @@ private slots:
         QCOMPARE(ToChineseCapitalDigits(value), text);
     }
 
+    // The amount in words: units, the one 零 for a run of zeros, none at a
+    // group's end, 整 without fen.
+    void chineseMoneyWords_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("101.70") << 101.7 << "壹佰零壹元柒角整";
+        QTest::newRow("10.05") << 10.05 << "壹拾元零伍分";
+        QTest::newRow("0.5") << 0.5 << "伍角整";
+        QTest::newRow("0.07") << 0.07 << "柒分";
+        QTest::newRow("zero") << 0.0 << "零元整";
+        QTest::newRow("minus zero") << -0.001 << "零元整";
+        QTest::newRow("1000") << 1000.0 << "壹仟元整";
+        QTest::newRow("1,010,000") << 1010000.0 << "壹佰零壹万元整";
+        QTest::newRow("10,000,100") << 10000100.0 << "壹仟万零壹佰元整";
+        QTest::newRow("100,000,001.23") << 100000001.23 << "壹亿零壹元贰角叁分";
+        QTest::newRow("3,000") << 3000.0 << "叁仟元整";
+        QTest::newRow("1,165.51") << 1165.51 << "壹仟壹佰陆拾伍元伍角壹分";
+        QTest::newRow("rounded half away") << 2.345 << "贰元叁角伍分";
+        QTest::newRow("negative") << -33.9 << "负叁拾叁元玖角整";
+    }
+    void chineseMoneyWords()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(ToChineseMoneyWords(value), text);
+    }
+
     void traditionalCharacters()
     {
         QCOMPARE(ToTraditionalChinese("进销存系统"), QStringLiteral("進銷存系統"));

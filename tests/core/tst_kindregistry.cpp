@@ -6,6 +6,7 @@
 #include "core/businesshistory.h"
 #include "core/documentdesc.h"
 #include "core/documentkinds.h"
+#include "core/goodsaudit.h"
 #include "core/masterrows.h"
 #include "db/database.h"
 #include "testdb.h"
@@ -94,6 +95,16 @@ private slots:
             QCOMPARE(k.checkUserColumn.isEmpty(), k.checkDateColumn.isEmpty());
             for (const MasterReference &r : masterReferences(k))
                 need(k, r.table, r.column);
+            // The columns by role: of the lines in the detail table, the
+            // names in the master view, the others in the master table.
+            for (const ColumnRole role : k.columns.roles()) {
+                const QString table = role == ColumnRole::LineNote ? k.detailTable
+                                      : role == ColumnRole::DepartmentName || role == ColumnRole::WorkPersonName
+                                          ? k.masterView
+                                          : k.masterTable;
+                QVERIFY2(!k.columns.column(role).isEmpty(), qPrintable(k.formName));
+                need(k, table, k.columns.column(role));
+            }
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
@@ -138,6 +149,13 @@ private slots:
             QVERIFY2(postsStock == (k.rebuildPlace > 0), qPrintable(k.formName));
             if (k.rebuildPlace > 0)
                 places.insert(k.rebuildPlace);
+            // Its audit is the kind's own and says which ledger lines it
+            // posts: the rebuild posts the same again.
+            QVERIFY2(postsStock == (k.goodsAudit != nullptr), qPrintable(k.formName));
+            if (k.goodsAudit) {
+                QVERIFY2(k.goodsAudit().doc == &k, qPrintable(k.formName));
+                QVERIFY2(bool(k.goodsAudit().postedLines), qPrintable(k.formName));
+            }
         }
         QCOMPARE(places.size(), rebuildDescriptions().size());
         QCOMPARE(rebuildDescriptions().size(), 10);

@@ -255,13 +255,23 @@ private slots:
         QTest::newRow("return first") << 120.0 << QList<double>{-50, 100, 80} << QList<double>{-50, 100, 70};
         QTest::newRow("more than open") << 160.0 << QList<double>{100, -30, 50} << QList<double>{100, -30, 50};
         QTest::newRow("nothing") << 0.0 << QList<double>{100, 50} << QList<double>{0, 0};
+        // Cents are taken exactly: what is left after a line is the exact
+        // difference, so the last share is the cents left, not a residue.
+        QTest::newRow("0.30 over 0.10 and 0.20") << 0.30 << QList<double>{0.10, 0.20, 5} << QList<double>{0.10, 0.20, 0};
+        QTest::newRow("0.70 over seven 0.10")
+            << 0.70 << QList<double>{0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 1} << QList<double>{0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0.1, 0};
+        QTest::newRow("10.20 over 10.30 less a return of 0.10")
+            << 10.20 << QList<double>{-0.10, 10.30, 3} << QList<double>{-0.10, 10.30, 0};
     }
     void allocate()
     {
         QFETCH(double, amount);
         QFETCH(QList<double>, open);
         QFETCH(QList<double>, lines);
-        QCOMPARE(allocateAmount(amount, open), lines);
+        const QList<double> shares = allocateAmount(amount, open);
+        QCOMPARE(shares, lines);
+        for (int i = 0; i < shares.size(); ++i)  // exactly, not nearly
+            QVERIFY2(shares[i] == lines[i], qPrintable(QString::number(shares[i], 'g', 17)));
     }
 
     // Refusals inside the transaction, each leaving every table as it was.

@@ -56,7 +56,10 @@ const struct {
     {"0030_kept_plans.sql", "946c6205783c134cfea5219e01432fe0aa36c1e5961c4fa46a9fb68d776d0d4a"},
     {"0031_ledger_posting_order.sql", "a0757898aba66c11e2e211bba40a072a587d6b6fb2f663026ff4369658d223bf"},
     {"0032_settled_residues.sql", "1e5eb839a4f2fe9654fc53d671608d3e0753aa2a55284353d8bcc72ea86c5469"},
-    {"0035_number_draw.sql", "5c4752012c2d2d506a06308bd5c69ba4f89eb45c9e6df1865fc7f6dfab4af784"},
+    {"0033_exact_money.sql", "267e00d6954feb1f026a6b275f239a807a1b6ec3cde5fdc752d3781aa923789e"},
+    {"0034_ledger_list_posting_order.sql", "629ddbb89b9d8e2fdc911fb76a62e699a0a216c817b05051e91b6a44d6bf3816"},
+    {"0035_document_words.sql", "f7d4e52b92a67b36d5d8f8f4e3370f4210c80b4835a2d4052adc19eece937481"},
+    {"0036_number_draw.sql", "5c4752012c2d2d506a06308bd5c69ba4f89eb45c9e6df1865fc7f6dfab4af784"},
 };
 // Steps up to this one made views of their own; later ones leave views to
 // the view scripts.
@@ -121,7 +124,7 @@ private slots:
         QTest::addColumn<int>("from");
         QTest::newRow("foundation only") << 1;
         QTest::newRow("landed views") << 3;
-        // The step before the latest (step numbers may leave some out).
+        // The step before the last one (step numbers may leave gaps).
         const QList<db::schema::Step> all = db::schema::steps();
         QTest::newRow("one step behind") << all.at(all.size() - 2).version;
     }

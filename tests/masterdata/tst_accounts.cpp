@@ -388,6 +388,9 @@ void TstAccounts::moveTypeSaves()
     ed.BitBtn1->click();
     if (!message.isEmpty()) {
         QCOMPARE(rec.last(), message);
+        // A name taken is said in words, never in the database's.
+        if (QString(QTest::currentDataTag()) == "duplicate")
+            QCOMPARE(rec.lastDetails(), QString("资料【期初入库】已存在！"));
         QCOMPARE(test::tableRows(t->db(), "MoveTypeTable", {}, 0), before);
         return;
     }

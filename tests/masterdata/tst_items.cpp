@@ -250,6 +250,8 @@ void TstItems::autoNumber_data()
     QTest::newRow("sub-type AB0001") << "A" << QStringList{"AB:AB0001"} << "A0001";
     QTest::newRow("other shapes ignored") << "X1" << QStringList{"X1:X1ABCD", "X1:X100001", "X1:X12"} << "X10001";
     QTest::newRow("9999 used up") << "X1" << QStringList{"X1:X19999"} << "";
+    // A number is free in the whole table, not only in its type.
+    QTest::newRow("held by another type") << "X1" << QStringList{"X1:X10001", "Y9:X10002", "Y9:X1ZZZZ"} << "X10003";
 }
 
 void TstItems::autoNumber()

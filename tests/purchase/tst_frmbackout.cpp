@@ -5,6 +5,7 @@
 // and missing stock rows, the over-return question and the stock
 // reminders of line entry.
 #include "../sales/documentfixture.h"
+#include "core/lineamounts.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/moneyposting.h"
@@ -210,6 +211,11 @@ void TstFrmBackOut::saveRefusals_data()
     QTest::newRow("change, refund without account") << true << "noAccount" << "付款信息录入不合法，请您重新录入。";
     QTest::newRow("change, refund over the total") << true << "overRefund" << "付款金额不可大于本单总额。";
     QTest::newRow("change, item disabled") << true << "item" << "商品资料不存在或已停用，请您重新录入。";
+    // A sign slip never turns the return into a receipt; a discount stays
+    // within 0 to 100.
+    QTest::newRow("new, negative quantity") << false << "negative" << negativeQuantityText(2);
+    QTest::newRow("new, discount -50") << false << "discount-50" << discountRangeText(2);
+    QTest::newRow("change, discount 150") << true << "discount150" << discountRangeText(2);
 }
 
 void TstFrmBackOut::saveRefusals()
@@ -244,6 +250,18 @@ void TstFrmBackOut::saveRefusals()
         w->AGrid->setText(1, 1, "X9");
     else if (what == "fullRefund")
         setRefund(*w, 20);
+    else if (what.startsWith("negative") || what.startsWith("discount")) {
+        // Refused where typed, the cell as it was; a line that gets there
+        // anyway (a file of lines) is refused by the save.
+        const int col = what == "negative" ? 10 : 12;
+        const QString typed = what == "negative" ? "-2" : what == "discount-50" ? "-50" : "150";
+        const QString shown = w->AGrid->text(1, col);
+        w->AGrid->commitCell(1, col, typed);
+        QCOMPARE(msgs->last(), message);
+        QCOMPARE(w->AGrid->text(1, col), shown);
+        msgs->clear();
+        w->AGrid->setText(1, col, typed);
+    }
     w->SaveButtonClick();
     if (message.isEmpty()) {
         QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));

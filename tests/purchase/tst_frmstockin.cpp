@@ -21,6 +21,8 @@
 #include "platform/screenregistry.h"
 #include "purchase/frmselectspeakfor.h"
 #include "purchase/frmstockin.h"
+#include "purchase/registerpurchase.h"
+#include "masterdata/registermasterdata.h"
 #include "entry/selectpickers.h"
 #include "report/frmreportselect.h"
 #include "screenfixture.h"
@@ -127,12 +129,24 @@ private:
     std::unique_ptr<TFrmStockin> open(const FormRights &rights = FormRights::all());
     void addReceipt(const QString &no, const QDate &date, const QString &status, int lines);
     void settingsRow(int rowCount, bool presets);
+
+    // The screens of each test function: the receipt with its own line
+    // picker and the master-data editors, without the receipt's search and
+    // settings dialogs (a test installs stand-ins where it needs them).
+    struct Screens {
+        ui::ScreenRegistry registry;
+        ui::ScreenRegistry::Use use{registry};
+    };
+    std::unique_ptr<Screens> screens;
 };
 
 void TstFrmStockin::initTestCase() { QVERIFY(dir.isValid()); }
 
 void TstFrmStockin::init()
 {
+    screens = std::make_unique<Screens>();
+    purchase::registerFrmStockin(screens->registry);
+    masterdata::registerMasterdata(screens->registry);
     auto &d = openDatabase();
     d.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '采购部'), ('D2', '仓储部')");
     d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values "
@@ -161,10 +175,8 @@ void TstFrmStockin::init()
 
 void TstFrmStockin::cleanup()
 {
-    DocumentForm::installSearchDialog("FrmStockin", {});
-    DocumentForm::installSettingsDialog("FrmStockin", {});
-    DocumentForm::installSourcePicker("FrmStockin", {});
     closeDatabase();
+    screens.reset();
 }
 
 std::unique_ptr<TFrmStockin> TstFrmStockin::open(const FormRights &rights)

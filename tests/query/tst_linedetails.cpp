@@ -100,9 +100,10 @@ void standIn(const QString &formName)
 {
     if (ui::ScreenRegistry::instance().contains(formName))
         return;
-    ui::ScreenRegistrar reg({formName, QStringLiteral("T") + formName, ui::ScreenKind::MdiChild,
-                             [formName](QWidget *parent) -> QWidget * { return new StandInDocument(formName, parent); }});
-    (void)reg;
+    ui::ScreenRegistry::instance().add({formName, QStringLiteral("T") + formName, ui::ScreenKind::MdiChild,
+                                        [formName](QWidget *parent) -> QWidget * {
+                                            return new StandInDocument(formName, parent);
+                                        }});
 }
 
 }  // namespace

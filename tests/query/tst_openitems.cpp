@@ -15,6 +15,7 @@
 #include "querybase/frmsearchbase.h"
 #include "query/openitems.h"
 #include "queryfixture.h"
+#include "db/database.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -138,6 +139,7 @@ private slots:
     {
         test::closeAllWindows();
         closeDatabase();
+        db::Database::setBusinessDate({});
     }
 
     void openingLists_data()
@@ -449,6 +451,34 @@ private slots:
             for (int b = 0; b < bands.size(); ++b)
                 QCOMPARE(q.value(1 + b).toDouble(), bands[b] == band ? 7.0 : 0.0);
             QVERIFY(!q.next());
+        }
+    }
+
+    // Overdue days count from the business date, not the computer's; a
+    // change of it holds from the next statement; without one, today.
+    void ageingFromTheBusinessDate()
+    {
+        const QDate today = QDate::currentDate();
+        const QString due = today.addDays(-5).toString("yyyy-MM-dd");
+        db().exec("INSERT INTO CustomerPaymentTable (CustomerNo, CustomerPaymentNo, CustomerPaymentDate, CustomerEndDate, "
+                  "CustomerPaymentPrice, CustomerPaymentOkPrice, CustomerPaymentNoPrice) VALUES ('S01', 'AG1', :d, :d, 9, 2, 7)",
+                  {{"d", due}});
+        db().exec("INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptNo, CustomerAcceptDate, CustomerEndDate, "
+                  "CustomerAcceptPrice, CustomerAcceptOkPrice, CustomerAcceptNoPrice) VALUES ('C01', 'AG1', :d, :d, 9, 2, 7)",
+                  {{"d", due}});
+        auto overDays = [this](const char *view, const char *key) {
+            return db().scalar(QString("SELECT OverDays FROM %1 WHERE %2 = 'AG1'").arg(QLatin1String(view), QLatin1String(key)))
+                .toInt();
+        };
+        struct Case {
+            QDate business;
+            int days;
+        };
+        for (const Case &c : {Case{today.addDays(17), 22}, Case{today.addDays(-30), -25}, Case{QDate(), 5}}) {
+            db::Database::setBusinessDate(c.business);
+            QCOMPARE(db::Database::businessDate(), c.business);
+            QCOMPARE(overDays("FindCustomerPaymentDayView", "CustomerPaymentNo"), c.days);
+            QCOMPARE(overDays("FindCustomerAcceptDayView", "CustomerAcceptNo"), c.days);
         }
     }
 

@@ -8,6 +8,9 @@
 // in capital digits, the note, who entered and who audited it; and no field
 // a partner has no business reading.
 
+#include "core/assemblydoc.h"
+#include "core/rowversion.h"
+#include "fixtures.h"
 #include "core/appcontext.h"
 #include "core/documentdesc.h"
 #include "core/helpers.h"
@@ -203,8 +206,9 @@ private slots:
             << 68.74 << goodsShown + QStringList{"销售退货单", "主仓库", "李四", "王五"} << goodsHidden + QStringList{"成本"};
 
         // Stock documents: quantities at a cost, no partner.
-        const QStringList stockShown{"300", "68.74", "张三", "螺丝", "主仓库", "李四", "王五"};
-        const QStringList stockHidden{"0.475", "版本标记"};
+        // The stored line amounts, never quantity × price (35.00, 25.00).
+        const QStringList stockShown{"300", "68.74", "40.95", "27.79", "张三", "螺丝", "主仓库", "李四", "王五"};
+        const QStringList stockHidden{"0.475", "版本标记", "35.00", "25.00"};
         QTest::newRow("其它入库单") << "FrmInStocks"
             << "InStocksMasterTable|InStocksNo=RK2603001|InStocksDate=2026-03-05|InStocksWarehouseNo=W1|InStocksPerson=E1|"
                "InStocksDept=D1|InStocksType=盘盈|InStocksTotalPrice=68.74|InStocksMasterNote=月末盘盈|InStocksWorkPerson=E2|"
@@ -287,9 +291,13 @@ private slots:
                            "AcceptDetailPrice=40.95",
                            "AcceptDetailTable|AcceptNo=XS2603001|AppNo=XC2603002|AppDate=2026-03-06|AcceptSummary=销售货款|"
                            "AcceptAllPrice=27.79|AcceptFreePrice=0|AcceptPrice=27.79|AcceptOKPrice=0|AcceptNoPrice=27.79|"
-                           "AcceptDetailPrice=27.79"}
+                           "AcceptDetailPrice=27.79",
+                           // Nothing received on it: not printed.
+                           "AcceptDetailTable|AcceptNo=XS2603001|AppNo=XC2603003|AppDate=2026-03-07|AcceptSummary=销售货款|"
+                           "AcceptAllPrice=55.5|AcceptFreePrice=0|AcceptPrice=55.5|AcceptOKPrice=0|AcceptNoPrice=55.5|"
+                           "AcceptDetailPrice=0"}
             << 68.74 << QStringList{"收款单", "华东五金", "王经理", "工商银行", "张三", "127.79", "三月货款", "李四"}
-            << QStringList{"版本标记"};
+            << QStringList{"版本标记", "XC2603003", "55.50"};
 
         // Cash documents.
         QTest::newRow("其它费用单") << "FrmOtherPayment"
@@ -312,7 +320,9 @@ private slots:
             << "AccountMoveTable|AccountMoveNo=MM2603001|AccountMoveDate=2026-03-20|AccountMovePerson=E1|AccountMoveDept=D1|"
                "AccountMoveOut=现金|AccountMoveIn=工商银行|AccountMovePrice=68.74|AccountMoveSummary=存现|"
                "AccountMoveWorkPerson=E2"
-            << QStringList{} << 68.74 << QStringList{"帐户调拨单", "现金", "工商银行", "存现", "张三", "李四"}
+            << QStringList{} << 68.74
+            // Stored the other way round: the money leaves AccountMoveIn.
+            << QStringList{"帐户调拨单", "调出帐户 调入帐户", "工商银行 现金 68.74", "存现", "张三", "李四"}
             << QStringList{"版本标记"};
         QTest::newRow("员工借支单") << "FrmJZ"
             << "JZTable|JZNo=JZ2603001|JZDate=2026-03-20|JZPerson=E1|JZDept=D1|JZAccountName=现金|JZPrice=68.74|"
@@ -368,11 +378,16 @@ private slots:
         QString flat = text;
         flat.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
         const QString figures = QLocale(QLocale::English).toString(total, 'f', 2);
-        for (const QString &s : shown + QStringList{QStringLiteral("恒通商贸有限公司"), number, ToChineseCapitalDigits(total),
+        // The total in words after 大写, never the digits meant for the boxes
+        // of a pre-printed form.
+        for (const QString &s : shown + QStringList{QStringLiteral("恒通商贸有限公司"), number,
+                                                    QStringLiteral("（大写）：") + ToChineseMoneyWords(total),
                                                     QStringLiteral("¥") + figures, QStringLiteral("制单")})
             QVERIFY2(flat.contains(s), qPrintable(k->reportGroup + ": no " + s + "\n" + text));
-        for (const QString &s : hidden)
+        for (const QString &s : hidden + QStringList{ToChineseCapitalDigits(total)})
             QVERIFY2(!flat.contains(s), qPrintable(k->reportGroup + ": " + s + "\n" + text));
+        // The page names the document at its foot, too.
+        QVERIFY2(flat.count(number) >= 2, qPrintable(k->reportGroup + "\n" + text));
 
         const QString dir = qEnvironmentVariable("KELVO_RENDER_DIR");
         if (!dir.isEmpty()) {
@@ -380,6 +395,213 @@ private slots:
                                                            QStringLiteral("-singlefile"), m_pdf,
                                                            QDir(dir).filePath(k->reportGroup)});
         }
+    }
+
+    // A goods document without address, contact or phone of its own
+    // prints the partner's; one with its own prints its own.
+    void partnerAddressFromThePartner()
+    {
+        db().exec("UPDATE CustomerTable SET CustomerAddress = '上海市四川北路1号', CustomerFax = '021-55550001' "
+                  "WHERE CustomerNo = 'P1'");
+        db().exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesWarehouseNo, SalesTotalPrice, "
+                  "SalesAddress, SalesContact, SalesPhone, SalesFax, SalesStatus) VALUES "
+                  "('XC2603011', '2026-03-05', 'P1', 'W1', 11.3, '', '', '', '', '已审核'), "
+                  "('XC2603012', '2026-03-05', 'P1', 'W1', 11.3, '南京路2号', '赵六', '021-66660000', '', '已审核')");
+        for (const char *no : {"XC2603011", "XC2603012"})
+            db().exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity, ItemUnitPrice, "
+                      "Discount, TaxPrice, SalesPrice) VALUES (:n, 1, 'I1', '个', 1, 11.3, 100, 0, 11.3)",
+                      {{"n", QString::fromLatin1(no)}});
+        const DocumentDescription *k = documentDescription("FrmSales");
+        auto print = [&](const QString &no) {
+            TFrmReportSelect dlg;
+            dlg.ReportType = k->reportGroup;
+            dlg.EditFlag = 1;
+            dlg.TableName = k->reportView;
+            dlg.AppFieldName = k->keyColumn;
+            dlg.AppNo = no;
+            dlg.SortField = k->reportSort;
+            dlg.FormShow();
+            QFile::remove(m_pdf);
+            dlg.SpeedButton1Click();
+            QString flat = pdfText(m_pdf);
+            flat.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+            return flat;
+        };
+        const QString own = print("XC2603011");
+        for (const char *s : {"地址：上海市四川北路1号", "联系人：王经理", "电话/传真：021-55550000 021-55550001"})
+            QVERIFY2(own.contains(QString::fromUtf8(s)), qPrintable(QString::fromUtf8(s) + "\n" + own));
+        const QString typed = print("XC2603012");
+        for (const char *s : {"地址：南京路2号", "联系人：赵六", "电话/传真：021-66660000 021-55550001"})
+            QVERIFY2(typed.contains(QString::fromUtf8(s)), qPrintable(QString::fromUtf8(s) + "\n" + typed));
+        QVERIFY2(!typed.contains("四川北路"), qPrintable(typed));
+    }
+
+    // A note of 600 characters and a long item name wrap inside their boxes:
+    // all of them printed, the note above the lines to sign, the name in
+    // its column (the row grows), nothing printed over the total in words.
+    void longTextsWrapInsideTheirBoxes()
+    {
+        QString note;
+        while (note.size() < 590)
+            note += QStringLiteral("客户要求分批送货并在每批货到后三日内结清该批货款，");
+        note = note.left(590) + QStringLiteral("备注到此结束");
+        const QString name = QStringLiteral("不锈钢六角头螺栓带平垫圈和弹簧垫圈整套包装名称结束");
+        db().exec("UPDATE ItemTable SET ItemName = :n WHERE ItemNo = 'I2'", {{"n", name}});
+        db().exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesWarehouseNo, SalesTotalPrice, "
+                  "SalesNote, SalesWorkUser, SalesStatus) VALUES ('XC2603031', '2026-03-05', 'P1', 'W1', 68.74, :note, "
+                  "'E2', '已审核')",
+                  {{"note", note}});
+        for (const QString &l : goodsLines("SalesNo", "XC2603031", {"SalesQuantity", "ItemUnitPrice", "Discount", "TaxPrice",
+                                                                     "SalesPrice"}))
+            insertRow(db(), "SalesDetailTable", l);
+        const DocumentDescription *k = documentDescription("FrmSales");
+        TFrmReportSelect dlg;
+        dlg.ReportType = k->reportGroup;
+        dlg.EditFlag = 1;
+        dlg.TableName = k->reportView;
+        dlg.AppFieldName = k->keyColumn;
+        dlg.AppNo = "XC2603031";
+        dlg.SortField = k->reportSort;
+        dlg.FormShow();
+        QFile::remove(m_pdf);
+        dlg.SpeedButton1Click();
+        const QString text = pdfText(m_pdf);
+        QString joined = text;
+        joined.remove(QRegularExpression(QStringLiteral("\\s+")));
+        // Every character of the note, in order, and the end of the name.
+        QVERIFY2(joined.contains(QString(note).remove(QRegularExpression(QStringLiteral("\\s+")))), qPrintable(text));
+        QVERIFY2(joined.contains(QStringLiteral("名称结束")), qPrintable(text));
+        // Top to bottom: the total in words, the note's end, the lines to sign.
+        const qsizetype words = joined.indexOf(ToChineseMoneyWords(68.74));
+        const qsizetype end = joined.indexOf(QStringLiteral("备注到此结束"));
+        const qsizetype sign = joined.indexOf(QStringLiteral("制单："));
+        QVERIFY2(words >= 0 && words < end && end < sign, qPrintable(text));
+        // No line of the page holds both the note and the total in words,
+        // nor the item's name and the specification of the next column
+        // run together.
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
+            QVERIFY2(!(line.contains(QStringLiteral("大写")) && line.contains(QStringLiteral("分批"))), qPrintable(line));
+            QVERIFY2(!line.contains(QStringLiteral("结束M6")), qPrintable(line));
+        }
+        if (!qEnvironmentVariable("KELVO_RENDER_DIR").isEmpty())
+            QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-png"),
+                                                           QStringLiteral("-singlefile"), m_pdf,
+                                                           QDir(qEnvironmentVariable("KELVO_RENDER_DIR")).filePath("longtexts")});
+    }
+
+    // An audited assembly prints what was booked: its product took the
+    // 336.93 its parts left with, not the 336.90 typed.
+    void assemblyPrintsItsBookedAmounts()
+    {
+        test::openAllMonths(db(), 2026);
+        db().exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', '')");
+        StockDocOptions o;
+        o.userNo = "E2";
+        o.today = QDate(2026, 3, 6);
+        o.posting.costType = 1;
+        auto line = [](const QString &item, double q, double p) {
+            StockDocLine l;
+            l.itm = 1;
+            l.itemNo = item;
+            l.unit = "个";
+            l.quantity = q;
+            l.unitPrice = p;
+            return l;
+        };
+        StockDocHeader in;
+        in.date = QDate(2026, 3, 4);
+        in.warehouseNo = "W2";
+        in.person = "E1";
+        in.moveType = "盘盈";
+        const QString rk = saveNewStockDoc(db(), StockDocKind::In, in, {line("I2", 10, 33.693)}, o);
+        auditStockDoc(db(), StockDocKind::In, rk, currentRowVersion(db(), "InStocksMasterTable", "InStocksNo", rk), o);
+        AssemblyHeader a;
+        a.date = QDate(2026, 3, 5);
+        a.inWarehouseNo = "W1";
+        a.outWarehouseNo = "W2";
+        a.person = "E1";
+        const QString cz = saveAssembly(db(), a, {line("I1", 10, 33.69)}, {line("I2", 10, 33.69)}, {}, o);
+        auditAssembly(db(), cz, currentRowVersion(db(), "InOutStocksMasterTable", "InOutStocksNo", cz), o);
+        const DocumentDescription *k = documentDescription("FrmInOutStocks");
+        TFrmReportSelect dlg;
+        dlg.ReportType = k->reportGroup;
+        dlg.EditFlag = 1;
+        dlg.TableName = k->reportView;
+        dlg.AppFieldName = k->keyColumn;
+        dlg.AppNo = cz;
+        dlg.SortField = k->reportSort;
+        dlg.FormShow();
+        QFile::remove(m_pdf);
+        dlg.SpeedButton1Click();
+        QString flat = pdfText(m_pdf);
+        flat.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+        QVERIFY2(flat.count("336.93") >= 3, qPrintable(flat));  // product, part, total
+        QVERIFY2(flat.contains(ToChineseMoneyWords(336.93)), qPrintable(flat));
+        QVERIFY2(!flat.contains("336.90"), qPrintable(flat));
+    }
+
+    // Quantities of different units are not added up; of one unit they are.
+    void quantityTotalsOfOneUnit()
+    {
+        db().exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesWarehouseNo, SalesTotalPrice, "
+                  "SalesStatus) VALUES ('XC2603021', '2026-03-05', 'P1', 'W1', 135, '已审核'), "
+                  "('XC2603022', '2026-03-05', 'P1', 'W1', 135, '已审核')");
+        db().exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity, ItemUnitPrice, Discount, "
+                  "TaxPrice, SalesPrice) VALUES ('XC2603021', 1, 'I1', '箱', 3, 40, 100, 0, 120), "
+                  "('XC2603021', 2, 'I2', '瓶', 5, 3, 100, 0, 15), "
+                  "('XC2603022', 1, 'I1', '箱', 3, 40, 100, 0, 120), ('XC2603022', 2, 'I2', '箱', 5, 3, 100, 0, 15)");
+        const DocumentDescription *k = documentDescription("FrmSales");
+        auto summary = [&](const QString &no) {
+            TFrmReportSelect dlg;
+            dlg.ReportType = k->reportGroup;
+            dlg.EditFlag = 1;
+            dlg.TableName = k->reportView;
+            dlg.AppFieldName = k->keyColumn;
+            dlg.AppNo = no;
+            dlg.SortField = k->reportSort;
+            dlg.FormShow();
+            QFile::remove(m_pdf);
+            dlg.SpeedButton1Click();
+            QString flat = pdfText(m_pdf);
+            flat.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+            // The totals line: 合 计, the quantity, the tax, the amount.
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("合 计([^\\n]*)")).match(flat);
+            return m.hasMatch() ? m.captured(1).simplified() : flat;
+        };
+        QCOMPARE(summary("XC2603021"), QString("0.00 135.00"));
+        QCOMPARE(summary("XC2603022"), QString("8 0.00 135.00"));
+    }
+
+    // A document of many pages: each page names the document; the total
+    // in words closes the last.
+    void everyPageNamesItsDocument()
+    {
+        db().exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesCustomerNo, SalesWarehouseNo, SalesTotalPrice, "
+                  "SalesStatus) VALUES ('XC2603009', '2026-03-05', 'P1', 'W1', 1017, '已审核')");
+        for (int i = 1; i <= 90; ++i)
+            db().exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity, ItemUnitPrice, "
+                      "Discount, TaxPrice, SalesPrice) VALUES ('XC2603009', :i, 'I1', '个', 1, 11.3, 100, 0, 11.3)",
+                      {{"i", i}});
+        const DocumentDescription *k = documentDescription("FrmSales");
+        TFrmReportSelect dlg;
+        dlg.ReportType = k->reportGroup;
+        dlg.EditFlag = 1;
+        dlg.TableName = k->reportView;
+        dlg.AppFieldName = k->keyColumn;
+        dlg.AppNo = "XC2603009";
+        dlg.SortField = k->reportSort;
+        dlg.FormShow();
+        QFile::remove(m_pdf);
+        dlg.SpeedButton1Click();
+        QStringList pages = pdfText(m_pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+            pages.removeLast();
+        QVERIFY2(pages.size() >= 2, qPrintable(pages.join("\n----\n")));
+        for (const QString &page : pages)
+            QVERIFY2(page.contains("XC2603009"), qPrintable(page));
+        QString last = pages.last();
+        last.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+        QVERIFY2(last.contains(QStringLiteral("壹仟零壹拾柒元整")), qPrintable(last));
     }
 
     // The count sheet prints each warehouse's items with empty cells to

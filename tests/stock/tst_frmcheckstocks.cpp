@@ -20,11 +20,15 @@
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "querybase/frmallquery.h"
+#include "report/frmreportselect.h"
+#include "report/reportengine.h"
+#include "report/reportpreview.h"
 #include "screenfixture.h"
 #include "stock/frmcheckstocks.h"
 #include "stock/frmfindcheckstocksreport.h"
 #include "stockfixture.h"
 #include "testdb.h"
+#include "waits.h"
 #include "platform/datagrid.h"
 
 #include <QAction>
@@ -33,6 +37,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -44,6 +50,18 @@ using namespace kelvo::stock;
 namespace {
 
 const QDate kToday(2026, 6, 10);
+
+// The text of a PDF, blanks run together.
+QString pdfWords(const QString &path)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(test::kWorkWaitMs))
+        return {};
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    text.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+    return text;
+}
 
 enum Fault { NoLines, DepartedPerson, DisabledItem, UncountedLine };
 
@@ -381,6 +399,52 @@ void TstFrmCheckStocks::countSheet()
     QCOMPARE(items, QStringList({"W1|A1", "W1|A2"}));
     QCOMPARE(t->db().scalar("Select Count(*) From ReportTable Where ReportType = '仓库盘点卡列印'").toInt(), 1);
     QVERIFY(w->grab().save("/tmp/count25-sheet.png"));
+
+    // Printed through the report manager: the sheet reads the grid's rows by
+    // their field names, whatever the captions the grid shows.
+    const QString pdf = dir.filePath("sheet.pdf");
+    report::setReportOutputHook([&pdf](report::ReportAction, report::ReportEngine *e, report::TFrmReportDesigner *,
+                                       const report::PrinterSettings &) {
+        if (e)
+            e->exportPdf(pdf);
+        return true;
+    });
+    {
+        test::DialogDriver driver;
+        driver.onDialog([](QDialog *d) {
+            static_cast<report::TFrmReportSelect *>(d)->SpeedButton1Click();
+            d->reject();
+        });
+        w->PrintButtonClick();
+        QVERIFY(driver.done());
+    }
+    report::setReportOutputHook({});
+    const QString sheet = pdfWords(pdf);
+    QStringList expected{"仓库盘点卡", "仓库：W1 总仓", "本仓共 2 种商品", "螺丝", "M4"};
+    for (const QString &item : {QString("A1"), QString("A2")})
+        expected << QLocale(QLocale::English).toString(
+            t->db().scalar("Select StocksQuantity From StocksTable Where WarehouseNo = 'W1' And ItemNo = :i", {{"i", item}})
+                .toDouble(), 'f', 0);
+    for (const QString &s : expected)
+        QVERIFY2(sheet.contains(s), qPrintable(s + "\n" + sheet));
+
+    // The plain list (常规报表): the window's title, the firm, who printed
+    // it, the numbers as the grid shows them.
+    t->db().exec("Update CompanyTable Set CompanyName = '恒通商贸有限公司'");
+    login().CurrentUserName = "李四";
+    const QString list = dir.filePath("list.pdf");
+    {
+        test::DialogDriver driver;
+        driver.onDialog([&list](QDialog *d) {
+            static_cast<report::TFrmReportPreview *>(d)->exportTo(list);
+            d->reject();
+        });
+        w->dxbrbtn1Click();
+        QVERIFY(driver.done());
+    }
+    const QString plain = pdfWords(list);
+    for (const QString &s : {QString("仓库盘点卡列印"), QString("恒通商贸有限公司"), QString("制表人：李四"), QString("螺丝")})
+        QVERIFY2(plain.contains(s), qPrintable(s + "\n" + plain));
 }
 
 // The count form during an entry, for a person to look at.

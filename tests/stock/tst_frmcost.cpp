@@ -19,6 +19,7 @@
 #include "platform/screenregistry.h"
 #include "screenfixture.h"
 #include "stock/frmcost.h"
+#include "stock/registerstock.h"
 #include "stockfixture.h"
 #include "testdb.h"
 
@@ -124,10 +125,13 @@ void TstFrmCost::addSaveAndChange()
     const ui::ScreenInfo *info = ui::ScreenRegistry::instance().find("frmcost");
     QVERIFY(info);
     QCOMPARE(info->className, QString("TFrmCost"));
-    // A search dialog stands in for the real one: 查询 follows the state.
-    documents::DocumentForm::installSearchDialog("FrmCost", [](documents::DocumentForm &, QString &, db::Params &) {
-        return false;
-    });
+    // A search dialog stands in for the real one, in a registry of the
+    // test's own with the stock screens: 查询 follows the state.
+    ui::ScreenRegistry screens;
+    stock::registerStock(screens);
+    documents::DocumentForm::installSearchDialog(screens, "FrmCost",
+                                                 [](documents::DocumentForm &, QString &, db::Params &) { return false; });
+    const ui::ScreenRegistry::Use screensInUse(screens);
     auto w = open();
     QCOMPARE(w->objectName(), QString("FrmCost"));
     QCOMPARE(w->windowTitle(), QString("成本调整单"));
@@ -183,7 +187,6 @@ void TstFrmCost::addSaveAndChange()
              QStringList{no + "|54.5|复核后"});
     QCOMPARE(storedLines(no), (QStringList{"1|A1|个|100|补差", "2|A2|块|-45.5|"}));
     QCOMPARE(w->number("DBNumberEditEh2"), 54.5);
-    documents::DocumentForm::installSearchDialog("FrmCost", {});
 }
 
 void TstFrmCost::saveRefusals_data()

@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -98,6 +99,7 @@ private slots:
     void conditionStatement_data();
     void conditionStatement();
     void conditionDialogReplacesTheList();
+    void sameSecondRowsStandInPostingOrder();
     void pictures();
 
 private:
@@ -530,7 +532,8 @@ void TstFrmFindItemMove::conditionStatement()
     dlg.BitBtn1->click();
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QCOMPARE(shape(dlg.SQL), "Select * From ItemMoveView1 Where (ItemMoveDate Between ? And ?)" + terms +
-                                 " Order by WarehouseNo,ItemNo,ItemMoveDate,ItemMoveWorkDate,MoveType,RelationNo");
+                                 " Order by WarehouseNo,ItemNo,ItemMoveDate,ItemMoveWorkDate,ItemMovePostNo,"
+                                 "MoveType,RelationNo");
     QCOMPARE(values(dlg.SQL), QStringList({"2026-06-01", "2026-06-10"}) + bound);
     QStringList numbers;
     QSqlQuery q = t->db().exec(dlg.SQL.text, dlg.SQL.params);
@@ -574,6 +577,48 @@ void TstFrmFindItemMove::conditionDialogReplacesTheList()
     QVERIFY(test::waitUntilOpened(*w));
     QVERIFY(msgs->messages.isEmpty());
     QCOMPARE(numbersShown(*w), QStringList({"CR2605001", "XC2606001", "RK2606001", "RK2606002"}));
+}
+
+// Rows of one date and one entry second stand in the order they were
+// posted, whatever their numbers and movement types, in the window's own
+// list and in the condition dialog's statement; so the running balance
+// reads in order.
+void TstFrmFindItemMove::sameSecondRowsStandInPostingOrder()
+{
+    auto &d = t->db();
+    const QList<std::tuple<QString, double, double, int>> rows = {
+        {"DB2606001", 4, 0, 3}, {"XC2606005", 0, 2, 2}, {"RK2606007", 1, 0, 4}, {"CK2606001", 0, 1, 1}};
+    for (const auto &[no, in, out, post] : rows) {
+        addMove("2026-06-10", no, "W1", "A1", in, out);
+        d.exec("Update ItemMoveTable Set ItemMoveWorkDate = '2026-06-10 09:30:00', ItemMovePostNo = :p, "
+               "MoveType = :t Where RelationNo = :n",
+               {{"p", post}, {"t", in > 0 ? QString("入库") : QString("出库")}, {"n", no}});
+    }
+    const QStringList posted{"CK2606001", "XC2606005", "DB2606001", "RK2606007"};
+    const auto ofThatSecond = [&](QStringList numbers) {
+        numbers.removeIf([&](const QString &n) { return !posted.contains(n); });
+        return numbers;
+    };
+
+    auto w = open();
+    w->FindMode = 0;
+    w->WarehouseNo = "W1";
+    w->ItemNo = "A1";
+    w->OpenForItem();
+    QCOMPARE(ofThatSecond(numbersShown(*w)), posted);
+    QVERIFY(w->grab().save(QDir::temp().filePath("kelvo_FrmFindItemMove_posting_order.png")));
+
+    TfrmFindItemMoveCase dlg;
+    dlg.WarehouseNo = "W1";
+    dlg.ItemNo = "A1";
+    dlg.show();
+    dlg.BitBtn1->click();
+    QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    QStringList numbers;
+    QSqlQuery q = d.exec(dlg.SQL.text, dlg.SQL.params);
+    while (q.next())
+        numbers << db::val(q, "RelationNo").toString();
+    QCOMPARE(ofThatSecond(numbers), posted);
 }
 
 // The screen with an item's movements and the condition dialog, for a

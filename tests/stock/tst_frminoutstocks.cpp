@@ -292,7 +292,9 @@ void TstFrmInOutStocks::saveAuditAndCancel()
     QCOMPARE(rows("Select WarehouseNo, Itm, ItemNo, MoveType, MoveCase, MoveNote, ItemMoveInQuantity, ItemMoveInUnitPrice, "
                   "ItemMoveInPrice, ItemMoveOutQuantity From ItemMoveTable Where RelationNo = :n Order By WarehouseNo, Itm",
                   {{"n", no}}),
-             QStringList({"W1|1|P1|入库|拆组入库|拆组商品入库|2|50|100|0", "W2|1|C1|出库|拆组出库|拆组商品出库|0|0|0|2",
+             // The product takes what its parts leave with: parts held at no
+             // cost give it none, whatever price was typed.
+             QStringList({"W1|1|P1|入库|拆组入库|拆组商品入库|2|0|0|0", "W2|1|C1|出库|拆组出库|拆组商品出库|0|0|0|2",
                           "W2|2|C2|出库|拆组出库|拆组商品出库|0|0|0|4"}));
 
     // Audited: neither changed nor deleted.
@@ -342,8 +344,9 @@ void TstFrmInOutStocks::secondUnit()
              QStringList{"A1|盒|600|1|600"});
     w->CheckButtonClick();
     QCOMPARE(w->currentStatus(), QString("已审核"));
+    // Posted in pieces, at what its part (held at no cost) leaves with.
     QCOMPARE(rows("Select ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice From ItemMoveTable Where ItemNo = 'A1'"),
-             QStringList{"12|50|600"});
+             QStringList{"12|0|0"});
     QCOMPARE(rows("Select StocksQuantity From StocksTable Where WarehouseNo = 'W1' And ItemNo = 'A1'"), QStringList{"12"});
 }
 

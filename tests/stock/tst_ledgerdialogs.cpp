@@ -220,14 +220,15 @@ void TstLedgerDialogs::rebuild()
     QVERIFY(d.isVisible());
 }
 
-// The month after the last one closed.
+// The month after the last one closed; the business month before the
+// first closing.
 void TstLedgerDialogs::proposal_data()
 {
     QTest::addColumn<QString>("lastYear");  // empty: no row
     QTest::addColumn<QString>("lastMonth");
     QTest::addColumn<QString>("year");
     QTest::addColumn<QString>("month");
-    QTest::newRow("never closed") << "" << "" << "2005" << "一月";
+    QTest::newRow("never closed") << "" << "" << "2026" << "六月";
     QTest::newRow("December") << "2010" << "12" << "2011" << "一月";
     QTest::newRow("May") << "2010" << "05" << "2010" << "六月";
 }
@@ -386,6 +387,9 @@ void TstLedgerDialogs::closingRefused()
     QCOMPARE(msgs->lastIcon(), icon);
     if (fail)
         QVERIFY(msgs->lastDetails().contains(fail->message()));
+    // An open month: what to do first.
+    if (fault == MonthOpen || fault == YearMissing)
+        QCOMPARE(msgs->lastDetails(), QStringLiteral("请先在【月份单据锁定维护】中锁定2026年3月的单据，再进行结帐作业。"));
     for (const char *table : {"MonthRateTable", "MonthInOutStocksTable", "CurrentAccountDateTable"})
         QVERIFY2(db().scalar(QStringLiteral("Select Count(*) From ") + table).toInt() == 0, table);
 }

@@ -55,8 +55,15 @@ FROM SpeakforSetTable s
 LEFT JOIN UserTable u ON u.UserNo = s.AutoPerson
 LEFT JOIN UserTypeTable ut ON ut.UserTypeNo = u.UserTypeNo;
 
+-- The partner's address, contact, phone and fax as printed: the document's
+-- own, else the partner's.
 CREATE VIEW RSpeakfor AS
-SELECT * FROM SpeakforMasterView JOIN SpeakforDetailView USING (SpeakforNo);
+SELECT r.*, COALESCE(NULLIF(TRIM(r.SpeakforAddress), ''), pc.CustomerAddress) AS PartnerAddress,
+       COALESCE(NULLIF(TRIM(r.SpeakforContact), ''), pc.CustomerContact) AS PartnerContact,
+       COALESCE(NULLIF(TRIM(r.SpeakforPhone), ''), pc.CustomerPhone1) AS PartnerPhone,
+       COALESCE(NULLIF(TRIM(r.SpeakforFax), ''), pc.CustomerFax) AS PartnerFax
+FROM (SELECT * FROM SpeakforMasterView JOIN SpeakforDetailView USING (SpeakforNo)) r
+LEFT JOIN CustomerTable pc ON pc.CustomerNo = r.SpeakforCustomerNo;
 
 CREATE VIEW StockinMasterView AS
 SELECT m.*, m.StockinUserNo AS StockinPerson, c.CustomerName AS VardonName, u.UserName AS UserName,
@@ -101,10 +108,17 @@ LEFT JOIN UserTable u ON u.UserNo = s.AutoPerson
 LEFT JOIN UserTypeTable ut ON ut.UserTypeNo = u.UserTypeNo
 LEFT JOIN WarehouseTable w ON w.WarehouseNo = s.DefaultWarehouse;
 
+-- The partner's address, contact, phone and fax as printed: the document's
+-- own, else the partner's.
 CREATE VIEW RStockin AS
-SELECT r.*, cu.UserName AS CheckUserName
+SELECT r.*, cu.UserName AS CheckUserName,
+       COALESCE(NULLIF(TRIM(r.StockinAddress), ''), pc.CustomerAddress) AS PartnerAddress,
+       COALESCE(NULLIF(TRIM(r.StockinContact), ''), pc.CustomerContact) AS PartnerContact,
+       COALESCE(NULLIF(TRIM(r.StockinPhone), ''), pc.CustomerPhone1) AS PartnerPhone,
+       COALESCE(NULLIF(TRIM(r.StockinFax), ''), pc.CustomerFax) AS PartnerFax
 FROM (SELECT * FROM StockinMasterView JOIN StockinDetailView USING (StockinNo)) r
-LEFT JOIN UserTable cu ON cu.UserNo = r.StockinCheckUser;
+LEFT JOIN UserTable cu ON cu.UserNo = r.StockinCheckUser
+LEFT JOIN CustomerTable pc ON pc.CustomerNo = r.StockinCustomerNo;
 
 CREATE VIEW BackoutMasterView AS
 SELECT m.*, c.CustomerName AS VardonName, u.UserName AS UserName, ut.UserTypeName AS BackoutDeptName,
@@ -149,7 +163,14 @@ LEFT JOIN UserTable u ON u.UserNo = s.AutoPerson
 LEFT JOIN UserTypeTable ut ON ut.UserTypeNo = u.UserTypeNo
 LEFT JOIN WarehouseTable w ON w.WarehouseNo = s.DefaultWarehouse;
 
+-- The partner's address, contact, phone and fax as printed: the document's
+-- own, else the partner's.
 CREATE VIEW RBackout AS
-SELECT r.*, cu.UserName AS CheckUserName
+SELECT r.*, cu.UserName AS CheckUserName,
+       COALESCE(NULLIF(TRIM(r.BackoutAddress), ''), pc.CustomerAddress) AS PartnerAddress,
+       COALESCE(NULLIF(TRIM(r.BackoutContact), ''), pc.CustomerContact) AS PartnerContact,
+       COALESCE(NULLIF(TRIM(r.BackoutPhone), ''), pc.CustomerPhone1) AS PartnerPhone,
+       COALESCE(NULLIF(TRIM(r.BackoutFax), ''), pc.CustomerFax) AS PartnerFax
 FROM (SELECT * FROM BackoutMasterView JOIN BackoutDetailView USING (BackoutNo)) r
-LEFT JOIN UserTable cu ON cu.UserNo = r.BackoutCheckUserNo;
+LEFT JOIN UserTable cu ON cu.UserNo = r.BackoutCheckUserNo
+LEFT JOIN CustomerTable pc ON pc.CustomerNo = r.BackoutCustomerNo;

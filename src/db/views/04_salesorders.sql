@@ -38,8 +38,15 @@ FROM QuotationSetTable s
 LEFT JOIN UserTable u ON u.UserNo = s.AutoPerson
 LEFT JOIN UserTypeTable ut ON ut.UserTypeNo = u.UserTypeNo;
 
+-- The partner's address, contact, phone and fax as printed: the document's
+-- own, else the partner's.
 CREATE VIEW RQuotation AS
-SELECT * FROM QuotationMasterView JOIN QuotationDetailView USING (QuotationNo);
+SELECT r.*, COALESCE(NULLIF(TRIM(r.QuotationAddress), ''), pc.CustomerAddress) AS PartnerAddress,
+       COALESCE(NULLIF(TRIM(r.QuotationContact), ''), pc.CustomerContact) AS PartnerContact,
+       COALESCE(NULLIF(TRIM(r.QuotationPhone), ''), pc.CustomerPhone1) AS PartnerPhone,
+       COALESCE(NULLIF(TRIM(r.QuotationFax), ''), pc.CustomerFax) AS PartnerFax
+FROM (SELECT * FROM QuotationMasterView JOIN QuotationDetailView USING (QuotationNo)) r
+LEFT JOIN CustomerTable pc ON pc.CustomerNo = r.QuotationCustomerNo;
 
 CREATE VIEW SalesSpeakforMasterView AS
 SELECT m.*, c.CustomerName AS CustomerName, u.UserName AS UserName, ut.UserTypeName AS SalesSpeakforDeptName,
@@ -119,7 +126,11 @@ SELECT m.*, d.Itm AS Itm, d.ItemNo AS ItemNo, d.ItemUnit AS ItemUnit, d.SalesSpe
        d.SalesSpeakforSalesQuantity AS SalesSpeakforSalesQuantity, d.EstItm AS EstItm,
        d.CustomerOrderNo AS CustomerOrderNo, d.SalesSpeakforFLPrice AS SalesSpeakforFLPrice,
        d.SalesSpeakforItemInOut AS SalesSpeakforItemInOut, d.SalesSpeakforDetailNote AS SalesSpeakforDetailNote, i.ItemName AS ItemName, i.ItemSpec AS ItemSpec, i.ItemColor AS ItemColor, i.ItemLogo AS ItemLogo,
-       i.ItemMaterial AS ItemMaterial, i.ItemDefine1 AS ItemDefine1, i.ItemDefine2 AS ItemDefine2
+       i.ItemMaterial AS ItemMaterial, i.ItemDefine1 AS ItemDefine1, i.ItemDefine2 AS ItemDefine2,
+       COALESCE(NULLIF(TRIM(m.SalesSpeakforContact), ''), pc.CustomerContact) AS PartnerContact,
+       COALESCE(NULLIF(TRIM(m.SalesSpeakforPhone), ''), pc.CustomerPhone1) AS PartnerPhone,
+       COALESCE(NULLIF(TRIM(m.SalesSpeakforFax), ''), pc.CustomerFax) AS PartnerFax
 FROM SalesSpeakforMasterView m
 JOIN SalesSpeakforDetailTable d ON d.SalesSpeakforNo = m.SalesSpeakforNo
-LEFT JOIN ItemTable i ON i.ItemNo = d.ItemNo;
+LEFT JOIN ItemTable i ON i.ItemNo = d.ItemNo
+LEFT JOIN CustomerTable pc ON pc.CustomerNo = m.SalesSpeakforCustomerNo;

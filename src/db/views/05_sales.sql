@@ -48,10 +48,17 @@ LEFT JOIN UserTable u ON u.UserNo = s.AutoPerson
 LEFT JOIN UserTypeTable ut ON ut.UserTypeNo = u.UserTypeNo
 LEFT JOIN WarehouseTable w ON w.WarehouseNo = s.DefaultWarehouse;
 
+-- The partner's address, contact, phone and fax as printed: the document's
+-- own, else the partner's.
 CREATE VIEW RSales AS
-SELECT r.*, cu.UserName AS CheckUserName
+SELECT r.*, cu.UserName AS CheckUserName,
+       COALESCE(NULLIF(TRIM(r.SalesAddress), ''), pc.CustomerAddress) AS PartnerAddress,
+       COALESCE(NULLIF(TRIM(r.SalesContact), ''), pc.CustomerContact) AS PartnerContact,
+       COALESCE(NULLIF(TRIM(r.SalesPhone), ''), pc.CustomerPhone1) AS PartnerPhone,
+       COALESCE(NULLIF(TRIM(r.SalesFax), ''), pc.CustomerFax) AS PartnerFax
 FROM (SELECT * FROM SalesMasterView JOIN SalesDetailView USING (SalesNo)) r
-LEFT JOIN UserTable cu ON cu.UserNo = r.SalesCheckUser;
+LEFT JOIN UserTable cu ON cu.UserNo = r.SalesCheckUser
+LEFT JOIN CustomerTable pc ON pc.CustomerNo = r.SalesCustomerNo;
 
 CREATE VIEW RSales1 AS
 SELECT r.*, 0 AS RItm, '' AS RItemNo, '' AS RItemName, '' AS RItemSpec, '' AS RItemUnit, 0.0 AS RItemQuantity
@@ -110,7 +117,14 @@ LEFT JOIN UserTable u ON u.UserNo = s.AutoPerson
 LEFT JOIN UserTypeTable ut ON ut.UserTypeNo = u.UserTypeNo
 LEFT JOIN WarehouseTable w ON w.WarehouseNo = s.DefaultWarehouse;
 
+-- The partner's address, contact, phone and fax as printed: the document's
+-- own, else the partner's.
 CREATE VIEW RSalesBackout AS
-SELECT r.*, cu.UserName AS CheckUserName
+SELECT r.*, cu.UserName AS CheckUserName,
+       COALESCE(NULLIF(TRIM(r.SalesBackoutAddress), ''), pc.CustomerAddress) AS PartnerAddress,
+       COALESCE(NULLIF(TRIM(r.SalesBackoutContact), ''), pc.CustomerContact) AS PartnerContact,
+       COALESCE(NULLIF(TRIM(r.SalesBackoutPhone), ''), pc.CustomerPhone1) AS PartnerPhone,
+       COALESCE(NULLIF(TRIM(r.SalesBackoutFax), ''), pc.CustomerFax) AS PartnerFax
 FROM (SELECT * FROM SalesBackoutMasterView JOIN SalesBackoutDetailView USING (SalesBackoutNo)) r
-LEFT JOIN UserTable cu ON cu.UserNo = r.SalesBackoutCheckUser;
+LEFT JOIN UserTable cu ON cu.UserNo = r.SalesBackoutCheckUser
+LEFT JOIN CustomerTable pc ON pc.CustomerNo = r.SalesBackoutCustomerNo;

@@ -82,12 +82,21 @@ LEFT JOIN UserTypeTable ut ON ut.UserTypeNo = u.UserTypeNo
 LEFT JOIN WarehouseTable iw ON iw.WarehouseNo = s.DefaultInWarehouse
 LEFT JOIN WarehouseTable ow ON ow.WarehouseNo = s.DefaultOutWarehouse;
 
+-- The print of an assembly: products, then parts; an audited document's
+-- amounts as booked (the products take what the parts leave with), else
+-- as entered.
 CREATE VIEW RInOutStocks AS
 SELECT m.*, '入库' AS WarehouseType, d.Itm AS Itm, d.ItemNo AS ItemNo, d.ItemUnit AS ItemUnit,
        d.ItemUnitPrice AS ItemUnitPrice, d.InOutStocksInQuantity AS ItemQuantity, d.InOutStocksInPrice AS ItemPrice,
        d.InOutStocksInNote AS ItemNote, m.InWarehouseNo AS WarehouseNo, m.InWarehouseName AS WarehouseName, i.ItemName AS ItemName, i.ItemSpec AS ItemSpec, i.ItemColor AS ItemColor, i.ItemLogo AS ItemLogo,
        i.ItemMaterial AS ItemMaterial, i.ItemDefine1 AS ItemDefine1, i.ItemDefine2 AS ItemDefine2,
-       cu.UserName AS CheckUserName
+       cu.UserName AS CheckUserName,
+       COALESCE((SELECT SUM(l.ItemMoveInPrice) FROM ItemMoveTable l
+                 WHERE l.RelationNo = m.InOutStocksNo AND l.Itm = d.Itm AND l.MoveCase = '拆组入库'), d.InOutStocksInPrice) AS BookedPrice,
+       COALESCE((SELECT SUM(l.ItemMoveInPrice) FROM ItemMoveTable l
+                 WHERE l.RelationNo = m.InOutStocksNo AND l.MoveCase = '拆组入库'), m.InTotalPrice) AS BookedInTotalPrice,
+       COALESCE((SELECT SUM(l.ItemMoveOutPrice) FROM ItemMoveTable l
+                 WHERE l.RelationNo = m.InOutStocksNo AND l.MoveCase = '拆组出库'), m.OutTotalPrice) AS BookedOutTotalPrice
 FROM InOutStocksMasterView m
 JOIN InOutStocksInTable d ON d.InOutStocksNo = m.InOutStocksNo
 LEFT JOIN ItemTable i ON i.ItemNo = d.ItemNo
@@ -97,7 +106,13 @@ SELECT m.*, '出库' AS WarehouseType, d.Itm AS Itm, d.ItemNo AS ItemNo, d.ItemU
        d.ItemUnitPrice AS ItemUnitPrice, d.InOutStocksOutQuantity AS ItemQuantity, d.InOutStocksOutPrice AS ItemPrice,
        d.InOutStocksOutNote AS ItemNote, m.OutWarehouseNo AS WarehouseNo, m.OutWarehouseName AS WarehouseName, i.ItemName AS ItemName, i.ItemSpec AS ItemSpec, i.ItemColor AS ItemColor, i.ItemLogo AS ItemLogo,
        i.ItemMaterial AS ItemMaterial, i.ItemDefine1 AS ItemDefine1, i.ItemDefine2 AS ItemDefine2,
-       cu.UserName AS CheckUserName
+       cu.UserName AS CheckUserName,
+       COALESCE((SELECT SUM(l.ItemMoveOutPrice) FROM ItemMoveTable l
+                 WHERE l.RelationNo = m.InOutStocksNo AND l.Itm = d.Itm AND l.MoveCase = '拆组出库'), d.InOutStocksOutPrice) AS BookedPrice,
+       COALESCE((SELECT SUM(l.ItemMoveInPrice) FROM ItemMoveTable l
+                 WHERE l.RelationNo = m.InOutStocksNo AND l.MoveCase = '拆组入库'), m.InTotalPrice) AS BookedInTotalPrice,
+       COALESCE((SELECT SUM(l.ItemMoveOutPrice) FROM ItemMoveTable l
+                 WHERE l.RelationNo = m.InOutStocksNo AND l.MoveCase = '拆组出库'), m.OutTotalPrice) AS BookedOutTotalPrice
 FROM InOutStocksMasterView m
 JOIN InOutStocksOutTable d ON d.InOutStocksNo = m.InOutStocksNo
 LEFT JOIN ItemTable i ON i.ItemNo = d.ItemNo
@@ -137,20 +152,21 @@ SELECT m.SalesNo AS SalesNo, m.SalesDate AS SalesDate, m.SalesStatus AS SalesSta
        m.SalesCustomerNo AS SalesCustomerNo, c.CustomerName AS CustomerName, m.SalesPerson AS SalesPerson,
        u.UserName AS UserName, m.SalesWarehouseNo AS SalesWarehouseNo,
        m.SalesTotalPrice AS SalesTotalPrice, m.SalesFreePrice AS SalesFreePrice,
-       COALESCE((SELECT SUM(d.SalesCostPrice) FROM SalesDetailTable d WHERE d.SalesNo = m.SalesNo), 0) AS SalesCostPrice,
-       m.SalesTotalPrice - m.SalesFreePrice
-         - COALESCE((SELECT SUM(d.SalesCostPrice) FROM SalesDetailTable d WHERE d.SalesNo = m.SalesNo), 0) AS SalesRatePrice
+       COALESCE((SELECT $MSUM(d.SalesCostPrice) FROM SalesDetailTable d WHERE d.SalesNo = m.SalesNo), 0) AS SalesCostPrice,
+       ROUND(m.SalesTotalPrice - m.SalesFreePrice
+         - COALESCE((SELECT $MSUM(d.SalesCostPrice) FROM SalesDetailTable d WHERE d.SalesNo = m.SalesNo), 0), 4)
+         AS SalesRatePrice
 FROM SalesMasterTable m
 LEFT JOIN CustomerTable c ON c.CustomerNo = m.SalesCustomerNo
 LEFT JOIN UserTable u ON u.UserNo = m.SalesPerson
 UNION ALL
 SELECT b.SalesBackoutNo, b.SalesBackoutDate, b.SalesBackoutStatus, b.SalesBackoutCustomerNo, c.CustomerName,
        b.SalesBackoutPerson, u.UserName, b.SalesBackoutWarehouse, 0 - b.SalesBackoutTotalPrice, 0,
-       0 - COALESCE((SELECT SUM(d.SalesBackoutCostPrice) FROM SalesBackoutDetailTable d
+       0 - COALESCE((SELECT $MSUM(d.SalesBackoutCostPrice) FROM SalesBackoutDetailTable d
                      WHERE d.SalesBackoutNo = b.SalesBackoutNo), 0),
-       0 - b.SalesBackoutTotalPrice
-         + COALESCE((SELECT SUM(d.SalesBackoutCostPrice) FROM SalesBackoutDetailTable d
-                     WHERE d.SalesBackoutNo = b.SalesBackoutNo), 0)
+       ROUND(0 - b.SalesBackoutTotalPrice
+         + COALESCE((SELECT $MSUM(d.SalesBackoutCostPrice) FROM SalesBackoutDetailTable d
+                     WHERE d.SalesBackoutNo = b.SalesBackoutNo), 0), 4)
 FROM SalesBackoutMasterTable b
 LEFT JOIN CustomerTable c ON c.CustomerNo = b.SalesBackoutCustomerNo
 LEFT JOIN UserTable u ON u.UserNo = b.SalesBackoutPerson;

@@ -10,8 +10,8 @@ LEFT JOIN UserTypeTable ut ON ut.UserTypeNo = m.DueDept;
 CREATE VIEW DueCXView AS
 SELECT m.DueNo AS DueNo, m.DueDate AS DueDate, m.DueNote AS DueNote, m.DuePrice AS DuePrice,
        m.DueCustomerNo AS DueCustomerNo,
-       ROUND(COALESCE((SELECT SUM(x.CXPrice) FROM CXTable x WHERE x.YFNo = m.DueNo), 0), 4) AS YesDuePrice,
-       ROUND(m.DuePrice - COALESCE((SELECT SUM(x.CXPrice) FROM CXTable x WHERE x.YFNo = m.DueNo), 0), 4) AS NoDuePrice,
+       ROUND(COALESCE((SELECT $MSUM(x.CXPrice) FROM CXTable x WHERE x.YFNo = m.DueNo), 0), 4) AS YesDuePrice,
+       ROUND(m.DuePrice - COALESCE((SELECT $MSUM(x.CXPrice) FROM CXTable x WHERE x.YFNo = m.DueNo), 0), 4) AS NoDuePrice,
        c.CustomerName AS VardonName, m.DuePerson AS DuePerson, u.UserName AS UserName, m.DueDept AS DueDept,
        m.DueOtherNo AS DueOtherNo, m.DueWorkUserNo AS DueWorkUserNo, m.DuePaymentName AS DuePaymentName,
        m.DueInvoiceNo AS DueInvoiceNo
@@ -38,12 +38,13 @@ FROM ARSetTable s
 LEFT JOIN UserTable u ON u.UserNo = s.AutoPerson
 LEFT JOIN UserTypeTable ut ON ut.UserTypeNo = u.UserTypeNo;
 
+-- The print of a payment: as RAccept below, lines of 0 left out.
 CREATE VIEW RDue AS
 SELECT m.*, d.AppNo AS AppNo, d.AppDate AS AppDate, d.DueSummary AS DueSummary, d.DueAllPrice AS DueAllPrice,
        d.DueFreePrice AS DueFreePrice, d.DuePrice AS DueAppPrice, d.DueOkPrice AS DueOkPrice,
        d.DueNoPrice AS DueNoPrice, d.DueDetailPrice AS DueDetailPrice, d.DueNote AS DueDetailNote,
        pc.CustomerContact AS PartnerContact, pc.CustomerPhone1 AS PartnerPhone, wu.UserName AS WorkUserName
-FROM DueView m LEFT JOIN DueDetailTable d ON d.DueNo = m.DueNo
+FROM DueView m LEFT JOIN DueDetailTable d ON d.DueNo = m.DueNo AND d.DueDetailPrice <> 0
 LEFT JOIN CustomerTable pc ON pc.CustomerNo = m.DueCustomerNo
 LEFT JOIN UserTable wu ON wu.UserNo = m.DueWorkUserNo;
 
@@ -174,8 +175,8 @@ LEFT JOIN ARMasterTable r ON r.ARNo = a.CustomerAcceptNo;
 CREATE VIEW AcceptCXView AS
 SELECT m.AcceptNo AS AcceptNo, m.AcceptCustomerNo AS AcceptCustomerNo, m.AcceptDate AS AcceptDate,
        m.AcceptNote AS AcceptNote, m.AcceptPrice AS AcceptPrice,
-       ROUND(COALESCE((SELECT SUM(x.CXPrice) FROM AcceptCXTable x WHERE x.YFNo = m.AcceptNo), 0), 4) AS YesAcceptPrice,
-       ROUND(m.AcceptPrice - COALESCE((SELECT SUM(x.CXPrice) FROM AcceptCXTable x WHERE x.YFNo = m.AcceptNo), 0), 4) AS NoAcceptPrice,
+       ROUND(COALESCE((SELECT $MSUM(x.CXPrice) FROM AcceptCXTable x WHERE x.YFNo = m.AcceptNo), 0), 4) AS YesAcceptPrice,
+       ROUND(m.AcceptPrice - COALESCE((SELECT $MSUM(x.CXPrice) FROM AcceptCXTable x WHERE x.YFNo = m.AcceptNo), 0), 4) AS NoAcceptPrice,
        c.CustomerName AS CustomerName, m.AcceptPerson AS AcceptPerson, u.UserName AS UserName,
        m.AcceptDept AS AcceptDept, m.AcceptOtherNo AS AcceptOtherNo, m.AcceptWorkUser AS AcceptWorkUser,
        m.AcceptInvoiceNo AS AcceptInvoiceNo, m.AcceptPaymentName AS AcceptPaymentName
@@ -184,21 +185,23 @@ LEFT JOIN CustomerTable c ON c.CustomerNo = m.AcceptCustomerNo
 LEFT JOIN UserTable u ON u.UserNo = m.AcceptPerson
 WHERE m.AcceptType = '预收款';
 
+-- The print of a receipt (payment) of money: the lines that settle an
+-- amount; a line of 0 settles nothing and is not printed.
 CREATE VIEW RAccept AS
 SELECT m.*, d.AppNo AS AppNo, d.AppDate AS AppDate, d.AcceptSummary AS AcceptSummary,
        d.AcceptAllPrice AS AcceptAllPrice, d.AcceptFreePrice AS AcceptFreePrice, d.AcceptPrice AS AcceptAppPrice,
        d.AcceptOKPrice AS AcceptOKPrice, d.AcceptNoPrice AS AcceptNoPrice, d.AcceptDetailPrice AS AcceptDetailPrice,
        d.AcceptNote AS AcceptDetailNote, pc.CustomerContact AS PartnerContact, pc.CustomerPhone1 AS PartnerPhone,
        wu.UserName AS WorkUserName
-FROM AcceptView m LEFT JOIN AcceptDetailTable d ON d.AcceptNo = m.AcceptNo
+FROM AcceptView m LEFT JOIN AcceptDetailTable d ON d.AcceptNo = m.AcceptNo AND d.AcceptDetailPrice <> 0
 LEFT JOIN CustomerTable pc ON pc.CustomerNo = m.AcceptCustomerNo
 LEFT JOIN UserTable wu ON wu.UserNo = m.AcceptWorkUser;
 
 CREATE VIEW CustomerPaymentAcceptView AS
 SELECT c.CustomerNo AS CustomerNo, c.CustomerName AS CustomerName, c.CustomerType AS CustomerType,
        c.CustomerTypeNo AS CustomerTypeNo,
-       COALESCE((SELECT SUM(p.CustomerPaymentPrice) FROM CustomerPaymentTable p
+       COALESCE((SELECT $MSUM(p.CustomerPaymentPrice) FROM CustomerPaymentTable p
                  WHERE p.CustomerNo = c.CustomerNo AND p.CustomerPaymentNo = '00000000000'), 0) AS CustomerPaymentPrice,
-       COALESCE((SELECT SUM(a.CustomerAcceptPrice) FROM CustomerAcceptTable a
+       COALESCE((SELECT $MSUM(a.CustomerAcceptPrice) FROM CustomerAcceptTable a
                  WHERE a.CustomerNo = c.CustomerNo AND a.CustomerAcceptNo = '00000000000'), 0) AS CustomerAcceptPrice
 FROM CustomerTable c;

@@ -34,9 +34,12 @@ CREATE VIEW CustomerPaymentView AS
 SELECT p.*, p.CustomerNo AS VardonNo, c.CustomerName AS VardonName
 FROM CustomerPaymentTable p LEFT JOIN CustomerTable c ON c.CustomerNo = p.CustomerNo;
 
--- Open items aged by their settlement date (days overdue, by bands). On
--- PostgreSQL today's date is CURRENT_DATE (the local date, as date('now',
--- 'localtime') gives it) and the days are worked out once for each row
+-- Open items aged by their settlement date (days overdue, by bands), counted
+-- from the business date of the program (kelvo_business_date() on SQLite,
+-- the setting kelvo.business_date on PostgreSQL; see Database::
+-- setBusinessDate), else from today's date. On PostgreSQL today's date is
+-- CURRENT_DATE (the local date, as date('now', 'localtime') gives it) and
+-- the days are worked out once for each row
 -- (OFFSET 0 keeps the inner select from being merged into the bands), so
 -- that no function is called for each row and band.
 -- @sqlite
@@ -46,12 +49,12 @@ SELECT SUBSTR(p.CustomerPaymentDate, 1, 4) AS CustomerPaymentYear, p.CustomerPay
        p.CustomerNo AS VardonNo, c.CustomerName AS VardonName, p.CustomerPaymentSummary AS CustomerPaymentSummary,
        p.CustomerPaymentPrice AS CustomerPaymentPrice, p.CustomerPaymentOkPrice AS CustomerPaymentOkPrice,
        p.CustomerPaymentNoPrice AS CustomerPaymentNoPrice,
-       CAST(julianday(date('now', 'localtime')) - julianday(COALESCE(NULLIF(p.CustomerEndDate, ''), p.CustomerPaymentDate)) AS INTEGER) AS OverDays,
-       CASE WHEN CAST(julianday(date('now', 'localtime')) - julianday(COALESCE(NULLIF(p.CustomerEndDate, ''), p.CustomerPaymentDate)) AS INTEGER) <= 0 THEN p.CustomerPaymentNoPrice ELSE 0 END AS NoOverPrice,
-       CASE WHEN CAST(julianday(date('now', 'localtime')) - julianday(COALESCE(NULLIF(p.CustomerEndDate, ''), p.CustomerPaymentDate)) AS INTEGER) BETWEEN 1 AND 30 THEN p.CustomerPaymentNoPrice ELSE 0 END AS Over30Price,
-       CASE WHEN CAST(julianday(date('now', 'localtime')) - julianday(COALESCE(NULLIF(p.CustomerEndDate, ''), p.CustomerPaymentDate)) AS INTEGER) BETWEEN 31 AND 60 THEN p.CustomerPaymentNoPrice ELSE 0 END AS Over60Price,
-       CASE WHEN CAST(julianday(date('now', 'localtime')) - julianday(COALESCE(NULLIF(p.CustomerEndDate, ''), p.CustomerPaymentDate)) AS INTEGER) BETWEEN 61 AND 90 THEN p.CustomerPaymentNoPrice ELSE 0 END AS Over90Price,
-       CASE WHEN CAST(julianday(date('now', 'localtime')) - julianday(COALESCE(NULLIF(p.CustomerEndDate, ''), p.CustomerPaymentDate)) AS INTEGER) > 90 THEN p.CustomerPaymentNoPrice ELSE 0 END AS OverMorePrice
+       CAST(julianday(COALESCE(kelvo_business_date(), date('now', 'localtime'))) - julianday(COALESCE(NULLIF(p.CustomerEndDate, ''), p.CustomerPaymentDate)) AS INTEGER) AS OverDays,
+       CASE WHEN CAST(julianday(COALESCE(kelvo_business_date(), date('now', 'localtime'))) - julianday(COALESCE(NULLIF(p.CustomerEndDate, ''), p.CustomerPaymentDate)) AS INTEGER) <= 0 THEN p.CustomerPaymentNoPrice ELSE 0 END AS NoOverPrice,
+       CASE WHEN CAST(julianday(COALESCE(kelvo_business_date(), date('now', 'localtime'))) - julianday(COALESCE(NULLIF(p.CustomerEndDate, ''), p.CustomerPaymentDate)) AS INTEGER) BETWEEN 1 AND 30 THEN p.CustomerPaymentNoPrice ELSE 0 END AS Over30Price,
+       CASE WHEN CAST(julianday(COALESCE(kelvo_business_date(), date('now', 'localtime'))) - julianday(COALESCE(NULLIF(p.CustomerEndDate, ''), p.CustomerPaymentDate)) AS INTEGER) BETWEEN 31 AND 60 THEN p.CustomerPaymentNoPrice ELSE 0 END AS Over60Price,
+       CASE WHEN CAST(julianday(COALESCE(kelvo_business_date(), date('now', 'localtime'))) - julianday(COALESCE(NULLIF(p.CustomerEndDate, ''), p.CustomerPaymentDate)) AS INTEGER) BETWEEN 61 AND 90 THEN p.CustomerPaymentNoPrice ELSE 0 END AS Over90Price,
+       CASE WHEN CAST(julianday(COALESCE(kelvo_business_date(), date('now', 'localtime'))) - julianday(COALESCE(NULLIF(p.CustomerEndDate, ''), p.CustomerPaymentDate)) AS INTEGER) > 90 THEN p.CustomerPaymentNoPrice ELSE 0 END AS OverMorePrice
 FROM CustomerPaymentTable p LEFT JOIN CustomerTable c ON c.CustomerNo = p.CustomerNo
 WHERE p.CustomerPaymentNoPrice <> 0;
 
@@ -74,7 +77,7 @@ FROM (SELECT SUBSTR(p.CustomerPaymentDate, 1, 4) AS CustomerPaymentYear,
              p.CustomerPaymentPrice AS CustomerPaymentPrice,
              p.CustomerPaymentOkPrice AS CustomerPaymentOkPrice,
              p.CustomerPaymentNoPrice AS CustomerPaymentNoPrice,
-             CASE WHEN CAST(d.Due AS text) ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}' THEN CURRENT_DATE - CAST(SUBSTR(CAST(d.Due AS text), 1, 10) AS date) END AS OverDays
+             CASE WHEN CAST(d.Due AS text) ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}' THEN COALESCE(CAST(NULLIF(current_setting('kelvo.business_date', true), '') AS date), CURRENT_DATE) - CAST(SUBSTR(CAST(d.Due AS text), 1, 10) AS date) END AS OverDays
       FROM CustomerPaymentTable p LEFT JOIN CustomerTable c ON c.CustomerNo = p.CustomerNo
       CROSS JOIN LATERAL (SELECT COALESCE(NULLIF(p.CustomerEndDate, ''), p.CustomerPaymentDate) AS Due) d
       WHERE p.CustomerPaymentNoPrice <> 0 OFFSET 0) x;
@@ -86,12 +89,12 @@ SELECT SUBSTR(a.CustomerAcceptDate, 1, 4) AS CustomerAcceptYear, a.CustomerAccep
        a.CustomerNo AS CustomerNo, c.CustomerName AS CustomerName, a.CustomerAcceptSummary AS CustomerAcceptSummary,
        a.CustomerAcceptPrice AS CustomerAcceptPrice, a.CustomerAcceptOkPrice AS CustomerAcceptOkPrice,
        a.CustomerAcceptNoPrice AS CustomerAcceptNoPrice,
-       CAST(julianday(date('now', 'localtime')) - julianday(COALESCE(NULLIF(a.CustomerEndDate, ''), a.CustomerAcceptDate)) AS INTEGER) AS OverDays,
-       CASE WHEN CAST(julianday(date('now', 'localtime')) - julianday(COALESCE(NULLIF(a.CustomerEndDate, ''), a.CustomerAcceptDate)) AS INTEGER) <= 0 THEN a.CustomerAcceptNoPrice ELSE 0 END AS NoOverPrice,
-       CASE WHEN CAST(julianday(date('now', 'localtime')) - julianday(COALESCE(NULLIF(a.CustomerEndDate, ''), a.CustomerAcceptDate)) AS INTEGER) BETWEEN 1 AND 30 THEN a.CustomerAcceptNoPrice ELSE 0 END AS Over30Price,
-       CASE WHEN CAST(julianday(date('now', 'localtime')) - julianday(COALESCE(NULLIF(a.CustomerEndDate, ''), a.CustomerAcceptDate)) AS INTEGER) BETWEEN 31 AND 60 THEN a.CustomerAcceptNoPrice ELSE 0 END AS Over60Price,
-       CASE WHEN CAST(julianday(date('now', 'localtime')) - julianday(COALESCE(NULLIF(a.CustomerEndDate, ''), a.CustomerAcceptDate)) AS INTEGER) BETWEEN 61 AND 90 THEN a.CustomerAcceptNoPrice ELSE 0 END AS Over90Price,
-       CASE WHEN CAST(julianday(date('now', 'localtime')) - julianday(COALESCE(NULLIF(a.CustomerEndDate, ''), a.CustomerAcceptDate)) AS INTEGER) > 90 THEN a.CustomerAcceptNoPrice ELSE 0 END AS OverMorePrice
+       CAST(julianday(COALESCE(kelvo_business_date(), date('now', 'localtime'))) - julianday(COALESCE(NULLIF(a.CustomerEndDate, ''), a.CustomerAcceptDate)) AS INTEGER) AS OverDays,
+       CASE WHEN CAST(julianday(COALESCE(kelvo_business_date(), date('now', 'localtime'))) - julianday(COALESCE(NULLIF(a.CustomerEndDate, ''), a.CustomerAcceptDate)) AS INTEGER) <= 0 THEN a.CustomerAcceptNoPrice ELSE 0 END AS NoOverPrice,
+       CASE WHEN CAST(julianday(COALESCE(kelvo_business_date(), date('now', 'localtime'))) - julianday(COALESCE(NULLIF(a.CustomerEndDate, ''), a.CustomerAcceptDate)) AS INTEGER) BETWEEN 1 AND 30 THEN a.CustomerAcceptNoPrice ELSE 0 END AS Over30Price,
+       CASE WHEN CAST(julianday(COALESCE(kelvo_business_date(), date('now', 'localtime'))) - julianday(COALESCE(NULLIF(a.CustomerEndDate, ''), a.CustomerAcceptDate)) AS INTEGER) BETWEEN 31 AND 60 THEN a.CustomerAcceptNoPrice ELSE 0 END AS Over60Price,
+       CASE WHEN CAST(julianday(COALESCE(kelvo_business_date(), date('now', 'localtime'))) - julianday(COALESCE(NULLIF(a.CustomerEndDate, ''), a.CustomerAcceptDate)) AS INTEGER) BETWEEN 61 AND 90 THEN a.CustomerAcceptNoPrice ELSE 0 END AS Over90Price,
+       CASE WHEN CAST(julianday(COALESCE(kelvo_business_date(), date('now', 'localtime'))) - julianday(COALESCE(NULLIF(a.CustomerEndDate, ''), a.CustomerAcceptDate)) AS INTEGER) > 90 THEN a.CustomerAcceptNoPrice ELSE 0 END AS OverMorePrice
 FROM CustomerAcceptTable a LEFT JOIN CustomerTable c ON c.CustomerNo = a.CustomerNo
 WHERE a.CustomerAcceptNoPrice <> 0;
 
@@ -114,7 +117,7 @@ FROM (SELECT SUBSTR(a.CustomerAcceptDate, 1, 4) AS CustomerAcceptYear,
              a.CustomerAcceptPrice AS CustomerAcceptPrice,
              a.CustomerAcceptOkPrice AS CustomerAcceptOkPrice,
              a.CustomerAcceptNoPrice AS CustomerAcceptNoPrice,
-             CASE WHEN CAST(d.Due AS text) ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}' THEN CURRENT_DATE - CAST(SUBSTR(CAST(d.Due AS text), 1, 10) AS date) END AS OverDays
+             CASE WHEN CAST(d.Due AS text) ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}' THEN COALESCE(CAST(NULLIF(current_setting('kelvo.business_date', true), '') AS date), CURRENT_DATE) - CAST(SUBSTR(CAST(d.Due AS text), 1, 10) AS date) END AS OverDays
       FROM CustomerAcceptTable a LEFT JOIN CustomerTable c ON c.CustomerNo = a.CustomerNo
       CROSS JOIN LATERAL (SELECT COALESCE(NULLIF(a.CustomerEndDate, ''), a.CustomerAcceptDate) AS Due) d
       WHERE a.CustomerAcceptNoPrice <> 0 OFFSET 0) x;

@@ -46,8 +46,10 @@ const char *const kClassEnv = "KELVO_TEST_CLASS";
 
 int runOne(const Entry &e, int argc, char **argv)
 {
-    if (e.custom)
+    if (e.custom) {
+        const std::shared_ptr<void> screens = useLinkedScreens();
         return e.custom(argc, argv);
+    }
     e.initMain();
     std::unique_ptr<QCoreApplication> app;
     // As QTEST_MAIN does: the richest application the executable links.
@@ -69,6 +71,7 @@ int runOne(const Entry &e, int argc, char **argv)
     kelvo::test::startDatabaseHelper();
     int result;
     {
+        const std::shared_ptr<void> screens = useLinkedScreens();
         std::unique_ptr<QObject> tc(e.make());
         result = QTest::qExec(tc.get(), argc, argv);
     }

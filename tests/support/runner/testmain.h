@@ -42,6 +42,8 @@
 
 #include <QtTest>
 
+#include <memory>
+
 namespace kelvo::test::runner {
 
 enum class AppKind { Core, Gui };
@@ -53,6 +55,12 @@ using CustomMain = int (*)(int, char **);
 // whose name without folder and extension names the class on the command
 // line. Returns a value only so that a static can hold it.
 int registerTest(const char *sourceFile, AppKind kind, MakeTest make, InitMain initMain, CustomMain custom);
+
+// Puts in use, until the value returned is released, a screen registry
+// filled by the register functions of every screen area this executable
+// links (none for an executable of the core). Each executable has its own,
+// written by tests/CMakeLists.txt.
+std::shared_ptr<void> useLinkedScreens();
 
 }  // namespace kelvo::test::runner
 
