@@ -8,7 +8,9 @@
 // designed or added is left alone. Step 0025_document_layouts.sql is this
 // output followed by the captions of the print views' new names; step
 // 0035_document_words.sql is the second edition's output followed by the
-// captions of the print views' new partner columns.
+// captions of the print views' new partner columns; step
+// 0037_booked_stock_prints.sql is the third edition's output followed by
+// the caption of the booked total.
 //   kelvo_maketemplates > step.sql
 //   kelvo_maketemplates 2 > step.sql
 
@@ -171,7 +173,8 @@ Entry e2(const QString &caption, const QString &a, const QString &b, int span = 
 // transfer slip's accounts the right way round, the number on every page,
 // the partner's address and phone from the partner, quantity totals only
 // of lines in one unit, long names and notes wrapped in their cells, an
-// audited assembly's amounts as booked.
+// audited assembly's amounts as booked; 3: an audited transfer's and
+// count's amounts as booked.
 QList<Spec> specs(int edition)
 {
     QList<Spec> out;
@@ -605,6 +608,24 @@ QList<Spec> specs(int edition)
                             f = QStringLiteral("Partner") + QLatin1String(part);
         }
     }
+    if (edition >= 3) {
+        // An audited transfer and count print their amounts as booked: the
+        // transfer moves at the cost the ledger took, the count posts its
+        // differences at cost.
+        for (Spec &s : out) {
+            QString amount;
+            if (s.group == QStringLiteral("库存调拨单"))
+                amount = QStringLiteral("MovePrice");
+            else if (s.group == QStringLiteral("库存盘点单"))
+                amount = QStringLiteral("DifferenceStocksPrice");
+            else
+                continue;
+            for (Column &c : s.columns)
+                if (c.field == amount)
+                    c.field = QStringLiteral("BookedPrice");
+            s.total = QStringLiteral("BookedTotalPrice");
+        }
+    }
     return out;
 }
 
@@ -814,16 +835,22 @@ void firstLayouts(QTextStream &out)
 // previous edition's layout.
 void laterLayouts(QTextStream &out, int edition)
 {
-    out << "-- The shipped templates of the documents and statements print the total\n"
-           "-- in words (壹佰零壹元柒角整), the account transfer slip names the account\n"
-           "-- the money leaves and the one it enters the right way round, and every\n"
-           "-- page names its document; goods documents print the partner's address,\n"
-           "-- contact, phone and fax from the partner when the document holds none;\n"
-           "-- quantities are added up only when the lines share one unit; long names\n"
-           "-- and notes wrap inside their cells; an audited assembly prints its\n"
-           "-- amounts as booked.\n"
-           "-- A group's row is replaced only while it still holds the layout shipped\n"
-           "-- before; a template a user designed or changed stays as it is.\n";
+    if (edition >= 3)
+        out << "-- The shipped templates of an audited stock transfer and stock count\n"
+               "-- print the amounts the ledger holds for them.\n"
+               "-- A group's row is replaced only while it still holds the layout shipped\n"
+               "-- before; a template a user designed or changed stays as it is.\n";
+    else
+        out << "-- The shipped templates of the documents and statements print the total\n"
+               "-- in words (壹佰零壹元柒角整), the account transfer slip names the account\n"
+               "-- the money leaves and the one it enters the right way round, and every\n"
+               "-- page names its document; goods documents print the partner's address,\n"
+               "-- contact, phone and fax from the partner when the document holds none;\n"
+               "-- quantities are added up only when the lines share one unit; long names\n"
+               "-- and notes wrap inside their cells; an audited assembly prints its\n"
+               "-- amounts as booked.\n"
+               "-- A group's row is replaced only while it still holds the layout shipped\n"
+               "-- before; a template a user designed or changed stays as it is.\n";
     const QList<Spec> before = specs(edition - 1);
     const QList<Spec> now = specs(edition);
     for (int i = 0; i < now.size(); ++i) {
@@ -845,6 +872,7 @@ void laterLayouts(QTextStream &out, int edition)
 
 // kelvo_maketemplates      the first layouts (the start of step 0025)
 // kelvo_maketemplates 2    the second edition (step 0035)
+// kelvo_maketemplates 3    the third edition (the start of step 0037)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);

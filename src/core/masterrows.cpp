@@ -355,10 +355,39 @@ MasterRowChanged::MasterRowChanged() : db::DbError(rowChangedText()) {}
 
 QString rowChangedText() { return QStringLiteral("资料已被其他用户修改，请重新读取。"); }
 
+MasterKeyTaken::MasterKeyTaken(const QString &key) : db::DbError(masterKeyTakenText(key)) {}
+
+QString masterKeyTakenText(const QString &key) { return QStringLiteral("资料【%1】已存在！").arg(key); }
+
+bool masterKeyTaken(db::Database &db, const QString &table, const QString &keyColumn, const QVariant &key)
+{
+    const QString t = db.canonicalTable(table);
+    return db
+        .scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :A1").arg(t, db.canonicalColumn(t, keyColumn)),
+                {{QStringLiteral("A1"), key}})
+        .isValid();
+}
+
+QVariant newMasterKey(const MasterRowWrite &row)
+{
+    for (auto it = row.values.cbegin(); it != row.values.cend(); ++it) {
+        if (it.key().compare(row.keyColumn, Qt::CaseInsensitive) != 0)
+            continue;
+        if (row.add || folded(it.value().toString()) != folded(row.oldKey.toString()))
+            return it.value();
+        return {};
+    }
+    return {};
+}
+
 QVariant writeMasterRow(db::Database &db, const MasterRowWrite &row)
 {
     const QString table = db.canonicalTable(row.table);
     const QString keyColumn = db.canonicalColumn(table, row.keyColumn);
+    // A key taken is told before the database refuses it (on PostgreSQL a
+    // refused statement would end the caller's transaction).
+    if (const QVariant taken = newMasterKey(row); taken.isValid() && masterKeyTaken(db, table, keyColumn, taken))
+        throw MasterKeyTaken(taken.toString());
     QStringList cols, marks, sets;
     db::Params params;
     QVariant key;
@@ -561,6 +590,14 @@ CategoryWriteRefusal addCategory(db::Database &db, Master kind, const QString &t
             {{QStringLiteral("A1"), typeNo}, {QStringLiteral("A2"), name}, {QStringLiteral("A3"), parent}});
     tx.commit();
     return CategoryWriteRefusal::None;
+}
+
+bool categoryTaken(db::Database &db, Master kind, const QString &typeNo)
+{
+    const TableOf &t = tableOf(kind);
+    return db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :A1").arg(L(t.table), L(t.key)),
+                     {{QStringLiteral("A1"), typeNo}})
+        .isValid();
 }
 
 CategoryWriteRefusal modifyCategory(db::Database &db, Master kind, const QString &typeNo, const QString &name,

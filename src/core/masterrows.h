@@ -90,9 +90,24 @@ public:
 // "资料已被其他用户修改，请重新读取。"
 QString rowChangedText();
 
+// The key of a new row, or the new key of a modified one, is another row's.
+class MasterKeyTaken : public db::DbError {
+public:
+    explicit MasterKeyTaken(const QString &key);
+};
+// "资料【W01】已存在！"
+QString masterKeyTakenText(const QString &key);
+// Whether the table holds a row of that key (compared as the key column
+// compares: without regard to case).
+bool masterKeyTaken(db::Database &db, const QString &table, const QString &keyColumn, const QVariant &key);
+// The key the write gives a row that did not have it before (a new row's,
+// a modified row's changed key); invalid when it keeps its key.
+QVariant newMasterKey(const MasterRowWrite &row);
+
 // Inserts or updates the row in the caller's transaction: the rows it names
-// are locked and must exist (MasterMissing), a modified row must still be
-// the one read (MasterRowChanged). Returns the row's key.
+// are locked and must exist (MasterMissing), a new key must be free
+// (MasterKeyTaken), a modified row must still be the one read
+// (MasterRowChanged). Returns the row's key.
 QVariant writeMasterRow(db::Database &db, const MasterRowWrite &row);
 
 // ---- Deleting master rows
@@ -142,6 +157,8 @@ CategoryWriteRefusal addCategory(db::Database &db, Master kind, const QString &t
 CategoryWriteRefusal modifyCategory(db::Database &db, Master kind, const QString &typeNo, const QString &name,
                                     const QString &parent);
 // Whether candidate is typeNo or lies below it.
+// Whether a category of that number exists.
+bool categoryTaken(db::Database &db, Master kind, const QString &typeNo);
 bool isInCategorySubtree(db::Database &db, Master kind, const QString &typeNo, const QString &candidate);
 
 }  // namespace kelvo::masters

@@ -192,8 +192,18 @@ void TFrmCategoryType::BitBtn1Click()
             msgWarning(e.message(), this);
             return;
         } catch (const db::DbError &e) {
-            msgWarning(QStringLiteral("作业新增过程中发生错误，请检查此编号是否已存在。"), e, this);
-            return;
+            // Refused by the database after the check: taken by a category
+            // another workstation added meanwhile (the write is rolled back).
+            bool taken = false;
+            try {
+                taken = masters::categoryTaken(d, m_kind.master, number);
+            } catch (const db::DbError &) {
+            }
+            if (!taken) {
+                msgWarning(QStringLiteral("作业新增过程中发生错误，请检查此编号是否已存在。"), e, this);
+                return;
+            }
+            refusal = masters::CategoryWriteRefusal::Taken;
         }
         if (refusal == masters::CategoryWriteRefusal::Taken) {
             msgWarning(QStringLiteral("编号为【") + number + m_kind.existsSuffix, this);

@@ -55,6 +55,7 @@ protected:
     void LoadRecord(const QVariantMap &row) override;
     bool checkFields(bool add) override;
     QVariantMap fieldValues() const override;
+    QString keyTakenText(const QString &) const override { return QStringLiteral("此员工编号已存在，请您重新录入。"); }
     QWidget *keyField() const override { return Edit2; }
     void afterAdd() override;
     QString addFailure() const override { return QStringLiteral("作业新增过程中发生错误，错误原因为【%1】。"); }

@@ -33,6 +33,7 @@ protected:
     void LoadRecord(const QVariantMap &row) override;
     bool checkFields(bool add) override;
     QVariantMap fieldValues() const override;
+    QString keyTakenText(const QString &) const override { return QStringLiteral("当前仓库已存在，请您重新录入。"); }
     QWidget *keyField() const override { return Edit1; }
     void afterAdd() override;
     QString addFailure() const override { return QStringLiteral("作业新增过程中发生错误，请您稍候再试。"); }

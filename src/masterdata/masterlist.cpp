@@ -942,12 +942,30 @@ void TFrmMasterEditor::BitBtn1Click()
     writeRow(add);
 }
 
+QString TFrmMasterEditor::keyTakenText(const QString &key) const { return masters::masterKeyTakenText(key); }
+
+bool TFrmMasterEditor::keyTakenBy(const std::exception &e, const QVariant &newKey)
+{
+    if (dynamic_cast<const masters::MasterKeyTaken *>(&e))
+        return true;
+    if (!newKey.isValid() || !dynamic_cast<const db::DbError *>(&e))
+        return false;
+    // Refused by the database after the check (another workstation added
+    // the row meanwhile): the write is rolled back, so the key is read anew.
+    try {
+        return masters::masterKeyTaken(database(), m_cfg.table, m_cfg.keyField, newKey);
+    } catch (const db::DbError &) {
+        return false;
+    }
+}
+
 void TFrmMasterEditor::writeRow(bool add)
 {
     db::Database &d = database();
     const MasterListConfig &cfg = m_cfg;
     const QVariantMap values = fieldValues();
     QVariant key;
+    QVariant newKey;  // the key the write gives a row anew
     bool changedMeanwhile = false;
     if (m_list)
         m_list->setWriting(true);
@@ -967,6 +985,7 @@ void TFrmMasterEditor::writeRow(bool add)
                 if (it.key().compare(QLatin1String("UserEditFlag"), Qt::CaseInsensitive) == 0)
                     w.seenVersion = it.value();
         }
+        newKey = masters::newMasterKey(w);
         db::Transaction tx(d);
         requireRight(d, actingUser(), cfg.formName, add ? Command::Add : Command::Edit);
         try {
@@ -980,10 +999,19 @@ void TFrmMasterEditor::writeRow(bool add)
     } catch (const std::exception &e) {
         if (m_list)
             m_list->setWriting(false);
-        if (const auto *refused = dynamic_cast<const RightRefused *>(&e))
+        if (const auto *refused = dynamic_cast<const RightRefused *>(&e)) {
             msgWarning(refused->message(), this);
-        else
+        } else if (keyTakenBy(e, newKey)) {
+            msgWarning(keyTakenText(newKey.toString()), this);
+            if (QWidget *k = keyField()) {
+                if (auto *le = qobject_cast<QLineEdit *>(k))
+                    le->selectAll();
+                k->setFocus();
+            }
+            return;
+        } else {
             showFailure(add ? addFailure() : modifyFailure(), e);
+        }
         if (changedMeanwhile && m_list) {
             // Show the row as it now stands (gone: out of the list).
             const QVariant oldKey = m_list->currentRecord().value(cfg.keyField);

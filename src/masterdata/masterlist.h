@@ -316,6 +316,9 @@ protected:
     virtual QString addFailure() const { return QStringLiteral("数据保存过程中发生错误，请您稍候再试。"); }
     virtual QString modifyFailure() const { return addFailure(); }
     virtual QString modifyDone() const { return QStringLiteral("数据修改成功！"); }
+    // A new number another row holds (one that another workstation added
+    // after the checks, too): the screen's own words, never the database's.
+    virtual QString keyTakenText(const QString &key) const;
     // Failure texts may hold %1: it becomes the database's reason, and the
     // text then stands alone ("…错误原因为【%1】。").
     // Runs inside the save's transaction after the row is written (key: the
@@ -341,6 +344,8 @@ private:
     void init(const QString &formName, const QString &caption, const QString &priorCaption,
               const QString &nextCaption);
     void writeRow(bool add);
+    // Whether the write failed because its new key is taken.
+    bool keyTakenBy(const std::exception &e, const QVariant &newKey);
     TFrmMasterList *m_list;
     MasterListConfig m_cfg;
     db::Database *m_db = nullptr;

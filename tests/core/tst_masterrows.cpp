@@ -189,6 +189,66 @@ class TestMasterRows : public QObject {
 private slots:
     void initTestCase() { login().reset(); }
 
+    // A number another row holds is refused in words before the database
+    // would refuse it, whatever its case; the caller's transaction goes on.
+    void takenKeysAreSaid_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("keyColumn");
+        QTest::addColumn<QVariantMap>("values");
+        QTest::addColumn<QString>("oldKey");  // empty: a new row
+        QTest::addColumn<QString>("text");
+        auto row = [](const char *key, const char *value, const char *column, const char *text) {
+            return QVariantMap{{key, QString(value)}, {column, QString(text)}};
+        };
+        QTest::newRow("item") << "ItemTable" << "ItemNo" << row("ItemNo", "a", "ItemName", "扳手") << ""
+                              << "资料【a】已存在！";
+        QTest::newRow("partner") << "CustomerTable" << "CustomerNo" << row("CustomerNo", "P1", "CustomerName", "丙公司") << ""
+                                 << "资料【P1】已存在！";
+        QTest::newRow("warehouse") << "WarehouseTable" << "WarehouseNo" << row("WarehouseNo", "w1", "WarehouseName", "新仓")
+                                   << "" << "资料【w1】已存在！";
+        QTest::newRow("employee") << "UserTable" << "UserNo" << row("UserNo", "E2", "UserName", "王五") << ""
+                                  << "资料【E2】已存在！";
+        QTest::newRow("account") << "AccountTable" << "AccountName" << row("AccountName", "现金", "AccountBank", "工行")
+                                 << "" << "资料【现金】已存在！";
+        QTest::newRow("warehouse renumbered") << "WarehouseTable" << "WarehouseNo"
+                                              << row("WarehouseNo", "W1", "WarehouseName", "门市仓") << "W2"
+                                              << "资料【W1】已存在！";
+    }
+    void takenKeysAreSaid()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, keyColumn);
+        QFETCH(QVariantMap, values);
+        QFETCH(QString, oldKey);
+        QFETCH(QString, text);
+        Fixture f;
+        const QStringList before = test::tableRows(f.db, table, keyColumn);
+        masters::MasterRowWrite w;
+        w.table = table;
+        w.keyColumn = keyColumn;
+        w.values = values;
+        w.add = oldKey.isEmpty();
+        w.oldKey = oldKey;
+        QCOMPARE(masters::newMasterKey(w), values.value(keyColumn));
+        db::Transaction tx(f.db);
+        try {
+            masters::writeMasterRow(f.db, w);
+            QFAIL("written");
+        } catch (const masters::MasterKeyTaken &e) {
+            QCOMPARE(e.message(), text);
+        }
+        // Nothing failed on the server: the transaction still works.
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM WarehouseTable").toInt(), 2);
+        tx.commit();
+        QCOMPARE(test::tableRows(f.db, table, keyColumn), before);
+        // Keeping its own key (in another case) is no new key.
+        w.add = false;
+        w.oldKey = values.value(keyColumn).toString().toUpper();
+        if (oldKey.isEmpty())
+            QVERIFY(!masters::newMasterKey(w).isValid());
+    }
+
     // Workstation 1 finds the row unused and asks its question; meanwhile
     // workstation 2 saves (and audits) a document that names the row. The
     // delete's transaction looks again and refuses; everything stays.

@@ -60,6 +60,7 @@ const struct {
     {"0034_ledger_list_posting_order.sql", "629ddbb89b9d8e2fdc911fb76a62e699a0a216c817b05051e91b6a44d6bf3816"},
     {"0035_document_words.sql", "f7d4e52b92a67b36d5d8f8f4e3370f4210c80b4835a2d4052adc19eece937481"},
     {"0036_number_draw.sql", "5c4752012c2d2d506a06308bd5c69ba4f89eb45c9e6df1865fc7f6dfab4af784"},
+    {"0037_booked_stock_prints.sql", "8bf7b03ae02396f6e067b19491772b1041cff4c756e34a090f3f60fcbae69de0"},
 };
 // Steps up to this one made views of their own; later ones leave views to
 // the view scripts.

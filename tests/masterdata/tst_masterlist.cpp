@@ -421,10 +421,12 @@ void TstMasterList::addTwiceModifyAndDelete()
         ed->Edit1->setText("06");
         ed->Edit2->setText("新仓二");
         ed->BitBtn1->click();
-        // A duplicate key fails, rolls back and reports.
+        // A duplicate key is refused in words (never the database's) and
+        // nothing is written.
         ed->Edit1->setText("06");
         ed->BitBtn1->click();
-        QCOMPARE(rec.last(), QString("仓库资料保存失败。"));
+        QCOMPARE(rec.last(), QString("资料【06】已存在！"));
+        QVERIFY2(rec.lastDetails().isEmpty(), qPrintable(rec.lastDetails()));
         ed->BitBtn2->click();
     });
     l.AddButton->trigger();

@@ -29,6 +29,9 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <functional>
+#include <memory>
+
 namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
@@ -80,6 +83,24 @@ void insertReference(db::Database &d, const QString &table, const QString &colum
         d.exec(QString("Insert Into %1 (%2) Values (:A1)").arg(table, column), {{"A1", key}});
 }
 
+// An editor whose checks pass just before another workstation adds a row
+// of the same number.
+template <class Editor>
+class Overtaken : public Editor {
+public:
+    using Editor::Editor;
+    std::function<void()> meanwhile;
+
+protected:
+    bool checkFields(bool add) override
+    {
+        const bool ok = Editor::checkFields(add);
+        if (ok && meanwhile)
+            meanwhile();
+        return ok;
+    }
+};
+
 }  // namespace
 
 class TstStaff : public QObject {
@@ -102,6 +123,9 @@ private slots:
     void departmentDelete_data();
     void departmentDelete();
     void departmentTreeListsSubtree();
+
+    void numberTakenMeanwhile_data();
+    void numberTakenMeanwhile();
 
     void employeeEditorChecks_data();
     void employeeEditorChecks();
@@ -446,6 +470,79 @@ void TstStaff::departmentTreeListsSubtree()
 }
 
 // ---------------------------------------------------------------- employees
+
+// A number another workstation takes after the editor's checks (in
+// another case) is refused with the screen's words, not the database's;
+// the typed number stays selected for a new one.
+void TstStaff::numberTakenMeanwhile_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("otherRow");  // the other workstation's insert
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("warehouse") << "WarehouseTable"
+                               << "Insert Into WarehouseTable (WarehouseNo, WarehouseName) Values ('w09', '别处')"
+                               << "当前仓库已存在，请您重新录入。" << "Edit1";
+    QTest::newRow("employee") << "UserTable"
+                              << "Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) "
+                                 "Values ('01', 'e09', '别处', '在职')"
+                              << "此员工编号已存在，请您重新录入。" << "Edit2";
+}
+
+void TstStaff::numberTakenMeanwhile()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, otherRow);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+    ui::MessageRecorder rec;
+    auto other = t->connectAgain();
+    const QStringList before = test::tableRows(t->db(), table);
+    const auto meanwhile = [&] {
+        other->exec(otherRow);
+    };
+    TFrmWarehouse l(nullptr, &t->db());
+    l.setAttribute(Qt::WA_DeleteOnClose, false);
+    std::unique_ptr<TFrmMasterEditor> owned;  // goes before the list it may belong to
+    if (table == "WarehouseTable") {
+        l.show();
+        auto *ed = new Overtaken<TFrmEditWarehouse>(&l);
+        owned.reset(ed);
+        ed->meanwhile = meanwhile;
+        ed->Tag = 1;
+        ed->show();
+        ed->Edit1->setText("W09");
+        ed->Edit2->setText("新仓");
+        ed->Edit3->enter();
+        ed->Edit3->setText("E01");
+        ed->Edit3->leave();
+    } else {
+        auto *ed = new Overtaken<TFrmEditUser>(nullptr, &t->db());
+        owned.reset(ed);
+        ed->meanwhile = meanwhile;
+        ed->Tag = 1;
+        ed->show();
+        ed->Edit2->setText("E09");
+        ed->Edit3->setText("赵六");
+        ed->DBEditEh3->enter();
+        ed->DBEditEh3->setText("01");
+        ed->DBEditEh3->leave();
+    }
+    owned->BitBtn1->click();
+    QCOMPARE(rec.last(), message);
+    QVERIFY2(rec.lastDetails().isEmpty(), qPrintable(rec.lastDetails()));
+    QVERIFY(owned->focusWidget());
+    QCOMPARE(owned->focusWidget()->objectName(), focus);
+    // Only the other workstation's row came.
+    const QStringList after = test::tableRows(t->db(), table);
+    QCOMPARE(after.size(), before.size() + 1);
+    const bool warehouse = table == "WarehouseTable";
+    QCOMPARE(t->db().scalar(QString("Select %1 From %2 Where %3 = :A1")
+                                .arg(warehouse ? "WarehouseName" : "UserName", table, warehouse ? "WarehouseNo" : "UserNo"),
+                            {{"A1", warehouse ? "W09" : "E09"}})
+                 .toString(),
+             QString("别处"));
+}
 
 void TstStaff::employeeEditorChecks_data()
 {

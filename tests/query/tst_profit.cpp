@@ -8,6 +8,7 @@
 #include "platform/formopener.h"
 #include "core/rights.h"
 #include "core/analyses.h"
+#include "core/money.h"
 #include "core/stockledger.h"
 #include "db/costing.h"
 #include "dialogdriver.h"
@@ -466,6 +467,53 @@ private slots:
         QCOMPARE(test::queryRows(f.db, "SELECT TotSalesPrice, TotCostPrice FROM MonthRateTable WHERE TotYear = '2026' "
                                        "AND TotMonth = '03'"),
                  QStringList{"67.80|30.24"});
+    }
+
+    // A delivery's cost lines are money as the ledger booked them (four
+    // places, sub-cent parts kept) and its cost total on the profit screen is
+    // their exact sum: 7 at 23.53 in stock leave as 2, 2 and 3.
+    void costLinesAddToTheirTotal_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::newRow("moving average") << 1;
+        QTest::newRow("monthly average") << 2;
+    }
+    void costLinesAddToTheirTotal()
+    {
+        QFETCH(int, costType);
+        test::AnalysisFixture f(QDate(2026, 3, 25), costType);
+        f.receipt(QDate(2026, 3, 1), {{"A", 3, 3.35, "个"}, {"A", 4, 3.37, "个"}});
+        const QString xc = f.delivery(QDate(2026, 3, 5), "C1", "E1", {{"A", 2, 5, "个"}, {"A", 2, 5, "个"}, {"A", 3, 5, "个"}});
+        if (costType == 2) {
+            // The month's average reaches the lines when the month is closed.
+            f.db.exec("UPDATE LockTable SET Month_3 = 0 WHERE LockYear = '2026'");
+            MonthCloseOptions o;
+            o.costType = costType;
+            closeMonth(f.db, 2026, 3, o);
+        }
+        auto money = [](const QVariant &v) {
+            const std::optional<Money> m = Money::parse(v.toString());
+            return m ? *m : Money::fromUnits(-1);
+        };
+        QList<Money> lines;
+        QSqlQuery q = f.db.exec("SELECT d.SalesCostPrice, (SELECT SUM(l.ItemMoveOutPrice) FROM ItemMoveTable l "
+                                "WHERE l.RelationNo = d.SalesNo AND l.Itm = d.Itm AND l.MoveCase = '销售出库') "
+                                "FROM SalesDetailTable d WHERE d.SalesNo = :n ORDER BY d.Itm",
+                                {{"n", xc}});
+        bool subCent = false;
+        while (q.next()) {
+            const Money line = money(q.value(0));
+            QCOMPARE(line, money(q.value(1)));  // as booked
+            subCent = subCent || line.units() % 100 != 0;
+            lines << line;
+        }
+        QCOMPARE(lines.size(), 3);
+        // The moving average leaves with sub-cent parts (6.7229, 6.7229,
+        // 10.0843); the month's average at its unit price's places.
+        QCOMPARE(subCent, costType == 1);
+        const Money total =
+            money(f.db.scalar("SELECT SalesCostPrice FROM SalesMasterCostView WHERE SalesNo = :n", {{"n", xc}}));
+        QCOMPARE(total.toString(4), Money::sum(lines).toString(4));
     }
 
     // "条件设置" recomputes stale ledger costs under the moving average

@@ -28,6 +28,7 @@
 #include "querybase/querywindow.h"
 #include "query/stockqueries.h"
 #include "core/stockpricebasis.h"
+#include "db/database.h"
 #include "query/stockquerydialogs.h"
 #include "report/frmreportselect.h"
 #include "stock/frmfinditemmove.h"
@@ -152,6 +153,7 @@ private slots:
             if (w->objectName() == "FrmFindItemMove")
                 delete w;
         closeDatabase();
+        db::Database::setBusinessDate({});
     }
 
     // ---------------------------------------------------------- columns
@@ -316,6 +318,23 @@ private slots:
         // Counted by the database's clock, which may stand in another time zone.
         QVERIFY2(qAbs(age - int(kDay.daysTo(QDate::currentDate()))) <= 1, qPrintable(QString::number(age)));
         f.close();
+    }
+
+    // The stock age counts from the business date, not the computer's; a
+    // change of it holds from the next statement.
+    void stockAgeFromTheBusinessDate()
+    {
+        auto age = [this] {
+            return db().scalar("SELECT ItemInMaxDay FROM FindStockDayView WHERE WarehouseNo = 'W2' AND ItemNo = 'C'").toInt();
+        };
+        struct Case {
+            QDate business;
+            int days;
+        };
+        for (const Case &c : {Case{kDay.addDays(40), 40}, Case{kDay, 0}, Case{kDay.addDays(400), 400}}) {
+            db::Database::setBusinessDate(c.business);
+            QCOMPARE(age(), c.days);
+        }
     }
 
     // ---------------------------------------------------------- stock list

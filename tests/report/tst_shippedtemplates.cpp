@@ -9,6 +9,7 @@
 // a partner has no business reading.
 
 #include "core/assemblydoc.h"
+#include "core/money.h"
 #include "core/rowversion.h"
 #include "fixtures.h"
 #include "core/appcontext.h"
@@ -537,6 +538,91 @@ private slots:
         flat.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
         QVERIFY2(flat.count("336.93") >= 3, qPrintable(flat));  // product, part, total
         QVERIFY2(flat.contains(ToChineseMoneyWords(336.93)), qPrintable(flat));
+        QVERIFY2(!flat.contains("336.90"), qPrintable(flat));
+    }
+
+    // An audited transfer and count print the amounts their ledger rows
+    // hold: 10 at 33.693 in stock leave at 336.93, not at the 336.90 of the
+    // 33.69 typed (the count counts none of them).
+    void stockDocumentsPrintTheirBookedAmounts_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("库存调拨单") << "FrmMoveStocks";
+        QTest::newRow("库存盘点单") << "FrmCheckStocks";
+    }
+    void stockDocumentsPrintTheirBookedAmounts()
+    {
+        QFETCH(QString, form);
+        test::openAllMonths(db(), 2026);
+        db().exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', '')");
+        StockDocOptions o;
+        o.userNo = "E2";
+        o.today = QDate(2026, 3, 6);
+        o.posting.costType = 1;
+        StockDocLine l;
+        l.itm = 1;
+        l.itemNo = "I1";
+        l.unit = "个";
+        l.quantity = 10;
+        l.unitPrice = 33.693;
+        StockDocHeader in;
+        in.date = QDate(2026, 3, 4);
+        in.warehouseNo = "W1";
+        in.person = "E1";
+        in.moveType = "盘盈";
+        const QString rk = saveNewStockDoc(db(), StockDocKind::In, in, {l}, o);
+        auditStockDoc(db(), StockDocKind::In, rk, currentRowVersion(db(), "InStocksMasterTable", "InStocksNo", rk), o);
+        StockDocHeader h;
+        h.date = QDate(2026, 3, 5);
+        h.warehouseNo = "W1";
+        h.person = "E1";
+        QString no;
+        if (form == "FrmMoveStocks") {
+            h.toWarehouseNo = "W2";
+            l.unitPrice = 33.69;
+            no = saveNewStockDoc(db(), StockDocKind::Move, h, {l}, o);
+            auditStockDoc(db(), StockDocKind::Move, no, currentRowVersion(db(), "MoveMasterTable", "MoveNo", no), o);
+        } else {
+            StockCountLine c;
+            c.itm = 1;
+            c.itemNo = "I1";
+            c.unit = "个";
+            c.counted = 0;
+            c.unitPrice = 33.69;
+            QList<StockCountLine> lines{c};
+            no = saveStockCount(db(), h, lines, {}, o);
+            auditStockDoc(db(), StockDocKind::Count, no,
+                          currentRowVersion(db(), "CheckStocksMasterTable", "CheckStocksNo", no), o);
+        }
+        // What the document holds as typed, and what the ledger booked.
+        auto amount = [](const QVariant &v) {
+            const std::optional<Money> m = Money::parse(v.toString());
+            return m ? (*m < Money() ? -*m : *m).toString(2) : QString("?") + v.toString();
+        };
+        const QVariant typed =
+            form == "FrmMoveStocks"
+                ? db().scalar("SELECT MoveTotalPrice FROM MoveMasterTable WHERE MoveNo = :n", {{"n", no}})
+                : db().scalar("SELECT CheckStockTotDiffPrice FROM CheckStocksMasterTable WHERE CheckStocksNo = :n", {{"n", no}});
+        QCOMPARE(amount(typed), QString("336.90"));
+        const QString booked = amount(db().scalar("SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :n "
+                                                  "AND ItemMoveOutQuantity <> 0",
+                                                  {{"n", no}}));
+        QCOMPARE(booked, QString("336.93"));
+        const DocumentDescription *k = documentDescription(form);
+        TFrmReportSelect dlg;
+        dlg.ReportType = k->reportGroup;
+        dlg.EditFlag = 1;
+        dlg.TableName = k->reportView;
+        dlg.AppFieldName = k->keyColumn;
+        dlg.AppNo = no;
+        dlg.SortField = k->reportSort;
+        dlg.FormShow();
+        QFile::remove(m_pdf);
+        dlg.SpeedButton1Click();
+        QString flat = pdfText(m_pdf);
+        flat.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+        QVERIFY2(flat.count(booked) >= 3, qPrintable(flat));  // the line, its sum, the total
+        QVERIFY2(flat.contains(ToChineseMoneyWords(booked.toDouble())), qPrintable(flat));
         QVERIFY2(!flat.contains("336.90"), qPrintable(flat));
     }
 

@@ -109,12 +109,24 @@ SELECT r.*, cu.UserName AS CheckUserName
 FROM (SELECT * FROM OutStocksMasterView JOIN OutStocksDetailView USING (OutStocksNo)) r
 LEFT JOIN UserTable cu ON cu.UserNo = r.OutStocksCheckPerson;
 
+-- The prints of a transfer and a count: an audited document's amounts as
+-- booked (a transfer moves at cost, a count adds its differences at cost),
+-- else as entered.
 CREATE VIEW RMove AS
-SELECT r.*, cu.UserName AS CheckUserName
+SELECT r.*, cu.UserName AS CheckUserName,
+       COALESCE((SELECT $MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l
+                 WHERE l.RelationNo = r.MoveNo AND l.Itm = r.Itm AND l.MoveCase = '调拨出库'), r.MovePrice) AS BookedPrice,
+       COALESCE((SELECT $MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l
+                 WHERE l.RelationNo = r.MoveNo AND l.MoveCase = '调拨出库'), r.MoveTotalPrice) AS BookedTotalPrice
 FROM (SELECT * FROM MoveMasterView JOIN MoveDetailView USING (MoveNo)) r
 LEFT JOIN UserTable cu ON cu.UserNo = r.MoveCheckPerson;
 
 CREATE VIEW RCheckStocks AS
-SELECT r.*, cu.UserName AS CheckUserName
+SELECT r.*, cu.UserName AS CheckUserName,
+       COALESCE((SELECT 0 - $MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l
+                 WHERE l.RelationNo = r.CheckStocksNo AND l.Itm = r.Itm AND l.MoveCase = '盘点出库'),
+                r.DifferenceStocksPrice) AS BookedPrice,
+       COALESCE((SELECT 0 - $MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l
+                 WHERE l.RelationNo = r.CheckStocksNo AND l.MoveCase = '盘点出库'), r.CheckStockTotDiffPrice) AS BookedTotalPrice
 FROM (SELECT * FROM CheckStocksMasterView JOIN CheckStocksDetailView USING (CheckStocksNo)) r
 LEFT JOIN UserTable cu ON cu.UserNo = r.CheckStocksCheckPerson;

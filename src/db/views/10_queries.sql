@@ -376,9 +376,25 @@ JOIN ItemTable i ON i.ItemNo = s.ItemNo
 LEFT JOIN WarehouseTable w ON w.WarehouseNo = s.WarehouseNo
 WHERE i.ItemMaxStock > 0 AND s.StocksQuantity > i.ItemMaxStock;
 
--- Stock age: days since the last incoming movement of the item in the warehouse.
+-- Stock age: days since the last incoming movement of the item in the
+-- warehouse, counted from the business date as the ageing views above do.
+-- @sqlite
 CREATE VIEW FindStockDayView AS
-SELECT x.*, CAST(julianday(date('now', 'localtime')) - julianday(x.ItemLastInDate) AS INTEGER) AS ItemInMaxDay
+SELECT x.*, CAST(julianday(COALESCE(kelvo_business_date(), date('now', 'localtime'))) - julianday(x.ItemLastInDate) AS INTEGER) AS ItemInMaxDay
+FROM (SELECT s.WarehouseNo AS WarehouseNo, w.WarehouseName AS WarehouseName, s.ItemNo AS ItemNo, i.ItemName AS ItemName, i.ItemSpec AS ItemSpec, i.ItemColor AS ItemColor, i.ItemLogo AS ItemLogo,
+       i.ItemMaterial AS ItemMaterial, i.ItemDefine1 AS ItemDefine1, i.ItemDefine2 AS ItemDefine2, i.ItemTypeNo AS ItemTypeNo,
+             i.ItemUnit AS ItemUnit, s.StocksQuantity AS StocksQuantity,
+             (SELECT MAX(l.ItemMoveDate) FROM ItemMoveTable l
+              WHERE l.WarehouseNo = s.WarehouseNo AND l.ItemNo = s.ItemNo AND l.ItemMoveInQuantity > 0) AS ItemLastInDate
+      FROM StocksTable s
+      JOIN ItemTable i ON i.ItemNo = s.ItemNo
+      LEFT JOIN WarehouseTable w ON w.WarehouseNo = s.WarehouseNo
+      WHERE s.StocksQuantity <> 0) x;
+
+-- @pg
+CREATE VIEW FindStockDayView AS
+SELECT x.*,
+       CASE WHEN CAST(x.ItemLastInDate AS text) ~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}' THEN COALESCE(CAST(NULLIF(current_setting('kelvo.business_date', true), '') AS date), CURRENT_DATE) - CAST(SUBSTR(CAST(x.ItemLastInDate AS text), 1, 10) AS date) END AS ItemInMaxDay
 FROM (SELECT s.WarehouseNo AS WarehouseNo, w.WarehouseName AS WarehouseName, s.ItemNo AS ItemNo, i.ItemName AS ItemName, i.ItemSpec AS ItemSpec, i.ItemColor AS ItemColor, i.ItemLogo AS ItemLogo,
        i.ItemMaterial AS ItemMaterial, i.ItemDefine1 AS ItemDefine1, i.ItemDefine2 AS ItemDefine2, i.ItemTypeNo AS ItemTypeNo,
              i.ItemUnit AS ItemUnit, s.StocksQuantity AS StocksQuantity,
