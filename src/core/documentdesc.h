@@ -218,7 +218,8 @@ struct DocumentDescription {
     QStringList lineListForms;  // its line detail screens ("FrmFindStockinDetail")
 };
 
-// Every document screen that has a description, in menu order.
+// Every document screen that has a description, in the order of the
+// numbering table (each side's statement after its payment or receipt).
 const QList<DocumentDescription> &documentDescriptions();
 // The description of a form name (case ignored); nullptr when none.
 const DocumentDescription *documentDescription(const QString &formName);
