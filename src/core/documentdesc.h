@@ -4,9 +4,9 @@
 // history, the ledger rebuild, the master-row guards, the lists and the menu
 // need to know of a kind, in one place. Screens and services take their
 // names from here and never spell a table, view or column of a kind
-// themselves; the lists that still name kinds in their own order (the menu,
-// the query screens, the usage checks of the master rows) are checked
-// against this registry by the tests.
+// themselves. The fixed number prefixes and the main menu's commands of
+// the kinds are read off here; the lists that still name kinds in their own
+// order (the query screens) are checked against this registry by the tests.
 
 #include "core/masterkind.h"
 
