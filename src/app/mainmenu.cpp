@@ -1,5 +1,7 @@
 #include "app/mainmenu.h"
 
+#include "core/documentdesc.h"
+
 namespace kelvo::app {
 
 namespace {
@@ -9,6 +11,25 @@ MenuEntry E(int level, const char *name, const char *caption, const char *form =
 {
     return MenuEntry{level, QString::fromUtf8(name), QString::fromUtf8(caption), QString::fromUtf8(form),
                      QString::fromUtf8(key), flags};
+}
+
+// The command that opens a document kind: its screen and rights row are the
+// ones its description names for this command.
+MenuEntry K(int level, const char *name, const char *caption, unsigned flags = 0)
+{
+    const QString entry = QString::fromUtf8(name);
+    const DocumentDescription *kind = nullptr;
+    for (const DocumentDescription &d : documentDescriptions())
+        if (d.menuEntry == entry)
+            kind = &d;
+    Q_ASSERT(kind);
+    if (!kind)
+        return E(level, name, caption, "", "", flags);
+    MenuEntry e = E(level, name, caption, "", "", flags);
+    e.formName = kind->formName;
+    if (kind->rightsKey != kind->formName)
+        e.key = kind->rightsKey;
+    return e;
 }
 
 MenuEntry Sub(int level, const char *name, const char *caption, unsigned flags = 0)
@@ -34,37 +55,38 @@ QList<MenuEntry> build()
         E(1, "dxBarButton69", "退出作业系统", "", "", S | MenuExit),
 
         Sub(0, "dxBarSubItem3", "采购资料维护"),
-        E(1, "dxBarButton19", "采购单维护", "FrmSpeakfor"),
-        E(1, "dxBarButton20", "采购入库单维护", "FrmStockin"),
+        K(1, "dxBarButton19", "采购单维护"),
+        K(1, "dxBarButton20", "采购入库单维护"),
+        // Spelled as the rights rows and the older menu store them.
         E(1, "dxBarButton21", "采购退货单维护", "FrmBackOut", "FrmBackout"),
         E(1, "dxbrbtn16", "采购单状态维护", "FrmChangeSpeakforStatus"),
-        E(1, "dxbrbtn2", "采购对帐单维护", "FrmAP", "", S),
-        E(1, "dxBarButton22", "付款单维护", "FrmDue"),
+        K(1, "dxbrbtn2", "采购对帐单维护", S),
+        K(1, "dxBarButton22", "付款单维护"),
 
         Sub(0, "dxBarSubItem4", "销售资料维护"),
-        E(1, "dxBarButton24", "报价单维护", "FrmQuotation"),
-        E(1, "dxBarButton25", "销售订单维护", "FrmSalesSpeakfor"),
-        E(1, "dxBarButton26", "销售出库单维护", "FrmSales"),
-        E(1, "dxBarButton27", "销售退货单维护", "FrmSalesBackout"),
+        K(1, "dxBarButton24", "报价单维护"),
+        K(1, "dxBarButton25", "销售订单维护"),
+        K(1, "dxBarButton26", "销售出库单维护"),
+        K(1, "dxBarButton27", "销售退货单维护"),
         E(1, "dxbrbtn1", "销售单发票补入", "FrmInputSalesInvoice"),
         E(1, "dxbrbtn17", "销售订单状态维护", "FrmChangeSalesSpeakforStatus"),
-        E(1, "dxBarButton153", "销售对帐单维护", "FrmAR", "", S),
-        E(1, "dxBarButton28", "收款单维护", "FrmAccept"),
+        K(1, "dxBarButton153", "销售对帐单维护", S),
+        K(1, "dxBarButton28", "收款单维护"),
 
         Sub(0, "dxBarSubItem5", "库存资料维护"),
-        E(1, "dxBarButton29", "其它入库单维护", "FrmInStocks"),
-        E(1, "dxBarButton30", "其它出库单维护", "FrmOutStocks"),
-        E(1, "dxBarButton31", "库存调拨单维护", "FrmMoveStocks"),
-        E(1, "dxBarButton150", "商品拆组单维护", "FrmInOutStocks"),
-        E(1, "dxBarButton32", "库存盘点单维护", "FrmCheckStocks", "", S),
-        E(1, "dxBarButton145", "成本调整单维护", "FrmCost", "", S),
+        K(1, "dxBarButton29", "其它入库单维护"),
+        K(1, "dxBarButton30", "其它出库单维护"),
+        K(1, "dxBarButton31", "库存调拨单维护"),
+        K(1, "dxBarButton150", "商品拆组单维护"),
+        K(1, "dxBarButton32", "库存盘点单维护", S),
+        K(1, "dxBarButton145", "成本调整单维护", S),
 
         Sub(0, "dxBarSubItem6", "财务资料维护"),
-        E(1, "dxBarButton33", "其它收入单维护", "FrmOtherAccept"),
-        E(1, "dxBarButton34", "费用支出单维护", "FrmOtherPayment"),
+        K(1, "dxBarButton33", "其它收入单维护"),
+        K(1, "dxBarButton34", "费用支出单维护"),
         E(1, "dxBarButton137", "帐户调拨单维护", "frmAccountMove", "FrmAccountMove", S),
-        E(1, "dxBarButton3", "员工借支单维护", "FrmJZ"),
-        E(1, "dxBarButton4", "员工还款单维护", "FrmHK"),
+        K(1, "dxBarButton3", "员工借支单维护"),
+        K(1, "dxBarButton4", "员工还款单维护"),
 
         Sub(0, "dxBarSubItem9", "资料查询作业"),
         Sub(1, "dxBarSubItem12", "采购资料查询"),

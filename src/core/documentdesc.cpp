@@ -2,7 +2,6 @@
 
 #include "core/assemblydoc.h"
 #include "core/costadjust.h"
-#include "core/documentkinds.h"
 #include "core/goodsaudit.h"
 #include "core/purchaseaudit.h"
 #include "core/salesaudit.h"
@@ -34,13 +33,12 @@ ColumnRoles otherStockColumns(const QString &stem)
             {ColumnRole::LineNote, stem + QStringLiteral("DetailNote")}};
 }
 
-// Prefix and numbering title come from the one table of document kinds.
-DocumentDescription describe(const QString &prefix, DocumentDescription d)
+// The kind's number series: its fixed prefix and the title handed to the
+// numbering. The table of fixed prefixes is read off the descriptions.
+DocumentDescription describe(const QString &prefix, const QString &numberTitle, DocumentDescription d)
 {
-    const DocumentKind *kind = documentKind(prefix);
-    Q_ASSERT(kind && kind->formName.compare(d.formName, Qt::CaseInsensitive) == 0);
-    d.prefix = kind->prefix;
-    d.numberTitle = kind->title;
+    d.prefix = prefix;
+    d.numberTitle = numberTitle;
     return d;
 }
 
@@ -72,7 +70,46 @@ DocumentDescription moneyDescription(bool pay)
     d.menuEntry = pay ? QStringLiteral("dxBarButton22") : QStringLiteral("dxBarButton28");
     d.listForm = pay ? QStringLiteral("FrmFindDue") : QStringLiteral("FrmFindAccept");
     d.lineListForms = {pay ? QStringLiteral("FrmFindDueDetail") : QStringLiteral("FrmFindAcceptDetail")};
-    return describe(pay ? QStringLiteral("FK") : QStringLiteral("XS"), d);
+    return pay ? describe(QStringLiteral("FK"), QStringLiteral("采购付款单"), d)
+               : describe(QStringLiteral("XS"), QStringLiteral("销售收款单"), d);
+}
+
+// The statements: lines taken from receipts and returns (deliveries and
+// sales returns) by their own picker, no item entry, no price family.
+DocumentDescription statementDescription(bool purchase)
+{
+    const QString p = purchase ? QStringLiteral("AP") : QStringLiteral("AR");
+    DocumentDescription d;
+    d.formName = QStringLiteral("Frm") + p;
+    d.rightsKey = d.formName;
+    d.caption = purchase ? QStringLiteral("采购对帐单") : QStringLiteral("销售对帐单");
+    d.masterTable = p + QStringLiteral("MasterTable");
+    d.detailTable = p + QStringLiteral("DetailTable");
+    d.masterView = p + QStringLiteral("MasterView");
+    d.detailView = p + QStringLiteral("DetailView");
+    d.keyColumn = p + QStringLiteral("No");
+    d.dateColumn = p + QStringLiteral("Date");
+    d.statusColumn = p + QStringLiteral("Status");
+    d.partnerColumn = p + QStringLiteral("CustomerNo");
+    d.partnerNameColumn = purchase ? QStringLiteral("APCustomerName") : QStringLiteral("CustomerName");
+    d.quantityColumn = p + QStringLiteral("Quantity");
+    d.amountColumn = p + QStringLiteral("Price");
+    d.reportGroup = d.caption;
+    d.reportView = QStringLiteral("R") + p;
+    d.reportSort = p + QStringLiteral("No,Itm");
+    d.settingsTable = p + QStringLiteral("SetTable");
+    d.settingsView = p + QStringLiteral("SetView");
+    d.priceFamily = PriceFamily::None;
+    d.lineRoles = statementLineRoles(!purchase);
+    d.personColumn = p + QStringLiteral("Person");
+    d.checkUserColumn = p + QStringLiteral("CheckUser");
+    d.checkDateColumn = p + QStringLiteral("CheckDate");
+    d.openItems = purchase ? OpenItemSide::Payable : OpenItemSide::Receivable;
+    d.menuEntry = purchase ? QStringLiteral("dxbrbtn2") : QStringLiteral("dxBarButton153");
+    d.listForm = QStringLiteral("FrmFind") + p;
+    d.lineListForms = {QStringLiteral("FrmFind") + p + QStringLiteral("Detail")};
+    return purchase ? describe(QStringLiteral("RD"), QStringLiteral("采购对帐单"), d)
+                    : describe(QStringLiteral("XD"), QStringLiteral("销售对帐单"), d);
 }
 
 QList<DocumentDescription> makeDescriptions()
@@ -114,7 +151,7 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton19");
         d.listForm = QStringLiteral("FrmFindSpeakfor1");
         d.lineListForms = {QStringLiteral("FrmFindSpeakforDetail")};
-        list.append(describe(QStringLiteral("CD"), d));
+        list.append(describe(QStringLiteral("CD"), QStringLiteral("采购订单"), d));
     }
     {
         DocumentDescription d;
@@ -161,7 +198,7 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton20");
         d.listForm = QStringLiteral("FrmFindStockin");
         d.lineListForms = {QStringLiteral("FrmFindStockinDetail")};
-        list.append(describe(QStringLiteral("CR"), d));
+        list.append(describe(QStringLiteral("CR"), QStringLiteral("采购入库单"), d));
     }
     {
         DocumentDescription d;
@@ -207,9 +244,10 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton21");
         d.listForm = QStringLiteral("FrmFindBackout");
         d.lineListForms = {QStringLiteral("FrmFindBackoutDetail")};
-        list.append(describe(QStringLiteral("CT"), d));
+        list.append(describe(QStringLiteral("CT"), QStringLiteral("采购退货"), d));
     }
     list.append(moneyDescription(true));
+    list.append(statementDescription(true));
     {
         DocumentDescription d;
         d.formName = QStringLiteral("FrmQuotation");
@@ -244,7 +282,7 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton24");
         d.listForm = QStringLiteral("FrmFindQuotation");
         d.lineListForms = {QStringLiteral("FrmFindQuotationDetail")};
-        list.append(describe(QStringLiteral("BJ"), d));
+        list.append(describe(QStringLiteral("BJ"), QStringLiteral("销售报价单"), d));
     }
     {
         DocumentDescription d;
@@ -287,7 +325,7 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton25");
         d.listForm = QStringLiteral("FrmFindSalesSpeakfor");
         d.lineListForms = {QStringLiteral("FrmFindSalesSpeakforDetail")};
-        list.append(describe(QStringLiteral("SD"), d));
+        list.append(describe(QStringLiteral("SD"), QStringLiteral("销售订购单"), d));
     }
     {
         DocumentDescription d;
@@ -338,7 +376,7 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton26");
         d.listForm = QStringLiteral("FrmFindSales");
         d.lineListForms = {QStringLiteral("FrmFindSalesDetail")};
-        list.append(describe(QStringLiteral("XC"), d));
+        list.append(describe(QStringLiteral("XC"), QStringLiteral("销售出货单"), d));
     }
     {
         DocumentDescription d;
@@ -385,9 +423,10 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton27");
         d.listForm = QStringLiteral("FrmFindSalesBackout");
         d.lineListForms = {QStringLiteral("FrmFindSalesBackoutDetail")};
-        list.append(describe(QStringLiteral("ST"), d));
+        list.append(describe(QStringLiteral("ST"), QStringLiteral("销售退货单"), d));
     }
     list.append(moneyDescription(false));
+    list.append(statementDescription(false));
     {
         DocumentDescription d;
         d.formName = QStringLiteral("FrmInStocks");
@@ -426,7 +465,7 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton29");
         d.listForm = QStringLiteral("FrmFindInStocks");
         d.lineListForms = {QStringLiteral("FrmFindInStocksDetail")};
-        list.append(describe(QStringLiteral("RK"), d));
+        list.append(describe(QStringLiteral("RK"), QStringLiteral("其它入库单"), d));
     }
     {
         DocumentDescription d;
@@ -466,7 +505,7 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton30");
         d.listForm = QStringLiteral("FrmFindOutStocks");
         d.lineListForms = {QStringLiteral("FrmFindOutStocksDetail")};
-        list.append(describe(QStringLiteral("CK"), d));
+        list.append(describe(QStringLiteral("CK"), QStringLiteral("其它出库单"), d));
     }
     {
         DocumentDescription d;
@@ -505,7 +544,7 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton31");
         d.listForm = QStringLiteral("FrmFindMove");
         d.lineListForms = {QStringLiteral("FrmFindMoveDetail")};
-        list.append(describe(QStringLiteral("DB"), d));
+        list.append(describe(QStringLiteral("DB"), QStringLiteral("库存调拨单"), d));
     }
     {
         DocumentDescription d;
@@ -544,7 +583,7 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton32");
         d.listForm = QStringLiteral("FrmFindCheckStocks");
         d.lineListForms = {QStringLiteral("FrmFindCheckStocksDetail")};
-        list.append(describe(QStringLiteral("PD"), d));
+        list.append(describe(QStringLiteral("PD"), QStringLiteral("库存盘点单"), d));
     }
     {
         // Two line tables: the product lines (described here, the first
@@ -585,7 +624,7 @@ QList<DocumentDescription> makeDescriptions()
         d.rebuildPlace = 9;
         d.goodsAudit = &assemblyAuditKind;
         d.menuEntry = QStringLiteral("dxBarButton150");
-        list.append(describe(QStringLiteral("CZ"), d));
+        list.append(describe(QStringLiteral("CZ"), QStringLiteral("商品拆组单"), d));
     }
     {
         // Lines of an item and an amount: no quantity, no price.
@@ -623,7 +662,7 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton145");
         d.listForm = QStringLiteral("FrmFindCost");
         d.lineListForms = {QStringLiteral("FrmFindCostDetail")};
-        list.append(describe(QStringLiteral("CB"), d));
+        list.append(describe(QStringLiteral("CB"), QStringLiteral("成本调整单"), d));
     }
     // Cash documents: lines of expense or income types and amounts (no
     // items, no partner prices, no settings), or no lines at all (the
@@ -652,7 +691,7 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton34");
         d.listForm = QStringLiteral("FrmFindOtherPayment");
         d.lineListForms = {QStringLiteral("FrmFindOtherPaymentDetail")};
-        list.append(describe(QStringLiteral("QF"), d));
+        list.append(describe(QStringLiteral("QF"), QStringLiteral("费用支出单"), d));
     }
     {
         DocumentDescription d;
@@ -678,7 +717,7 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton33");
         d.listForm = QStringLiteral("FrmFindOtherAccept");
         d.lineListForms = {QStringLiteral("FrmFindOtherAcceptDetail")};
-        list.append(describe(QStringLiteral("QS"), d));
+        list.append(describe(QStringLiteral("QS"), QStringLiteral("其它收入单"), d));
     }
     {
         DocumentDescription d;
@@ -698,7 +737,7 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("资金调拨单");
         d.historyPlace = 18;
         d.menuEntry = QStringLiteral("dxBarButton137");
-        list.append(describe(QStringLiteral("MM"), d));
+        list.append(describe(QStringLiteral("MM"), QStringLiteral("帐户调拨单"), d));
     }
     {
         // An employee advance: one row, no lines, no audit, no settings.
@@ -717,7 +756,7 @@ QList<DocumentDescription> makeDescriptions()
         d.references = {{Master::Account, QStringLiteral("JZAccountName")}};
         d.menuEntry = QStringLiteral("dxBarButton3");
         d.listForm = QStringLiteral("FrmFindJZ");
-        list.append(describe(QStringLiteral("JZ"), d));
+        list.append(describe(QStringLiteral("JZ"), QStringLiteral("员工借支单"), d));
     }
     {
         // An employee repayment: the advances repaid (HKDetailTable1) and
@@ -740,42 +779,7 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton4");
         d.listForm = QStringLiteral("FrmFindHK");
         d.lineListForms = {QStringLiteral("FrmFindHKDetail1"), QStringLiteral("FrmFindHKDetail2")};
-        list.append(describe(QStringLiteral("HK"), d));
-    }
-    // The statements: lines taken from receipts and returns (deliveries and
-    // sales returns) by their own picker, no item entry, no price family.
-    for (const bool purchase : {true, false}) {
-        const QString p = purchase ? QStringLiteral("AP") : QStringLiteral("AR");
-        DocumentDescription d;
-        d.formName = QStringLiteral("Frm") + p;
-        d.rightsKey = d.formName;
-        d.caption = purchase ? QStringLiteral("采购对帐单") : QStringLiteral("销售对帐单");
-        d.masterTable = p + QStringLiteral("MasterTable");
-        d.detailTable = p + QStringLiteral("DetailTable");
-        d.masterView = p + QStringLiteral("MasterView");
-        d.detailView = p + QStringLiteral("DetailView");
-        d.keyColumn = p + QStringLiteral("No");
-        d.dateColumn = p + QStringLiteral("Date");
-        d.statusColumn = p + QStringLiteral("Status");
-        d.partnerColumn = p + QStringLiteral("CustomerNo");
-        d.partnerNameColumn = purchase ? QStringLiteral("APCustomerName") : QStringLiteral("CustomerName");
-        d.quantityColumn = p + QStringLiteral("Quantity");
-        d.amountColumn = p + QStringLiteral("Price");
-        d.reportGroup = d.caption;
-        d.reportView = QStringLiteral("R") + p;
-        d.reportSort = p + QStringLiteral("No,Itm");
-        d.settingsTable = p + QStringLiteral("SetTable");
-        d.settingsView = p + QStringLiteral("SetView");
-        d.priceFamily = PriceFamily::None;
-        d.lineRoles = statementLineRoles(!purchase);
-        d.personColumn = p + QStringLiteral("Person");
-        d.checkUserColumn = p + QStringLiteral("CheckUser");
-        d.checkDateColumn = p + QStringLiteral("CheckDate");
-        d.openItems = purchase ? OpenItemSide::Payable : OpenItemSide::Receivable;
-        d.menuEntry = purchase ? QStringLiteral("dxbrbtn2") : QStringLiteral("dxBarButton153");
-        d.listForm = QStringLiteral("FrmFind") + p;
-        d.lineListForms = {QStringLiteral("FrmFind") + p + QStringLiteral("Detail")};
-        list.append(describe(purchase ? QStringLiteral("RD") : QStringLiteral("XD"), d));
+        list.append(describe(QStringLiteral("HK"), QStringLiteral("员工还款单"), d));
     }
     return list;
 }

@@ -4,9 +4,9 @@
 // history, the ledger rebuild, the master-row guards, the lists and the menu
 // need to know of a kind, in one place. Screens and services take their
 // names from here and never spell a table, view or column of a kind
-// themselves; the lists that still name kinds in their own order (the menu,
-// the query screens, the usage checks of the master rows) are checked
-// against this registry by the tests.
+// themselves. The fixed number prefixes and the main menu's commands of
+// the kinds are read off here; the lists that still name kinds in their own
+// order (the query screens) are checked against this registry by the tests.
 
 #include "core/masterkind.h"
 
@@ -218,7 +218,8 @@ struct DocumentDescription {
     QStringList lineListForms;  // its line detail screens ("FrmFindStockinDetail")
 };
 
-// Every document screen that has a description, in menu order.
+// Every document screen that has a description, in the order of the
+// numbering table (each side's statement after its payment or receipt).
 const QList<DocumentDescription> &documentDescriptions();
 // The description of a form name (case ignored); nullptr when none.
 const DocumentDescription *documentDescription(const QString &formName);

@@ -1,35 +1,19 @@
 #include "core/documentkinds.h"
 
+#include "core/documentdesc.h"
 #include "db/database.h"
 
 namespace kelvo {
 
 const QList<DocumentKind> &documentKinds()
 {
-    static const QList<DocumentKind> kinds{
-        {QStringLiteral("CD"), QStringLiteral("采购订单"), QStringLiteral("FrmSpeakfor")},
-        {QStringLiteral("CR"), QStringLiteral("采购入库单"), QStringLiteral("FrmStockin")},
-        {QStringLiteral("CT"), QStringLiteral("采购退货"), QStringLiteral("FrmBackOut")},
-        {QStringLiteral("FK"), QStringLiteral("采购付款单"), QStringLiteral("FrmDue")},
-        {QStringLiteral("RD"), QStringLiteral("采购对帐单"), QStringLiteral("FrmAP")},
-        {QStringLiteral("BJ"), QStringLiteral("销售报价单"), QStringLiteral("FrmQuotation")},
-        {QStringLiteral("SD"), QStringLiteral("销售订购单"), QStringLiteral("FrmSalesSpeakfor")},
-        {QStringLiteral("XC"), QStringLiteral("销售出货单"), QStringLiteral("FrmSales")},
-        {QStringLiteral("ST"), QStringLiteral("销售退货单"), QStringLiteral("FrmSalesBackout")},
-        {QStringLiteral("XS"), QStringLiteral("销售收款单"), QStringLiteral("FrmAccept")},
-        {QStringLiteral("XD"), QStringLiteral("销售对帐单"), QStringLiteral("FrmAR")},
-        {QStringLiteral("RK"), QStringLiteral("其它入库单"), QStringLiteral("FrmInStocks")},
-        {QStringLiteral("CK"), QStringLiteral("其它出库单"), QStringLiteral("FrmOutStocks")},
-        {QStringLiteral("DB"), QStringLiteral("库存调拨单"), QStringLiteral("FrmMoveStocks")},
-        {QStringLiteral("PD"), QStringLiteral("库存盘点单"), QStringLiteral("FrmCheckStocks")},
-        {QStringLiteral("CZ"), QStringLiteral("商品拆组单"), QStringLiteral("FrmInOutStocks")},
-        {QStringLiteral("CB"), QStringLiteral("成本调整单"), QStringLiteral("FrmCost")},
-        {QStringLiteral("QF"), QStringLiteral("费用支出单"), QStringLiteral("FrmOtherPayment")},
-        {QStringLiteral("QS"), QStringLiteral("其它收入单"), QStringLiteral("FrmOtherAccept")},
-        {QStringLiteral("MM"), QStringLiteral("帐户调拨单"), QStringLiteral("FrmAccountMove")},
-        {QStringLiteral("JZ"), QStringLiteral("员工借支单"), QStringLiteral("FrmJZ")},
-        {QStringLiteral("HK"), QStringLiteral("员工还款单"), QStringLiteral("FrmHK")},
-    };
+    // Read off the descriptions of the kinds, which carry their series.
+    static const QList<DocumentKind> kinds = [] {
+        QList<DocumentKind> out;
+        for (const DocumentDescription &d : documentDescriptions())
+            out.append({d.prefix, d.numberTitle, d.formName});
+        return out;
+    }();
     return kinds;
 }
 

@@ -4,7 +4,8 @@
 // stock-in and stock-out documents of a movement type that carries a prefix
 // of its own (MoveTypeTable.MoveNote). One table serves the numbering titles,
 // the drill-downs that open a document from its number, and the test that
-// keeps a movement type's prefix off the fixed ones.
+// keeps a movement type's prefix off the fixed ones. The table is read off
+// the descriptions of the kinds (core/documentdesc.h), which name their series.
 
 #include <QList>
 #include <QString>
@@ -22,7 +23,7 @@ struct DocumentKind {
     QString formName;  // "FrmStockin": the form that opens a document of the kind
 };
 
-// Every fixed prefix, in the order of the numbering table.
+// Every fixed prefix, in the order of the descriptions.
 const QList<DocumentKind> &documentKinds();
 // The kind of a fixed prefix (exact, upper-case), or nullptr.
 const DocumentKind *documentKind(const QString &prefix);

@@ -8,6 +8,7 @@
 // Purchase order, receipt and return lines hide the purchase prices from a
 // user who may not see them (ShowInPrice); the other screens keep theirs.
 #include "query/linedetails.h"
+#include "core/documentdesc.h"
 #include "platform/screenregistry.h"
 #include "query/linedialogs.h"
 #include "query/listdialogs.h"
@@ -19,15 +20,15 @@ namespace {
 
 const QString kDefaultEmpty = QStringLiteral("没有可供查看的单据！");
 
+// A line screen's own words and view; the date and number columns are its
+// kind's, from the registry of document kinds.
 struct LineScreen {
     const char *formName;
     const char *caption;
     const char *view;
     const char *sort;
-    const char *dateColumn;
     const char *conditionCaption;
-    const char *detailForm;
-    const char *numberColumn;
+    const char *detailForm;  // the form of the kind, as the screen names it
     const char *conditionButton = "dxBarButton7";  // the condition button's name
 };
 
@@ -40,11 +41,12 @@ QueryMember lineMember(const LineScreen &l)
     m.tableName = QLatin1String(l.view);
     m.sortFieldName = QLatin1String(l.sort);
     m.defaultCondition = QStringLiteral("2");
-    const QString dateColumn = QLatin1String(l.dateColumn);
+    m.detailForm = QLatin1String(l.detailForm);
+    const DocumentDescription &kind = describedKind(m.detailForm);
+    const QString dateColumn = kind.dateColumn;
     m.condition = [dateColumn] { return businessDateIs(dateColumn); };
     m.conditionCaption = QString::fromUtf8(l.conditionCaption);
-    m.detailForm = QLatin1String(l.detailForm);
-    m.detailNumberColumn = QLatin1String(l.numberColumn);
+    m.detailNumberColumn = kind.keyColumn;
     m.emptyListMessage = kDefaultEmpty;
     m.detailButton = false;
     m.detailOnDoubleClick = true;
@@ -100,7 +102,7 @@ QList<QueryMember> lineMembers()
 
     {
         QueryMember m = lineMember({"FrmFindSpeakforDetail", "采购单明细资料查询", "SpeakforView", "SpeakforNo,Itm",
-                                    "SpeakforDate", "条件设置", "FrmSpeakfor", "SpeakforNo"});
+                                    "条件设置", "FrmSpeakfor"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmQuickSpeakforDetailCase"));
         m.quickQueries = {todayItem(QStringLiteral("今日采购订单"), QStringLiteral("SpeakforDate")),
                           {QStringLiteral("未到货订单"),
@@ -121,7 +123,7 @@ QList<QueryMember> lineMembers()
     }
     {
         QueryMember m = lineMember({"FrmFindStockinDetail", "采购入库单明细查询", "StockinView", "StockinNo,Itm",
-                                    "StockinDate", "查询条件", "FrmStockin", "StockinNo"});
+                                    "查询条件", "FrmStockin"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickStockinDetailCase"));
         m.emptyListMessage = QStringLiteral("没有可供查询的单据！");
         m.quickQueries = {todayItem(QStringLiteral("今日入库单"), QStringLiteral("StockinDate")),
@@ -133,7 +135,7 @@ QList<QueryMember> lineMembers()
     }
     {
         QueryMember m = lineMember({"FrmFindBackoutDetail", "采购退货单明细查询", "BackoutView", "BackoutNo,Itm",
-                                    "BackoutDate", "条件设置", "FrmBackout", "BackoutNo", "dxbrbtn3"});
+                                    "条件设置", "FrmBackout", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickBackoutDetailCase"));
         m.quickQueries = {todayItem(QStringLiteral("今日退货单"), QStringLiteral("BackoutDate")),
                           equalsItem(QStringLiteral("未审核退货单"), QStringLiteral("BackoutCheckStatus"), unaudited),
@@ -143,14 +145,14 @@ QList<QueryMember> lineMembers()
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindDueDetail", "单据付款明细查询", "DueDetailView", "DueNo,AppNo", "DueDate",
-                                    "快速查询", "FrmDue", "DueNo"});
+        QueryMember m = lineMember({"FrmFindDueDetail", "单据付款明细查询", "DueDetailView", "DueNo,AppNo",
+                                    "快速查询", "FrmDue"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickDueDetailCase"));
         out << m;
     }
     {
         QueryMember m = lineMember({"FrmFindQuotationDetail", "报价单明细资料查询", "QuotationView", "QuotationNo,Itm",
-                                    "QuotationDate", "快速查询", "FrmQuotation", "QuotationNo"});
+                                    "快速查询", "FrmQuotation"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickQuotationDetailCase"));
         m.emptyListMessage = QStringLiteral("没有可供查询的单据！");
         m.detailButton = true;
@@ -158,14 +160,13 @@ QList<QueryMember> lineMembers()
     }
     {
         QueryMember m = lineMember({"FrmFindSalesSpeakforDetail", "销售订单明细资料查询", "SalesSpeakforView",
-                                    "SalesSpeakforNo,Itm", "SalesSpeakforDate", "条件设置", "FrmSalesSpeakfor",
-                                    "SalesSpeakforNo"});
+                                    "SalesSpeakforNo,Itm", "条件设置", "FrmSalesSpeakfor"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickSalesSpeakforDetailCase"));
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindSalesDetail", "销售出库单明细查询", "SalesView", "SalesNo,Itm", "SalesDate",
-                                    "条件设置", "FrmSales", "SalesNo", "dxbrbtn3"});
+        QueryMember m = lineMember({"FrmFindSalesDetail", "销售出库单明细查询", "SalesView", "SalesNo,Itm",
+                                    "条件设置", "FrmSales", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickSalesDetailCase"));
         m.quickQueries = {todayItem(QStringLiteral("今日销售单"), QStringLiteral("SalesDate")),
                           equalsItem(QStringLiteral("未审核销售单"), QStringLiteral("SalesStatus"), unaudited),
@@ -176,7 +177,7 @@ QList<QueryMember> lineMembers()
     {
         // Ordered by the source delivery's number; opens the return itself.
         QueryMember m = lineMember({"FrmFindSalesBackoutDetail", "销售退货单明细查询", "SalesBackoutView", "SalesNo,Itm",
-                                    "SalesBackoutDate", "条件设置", "FrmSalesBackout", "SalesBackoutNo", "dxbrbtn3"});
+                                    "条件设置", "FrmSalesBackout", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickSalesBackoutDetailCase"));
         m.quickQueries = {todayItem(QStringLiteral("今日退货单"), QStringLiteral("SalesBackoutDate")),
                           equalsItem(QStringLiteral("未审核单据"), QStringLiteral("SalesBackoutStatus"), unaudited),
@@ -186,81 +187,75 @@ QList<QueryMember> lineMembers()
     }
     {
         QueryMember m = lineMember({"FrmFindAcceptDetail", "销售收款明细查询", "AcceptDetailView", "AcceptNo,AppNo",
-                                    "AcceptDate", "条件设置", "FrmAccept", "AcceptNo"});
+                                    "条件设置", "FrmAccept"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickAcceptDetailCase"));
         out << m;
     }
     {
         QueryMember m = lineMember({"FrmFindInStocksDetail", "其它入库单明细查询", "InStocksView", "InStocksNo,Itm",
-                                    "InStocksDate", "条件设置", "FrmInStocks", "InStocksNo", "dxbrbtn3"});
+                                    "条件设置", "FrmInStocks", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickInStocksDetailCase"));
         m.quickQueries = stockQuickQueries(QStringLiteral("InStocksDate"), QStringLiteral("InStocksStatus"));
         out << m;
     }
     {
         QueryMember m = lineMember({"FrmFindOutStocksDetail", "其它出库单明细查询", "OutStocksView", "OutStocksNo,Itm",
-                                    "OutStocksDate", "条件设置", "FrmOutStocks", "OutStocksNo", "dxbrbtn3"});
+                                    "条件设置", "FrmOutStocks", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickOutStocksDetailCase"));
         m.quickQueries = stockQuickQueries(QStringLiteral("OutStocksDate"), QStringLiteral("OutStocksStatus"));
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindMoveDetail", "调拨单明细资料查询", "MoveView", "MoveNo,Itm", "MoveDate",
-                                    "条件设置", "FrmMoveStocks", "MoveNo", "dxbrbtn3"});
+        QueryMember m = lineMember({"FrmFindMoveDetail", "调拨单明细资料查询", "MoveView", "MoveNo,Itm",
+                                    "条件设置", "FrmMoveStocks", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickMoveDetailCase"));
         m.quickMenuCaption = QStringLiteral("相关查询");
         m.quickQueries = stockQuickQueries(QStringLiteral("MoveDate"), QStringLiteral("MoveStatus"));
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindCheckStocksDetail", "库存盘点单明细查询", "CheckStocksView",
-                                    "CheckStocksNo,Itm", "CheckStocksDate", "条件设置", "FrmCheckStocks",
-                                    "CheckStocksNo", "dxbrbtn3"});
+        QueryMember m = lineMember({"FrmFindCheckStocksDetail", "库存盘点单明细查询", "CheckStocksView", "CheckStocksNo,Itm",
+                                    "条件设置", "FrmCheckStocks", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickCheckStocksDetailCase"));
         m.quickQueries = stockQuickQueries(QStringLiteral("CheckStocksDate"), QStringLiteral("CheckStocksStatus"));
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindCostDetail", "成本调整单明细查询", "CostView", "CostNo", "CostDate",
-                                    "条件设置", "FrmCost", "CostNo"});
+        QueryMember m = lineMember({"FrmFindCostDetail", "成本调整单明细查询", "CostView", "CostNo", "条件设置", "FrmCost"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickCostDetailCase"));
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindOtherPaymentDetail", "费用支出明细查询", "OtherPaymentView",
-                                    "OtherPaymentNo,Itm", "OtherPaymentDate", "条件设置", "FrmOtherPayment",
-                                    "OtherPaymentNo"});
+        QueryMember m = lineMember({"FrmFindOtherPaymentDetail", "费用支出明细查询", "OtherPaymentView", "OtherPaymentNo,Itm",
+                                    "条件设置", "FrmOtherPayment"});
         // The dialog of the expense payment list, over the lines.
         m.searchDialog = documentListDialog(QStringLiteral("TFrmFindQuickOtherPaymentCase"));
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindOtherAcceptDetail", "其它收入明细查询", "OtherAcceptView",
-                                    "OtherAcceptNo,Itm", "OtherAcceptDate", "条件设置", "FrmOtherAccept",
-                                    "OtherAcceptNo"});
+        QueryMember m = lineMember({"FrmFindOtherAcceptDetail", "其它收入明细查询", "OtherAcceptView", "OtherAcceptNo,Itm",
+                                    "条件设置", "FrmOtherAccept"});
         m.searchDialog = documentListDialog(QStringLiteral("TFrmFindQuickOtherAcceptCase"));
         out << m;
     }
     {
         // The statement lines open nothing and say nothing on an empty list.
-        QueryMember m = lineMember({"FrmFindAPDetail", "采购对帐单明细查询", "APView", "APNo", "APDate", "快速查询",
-                                    "FrmAP", "APNo"});
+        QueryMember m = lineMember({"FrmFindAPDetail", "采购对帐单明细查询", "APView", "APNo", "快速查询", "FrmAP"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickApDetailCase"));
         m.emptyListMessage = QString();
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindARDetail", "销售对帐单明细资料查询", "ARView", "ARNo", "ARDate", "条件设置",
-                                    "FrmAR", "ARNo"});
+        QueryMember m = lineMember({"FrmFindARDetail", "销售对帐单明细资料查询", "ARView", "ARNo", "条件设置", "FrmAR"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickARDetailCase"));
         m.emptyListMessage = QString();
         out << m;
     }
     for (int kind = 1; kind <= 2; ++kind) {
         QueryMember m = kind == 1 ? lineMember({"FrmFindHKDetail1", "员工借支还款明细查询", "HKDetailView1", "HKNo",
-                                                "HKDate", "快速查询", "FrmHK", "HKNo"})
+                                                "快速查询", "FrmHK"})
                                   : lineMember({"FrmFindHKDetail2", "员工还款报销明细查询", "HKDetailView2", "HKNo",
-                                                "HKDate", "快速查询", "FrmHK", "HKNo"});
+                                                "快速查询", "FrmHK"});
         // The base's message on an empty list.
         m.emptyListMessage = std::nullopt;
         m.detailButton = true;

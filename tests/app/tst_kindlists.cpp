@@ -1,7 +1,10 @@
 // The screen lists that name document kinds in an order of their own (the
 // main menu, the document lists, the line detail screens) and the dialogs
 // installed per kind (查询, 单据设置) against the registry of document
-// kinds: a kind left out of one of them fails here.
+// kinds: a kind left out of one of them fails here. The menu's commands of
+// the kinds and the lists' views, number and date columns are read off the
+// descriptions; these checks find a command or row that names no kind, or a
+// kind without one.
 
 #include "app/mainmenu.h"
 #include "core/documentdesc.h"
