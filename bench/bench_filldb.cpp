@@ -406,6 +406,9 @@ int main(int argc, char **argv)
             usage();
         }
 
+        // Filling a firm runs statements over every row: long work, not a
+        // save that must answer within the bound.
+        Database::LongWork longWork(*db);
         if (kelvo::db::schema::currentVersion(*db) < kelvo::db::schema::latestVersion())
             kelvo::createDatabaseContents(*db, QDate::currentDate());
 

@@ -46,6 +46,7 @@ public:
         }
         if (!db)
             return nullptr;
+        db->setReadsForWindows(true);
         std::unique_ptr<ReadLease> lease(new ReadLease(std::move(db), std::move(takeBack)));
         m_lent.append(lease.get());
         return lease;

@@ -148,7 +148,15 @@ void Database::setAnswerBound(int ms) { g_answerBoundMs = ms; }
 
 int Database::answerBound() { return g_answerBoundMs; }
 
-int Database::currentAnswerBound() const { return m_longWork > 0 ? kLongWorkBoundMs : answerBound(); }
+int Database::currentAnswerBound() const
+{
+    if (m_longWork > 0)
+        return kLongWorkBoundMs;
+    const int bound = answerBound();
+    if (m_readsForWindows && bound > 0)
+        return std::max(bound, kReadingBoundMs);
+    return bound;
+}
 
 int Database::answerSocket() const
 {

@@ -139,6 +139,13 @@ public:
     static int answerBound();
     static constexpr int kDefaultAnswerBoundMs = 15000;
     static constexpr int kLongWorkBoundMs = 4 * 3600 * 1000;
+    // A connection that only reads for a window (query windows, lists,
+    // reports): its statements run beside the window, which stays usable
+    // and can be closed, and a large result may take the server longer than
+    // the bound of a save to sort; such a connection waits up to ten
+    // minutes (never less than the bound itself).
+    static constexpr int kReadingBoundMs = 10 * 60 * 1000;
+    void setReadsForWindows(bool reads) { m_readsForWindows = reads; }
     class LongWork {
     public:
         explicit LongWork(Database &db) : m_db(db) { ++m_db.m_longWork; }
@@ -377,6 +384,7 @@ private:
     int currentAnswerBound() const;
     QString m_name;
     int m_longWork = 0;
+    bool m_readsForWindows = false;
     int m_commitChecks = 0;
     // The last statement was cut off for want of an answer (ms waited).
     int m_noAnswerMs = 0;

@@ -412,6 +412,22 @@ private slots:
         QCOMPARE(again.value(0).toInt(), 1);
     }
 
+    // A connection that reads for windows waits longer than a save's bound:
+    // a large sort beside an open window is not taken for a dead server.
+    void windowReadsOutlastTheBound()
+    {
+        const int bound = db::Database::answerBound();
+        db::Database::setAnswerBound(300);
+        auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
+        auto db = open();
+        db->setReadsForWindows(true);
+        QCOMPARE(db->scalar("SELECT COUNT(*) FROM (SELECT pg_sleep(1)) s").toInt(), 1);
+        auto reader = db->openReader("SELECT 7 FROM (SELECT pg_sleep(1)) s", {}, 10);
+        QVERIFY(reader->next());
+        QCOMPARE(reader->value(0).toInt(), 7);
+        QVERIFY(!db->isConnectionLost());
+    }
+
     // The same for rows read a slice at a time (a query window): the read
     // ends as a lost connection once the bound has passed, and the next
     // read works.
