@@ -81,6 +81,16 @@ void insertRights(db::Database &db, const QString &form, const QVariant &search,
             {{"f", form}, {"s", search}, {"a", add}});
 }
 
+// The message a write ends in, whatever it throws.
+QString outcome(const std::function<void()> &work)
+{
+    try {
+        return test::refusal(work);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
 }  // namespace
 
 class TestRightCheck : public QObject {
@@ -138,6 +148,56 @@ private slots:
         const QString refused = test::refusal([&] { writeWithRight(db, "U1", form, command, [&] { ran = true; }); });
         QCOMPARE(refused, allowed ? QString() : noRightText());
         QCOMPARE(ran, allowed);
+    }
+
+    // Inside a write checked for its command, the core writes it calls take
+    // that right as theirs (a statement's audit books a payment): the user
+    // needs no right of the payment's form. Outside it they check, also
+    // after a checked write ended in the same transaction.
+    void aCheckedWriteCoversTheCoreWritesItCalls()
+    {
+        Fixture f;
+        test::TestUser clerk(f.db, "E002", "李会计");
+        clerk.grant("FrmX").logIn(kDay);
+        bool inner = false;
+        writeWithRight(f.db, "E002", "FrmX", Command::Add, [&] {
+            QVERIFY(inCheckedWrite(f.db));
+            writeOwnChecked(f.db, "E002", "FrmY", Command::Delete, [&] { inner = true; });
+        });
+        QVERIFY(inner);
+        QVERIFY(!inCheckedWrite(f.db));
+        bool outer = false;
+        QCOMPARE(outcome([&] { writeOwnChecked(f.db, "E002", "FrmY", Command::Delete, [&] { outer = true; }); }),
+                 noRightText());
+        QVERIFY(!outer);
+        f.db.begin();
+        writeWithRight(f.db, "E002", "FrmX", Command::Add, [] {});
+        QVERIFY(!inCheckedWrite(f.db));
+        QCOMPARE(outcome([&] { writeOwnChecked(f.db, "E002", "FrmY", Command::Delete, [&] { outer = true; }); }),
+                 noRightText());
+        f.db.rollback();
+        QVERIFY(!outer);
+        // A write that throws inside a joined transaction leaves no mark.
+        f.db.begin();
+        outcome([&] { writeWithRight(f.db, "E002", "FrmX", Command::Add, [] { throw RightRefused("x"); }); });
+        QVERIFY(!inCheckedWrite(f.db));
+        f.db.rollback();
+    }
+
+    // A check read once in a transaction holds until the level that read it
+    // is rolled back.
+    void aCheckGoesWithTheLevelThatReadIt()
+    {
+        Fixture f;
+        test::TestUser clerk(f.db, "E002", "李会计");
+        clerk.grant("FrmX");
+        f.db.begin();
+        f.db.begin();
+        requireRight(f.db, "E002", "FrmX", Command::Add);
+        f.db.rollback();
+        f.db.exec("DELETE FROM SetUserDetailTable WHERE UserNo = 'E002'");
+        QCOMPARE(outcome([&] { requireRight(f.db, "E002", "FrmX", Command::Add); }), noRightText());
+        f.db.rollback();
     }
 
     void outsideATransactionIsAFault()
