@@ -433,8 +433,8 @@ QList<Case> cases(db::Database &db, const Dates &d)
     pie.step = openStatement([=](QueryWindow &) -> std::optional<db::Sql> {
         db::Sql s;
         s.text = QStringLiteral("Select SalesCustomerNo,CustomerName,Sum(SalesQuantity) as TotSalesQuantity,"
-                                "Sum(TaxPrice) AS xTotSalesTaxPrice,Sum(SalesPrice) as xTotSalesPrice,"
-                                "Sum(SalesDetailFLPrice) AS SalesTotalFLPrice From SalesView2 Where (1=1) And (SalesDate Between ") +
+                                "$MSUM(TaxPrice) AS xTotSalesTaxPrice,$MSUM(SalesPrice) as xTotSalesPrice,"
+                                "$MSUM(SalesDetailFLPrice) AS SalesTotalFLPrice From SalesView2 Where (1=1) And (SalesDate Between ") +
                  s.bind(dateText(d.monthFrom)) + QStringLiteral(" And ") + s.bind(dateText(d.monthTo)) +
                  QStringLiteral(") Group by SalesCustomerNo,CustomerName Order by xTotSalesPrice DESC");
         return s;

@@ -32,7 +32,7 @@ db::Sql salesTotal(const TotalKind &k, const QString &key, const QString &from, 
         QStringLiteral("SELECT m.%1 AS K, COALESCE((SELECT SUM(d.SalesQuantity) FROM SalesDetailTable d WHERE "
                        "d.SalesNo = m.SalesNo), 0) AS SQ, COALESCE(m.SalesTotalPrice, 0) AS SP, "
                        "COALESCE(m.SalesFreePrice, 0) AS SF, 0 AS BQ, 0 AS BP, COALESCE((SELECT "
-                       "SUM(l.ItemMoveOutPrice) FROM ItemMoveTable l WHERE l.RelationNo = m.SalesNo AND l.MoveCase = "
+                       "$MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l WHERE l.RelationNo = m.SalesNo AND l.MoveCase = "
                        "%2), 0) AS C FROM SalesMasterTable m WHERE m.SalesStatus = %3 AND m.SalesDate BETWEEN %4 AND %5")
             .arg(QLatin1String(k.salesKey), s.bind(kDeliveryCase), s.bind(kAudited), s.bind(from), s.bind(to)) +
         keyTerm;
@@ -41,15 +41,15 @@ db::Sql salesTotal(const TotalKind &k, const QString &key, const QString &from, 
     const QString returns =
         QStringLiteral("SELECT b.%1, 0, 0, 0, COALESCE((SELECT SUM(d.SalesBackoutQuantity) FROM "
                        "SalesBackoutDetailTable d WHERE d.SalesBackoutNo = b.SalesBackoutNo), 0), "
-                       "COALESCE(b.SalesBackoutTotalPrice, 0), COALESCE((SELECT SUM(l.ItemMoveOutPrice) FROM "
+                       "COALESCE(b.SalesBackoutTotalPrice, 0), COALESCE((SELECT $MSUM(l.ItemMoveOutPrice) FROM "
                        "ItemMoveTable l WHERE l.RelationNo = b.SalesBackoutNo AND l.MoveCase = %2), 0) FROM "
                        "SalesBackoutMasterTable b WHERE b.SalesBackoutStatus = %3 AND b.SalesBackoutDate BETWEEN %4 AND %5")
             .arg(QLatin1String(k.returnKey), s.bind(kReturnCase), s.bind(kAudited), s.bind(from), s.bind(to)) +
         returnKeyTerm;
-    s.text = QStringLiteral("SELECT x.K AS %1, n.%2 AS %3, SUM(x.SQ) AS SalesQuantity1, SUM(x.SP) AS SalesPrice1, "
-                            "SUM(x.SF) AS SFreePrice, SUM(x.BQ) AS BackoutQuantity1, SUM(x.BP) AS BackoutPrice1, "
-                            "SUM(x.SP - x.SF - x.BP) AS SNetPrice, SUM(x.C) AS SCostPrice, "
-                            "SUM(x.SP - x.SF - x.BP - x.C) AS SRatePrice FROM (")
+    s.text = QStringLiteral("SELECT x.K AS %1, n.%2 AS %3, SUM(x.SQ) AS SalesQuantity1, $MSUM(x.SP) AS SalesPrice1, "
+                            "$MSUM(x.SF) AS SFreePrice, SUM(x.BQ) AS BackoutQuantity1, $MSUM(x.BP) AS BackoutPrice1, "
+                            "$MSUM(x.SP - x.SF - x.BP) AS SNetPrice, $MSUM(x.C) AS SCostPrice, "
+                            "$MSUM(x.SP - x.SF - x.BP - x.C) AS SRatePrice FROM (")
                  .arg(QLatin1String(k.keyAlias), QLatin1String(k.nameColumn), QLatin1String(k.nameAlias)) +
              deliveries + QStringLiteral(" UNION ALL ") + returns +
              QStringLiteral(") x LEFT JOIN %1 GROUP BY x.K, n.%2 ORDER BY x.K")
@@ -83,27 +83,27 @@ db::Sql GetCompanyLR(const QString &from, const QString &to, int costType)
         return QStringLiteral("%1 BETWEEN %2 AND %3").arg(QLatin1String(column), s.bind(from), s.bind(to));
     };
     const QString sales =
-        QStringLiteral("COALESCE((SELECT SUM(m.SalesTotalPrice) FROM SalesMasterTable m WHERE m.SalesStatus = %1 AND %2), 0) "
-                       "- COALESCE((SELECT SUM(b.SalesBackoutTotalPrice) FROM SalesBackoutMasterTable b WHERE "
-                       "b.SalesBackoutStatus = %3 AND %4), 0)")
+        QStringLiteral("ROUND(COALESCE((SELECT $MSUM(m.SalesTotalPrice) FROM SalesMasterTable m WHERE m.SalesStatus = %1 AND %2), 0) "
+                       "- COALESCE((SELECT $MSUM(b.SalesBackoutTotalPrice) FROM SalesBackoutMasterTable b WHERE "
+                       "b.SalesBackoutStatus = %3 AND %4), 0), 4)")
             .arg(s.bind(kAudited), period("m.SalesDate"), s.bind(kAudited), period("b.SalesBackoutDate"));
-    const QString free = QStringLiteral("COALESCE((SELECT SUM(m.SalesFreePrice) FROM SalesMasterTable m WHERE "
+    const QString free = QStringLiteral("COALESCE((SELECT $MSUM(m.SalesFreePrice) FROM SalesMasterTable m WHERE "
                                         "m.SalesStatus = %1 AND %2), 0)")
                              .arg(s.bind(kAudited), period("m.SalesDate"));
     const QString cost =
-        QStringLiteral("COALESCE((SELECT SUM(l.ItemMoveOutPrice) FROM ItemMoveTable l JOIN SalesMasterTable m ON "
+        QStringLiteral("ROUND(COALESCE((SELECT $MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l JOIN SalesMasterTable m ON "
                        "m.SalesNo = l.RelationNo WHERE l.MoveCase = %1 AND m.SalesStatus = %2 AND %3), 0) + "
-                       "COALESCE((SELECT SUM(l.ItemMoveOutPrice) FROM ItemMoveTable l JOIN SalesBackoutMasterTable b ON "
-                       "b.SalesBackoutNo = l.RelationNo WHERE l.MoveCase = %4 AND b.SalesBackoutStatus = %5 AND %6), 0)")
+                       "COALESCE((SELECT $MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l JOIN SalesBackoutMasterTable b ON "
+                       "b.SalesBackoutNo = l.RelationNo WHERE l.MoveCase = %4 AND b.SalesBackoutStatus = %5 AND %6), 0), 4)")
             .arg(s.bind(kDeliveryCase), s.bind(kAudited), period("m.SalesDate"), s.bind(kReturnCase), s.bind(kAudited),
                  period("b.SalesBackoutDate"));
-    const QString income = QStringLiteral("COALESCE((SELECT SUM(a.OtherAcceptTotalPrice) FROM OtherAcceptTable a WHERE %1), 0)")
+    const QString income = QStringLiteral("COALESCE((SELECT $MSUM(a.OtherAcceptTotalPrice) FROM OtherAcceptTable a WHERE %1), 0)")
                                .arg(period("a.OtherAcceptDate"));
     const QString expense =
-        QStringLiteral("COALESCE((SELECT SUM(e.OtherPaymentTotalPrice) FROM OtherPaymentTable e WHERE %1), 0)")
+        QStringLiteral("COALESCE((SELECT $MSUM(e.OtherPaymentTotalPrice) FROM OtherPaymentTable e WHERE %1), 0)")
             .arg(period("e.OtherPaymentDate"));
     s.text = QStringLiteral("SELECT p.S AS TotSalesPrice, p.F AS TotFreePrice, p.C AS TotCostPrice, p.I AS "
-                            "TotAcceptPrice, p.E AS TotPaymentPrice, p.S - p.F - p.C - p.E + p.I AS TotRatePrice "
+                            "TotAcceptPrice, p.E AS TotPaymentPrice, ROUND(p.S - p.F - p.C - p.E + p.I, 4) AS TotRatePrice "
                             "FROM (SELECT %1 AS S, %2 AS F, %3 AS C, %4 AS I, %5 AS E) p")
                  .arg(sales, free, cost, income, expense);
     return s;

@@ -18,6 +18,7 @@
 //
 // Dates are "yyyy-MM-dd" text; every value is bound.
 
+#include "core/money.h"
 #include "db/sql.h"
 
 #include <QString>
@@ -39,7 +40,8 @@ struct CompanyProfit {
     double cost = 0;     // C: ledger cost of deliveries less returns
     double income = 0;   // I: other income documents
     double expense = 0;  // E: expense documents
-    double profit() const { return sales - free - cost - expense + income; }
+    // Each part is an amount of four places: their exact sum.
+    double profit() const { return roundMoney(sales - free - cost - expense + income); }
 };
 
 // The statement of the company profit: one row with TotSalesPrice,

@@ -437,7 +437,7 @@ void costLinesFromLedger(db::Database &db, bool salesReturn, const QString &docu
 {
     params.append({QStringLiteral("c"), salesReturn ? QStringLiteral("销售退货") : QStringLiteral("销售出库")});
     if (!salesReturn) {
-        db.exec(QStringLiteral("UPDATE SalesDetailTable SET SalesCostPrice = COALESCE((SELECT SUM(l.ItemMoveOutPrice) "
+        db.exec(QStringLiteral("UPDATE SalesDetailTable SET SalesCostPrice = COALESCE((SELECT $MSUM(l.ItemMoveOutPrice) "
                                "FROM ItemMoveTable l WHERE l.RelationNo = SalesDetailTable.SalesNo AND "
                                "l.Itm = SalesDetailTable.Itm AND l.MoveCase = :c), 0) WHERE SalesNo IN (") +
                     documents + QLatin1Char(')'),
@@ -446,7 +446,7 @@ void costLinesFromLedger(db::Database &db, bool salesReturn, const QString &docu
         // A return's rows leave with a negative amount: its lines carry the
         // cost taken back.
         db.exec(QStringLiteral("UPDATE SalesBackoutDetailTable SET SalesBackoutCostPrice = 0 - COALESCE((SELECT "
-                               "SUM(l.ItemMoveOutPrice) FROM ItemMoveTable l WHERE l.RelationNo = "
+                               "$MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l WHERE l.RelationNo = "
                                "SalesBackoutDetailTable.SalesBackoutNo AND l.Itm = SalesBackoutDetailTable.Itm AND "
                                "l.MoveCase = :c), 0) WHERE SalesBackoutNo IN (") +
                     documents + QLatin1Char(')'),

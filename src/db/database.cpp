@@ -397,8 +397,9 @@ void Database::checkValues(const QString &sql, const Params &params) const
     }
 }
 
-QSqlQuery Database::exec(const QString &sql, const Params &params)
+QSqlQuery Database::exec(const QString &statementText, const Params &params)
 {
+    const QString sql = dialect::queryText(statementText, m_engine);
     checkValues(sql, params);
     if (m_lost) {
         // The transaction went with the connection: nothing of it runs

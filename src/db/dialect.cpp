@@ -35,6 +35,16 @@ QString translateDdl(const QString &neutral, Engine engine)
     return out;
 }
 
+QString queryText(const QString &sql, Engine engine)
+{
+    static const QLatin1String word("$MSUM");
+    if (!sql.contains(word))
+        return sql;
+    QString out = sql;
+    out.replace(word, engine == Engine::SQLite ? QLatin1String("kelvo_msum") : QLatin1String("sum"));
+    return out;
+}
+
 QStringList splitStatements(const QString &script)
 {
     QStringList out;

@@ -20,6 +20,13 @@ namespace kelvo::db::dialect {
 // $DATETIME $BLOB $ROWVERSION $IDENTITY.
 QString translateDdl(const QString &neutral, Engine engine);
 
+// A statement's text for the engine: "$MSUM(x)" becomes the engine's exact
+// sum of amounts (kelvo_msum on SQLite, see db/moneysum.h; SUM of numeric on
+// PostgreSQL). Database::exec, openReader and startReader apply it, so that
+// statements built without a connection at hand may write $MSUM; a sum of
+// amounts is always written so, a sum of quantities or unit costs as SUM.
+QString queryText(const QString &sql, Engine engine);
+
 // Splits a script into statements at ';' outside quotes and comments.
 // Lines "-- @sqlite" / "-- @pg" before a statement limit it to one engine;
 // the engine filter is applied by filterForEngine.

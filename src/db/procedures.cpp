@@ -200,15 +200,15 @@ QString GetPaymeytAcceptPriceSql()
     // open items count payable minus settled.
     return QStringLiteral(
         "SELECT PaymentAcceptType, ROUND(PaymentAcceptPrice, 4) AS PaymentAcceptPrice FROM ("
-        "SELECT 1 AS SEQ, '预付款' AS PaymentAcceptType, COALESCE((SELECT SUM(m.DuePrice - COALESCE((SELECT SUM(x.CXPrice) "
+        "SELECT 1 AS SEQ, '预付款' AS PaymentAcceptType, COALESCE((SELECT $MSUM(m.DuePrice - COALESCE((SELECT $MSUM(x.CXPrice) "
         "FROM CXTable x WHERE x.YFNo = m.DueNo), 0)) FROM DueMasterTable m WHERE m.DueCustomerNo = :A1 "
         "AND m.DueType = '预付款'), 0) AS PaymentAcceptPrice "
-        "UNION ALL SELECT 2, '应付款', COALESCE((SELECT SUM(CustomerPaymentPrice - CustomerPaymentOkPrice) "
+        "UNION ALL SELECT 2, '应付款', COALESCE((SELECT $MSUM(CustomerPaymentPrice - CustomerPaymentOkPrice) "
         "FROM CustomerPaymentTable WHERE CustomerNo = :A2), 0) "
-        "UNION ALL SELECT 3, '预收款', COALESCE((SELECT SUM(m.AcceptPrice - COALESCE((SELECT SUM(x.CXPrice) "
+        "UNION ALL SELECT 3, '预收款', COALESCE((SELECT $MSUM(m.AcceptPrice - COALESCE((SELECT $MSUM(x.CXPrice) "
         "FROM AcceptCXTable x WHERE x.YFNo = m.AcceptNo), 0)) FROM AcceptMasterTable m WHERE m.AcceptCustomerNo = :A3 "
         "AND m.AcceptType = '预收款'), 0) "
-        "UNION ALL SELECT 4, '应收款', COALESCE((SELECT SUM(CustomerAcceptPrice - CustomerAcceptOkPrice) "
+        "UNION ALL SELECT 4, '应收款', COALESCE((SELECT $MSUM(CustomerAcceptPrice - CustomerAcceptOkPrice) "
         "FROM CustomerAcceptTable WHERE CustomerNo = :A4), 0)"
         ") b ORDER BY SEQ");
 }

@@ -1,4 +1,5 @@
 #include "db/rowreader.h"
+#include "db/dialect.h"
 
 #include "db/answerwatch.h"
 
@@ -1001,8 +1002,9 @@ std::unique_ptr<RowReader> Database::readerOf(QSqlQuery query, const QString &sq
     return std::make_unique<StatementRowReader>(std::move(query), sql);
 }
 
-std::unique_ptr<RowReader> Database::startReader(const QString &sql, const Params &params, int sliceRows)
+std::unique_ptr<RowReader> Database::startReader(const QString &statementText, const Params &params, int sliceRows)
 {
+    const QString sql = dialect::queryText(statementText, m_engine);
     if (isSqlite()) {
         checkValues(sql, params);
         QSqlQuery q(handle());
@@ -1034,8 +1036,9 @@ std::unique_ptr<RowReader> Database::startReader(const QString &sql, const Param
     return PgCursorReader::open(*this, sql, params, qMax(1, sliceRows), true);
 }
 
-std::unique_ptr<RowReader> Database::openReader(const QString &sql, const Params &params, int sliceRows)
+std::unique_ptr<RowReader> Database::openReader(const QString &statementText, const Params &params, int sliceRows)
 {
+    const QString sql = dialect::queryText(statementText, m_engine);
     if (isSqlite()) {
         QSqlQuery q = exec(sql, params);
         if (sqlite3_stmt *stmt = SqliteRowReader::statementOf(q))

@@ -390,6 +390,15 @@ void DataGrid::setRows(const QStringList &fieldNames, const QList<QVariantList> 
     afterLoad(0);
 }
 
+void DataGrid::setStore(const QStringList &fieldNames, RowStore rows)
+{
+    m_fields = fieldNames;
+    m_store = std::move(rows);
+    m_order.clear();
+    m_sortField.clear();
+    afterLoad(0);
+}
+
 void DataGrid::loadFields(const QStringList &fieldNames)
 {
     loadStore(fieldNames, {});
@@ -816,7 +825,7 @@ QString DataGrid::footerText(int index) const
         return QStringLiteral("统计中…");
     const double s = sum(m_columns[index].fieldName);
     if (m_columns[index].displayFormat.isEmpty())
-        return QString::number(s, 'f', 2);
+        return formatWithPattern(s, QStringLiteral("0.00"));
     return formatWithPattern(s, m_columns[index].displayFormat);
 }
 

@@ -86,6 +86,8 @@ public:
     void loadFrom(QSqlQuery &query, db::Database *db = nullptr);
     void loadFrom(QSqlQueryModel *model);
     void setRows(const QStringList &fieldNames, const QList<QVariantList> &rows);
+    // As setRows, from rows already held in a store (taken as they are).
+    void setStore(const QStringList &fieldNames, RowStore rows);
     // Empties the grid (no fields, no rows).
     void clear();
     QString sql() const { return m_sql; }

@@ -4,6 +4,7 @@
 #include "core/documentkinds.h"
 #include "core/inifile.h"
 #include "core/loginstate.h"
+#include "db/rowreader.h"
 #include "db/sql.h"
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
@@ -16,7 +17,6 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QMenu>
-#include <QSqlRecord>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -70,7 +70,16 @@ QueryMember TFrmFindLS::makeMember(TFrmFindLS *self)
     m.rowsFunction = [self](db::Database &db, QStringList &fields, QList<QVariantList> &rows) {
         self->fetch(db);
         fields = self->m_fields;
-        rows = self->shownRows();
+        const ui::RowStore shown = self->shownRows();
+        const int columns = shown.columnCount();
+        rows.reserve(shown.rowCount());
+        for (int r = 0; r < shown.rowCount(); ++r) {
+            QVariantList row;
+            row.reserve(columns);
+            for (int c = 0; c < columns; ++c)
+                row.append(shown.value(r, c));
+            rows.append(std::move(row));
+        }
     };
     m.conditionCaption = QStringLiteral("条件设置");
     m.quickSearchBar = false;
@@ -162,30 +171,47 @@ void TFrmFindLS::closeEvent(QCloseEvent *e)
 
 void TFrmFindLS::fetch(db::Database &db)
 {
-    db::Table found = db::table(db, SQL.text, SQL.params);
+    // Through the row reader, as the query windows read: each cell goes
+    // straight into the column store (a text as its UTF-8 bytes), with no
+    // record and no list of values per row.
+    const std::unique_ptr<db::RowReader> reader = db.openReader(SQL.text, SQL.params);
     QStringList fields;
-    const QSqlRecord &rec = found.columns;
-    for (int i = 0; i < rec.count(); ++i)
-        fields << db.fieldName(rec.fieldName(i));
+    for (const QString &name : reader->fieldNames())
+        fields << db.fieldName(name);
+    ui::RowStore rows;
+    rows.reset(static_cast<int>(fields.size()));
+    while (reader->next())
+        rows.appendFrom(*reader);
+    reader->close();
     m_fields = fields;
-    m_rows = std::move(found.rows);
+    m_rows = std::move(rows);
 }
 
-QList<QVariantList> TFrmFindLS::shownRows() const
+ui::RowStore TFrmFindLS::shownRows() const
 {
     if (m_kind.isEmpty())
         return m_rows;
     const int type = static_cast<int>(m_fields.indexOf(QStringLiteral("LSType")));
-    QList<QVariantList> out;
-    for (const QVariantList &r : m_rows)
-        if (type >= 0 && r.value(type).toString() == m_kind)
-            out << r;
+    const int columns = m_rows.columnCount();
+    ui::RowStore out;
+    out.reset(columns);
+    if (type < 0)
+        return out;
+    QVariantList row;
+    for (int r = 0; r < m_rows.rowCount(); ++r) {
+        if (m_rows.value(r, type).toString() != m_kind)
+            continue;
+        row.clear();
+        for (int c = 0; c < columns; ++c)
+            row.append(m_rows.value(r, c));
+        out.appendRow(row);
+    }
     return out;
 }
 
 void TFrmFindLS::showRows()
 {
-    DBGridEh1->setRows(m_fields, shownRows());
+    DBGridEh1->setStore(m_fields, shownRows());
     DataSource1DataChange();
 }
 

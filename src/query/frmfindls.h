@@ -16,6 +16,7 @@
 // - CheckBox1 (StarShow in the form's section of the settings file): the
 //   screen opens when the program starts (given the right).
 
+#include "platform/rowstore.h"
 #include "querybase/querywindow.h"
 
 #include <QList>
@@ -53,7 +54,7 @@ public:
     // The form that opens a number (empty: none).
     static QString targetForm(db::Database &db, const QString &number);
     // Every row held, whatever the kind.
-    int heldRowCount() const { return static_cast<int>(m_rows.size()); }
+    int heldRowCount() const { return m_rows.rowCount(); }
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -63,11 +64,14 @@ private:
     static QueryMember makeMember(TFrmFindLS *self);
     void hideQuickSearch();
     void fetch(db::Database &db);
-    QList<QVariantList> shownRows() const;
+    // The rows of the kind chosen (all without one).
+    ui::RowStore shownRows() const;
     void showRows();
 
     QStringList m_fields;
-    QList<QVariantList> m_rows;
+    // Read straight from the row reader into columns: no record and no
+    // list of values per row.
+    ui::RowStore m_rows;
     QString m_kind;
     bool m_starRead = false;
 };

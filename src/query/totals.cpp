@@ -79,8 +79,8 @@ QString rateOf(const QString &personColumn)
 
 QString commissionList(const QString &person, const QString &personName)
 {
-    return QStringLiteral("%1,%2,Sum(SalesQuantity) as TotSalesQuantity,Sum(TaxPrice) AS xTotSalesTaxPrice,"
-                          "Sum(SalesPrice) as xTotSalesPrice,%3 AS UserRate,Sum(SalesPrice) * %3/100 AS SalesPersonRate")
+    return QStringLiteral("%1,%2,Sum(SalesQuantity) as TotSalesQuantity,$MSUM(TaxPrice) AS xTotSalesTaxPrice,"
+                          "$MSUM(SalesPrice) as xTotSalesPrice,%3 AS UserRate,$MSUM(SalesPrice) * %3/100 AS SalesPersonRate")
         .arg(person, personName, rateOf(person));
 }
 
@@ -109,73 +109,73 @@ QList<TotalRow> makeRows()
 
     // 1-7: by item.
     add(QStringLiteral("FrmFindSpeakforTotal"), QStringLiteral("采购单资料汇总(依产品)"), QStringLiteral("SpeakforView"),
-        kItemList + QStringLiteral(",Sum(ItemQuantity) as SpeakforQuantity,Sum(TaxPrice) AS SpeakforTaxPrice,"
-                                   "Sum(ItemPrice) as SpeakforPrice"),
+        kItemList + QStringLiteral(",Sum(ItemQuantity) as SpeakforQuantity,$MSUM(TaxPrice) AS SpeakforTaxPrice,"
+                                   "$MSUM(ItemPrice) as SpeakforPrice"),
         QStringLiteral("SpeakforDate"), kItemGroup, set, sb, quickSpeakforTotalDialog,
         {QStringLiteral("采购单资料图表(依产品)"), QStringLiteral("ItemName"), QStringLiteral("SpeakforPrice")});
     add(QStringLiteral("FrmFindStockinTotal"), QStringLiteral("采购入库单资料汇总(依产品)"), QStringLiteral("StockinView"),
-        kItemList + QStringLiteral(",Sum(ItemQuantity) as StockinQuantity,Sum(TaxPrice) AS StockinTaxPrice,"
-                                   "Sum(ItemPrice) as StockinPrice"),
+        kItemList + QStringLiteral(",Sum(ItemQuantity) as StockinQuantity,$MSUM(TaxPrice) AS StockinTaxPrice,"
+                                   "$MSUM(ItemPrice) as StockinPrice"),
         QStringLiteral("StockinDate"), kItemGroup, set, sb, lineDialog(QStringLiteral("TFrmFindQuickStockinDetailCase")),
         {QStringLiteral("采购入库单资料图表(依产品)"), QStringLiteral("ItemName"), QStringLiteral("StockinPrice")});
     add(QStringLiteral("FrmFindBackoutTotal"), QStringLiteral("采购退货单资料汇总(依产品)"), QStringLiteral("BackoutView"),
-        kItemList + QStringLiteral(",Sum(ItemQuantity) as BackoutQuantity,Sum(TaxPrice) AS BackoutTaxPrice,"
-                                   "Sum(ItemPrice) as BackoutPrice"),
+        kItemList + QStringLiteral(",Sum(ItemQuantity) as BackoutQuantity,$MSUM(TaxPrice) AS BackoutTaxPrice,"
+                                   "$MSUM(ItemPrice) as BackoutPrice"),
         QStringLiteral("BackoutDate"), kItemGroup, set, sb, lineDialog(QStringLiteral("TFrmFindQuickBackoutDetailCase")),
         {QStringLiteral("采购退货单资料图表(依产品)"), QStringLiteral("ItemName"), QStringLiteral("BackoutPrice")});
     add(QStringLiteral("FrmFindQuotationTotal"), QStringLiteral("报价单资料汇总"), QStringLiteral("QuotationView"),
-        kItemList + QStringLiteral(",Sum(QuotationQuantity) as TotQuotationQuantity,Sum(TaxPrice) As "
-                                   "TotQuotationTaxPrice,Sum(QuotationPrice) as TotQuotationPrice"),
+        kItemList + QStringLiteral(",Sum(QuotationQuantity) as TotQuotationQuantity,$MSUM(TaxPrice) As "
+                                   "TotQuotationTaxPrice,$MSUM(QuotationPrice) as TotQuotationPrice"),
         QStringLiteral("QuotationDate"), kItemGroup, set, sb, lineDialog(QStringLiteral("TFrmFindQuickQuotationDetailCase")), {});
     add(QStringLiteral("FrmFindSalesSpeakforTotal"), QStringLiteral("销售订单资料汇总(依产品)"),
         QStringLiteral("SalesSpeakforView"),
         QStringLiteral("ItemNo,ItemName,ItemColor,ItemLogo,ItemMaterial,ItemDefine1,ItemDefine2,ItemSpec,ItemUnit,"
-                       "Sum(SalesSpeakforQuantity) as TotSalesSpeakforQuantity,Sum(TaxPrice) AS "
-                       "TotSalesSpeakforTaxPrice,Sum(SalesSpeakforPrice) as TotSalesSpeakforPrice"),
+                       "Sum(SalesSpeakforQuantity) as TotSalesSpeakforQuantity,$MSUM(TaxPrice) AS "
+                       "TotSalesSpeakforTaxPrice,$MSUM(SalesSpeakforPrice) as TotSalesSpeakforPrice"),
         QStringLiteral("SalesSpeakforDate"),
         QStringLiteral("Group by ItemNo,ItemName,ItemColor,ItemLogo,ItemMaterial,ItemDefine1,ItemDefine2,ItemSpec,"
                        "ItemUnit Order by ItemNo"),
         set, sb, lineDialog(QStringLiteral("TFrmFindQuickSalesSpeakforDetailCase")),
         {QStringLiteral("销售订单资料图表(依产品)"), QStringLiteral("ItemName"), QStringLiteral("TotSalesSpeakforPrice")});
     add(QStringLiteral("FrmFindSalesTotal"), QStringLiteral("销售出库单资料汇总(依产品)"), QStringLiteral("SalesView"),
-        kItemList + QStringLiteral(",Sum(SalesQuantity) as TotSalesQuantity,Sum(TaxPrice) AS xTotSalesTaxPrice,"
-                                   "Sum(SalesPrice) as xTotSalesPrice"),
+        kItemList + QStringLiteral(",Sum(SalesQuantity) as TotSalesQuantity,$MSUM(TaxPrice) AS xTotSalesTaxPrice,"
+                                   "$MSUM(SalesPrice) as xTotSalesPrice"),
         QStringLiteral("SalesDate"), kItemGroup, set, sb, lineDialog(QStringLiteral("TFrmFindQuickSalesDetailCase")),
         {QStringLiteral("销售出库单资料图表(依产品)"), QStringLiteral("ItemName"), QStringLiteral("xTotSalesPrice")});
     add(QStringLiteral("FrmFindSalesBackoutTotal"), QStringLiteral("销售退货单资料汇总(依产品)"),
         QStringLiteral("SalesBackoutView"),
-        kItemList + QStringLiteral(",Sum(SalesBackoutQuantity) as TotBackoutQuantity,Sum(TaxPrice) AS "
-                                   "TotBackoutTaxPrice,Sum(SalesBackoutPrice) as TotBackoutPrice"),
+        kItemList + QStringLiteral(",Sum(SalesBackoutQuantity) as TotBackoutQuantity,$MSUM(TaxPrice) AS "
+                                   "TotBackoutTaxPrice,$MSUM(SalesBackoutPrice) as TotBackoutPrice"),
         QStringLiteral("SalesBackoutDate"), kItemGroup, QStringLiteral("设置条件"), sb, lineDialog(QStringLiteral("TFrmFindQuickSalesBackoutDetailCase")),
         {QStringLiteral("销售退货单资料图表(依产品)"), QStringLiteral("ItemName"), QStringLiteral("TotBackoutPrice")});
 
     // 8-13: by supplier or customer, the largest amount first.
     add(QStringLiteral("FrmFindSpeakforTotalByCustomer"), QStringLiteral("采购单资料汇总(依厂商)"),
         QStringLiteral("SpeakforView"),
-        QStringLiteral("SpeakforCustomerNo,VardonName,Sum(ItemQuantity) as SpeakforQuantity,Sum(TaxPrice) AS "
-                       "SpeakforTaxPrice,Sum(ItemPrice) as SpeakforPrice"),
+        QStringLiteral("SpeakforCustomerNo,VardonName,Sum(ItemQuantity) as SpeakforQuantity,$MSUM(TaxPrice) AS "
+                       "SpeakforTaxPrice,$MSUM(ItemPrice) as SpeakforPrice"),
         QStringLiteral("SpeakforDate"),
         QStringLiteral("Group by SpeakforCustomerNo,VardonName Order by SpeakforPrice DESC"), set, sb,
         quickSpeakforTotalDialog,
         {QStringLiteral("采购单资料图表(依厂商)"), QStringLiteral("VardonName"), QStringLiteral("SpeakforPrice")});
     add(QStringLiteral("FrmFindStockinTotalByCustomer"), QStringLiteral("采购入库单资料汇总(依厂商)"),
         QStringLiteral("StockinView"),
-        QStringLiteral("StockinCustomerNo,VardonName,Sum(ItemQuantity) as StockinQuantity,Sum(TaxPrice) AS "
-                       "StockinTaxPrice,Sum(ItemPrice) as StockinPrice"),
+        QStringLiteral("StockinCustomerNo,VardonName,Sum(ItemQuantity) as StockinQuantity,$MSUM(TaxPrice) AS "
+                       "StockinTaxPrice,$MSUM(ItemPrice) as StockinPrice"),
         QStringLiteral("StockinDate"), QStringLiteral("Group by StockinCustomerNo,VardonName Order by StockinPrice DESC"),
         QStringLiteral("条件查询"), sb, lineDialog(QStringLiteral("TFrmFindQuickStockinDetailCase")),
         {QStringLiteral("采购订单资料图表(依厂商)"), QStringLiteral("VardonName"), QStringLiteral("StockinPrice")});
     add(QStringLiteral("FrmFindBackoutTotalByCustomer"), QStringLiteral("采购退货单汇总(依厂商)"),
         QStringLiteral("BackoutView"),
-        QStringLiteral("BackoutCustomerNo,VardonName,Sum(ItemQuantity) as BackoutQuantity,Sum(TaxPrice) AS "
-                       "BackoutTaxPrice,Sum(ItemPrice) as BackoutPrice"),
+        QStringLiteral("BackoutCustomerNo,VardonName,Sum(ItemQuantity) as BackoutQuantity,$MSUM(TaxPrice) AS "
+                       "BackoutTaxPrice,$MSUM(ItemPrice) as BackoutPrice"),
         QStringLiteral("BackoutDate"), QStringLiteral("Group by BackoutCustomerNo,VardonName Order by BackoutPrice DESC"),
         set, sb, lineDialog(QStringLiteral("TFrmFindQuickBackoutDetailCase")),
         {QStringLiteral("采购退货单资料图表(依厂商)"), QStringLiteral("VardonName"), QStringLiteral("BackoutPrice")});
     add(QStringLiteral("FrmFindSalesSpeakforTotalByCustomer"), QStringLiteral("销售订单资料汇总(依客户)"),
         QStringLiteral("SalesSpeakforView"),
         QStringLiteral("SalesSpeakforCustomerNo,CustomerName,Sum(SalesSpeakforQuantity) as TotSalesSpeakforQuantity,"
-                       "Sum(TaxPrice) AS TotSalesSpeakforTaxPrice,Sum(SalesSpeakforPrice) as xTotSalesSpeakforPrice"),
+                       "$MSUM(TaxPrice) AS TotSalesSpeakforTaxPrice,$MSUM(SalesSpeakforPrice) as xTotSalesSpeakforPrice"),
         QStringLiteral("SalesSpeakforDate"),
         QStringLiteral("Group by SalesSpeakforCustomerNo,CustomerName Order by xTotSalesSpeakforPrice DESC"), set, sb,
         lineDialog(QStringLiteral("TFrmFindQuickSalesSpeakforDetailCase")),
@@ -183,8 +183,8 @@ QList<TotalRow> makeRows()
          QStringLiteral("xTotSalesSpeakforPrice")});
     add(QStringLiteral("FrmFindSalesTotalByCustomer"), QStringLiteral("销售出库单资料汇总(依客户)"),
         QStringLiteral("SalesView2"),
-        QStringLiteral("SalesCustomerNo,CustomerName,Sum(SalesQuantity) as TotSalesQuantity,Sum(TaxPrice) AS "
-                       "xTotSalesTaxPrice,Sum(SalesPrice) as xTotSalesPrice,Sum(SalesDetailFLPrice) AS "
+        QStringLiteral("SalesCustomerNo,CustomerName,Sum(SalesQuantity) as TotSalesQuantity,$MSUM(TaxPrice) AS "
+                       "xTotSalesTaxPrice,$MSUM(SalesPrice) as xTotSalesPrice,$MSUM(SalesDetailFLPrice) AS "
                        "SalesTotalFLPrice"),
         QStringLiteral("SalesDate"),
         QStringLiteral("Group by SalesCustomerNo,CustomerName Order by xTotSalesPrice DESC"), QStringLiteral("条件查询"),
@@ -193,7 +193,7 @@ QList<TotalRow> makeRows()
     add(QStringLiteral("FrmFindSalesBackoutTotalByCustomer"), QStringLiteral("销售退货单资料汇总(依客户)"),
         QStringLiteral("SalesBackoutView"),
         QStringLiteral("SalesBackoutCustomerNo,CustomerName,Sum(SalesBackoutQuantity) as TotBackoutQuantity,"
-                       "Sum(TaxPrice) AS TotBackoutTaxPrice,Sum(SalesBackoutPrice) as TotBackoutPrice"),
+                       "$MSUM(TaxPrice) AS TotBackoutTaxPrice,$MSUM(SalesBackoutPrice) as TotBackoutPrice"),
         QStringLiteral("SalesBackoutDate"),
         QStringLiteral("Group by SalesBackoutCustomerNo,CustomerName Order by TotBackoutPrice DESC"), set, sb,
         lineDialog(QStringLiteral("TFrmFindQuickSalesBackoutDetailCase")),
@@ -201,18 +201,18 @@ QList<TotalRow> makeRows()
 
     // 14, 15: every open payable and receivable by partner.
     add(QStringLiteral("FrmFindPaymentTotal"), QStringLiteral("应付帐款资料汇总"), QStringLiteral("CustomerPaymentView"),
-        QStringLiteral("VardonNo,VardonName,Sum(CustomerTotPrice) AS TotCustomerTotalPrice,Sum(CustomerFreePrice) AS "
-                       "TotCustomerFreePrice,Sum(CustomerPaymentPrice) as TotCustomerPayemntPrice,"
-                       "Sum(CustomerPaymentOkPrice) as TotCustomerPaymentOkPrice,Sum(CustomerPaymentNoPrice) as "
+        QStringLiteral("VardonNo,VardonName,$MSUM(CustomerTotPrice) AS TotCustomerTotalPrice,$MSUM(CustomerFreePrice) AS "
+                       "TotCustomerFreePrice,$MSUM(CustomerPaymentPrice) as TotCustomerPayemntPrice,"
+                       "$MSUM(CustomerPaymentOkPrice) as TotCustomerPaymentOkPrice,$MSUM(CustomerPaymentNoPrice) as "
                        "TotCustomerPaymentNoPrice"),
         QString(), QStringLiteral("Group by VardonNo,VardonName Order by VardonNo"), set, DialogKind::Payment, {}, {});
     rows.last().def.openItemsForm = QStringLiteral("FrmFindCustomerPayment");
     rows.last().def.openItemsKey = QStringLiteral("VardonNo");
     add(QStringLiteral("FrmFindAcceptTotal"), QStringLiteral("应收帐款资料汇总"), QStringLiteral("CustomerAcceptView"),
-        QStringLiteral("CustomerNo,CustomerName,CustomerAddress,Sum(CustomerTotalPrice) AS TotCustomerTotalPrice,"
-                       "Sum(CustomerFreePrice) AS TotCustomerFreePrice,Sum(CustomerAcceptPrice) as "
-                       "TotCustomerAcceptPrice,Sum(CustomerAcceptOkPrice) as TotCustomerAcceptOkPrice,"
-                       "Sum(CustomerAcceptNoPrice) as TotCustomerAcceptNoPrice"),
+        QStringLiteral("CustomerNo,CustomerName,CustomerAddress,$MSUM(CustomerTotalPrice) AS TotCustomerTotalPrice,"
+                       "$MSUM(CustomerFreePrice) AS TotCustomerFreePrice,$MSUM(CustomerAcceptPrice) as "
+                       "TotCustomerAcceptPrice,$MSUM(CustomerAcceptOkPrice) as TotCustomerAcceptOkPrice,"
+                       "$MSUM(CustomerAcceptNoPrice) as TotCustomerAcceptNoPrice"),
         QString(), QStringLiteral("Group by CustomerNo,CustomerName,CustomerAddress Order by CustomerNo"), set,
         DialogKind::Accept, {}, {});
     rows.last().def.openItemsForm = QStringLiteral("FrmFindCustomerAccept");
@@ -233,15 +233,15 @@ QList<TotalRow> makeRows()
 
     // 18-20: expenses and other income by type (and employee).
     add(QStringLiteral("FrmFindOtherPaymentTotal"), QStringLiteral("费用支出资料汇总"), QStringLiteral("OtherPaymentView"),
-        QStringLiteral("MoneyType,Sum(OtherPaymentPrice) as TotOtherPaymentPrice"), QStringLiteral("OtherPaymentDate"),
+        QStringLiteral("MoneyType,$MSUM(OtherPaymentPrice) as TotOtherPaymentPrice"), QStringLiteral("OtherPaymentDate"),
         QStringLiteral("Group by MoneyType Order by MoneyType"), set, DialogKind::Expense, {}, {});
     add(QStringLiteral("FrmFindOtherAcceptTotal"), QStringLiteral("其它收入资料汇总"), QStringLiteral("OtherAcceptView"),
-        QStringLiteral("OtherAcceptMoneyType,Sum(OtherAcceptPrice) as TotOtherAcceptPrice"),
+        QStringLiteral("OtherAcceptMoneyType,$MSUM(OtherAcceptPrice) as TotOtherAcceptPrice"),
         QStringLiteral("OtherAcceptDate"),
         QStringLiteral("Group by OtherAcceptMoneyType Order by OtherAcceptMoneyType"), set, DialogKind::Income, {}, {});
     add(QStringLiteral("FrmFindOtherPaymentTotalByUser"), QStringLiteral("费用支出资料汇总依经办人"),
         QStringLiteral("OtherPaymentView"),
-        QStringLiteral("OtherPaymentPerson,UserName,MoneyType,Sum(OtherPaymentPrice) as TotOtherPaymentPrice"),
+        QStringLiteral("OtherPaymentPerson,UserName,MoneyType,$MSUM(OtherPaymentPrice) as TotOtherPaymentPrice"),
         QStringLiteral("OtherPaymentDate"),
         QStringLiteral("Group by OtherPaymentPerson,UserName,MoneyType Order by OtherPaymentPerson,MoneyType"), set,
         DialogKind::Expense, {}, {});

@@ -934,6 +934,22 @@ int closingOrderBy(const QString &text)
 
 }  // namespace
 
+QString QueryWindow::countStatement(const QString &statement, const QList<ui::GridColumn> &columns,
+                                    const QStringList &fields, QStringList &sumFields)
+{
+    sumFields.clear();
+    QString text = QStringLiteral("Select Count(*)");
+    for (const ui::GridColumn &c : columns)
+        if (c.footerSum && isIdentifier(c.fieldName) && fields.contains(c.fieldName, Qt::CaseInsensitive) &&
+            !sumFields.contains(c.fieldName, Qt::CaseInsensitive)) {
+            const bool amount = c.fieldType.compare(QLatin1String("Price"), Qt::CaseInsensitive) == 0 ||
+                                c.fieldType.compare(QLatin1String("TotalPrice"), Qt::CaseInsensitive) == 0;
+            text += (amount ? QStringLiteral(", $MSUM(%1)") : QStringLiteral(", Sum(%1)")).arg(c.fieldName);
+            sumFields << c.fieldName;
+        }
+    return text + QStringLiteral(" From (") + withoutOrdering(statement) + QStringLiteral(") kelvo_totals");
+}
+
 QString QueryWindow::withoutOrdering(const QString &statement)
 {
     const int at = closingOrderBy(statement);
@@ -1142,14 +1158,7 @@ void QueryWindow::startCount()
     // Count and footer sums from the database, over the same statement
     // without its order.
     QStringList sumFields;
-    QString text = QStringLiteral("Select Count(*)");
-    for (const ui::GridColumn &c : DBGridEh1->columns())
-        if (c.footerSum && isIdentifier(c.fieldName) && m_fields.contains(c.fieldName, Qt::CaseInsensitive) &&
-            !sumFields.contains(c.fieldName, Qt::CaseInsensitive)) {
-            text += QStringLiteral(", Sum(%1)").arg(c.fieldName);
-            sumFields << c.fieldName;
-        }
-    text += QStringLiteral(" From (") + withoutOrdering(m_statement.text) + QStringLiteral(") kelvo_totals");
+    const QString text = countStatement(m_statement.text, DBGridEh1->columns(), m_fields, sumFields);
     const db::Params params = m_statement.params;
     auto job = std::make_shared<CountJob>();
     const quint64 generation = m_generation;

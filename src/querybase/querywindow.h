@@ -70,6 +70,7 @@ class QToolBar;
 
 namespace kelvo::ui {
 class DataGrid;
+struct GridColumn;
 }
 namespace kelvo::db {
 class RowReader;
@@ -297,6 +298,11 @@ public:
     // The statement without its closing ORDER BY (the count and sums need
     // no order); the text as it is when it has none or more follows it.
     static QString withoutOrdering(const QString &statement);
+    // The count and footer sums over a statement without its order: Count(*),
+    // then one sum per footer column among the fields (listed in sumFields);
+    // amounts ("Price", "TotalPrice") are added exactly, as the rows held add them.
+    static QString countStatement(const QString &statement, const QList<kelvo::ui::GridColumn> &columns,
+                                  const QStringList &fields, QStringList &sumFields);
     // True while the count of a result still coming is being worked out.
     bool isCounting() const;
 

@@ -169,6 +169,35 @@ private slots:
         dictionary("UnitPrice", "单价", "UnitPrice");
         dictionary("BillDate", "日期", "datetime");
     }
+    // A footer without a number pattern shows its sum at two places rounded
+    // as the cells and the document forms round (half away from zero of the
+    // decimal), not as the binary approximation would: 2.675 is 2.68.
+    void footerWithoutPatternRoundsAsCells_data()
+    {
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("2.675") << QVariantList{2.675} << "2.68";
+        QTest::newRow("1.005 in pieces") << QVariantList{1.0, 0.005} << "1.01";
+        QTest::newRow("-2.675") << QVariantList{-2.675} << "-2.68";
+        QTest::newRow("0.10 and 0.20 less 0.30") << QVariantList{0.1, 0.2, -0.3} << "0.00";
+    }
+    void footerWithoutPatternRoundsAsCells()
+    {
+        QFETCH(QVariantList, values);
+        QFETCH(QString, shown);
+        ui::DataGrid g;
+        QList<QVariantList> rows;
+        for (const QVariant &v : values)
+            rows << QVariantList{v};
+        g.setRows({"Amount"}, rows);
+        ui::GridColumn c;
+        c.fieldName = "Amount";
+        c.footerSum = true;
+        g.setColumns({c});
+        QCOMPARE(g.footerText(0), shown);
+        QCOMPARE(g.footerText(0), ui::formatWithPattern(g.sum("Amount"), "0.00"));
+    }
+
     void cleanupTestCase()
     {
         closeAppDb();

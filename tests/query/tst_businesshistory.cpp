@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QMenu>
+#include <QSqlQuery>
 #include <QToolBar>
 #include <QtTest>
 
@@ -150,6 +151,43 @@ private slots:
         QCOMPARE(w.heldRowCount(), 2);  // XC001 held, not shown
         button(w, "所有单据")->trigger();
         QCOMPARE(numbers(w), QStringList({"XC001", "XS002"}));
+    }
+
+    // The rows a period shows are the statement's rows, value for value and
+    // in its order, all of them and those of one kind.
+    void periodShowsTheStatementsRows()
+    {
+        TFrmFindLS w;
+        w.show();
+        w.setPeriod("2024-01-01", "2024-12-31");
+        const db::proc::GetLSStatement st = db::proc::GetLSSql("2024-01-01", "2024-12-31");
+        for (const QString &kind : {QString(), QStringLiteral("收款单")}) {
+            if (!kind.isEmpty())
+                button(w, kind)->trigger();
+            QSqlQuery q = w.database().exec(st.text, st.params);
+            const QStringList fields = w.DBGridEh1->fieldNames();
+            int row = 0;
+            while (q.next()) {
+                if (!kind.isEmpty() && q.value("LSType").toString() != kind)
+                    continue;
+                QVERIFY2(row < w.DBGridEh1->rowCount(), qPrintable(kind));
+                for (const QString &f : fields) {
+                    const QVariant want = q.value(f);
+                    const QVariant got = w.DBGridEh1->value(row, f);
+                    QCOMPARE(got.isNull(), want.isNull());
+                    bool numeric = false;
+                    const double wantNumber = want.toString().toDouble(&numeric);
+                    if (numeric)
+                        QCOMPARE(got.toDouble(), wantNumber);
+                    else
+                        QCOMPARE(got.toString(), want.toString());
+                }
+                ++row;
+            }
+            QVERIFY(row > 0);
+            QCOMPARE(w.DBGridEh1->rowCount(), row);
+        }
+        QVERIFY(w.heldRowCount() > w.DBGridEh1->rowCount());
     }
 
     void cancelChangesNothing()
