@@ -1088,6 +1088,18 @@ struct FollowUp {
     bool taken = true;
 };
 
+// The amounts the issuing rows left with, by document and line, and the
+// documents in the order they first come.
+void issuedByDocument(const std::vector<Recomputer::OutRow> &outs, QHash<QString, QHash<int, double>> &issued,
+                      QStringList &documents)
+{
+    for (const Recomputer::OutRow &o : outs) {
+        if (!issued.contains(o.relationNo))
+            documents << o.relationNo;
+        issued[o.relationNo].insert(o.itm, o.amount);
+    }
+}
+
 // A transfer moves value and creates none: its receiving row takes the
 // amount its issuing row left with. Sets the receiving rows of the issues
 // given whose amount differs, where mayChange allows it, and returns their
@@ -1100,11 +1112,7 @@ std::vector<FollowUp> receiveTransfers(Database &db, const std::vector<Recompute
         return out;
     QHash<QString, QHash<int, double>> issued;
     QStringList documents;
-    for (const Recomputer::OutRow &o : outs) {
-        if (!issued.contains(o.relationNo))
-            documents << o.relationNo;
-        issued[o.relationNo].insert(o.itm, o.amount);
-    }
+    issuedByDocument(outs, issued, documents);
     const bool pg = db.isPostgres();
     Prepared read(db, QStringLiteral("SELECT %1, WarehouseNo, ItemNo, Itm, ItemMoveInQuantity, ItemMoveInPrice, "
                                      "ItemMoveDate, ItemMoveWorkDate, RelationNo, ItemMovePostNo FROM ItemMoveTable "
@@ -1195,11 +1203,7 @@ std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomput
         return out;
     QHash<QString, QHash<int, double>> issued;
     QStringList documents;
-    for (const Recomputer::OutRow &o : outs) {
-        if (!issued.contains(o.relationNo))
-            documents << o.relationNo;
-        issued[o.relationNo].insert(o.itm, o.amount);
-    }
+    issuedByDocument(outs, issued, documents);
     const bool pg = db.isPostgres();
     Prepared parts(db, QStringLiteral("SELECT Itm, ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :r AND MoveCase = :c"));
     Prepared read(db, QStringLiteral("SELECT %1, WarehouseNo, ItemNo, Itm, ItemMoveInQuantity, ItemMoveInPrice, "

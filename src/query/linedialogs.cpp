@@ -1,4 +1,5 @@
 #include "query/linedialogs.h"
+#include "query/listdialogs.h"
 
 #include "core/appcontext.h"
 #include "core/documentdesc.h"
@@ -152,21 +153,15 @@ void addToWarehouseRow(SearchBaseConfig &c)
     };
 }
 
-// The conditions of the other stock-in and stock-out line lists, over the
-// columns the kind's description names.
+// The conditions of the other stock-in and stock-out line lists: those of
+// their document lists, with the item's number and name before the
+// warehouse.
 QList<SearchRow> otherStockLineRows(const QString &formName)
 {
-    const DocumentDescription &d = describedKind(formName);
-    return {{QStringLiteral("chk_DD"), d.dateColumn, {}},
-            {QStringLiteral("chk_AppNo"), d.keyColumn, {}},
-            {QStringLiteral("chk_Check"), d.statusColumn, {}},
-            {QStringLiteral("chk_Person"), d.personColumn, {}},
-            {QStringLiteral("chk_Dept"), d.columns.column(ColumnRole::Department), {}},
-            {QStringLiteral("chk_OtherNo"), d.columns.column(ColumnRole::OtherNo), {}},
-            {QStringLiteral("chk_WorkPerson"), d.columns.column(ColumnRole::WorkPerson), {}},
-            {QStringLiteral("chk_ItemNo"), QStringLiteral("ItemNo"), {}},
-            {QStringLiteral("chk_ItemName"), QStringLiteral("ItemName"), {}},
-            {QStringLiteral("chk_WarehouseNo"), d.warehouseColumn, {}}};
+    QList<SearchRow> rows = otherStockListRows(formName);
+    rows.insert(rows.size() - 1, {QStringLiteral("chk_ItemNo"), QStringLiteral("ItemNo"), {}});
+    rows.insert(rows.size() - 1, {QStringLiteral("chk_ItemName"), QStringLiteral("ItemName"), {}});
+    return rows;
 }
 
 QList<QPair<QString, SearchBaseConfig>> makeConfigs()

@@ -131,20 +131,6 @@ SearchBaseConfig withToWarehouse(SearchBaseConfig c)
     return c;
 }
 
-// The conditions of the other stock-in and stock-out lists, over the
-// columns the kind's description names.
-QList<SearchRow> otherStockListRows(const QString &formName)
-{
-    const DocumentDescription &d = describedKind(formName);
-    return {{QStringLiteral("chk_DD"), d.dateColumn, {}},
-            {QStringLiteral("chk_AppNo"), d.keyColumn, {}},
-            {QStringLiteral("chk_Check"), d.statusColumn, {}},
-            {QStringLiteral("chk_Person"), d.personColumn, {}},
-            {QStringLiteral("chk_Dept"), d.columns.column(ColumnRole::Department), {}},
-            {QStringLiteral("chk_OtherNo"), d.columns.column(ColumnRole::OtherNo), {}},
-            {QStringLiteral("chk_WorkPerson"), d.columns.column(ColumnRole::WorkPerson), {}},
-            {QStringLiteral("chk_WarehouseNo"), d.warehouseColumn, {}}};
-}
 
 QList<DocumentListDialog> makeDialogs()
 {
@@ -610,6 +596,21 @@ void TFrmFindQuickHKCase::BitBtn1Click()
     s.text += QStringLiteral(" Order by HKNo");
     SQL = s;
     accept();
+}
+
+// The conditions of the other stock-in and stock-out lists, over the
+// columns the kind's description names.
+QList<SearchRow> otherStockListRows(const QString &formName)
+{
+    const DocumentDescription &d = describedKind(formName);
+    return {{QStringLiteral("chk_DD"), d.dateColumn, {}},
+            {QStringLiteral("chk_AppNo"), d.keyColumn, {}},
+            {QStringLiteral("chk_Check"), d.statusColumn, {}},
+            {QStringLiteral("chk_Person"), d.personColumn, {}},
+            {QStringLiteral("chk_Dept"), d.columns.column(ColumnRole::Department), {}},
+            {QStringLiteral("chk_OtherNo"), d.columns.column(ColumnRole::OtherNo), {}},
+            {QStringLiteral("chk_WorkPerson"), d.columns.column(ColumnRole::WorkPerson), {}},
+            {QStringLiteral("chk_WarehouseNo"), d.warehouseColumn, {}}};
 }
 
 }  // namespace kelvo::query

@@ -34,6 +34,10 @@ class TLookupBox;
 
 namespace kelvo::query {
 
+// The conditions of the other stock-in and stock-out lists (FrmInStocks,
+// FrmOutStocks), over the columns the kind's description names.
+QList<SearchRow> otherStockListRows(const QString &formName);
+
 // The twenty document lists (documentlists.cpp), registered at start-up.
 const QList<QueryMember> &documentListMembers();
 

@@ -102,6 +102,22 @@ class TestShippedTemplates : public QObject {
     QString m_pdf;
     db::Database &db() { return m_t->db(); }
 
+    // Prints document `no` of kind k into m_pdf with the kind's default
+    // template, as the document's screen does.
+    void printAsItsScreen(const DocumentDescription &k, const QString &no)
+    {
+        TFrmReportSelect dlg;
+        dlg.ReportType = k.reportGroup;
+        dlg.EditFlag = 1;
+        dlg.TableName = k.reportView;
+        dlg.AppFieldName = k.keyColumn;
+        dlg.AppNo = no;
+        dlg.SortField = k.reportSort;
+        dlg.FormShow();
+        QFile::remove(m_pdf);
+        dlg.SpeedButton1Click();
+    }
+
 private slots:
     void init()
     {
@@ -414,16 +430,7 @@ private slots:
                       {{"n", QString::fromLatin1(no)}});
         const DocumentDescription *k = documentDescription("FrmSales");
         auto print = [&](const QString &no) {
-            TFrmReportSelect dlg;
-            dlg.ReportType = k->reportGroup;
-            dlg.EditFlag = 1;
-            dlg.TableName = k->reportView;
-            dlg.AppFieldName = k->keyColumn;
-            dlg.AppNo = no;
-            dlg.SortField = k->reportSort;
-            dlg.FormShow();
-            QFile::remove(m_pdf);
-            dlg.SpeedButton1Click();
+            printAsItsScreen(*k, no);
             QString flat = pdfText(m_pdf);
             flat.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
             return flat;
@@ -456,16 +463,7 @@ private slots:
                                                                      "SalesPrice"}))
             insertRow(db(), "SalesDetailTable", l);
         const DocumentDescription *k = documentDescription("FrmSales");
-        TFrmReportSelect dlg;
-        dlg.ReportType = k->reportGroup;
-        dlg.EditFlag = 1;
-        dlg.TableName = k->reportView;
-        dlg.AppFieldName = k->keyColumn;
-        dlg.AppNo = "XC2603031";
-        dlg.SortField = k->reportSort;
-        dlg.FormShow();
-        QFile::remove(m_pdf);
-        dlg.SpeedButton1Click();
+        printAsItsScreen(*k, "XC2603031");
         const QString text = pdfText(m_pdf);
         QString joined = text;
         joined.remove(QRegularExpression(QStringLiteral("\\s+")));
@@ -524,16 +522,7 @@ private slots:
         const QString cz = saveAssembly(db(), a, {line("I1", 10, 33.69)}, {line("I2", 10, 33.69)}, {}, o);
         auditAssembly(db(), cz, currentRowVersion(db(), "InOutStocksMasterTable", "InOutStocksNo", cz), o);
         const DocumentDescription *k = documentDescription("FrmInOutStocks");
-        TFrmReportSelect dlg;
-        dlg.ReportType = k->reportGroup;
-        dlg.EditFlag = 1;
-        dlg.TableName = k->reportView;
-        dlg.AppFieldName = k->keyColumn;
-        dlg.AppNo = cz;
-        dlg.SortField = k->reportSort;
-        dlg.FormShow();
-        QFile::remove(m_pdf);
-        dlg.SpeedButton1Click();
+        printAsItsScreen(*k, cz);
         QString flat = pdfText(m_pdf);
         flat.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
         QVERIFY2(flat.count("336.93") >= 3, qPrintable(flat));  // product, part, total
@@ -609,16 +598,7 @@ private slots:
                                                   {{"n", no}}));
         QCOMPARE(booked, QString("336.93"));
         const DocumentDescription *k = documentDescription(form);
-        TFrmReportSelect dlg;
-        dlg.ReportType = k->reportGroup;
-        dlg.EditFlag = 1;
-        dlg.TableName = k->reportView;
-        dlg.AppFieldName = k->keyColumn;
-        dlg.AppNo = no;
-        dlg.SortField = k->reportSort;
-        dlg.FormShow();
-        QFile::remove(m_pdf);
-        dlg.SpeedButton1Click();
+        printAsItsScreen(*k, no);
         QString flat = pdfText(m_pdf);
         flat.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
         QVERIFY2(flat.count(booked) >= 3, qPrintable(flat));  // the line, its sum, the total
@@ -638,16 +618,7 @@ private slots:
                   "('XC2603022', 1, 'I1', '箱', 3, 40, 100, 0, 120), ('XC2603022', 2, 'I2', '箱', 5, 3, 100, 0, 15)");
         const DocumentDescription *k = documentDescription("FrmSales");
         auto summary = [&](const QString &no) {
-            TFrmReportSelect dlg;
-            dlg.ReportType = k->reportGroup;
-            dlg.EditFlag = 1;
-            dlg.TableName = k->reportView;
-            dlg.AppFieldName = k->keyColumn;
-            dlg.AppNo = no;
-            dlg.SortField = k->reportSort;
-            dlg.FormShow();
-            QFile::remove(m_pdf);
-            dlg.SpeedButton1Click();
+            printAsItsScreen(*k, no);
             QString flat = pdfText(m_pdf);
             flat.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
             // The totals line: 合 计, the quantity, the tax, the amount.
@@ -669,16 +640,7 @@ private slots:
                       "Discount, TaxPrice, SalesPrice) VALUES ('XC2603009', :i, 'I1', '个', 1, 11.3, 100, 0, 11.3)",
                       {{"i", i}});
         const DocumentDescription *k = documentDescription("FrmSales");
-        TFrmReportSelect dlg;
-        dlg.ReportType = k->reportGroup;
-        dlg.EditFlag = 1;
-        dlg.TableName = k->reportView;
-        dlg.AppFieldName = k->keyColumn;
-        dlg.AppNo = "XC2603009";
-        dlg.SortField = k->reportSort;
-        dlg.FormShow();
-        QFile::remove(m_pdf);
-        dlg.SpeedButton1Click();
+        printAsItsScreen(*k, "XC2603009");
         QStringList pages = pdfText(m_pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
         while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
             pages.removeLast();
