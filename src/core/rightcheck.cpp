@@ -32,6 +32,19 @@ QString commandFlagColumn(Command command)
     return {};
 }
 
+// The mark of a transaction while a checked write runs in it.
+const QString &checkedWriteMark()
+{
+    static const QString m = QStringLiteral("rights/checked-write");
+    return m;
+}
+
+// The mark of a check that passed in this transaction.
+QString checkMark(const QString &what, const QString &userNo, const QString &subject, int command = 0)
+{
+    return QStringLiteral("rights/%1/%2/%3/%4").arg(what, userNo, subject.toLower()).arg(command);
+}
+
 }  // namespace
 
 QString noRightText() { return QStringLiteral("您不具备使用本程式的权限！"); }
@@ -64,10 +77,20 @@ QSqlQuery heldUserRow(db::Database &db, const QString &userNo, const QString &co
 
 }  // namespace
 
-void requireUser(db::Database &db, const QString &userNo) { heldUserRow(db, userNo, {}, {}); }
+void requireUser(db::Database &db, const QString &userNo)
+{
+    const QString mark = checkMark(QStringLiteral("user"), userNo, {});
+    if (db.transactionMarked(mark))
+        return;
+    heldUserRow(db, userNo, {}, {});
+    db.markTransaction(mark);
+}
 
 void requireRight(db::Database &db, const QString &userNo, const QString &formName, Command command)
 {
+    const QString mark = checkMark(QStringLiteral("form"), userNo, formName, int(command));
+    if (db.transactionMarked(mark))
+        return;
     const QString flag = commandFlagColumn(command);
     // Each placeholder stands once: the form's name bound twice.
     auto formFlag = [](const QString &column, const QString &placeholder) {
@@ -86,6 +109,7 @@ void requireRight(db::Database &db, const QString &userNo, const QString &formNa
     // (ReadFormRights).
     if (q.value(1).toInt() == 0 || (!flag.isEmpty() && q.value(2).toInt() == 0))
         throw RightRefused(noRightText());
+    db.markTransaction(mark);
 }
 
 void requireCategoryRight(db::Database &db, const QString &userNo, masters::Master category, Command command)
@@ -135,16 +159,49 @@ void requireUserFlag(db::Database &db, const QString &userNo, const QString &fla
 {
     if (!userRightFlags().contains(flag))
         throw std::logic_error("no such flag of a user's rights");
+    const QString mark = checkMark(QStringLiteral("flag"), userNo, flag);
+    if (db.transactionMarked(mark))
+        return;
     if (heldUserRow(db, userNo, QStringLiteral("s.") + flag, {}).value(1).toInt() == 0)
         throw RightRefused(noRightText());
+    db.markTransaction(mark);
 }
 
 void writeChecked(db::Database &db, const std::function<void()> &check, const std::function<void()> &work)
 {
     posting::runDocumentTransaction(db, [&] {
         check();
+        // The mark goes when work ends, also when a caller that joined this
+        // transaction catches what work threw and goes on.
+        const bool outer = !db.transactionMarked(checkedWriteMark());
+        db.markTransaction(checkedWriteMark());
+        struct Unmark {
+            db::Database &db;
+            bool outer;
+            ~Unmark()
+            {
+                if (outer)
+                    db.unmarkTransaction(checkedWriteMark());
+            }
+        } unmark{db, outer};
         work();
     });
+}
+
+bool inCheckedWrite(const db::Database &db) { return db.transactionMarked(checkedWriteMark()); }
+
+void writeOwnChecked(db::Database &db, const std::function<void()> &check, const std::function<void()> &work)
+{
+    if (inCheckedWrite(db))
+        posting::runDocumentTransaction(db, work);
+    else
+        writeChecked(db, check, work);
+}
+
+void writeOwnChecked(db::Database &db, const QString &userNo, const QString &formName, Command command,
+                     const std::function<void()> &work)
+{
+    writeOwnChecked(db, [&] { requireRight(db, userNo, formName, command); }, work);
 }
 
 void writeWithRight(db::Database &db, const QString &userNo, const QString &formName, Command command,

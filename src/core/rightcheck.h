@@ -75,7 +75,13 @@ void requireUserFlag(db::Database &db, const QString &userNo, const QString &fla
 // Add, Edit or Delete).
 void requireCategoryRight(db::Database &db, const QString &userNo, masters::Master category, Command command);
 
+// Each check above is read once per transaction: a check that passed is
+// marked on the transaction (user, form or flag, command) and not read again
+// until it ends; a savepoint rolled back takes its marks with it.
+
 // Runs work in one document transaction after check (one of the above).
+// While work runs, the transaction is a checked write: the core writes it
+// calls (writeOwnChecked) take the right checked here as theirs.
 void writeChecked(db::Database &db, const std::function<void()> &check, const std::function<void()> &work);
 
 // Runs work in one document transaction (posting::runDocumentTransaction:
@@ -83,6 +89,39 @@ void writeChecked(db::Database &db, const std::function<void()> &check, const st
 // transaction), requireRight first.
 void writeWithRight(db::Database &db, const QString &userNo, const QString &formName, Command command,
                     const std::function<void()> &work);
+
+// The write of a core function that checks its user's right by itself, so
+// that a direct call (a tool, a test) is checked as the screens' calls are:
+// writeWithRight, or, inside a checked write (writeChecked, writeWithRight)
+// of the same transaction, work alone in that transaction: the right that
+// write checked covers what it does, a payment booked by an audit
+// included.
+void writeOwnChecked(db::Database &db, const QString &userNo, const QString &formName, Command command,
+                     const std::function<void()> &work);
+
+// Whether a checked write (writeChecked, writeWithRight) runs in the
+// transaction of db: a core write inside it takes its right as checked.
+bool inCheckedWrite(const db::Database &db);
+
+// The same with a check of its own (one of the above).
+void writeOwnChecked(db::Database &db, const std::function<void()> &check, const std::function<void()> &work);
+
+template <class Work>
+auto writeOwnCheckedResult(db::Database &db, const QString &userNo, const QString &formName, Command command,
+                           Work &&work) -> decltype(work())
+{
+    decltype(work()) result{};
+    writeOwnChecked(db, userNo, formName, command, [&] { result = work(); });
+    return result;
+}
+
+template <class Work>
+auto writeOwnCheckedResult(db::Database &db, const std::function<void()> &check, Work &&work) -> decltype(work())
+{
+    decltype(work()) result{};
+    writeOwnChecked(db, check, [&] { result = work(); });
+    return result;
+}
 
 // The same returning what work returns.
 template <class Work>

@@ -659,6 +659,22 @@ void Database::begin()
     ++m_depth;
 }
 
+void Database::markTransaction(const QString &mark)
+{
+    if (m_depth > 0 && !m_marks.contains(mark))
+        m_marks.insert(mark, m_depth);
+}
+
+void Database::dropMarksAbove(int level)
+{
+    for (auto it = m_marks.begin(); it != m_marks.end();) {
+        if (it.value() > level)
+            it = m_marks.erase(it);
+        else
+            ++it;
+    }
+}
+
 void Database::dropUnreleasedFrom(int level)
 {
     m_unreleased.erase(std::remove_if(m_unreleased.begin(), m_unreleased.end(), [level](int l) { return l >= level; }),
@@ -673,7 +689,11 @@ void Database::commit()
     if (m_lost)
         throw lostError(QStringLiteral("COMMIT"), false);
     --m_depth;
+    // A released level's marks belong to the enclosing one.
+    for (auto it = m_marks.begin(); it != m_marks.end(); ++it)
+        it.value() = std::min(it.value(), m_depth);
     if (m_depth == 0) {
+        m_marks.clear();
         m_unreleased.clear();
         m_missingLevels.clear();
         try {
@@ -711,6 +731,7 @@ void Database::rollback()
     --m_depth;
     // Savepoints left open after this level go with it.
     dropUnreleasedFrom(m_depth);
+    dropMarksAbove(m_depth);
     // The server rolled the transaction back when the connection broke.
     if (m_lost) {
         if (m_pipeline)
@@ -820,6 +841,7 @@ void Database::flushPending(bool mayReconnect)
         throw lostError(QString(), false);
     const int depth = m_depth;
     m_depth = 0;
+    m_marks.clear();
     try {
         reconnect();
     } catch (...) {

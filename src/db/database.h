@@ -280,6 +280,14 @@ public:
     void rollback();
     bool inTransaction() const { return m_depth > 0; }
     int transactionDepth() const { return m_depth; }
+    // Marks that live as long as the transaction level that set them: a
+    // level rolled back takes its marks with it, a released savepoint gives
+    // them to the enclosing level, the end of the transaction clears them
+    // all. What a write has already made sure of in this transaction (a
+    // right read under the user's held row) is not asked again.
+    void markTransaction(const QString &mark);
+    void unmarkTransaction(const QString &mark) { m_marks.remove(mark); }
+    bool transactionMarked(const QString &mark) const { return m_depth > 0 && m_marks.contains(mark); }
 
     // Exclusive lock on a table until the current transaction ends (the
     // document-number counter). Must be called inside a transaction.
@@ -390,6 +398,8 @@ private:
     // PostgreSQL: levels whose savepoint was committed but is not released
     // on the server yet (see commit()).
     QList<int> m_unreleased;
+    QHash<QString, int> m_marks;  // mark -> the transaction level that set it
+    void dropMarksAbove(int level);
     void dropUnreleasedFrom(int level);
     QHash<QString, QString> m_tableCache;   // lower -> canonical
     QHash<QString, QStringList> m_columnCache;
