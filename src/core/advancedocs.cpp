@@ -1,5 +1,6 @@
 #include "core/advancedocs.h"
 #include "core/docwords.h"
+#include "core/rightcheck.h"
 
 #include "core/firmrules.h"
 #include "core/helpers.h"
@@ -58,79 +59,83 @@ QString advanceChangedText() { return QStringLiteral("还款单可能已被其�
 
 QString saveAdvance(db::Database &db, const Advance &a, const QString &seen, const MoneySaveOptions &options)
 {
-    const QString original = a.number.trimmed();
-    const bool isNew = original.isEmpty();
-    const QString personName = nameOf(db, a.person);
-    QString number;
-    posting::runDocumentTransaction(db, [&] {
-        posting::MoneyPosting money(db);
-        number = original;
-        masters::MasterRefs().add(masters::Master::Employee, a.person).add(masters::Master::Account, a.accountName).require(db);
-        if (isNew) {
-            number = NextDocumentNumber(db, QStringLiteral("JZ"), QStringLiteral("员工借支单"), a.date);
-            if (number.isEmpty())
-                throw posting::PostingRefused(QStringLiteral("无法获得有效的员工借支单单号"));
-        } else {
-            if (!claimRowVersion(db, QStringLiteral("JZTable"), QStringLiteral("JZNo"), number, seen))
-                throw RowVersionConflict(kChanged);
-            // The row is ours now: what is repaid of it cannot move meanwhile.
-            const double repaid = db.scalar(QStringLiteral("SELECT JZOkPrice FROM JZTable WHERE JZNo = :n"),
-                                            {{QStringLiteral("n"), number}})
-                                      .toDouble();
-            if (a.amount < repaid - kEps)
-                throw posting::PostingRefused(advanceBelowRepaidText());
-            money.reverseJournal(number);
-        }
-        posting::JournalEntry j;
-        j.date = a.date;
-        j.moveCase = QStringLiteral("员工借支");
-        j.appNo = number;
-        j.otherNo = SqlText(a.otherNo);
-        j.note = QStringLiteral("员工【") + personName + QStringLiteral("】借支，用途【") + a.purpose + QStringLiteral("】");
-        j.accountName = a.accountName;
-        j.amount = a.amount;
-        money.moneyOut(j);
+    return writeOwnCheckedResult(db, options.userNo, QStringLiteral("FrmJZ"), a.number.trimmed().isEmpty() ? Command::Add : Command::Edit, [&]() -> QString {
+        const QString original = a.number.trimmed();
+        const bool isNew = original.isEmpty();
+        const QString personName = nameOf(db, a.person);
+        QString number;
+        posting::runDocumentTransaction(db, [&] {
+            posting::MoneyPosting money(db);
+            number = original;
+            masters::MasterRefs().add(masters::Master::Employee, a.person).add(masters::Master::Account, a.accountName).require(db);
+            if (isNew) {
+                number = NextDocumentNumber(db, QStringLiteral("JZ"), QStringLiteral("员工借支单"), a.date);
+                if (number.isEmpty())
+                    throw posting::PostingRefused(QStringLiteral("无法获得有效的员工借支单单号"));
+            } else {
+                if (!claimRowVersion(db, QStringLiteral("JZTable"), QStringLiteral("JZNo"), number, seen))
+                    throw RowVersionConflict(kChanged);
+                // The row is ours now: what is repaid of it cannot move meanwhile.
+                const double repaid = db.scalar(QStringLiteral("SELECT JZOkPrice FROM JZTable WHERE JZNo = :n"),
+                                                {{QStringLiteral("n"), number}})
+                                          .toDouble();
+                if (a.amount < repaid - kEps)
+                    throw posting::PostingRefused(advanceBelowRepaidText());
+                money.reverseJournal(number);
+            }
+            posting::JournalEntry j;
+            j.date = a.date;
+            j.moveCase = QStringLiteral("员工借支");
+            j.appNo = number;
+            j.otherNo = SqlText(a.otherNo);
+            j.note = QStringLiteral("员工【") + personName + QStringLiteral("】借支，用途【") + a.purpose + QStringLiteral("】");
+            j.accountName = a.accountName;
+            j.amount = a.amount;
+            money.moneyOut(j);
 
-        ColumnValues row{
-            {QStringLiteral("JZDate"), SqlDate(a.date)},
-            {QStringLiteral("JZPerson"), SqlText(a.person)},
-            {QStringLiteral("JZDept"), SqlText(a.dept)},
-            {QStringLiteral("JZAccountName"), SqlText(a.accountName)},
-            {QStringLiteral("JZOtherNo"), SqlText(a.otherNo)},
-            {QStringLiteral("JZPrice"), a.amount},
-            {QStringLiteral("JZYT"), SqlText(a.purpose)},
-            {QStringLiteral("JZDueDate"), SqlDate(a.dueDate)},
-            {QStringLiteral("JZNote"), SqlText(a.note)},
-            {QStringLiteral("JZWorkPerson"), SqlText(options.userNo)},
-            {QStringLiteral("JZWorkDate"), SqlDate(options.today)},
-        };
-        if (isNew) {
-            row.prepend({QStringLiteral("JZNo"), number});
-            row.append({QStringLiteral("JZOkPrice"), 0.0});
-            insertRow(db, QStringLiteral("JZTable"), row);
-        } else {
-            updateRow(db, QStringLiteral("JZTable"), row, QStringLiteral("JZNo"), number);
-        }
+            ColumnValues row{
+                {QStringLiteral("JZDate"), SqlDate(a.date)},
+                {QStringLiteral("JZPerson"), SqlText(a.person)},
+                {QStringLiteral("JZDept"), SqlText(a.dept)},
+                {QStringLiteral("JZAccountName"), SqlText(a.accountName)},
+                {QStringLiteral("JZOtherNo"), SqlText(a.otherNo)},
+                {QStringLiteral("JZPrice"), a.amount},
+                {QStringLiteral("JZYT"), SqlText(a.purpose)},
+                {QStringLiteral("JZDueDate"), SqlDate(a.dueDate)},
+                {QStringLiteral("JZNote"), SqlText(a.note)},
+                {QStringLiteral("JZWorkPerson"), SqlText(options.userNo)},
+                {QStringLiteral("JZWorkDate"), SqlDate(options.today)},
+            };
+            if (isNew) {
+                row.prepend({QStringLiteral("JZNo"), number});
+                row.append({QStringLiteral("JZOkPrice"), 0.0});
+                insertRow(db, QStringLiteral("JZTable"), row);
+            } else {
+                updateRow(db, QStringLiteral("JZTable"), row, QStringLiteral("JZNo"), number);
+            }
+        });
+        return number;
     });
-    return number;
 }
 
 void deleteAdvance(db::Database &db, const QString &number, const QString &seen)
 {
-    const QString no = number.trimmed();
-    posting::runDocumentTransaction(db, [&] {
-        if (!claimRowVersion(db, QStringLiteral("JZTable"), QStringLiteral("JZNo"), no, seen))
-            throw RowVersionConflict(kChanged);
-        const double repaid =
-            db.scalar(QStringLiteral("SELECT JZOkPrice FROM JZTable WHERE JZNo = :n"), {{QStringLiteral("n"), no}})
-                .toDouble();
-        const int named =
-            db.scalar(QStringLiteral("SELECT COUNT(*) FROM HKDetailTable1 WHERE JKNo = :n"), {{QStringLiteral("n"), no}})
-                .toInt();
-        if (std::fabs(repaid) > kEps || named > 0)
-            throw posting::PostingRefused(advanceRepaidText());
-        posting::MoneyPosting(db).reverseJournal(no);
-        db.exec(QStringLiteral("DELETE FROM JZTable WHERE JZNo = :n"), {{QStringLiteral("n"), no}});
+    writeOwnChecked(db, actingUser(), QStringLiteral("FrmJZ"), Command::Delete, [&] {
+        const QString no = number.trimmed();
+        posting::runDocumentTransaction(db, [&] {
+            if (!claimRowVersion(db, QStringLiteral("JZTable"), QStringLiteral("JZNo"), no, seen))
+                throw RowVersionConflict(kChanged);
+            const double repaid =
+                db.scalar(QStringLiteral("SELECT JZOkPrice FROM JZTable WHERE JZNo = :n"), {{QStringLiteral("n"), no}})
+                    .toDouble();
+            const int named =
+                db.scalar(QStringLiteral("SELECT COUNT(*) FROM HKDetailTable1 WHERE JKNo = :n"), {{QStringLiteral("n"), no}})
+                    .toInt();
+            if (std::fabs(repaid) > kEps || named > 0)
+                throw posting::PostingRefused(advanceRepaidText());
+            posting::MoneyPosting(db).reverseJournal(no);
+            db.exec(QStringLiteral("DELETE FROM JZTable WHERE JZNo = :n"), {{QStringLiteral("n"), no}});
+        });
     });
 }
 
@@ -164,126 +169,130 @@ void takeBackRepayment(db::Database &db, posting::MoneyPosting &money, const QSt
 QString saveRepayment(db::Database &db, const Repayment &r, const QList<RepaymentLine> &lines,
                       const QList<RepaymentExpense> &expenses, const QString &seen, const MoneySaveOptions &options)
 {
-    const QString original = r.number.trimmed();
-    const bool isNew = original.isEmpty();
-    const bool cash = r.state == repaymentCash();
-    double lineSum = 0;
-    for (int i = 0; i < lines.size(); ++i) {
-        refuseUnrecordableNumbers(i + 1, {{lines[i].amount, kRepaidColumn, QStringLiteral("本次还款")}});
-        if (lines[i].amount < -kEps)
-            throw LineRefused(negativeRepaymentText(), i + 1, kRepaidColumn);
-        if (lines[i].amount > lines[i].openShown + kEps)
-            throw LineRefused(repaymentAboveOpenText(), i + 1, kRepaidColumn);
-        lineSum += lines[i].amount;
-    }
-    const QString personName = nameOf(db, r.person);
+    return writeOwnCheckedResult(db, options.userNo, QStringLiteral("FrmHK"), r.number.trimmed().isEmpty() ? Command::Add : Command::Edit, [&]() -> QString {
+        const QString original = r.number.trimmed();
+        const bool isNew = original.isEmpty();
+        const bool cash = r.state == repaymentCash();
+        double lineSum = 0;
+        for (int i = 0; i < lines.size(); ++i) {
+            refuseUnrecordableNumbers(i + 1, {{lines[i].amount, kRepaidColumn, QStringLiteral("本次还款")}});
+            if (lines[i].amount < -kEps)
+                throw LineRefused(negativeRepaymentText(), i + 1, kRepaidColumn);
+            if (lines[i].amount > lines[i].openShown + kEps)
+                throw LineRefused(repaymentAboveOpenText(), i + 1, kRepaidColumn);
+            lineSum += lines[i].amount;
+        }
+        const QString personName = nameOf(db, r.person);
 
-    QString number;
-    double amount = 0;
-    posting::runDocumentTransaction(db, [&] {
-        // Amounts at the decimals the company options hold now.
-        const int dec = readFirmRules(db).priceDecimals;
-        amount = RoundTo(lineSum, dec);
-        if (!cash) {
-            double claimed = 0;
-            for (const RepaymentExpense &e : expenses)
-                claimed += e.amount;
-            if (std::fabs(RoundTo(claimed, dec) - amount) > kEps)
-                throw posting::PostingRefused(claimDiffersText());
-        }
-        posting::MoneyPosting money(db);
-        number = original;
-        masters::MasterRefs().add(masters::Master::Employee, r.person).add(masters::Master::Account, r.accountName).require(db);
-        if (isNew) {
-            number = NextDocumentNumber(db, QStringLiteral("HK"), QStringLiteral("员工还款单"), r.date);
-            if (number.isEmpty())
-                throw posting::PostingRefused(QStringLiteral("无法获得有效的员工还款单"));
-        } else {
-            if (!claimRowVersion(db, QStringLiteral("HKMasterTable"), QStringLiteral("HKNo"), number, seen))
-                throw RowVersionConflict(kChanged);
-            takeBackRepayment(db, money, number);
-        }
-        for (int i = 0; i < lines.size(); ++i)
-            db.exec(QStringLiteral("INSERT INTO HKDetailTable1 (HKNo, Itm, JKNo, HKDetailPrice) VALUES (:a1, :a2, :a3, :a4)"),
-                    {{QStringLiteral("a1"), number},
-                     {QStringLiteral("a2"), i + 1},
-                     {QStringLiteral("a3"), lines[i].advanceNo.trimmed()},
-                     {QStringLiteral("a4"), lines[i].amount}});
-        if (cash) {
-            posting::JournalEntry j;
-            j.date = r.date;
-            j.moveCase = QStringLiteral("现金还款");
-            j.appNo = number;
-            j.otherNo = SqlText(r.otherNo);
-            j.note = QStringLiteral("员工【") + r.person + QLatin1Char(' ') + personName + QStringLiteral("】现金还款，摘要【") +
-                     r.summary + QStringLiteral("】");
-            j.accountName = r.accountName;
-            j.amount = amount;
-            money.moneyIn(j);
-        } else {
-            for (int i = 0; i < expenses.size(); ++i) {
-                const RepaymentExpense &e = expenses[i];
-                db.exec(QStringLiteral("INSERT INTO HKDetailTable2 (HKNo, Itm, MoneyType, HKDetailPrice1, HKInvoiceType, "
-                                       "HKInvoiceNo, HKDetailNote) VALUES (:c1, :c2, :c3, :c4, :c41, :c42, :c5)"),
-                        {{QStringLiteral("c1"), number},
-                         {QStringLiteral("c2"), i + 1},
-                         {QStringLiteral("c3"), SqlText(e.moneyType)},
-                         {QStringLiteral("c4"), e.amount},
-                         {QStringLiteral("c41"), SqlText(e.invoiceType)},
-                         {QStringLiteral("c42"), SqlText(e.invoiceNo)},
-                         {QStringLiteral("c5"), SqlText(e.note)}});
+        QString number;
+        double amount = 0;
+        posting::runDocumentTransaction(db, [&] {
+            // Amounts at the decimals the company options hold now.
+            const int dec = readFirmRules(db).priceDecimals;
+            amount = RoundTo(lineSum, dec);
+            if (!cash) {
+                double claimed = 0;
+                for (const RepaymentExpense &e : expenses)
+                    claimed += e.amount;
+                if (std::fabs(RoundTo(claimed, dec) - amount) > kEps)
+                    throw posting::PostingRefused(claimDiffersText());
             }
-        }
-        // Each advance as it stands now, locked: the open amount the screen
-        // showed must still be the open amount.
-        for (const RepaymentLine &l : lines) {
-            const QString advance = l.advanceNo.trimmed();
-            QSqlQuery q = db.exec(QStringLiteral("SELECT JZPrice - JZOkPrice FROM JZTable WHERE JZNo = :n") + db.forUpdate(),
-                                  {{QStringLiteral("n"), advance}});
-            if (!q.next())
-                throw AdvanceChanged(advanceGoneText());
-            const double open = q.value(0).toDouble();
-            q.finish();
-            if (std::fabs(RoundTo(open, dec) - RoundTo(l.openShown, dec)) > kEps)
-                throw AdvanceChanged(advanceChangedText());
-            if (std::fabs(l.amount) > kEps && !moveRepaid(db, advance, l.amount))
-                throw AdvanceChanged(advanceChangedText());
-        }
+            posting::MoneyPosting money(db);
+            number = original;
+            masters::MasterRefs().add(masters::Master::Employee, r.person).add(masters::Master::Account, r.accountName).require(db);
+            if (isNew) {
+                number = NextDocumentNumber(db, QStringLiteral("HK"), QStringLiteral("员工还款单"), r.date);
+                if (number.isEmpty())
+                    throw posting::PostingRefused(QStringLiteral("无法获得有效的员工还款单"));
+            } else {
+                if (!claimRowVersion(db, QStringLiteral("HKMasterTable"), QStringLiteral("HKNo"), number, seen))
+                    throw RowVersionConflict(kChanged);
+                takeBackRepayment(db, money, number);
+            }
+            for (int i = 0; i < lines.size(); ++i)
+                db.exec(QStringLiteral("INSERT INTO HKDetailTable1 (HKNo, Itm, JKNo, HKDetailPrice) VALUES (:a1, :a2, :a3, :a4)"),
+                        {{QStringLiteral("a1"), number},
+                         {QStringLiteral("a2"), i + 1},
+                         {QStringLiteral("a3"), lines[i].advanceNo.trimmed()},
+                         {QStringLiteral("a4"), lines[i].amount}});
+            if (cash) {
+                posting::JournalEntry j;
+                j.date = r.date;
+                j.moveCase = QStringLiteral("现金还款");
+                j.appNo = number;
+                j.otherNo = SqlText(r.otherNo);
+                j.note = QStringLiteral("员工【") + r.person + QLatin1Char(' ') + personName + QStringLiteral("】现金还款，摘要【") +
+                         r.summary + QStringLiteral("】");
+                j.accountName = r.accountName;
+                j.amount = amount;
+                money.moneyIn(j);
+            } else {
+                for (int i = 0; i < expenses.size(); ++i) {
+                    const RepaymentExpense &e = expenses[i];
+                    db.exec(QStringLiteral("INSERT INTO HKDetailTable2 (HKNo, Itm, MoneyType, HKDetailPrice1, HKInvoiceType, "
+                                           "HKInvoiceNo, HKDetailNote) VALUES (:c1, :c2, :c3, :c4, :c41, :c42, :c5)"),
+                            {{QStringLiteral("c1"), number},
+                             {QStringLiteral("c2"), i + 1},
+                             {QStringLiteral("c3"), SqlText(e.moneyType)},
+                             {QStringLiteral("c4"), e.amount},
+                             {QStringLiteral("c41"), SqlText(e.invoiceType)},
+                             {QStringLiteral("c42"), SqlText(e.invoiceNo)},
+                             {QStringLiteral("c5"), SqlText(e.note)}});
+                }
+            }
+            // Each advance as it stands now, locked: the open amount the screen
+            // showed must still be the open amount.
+            for (const RepaymentLine &l : lines) {
+                const QString advance = l.advanceNo.trimmed();
+                QSqlQuery q = db.exec(QStringLiteral("SELECT JZPrice - JZOkPrice FROM JZTable WHERE JZNo = :n") + db.forUpdate(),
+                                      {{QStringLiteral("n"), advance}});
+                if (!q.next())
+                    throw AdvanceChanged(advanceGoneText());
+                const double open = q.value(0).toDouble();
+                q.finish();
+                if (std::fabs(RoundTo(open, dec) - RoundTo(l.openShown, dec)) > kEps)
+                    throw AdvanceChanged(advanceChangedText());
+                if (std::fabs(l.amount) > kEps && !moveRepaid(db, advance, l.amount))
+                    throw AdvanceChanged(advanceChangedText());
+            }
 
-        ColumnValues row{
-            {QStringLiteral("HKDate"), SqlDate(r.date)},
-            {QStringLiteral("HKPerson"), SqlText(r.person)},
-            {QStringLiteral("HKDept"), SqlText(r.dept)},
-            {QStringLiteral("HKState"), SqlText(r.state)},
-            {QStringLiteral("HKAccountName"), SqlText(r.accountName)},
-            {QStringLiteral("HKPrice"), amount},
-            {QStringLiteral("HKOtherNo"), SqlText(r.otherNo)},
-            {QStringLiteral("HKSummary"), SqlText(r.summary)},
-            {QStringLiteral("HKMasterNote"), SqlText(r.note)},
-        };
-        if (isNew) {
-            row.prepend({QStringLiteral("HKNo"), number});
-            row.append({QStringLiteral("HKWorkPerson"), SqlText(options.userNo)});
-            row.append({QStringLiteral("HKWorkDate"), SqlDate(options.today)});
-            insertRow(db, QStringLiteral("HKMasterTable"), row);
-        } else {
-            // The entering user stays; the date is that of this save.
-            row.append({QStringLiteral("HKWorkDate"), SqlDate(options.today)});
-            updateRow(db, QStringLiteral("HKMasterTable"), row, QStringLiteral("HKNo"), number);
-        }
+            ColumnValues row{
+                {QStringLiteral("HKDate"), SqlDate(r.date)},
+                {QStringLiteral("HKPerson"), SqlText(r.person)},
+                {QStringLiteral("HKDept"), SqlText(r.dept)},
+                {QStringLiteral("HKState"), SqlText(r.state)},
+                {QStringLiteral("HKAccountName"), SqlText(r.accountName)},
+                {QStringLiteral("HKPrice"), amount},
+                {QStringLiteral("HKOtherNo"), SqlText(r.otherNo)},
+                {QStringLiteral("HKSummary"), SqlText(r.summary)},
+                {QStringLiteral("HKMasterNote"), SqlText(r.note)},
+            };
+            if (isNew) {
+                row.prepend({QStringLiteral("HKNo"), number});
+                row.append({QStringLiteral("HKWorkPerson"), SqlText(options.userNo)});
+                row.append({QStringLiteral("HKWorkDate"), SqlDate(options.today)});
+                insertRow(db, QStringLiteral("HKMasterTable"), row);
+            } else {
+                // The entering user stays; the date is that of this save.
+                row.append({QStringLiteral("HKWorkDate"), SqlDate(options.today)});
+                updateRow(db, QStringLiteral("HKMasterTable"), row, QStringLiteral("HKNo"), number);
+            }
+        });
+        return number;
     });
-    return number;
 }
 
 void deleteRepayment(db::Database &db, const QString &number, const QString &seen)
 {
-    const QString no = number.trimmed();
-    posting::runDocumentTransaction(db, [&] {
-        if (!claimRowVersion(db, QStringLiteral("HKMasterTable"), QStringLiteral("HKNo"), no, seen))
-            throw RowVersionConflict(kChanged);
-        posting::MoneyPosting money(db);
-        takeBackRepayment(db, money, no);
-        db.exec(QStringLiteral("DELETE FROM HKMasterTable WHERE HKNo = :n"), {{QStringLiteral("n"), no}});
+    writeOwnChecked(db, actingUser(), QStringLiteral("FrmHK"), Command::Delete, [&] {
+        const QString no = number.trimmed();
+        posting::runDocumentTransaction(db, [&] {
+            if (!claimRowVersion(db, QStringLiteral("HKMasterTable"), QStringLiteral("HKNo"), no, seen))
+                throw RowVersionConflict(kChanged);
+            posting::MoneyPosting money(db);
+            takeBackRepayment(db, money, no);
+            db.exec(QStringLiteral("DELETE FROM HKMasterTable WHERE HKNo = :n"), {{QStringLiteral("n"), no}});
+        });
     });
 }
 

@@ -1,5 +1,6 @@
 #include "core/assemblydoc.h"
 #include "core/docwords.h"
+#include "core/rightcheck.h"
 
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
@@ -115,61 +116,63 @@ bool isGeneratedAssembly(const QString &otherNo) { return otherNo.startsWith(QLa
 QString saveAssembly(db::Database &db, const AssemblyHeader &header, const QList<StockDocLine> &products,
                      const QList<StockDocLine> &parts, const QString &seen, const StockDocOptions &given)
 {
-    const bool isNew = header.number.trimmed().isEmpty();
-    QString number = header.number.trimmed();
-    posting::runDocumentTransaction(db, [&] {
-        const StockDocOptions options = given.asStored(db);
-        {
-            masters::MasterRefs refs;
-            refs.add(masters::Master::Warehouse, header.inWarehouseNo)
-                .add(masters::Master::Warehouse, header.outWarehouseNo)
-                .add(masters::Master::Employee, header.person);
-            for (const StockDocLine &l : products + parts)
-                refs.add(masters::Master::Item, l.itemNo);
-            refs.require(db);
-        }
-        QString time;
-        if (isNew) {
-            number = NextDocumentNumber(db, QStringLiteral("CZ"), QStringLiteral("商品拆组单"), header.date);
-            if (number.isEmpty())
-                throw posting::PostingRefused(QStringLiteral("无法获得有效的拆组单号，请您稍候再试！"));
-            time = db.serverDateTime().mid(11, 8);
-        } else {
-            if (!claimRowVersion(db, kMaster, kKey, number, seen, kStatus, kNotAudited))
-                throw RowVersionConflict(kChanged);
-            const QString created = db.scalar(QStringLiteral("SELECT CreateTime FROM InOutStocksMasterTable "
-                                                             "WHERE InOutStocksNo = :n"),
-                                              {{QStringLiteral("n"), number}})
-                                        .toString();
-            time = created.size() >= 19 ? created.mid(11, 8) : QStringLiteral("00:00:00");
-            deleteLines(db, number);
-        }
-        insertLines(db, kProducts, number, products, options);
-        insertLines(db, kParts, number, parts, options);
-        const AssemblyTotals t = assemblyTotals(products, parts, options);
-        ColumnValues v{{QStringLiteral("InOutStocksDate"), SqlDate(header.date)},
-                       {kStatus, kNotAudited},
-                       {QStringLiteral("InWarehouseNo"), SqlText(header.inWarehouseNo.trimmed())},
-                       {QStringLiteral("OutWarehouseNo"), SqlText(header.outWarehouseNo.trimmed())},
-                       {QStringLiteral("InOutStocksPerson"), SqlText(header.person.trimmed())},
-                       {QStringLiteral("InOutStocksDept"), SqlText(header.dept.trimmed())},
-                       {QStringLiteral("InOutStocksOtherNo"), SqlText(header.otherNo)},
-                       {QStringLiteral("InTotalQuantity"), t.inQuantity},
-                       {QStringLiteral("InTotalPrice"), t.inAmount},
-                       {QStringLiteral("OutTotalQuantity"), t.outQuantity},
-                       {QStringLiteral("OutTotalPrice"), t.outAmount},
-                       {QStringLiteral("InOutStocksMasterNote"), SqlText(header.note)},
-                       {QStringLiteral("InOutStocksWorkDate"), SqlDate(options.today)},
-                       {QStringLiteral("InOutStocksWorkPerson"), SqlText(options.userNo)},
-                       {QStringLiteral("CreateTime"), SqlDate(header.date) + QLatin1Char(' ') + time}};
-        if (isNew) {
-            v.prepend({kKey, number});
-            insertRow(db, kMaster, v);
-        } else {
-            updateRow(db, kMaster, v, kKey, number);
-        }
+    return writeOwnCheckedResult(db, given.userNo, QStringLiteral("FrmInOutStocks"), header.number.trimmed().isEmpty() ? Command::Add : Command::Edit, [&]() -> QString {
+        const bool isNew = header.number.trimmed().isEmpty();
+        QString number = header.number.trimmed();
+        posting::runDocumentTransaction(db, [&] {
+            const StockDocOptions options = given.asStored(db);
+            {
+                masters::MasterRefs refs;
+                refs.add(masters::Master::Warehouse, header.inWarehouseNo)
+                    .add(masters::Master::Warehouse, header.outWarehouseNo)
+                    .add(masters::Master::Employee, header.person);
+                for (const StockDocLine &l : products + parts)
+                    refs.add(masters::Master::Item, l.itemNo);
+                refs.require(db);
+            }
+            QString time;
+            if (isNew) {
+                number = NextDocumentNumber(db, QStringLiteral("CZ"), QStringLiteral("商品拆组单"), header.date);
+                if (number.isEmpty())
+                    throw posting::PostingRefused(QStringLiteral("无法获得有效的拆组单号，请您稍候再试！"));
+                time = db.serverDateTime().mid(11, 8);
+            } else {
+                if (!claimRowVersion(db, kMaster, kKey, number, seen, kStatus, kNotAudited))
+                    throw RowVersionConflict(kChanged);
+                const QString created = db.scalar(QStringLiteral("SELECT CreateTime FROM InOutStocksMasterTable "
+                                                                 "WHERE InOutStocksNo = :n"),
+                                                  {{QStringLiteral("n"), number}})
+                                            .toString();
+                time = created.size() >= 19 ? created.mid(11, 8) : QStringLiteral("00:00:00");
+                deleteLines(db, number);
+            }
+            insertLines(db, kProducts, number, products, options);
+            insertLines(db, kParts, number, parts, options);
+            const AssemblyTotals t = assemblyTotals(products, parts, options);
+            ColumnValues v{{QStringLiteral("InOutStocksDate"), SqlDate(header.date)},
+                           {kStatus, kNotAudited},
+                           {QStringLiteral("InWarehouseNo"), SqlText(header.inWarehouseNo.trimmed())},
+                           {QStringLiteral("OutWarehouseNo"), SqlText(header.outWarehouseNo.trimmed())},
+                           {QStringLiteral("InOutStocksPerson"), SqlText(header.person.trimmed())},
+                           {QStringLiteral("InOutStocksDept"), SqlText(header.dept.trimmed())},
+                           {QStringLiteral("InOutStocksOtherNo"), SqlText(header.otherNo)},
+                           {QStringLiteral("InTotalQuantity"), t.inQuantity},
+                           {QStringLiteral("InTotalPrice"), t.inAmount},
+                           {QStringLiteral("OutTotalQuantity"), t.outQuantity},
+                           {QStringLiteral("OutTotalPrice"), t.outAmount},
+                           {QStringLiteral("InOutStocksMasterNote"), SqlText(header.note)},
+                           {QStringLiteral("InOutStocksWorkDate"), SqlDate(options.today)},
+                           {QStringLiteral("InOutStocksWorkPerson"), SqlText(options.userNo)},
+                           {QStringLiteral("CreateTime"), SqlDate(header.date) + QLatin1Char(' ') + time}};
+            if (isNew) {
+                v.prepend({kKey, number});
+                insertRow(db, kMaster, v);
+            } else {
+                updateRow(db, kMaster, v, kKey, number);
+            }
+        });
+        return number;
     });
-    return number;
 }
 
 void deleteAssembly(db::Database &db, const QString &number, const QString &seen)

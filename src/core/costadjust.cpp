@@ -1,5 +1,6 @@
 #include "core/costadjust.h"
 #include "core/docwords.h"
+#include "core/rightcheck.h"
 
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
@@ -50,62 +51,64 @@ double costTotal(const QList<CostLine> &lines, const StockDocOptions &options)
 QString saveCostAdjustment(db::Database &db, const StockDocHeader &header, const QList<CostLine> &lines,
                            const QString &seen, const StockDocOptions &given)
 {
-    const bool isNew = header.number.trimmed().isEmpty();
-    QString number = header.number.trimmed();
-    posting::runDocumentTransaction(db, [&] {
-        const StockDocOptions options = given.asStored(db);
-        {
-            masters::MasterRefs refs;
-            refs.add(masters::Master::Warehouse, header.warehouseNo).add(masters::Master::Employee, header.person);
+    return writeOwnCheckedResult(db, given.userNo, QStringLiteral("FrmCost"), header.number.trimmed().isEmpty() ? Command::Add : Command::Edit, [&]() -> QString {
+        const bool isNew = header.number.trimmed().isEmpty();
+        QString number = header.number.trimmed();
+        posting::runDocumentTransaction(db, [&] {
+            const StockDocOptions options = given.asStored(db);
+            {
+                masters::MasterRefs refs;
+                refs.add(masters::Master::Warehouse, header.warehouseNo).add(masters::Master::Employee, header.person);
+                for (const CostLine &l : lines)
+                    refs.add(masters::Master::Item, l.itemNo);
+                refs.require(db);
+            }
+            QString time;
+            if (isNew) {
+                number = NextDocumentNumber(db, QStringLiteral("CB"), QStringLiteral("成本调整单"), header.date);
+                if (number.isEmpty())
+                    throw posting::PostingRefused(QStringLiteral("无法获得有效的成本调整单号，请您稍候再试！"));
+                time = db.serverDateTime().mid(11, 8);
+            } else {
+                if (!claimRowVersion(db, QStringLiteral("CostMasterTable"), QStringLiteral("CostNo"), number, seen,
+                                     QStringLiteral("CostStatus"), QStringLiteral("未审核")))
+                    throw RowVersionConflict(kChanged);
+                const QString created = db.scalar(QStringLiteral("SELECT CreateTime FROM CostMasterTable WHERE CostNo = :n"),
+                                                  {{QStringLiteral("n"), number}})
+                                            .toString();
+                time = created.size() >= 19 ? created.mid(11, 8) : QStringLiteral("00:00:00");
+                db.exec(QStringLiteral("DELETE FROM CostDetailTable WHERE CostNo = :n"), {{QStringLiteral("n"), number}});
+            }
+            db::Prepared insert(db, "INSERT INTO CostDetailTable (CostNo, Itm, ItemNo, ItemUnit, CostPrice, CostDetailNote) "
+                                    "VALUES (:n, :i, :it, :u, :a, :nt)");
             for (const CostLine &l : lines)
-                refs.add(masters::Master::Item, l.itemNo);
-            refs.require(db);
-        }
-        QString time;
-        if (isNew) {
-            number = NextDocumentNumber(db, QStringLiteral("CB"), QStringLiteral("成本调整单"), header.date);
-            if (number.isEmpty())
-                throw posting::PostingRefused(QStringLiteral("无法获得有效的成本调整单号，请您稍候再试！"));
-            time = db.serverDateTime().mid(11, 8);
-        } else {
-            if (!claimRowVersion(db, QStringLiteral("CostMasterTable"), QStringLiteral("CostNo"), number, seen,
-                                 QStringLiteral("CostStatus"), QStringLiteral("未审核")))
-                throw RowVersionConflict(kChanged);
-            const QString created = db.scalar(QStringLiteral("SELECT CreateTime FROM CostMasterTable WHERE CostNo = :n"),
-                                              {{QStringLiteral("n"), number}})
-                                        .toString();
-            time = created.size() >= 19 ? created.mid(11, 8) : QStringLiteral("00:00:00");
-            db.exec(QStringLiteral("DELETE FROM CostDetailTable WHERE CostNo = :n"), {{QStringLiteral("n"), number}});
-        }
-        db::Prepared insert(db, "INSERT INTO CostDetailTable (CostNo, Itm, ItemNo, ItemUnit, CostPrice, CostDetailNote) "
-                                "VALUES (:n, :i, :it, :u, :a, :nt)");
-        for (const CostLine &l : lines)
-            insert.bind("n", number)
-                .bind("i", l.itm)
-                .bind("it", l.itemNo.trimmed())
-                .bind("u", SqlText(l.unit))
-                .bind("a", l.amount)
-                .bind("nt", SqlText(l.note))
-                .exec();
-        ColumnValues v{{QStringLiteral("CostDate"), SqlDate(header.date)},
-                       {QStringLiteral("CostStatus"), QStringLiteral("未审核")},
-                       {QStringLiteral("CostWarehouseNo"), SqlText(header.warehouseNo.trimmed())},
-                       {QStringLiteral("CostPerson"), SqlText(header.person.trimmed())},
-                       {QStringLiteral("CostDept"), SqlText(header.dept.trimmed())},
-                       {QStringLiteral("CostOtherNo"), SqlText(header.otherNo)},
-                       {QStringLiteral("CostTotalPrice"), costTotal(lines, options)},
-                       {QStringLiteral("CostMasterNote"), SqlText(header.note)},
-                       {QStringLiteral("CostWorkDate"), SqlDate(options.today)},
-                       {QStringLiteral("CostWorkPerson"), SqlText(options.userNo)},
-                       {QStringLiteral("CreateTime"), SqlDate(header.date) + QLatin1Char(' ') + time}};
-        if (isNew) {
-            v.prepend({QStringLiteral("CostNo"), number});
-            insertRow(db, QStringLiteral("CostMasterTable"), v);
-        } else {
-            updateRow(db, QStringLiteral("CostMasterTable"), v, QStringLiteral("CostNo"), number);
-        }
+                insert.bind("n", number)
+                    .bind("i", l.itm)
+                    .bind("it", l.itemNo.trimmed())
+                    .bind("u", SqlText(l.unit))
+                    .bind("a", l.amount)
+                    .bind("nt", SqlText(l.note))
+                    .exec();
+            ColumnValues v{{QStringLiteral("CostDate"), SqlDate(header.date)},
+                           {QStringLiteral("CostStatus"), QStringLiteral("未审核")},
+                           {QStringLiteral("CostWarehouseNo"), SqlText(header.warehouseNo.trimmed())},
+                           {QStringLiteral("CostPerson"), SqlText(header.person.trimmed())},
+                           {QStringLiteral("CostDept"), SqlText(header.dept.trimmed())},
+                           {QStringLiteral("CostOtherNo"), SqlText(header.otherNo)},
+                           {QStringLiteral("CostTotalPrice"), costTotal(lines, options)},
+                           {QStringLiteral("CostMasterNote"), SqlText(header.note)},
+                           {QStringLiteral("CostWorkDate"), SqlDate(options.today)},
+                           {QStringLiteral("CostWorkPerson"), SqlText(options.userNo)},
+                           {QStringLiteral("CreateTime"), SqlDate(header.date) + QLatin1Char(' ') + time}};
+            if (isNew) {
+                v.prepend({QStringLiteral("CostNo"), number});
+                insertRow(db, QStringLiteral("CostMasterTable"), v);
+            } else {
+                updateRow(db, QStringLiteral("CostMasterTable"), v, QStringLiteral("CostNo"), number);
+            }
+        });
+        return number;
     });
-    return number;
 }
 
 void deleteCostAdjustment(db::Database &db, const QString &number, const QString &seen)

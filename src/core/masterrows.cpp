@@ -1,4 +1,5 @@
 #include "core/masterrows.h"
+#include "core/rightcheck.h"
 
 #include "core/moneydocs.h"
 #include "db/database.h"
@@ -380,51 +381,95 @@ QVariant newMasterKey(const MasterRowWrite &row)
     return {};
 }
 
+namespace {
+
+// The kind of a master table; a table of no kind is a fault of the caller.
+Master masterOfTable(db::Database &db, const QString &table)
+{
+    const QString name = db.canonicalTable(table);
+    for (Master kind : {Master::Item, Master::Partner, Master::Warehouse, Master::Employee, Master::Account,
+                        Master::MoveType, Master::ItemCategory, Master::PartnerCategory, Master::EmployeeCategory})
+        if (name.compare(QLatin1String(tableOf(kind).table), Qt::CaseInsensitive) == 0)
+            return kind;
+    throw std::logic_error("not a master table");
+}
+
+// The acting user's right to give the command on rows of the kind: the
+// right of its list's form, for categories the category flags of his
+// rights row.
+void requireMasterRight(db::Database &db, Master kind, Command command)
+{
+    const QString user = actingUser();
+    switch (kind) {
+    case Master::Item:
+        return requireRight(db, user, QStringLiteral("FrmItem"), command);
+    case Master::Partner:
+        return requireRight(db, user, QStringLiteral("FrmCustomer"), command);
+    case Master::Warehouse:
+        return requireRight(db, user, QStringLiteral("FrmWarehouse"), command);
+    case Master::Employee:
+        return requireRight(db, user, QStringLiteral("FrmUser"), command);
+    case Master::Account:
+        return requireRight(db, user, QStringLiteral("FrmAccount"), command);
+    case Master::MoveType:
+        return requireRight(db, user, QStringLiteral("FrmMoveType"), command);
+    case Master::ItemCategory:
+    case Master::PartnerCategory:
+    case Master::EmployeeCategory:
+        return requireCategoryRight(db, user, kind, command);
+    }
+}
+
+}  // namespace
+
 QVariant writeMasterRow(db::Database &db, const MasterRowWrite &row)
 {
-    const QString table = db.canonicalTable(row.table);
-    const QString keyColumn = db.canonicalColumn(table, row.keyColumn);
-    // A key taken is told before the database refuses it (on PostgreSQL a
-    // refused statement would end the caller's transaction).
-    if (const QVariant taken = newMasterKey(row); taken.isValid() && masterKeyTaken(db, table, keyColumn, taken))
-        throw MasterKeyTaken(taken.toString());
-    QStringList cols, marks, sets;
-    db::Params params;
-    QVariant key;
-    int n = 0;
-    for (auto it = row.values.cbegin(); it != row.values.cend(); ++it) {
-        const QString c = db.canonicalColumn(table, it.key());
-        const QString p = QStringLiteral("P") + QString::number(++n);
-        cols << c;
-        marks << QLatin1Char(':') + p;
-        sets << c + QStringLiteral("=:") + p;
-        params.append({p, it.value()});
-        if (c == keyColumn)
-            key = it.value();
-    }
-    MasterRefs refs;
-    for (const auto &[column, kind] : row.references) {
-        const QString value = row.values.value(column).toString();
-        if (row.add || folded(value) != folded(storedValue(row.storedValues, column)))
-            refs.add(kind, value);
-    }
-    refs.require(db);
-    if (row.add) {
-        db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                params);
+    const Command command = row.add ? Command::Add : Command::Edit;
+    return writeOwnCheckedResult(db, [&] { requireMasterRight(db, masterOfTable(db, row.table), command); }, [&]() -> QVariant {
+        const QString table = db.canonicalTable(row.table);
+        const QString keyColumn = db.canonicalColumn(table, row.keyColumn);
+        // A key taken is told before the database refuses it (on PostgreSQL a
+        // refused statement would end the caller's transaction).
+        if (const QVariant taken = newMasterKey(row); taken.isValid() && masterKeyTaken(db, table, keyColumn, taken))
+            throw MasterKeyTaken(taken.toString());
+        QStringList cols, marks, sets;
+        db::Params params;
+        QVariant key;
+        int n = 0;
+        for (auto it = row.values.cbegin(); it != row.values.cend(); ++it) {
+            const QString c = db.canonicalColumn(table, it.key());
+            const QString p = QStringLiteral("P") + QString::number(++n);
+            cols << c;
+            marks << QLatin1Char(':') + p;
+            sets << c + QStringLiteral("=:") + p;
+            params.append({p, it.value()});
+            if (c == keyColumn)
+                key = it.value();
+        }
+        MasterRefs refs;
+        for (const auto &[column, kind] : row.references) {
+            const QString value = row.values.value(column).toString();
+            if (row.add || folded(value) != folded(storedValue(row.storedValues, column)))
+                refs.add(kind, value);
+        }
+        refs.require(db);
+        if (row.add) {
+            db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                    params);
+            return key;
+        }
+        if (!key.isValid())
+            key = row.oldKey;
+        params.append({QStringLiteral("K1"), row.oldKey});
+        QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=:K1").arg(table, sets.join(QLatin1Char(',')), keyColumn);
+        if (row.seenVersion.isValid() && !row.seenVersion.isNull() && db.hasColumn(table, QStringLiteral("UserEditFlag"))) {
+            sql += QStringLiteral(" AND ") + db.canonicalColumn(table, QStringLiteral("UserEditFlag")) + QStringLiteral("=:V1");
+            params.append({QStringLiteral("V1"), row.seenVersion});
+        }
+        if (db.exec(sql, params).numRowsAffected() != 1)
+            throw MasterRowChanged();
         return key;
-    }
-    if (!key.isValid())
-        key = row.oldKey;
-    params.append({QStringLiteral("K1"), row.oldKey});
-    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3=:K1").arg(table, sets.join(QLatin1Char(',')), keyColumn);
-    if (row.seenVersion.isValid() && !row.seenVersion.isNull() && db.hasColumn(table, QStringLiteral("UserEditFlag"))) {
-        sql += QStringLiteral(" AND ") + db.canonicalColumn(table, QStringLiteral("UserEditFlag")) + QStringLiteral("=:V1");
-        params.append({QStringLiteral("V1"), row.seenVersion});
-    }
-    if (db.exec(sql, params).numRowsAffected() != 1)
-        throw MasterRowChanged();
-    return key;
+    });
 }
 
 QString rowGoneText() { return QStringLiteral("资料已被其他用户删除，请重新读取。"); }
@@ -484,33 +529,35 @@ QString masterUsageRefusal(db::Database &db, Master kind, const QStringList &key
 
 QString deleteMasterRow(db::Database &db, Master kind, const QStringList &key)
 {
-    QString refusal;
-    posting::runDocumentTransaction(db, [&] {
-        refusal.clear();
-        if (!lockForDelete(db, kind, key)) {
-            refusal = rowGoneText();
-            return;
-        }
-        refusal = masterUsageRefusal(db, kind, key);
-        if (!refusal.isEmpty())
-            return;
-        const db::Params p{{QStringLiteral("A1"), key.value(0)}};
-        if (kind == Master::Item) {
-            db.exec(QStringLiteral("DELETE FROM StockinUnitPriceTable WHERE ItemNo = :A1"), p);
-            db.exec(QStringLiteral("DELETE FROM StocksTable WHERE ItemNo = :A1"), p);
-        } else if (kind == Master::Account) {
-            // The opening row goes with the account.
-            db.exec(QStringLiteral("DELETE FROM MoneyMoveTable WHERE AccountName = :A1 AND MoneyMoveAppNo = :A2"),
-                    {{QStringLiteral("A1"), key.value(0)}, {QStringLiteral("A2"), openingItemNo()}});
-        }
-        const TableOf &t = tableOf(kind);
-        if (t.second)
-            db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :A1 AND %3 = :A2").arg(L(t.table), L(t.key), L(t.second)),
-                    {{QStringLiteral("A1"), key.value(0)}, {QStringLiteral("A2"), key.value(1)}});
-        else
-            db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :A1").arg(L(t.table), L(t.key)), p);
+    return writeOwnCheckedResult(db, [&] { requireMasterRight(db, kind, Command::Delete); }, [&]() -> QString {
+        QString refusal;
+        posting::runDocumentTransaction(db, [&] {
+            refusal.clear();
+            if (!lockForDelete(db, kind, key)) {
+                refusal = rowGoneText();
+                return;
+            }
+            refusal = masterUsageRefusal(db, kind, key);
+            if (!refusal.isEmpty())
+                return;
+            const db::Params p{{QStringLiteral("A1"), key.value(0)}};
+            if (kind == Master::Item) {
+                db.exec(QStringLiteral("DELETE FROM StockinUnitPriceTable WHERE ItemNo = :A1"), p);
+                db.exec(QStringLiteral("DELETE FROM StocksTable WHERE ItemNo = :A1"), p);
+            } else if (kind == Master::Account) {
+                // The opening row goes with the account.
+                db.exec(QStringLiteral("DELETE FROM MoneyMoveTable WHERE AccountName = :A1 AND MoneyMoveAppNo = :A2"),
+                        {{QStringLiteral("A1"), key.value(0)}, {QStringLiteral("A2"), openingItemNo()}});
+            }
+            const TableOf &t = tableOf(kind);
+            if (t.second)
+                db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :A1 AND %3 = :A2").arg(L(t.table), L(t.key), L(t.second)),
+                        {{QStringLiteral("A1"), key.value(0)}, {QStringLiteral("A2"), key.value(1)}});
+            else
+                db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :A1").arg(L(t.table), L(t.key)), p);
+        });
+        return refusal;
     });
-    return refusal;
 }
 
 CategoryRefusal categoryRefusal(db::Database &db, Master kind, const QString &typeNo)
@@ -526,7 +573,7 @@ CategoryRefusal categoryRefusal(db::Database &db, Master kind, const QString &ty
 CategoryRefusal deleteCategory(db::Database &db, Master kind, const QString &typeNo)
 {
     CategoryRefusal refusal = CategoryRefusal::None;
-    posting::runDocumentTransaction(db, [&] {
+    writeOwnChecked(db, [&] { requireMasterRight(db, kind, Command::Delete); }, [&] {
         if (!lockForDelete(db, kind, {typeNo})) {
             refusal = CategoryRefusal::Gone;
             return;
@@ -579,6 +626,8 @@ CategoryWriteRefusal addCategory(db::Database &db, Master kind, const QString &t
 {
     const TableOf &t = tableOf(kind);
     db::Transaction tx(db);
+    if (!inCheckedWrite(db))
+        requireMasterRight(db, kind, Command::Add);
     if (db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :A1").arg(L(t.table), L(t.key)),
                   {{QStringLiteral("A1"), typeNo}})
             .isValid())
@@ -605,6 +654,8 @@ CategoryWriteRefusal modifyCategory(db::Database &db, Master kind, const QString
 {
     const TableOf &t = tableOf(kind);
     db::Transaction tx(db);
+    if (!inCheckedWrite(db))
+        requireMasterRight(db, kind, Command::Edit);
     requireMaster(db, kind, parent);
     if (isInCategorySubtree(db, kind, typeNo, parent))
         return CategoryWriteRefusal::ParentInSubtree;

@@ -1,5 +1,6 @@
 #include "core/moneydocs.h"
 #include "core/docwords.h"
+#include "core/rightcheck.h"
 
 #include "core/helpers.h"
 #include "core/lineamounts.h"
@@ -203,101 +204,115 @@ MoneySaveOptions MoneySaveOptions::fromLogin()
     return o;
 }
 
+namespace {
+
+// The form whose rights the writes of a side's money documents need.
+QString moneyDocumentForm(Side side)
+{
+    return side == Side::Payable ? QStringLiteral("FrmDue") : QStringLiteral("FrmAccept");
+}
+
+}  // namespace
+
 QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument doc,
                           const QList<posting::MoneyDocumentLine> &lines, const QList<WriteOffEntry> &entries,
                           const QString &seen, const MoneySaveOptions &options)
 {
-    const SideWords &w = sideWords(side);
-    const bool isNew = doc.number.trimmed().isEmpty();
-    const MoneyType type = moneyTypeOf(side, doc.type);
-    const QList<posting::MoneyDocumentLine> posted = type == MoneyType::Prepayment ? QList<posting::MoneyDocumentLine>() : lines;
-    doc.workUser = options.userNo;
-    doc.workDate = options.today;
-    doc.linesTotal = 0;
-    for (int i = 0; i < posted.size(); ++i)
-        refuseUnrecordableNumbers(i + 1, {{posted[i].amount, kMoneyAmountColumn, QStringLiteral("金额")}});
-    for (const posting::MoneyDocumentLine &l : posted)
-        doc.linesTotal = roundMoney(doc.linesTotal + l.amount);
-    const QString partnerName =
-        db.scalar(QStringLiteral("SELECT CustomerName FROM CustomerTable WHERE CustomerNo = :c"),
-                  {{QStringLiteral("c"), doc.customerNo}})
-            .toString();
-    // The sign rule needs no database: refused before anything begins.
-    for (int i = 0; i < posted.size(); ++i)
-        signRule(w, posted[i], i + 1, !isNew);
+    return writeOwnCheckedResult(db, options.userNo, moneyDocumentForm(side), doc.number.trimmed().isEmpty() ? Command::Add : Command::Edit, [&]() -> QString {
+        const SideWords &w = sideWords(side);
+        const bool isNew = doc.number.trimmed().isEmpty();
+        const MoneyType type = moneyTypeOf(side, doc.type);
+        const QList<posting::MoneyDocumentLine> posted = type == MoneyType::Prepayment ? QList<posting::MoneyDocumentLine>() : lines;
+        doc.workUser = options.userNo;
+        doc.workDate = options.today;
+        doc.linesTotal = 0;
+        for (int i = 0; i < posted.size(); ++i)
+            refuseUnrecordableNumbers(i + 1, {{posted[i].amount, kMoneyAmountColumn, QStringLiteral("金额")}});
+        for (const posting::MoneyDocumentLine &l : posted)
+            doc.linesTotal = roundMoney(doc.linesTotal + l.amount);
+        const QString partnerName =
+            db.scalar(QStringLiteral("SELECT CustomerName FROM CustomerTable WHERE CustomerNo = :c"),
+                      {{QStringLiteral("c"), doc.customerNo}})
+                .toString();
+        // The sign rule needs no database: refused before anything begins.
+        for (int i = 0; i < posted.size(); ++i)
+            signRule(w, posted[i], i + 1, !isNew);
 
-    const QString original = doc.number.trimmed();
-    posting::runDocumentTransaction(db, [&] {
-        posting::MoneyPosting money(db);
-        doc.number = original;
-        QString generatedBy = options.generatedBy;
-        // The account is checked with the document's own refusal below.
-        masters::MasterRefs().add(masters::Master::Partner, doc.customerNo).add(masters::Master::Employee, doc.person).require(db);
-        if (isNew) {
-            doc.number = NextDocumentNumber(db, w.prefix, w.title, doc.date);
-            if (doc.number.isEmpty())
-                throw posting::PostingRefused(w.noNumber);
-        } else {
-            if (!claimRowVersion(db, w.master, w.key, doc.number, seen))
-                throw RowVersionConflict(kChanged);
-            if (generatedBy.isEmpty())
-                generatedBy = db.scalar(QStringLiteral("SELECT MoneyMoveOtherNo FROM MoneyMoveTable WHERE MoneyMoveAppNo = :n"),
-                                        {{QStringLiteral("n"), doc.number}})
-                                  .toString();
-            money.takeBack(side, doc.number, QStringLiteral("修改"));
-        }
-        checkAccount(db, w, doc.accountName);
-        for (int i = 0; i < posted.size(); ++i) {
-            const posting::MoneyDocumentLine &l = posted[i];
-            const std::optional<double> open = lockedOpen(db, side, doc.customerNo, l.appNo);
-            // A new document settles what the screen showed open; a change
-            // may take what is open now that its own settlement is back.
-            if (!open)
-                throw LineRefused(isNew ? (options.saveAndNew ? w.staleNewAgain : w.staleNew) : w.staleChanged, i + 1,
-                                  kMoneyAmountColumn);
-            if (isNew && std::fabs(*open - l.openBefore) > kEps)
-                throw LineRefused(options.saveAndNew ? w.staleNewAgain : w.staleNew, i + 1, kMoneyAmountColumn);
-            if (!isNew && std::fabs(l.amount) > kEps &&
-                ((l.amount > 0 && l.amount > *open + kEps) || (l.amount < 0 && l.amount < *open - kEps)))
-                throw LineRefused(w.staleChanged, i + 1, kMoneyAmountColumn);
-            money.insertLine(side, doc, l);
-        }
-        if (type == MoneyType::WriteOff)
-            writeOffs(db, money, side, doc, entries);
-        if (type == MoneyType::Items || type == MoneyType::Prepayment) {
-            posting::JournalEntry j;
-            j.date = doc.date;
-            j.moveCase = type == MoneyType::Items ? w.itemsCase : w.prepaymentCase;
-            j.appNo = doc.number;
-            j.otherNo = generatedBy;
-            j.note = w.notePrefix + doc.customerNo + QLatin1Char(' ') + partnerName +
-                     (type == MoneyType::Items ? w.itemsNote : w.prepaymentNote);
-            j.accountName = doc.accountName;
-            j.paymentType = doc.paymentType;
-            j.invoiceType = doc.invoiceType;
-            j.invoiceNo = doc.invoiceNo;
-            j.amount = doc.amount;
-            if (side == Side::Payable)
-                money.moneyOut(j);
+        const QString original = doc.number.trimmed();
+        posting::runDocumentTransaction(db, [&] {
+            posting::MoneyPosting money(db);
+            doc.number = original;
+            QString generatedBy = options.generatedBy;
+            // The account is checked with the document's own refusal below.
+            masters::MasterRefs().add(masters::Master::Partner, doc.customerNo).add(masters::Master::Employee, doc.person).require(db);
+            if (isNew) {
+                doc.number = NextDocumentNumber(db, w.prefix, w.title, doc.date);
+                if (doc.number.isEmpty())
+                    throw posting::PostingRefused(w.noNumber);
+            } else {
+                if (!claimRowVersion(db, w.master, w.key, doc.number, seen))
+                    throw RowVersionConflict(kChanged);
+                if (generatedBy.isEmpty())
+                    generatedBy = db.scalar(QStringLiteral("SELECT MoneyMoveOtherNo FROM MoneyMoveTable WHERE MoneyMoveAppNo = :n"),
+                                            {{QStringLiteral("n"), doc.number}})
+                                      .toString();
+                money.takeBack(side, doc.number, QStringLiteral("修改"));
+            }
+            checkAccount(db, w, doc.accountName);
+            for (int i = 0; i < posted.size(); ++i) {
+                const posting::MoneyDocumentLine &l = posted[i];
+                const std::optional<double> open = lockedOpen(db, side, doc.customerNo, l.appNo);
+                // A new document settles what the screen showed open; a change
+                // may take what is open now that its own settlement is back.
+                if (!open)
+                    throw LineRefused(isNew ? (options.saveAndNew ? w.staleNewAgain : w.staleNew) : w.staleChanged, i + 1,
+                                      kMoneyAmountColumn);
+                if (isNew && std::fabs(*open - l.openBefore) > kEps)
+                    throw LineRefused(options.saveAndNew ? w.staleNewAgain : w.staleNew, i + 1, kMoneyAmountColumn);
+                if (!isNew && std::fabs(l.amount) > kEps &&
+                    ((l.amount > 0 && l.amount > *open + kEps) || (l.amount < 0 && l.amount < *open - kEps)))
+                    throw LineRefused(w.staleChanged, i + 1, kMoneyAmountColumn);
+                money.insertLine(side, doc, l);
+            }
+            if (type == MoneyType::WriteOff)
+                writeOffs(db, money, side, doc, entries);
+            if (type == MoneyType::Items || type == MoneyType::Prepayment) {
+                posting::JournalEntry j;
+                j.date = doc.date;
+                j.moveCase = type == MoneyType::Items ? w.itemsCase : w.prepaymentCase;
+                j.appNo = doc.number;
+                j.otherNo = generatedBy;
+                j.note = w.notePrefix + doc.customerNo + QLatin1Char(' ') + partnerName +
+                         (type == MoneyType::Items ? w.itemsNote : w.prepaymentNote);
+                j.accountName = doc.accountName;
+                j.paymentType = doc.paymentType;
+                j.invoiceType = doc.invoiceType;
+                j.invoiceNo = doc.invoiceNo;
+                j.amount = doc.amount;
+                if (side == Side::Payable)
+                    money.moneyOut(j);
+                else
+                    money.moneyIn(j);
+            }
+            if (isNew)
+                money.insertDocument(side, doc);
             else
-                money.moneyIn(j);
-        }
-        if (isNew)
-            money.insertDocument(side, doc);
-        else
-            money.updateDocument(side, doc);
+                money.updateDocument(side, doc);
+        });
+        return doc.number;
     });
-    return doc.number;
 }
 
 void deleteMoneyDocument(db::Database &db, Side side, const QString &number, const QString &seen)
 {
-    const SideWords &w = sideWords(side);
-    const QString no = number.trimmed();
-    posting::runDocumentTransaction(db, [&] {
-        if (!claimRowVersion(db, w.master, w.key, no, seen))
-            throw RowVersionConflict(kChanged);
-        posting::MoneyPosting(db).removeDocument(side, no);
+    writeOwnChecked(db, actingUser(), moneyDocumentForm(side), Command::Delete, [&] {
+        const SideWords &w = sideWords(side);
+        const QString no = number.trimmed();
+        posting::runDocumentTransaction(db, [&] {
+            if (!claimRowVersion(db, w.master, w.key, no, seen))
+                throw RowVersionConflict(kChanged);
+            posting::MoneyPosting(db).removeDocument(side, no);
+        });
     });
 }
 

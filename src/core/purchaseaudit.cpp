@@ -1,5 +1,6 @@
 #include "core/purchaseaudit.h"
 #include "core/docwords.h"
+#include "core/rightcheck.h"
 
 #include "core/firmrules.h"
 #include "core/helpers.h"
@@ -207,81 +208,83 @@ void cancelGoodsAudit(db::Database &db, const GoodsAuditKind &kind, const QStrin
 void auditStockin(db::Database &db, const QString &number, const QString &seen,
                   const std::optional<PrepaymentOffer> &writeOff, const PurchaseAuditOptions &given)
 {
-    const QString no = number.trimmed();
-    posting::runDocumentTransaction(db, [&] {
-        const PurchaseAuditOptions options = given.asStored(db);
-        GoodsAudit audit(db, stockinAuditKind());
-        const ClaimedDocument c = audit.claimForAudit(no, seen);
-        const QList<posting::StockLine> lines = stockinAuditKind().postedLines(db, audit, c).lines;
-        posting::StockPosting stock(db, options.posting);
-        postLines(stock, c, lines);
+    writeOwnChecked(db, given.userNo, QStringLiteral("FrmStockin"), Command::Audit, [&] {
+        const QString no = number.trimmed();
+        posting::runDocumentTransaction(db, [&] {
+            const PurchaseAuditOptions options = given.asStored(db);
+            GoodsAudit audit(db, stockinAuditKind());
+            const ClaimedDocument c = audit.claimForAudit(no, seen);
+            const QList<posting::StockLine> lines = stockinAuditKind().postedLines(db, audit, c).lines;
+            posting::StockPosting stock(db, options.posting);
+            postLines(stock, c, lines);
 
-        const double T = c.master.value(QStringLiteral("StockinTotalPrice")).toDouble();
-        const double F = c.master.value(QStringLiteral("StockinFreePrice")).toDouble();
-        const double P = c.master.value(QStringLiteral("StockinPaymentPrice")).toDouble();
-        const bool paid = std::fabs(P) > kEps;
+            const double T = c.master.value(QStringLiteral("StockinTotalPrice")).toDouble();
+            const double F = c.master.value(QStringLiteral("StockinFreePrice")).toDouble();
+            const double P = c.master.value(QStringLiteral("StockinPaymentPrice")).toDouble();
+            const bool paid = std::fabs(P) > kEps;
 
-        posting::MoneyPosting money(db);
-        if (paid || !options.keepAPZhang) {
-            posting::OpenItem item;
-            item.customerNo = c.partnerNo;
-            item.date = c.doc.date;
-            item.summary = kPayableSummary;
-            item.number = no;
-            item.endDate = storedDate(c.master.value(QStringLiteral("StockinEndDate")));
-            item.total = T;
-            item.discount = F;
-            item.settled = paid ? P : 0;
-            money.insertOpenItem(posting::Side::Payable, item);
-        }
-
-        if (paid) {
-            double W = 0;
-            if (writeOff) {
-                const double left = money.prepaymentLeft(posting::Side::Payable, writeOff->prepaymentNo);
-                if (left + kEps < writeOff->left)
-                    throw RowVersionConflict(rowVersionConflictText());
-                W = writeOff->left;
+            posting::MoneyPosting money(db);
+            if (paid || !options.keepAPZhang) {
+                posting::OpenItem item;
+                item.customerNo = c.partnerNo;
+                item.date = c.doc.date;
+                item.summary = kPayableSummary;
+                item.number = no;
+                item.endDate = storedDate(c.master.value(QStringLiteral("StockinEndDate")));
+                item.total = T;
+                item.discount = F;
+                item.settled = paid ? P : 0;
+                money.insertOpenItem(posting::Side::Payable, item);
             }
-            const posting::MoneyDocument pay = paymentOf(c, QStringLiteral("Stockin"), options);
-            posting::MoneyDocumentLine line;
-            line.appNo = no;
-            line.appDate = c.doc.date;
-            line.summary = kPayableSummary;
-            line.total = T;
-            line.discount = F;
-            line.payable = roundMoney(T - F);
-            line.openBefore = roundMoney(T - F);
 
-            double settledBefore = 0;
-            if (W > kEps) {
-                // The prepayment covers what it can, without cash.
-                posting::MoneyDocument k1 = pay;
-                k1.type = QStringLiteral("预付转应付款");
-                k1.amount = std::min(P, W);
-                k1.note = QStringLiteral("采购入库时自动冲销预付款");
-                posting::MoneyDocumentLine l1 = line;
-                l1.amount = k1.amount;
-                const QString k1No = bookPayment(db, money, k1, l1, no, {}, false);
-                money.writeOff(posting::Side::Payable, k1No, writeOff->prepaymentNo, k1.amount);
-                settledBefore = k1.amount;
-            }
-            const double cash = roundMoney(P - settledBefore);
-            if (std::fabs(cash) > kEps) {
-                posting::MoneyDocument k = pay;
-                k.type = QStringLiteral("应付款");
-                k.amount = cash;
-                posting::MoneyDocumentLine l2 = line;
-                l2.settledBefore = settledBefore;
-                l2.openBefore = roundMoney(T - F - settledBefore);
-                l2.amount = cash;
-                bookPayment(db, money, k, l2, no,
-                            QStringLiteral("支付厂商【%1 %2】货款").arg(c.partnerNo, c.partnerName), true);
-            }
-        }
+            if (paid) {
+                double W = 0;
+                if (writeOff) {
+                    const double left = money.prepaymentLeft(posting::Side::Payable, writeOff->prepaymentNo);
+                    if (left + kEps < writeOff->left)
+                        throw RowVersionConflict(rowVersionConflictText());
+                    W = writeOff->left;
+                }
+                const posting::MoneyDocument pay = paymentOf(c, QStringLiteral("Stockin"), options);
+                posting::MoneyDocumentLine line;
+                line.appNo = no;
+                line.appDate = c.doc.date;
+                line.summary = kPayableSummary;
+                line.total = T;
+                line.discount = F;
+                line.payable = roundMoney(T - F);
+                line.openBefore = roundMoney(T - F);
 
-        stock.finishAudit(c.doc);
-        audit.setStatus(no, kAudited, options.userNo, options.today);
+                double settledBefore = 0;
+                if (W > kEps) {
+                    // The prepayment covers what it can, without cash.
+                    posting::MoneyDocument k1 = pay;
+                    k1.type = QStringLiteral("预付转应付款");
+                    k1.amount = std::min(P, W);
+                    k1.note = QStringLiteral("采购入库时自动冲销预付款");
+                    posting::MoneyDocumentLine l1 = line;
+                    l1.amount = k1.amount;
+                    const QString k1No = bookPayment(db, money, k1, l1, no, {}, false);
+                    money.writeOff(posting::Side::Payable, k1No, writeOff->prepaymentNo, k1.amount);
+                    settledBefore = k1.amount;
+                }
+                const double cash = roundMoney(P - settledBefore);
+                if (std::fabs(cash) > kEps) {
+                    posting::MoneyDocument k = pay;
+                    k.type = QStringLiteral("应付款");
+                    k.amount = cash;
+                    posting::MoneyDocumentLine l2 = line;
+                    l2.settledBefore = settledBefore;
+                    l2.openBefore = roundMoney(T - F - settledBefore);
+                    l2.amount = cash;
+                    bookPayment(db, money, k, l2, no,
+                                QStringLiteral("支付厂商【%1 %2】货款").arg(c.partnerNo, c.partnerName), true);
+                }
+            }
+
+            stock.finishAudit(c.doc);
+            audit.setStatus(no, kAudited, options.userNo, options.today);
+        });
     });
 }
 

@@ -1,5 +1,6 @@
 #include "core/salesaudit.h"
 #include "core/docwords.h"
+#include "core/rightcheck.h"
 
 #include "core/assemblydoc.h"
 #include "core/firmrules.h"
@@ -569,73 +570,75 @@ QString salesAdvanceQuestion(const QString &orderNo)
 void auditSales(db::Database &db, const QString &salesNo, const QString &seen, bool writeOffAdvance,
                 const SalesAuditOptions &given)
 {
-    const QString no = trimmedNo(salesNo);
-    // What the transaction posted, for the refusals that name a line.
-    QHash<QString, std::pair<int, QString>> assemblyLines;
-    QList<std::pair<int, posting::StockLine>> posted;
-    try {
-        posting::runDocumentTransaction(db, [&] {
-            const SalesAuditOptions options = given.asStored(db);
-            assemblyLines.clear();
-            posted.clear();
-            GoodsAudit audit(db, salesAuditKind());
-            ClaimedDocument c;
-            try {
-                c = audit.claimForAudit(no, seen);
-            } catch (const RowVersionConflict &) {
-                // The document this screen shows is audited already.
-                if (currentRowVersion(db, QStringLiteral("SalesMasterTable"), QStringLiteral("SalesNo"), no) == seen &&
-                    db.scalar(QStringLiteral("SELECT SalesStatus FROM SalesMasterTable WHERE SalesNo = :n"),
-                              {{QStringLiteral("n"), no}})
-                            .toString() == kAudited)
-                    throw posting::PostingRefused(QStringLiteral("当前单据已被审核过，您无法再进行审核作业"));
-                throw;
-            }
-            const QList<posting::StockLine> lines = salesAuditKind().postedLines(db, audit, c).lines;
-            // Assembly documents first: their product enters before the
-            // delivery takes it out again.
-            QList<Assembly> assemblies = planAssemblies(db, c, markedLines(db, no), options);
-            QList<posting::StockLine> all;
-            for (const Assembly &a : assemblies) {
-                for (const posting::StockLine &l : a.posted.lines)
-                    posted.append({a.itm, l});
-                all += a.posted.lines;
-            }
-            QList<posting::StockLine> own = lines;
-            for (posting::StockLine &l : own) {
-                l.checkRank = 2 * l.itm;
-                posted.append({l.itm, l});
-            }
-            all += own;
+    writeOwnChecked(db, given.userNo, QStringLiteral("FrmSales"), Command::Audit, [&] {
+        const QString no = trimmedNo(salesNo);
+        // What the transaction posted, for the refusals that name a line.
+        QHash<QString, std::pair<int, QString>> assemblyLines;
+        QList<std::pair<int, posting::StockLine>> posted;
+        try {
+            posting::runDocumentTransaction(db, [&] {
+                const SalesAuditOptions options = given.asStored(db);
+                assemblyLines.clear();
+                posted.clear();
+                GoodsAudit audit(db, salesAuditKind());
+                ClaimedDocument c;
+                try {
+                    c = audit.claimForAudit(no, seen);
+                } catch (const RowVersionConflict &) {
+                    // The document this screen shows is audited already.
+                    if (currentRowVersion(db, QStringLiteral("SalesMasterTable"), QStringLiteral("SalesNo"), no) == seen &&
+                        db.scalar(QStringLiteral("SELECT SalesStatus FROM SalesMasterTable WHERE SalesNo = :n"),
+                                  {{QStringLiteral("n"), no}})
+                                .toString() == kAudited)
+                        throw posting::PostingRefused(QStringLiteral("当前单据已被审核过，您无法再进行审核作业"));
+                    throw;
+                }
+                const QList<posting::StockLine> lines = salesAuditKind().postedLines(db, audit, c).lines;
+                // Assembly documents first: their product enters before the
+                // delivery takes it out again.
+                QList<Assembly> assemblies = planAssemblies(db, c, markedLines(db, no), options);
+                QList<posting::StockLine> all;
+                for (const Assembly &a : assemblies) {
+                    for (const posting::StockLine &l : a.posted.lines)
+                        posted.append({a.itm, l});
+                    all += a.posted.lines;
+                }
+                QList<posting::StockLine> own = lines;
+                for (posting::StockLine &l : own) {
+                    l.checkRank = 2 * l.itm;
+                    posted.append({l.itm, l});
+                }
+                all += own;
 
-            // The pairs are held before any document number is drawn, as
-            // the other audits take them.
-            posting::StockPosting stock(db, options.postingOptions());
-            stock.lockPairs(all);
-            writeAssemblies(db, c, assemblies, options);
-            for (const Assembly &a : assemblies) {
-                assemblyLines.insert(a.posted.doc.number, {a.itm, a.lineItem});
-                for (const posting::StockLine &l : a.posted.lines)
-                    stock.postLine(a.posted.doc, l);
-            }
-            for (const posting::StockLine &l : own)
-                stock.postLine(c.doc, l);
-            if (options.costType != 1 && options.costType != 2)
-                writeSalesCost(db, no, lines);
+                // The pairs are held before any document number is drawn, as
+                // the other audits take them.
+                posting::StockPosting stock(db, options.postingOptions());
+                stock.lockPairs(all);
+                writeAssemblies(db, c, assemblies, options);
+                for (const Assembly &a : assemblies) {
+                    assemblyLines.insert(a.posted.doc.number, {a.itm, a.lineItem});
+                    for (const posting::StockLine &l : a.posted.lines)
+                        stock.postLine(a.posted.doc, l);
+                }
+                for (const posting::StockLine &l : own)
+                    stock.postLine(c.doc, l);
+                if (options.costType != 1 && options.costType != 2)
+                    writeSalesCost(db, no, lines);
 
-            postMoney(db, c, writeOffAdvance, options);
+                postMoney(db, c, writeOffAdvance, options);
 
-            stock.finishAudit(c.doc);
-            // Under the moving average the lines cost what left the stock.
-            if (options.costType == 1)
-                costSalesLinesFromLedger(db, no, false);
-            audit.setStatus(no, kAudited, options.userNo, options.today);
-        });
-    } catch (const posting::StockShortage &e) {
-        rethrowShortage(e, no, assemblyLines, false);
-    } catch (const posting::UnitConversionFailed &e) {
-        rethrowUnit(db, e, posted);
-    }
+                stock.finishAudit(c.doc);
+                // Under the moving average the lines cost what left the stock.
+                if (options.costType == 1)
+                    costSalesLinesFromLedger(db, no, false);
+                audit.setStatus(no, kAudited, options.userNo, options.today);
+            });
+        } catch (const posting::StockShortage &e) {
+            rethrowShortage(e, no, assemblyLines, false);
+        } catch (const posting::UnitConversionFailed &e) {
+            rethrowUnit(db, e, posted);
+        }
+    });
 }
 
 QString cancelAuditSalesRefusal(db::Database &db, const QString &salesNo)

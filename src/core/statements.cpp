@@ -1,5 +1,6 @@
 #include "core/statements.h"
 #include "core/docwords.h"
+#include "core/rightcheck.h"
 
 #include "core/documentdesc.h"
 #include "core/firmrules.h"
@@ -375,217 +376,235 @@ void checkStatementLines(db::Database &db, StatementSide side, const QString &cu
     }
 }
 
+namespace {
+
+// The form whose rights the writes of a side's statements need.
+QString statementForm(Side side)
+{
+    return side == Side::Payable ? QStringLiteral("FrmAP") : QStringLiteral("FrmAR");
+}
+
+}  // namespace
+
 QString saveStatement(db::Database &db, StatementSide side, StatementHeader header, const QList<StatementLine> &lines,
                       const QString &seen, const StatementOptions &given)
 {
-    const StatementWords &w = statementWords(side);
-    const QString original = header.number.trimmed();
-    const bool isNew = original.isEmpty();
-    const LineRoles roles = statementLineRoles(side == Side::Receivable);
-    for (int i = 0; i < lines.size(); ++i)
-        refuseUnrecordableNumbers(i + 1, {{lines[i].quantity, roles.column(LineRole::Quantity), QStringLiteral("本次数量")},
-                                          {lines[i].tax, roles.column(LineRole::Tax), QStringLiteral("本次税额")},
-                                          {lines[i].amount, roles.column(LineRole::Amount), QStringLiteral("本次金额")}});
-    checkStatementLines(db, side, header.customerNo, original, lines);
+    return writeOwnCheckedResult(db, given.userNo, statementForm(side), header.number.trimmed().isEmpty() ? Command::Add : Command::Edit, [&]() -> QString {
+        const StatementWords &w = statementWords(side);
+        const QString original = header.number.trimmed();
+        const bool isNew = original.isEmpty();
+        const LineRoles roles = statementLineRoles(side == Side::Receivable);
+        for (int i = 0; i < lines.size(); ++i)
+            refuseUnrecordableNumbers(i + 1, {{lines[i].quantity, roles.column(LineRole::Quantity), QStringLiteral("本次数量")},
+                                              {lines[i].tax, roles.column(LineRole::Tax), QStringLiteral("本次税额")},
+                                              {lines[i].amount, roles.column(LineRole::Amount), QStringLiteral("本次金额")}});
+        checkStatementLines(db, side, header.customerNo, original, lines);
 
-    QList<double> quantities, amounts, taxes;
-    for (const StatementLine &l : lines) {
-        quantities.append(l.quantity);
-        amounts.append(l.amount);
-        taxes.append(l.tax);
-    }
+        QList<double> quantities, amounts, taxes;
+        for (const StatementLine &l : lines) {
+            quantities.append(l.quantity);
+            amounts.append(l.amount);
+            taxes.append(l.tax);
+        }
 
-    QString number;
-    posting::runDocumentTransaction(db, [&] {
-        const StatementOptions options = given.asStored(db);
-        // Exact sums: every number was checked finite above.
-        header.totalQuantity = roundedExactSum(quantities, options.quantityDecimals).value_or(0.0);
-        header.totalPrice = roundedExactSum(amounts, options.totalDecimals).value_or(0.0);
-        header.totalTaxPrice = roundedExactSum(taxes, options.totalDecimals).value_or(0.0);
-        {
-            masters::MasterRefs refs;
-            refs.add(masters::Master::Partner, header.customerNo)
-                .add(masters::Master::Employee, header.person)
-                .add(masters::Master::Account, header.paymentName);
-            for (const StatementLine &l : lines)
-                refs.add(masters::Master::Item, l.itemNo);
-            refs.require(db);
-        }
-        number = original;
-        QList<std::pair<bool, QString>> sources;
-        if (isNew) {
-            number = NextDocumentNumber(db, w.prefix, w.title, header.date);
-            if (number.isEmpty())
-                throw posting::PostingRefused(w.noNumber);
-        } else {
-            if (!claimRowVersion(db, w.master, w.key, number, seen, w.status, QStringLiteral("未审核")))
-                throw RowVersionConflict(kChanged);
-            sources = unlink(db, side, number);
-            db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(w.detail, w.key), {{QStringLiteral("n"), number}});
-        }
-        QStringList names{w.key, QStringLiteral("Itm")};
-        names += w.lineColumns;
-        QStringList marks;
-        for (int i = 0; i < names.size(); ++i)
-            marks << QStringLiteral(":v%1").arg(i);
-        const QString insert =
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(w.detail, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        for (int i = 0; i < lines.size(); ++i) {
-            const StatementLine &l = lines[i];
-            QVariantList v{number,          i + 1,         SqlText(l.itemNo), SqlText(l.unit), l.sourceQuantity,
-                           l.unitPrice,     l.discount,    l.rate,            l.sourceTax,     l.sourceAmount,
-                           SqlText(l.sourceNo.trimmed()), l.sourceItm};
-            if (side == Side::Receivable)
-                v << SqlText(l.customerOrderNo);
-            v << l.okQuantity << l.quantity << l.tax << l.amount << SqlText(l.note);
-            db::Params p;
-            for (int k = 0; k < v.size(); ++k)
-                p.append({QStringLiteral("v%1").arg(k), v[k]});
-            db.exec(insert, p);
-            if (l.sourceNo.trimmed().isEmpty())
-                continue;
-            link(db, side, number, l, i + 1, header.customerNo, !isNew);
-            sources.append({isForwardSource(side, l.sourceNo), l.sourceNo.trimmed()});
-        }
-        touchSources(db, side, sources);
+        QString number;
+        posting::runDocumentTransaction(db, [&] {
+            const StatementOptions options = given.asStored(db);
+            // Exact sums: every number was checked finite above.
+            header.totalQuantity = roundedExactSum(quantities, options.quantityDecimals).value_or(0.0);
+            header.totalPrice = roundedExactSum(amounts, options.totalDecimals).value_or(0.0);
+            header.totalTaxPrice = roundedExactSum(taxes, options.totalDecimals).value_or(0.0);
+            {
+                masters::MasterRefs refs;
+                refs.add(masters::Master::Partner, header.customerNo)
+                    .add(masters::Master::Employee, header.person)
+                    .add(masters::Master::Account, header.paymentName);
+                for (const StatementLine &l : lines)
+                    refs.add(masters::Master::Item, l.itemNo);
+                refs.require(db);
+            }
+            number = original;
+            QList<std::pair<bool, QString>> sources;
+            if (isNew) {
+                number = NextDocumentNumber(db, w.prefix, w.title, header.date);
+                if (number.isEmpty())
+                    throw posting::PostingRefused(w.noNumber);
+            } else {
+                if (!claimRowVersion(db, w.master, w.key, number, seen, w.status, QStringLiteral("未审核")))
+                    throw RowVersionConflict(kChanged);
+                sources = unlink(db, side, number);
+                db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(w.detail, w.key), {{QStringLiteral("n"), number}});
+            }
+            QStringList names{w.key, QStringLiteral("Itm")};
+            names += w.lineColumns;
+            QStringList marks;
+            for (int i = 0; i < names.size(); ++i)
+                marks << QStringLiteral(":v%1").arg(i);
+            const QString insert =
+                QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(w.detail, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            for (int i = 0; i < lines.size(); ++i) {
+                const StatementLine &l = lines[i];
+                QVariantList v{number,          i + 1,         SqlText(l.itemNo), SqlText(l.unit), l.sourceQuantity,
+                               l.unitPrice,     l.discount,    l.rate,            l.sourceTax,     l.sourceAmount,
+                               SqlText(l.sourceNo.trimmed()), l.sourceItm};
+                if (side == Side::Receivable)
+                    v << SqlText(l.customerOrderNo);
+                v << l.okQuantity << l.quantity << l.tax << l.amount << SqlText(l.note);
+                db::Params p;
+                for (int k = 0; k < v.size(); ++k)
+                    p.append({QStringLiteral("v%1").arg(k), v[k]});
+                db.exec(insert, p);
+                if (l.sourceNo.trimmed().isEmpty())
+                    continue;
+                link(db, side, number, l, i + 1, header.customerNo, !isNew);
+                sources.append({isForwardSource(side, l.sourceNo), l.sourceNo.trimmed()});
+            }
+            touchSources(db, side, sources);
 
-        const ColumnValues values{
-            {col(side, "Date"), SqlDate(header.date)},
-            {w.status, QStringLiteral("未审核")},
-            {col(side, "CustomerNo"), SqlText(header.customerNo.trimmed())},
-            {col(side, "Address"), SqlText(header.address)},
-            {col(side, "Contact"), SqlText(header.contact)},
-            {col(side, "Phone"), SqlText(header.phone)},
-            {col(side, "Fax"), SqlText(header.fax)},
-            {col(side, "Person"), SqlText(header.person.trimmed())},
-            {col(side, "Dept"), SqlText(header.dept.trimmed())},
-            {col(side, "InvoiceType"), SqlText(header.invoiceType)},
-            {col(side, "InvoiceNo"), SqlText(header.invoiceNo)},
-            {col(side, "OtherNo"), SqlText(header.otherNo)},
-            {col(side, "PaymentType"), SqlText(header.paymentType)},
-            {col(side, "PaymentName"), SqlText(header.paymentName)},
-            {col(side, "PaymentPrice"), header.paymentPrice},
-            {col(side, "TotalQuantity"), header.totalQuantity},
-            {col(side, "TotalPrice"), header.totalPrice},
-            {col(side, "TotalTaxPrice"), header.totalTaxPrice},
-            {col(side, "FreePrice"), header.freePrice},
-            {col(side, "EndDate"), header.endDate.isValid() ? QVariant(SqlDate(header.endDate)) : QVariant()},
-            {col(side, "MasterNote"), SqlText(header.note)},
-            {col(side, "WorkUser"), SqlText(options.userNo)},
-            {col(side, "WorkDate"), SqlDate(options.today)},
-        };
-        if (isNew) {
-            ColumnValues withKey{{w.key, number}};
-            withKey += values;
-            insertRow(db, w.master, withKey);
-        } else {
-            updateRow(db, w.master, values, w.key, number);
-        }
+            const ColumnValues values{
+                {col(side, "Date"), SqlDate(header.date)},
+                {w.status, QStringLiteral("未审核")},
+                {col(side, "CustomerNo"), SqlText(header.customerNo.trimmed())},
+                {col(side, "Address"), SqlText(header.address)},
+                {col(side, "Contact"), SqlText(header.contact)},
+                {col(side, "Phone"), SqlText(header.phone)},
+                {col(side, "Fax"), SqlText(header.fax)},
+                {col(side, "Person"), SqlText(header.person.trimmed())},
+                {col(side, "Dept"), SqlText(header.dept.trimmed())},
+                {col(side, "InvoiceType"), SqlText(header.invoiceType)},
+                {col(side, "InvoiceNo"), SqlText(header.invoiceNo)},
+                {col(side, "OtherNo"), SqlText(header.otherNo)},
+                {col(side, "PaymentType"), SqlText(header.paymentType)},
+                {col(side, "PaymentName"), SqlText(header.paymentName)},
+                {col(side, "PaymentPrice"), header.paymentPrice},
+                {col(side, "TotalQuantity"), header.totalQuantity},
+                {col(side, "TotalPrice"), header.totalPrice},
+                {col(side, "TotalTaxPrice"), header.totalTaxPrice},
+                {col(side, "FreePrice"), header.freePrice},
+                {col(side, "EndDate"), header.endDate.isValid() ? QVariant(SqlDate(header.endDate)) : QVariant()},
+                {col(side, "MasterNote"), SqlText(header.note)},
+                {col(side, "WorkUser"), SqlText(options.userNo)},
+                {col(side, "WorkDate"), SqlDate(options.today)},
+            };
+            if (isNew) {
+                ColumnValues withKey{{w.key, number}};
+                withKey += values;
+                insertRow(db, w.master, withKey);
+            } else {
+                updateRow(db, w.master, values, w.key, number);
+            }
+        });
+        return number;
     });
-    return number;
 }
 
 void deleteStatement(db::Database &db, StatementSide side, const QString &number, const QString &seen)
 {
-    const StatementWords &w = statementWords(side);
-    const QString no = number.trimmed();
-    posting::runDocumentTransaction(db, [&] {
-        const std::optional<QString> status = lockedStatus(db, side, no);
-        if (status && *status == QStringLiteral("已审核"))
-            throw posting::PostingRefused(QStringLiteral("当前单据已审核，您无法进行删除作业。"));
-        if (!claimRowVersion(db, w.master, w.key, no, seen))
-            throw RowVersionConflict(kChanged);
-        touchSources(db, side, unlink(db, side, no));
-        db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(w.detail, w.key), {{QStringLiteral("n"), no}});
-        db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(w.master, w.key), {{QStringLiteral("n"), no}});
+    writeOwnChecked(db, actingUser(), statementForm(side), Command::Delete, [&] {
+        const StatementWords &w = statementWords(side);
+        const QString no = number.trimmed();
+        posting::runDocumentTransaction(db, [&] {
+            const std::optional<QString> status = lockedStatus(db, side, no);
+            if (status && *status == QStringLiteral("已审核"))
+                throw posting::PostingRefused(QStringLiteral("当前单据已审核，您无法进行删除作业。"));
+            if (!claimRowVersion(db, w.master, w.key, no, seen))
+                throw RowVersionConflict(kChanged);
+            touchSources(db, side, unlink(db, side, no));
+            db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(w.detail, w.key), {{QStringLiteral("n"), no}});
+            db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(w.master, w.key), {{QStringLiteral("n"), no}});
+        });
     });
 }
 
 QString auditStatement(db::Database &db, StatementSide side, const QString &number, const QString &seen,
                        const StatementOptions &options)
 {
-    const StatementWords &w = statementWords(side);
-    const QString no = number.trimmed();
-    QString paymentNo;
-    posting::runDocumentTransaction(db, [&] {
-        paymentNo.clear();
-        // The row version first: a statement audited (or changed) at another
-        // workstation since this one loaded it is shown again as stored.
-        const std::optional<QString> status = lockedStatus(db, side, no);
-        if (!claimRowVersion(db, w.master, w.key, no, seen))
-            throw RowVersionConflict(kAuditChanged);
-        if (status && *status == QStringLiteral("已审核"))
-            throw posting::PostingRefused(QStringLiteral("当前单据已被审核过，您无法再进行审核作业"));
-        requireAuditedSources(db, side, no);
-        static const char *const kColumns[] = {"CustomerNo",  "Date",        "EndDate",   "TotalPrice",
-                                               "FreePrice",   "PaymentPrice", "Person",   "Dept",
-                                               "PaymentType", "PaymentName", "InvoiceType", "InvoiceNo"};
-        QStringList select;
-        for (const char *c : kColumns)
-            select << QStringLiteral("m.") + col(side, c);
-        QSqlQuery q = db.exec(QStringLiteral("SELECT %1, c.CustomerName FROM %2 m "
-                                             "LEFT JOIN CustomerTable c ON c.CustomerNo = m.%3 WHERE m.%4 = :n")
-                                  .arg(select.join(QStringLiteral(", ")), w.master, col(side, "CustomerNo"), w.key),
-                              {{QStringLiteral("n"), no}});
-        q.next();
-        const auto day = [&](int i) { return QDate::fromString(q.value(i).toString().left(10), QStringLiteral("yyyy-MM-dd")); };
-        posting::OpenItem item;
-        item.customerNo = q.value(0).toString().trimmed();
-        item.date = day(1);
-        item.summary = w.itemSummary;
-        item.number = no;
-        item.endDate = day(2);
-        item.total = q.value(3).toDouble();
-        item.discount = q.value(4).toDouble();
-        item.settled = 0;  // the payment below settles what it pays
-        const double pay = q.value(5).toDouble();
-        posting::MoneyDocument doc;
-        doc.date = item.date;
-        doc.person = q.value(6).toString().trimmed();
-        doc.dept = q.value(7).toString().trimmed();
-        doc.customerNo = item.customerNo;
-        doc.type = w.moneyType;
-        doc.paymentType = q.value(8).toString();
-        doc.accountName = q.value(9).toString();
-        doc.invoiceType = q.value(10).toString();
-        doc.invoiceNo = q.value(11).toString();
-        doc.amount = pay;
-        const QString partnerName = q.value(12).toString();
-        q.finish();
+    return writeOwnCheckedResult(db, options.userNo, statementForm(side), Command::Audit, [&]() -> QString {
+        const StatementWords &w = statementWords(side);
+        const QString no = number.trimmed();
+        QString paymentNo;
+        posting::runDocumentTransaction(db, [&] {
+            paymentNo.clear();
+            // The row version first: a statement audited (or changed) at another
+            // workstation since this one loaded it is shown again as stored.
+            const std::optional<QString> status = lockedStatus(db, side, no);
+            if (!claimRowVersion(db, w.master, w.key, no, seen))
+                throw RowVersionConflict(kAuditChanged);
+            if (status && *status == QStringLiteral("已审核"))
+                throw posting::PostingRefused(QStringLiteral("当前单据已被审核过，您无法再进行审核作业"));
+            requireAuditedSources(db, side, no);
+            static const char *const kColumns[] = {"CustomerNo",  "Date",        "EndDate",   "TotalPrice",
+                                                   "FreePrice",   "PaymentPrice", "Person",   "Dept",
+                                                   "PaymentType", "PaymentName", "InvoiceType", "InvoiceNo"};
+            QStringList select;
+            for (const char *c : kColumns)
+                select << QStringLiteral("m.") + col(side, c);
+            QSqlQuery q = db.exec(QStringLiteral("SELECT %1, c.CustomerName FROM %2 m "
+                                                 "LEFT JOIN CustomerTable c ON c.CustomerNo = m.%3 WHERE m.%4 = :n")
+                                      .arg(select.join(QStringLiteral(", ")), w.master, col(side, "CustomerNo"), w.key),
+                                  {{QStringLiteral("n"), no}});
+            q.next();
+            const auto day = [&](int i) { return QDate::fromString(q.value(i).toString().left(10), QStringLiteral("yyyy-MM-dd")); };
+            posting::OpenItem item;
+            item.customerNo = q.value(0).toString().trimmed();
+            item.date = day(1);
+            item.summary = w.itemSummary;
+            item.number = no;
+            item.endDate = day(2);
+            item.total = q.value(3).toDouble();
+            item.discount = q.value(4).toDouble();
+            item.settled = 0;  // the payment below settles what it pays
+            const double pay = q.value(5).toDouble();
+            posting::MoneyDocument doc;
+            doc.date = item.date;
+            doc.person = q.value(6).toString().trimmed();
+            doc.dept = q.value(7).toString().trimmed();
+            doc.customerNo = item.customerNo;
+            doc.type = w.moneyType;
+            doc.paymentType = q.value(8).toString();
+            doc.accountName = q.value(9).toString();
+            doc.invoiceType = q.value(10).toString();
+            doc.invoiceNo = q.value(11).toString();
+            doc.amount = pay;
+            const QString partnerName = q.value(12).toString();
+            q.finish();
 
-        posting::MoneyPosting(db).insertOpenItem(side, item);
-        if (std::fabs(pay) > kLedgerEps) {
-            posting::MoneyDocumentLine line;
-            line.appNo = no;
-            line.appDate = item.date;
-            line.summary = side == Side::Payable ? QStringLiteral("采购商品应付款")
-                                                 : QStringLiteral("收") + partnerName + QStringLiteral("货款");
-            line.total = item.total;
-            line.discount = item.discount;
-            line.payable = item.payable();
-            line.settledBefore = 0;
-            line.openBefore = item.payable();
-            line.amount = pay;
-            MoneySaveOptions money;
-            money.userNo = options.userNo;
-            money.today = options.today;
-            money.generatedBy = no;
-            paymentNo = saveMoneyDocument(db, side, doc, {line}, {}, QString(), money);
-        }
-        setStatus(db, side, no, QStringLiteral("已审核"), options);
+            posting::MoneyPosting(db).insertOpenItem(side, item);
+            if (std::fabs(pay) > kLedgerEps) {
+                posting::MoneyDocumentLine line;
+                line.appNo = no;
+                line.appDate = item.date;
+                line.summary = side == Side::Payable ? QStringLiteral("采购商品应付款")
+                                                     : QStringLiteral("收") + partnerName + QStringLiteral("货款");
+                line.total = item.total;
+                line.discount = item.discount;
+                line.payable = item.payable();
+                line.settledBefore = 0;
+                line.openBefore = item.payable();
+                line.amount = pay;
+                MoneySaveOptions money;
+                money.userNo = options.userNo;
+                money.today = options.today;
+                money.generatedBy = no;
+                paymentNo = saveMoneyDocument(db, side, doc, {line}, {}, QString(), money);
+            }
+            setStatus(db, side, no, QStringLiteral("已审核"), options);
+        });
+        return paymentNo;
     });
-    return paymentNo;
 }
 
 void cancelAuditStatement(db::Database &db, StatementSide side, const QString &number, const StatementOptions &options)
 {
-    const QString no = number.trimmed();
-    posting::runDocumentTransaction(db, [&] {
-        const std::optional<QString> status = lockedStatus(db, side, no);
-        if (!status || *status != QStringLiteral("已审核"))
-            throw posting::PostingRefused(QStringLiteral("当前单据未被审核，您无法进行反审作业。"));
-        posting::MoneyPosting(db).deleteOpenItem(side, no);
-        setStatus(db, side, no, QStringLiteral("未审核"), options);
+    writeOwnChecked(db, options.userNo, statementForm(side), Command::CancelAudit, [&] {
+        const QString no = number.trimmed();
+        posting::runDocumentTransaction(db, [&] {
+            const std::optional<QString> status = lockedStatus(db, side, no);
+            if (!status || *status != QStringLiteral("已审核"))
+                throw posting::PostingRefused(QStringLiteral("当前单据未被审核，您无法进行反审作业。"));
+            posting::MoneyPosting(db).deleteOpenItem(side, no);
+            setStatus(db, side, no, QStringLiteral("未审核"), options);
+        });
     });
 }
 

@@ -1,5 +1,6 @@
 #include "core/stockdocs.h"
 #include "core/docwords.h"
+#include "core/rightcheck.h"
 
 #include "core/documentkinds.h"
 #include "core/firmrules.h"
@@ -383,73 +384,75 @@ void bookQuantities(db::Database &db, const QString &warehouseNo, QList<StockCou
 QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<StockCountLine> &lines,
                        const QString &seen, const StockDocOptions &given)
 {
-    const StockDocLayout &k = layout(StockDocKind::Count);
-    const bool isNew = header.number.trimmed().isEmpty();
-    QString number = header.number.trimmed();
-    posting::runDocumentTransaction(db, [&] {
-        const StockDocOptions options = given.asStored(db);
-        QString time;
-        if (isNew) {
-            number = NextDocumentNumber(db, k.fallbackPrefix, k.title, header.date);
-            if (number.isEmpty())
-                throw posting::PostingRefused(k.noNumber);
-            time = db.serverDateTime().mid(11, 8);
-        } else {
-            if (!claimRowVersion(db, k.master, k.key, number, seen, k.status, QStringLiteral("未审核")))
-                throw RowVersionConflict(k.changedText);
-            const QString created =
-                db.scalar(QStringLiteral("SELECT CreateTime FROM %1 WHERE %2 = :n").arg(k.master, k.key),
-                          {{QStringLiteral("n"), number}})
-                    .toString();
-            time = created.size() >= 19 ? created.mid(11, 8) : QStringLiteral("00:00:00");
-            db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.detail, k.key), {{QStringLiteral("n"), number}});
-        }
-        requireStockMasters(db, StockDocKind::Count, header, lines);
-        bookQuantities(db, header.warehouseNo, lines, options);
-        // The count grid: counted 11, cost price 13, amount 14.
-        for (const StockCountLine &l : lines) {
-            refuseUnrecordableStockLine(l.itm, l.counted, l.unitPrice, options.priceDecimals, 11, 13, 14);
-            refuseNegativeQuantity(l.itm, l.counted, 11);
-        }
-        double totalQuantity = 0, totalAmount = 0;
-        db::Prepared insert(
-            db, "INSERT INTO CheckStocksDetailTable (CheckStocksNo, Itm, ItemNo, ItemUnit, StocksQuantity, "
-                "CheckStocksQuantity, DifferenceStocksQuantity, ItemUnitPrice, DifferenceStocksPrice, CheckStocksDetailNote) "
-                "VALUES (:n, :i, :it, :u, :b, :c, :d, :p, :a, :nt)");
-        for (const StockCountLine &l : lines) {
-            insert.bind("n", number)
-                .bind("i", l.itm)
-                .bind("it", l.itemNo.trimmed())
-                .bind("u", SqlText(l.unit))
-                .bind("b", l.book)
-                .bind("c", l.counted)
-                .bind("d", l.difference)
-                .bind("p", l.unitPrice)
-                .bind("a", l.amount)
-                .bind("nt", SqlText(l.note))
-                .exec();
-            totalQuantity += l.difference;
-            totalAmount += l.amount;
-        }
-        QList<std::pair<QString, QVariant>> v{{k.date, SqlDate(header.date)},
-                                              {k.status, QStringLiteral("未审核")},
-                                              {k.warehouse, SqlText(header.warehouseNo.trimmed())},
-                                              {k.person, SqlText(header.person.trimmed())},
-                                              {k.dept, SqlText(header.dept.trimmed())},
-                                              {k.totalQuantity, RoundTo(totalQuantity, options.quantityDecimals)},
-                                              {k.totalPrice, RoundTo(totalAmount, options.totalDecimals)},
-                                              {k.note, SqlText(header.note)},
-                                              {k.workDate, SqlDate(options.today)},
-                                              {k.workPerson, SqlText(options.userNo)},
-                                              {QStringLiteral("CreateTime"), SqlDate(header.date) + QLatin1Char(' ') + time}};
-        if (isNew) {
-            v.prepend({k.key, number});
-            insertRow(db, k.master, v);
-        } else {
-            updateRow(db, k.master, v, k.key, number);
-        }
+    return writeOwnCheckedResult(db, given.userNo, QStringLiteral("FrmCheckStocks"), header.number.trimmed().isEmpty() ? Command::Add : Command::Edit, [&]() -> QString {
+        const StockDocLayout &k = layout(StockDocKind::Count);
+        const bool isNew = header.number.trimmed().isEmpty();
+        QString number = header.number.trimmed();
+        posting::runDocumentTransaction(db, [&] {
+            const StockDocOptions options = given.asStored(db);
+            QString time;
+            if (isNew) {
+                number = NextDocumentNumber(db, k.fallbackPrefix, k.title, header.date);
+                if (number.isEmpty())
+                    throw posting::PostingRefused(k.noNumber);
+                time = db.serverDateTime().mid(11, 8);
+            } else {
+                if (!claimRowVersion(db, k.master, k.key, number, seen, k.status, QStringLiteral("未审核")))
+                    throw RowVersionConflict(k.changedText);
+                const QString created =
+                    db.scalar(QStringLiteral("SELECT CreateTime FROM %1 WHERE %2 = :n").arg(k.master, k.key),
+                              {{QStringLiteral("n"), number}})
+                        .toString();
+                time = created.size() >= 19 ? created.mid(11, 8) : QStringLiteral("00:00:00");
+                db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.detail, k.key), {{QStringLiteral("n"), number}});
+            }
+            requireStockMasters(db, StockDocKind::Count, header, lines);
+            bookQuantities(db, header.warehouseNo, lines, options);
+            // The count grid: counted 11, cost price 13, amount 14.
+            for (const StockCountLine &l : lines) {
+                refuseUnrecordableStockLine(l.itm, l.counted, l.unitPrice, options.priceDecimals, 11, 13, 14);
+                refuseNegativeQuantity(l.itm, l.counted, 11);
+            }
+            double totalQuantity = 0, totalAmount = 0;
+            db::Prepared insert(
+                db, "INSERT INTO CheckStocksDetailTable (CheckStocksNo, Itm, ItemNo, ItemUnit, StocksQuantity, "
+                    "CheckStocksQuantity, DifferenceStocksQuantity, ItemUnitPrice, DifferenceStocksPrice, CheckStocksDetailNote) "
+                    "VALUES (:n, :i, :it, :u, :b, :c, :d, :p, :a, :nt)");
+            for (const StockCountLine &l : lines) {
+                insert.bind("n", number)
+                    .bind("i", l.itm)
+                    .bind("it", l.itemNo.trimmed())
+                    .bind("u", SqlText(l.unit))
+                    .bind("b", l.book)
+                    .bind("c", l.counted)
+                    .bind("d", l.difference)
+                    .bind("p", l.unitPrice)
+                    .bind("a", l.amount)
+                    .bind("nt", SqlText(l.note))
+                    .exec();
+                totalQuantity += l.difference;
+                totalAmount += l.amount;
+            }
+            QList<std::pair<QString, QVariant>> v{{k.date, SqlDate(header.date)},
+                                                  {k.status, QStringLiteral("未审核")},
+                                                  {k.warehouse, SqlText(header.warehouseNo.trimmed())},
+                                                  {k.person, SqlText(header.person.trimmed())},
+                                                  {k.dept, SqlText(header.dept.trimmed())},
+                                                  {k.totalQuantity, RoundTo(totalQuantity, options.quantityDecimals)},
+                                                  {k.totalPrice, RoundTo(totalAmount, options.totalDecimals)},
+                                                  {k.note, SqlText(header.note)},
+                                                  {k.workDate, SqlDate(options.today)},
+                                                  {k.workPerson, SqlText(options.userNo)},
+                                                  {QStringLiteral("CreateTime"), SqlDate(header.date) + QLatin1Char(' ') + time}};
+            if (isNew) {
+                v.prepend({k.key, number});
+                insertRow(db, k.master, v);
+            } else {
+                updateRow(db, k.master, v, k.key, number);
+            }
+        });
+        return number;
     });
-    return number;
 }
 
 namespace {

@@ -4,12 +4,22 @@
 // another workstation (the second connection) stores nothing from a window
 // he still has open, a user without a rights row stores nothing at all,
 // and nobody hands out a right he does not hold.
+#include "core/advancedocs.h"
+#include "core/assemblydoc.h"
+#include "core/cashdocs.h"
+#include "core/costadjust.h"
 #include "core/documentservice.h"
 #include "core/firmsettings.h"
+#include "core/masterrows.h"
+#include "core/moneydocs.h"
 #include "core/password.h"
 #include "core/rightcheck.h"
 #include "core/rights.h"
 #include "core/rowversion.h"
+#include "core/purchaseaudit.h"
+#include "core/salesaudit.h"
+#include "core/statements.h"
+#include "core/stockdocs.h"
 #include "db/database.h"
 #include "fixtures.h"
 #include "testdb.h"
@@ -21,6 +31,8 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(kelvo::Command)
+// A direct call of a core write, as a tool makes it, for the user.
+Q_DECLARE_METATYPE(std::function<void(kelvo::db::Database &, const QString &)>)
 
 namespace { namespace KELVO_TEST_SCOPE {
 
@@ -79,6 +91,17 @@ void insertRights(db::Database &db, const QString &form, const QVariant &search,
 {
     db.exec("INSERT INTO SetUserDetailTable (UserNo, FormName, SearchFlag, AddFlag) VALUES ('U1', :f, :s, :a)",
             {{"f", form}, {"s", search}, {"a", add}});
+}
+
+using CoreWrite = std::function<void(db::Database &, const QString &user)>;
+
+// The number of rows of every table, to see that nothing was stored.
+QStringList rowCounts(db::Database &db)
+{
+    QStringList counts;
+    for (const QString &table : db.tableNames())
+        counts << table + ":" + db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toString();
+    return counts;
 }
 
 // The message a write ends in, whatever it throws.
@@ -150,6 +173,162 @@ private slots:
         QCOMPARE(ran, allowed);
     }
 
+    // Each write of the core checks its user's right by itself: a tool's
+    // direct call for a user without a rights row, or with a rights row of
+    // the form without the command, is refused and stores nothing; the same
+    // call for a user who holds every right is not refused for his right.
+    void coreWritesCheckTheirRight_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<CoreWrite>("write");
+        auto moneyOptions = [](const QString &u) {
+            MoneySaveOptions o;
+            o.userNo = u;
+            o.today = kDay;
+            return o;
+        };
+        auto stockOptions = [](const QString &u) {
+            StockDocOptions o;
+            o.userNo = u;
+            return o;
+        };
+        auto header = [] {
+            StockDocHeader h;
+            h.date = kDay;
+            h.warehouseNo = "W1";
+            return h;
+        };
+        QTest::newRow("payment save") << "FrmDue" << CoreWrite([=](db::Database &db, const QString &u) {
+            posting::MoneyDocument d;
+            d.date = kDay;
+            d.customerNo = "P1";
+            saveMoneyDocument(db, posting::Side::Payable, d, {}, {}, {}, moneyOptions(u));
+        });
+        QTest::newRow("receipt of money delete") << "FrmAccept" << CoreWrite([](db::Database &db, const QString &) {
+            deleteMoneyDocument(db, posting::Side::Receivable, "SK0001", {});
+        });
+        QTest::newRow("expense save") << "FrmOtherPayment" << CoreWrite([](db::Database &db, const QString &u) {
+            CashSaveOptions o;
+            o.userNo = u;
+            o.workDate = kDay;
+            CashLine l;
+            l.amount = 5;
+            saveCashDocument(db, CashKind::Expense, CashDocument(), {l}, {}, o);
+        });
+        QTest::newRow("income delete") << "FrmOtherAccept" << CoreWrite([](db::Database &db, const QString &) {
+            deleteCashDocument(db, CashKind::Income, "QS0001", {});
+        });
+        QTest::newRow("account transfer save") << "FrmAccountMove" << CoreWrite([](db::Database &db, const QString &u) {
+            CashSaveOptions o;
+            o.userNo = u;
+            o.workDate = kDay;
+            AccountMove m;
+            m.outAccount = "现金";
+            m.inAccount = "银行";
+            m.amount = 5;
+            saveAccountMove(db, m, {}, o);
+        });
+        QTest::newRow("statement save") << "FrmAP" << CoreWrite([](db::Database &db, const QString &u) {
+            StatementOptions o;
+            o.userNo = u;
+            o.today = kDay;
+            StatementHeader h;
+            h.customerNo = "P1";
+            saveStatement(db, posting::Side::Payable, h, {}, {}, o);
+        });
+        QTest::newRow("statement audit") << "FrmAR" << CoreWrite([](db::Database &db, const QString &u) {
+            StatementOptions o;
+            o.userNo = u;
+            o.today = kDay;
+            auditStatement(db, posting::Side::Receivable, "XD0001", {}, o);
+        });
+        QTest::newRow("statement cancel audit") << "FrmAP" << CoreWrite([](db::Database &db, const QString &u) {
+            StatementOptions o;
+            o.userNo = u;
+            cancelAuditStatement(db, posting::Side::Payable, "CD0001", o);
+        });
+        QTest::newRow("statement delete") << "FrmAR" << CoreWrite([](db::Database &db, const QString &) {
+            deleteStatement(db, posting::Side::Receivable, "XD0001", {});
+        });
+        QTest::newRow("advance save") << "FrmJZ" << CoreWrite([=](db::Database &db, const QString &u) {
+            Advance a;
+            a.person = "E1";
+            a.amount = 5;
+            saveAdvance(db, a, {}, moneyOptions(u));
+        });
+        QTest::newRow("advance delete") << "FrmJZ" << CoreWrite([](db::Database &db, const QString &) {
+            deleteAdvance(db, "JZ0001", {});
+        });
+        QTest::newRow("repayment save") << "FrmHK" << CoreWrite([=](db::Database &db, const QString &u) {
+            Repayment r;
+            r.person = "E1";
+            saveRepayment(db, r, {}, {}, {}, moneyOptions(u));
+        });
+        QTest::newRow("repayment delete") << "FrmHK" << CoreWrite([](db::Database &db, const QString &) {
+            deleteRepayment(db, "HK0001", {});
+        });
+        QTest::newRow("cost adjustment save") << "FrmCost" << CoreWrite([=](db::Database &db, const QString &u) {
+            saveCostAdjustment(db, header(), {}, {}, stockOptions(u));
+        });
+        QTest::newRow("assembly save") << "FrmInOutStocks" << CoreWrite([=](db::Database &db, const QString &u) {
+            AssemblyHeader h;
+            h.date = kDay;
+            saveAssembly(db, h, {}, {}, {}, stockOptions(u));
+        });
+        QTest::newRow("stock count save") << "FrmCheckStocks" << CoreWrite([=](db::Database &db, const QString &u) {
+            QList<StockCountLine> lines;
+            saveStockCount(db, header(), lines, {}, stockOptions(u));
+        });
+        QTest::newRow("receipt audit with write-off") << "FrmStockin" << CoreWrite([](db::Database &db, const QString &u) {
+            PurchaseAuditOptions o;
+            o.userNo = u;
+            auditStockin(db, "JH0001", {}, PrepaymentOffer(), o);
+        });
+        QTest::newRow("delivery audit with write-off") << "FrmSales" << CoreWrite([](db::Database &db, const QString &u) {
+            SalesAuditOptions o;
+            o.userNo = u;
+            auditSales(db, "XS0001", {}, true, o);
+        });
+        QTest::newRow("master row save") << "FrmWarehouse" << CoreWrite([](db::Database &db, const QString &) {
+            masters::MasterRowWrite w;
+            w.table = "WarehouseTable";
+            w.keyColumn = "WarehouseNo";
+            w.values = {{"WarehouseNo", "W9"}, {"WarehouseName", "分仓"}};
+            masters::writeMasterRow(db, w);
+        });
+        QTest::newRow("master row delete") << "FrmWarehouse" << CoreWrite([](db::Database &db, const QString &) {
+            masters::deleteMasterRow(db, masters::Master::Warehouse, {"W1"});
+        });
+        QTest::newRow("category add") << "" << CoreWrite([](db::Database &db, const QString &) {
+            masters::addCategory(db, masters::Master::ItemCategory, "T9", "类别", {});
+        });
+        QTest::newRow("category delete") << "" << CoreWrite([](db::Database &db, const QString &) {
+            masters::deleteCategory(db, masters::Master::PartnerCategory, "T9");
+        });
+    }
+    void coreWritesCheckTheirRight()
+    {
+        QFETCH(QString, form);
+        QFETCH(CoreWrite, write);
+        Fixture f;
+        test::addEmployee(f.db, "E9", "王五");
+        test::TestUser partial(f.db, "E8", "赵六");
+        FormRights searchOnly;
+        searchOnly.search = true;
+        if (!form.isEmpty())
+            partial.grant(form, searchOnly);
+        const QStringList before = rowCounts(f.db);
+        for (const QString user : {"E9", "E8", ""}) {
+            login().CurrentUserNo = user;
+            QCOMPARE(outcome([&] { write(f.db, user); }), noRightText());
+            QCOMPARE(rowCounts(f.db), before);
+        }
+        if (!form.isEmpty())
+            f.admin.grant(form);
+        login().CurrentUserNo = "ADM";
+        QVERIFY(outcome([&] { write(f.db, "ADM"); }) != noRightText());
+    }
+
     // Inside a write checked for its command, the core writes it calls take
     // that right as theirs (a statement's audit books a payment): the user
     // needs no right of the payment's form. Outside it they check, also
@@ -182,6 +361,14 @@ private slots:
         outcome([&] { writeWithRight(f.db, "E002", "FrmX", Command::Add, [] { throw RightRefused("x"); }); });
         QVERIFY(!inCheckedWrite(f.db));
         f.db.rollback();
+        // A core write called inside a checked write takes its right as checked.
+        QString advance = QStringLiteral("not run");
+        writeWithRight(f.db, "E002", "FrmX", Command::Add,
+                       [&] { advance = outcome([&] { deleteAdvance(f.db, "JZ0001", {}); }); });
+        QVERIFY(advance != noRightText());
+        QVERIFY(advance != QStringLiteral("not run"));
+        // Outside it, the same call checks.
+        QCOMPARE(outcome([&] { deleteAdvance(f.db, "JZ0001", {}); }), noRightText());
     }
 
     // A check read once in a transaction holds until the level that read it
