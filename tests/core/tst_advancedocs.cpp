@@ -30,6 +30,7 @@ public:
 
     Fixture()
     {
+        test::grantAllRights(db, "U1");
         test::addAccount(db, "A", 1000);
         test::addAccount(db, "B", 1000);
         db.exec("INSERT INTO UserTypeTable (UserTypeNo, UserTypeName) VALUES ('D1', '财务部')");

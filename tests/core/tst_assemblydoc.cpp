@@ -29,6 +29,7 @@ public:
 
     Fixture()
     {
+        test::grantAllRights(db, "U1");
         test::addWarehouse(db, "W1", "成品仓");
         test::addWarehouse(db, "W2", "原料仓");
         test::addEmployee(db, "E1", "张三");

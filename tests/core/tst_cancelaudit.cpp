@@ -68,6 +68,7 @@ public:
     // from an audited other stock-in.
     Fixture()
     {
+        test::grantAllRights(db, "U1");
         test::addWarehouse(db, "W1", "主仓");
         test::addWarehouse(db, "W2", "门市");
         test::addPartner(db, "P1", "甲公司", "客户/厂商");

@@ -32,6 +32,7 @@ public:
 
     Fixture()
     {
+        test::grantAllRights(db, "U1");
         db.exec("Insert Into UserTypeTable (UserTypeNo, UserTypeName) Values ('D1', '财务部')");
         db.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E1', '张三', '在职')");
         test::addAccount(db, "A", 50);

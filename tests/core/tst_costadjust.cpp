@@ -28,6 +28,7 @@ public:
 
     Fixture()
     {
+        test::grantAllRights(db, "U1");
         test::addWarehouse(db, "W1", "主仓");
         test::addEmployee(db, "E1", "张三");
         test::addItems(db, {test::TestItem("A"), test::TestItem("B")});

@@ -104,6 +104,7 @@ public:
 
     Fixture()
     {
+        test::grantAllRights(db, "U1");
         test::addWarehouse(db, "W1", "主仓");
         for (int c = 1; c <= 3; ++c)
             test::addPartner(db, QString("C%1").arg(c), QString("客户%1").arg(c), "客户");

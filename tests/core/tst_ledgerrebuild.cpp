@@ -40,6 +40,7 @@ public:
 
     explicit Fixture(int costType) : costType(costType)
     {
+        test::grantAllRights(db, "U1");
         test::addWarehouse(db, "W1", "主仓");
         test::addWarehouse(db, "W2", "分仓");
         test::addPartner(db, "S1", "供货商", "厂商");

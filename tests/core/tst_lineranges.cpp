@@ -32,6 +32,7 @@ public:
 
     Fixture()
     {
+        test::grantAllRights(db, "U1");
         test::addItems(db, {{"A", "个", "", 1}, {"B", "个", "", 1}});
         test::addPartner(db, "P1", "华东商贸", "客户");
         test::addWarehouse(db, "W1", "主仓");

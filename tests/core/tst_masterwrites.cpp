@@ -148,6 +148,7 @@ private slots:
         const WriteCase &c = cases()[name];
         test::TestDatabase t;
         db::Database &db = t.db();
+        test::grantAllRights(db, "U1");
         test::addItems(db, {{"A", "个", "", 1}, {"B", "个", "", 1}, {"K", "套", "", 1}});
         c.setUp(db);
         const QVariant seen = db.scalar(c.versionSql);
@@ -173,6 +174,7 @@ private slots:
     {
         test::TestDatabase t;
         db::Database &db = t.db();
+        test::grantAllRights(db, "U1");
         test::addItems(db, {{"A", "个", "", 1}, {"B", "个", "", 1}, {"K", "套", "", 1}});
         QCOMPARE(masters::writeBillOfMaterials(*t.connectAgain(), bill(2), {}), QString());
         QCOMPARE(masters::writeBillOfMaterials(db, bill(9), {}), kChanged);
@@ -207,6 +209,7 @@ private slots:
         QFETCH(int, refusal);
         test::TestDatabase t;
         db::Database &db = t.db();
+        test::grantAllRights(db, "U1");
         const masters::Master k = masters::Master(kind);
         const QString table = k == masters::Master::ItemCategory ? "ItemTypeTable" : "UserTypeTable";
         const QString p = k == masters::Master::ItemCategory ? "ItemType" : "UserType";
@@ -241,6 +244,7 @@ private slots:
     {
         test::TestDatabase t;
         db::Database &db = t.db();
+        test::grantAllRights(db, "U1");
         test::addItems(db, {{"A", "个", "", 1}, {"B", "个", "", 1}});
         const qint64 first = masters::writePricePolicy(db, policy(5), {}, {}).id;
         masters::PricePolicy other = policy(6);

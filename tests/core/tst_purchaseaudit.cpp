@@ -47,6 +47,7 @@ public:
 
     Fixture()
     {
+        test::grantAllRights(db, "U1");
         test::addWarehouse(db, "W1", "主仓");
         test::addPartner(db, "S1", "华南五金", "厂商");
         test::addItems(db, {{"A"}, {"B"}, {"SV", "次", "次", 1, true, 0, "运费"}});

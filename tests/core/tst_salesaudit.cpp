@@ -69,6 +69,7 @@ public:
 
     Fixture()
     {
+        test::grantAllRights(db, "U1");
         test::addWarehouse(db, "W1", "主仓");
         test::addPartner(db, "C1", "华东商贸", "客户");
         test::addEmployee(db, "E1", "张三");

@@ -63,6 +63,7 @@ public:
 
     explicit Fixture(Side side) : side(side), n(names(side))
     {
+        test::grantAllRights(db, "U1");
         test::addPartner(db, "P1", "甲公司", "客户/厂商");
         test::addPartner(db, "P2", "乙公司", "客户/厂商");
         test::addEmployee(db, "E1", "张三");

@@ -39,6 +39,7 @@ public:
 
     Fixture()
     {
+        test::grantAllRights(db, "U1");
         db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', '主仓'), ('W2', '门市')");
         test::addItems(db, {{"A", "个", "箱", 12, false, 3}});
         test::addEmployee(db, "E1", "张三");

@@ -98,6 +98,7 @@ void TstAdvanceForms::init()
     d.exec("Insert Into OtherPaymentTypeTable (OtherPaymentType) Values ('差旅费'), ('招待费')");
     d.exec("Insert Into InvoiceTypeTable (InvoiceType) Values ('普通发票')");
     addUser();
+    test::grantAllRights(d, "T01");
 }
 
 void TstAdvanceForms::cleanup() { closeDatabase(); }

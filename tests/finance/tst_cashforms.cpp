@@ -103,6 +103,7 @@ void TstCashForms::init()
     d.exec("Insert Into OtherPaymentTypeTable (OtherPaymentType) Values ('交通费'), ('餐费')");
     d.exec("Insert Into OtherAcceptTypeTable (OtherAcceptType) Values ('租金')");
     addUser();
+    test::grantAllRights(d, "T01");
 }
 
 void TstCashForms::cleanup() { closeDatabase(); }

@@ -107,6 +107,7 @@ void TstFrmBackOut::init()
            "('X9', '旧货', '', '个', '', 1, '否', '停用')");
     test::openAllMonths(d, 2026);
     addUser();
+    test::grantAllRights(d, "T01");
 }
 
 void TstFrmBackOut::cleanup()

@@ -103,6 +103,7 @@ void TstFrmSpeakfor::init()
            "('A3', '铁钉', '个', '', 1, '否', '正常'), ('A4', '胶水', '瓶', '', 1, '否', '正常'), "
            "('A9', '旧件', '个', '', 1, '否', '停用')");
     user = std::make_unique<test::TestUser>(d, "T01", "测试员");
+    test::grantAllRights(d, "T01");
     login().ExePath = dir.path() + "/";
     QFile::remove(dir.filePath("kelvojxc.ini"));
     msgs = std::make_unique<ui::MessageRecorder>();

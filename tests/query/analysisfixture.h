@@ -47,6 +47,7 @@ public:
         openAllMonths(db, 2026);
         user = std::make_unique<TestUser>(db, "T01");
         user->logIn(businessDate);
+        grantAllRights(db, "T01");
         login().CostType = costType;
     }
     ~AnalysisFixture() { user.reset(); }

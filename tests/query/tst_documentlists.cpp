@@ -196,6 +196,7 @@ private slots:
         l.ExePath = dir.path() + "/";
         for (const QueryMember &m : documentListMembers())
             user->grant(m.formName, FormRights::all());
+        test::grantAllRights(d, "T01");
         msgs = std::make_unique<ui::MessageRecorder>();
 
         // Purchase returns.
@@ -637,6 +638,8 @@ private slots:
     // "查看明细": refused right, a new form, the form already open, an empty list.
     void viewDetails()
     {
+        // The user holds no right of the returns' form.
+        user->grant("FrmBackout", FormRights{});
         auto f = openList("FrmFindBackout");
         QVERIFY(f->DeleteButton->isVisible());
         QVERIFY(f->DeleteButtonClick());

@@ -248,6 +248,7 @@ private slots:
     {
         openDatabase();
         logIn(kDay2);
+        test::grantAllRights(db(), "T01");
         QueryWindow::setReadConnectionFactory({});
         setTodayFunction([] { return kDay2; });
     }
@@ -1018,7 +1019,8 @@ private slots:
         QVERIFY(doc);
         QCOMPARE(doc->property("Hint").toString(), returnA);
         doc->close();
-        // A delivery row behind its own right.
+        // A delivery row behind its own right, which the user does not hold.
+        user->grant("FrmSales", FormRights{});
         f.DBGridEh1->setCurrentRow(static_cast<int>(numbers.indexOf(salesB)));
         f.DeleteButtonClick();
         QCOMPARE(rec.last(), QStringLiteral("您不具备使用本程式的权限！"));

@@ -181,6 +181,7 @@ private slots:
         for (const TotalDefinition &d : totalDefinitions())
             user->grant(d.formName);
         user->grant("FrmFindCustomerPayment").grant("FrmFindCustomerAccept");
+        test::grantAllRights(db(), "T01");
         user->logIn(kDay);
         setTodayFunction([] { return kDay; });
         QueryWindow::setReadConnectionFactory({});

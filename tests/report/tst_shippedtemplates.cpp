@@ -137,6 +137,7 @@ private slots:
         db().exec("INSERT INTO UserTypeTable (UserTypeNo, UserTypeName) VALUES ('D1', '业务部')");
         db().exec("INSERT INTO UserTable (UserNo, UserName, UserTypeNo, EnabledFlag) VALUES ('E1', '张三', 'D1', '在职'), "
                   "('E2', '李四', 'D1', '在职'), ('E3', '王五', 'D1', '在职')");
+        test::grantAllRights(db(), "E2");
         m_pdf = m_dir.filePath(QStringLiteral("doc.pdf"));
         setReportOutputHook([this](ReportAction, ReportEngine *e, TFrmReportDesigner *, const PrinterSettings &) {
             if (e)

@@ -332,6 +332,32 @@ void addEmployee(db::Database &db, const QString &no, const QString &name)
             {{QStringLiteral("n"), no}, {QStringLiteral("name"), name}});
 }
 
+void grantAllRights(db::Database &db, const QString &userNo)
+{
+    const db::Params user{{QStringLiteral("u"), userNo}};
+    db::Transaction t(db);
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM UserTable WHERE UserNo = :u"), user).isValid())
+        addEmployee(db, userNo, userNo);
+    db.exec(QStringLiteral("DELETE FROM SetUserDetailTable WHERE UserNo = :u"), user);
+    db.exec(QStringLiteral("DELETE FROM SetUserTable WHERE SetUserNo = :u"), user);
+    db.exec(QStringLiteral("INSERT INTO SetUserTable (SetUserNo, SetUserPassword) VALUES (:u, :p)"),
+            {{QStringLiteral("u"), userNo}, {QStringLiteral("p"), hashPassword(QString())}});
+    QStringList sets;
+    for (const QString &column : db.columns(QStringLiteral("SetUserTable"))) {
+        static const QStringList kept{QStringLiteral("SetUserNo"), QStringLiteral("SetUserPassword"),
+                                      QStringLiteral("ShowAppPrice"), QStringLiteral("ShowInPrice")};
+        if (!kept.contains(column, Qt::CaseInsensitive))
+            sets << column + QStringLiteral(" = 1");
+    }
+    db.exec(QStringLiteral("UPDATE SetUserTable SET %1 WHERE SetUserNo = :u").arg(sets.join(QStringLiteral(", "))), user);
+    db.exec(QStringLiteral("INSERT INTO SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, SearchFlag, "
+                           "SetFlag, GridSetFlag, ExportFlag, PrintFlag, SelectFlag, CheckFlag, UnCheckFlag) "
+                           "SELECT :u, FormName, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 FROM ProgramTable"),
+            user);
+    t.commit();
+    login().CurrentUserNo = userNo;
+}
+
 LoginState &logInFor(TestUser &user, const QString &formName, const FormRights &rights, const QDate &businessDate,
                      const QString &exeDir, const Decimals &decimals)
 {

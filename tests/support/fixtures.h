@@ -157,6 +157,14 @@ void addAccount(db::Database &db, const QString &name, double balance);
 // An employee at work (在职).
 void addEmployee(db::Database &db, const QString &no, const QString &name);
 
+// A user who holds every right, as the installation's administrator: his
+// employee row (added when missing), a rights row with every switch on but
+// the two that hide prices, a row with every flag for every form of
+// ProgramTable (his earlier rows go); and he is the acting user
+// (login().CurrentUserNo). For tests that call the core's checked writes
+// for a user of their own.
+void grantAllRights(db::Database &db, const QString &userNo);
+
 // The decimal places of the login state.
 struct Decimals {
     int quantity = 2, unitPrice = 2, price = 2, total = 2;
