@@ -174,6 +174,8 @@ int main(int argc, char **argv)
     try {
         test::TestDatabase t;
         db::Database &db = t.db();
+        // The tool's user, who saves directly through the core: every right.
+        test::grantAllRights(db, "U1");
         fill(db, lines);
         test::openAllMonths(db, 2026);
         for (Side side : {Side::Payable, Side::Receivable}) {

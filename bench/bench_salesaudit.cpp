@@ -277,6 +277,8 @@ int main(int argc, char **argv)
         test::TestDatabase t;
         t.installAsAppDb();
         db::Database &db = t.db();
+        // The tool's user, who saves directly through the core: every right.
+        test::grantAllRights(db, "U1");
         test::addEmployee(db, "E1", "张三");
         QElapsedTimer timer;
         timer.start();

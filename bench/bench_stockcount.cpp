@@ -50,6 +50,8 @@ int main(int argc, char **argv)
     try {
         test::TestDatabase t;
         db::Database &db = t.db();
+        // The tool's user, who saves directly through the core: every right.
+        test::grantAllRights(db, "U1");
         test::addEmployee(db, "E1", "张三");
         test::openAllMonths(db, 2026);
         QElapsedTimer timer;
