@@ -1052,8 +1052,9 @@ private slots:
                 QVERIFY(test::waitUntilWaitingForLock(db()));
                 QCOMPARE(waitingSessions(), 1);
             } else {
+                // The sort has no end: whatever the event loop has queued
+                // cannot have brought its rows.
                 test::processPostedEvents();
-                QTest::qWait(20);
             }
             // Still the old rows, usable, while the sort waits.
             QVERIFY(f.isOpening());

@@ -477,8 +477,8 @@ private slots:
         const qsizetype sign = joined.indexOf(QStringLiteral("制单："));
         QVERIFY2(words >= 0 && words < end && end < sign, qPrintable(text));
         // No line of the page holds both the note and the total in words,
-        // nor the item's name and the specification of the next column
-        // run together.
+        // nor the item's name and the 规格 text of the next column run
+        // together.
         for (const QString &line : text.split(QLatin1Char('\n'))) {
             QVERIFY2(!(line.contains(QStringLiteral("大写")) && line.contains(QStringLiteral("分批"))), qPrintable(line));
             QVERIFY2(!line.contains(QStringLiteral("结束M6")), qPrintable(line));

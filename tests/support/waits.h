@@ -50,10 +50,7 @@ void processPostedEvents();
 template <class Window>
 bool waitUntilOpened(Window &window)
 {
-    QDeadlineTimer net(kWorkWaitMs);
-    while (window.isOpening() && !net.hasExpired())
-        QTest::qWait(5);
-    return !window.isOpening();
+    return QTest::qWaitFor([&] { return !window.isOpening(); }, kWorkWaitMs);
 }
 
 // An advisory lock of PostgreSQL (pg_advisory_lock(key), exclusive) held
