@@ -46,6 +46,9 @@ public:
         }
         if (!db)
             return nullptr;
+        // The reader works for the user of the shared connection, who may
+        // have logged in since the idle connection was made.
+        db->setWorkingUser(shared.workingUser());
         db->setReadsForWindows(true);
         std::unique_ptr<ReadLease> lease(new ReadLease(std::move(db), std::move(takeBack)));
         m_lent.append(lease.get());
@@ -88,7 +91,12 @@ public:
         std::function<std::unique_ptr<db::Database>()> open;
         if (m_factory) {
             ReadConnectionFactory factory = m_factory;
-            open = [factory, &shared] { return factory(shared); };
+            open = [factory, &shared, user = shared.workingUser()] {
+                std::unique_ptr<db::Database> db = factory(shared);
+                if (db)
+                    db->setWorkingUser(user);
+                return db;
+            };
         } else {
             open = shared.anotherOpener();
         }

@@ -73,11 +73,11 @@ QString cashAmountText() { return QStringLiteral("金额不可小于或等于零
 QString accountMoveNoNumberText() { return QStringLiteral("无法获得有效的帐户调拨单号"); }
 QString cashChangedText() { return kChanged; }
 
-CashSaveOptions CashSaveOptions::fromLogin()
+CashSaveOptions CashSaveOptions::fromLogin(const LoginState &l)
 {
     CashSaveOptions o;
-    o.userNo = login().CurrentUserNo;
-    o.workDate = login().BusinessDate;
+    o.userNo = l.CurrentUserNo;
+    o.workDate = l.BusinessDate;
     return o;
 }
 
@@ -185,7 +185,7 @@ QString saveCashDocument(db::Database &db, CashKind kind, CashDocument doc, cons
 
 void deleteCashDocument(db::Database &db, CashKind kind, const QString &number, const QString &seen)
 {
-    writeOwnChecked(db, actingUser(), cashDocumentForm(kind), Command::Delete, [&] {
+    writeOwnChecked(db, db.actingUser(), cashDocumentForm(kind), Command::Delete, [&] {
         const CashWords &w = cashWords(kind);
         const QString no = number.trimmed();
         posting::runDocumentTransaction(db, [&] {
@@ -266,7 +266,7 @@ QString saveAccountMove(db::Database &db, AccountMove move, const QString &seen,
 
 void deleteAccountMove(db::Database &db, const QString &number, const QString &seen)
 {
-    writeOwnChecked(db, actingUser(), QStringLiteral("FrmAccountMove"), Command::Delete, [&] {
+    writeOwnChecked(db, db.actingUser(), QStringLiteral("FrmAccountMove"), Command::Delete, [&] {
         const QString no = number.trimmed();
         posting::runDocumentTransaction(db, [&] {
             claim(db, QStringLiteral("AccountMoveTable"), QStringLiteral("AccountMoveNo"), no, seen);

@@ -24,6 +24,8 @@
 
 namespace kelvo {
 
+struct LoginState;
+
 // The twins: expense payments and other income.
 enum class CashKind { Expense, Income };
 
@@ -69,7 +71,7 @@ struct AccountMove {
 struct CashSaveOptions {
     QString userNo;  // who saves (…WorkPerson)
     QDate workDate;  // the business date (…WorkDate)
-    static CashSaveOptions fromLogin();
+    static CashSaveOptions fromLogin(const LoginState &login);
 };
 
 // The refusals the core repeats (the screens check first with the same texts).

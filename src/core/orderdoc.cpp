@@ -213,9 +213,8 @@ QStringList prepaymentsOf(db::Database &db, const OrderLayout &k, const QString 
 
 QString orderChangedElsewhereText() { return kChanged; }
 
-OrderSaveOptions OrderSaveOptions::fromLogin(OrderKind kind)
+OrderSaveOptions OrderSaveOptions::fromLogin(const LoginState &l, OrderKind kind)
 {
-    const LoginState &l = login();
     OrderSaveOptions o;
     o.taxIncluded = kind == OrderKind::Purchase ? l.StockinTax : l.SalesStockinTax;
     o.storedRules = true;

@@ -27,6 +27,8 @@ class Database;
 
 namespace kelvo {
 
+struct LoginState;
+
 struct DocumentDescription;
 
 enum class OrderKind { Purchase, Sales };
@@ -65,7 +67,7 @@ struct OrderSaveOptions {
     // transaction (core/firmrules.h).
     bool storedRules = false;
     bool salesRules = false;
-    static OrderSaveOptions fromLogin(OrderKind kind);
+    static OrderSaveOptions fromLogin(const LoginState &login, OrderKind kind);
     OrderSaveOptions asStored(db::Database &db) const;
 };
 

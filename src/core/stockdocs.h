@@ -28,6 +28,8 @@ class Database;
 
 namespace kelvo {
 
+struct LoginState;
+
 struct GoodsAuditKind;
 
 enum class StockDocKind { In, Out, Move, Count };
@@ -57,7 +59,7 @@ struct StockDocOptions {
     // Set by fromLogin(): the decimals and the posting options are read from
     // the stored company options inside the transaction (core/firmrules.h).
     bool storedRules = false;
-    static StockDocOptions fromLogin();
+    static StockDocOptions fromLogin(const LoginState &login);
     StockDocOptions asStored(db::Database &db) const;
 };
 

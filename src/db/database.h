@@ -130,6 +130,19 @@ public:
     // (empty for a name this program did not make).
     static QString sessionUserOf(const QString &applicationName);
 
+    // The user working on this connection and the business date he works
+    // for (invalid: the computer's date). The checked writes made on the
+    // connection read his rights and carry his number. Set at login on the
+    // shared connection; a connection made from this one (openAnother,
+    // anotherOpener) carries it.
+    struct WorkingUser {
+        QString userNo;
+        QDate businessDate;
+    };
+    void setWorkingUser(const WorkingUser &user) { m_workingUser = user; }
+    const WorkingUser &workingUser() const { return m_workingUser; }
+    QString actingUser() const { return m_workingUser.userNo; }
+
     // How long a statement waits for the server's answer before the
     // connection is cut and the statement fails as a lost connection
     // (PostgreSQL; TCP keepalives find a dead peer of an idle connection).
@@ -421,6 +434,7 @@ private:
     bool m_lost = false;
     bool m_reconnecting = false;
     QVariant m_cancelKey;  // a statement runs again, or the new connection is set up
+    WorkingUser m_workingUser;
     // SQLite: the thread that checkpoints the log of this file.
     std::shared_ptr<WalCheckpointer> m_walCheckpoints;
 };

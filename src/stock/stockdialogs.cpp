@@ -1,6 +1,6 @@
 #include "stock/stockdialogs.h"
 
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "documents/dialogmembers.h"
 #include "documents/documentform.h"
 
