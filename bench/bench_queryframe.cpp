@@ -25,7 +25,7 @@
 // run (their figures print as 0): for profiling the window alone.
 
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "db/schema.h"
 #include "platform/datagrid.h"
@@ -163,6 +163,7 @@ int main(int argc, char **argv)
     login().ExePath = exe.path() + QLatin1Char('/');
     login().CurrentUserNo = QStringLiteral("Admin");
     login().BusinessDate = QDate::currentDate();
+    workOnAppDb(login());
     appDb().exec(QStringLiteral("DELETE FROM GridSetTable WHERE FormName = 'FrmBenchMove'"));
 
     db::Sql all;

@@ -11,7 +11,7 @@
 #include "core/appcontext.h"
 #include "core/defaults.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/password.h"
 #include "db/schema.h"
 #include "platform/firstsetup.h"

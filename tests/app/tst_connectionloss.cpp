@@ -8,7 +8,7 @@
 #include "platform/formopener.h"
 #include "app/frmjxcmain.h"
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "documents/documentform.h"
 #include "fixtures.h"

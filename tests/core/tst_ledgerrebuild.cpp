@@ -280,7 +280,6 @@ class TestLedgerRebuild : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { login().reset(); }
 
     void rebuildEqualsPostings_data()
     {

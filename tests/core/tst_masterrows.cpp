@@ -188,7 +188,6 @@ class TestMasterRows : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { login().reset(); }
 
     // A number another row holds is refused in words before the database
     // would refuse it, whatever its case; the caller's transaction goes on.

@@ -120,8 +120,6 @@ class TestRightCheck : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { login().reset(); }
-    void cleanup() { login().reset(); }
 
     // What the check reads: the user's rights row and employee row, his
     // rights row of the form (case ignored), the search flag and the
@@ -319,13 +317,13 @@ private slots:
             partial.grant(form, searchOnly);
         const QStringList before = rowCounts(f.db);
         for (const QString user : {"E9", "E8", ""}) {
-            login().CurrentUserNo = user;
+            f.db.setWorkingUser({user, {}});
             QCOMPARE(outcome([&] { write(f.db, user); }), noRightText());
             QCOMPARE(rowCounts(f.db), before);
         }
         if (!form.isEmpty())
             f.admin.grant(form);
-        login().CurrentUserNo = "ADM";
+        f.db.setWorkingUser({"ADM", {}});
         QVERIFY(outcome([&] { write(f.db, "ADM"); }) != noRightText());
     }
 
@@ -431,9 +429,9 @@ private slots:
     {
         Fixture f;
         test::addEmployee(f.db, "E9", "王五");
-        login().CurrentUserNo = "E9";
+        f.db.setWorkingUser({"E9", {}});
         QCOMPARE(test::refusal([&] { f.saveReceipt(); }), noRightText());
-        login().CurrentUserNo.clear();
+        f.db.setWorkingUser({});
         QCOMPARE(test::refusal([&] { f.saveReceipt(); }), noRightText());
         QCOMPARE(f.receipts(), 0);
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StocksTable").toInt(), 0);
@@ -449,7 +447,7 @@ private slots:
         deleteUserRights(*f.other, "ADM", "E002");
         const QStringList before = test::tablesRows(f.db, {"SetUserTable", "SetUserDetailTable"});
         QCOMPARE(test::refusal([&] {
-                     writeRights(f.db, {actingUser(), Command::Add, "E002"}, lastAdministratorText(), [&] {
+                     writeRights(f.db, {f.db.actingUser(), Command::Add, "E002"}, lastAdministratorText(), [&] {
                          f.db.exec("INSERT INTO SetUserTable (SetUserNo) VALUES ('E002')");
                          f.db.exec("INSERT INTO SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, "
                                    "SearchFlag, SetFlag, GridSetFlag, ExportFlag, PrintFlag, SelectFlag, CheckFlag, "
@@ -529,17 +527,17 @@ private slots:
         Fixture f;
         test::TestUser clerk(f.db, "E002", "李会计");
         clerk.grant("FrmCompany").logIn(kDay);
-        firm::writeCompanyOptions(f.db, actingUser(), {{"CostType", 2}});
+        firm::writeCompanyOptions(f.db, f.db.actingUser(), {{"CostType", 2}});
         QCOMPARE(f.db.scalar("SELECT CostType FROM CompanyTable").toInt(), 2);
         deleteUserRights(*f.other, "ADM", "E002");
-        QCOMPARE(test::refusal([&] { firm::writeCompanyOptions(f.db, actingUser(), {{"CostType", 1}}); }),
+        QCOMPARE(test::refusal([&] { firm::writeCompanyOptions(f.db, f.db.actingUser(), {{"CostType", 1}}); }),
                  noRightText());
         QCOMPARE(f.db.scalar("SELECT CostType FROM CompanyTable").toInt(), 2);
         // The other firm rules likewise.
-        QCOMPARE(test::refusal([&] { firm::writePeriodLock(f.db, actingUser(), 2026, {}); }), noRightText());
-        QCOMPARE(test::refusal([&] { firm::writeFieldCaptions(f.db, actingUser(), {{"ItemDefine1", "产地"}}); }),
+        QCOMPARE(test::refusal([&] { firm::writePeriodLock(f.db, f.db.actingUser(), 2026, {}); }), noRightText());
+        QCOMPARE(test::refusal([&] { firm::writeFieldCaptions(f.db, f.db.actingUser(), {{"ItemDefine1", "产地"}}); }),
                  noRightText());
-        QCOMPARE(test::refusal([&] { firm::addFirstField(f.db, actingUser(), "ItemUnitTable", "桶"); }),
+        QCOMPARE(test::refusal([&] { firm::addFirstField(f.db, f.db.actingUser(), "ItemUnitTable", "桶"); }),
                  noRightText());
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemUnitTable WHERE ItemUnit = '桶'").toInt(), 0);
         // An option that is none is refused by the rule.
@@ -575,7 +573,7 @@ private slots:
         auto check = [&] {
             return test::refusal([&] {
                 writeChecked(
-                    t.db(), [&] { requireCategoryRight(t.db(), actingUser(), masters::Master(category), command); },
+                    t.db(), [&] { requireCategoryRight(t.db(), t.db().actingUser(), masters::Master(category), command); },
                     [] {});
             });
         };

@@ -94,7 +94,6 @@ public:
 class TestStockDocs : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { login().reset(); }
 
     // A quantity, price or amount money cannot hold: refused at its cell of
     // the line, nothing stored.

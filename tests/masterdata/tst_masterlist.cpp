@@ -4,7 +4,7 @@
 // add/modify/delete.
 
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/masterrows.h"
 #include "db/dialect.h"
 #include "masterdata/masterlist.h"

@@ -4,7 +4,7 @@
 // each status, an order cancel-audited at another workstation between the
 // list and the run, 全选/全不选 and the empty list.
 
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/orderdoc.h"
 #include "fixtures.h"
 #include "platform/linegrid.h"

@@ -7,7 +7,7 @@
 // (menu, keyed, condition, the document a row opens).
 
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/orderdoc.h"
 #include "core/purchaseaudit.h"
 #include "core/purchasesave.h"

@@ -13,7 +13,7 @@
 #include "core/appcontext.h"
 #include "core/inifile.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "dialogdriver.h"
 #include "fixtures.h"
 #include "platform/datagrid.h"

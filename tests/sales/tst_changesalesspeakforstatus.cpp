@@ -5,7 +5,7 @@
 // status, an order cancel-audited at another workstation between the list
 // and the run, 全选/全不选 and a picture.
 
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/orderdoc.h"
 #include "fixtures.h"
 #include "platform/linegrid.h"

@@ -7,7 +7,7 @@
 // the core's (tests/core/tst_orderdoc.cpp); these tests drive them through
 // the form.
 
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/orderdoc.h"
 #include "core/rowversion.h"
 #include "documentfixture.h"

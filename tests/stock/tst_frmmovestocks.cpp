@@ -5,7 +5,7 @@
 // and cost rows in both warehouses, ZeroStock refusals naming 调出库 or
 // 调入库 on their line, and a transfer changed on another connection.
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/rowversion.h"
 #include "core/stockdocs.h"
 #include "db/database.h"

@@ -172,8 +172,22 @@ void FailingTrigger::remove()
 
 // ---------------------------------------------------------------------------
 
+namespace {
+LoginState &(*g_programSession)() = nullptr;
+}  // namespace
+
+void useProgramSession(LoginState &(*session)()) { g_programSession = session; }
+
+LoginState &programSession()
+{
+    if (g_programSession)
+        return g_programSession();
+    static LoginState own;
+    return own;
+}
+
 TestUser::TestUser(db::Database &db, const QString &userNo, const QString &userName)
-    : m_db(db), m_userNo(userNo), m_saved(login())
+    : m_db(db), m_userNo(userNo), m_saved(programSession()), m_savedWorker(db.workingUser())
 {
     db::Transaction t(db);
     db.exec(QStringLiteral("DELETE FROM SetUserDetailTable WHERE UserNo = :u"), {{QStringLiteral("u"), userNo}});
@@ -188,8 +202,10 @@ TestUser::TestUser(db::Database &db, const QString &userNo, const QString &userN
 
 TestUser::~TestUser()
 {
-    if (m_loggedIn)
-        login() = m_saved;
+    if (m_loggedIn) {
+        programSession() = m_saved;
+        m_db.setWorkingUser(m_savedWorker);
+    }
 }
 
 TestUser &TestUser::grant(const QString &formName, const FormRights &r)
@@ -254,13 +270,15 @@ TestUser &TestUser::logIn(const QDate &businessDate)
                             {{QStringLiteral("u"), m_userNo}});
     if (!q.next())
         throw db::DbError(QStringLiteral("the test user %1 is gone").arg(m_userNo));
-    LoginState &l = login();
+    LoginState &l = programSession();
     l.setUser(q.record());
     l.CurrentUserPassword.clear();
     q.finish();
     l.BusinessDate = businessDate;
     l.loadCompanyOptions(m_db);
     l.loadFieldCaptions(m_db);
+    m_state = l;
+    m_db.setWorkingUser({m_userNo, businessDate});
     m_loggedIn = true;
     return *this;
 }
@@ -355,14 +373,15 @@ void grantAllRights(db::Database &db, const QString &userNo)
                            "SELECT :u, FormName, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 FROM ProgramTable"),
             user);
     t.commit();
-    login().CurrentUserNo = userNo;
+    programSession().CurrentUserNo = userNo;
+    db.setWorkingUser({userNo, db.workingUser().businessDate});
 }
 
 LoginState &logInFor(TestUser &user, const QString &formName, const FormRights &rights, const QDate &businessDate,
                      const QString &exeDir, const Decimals &decimals)
 {
     user.grant(formName, rights).logIn(businessDate);
-    LoginState &l = login();
+    LoginState &l = programSession();
     l.ExePath = exeDir + QLatin1Char('/');
     l.QuantityDecimals = decimals.quantity;
     l.UnitPriceDecimals = decimals.unitPrice;
@@ -374,7 +393,7 @@ LoginState &logInFor(TestUser &user, const QString &formName, const FormRights &
 
 void storeLoginOptions(db::Database &db)
 {
-    const LoginState &l = login();
+    const LoginState &l = programSession();
     db.exec(QStringLiteral("UPDATE CompanyTable SET CostType = :ct, ZeroStock = :zs, Quantity = :q, UnitPrice = :up, "
                            "Price = :p, TotalPrice = :tp, KeepAPZhang = :ap, KeepARZhang = :ar, StockinTax = :st, "
                            "SalesStockinTax = :sst, DontSpeakforQuantity = :dq, DontSalesSpeakforQuantity = :dsq, "
