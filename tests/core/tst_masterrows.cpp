@@ -44,6 +44,7 @@ public:
     Fixture()
     {
         test::grantAllRights(db, "U1");
+        other->setWorkingUser(db.workingUser());  // he works at both
         test::addItems(db, {{"A", "个", "", 1}, {"B", "个", "", 1}});
         test::addPartner(db, "P1", "甲公司", "客户/厂商");
         test::addPartner(db, "P2", "乙公司", "客户/厂商");

@@ -1,5 +1,6 @@
 #include "fixtures.h"
 
+#include "core/appcontext.h"
 #include "core/password.h"
 #include "db/database.h"
 
@@ -186,6 +187,16 @@ LoginState &programSession()
     return own;
 }
 
+namespace {
+
+// The program's shared connection when the test installed one other than db.
+db::Database *programConnectionBeside(db::Database &db)
+{
+    return hasAppDb() && &appDb() != &db ? &appDb() : nullptr;
+}
+
+}  // namespace
+
 TestUser::TestUser(db::Database &db, const QString &userNo, const QString &userName)
     : m_db(db), m_userNo(userNo), m_saved(programSession()), m_savedWorker(db.workingUser())
 {
@@ -205,6 +216,8 @@ TestUser::~TestUser()
     if (m_loggedIn) {
         programSession() = m_saved;
         m_db.setWorkingUser(m_savedWorker);
+        if (m_app && hasAppDb() && &appDb() == m_app)
+            m_app->setWorkingUser(m_savedAppWorker);
     }
 }
 
@@ -278,7 +291,14 @@ TestUser &TestUser::logIn(const QDate &businessDate)
     l.loadCompanyOptions(m_db);
     l.loadFieldCaptions(m_db);
     m_state = l;
+    if (!m_loggedIn) {
+        m_app = programConnectionBeside(m_db);
+        if (m_app)
+            m_savedAppWorker = m_app->workingUser();
+    }
     m_db.setWorkingUser({m_userNo, businessDate});
+    if (db::Database *app = programConnectionBeside(m_db))
+        app->setWorkingUser({m_userNo, businessDate});
     m_loggedIn = true;
     return *this;
 }
@@ -375,6 +395,8 @@ void grantAllRights(db::Database &db, const QString &userNo)
     t.commit();
     programSession().CurrentUserNo = userNo;
     db.setWorkingUser({userNo, db.workingUser().businessDate});
+    if (db::Database *app = programConnectionBeside(db))
+        app->setWorkingUser({userNo, app->workingUser().businessDate});
 }
 
 LoginState &logInFor(TestUser &user, const QString &formName, const FormRights &rights, const QDate &businessDate,

@@ -92,8 +92,9 @@ LoginState &programSession();
 // SetUserTable (every flag off, no password) and no rights row for any form
 // until grant() adds one. logIn() sets the program's login state as the login
 // dialog and the main window leave it (programSession()) and makes him the
-// user working on the connection; the destructor puts back both as they
-// were before. For screens, make the test database the
+// user working on the connection (and on the program's shared connection,
+// appDb(), when the test installed one); the destructor puts back all as
+// they were before. For screens, make the test database the
 // program's connection first (TestDatabase::installAsAppDb).
 //
 //   TestUser user(t.db(), QStringLiteral("T01"));
@@ -132,6 +133,8 @@ private:
     QString m_userNo;
     LoginState m_saved;
     db::Database::WorkingUser m_savedWorker;
+    db::Database *m_app = nullptr;  // the program's connection at logIn()
+    db::Database::WorkingUser m_savedAppWorker;
     LoginState m_state;
     bool m_loggedIn = false;
 };
@@ -174,7 +177,8 @@ void addEmployee(db::Database &db, const QString &no, const QString &name);
 // employee row (added when missing), a rights row with every switch on but
 // the two that hide prices, a row with every flag for every form of
 // ProgramTable (his earlier rows go); and he is the acting user: the user
-// working on the connection and programSession().CurrentUserNo. For tests that call the core's checked writes
+// working on the connection (and on appDb() when installed) and
+// programSession().CurrentUserNo. For tests that call the core's checked writes
 // for a user of their own.
 void grantAllRights(db::Database &db, const QString &userNo);
 
