@@ -761,11 +761,13 @@ void TestSetup::clearCommandDialogue()
 
     ui::MessageRecorder rec;
     login().CurrentUserNo = "Nobody";
+    workOnAppDb(login());
     QVERIFY(!admin::runClearDatabase());
     QCOMPARE(rec.last(), QString("您不具备使用本程式的权限！"));
     QCOMPARE(warehouses(), 1);
 
     login().CurrentUserNo = "Admin";
+    workOnAppDb(login());
     rec.clear();
     rec.answer(false);
     QVERIFY(!admin::runClearDatabase());
