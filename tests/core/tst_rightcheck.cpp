@@ -5,6 +5,7 @@
 // he still has open, a user without a rights row stores nothing at all,
 // and nobody hands out a right he does not hold.
 #include "core/advancedocs.h"
+#include "core/appcontext.h"
 #include "core/assemblydoc.h"
 #include "core/cashdocs.h"
 #include "core/costadjust.h"
@@ -637,6 +638,65 @@ private slots:
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StockinMasterTable WHERE StockinNo = :n", {{"n", no}}).toInt(), 1);
         QCOMPARE(test::refusal([&] { f.saveReceipt(); }), noRightText());
         QCOMPARE(f.receipts(), 1);
+    }
+
+    // Two workstations, two users: each connection's writes are checked
+    // for, and signed by, the user working on it.
+    void eachConnectionActsForItsOwnUser()
+    {
+        Fixture f;
+        test::TestUser clerk(f.db, "E002", "李会计");  // no right of the form
+        f.db.setWorkingUser({"E002", kDay});
+        f.other->setWorkingUser({"ADM", kDay});
+        QCOMPARE(test::refusal([&] { f.saveReceipt(); }), noRightText());
+        QCOMPARE(f.receipts(), 0);
+        const QString no = stockinService().saveNew(*f.other, Fixture::receiptHeader(), {Fixture::receiptLine()}, {});
+        QCOMPARE(f.receipts(), 1);
+        QCOMPARE(f.db.scalar("SELECT StockinWorkUser FROM StockinMasterTable WHERE StockinNo = :n", {{"n", no}})
+                     .toString(),
+                 QString("ADM"));
+        // Nobody works on a connection until he is set.
+        test::TestDatabase fresh;
+        QVERIFY(fresh->actingUser().isEmpty());
+    }
+
+    // A connection made from another (another of the same settings, the
+    // read and side connections lent beside the program's shared one)
+    // carries the user working on it and his business date.
+    void connectionsMadeFromOneCarryItsUser()
+    {
+        test::TestDatabase t;
+        t->setWorkingUser({"U7", kDay});
+        std::unique_ptr<db::Database> another = t->openAnother();
+        QVERIFY(another);
+        QCOMPARE(another->actingUser(), QString("U7"));
+        QCOMPARE(another->workingUser().businessDate, kDay);
+        std::unique_ptr<db::Database> opened = t->anotherOpener()();
+        QCOMPARE(opened->actingUser(), QString("U7"));
+        QCOMPARE(opened->workingUser().businessDate, kDay);
+
+        t.installAsAppDb();
+        QCOMPARE(appDb().actingUser(), QString("U7"));
+        // The user logs in anew on the shared connection: what is lent from
+        // now on works for him.
+        appDb().setWorkingUser({"U8", kDay.addDays(1)});
+        {
+            std::unique_ptr<ReadLease> lease = borrowReadConnection({});
+            QVERIFY(lease);
+            QCOMPARE(lease->db().actingUser(), QString("U8"));
+            QCOMPARE(lease->db().workingUser().businessDate, kDay.addDays(1));
+            std::unique_ptr<SideConnection> side = borrowSideConnection();
+            QVERIFY(side);
+            QCOMPARE(side->open()->actingUser(), QString("U8"));
+        }
+        appDb().setWorkingUser({"U9", kDay});
+        {
+            // The idle connection kept from the last reader, too.
+            std::unique_ptr<ReadLease> lease = borrowReadConnection({});
+            QVERIFY(lease);
+            QCOMPARE(lease->db().actingUser(), QString("U9"));
+        }
+        returnReadConnections();
     }
 };
 

@@ -215,7 +215,10 @@ TestUser::~TestUser()
 {
     if (m_loggedIn) {
         programSession() = m_saved;
-        m_db.setWorkingUser(m_savedWorker);
+        // A program's connection that the test replaced since (setAppDb)
+        // is gone, and its user with it.
+        if (!m_dbIsApp || (hasAppDb() && &appDb() == &m_db))
+            m_db.setWorkingUser(m_savedWorker);
         if (m_app && hasAppDb() && &appDb() == m_app)
             m_app->setWorkingUser(m_savedAppWorker);
     }
@@ -292,6 +295,7 @@ TestUser &TestUser::logIn(const QDate &businessDate)
     l.loadFieldCaptions(m_db);
     m_state = l;
     if (!m_loggedIn) {
+        m_dbIsApp = hasAppDb() && &appDb() == &m_db;
         m_app = programConnectionBeside(m_db);
         if (m_app)
             m_savedAppWorker = m_app->workingUser();

@@ -134,6 +134,7 @@ private:
     LoginState m_saved;
     db::Database::WorkingUser m_savedWorker;
     db::Database *m_app = nullptr;  // the program's connection at logIn()
+    bool m_dbIsApp = false;         // m_db was the program's connection then
     db::Database::WorkingUser m_savedAppWorker;
     LoginState m_state;
     bool m_loggedIn = false;
