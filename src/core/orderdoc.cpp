@@ -264,10 +264,12 @@ QString saveNewOrder(db::Database &db, OrderKind kind, const OrderHeader &header
     posting::runDocumentTransaction(db, [&] {
         const OrderSaveOptions options = given.asStored(db);
         const Totals totals = totalsOf(lines, options);
+        requireOrderMasters(db, header, lines);
+        // The number last, right before the rows that carry it: its series
+        // is held from here to the commit.
         number = NextDocumentNumber(db, k.prefix, k.title, header.date);
         if (number.isEmpty())
             throw posting::PostingRefused(k.noNumber);
-        requireOrderMasters(db, header, lines);
         insertLines(db, k, number, lines, false, 0, {}, options);
         QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
         v.prepend({k.key, number});
