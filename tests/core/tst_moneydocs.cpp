@@ -363,8 +363,9 @@ private slots:
         });
         waiter->start();
         QVERIFY(test::waitUntilWaitingForLock(f.db));
-        // A wait for the series here would end at the lock timeout.
-        f.db.exec("SET lock_timeout = 20000");
+        // A wait for the series here would end at the lock timeout (below
+        // the connection's answer bound).
+        f.db.exec("SET lock_timeout = 10000");
         QString advance;
         try {
             advance = f.save(f.doc(1, 100), {});

@@ -334,8 +334,9 @@ private slots:
         waiter->start();
         QVERIFY(test::waitUntilWaitingForLock(t.db()));
         // A save of the same series on item B goes through meanwhile; a
-        // wait for the series here would end at the lock timeout.
-        t->exec("SET lock_timeout = 20000");
+        // wait for the series here would end at the lock timeout (below the
+        // connection's answer bound).
+        t->exec("SET lock_timeout = 10000");
         QString first;
         try {
             first = save(t.db(), "B");
