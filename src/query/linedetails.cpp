@@ -28,7 +28,7 @@ struct LineScreen {
     const char *detailForm;  // the form of the kind, as the screen names it
     const char *caption;
     const char *view;  // nullptr: the kind's line view
-    const char *sort;
+    const char *sort;  // nullptr: by the kind's number, then line
     const char *conditionCaption;
     const char *conditionButton = "dxBarButton7";  // the condition button's name
     int screen = 0;  // which of the kind's line screens
@@ -43,7 +43,7 @@ QueryMember lineMember(const LineScreen &l)
     m.className = QStringLiteral("T") + m.formName;
     m.caption = QString::fromUtf8(l.caption);
     m.tableName = l.view ? QLatin1String(l.view) : kind.lineView;
-    m.sortFieldName = QLatin1String(l.sort);
+    m.sortFieldName = l.sort ? QLatin1String(l.sort) : kind.keyColumn + QStringLiteral(",Itm");
     m.defaultCondition = QStringLiteral("2");
     const QString dateColumn = kind.dateColumn;
     m.condition = [dateColumn] { return businessDateIs(dateColumn); };
@@ -114,7 +114,7 @@ QList<QueryMember> lineMembers()
     const QString unaudited = QStringLiteral("未审核"), audited = QStringLiteral("已审核");
 
     {
-        QueryMember m = lineMember({"FrmSpeakfor", "采购单明细资料查询", nullptr, "SpeakforNo,Itm", "条件设置"});
+        QueryMember m = lineMember({"FrmSpeakfor", "采购单明细资料查询", nullptr, nullptr, "条件设置"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmQuickSpeakforDetailCase"));
         m.quickQueries = {todayOf(m, QStringLiteral("今日采购订单")),
                           {QStringLiteral("未到货订单"),
@@ -134,7 +134,7 @@ QList<QueryMember> lineMembers()
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmStockin", "采购入库单明细查询", nullptr, "StockinNo,Itm", "查询条件"});
+        QueryMember m = lineMember({"FrmStockin", "采购入库单明细查询", nullptr, nullptr, "查询条件"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickStockinDetailCase"));
         m.emptyListMessage = QStringLiteral("没有可供查询的单据！");
         m.quickQueries = {todayOf(m, QStringLiteral("今日入库单")),
@@ -145,7 +145,7 @@ QList<QueryMember> lineMembers()
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmBackout", "采购退货单明细查询", nullptr, "BackoutNo,Itm", "条件设置", "dxbrbtn3"});
+        QueryMember m = lineMember({"FrmBackout", "采购退货单明细查询", nullptr, nullptr, "条件设置", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickBackoutDetailCase"));
         m.quickQueries = {todayOf(m, QStringLiteral("今日退货单")),
                           statusOf(m, QStringLiteral("未审核退货单"), unaudited),
@@ -160,19 +160,19 @@ QList<QueryMember> lineMembers()
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmQuotation", "报价单明细资料查询", nullptr, "QuotationNo,Itm", "快速查询"});
+        QueryMember m = lineMember({"FrmQuotation", "报价单明细资料查询", nullptr, nullptr, "快速查询"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickQuotationDetailCase"));
         m.emptyListMessage = QStringLiteral("没有可供查询的单据！");
         m.detailButton = true;
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmSalesSpeakfor", "销售订单明细资料查询", nullptr, "SalesSpeakforNo,Itm", "条件设置"});
+        QueryMember m = lineMember({"FrmSalesSpeakfor", "销售订单明细资料查询", nullptr, nullptr, "条件设置"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickSalesSpeakforDetailCase"));
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmSales", "销售出库单明细查询", nullptr, "SalesNo,Itm", "条件设置", "dxbrbtn3"});
+        QueryMember m = lineMember({"FrmSales", "销售出库单明细查询", nullptr, nullptr, "条件设置", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickSalesDetailCase"));
         m.quickQueries = {todayOf(m, QStringLiteral("今日销售单")),
                           statusOf(m, QStringLiteral("未审核销售单"), unaudited),
@@ -196,26 +196,26 @@ QList<QueryMember> lineMembers()
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmInStocks", "其它入库单明细查询", nullptr, "InStocksNo,Itm", "条件设置", "dxbrbtn3"});
+        QueryMember m = lineMember({"FrmInStocks", "其它入库单明细查询", nullptr, nullptr, "条件设置", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickInStocksDetailCase"));
         m.quickQueries = stockQuickQueries(m);
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmOutStocks", "其它出库单明细查询", nullptr, "OutStocksNo,Itm", "条件设置", "dxbrbtn3"});
+        QueryMember m = lineMember({"FrmOutStocks", "其它出库单明细查询", nullptr, nullptr, "条件设置", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickOutStocksDetailCase"));
         m.quickQueries = stockQuickQueries(m);
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmMoveStocks", "调拨单明细资料查询", nullptr, "MoveNo,Itm", "条件设置", "dxbrbtn3"});
+        QueryMember m = lineMember({"FrmMoveStocks", "调拨单明细资料查询", nullptr, nullptr, "条件设置", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickMoveDetailCase"));
         m.quickMenuCaption = QStringLiteral("相关查询");
         m.quickQueries = stockQuickQueries(m);
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmCheckStocks", "库存盘点单明细查询", nullptr, "CheckStocksNo,Itm", "条件设置", "dxbrbtn3"});
+        QueryMember m = lineMember({"FrmCheckStocks", "库存盘点单明细查询", nullptr, nullptr, "条件设置", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickCheckStocksDetailCase"));
         m.quickQueries = stockQuickQueries(m);
         out << m;
@@ -226,13 +226,13 @@ QList<QueryMember> lineMembers()
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmOtherPayment", "费用支出明细查询", nullptr, "OtherPaymentNo,Itm", "条件设置"});
+        QueryMember m = lineMember({"FrmOtherPayment", "费用支出明细查询", nullptr, nullptr, "条件设置"});
         // The dialog of the expense payment list, over the lines.
         m.searchDialog = documentListDialog(QStringLiteral("TFrmFindQuickOtherPaymentCase"));
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmOtherAccept", "其它收入明细查询", nullptr, "OtherAcceptNo,Itm", "条件设置"});
+        QueryMember m = lineMember({"FrmOtherAccept", "其它收入明细查询", nullptr, nullptr, "条件设置"});
         m.searchDialog = documentListDialog(QStringLiteral("TFrmFindQuickOtherAcceptCase"));
         out << m;
     }
