@@ -63,6 +63,8 @@ DocumentDescription moneyDescription(bool pay)
     d.settingsTable = pay ? QStringLiteral("DueSetTable") : QStringLiteral("AcceptSetTable");
     d.settingsView = pay ? QStringLiteral("DueSetView") : QStringLiteral("AcceptSetView");
     d.personColumn = pay ? QStringLiteral("DuePerson") : QStringLiteral("AcceptPerson");
+    d.partnerGuard = pay ? DeleteGuard{4, QStringLiteral("付款单")} : DeleteGuard{9, QStringLiteral("收款单")};
+    d.personGuard = pay ? DeleteGuard{4, QStringLiteral("采购付款单")} : DeleteGuard{9, QStringLiteral("收款单")};
     d.totalColumn = pay ? QStringLiteral("DuePrice") : QStringLiteral("AcceptPrice");
     d.lineRoles = settlementLineRoles(!pay);
     d.historyType = d.caption;
@@ -102,6 +104,8 @@ DocumentDescription statementDescription(bool purchase)
     d.priceFamily = PriceFamily::None;
     d.lineRoles = statementLineRoles(!purchase);
     d.personColumn = p + QStringLiteral("Person");
+    d.partnerGuard = purchase ? DeleteGuard{14, QStringLiteral("采购对帐单")} : DeleteGuard{15, QStringLiteral("销售对帐单")};
+    d.personGuard = purchase ? DeleteGuard{21, QStringLiteral("采购对帐单")} : DeleteGuard{22, QStringLiteral("销售对帐单")};
     d.checkUserColumn = p + QStringLiteral("CheckUser");
     d.checkDateColumn = p + QStringLiteral("CheckDate");
     d.openItems = purchase ? OpenItemSide::Payable : OpenItemSide::Receivable;
@@ -145,7 +149,10 @@ QList<DocumentDescription> makeDescriptions()
         d.priceFamily = PriceFamily::Purchase;
         d.personColumn = QStringLiteral("SpeakforUserNo");
         d.totalColumn = QStringLiteral("SpeakforTotalPrice");
-        d.references = {{Master::Account, QStringLiteral("AccountName")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SpeakforDetailTable")}};
+        d.references = {{Master::Account, QStringLiteral("AccountName"), {}, {1, QStringLiteral("采购订单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SpeakforDetailTable"), {1, QStringLiteral("采购订单")}}};
+        d.partnerGuard = {1, QStringLiteral("采购订单")};
+        d.personGuard = {1, QStringLiteral("采购订单")};
         d.historyType = QStringLiteral("采购单");
         d.historyPlace = 1;
         d.menuEntry = QStringLiteral("dxBarButton19");
@@ -189,7 +196,11 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("StockinWarehouseNo");
         d.checkUserColumn = QStringLiteral("StockinCheckUser");
         d.checkDateColumn = QStringLiteral("StockinCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("StockinWarehouseNo")}, {Master::Account, QStringLiteral("StockinPaymentAccount")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("StockinDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("StockinWarehouseNo"), {}, {1, QStringLiteral("采购入库单")}},
+                         {Master::Account, QStringLiteral("StockinPaymentAccount"), {}, {2, QStringLiteral("采购入库单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("StockinDetailTable"), {2, QStringLiteral("采购入库单")}}};
+        d.partnerGuard = {2, QStringLiteral("采购入库单")};
+        d.personGuard = {2, QStringLiteral("采购入库单")};
         d.historyType = QStringLiteral("采购入库单");
         d.historyPlace = 2;
         d.rebuildPlace = 1;
@@ -235,7 +246,11 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("BackoutWarehouseNo");
         d.checkUserColumn = QStringLiteral("BackoutCheckUserNo");
         d.checkDateColumn = QStringLiteral("BackoutCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("BackoutWarehouseNo")}, {Master::Account, QStringLiteral("BackoutPaymentAccount")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("BackoutDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("BackoutWarehouseNo"), {}, {2, QStringLiteral("采购退货单")}},
+                         {Master::Account, QStringLiteral("BackoutPaymentAccount"), {}, {3, QStringLiteral("采购退货单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("BackoutDetailTable"), {3, QStringLiteral("采购退货单")}}};
+        d.partnerGuard = {3, QStringLiteral("采购退货单")};
+        d.personGuard = {3, QStringLiteral("采购退货单")};
         d.historyType = QStringLiteral("采购退货单");
         d.historyPlace = 3;
         d.rebuildPlace = 2;
@@ -276,7 +291,9 @@ QList<DocumentDescription> makeDescriptions()
         d.priceFamily = PriceFamily::Sales;
         d.personColumn = QStringLiteral("QuotationPerson");
         d.totalColumn = QStringLiteral("QuotationTotalPrice");
-        d.references = {{Master::Item, QStringLiteral("ItemNo"), QStringLiteral("QuotationDetailTable")}};
+        d.references = {{Master::Item, QStringLiteral("ItemNo"), QStringLiteral("QuotationDetailTable"), {4, QStringLiteral("报价单")}}};
+        d.partnerGuard = {5, QStringLiteral("报价单")};
+        d.personGuard = {5, QStringLiteral("报价单")};
         d.historyType = QStringLiteral("报价单");
         d.historyPlace = 5;
         d.menuEntry = QStringLiteral("dxBarButton24");
@@ -319,7 +336,11 @@ QList<DocumentDescription> makeDescriptions()
         d.personColumn = QStringLiteral("SalesSpeakforPerson");
         d.totalColumn = QStringLiteral("SalesSpeakforTotalPrice");
         d.warehouseColumn = QStringLiteral("SalesSpeakforWarehouseNo");
-        d.references = {{Master::Warehouse, QStringLiteral("SalesSpeakforWarehouseNo")}, {Master::Account, QStringLiteral("AccountName")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SalesSpeakforDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("SalesSpeakforWarehouseNo"), {}, {3, QStringLiteral("销售订单")}},
+                         {Master::Account, QStringLiteral("AccountName"), {}, {4, QStringLiteral("销售订单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SalesSpeakforDetailTable"), {5, QStringLiteral("销售订单")}}};
+        d.partnerGuard = {6, QStringLiteral("销售订单")};
+        d.personGuard = {6, QStringLiteral("销售订单")};
         d.historyType = QStringLiteral("销售订单");
         d.historyPlace = 6;
         d.menuEntry = QStringLiteral("dxBarButton25");
@@ -367,7 +388,10 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("SalesWarehouseNo");
         d.checkUserColumn = QStringLiteral("SalesCheckUser");
         d.checkDateColumn = QStringLiteral("SalesCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("SalesWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SalesDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("SalesWarehouseNo"), {}, {4, QStringLiteral("销售单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SalesDetailTable"), {6, QStringLiteral("销售出库单")}}};
+        d.partnerGuard = {7, QStringLiteral("销售出库单")};
+        d.personGuard = {7, QStringLiteral("销售单")};
         d.historyType = QStringLiteral("销售出库单");
         d.historyPlace = 7;
         d.rebuildPlace = 4;
@@ -414,7 +438,10 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("SalesBackoutWarehouse");
         d.checkUserColumn = QStringLiteral("SalesBackoutCheckUser");
         d.checkDateColumn = QStringLiteral("SalesBackoutCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("SalesBackoutWarehouse")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SalesBackoutDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("SalesBackoutWarehouse"), {}, {5, QStringLiteral("销售退货单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SalesBackoutDetailTable"), {7, QStringLiteral("销售退货单")}}};
+        d.partnerGuard = {8, QStringLiteral("销售退货单")};
+        d.personGuard = {8, QStringLiteral("销售退货单")};
         d.historyType = QStringLiteral("销售退货单");
         d.historyPlace = 8;
         d.rebuildPlace = 5;
@@ -457,7 +484,9 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("InStocksWarehouseNo");
         d.checkUserColumn = QStringLiteral("InStocksCheckPerson");
         d.checkDateColumn = QStringLiteral("InStocksCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("InStocksWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("InStocksDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("InStocksWarehouseNo"), {}, {6, QStringLiteral("其它入库单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("InStocksDetailTable"), {8, QStringLiteral("其它入库单")}}};
+        d.personGuard = {10, QStringLiteral("其它入库单")};
         d.historyType = QStringLiteral("其它入库单");
         d.historyPlace = 10;
         d.rebuildPlace = 3;
@@ -497,7 +526,9 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("OutStocksWarehouseNo");
         d.checkUserColumn = QStringLiteral("OutStocksCheckPerson");
         d.checkDateColumn = QStringLiteral("OutStocksCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("OutStocksWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("OutStocksDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("OutStocksWarehouseNo"), {}, {7, QStringLiteral("其它出库单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("OutStocksDetailTable"), {9, QStringLiteral("其它出库单")}}};
+        d.personGuard = {11, QStringLiteral("其它出库单")};
         d.historyType = QStringLiteral("其它出库单");
         d.historyPlace = 11;
         d.rebuildPlace = 6;
@@ -536,7 +567,10 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("MoveFromWarehouseNo");
         d.checkUserColumn = QStringLiteral("MoveCheckPerson");
         d.checkDateColumn = QStringLiteral("MoveCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("MoveFromWarehouseNo")}, {Master::Warehouse, QStringLiteral("MoveToWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("MoveDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("MoveFromWarehouseNo"), {}, {8, QStringLiteral("库存调拔单")}},
+                         {Master::Warehouse, QStringLiteral("MoveToWarehouseNo"), {}, {9, QStringLiteral("库存调拔单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("MoveDetailTable"), {11, QStringLiteral("调拨单")}}};
+        d.personGuard = {12, QStringLiteral("库存调拔单")};
         d.historyType = QStringLiteral("库存调拨单");
         d.historyPlace = 13;
         d.rebuildPlace = 8;
@@ -575,7 +609,9 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("CheckStocksWarehouseNo");
         d.checkUserColumn = QStringLiteral("CheckStocksCheckPerson");
         d.checkDateColumn = QStringLiteral("CheckStocksCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("CheckStocksWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("CheckStocksDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("CheckStocksWarehouseNo"), {}, {10, QStringLiteral("库存盘点单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("CheckStocksDetailTable"), {10, QStringLiteral("盘点单")}}};
+        d.personGuard = {13, QStringLiteral("库存盘点单")};
         d.historyType = QStringLiteral("库存盘点单");
         d.historyPlace = 12;
         d.rebuildPlace = 7;
@@ -618,7 +654,11 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("InWarehouseNo");
         d.checkUserColumn = QStringLiteral("InOutStocksCheckPerson");
         d.checkDateColumn = QStringLiteral("InOutStocksCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("InWarehouseNo")}, {Master::Warehouse, QStringLiteral("OutWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("InOutStocksInTable")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("InOutStocksOutTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("InWarehouseNo"), {}, {11, QStringLiteral("商品拆组单")}},
+                         {Master::Warehouse, QStringLiteral("OutWarehouseNo"), {}, {12, QStringLiteral("商品拆组单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("InOutStocksInTable"), {15, QStringLiteral("拆组单入库档")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("InOutStocksOutTable"), {16, QStringLiteral("拆组单出库档")}}};
+        d.personGuard = {19, QStringLiteral("商品拆组单")};
         d.historyType = QStringLiteral("商品拆组单");
         d.historyPlace = 15;
         d.rebuildPlace = 9;
@@ -654,7 +694,9 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("CostWarehouseNo");
         d.checkUserColumn = QStringLiteral("CostCheckPerson");
         d.checkDateColumn = QStringLiteral("CostCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("CostWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("CostDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("CostWarehouseNo"), {}, {13, QStringLiteral("成本调整单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("CostDetailTable"), {17, QStringLiteral("成本调整单")}}};
+        d.personGuard = {20, QStringLiteral("成本调整单")};
         d.historyType = QStringLiteral("成本调整单");
         d.historyPlace = 14;
         d.rebuildPlace = 10;
@@ -684,7 +726,9 @@ QList<DocumentDescription> makeDescriptions()
         d.reportSort = QStringLiteral("OtherPaymentNo");
         d.personColumn = QStringLiteral("OtherPaymentPerson");
         d.totalColumn = QStringLiteral("OtherPaymentTotalPrice");
-        d.references = {{Master::Partner, QStringLiteral("OtherPaymentCustomerNo")}, {Master::Account, QStringLiteral("OtherPaymentAccount")}};
+        d.references = {{Master::Partner, QStringLiteral("OtherPaymentCustomerNo"), {}, {16, QStringLiteral("费用支出单")}},
+                         {Master::Account, QStringLiteral("OtherPaymentAccount"), {}, {5, QStringLiteral("费用支出单")}}};
+        d.personGuard = {14, QStringLiteral("其它付款单")};
         d.lineRoles = cashLineRoles();
         d.historyType = QStringLiteral("费用支出单");
         d.historyPlace = 16;
@@ -710,7 +754,9 @@ QList<DocumentDescription> makeDescriptions()
         d.reportSort = QStringLiteral("OtherAcceptNo");
         d.personColumn = QStringLiteral("OtherAcceptPerson");
         d.totalColumn = QStringLiteral("OtherAcceptTotalPrice");
-        d.references = {{Master::Partner, QStringLiteral("OtherAcceptCustomerNo")}, {Master::Account, QStringLiteral("OtherAcceptAccount")}};
+        d.references = {{Master::Partner, QStringLiteral("OtherAcceptCustomerNo"), {}, {17, QStringLiteral("其它收入单")}},
+                         {Master::Account, QStringLiteral("OtherAcceptAccount"), {}, {6, QStringLiteral("其它收入单")}}};
+        d.personGuard = {15, QStringLiteral("其它收款单")};
         d.lineRoles = cashLineRoles();
         d.historyType = QStringLiteral("其它收入单");
         d.historyPlace = 17;
@@ -733,7 +779,9 @@ QList<DocumentDescription> makeDescriptions()
         d.reportSort = QStringLiteral("AccountMoveNo");
         d.personColumn = QStringLiteral("AccountMovePerson");
         d.totalColumn = QStringLiteral("AccountMovePrice");
-        d.references = {{Master::Account, QStringLiteral("AccountMoveOut")}, {Master::Account, QStringLiteral("AccountMoveIn")}};
+        d.references = {{Master::Account, QStringLiteral("AccountMoveOut"), {}, {7, QStringLiteral("帐户调拨单")}},
+                         {Master::Account, QStringLiteral("AccountMoveIn"), {}, {8, QStringLiteral("帐户调拨单")}}};
+        d.personGuard = {23, QStringLiteral("帐户调拨单")};
         d.historyType = QStringLiteral("资金调拨单");
         d.historyPlace = 18;
         d.menuEntry = QStringLiteral("dxBarButton137");
@@ -753,7 +801,8 @@ QList<DocumentDescription> makeDescriptions()
         d.reportView = QStringLiteral("RJZ");
         d.reportSort = QStringLiteral("JZNo");
         d.personColumn = QStringLiteral("JZPerson");
-        d.references = {{Master::Account, QStringLiteral("JZAccountName")}};
+        d.references = {{Master::Account, QStringLiteral("JZAccountName"), {}, {9, QStringLiteral("员工借支单")}}};
+        d.personGuard = {24, QStringLiteral("员工借支单")};
         d.menuEntry = QStringLiteral("dxBarButton3");
         d.listForm = QStringLiteral("FrmFindJZ");
         list.append(describe(QStringLiteral("JZ"), QStringLiteral("员工借支单"), d));
@@ -775,7 +824,8 @@ QList<DocumentDescription> makeDescriptions()
         d.personColumn = QStringLiteral("HKPerson");
         d.lineRoles = repaymentLineRoles();
         d.secondLineRoles = cashLineRoles();
-        d.references = {{Master::Account, QStringLiteral("HKAccountName")}};
+        d.references = {{Master::Account, QStringLiteral("HKAccountName"), {}, {10, QStringLiteral("员工还款单")}}};
+        d.personGuard = {25, QStringLiteral("员工还款单")};
         d.menuEntry = QStringLiteral("dxBarButton4");
         d.listForm = QStringLiteral("FrmFindHK");
         d.lineListForms = {QStringLiteral("FrmFindHKDetail1"), QStringLiteral("FrmFindHKDetail2")};
@@ -813,14 +863,26 @@ QList<MasterReference> masterReferences(const DocumentDescription &kind)
 {
     QList<MasterReference> out;
     if (!kind.partnerColumn.isEmpty())
-        out.append({Master::Partner, kind.partnerColumn, kind.masterTable});
+        out.append({Master::Partner, kind.partnerColumn, kind.masterTable, kind.partnerGuard});
     if (!kind.personColumn.isEmpty())
-        out.append({Master::Employee, kind.personColumn, kind.masterTable});
+        out.append({Master::Employee, kind.personColumn, kind.masterTable, kind.personGuard});
     for (MasterReference r : kind.references) {
         if (r.table.isEmpty())
             r.table = kind.masterTable;
         out.append(r);
     }
+    return out;
+}
+
+QList<MasterReference> guardedReferences(Master master)
+{
+    QList<MasterReference> out;
+    for (const DocumentDescription &d : documentDescriptions())
+        for (const MasterReference &r : masterReferences(d))
+            if (r.master == master && r.guard.place > 0)
+                out.append(r);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const MasterReference &a, const MasterReference &b) { return a.guard.place < b.guard.place; });
     return out;
 }
 

@@ -150,12 +150,21 @@ private:
 // Which open items (应付 / 应收帐款) a kind's audit writes, one per document.
 enum class OpenItemSide { None, Payable, Receivable };
 
+// Where a master row that a document names keeps the row from its delete:
+// its place among the places the master's delete asks in turn (1 first) and
+// the word the refusal names that place by ("销售出库单", "库存调拔单").
+struct DeleteGuard {
+    int place = 0;
+    QString label = {};
+};
+
 // A master row the kind's documents name: the table (empty: the kind's
 // master table) and the column that holds its key.
 struct MasterReference {
     masters::Master master = masters::Master::Item;
     QString column;
     QString table = {};  // empty: the document's header table
+    DeleteGuard guard = {};
 };
 
 struct DocumentDescription {
@@ -199,6 +208,9 @@ struct DocumentDescription {
     // The master rows it names besides its partner and person: warehouses,
     // accounts, the items of its line tables.
     QList<MasterReference> references;
+    // Where its partner and its person keep their rows from a delete.
+    DeleteGuard partnerGuard;
+    DeleteGuard personGuard;
 
     // Business history (GetLS): its kind word ("采购入库单") and place in
     // the history's kind menu; empty / 0: not in the history.
@@ -254,6 +266,9 @@ void takeDescribedNames(Layout &l, const DocumentDescription &d)
 // Every master row a kind names: its partner, its person, then its other
 // references, each with its table filled in.
 QList<MasterReference> masterReferences(const DocumentDescription &kind);
+// The places of every kind that keep rows of the master from a delete, in
+// the order of their guard places.
+QList<MasterReference> guardedReferences(masters::Master master);
 
 // The kinds of the business history in the order of its kind menu.
 QList<const DocumentDescription *> historyDescriptions();
