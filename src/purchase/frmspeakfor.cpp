@@ -169,8 +169,7 @@ documents::DocumentFormConfig TFrmSpeakfor::formConfig()
 }
 
 TFrmSpeakfor::TFrmSpeakfor(QWidget *parent, db::Database *db)
-    : OrderForm(OrderKind::Purchase, orderWords(), documents::requiredDescription(QStringLiteral("FrmSpeakfor")),
-                formConfig(), parent, db)
+    : OrderForm(orderWords(), documents::requiredDescription(QStringLiteral("FrmSpeakfor")), formConfig(), parent, db)
 {
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));

@@ -84,7 +84,7 @@ public:
     {
         auto h = header(prepayment, account);
         h.number = no;
-        saveChangedOrder(db, OrderKind::Purchase, h, l, version(no), options());
+        saveChangedOrder(db, describedKind("FrmSpeakfor"), h, l, version(no), options());
     }
 };
 
@@ -98,7 +98,7 @@ private slots:
     void lineIdsAndReceivedQuantities()
     {
         Fixture f;
-        const QString no = saveNewOrder(f.db, OrderKind::Purchase, Fixture::header(), {Fixture::line(1, "A", 5), Fixture::line(2, "B", 5),
+        const QString no = saveNewOrder(f.db, describedKind("FrmSpeakfor"), Fixture::header(), {Fixture::line(1, "A", 5), Fixture::line(2, "B", 5),
                                                                      Fixture::line(3, "C", 5)},
                                            Fixture::options());
         QCOMPARE(no, QString("CD260600001"));
@@ -126,7 +126,7 @@ private slots:
         QFETCH(QString, what);
         Fixture f;
         const QString no =
-            saveNewOrder(f.db, OrderKind::Purchase, Fixture::header(), {Fixture::line(1, "A", 5), Fixture::line(2, "B", 5)}, Fixture::options());
+            saveNewOrder(f.db, describedKind("FrmSpeakfor"), Fixture::header(), {Fixture::line(1, "A", 5), Fixture::line(2, "B", 5)}, Fixture::options());
         f.db.exec("UPDATE SpeakforDetailTable SET SpeakforStockinQuantity = 3 WHERE EstItm = 1");
         const QStringList before = test::tablesRows(f.db, {"SpeakforMasterTable", "SpeakforDetailTable"});
         QString m;
@@ -137,7 +137,7 @@ private slots:
         else if (what == "drop")
             m = test::refusal([&] { f.change(no, {Fixture::line(1, "B", 5, 2)}); });
         else
-            m = test::refusal([&] { deleteOrder(f.db, OrderKind::Purchase, no, f.version(no)); });
+            m = test::refusal([&] { deleteOrder(f.db, describedKind("FrmSpeakfor"), no, f.version(no)); });
         QTEST(m, "message");
         QCOMPARE(test::tablesRows(f.db, {"SpeakforMasterTable", "SpeakforDetailTable"}), before);
     }
@@ -145,18 +145,18 @@ private slots:
     void auditWithAndWithoutAccount()
     {
         Fixture f;
-        const QString plain = saveNewOrder(f.db, OrderKind::Purchase, Fixture::header(), {Fixture::line(1, "A", 5)}, Fixture::options());
-        QCOMPARE(auditOrder(f.db, OrderKind::Purchase, plain, f.version(plain), "U1", kDay), QString());
+        const QString plain = saveNewOrder(f.db, describedKind("FrmSpeakfor"), Fixture::header(), {Fixture::line(1, "A", 5)}, Fixture::options());
+        QCOMPARE(auditOrder(f.db, describedKind("FrmSpeakfor"), plain, f.version(plain), "U1", kDay), QString());
         QCOMPARE(f.count("SELECT COUNT(*) FROM DueMasterTable"), 0);
 
         const QString paid =
-            saveNewOrder(f.db, OrderKind::Purchase, Fixture::header(30, "银行"), {Fixture::line(1, "A", 10)}, Fixture::options());
+            saveNewOrder(f.db, describedKind("FrmSpeakfor"), Fixture::header(30, "银行"), {Fixture::line(1, "A", 10)}, Fixture::options());
         const QString seen = f.version(paid);
         auto other = f.t.connectAgain();
-        const QString k = auditOrder(*other, OrderKind::Purchase, paid, seen, "U1", kDay);
+        const QString k = auditOrder(*other, describedKind("FrmSpeakfor"), paid, seen, "U1", kDay);
         QCOMPARE(k, QString("FK260600001"));
         // The second workstation still shows the order as it was.
-        QVERIFY_THROWS_EXCEPTION(RowVersionConflict, auditOrder(f.db, OrderKind::Purchase, paid, seen, "U1", kDay));
+        QVERIFY_THROWS_EXCEPTION(RowVersionConflict, auditOrder(f.db, describedKind("FrmSpeakfor"), paid, seen, "U1", kDay));
         QCOMPARE(f.count("SELECT COUNT(*) FROM DueMasterTable"), 1);
         QSqlQuery d = f.db.exec("SELECT DueType, DueOtherNo, DuePrice, DueTotPrice, DueNote FROM DueMasterTable");
         QVERIFY(d.next());
@@ -179,29 +179,29 @@ private slots:
     void prepaymentsKeptAndRemoved()
     {
         Fixture f;
-        const QString no = saveNewOrder(f.db, OrderKind::Purchase, Fixture::header(30, "银行"), {Fixture::line(1, "A", 10)}, Fixture::options());
-        auditOrder(f.db, OrderKind::Purchase, no, f.version(no), "U1", kDay);
-        QVERIFY(orderHasPrepayment(f.db, OrderKind::Purchase, no));
-        cancelAuditOrder(f.db, OrderKind::Purchase, no, false);
+        const QString no = saveNewOrder(f.db, describedKind("FrmSpeakfor"), Fixture::header(30, "银行"), {Fixture::line(1, "A", 10)}, Fixture::options());
+        auditOrder(f.db, describedKind("FrmSpeakfor"), no, f.version(no), "U1", kDay);
+        QVERIFY(orderHasPrepayment(f.db, describedKind("FrmSpeakfor"), no));
+        cancelAuditOrder(f.db, describedKind("FrmSpeakfor"), no, false);
         QCOMPARE(f.balance(), 970.0);
-        auditOrder(f.db, OrderKind::Purchase, no, f.version(no), "U1", kDay);
+        auditOrder(f.db, describedKind("FrmSpeakfor"), no, f.version(no), "U1", kDay);
         QCOMPARE(f.balance(), 940.0);
         f.db.exec("INSERT INTO DueAboutTable (CustomerNo, AppNo) VALUES ('S1', :n)", {{"n", no}});
-        cancelAuditOrder(f.db, OrderKind::Purchase, no, true);
+        cancelAuditOrder(f.db, describedKind("FrmSpeakfor"), no, true);
         QCOMPARE(f.balance(), 1000.0);
         QCOMPARE(f.count("SELECT COUNT(*) FROM DueMasterTable"), 0);
         QCOMPARE(f.count("SELECT COUNT(*) FROM MoneyMoveTable"), 0);
         QCOMPARE(f.count("SELECT COUNT(*) FROM DueAboutTable"), 0);
-        QVERIFY_THROWS_EXCEPTION(posting::PostingRefused, cancelAuditOrder(f.db, OrderKind::Purchase, no, true));
+        QVERIFY_THROWS_EXCEPTION(posting::PostingRefused, cancelAuditOrder(f.db, describedKind("FrmSpeakfor"), no, true));
     }
 
     void cancelAuditRefusedAfterAWriteOff()
     {
         Fixture f;
-        const QString no = saveNewOrder(f.db, OrderKind::Purchase, Fixture::header(30, "银行"), {Fixture::line(1, "A", 10)}, Fixture::options());
-        const QString k = auditOrder(f.db, OrderKind::Purchase, no, f.version(no), "U1", kDay);
+        const QString no = saveNewOrder(f.db, describedKind("FrmSpeakfor"), Fixture::header(30, "银行"), {Fixture::line(1, "A", 10)}, Fixture::options());
+        const QString k = auditOrder(f.db, describedKind("FrmSpeakfor"), no, f.version(no), "U1", kDay);
         f.db.exec("INSERT INTO CXTable (FKNo, YFNo, CXPrice) VALUES ('FK260600009', :k, 10)", {{"k", k}});
-        QCOMPARE(test::refusal([&] { cancelAuditOrder(f.db, OrderKind::Purchase, no, true); }),
+        QCOMPARE(test::refusal([&] { cancelAuditOrder(f.db, describedKind("FrmSpeakfor"), no, true); }),
                  QString("当前单据的预付款，已被单号为【FK260600009】的单据所冲销！"));
         QCOMPARE(f.db.scalar("SELECT SpeakforCheckStatus FROM SpeakforMasterTable").toString(), QString("已审核"));
     }
@@ -219,7 +219,7 @@ private slots:
         h.warehouseNo = "W1";
         QList<OrderLine> lines{Fixture::line(1, "A", 50), Fixture::line(2, "B", 5), Fixture::line(3, "C", 5)};
         lines[0].rebate = "Y";
-        const QString no = saveNewOrder(f.db, OrderKind::Sales, h, lines, Fixture::options());
+        const QString no = saveNewOrder(f.db, describedKind("FrmSalesSpeakfor"), h, lines, Fixture::options());
         QCOMPARE(no, QString("SD260600001"));
         QSqlQuery m = f.db.exec("SELECT SalesSpeakforTotalPrice, SalesSpeakforTotalFLPrice, SalesSpeakforWarehouseNo, "
                                 "AccountName FROM SalesSpeakforMasterTable");
@@ -234,22 +234,22 @@ private slots:
         h.number = no;
         QList<OrderLine> changed{Fixture::line(1, "A", 50, 1), Fixture::line(2, "C", 1, 3), Fixture::line(3, "D", 1),
                                  Fixture::line(4, "E", 1)};
-        QCOMPARE(test::refusal([&] { saveChangedOrder(f.db, OrderKind::Sales, h, changed, seen, Fixture::options()); }),
+        QCOMPARE(test::refusal([&] { saveChangedOrder(f.db, describedKind("FrmSalesSpeakfor"), h, changed, seen, Fixture::options()); }),
                  QString("第【2】项商品订购数量不可小于出库数量！"));
         changed[1].quantity = 2;
-        saveChangedOrder(f.db, OrderKind::Sales, h, changed, seen, Fixture::options());
+        saveChangedOrder(f.db, describedKind("FrmSalesSpeakfor"), h, changed, seen, Fixture::options());
         QSqlQuery d = f.db.exec("SELECT EstItm, SalesSpeakforSalesQuantity FROM SalesSpeakforDetailTable ORDER BY Itm");
         QStringList ids;
         while (d.next())
             ids << QString("%1:%2").arg(d.value(0).toInt()).arg(d.value(1).toDouble());
         QCOMPARE(ids, QStringList({"1:0", "3:2", "4:0", "5:0"}));
         QCOMPARE(test::refusal([&] {
-                     deleteOrder(f.db, OrderKind::Sales, no,
+                     deleteOrder(f.db, describedKind("FrmSalesSpeakfor"), no,
                                  currentRowVersion(f.db, "SalesSpeakforMasterTable", "SalesSpeakforNo", no));
                  }),
                  QString("当前订单已有销货明细，您无法进行删除作业。"));
 
-        const QString k = auditOrder(f.db, OrderKind::Sales, no,
+        const QString k = auditOrder(f.db, describedKind("FrmSalesSpeakfor"), no,
                                      currentRowVersion(f.db, "SalesSpeakforMasterTable", "SalesSpeakforNo", no), "U1", kDay);
         QCOMPARE(k, QString("XS260600001"));
         QCOMPARE(f.balance(), 1500.0);
@@ -266,10 +266,10 @@ private slots:
                   "AcceptPrice) VALUES ('XS9', '2026-06-10', 'C1', '应收款', :n, 10)",
                   {{"n", no}});
         f.db.exec("INSERT INTO AcceptCXTable (FKNo, YFNo, CXPrice) VALUES ('XS8', :k, 1)", {{"k", k}});
-        QCOMPARE(test::refusal([&] { cancelAuditOrder(f.db, OrderKind::Sales, no, true); }),
+        QCOMPARE(test::refusal([&] { cancelAuditOrder(f.db, describedKind("FrmSalesSpeakfor"), no, true); }),
                  QString("当前单据的预收款，已被单号为【XS8】的单据所冲销！"));
         f.db.exec("DELETE FROM AcceptCXTable");
-        cancelAuditOrder(f.db, OrderKind::Sales, no, true);
+        cancelAuditOrder(f.db, describedKind("FrmSalesSpeakfor"), no, true);
         QCOMPARE(f.balance(), 1000.0);
         QCOMPARE(f.count("SELECT COUNT(*) FROM AcceptMasterTable"), 1);
         QCOMPARE(f.count("SELECT COUNT(*) FROM MoneyMoveTable"), 0);
@@ -313,9 +313,9 @@ private slots:
         const DocumentDescription &kind = *documentDescription("FrmSpeakfor");
         QStringList nos;
         for (int i = 0; i < 3; ++i)
-            nos << saveNewOrder(f.db, OrderKind::Purchase, Fixture::header(), {Fixture::line(1, "A", 1)}, Fixture::options());
-        auditOrder(f.db, OrderKind::Purchase, nos[0], f.version(nos[0]), "U1", kDay);
-        auditOrder(f.db, OrderKind::Purchase, nos[1], f.version(nos[1]), "U1", kDay);
+            nos << saveNewOrder(f.db, describedKind("FrmSpeakfor"), Fixture::header(), {Fixture::line(1, "A", 1)}, Fixture::options());
+        auditOrder(f.db, describedKind("FrmSpeakfor"), nos[0], f.version(nos[0]), "U1", kDay);
+        auditOrder(f.db, describedKind("FrmSpeakfor"), nos[1], f.version(nos[1]), "U1", kDay);
         QCOMPARE(changeOrderStatus(f.db, kind, {nos[0], nos[1]}, "已审核", "已终止"), 2);
         // An unaudited order among the ticked ones: nothing changes.
         QVERIFY_THROWS_EXCEPTION(RowVersionConflict,
@@ -325,7 +325,7 @@ private slots:
 
         // Cancel-audited at another workstation between the list and the run.
         auto other = f.t.connectAgain();
-        cancelAuditOrder(*other, OrderKind::Purchase, nos[0], false);
+        cancelAuditOrder(*other, describedKind("FrmSpeakfor"), nos[0], false);
         QVERIFY_THROWS_EXCEPTION(RowVersionConflict, changeOrderStatus(f.db, kind, {nos[0]}, "已审核", "已终止"));
         QCOMPARE(f.db.scalar("SELECT SpeakforCheckStatus FROM SpeakforMasterTable WHERE SpeakforNo = :n", {{"n", nos[0]}})
                      .toString(),
