@@ -411,7 +411,7 @@ documents::DocumentForm::Write TFrmStockin::prepareAudit(const QString &number)
     // The prepayment question comes before the transaction; the audit
     // refuses when less is left of the prepayment by then.
     std::optional<PrepaymentOffer> writeOff;
-    if (std::fabs(value(currentRecord(), QStringLiteral("StockinPaymentPrice")).toDouble()) > 1e-9) {
+    if (std::fabs(value(currentRecord(), kind().columns.column(ColumnRole::PaymentAmount)).toDouble()) > 1e-9) {
         writeOff = stockinPrepaymentOffer(database(), number);
         if (writeOff && (writeOff->left <= 1e-9 || !ui::msgQuestion(prepaymentQuestion(*writeOff), this)))
             writeOff.reset();
@@ -450,13 +450,16 @@ bool TFrmStockin::pickOrderLines()
 
 bool TFrmStockin::applyOrderPick(const documents::SourcePick &pick)
 {
-    const QString order = pick.source.value(QStringLiteral("SpeakforNo")).toString().trimmed();
-    DBEditEh1->setText(pick.source.value(QStringLiteral("SpeakforCustomerNo")).toString().trimmed());
-    edt_StockinAddress->setText(pick.source.value(QStringLiteral("SpeakforAddress")).toString());
-    edt_StockinContact->setText(pick.source.value(QStringLiteral("SpeakforContact")).toString());
-    edt_StockinPhone->setText(pick.source.value(QStringLiteral("SpeakforPhone")).toString());
-    edt_StockinFax->setText(pick.source.value(QStringLiteral("SpeakforFax")).toString());
-    Edit3->setText(pick.source.value(QStringLiteral("SpeakforOtherNo")).toString());
+    // The order's columns, by role in its kind's description.
+    const DocumentDescription &from = describedKind(kind().sourceOrderForm);
+    const auto source = [&](ColumnRole role) { return pick.source.value(from.columns.column(role)).toString(); };
+    const QString order = pick.source.value(from.keyColumn).toString().trimmed();
+    DBEditEh1->setText(pick.source.value(from.partnerColumn).toString().trimmed());
+    edt_StockinAddress->setText(source(ColumnRole::Address));
+    edt_StockinContact->setText(source(ColumnRole::Contact));
+    edt_StockinPhone->setText(source(ColumnRole::Phone));
+    edt_StockinFax->setText(source(ColumnRole::Fax));
+    Edit3->setText(source(ColumnRole::OtherNo));
     if (!order.isEmpty())
         OrderEditFlags.insert(order, pick.version);
 
@@ -481,7 +484,7 @@ bool TFrmStockin::applyOrderPick(const documents::SourcePick &pick)
         g->setNumber(row, receiptColumn(LineRole::TaxRate), pick.line(i, QStringLiteral("Rate")).toDouble());
         g->setText(row, receiptColumn(LineRole::SourceNo), order);
         g->setText(row, receiptColumn(LineRole::SourceLine), pick.line(i, QStringLiteral("EstItm")).toString());
-        g->setText(row, receiptColumn(LineRole::Note), pick.line(i, QStringLiteral("SpeakforDetailNote")).toString());
+        g->setText(row, receiptColumn(LineRole::Note), pick.line(i, from.columns.column(ColumnRole::LineNote)).toString());
         lines()->recalcRow(row);
         ++row;
     }

@@ -297,7 +297,7 @@ void TFrmSales::LoadDocument()
 {
     DocumentForm::LoadDocument();
     const QSqlRecord r = currentRecord();
-    CheckBox1->setChecked(std::fabs(value(r, QStringLiteral("SalesPaymentPrice")).toDouble()) > kMoneyEps);
+    CheckBox1->setChecked(std::fabs(value(r, kind().columns.column(ColumnRole::PaymentAmount)).toDouble()) > kMoneyEps);
     setNumber(QStringLiteral("DBNumberEditEh6"),
               number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh4")));
     const QString customer = DBEditEh1->Hint().trimmed();
