@@ -440,9 +440,13 @@ void TFrmBackOut::pickReceiptLines()
 bool TFrmBackOut::applyReceiptPick(const documents::SourcePick &pick)
 {
     auto src = [&pick](const char *column) { return documents::sourceValue(pick, column); };
-    const QString supplier = src("StockinCustomerNo").toString().trimmed();
-    const QString warehouse = src("StockinWarehouseNo").toString().trimmed();
-    const QString receipt = src("StockinNo").toString().trimmed();
+    // The source document's columns, by role in its kind's description.
+    const DocumentDescription &from = describedKind(QStringLiteral("FrmStockin"));
+    auto valueOf = [&src](const QString &column) { return src(column.toLatin1().constData()); };
+    auto field = [&](ColumnRole role) { return valueOf(from.columns.column(role)); };
+    const QString supplier = valueOf(from.partnerColumn).toString().trimmed();
+    const QString warehouse = valueOf(from.warehouseColumn).toString().trimmed();
+    const QString receipt = valueOf(from.keyColumn).toString().trimmed();
     bool fillContacts = true;
     if (pick.append) {
         const documents::PickedPartner named = documents::pickedPartner(DBEditEh1, supplier);
@@ -463,13 +467,13 @@ bool TFrmBackOut::applyReceiptPick(const documents::SourcePick &pick)
         DBEditEh1->setHint(QString());
         DBEditEh1->setText(supplier);
         DBEditEh1->leave();
-        edt_BackoutAddress->setText(src("StockinAddress").toString());
-        edt_BackoutContact->setText(src("StockinContact").toString());
-        edt_BackoutPhone->setText(src("StockinPhone").toString());
-        edt_BackoutFax->setText(src("StockinFax").toString());
+        edt_BackoutAddress->setText(field(ColumnRole::Address).toString());
+        edt_BackoutContact->setText(field(ColumnRole::Contact).toString());
+        edt_BackoutPhone->setText(field(ColumnRole::Phone).toString());
+        edt_BackoutFax->setText(field(ColumnRole::Fax).toString());
     }
     DBEditEh3->setRecord(warehouse, src("WarehouseName").toString());
-    Edit3->setText(src("StockinOtherNo").toString());
+    Edit3->setText(field(ColumnRole::OtherNo).toString());
 
     int row = startPickedRows(pick.append);
     for (int i = 0; i < pick.lines.size(); ++i, ++row) {

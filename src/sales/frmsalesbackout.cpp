@@ -302,8 +302,12 @@ bool TFrmSalesBackout::applyDeliveryPick(const documents::SourcePick &pick)
     if (!inEntry())
         return false;
     auto src = [&pick](const char *column) { return documents::sourceValue(pick, column); };
-    const QString customer = src("SalesCustomerNo").toString().trimmed();
-    const QString delivery = src("SalesNo").toString().trimmed();
+    // The source document's columns, by role in its kind's description.
+    const DocumentDescription &from = describedKind(QStringLiteral("FrmSales"));
+    auto valueOf = [&src](const QString &column) { return src(column.toLatin1().constData()); };
+    auto field = [&](ColumnRole role) { return valueOf(from.columns.column(role)); };
+    const QString customer = valueOf(from.partnerColumn).toString().trimmed();
+    const QString delivery = valueOf(from.keyColumn).toString().trimmed();
     bool fillHeader = true;
     if (pick.append) {
         const documents::PickedPartner named = documents::pickedPartner(DBEditEh1, customer);
@@ -317,11 +321,11 @@ bool TFrmSalesBackout::applyDeliveryPick(const documents::SourcePick &pick)
         DBEditEh1->setHint(QString());
         DBEditEh1->setText(customer);
         DBEditEh1->leave();
-        edt_SalesBackoutAddress->setText(src("SalesAddress").toString());
-        edt_SalesBackoutContact->setText(src("SalesContact").toString());
-        edt_SalesBackoutPhone->setText(src("SalesPhone").toString());
-        edt_SalesBackoutFax->setText(src("SalesFax").toString());
-        const QString warehouse = src("SalesWarehouseNo").toString().trimmed();
+        edt_SalesBackoutAddress->setText(field(ColumnRole::Address).toString());
+        edt_SalesBackoutContact->setText(field(ColumnRole::Contact).toString());
+        edt_SalesBackoutPhone->setText(field(ColumnRole::Phone).toString());
+        edt_SalesBackoutFax->setText(field(ColumnRole::Fax).toString());
+        const QString warehouse = valueOf(from.warehouseColumn).toString().trimmed();
         if (!warehouse.isEmpty())
             DBEditEh3->setRecord(warehouse, src("WarehouseName").toString());
     }
