@@ -450,9 +450,9 @@ const DocumentService &repaymentService()
 
 namespace {
 
-class OrderKindService final : public OrderService {
+class DescribedOrderService final : public OrderService {
 public:
-    explicit OrderKindService(const DocumentDescription &kind) : m_kind(kind), m_form(rightsFormOf(kind.formName))
+    explicit DescribedOrderService(const DocumentDescription &kind) : m_kind(kind), m_form(rightsFormOf(kind.formName))
     {
         m_words.closedDelete = QStringLiteral("当前单据已被终止，您无法进行删除作业。");
         m_words.auditChecksMonth = false;
@@ -537,11 +537,11 @@ private:
 const OrderService &orderService(const DocumentDescription &kind)
 {
     // One service for each described kind that books a prepayment, made once.
-    static const std::vector<std::unique_ptr<OrderKindService>> services = [] {
-        std::vector<std::unique_ptr<OrderKindService>> out;
+    static const std::vector<std::unique_ptr<DescribedOrderService>> services = [] {
+        std::vector<std::unique_ptr<DescribedOrderService>> out;
         for (const DocumentDescription &d : documentDescriptions())
             if (!d.prepaymentForm.isEmpty())
-                out.push_back(std::make_unique<OrderKindService>(d));
+                out.push_back(std::make_unique<DescribedOrderService>(d));
         return out;
     }();
     for (const auto &s : services)

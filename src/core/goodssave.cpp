@@ -240,7 +240,8 @@ QSet<QString> insertLines(db::Database &db, const GoodsNames &k, const QString &
         if (o.dontSpeakforQuantity) {
             const std::optional<double> open = openOnOrderLine(db, k, source, orderItm);
             if (open && l.quantity > *open + kEps)
-                throw LineRefused(k.kind->overOrderRefusal.arg(l.itm), l.itm, k.kind->lineRoles.column(LineRole::Quantity));
+                throw LineRefused(k.kind->overOrderRefusal.arg(l.itm), l.itm,
+                                  k.kind->lineRoles.column(LineRole::Quantity));
         }
         moveReceived(db, k, source, orderItm, l.quantity);
     }

@@ -262,8 +262,8 @@ static void requireOrderMasters(db::Database &db, const OrderHeader &h, const QL
     refs.require(db);
 }
 
-QString saveNewOrder(db::Database &db, const DocumentDescription &kind, const OrderHeader &header, const QList<OrderLine> &lines,
-                     const OrderSaveOptions &given)
+QString saveNewOrder(db::Database &db, const DocumentDescription &kind, const OrderHeader &header,
+                     const QList<OrderLine> &lines, const OrderSaveOptions &given)
 {
     const OrderNames k = orderNamesOf(kind);
     QString number;
@@ -282,8 +282,8 @@ QString saveNewOrder(db::Database &db, const DocumentDescription &kind, const Or
     return number;
 }
 
-void saveChangedOrder(db::Database &db, const DocumentDescription &kind, const OrderHeader &header, const QList<OrderLine> &lines,
-                      const QString &seen, const OrderSaveOptions &given)
+void saveChangedOrder(db::Database &db, const DocumentDescription &kind, const OrderHeader &header,
+                      const QList<OrderLine> &lines, const QString &seen, const OrderSaveOptions &given)
 {
     const OrderNames k = orderNamesOf(kind);
     const QString number = header.number.trimmed();
@@ -355,8 +355,8 @@ QString auditOrder(db::Database &db, const DocumentDescription &kind, const QStr
         moneyNo.clear();
         if (!claimOrder(db, k, no, seen))
             throw RowVersionConflict(kAuditChanged);
-        QSqlQuery m = db.exec(QStringLiteral("SELECT m.%1, m.%2, m.%3, m.%4, m.%5, m.%6, m.%7, "
-                                             "c.CustomerName FROM %8 m LEFT JOIN CustomerTable c ON c.CustomerNo = m.%4 "
+        QSqlQuery m = db.exec(QStringLiteral("SELECT m.%1, m.%2, m.%3, m.%4, m.%5, m.%6, m.%7, c.CustomerName "
+                                             "FROM %8 m LEFT JOIN CustomerTable c ON c.CustomerNo = m.%4 "
                                              "WHERE m.%9 = :n")
                                   .arg(k.date, k.user, k.dept, k.customer, k.paymentType, k.account, k.prepayment,
                                        k.master, k.key),

@@ -69,11 +69,11 @@ struct OrderSaveOptions {
 };
 
 // Saves a new order; returns its number ("CD…" / "SD…").
-QString saveNewOrder(db::Database &db, const DocumentDescription &kind, const OrderHeader &header, const QList<OrderLine> &lines,
-                     const OrderSaveOptions &options);
+QString saveNewOrder(db::Database &db, const DocumentDescription &kind, const OrderHeader &header,
+                     const QList<OrderLine> &lines, const OrderSaveOptions &options);
 // Rewrites the stored order header.number, loaded with the row version `seen`.
-void saveChangedOrder(db::Database &db, const DocumentDescription &kind, const OrderHeader &header, const QList<OrderLine> &lines,
-                      const QString &seen, const OrderSaveOptions &options);
+void saveChangedOrder(db::Database &db, const DocumentDescription &kind, const OrderHeader &header,
+                      const QList<OrderLine> &lines, const QString &seen, const OrderSaveOptions &options);
 // Deletes the order (not audited, not terminated, nothing taken from it).
 void deleteOrder(db::Database &db, const DocumentDescription &kind, const QString &number, const QString &seen);
 // The refusal of a delete while a line of the order has taken goods

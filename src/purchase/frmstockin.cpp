@@ -484,7 +484,8 @@ bool TFrmStockin::applyOrderPick(const documents::SourcePick &pick)
         g->setNumber(row, receiptColumn(LineRole::TaxRate), pick.line(i, QStringLiteral("Rate")).toDouble());
         g->setText(row, receiptColumn(LineRole::SourceNo), order);
         g->setText(row, receiptColumn(LineRole::SourceLine), pick.line(i, QStringLiteral("EstItm")).toString());
-        g->setText(row, receiptColumn(LineRole::Note), pick.line(i, from.columns.column(ColumnRole::LineNote)).toString());
+        g->setText(row, receiptColumn(LineRole::Note),
+                   pick.line(i, from.columns.column(ColumnRole::LineNote)).toString());
         lines()->recalcRow(row);
         ++row;
     }

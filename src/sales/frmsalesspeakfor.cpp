@@ -192,7 +192,8 @@ documents::DocumentFormConfig TFrmSalesSpeakfor::formConfig()
 }
 
 TFrmSalesSpeakfor::TFrmSalesSpeakfor(QWidget *parent, db::Database *db)
-    : OrderForm(orderWords(), documents::requiredDescription(QStringLiteral("FrmSalesSpeakfor")), formConfig(), parent, db)
+    : OrderForm(orderWords(), documents::requiredDescription(QStringLiteral("FrmSalesSpeakfor")), formConfig(), parent,
+                db)
 {
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));

@@ -201,7 +201,8 @@ private slots:
         QTest::newRow("delivery") << "FrmSales" << columnsOf("Sales", "PaymentName", "WorkUser")
                                   << "SalesDetailNote";
         QTest::newRow("sales return")
-            << "FrmSalesBackout" << columnsOf("SalesBackout", "PaymentName", "WorkUser") + QStringList{"SalesBackoutCase"}
+            << "FrmSalesBackout"
+            << columnsOf("SalesBackout", "PaymentName", "WorkUser") + QStringList{"SalesBackoutCase"}
             << "SalesBackoutDetailNote";
     }
     void headerColumns()
