@@ -102,11 +102,7 @@ documents::DocumentFormConfig TFrmSales::formConfig()
     c.header = documents::goodsHeaderFields(kind, QStringLiteral("Sales"), QStringLiteral("销售日期"),
                                             QStringLiteral("销售单号"), QStringLiteral("交货地点"));
     for (FieldSpec &f : c.header) {
-        if (f.name == QLatin1String("DBEditEh1"))
-            f.column = kind.partnerNameColumn;
-        else if (f.name == QLatin1String("DBEditEh2"))
-            f.keyColumn = kind.personColumn;
-        else if (f.name == QLatin1String("Combobox1"))
+        if (f.name == QLatin1String("Combobox1"))
             f.name = QStringLiteral("ComboBox1");
         if (f.next == QLatin1String("Combobox1"))
             f.next = QStringLiteral("ComboBox1");

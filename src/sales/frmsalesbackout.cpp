@@ -91,16 +91,11 @@ documents::DocumentFormConfig TFrmSalesBackout::formConfig()
     documents::DocumentFormConfig c;
     c.header = documents::goodsHeaderFields(kind, QStringLiteral("SalesBackout"), QStringLiteral("退货日期"),
                                             QStringLiteral("退货单号"), QStringLiteral("退货地点"));
-    // The return's own column names and Enter chain.
+    // The return's own Enter chain and object names.
     for (FieldSpec &f : c.header) {
-        if (f.name == QLatin1String("DBEditEh1"))
-            f.column = kind.partnerNameColumn;
-        else if (f.name == QLatin1String("DBEditEh2"))
-            f.keyColumn = kind.personColumn;
-        else if (f.name == QLatin1String("DBEditEh3")) {
-            f.keyColumn = kind.warehouseColumn;
+        if (f.name == QLatin1String("DBEditEh3"))
             f.next = QStringLiteral("edt_SalesBackoutAddress");
-        } else if (f.name == QLatin1String("edt_SalesBackoutFax"))
+        else if (f.name == QLatin1String("edt_SalesBackoutFax"))
             f.next = QStringLiteral("ComBobox1");
         else if (f.name == QLatin1String("Combobox1"))
             f.name = QStringLiteral("ComBobox1");
