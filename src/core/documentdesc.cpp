@@ -72,6 +72,11 @@ DocumentDescription moneyDescription(bool pay)
     d.menuEntry = pay ? QStringLiteral("dxBarButton22") : QStringLiteral("dxBarButton28");
     d.listForm = pay ? QStringLiteral("FrmFindDue") : QStringLiteral("FrmFindAccept");
     d.lineListForms = {pay ? QStringLiteral("FrmFindDueDetail") : QStringLiteral("FrmFindAcceptDetail")};
+    // The type and the order a prepayment or advance names; its write-offs and open items.
+    d.columns = {{ColumnRole::MoneyType, pay ? QStringLiteral("DueType") : QStringLiteral("AcceptType")},
+                 {ColumnRole::OtherNo, pay ? QStringLiteral("DueOtherNo") : QStringLiteral("AcceptOtherNo")}};
+    d.writeOffTable = pay ? QStringLiteral("CXTable") : QStringLiteral("AcceptCXTable");
+    d.openItemTable = pay ? QStringLiteral("DueAboutTable") : QStringLiteral("AcceptAboutTable");
     return pay ? describe(QStringLiteral("FK"), QStringLiteral("采购付款单"), d)
                : describe(QStringLiteral("XS"), QStringLiteral("销售收款单"), d);
 }
@@ -158,6 +163,37 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton19");
         d.listForm = QStringLiteral("FrmFindSpeakfor1");
         d.lineListForms = {QStringLiteral("FrmFindSpeakforDetail")};
+        // Its header and line columns by role; what its saves refuse.
+        d.columns = {{ColumnRole::Department, QStringLiteral("SpeakforDept")},
+                     {ColumnRole::OtherNo, QStringLiteral("SpeakforOtherNo")},
+                     {ColumnRole::Address, QStringLiteral("SpeakforAddress")},
+                     {ColumnRole::Contact, QStringLiteral("SpeakforContact")},
+                     {ColumnRole::Phone, QStringLiteral("SpeakforPhone")},
+                     {ColumnRole::Fax, QStringLiteral("SpeakforFax")},
+                     {ColumnRole::PaymentType, QStringLiteral("SpeakforPaymentType")},
+                     {ColumnRole::Account, QStringLiteral("AccountName")},
+                     {ColumnRole::PaymentAmount, QStringLiteral("PaymentPrice")},
+                     {ColumnRole::TotalTax, QStringLiteral("SpeakforTotalTaxPrice")},
+                     {ColumnRole::TotalQuantity, QStringLiteral("SpeakforTotalQuantity")},
+                     {ColumnRole::Note, QStringLiteral("SpeakforNote")},
+                     {ColumnRole::WorkPerson, QStringLiteral("SpeakforWorkUser")},
+                     {ColumnRole::WorkPersonName, QStringLiteral("SpeakforWorkUserName")},
+                     {ColumnRole::DepartmentName, QStringLiteral("UserTypeName")},
+                     {ColumnRole::WorkDate, QStringLiteral("SpeakforWorkDate")},
+                     {ColumnRole::LineNeedDate, QStringLiteral("SpeakforNeedDate")},
+                     {ColumnRole::LineTaken, QStringLiteral("SpeakforStockinQuantity")},
+                     {ColumnRole::LineNote, QStringLiteral("SpeakforDetailNote")}};
+        d.noNumberRefusal = QStringLiteral("无法获得有效的采购单号码，请您稍候再试！");
+        d.takenUnitRefusal = QStringLiteral("第【%1】项商品已有到货数量，不可更改单位！");
+        d.takenBelowRefusal = QStringLiteral("第【%1】项商品的采购数量不可小于到货数量！");
+        d.takenLineRefusal = QStringLiteral("当前明细已有到货数量，无法进行删除。");
+        d.takenDeleteRefusal = QStringLiteral("当前单据已有交货资料，您无法进行删除作业。");
+        d.prepaymentForm = QStringLiteral("FrmDue");
+        d.prepaymentType = QStringLiteral("预付款");
+        d.prepaymentSide = OpenItemSide::Payable;
+        d.prepaymentNoNumberRefusal = QStringLiteral("无法获得有效的付款单号，请您稍候再试！");
+        d.prepaymentJournalNote = QStringLiteral("支付厂商【%1 %2】预付款");
+        d.prepaymentWrittenOffRefusal = QStringLiteral("当前单据的预付款，已被单号为【%1】的单据所冲销！");
         list.append(describe(QStringLiteral("CD"), QStringLiteral("采购订单"), d));
     }
     {
@@ -209,6 +245,37 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton20");
         d.listForm = QStringLiteral("FrmFindStockin");
         d.lineListForms = {QStringLiteral("FrmFindStockinDetail")};
+        // Its header and line columns by role; what its saves refuse.
+        d.columns = {{ColumnRole::Address, QStringLiteral("StockinAddress")},
+                     {ColumnRole::Contact, QStringLiteral("StockinContact")},
+                     {ColumnRole::Phone, QStringLiteral("StockinPhone")},
+                     {ColumnRole::Fax, QStringLiteral("StockinFax")},
+                     {ColumnRole::Department, QStringLiteral("StockinDept")},
+                     {ColumnRole::InvoiceType, QStringLiteral("StockinInvoiceType")},
+                     {ColumnRole::InvoiceNo, QStringLiteral("StockinInvoiceNo")},
+                     {ColumnRole::OtherNo, QStringLiteral("StockinOtherNo")},
+                     {ColumnRole::PaymentType, QStringLiteral("StockinPaymentType")},
+                     {ColumnRole::Account, QStringLiteral("StockinPaymentAccount")},
+                     {ColumnRole::Summary, QStringLiteral("StockinSummary")},
+                     {ColumnRole::Note, QStringLiteral("StockinNote")},
+                     {ColumnRole::FreePrice, QStringLiteral("StockinFreePrice")},
+                     {ColumnRole::TotalTax, QStringLiteral("StockinTotalTaxPrice")},
+                     {ColumnRole::TotalQuantity, QStringLiteral("StockinTotalQuantity")},
+                     {ColumnRole::PaymentAmount, QStringLiteral("StockinPaymentPrice")},
+                     {ColumnRole::EndDate, QStringLiteral("StockinEndDate")},
+                     {ColumnRole::WorkPerson, QStringLiteral("StockinWorkUser")},
+                     {ColumnRole::WorkPersonName, QStringLiteral("StockinWorkUserName")},
+                     {ColumnRole::DepartmentName, QStringLiteral("StockinDeptName")},
+                     {ColumnRole::WorkDate, QStringLiteral("StockinWorkDate")},
+                     {ColumnRole::LineSourceNo, QStringLiteral("SpeakforNo")},
+                     {ColumnRole::LineSourceLine, QStringLiteral("SpeakforItm")},
+                     {ColumnRole::LineSettledQuantity, QStringLiteral("APQuantity")},
+                     {ColumnRole::LineSettledNo, QStringLiteral("APNo")},
+                     {ColumnRole::LineNote, QStringLiteral("StockinDetailNote")}};
+        d.noNumberRefusal = QStringLiteral("无法获得有效的采购入库单号，请您稍候再试！");
+        d.takesGoodsBack = true;
+        d.sourceOrderForm = QStringLiteral("FrmSpeakfor");
+        d.overOrderRefusal = QStringLiteral("第【%1】项商品入库数量不可大于采购数量！");
         list.append(describe(QStringLiteral("CR"), QStringLiteral("采购入库单"), d));
     }
     {
@@ -259,6 +326,33 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton21");
         d.listForm = QStringLiteral("FrmFindBackout");
         d.lineListForms = {QStringLiteral("FrmFindBackoutDetail")};
+        // Its header and line columns by role; what its saves refuse.
+        d.columns = {{ColumnRole::Address, QStringLiteral("BackoutAddress")},
+                     {ColumnRole::Contact, QStringLiteral("BackoutContact")},
+                     {ColumnRole::Phone, QStringLiteral("BackoutPhone")},
+                     {ColumnRole::Fax, QStringLiteral("BackoutFax")},
+                     {ColumnRole::Department, QStringLiteral("BackoutDept")},
+                     {ColumnRole::InvoiceType, QStringLiteral("BackoutInvoiceType")},
+                     {ColumnRole::InvoiceNo, QStringLiteral("BackoutInvoiceNo")},
+                     {ColumnRole::OtherNo, QStringLiteral("BackoutOtherNo")},
+                     {ColumnRole::PaymentType, QStringLiteral("BackoutPaymentType")},
+                     {ColumnRole::Account, QStringLiteral("BackoutPaymentAccount")},
+                     {ColumnRole::Summary, QStringLiteral("BackoutSummary")},
+                     {ColumnRole::Note, QStringLiteral("BackoutNote")},
+                     {ColumnRole::Reason, QStringLiteral("BackoutCase")},
+                     {ColumnRole::TotalTax, QStringLiteral("BackoutTotalTaxPrice")},
+                     {ColumnRole::TotalQuantity, QStringLiteral("BackoutTotalQuantity")},
+                     {ColumnRole::PaymentAmount, QStringLiteral("BackoutPaymentPrice")},
+                     {ColumnRole::EndDate, QStringLiteral("BackoutEndDate")},
+                     {ColumnRole::WorkPerson, QStringLiteral("BackoutWorkUserNo")},
+                     {ColumnRole::WorkPersonName, QStringLiteral("BackoutWorkUserName")},
+                     {ColumnRole::DepartmentName, QStringLiteral("BackoutDeptName")},
+                     {ColumnRole::WorkDate, QStringLiteral("BackoutWorkDate")},
+                     {ColumnRole::LineSourceNo, QStringLiteral("StockinNo")},
+                     {ColumnRole::LineSettledQuantity, QStringLiteral("APQuantity")},
+                     {ColumnRole::LineSettledNo, QStringLiteral("APNo")},
+                     {ColumnRole::LineNote, QStringLiteral("BackoutDetailNote")}};
+        d.noNumberRefusal = QStringLiteral("无法获得有效的采购退货单号，请您稍候再试！");
         list.append(describe(QStringLiteral("CT"), QStringLiteral("采购退货"), d));
     }
     list.append(moneyDescription(true));
@@ -346,6 +440,43 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton25");
         d.listForm = QStringLiteral("FrmFindSalesSpeakfor");
         d.lineListForms = {QStringLiteral("FrmFindSalesSpeakforDetail")};
+        // Its header and line columns by role; what its saves refuse.
+        d.columns = {{ColumnRole::Department, QStringLiteral("SalesSpeakforDept")},
+                     {ColumnRole::OtherNo, QStringLiteral("SalesSpeakforOtherNo")},
+                     {ColumnRole::Address, QStringLiteral("SalesSpeakforPlace")},
+                     {ColumnRole::Contact, QStringLiteral("SalesSpeakforContact")},
+                     {ColumnRole::Phone, QStringLiteral("SalesSpeakforPhone")},
+                     {ColumnRole::Fax, QStringLiteral("SalesSpeakforFax")},
+                     {ColumnRole::InvoiceType, QStringLiteral("SalesSpeakforInvoiceType")},
+                     {ColumnRole::PaymentType, QStringLiteral("SalesSpeakforPaymentType")},
+                     {ColumnRole::Account, QStringLiteral("AccountName")},
+                     {ColumnRole::PaymentAmount, QStringLiteral("PaymentPrice")},
+                     {ColumnRole::FreePrice, QStringLiteral("SalesSpeakforFreePrice")},
+                     {ColumnRole::TotalTax, QStringLiteral("SalesSpeakforTotalTaxPrice")},
+                     {ColumnRole::TotalQuantity, QStringLiteral("SalesSpeakforTotalQuantity")},
+                     {ColumnRole::TotalRebate, QStringLiteral("SalesSpeakforTotalFLPrice")},
+                     {ColumnRole::Note, QStringLiteral("SalesSpeakforNote")},
+                     {ColumnRole::WorkPerson, QStringLiteral("SalesSpeakforWorkUser")},
+                     {ColumnRole::WorkPersonName, QStringLiteral("SalesSpeakforWorkUserName")},
+                     {ColumnRole::DepartmentName, QStringLiteral("SalesSpeakforDeptName")},
+                     {ColumnRole::WorkDate, QStringLiteral("SalesSpeakforWorkDate")},
+                     {ColumnRole::LineNeedDate, QStringLiteral("SalesSpeakforNeedDate")},
+                     {ColumnRole::LineTaken, QStringLiteral("SalesSpeakforSalesQuantity")},
+                     {ColumnRole::LineNote, QStringLiteral("SalesSpeakforDetailNote")},
+                     {ColumnRole::LineCustomerOrder, QStringLiteral("CustomerOrderNo")},
+                     {ColumnRole::LineRebate, QStringLiteral("SalesSpeakforFLPrice")},
+                     {ColumnRole::LineAssembled, QStringLiteral("SalesSpeakforItemInOut")}};
+        d.noNumberRefusal = QStringLiteral("无法获得有效的销售订购单号，请您稍候再试！");
+        d.takenUnitRefusal = QStringLiteral("第【%1】项商品已有出库数量，不可更改单位！");
+        d.takenBelowRefusal = QStringLiteral("第【%1】项商品订购数量不可小于出库数量！");
+        d.takenLineRefusal = QStringLiteral("当前明细已有出库数量，无法进行删除。");
+        d.takenDeleteRefusal = QStringLiteral("当前订单已有销货明细，您无法进行删除作业。");
+        d.prepaymentForm = QStringLiteral("FrmAccept");
+        d.prepaymentType = QStringLiteral("预收款");
+        d.prepaymentSide = OpenItemSide::Receivable;
+        d.prepaymentNoNumberRefusal = QStringLiteral("无法获得有效的收款单号，请您稍候再试！");
+        d.prepaymentJournalNote = QStringLiteral("收取客户【%1 %2】预收款");
+        d.prepaymentWrittenOffRefusal = QStringLiteral("当前单据的预收款，已被单号为【%1】的单据所冲销！");
         list.append(describe(QStringLiteral("SD"), QStringLiteral("销售订购单"), d));
     }
     {
@@ -400,6 +531,45 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton26");
         d.listForm = QStringLiteral("FrmFindSales");
         d.lineListForms = {QStringLiteral("FrmFindSalesDetail")};
+        // Its header and line columns by role; what its saves refuse.
+        d.columns = {{ColumnRole::Address, QStringLiteral("SalesAddress")},
+                     {ColumnRole::Contact, QStringLiteral("SalesContact")},
+                     {ColumnRole::Phone, QStringLiteral("SalesPhone")},
+                     {ColumnRole::Fax, QStringLiteral("SalesFax")},
+                     {ColumnRole::Department, QStringLiteral("SalesDept")},
+                     {ColumnRole::InvoiceType, QStringLiteral("SalesInvoiceType")},
+                     {ColumnRole::InvoiceNo, QStringLiteral("SalesInvoiceNo")},
+                     {ColumnRole::OtherNo, QStringLiteral("SalesOtherNo")},
+                     {ColumnRole::PaymentType, QStringLiteral("SalesPaymentType")},
+                     {ColumnRole::Account, QStringLiteral("SalesPaymentName")},
+                     {ColumnRole::Summary, QStringLiteral("SalesSummary")},
+                     {ColumnRole::Note, QStringLiteral("SalesNote")},
+                     {ColumnRole::FreePrice, QStringLiteral("SalesFreePrice")},
+                     {ColumnRole::TotalTax, QStringLiteral("SalesTotalTaxPrice")},
+                     {ColumnRole::TotalQuantity, QStringLiteral("SalesTotalQuantity")},
+                     {ColumnRole::PaymentAmount, QStringLiteral("SalesPaymentPrice")},
+                     {ColumnRole::EndDate, QStringLiteral("SalesEndDate")},
+                     {ColumnRole::WorkPerson, QStringLiteral("SalesWorkUser")},
+                     {ColumnRole::WorkPersonName, QStringLiteral("SalesWorkUserName")},
+                     {ColumnRole::DepartmentName, QStringLiteral("SalesDeptName")},
+                     {ColumnRole::WorkDate, QStringLiteral("SalesWorkDate")},
+                     {ColumnRole::CarType, QStringLiteral("SalesCarType")},
+                     {ColumnRole::Deliverer, QStringLiteral("SalesSHPerson")},
+                     {ColumnRole::Checker, QStringLiteral("SalesDHPerson")},
+                     {ColumnRole::TotalRebate, QStringLiteral("SalesTotalFLPrice")},
+                     {ColumnRole::LineSourceNo, QStringLiteral("SalesSpeakforNo")},
+                     {ColumnRole::LineSourceLine, QStringLiteral("SalesSpeakforItm")},
+                     {ColumnRole::LineSettledQuantity, QStringLiteral("ARQuantity")},
+                     {ColumnRole::LineSettledNo, QStringLiteral("ARNo")},
+                     {ColumnRole::LineNote, QStringLiteral("SalesDetailNote")},
+                     {ColumnRole::LineCost, QStringLiteral("SalesCostPrice")},
+                     {ColumnRole::LineCustomerOrder, QStringLiteral("CustomerOrderNo")},
+                     {ColumnRole::LineRebate, QStringLiteral("SalesFLPrice")},
+                     {ColumnRole::LineAssembled, QStringLiteral("SalesItemInOut")},
+                     {ColumnRole::LineAssemblyNo, QStringLiteral("SalesItemInOutNo")}};
+        d.noNumberRefusal = QStringLiteral("无法获得有效的销售出库单号，请您稍候再试！");
+        d.sourceOrderForm = QStringLiteral("FrmSalesSpeakfor");
+        d.overOrderRefusal = QStringLiteral("第【%1】项商品出库数量不可大于订购数量！");
         list.append(describe(QStringLiteral("XC"), QStringLiteral("销售出货单"), d));
     }
     {
@@ -450,6 +620,36 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton27");
         d.listForm = QStringLiteral("FrmFindSalesBackout");
         d.lineListForms = {QStringLiteral("FrmFindSalesBackoutDetail")};
+        // Its header and line columns by role; what its saves refuse.
+        d.columns = {{ColumnRole::Address, QStringLiteral("SalesBackoutAddress")},
+                     {ColumnRole::Contact, QStringLiteral("SalesBackoutContact")},
+                     {ColumnRole::Phone, QStringLiteral("SalesBackoutPhone")},
+                     {ColumnRole::Fax, QStringLiteral("SalesBackoutFax")},
+                     {ColumnRole::Department, QStringLiteral("SalesBackoutDept")},
+                     {ColumnRole::InvoiceType, QStringLiteral("SalesBackoutInvoiceType")},
+                     {ColumnRole::InvoiceNo, QStringLiteral("SalesBackoutInvoiceNo")},
+                     {ColumnRole::OtherNo, QStringLiteral("SalesBackoutOtherNo")},
+                     {ColumnRole::PaymentType, QStringLiteral("SalesBackoutPaymentType")},
+                     {ColumnRole::Account, QStringLiteral("SalesBackoutPaymentName")},
+                     {ColumnRole::Summary, QStringLiteral("SalesBackoutSummary")},
+                     {ColumnRole::Note, QStringLiteral("SalesBackoutNote")},
+                     {ColumnRole::Reason, QStringLiteral("SalesBackoutCase")},
+                     {ColumnRole::TotalTax, QStringLiteral("SalesBackoutTotalTaxPrice")},
+                     {ColumnRole::TotalQuantity, QStringLiteral("SalesBackoutTotalQuantity")},
+                     {ColumnRole::PaymentAmount, QStringLiteral("SalesBackoutPaymentPrice")},
+                     {ColumnRole::EndDate, QStringLiteral("SalesBackoutEndDate")},
+                     {ColumnRole::WorkPerson, QStringLiteral("SalesBackoutWorkUser")},
+                     {ColumnRole::WorkPersonName, QStringLiteral("SalesBackoutWorkUserName")},
+                     {ColumnRole::DepartmentName, QStringLiteral("SalesBackoutDeptName")},
+                     {ColumnRole::WorkDate, QStringLiteral("SalesBackoutWorkDate")},
+                     {ColumnRole::TotalRebate, QStringLiteral("SalesBackoutTotalFLPrice")},
+                     {ColumnRole::LineSourceNo, QStringLiteral("SalesNo")},
+                     {ColumnRole::LineSettledQuantity, QStringLiteral("ARQuantity")},
+                     {ColumnRole::LineSettledNo, QStringLiteral("ARNo")},
+                     {ColumnRole::LineNote, QStringLiteral("SalesBackoutDetailNote")},
+                     {ColumnRole::LineCost, QStringLiteral("SalesBackoutCostPrice")},
+                     {ColumnRole::LineRebate, QStringLiteral("SalesBackoutFlPrice")}};
+        d.noNumberRefusal = QStringLiteral("无法获得有效的销售退货单号，请您稍候再试！");
         list.append(describe(QStringLiteral("ST"), QStringLiteral("销售退货单"), d));
     }
     list.append(moneyDescription(false));
@@ -884,6 +1084,27 @@ QList<MasterReference> guardedReferences(Master master)
     std::stable_sort(out.begin(), out.end(),
                      [](const MasterReference &a, const MasterReference &b) { return a.guard.place < b.guard.place; });
     return out;
+}
+
+bool isLineColumnRole(ColumnRole role)
+{
+    switch (role) {
+    case ColumnRole::LineNote:
+    case ColumnRole::LineNeedDate:
+    case ColumnRole::LineTaken:
+    case ColumnRole::LineSourceNo:
+    case ColumnRole::LineSourceLine:
+    case ColumnRole::LineSettledQuantity:
+    case ColumnRole::LineSettledNo:
+    case ColumnRole::LineCost:
+    case ColumnRole::LineCustomerOrder:
+    case ColumnRole::LineRebate:
+    case ColumnRole::LineAssembled:
+    case ColumnRole::LineAssemblyNo:
+        return true;
+    default:
+        return false;
+    }
 }
 
 ColumnRoles::ColumnRoles(std::initializer_list<std::pair<ColumnRole, QString>> columns)

@@ -301,7 +301,7 @@ private slots:
                 OrderSaveOptions o;
                 o.userNo = "E1";
                 o.today = day;
-                return saveNewOrder(db, OrderKind::Sales, h, {l}, o);
+                return saveNewOrder(db, describedKind(QStringLiteral("FrmSalesSpeakfor")), h, {l}, o);
             }
             QuotationHeader h;
             h.date = day;
