@@ -2,6 +2,7 @@
 // Document numbers and the period lock, on both engines, with several
 // workstations (processes) drawing numbers at the same time.
 #include "core/numbering.h"
+#include "core/documentdesc.h"
 #include "core/orderdoc.h"
 #include "core/quotationdoc.h"
 #include "core/stockdocs.h"
