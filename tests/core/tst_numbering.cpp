@@ -1,6 +1,7 @@
 // KELVO_DB_TEST
 // Document numbers and the period lock, on both engines, with several
 // workstations (processes) drawing numbers at the same time.
+#include "core/documentdesc.h"
 #include "core/numbering.h"
 #include "core/orderdoc.h"
 #include "core/quotationdoc.h"
