@@ -3,6 +3,7 @@
 #include "db/sql.h"
 #include "stock/frmstockdoc.h"
 #include "stock/registerstock.h"
+#include "stock/stockdialogs.h"
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -141,7 +142,6 @@ documents::DocumentFormConfig TFrmCheckStocks::formConfig()
 StockScreen TFrmCheckStocks::screen()
 {
     StockScreen s;
-    s.kind = StockDocKind::Count;
     s.formName = QStringLiteral("FrmCheckStocks");
     s.title = QStringLiteral("库存盘点单");
     s.workPersonField = QStringLiteral("edt_CountWorkPerson");
@@ -157,6 +157,8 @@ StockScreen TFrmCheckStocks::screen()
     s.relistAfterFailedDelete = true;
     s.auditShortage = QStringLiteral("编号为[%1]的商品库存不足，本单无法审核");
     s.cancelShortage = QStringLiteral("编号为[%1]的商品库存不足，本单无法反审");
+    s.settingsDialog = &openSettings<TfrmSetCheck>;
+    s.searchDialog = &checkStocksSearchKind;
     return s;
 }
 
@@ -610,10 +612,8 @@ void TFrmCheckStocks::showAudited(const QString &number)
 
 void registerFrmCheckStocks(ui::ScreenRegistry &screens)
 {
-    screens.add({QStringLiteral("FrmCheckStocks"), QStringLiteral("TFrmCheckStocks"),
-                 ui::ScreenKind::MdiChild, [](QWidget *parent) -> QWidget * {
-                     return new TFrmCheckStocks(parent);
-                 }});
+    registerStockScreen(screens, TFrmCheckStocks::screen(), QStringLiteral("TFrmCheckStocks"),
+                        [](QWidget *parent) -> QWidget * { return new TFrmCheckStocks(parent); });
 }
 
 }  // namespace kelvo::stock

@@ -4,6 +4,7 @@
 #include "entry/lineentry.h"
 #include "platform/screenregistry.h"
 #include "stock/registerstock.h"
+#include "stock/stockdialogs.h"
 
 #include <QSqlQuery>
 
@@ -40,7 +41,6 @@ documents::DocumentLinesConfig TFrmMoveStocks::linesConfig()
 StockScreen TFrmMoveStocks::screen()
 {
     StockScreen s;
-    s.kind = StockDocKind::Move;
     s.formName = QStringLiteral("FrmMoveStocks");
     s.title = QStringLiteral("库存调拨单");
     s.workPersonField = QStringLiteral("edt_MoveWorkPerson");
@@ -67,6 +67,8 @@ StockScreen TFrmMoveStocks::screen()
     s.auditedRefusal = QStringLiteral("单据已审核，您无法再次审核当前单据！");
     // A shortage names the from- or the to-warehouse (调出库 / 调入库): the core's message.
     s.scanCaption = QStringLiteral("打描条码");
+    s.settingsDialog = &openSettings<TfrmSetMove>;
+    s.searchDialog = &moveStocksSearchKind;
     return s;
 }
 
@@ -161,9 +163,8 @@ void TFrmMoveStocks::setUpLookups()
 
 void registerFrmMoveStocks(ui::ScreenRegistry &screens)
 {
-    screens.add({QStringLiteral("FrmMoveStocks"), QStringLiteral("TFrmMoveStocks"),
-                 ui::ScreenKind::MdiChild,
-                 [](QWidget *parent) -> QWidget * { return new TFrmMoveStocks(parent); }});
+    registerStockScreen(screens, TFrmMoveStocks::screen(), QStringLiteral("TFrmMoveStocks"),
+                        [](QWidget *parent) -> QWidget * { return new TFrmMoveStocks(parent); });
 }
 
 }  // namespace kelvo::stock

@@ -218,35 +218,6 @@ documents::SearchDialogKind checkStocksSearchKind()
     return k;
 }
 
-// ---------------------------------------------------------------- installation
-
-namespace {
-template <class Dialog>
-void installSettings(ui::ScreenRegistry &screens, const QString &formName)
-{
-    documents::DocumentForm::installSettingsDialog(screens, formName, [](documents::DocumentForm &form) {
-        Dialog dlg(login().CurrentUserNo, &form, &form.database());
-        dlg.exec();
-    });
-}
-}  // namespace
-
-void installStockDialogs(ui::ScreenRegistry &screens)
-{
-    using documents::DocumentForm;
-    installSettings<TfrmSetInStocks>(screens, QStringLiteral("FrmInStocks"));
-    installSettings<TfrmSetOutStocks>(screens, QStringLiteral("FrmOutStocks"));
-    installSettings<TfrmSetMove>(screens, QStringLiteral("FrmMoveStocks"));
-    installSettings<TfrmSetCheck>(screens, QStringLiteral("FrmCheckStocks"));
-    for (const documents::SearchDialogKind &search :
-         {inStocksSearchKind(), outStocksSearchKind(), moveStocksSearchKind(), checkStocksSearchKind()}) {
-        DocumentForm::installSearchDialog(screens, search.formName,
-                                          [search](DocumentForm &form, QString &sql, db::Params &params) {
-                                              return documents::TFrmSearchDialog::run(search, form, sql, params);
-                                          });
-    }
-}
-
 }  // namespace kelvo::stock
 
 #include "moc_stockdialogs.cpp"

@@ -1,9 +1,10 @@
 #pragma once
 // The settings and search-condition dialogs of the four stock documents
 // (other stock-in, other stock-out, transfer, stock count), as
-// configurations of the two bases, installed on the forms FrmInStocks,
-// FrmOutStocks, FrmMoveStocks and FrmCheckStocks (单据设置, 查询).
+// configurations of the two bases. Each kind's screen names its two
+// (StockScreen), and they are installed with it on its form (单据设置, 查询).
 
+#include "documents/dialogmembers.h"
 #include "documents/searchdialog.h"
 #include "documents/settingsdialog.h"
 
@@ -98,8 +99,13 @@ public:
         : TFrmSearchDialog(checkStocksSearchKind(), parent, db) {}
 };
 
-// Installs the dialogs on the four forms (done once at start-up; tests may
-// call it again).
-void installStockDialogs(ui::ScreenRegistry &screens);
+// 单据设置 of a stock document form: a Dialog(userNo, form, db) for the
+// user logged in.
+template <class Dialog>
+void openSettings(documents::DocumentForm &form)
+{
+    Dialog dlg(login().CurrentUserNo, &form, &form.database());
+    dlg.exec();
+}
 
 }  // namespace kelvo::stock
