@@ -3,6 +3,8 @@
 // saved rows, and the audit and cancel-audit of stock, ledger and cost
 // rows, with hand-worked figures.
 #include "core/documentdesc.h"
+#include "core/documentservice.h"
+#include "core/goodsaudit.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/purchasesave.h"
@@ -95,6 +97,53 @@ class TestStockDocs : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { login().reset(); }
+
+    // The stock document kinds are the descriptions with stockMove, each
+    // served, audited and laid out from its description alone.
+    void kindsFromTheirDescriptions_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("move");
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<QString>("toWarehouse");
+        QTest::addColumn<bool>("positive");
+        QTest::addColumn<bool>("counted");
+        QTest::addColumn<QString>("postedQuantity");
+        QTest::newRow("stock-in") << "FrmInStocks" << int(posting::MoveKind::OtherIn) << "入库" << "" << false
+                                  << false << "InStocksQuantity";
+        QTest::newRow("stock-out") << "FrmOutStocks" << int(posting::MoveKind::OtherOut) << "出库" << "" << true
+                                   << false << "OutStocksQuantity";
+        QTest::newRow("transfer") << "FrmMoveStocks" << int(posting::MoveKind::TransferOut) << ""
+                                  << "MoveToWarehouseNo" << true << false << "MoveQuantity";
+        QTest::newRow("count") << "FrmCheckStocks" << int(posting::MoveKind::StockCount) << "" << "" << false << true
+                               << "DifferenceStocksQuantity";
+    }
+    void kindsFromTheirDescriptions()
+    {
+        QFETCH(QString, form);
+        QStringList kinds;
+        for (const DocumentDescription &d : documentDescriptions())
+            if (d.stockMove)
+                kinds << d.formName;
+        QCOMPARE(kinds, QStringList({"FrmInStocks", "FrmOutStocks", "FrmMoveStocks", "FrmCheckStocks"}));
+        const DocumentDescription &d = describedKind(form);
+        QTEST(int(*d.stockMove), "move");
+        QTEST(d.moveDirection, "direction");
+        QTEST(d.toWarehouseColumn, "toWarehouse");
+        QTEST(d.positiveQuantity, "positive");
+        QTEST(d.countedLines, "counted");
+        QVERIFY(!d.noNumberRefusal.isEmpty());
+        // The audit posts the kind's ledger lines from its detail table's quantity.
+        const GoodsAuditKind &audit = stockDocAuditKind(d);
+        QCOMPARE(audit.doc, &d);
+        QTEST(int(audit.moveKind), "move");
+        QTEST(audit.quantityColumn, "postedQuantity");
+        QCOMPARE(audit.amountColumn, d.amountColumn);
+        QCOMPARE(audit.warehouseColumn, d.warehouseColumn);
+        // One service per kind, the same one for every lookup.
+        QCOMPARE(&stockDocService(d), &stockDocService(describedKind(form.toLower())));
+        QVERIFY(d.columns.has(ColumnRole::WorkPerson) && d.columns.has(ColumnRole::LineNote));
+    }
 
     // A quantity, price or amount money cannot hold: refused at its cell of
     // the line, nothing stored.
