@@ -10,11 +10,22 @@
 
 class QKeyEvent;
 
-namespace kelvo::ui {
-class ScreenRegistry;
-}  // namespace kelvo::ui
+namespace kelvo {
+struct DocumentDescription;
+}  // namespace kelvo
 
 namespace kelvo::stock {
+
+// The settings of a kind of reasons (the other stock-in and stock-out) on
+// its description's form; warnsShortage: 库存不足提醒 and the longer
+// 存盘后自动审核 of the stock-out.
+documents::SettingsDialogKind reasonSettingsKind(const DocumentDescription &kind, const QString &dialogName,
+                                                 const QString &caption, bool warnsShortage);
+// The search of a kind of reasons over the columns its description names,
+// the check boxes named after them; `word` ("入库") heads its captions
+// (入库单号, 入库类型); statusFirst: 审核状态 before the number.
+documents::SearchDialogKind reasonSearchKind(const DocumentDescription &kind, const QString &caption,
+                                             const QString &word, bool statusFirst);
 
 // 单据设置
 documents::SettingsDialogKind setInStocksKind();   // TfrmSetInStocks "其它入库单参数设置"
