@@ -137,7 +137,42 @@ enum class ColumnRole {
     WorkPersonName,  // master view: that user's name
     TotalQuantity,   // master: the quantity of its lines
     LineNote,        // detail: a line's note
+    // The headers of the orders and of the goods documents with a partner.
+    Address,         // master: where the goods go or come from (交货地点, 送货地址)
+    Contact,         // master: the partner's contact
+    Phone,           // master: the contact's phone
+    Fax,             // master: the contact's fax
+    PaymentType,     // master: how it is paid (付款方式)
+    Account,         // master: the account paid from or into
+    PaymentAmount,   // master: an order's prepayment or advance; paid or received at the audit
+    InvoiceType,     // master: the kind of invoice
+    InvoiceNo,       // master: the invoice's number
+    Summary,         // master: the summary (摘要)
+    EndDate,         // master: when payment is due
+    FreePrice,       // master: the discount on the whole document (优惠金额)
+    TotalTax,        // master: the tax of its lines
+    TotalRebate,     // master: the amount of its rebate lines (返利)
+    CarType,         // master: a delivery's vehicle (送货车号)
+    Deliverer,       // master: who delivers it (送货人)
+    Checker,         // master: who counts the goods out (点货人)
+    MoneyType,       // master: a payment's or receipt's type ("预付款", "预收款")
+    // Their lines.
+    LineNeedDate,           // detail: when an order line is needed
+    LineTaken,              // detail: what receipts or deliveries took of an order line
+    LineSourceNo,           // detail: the document the line was drawn from
+    LineSourceLine,         // detail: that document's line (its EstItm)
+    LineSettledQuantity,    // detail: the quantity already on statements
+    LineSettledNo,          // detail: the statements the line is on
+    LineCost,               // detail: a sales line's cost price (set at the audit)
+    LineCustomerOrder,      // detail: the customer's order number
+    LineRebate,             // detail: a rebate line (Y/N)
+    LineAssembled,          // detail: assembled at delivery (Y/N)
+    LineAssemblyNo,         // detail: the assembly that made it
 };
+
+// Is a column of this role in the kind's detail table (else its master
+// table, or its master view for the names)?
+bool isLineColumnRole(ColumnRole role);
 
 // The columns of a kind by role; a role the kind lacks has an empty name.
 class ColumnRoles {
@@ -155,12 +190,21 @@ private:
 // Which open items (应付 / 应收帐款) a kind's audit writes, one per document.
 enum class OpenItemSide { None, Payable, Receivable };
 
+// Where a master row that a document names keeps the row from its delete:
+// its place among the places the master's delete asks in turn (1 first) and
+// the word the refusal names that place by ("销售出库单", "库存调拔单").
+struct DeleteGuard {
+    int place = 0;
+    QString label = {};
+};
+
 // A master row the kind's documents name: the table (empty: the kind's
 // master table) and the column that holds its key.
 struct MasterReference {
     masters::Master master = masters::Master::Item;
     QString column;
     QString table = {};  // empty: the document's header table
+    DeleteGuard guard = {};
 };
 
 struct DocumentDescription {
@@ -204,6 +248,9 @@ struct DocumentDescription {
     // The master rows it names besides its partner and person: warehouses,
     // accounts, the items of its line tables.
     QList<MasterReference> references;
+    // Where its partner and its person keep their rows from a delete.
+    DeleteGuard partnerGuard;
+    DeleteGuard personGuard;
 
     // Business history (GetLS): its kind word ("采购入库单") and place in
     // the history's kind menu; empty / 0: not in the history.
@@ -218,6 +265,24 @@ struct DocumentDescription {
     // The open items its audit writes; the open-item lists open its documents.
     OpenItemSide openItems = OpenItemSide::None;
 
+    // Orders and the goods documents with a partner: what their saves
+    // refuse (%1: the line) and how they hang together.
+    QString noNumberRefusal;    // the number series gave no number
+    bool takesGoodsBack = false;  // lines below 0 are kept (a receipt may take goods back)
+    QString sourceOrderForm;    // the orders its lines take from ("FrmSpeakfor"); empty: none
+    QString overOrderRefusal;   // a line takes more than is open on its order line
+    // Orders: what a change or delete may not undo of what was taken from
+    // them, and the prepayment (advance) their audit books as a document of
+    // the money kind prepaymentForm ("FrmDue"), of that kind's type
+    // prepaymentType, with a journal note (%1 partner, %2 its name).
+    QString takenUnitRefusal, takenBelowRefusal, takenLineRefusal, takenDeleteRefusal;
+    QString prepaymentForm, prepaymentType, prepaymentNoNumberRefusal, prepaymentJournalNote,
+        prepaymentWrittenOffRefusal;
+    OpenItemSide prepaymentSide = OpenItemSide::None;  // Payable: money goes out
+    // Payments and receipts: the tables of their write-offs ("CXTable") and
+    // of the open items they settle ("DueAboutTable").
+    QString writeOffTable, openItemTable;
+
     QString menuEntry;          // object name of its main-menu command ("dxBarButton20")
     QString listForm;           // its document list ("FrmFindStockin"); empty: none
     QStringList lineListForms;  // its line detail screens ("FrmFindStockinDetail")
@@ -228,10 +293,10 @@ struct DocumentDescription {
     std::optional<posting::MoveKind> stockMove;  // what its audit posts (a transfer also its TransferIn)
     QString moveDirection;          // MoveType of its reasons ("入库" / "出库"); empty: it has none
     QString toWarehouseColumn;      // master: the warehouse a transfer's lines enter; empty: none
-    bool positiveQuantity = false;  // a line's quantity may not be negative
     bool countedLines = false;      // counted quantities: the audit posts their difference to the book
     QString postedQuantityColumn;   // detail: the quantity the audit posts; empty: quantityColumn
-    QString noNumberRefusal;        // no number could be drawn
+    // Its refusal of a save without a number and whether its lines may go
+    // below 0 are noNumberRefusal and takesGoodsBack above.
 };
 
 // Every document screen that has a description, in the order of the
@@ -270,6 +335,9 @@ void takeDescribedNames(Layout &l, const DocumentDescription &d)
 // Every master row a kind names: its partner, its person, then its other
 // references, each with its table filled in.
 QList<MasterReference> masterReferences(const DocumentDescription &kind);
+// The places of every kind that keep rows of the master from a delete, in
+// the order of their guard places.
+QList<MasterReference> guardedReferences(masters::Master master);
 
 // The kinds of the business history in the order of its kind menu.
 QList<const DocumentDescription *> historyDescriptions();

@@ -184,7 +184,7 @@ documents::DocumentLinesConfig TFrmStockDoc::linesConfig(const StockScreen &scre
     const DocumentDescription &d = describedKind(screen.formName);
     documents::DocumentLinesConfig c = stockLinesConfig(screen.amountTitle, d.columns.column(ColumnRole::LineNote));
     // An issue takes goods out only; a receipt may take goods back.
-    c.positiveQuantity = d.positiveQuantity;
+    c.positiveQuantity = !d.takesGoodsBack;
     return c;
 }
 

@@ -98,7 +98,7 @@ private slots:
             // The columns by role: of the lines in the detail table, the
             // names in the master view, the others in the master table.
             for (const ColumnRole role : k.columns.roles()) {
-                const QString table = role == ColumnRole::LineNote ? k.detailTable
+                const QString table = isLineColumnRole(role) ? k.detailTable
                                       : role == ColumnRole::DepartmentName || role == ColumnRole::WorkPersonName
                                           ? k.masterView
                                           : k.masterTable;

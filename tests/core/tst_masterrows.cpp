@@ -6,6 +6,7 @@
 // write-off of a deleted advance is refused.
 #include "core/documentdesc.h"
 #include "core/cashdocs.h"
+#include "core/documentdesc.h"
 #include "core/masterrows.h"
 #include "core/moneydocs.h"
 #include "core/orderdoc.h"
@@ -369,7 +370,7 @@ private slots:
             OrderSaveOptions o;
             o.userNo = "U1";
             o.today = kDay;
-            saveNewOrder(d, OrderKind::Purchase, h, {l}, o);
+            saveNewOrder(d, describedKind("FrmSpeakfor"), h, {l}, o);
         });
     }
     void saveWithUnknownRows()

@@ -115,7 +115,7 @@ private slots:
                                    << false << "OutStocksQuantity";
         QTest::newRow("transfer") << "FrmMoveStocks" << int(posting::MoveKind::TransferOut) << ""
                                   << "MoveToWarehouseNo" << true << false << "MoveQuantity";
-        QTest::newRow("count") << "FrmCheckStocks" << int(posting::MoveKind::StockCount) << "" << "" << false << true
+        QTest::newRow("count") << "FrmCheckStocks" << int(posting::MoveKind::StockCount) << "" << "" << true << true
                                << "DifferenceStocksQuantity";
     }
     void kindsFromTheirDescriptions()
@@ -130,7 +130,7 @@ private slots:
         QTEST(int(*d.stockMove), "move");
         QTEST(d.moveDirection, "direction");
         QTEST(d.toWarehouseColumn, "toWarehouse");
-        QTEST(d.positiveQuantity, "positive");
+        QTEST(!d.takesGoodsBack, "positive");
         QTEST(d.countedLines, "counted");
         QVERIFY(!d.noNumberRefusal.isEmpty());
         // The audit posts the kind's ledger lines from its detail table's quantity.
