@@ -28,10 +28,12 @@ namespace kelvo {
 
 namespace {
 
-// Where a kind keeps what the save writes, read off its description.
+// Where a kind keeps what the save writes, read off its description: the
+// names every kind has (takeDescribedNames), its columns by role and its
+// stock document fields.
 struct StockDocLayout {
-    QString formName, moveType, fallbackPrefix, title, noNumber;
-    QString master, detail, key, date, status, warehouse, person, dept, type, otherNo;
+    QString formName, moveType, prefix, title, noNumber;
+    QString master, detail, key, date, status, customer, user, warehouse, dept, type, otherNo;
     QString toWarehouse;  // transfers
     QString totalQuantity, totalPrice, note, workDate, workPerson;
     QString quantity, amount, detailNote;
@@ -42,20 +44,11 @@ struct StockDocLayout {
 StockDocLayout describedStock(const DocumentDescription &d)
 {
     StockDocLayout l;
+    takeDescribedNames(l, d);
     l.formName = d.formName;
     l.moveType = d.moveDirection;
-    l.fallbackPrefix = d.prefix;
-    l.title = d.numberTitle;
     l.noNumber = d.noNumberRefusal;
-    l.master = d.masterTable;
-    l.detail = d.detailTable;
-    l.key = d.keyColumn;
-    l.date = d.dateColumn;
-    l.status = d.statusColumn;
-    l.warehouse = d.warehouseColumn;
     l.toWarehouse = d.toWarehouseColumn;
-    l.person = d.personColumn;
-    l.totalPrice = d.totalColumn;
     l.quantity = d.postedQuantityColumn.isEmpty() ? d.quantityColumn : d.postedQuantityColumn;
     l.amount = d.amountColumn;
     l.dept = d.columns.column(ColumnRole::Department);
@@ -131,7 +124,7 @@ QList<std::pair<QString, QVariant>> masterValues(const StockDocLayout &k, const 
     QList<std::pair<QString, QVariant>> v{{k.date, SqlDate(h.date)},
                                           {k.status, QStringLiteral("未审核")},
                                           {k.warehouse, SqlText(h.warehouseNo.trimmed())},
-                                          {k.person, SqlText(h.person.trimmed())},
+                                          {k.user, SqlText(h.person.trimmed())},
                                           {k.dept, SqlText(h.dept.trimmed())},
 
                                           {k.totalQuantity, t.quantity},
@@ -215,13 +208,13 @@ QString stockDocPrefix(db::Database &db, const DocumentDescription &kind, const 
 {
     const StockDocLayout &k = layout(kind);
     if (k.moveType.isEmpty())
-        return k.fallbackPrefix;
+        return k.prefix;
     const QString note = db.scalar(QStringLiteral("SELECT MoveNote FROM MoveTypeTable WHERE MoveType = :t AND "
                                                   "MoveName = :n"),
                                    {{QStringLiteral("t"), k.moveType}, {QStringLiteral("n"), moveType}})
                              .toString()
                              .trimmed();
-    return note.isEmpty() ? k.fallbackPrefix : note;
+    return note.isEmpty() ? k.prefix : note;
 }
 
 double stockLineAmount(const StockDocLine &line, const StockDocOptions &options)
@@ -392,7 +385,7 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
             // The number last, after the checks: its series is held from
             // here to the commit.
             if (isNew) {
-                number = NextDocumentNumber(db, k.fallbackPrefix, k.title, header.date);
+                number = NextDocumentNumber(db, k.prefix, k.title, header.date);
                 if (number.isEmpty())
                     throw posting::PostingRefused(k.noNumber);
             }
@@ -419,7 +412,7 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
             QList<std::pair<QString, QVariant>> v{{k.date, SqlDate(header.date)},
                                                   {k.status, QStringLiteral("未审核")},
                                                   {k.warehouse, SqlText(header.warehouseNo.trimmed())},
-                                                  {k.person, SqlText(header.person.trimmed())},
+                                                  {k.user, SqlText(header.person.trimmed())},
                                                   {k.dept, SqlText(header.dept.trimmed())},
                                                   {k.totalQuantity, RoundTo(totalQuantity, options.quantityDecimals)},
                                                   {k.totalPrice, RoundTo(totalAmount, options.totalDecimals)},
