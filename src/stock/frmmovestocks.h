@@ -25,6 +25,8 @@ class TFrmMoveStocks : public TFrmStockDoc {
 public:
     explicit TFrmMoveStocks(QWidget *parent = nullptr, db::Database *db = nullptr);
 
+    // The transfer's description.
+    static const DocumentDescription &described();
     static documents::DocumentFormConfig formConfig();
     static documents::DocumentLinesConfig linesConfig();
     static StockScreen screen();
