@@ -17,9 +17,14 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace kelvo {
+
+namespace posting {
+enum class MoveKind;
+}
 
 struct GoodsAuditKind;
 
@@ -281,6 +286,17 @@ struct DocumentDescription {
     QString menuEntry;          // object name of its main-menu command ("dxBarButton20")
     QString listForm;           // its document list ("FrmFindStockin"); empty: none
     QStringList lineListForms;  // its line detail screens ("FrmFindStockinDetail")
+
+    // A stock document of quantity and price lines without a partner (the
+    // other stock-in and stock-out, the transfer, the count), saved,
+    // audited and served by core/stockdocs.h; stockMove empty: another kind.
+    std::optional<posting::MoveKind> stockMove;  // what its audit posts (a transfer also its TransferIn)
+    QString moveDirection;          // MoveType of its reasons ("入库" / "出库"); empty: it has none
+    QString toWarehouseColumn;      // master: the warehouse a transfer's lines enter; empty: none
+    bool countedLines = false;      // counted quantities: the audit posts their difference to the book
+    QString postedQuantityColumn;   // detail: the quantity the audit posts; empty: quantityColumn
+    // Its refusal of a save without a number and whether its lines may go
+    // below 0 are noNumberRefusal and takesGoodsBack above.
 };
 
 // Every document screen that has a description, in the order of the

@@ -1,6 +1,7 @@
 // KELVO_DB_TEST
 // Document numbers and the period lock, on both engines, with several
 // workstations (processes) drawing numbers at the same time.
+#include "core/documentdesc.h"
 #include "core/numbering.h"
 #include "core/documentdesc.h"
 #include "core/orderdoc.h"
@@ -284,7 +285,7 @@ private slots:
                 StockDocOptions o;
                 o.userNo = "E1";
                 o.today = day;
-                return saveNewStockDoc(db, StockDocKind::In, h, {l}, o);
+                return saveNewStockDoc(db, describedKind("FrmInStocks"), h, {l}, o);
             }
             if (kind == "order") {
                 OrderHeader h;
