@@ -376,6 +376,11 @@ private:
     Database(Engine engine, const QString &name);
     // A statement run past the driver found the connection broken.
     void markConnectionLost();
+    // A reader's own transaction was rolled back on libpq's connection
+    // (by the thread that stopped its statement, while nothing else used
+    // the connection): the transaction's state here follows; lost, the
+    // connection broke on the way.
+    void rolledBackPastDriver(bool lost);
     // libpq's connection under the driver (PGconn *), or nullptr; what
     // waits is sent first.
     void *pgConnection();

@@ -332,6 +332,8 @@ private:
     void brokenOff();
     // Ends the reading of the current result (rows read so far stay).
     void stopLoading();
+    // The same before a new statement borrows a read connection.
+    void stopBeforeBorrowing();
     // The count and the footer sums of the result still coming, in a thread.
     void startCount();
     void stopCount();
@@ -350,6 +352,7 @@ private:
     QTimer *m_sliceTimer = nullptr;
     QTimer *m_openTimer = nullptr;  // looks for the first rows of a result being opened
     bool m_opening = false;
+    bool m_stopHere = false;  // a statement left is stopped in this thread (no other connection to spare)
     db::Sql m_openingBase;
     QString m_openingSort;
     Qt::SortOrder m_openingOrder = Qt::AscendingOrder;

@@ -1024,6 +1024,16 @@ private slots:
                                {{"me", db::Database::sessionName()}})
                 .toInt();
         };
+        auto waitingPids = [this] {
+            QVariantList pids;
+            QSqlQuery q = db().exec("SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND "
+                                    "split_part(application_name, ' ', 1) = :me AND pid <> pg_backend_pid() AND "
+                                    "wait_event_type = 'Lock'",
+                                    {{"me", db::Database::sessionName()}});
+            while (q.next())
+                pids << q.value(0).toInt();
+            return pids;
+        };
         auto activeSessions = [this] {
             return db().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
                                "split_part(application_name, ' ', 1) = :me AND pid <> pg_backend_pid() AND "
@@ -1062,11 +1072,15 @@ private slots:
             QCOMPARE(f.DBGridEh1->value(0, "n").toInt(), 1);
             f.DBGridEh1->setCurrentRow(2);
             QCOMPARE(f.DBGridEh1->currentValue("n").toInt(), 3);
-            // Another order asked for: the first sort is left for it.
+            // Another order asked for: the first sort is left for it (and
+            // stopped on the server beside the window).
+            const QVariantList firstSort = pg ? waitingPids() : QVariantList();
             f.DBGridEh1TitleBtnClick("tag", Qt::AscendingOrder);
             QVERIFY(f.isOpening());
             if (pg) {
-                QVERIFY(test::waitUntilWaitingForLock(db()));
+                QCOMPARE(firstSort.size(), 1);
+                QTRY_VERIFY_WITH_TIMEOUT(waitingPids().size() == 1 && !waitingPids().contains(firstSort.first()),
+                                         test::kWorkWaitMs);
                 QCOMPARE(waitingSessions(), 1);
                 gateShut->release();
                 QVERIFY(!gateShut->letGoByItself());
@@ -1103,9 +1117,10 @@ private slots:
         QVERIFY(g.isComplete());
         QVERIFY(!g.isOpening());
         if (pg) {
-            // Had closing waited for the statement, the net would have let the lock go.
+            // Had closing waited for the statement, the net would have let
+            // the lock go; the statement is stopped beside the window.
             QVERIFY(!gateShut->letGoByItself());
-            QCOMPARE(activeSessions(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(activeSessions(), 0, test::kWorkWaitMs);
             gateShut->release();
         }
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
@@ -1525,6 +1540,8 @@ private slots:
         QCOMPARE(f.DBGridEh1->value(0, "APNo").toString(), QStringLiteral("AP03"));
         QVERIFY(rec.messages.isEmpty());
         f.runQuickQuery(2);
+        // The refusal comes from the server while the window goes on.
+        QVERIFY(test::waitUntilOpened(f));
         QCOMPARE(rec.last(), QStringLiteral("查询过程中发生错误。"));
         QVERIFY(!rec.lastDetails().isEmpty());
         QCOMPARE(f.DBGridEh1->rowCount(), 0);
