@@ -40,7 +40,9 @@
 // long result may take seconds before its first): the rows shown stay
 // usable, the status line says that the result is being sorted or read,
 // and the window closes or starts another search at once (the statement
-// still running is cancelled on the server, interrupted on SQLite). The
+// still running is cancelled on the server, interrupted on SQLite, by a
+// thread of its own, and its connection goes back to the program's read
+// connections once it is idle; the new statement runs on another). The
 // new rows replace the old when they come.
 
 #include "core/appcontext.h"
