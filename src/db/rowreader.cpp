@@ -202,7 +202,9 @@ public:
         m_pending = false;
         m_query.finish();
     }
-    bool letCloseElsewhere() override { return true; }
+    // Only a statement that sorts has much to free when it is reset (its
+    // sorter); any other is left here at once.
+    bool letCloseElsewhere() override { return m_open && sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_SORT, 0) > 0; }
 
 private:
     bool atCell(int column) const { return m_atRow && column >= 0 && column < m_columns; }
@@ -1102,7 +1104,7 @@ public:
     {
         return m_rows && m_rows->utf8Text(column, text);
     }
-    bool letCloseElsewhere() override { return true; }
+    bool letCloseElsewhere() override { return !m_rows || m_rows->letCloseElsewhere(); }
     void close() override
     {
         if (m_thread.joinable()) {

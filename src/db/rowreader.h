@@ -86,7 +86,8 @@ public:
     // cancelled and the reader's own transaction rolled back there; on
     // SQLite the statement is interrupted and reset there). False where
     // close() must stay in the thread that opened the reader (a cursor in
-    // the caller's transaction); nothing changes then.
+    // the caller's transaction), or where leaving it costs nothing (a
+    // SQLite statement without a sort); nothing changes then.
     virtual bool letCloseElsewhere() { return false; }
 
     // Until the last row has been read or the reader was closed.
