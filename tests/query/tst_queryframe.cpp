@@ -1209,6 +1209,9 @@ private slots:
                 test::processPostedEvents();
             }
             QVERIFY(f.isOpening());
+            // The opening result the sort left is stopped: only the sort's
+            // connection is out.
+            QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 1, test::kWorkWaitMs);
             std::unique_ptr<db::Database> holder;
             if (pg) {
                 // The search's table is held: its statement cannot even be planned.
