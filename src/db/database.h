@@ -218,12 +218,14 @@ public:
     std::unique_ptr<RowReader> openReader(const QString &sql, const Params &params = {}, int sliceRows = 1000);
     // The same without waiting for the statement's first row, for a result
     // that may take long to start (a sort of a long result): on PostgreSQL
-    // the first FETCH is sent and not waited for, on SQLite the statement
-    // runs to its first row in a thread of its own on this connection's
-    // handle. fieldNames() are there, and waitRow() answers true, once the
-    // first rows (or the end) have come; next() waits for them. A failure
-    // of the statement itself comes from waitRow() or next() (a statement
-    // that cannot be prepared or declared still throws here). close()
+    // the cursor's DECLARE is sent and not waited for (a thread of the
+    // reader sends the first FETCH once the cursor is there), on SQLite the
+    // statement runs to its first row in a thread of its own on this
+    // connection's handle. fieldNames() are there, and waitRow() answers
+    // true, once the first rows (or the end) have come; next() waits for
+    // them. A failure of the statement itself comes from waitRow() or
+    // next(), on PostgreSQL also one of its declaration (a statement that
+    // SQLite cannot prepare still throws here). close()
     // stops a statement still running (cancelled on the server,
     // interrupted on SQLite). Nothing else may run on this connection
     // until the reader is closed: the query windows start them on their
