@@ -815,6 +815,19 @@ void Database::rollback()
     m_failedStatements.clear();
 }
 
+void Database::rolledBackPastDriver(bool lost)
+{
+    m_depth = 0;
+    dropUnreleasedFrom(0);
+    dropMarksAbove(0);
+    m_missingLevels.clear();
+    if (m_pipeline)
+        m_pipeline->clear();
+    m_xidRows.reset();
+    if (lost)
+        markConnectionLost();
+}
+
 PgPipeline &Database::pipeline()
 {
     if (!m_pipeline)
