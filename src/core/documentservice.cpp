@@ -78,11 +78,10 @@ struct GoodsWrites {
 
 class GoodsKindService final : public GoodsService {
 public:
-    GoodsKindService(const QString &formName, GoodsWrites writes, CommandWords words)
-        : m_form(rightsFormOf(formName)), m_writes(writes), m_words(std::move(words))
+    GoodsKindService(const QString &formName, GoodsWrites writes)
+        : m_form(rightsFormOf(formName)), m_writes(writes)
     {
     }
-    const CommandWords &words() const override { return m_words; }
     QString saveNew(db::Database &db, const GoodsHeader &header, const QList<GoodsLine> &lines,
                     const QMap<QString, QString> &sourceVersions) const override
     {
@@ -115,7 +114,6 @@ public:
 private:
     QString m_form;
     GoodsWrites m_writes;
-    CommandWords m_words;
 };
 
 }  // namespace
@@ -135,17 +133,7 @@ const GoodsService &stockinService()
              auditStockin(db, no, seen, std::nullopt, PurchaseAuditOptions::fromLogin(workingLogin(db)));
          },
          [](db::Database &db, const QString &no) { cancelAuditStockin(db, no, PurchaseAuditOptions::fromLogin(workingLogin(db))); },
-         nullptr},
-        [] {
-            CommandWords w = CommandWords();
-            w.nothingToDelete = QStringLiteral("没有可供删除的单据，您无法进行删除作业。");
-            w.deleteQuestion = QStringLiteral("确定要删除当前单据吗？");
-            w.deleteFailed = QStringLiteral("作业删除过程中发生错误，错误原因为【%1】。");
-            w.auditShortage = QStringLiteral("编号为[%1]的商品库存不足，本单无法审核！");
-            w.cancelShortage = QStringLiteral("编号为[%1]的商品库存不足，本单无法反审");
-            w.cancelFailed = QStringLiteral("单据反审发生错误，错误原因为【%1】。");
-            return w;
-        }());
+         nullptr});
     return service;
 }
 
@@ -164,14 +152,7 @@ const GoodsService &backoutService()
              auditBackout(db, no, seen, PurchaseAuditOptions::fromLogin(workingLogin(db)));
          },
          [](db::Database &db, const QString &no) { cancelAuditBackout(db, no, PurchaseAuditOptions::fromLogin(workingLogin(db))); },
-         nullptr},
-        [] {
-            CommandWords w = CommandWords();
-            w.auditedDelete = QStringLiteral("当前单据已审过，您无法进行删除作业。");
-            w.nothingToAudit = QStringLiteral("没有可供审核的单据,您无法进行审核作业!");
-            w.alreadyAudited = QStringLiteral("单据已审核过，您无法对审核过的单据再做审核作业。");
-            return w;
-        }());
+         nullptr});
     return service;
 }
 
@@ -190,16 +171,7 @@ const GoodsService &salesService()
              auditSales(db, no, seen, false, SalesAuditOptions::fromLogin(workingLogin(db)));
          },
          [](db::Database &db, const QString &no) { cancelAuditSales(db, no, SalesAuditOptions::fromLogin(workingLogin(db))); },
-         &cancelAuditSalesRefusal},
-        [] {
-            CommandWords w = CommandWords();
-            w.auditInEntry = QStringLiteral("单据处在新增或修改的状态，您无法进行审核作业。");
-            w.alreadyAudited = QStringLiteral("当前单据已被审核过，您无法再进行审核作业");
-            w.auditChanged = kAuditChanged;
-            w.cancelQuestion = cancelAuditSalesQuestion();
-            w.cancelFailed = QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。");
-            return w;
-        }());
+         &cancelAuditSalesRefusal});
     return service;
 }
 
@@ -220,16 +192,7 @@ const GoodsService &salesBackoutService()
          [](db::Database &db, const QString &no) {
              cancelAuditSalesBackout(db, no, SalesReturnAuditOptions::fromLogin(workingLogin(db)));
          },
-         &cancelAuditSalesBackoutRefusal},
-        [] {
-            CommandWords w = CommandWords();
-            w.auditedDelete = QStringLiteral("单据已审核，您无法进行删除作业。");
-            w.auditInEntry = QStringLiteral("单据处于新增或修改状态，您无法进行审核作业。");
-            // An audited return is refused by the core's audit.
-            w.alreadyAudited.clear();
-            w.auditFailed = QStringLiteral("作业审核过程中发生错误，错误原因为【%1】。");
-            return w;
-        }());
+         &cancelAuditSalesBackoutRefusal});
     return service;
 }
 
@@ -240,7 +203,6 @@ namespace {
 class StockKindService final : public StockDocService {
 public:
     explicit StockKindService(const DocumentDescription &kind) : m_kind(kind), m_form(rightsFormOf(kind.formName)) {}
-    const CommandWords &words() const override { return m_words; }
     QString saveNew(db::Database &db, const StockDocHeader &header, const QList<StockDocLine> &lines,
                     const QMap<QString, QString> &) const override
     {
@@ -273,7 +235,6 @@ public:
 private:
     const DocumentDescription &m_kind;
     QString m_form;
-    CommandWords m_words;
 };
 
 }  // namespace
@@ -307,7 +268,6 @@ public:
         : m_form(rightsFormOf(formName)), m_remove(remove), m_audit(audit), m_cancel(cancel)
     {
     }
-    const CommandWords &words() const override { return m_words; }
     void remove(db::Database &db, const QString &number, const QString &seen) const override
     {
         guarded(db, m_form, Command::Delete, [&] { m_remove(db, number, seen); });
@@ -326,7 +286,6 @@ private:
     Remove m_remove;
     Audit m_audit;
     Cancel m_cancel;
-    CommandWords m_words;
 };
 
 }  // namespace
@@ -350,12 +309,10 @@ namespace {
 // A family whose only write of its own here is the delete.
 class RemoveService final : public DocumentService {
 public:
-    RemoveService(const QString &formName, std::function<void(db::Database &, const QString &, const QString &)> remove,
-                  CommandWords words = {})
-        : m_form(rightsFormOf(formName)), m_remove(std::move(remove)), m_words(std::move(words))
+    RemoveService(const QString &formName, std::function<void(db::Database &, const QString &, const QString &)> remove)
+        : m_form(rightsFormOf(formName)), m_remove(std::move(remove))
     {
     }
-    const CommandWords &words() const override { return m_words; }
     void remove(db::Database &db, const QString &number, const QString &seen) const override
     {
         guarded(db, m_form, Command::Delete, [&] { m_remove(db, number, seen); });
@@ -364,7 +321,6 @@ public:
 private:
     QString m_form;
     std::function<void(db::Database &, const QString &, const QString &)> m_remove;
-    CommandWords m_words;
 };
 
 }  // namespace
@@ -399,12 +355,7 @@ public:
         : m_side(side),
           m_form(rightsFormOf(side == posting::Side::Payable ? QStringLiteral("FrmAP") : QStringLiteral("FrmAR")))
     {
-        m_words.alreadyAudited = QStringLiteral("当前单据已被审核过，您无法再进行审核作业");
-        m_words.auditInEntry = QStringLiteral("单据处在新增或修改的状态，您无法进行审核作业。");
-        m_words.auditChecksMonth = false;
-        m_words.cancelFailed = QStringLiteral("单据审核过程中发生错误，错误原因为【%1】。");
     }
-    const CommandWords &words() const override { return m_words; }
     void remove(db::Database &db, const QString &number, const QString &seen) const override
     {
         guarded(db, m_form, Command::Delete, [&] { deleteStatement(db, m_side, number, seen); });
@@ -423,7 +374,6 @@ public:
 private:
     posting::Side m_side;
     QString m_form;
-    CommandWords m_words;
 };
 
 }  // namespace
@@ -448,14 +398,7 @@ const DocumentService &accountMoveService()
 
 const DocumentService &repaymentService()
 {
-    static const RemoveService service(QStringLiteral("FrmHK"), &deleteRepayment, [] {
-        CommandWords w;
-        w.addFailed = QStringLiteral("作业新增过程中发生错误，错误内容为【%1】。");
-        w.changeFailed = QStringLiteral("作业修改过程中发生错误，错误内容为【%1】。");
-        w.deleteQuestion = QStringLiteral("确定要删除编号为【%1】的还款单吗？");
-        w.deleteFailed = QStringLiteral("还款单删除过程中发生错误，错误内容为【%1】。");
-        return w;
-    }());
+    static const RemoveService service(QStringLiteral("FrmHK"), &deleteRepayment);
     return service;
 }
 
@@ -467,13 +410,8 @@ class DescribedOrderService final : public OrderService {
 public:
     explicit DescribedOrderService(const DocumentDescription &kind) : m_kind(kind), m_form(rightsFormOf(kind.formName))
     {
-        m_words.closedDelete = QStringLiteral("当前单据已被终止，您无法进行删除作业。");
-        m_words.auditChecksMonth = false;
-        m_words.closedAudit = QStringLiteral("当前单据已被终止，您无法进行审核作业。");
-        m_words.closedCancel = QStringLiteral("当前单据已被终止，您无法进行反审作业。");
     }
     const DocumentDescription &kind() const override { return m_kind; }
-    const CommandWords &words() const override { return m_words; }
     QString saveNew(db::Database &db, const OrderHeader &header, const QList<OrderLine> &lines,
                     const QMap<QString, QString> &) const override
     {
@@ -511,16 +449,11 @@ public:
 private:
     const DocumentDescription &m_kind;
     QString m_form;
-    CommandWords m_words;
 };
 
 class QuotationKindService final : public QuotationService {
 public:
-    QuotationKindService() : m_form(rightsFormOf(QStringLiteral("FrmQuotation")))
-    {
-        m_words.deleteQuestion = QStringLiteral("确定要删除当前报价单吗？");
-    }
-    const CommandWords &words() const override { return m_words; }
+    QuotationKindService() : m_form(rightsFormOf(QStringLiteral("FrmQuotation"))) {}
     QString saveNew(db::Database &db, const QuotationHeader &header, const QList<QuotationLine> &lines,
                     const QMap<QString, QString> &) const override
     {
@@ -542,7 +475,6 @@ public:
 
 private:
     QString m_form;
-    CommandWords m_words;
 };
 
 }  // namespace

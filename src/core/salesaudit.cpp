@@ -664,8 +664,6 @@ QString cancelAuditSalesRefusal(db::Database &db, const QString &salesNo)
     return {};
 }
 
-QString cancelAuditSalesQuestion() { return QStringLiteral("反审后相关帐务将会被取消，您确定要反审核当前单据吗？"); }
-
 void cancelAuditSales(db::Database &db, const QString &salesNo, const SalesAuditOptions &given)
 {
     const QString no = trimmedNo(salesNo);

@@ -84,8 +84,6 @@ void auditSales(db::Database &db, const QString &salesNo, const QString &seen, b
 // lock, status, settled receivable "当前单据已有收款记录，请您删除收款记录后再进行反审！");
 // empty: may go on.
 QString cancelAuditSalesRefusal(db::Database &db, const QString &salesNo);
-// The question the screen asks before a cancel-audit.
-QString cancelAuditSalesQuestion();  // "反审后相关帐务将会被取消，您确定要反审核当前单据吗？"
 
 // The cancel-audit in one transaction (checks again inside).
 void cancelAuditSales(db::Database &db, const QString &salesNo, const SalesAuditOptions &options);

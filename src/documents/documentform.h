@@ -64,6 +64,7 @@
 #include "core/documentservice.h"
 #include "core/rights.h"
 #include "db/database.h"
+#include "documents/commandwords.h"
 #include "documents/documentlines.h"
 #include "entry/lineentry.h"
 #include "platform/closequery.h"
@@ -381,8 +382,8 @@ public:
     bool save();
 
     // The service the commands write through and the words they show
-    // (the service's, or the kind's own).
-    void setCommands(const DocumentService &service) { setCommands(service, service.words()); }
+    // (the kind's, documents/commandwords.h, or the screen's own).
+    void setCommands(const DocumentService &service) { setCommands(service, commandWordsOf(kind())); }
     void setCommands(const DocumentService &service, CommandWords words);
     const DocumentService *commandService() const { return m_service; }
     const CommandWords &commandWords() const { return m_words; }

@@ -11,7 +11,7 @@ OrderForm::OrderForm(OrderWords words, const DocumentDescription &kind, Document
                      db::Database *db)
     : DocumentForm(kind, std::move(config), parent, db), m_service(orderService(kind)), m_words(std::move(words))
 {
-    CommandWords w = m_service.words();
+    CommandWords w = commandWordsOf(kind);
     w.auditFailed = m_words.auditFailed;
     w.cancelQuestion = m_words.cancelQuestion;
     w.cancelFailed = m_words.cancelFailed;

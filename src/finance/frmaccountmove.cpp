@@ -70,7 +70,7 @@ TfrmAccountMove::TfrmAccountMove(QWidget *parent, db::Database *db)
     : DocumentForm(documents::requiredDescription(QStringLiteral("FrmAccountMove")), formConfig(), parent, db)
 {
     {
-        CommandWords w = accountMoveService().words();
+        CommandWords w = documents::commandWordsOf(this->kind());
         w.addFailed = QStringLiteral("作业执行过程中发生错误，请您稍候再试。");
         w.changeFailed = QStringLiteral("作业修改过程中发生错误，请您稍候再试。");
         w.deleteQuestion = QStringLiteral("确定要删除当前帐户调拨资料吗？");

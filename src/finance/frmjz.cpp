@@ -81,7 +81,7 @@ TFrmJZ::TFrmJZ(QWidget *parent, db::Database *db)
     : DocumentForm(documents::requiredDescription(QStringLiteral("FrmJZ")), formConfig(), parent, db)
 {
     {
-        CommandWords w = advanceService().words();
+        CommandWords w = documents::commandWordsOf(this->kind());
         w.addFailed = QStringLiteral("作业执行过程中发生错误，请您稍候再试。");
         w.changeFailed = QStringLiteral("作业修改过程中发生错误，请您稍候再试。");
         w.changedElsewhere = kChanged;

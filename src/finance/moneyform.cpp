@@ -207,7 +207,7 @@ MoneyDocumentForm::MoneyDocumentForm(Side side, QWidget *parent, db::Database *d
     : DocumentForm(description(side), formConfig(side), parent, db), m_side(side)
 {
     {
-        CommandWords w = moneyDocumentService(side).words();
+        CommandWords w = documents::commandWordsOf(this->kind());
         w.nothingToDelete = QStringLiteral("没有可供删除的单据，您无法进行删除作业。");
         w.deleteQuestion = moneyWords(side).deleteQuestion;
         setCommands(moneyDocumentService(side), w);

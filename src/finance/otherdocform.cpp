@@ -151,7 +151,7 @@ CashDocumentForm::CashDocumentForm(CashKind kind, QWidget *parent, db::Database 
     : DocumentForm(documents::requiredDescription(formNameOf(kind)), formConfig(kind), parent, db), m_cashKind(kind)
 {
     {
-        CommandWords w = cashDocumentService(kind).words();
+        CommandWords w = documents::commandWordsOf(this->kind());
         w.addFailed = saveFailedText(true);
         w.changeFailed = saveFailedText(false);
         w.deleteQuestion = cashFormWords(kind).deleteQuestion;

@@ -516,7 +516,7 @@ std::optional<QList<StockDocLine>> TFrmStockDoc::readLines()
 
 CommandWords TFrmStockDoc::stockWords() const
 {
-    CommandWords w = kind().stockMove ? stockDocService(kind()).words() : CommandWords();
+    CommandWords w = documents::commandWordsOf(kind());
     w.auditedDelete = m_screen.deleteRefusal;
     w.deleteQuestion = m_screen.deleteQuestion;
     w.deleteFailed = m_screen.deleteFailure;
