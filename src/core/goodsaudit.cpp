@@ -1,4 +1,5 @@
 #include "core/goodsaudit.h"
+#include "core/docstates.h"
 #include "core/docwords.h"
 
 #include "core/helpers.h"
@@ -75,7 +76,7 @@ ClaimedDocument claimed(db::Database &db, const GoodsAudit &audit, const QSqlRec
 
 ClaimedDocument GoodsAudit::claimForAudit(const QString &number, const QString &seen)
 {
-    const QSqlRecord m = claim(number, seen, QStringLiteral("未审核"), kAuditChanged);
+    const QSqlRecord m = claim(number, seen, documentStates(*m_kind.doc).claimedBy(StateCommand::Audit), kAuditChanged);
     return claimed(m_db, *this, m, QStringLiteral("审核"));
 }
 
@@ -91,7 +92,8 @@ ClaimedDocument GoodsAudit::read(const QString &number)
 
 ClaimedDocument GoodsAudit::claimForCancel(const QString &number)
 {
-    const QSqlRecord m = claimStatus(number, QStringLiteral("已审核"), QStringLiteral("当前单据未被审核，您无法进行反审作业。"));
+    const DocumentStates &states = documentStates(*m_kind.doc);
+    const QSqlRecord m = claimStatus(number, states.claimedBy(StateCommand::CancelAudit), states.cancelRefusal);
     ClaimedDocument c = claimed(m_db, *this, m, QStringLiteral("反审"));
     // A statement that names the lines keeps them: its payable (receivable)
     // stands for goods this document received (delivered). The statement's

@@ -1,4 +1,5 @@
 #include "core/purchasesave.h"
+#include "core/docstates.h"
 #include "core/docwords.h"
 #include "core/documentdesc.h"
 #include "core/salessave.h"
@@ -254,7 +255,7 @@ QList<std::pair<QString, QVariant>> masterValues(const GoodsNames &k, const Purc
 {
     QList<std::pair<QString, QVariant>> v{
         {k.date, SqlDate(h.date)},
-        {k.status, QStringLiteral("未审核")},
+        {k.status, documentStates(*k.kind).initial()},
         {k.customer, SqlText(h.customerNo.trimmed())},
         {k.address, SqlText(h.address)},
         {k.contact, SqlText(h.contact)},
@@ -372,7 +373,8 @@ void saveChanged(db::Database &db, const GoodsNames &k, const PurchaseHeader &he
     posting::runDocumentTransaction(db, [&] {
         const PurchaseSaveOptions options = given.asStored(db);
         const PurchaseTotals totals = purchaseTotals(lines, options);
-        if (!claimRowVersion(db, k.master, k.key, number, seen, k.status, QStringLiteral("未审核")))
+        if (!claimRowVersion(db, k.master, k.key, number, seen, k.status,
+                             documentStates(*k.kind).claimedBy(StateCommand::Change)))
             throw RowVersionConflict(stockinChangedElsewhereText());
         requireMasters(db, header, lines);
         const QString created = db.scalar(QStringLiteral("SELECT CreateTime FROM %1 WHERE %2 = :n").arg(k.master, k.key),
@@ -399,7 +401,8 @@ void remove(db::Database &db, const GoodsNames &k, const QString &number, const 
 {
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
-        if (!claimRowVersion(db, k.master, k.key, no, seen, k.status, QStringLiteral("未审核")))
+        if (!claimRowVersion(db, k.master, k.key, no, seen, k.status,
+                             documentStates(*k.kind).claimedBy(StateCommand::Delete)))
             throw RowVersionConflict(stockinChangedElsewhereText());
         if (db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :n AND COALESCE(%3, '') <> '' LIMIT 1")
                           .arg(k.detail, k.key, k.settledNo),

@@ -1,4 +1,5 @@
 #include "core/orderdoc.h"
+#include "core/docstates.h"
 #include "core/docwords.h"
 
 #include "core/documentdesc.h"
@@ -170,7 +171,7 @@ QList<std::pair<QString, QVariant>> masterValues(const OrderNames &k, const Orde
 {
     const bool prepaid = std::fabs(h.prepayment) > kEps;
     QList<std::pair<QString, QVariant>> v{{k.date, SqlDate(h.date)},
-                                          {k.status, QStringLiteral("未审核")},
+                                          {k.status, documentStates(*k.kind).initial()},
                                           {k.customer, SqlText(h.customerNo.trimmed())},
                                           {k.user, SqlText(h.userNo.trimmed())},
                                           {k.dept, SqlText(h.dept.trimmed())},
@@ -199,9 +200,9 @@ QList<std::pair<QString, QVariant>> masterValues(const OrderNames &k, const Orde
     return v;
 }
 
-bool claimOrder(db::Database &db, const OrderNames &k, const QString &number, const QString &seen)
+bool claimOrder(db::Database &db, const OrderNames &k, const QString &number, const QString &seen, StateCommand command)
 {
-    return claimRowVersion(db, k.master, k.key, number, seen, k.status, QStringLiteral("未审核"));
+    return claimRowVersion(db, k.master, k.key, number, seen, k.status, documentStates(*k.kind).claimedBy(command));
 }
 
 QStringList prepaymentsOf(db::Database &db, const OrderNames &k, const QString &number)
@@ -291,7 +292,7 @@ void saveChangedOrder(db::Database &db, const DocumentDescription &kind, const O
     posting::runDocumentTransaction(db, [&] {
         const OrderSaveOptions options = given.asStored(db);
         const Totals totals = totalsOf(lines, options);
-        if (!claimOrder(db, k, number, seen))
+        if (!claimOrder(db, k, number, seen, StateCommand::Change))
             throw RowVersionConflict(orderChangedElsewhereText());
         requireOrderMasters(db, header, lines);
         // What receipts or deliveries recorded on the stored lines, as it stands now.
@@ -325,7 +326,7 @@ void deleteOrder(db::Database &db, const DocumentDescription &kind, const QStrin
     const OrderNames k = orderNamesOf(kind);
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
-        if (!claimOrder(db, k, no, seen))
+        if (!claimOrder(db, k, no, seen, StateCommand::Delete))
             throw RowVersionConflict(orderChangedElsewhereText());
         const QString refusal = orderDeleteRefusal(db, kind, no);
         if (!refusal.isEmpty())
@@ -354,7 +355,7 @@ QString auditOrder(db::Database &db, const DocumentDescription &kind, const QStr
     QString moneyNo;
     posting::runDocumentTransaction(db, [&] {
         moneyNo.clear();
-        if (!claimOrder(db, k, no, seen))
+        if (!claimOrder(db, k, no, seen, StateCommand::Audit))
             throw RowVersionConflict(kAuditChanged);
         QSqlQuery m = db.exec(QStringLiteral("SELECT m.%1, m.%2, m.%3, m.%4, m.%5, m.%6, m.%7, c.CustomerName "
                                              "FROM %8 m LEFT JOIN CustomerTable c ON c.CustomerNo = m.%4 "
@@ -406,8 +407,8 @@ QString auditOrder(db::Database &db, const DocumentDescription &kind, const QStr
             else
                 money.moneyIn(j);
         }
-        db.exec(QStringLiteral("UPDATE %1 SET %2 = '已审核' WHERE %3 = :n").arg(k.master, k.status, k.key),
-                {{QStringLiteral("n"), no}});
+        db.exec(QStringLiteral("UPDATE %1 SET %2 = :s WHERE %3 = :n").arg(k.master, k.status, k.key),
+                {{QStringLiteral("s"), documentStates(kind).claimedBy(StateCommand::CancelAudit)}, {QStringLiteral("n"), no}});
     });
     return moneyNo;
 }
@@ -433,11 +434,14 @@ void cancelAuditOrder(db::Database &db, const DocumentDescription &kind, const Q
     const OrderNames k = orderNamesOf(kind);
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
-        QSqlQuery u = db.exec(QStringLiteral("UPDATE %1 SET %2 = '未审核' WHERE %3 = :n AND %2 = '已审核'")
+        const DocumentStates &states = documentStates(kind);
+        QSqlQuery u = db.exec(QStringLiteral("UPDATE %1 SET %2 = :to WHERE %3 = :n AND %2 = :from")
                                   .arg(k.master, k.status, k.key),
-                              {{QStringLiteral("n"), no}});
+                              {{QStringLiteral("to"), states.initial()},
+                               {QStringLiteral("n"), no},
+                               {QStringLiteral("from"), states.claimedBy(StateCommand::CancelAudit)}});
         if (u.numRowsAffected() != 1)
-            throw posting::PostingRefused(QStringLiteral("当前单据未被审核，您无法进行反审作业。"));
+            throw posting::PostingRefused(states.cancelRefusal);
         const QString by = orderWriteOffBy(db, kind, no);
         if (!by.isEmpty())
             throw posting::PostingRefused(k.kind->prepaymentWrittenOffRefusal.arg(by));

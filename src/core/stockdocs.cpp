@@ -1,4 +1,5 @@
 #include "core/stockdocs.h"
+#include "core/docstates.h"
 #include "core/docwords.h"
 #include "core/rightcheck.h"
 
@@ -122,7 +123,7 @@ QList<std::pair<QString, QVariant>> masterValues(const StockDocLayout &k, const 
 {
     const StockDocTotals t = stockDocTotals(lines, o);
     QList<std::pair<QString, QVariant>> v{{k.date, SqlDate(h.date)},
-                                          {k.status, QStringLiteral("未审核")},
+                                          {k.status, auditedKindStates().initial()},
                                           {k.warehouse, SqlText(h.warehouseNo.trimmed())},
                                           {k.user, SqlText(h.person.trimmed())},
                                           {k.dept, SqlText(h.dept.trimmed())},
@@ -286,7 +287,8 @@ void saveChangedStockDoc(db::Database &db, const DocumentDescription &kind, cons
     const QString number = header.number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         const StockDocOptions options = given.asStored(db);
-        if (!claimRowVersion(db, k.master, k.key, number, seen, k.status, QStringLiteral("未审核")))
+        if (!claimRowVersion(db, k.master, k.key, number, seen, k.status,
+                             documentStates(kind).claimedBy(StateCommand::Change)))
             throw RowVersionConflict(k.changedText);
         requireStockMasters(db, kind, header, lines);
         const QString created = db.scalar(QStringLiteral("SELECT CreateTime FROM %1 WHERE %2 = :n").arg(k.master, k.key),
@@ -305,7 +307,8 @@ void deleteStockDoc(db::Database &db, const DocumentDescription &kind, const QSt
     const StockDocLayout &k = layout(kind);
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
-        if (!claimRowVersion(db, k.master, k.key, no, seen, k.status, QStringLiteral("未审核")))
+        if (!claimRowVersion(db, k.master, k.key, no, seen, k.status,
+                             documentStates(kind).claimedBy(StateCommand::Delete)))
             throw RowVersionConflict(k.changedText);
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.detail, k.key), {{QStringLiteral("n"), no}});
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.master, k.key), {{QStringLiteral("n"), no}});
@@ -365,7 +368,8 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
             if (isNew) {
                 time = db.serverDateTime().mid(11, 8);
             } else {
-                if (!claimRowVersion(db, k.master, k.key, number, seen, k.status, QStringLiteral("未审核")))
+                if (!claimRowVersion(db, k.master, k.key, number, seen, k.status,
+                                     documentStates(count).claimedBy(StateCommand::Change)))
                     throw RowVersionConflict(k.changedText);
                 const QString created =
                     db.scalar(QStringLiteral("SELECT CreateTime FROM %1 WHERE %2 = :n").arg(k.master, k.key),
@@ -409,7 +413,7 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
                 totalAmount += l.amount;
             }
             QList<std::pair<QString, QVariant>> v{{k.date, SqlDate(header.date)},
-                                                  {k.status, QStringLiteral("未审核")},
+                                                  {k.status, auditedKindStates().initial()},
                                                   {k.warehouse, SqlText(header.warehouseNo.trimmed())},
                                                   {k.user, SqlText(header.person.trimmed())},
                                                   {k.dept, SqlText(header.dept.trimmed())},
@@ -492,7 +496,7 @@ void auditStockDoc(db::Database &db, const DocumentDescription &kind, const QStr
         GoodsAudit audit(db, stockDocAuditKind(kind));
         const ClaimedDocument c = audit.claimForAudit(no, seen);
         posting::StockPosting(db, options.posting).audit(c.doc, postedLines(db, audit, kind, c));
-        audit.setStatus(no, QStringLiteral("已审核"), options.userNo, options.today);
+        audit.setStatus(no, documentStates(kind).claimedBy(StateCommand::CancelAudit), options.userNo, options.today);
     });
 }
 
@@ -504,7 +508,7 @@ void cancelAuditStockDoc(db::Database &db, const DocumentDescription &kind, cons
         GoodsAudit audit(db, stockDocAuditKind(kind));
         const ClaimedDocument c = audit.claimForCancel(no);
         posting::StockPosting(db, options.posting).cancelAudit(c.doc, postedLines(db, audit, kind, c));
-        audit.setStatus(no, QStringLiteral("未审核"), options.userNo, options.today);
+        audit.setStatus(no, documentStates(kind).initial(), options.userNo, options.today);
     });
 }
 

@@ -251,6 +251,8 @@ DocumentForm::DocumentForm(const DocumentDescription &kind, DocumentFormConfig c
                            db::Database *db)
     : QWidget(parent), m_kind(kind), m_config(std::move(config)), m_db(db)
 {
+    if (m_config.closedStatuses.isEmpty() && !m_kind.statusColumn.isEmpty())
+        m_config.closedStatuses = documentStates(m_kind).closed();
     setObjectName(m_kind.formName);
     setWindowTitle(m_kind.caption);
     buildUi();
@@ -1259,7 +1261,7 @@ std::function<void(const std::exception &)> DocumentForm::warningFailed(const QS
 bool DocumentForm::mayDeleteShown(const QString &auditedRefusal, const QString &changedText, const QString &question,
                                   MissingShows missing)
 {
-    if (currentStatus() == QStringLiteral("已审核")) {
+    if (currentStatus() == documentStates(m_kind).claimedBy(StateCommand::CancelAudit)) {
         ui::msgWarning(auditedRefusal, this);
         return false;
     }

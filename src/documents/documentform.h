@@ -60,6 +60,7 @@
 // document when Hint is set, as it does for OpenByNumber(number).
 
 #include "core/docsettings.h"
+#include "core/docstates.h"
 #include "core/documentdesc.h"
 #include "core/documentservice.h"
 #include "core/rights.h"
@@ -215,11 +216,12 @@ struct DocumentFormConfig {
     QString addText = QStringLiteral("新增单据");
     QString editText = QStringLiteral("单据修改");
     QString statusPrefix = QStringLiteral("审核状态：");
-    QString newStatus = QStringLiteral("未审核");
-    QStringList auditedStatuses{QStringLiteral("已审核")};  // 审核 off, 反审 on
-    QStringList closedStatuses;  // both off ("已终止" of orders)
+    // The states by the kind's status table (core/docstates.h).
+    QString newStatus = auditedKindStates().initial();
+    QStringList auditedStatuses{auditedKindStates().claimedBy(StateCommand::CancelAudit)};  // 审核 off, 反审 on
+    QStringList closedStatuses;  // both off (none given: the kind's closed states, "已终止" of orders)
     QMap<QString, QString> editRefusals{
-        {QStringLiteral("已审核"), QStringLiteral("当前单据已审核，您无法进行修改作业。")}};
+        {auditedKindStates().claimedBy(StateCommand::CancelAudit), QStringLiteral("当前单据已审核，您无法进行修改作业。")}};
     QString tipText;
     bool hasSelect = true;             // the kind has 选单
     bool cancelShowsChanged = false;   // 取消 of a change shows that document again (else the list's first)
