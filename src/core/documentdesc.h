@@ -132,6 +132,17 @@ enum class ColumnRole {
     WorkPersonName,  // master view: that user's name
     TotalQuantity,   // master: the quantity of its lines
     LineNote,        // detail: a line's note
+    // Cash documents with lines of types: the master's payment type,
+    // account, summary and partner; a line's type, amount, invoice type and
+    // invoice number in the detail table.
+    PaymentType,
+    Account,
+    Summary,
+    PartnerNo,
+    LineType,
+    LineAmount,
+    InvoiceType,
+    InvoiceNo,
 };
 
 // The columns of a kind by role; a role the kind lacks has an empty name.
@@ -216,6 +227,25 @@ struct DocumentDescription {
     QString menuEntry;          // object name of its main-menu command ("dxBarButton20")
     QString listForm;           // its document list ("FrmFindStockin"); empty: none
     QStringList lineListForms;  // its line detail screens ("FrmFindStockinDetail")
+
+    // Cash documents with lines of expense or income types: which way the
+    // money moves, what the journal says, where the line types are listed
+    // and the save's refusals (the columns are in `columns`).
+    int moneySign = 0;           // -1: out of the account, +1: into it; 0: not such a document
+    QString journalCase;         // the journal row's MoveCase ("费用支出")
+    QString journalNote;         // its note before the summary; %1: the person's number and name
+    QString lineTypeTable;       // the dictionary of its line types ("OtherPaymentTypeTable")
+    QString lineTypeListColumn;  // and its column ("OtherPaymentType")
+    QString noNumberText;        // no number could be drawn
+    QString noLineTypeText;      // a line without its type
+
+    // Item lines: the barcode dialog leaves the cursor on a new line's
+    // quantity (else on its item), and the end of the warning on an item
+    // already in the lines (empty: the common one of its price family;
+    // the barcode dialog's own when it differs).
+    bool scanToQuantity = false;
+    QString duplicateItemTail;
+    QString scannedDuplicateTail;
 };
 
 // Every document screen that has a description, in the order of the
@@ -227,9 +257,8 @@ const DocumentDescription *documentDescription(const QString &formName);
 // std::logic_error in a build without asserts, when it is not).
 const DocumentDescription &describedKind(const QString &formName);
 
-// The line roles of a line kind (the item picker's kind: a description's
-// pickerKind; the assembly's outgoing parts and the bill of materials have
-// kinds of their own, see entry/lineentry.h); none for another kind.
+// The line roles of a description's pickerKind; none for another kind (the
+// item grids without a description have theirs in entry/lineentry.h).
 const LineRoles &lineRolesOf(int lineKind);
 
 // Copies the names a save reads of its kind into a layout that keeps them

@@ -105,7 +105,7 @@ documents::DocumentFormConfig TFrmMoveStocks::formConfig()
     f.amountCaption = QStringLiteral("本单总额");
     f.amountColumn = QStringLiteral("MoveTotalPrice");
     // Prices and stock of the lines: the from-warehouse DBEditEh1.
-    f.lineKind = entry::KindMoveStocks;
+    f.lineKind = describedKind(QStringLiteral("FrmMoveStocks")).pickerKind;
     f.lines = linesConfig();
     f.lineColumns = QStringList{QStringLiteral("MoveQuantity"), QStringLiteral("ItemUnitPrice"),
                                 QStringLiteral("MovePrice"), QStringLiteral("MoveDetailNote")};

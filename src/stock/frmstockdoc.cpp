@@ -129,19 +129,16 @@ struct Words {
     QString direction;         // MoveType of MoveTypeTable: "入库" / "出库"
     QString dateCaption, numberCaption, amountTitle;
     QString editRefusal;
-    int lineKind;
 };
 
 const Words &words(StockDocKind kind)
 {
     static const Words in{QStringLiteral("入库"),
                           QStringLiteral("入库日期"), QStringLiteral("入库单号"),
-                          QStringLiteral("金额"),     QStringLiteral("当前单据已被审核，您无法进行修改作业。"),
-                          entry::KindInStocks};
+                          QStringLiteral("金额"),     QStringLiteral("当前单据已被审核，您无法进行修改作业。")};
     static const Words out{QStringLiteral("出库"),
                            QStringLiteral("出库日期"),  QStringLiteral("出库单号"),
-                           QStringLiteral("出库金额"),  QStringLiteral("单据已审核过，无法进行修改作业。"),
-                           entry::KindOutStocks};
+                           QStringLiteral("出库金额"),  QStringLiteral("单据已审核过，无法进行修改作业。")};
     return kind == StockDocKind::In ? in : out;
 }
 
@@ -261,7 +258,7 @@ documents::DocumentFormConfig TFrmStockDoc::formConfig(StockDocKind kind)
     f.quantityColumn = col(ColumnRole::TotalQuantity);
     f.amountCaption = QStringLiteral("本单总额");
     f.amountColumn = d.totalColumn;
-    f.lineKind = w.lineKind;
+    f.lineKind = d.pickerKind;
     f.lines = linesConfig(kind);
     f.lineColumns = QStringList{d.quantityColumn, QStringLiteral("ItemUnitPrice"), d.amountColumn, col(ColumnRole::LineNote)};
     f.workPersonField = workPerson;
