@@ -53,7 +53,7 @@ const OwnItemGrid *ownItemGrid(int kind)
 }
 
 // The kind's description (nullptr for the grids above).
-const DocumentDescription *describedLineKind(int kind)
+const DocumentDescription *describedPickerKind(int kind)
 {
     if (kind <= 0)
         return nullptr;
@@ -65,7 +65,7 @@ const DocumentDescription *describedLineKind(int kind)
 
 PriceFamily familyOf(int kind)
 {
-    if (const DocumentDescription *d = describedLineKind(kind))
+    if (const DocumentDescription *d = describedPickerKind(kind))
         return d->priceFamily;
     const OwnItemGrid *g = ownItemGrid(kind);
     return g ? g->family : PriceFamily::None;
@@ -108,7 +108,7 @@ double bookQuantity(db::Database &db, const QString &warehouseNo, const QString 
 
 }  // namespace
 
-int secondGridLineKind(const DocumentDescription &kind)
+int secondGridKind(const DocumentDescription &kind)
 {
     for (const OwnItemGrid &g : ownItemGrids())
         if (g.secondOf && g.secondOf->formName == kind.formName)
@@ -116,7 +116,7 @@ int secondGridLineKind(const DocumentDescription &kind)
     return 0;
 }
 
-int billOfMaterialsLineKind()
+int billOfMaterialsKind()
 {
     for (const OwnItemGrid &g : ownItemGrids())
         if (!g.secondOf)
@@ -265,7 +265,7 @@ int entryColumnAfterAppend(int kind, bool fromScanner)
 {
     const LineRoles &col = itemLineRoles(kind);
     if (fromScanner) {
-        const DocumentDescription *d = describedLineKind(kind);
+        const DocumentDescription *d = describedPickerKind(kind);
         return col.column(d && d->scanToQuantity ? R::Quantity : R::Item);
     }
     if (isCounted(kind))
@@ -314,7 +314,7 @@ LineAppend appendItemLine(db::Database &db, LineEntryHost &host, int kind, const
 QString duplicateItemMessage(int kind, const QString &itemNo, bool fromScanner)
 {
     const QString head = QStringLiteral("商品【") + itemNo + QStringLiteral("】已存在单据明细中");
-    if (const DocumentDescription *d = describedLineKind(kind)) {
+    if (const DocumentDescription *d = describedPickerKind(kind)) {
         if (fromScanner && !d->scannedDuplicateTail.isEmpty())
             return head + d->scannedDuplicateTail;
         if (!d->duplicateItemTail.isEmpty())

@@ -9,8 +9,8 @@
 // A kind (the picker's Tag) is a description's pickerKind, whose lineRoles
 // and priceFamily say how its lines are written; the item grids without a
 // description of their own (the assembly's outgoing parts, a bill of
-// materials) have kinds of their own here (secondGridLineKind,
-// billOfMaterialsLineKind).
+// materials) have kinds of their own here (secondGridKind,
+// billOfMaterialsKind).
 
 #include <QDate>
 #include <QSqlRecord>
@@ -31,10 +31,10 @@ namespace kelvo::entry {
 
 // The kind of the second item grid of a kind (the assembly's outgoing
 // parts, written by its description's secondLineRoles); 0 when it has none.
-int secondGridLineKind(const DocumentDescription &kind);
+int secondGridKind(const DocumentDescription &kind);
 // The kind of a bill of materials' grid (the stock documents' columns, no
 // price proposed).
-int billOfMaterialsLineKind();
+int billOfMaterialsKind();
 // The line roles of a kind: a description's lineRoles by its pickerKind or
 // those of one of the grids above; none for another kind.
 const LineRoles &itemLineRoles(int kind);

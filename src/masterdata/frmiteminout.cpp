@@ -100,7 +100,7 @@ namespace {
 void openItemPicker(TfrmItemInOut *form)
 {
     ItemInOutLineHost host(form);
-    TFrmSelectItem_2 dlg(host, entry::billOfMaterialsLineKind(), form, &host.database());
+    TFrmSelectItem_2 dlg(host, entry::billOfMaterialsKind(), form, &host.database());
     dlg.exec();
 }
 

@@ -53,7 +53,7 @@ documents::DocumentLinesConfig TFrmInOutStocks::assemblyLinesConfig(bool parts)
     c.fixedHint = assemblyTipText();
     c.positiveQuantity = true;
     const DocumentDescription &d = describedKind(QStringLiteral("FrmInOutStocks"));
-    c.lineKind = parts ? entry::secondGridLineKind(d) : d.pickerKind;
+    c.lineKind = parts ? entry::secondGridKind(d) : d.pickerKind;
     c.widthKeyPrefix = parts ? QStringLiteral("AGrid2Col") : QStringLiteral("AGridCol");
     if (parts) {
         c.popupName = QStringLiteral("PopupMenu2");
@@ -142,7 +142,7 @@ documents::DocumentFormConfig TFrmInOutStocks::formConfig()
     products.warehouseField = QStringLiteral("DBEditEh1");
     documents::DocumentGridSpec parts;
     parts.name = QStringLiteral("AGrid2");
-    parts.lineKind = entry::secondGridLineKind(describedKind(QStringLiteral("FrmInOutStocks")));
+    parts.lineKind = entry::secondGridKind(describedKind(QStringLiteral("FrmInOutStocks")));
     parts.lines = assemblyLinesConfig(true);
     parts.detailView = QStringLiteral("InOutStocksOutView");
     parts.columns = documents::itemLineColumns().mid(0, 10) +

@@ -121,9 +121,9 @@ private slots:
             if (!k.scanKind.isEmpty())
                 QCOMPARE(lineKindOfScanKind(k.scanKind), k.pickerKind);
         }
-        const int parts = secondGridLineKind(describedKind("FrmInOutStocks"));
-        const int bill = billOfMaterialsLineKind();
-        QCOMPARE(secondGridLineKind(describedKind("FrmStockin")), 0);
+        const int parts = secondGridKind(describedKind("FrmInOutStocks"));
+        const int bill = billOfMaterialsKind();
+        QCOMPARE(secondGridKind(describedKind("FrmStockin")), 0);
         QVERIFY(parts > 0 && bill > 0 && parts != bill);
         for (const int own : {parts, bill}) {
             QVERIFY2(!described.contains(own), qPrintable(QString::number(own)));

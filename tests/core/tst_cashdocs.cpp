@@ -5,6 +5,7 @@
 // kinds' descriptions and shipped templates.
 #include "core/cashdocs.h"
 #include "core/documentdesc.h"
+#include "core/documentservice.h"
 #include "core/loginstate.h"
 #include "core/purchasesave.h"
 #include "core/rowversion.h"
@@ -317,6 +318,24 @@ private slots:
         }
         // The advance's group ships with them.
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ReportTable WHERE ReportType = '员工借支单'").toInt(), 1);
+    }
+
+    // The saves, the delete and the service take the cash documents with
+    // lines only, each its own service; another kind is the caller's fault
+    // and writes nothing.
+    void otherKindsRefused()
+    {
+        Fixture f;
+        const QStringList before = f.all();
+        QVERIFY(&cashDocumentService(expenseKind()) != &cashDocumentService(incomeKind()));
+        for (const char *form : {"FrmAccountMove", "FrmStockin", "FrmJZ"}) {
+            const DocumentDescription &k = describedKind(QLatin1String(form));
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, saveCashDocument(f.db, k, Fixture::doc("A"), Fixture::lines({10}), {},
+                                                                        Fixture::options()));
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, deleteCashDocument(f.db, k, "QF0001", {}));
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, cashDocumentService(k));
+        }
+        QCOMPARE(f.all(), before);
     }
 };
 

@@ -39,7 +39,7 @@ using namespace kelvo::entry;
 
 // The item picker's kind of a described document kind, and of the assembly's parts.
 int pickerKindOf(const char *form) { return describedKind(QString::fromLatin1(form)).pickerKind; }
-int partsKind() { return secondGridLineKind(describedKind(QStringLiteral("FrmInOutStocks"))); }
+int partsKind() { return secondGridKind(describedKind(QStringLiteral("FrmInOutStocks"))); }
 
 namespace {
 
@@ -657,7 +657,7 @@ void TstLineEntry::billOfMaterialsUsesThePicker()
     driver.onDialog([](QDialog *d) {
         auto *picker = qobject_cast<TFrmSelectItem_2 *>(d);
         QVERIFY(picker);
-        QCOMPARE(picker->kind(), billOfMaterialsLineKind());
+        QCOMPARE(picker->kind(), billOfMaterialsKind());
         picker->setTicked(1, true);
         picker->AddButtonClick();
     });
