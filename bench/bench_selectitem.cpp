@@ -14,6 +14,7 @@
 // and the peak resident memory after the bare statements and with the list.
 
 #include "core/appcontext.h"
+#include "core/documentdesc.h"
 #include "core/loginstate.h"
 #include "db/database.h"
 #include "db/dialect.h"
