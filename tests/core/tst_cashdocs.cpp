@@ -301,8 +301,9 @@ private slots:
         QCOMPARE(f.balance("A"), transfer ? 50 + moved : 50.0);
     }
 
-    // The cash kinds name tables and columns that exist, and each prints
-    // through a shipped template of its report group.
+    // The cash kinds name tables and columns that exist, those with lines
+    // all their save and screen read, and each prints through a shipped
+    // template of its report group.
     void descriptions()
     {
         Fixture f;
@@ -311,8 +312,15 @@ private slots:
             QVERIFY2(k, form);
             QVERIFY(f.db.hasColumn(k->masterTable, k->keyColumn) && f.db.hasColumn(k->masterTable, k->dateColumn));
             QVERIFY(f.db.hasColumn(k->masterView, k->keyColumn) && f.db.hasColumn(k->reportView, k->reportSort));
-            if (!k->detailTable.isEmpty())
+            if (!k->detailTable.isEmpty()) {
                 QVERIFY(f.db.hasColumn(k->detailTable, k->keyColumn) && f.db.hasColumn(k->lineView, k->keyColumn));
+                // What its save and screen read of it: the side, the journal's
+                // words, the refusals and the dictionary of its line types.
+                QVERIFY2(k->moneySign == -1 || k->moneySign == 1, form);
+                QVERIFY2(!k->journalCase.isEmpty() && !k->journalNote.isEmpty(), form);
+                QVERIFY2(!k->noNumberText.isEmpty() && !k->noLineTypeText.isEmpty(), form);
+                QVERIFY2(f.db.hasColumn(k->lineTypeTable, k->lineTypeListColumn), form);
+            }
             QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ReportTable WHERE ReportType = :t", {{"t", k->reportGroup}}).toInt(),
                      1);
         }
