@@ -91,7 +91,7 @@ int main(int argc, char **argv)
         OrderHeader h;
         h.date = o.today;
         h.customerNo = "C1";
-        const QString big = saveNewOrder(db, OrderKind::Sales, h, bigOrderLines(), o);
+        const QString big = saveNewOrder(db, describedKind("FrmSalesSpeakfor"), h, bigOrderLines(), o);
         db.exec("UPDATE SalesSpeakforDetailTable SET SalesSpeakforSalesQuantity = 2 WHERE SalesSpeakforNo = :n",
                 {{"n", big}});
         h.number = big;
@@ -99,7 +99,7 @@ int main(int argc, char **argv)
         QList<double> change, bare;
         for (int run = 0; run < 5; ++run) {
             timer.restart();
-            saveChangedOrder(db, OrderKind::Sales, h, bigOrderLines(),
+            saveChangedOrder(db, describedKind("FrmSalesSpeakfor"), h, bigOrderLines(),
                              currentRowVersion(db, "SalesSpeakforMasterTable", "SalesSpeakforNo", big), o);
             change << timer.nsecsElapsed() / 1e6;
 

@@ -7,13 +7,14 @@
 // method beside a bare scan of the month's rows plus a bare insert of as
 // many month rows; 1,000 one-line documents of one item on one date beside
 // the same with one date each; and eight workstations (threads with a
-// connection each) saving small documents over shared pairs (the number
-// drawn, the document audited, one transaction) beside one workstation
-// saving as many, with the latency of each save (p50, p95, p99). The
-// documents are of four kinds, each drawing its own series; the eight run
-// again with every document of one kind.
+// connection each) saving small documents over shared pairs (the pairs
+// taken, then the number drawn, the document audited, one transaction)
+// beside one workstation saving as many, with the latency of each save
+// (p50, p95, p99). The documents are of four kinds, each drawing its own
+// series; the eight run again with every document of one kind, once
+// without drawing numbers and once drawing them after the rows.
 //
-//   bench_posting [sqlite|pg] [ledger rows, default 1000000] [workstations]
+//   bench_posting [sqlite|pg] [ledger rows, default 1000000] [workstations [shared pairs, default 20]]
 //
 // With "workstations" only the ledger is generated and the workstations run.
 //
@@ -407,13 +408,19 @@ struct Shared {
 
 // `stations` workstations, each with its own connection, each posting
 // `perStation` documents of two or three lines over `pairs` shared pairs
-// (items IT00000... in W1 and W2), lines in random order. A workstation
+// (items IT00000... in W1 and W2), lines in random order; `kinds` 0 draws
+// no numbers. As an audit that generates documents does, a save takes its
+// pairs first and draws its number after them, so that its series is held
+// only while its rows are written and committed. With `afterRows` the
+// number is drawn after the rows are written (they keep the number the
+// workstation gave them): what a series would cost if it were held for no
+// more than the commit. A workstation
 // connects once, when it logs in: each one connects and posts a document
 // of its own on other items (its statements prepared, the server's
 // functions compiled for its session) before the clock starts, and the
 // clock runs from when all of them start posting until the last is done.
 Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, int pairs, const QDate &date,
-                   int kinds = 4)
+                   int kinds = 4, bool afterRows = false)
 {
     Shared out;
     QMutex mutex;
@@ -428,20 +435,32 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
     // The kinds of document the workstations save, each with its own series.
     static const std::pair<const char *, const char *> kKinds[] = {
         {"CR", "进货单"}, {"XC", "销售出货单"}, {"DB", "调拨单"}, {"QT", "其他出入库单"}};
-    auto post = [&](db::Database &db, StockDocument d, const QList<StockLine> &lines, int kind) {
+    auto post = [&](db::Database &db, StockDocument d, const QList<StockLine> &lines, int kind, bool timed) {
         QElapsedTimer one;
         one.start();
         try {
             retries += runDocumentTransaction(db, [&] {
-                if (kind >= 0) {
-                    d.number = NextDocumentNumber(db, QString::fromUtf8(kKinds[kind].first),
-                                                  QString::fromUtf8(kKinds[kind].second), d.date, 1);
-                    if (d.number.isEmpty())
+                auto draw = [&] {
+                    if (kind < 0)
+                        return;
+                    const QString no = NextDocumentNumber(db, QString::fromUtf8(kKinds[kind].first),
+                                                          QString::fromUtf8(kKinds[kind].second), d.date, 1);
+                    if (no.isEmpty())
                         throw db::DbError("no number drawn");
-                }
-                StockPosting(db, o).audit(d, lines);
+                    if (!afterRows)
+                        d.number = no;
+                };
+                StockPosting stock(db, o);
+                stock.lockPairs(lines);
+                if (!afterRows)
+                    draw();
+                for (const StockLine &l : lines)
+                    stock.postLine(d, l);
+                stock.finishAudit(d);
+                if (afterRows)
+                    draw();
             });
-            if (kind >= 0) {
+            if (timed) {
                 QMutexLocker l(&mutex);
                 out.latencyMs.push_back(one.nsecsElapsed() / 1e6);
             }
@@ -480,7 +499,7 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
                 QList<StockLine> lines{line(1000 + 2 * st, 1), line(1001 + 2 * st, 2)};
                 for (StockLine &l : lines)
                     l.kind = MoveKind::PurchaseReceipt;
-                post(*db, d, lines, -1);
+                post(*db, d, lines, -1, false);
             }
             ready.release();
             go.acquire();
@@ -493,7 +512,7 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
                 const int n = 2 + pick(2);
                 for (int i = 0; i < n; ++i)
                     lines << line(pick(pairs), i + 1);
-                post(*db, d, lines, pick(kinds));
+                post(*db, d, lines, kinds > 0 ? pick(kinds) : -1, true);
             }
         }));
     }
@@ -521,6 +540,7 @@ int main(int argc, char **argv)
     const QString engine = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("sqlite");
     const int rows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000000;
     const bool onlyStations = argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("workstations");
+    const int sharedCount = onlyStations && argc > 4 ? std::max(2, QString::fromLocal8Bit(argv[4]).toInt()) : 20;
     qputenv("KELVO_TEST_ENGINE", engine == "pg" ? "pg" : "sqlite");
     try {
         test::TestDatabase t;
@@ -579,20 +599,27 @@ int main(int argc, char **argv)
 
         // Workstations over 20 shared pairs (10 items in two warehouses),
         // each connected and warmed up before the clock starts.
-        const Shared one = sharedPairs(t, 1, 4000, 20, today.addDays(1));
-        const Shared eight = sharedPairs(t, 8, 500, 20, today.addDays(2));
-        const Shared eightOneKind = sharedPairs(t, 8, 500, 20, today.addDays(3), 1);
+        const Shared one = sharedPairs(t, 1, 4000, sharedCount, today.addDays(1));
+        const Shared eight = sharedPairs(t, 8, 500, sharedCount, today.addDays(2));
+        const Shared eightOneKind = sharedPairs(t, 8, 500, sharedCount, today.addDays(3), 1);
+        const Shared eightNoNumbers = sharedPairs(t, 8, 500, sharedCount, today.addDays(4), 0);
+        const Shared eightAfterRows = sharedPairs(t, 8, 500, sharedCount, today.addDays(5), 4, true);
         auto report = [](const char *what, const Shared &s) {
             printf("%s %8.0f documents/s, %d retries, %d refused, %d failed\n", what, s.docsPerSecond, s.retries,
                    s.refusals, int(s.failures.size()));
             printf("  each save: p50 %.1f ms, p95 %.1f ms, p99 %.1f ms, longest %.1f ms\n", s.percentile(50),
                    s.percentile(95), s.percentile(99), s.latencyMs.empty() ? 0.0 : s.latencyMs.back());
         };
-        report("1 workstation, 4,000 documents over 20 pairs:    ", one);
+        printf("workstations over %d shared pairs\n", sharedCount);
+        report("1 workstation, 4,000 documents:                  ", one);
         report("8 workstations, 500 documents each, same pairs:  ", eight);
         printf("  eight at %.2f times one\n", eight.docsPerSecond / one.docsPerSecond);
         report("8 workstations, every document of one kind:      ", eightOneKind);
         printf("  eight of one kind at %.2f times one\n", eightOneKind.docsPerSecond / one.docsPerSecond);
+        report("8 workstations, no numbers drawn:                ", eightNoNumbers);
+        printf("  eight without numbers at %.2f times one\n", eightNoNumbers.docsPerSecond / one.docsPerSecond);
+        report("8 workstations, four kinds, numbers after rows:  ", eightAfterRows);
+        printf("  eight drawing after the rows at %.2f times one\n", eightAfterRows.docsPerSecond / one.docsPerSecond);
         for (const QString &f : eight.failures.mid(0, 3))
             printf("  failure: %s\n", qPrintable(f));
         const QStringList wrong = [&] {

@@ -132,10 +132,11 @@ QString saveAssembly(db::Database &db, const AssemblyHeader &header, const QList
             }
             QString time;
             if (isNew) {
+                time = db.serverDateTime().mid(11, 8);
+                // The number last, right before the rows that carry it.
                 number = NextDocumentNumber(db, QStringLiteral("CZ"), QStringLiteral("商品拆组单"), header.date);
                 if (number.isEmpty())
                     throw posting::PostingRefused(QStringLiteral("无法获得有效的拆组单号，请您稍候再试！"));
-                time = db.serverDateTime().mid(11, 8);
             } else {
                 if (!claimRowVersion(db, kMaster, kKey, number, seen, kStatus, kNotAudited))
                     throw RowVersionConflict(kChanged);

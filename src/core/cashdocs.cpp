@@ -96,8 +96,8 @@ QString saveCashDocument(db::Database &db, const DocumentDescription &kind, Cash
                            {QStringLiteral("Itm"), i + 1},
                            {col(ColumnRole::LineType), SqlText(l.type)},
                            {col(ColumnRole::LineAmount), l.amount},
-                           {col(ColumnRole::InvoiceType), SqlText(l.invoiceType)},
-                           {col(ColumnRole::InvoiceNo), SqlText(l.invoiceNo)},
+                           {col(ColumnRole::LineInvoiceType), SqlText(l.invoiceType)},
+                           {col(ColumnRole::LineInvoiceNo), SqlText(l.invoiceNo)},
                            {col(ColumnRole::LineNote), SqlText(l.note)}});
             }
             posting::JournalEntry j;

@@ -65,10 +65,11 @@ QString saveCostAdjustment(db::Database &db, const StockDocHeader &header, const
             }
             QString time;
             if (isNew) {
+                time = db.serverDateTime().mid(11, 8);
+                // The number last, right before the rows that carry it.
                 number = NextDocumentNumber(db, QStringLiteral("CB"), QStringLiteral("成本调整单"), header.date);
                 if (number.isEmpty())
                     throw posting::PostingRefused(QStringLiteral("无法获得有效的成本调整单号，请您稍候再试！"));
-                time = db.serverDateTime().mid(11, 8);
             } else {
                 if (!claimRowVersion(db, QStringLiteral("CostMasterTable"), QStringLiteral("CostNo"), number, seen,
                                      QStringLiteral("CostStatus"), QStringLiteral("未审核")))

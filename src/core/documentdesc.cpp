@@ -49,8 +49,8 @@ ColumnRoles cashColumns(const QString &stem, const QString &lineType)
             {ColumnRole::PartnerNo, stem + QStringLiteral("CustomerNo")},
             {ColumnRole::LineType, lineType},
             {ColumnRole::LineAmount, stem + QStringLiteral("Price")},
-            {ColumnRole::InvoiceType, stem + QStringLiteral("InvoiceType")},
-            {ColumnRole::InvoiceNo, stem + QStringLiteral("InvoiceNo")},
+            {ColumnRole::LineInvoiceType, stem + QStringLiteral("InvoiceType")},
+            {ColumnRole::LineInvoiceNo, stem + QStringLiteral("InvoiceNo")},
             {ColumnRole::LineNote, stem + QStringLiteral("DetailNote")}};
 }
 
@@ -84,6 +84,8 @@ DocumentDescription moneyDescription(bool pay)
     d.settingsTable = pay ? QStringLiteral("DueSetTable") : QStringLiteral("AcceptSetTable");
     d.settingsView = pay ? QStringLiteral("DueSetView") : QStringLiteral("AcceptSetView");
     d.personColumn = pay ? QStringLiteral("DuePerson") : QStringLiteral("AcceptPerson");
+    d.partnerGuard = pay ? DeleteGuard{4, QStringLiteral("付款单")} : DeleteGuard{9, QStringLiteral("收款单")};
+    d.personGuard = pay ? DeleteGuard{4, QStringLiteral("采购付款单")} : DeleteGuard{9, QStringLiteral("收款单")};
     d.totalColumn = pay ? QStringLiteral("DuePrice") : QStringLiteral("AcceptPrice");
     d.lineRoles = settlementLineRoles(!pay);
     d.historyType = d.caption;
@@ -91,6 +93,11 @@ DocumentDescription moneyDescription(bool pay)
     d.menuEntry = pay ? QStringLiteral("dxBarButton22") : QStringLiteral("dxBarButton28");
     d.listForm = pay ? QStringLiteral("FrmFindDue") : QStringLiteral("FrmFindAccept");
     d.lineListForms = {pay ? QStringLiteral("FrmFindDueDetail") : QStringLiteral("FrmFindAcceptDetail")};
+    // The type and the order a prepayment or advance names; its write-offs and open items.
+    d.columns = {{ColumnRole::MoneyType, pay ? QStringLiteral("DueType") : QStringLiteral("AcceptType")},
+                 {ColumnRole::OtherNo, pay ? QStringLiteral("DueOtherNo") : QStringLiteral("AcceptOtherNo")}};
+    d.writeOffTable = pay ? QStringLiteral("CXTable") : QStringLiteral("AcceptCXTable");
+    d.openItemTable = pay ? QStringLiteral("DueAboutTable") : QStringLiteral("AcceptAboutTable");
     return pay ? describe(QStringLiteral("FK"), QStringLiteral("采购付款单"), d)
                : describe(QStringLiteral("XS"), QStringLiteral("销售收款单"), d);
 }
@@ -123,6 +130,8 @@ DocumentDescription statementDescription(bool purchase)
     d.priceFamily = PriceFamily::None;
     d.lineRoles = statementLineRoles(!purchase);
     d.personColumn = p + QStringLiteral("Person");
+    d.partnerGuard = purchase ? DeleteGuard{14, QStringLiteral("采购对帐单")} : DeleteGuard{15, QStringLiteral("销售对帐单")};
+    d.personGuard = purchase ? DeleteGuard{21, QStringLiteral("采购对帐单")} : DeleteGuard{22, QStringLiteral("销售对帐单")};
     d.checkUserColumn = p + QStringLiteral("CheckUser");
     d.checkDateColumn = p + QStringLiteral("CheckDate");
     d.openItems = purchase ? OpenItemSide::Payable : OpenItemSide::Receivable;
@@ -167,12 +176,46 @@ QList<DocumentDescription> makeDescriptions()
         d.priceFamily = PriceFamily::Purchase;
         d.personColumn = QStringLiteral("SpeakforUserNo");
         d.totalColumn = QStringLiteral("SpeakforTotalPrice");
-        d.references = {{Master::Account, QStringLiteral("AccountName")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SpeakforDetailTable")}};
+        d.references = {{Master::Account, QStringLiteral("AccountName"), {}, {1, QStringLiteral("采购订单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SpeakforDetailTable"), {1, QStringLiteral("采购订单")}}};
+        d.partnerGuard = {1, QStringLiteral("采购订单")};
+        d.personGuard = {1, QStringLiteral("采购订单")};
         d.historyType = QStringLiteral("采购单");
         d.historyPlace = 1;
         d.menuEntry = QStringLiteral("dxBarButton19");
         d.listForm = QStringLiteral("FrmFindSpeakfor1");
         d.lineListForms = {QStringLiteral("FrmFindSpeakforDetail")};
+        // Its header and line columns by role; what its saves refuse.
+        d.columns = {{ColumnRole::Department, QStringLiteral("SpeakforDept")},
+                     {ColumnRole::OtherNo, QStringLiteral("SpeakforOtherNo")},
+                     {ColumnRole::Address, QStringLiteral("SpeakforAddress")},
+                     {ColumnRole::Contact, QStringLiteral("SpeakforContact")},
+                     {ColumnRole::Phone, QStringLiteral("SpeakforPhone")},
+                     {ColumnRole::Fax, QStringLiteral("SpeakforFax")},
+                     {ColumnRole::PaymentType, QStringLiteral("SpeakforPaymentType")},
+                     {ColumnRole::Account, QStringLiteral("AccountName")},
+                     {ColumnRole::PaymentAmount, QStringLiteral("PaymentPrice")},
+                     {ColumnRole::TotalTax, QStringLiteral("SpeakforTotalTaxPrice")},
+                     {ColumnRole::TotalQuantity, QStringLiteral("SpeakforTotalQuantity")},
+                     {ColumnRole::Note, QStringLiteral("SpeakforNote")},
+                     {ColumnRole::WorkPerson, QStringLiteral("SpeakforWorkUser")},
+                     {ColumnRole::WorkPersonName, QStringLiteral("SpeakforWorkUserName")},
+                     {ColumnRole::DepartmentName, QStringLiteral("UserTypeName")},
+                     {ColumnRole::WorkDate, QStringLiteral("SpeakforWorkDate")},
+                     {ColumnRole::LineNeedDate, QStringLiteral("SpeakforNeedDate")},
+                     {ColumnRole::LineTaken, QStringLiteral("SpeakforStockinQuantity")},
+                     {ColumnRole::LineNote, QStringLiteral("SpeakforDetailNote")}};
+        d.noNumberRefusal = QStringLiteral("无法获得有效的采购单号码，请您稍候再试！");
+        d.takenUnitRefusal = QStringLiteral("第【%1】项商品已有到货数量，不可更改单位！");
+        d.takenBelowRefusal = QStringLiteral("第【%1】项商品的采购数量不可小于到货数量！");
+        d.takenLineRefusal = QStringLiteral("当前明细已有到货数量，无法进行删除。");
+        d.takenDeleteRefusal = QStringLiteral("当前单据已有交货资料，您无法进行删除作业。");
+        d.prepaymentForm = QStringLiteral("FrmDue");
+        d.prepaymentType = QStringLiteral("预付款");
+        d.prepaymentSide = OpenItemSide::Payable;
+        d.prepaymentNoNumberRefusal = QStringLiteral("无法获得有效的付款单号，请您稍候再试！");
+        d.prepaymentJournalNote = QStringLiteral("支付厂商【%1 %2】预付款");
+        d.prepaymentWrittenOffRefusal = QStringLiteral("当前单据的预付款，已被单号为【%1】的单据所冲销！");
         list.append(describe(QStringLiteral("CD"), QStringLiteral("采购订单"), d));
     }
     {
@@ -212,7 +255,11 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("StockinWarehouseNo");
         d.checkUserColumn = QStringLiteral("StockinCheckUser");
         d.checkDateColumn = QStringLiteral("StockinCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("StockinWarehouseNo")}, {Master::Account, QStringLiteral("StockinPaymentAccount")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("StockinDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("StockinWarehouseNo"), {}, {1, QStringLiteral("采购入库单")}},
+                         {Master::Account, QStringLiteral("StockinPaymentAccount"), {}, {2, QStringLiteral("采购入库单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("StockinDetailTable"), {2, QStringLiteral("采购入库单")}}};
+        d.partnerGuard = {2, QStringLiteral("采购入库单")};
+        d.personGuard = {2, QStringLiteral("采购入库单")};
         d.historyType = QStringLiteral("采购入库单");
         d.historyPlace = 2;
         d.rebuildPlace = 1;
@@ -221,6 +268,37 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton20");
         d.listForm = QStringLiteral("FrmFindStockin");
         d.lineListForms = {QStringLiteral("FrmFindStockinDetail")};
+        // Its header and line columns by role; what its saves refuse.
+        d.columns = {{ColumnRole::Address, QStringLiteral("StockinAddress")},
+                     {ColumnRole::Contact, QStringLiteral("StockinContact")},
+                     {ColumnRole::Phone, QStringLiteral("StockinPhone")},
+                     {ColumnRole::Fax, QStringLiteral("StockinFax")},
+                     {ColumnRole::Department, QStringLiteral("StockinDept")},
+                     {ColumnRole::InvoiceType, QStringLiteral("StockinInvoiceType")},
+                     {ColumnRole::InvoiceNo, QStringLiteral("StockinInvoiceNo")},
+                     {ColumnRole::OtherNo, QStringLiteral("StockinOtherNo")},
+                     {ColumnRole::PaymentType, QStringLiteral("StockinPaymentType")},
+                     {ColumnRole::Account, QStringLiteral("StockinPaymentAccount")},
+                     {ColumnRole::Summary, QStringLiteral("StockinSummary")},
+                     {ColumnRole::Note, QStringLiteral("StockinNote")},
+                     {ColumnRole::FreePrice, QStringLiteral("StockinFreePrice")},
+                     {ColumnRole::TotalTax, QStringLiteral("StockinTotalTaxPrice")},
+                     {ColumnRole::TotalQuantity, QStringLiteral("StockinTotalQuantity")},
+                     {ColumnRole::PaymentAmount, QStringLiteral("StockinPaymentPrice")},
+                     {ColumnRole::EndDate, QStringLiteral("StockinEndDate")},
+                     {ColumnRole::WorkPerson, QStringLiteral("StockinWorkUser")},
+                     {ColumnRole::WorkPersonName, QStringLiteral("StockinWorkUserName")},
+                     {ColumnRole::DepartmentName, QStringLiteral("StockinDeptName")},
+                     {ColumnRole::WorkDate, QStringLiteral("StockinWorkDate")},
+                     {ColumnRole::LineSourceNo, QStringLiteral("SpeakforNo")},
+                     {ColumnRole::LineSourceLine, QStringLiteral("SpeakforItm")},
+                     {ColumnRole::LineSettledQuantity, QStringLiteral("APQuantity")},
+                     {ColumnRole::LineSettledNo, QStringLiteral("APNo")},
+                     {ColumnRole::LineNote, QStringLiteral("StockinDetailNote")}};
+        d.noNumberRefusal = QStringLiteral("无法获得有效的采购入库单号，请您稍候再试！");
+        d.takesGoodsBack = true;
+        d.sourceOrderForm = QStringLiteral("FrmSpeakfor");
+        d.overOrderRefusal = QStringLiteral("第【%1】项商品入库数量不可大于采购数量！");
         list.append(describe(QStringLiteral("CR"), QStringLiteral("采购入库单"), d));
     }
     {
@@ -258,7 +336,11 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("BackoutWarehouseNo");
         d.checkUserColumn = QStringLiteral("BackoutCheckUserNo");
         d.checkDateColumn = QStringLiteral("BackoutCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("BackoutWarehouseNo")}, {Master::Account, QStringLiteral("BackoutPaymentAccount")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("BackoutDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("BackoutWarehouseNo"), {}, {2, QStringLiteral("采购退货单")}},
+                         {Master::Account, QStringLiteral("BackoutPaymentAccount"), {}, {3, QStringLiteral("采购退货单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("BackoutDetailTable"), {3, QStringLiteral("采购退货单")}}};
+        d.partnerGuard = {3, QStringLiteral("采购退货单")};
+        d.personGuard = {3, QStringLiteral("采购退货单")};
         d.historyType = QStringLiteral("采购退货单");
         d.historyPlace = 3;
         d.rebuildPlace = 2;
@@ -267,6 +349,33 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton21");
         d.listForm = QStringLiteral("FrmFindBackout");
         d.lineListForms = {QStringLiteral("FrmFindBackoutDetail")};
+        // Its header and line columns by role; what its saves refuse.
+        d.columns = {{ColumnRole::Address, QStringLiteral("BackoutAddress")},
+                     {ColumnRole::Contact, QStringLiteral("BackoutContact")},
+                     {ColumnRole::Phone, QStringLiteral("BackoutPhone")},
+                     {ColumnRole::Fax, QStringLiteral("BackoutFax")},
+                     {ColumnRole::Department, QStringLiteral("BackoutDept")},
+                     {ColumnRole::InvoiceType, QStringLiteral("BackoutInvoiceType")},
+                     {ColumnRole::InvoiceNo, QStringLiteral("BackoutInvoiceNo")},
+                     {ColumnRole::OtherNo, QStringLiteral("BackoutOtherNo")},
+                     {ColumnRole::PaymentType, QStringLiteral("BackoutPaymentType")},
+                     {ColumnRole::Account, QStringLiteral("BackoutPaymentAccount")},
+                     {ColumnRole::Summary, QStringLiteral("BackoutSummary")},
+                     {ColumnRole::Note, QStringLiteral("BackoutNote")},
+                     {ColumnRole::Reason, QStringLiteral("BackoutCase")},
+                     {ColumnRole::TotalTax, QStringLiteral("BackoutTotalTaxPrice")},
+                     {ColumnRole::TotalQuantity, QStringLiteral("BackoutTotalQuantity")},
+                     {ColumnRole::PaymentAmount, QStringLiteral("BackoutPaymentPrice")},
+                     {ColumnRole::EndDate, QStringLiteral("BackoutEndDate")},
+                     {ColumnRole::WorkPerson, QStringLiteral("BackoutWorkUserNo")},
+                     {ColumnRole::WorkPersonName, QStringLiteral("BackoutWorkUserName")},
+                     {ColumnRole::DepartmentName, QStringLiteral("BackoutDeptName")},
+                     {ColumnRole::WorkDate, QStringLiteral("BackoutWorkDate")},
+                     {ColumnRole::LineSourceNo, QStringLiteral("StockinNo")},
+                     {ColumnRole::LineSettledQuantity, QStringLiteral("APQuantity")},
+                     {ColumnRole::LineSettledNo, QStringLiteral("APNo")},
+                     {ColumnRole::LineNote, QStringLiteral("BackoutDetailNote")}};
+        d.noNumberRefusal = QStringLiteral("无法获得有效的采购退货单号，请您稍候再试！");
         list.append(describe(QStringLiteral("CT"), QStringLiteral("采购退货"), d));
     }
     list.append(moneyDescription(true));
@@ -299,7 +408,9 @@ QList<DocumentDescription> makeDescriptions()
         d.priceFamily = PriceFamily::Sales;
         d.personColumn = QStringLiteral("QuotationPerson");
         d.totalColumn = QStringLiteral("QuotationTotalPrice");
-        d.references = {{Master::Item, QStringLiteral("ItemNo"), QStringLiteral("QuotationDetailTable")}};
+        d.references = {{Master::Item, QStringLiteral("ItemNo"), QStringLiteral("QuotationDetailTable"), {4, QStringLiteral("报价单")}}};
+        d.partnerGuard = {5, QStringLiteral("报价单")};
+        d.personGuard = {5, QStringLiteral("报价单")};
         d.historyType = QStringLiteral("报价单");
         d.historyPlace = 5;
         d.menuEntry = QStringLiteral("dxBarButton24");
@@ -342,12 +453,53 @@ QList<DocumentDescription> makeDescriptions()
         d.personColumn = QStringLiteral("SalesSpeakforPerson");
         d.totalColumn = QStringLiteral("SalesSpeakforTotalPrice");
         d.warehouseColumn = QStringLiteral("SalesSpeakforWarehouseNo");
-        d.references = {{Master::Warehouse, QStringLiteral("SalesSpeakforWarehouseNo")}, {Master::Account, QStringLiteral("AccountName")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SalesSpeakforDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("SalesSpeakforWarehouseNo"), {}, {3, QStringLiteral("销售订单")}},
+                         {Master::Account, QStringLiteral("AccountName"), {}, {4, QStringLiteral("销售订单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SalesSpeakforDetailTable"), {5, QStringLiteral("销售订单")}}};
+        d.partnerGuard = {6, QStringLiteral("销售订单")};
+        d.personGuard = {6, QStringLiteral("销售订单")};
         d.historyType = QStringLiteral("销售订单");
         d.historyPlace = 6;
         d.menuEntry = QStringLiteral("dxBarButton25");
         d.listForm = QStringLiteral("FrmFindSalesSpeakfor");
         d.lineListForms = {QStringLiteral("FrmFindSalesSpeakforDetail")};
+        // Its header and line columns by role; what its saves refuse.
+        d.columns = {{ColumnRole::Department, QStringLiteral("SalesSpeakforDept")},
+                     {ColumnRole::OtherNo, QStringLiteral("SalesSpeakforOtherNo")},
+                     {ColumnRole::Address, QStringLiteral("SalesSpeakforPlace")},
+                     {ColumnRole::Contact, QStringLiteral("SalesSpeakforContact")},
+                     {ColumnRole::Phone, QStringLiteral("SalesSpeakforPhone")},
+                     {ColumnRole::Fax, QStringLiteral("SalesSpeakforFax")},
+                     {ColumnRole::InvoiceType, QStringLiteral("SalesSpeakforInvoiceType")},
+                     {ColumnRole::PaymentType, QStringLiteral("SalesSpeakforPaymentType")},
+                     {ColumnRole::Account, QStringLiteral("AccountName")},
+                     {ColumnRole::PaymentAmount, QStringLiteral("PaymentPrice")},
+                     {ColumnRole::FreePrice, QStringLiteral("SalesSpeakforFreePrice")},
+                     {ColumnRole::TotalTax, QStringLiteral("SalesSpeakforTotalTaxPrice")},
+                     {ColumnRole::TotalQuantity, QStringLiteral("SalesSpeakforTotalQuantity")},
+                     {ColumnRole::TotalRebate, QStringLiteral("SalesSpeakforTotalFLPrice")},
+                     {ColumnRole::Note, QStringLiteral("SalesSpeakforNote")},
+                     {ColumnRole::WorkPerson, QStringLiteral("SalesSpeakforWorkUser")},
+                     {ColumnRole::WorkPersonName, QStringLiteral("SalesSpeakforWorkUserName")},
+                     {ColumnRole::DepartmentName, QStringLiteral("SalesSpeakforDeptName")},
+                     {ColumnRole::WorkDate, QStringLiteral("SalesSpeakforWorkDate")},
+                     {ColumnRole::LineNeedDate, QStringLiteral("SalesSpeakforNeedDate")},
+                     {ColumnRole::LineTaken, QStringLiteral("SalesSpeakforSalesQuantity")},
+                     {ColumnRole::LineNote, QStringLiteral("SalesSpeakforDetailNote")},
+                     {ColumnRole::LineCustomerOrder, QStringLiteral("CustomerOrderNo")},
+                     {ColumnRole::LineRebate, QStringLiteral("SalesSpeakforFLPrice")},
+                     {ColumnRole::LineAssembled, QStringLiteral("SalesSpeakforItemInOut")}};
+        d.noNumberRefusal = QStringLiteral("无法获得有效的销售订购单号，请您稍候再试！");
+        d.takenUnitRefusal = QStringLiteral("第【%1】项商品已有出库数量，不可更改单位！");
+        d.takenBelowRefusal = QStringLiteral("第【%1】项商品订购数量不可小于出库数量！");
+        d.takenLineRefusal = QStringLiteral("当前明细已有出库数量，无法进行删除。");
+        d.takenDeleteRefusal = QStringLiteral("当前订单已有销货明细，您无法进行删除作业。");
+        d.prepaymentForm = QStringLiteral("FrmAccept");
+        d.prepaymentType = QStringLiteral("预收款");
+        d.prepaymentSide = OpenItemSide::Receivable;
+        d.prepaymentNoNumberRefusal = QStringLiteral("无法获得有效的收款单号，请您稍候再试！");
+        d.prepaymentJournalNote = QStringLiteral("收取客户【%1 %2】预收款");
+        d.prepaymentWrittenOffRefusal = QStringLiteral("当前单据的预收款，已被单号为【%1】的单据所冲销！");
         list.append(describe(QStringLiteral("SD"), QStringLiteral("销售订购单"), d));
     }
     {
@@ -391,7 +543,10 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("SalesWarehouseNo");
         d.checkUserColumn = QStringLiteral("SalesCheckUser");
         d.checkDateColumn = QStringLiteral("SalesCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("SalesWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SalesDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("SalesWarehouseNo"), {}, {4, QStringLiteral("销售单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SalesDetailTable"), {6, QStringLiteral("销售出库单")}}};
+        d.partnerGuard = {7, QStringLiteral("销售出库单")};
+        d.personGuard = {7, QStringLiteral("销售单")};
         d.historyType = QStringLiteral("销售出库单");
         d.historyPlace = 7;
         d.rebuildPlace = 4;
@@ -400,6 +555,45 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton26");
         d.listForm = QStringLiteral("FrmFindSales");
         d.lineListForms = {QStringLiteral("FrmFindSalesDetail")};
+        // Its header and line columns by role; what its saves refuse.
+        d.columns = {{ColumnRole::Address, QStringLiteral("SalesAddress")},
+                     {ColumnRole::Contact, QStringLiteral("SalesContact")},
+                     {ColumnRole::Phone, QStringLiteral("SalesPhone")},
+                     {ColumnRole::Fax, QStringLiteral("SalesFax")},
+                     {ColumnRole::Department, QStringLiteral("SalesDept")},
+                     {ColumnRole::InvoiceType, QStringLiteral("SalesInvoiceType")},
+                     {ColumnRole::InvoiceNo, QStringLiteral("SalesInvoiceNo")},
+                     {ColumnRole::OtherNo, QStringLiteral("SalesOtherNo")},
+                     {ColumnRole::PaymentType, QStringLiteral("SalesPaymentType")},
+                     {ColumnRole::Account, QStringLiteral("SalesPaymentName")},
+                     {ColumnRole::Summary, QStringLiteral("SalesSummary")},
+                     {ColumnRole::Note, QStringLiteral("SalesNote")},
+                     {ColumnRole::FreePrice, QStringLiteral("SalesFreePrice")},
+                     {ColumnRole::TotalTax, QStringLiteral("SalesTotalTaxPrice")},
+                     {ColumnRole::TotalQuantity, QStringLiteral("SalesTotalQuantity")},
+                     {ColumnRole::PaymentAmount, QStringLiteral("SalesPaymentPrice")},
+                     {ColumnRole::EndDate, QStringLiteral("SalesEndDate")},
+                     {ColumnRole::WorkPerson, QStringLiteral("SalesWorkUser")},
+                     {ColumnRole::WorkPersonName, QStringLiteral("SalesWorkUserName")},
+                     {ColumnRole::DepartmentName, QStringLiteral("SalesDeptName")},
+                     {ColumnRole::WorkDate, QStringLiteral("SalesWorkDate")},
+                     {ColumnRole::CarType, QStringLiteral("SalesCarType")},
+                     {ColumnRole::Deliverer, QStringLiteral("SalesSHPerson")},
+                     {ColumnRole::Checker, QStringLiteral("SalesDHPerson")},
+                     {ColumnRole::TotalRebate, QStringLiteral("SalesTotalFLPrice")},
+                     {ColumnRole::LineSourceNo, QStringLiteral("SalesSpeakforNo")},
+                     {ColumnRole::LineSourceLine, QStringLiteral("SalesSpeakforItm")},
+                     {ColumnRole::LineSettledQuantity, QStringLiteral("ARQuantity")},
+                     {ColumnRole::LineSettledNo, QStringLiteral("ARNo")},
+                     {ColumnRole::LineNote, QStringLiteral("SalesDetailNote")},
+                     {ColumnRole::LineCost, QStringLiteral("SalesCostPrice")},
+                     {ColumnRole::LineCustomerOrder, QStringLiteral("CustomerOrderNo")},
+                     {ColumnRole::LineRebate, QStringLiteral("SalesFLPrice")},
+                     {ColumnRole::LineAssembled, QStringLiteral("SalesItemInOut")},
+                     {ColumnRole::LineAssemblyNo, QStringLiteral("SalesItemInOutNo")}};
+        d.noNumberRefusal = QStringLiteral("无法获得有效的销售出库单号，请您稍候再试！");
+        d.sourceOrderForm = QStringLiteral("FrmSalesSpeakfor");
+        d.overOrderRefusal = QStringLiteral("第【%1】项商品出库数量不可大于订购数量！");
         list.append(describe(QStringLiteral("XC"), QStringLiteral("销售出货单"), d));
     }
     {
@@ -438,7 +632,10 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("SalesBackoutWarehouse");
         d.checkUserColumn = QStringLiteral("SalesBackoutCheckUser");
         d.checkDateColumn = QStringLiteral("SalesBackoutCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("SalesBackoutWarehouse")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SalesBackoutDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("SalesBackoutWarehouse"), {}, {5, QStringLiteral("销售退货单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("SalesBackoutDetailTable"), {7, QStringLiteral("销售退货单")}}};
+        d.partnerGuard = {8, QStringLiteral("销售退货单")};
+        d.personGuard = {8, QStringLiteral("销售退货单")};
         d.historyType = QStringLiteral("销售退货单");
         d.historyPlace = 8;
         d.rebuildPlace = 5;
@@ -447,6 +644,36 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton27");
         d.listForm = QStringLiteral("FrmFindSalesBackout");
         d.lineListForms = {QStringLiteral("FrmFindSalesBackoutDetail")};
+        // Its header and line columns by role; what its saves refuse.
+        d.columns = {{ColumnRole::Address, QStringLiteral("SalesBackoutAddress")},
+                     {ColumnRole::Contact, QStringLiteral("SalesBackoutContact")},
+                     {ColumnRole::Phone, QStringLiteral("SalesBackoutPhone")},
+                     {ColumnRole::Fax, QStringLiteral("SalesBackoutFax")},
+                     {ColumnRole::Department, QStringLiteral("SalesBackoutDept")},
+                     {ColumnRole::InvoiceType, QStringLiteral("SalesBackoutInvoiceType")},
+                     {ColumnRole::InvoiceNo, QStringLiteral("SalesBackoutInvoiceNo")},
+                     {ColumnRole::OtherNo, QStringLiteral("SalesBackoutOtherNo")},
+                     {ColumnRole::PaymentType, QStringLiteral("SalesBackoutPaymentType")},
+                     {ColumnRole::Account, QStringLiteral("SalesBackoutPaymentName")},
+                     {ColumnRole::Summary, QStringLiteral("SalesBackoutSummary")},
+                     {ColumnRole::Note, QStringLiteral("SalesBackoutNote")},
+                     {ColumnRole::Reason, QStringLiteral("SalesBackoutCase")},
+                     {ColumnRole::TotalTax, QStringLiteral("SalesBackoutTotalTaxPrice")},
+                     {ColumnRole::TotalQuantity, QStringLiteral("SalesBackoutTotalQuantity")},
+                     {ColumnRole::PaymentAmount, QStringLiteral("SalesBackoutPaymentPrice")},
+                     {ColumnRole::EndDate, QStringLiteral("SalesBackoutEndDate")},
+                     {ColumnRole::WorkPerson, QStringLiteral("SalesBackoutWorkUser")},
+                     {ColumnRole::WorkPersonName, QStringLiteral("SalesBackoutWorkUserName")},
+                     {ColumnRole::DepartmentName, QStringLiteral("SalesBackoutDeptName")},
+                     {ColumnRole::WorkDate, QStringLiteral("SalesBackoutWorkDate")},
+                     {ColumnRole::TotalRebate, QStringLiteral("SalesBackoutTotalFLPrice")},
+                     {ColumnRole::LineSourceNo, QStringLiteral("SalesNo")},
+                     {ColumnRole::LineSettledQuantity, QStringLiteral("ARQuantity")},
+                     {ColumnRole::LineSettledNo, QStringLiteral("ARNo")},
+                     {ColumnRole::LineNote, QStringLiteral("SalesBackoutDetailNote")},
+                     {ColumnRole::LineCost, QStringLiteral("SalesBackoutCostPrice")},
+                     {ColumnRole::LineRebate, QStringLiteral("SalesBackoutFlPrice")}};
+        d.noNumberRefusal = QStringLiteral("无法获得有效的销售退货单号，请您稍候再试！");
         list.append(describe(QStringLiteral("ST"), QStringLiteral("销售退货单"), d));
     }
     list.append(moneyDescription(false));
@@ -481,7 +708,9 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("InStocksWarehouseNo");
         d.checkUserColumn = QStringLiteral("InStocksCheckPerson");
         d.checkDateColumn = QStringLiteral("InStocksCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("InStocksWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("InStocksDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("InStocksWarehouseNo"), {}, {6, QStringLiteral("其它入库单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("InStocksDetailTable"), {8, QStringLiteral("其它入库单")}}};
+        d.personGuard = {10, QStringLiteral("其它入库单")};
         d.historyType = QStringLiteral("其它入库单");
         d.historyPlace = 10;
         d.rebuildPlace = 3;
@@ -522,7 +751,9 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("OutStocksWarehouseNo");
         d.checkUserColumn = QStringLiteral("OutStocksCheckPerson");
         d.checkDateColumn = QStringLiteral("OutStocksCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("OutStocksWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("OutStocksDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("OutStocksWarehouseNo"), {}, {7, QStringLiteral("其它出库单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("OutStocksDetailTable"), {9, QStringLiteral("其它出库单")}}};
+        d.personGuard = {11, QStringLiteral("其它出库单")};
         d.historyType = QStringLiteral("其它出库单");
         d.historyPlace = 11;
         d.rebuildPlace = 6;
@@ -561,7 +792,10 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("MoveFromWarehouseNo");
         d.checkUserColumn = QStringLiteral("MoveCheckPerson");
         d.checkDateColumn = QStringLiteral("MoveCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("MoveFromWarehouseNo")}, {Master::Warehouse, QStringLiteral("MoveToWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("MoveDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("MoveFromWarehouseNo"), {}, {8, QStringLiteral("库存调拔单")}},
+                         {Master::Warehouse, QStringLiteral("MoveToWarehouseNo"), {}, {9, QStringLiteral("库存调拔单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("MoveDetailTable"), {11, QStringLiteral("调拨单")}}};
+        d.personGuard = {12, QStringLiteral("库存调拔单")};
         d.historyType = QStringLiteral("库存调拨单");
         d.historyPlace = 13;
         d.rebuildPlace = 8;
@@ -600,7 +834,9 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("CheckStocksWarehouseNo");
         d.checkUserColumn = QStringLiteral("CheckStocksCheckPerson");
         d.checkDateColumn = QStringLiteral("CheckStocksCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("CheckStocksWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("CheckStocksDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("CheckStocksWarehouseNo"), {}, {10, QStringLiteral("库存盘点单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("CheckStocksDetailTable"), {10, QStringLiteral("盘点单")}}};
+        d.personGuard = {13, QStringLiteral("库存盘点单")};
         d.historyType = QStringLiteral("库存盘点单");
         d.historyPlace = 12;
         d.rebuildPlace = 7;
@@ -643,7 +879,11 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("InWarehouseNo");
         d.checkUserColumn = QStringLiteral("InOutStocksCheckPerson");
         d.checkDateColumn = QStringLiteral("InOutStocksCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("InWarehouseNo")}, {Master::Warehouse, QStringLiteral("OutWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("InOutStocksInTable")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("InOutStocksOutTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("InWarehouseNo"), {}, {11, QStringLiteral("商品拆组单")}},
+                         {Master::Warehouse, QStringLiteral("OutWarehouseNo"), {}, {12, QStringLiteral("商品拆组单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("InOutStocksInTable"), {15, QStringLiteral("拆组单入库档")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("InOutStocksOutTable"), {16, QStringLiteral("拆组单出库档")}}};
+        d.personGuard = {19, QStringLiteral("商品拆组单")};
         d.historyType = QStringLiteral("商品拆组单");
         d.historyPlace = 15;
         d.rebuildPlace = 9;
@@ -679,7 +919,9 @@ QList<DocumentDescription> makeDescriptions()
         d.warehouseColumn = QStringLiteral("CostWarehouseNo");
         d.checkUserColumn = QStringLiteral("CostCheckPerson");
         d.checkDateColumn = QStringLiteral("CostCheckDate");
-        d.references = {{Master::Warehouse, QStringLiteral("CostWarehouseNo")}, {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("CostDetailTable")}};
+        d.references = {{Master::Warehouse, QStringLiteral("CostWarehouseNo"), {}, {13, QStringLiteral("成本调整单")}},
+                         {Master::Item, QStringLiteral("ItemNo"), QStringLiteral("CostDetailTable"), {17, QStringLiteral("成本调整单")}}};
+        d.personGuard = {20, QStringLiteral("成本调整单")};
         d.historyType = QStringLiteral("成本调整单");
         d.historyPlace = 14;
         d.rebuildPlace = 10;
@@ -709,7 +951,9 @@ QList<DocumentDescription> makeDescriptions()
         d.reportSort = QStringLiteral("OtherPaymentNo");
         d.personColumn = QStringLiteral("OtherPaymentPerson");
         d.totalColumn = QStringLiteral("OtherPaymentTotalPrice");
-        d.references = {{Master::Partner, QStringLiteral("OtherPaymentCustomerNo")}, {Master::Account, QStringLiteral("OtherPaymentAccount")}};
+        d.references = {{Master::Partner, QStringLiteral("OtherPaymentCustomerNo"), {}, {16, QStringLiteral("费用支出单")}},
+                         {Master::Account, QStringLiteral("OtherPaymentAccount"), {}, {5, QStringLiteral("费用支出单")}}};
+        d.personGuard = {14, QStringLiteral("其它付款单")};
         d.lineRoles = cashLineRoles();
         d.historyType = QStringLiteral("费用支出单");
         d.historyPlace = 16;
@@ -743,7 +987,9 @@ QList<DocumentDescription> makeDescriptions()
         d.reportSort = QStringLiteral("OtherAcceptNo");
         d.personColumn = QStringLiteral("OtherAcceptPerson");
         d.totalColumn = QStringLiteral("OtherAcceptTotalPrice");
-        d.references = {{Master::Partner, QStringLiteral("OtherAcceptCustomerNo")}, {Master::Account, QStringLiteral("OtherAcceptAccount")}};
+        d.references = {{Master::Partner, QStringLiteral("OtherAcceptCustomerNo"), {}, {17, QStringLiteral("其它收入单")}},
+                         {Master::Account, QStringLiteral("OtherAcceptAccount"), {}, {6, QStringLiteral("其它收入单")}}};
+        d.personGuard = {15, QStringLiteral("其它收款单")};
         d.lineRoles = cashLineRoles();
         d.historyType = QStringLiteral("其它收入单");
         d.historyPlace = 17;
@@ -774,7 +1020,9 @@ QList<DocumentDescription> makeDescriptions()
         d.reportSort = QStringLiteral("AccountMoveNo");
         d.personColumn = QStringLiteral("AccountMovePerson");
         d.totalColumn = QStringLiteral("AccountMovePrice");
-        d.references = {{Master::Account, QStringLiteral("AccountMoveOut")}, {Master::Account, QStringLiteral("AccountMoveIn")}};
+        d.references = {{Master::Account, QStringLiteral("AccountMoveOut"), {}, {7, QStringLiteral("帐户调拨单")}},
+                         {Master::Account, QStringLiteral("AccountMoveIn"), {}, {8, QStringLiteral("帐户调拨单")}}};
+        d.personGuard = {23, QStringLiteral("帐户调拨单")};
         d.historyType = QStringLiteral("资金调拨单");
         d.historyPlace = 18;
         d.menuEntry = QStringLiteral("dxBarButton137");
@@ -794,7 +1042,8 @@ QList<DocumentDescription> makeDescriptions()
         d.reportView = QStringLiteral("RJZ");
         d.reportSort = QStringLiteral("JZNo");
         d.personColumn = QStringLiteral("JZPerson");
-        d.references = {{Master::Account, QStringLiteral("JZAccountName")}};
+        d.references = {{Master::Account, QStringLiteral("JZAccountName"), {}, {9, QStringLiteral("员工借支单")}}};
+        d.personGuard = {24, QStringLiteral("员工借支单")};
         d.menuEntry = QStringLiteral("dxBarButton3");
         d.listForm = QStringLiteral("FrmFindJZ");
         list.append(describe(QStringLiteral("JZ"), QStringLiteral("员工借支单"), d));
@@ -816,7 +1065,8 @@ QList<DocumentDescription> makeDescriptions()
         d.personColumn = QStringLiteral("HKPerson");
         d.lineRoles = repaymentLineRoles();
         d.secondLineRoles = cashLineRoles();
-        d.references = {{Master::Account, QStringLiteral("HKAccountName")}};
+        d.references = {{Master::Account, QStringLiteral("HKAccountName"), {}, {10, QStringLiteral("员工还款单")}}};
+        d.personGuard = {25, QStringLiteral("员工还款单")};
         d.menuEntry = QStringLiteral("dxBarButton4");
         d.listForm = QStringLiteral("FrmFindHK");
         d.lineListForms = {QStringLiteral("FrmFindHKDetail1"), QStringLiteral("FrmFindHKDetail2")};
@@ -854,15 +1104,52 @@ QList<MasterReference> masterReferences(const DocumentDescription &kind)
 {
     QList<MasterReference> out;
     if (!kind.partnerColumn.isEmpty())
-        out.append({Master::Partner, kind.partnerColumn, kind.masterTable});
+        out.append({Master::Partner, kind.partnerColumn, kind.masterTable, kind.partnerGuard});
     if (!kind.personColumn.isEmpty())
-        out.append({Master::Employee, kind.personColumn, kind.masterTable});
+        out.append({Master::Employee, kind.personColumn, kind.masterTable, kind.personGuard});
     for (MasterReference r : kind.references) {
         if (r.table.isEmpty())
             r.table = kind.masterTable;
         out.append(r);
     }
     return out;
+}
+
+QList<MasterReference> guardedReferences(Master master)
+{
+    QList<MasterReference> out;
+    for (const DocumentDescription &d : documentDescriptions())
+        for (const MasterReference &r : masterReferences(d))
+            if (r.master == master && r.guard.place > 0)
+                out.append(r);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const MasterReference &a, const MasterReference &b) { return a.guard.place < b.guard.place; });
+    return out;
+}
+
+bool isLineColumnRole(ColumnRole role)
+{
+    switch (role) {
+    case ColumnRole::LineNote:
+    case ColumnRole::LineNeedDate:
+    case ColumnRole::LineTaken:
+    case ColumnRole::LineSourceNo:
+    case ColumnRole::LineSourceLine:
+    case ColumnRole::LineSettledQuantity:
+    case ColumnRole::LineSettledNo:
+    case ColumnRole::LineCost:
+    case ColumnRole::LineCustomerOrder:
+    case ColumnRole::LineRebate:
+    case ColumnRole::LineAssembled:
+    case ColumnRole::LineAssemblyNo:
+    case ColumnRole::LineType:
+    case ColumnRole::LineAmount:
+    case ColumnRole::LineInvoiceType:
+    case ColumnRole::LineInvoiceNo:
+        return true;
+    default:
+        return false;
+    }
 }
 
 ColumnRoles::ColumnRoles(std::initializer_list<std::pair<ColumnRole, QString>> columns)

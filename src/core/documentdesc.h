@@ -132,18 +132,49 @@ enum class ColumnRole {
     WorkPersonName,  // master view: that user's name
     TotalQuantity,   // master: the quantity of its lines
     LineNote,        // detail: a line's note
-    // Cash documents with lines of types: the master's payment type,
-    // account, summary and partner; a line's type, amount, invoice type and
-    // invoice number in the detail table.
-    PaymentType,
-    Account,
-    Summary,
-    PartnerNo,
-    LineType,
-    LineAmount,
-    InvoiceType,
-    InvoiceNo,
+    // The headers of the orders and of the goods documents with a partner.
+    Address,         // master: where the goods go or come from (交货地点, 送货地址)
+    Contact,         // master: the partner's contact
+    Phone,           // master: the contact's phone
+    Fax,             // master: the contact's fax
+    PaymentType,     // master: how it is paid (付款方式)
+    Account,         // master: the account paid from or into
+    PaymentAmount,   // master: an order's prepayment or advance; paid or received at the audit
+    InvoiceType,     // master: the kind of invoice
+    InvoiceNo,       // master: the invoice's number
+    Summary,         // master: the summary (摘要)
+    EndDate,         // master: when payment is due
+    FreePrice,       // master: the discount on the whole document (优惠金额)
+    TotalTax,        // master: the tax of its lines
+    TotalRebate,     // master: the amount of its rebate lines (返利)
+    CarType,         // master: a delivery's vehicle (送货车号)
+    Deliverer,       // master: who delivers it (送货人)
+    Checker,         // master: who counts the goods out (点货人)
+    MoneyType,       // master: a payment's or receipt's type ("预付款", "预收款")
+    // Their lines.
+    LineNeedDate,           // detail: when an order line is needed
+    LineTaken,              // detail: what receipts or deliveries took of an order line
+    LineSourceNo,           // detail: the document the line was drawn from
+    LineSourceLine,         // detail: that document's line (its EstItm)
+    LineSettledQuantity,    // detail: the quantity already on statements
+    LineSettledNo,          // detail: the statements the line is on
+    LineCost,               // detail: a sales line's cost price (set at the audit)
+    LineCustomerOrder,      // detail: the customer's order number
+    LineRebate,             // detail: a rebate line (Y/N)
+    LineAssembled,          // detail: assembled at delivery (Y/N)
+    LineAssemblyNo,         // detail: the assembly that made it
+    // Cash documents with lines of types: the master's partner; a line's
+    // type, amount, invoice type and invoice number.
+    PartnerNo,              // master: the partner (单位)
+    LineType,               // detail: the expense or income type
+    LineAmount,             // detail: the amount
+    LineInvoiceType,        // detail: the kind of invoice
+    LineInvoiceNo,          // detail: the invoice's number
 };
+
+// Is a column of this role in the kind's detail table (else its master
+// table, or its master view for the names)?
+bool isLineColumnRole(ColumnRole role);
 
 // The columns of a kind by role; a role the kind lacks has an empty name.
 class ColumnRoles {
@@ -161,12 +192,21 @@ private:
 // Which open items (应付 / 应收帐款) a kind's audit writes, one per document.
 enum class OpenItemSide { None, Payable, Receivable };
 
+// Where a master row that a document names keeps the row from its delete:
+// its place among the places the master's delete asks in turn (1 first) and
+// the word the refusal names that place by ("销售出库单", "库存调拔单").
+struct DeleteGuard {
+    int place = 0;
+    QString label = {};
+};
+
 // A master row the kind's documents name: the table (empty: the kind's
 // master table) and the column that holds its key.
 struct MasterReference {
     masters::Master master = masters::Master::Item;
     QString column;
     QString table = {};  // empty: the document's header table
+    DeleteGuard guard = {};
 };
 
 struct DocumentDescription {
@@ -210,6 +250,9 @@ struct DocumentDescription {
     // The master rows it names besides its partner and person: warehouses,
     // accounts, the items of its line tables.
     QList<MasterReference> references;
+    // Where its partner and its person keep their rows from a delete.
+    DeleteGuard partnerGuard;
+    DeleteGuard personGuard;
 
     // Business history (GetLS): its kind word ("采购入库单") and place in
     // the history's kind menu; empty / 0: not in the history.
@@ -223,6 +266,24 @@ struct DocumentDescription {
     const GoodsAuditKind &(*goodsAudit)() = nullptr;
     // The open items its audit writes; the open-item lists open its documents.
     OpenItemSide openItems = OpenItemSide::None;
+
+    // Orders and the goods documents with a partner: what their saves
+    // refuse (%1: the line) and how they hang together.
+    QString noNumberRefusal;    // the number series gave no number
+    bool takesGoodsBack = false;  // lines below 0 are kept (a receipt may take goods back)
+    QString sourceOrderForm;    // the orders its lines take from ("FrmSpeakfor"); empty: none
+    QString overOrderRefusal;   // a line takes more than is open on its order line
+    // Orders: what a change or delete may not undo of what was taken from
+    // them, and the prepayment (advance) their audit books as a document of
+    // the money kind prepaymentForm ("FrmDue"), of that kind's type
+    // prepaymentType, with a journal note (%1 partner, %2 its name).
+    QString takenUnitRefusal, takenBelowRefusal, takenLineRefusal, takenDeleteRefusal;
+    QString prepaymentForm, prepaymentType, prepaymentNoNumberRefusal, prepaymentJournalNote,
+        prepaymentWrittenOffRefusal;
+    OpenItemSide prepaymentSide = OpenItemSide::None;  // Payable: money goes out
+    // Payments and receipts: the tables of their write-offs ("CXTable") and
+    // of the open items they settle ("DueAboutTable").
+    QString writeOffTable, openItemTable;
 
     QString menuEntry;          // object name of its main-menu command ("dxBarButton20")
     QString listForm;           // its document list ("FrmFindStockin"); empty: none
@@ -283,6 +344,9 @@ void takeDescribedNames(Layout &l, const DocumentDescription &d)
 // Every master row a kind names: its partner, its person, then its other
 // references, each with its table filled in.
 QList<MasterReference> masterReferences(const DocumentDescription &kind);
+// The places of every kind that keep rows of the master from a delete, in
+// the order of their guard places.
+QList<MasterReference> guardedReferences(masters::Master master);
 
 // The kinds of the business history in the order of its kind menu.
 QList<const DocumentDescription *> historyDescriptions();

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace kelvo {
 
@@ -460,16 +461,16 @@ const DocumentService &repaymentService()
 
 namespace {
 
-class OrderKindService final : public OrderService {
+class DescribedOrderService final : public OrderService {
 public:
-    OrderKindService(OrderKind kind, const QString &formName) : m_kind(kind), m_form(rightsFormOf(formName))
+    explicit DescribedOrderService(const DocumentDescription &kind) : m_kind(kind), m_form(rightsFormOf(kind.formName))
     {
         m_words.closedDelete = QStringLiteral("当前单据已被终止，您无法进行删除作业。");
         m_words.auditChecksMonth = false;
         m_words.closedAudit = QStringLiteral("当前单据已被终止，您无法进行审核作业。");
         m_words.closedCancel = QStringLiteral("当前单据已被终止，您无法进行反审作业。");
     }
-    OrderKind kind() const override { return m_kind; }
+    const DocumentDescription &kind() const override { return m_kind; }
     const CommandWords &words() const override { return m_words; }
     QString saveNew(db::Database &db, const OrderHeader &header, const QList<OrderLine> &lines,
                     const QMap<QString, QString> &) const override
@@ -506,7 +507,7 @@ public:
     void cancelAudit(db::Database &db, const QString &number) const override { cancelAudit(db, number, false); }
 
 private:
-    OrderKind m_kind;
+    const DocumentDescription &m_kind;
     QString m_form;
     CommandWords m_words;
 };
@@ -544,11 +545,20 @@ private:
 
 }  // namespace
 
-const OrderService &orderService(OrderKind kind)
+const OrderService &orderService(const DocumentDescription &kind)
 {
-    static const OrderKindService purchase(OrderKind::Purchase, QStringLiteral("FrmSpeakfor")),
-        sales(OrderKind::Sales, QStringLiteral("FrmSalesSpeakfor"));
-    return kind == OrderKind::Purchase ? static_cast<const OrderService &>(purchase) : sales;
+    // One service for each described kind that books a prepayment, made once.
+    static const std::vector<std::unique_ptr<DescribedOrderService>> services = [] {
+        std::vector<std::unique_ptr<DescribedOrderService>> out;
+        for (const DocumentDescription &d : documentDescriptions())
+            if (!d.prepaymentForm.isEmpty())
+                out.push_back(std::make_unique<DescribedOrderService>(d));
+        return out;
+    }();
+    for (const auto &s : services)
+        if (&s->kind() == &kind)
+            return *s;
+    throw std::logic_error("not an order kind: " + kind.formName.toStdString());
 }
 
 const QuotationService &quotationService()

@@ -132,11 +132,12 @@ const DocumentService &statementService(posting::Side side);
 // a cancel-audit's answer whether to remove it comes from the screen.
 class OrderService : public FamilyService<OrderHeader, OrderLine> {
 public:
-    virtual OrderKind kind() const = 0;
+    virtual const DocumentDescription &kind() const = 0;
     virtual void cancelAudit(db::Database &db, const QString &number, bool removePrepayment) const = 0;
     using DocumentService::cancelAudit;
 };
-const OrderService &orderService(OrderKind kind);
+// The service of an order kind (a description with a prepayment kind).
+const OrderService &orderService(const DocumentDescription &kind);
 
 // Quotations: no audit.
 using QuotationService = FamilyService<QuotationHeader, QuotationLine>;

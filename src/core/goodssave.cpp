@@ -24,11 +24,10 @@ namespace kelvo {
 namespace {
 
 
-// Where a kind keeps what the save writes. Names are fixed here, never taken
-// from data.
-struct GoodsLayout {
-    QString formName;  // the kind in the registry of document kinds
-    QString noNumber;
+// The names a goods document's saves write and read, taken by role from
+// the kind's description (and from the order kind its lines take from).
+struct GoodsNames {
+    const DocumentDescription *kind;  // its refusals
     QString address, contact, phone, fax, dept;
     QString invoiceType, invoiceNo, otherNo, paymentType, paymentAccount, summary, note;
     QString reason;     // empty: none
@@ -36,109 +35,95 @@ struct GoodsLayout {
     QString totalTax, totalQuantity, paymentPrice, endDate, workUser, workDate;
     QString sourceNo, sourceItm, detailNote;  // detail columns; sourceItm empty: none
     bool raisesOrders = false;  // the source's received quantities follow the lines
-    bool positiveQuantities = true;  // lines below 0 are refused (a receipt may take goods back)
     // Line quantity, amount and the statement link.
-    QString quantity = QStringLiteral("ItemQuantity"), amount = QStringLiteral("ItemPrice");
-    QString settledQuantity = QStringLiteral("APQuantity"), settledNo = QStringLiteral("APNo");
-    // The order lines raised: table, its key, ordered and taken columns, its master; the refusal.
-    QString orderDetail = QStringLiteral("SpeakforDetailTable"), orderKey = QStringLiteral("SpeakforNo");
-    QString orderQuantity = QStringLiteral("ItemQuantity"), orderTaken = QStringLiteral("SpeakforStockinQuantity");
-    QString orderMaster = QStringLiteral("SpeakforMasterTable");
-    QString overOrder = QStringLiteral("第【%1】项商品入库数量不可大于采购数量！");
+    QString quantity, amount, settledQuantity, settledNo;
+    // The order lines raised: table, its key, ordered and taken columns, its master.
+    QString orderDetail{}, orderKey{}, orderQuantity{}, orderTaken{}, orderMaster{};
     // Sales lines and headers (empty: none).
     QString cost{}, customerOrder{}, rebate{}, assemble{}, assemblyNo{};
     QString carType{}, shPerson{}, dhPerson{}, totalRebate{};
-    // Taken from the registry (described): number prefix and title, tables,
-    // key, date, status, partner, person, warehouse and total columns.
+    // Number prefix and title, tables, key, date, status, partner, person,
+    // warehouse and total columns.
     QString prefix{}, title{}, master{}, detail{}, key{}, date{}, status{};
     QString customer{}, user{}, warehouse{}, totalPrice{};
 };
 
-GoodsLayout describedGoods(GoodsLayout l)
+GoodsNames goodsNamesOf(const DocumentDescription &d)
 {
-    takeDescribedNames(l, describedKind(l.formName));
-    return l;
+    const auto col = [&d](ColumnRole role) { return d.columns.column(role); };
+    GoodsNames k;
+    k.kind = &d;
+    takeDescribedNames(k, d);
+    k.address = col(ColumnRole::Address);
+    k.contact = col(ColumnRole::Contact);
+    k.phone = col(ColumnRole::Phone);
+    k.fax = col(ColumnRole::Fax);
+    k.dept = col(ColumnRole::Department);
+    k.invoiceType = col(ColumnRole::InvoiceType);
+    k.invoiceNo = col(ColumnRole::InvoiceNo);
+    k.otherNo = col(ColumnRole::OtherNo);
+    k.paymentType = col(ColumnRole::PaymentType);
+    k.paymentAccount = col(ColumnRole::Account);
+    k.summary = col(ColumnRole::Summary);
+    k.note = col(ColumnRole::Note);
+    k.reason = col(ColumnRole::Reason);
+    k.freePrice = col(ColumnRole::FreePrice);
+    k.totalTax = col(ColumnRole::TotalTax);
+    k.totalQuantity = col(ColumnRole::TotalQuantity);
+    k.paymentPrice = col(ColumnRole::PaymentAmount);
+    k.endDate = col(ColumnRole::EndDate);
+    k.workUser = col(ColumnRole::WorkPerson);
+    k.workDate = col(ColumnRole::WorkDate);
+    k.sourceNo = col(ColumnRole::LineSourceNo);
+    k.sourceItm = col(ColumnRole::LineSourceLine);
+    k.detailNote = col(ColumnRole::LineNote);
+    k.quantity = d.quantityColumn;
+    k.amount = d.amountColumn;
+    k.settledQuantity = col(ColumnRole::LineSettledQuantity);
+    k.settledNo = col(ColumnRole::LineSettledNo);
+    k.raisesOrders = !d.sourceOrderForm.isEmpty();
+    if (k.raisesOrders) {
+        const DocumentDescription &order = describedKind(d.sourceOrderForm);
+        k.orderDetail = order.detailTable;
+        k.orderKey = order.keyColumn;
+        k.orderQuantity = order.quantityColumn;
+        k.orderTaken = order.columns.column(ColumnRole::LineTaken);
+        k.orderMaster = order.masterTable;
+    }
+    k.cost = col(ColumnRole::LineCost);
+    k.customerOrder = col(ColumnRole::LineCustomerOrder);
+    k.rebate = col(ColumnRole::LineRebate);
+    k.assemble = col(ColumnRole::LineAssembled);
+    k.assemblyNo = col(ColumnRole::LineAssemblyNo);
+    k.carType = col(ColumnRole::CarType);
+    k.shPerson = col(ColumnRole::Deliverer);
+    k.dhPerson = col(ColumnRole::Checker);
+    k.totalRebate = col(ColumnRole::TotalRebate);
+    return k;
 }
 
-const GoodsLayout &receiptLayout()
+const GoodsNames &receiptNames()
 {
-    static const GoodsLayout l = [] {
-        GoodsLayout d = describedGoods({
-        "FrmStockin", "无法获得有效的采购入库单号，请您稍候再试！", "StockinAddress", "StockinContact", "StockinPhone", "StockinFax",
-        "StockinDept", "StockinInvoiceType", "StockinInvoiceNo", "StockinOtherNo", "StockinPaymentType",
-        "StockinPaymentAccount", "StockinSummary", "StockinNote", {}, "StockinFreePrice", "StockinTotalTaxPrice",
-        "StockinTotalQuantity", "StockinPaymentPrice", "StockinEndDate", "StockinWorkUser", "StockinWorkDate",
-        "SpeakforNo", "SpeakforItm", "StockinDetailNote", true});
-        d.positiveQuantities = false;
-        return d;
-    }();
-    return l;
+    static const GoodsNames k = goodsNamesOf(describedKind(QStringLiteral("FrmStockin")));
+    return k;
 }
 
-const GoodsLayout &returnLayout()
+const GoodsNames &returnNames()
 {
-    static const GoodsLayout l = describedGoods({
-        "FrmBackOut", "无法获得有效的采购退货单号，请您稍候再试！", "BackoutAddress", "BackoutContact", "BackoutPhone", "BackoutFax",
-        "BackoutDept", "BackoutInvoiceType", "BackoutInvoiceNo", "BackoutOtherNo", "BackoutPaymentType",
-        "BackoutPaymentAccount", "BackoutSummary", "BackoutNote", "BackoutCase", {}, "BackoutTotalTaxPrice",
-        "BackoutTotalQuantity", "BackoutPaymentPrice", "BackoutEndDate", "BackoutWorkUserNo", "BackoutWorkDate",
-        "StockinNo", {}, "BackoutDetailNote", false});
-    return l;
+    static const GoodsNames k = goodsNamesOf(describedKind(QStringLiteral("FrmBackOut")));
+    return k;
 }
 
-const GoodsLayout &salesReturnLayout()
+const GoodsNames &salesReturnNames()
 {
-    static const GoodsLayout l = [] {
-        GoodsLayout d = describedGoods({
-            "FrmSalesBackout", "无法获得有效的销售退货单号，请您稍候再试！", "SalesBackoutAddress", "SalesBackoutContact",
-            "SalesBackoutPhone", "SalesBackoutFax", "SalesBackoutDept", "SalesBackoutInvoiceType",
-            "SalesBackoutInvoiceNo", "SalesBackoutOtherNo", "SalesBackoutPaymentType", "SalesBackoutPaymentName",
-            "SalesBackoutSummary", "SalesBackoutNote", "SalesBackoutCase", {}, "SalesBackoutTotalTaxPrice",
-            "SalesBackoutTotalQuantity", "SalesBackoutPaymentPrice", "SalesBackoutEndDate", "SalesBackoutWorkUser",
-            "SalesBackoutWorkDate", "SalesNo", {}, "SalesBackoutDetailNote", false});
-        d.quantity = QStringLiteral("SalesBackoutQuantity");
-        d.amount = QStringLiteral("SalesBackoutPrice");
-        d.settledQuantity = QStringLiteral("ARQuantity");
-        d.settledNo = QStringLiteral("ARNo");
-        d.cost = QStringLiteral("SalesBackoutCostPrice");
-        d.rebate = QStringLiteral("SalesBackoutFlPrice");
-        d.totalRebate = QStringLiteral("SalesBackoutTotalFLPrice");
-        return d;
-    }();
-    return l;
+    static const GoodsNames k = goodsNamesOf(describedKind(QStringLiteral("FrmSalesBackout")));
+    return k;
 }
 
-const GoodsLayout &deliveryLayout()
+const GoodsNames &deliveryNames()
 {
-    static const GoodsLayout l = [] {
-        GoodsLayout d = describedGoods({
-            "FrmSales", "无法获得有效的销售出库单号，请您稍候再试！", "SalesAddress", "SalesContact", "SalesPhone", "SalesFax",
-            "SalesDept", "SalesInvoiceType", "SalesInvoiceNo", "SalesOtherNo", "SalesPaymentType",
-            "SalesPaymentName", "SalesSummary", "SalesNote", {}, "SalesFreePrice", "SalesTotalTaxPrice",
-            "SalesTotalQuantity", "SalesPaymentPrice", "SalesEndDate", "SalesWorkUser", "SalesWorkDate",
-            "SalesSpeakforNo", "SalesSpeakforItm", "SalesDetailNote", true});
-        d.quantity = QStringLiteral("SalesQuantity");
-        d.amount = QStringLiteral("SalesPrice");
-        d.settledQuantity = QStringLiteral("ARQuantity");
-        d.settledNo = QStringLiteral("ARNo");
-        d.orderDetail = QStringLiteral("SalesSpeakforDetailTable");
-        d.orderKey = QStringLiteral("SalesSpeakforNo");
-        d.orderQuantity = QStringLiteral("SalesSpeakforQuantity");
-        d.orderTaken = QStringLiteral("SalesSpeakforSalesQuantity");
-        d.orderMaster = QStringLiteral("SalesSpeakforMasterTable");
-        d.overOrder = QStringLiteral("第【%1】项商品出库数量不可大于订购数量！");
-        d.cost = QStringLiteral("SalesCostPrice");
-        d.customerOrder = QStringLiteral("CustomerOrderNo");
-        d.rebate = QStringLiteral("SalesFLPrice");
-        d.assemble = QStringLiteral("SalesItemInOut");
-        d.assemblyNo = QStringLiteral("SalesItemInOutNo");
-        d.carType = QStringLiteral("SalesCarType");
-        d.shPerson = QStringLiteral("SalesSHPerson");
-        d.dhPerson = QStringLiteral("SalesDHPerson");
-        d.totalRebate = QStringLiteral("SalesTotalFLPrice");
-        return d;
-    }();
-    return l;
+    static const GoodsNames k = goodsNamesOf(describedKind(QStringLiteral("FrmSales")));
+    return k;
 }
 
 // The partner, person, warehouse, account and items a document names must
@@ -164,7 +149,7 @@ LineAmounts amountsOf(const PurchaseLine &l, const PurchaseSaveOptions &o)
 }
 
 // What is still open on an order line, locked until the transaction ends.
-std::optional<double> openOnOrderLine(db::Database &db, const GoodsLayout &k, const QString &order, int estItm)
+std::optional<double> openOnOrderLine(db::Database &db, const GoodsNames &k, const QString &order, int estItm)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT %1 - COALESCE(%2, 0) FROM %3 WHERE %4 = :o AND EstItm = :e")
                                   .arg(k.orderQuantity, k.orderTaken, k.orderDetail, k.orderKey) +
@@ -175,7 +160,7 @@ std::optional<double> openOnOrderLine(db::Database &db, const GoodsLayout &k, co
     return q.value(0).toDouble();
 }
 
-void moveReceived(db::Database &db, const GoodsLayout &k, const QString &order, int estItm, double quantity)
+void moveReceived(db::Database &db, const GoodsNames &k, const QString &order, int estItm, double quantity)
 {
     db.exec(QStringLiteral("UPDATE %1 SET %2 = COALESCE(%2, 0) + :q WHERE %3 = :o AND EstItm = :e")
                 .arg(k.orderDetail, k.orderTaken, k.orderKey),
@@ -185,7 +170,7 @@ void moveReceived(db::Database &db, const GoodsLayout &k, const QString &order, 
 // Writes the lines (and, for receipts, raises the received quantities of
 // their order lines); returns the orders they name. nextEstItm: the id a
 // line without one gets in a change.
-QSet<QString> insertLines(db::Database &db, const GoodsLayout &k, const QString &number, const QList<PurchaseLine> &lines,
+QSet<QString> insertLines(db::Database &db, const GoodsNames &k, const QString &number, const QList<PurchaseLine> &lines,
                           bool paid, bool change, int nextEstItm, const PurchaseSaveOptions &o)
 {
     QString cols = QStringLiteral("%1, Itm, ItemNo, ItemUnit, %2, ItemUnitPrice, Discount, Rate, TaxPrice, "
@@ -210,7 +195,7 @@ QSet<QString> insertLines(db::Database &db, const GoodsLayout &k, const QString 
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(k.detail, cols, vals);
     for (const PurchaseLine &l : lines)
         refuseUnrecordableGoodsLine(l.itm, l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals,
-                                    k.positiveQuantities);
+                                    !k.kind->takesGoodsBack);
     QSet<QString> orders;
     for (const PurchaseLine &l : lines) {
         const LineAmounts a = amountsOf(l, o);
@@ -255,7 +240,8 @@ QSet<QString> insertLines(db::Database &db, const GoodsLayout &k, const QString 
         if (o.dontSpeakforQuantity) {
             const std::optional<double> open = openOnOrderLine(db, k, source, orderItm);
             if (open && l.quantity > *open + kEps)
-                throw LineRefused(k.overOrder.arg(l.itm), l.itm, 10);
+                throw LineRefused(k.kind->overOrderRefusal.arg(l.itm), l.itm,
+                                  k.kind->lineRoles.column(LineRole::Quantity));
         }
         moveReceived(db, k, source, orderItm, l.quantity);
     }
@@ -263,7 +249,7 @@ QSet<QString> insertLines(db::Database &db, const GoodsLayout &k, const QString 
 }
 
 // The master's columns and values as a save writes them.
-QList<std::pair<QString, QVariant>> masterValues(const GoodsLayout &k, const PurchaseHeader &h, const PurchaseTotals &t,
+QList<std::pair<QString, QVariant>> masterValues(const GoodsNames &k, const PurchaseHeader &h, const PurchaseTotals &t,
                                                  const PurchaseSaveOptions &o)
 {
     QList<std::pair<QString, QVariant>> v{
@@ -305,7 +291,7 @@ QList<std::pair<QString, QVariant>> masterValues(const GoodsLayout &k, const Pur
     return v;
 }
 
-void touchOrders(db::Database &db, const GoodsLayout &k, const QSet<QString> &orders)
+void touchOrders(db::Database &db, const GoodsNames &k, const QSet<QString> &orders)
 {
     QStringList sorted(orders.begin(), orders.end());
     sorted.sort();
@@ -314,7 +300,7 @@ void touchOrders(db::Database &db, const GoodsLayout &k, const QSet<QString> &or
 }
 
 // The source quantities the stored lines received, given back.
-QSet<QString> giveBackReceived(db::Database &db, const GoodsLayout &k, const QString &number)
+QSet<QString> giveBackReceived(db::Database &db, const GoodsNames &k, const QString &number)
 {
     QSet<QString> orders;
     if (!k.raisesOrders)
@@ -344,7 +330,7 @@ void refuseGoodsHeaderAmounts(const PurchaseHeader &h)
                                               .arg(QString::fromUtf8(title)));
 }
 
-QString saveNew(db::Database &db, const GoodsLayout &k, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
+QString saveNew(db::Database &db, const GoodsNames &k, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
                 const QMap<QString, QString> &orderVersions, const PurchaseSaveOptions &given)
 {
     refuseGoodsHeaderAmounts(header);
@@ -367,7 +353,7 @@ QString saveNew(db::Database &db, const GoodsLayout &k, const PurchaseHeader &he
         // is held from here to the commit.
         number = NextDocumentNumber(db, k.prefix, k.title, header.date);
         if (number.isEmpty())
-            throw posting::PostingRefused(k.noNumber);
+            throw posting::PostingRefused(k.kind->noNumberRefusal);
         touchOrders(db, k, insertLines(db, k, number, lines, paid, false, 0, options));
         QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
         v.prepend({k.key, number});
@@ -377,7 +363,7 @@ QString saveNew(db::Database &db, const GoodsLayout &k, const PurchaseHeader &he
     return number;
 }
 
-void saveChanged(db::Database &db, const GoodsLayout &k, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
+void saveChanged(db::Database &db, const GoodsNames &k, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
                  const QString &seen, const PurchaseSaveOptions &given)
 {
     refuseGoodsHeaderAmounts(header);
@@ -409,7 +395,7 @@ void saveChanged(db::Database &db, const GoodsLayout &k, const PurchaseHeader &h
     });
 }
 
-void remove(db::Database &db, const GoodsLayout &k, const QString &number, const QString &seen)
+void remove(db::Database &db, const GoodsNames &k, const QString &number, const QString &seen)
 {
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
@@ -483,35 +469,35 @@ PurchaseTotals purchaseTotals(const QList<PurchaseLine> &lines, const PurchaseSa
 QString saveNewStockin(db::Database &db, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
                        const QMap<QString, QString> &orderVersions, const PurchaseSaveOptions &options)
 {
-    return saveNew(db, receiptLayout(), header, lines, orderVersions, options);
+    return saveNew(db, receiptNames(), header, lines, orderVersions, options);
 }
 
 void saveChangedStockin(db::Database &db, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
                         const QString &seen, const PurchaseSaveOptions &options)
 {
-    saveChanged(db, receiptLayout(), header, lines, seen, options);
+    saveChanged(db, receiptNames(), header, lines, seen, options);
 }
 
 void deleteStockin(db::Database &db, const QString &number, const QString &seen)
 {
-    remove(db, receiptLayout(), number, seen);
+    remove(db, receiptNames(), number, seen);
 }
 
 QString saveNewBackout(db::Database &db, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
                        const PurchaseSaveOptions &options)
 {
-    return saveNew(db, returnLayout(), header, lines, {}, options);
+    return saveNew(db, returnNames(), header, lines, {}, options);
 }
 
 void saveChangedBackout(db::Database &db, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
                         const QString &seen, const PurchaseSaveOptions &options)
 {
-    saveChanged(db, returnLayout(), header, lines, seen, options);
+    saveChanged(db, returnNames(), header, lines, seen, options);
 }
 
 void deleteBackout(db::Database &db, const QString &number, const QString &seen)
 {
-    remove(db, returnLayout(), number, seen);
+    remove(db, returnNames(), number, seen);
 }
 
 PurchaseTotals salesTotals(const QList<SalesLine> &lines, const SalesSaveOptions &options)
@@ -522,35 +508,35 @@ PurchaseTotals salesTotals(const QList<SalesLine> &lines, const SalesSaveOptions
 QString saveNewSales(db::Database &db, const SalesHeader &header, const QList<SalesLine> &lines,
                      const QMap<QString, QString> &orderVersions, const SalesSaveOptions &options)
 {
-    return saveNew(db, deliveryLayout(), header, lines, orderVersions, options);
+    return saveNew(db, deliveryNames(), header, lines, orderVersions, options);
 }
 
 void saveChangedSales(db::Database &db, const SalesHeader &header, const QList<SalesLine> &lines, const QString &seen,
                       const SalesSaveOptions &options)
 {
-    saveChanged(db, deliveryLayout(), header, lines, seen, options);
+    saveChanged(db, deliveryNames(), header, lines, seen, options);
 }
 
 void deleteSales(db::Database &db, const QString &number, const QString &seen)
 {
-    remove(db, deliveryLayout(), number, seen);
+    remove(db, deliveryNames(), number, seen);
 }
 
 QString saveNewSalesBackout(db::Database &db, const SalesHeader &header, const QList<SalesLine> &lines,
                             const SalesSaveOptions &options)
 {
-    return saveNew(db, salesReturnLayout(), header, lines, {}, options);
+    return saveNew(db, salesReturnNames(), header, lines, {}, options);
 }
 
 void saveChangedSalesBackout(db::Database &db, const SalesHeader &header, const QList<SalesLine> &lines,
                              const QString &seen, const SalesSaveOptions &options)
 {
-    saveChanged(db, salesReturnLayout(), header, lines, seen, options);
+    saveChanged(db, salesReturnNames(), header, lines, seen, options);
 }
 
 void deleteSalesBackout(db::Database &db, const QString &number, const QString &seen)
 {
-    remove(db, salesReturnLayout(), number, seen);
+    remove(db, salesReturnNames(), number, seen);
 }
 
 }  // namespace kelvo

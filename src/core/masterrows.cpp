@@ -1,6 +1,7 @@
 #include "core/masterrows.h"
 #include "core/rightcheck.h"
 
+#include "core/documentdesc.h"
 #include "core/moneydocs.h"
 #include "db/database.h"
 #include "db/dialect.h"
@@ -9,6 +10,8 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace kelvo::masters {
 
@@ -67,8 +70,8 @@ QString displayKey(Master kind, const QStringList &key)
 
 // One place that keeps a row: a count of rows naming it above 0 refuses.
 struct Usage {
-    const char *table;
-    const char *column;
+    QString table;
+    QString column;
     QString label;
 };
 
@@ -77,130 +80,81 @@ struct DeleteRules {
     QList<Usage> usages;
 };
 
+// A place outside the documents, at its place among the documents' places.
+struct OwnPlace {
+    int place;
+    const char *table;
+    const char *column;
+    QString label;
+};
+
+// The places of the documents that name a row of the master (read off the
+// kinds' descriptions) with the master's own places merged in by place.
+DeleteRules rulesOf(Master master, const QString &usageText, const QList<OwnPlace> &own)
+{
+    QList<std::pair<int, Usage>> places;
+    for (const MasterReference &r : guardedReferences(master))
+        places.append({r.guard.place, {r.table, r.column, r.guard.label}});
+    for (const OwnPlace &o : own)
+        places.append({o.place, {L(o.table), L(o.column), o.label}});
+    std::stable_sort(places.begin(), places.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    DeleteRules r{usageText, {}};
+    for (const auto &p : places)
+        r.usages.append(p.second);
+    return r;
+}
+
 const DeleteRules &itemRules()
 {
-    static const DeleteRules r{QStringLiteral("当前商品资料仍存在于%1,您无法进行删除作业!"),
-                               {{"SpeakforDetailTable", "ItemNo", QStringLiteral("采购订单")},
-                                {"StockinDetailTable", "ItemNo", QStringLiteral("采购入库单")},
-                                {"BackoutDetailTable", "ItemNo", QStringLiteral("采购退货单")},
-                                {"QuotationDetailTable", "ItemNo", QStringLiteral("报价单")},
-                                {"SalesSpeakforDetailTable", "ItemNo", QStringLiteral("销售订单")},
-                                {"SalesDetailTable", "ItemNo", QStringLiteral("销售出库单")},
-                                {"SalesBackoutDetailTable", "ItemNo", QStringLiteral("销售退货单")},
-                                {"InStocksDetailTable", "ItemNo", QStringLiteral("其它入库单")},
-                                {"OutStocksDetailTable", "ItemNo", QStringLiteral("其它出库单")},
-                                {"CheckStocksDetailTable", "ItemNo", QStringLiteral("盘点单")},
-                                {"MoveDetailTable", "ItemNo", QStringLiteral("调拨单")},
-                                {"PriceTable", "ItemNo", QStringLiteral("价格政策档")},
-                                {"ItemInOutMasterTable", "ItemInOutNo", QStringLiteral("商品拆组主档")},
-                                {"ItemInOutDetailTable", "ItemNo", QStringLiteral("商品拆组明细档")},
-                                {"InOutStocksInTable", "ItemNo", QStringLiteral("拆组单入库档")},
-                                {"InOutStocksOutTable", "ItemNo", QStringLiteral("拆组单出库档")},
-                                {"CostDetailTable", "ItemNo", QStringLiteral("成本调整单")}}};
+    static const DeleteRules r = rulesOf(Master::Item, QStringLiteral("当前商品资料仍存在于%1,您无法进行删除作业!"),
+                                         {{12, "PriceTable", "ItemNo", QStringLiteral("价格政策档")},
+                                          {13, "ItemInOutMasterTable", "ItemInOutNo", QStringLiteral("商品拆组主档")},
+                                          {14, "ItemInOutDetailTable", "ItemNo", QStringLiteral("商品拆组明细档")}});
     return r;
 }
 
 const DeleteRules &partnerRules()
 {
-    static const DeleteRules r{QStringLiteral("当前客户/供应商仍存在%1,您无法进行删除作业!"),
-                               {{"SpeakforMasterTable", "SpeakforCustomerNo", QStringLiteral("采购订单")},
-                                {"StockinMasterTable", "StockinCustomerNo", QStringLiteral("采购入库单")},
-                                {"BackoutMasterTable", "BackoutCustomerNo", QStringLiteral("采购退货单")},
-                                {"DueMasterTable", "DueCustomerNo", QStringLiteral("付款单")},
-                                {"QuotationMasterTable", "QuotationCustomerNo", QStringLiteral("报价单")},
-                                {"SalesSpeakforMasterTable", "SalesSpeakforCustomerNo", QStringLiteral("销售订单")},
-                                {"SalesMasterTable", "SalesCustomerNo", QStringLiteral("销售出库单")},
-                                {"SalesBackoutMasterTable", "SalesBackoutCustomerNo", QStringLiteral("销售退货单")},
-                                {"AcceptMasterTable", "AcceptCustomerNo", QStringLiteral("收款单")},
-                                {"ItemTable", "ItemPrimaryCustomer", QStringLiteral("商品主档")},
-                                {"PriceTable", "ObjectNo", QStringLiteral("价格政策档")},
-                                // Rows the partner's balances and statements rest on.
-                                {"CustomerPaymentTable", "CustomerNo", QStringLiteral("应付帐款")},
-                                {"CustomerAcceptTable", "CustomerNo", QStringLiteral("应收帐款")},
-                                {"APMasterTable", "APCustomerNo", QStringLiteral("采购对帐单")},
-                                {"ARMasterTable", "ARCustomerNo", QStringLiteral("销售对帐单")},
-                                {"OtherPaymentTable", "OtherPaymentCustomerNo", QStringLiteral("费用支出单")},
-                                {"OtherAcceptTable", "OtherAcceptCustomerNo", QStringLiteral("其它收入单")}}};
+    static const DeleteRules r = rulesOf(Master::Partner, QStringLiteral("当前客户/供应商仍存在%1,您无法进行删除作业!"),
+                                         {{10, "ItemTable", "ItemPrimaryCustomer", QStringLiteral("商品主档")},
+                                          {11, "PriceTable", "ObjectNo", QStringLiteral("价格政策档")},
+                                          // Rows the partner's balances rest on.
+                                          {12, "CustomerPaymentTable", "CustomerNo", QStringLiteral("应付帐款")},
+                                          {13, "CustomerAcceptTable", "CustomerNo", QStringLiteral("应收帐款")}});
     return r;
 }
 
 const DeleteRules &warehouseRules()
 {
-    static const DeleteRules r{QStringLiteral("当前仓库资料仍有%1存在,您无法进行删除作业!"),
-                               {{"StockinMasterTable", "StockinWarehouseNo", QStringLiteral("采购入库单")},
-                                {"BackoutMasterTable", "BackoutWarehouseNo", QStringLiteral("采购退货单")},
-                                {"SalesSpeakforMasterTable", "SalesSpeakforWarehouseNo", QStringLiteral("销售订单")},
-                                {"SalesMasterTable", "SalesWarehouseNo", QStringLiteral("销售单")},
-                                {"SalesBackoutMasterTable", "SalesBackoutWarehouse", QStringLiteral("销售退货单")},
-                                {"InStocksMasterTable", "InStocksWarehouseNo", QStringLiteral("其它入库单")},
-                                {"OutStocksMasterTable", "OutStocksWarehouseNo", QStringLiteral("其它出库单")},
-                                {"MoveMasterTable", "MoveFromWarehouseNo", QStringLiteral("库存调拔单")},
-                                {"MoveMasterTable", "MoveToWarehouseNo", QStringLiteral("库存调拔单")},
-                                {"CheckStocksMasterTable", "CheckStocksWarehouseNo", QStringLiteral("库存盘点单")},
-                                {"InOutStocksMasterTable", "InWarehouseNo", QStringLiteral("商品拆组单")},
-                                {"InOutStocksMasterTable", "OutWarehouseNo", QStringLiteral("商品拆组单")},
-                                {"CostMasterTable", "CostWarehouseNo", QStringLiteral("成本调整单")},
-                                {"ItemMoveTable", "WarehouseNo", QStringLiteral("库存异动记录")}}};
+    static const DeleteRules r = rulesOf(Master::Warehouse, QStringLiteral("当前仓库资料仍有%1存在,您无法进行删除作业!"),
+                                         {{14, "ItemMoveTable", "WarehouseNo", QStringLiteral("库存异动记录")}});
     return r;
 }
 
 const DeleteRules &employeeRules()
 {
-    static const DeleteRules r{QStringLiteral("当前员工资料仍有%1存在,您无法进行删除作业!"),
-                               {{"SpeakforMasterTable", "SpeakforUserNo", QStringLiteral("采购订单")},
-                                {"StockinMasterTable", "StockinUserNo", QStringLiteral("采购入库单")},
-                                {"BackoutMasterTable", "BackoutUserNo", QStringLiteral("采购退货单")},
-                                {"DueMasterTable", "DuePerson", QStringLiteral("采购付款单")},
-                                {"QuotationMasterTable", "QuotationPerson", QStringLiteral("报价单")},
-                                {"SalesSpeakforMasterTable", "SalesSpeakforPerson", QStringLiteral("销售订单")},
-                                {"SalesMasterTable", "SalesPerson", QStringLiteral("销售单")},
-                                {"SalesBackoutMasterTable", "SalesBackoutPerson", QStringLiteral("销售退货单")},
-                                {"AcceptMasterTable", "AcceptPerson", QStringLiteral("收款单")},
-                                {"InStocksMasterTable", "InStocksPerson", QStringLiteral("其它入库单")},
-                                {"OutStocksMasterTable", "OutStocksPerson", QStringLiteral("其它出库单")},
-                                {"MoveMasterTable", "MovePerson", QStringLiteral("库存调拔单")},
-                                {"CheckStocksMasterTable", "CheckStocksPerson", QStringLiteral("库存盘点单")},
-                                {"OtherPaymentTable", "OtherPaymentPerson", QStringLiteral("其它付款单")},
-                                {"OtherAcceptTable", "OtherAcceptPerson", QStringLiteral("其它收款单")},
-                                {"SetUserTable", "SetUserNo", QStringLiteral("权限资料")},
-                                // Further places that name an employee.
-                                {"WarehouseTable", "WarehouseStorer", QStringLiteral("仓库管理员资料")},
-                                {"CustomerTable", "CustomerPerson", QStringLiteral("往来单位业务员资料")},
-                                {"InOutStocksMasterTable", "InOutStocksPerson", QStringLiteral("商品拆组单")},
-                                {"CostMasterTable", "CostPerson", QStringLiteral("成本调整单")},
-                                {"APMasterTable", "APPerson", QStringLiteral("采购对帐单")},
-                                {"ARMasterTable", "ARPerson", QStringLiteral("销售对帐单")},
-                                {"AccountMoveTable", "AccountMovePerson", QStringLiteral("帐户调拨单")},
-                                {"JZTable", "JZPerson", QStringLiteral("员工借支单")},
-                                {"HKMasterTable", "HKPerson", QStringLiteral("员工还款单")}}};
+    static const DeleteRules r = rulesOf(Master::Employee, QStringLiteral("当前员工资料仍有%1存在,您无法进行删除作业!"),
+                                         {{16, "SetUserTable", "SetUserNo", QStringLiteral("权限资料")},
+                                          {17, "WarehouseTable", "WarehouseStorer", QStringLiteral("仓库管理员资料")},
+                                          {18, "CustomerTable", "CustomerPerson", QStringLiteral("往来单位业务员资料")}});
     return r;
 }
 
 const DeleteRules &accountRules()
 {
-    static const DeleteRules r{QStringLiteral("当前帐户仍存在于%1,您无法进行删除作业!"),
-                               {{"SpeakforMasterTable", "AccountName", QStringLiteral("采购订单")},
-                                {"StockinMasterTable", "StockinPaymentAccount", QStringLiteral("采购入库单")},
-                                {"BackoutMasterTable", "BackoutPaymentAccount", QStringLiteral("采购退货单")},
-                                {"SalesSpeakforMasterTable", "AccountName", QStringLiteral("销售订单")},
-                                {"OtherPaymentTable", "OtherPaymentAccount", QStringLiteral("费用支出单")},
-                                {"OtherAcceptTable", "OtherAcceptAccount", QStringLiteral("其它收入单")},
-                                {"AccountMoveTable", "AccountMoveOut", QStringLiteral("帐户调拨单")},
-                                {"AccountMoveTable", "AccountMoveIn", QStringLiteral("帐户调拨单")},
-                                {"JZTable", "JZAccountName", QStringLiteral("员工借支单")},
-                                {"HKMasterTable", "HKAccountName", QStringLiteral("员工还款单")}}};
+    static const DeleteRules r = rulesOf(Master::Account, QStringLiteral("当前帐户仍存在于%1,您无法进行删除作业!"), {});
     return r;
 }
 
 const QString kIn = QStringLiteral("入库");
 const QString kOut = QStringLiteral("出库");
 
-bool used(db::Database &db, const char *table, const char *column, const QString &key, const QString &extra = {},
+bool used(db::Database &db, const QString &table, const QString &column, const QString &key, const QString &extra = {},
           const db::Params &more = {})
 {
     db::Params p{{QStringLiteral("A1"), key}};
     p.append(more);
-    return db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :A1%3 LIMIT 1").arg(L(table), L(column), extra), p)
+    return db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :A1%3 LIMIT 1").arg(table, column, extra), p)
         .isValid();
 }
 
@@ -348,7 +302,7 @@ QList<UsageSite> masterUsageSites(Master kind)
     }
     QList<UsageSite> out;
     for (const Usage &u : rules->usages)
-        out.append({L(u.table), L(u.column), u.label});
+        out.append({u.table, u.column, u.label});
     return out;
 }
 

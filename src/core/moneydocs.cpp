@@ -245,11 +245,7 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
             QString generatedBy = options.generatedBy;
             // The account is checked with the document's own refusal below.
             masters::MasterRefs().add(masters::Master::Partner, doc.customerNo).add(masters::Master::Employee, doc.person).require(db);
-            if (isNew) {
-                doc.number = NextDocumentNumber(db, w.prefix, w.title, doc.date);
-                if (doc.number.isEmpty())
-                    throw posting::PostingRefused(w.noNumber);
-            } else {
+            if (!isNew) {
                 if (!claimRowVersion(db, w.master, w.key, doc.number, seen))
                     throw RowVersionConflict(kChanged);
                 if (generatedBy.isEmpty())
@@ -272,8 +268,18 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
                 if (!isNew && std::fabs(l.amount) > kEps &&
                     ((l.amount > 0 && l.amount > *open + kEps) || (l.amount < 0 && l.amount < *open - kEps)))
                     throw LineRefused(w.staleChanged, i + 1, kMoneyAmountColumn);
-                money.insertLine(side, doc, l);
+                money.settle(side, doc.customerNo, l.appNo, l.amount);
             }
+            // The number after the open items are locked and settled, right
+            // before the rows that carry it: its series is held from here to
+            // the commit.
+            if (isNew) {
+                doc.number = NextDocumentNumber(db, w.prefix, w.title, doc.date);
+                if (doc.number.isEmpty())
+                    throw posting::PostingRefused(w.noNumber);
+            }
+            for (const posting::MoneyDocumentLine &l : posted)
+                money.insertLineOnly(side, doc.number, l);
             if (type == MoneyType::WriteOff)
                 writeOffs(db, money, side, doc, entries);
             if (type == MoneyType::Items || type == MoneyType::Prepayment) {

@@ -24,64 +24,70 @@ namespace kelvo {
 namespace {
 
 
-// Where an order kind keeps what is written, and its words. Names are fixed
-// here, never taken from data.
-struct OrderLayout {
-    QString formName;  // the kind in the registry of document kinds
-    QString noNumber;
+// The names an order's saves write and read, taken by role from the
+// kind's description (and from the money kind its prepayment is booked as).
+struct OrderNames {
+    const DocumentDescription *kind;  // its refusals
     QString dept, otherNo, address, contact, phone, fax;
     QString invoiceType;  // empty: none
-    QString paymentType, freePrice, totalTax, totalQuantity, totalRebate, note, workUser, workDate;
+    QString paymentType, account, prepayment, freePrice, totalTax, totalQuantity, totalRebate, note, workUser,
+        workDate;
     QString quantity, amount, needDate, taken, detailNote;
     QString customerOrderNo, rebate, itemInOut;  // empty: none
-    QString unitRefusal, lowerRefusal, lineRefusal, deleteRefusal;
     // The prepayment / advance.
     posting::Side side;
-    QString moneyNoNumber, moneyType, moneyTypeColumn, moneyOtherColumn, cxTable, aboutTable, journalNote,
-        writeOffRefusal;
-    // Taken from the registry (describedOrder): the order's number prefix
-    // and title, tables, key, date, status, partner, person, warehouse
-    // (empty: none) and total columns; the payment's or receipt's prefix,
-    // title, table and key.
+    QString moneyType, moneyTypeColumn, moneyOtherColumn, cxTable, aboutTable;
+    // The order's number prefix and title, tables, key, date, status,
+    // partner, person, warehouse (empty: none) and total columns; the
+    // payment's or receipt's prefix, title, table and key.
     QString prefix{}, title{}, master{}, detail{}, key{}, date{}, status{}, customer{}, user{}, warehouse{},
         totalPrice{};
     QString moneyPrefix{}, moneyTitle{}, moneyMaster{}, moneyKey{};
 };
 
-OrderLayout describedOrder(OrderLayout l)
+OrderNames orderNamesOf(const DocumentDescription &d)
 {
-    takeDescribedNames(l, describedKind(l.formName));
-    const DocumentDescription &money = describedKind(l.side == posting::Side::Payable ? QStringLiteral("FrmDue")
-                                                                                       : QStringLiteral("FrmAccept"));
-    l.moneyPrefix = money.prefix;
-    l.moneyTitle = money.numberTitle;
-    l.moneyMaster = money.masterTable;
-    l.moneyKey = money.keyColumn;
-    return l;
-}
-
-const OrderLayout &layoutOf(OrderKind kind)
-{
-    static const OrderLayout purchase = describedOrder({
-        "FrmSpeakfor", "无法获得有效的采购单号码，请您稍候再试！", "SpeakforDept", "SpeakforOtherNo", "SpeakforAddress",
-        "SpeakforContact", "SpeakforPhone", "SpeakforFax", {}, "SpeakforPaymentType", {}, "SpeakforTotalTaxPrice",
-        "SpeakforTotalQuantity", {}, "SpeakforNote", "SpeakforWorkUser", "SpeakforWorkDate", "ItemQuantity",
-        "ItemPrice", "SpeakforNeedDate", "SpeakforStockinQuantity", "SpeakforDetailNote", {}, {}, {},
-        "第【%1】项商品已有到货数量，不可更改单位！", "第【%1】项商品的采购数量不可小于到货数量！", "当前明细已有到货数量，无法进行删除。", "当前单据已有交货资料，您无法进行删除作业。",
-        posting::Side::Payable, "无法获得有效的付款单号，请您稍候再试！", "预付款", "DueType", "DueOtherNo", "CXTable", "DueAboutTable",
-        "支付厂商【%1 %2】预付款", "当前单据的预付款，已被单号为【%1】的单据所冲销！"});
-    static const OrderLayout sales = describedOrder({
-        "FrmSalesSpeakfor", "无法获得有效的销售订购单号，请您稍候再试！", "SalesSpeakforDept", "SalesSpeakforOtherNo",
-        "SalesSpeakforPlace", "SalesSpeakforContact", "SalesSpeakforPhone", "SalesSpeakforFax",
-        "SalesSpeakforInvoiceType", "SalesSpeakforPaymentType", "SalesSpeakforFreePrice",
-        "SalesSpeakforTotalTaxPrice", "SalesSpeakforTotalQuantity", "SalesSpeakforTotalFLPrice", "SalesSpeakforNote",
-        "SalesSpeakforWorkUser", "SalesSpeakforWorkDate", "SalesSpeakforQuantity", "SalesSpeakforPrice",
-        "SalesSpeakforNeedDate", "SalesSpeakforSalesQuantity", "SalesSpeakforDetailNote", "CustomerOrderNo",
-        "SalesSpeakforFLPrice", "SalesSpeakforItemInOut", "第【%1】项商品已有出库数量，不可更改单位！", "第【%1】项商品订购数量不可小于出库数量！",
-        "当前明细已有出库数量，无法进行删除。", "当前订单已有销货明细，您无法进行删除作业。", posting::Side::Receivable, "无法获得有效的收款单号，请您稍候再试！", "预收款",
-        "AcceptType", "AcceptOtherNo", "AcceptCXTable", "AcceptAboutTable", "收取客户【%1 %2】预收款",
-        "当前单据的预收款，已被单号为【%1】的单据所冲销！"});
-    return kind == OrderKind::Purchase ? purchase : sales;
+    const auto col = [&d](ColumnRole role) { return d.columns.column(role); };
+    const DocumentDescription &money = describedKind(d.prepaymentForm);
+    OrderNames k;
+    k.kind = &d;
+    takeDescribedNames(k, d);
+    k.dept = col(ColumnRole::Department);
+    k.otherNo = col(ColumnRole::OtherNo);
+    k.address = col(ColumnRole::Address);
+    k.contact = col(ColumnRole::Contact);
+    k.phone = col(ColumnRole::Phone);
+    k.fax = col(ColumnRole::Fax);
+    k.invoiceType = col(ColumnRole::InvoiceType);
+    k.paymentType = col(ColumnRole::PaymentType);
+    k.account = col(ColumnRole::Account);
+    k.prepayment = col(ColumnRole::PaymentAmount);
+    k.freePrice = col(ColumnRole::FreePrice);
+    k.totalTax = col(ColumnRole::TotalTax);
+    k.totalQuantity = col(ColumnRole::TotalQuantity);
+    k.totalRebate = col(ColumnRole::TotalRebate);
+    k.note = col(ColumnRole::Note);
+    k.workUser = col(ColumnRole::WorkPerson);
+    k.workDate = col(ColumnRole::WorkDate);
+    k.quantity = d.quantityColumn;
+    k.amount = d.amountColumn;
+    k.needDate = col(ColumnRole::LineNeedDate);
+    k.taken = col(ColumnRole::LineTaken);
+    k.detailNote = col(ColumnRole::LineNote);
+    k.customerOrderNo = col(ColumnRole::LineCustomerOrder);
+    k.rebate = col(ColumnRole::LineRebate);
+    k.itemInOut = col(ColumnRole::LineAssembled);
+    k.side = d.prepaymentSide == OpenItemSide::Payable ? posting::Side::Payable : posting::Side::Receivable;
+    k.moneyType = d.prepaymentType;
+    k.moneyTypeColumn = money.columns.column(ColumnRole::MoneyType);
+    k.moneyOtherColumn = money.columns.column(ColumnRole::OtherNo);
+    k.cxTable = money.writeOffTable;
+    k.aboutTable = money.openItemTable;
+    k.moneyPrefix = money.prefix;
+    k.moneyTitle = money.numberTitle;
+    k.moneyMaster = money.masterTable;
+    k.moneyKey = money.keyColumn;
+    return k;
 }
 
 using Totals = LinesTotals;
@@ -97,7 +103,7 @@ struct StoredLine {
     double taken = 0;
 };
 
-void insertLines(db::Database &db, const OrderLayout &k, const QString &number, const QList<OrderLine> &lines,
+void insertLines(db::Database &db, const OrderNames &k, const QString &number, const QList<OrderLine> &lines,
                  bool change, int nextEstItm, const QHash<int, StoredLine> &stored, const OrderSaveOptions &o)
 {
     for (const OrderLine &l : lines)
@@ -127,9 +133,9 @@ void insertLines(db::Database &db, const OrderLayout &k, const QString &number, 
             taken = s.taken;
             if (std::fabs(taken) > kEps) {
                 if (l.unit.trimmed().compare(s.unit.trimmed(), Qt::CaseInsensitive) != 0)
-                    throw posting::PostingRefused(k.unitRefusal.arg(l.itm));
+                    throw posting::PostingRefused(k.kind->takenUnitRefusal.arg(l.itm));
                 if (l.quantity + kEps < taken)
-                    throw posting::PostingRefused(k.lowerRefusal.arg(l.itm));
+                    throw posting::PostingRefused(k.kind->takenBelowRefusal.arg(l.itm));
             }
         }
         const LineAmounts a = lineTaxAndAmount(l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals);
@@ -159,7 +165,7 @@ void insertLines(db::Database &db, const OrderLayout &k, const QString &number, 
     }
 }
 
-QList<std::pair<QString, QVariant>> masterValues(const OrderLayout &k, const OrderHeader &h, const Totals &t,
+QList<std::pair<QString, QVariant>> masterValues(const OrderNames &k, const OrderHeader &h, const Totals &t,
                                                  const OrderSaveOptions &o)
 {
     const bool prepaid = std::fabs(h.prepayment) > kEps;
@@ -174,8 +180,8 @@ QList<std::pair<QString, QVariant>> masterValues(const OrderLayout &k, const Ord
                                           {k.phone, SqlText(h.phone.trimmed())},
                                           {k.fax, SqlText(h.fax.trimmed())},
                                           {k.paymentType, SqlText(h.paymentType)},
-                                          {QStringLiteral("AccountName"), prepaid ? SqlText(h.accountName) : SqlText({})},
-                                          {QStringLiteral("PaymentPrice"), h.prepayment},
+                                          {k.account, prepaid ? SqlText(h.accountName) : SqlText({})},
+                                          {k.prepayment, h.prepayment},
                                           {k.totalTax, t.tax},
                                           {k.totalQuantity, t.quantity},
                                           {k.totalPrice, t.amount},
@@ -193,12 +199,12 @@ QList<std::pair<QString, QVariant>> masterValues(const OrderLayout &k, const Ord
     return v;
 }
 
-bool claimOrder(db::Database &db, const OrderLayout &k, const QString &number, const QString &seen)
+bool claimOrder(db::Database &db, const OrderNames &k, const QString &number, const QString &seen)
 {
     return claimRowVersion(db, k.master, k.key, number, seen, k.status, QStringLiteral("未审核"));
 }
 
-QStringList prepaymentsOf(db::Database &db, const OrderLayout &k, const QString &number)
+QStringList prepaymentsOf(db::Database &db, const OrderNames &k, const QString &number)
 {
     QSqlQuery q = db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :t AND %4 = :n ORDER BY %1")
                               .arg(k.moneyKey, k.moneyMaster, k.moneyTypeColumn, k.moneyOtherColumn),
@@ -213,13 +219,13 @@ QStringList prepaymentsOf(db::Database &db, const OrderLayout &k, const QString 
 
 QString orderChangedElsewhereText() { return kChanged; }
 
-OrderSaveOptions OrderSaveOptions::fromLogin(OrderKind kind)
+OrderSaveOptions OrderSaveOptions::fromLogin(const DocumentDescription &kind)
 {
     const LoginState &l = login();
     OrderSaveOptions o;
-    o.taxIncluded = kind == OrderKind::Purchase ? l.StockinTax : l.SalesStockinTax;
+    o.salesRules = kind.priceFamily == PriceFamily::Sales;
+    o.taxIncluded = o.salesRules ? l.SalesStockinTax : l.StockinTax;
     o.storedRules = true;
-    o.salesRules = kind != OrderKind::Purchase;
     o.quantityDecimals = l.QuantityDecimals;
     o.priceDecimals = l.PriceDecimals;
     o.totalDecimals = l.TotalPriceDecimals;
@@ -256,18 +262,20 @@ static void requireOrderMasters(db::Database &db, const OrderHeader &h, const QL
     refs.require(db);
 }
 
-QString saveNewOrder(db::Database &db, OrderKind kind, const OrderHeader &header, const QList<OrderLine> &lines,
-                     const OrderSaveOptions &given)
+QString saveNewOrder(db::Database &db, const DocumentDescription &kind, const OrderHeader &header,
+                     const QList<OrderLine> &lines, const OrderSaveOptions &given)
 {
-    const OrderLayout &k = layoutOf(kind);
+    const OrderNames k = orderNamesOf(kind);
     QString number;
     posting::runDocumentTransaction(db, [&] {
         const OrderSaveOptions options = given.asStored(db);
         const Totals totals = totalsOf(lines, options);
+        requireOrderMasters(db, header, lines);
+        // The number last, right before the rows that carry it: its series
+        // is held from here to the commit.
         number = NextDocumentNumber(db, k.prefix, k.title, header.date);
         if (number.isEmpty())
-            throw posting::PostingRefused(k.noNumber);
-        requireOrderMasters(db, header, lines);
+            throw posting::PostingRefused(k.kind->noNumberRefusal);
         insertLines(db, k, number, lines, false, 0, {}, options);
         QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
         v.prepend({k.key, number});
@@ -276,10 +284,10 @@ QString saveNewOrder(db::Database &db, OrderKind kind, const OrderHeader &header
     return number;
 }
 
-void saveChangedOrder(db::Database &db, OrderKind kind, const OrderHeader &header, const QList<OrderLine> &lines,
-                      const QString &seen, const OrderSaveOptions &given)
+void saveChangedOrder(db::Database &db, const DocumentDescription &kind, const OrderHeader &header,
+                      const QList<OrderLine> &lines, const QString &seen, const OrderSaveOptions &given)
 {
-    const OrderLayout &k = layoutOf(kind);
+    const OrderNames k = orderNamesOf(kind);
     const QString number = header.number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         const OrderSaveOptions options = given.asStored(db);
@@ -305,7 +313,7 @@ void saveChangedOrder(db::Database &db, OrderKind kind, const OrderHeader &heade
                 kept.insert(*l.estItm);
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
             if (std::fabs(it.value().taken) > kEps && !kept.contains(it.key()))
-                throw posting::PostingRefused(k.lineRefusal);
+                throw posting::PostingRefused(k.kind->takenLineRefusal);
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.detail, k.key), {{QStringLiteral("n"), number}});
         insertLines(db, k, number, lines, true, nextEstItm, stored, options);
         const QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
@@ -313,9 +321,9 @@ void saveChangedOrder(db::Database &db, OrderKind kind, const OrderHeader &heade
     });
 }
 
-void deleteOrder(db::Database &db, OrderKind kind, const QString &number, const QString &seen)
+void deleteOrder(db::Database &db, const DocumentDescription &kind, const QString &number, const QString &seen)
 {
-    const OrderLayout &k = layoutOf(kind);
+    const OrderNames k = orderNamesOf(kind);
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         if (!claimOrder(db, k, no, seen))
@@ -328,31 +336,32 @@ void deleteOrder(db::Database &db, OrderKind kind, const QString &number, const 
     });
 }
 
-QString orderDeleteRefusal(db::Database &db, OrderKind kind, const QString &number)
+QString orderDeleteRefusal(db::Database &db, const DocumentDescription &kind, const QString &number)
 {
-    const OrderLayout &k = layoutOf(kind);
+    const OrderNames k = orderNamesOf(kind);
     return db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :n AND COALESCE(%3, 0) <> 0 LIMIT 1")
                          .arg(k.detail, k.key, k.taken),
                      {{QStringLiteral("n"), number.trimmed()}})
                    .isValid()
-               ? k.deleteRefusal
+               ? k.kind->takenDeleteRefusal
                : QString();
 }
 
-QString auditOrder(db::Database &db, OrderKind kind, const QString &number, const QString &seen,
+QString auditOrder(db::Database &db, const DocumentDescription &kind, const QString &number, const QString &seen,
                    const QString &userNo, const QDate &today)
 {
-    const OrderLayout &k = layoutOf(kind);
+    const OrderNames k = orderNamesOf(kind);
     const QString no = number.trimmed();
     QString moneyNo;
     posting::runDocumentTransaction(db, [&] {
         moneyNo.clear();
         if (!claimOrder(db, k, no, seen))
             throw RowVersionConflict(kAuditChanged);
-        QSqlQuery m = db.exec(QStringLiteral("SELECT m.%1, m.%2, m.%3, m.%4, m.%5, m.AccountName, m.PaymentPrice, "
-                                             "c.CustomerName FROM %6 m LEFT JOIN CustomerTable c ON c.CustomerNo = m.%4 "
-                                             "WHERE m.%7 = :n")
-                                  .arg(k.date, k.user, k.dept, k.customer, k.paymentType, k.master, k.key),
+        QSqlQuery m = db.exec(QStringLiteral("SELECT m.%1, m.%2, m.%3, m.%4, m.%5, m.%6, m.%7, c.CustomerName "
+                                             "FROM %8 m LEFT JOIN CustomerTable c ON c.CustomerNo = m.%4 "
+                                             "WHERE m.%9 = :n")
+                                  .arg(k.date, k.user, k.dept, k.customer, k.paymentType, k.account, k.prepayment,
+                                       k.master, k.key),
                               {{QStringLiteral("n"), no}});
         if (!m.next())
             throw RowVersionConflict(orderChangedElsewhereText());
@@ -366,7 +375,7 @@ QString auditOrder(db::Database &db, OrderKind kind, const QString &number, cons
         if (accountExists && std::fabs(amount) > kEps) {
             moneyNo = NextDocumentNumber(db, k.moneyPrefix, k.moneyTitle, date);
             if (moneyNo.isEmpty())
-                throw posting::PostingRefused(k.moneyNoNumber);
+                throw posting::PostingRefused(k.kind->prepaymentNoNumberRefusal);
             posting::MoneyPosting money(db);
             posting::MoneyDocument d;
             d.number = moneyNo;
@@ -389,7 +398,7 @@ QString auditOrder(db::Database &db, OrderKind kind, const QString &number, cons
             j.moveCase = k.moneyType;
             j.appNo = moneyNo;
             j.otherNo = no;
-            j.note = k.journalNote.arg(d.customerNo, m.value(7).toString());
+            j.note = k.kind->prepaymentJournalNote.arg(d.customerNo, m.value(7).toString());
             j.accountName = account;
             j.paymentType = d.paymentType;
             j.amount = amount;
@@ -404,9 +413,9 @@ QString auditOrder(db::Database &db, OrderKind kind, const QString &number, cons
     return moneyNo;
 }
 
-QString orderWriteOffBy(db::Database &db, OrderKind kind, const QString &number)
+QString orderWriteOffBy(db::Database &db, const DocumentDescription &kind, const QString &number)
 {
-    const OrderLayout &k = layoutOf(kind);
+    const OrderNames k = orderNamesOf(kind);
     return db
         .scalar(QStringLiteral("SELECT b.FKNo FROM %1 a JOIN %2 b ON a.%3 = b.YFNo WHERE a.%4 = :t AND a.%5 = :n "
                                "ORDER BY b.FKNo LIMIT 1")
@@ -415,14 +424,14 @@ QString orderWriteOffBy(db::Database &db, OrderKind kind, const QString &number)
         .toString();
 }
 
-bool orderHasPrepayment(db::Database &db, OrderKind kind, const QString &number)
+bool orderHasPrepayment(db::Database &db, const DocumentDescription &kind, const QString &number)
 {
-    return !prepaymentsOf(db, layoutOf(kind), number.trimmed()).isEmpty();
+    return !prepaymentsOf(db, orderNamesOf(kind), number.trimmed()).isEmpty();
 }
 
-void cancelAuditOrder(db::Database &db, OrderKind kind, const QString &number, bool removePrepayment)
+void cancelAuditOrder(db::Database &db, const DocumentDescription &kind, const QString &number, bool removePrepayment)
 {
-    const OrderLayout &k = layoutOf(kind);
+    const OrderNames k = orderNamesOf(kind);
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         QSqlQuery u = db.exec(QStringLiteral("UPDATE %1 SET %2 = '未审核' WHERE %3 = :n AND %2 = '已审核'")
@@ -432,7 +441,7 @@ void cancelAuditOrder(db::Database &db, OrderKind kind, const QString &number, b
             throw posting::PostingRefused(QStringLiteral("当前单据未被审核，您无法进行反审作业。"));
         const QString by = orderWriteOffBy(db, kind, no);
         if (!by.isEmpty())
-            throw posting::PostingRefused(k.writeOffRefusal.arg(by));
+            throw posting::PostingRefused(k.kind->prepaymentWrittenOffRefusal.arg(by));
         if (!removePrepayment)
             return;
         const QString customer =

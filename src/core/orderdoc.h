@@ -1,5 +1,6 @@
 #pragma once
-// Purchase orders and sales orders as stored: saving, changing and deleting
+// Orders as stored (purchase and sales orders, each named by its kind's
+// description: tables, columns and words): saving, changing and deleting
 // them, the audit with the prepayment to the supplier (purchase) or the
 // advance from the customer (sales), the cancel-audit that can take it
 // back, and the status switch between audited and terminated. Each runs as
@@ -28,8 +29,6 @@ class Database;
 namespace kelvo {
 
 struct DocumentDescription;
-
-enum class OrderKind { Purchase, Sales };
 
 struct OrderHeader {
     QString number;  // empty: a new order
@@ -60,26 +59,26 @@ struct OrderSaveOptions {
     int quantityDecimals = 2, priceDecimals = 2, totalDecimals = 2;
     QString userNo;
     QDate today;
-    // Set by fromLogin(): the tax rule (of the side salesRules names) and
-    // the decimals are read from the stored company options inside the
-    // transaction (core/firmrules.h).
+    // Set by fromLogin(): the tax rule (of the side salesRules names, the
+    // kind's price family's) and the decimals are read from the stored
+    // company options inside the transaction (core/firmrules.h).
     bool storedRules = false;
     bool salesRules = false;
-    static OrderSaveOptions fromLogin(OrderKind kind);
+    static OrderSaveOptions fromLogin(const DocumentDescription &kind);
     OrderSaveOptions asStored(db::Database &db) const;
 };
 
 // Saves a new order; returns its number ("CD…" / "SD…").
-QString saveNewOrder(db::Database &db, OrderKind kind, const OrderHeader &header, const QList<OrderLine> &lines,
-                     const OrderSaveOptions &options);
+QString saveNewOrder(db::Database &db, const DocumentDescription &kind, const OrderHeader &header,
+                     const QList<OrderLine> &lines, const OrderSaveOptions &options);
 // Rewrites the stored order header.number, loaded with the row version `seen`.
-void saveChangedOrder(db::Database &db, OrderKind kind, const OrderHeader &header, const QList<OrderLine> &lines,
-                      const QString &seen, const OrderSaveOptions &options);
+void saveChangedOrder(db::Database &db, const DocumentDescription &kind, const OrderHeader &header,
+                      const QList<OrderLine> &lines, const QString &seen, const OrderSaveOptions &options);
 // Deletes the order (not audited, not terminated, nothing taken from it).
-void deleteOrder(db::Database &db, OrderKind kind, const QString &number, const QString &seen);
+void deleteOrder(db::Database &db, const DocumentDescription &kind, const QString &number, const QString &seen);
 // The refusal of a delete while a line of the order has taken goods
 // (received or delivered); empty when nothing was taken.
-QString orderDeleteRefusal(db::Database &db, OrderKind kind, const QString &number);
+QString orderDeleteRefusal(db::Database &db, const DocumentDescription &kind, const QString &number);
 
 QString orderChangedElsewhereText();
 
@@ -88,18 +87,18 @@ QString orderChangedElsewhereText();
 // order, the account lowered) or the advance (sales: a "预收款" receipt,
 // the account raised), with a journal row. Returns the money document's
 // number, or empty.
-QString auditOrder(db::Database &db, OrderKind kind, const QString &number, const QString &seen,
+QString auditOrder(db::Database &db, const DocumentDescription &kind, const QString &number, const QString &seen,
                    const QString &userNo, const QDate &today);
 
 // The document that has written the order's prepayment / advance off, if
 // any: the cancel-audit is refused while there is one.
-QString orderWriteOffBy(db::Database &db, OrderKind kind, const QString &number);
+QString orderWriteOffBy(db::Database &db, const DocumentDescription &kind, const QString &number);
 // Does the order have a prepayment / advance booked?
-bool orderHasPrepayment(db::Database &db, OrderKind kind, const QString &number);
+bool orderHasPrepayment(db::Database &db, const DocumentDescription &kind, const QString &number);
 
 // Takes the audit back; removePrepayment: every prepayment / advance of the
 // order is removed with its journal rows and its amount given back.
-void cancelAuditOrder(db::Database &db, OrderKind kind, const QString &number, bool removePrepayment);
+void cancelAuditOrder(db::Database &db, const DocumentDescription &kind, const QString &number, bool removePrepayment);
 
 // The order status tool: moves the orders of `numbers` whose stored status
 // is `from` to `to` ("已审核" <-> "已终止") in one transaction. When one of

@@ -119,10 +119,12 @@ QString saveNewQuotation(db::Database &db, const QuotationHeader &header, const 
     QString number;
     posting::runDocumentTransaction(db, [&] {
         const QuotationSaveOptions options = given.asStored(db);
+        requireQuotationMasters(db, header, lines);
+        // The number last, right before the rows that carry it: its series
+        // is held from here to the commit.
         number = NextDocumentNumber(db, QStringLiteral("BJ"), QStringLiteral("销售报价单"), header.date);
         if (number.isEmpty())
             throw posting::PostingRefused(QStringLiteral("无法获得有效的销售报价单号，请您稍候再试！"));
-        requireQuotationMasters(db, header, lines);
         const LinesTotals t = insertLines(db, number, lines, options);
         db.exec(QStringLiteral("INSERT INTO QuotationMasterTable (QuotationNo, QuotationDate, QuotationCustomerNo, "
                                "QuotationAddress, QuotationContact, QuotationPhone, QuotationFax, QuotationPerson, "

@@ -296,11 +296,13 @@ QString saveNewStockDoc(db::Database &db, StockDocKind kind, const StockDocHeade
     QString number;
     posting::runDocumentTransaction(db, [&] {
         const StockDocOptions options = given.asStored(db);
+        requireStockMasters(db, kind, header, lines);
+        const QString time = db.serverDateTime().mid(11, 8);
+        // The number last, right before the rows that carry it: its series
+        // is held from here to the commit.
         number = NextDocumentNumber(db, stockDocPrefix(db, kind, header.moveType), k.title, header.date);
         if (number.isEmpty())
             throw posting::PostingRefused(k.noNumber);
-        requireStockMasters(db, kind, header, lines);
-        const QString time = db.serverDateTime().mid(11, 8);
         insertLines(db, k, number, lines, options);
         QList<std::pair<QString, QVariant>> v = masterValues(k, header, lines, options, time);
         v.prepend({k.key, number});
@@ -392,9 +394,6 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
             const StockDocOptions options = given.asStored(db);
             QString time;
             if (isNew) {
-                number = NextDocumentNumber(db, k.fallbackPrefix, k.title, header.date);
-                if (number.isEmpty())
-                    throw posting::PostingRefused(k.noNumber);
                 time = db.serverDateTime().mid(11, 8);
             } else {
                 if (!claimRowVersion(db, k.master, k.key, number, seen, k.status, QStringLiteral("未审核")))
@@ -412,6 +411,13 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
             for (const StockCountLine &l : lines) {
                 refuseUnrecordableStockLine(l.itm, l.counted, l.unitPrice, options.priceDecimals, 11, 13, 14);
                 refuseNegativeQuantity(l.itm, l.counted, 11);
+            }
+            // The number last, after the checks: its series is held from
+            // here to the commit.
+            if (isNew) {
+                number = NextDocumentNumber(db, k.fallbackPrefix, k.title, header.date);
+                if (number.isEmpty())
+                    throw posting::PostingRefused(k.noNumber);
             }
             double totalQuantity = 0, totalAmount = 0;
             db::Prepared insert(

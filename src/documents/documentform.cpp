@@ -77,41 +77,42 @@ FieldSpec numberRow(const QString &name, const QString &caption, FieldKind kind,
     return s;
 }
 
-QList<FieldSpec> goodsHeaderFields(const QString &prefix, const QString &dateCaption, const QString &numberCaption,
-                                   const QString &addressCaption)
+QList<FieldSpec> goodsHeaderFields(const DocumentDescription &kind, const QString &prefix, const QString &dateCaption,
+                                   const QString &numberCaption, const QString &addressCaption)
 {
-    const auto col = [&prefix](const char *name) { return prefix + QLatin1String(name); };
+    const auto col = [&kind](ColumnRole role) { return kind.columns.column(role); };
     const auto edt = [&prefix](const char *name) { return QStringLiteral("edt_") + prefix + QLatin1String(name); };
-    FieldSpec otherNo = fieldRow(QStringLiteral("Edit3"), QStringLiteral("相关号码"), FieldKind::Text, col("OtherNo"), {},
-                                 QStringLiteral("Edit5"));
+    FieldSpec otherNo = fieldRow(QStringLiteral("Edit3"), QStringLiteral("相关号码"), FieldKind::Text,
+                                 col(ColumnRole::OtherNo), {}, QStringLiteral("Edit5"));
     otherNo.selectNextText = true;
-    FieldSpec summary = fieldRow(QStringLiteral("Edit5"), QStringLiteral("摘    要"), FieldKind::Text, col("Summary"), {},
-                                 QStringLiteral("Edit4"));
+    FieldSpec summary = fieldRow(QStringLiteral("Edit5"), QStringLiteral("摘    要"), FieldKind::Text,
+                                 col(ColumnRole::Summary), {}, QStringLiteral("Edit4"));
     summary.span = 2;
-    FieldSpec note = fieldRow(QStringLiteral("Edit4"), QStringLiteral("备注信息"), FieldKind::Text, col("Note"), {},
-                              QStringLiteral("AGrid"));
+    FieldSpec note = fieldRow(QStringLiteral("Edit4"), QStringLiteral("备注信息"), FieldKind::Text, col(ColumnRole::Note),
+                              {}, QStringLiteral("AGrid"));
     note.span = 4;
     return {
-        fieldRow(QStringLiteral("DateTimePicker1"), dateCaption, FieldKind::Date, col("Date")),
-        fieldRow(QStringLiteral("Edit1"), numberCaption, FieldKind::FixedText, col("No")),
+        fieldRow(QStringLiteral("DateTimePicker1"), dateCaption, FieldKind::Date, kind.dateColumn),
+        fieldRow(QStringLiteral("Edit1"), numberCaption, FieldKind::FixedText, kind.keyColumn),
         fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("单    位"), FieldKind::Lookup,
-                 QStringLiteral("VardonName"), col("CustomerNo"), QStringLiteral("DBEditEh2")),
+                 kind.partnerNameColumn, kind.partnerColumn, QStringLiteral("DBEditEh2")),
         fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("经办人"), FieldKind::Lookup, QStringLiteral("UserName"),
-                 col("UserNo"), QStringLiteral("DBEditEh4")),
-        fieldRow(QStringLiteral("DBEditEh4"), QStringLiteral("部    门"), FieldKind::Lookup, col("DeptName"),
-                 col("Dept"), edt("Address")),
-        fieldRow(edt("Address"), addressCaption, FieldKind::Text, col("Address"), {}, edt("Contact")),
-        fieldRow(edt("Contact"), QStringLiteral("联络人"), FieldKind::Text, col("Contact"), {}, edt("Phone")),
-        fieldRow(edt("Phone"), QStringLiteral("联络电话"), FieldKind::Text, col("Phone"), {}, edt("Fax")),
-        fieldRow(edt("Fax"), QStringLiteral("联络传真"), FieldKind::Text, col("Fax"), {}, QStringLiteral("DBEditEh3")),
+                 kind.personColumn, QStringLiteral("DBEditEh4")),
+        fieldRow(QStringLiteral("DBEditEh4"), QStringLiteral("部    门"), FieldKind::Lookup,
+                 col(ColumnRole::DepartmentName), col(ColumnRole::Department), edt("Address")),
+        fieldRow(edt("Address"), addressCaption, FieldKind::Text, col(ColumnRole::Address), {}, edt("Contact")),
+        fieldRow(edt("Contact"), QStringLiteral("联络人"), FieldKind::Text, col(ColumnRole::Contact), {}, edt("Phone")),
+        fieldRow(edt("Phone"), QStringLiteral("联络电话"), FieldKind::Text, col(ColumnRole::Phone), {}, edt("Fax")),
+        fieldRow(edt("Fax"), QStringLiteral("联络传真"), FieldKind::Text, col(ColumnRole::Fax), {},
+                 QStringLiteral("DBEditEh3")),
         fieldRow(QStringLiteral("DBEditEh3"), QStringLiteral("仓    库"), FieldKind::Lookup,
-                 QStringLiteral("WarehouseName"), col("WarehouseNo"), QStringLiteral("Combobox1")),
-        comboRow(QStringLiteral("Combobox1"), QStringLiteral("发票类型"), col("InvoiceType"),
+                 QStringLiteral("WarehouseName"), kind.warehouseColumn, QStringLiteral("Combobox1")),
+        comboRow(QStringLiteral("Combobox1"), QStringLiteral("发票类型"), col(ColumnRole::InvoiceType),
                  QStringLiteral("InvoiceTypeTable"), QStringLiteral("InvoiceType"), QStringLiteral("Edit2")),
-        fieldRow(QStringLiteral("Edit2"), QStringLiteral("发票号码"), FieldKind::Text, col("InvoiceNo"), {},
+        fieldRow(QStringLiteral("Edit2"), QStringLiteral("发票号码"), FieldKind::Text, col(ColumnRole::InvoiceNo), {},
                  QStringLiteral("edt_EndDate")),
-        fieldRow(QStringLiteral("edt_EndDate"), QStringLiteral("结帐日期"), FieldKind::Date, col("EndDate"), {},
-                 QStringLiteral("Edit3")),
+        fieldRow(QStringLiteral("edt_EndDate"), QStringLiteral("结帐日期"), FieldKind::Date, col(ColumnRole::EndDate),
+                 {}, QStringLiteral("Edit3")),
         otherNo,
         summary,
         note,

@@ -160,11 +160,11 @@ const DocumentDescription &requiredDescription(const QString &formName);
 // The header of a goods document (receipt, return, delivery, ...): date,
 // number, partner, person, department, the four contact fields, warehouse,
 // invoice type and number, end date, other number, summary and note, with
-// the Enter chain in that order. `prefix` names the columns and the
-// contact editors ("Stockin": StockinDate, edt_StockinAddress, ...); the
-// captions of the date, the number and the address are the kind's.
-QList<FieldSpec> goodsHeaderFields(const QString &prefix, const QString &dateCaption, const QString &numberCaption,
-                                   const QString &addressCaption);
+// the Enter chain in that order. The columns are the kind's (by role);
+// `prefix` names the contact editors ("Stockin": edt_StockinAddress, ...);
+// the captions of the date, the number and the address are the kind's.
+QList<FieldSpec> goodsHeaderFields(const DocumentDescription &kind, const QString &prefix, const QString &dateCaption,
+                                   const QString &numberCaption, const QString &addressCaption);
 
 struct DocumentGridSpec {
     QString name = QStringLiteral("AGrid");

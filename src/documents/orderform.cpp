@@ -7,11 +7,11 @@
 
 namespace kelvo::documents {
 
-OrderForm::OrderForm(OrderKind orderKind, OrderWords words, const DocumentDescription &kind, DocumentFormConfig config,
-                     QWidget *parent, db::Database *db)
-    : DocumentForm(kind, std::move(config), parent, db), m_orderKind(orderKind), m_words(std::move(words))
+OrderForm::OrderForm(OrderWords words, const DocumentDescription &kind, DocumentFormConfig config, QWidget *parent,
+                     db::Database *db)
+    : DocumentForm(kind, std::move(config), parent, db), m_service(orderService(kind)), m_words(std::move(words))
 {
-    CommandWords w = orderService(orderKind).words();
+    CommandWords w = m_service.words();
     w.auditFailed = m_words.auditFailed;
     w.cancelQuestion = m_words.cancelQuestion;
     w.cancelFailed = m_words.cancelFailed;
@@ -19,7 +19,7 @@ OrderForm::OrderForm(OrderKind orderKind, OrderWords words, const DocumentDescri
     w.changeFailed = m_words.changeFailed;
     w.deleteQuestion = m_words.deleteQuestion;
     w.deleteFailed = m_words.deleteFailed;
-    setCommands(orderService(orderKind), w);
+    setCommands(m_service, w);
     // Both orders are laid out as the purchase receipt.
     ui::setOpensMaximised(this);
 }
@@ -40,12 +40,12 @@ DocumentForm::SaveWrite OrderForm::prepareSave(bool adding)
     QList<OrderLine> lines;
     if (!readOrder(adding, h, lines))
         return {};
-    return serviceSave(orderService(m_orderKind), adding, std::move(h), std::move(lines));
+    return serviceSave(m_service, adding, std::move(h), std::move(lines));
 }
 
 bool OrderForm::refuseCancelAudit(const QString &number)
 {
-    const QString by = orderWriteOffBy(database(), m_orderKind, number);
+    const QString by = orderWriteOffBy(database(), m_service.kind(), number);
     if (by.isEmpty())
         return DocumentForm::refuseCancelAudit(number);
     ui::msgWarning(m_words.writtenOff.arg(by), this);
@@ -56,8 +56,8 @@ DocumentForm::Write OrderForm::prepareCancelAudit(const QString &number)
 {
     // Asked before the transaction: no lock is held while the user reads it.
     const bool remove =
-        orderHasPrepayment(database(), m_orderKind, number) && ui::msgQuestion(m_words.removeQuestion, this);
-    const OrderService &service = orderService(m_orderKind);
+        orderHasPrepayment(database(), m_service.kind(), number) && ui::msgQuestion(m_words.removeQuestion, this);
+    const OrderService &service = m_service;
     return [&service, number, remove](db::Database &db) { service.cancelAudit(db, number, remove); };
 }
 

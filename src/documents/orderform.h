@@ -24,8 +24,8 @@ struct OrderWords {
 class OrderForm : public DocumentForm {
     Q_OBJECT
 public:
-    OrderForm(OrderKind orderKind, OrderWords words, const DocumentDescription &kind, DocumentFormConfig config,
-              QWidget *parent = nullptr, db::Database *db = nullptr);
+    OrderForm(OrderWords words, const DocumentDescription &kind, DocumentFormConfig config, QWidget *parent = nullptr,
+              db::Database *db = nullptr);
 
 protected:
     // The order's checks and lines as the save takes them; false after a
@@ -41,7 +41,7 @@ protected:
     Write prepareCancelAudit(const QString &number) override;
 
 private:
-    OrderKind m_orderKind;
+    const OrderService &m_service;
     OrderWords m_words;
 };
 

@@ -105,11 +105,11 @@ TfrmHKSearchCondition::TfrmHKSearchCondition(QWidget *parent, db::Database *db)
 
 void installCashDialogs(ui::ScreenRegistry &screens)
 {
-    installSearch<TFrmOtherPaymentSearchCondition>(screens, QStringLiteral("FrmOtherPayment"));
-    installSearch<TFrmOtherAcceptSearchCondition>(screens, QStringLiteral("FrmOtherAccept"));
-    installSearch<TfrmAccountMoveSearchCondition>(screens, QStringLiteral("FrmAccountMove"));
-    installSearch<TFrmJZSearchCondition>(screens, QStringLiteral("FrmJZ"));
-    installSearch<TfrmHKSearchCondition>(screens, QStringLiteral("FrmHK"));
+    installSearch<TFrmOtherPaymentSearchCondition>(screens, otherPaymentSearchKind().formName);
+    installSearch<TFrmOtherAcceptSearchCondition>(screens, otherAcceptSearchKind().formName);
+    installSearch<TfrmAccountMoveSearchCondition>(screens, accountMoveSearchKind().formName);
+    installSearch<TFrmJZSearchCondition>(screens, jzSearchKind().formName);
+    installSearch<TfrmHKSearchCondition>(screens, hkSearchKind().formName);
 }
 
 }  // namespace kelvo::finance

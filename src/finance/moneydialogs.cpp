@@ -217,14 +217,14 @@ SearchDialogKind arSearchKind()
 
 void installMoneyDialogs(ui::ScreenRegistry &screens)
 {
-    installSettings<TfrmSetDue>(screens, QStringLiteral("FrmDue"));
-    installSettings<TFrmSetAccept>(screens, QStringLiteral("FrmAccept"));
-    installSettings<TfrmSetAP>(screens, QStringLiteral("FrmAP"));
-    installSettings<TfrmSetAR>(screens, QStringLiteral("FrmAR"));
-    installSearch<TFrmDueSearchCondition>(screens, QStringLiteral("FrmDue"));
-    installSearch<TFrmAcceptSearchCondition>(screens, QStringLiteral("FrmAccept"));
-    installSearch<TfrmAPSearchCondition>(screens, QStringLiteral("FrmAP"));
-    installSearch<TfrmARSearchCondition>(screens, QStringLiteral("FrmAR"));
+    installSettings<TfrmSetDue>(screens, setDueKind().formName);
+    installSettings<TFrmSetAccept>(screens, setAcceptKind().formName);
+    installSettings<TfrmSetAP>(screens, setAPKind().formName);
+    installSettings<TfrmSetAR>(screens, setARKind().formName);
+    installSearch<TFrmDueSearchCondition>(screens, dueSearchKind().formName);
+    installSearch<TFrmAcceptSearchCondition>(screens, acceptSearchKind().formName);
+    installSearch<TfrmAPSearchCondition>(screens, apSearchKind().formName);
+    installSearch<TfrmARSearchCondition>(screens, arSearchKind().formName);
 }
 
 }  // namespace kelvo::finance

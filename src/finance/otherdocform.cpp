@@ -143,8 +143,8 @@ void CashDocumentForm::setUpGrid()
     grid->setColumns({
         {c.column(ColumnRole::LineType), m_words.typeHeader, LineColumnType::List, 0, true, 130},
         {c.column(ColumnRole::LineAmount), QStringLiteral("金额"), LineColumnType::Number, login().PriceDecimals, true, 100},
-        {c.column(ColumnRole::InvoiceType), QStringLiteral("发票类型"), LineColumnType::List, 0, true, 110},
-        {c.column(ColumnRole::InvoiceNo), QStringLiteral("发票号码"), LineColumnType::Text, 0, true, 130},
+        {c.column(ColumnRole::LineInvoiceType), QStringLiteral("发票类型"), LineColumnType::List, 0, true, 110},
+        {c.column(ColumnRole::LineInvoiceNo), QStringLiteral("发票号码"), LineColumnType::Text, 0, true, 130},
         {c.column(ColumnRole::LineNote), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 220},
     });
     grid->setMinimumRows(kCashRows);
@@ -255,7 +255,7 @@ void CashDocumentForm::LoadDocument()
         db::rows(database(),
                  QStringLiteral("Select %1, %2, %3, %4, %5 From %6 Where %7 = :A1 Order By Itm")
                      .arg(c.column(ColumnRole::LineType), c.column(ColumnRole::LineAmount),
-                          c.column(ColumnRole::InvoiceType), c.column(ColumnRole::InvoiceNo),
+                          c.column(ColumnRole::LineInvoiceType), c.column(ColumnRole::LineInvoiceNo),
                           c.column(ColumnRole::LineNote), k.detailTable, k.keyColumn),
                  {{QStringLiteral("A1"), no}});
     QList<QList<QVariant>> rows;

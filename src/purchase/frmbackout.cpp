@@ -65,17 +65,19 @@ documents::DocumentLinesConfig TFrmBackOut::linesConfig()
     using ui::LineColumn;
     using ui::LineColumnType;
     const LoginState &l = login();
+    const DocumentDescription &kind = describedKind(QStringLiteral("FrmBackOut"));
+    const auto field = [&kind](ColumnRole role) { return kind.columns.column(role); };
     documents::DocumentLinesConfig c;
     c.positiveQuantity = true;
     c.quantityTitle = QStringLiteral("退货数量");
     c.amountTitle = QStringLiteral("退货金额");
     c.extraColumns = {
-        LineColumn{QStringLiteral("StockinNo"), QStringLiteral("入库单号"), LineColumnType::Text, 0, false, 100},
+        LineColumn{field(ColumnRole::LineSourceNo), QStringLiteral("入库单号"), LineColumnType::Text, 0, false, 100},
         LineColumn{QStringLiteral("EstItm"), QStringLiteral("项次"), LineColumnType::Text, 0, false, 60},
-        LineColumn{QStringLiteral("APQuantity"), QStringLiteral("对帐数量"), LineColumnType::Number, l.QuantityDecimals,
-                   false, 80},
-        LineColumn{QStringLiteral("APNo"), QStringLiteral("对帐单号"), LineColumnType::Text, 0, false, 100},
-        LineColumn{QStringLiteral("BackoutDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 150},
+        LineColumn{field(ColumnRole::LineSettledQuantity), QStringLiteral("对帐数量"), LineColumnType::Number,
+                   l.QuantityDecimals, false, 80},
+        LineColumn{field(ColumnRole::LineSettledNo), QStringLiteral("对帐单号"), LineColumnType::Text, 0, false, 100},
+        LineColumn{field(ColumnRole::LineNote), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 150},
     };
     c.entryColumns = describedKind(QStringLiteral("FrmBackOut")).lineRoles
                          .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
@@ -120,37 +122,40 @@ documents::DocumentLinesConfig TFrmBackOut::linesConfig()
 
 documents::DocumentFormConfig TFrmBackOut::formConfig()
 {
+    const DocumentDescription &kind = describedKind(QStringLiteral("FrmBackOut"));
+    const auto field = [&kind](ColumnRole role) { return kind.columns.column(role); };
     documents::DocumentFormConfig c;
-    c.header = documents::goodsHeaderFields(QStringLiteral("Backout"), QStringLiteral("退货日期"),
+    c.header = documents::goodsHeaderFields(kind, QStringLiteral("Backout"), QStringLiteral("退货日期"),
                                             QStringLiteral("退货单号"), QStringLiteral("退货地点"));
     FieldSpec reason = fieldRow(QStringLiteral("Edit6"), QStringLiteral("退货原因"), FieldKind::Text,
-                                QStringLiteral("BackoutCase"), {}, QStringLiteral("Combobox2"));
+                                field(ColumnRole::Reason), {}, QStringLiteral("Combobox2"));
     reason.span = 2;
     c.bottom = {
         numberRow(QStringLiteral("DBNumberEditEh1"), QStringLiteral("本单总量"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("BackoutTotalQuantity"), {}, NumberFormat::Quantity),
+                  field(ColumnRole::TotalQuantity), {}, NumberFormat::Quantity),
         numberRow(QStringLiteral("DBNumberEditEh4"), QStringLiteral("本单税额"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("BackoutTotalTaxPrice")),
+                  field(ColumnRole::TotalTax)),
         numberRow(QStringLiteral("DBNumberEditEh2"), QStringLiteral("本单总额"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("BackoutTotalPrice")),
+                  kind.totalColumn),
         fieldRow(QStringLiteral("edt_BackoutWorkUser"), QStringLiteral("制单人"), FieldKind::FixedText,
-                 QStringLiteral("BackoutWorkUserName"), QStringLiteral("BackoutWorkUserNo")),
+                 field(ColumnRole::WorkPersonName), field(ColumnRole::WorkPerson)),
         reason,
         fieldRow(QStringLiteral("CheckBox1"), QStringLiteral("审核时退款"), FieldKind::Check),
-        comboRow(QStringLiteral("Combobox2"), QStringLiteral("退款方式"), QStringLiteral("BackoutPaymentType"),
+        comboRow(QStringLiteral("Combobox2"), QStringLiteral("退款方式"), field(ColumnRole::PaymentType),
                  QStringLiteral("PaymentTypeTable"), QStringLiteral("PaymentType"), QStringLiteral("Combobox3")),
-        comboRow(QStringLiteral("Combobox3"), QStringLiteral("退款帐号"), QStringLiteral("BackoutPaymentAccount"),
+        comboRow(QStringLiteral("Combobox3"), QStringLiteral("退款帐号"), field(ColumnRole::Account),
                  QStringLiteral("AccountTable"), QStringLiteral("AccountName"), QStringLiteral("DBNumberEditEh3")),
         numberRow(QStringLiteral("DBNumberEditEh3"), QStringLiteral("退款金额"), FieldKind::CalcNumber,
-                  QStringLiteral("BackoutPaymentPrice")),
+                  field(ColumnRole::PaymentAmount)),
         fieldRow(QStringLiteral("SpeedButton1"), QStringLiteral("全退"), FieldKind::Button),
     };
     c.headerColumns = 4;
     c.bottomColumns = 4;
 
     c.grids = {documents::itemGrid(describedKind(QStringLiteral("FrmBackOut")).pickerKind, linesConfig(),
-                                   {QStringLiteral("StockinNo"), QStringLiteral("EstItm"), QStringLiteral("APQuantity"),
-                                    QStringLiteral("APNo"), QStringLiteral("BackoutDetailNote")})};
+                                   {field(ColumnRole::LineSourceNo), QStringLiteral("EstItm"),
+                                    field(ColumnRole::LineSettledQuantity),
+                                    field(ColumnRole::LineSettledNo), field(ColumnRole::LineNote)})};
 
     documents::partnerDocumentRoles(c, QStringLiteral("edt_BackoutWorkUser"), QStringLiteral("DBNumberEditEh4"), true);
     c.showInPriceHidden = {QStringLiteral("DBNumberEditEh2"), QStringLiteral("DBNumberEditEh4")};
@@ -435,9 +440,13 @@ void TFrmBackOut::pickReceiptLines()
 bool TFrmBackOut::applyReceiptPick(const documents::SourcePick &pick)
 {
     auto src = [&pick](const char *column) { return documents::sourceValue(pick, column); };
-    const QString supplier = src("StockinCustomerNo").toString().trimmed();
-    const QString warehouse = src("StockinWarehouseNo").toString().trimmed();
-    const QString receipt = src("StockinNo").toString().trimmed();
+    // The source document's columns, by role in its kind's description.
+    const DocumentDescription &from = describedKind(QStringLiteral("FrmStockin"));
+    auto valueOf = [&src](const QString &column) { return src(column.toLatin1().constData()); };
+    auto field = [&](ColumnRole role) { return valueOf(from.columns.column(role)); };
+    const QString supplier = valueOf(from.partnerColumn).toString().trimmed();
+    const QString warehouse = valueOf(from.warehouseColumn).toString().trimmed();
+    const QString receipt = valueOf(from.keyColumn).toString().trimmed();
     bool fillContacts = true;
     if (pick.append) {
         const documents::PickedPartner named = documents::pickedPartner(DBEditEh1, supplier);
@@ -458,13 +467,13 @@ bool TFrmBackOut::applyReceiptPick(const documents::SourcePick &pick)
         DBEditEh1->setHint(QString());
         DBEditEh1->setText(supplier);
         DBEditEh1->leave();
-        edt_BackoutAddress->setText(src("StockinAddress").toString());
-        edt_BackoutContact->setText(src("StockinContact").toString());
-        edt_BackoutPhone->setText(src("StockinPhone").toString());
-        edt_BackoutFax->setText(src("StockinFax").toString());
+        edt_BackoutAddress->setText(field(ColumnRole::Address).toString());
+        edt_BackoutContact->setText(field(ColumnRole::Contact).toString());
+        edt_BackoutPhone->setText(field(ColumnRole::Phone).toString());
+        edt_BackoutFax->setText(field(ColumnRole::Fax).toString());
     }
     DBEditEh3->setRecord(warehouse, src("WarehouseName").toString());
-    Edit3->setText(src("StockinOtherNo").toString());
+    Edit3->setText(field(ColumnRole::OtherNo).toString());
 
     int row = startPickedRows(pick.append);
     for (int i = 0; i < pick.lines.size(); ++i, ++row) {

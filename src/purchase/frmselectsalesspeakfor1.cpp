@@ -61,7 +61,9 @@ bool applySalesLines(documents::DocumentForm &form, const documents::SourcePick 
     if (!grid)
         return false;
     const LoginState &l = login();
-    const QString salesNo = pick.source.value(QStringLiteral("SalesSpeakforNo")).toString();
+    // The sales order's columns, by role in its kind's description.
+    const DocumentDescription &order = describedKind(QStringLiteral("FrmSalesSpeakfor"));
+    const QString salesNo = pick.source.value(order.keyColumn).toString();
     QLineEdit *otherNo = form.lineEdit(QStringLiteral("Edit2"));
     int row = 0;
     if (!pick.append) {
@@ -69,7 +71,7 @@ bool applySalesLines(documents::DocumentForm &form, const documents::SourcePick 
         if (documents::DocumentLines *lines = form.lines())
             lines->setHeaders();
         if (QLineEdit *note = form.lineEdit(QStringLiteral("Edit4")))
-            note->setText(pick.source.value(QStringLiteral("SalesSpeakforNote")).toString());
+            note->setText(pick.source.value(order.columns.column(ColumnRole::Note)).toString());
         if (otherNo)
             otherNo->setText(salesNo);
     } else {

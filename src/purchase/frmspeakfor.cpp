@@ -68,14 +68,16 @@ documents::DocumentLinesConfig TFrmSpeakfor::linesConfig()
     using ui::LineColumn;
     using ui::LineColumnType;
     const LoginState &l = login();
+    const DocumentDescription &kind = describedKind(QStringLiteral("FrmSpeakfor"));
+    const auto field = [&kind](ColumnRole role) { return kind.columns.column(role); };
     documents::DocumentLinesConfig c;
     c.quantityTitle = QStringLiteral("数量");
     c.extraColumns = {
-        LineColumn{QStringLiteral("SpeakforNeedDate"), QStringLiteral("需求日期"), LineColumnType::Date, 0, true, 90},
-        LineColumn{QStringLiteral("SpeakforStockinQuantity"), QStringLiteral("到货数量"), LineColumnType::Number,
+        LineColumn{field(ColumnRole::LineNeedDate), QStringLiteral("需求日期"), LineColumnType::Date, 0, true, 90},
+        LineColumn{field(ColumnRole::LineTaken), QStringLiteral("到货数量"), LineColumnType::Number,
                    l.QuantityDecimals, false, 80},
         LineColumn{QStringLiteral("EstItm"), QStringLiteral("项次"), LineColumnType::Text, 0, false, 50},
-        LineColumn{QStringLiteral("SpeakforDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
+        LineColumn{field(ColumnRole::LineNote), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
                    150},
     };
     c.entryColumns = describedKind(QStringLiteral("FrmSpeakfor")).lineRoles
@@ -105,56 +107,58 @@ documents::DocumentLinesConfig TFrmSpeakfor::linesConfig()
 
 documents::DocumentFormConfig TFrmSpeakfor::formConfig()
 {
+    const DocumentDescription &kind = describedKind(QStringLiteral("FrmSpeakfor"));
+    const auto field = [&kind](ColumnRole role) { return kind.columns.column(role); };
     documents::DocumentFormConfig c;
     FieldSpec note = fieldRow(QStringLiteral("Edit4"), QStringLiteral("备注信息"), FieldKind::Text,
-                              QStringLiteral("SpeakforNote"), {}, QStringLiteral("AGrid"));
+                              field(ColumnRole::Note), {}, QStringLiteral("AGrid"));
     note.span = 3;
     c.header = {
         fieldRow(QStringLiteral("DateTimePicker1"), QStringLiteral("采购日期"), FieldKind::Date,
-                 QStringLiteral("SpeakforDate")),
+                 kind.dateColumn),
         fieldRow(QStringLiteral("Edit1"), QStringLiteral("采购单号"), FieldKind::FixedText,
-                 QStringLiteral("SpeakforNo")),
+                 kind.keyColumn),
         fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("单    位"), FieldKind::Lookup,
-                 QStringLiteral("VardonName"), QStringLiteral("SpeakforCustomerNo"), QStringLiteral("DBEditEh2")),
+                 kind.partnerNameColumn, kind.partnerColumn, QStringLiteral("DBEditEh2")),
         fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("经办人"), FieldKind::Lookup, QStringLiteral("UserName"),
-                 QStringLiteral("SpeakforUserNo"), QStringLiteral("DBEditEh3")),
+                 kind.personColumn, QStringLiteral("DBEditEh3")),
         fieldRow(QStringLiteral("DBEditEh3"), QStringLiteral("部   门"), FieldKind::Lookup,
-                 QStringLiteral("UserTypeName"), QStringLiteral("SpeakforDept"), QStringLiteral("Edit3")),
+                 field(ColumnRole::DepartmentName), field(ColumnRole::Department), QStringLiteral("Edit3")),
         fieldRow(QStringLiteral("Edit3"), QStringLiteral("交货地点"), FieldKind::Text,
-                 QStringLiteral("SpeakforAddress"), {}, QStringLiteral("edt_SpeakforContact")),
+                 field(ColumnRole::Address), {}, QStringLiteral("edt_SpeakforContact")),
         fieldRow(QStringLiteral("edt_SpeakforContact"), QStringLiteral("联络人"), FieldKind::Text,
-                 QStringLiteral("SpeakforContact"), {}, QStringLiteral("edt_SpeakforPhone")),
+                 field(ColumnRole::Contact), {}, QStringLiteral("edt_SpeakforPhone")),
         fieldRow(QStringLiteral("edt_SpeakforPhone"), QStringLiteral("联络电话"), FieldKind::Text,
-                 QStringLiteral("SpeakforPhone"), {}, QStringLiteral("edt_SpeakforFax")),
+                 field(ColumnRole::Phone), {}, QStringLiteral("edt_SpeakforFax")),
         fieldRow(QStringLiteral("edt_SpeakforFax"), QStringLiteral("联络传真"), FieldKind::Text,
-                 QStringLiteral("SpeakforFax"), {}, QStringLiteral("Edit2")),
+                 field(ColumnRole::Fax), {}, QStringLiteral("Edit2")),
         fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text,
-                 QStringLiteral("SpeakforOtherNo"), {}, QStringLiteral("Edit4")),
+                 field(ColumnRole::OtherNo), {}, QStringLiteral("Edit4")),
         note,
     };
     c.bottom = {
         numberRow(QStringLiteral("DBNumberEditEh1"), QStringLiteral("本单总量"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("SpeakforTotalQuantity"), {}, NumberFormat::Quantity),
+                  field(ColumnRole::TotalQuantity), {}, NumberFormat::Quantity),
         numberRow(QStringLiteral("DBNumberEditEh3"), QStringLiteral("本单税额"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("SpeakforTotalTaxPrice")),
+                  field(ColumnRole::TotalTax)),
         numberRow(QStringLiteral("DBNumberEditEh2"), QStringLiteral("本单总额"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("SpeakforTotalPrice")),
+                  kind.totalColumn),
         fieldRow(QStringLiteral("edt_SpeakforWorkUser"), QStringLiteral("制单人"), FieldKind::FixedText,
-                 QStringLiteral("SpeakforWorkUserName"), QStringLiteral("SpeakforWorkUser")),
-        comboRow(QStringLiteral("ComBobox1"), QStringLiteral("付款方式"), QStringLiteral("SpeakforPaymentType"),
+                 field(ColumnRole::WorkPersonName), field(ColumnRole::WorkPerson)),
+        comboRow(QStringLiteral("ComBobox1"), QStringLiteral("付款方式"), field(ColumnRole::PaymentType),
                  QStringLiteral("PaymentTypeTable"), QStringLiteral("PaymentType"), QStringLiteral("Combobox3")),
-        comboRow(QStringLiteral("Combobox3"), QStringLiteral("付款帐号"), QStringLiteral("AccountName"),
+        comboRow(QStringLiteral("Combobox3"), QStringLiteral("付款帐号"), field(ColumnRole::Account),
                  QStringLiteral("AccountTable"), QStringLiteral("AccountName"), QStringLiteral("DBNumberEditEh4")),
         numberRow(QStringLiteral("DBNumberEditEh4"), QStringLiteral("预付金额"), FieldKind::CalcNumber,
-                  QStringLiteral("PaymentPrice")),
+                  field(ColumnRole::PaymentAmount)),
         fieldRow(QStringLiteral("SpeedButton1"), QStringLiteral("全付"), FieldKind::Button),
     };
     c.headerColumns = 4;
     c.bottomColumns = 4;
 
     c.grids = {documents::itemGrid(describedKind(QStringLiteral("FrmSpeakfor")).pickerKind, linesConfig(),
-                                   {QStringLiteral("SpeakforNeedDate"), QStringLiteral("SpeakforStockinQuantity"),
-                                    QStringLiteral("EstItm"), QStringLiteral("SpeakforDetailNote")})};
+                                   {field(ColumnRole::LineNeedDate), field(ColumnRole::LineTaken),
+                                    QStringLiteral("EstItm"), field(ColumnRole::LineNote)})};
 
     documents::partnerDocumentRoles(c, QStringLiteral("edt_SpeakforWorkUser"), QStringLiteral("DBNumberEditEh3"),
                                     false);
@@ -169,8 +173,7 @@ documents::DocumentFormConfig TFrmSpeakfor::formConfig()
 }
 
 TFrmSpeakfor::TFrmSpeakfor(QWidget *parent, db::Database *db)
-    : OrderForm(OrderKind::Purchase, orderWords(), documents::requiredDescription(QStringLiteral("FrmSpeakfor")),
-                formConfig(), parent, db)
+    : OrderForm(orderWords(), documents::requiredDescription(QStringLiteral("FrmSpeakfor")), formConfig(), parent, db)
 {
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));

@@ -50,16 +50,18 @@ documents::DocumentLinesConfig TFrmStockin::linesConfig()
     using ui::LineColumn;
     using ui::LineColumnType;
     const LoginState &l = login();
+    const DocumentDescription &kind = describedKind(QStringLiteral("FrmStockin"));
+    const auto field = [&kind](ColumnRole role) { return kind.columns.column(role); };
     documents::DocumentLinesConfig c;
     c.quantityTitle = QStringLiteral("入库数量");
     c.extraColumns = {
-        LineColumn{QStringLiteral("SpeakforNo"), QStringLiteral("采购单号"), LineColumnType::Text, 0, false, 100},
-        LineColumn{QStringLiteral("SpeakforItm"), QStringLiteral("采购项次"), LineColumnType::Text, 0, false, 60},
+        LineColumn{field(ColumnRole::LineSourceNo), QStringLiteral("采购单号"), LineColumnType::Text, 0, false, 100},
+        LineColumn{field(ColumnRole::LineSourceLine), QStringLiteral("采购项次"), LineColumnType::Text, 0, false, 60},
         LineColumn{QStringLiteral("EstItm"), QStringLiteral("项次"), LineColumnType::Text, 0, false, 60},
-        LineColumn{QStringLiteral("APQuantity"), QStringLiteral("对帐数量"), LineColumnType::Number, l.QuantityDecimals,
-                   false, 80},
-        LineColumn{QStringLiteral("APNo"), QStringLiteral("对帐单号"), LineColumnType::Text, 0, false, 100},
-        LineColumn{QStringLiteral("StockinDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 150},
+        LineColumn{field(ColumnRole::LineSettledQuantity), QStringLiteral("对帐数量"), LineColumnType::Number,
+                   l.QuantityDecimals, false, 80},
+        LineColumn{field(ColumnRole::LineSettledNo), QStringLiteral("对帐单号"), LineColumnType::Text, 0, false, 100},
+        LineColumn{field(ColumnRole::LineNote), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 150},
     };
     c.entryColumns = describedKind(QStringLiteral("FrmStockin")).lineRoles
                          .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
@@ -81,39 +83,42 @@ documents::DocumentLinesConfig TFrmStockin::linesConfig()
 
 documents::DocumentFormConfig TFrmStockin::formConfig()
 {
+    const DocumentDescription &kind = describedKind(QStringLiteral("FrmStockin"));
+    const auto field = [&kind](ColumnRole role) { return kind.columns.column(role); };
     documents::DocumentFormConfig c;
-    c.header = documents::goodsHeaderFields(QStringLiteral("Stockin"), QStringLiteral("入库日期"),
+    c.header = documents::goodsHeaderFields(kind, QStringLiteral("Stockin"), QStringLiteral("入库日期"),
                                             QStringLiteral("入库单号"), QStringLiteral("交货地点"));
     c.bottom = {
         numberRow(QStringLiteral("edt_YSK"), QStringLiteral("预付款"), FieldKind::ReadOnlyNumber, {}),
         numberRow(QStringLiteral("edt_ISK"), QStringLiteral("应付款"), FieldKind::ReadOnlyNumber, {}),
         numberRow(QStringLiteral("DBNumberEditEh1"), QStringLiteral("本单总量"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("StockinTotalQuantity"), {}, NumberFormat::Quantity),
+                  field(ColumnRole::TotalQuantity), {}, NumberFormat::Quantity),
         numberRow(QStringLiteral("DBNumberEditEh4"), QStringLiteral("本单税额"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("StockinTotalTaxPrice")),
+                  field(ColumnRole::TotalTax)),
         numberRow(QStringLiteral("DBNumberEditEh2"), QStringLiteral("本单总额"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("StockinTotalPrice")),
-        comboRow(QStringLiteral("Combobox2"), QStringLiteral("付款方式"), QStringLiteral("StockinPaymentType"),
+                  kind.totalColumn),
+        comboRow(QStringLiteral("Combobox2"), QStringLiteral("付款方式"), field(ColumnRole::PaymentType),
                  QStringLiteral("PaymentTypeTable"), QStringLiteral("PaymentType"), QStringLiteral("DBNumberEditEh5")),
         numberRow(QStringLiteral("DBNumberEditEh5"), QStringLiteral("优惠金额"), FieldKind::CalcNumber,
-                  QStringLiteral("StockinFreePrice"), QStringLiteral("Combobox3")),
+                  field(ColumnRole::FreePrice), QStringLiteral("Combobox3")),
         fieldRow(QStringLiteral("SpeedButton2"), QStringLiteral("去零头"), FieldKind::Button),
         fieldRow(QStringLiteral("CheckBox1"), QStringLiteral("审核时付款"), FieldKind::Check),
-        comboRow(QStringLiteral("Combobox3"), QStringLiteral("付款帐号"), QStringLiteral("StockinPaymentAccount"),
+        comboRow(QStringLiteral("Combobox3"), QStringLiteral("付款帐号"), field(ColumnRole::Account),
                  QStringLiteral("AccountTable"), QStringLiteral("AccountName"), QStringLiteral("DBNumberEditEh3")),
         numberRow(QStringLiteral("DBNumberEditEh3"), QStringLiteral("付款金额"), FieldKind::CalcNumber,
-                  QStringLiteral("StockinPaymentPrice")),
+                  field(ColumnRole::PaymentAmount)),
         fieldRow(QStringLiteral("SpeedButton1"), QStringLiteral("全付"), FieldKind::Button),
         fieldRow(QStringLiteral("edt_StockinWorkUser"), QStringLiteral("制单人"), FieldKind::FixedText,
-                 QStringLiteral("StockinWorkUserName"), QStringLiteral("StockinWorkUser")),
+                 field(ColumnRole::WorkPersonName), field(ColumnRole::WorkPerson)),
     };
     c.headerColumns = 4;
     c.bottomColumns = 4;
 
     c.grids = {documents::itemGrid(describedKind(QStringLiteral("FrmStockin")).pickerKind, linesConfig(),
-                                   {QStringLiteral("SpeakforNo"), QStringLiteral("SpeakforItm"),
-                                    QStringLiteral("EstItm"), QStringLiteral("APQuantity"), QStringLiteral("APNo"),
-                                    QStringLiteral("StockinDetailNote")})};
+                                   {field(ColumnRole::LineSourceNo), field(ColumnRole::LineSourceLine),
+                                    QStringLiteral("EstItm"), field(ColumnRole::LineSettledQuantity),
+                                    field(ColumnRole::LineSettledNo),
+                                    field(ColumnRole::LineNote)})};
 
     documents::partnerDocumentRoles(c, QStringLiteral("edt_StockinWorkUser"), QStringLiteral("DBNumberEditEh4"), true);
     c.showInPriceHidden = {QStringLiteral("DBNumberEditEh2"), QStringLiteral("DBNumberEditEh4"),
@@ -406,7 +411,7 @@ documents::DocumentForm::Write TFrmStockin::prepareAudit(const QString &number)
     // The prepayment question comes before the transaction; the audit
     // refuses when less is left of the prepayment by then.
     std::optional<PrepaymentOffer> writeOff;
-    if (std::fabs(value(currentRecord(), QStringLiteral("StockinPaymentPrice")).toDouble()) > 1e-9) {
+    if (std::fabs(value(currentRecord(), kind().columns.column(ColumnRole::PaymentAmount)).toDouble()) > 1e-9) {
         writeOff = stockinPrepaymentOffer(database(), number);
         if (writeOff && (writeOff->left <= 1e-9 || !ui::msgQuestion(prepaymentQuestion(*writeOff), this)))
             writeOff.reset();
@@ -445,13 +450,16 @@ bool TFrmStockin::pickOrderLines()
 
 bool TFrmStockin::applyOrderPick(const documents::SourcePick &pick)
 {
-    const QString order = pick.source.value(QStringLiteral("SpeakforNo")).toString().trimmed();
-    DBEditEh1->setText(pick.source.value(QStringLiteral("SpeakforCustomerNo")).toString().trimmed());
-    edt_StockinAddress->setText(pick.source.value(QStringLiteral("SpeakforAddress")).toString());
-    edt_StockinContact->setText(pick.source.value(QStringLiteral("SpeakforContact")).toString());
-    edt_StockinPhone->setText(pick.source.value(QStringLiteral("SpeakforPhone")).toString());
-    edt_StockinFax->setText(pick.source.value(QStringLiteral("SpeakforFax")).toString());
-    Edit3->setText(pick.source.value(QStringLiteral("SpeakforOtherNo")).toString());
+    // The order's columns, by role in its kind's description.
+    const DocumentDescription &from = describedKind(kind().sourceOrderForm);
+    const auto source = [&](ColumnRole role) { return pick.source.value(from.columns.column(role)).toString(); };
+    const QString order = pick.source.value(from.keyColumn).toString().trimmed();
+    DBEditEh1->setText(pick.source.value(from.partnerColumn).toString().trimmed());
+    edt_StockinAddress->setText(source(ColumnRole::Address));
+    edt_StockinContact->setText(source(ColumnRole::Contact));
+    edt_StockinPhone->setText(source(ColumnRole::Phone));
+    edt_StockinFax->setText(source(ColumnRole::Fax));
+    Edit3->setText(source(ColumnRole::OtherNo));
     if (!order.isEmpty())
         OrderEditFlags.insert(order, pick.version);
 
@@ -476,7 +484,8 @@ bool TFrmStockin::applyOrderPick(const documents::SourcePick &pick)
         g->setNumber(row, receiptColumn(LineRole::TaxRate), pick.line(i, QStringLiteral("Rate")).toDouble());
         g->setText(row, receiptColumn(LineRole::SourceNo), order);
         g->setText(row, receiptColumn(LineRole::SourceLine), pick.line(i, QStringLiteral("EstItm")).toString());
-        g->setText(row, receiptColumn(LineRole::Note), pick.line(i, QStringLiteral("SpeakforDetailNote")).toString());
+        g->setText(row, receiptColumn(LineRole::Note),
+                   pick.line(i, from.columns.column(ColumnRole::LineNote)).toString());
         lines()->recalcRow(row);
         ++row;
     }

@@ -8,7 +8,6 @@
 // still opens the statement); the other stock-in list has no "列印".
 #include "core/documentdesc.h"
 #include "platform/screenregistry.h"
-#include "query/frmfindspeakfor.h"
 #include "query/listdialogs.h"
 #include "query/registerquery.h"
 #include "querybase/querywindow.h"
@@ -17,13 +16,28 @@ namespace kelvo::query {
 
 namespace {
 
-// A list's own words; its form name, view, number and date columns and the
-// form that opens its documents come from the registry of document kinds.
+// The condition dialogs of their own (the advances' and repayments'): OK
+// hands back the whole statement.
+template <class Dialog>
+std::optional<db::Sql> ownDialog(QueryWindow *form)
+{
+    Dialog dlg(form, &form->database());
+    if (dlg.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dlg.SQL;
+}
+
+// A list's own words and whatever it has of its own; its form name, view,
+// number and date columns and the form that opens its documents come from
+// the registry of document kinds.
 struct ListRow {
     const char *kind;  // the form of the kind listed
     const char *caption;
-    const char *dialog;  // the condition dialog's class
+    const char *dialog;  // the condition dialog's class (a check-box dialog)
     const char *conditionCaption;
+    std::optional<db::Sql> (*quickQuery)(QueryWindow *) = nullptr;  // a dialog of its own instead
+    bool printButton = true;
+    bool detailButton = true;
 };
 
 const ListRow kLists[] = {
@@ -36,7 +50,7 @@ const ListRow kLists[] = {
     {"FrmSales", "销售出库单资料查询", "TFrmFindQuickSalesCase", "条件设置"},
     {"FrmSalesBackout", "销售退货单资料查询", "TFrmFindQuickSalesBackoutCase", "条件设置"},
     {"FrmAccept", "销售收款资料查询", "TFrmFindQuickAcceptCase", "条件设置"},
-    {"FrmInStocks", "其它入库单资料查询", "TFrmFindQuickInStocksCase", "条件设置"},
+    {"FrmInStocks", "其它入库单资料查询", "TFrmFindQuickInStocksCase", "条件设置", nullptr, false},
     {"FrmOutStocks", "其它出库单资料查询", "TFrmFindQuickOutStocksCase", "条件设置"},
     {"FrmCheckStocks", "库存盘点单资料查询", "TFrmFindQuickCheckStocksCase", "条件设置"},
     {"FrmOtherPayment", "费用支出资料查询", "TFrmFindQuickOtherPaymentCase", "条件设置"},
@@ -44,9 +58,9 @@ const ListRow kLists[] = {
     {"FrmMoveStocks", "库存调拨单资料查询", "TFrmFindQuickMoveCase", "条件设置"},
     {"FrmCost", "成本调整单查询", "TFrmFindQuickCostCase", "条件设置"},
     {"FrmAP", "采购对帐单查询", "TFrmFindQuickAPCase", "快速查询"},
-    {"FrmAR", "销售对帐单查询", "TFrmFindQuickARCase", "条件设置"},
-    {"FrmJZ", "员工借款单查询", "TFrmFindQuickJZCase", "快速查询"},
-    {"FrmHK", "员工还款单查询", "TFrmFindQuickHKCase", "快速查询"},
+    {"FrmAR", "销售对帐单查询", "TFrmFindQuickARCase", "条件设置", nullptr, true, false},
+    {"FrmJZ", "员工借款单查询", nullptr, "快速查询", &ownDialog<TFrmFindQuickJZCase>},
+    {"FrmHK", "员工还款单查询", nullptr, "快速查询", &ownDialog<TFrmFindQuickHKCase>},
 };
 
 QueryMember listMember(const ListRow &r)
@@ -65,32 +79,12 @@ QueryMember listMember(const ListRow &r)
     m.detailForm = kind.formName;
     m.detailNumberColumn = m.sortFieldName;
     m.conditionCaption = QString::fromUtf8(r.conditionCaption);
-    const QString dialog = QString::fromUtf8(r.dialog);
-    if (dialog == QLatin1String("TFrmFindQuickJZCase")) {
-        m.quickQuery = [](QueryWindow *form) -> std::optional<db::Sql> {
-            TFrmFindQuickJZCase dlg(form, &form->database());
-            if (dlg.exec() != QDialog::Accepted)
-                return std::nullopt;
-            return dlg.SQL;
-        };
-    } else if (dialog == QLatin1String("TFrmFindQuickHKCase")) {
-        m.quickQuery = [](QueryWindow *form) -> std::optional<db::Sql> {
-            TFrmFindQuickHKCase dlg(form, &form->database());
-            if (dlg.exec() != QDialog::Accepted)
-                return std::nullopt;
-            return dlg.SQL;
-        };
-    } else {
-        m.searchDialog = documentListDialog(dialog);
-    }
-    if (m.className == QLatin1String("TFrmFindSpeakfor"))
-        m.window = [](const QueryMember &member, QWidget *parent) -> QueryWindow * {
-            return new TFrmFindSpeakfor(member, parent);
-        };
-    if (m.formName == QLatin1String("FrmFindInStocks"))
-        m.printButton = false;
-    if (m.formName == QLatin1String("FrmFindAR"))
-        m.detailButton = false;
+    if (r.quickQuery)
+        m.quickQuery = r.quickQuery;
+    else
+        m.searchDialog = documentListDialog(QLatin1String(r.dialog));
+    m.printButton = r.printButton;
+    m.detailButton = r.detailButton;
     return m;
 }
 

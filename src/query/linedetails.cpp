@@ -20,29 +20,31 @@ namespace {
 
 const QString kDefaultEmpty = QStringLiteral("没有可供查看的单据！");
 
-// A line screen's own words and view; the date and number columns are its
-// kind's, from the registry of document kinds.
+// A line screen's own words and order; its form name (the kind's first or
+// second line screen), its view where the kind has a line view, and the
+// date and number columns are its kind's, from the registry of document
+// kinds.
 struct LineScreen {
-    const char *formName;
-    const char *caption;
-    const char *view;
-    const char *sort;
-    const char *conditionCaption;
     const char *detailForm;  // the form of the kind, as the screen names it
+    const char *caption;
+    const char *view;  // nullptr: the kind's line view
+    const char *sort;  // nullptr: by the kind's number, then line
+    const char *conditionCaption;
     const char *conditionButton = "dxBarButton7";  // the condition button's name
+    int screen = 0;  // which of the kind's line screens
 };
 
 QueryMember lineMember(const LineScreen &l)
 {
     QueryMember m;
-    m.formName = QLatin1String(l.formName);
-    m.className = QStringLiteral("T") + m.formName;
-    m.caption = QString::fromUtf8(l.caption);
-    m.tableName = QLatin1String(l.view);
-    m.sortFieldName = QLatin1String(l.sort);
-    m.defaultCondition = QStringLiteral("2");
     m.detailForm = QLatin1String(l.detailForm);
     const DocumentDescription &kind = describedKind(m.detailForm);
+    m.formName = kind.lineListForms.value(l.screen);
+    m.className = QStringLiteral("T") + m.formName;
+    m.caption = QString::fromUtf8(l.caption);
+    m.tableName = l.view ? QLatin1String(l.view) : kind.lineView;
+    m.sortFieldName = l.sort ? QLatin1String(l.sort) : kind.keyColumn + QStringLiteral(",Itm");
+    m.defaultCondition = QStringLiteral("2");
     const QString dateColumn = kind.dateColumn;
     m.condition = [dateColumn] { return businessDateIs(dateColumn); };
     m.conditionCaption = QString::fromUtf8(l.conditionCaption);
@@ -82,12 +84,23 @@ QueryMember::QuickQueryItem todayItem(const QString &caption, const QString &col
     return {caption, [column] { return businessDateIs(column); }};
 }
 
-// 今日, 已审核, 未审核 of the stock documents.
-QList<QueryMember::QuickQueryItem> stockQuickQueries(const QString &dateColumn, const QString &statusColumn)
+// The quick queries on a kind's date and status: its documents of the
+// business date, its unaudited and its audited ones.
+QueryMember::QuickQueryItem todayOf(const QueryMember &m, const QString &caption)
 {
-    return {todayItem(QStringLiteral("今日单据"), dateColumn),
-            equalsItem(QStringLiteral("已审核单据"), statusColumn, QStringLiteral("已审核")),
-            equalsItem(QStringLiteral("未审核单据"), statusColumn, QStringLiteral("未审核"))};
+    return todayItem(caption, describedKind(m.detailForm).dateColumn);
+}
+
+QueryMember::QuickQueryItem statusOf(const QueryMember &m, const QString &caption, const QString &status)
+{
+    return equalsItem(caption, describedKind(m.detailForm).statusColumn, status);
+}
+
+// 今日, 已审核, 未审核 of the stock documents.
+QList<QueryMember::QuickQueryItem> stockQuickQueries(const QueryMember &m)
+{
+    return {todayOf(m, QStringLiteral("今日单据")), statusOf(m, QStringLiteral("已审核单据"), QStringLiteral("已审核")),
+            statusOf(m, QStringLiteral("未审核单据"), QStringLiteral("未审核"))};
 }
 
 std::function<QStringList()> purchasePrices()
@@ -101,10 +114,9 @@ QList<QueryMember> lineMembers()
     const QString unaudited = QStringLiteral("未审核"), audited = QStringLiteral("已审核");
 
     {
-        QueryMember m = lineMember({"FrmFindSpeakforDetail", "采购单明细资料查询", "SpeakforView", "SpeakforNo,Itm",
-                                    "条件设置", "FrmSpeakfor"});
+        QueryMember m = lineMember({"FrmSpeakfor", "采购单明细资料查询", nullptr, nullptr, "条件设置"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmQuickSpeakforDetailCase"));
-        m.quickQueries = {todayItem(QStringLiteral("今日采购订单"), QStringLiteral("SpeakforDate")),
+        m.quickQueries = {todayOf(m, QStringLiteral("今日采购订单")),
                           {QStringLiteral("未到货订单"),
                            [] {
                                db::Sql s;
@@ -122,140 +134,129 @@ QList<QueryMember> lineMembers()
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindStockinDetail", "采购入库单明细查询", "StockinView", "StockinNo,Itm",
-                                    "查询条件", "FrmStockin"});
+        QueryMember m = lineMember({"FrmStockin", "采购入库单明细查询", nullptr, nullptr, "查询条件"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickStockinDetailCase"));
         m.emptyListMessage = QStringLiteral("没有可供查询的单据！");
-        m.quickQueries = {todayItem(QStringLiteral("今日入库单"), QStringLiteral("StockinDate")),
-                          equalsItem(QStringLiteral("未审核单据"), QStringLiteral("StockinCheckStatus"), unaudited),
-                          equalsItem(QStringLiteral("已审核单据"), QStringLiteral("StockinCheckStatus"), audited),
+        m.quickQueries = {todayOf(m, QStringLiteral("今日入库单")),
+                          statusOf(m, QStringLiteral("未审核单据"), unaudited),
+                          statusOf(m, QStringLiteral("已审核单据"), audited),
                           handEnteredItem(QStringLiteral("手工生成的入库单据"), QStringLiteral("SpeakforNo"))};
         m.hiddenColumns = purchasePrices();
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindBackoutDetail", "采购退货单明细查询", "BackoutView", "BackoutNo,Itm",
-                                    "条件设置", "FrmBackout", "dxbrbtn3"});
+        QueryMember m = lineMember({"FrmBackout", "采购退货单明细查询", nullptr, nullptr, "条件设置", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickBackoutDetailCase"));
-        m.quickQueries = {todayItem(QStringLiteral("今日退货单"), QStringLiteral("BackoutDate")),
-                          equalsItem(QStringLiteral("未审核退货单"), QStringLiteral("BackoutCheckStatus"), unaudited),
-                          equalsItem(QStringLiteral("已审核退货单"), QStringLiteral("BackoutCheckStatus"), audited),
+        m.quickQueries = {todayOf(m, QStringLiteral("今日退货单")),
+                          statusOf(m, QStringLiteral("未审核退货单"), unaudited),
+                          statusOf(m, QStringLiteral("已审核退货单"), audited),
                           handEnteredItem(QStringLiteral("手工产生的入库单"), QStringLiteral("StockinNo"))};
         m.hiddenColumns = purchasePrices();
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindDueDetail", "单据付款明细查询", "DueDetailView", "DueNo,AppNo",
-                                    "快速查询", "FrmDue"});
+        QueryMember m = lineMember({"FrmDue", "单据付款明细查询", "DueDetailView", "DueNo,AppNo", "快速查询"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickDueDetailCase"));
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindQuotationDetail", "报价单明细资料查询", "QuotationView", "QuotationNo,Itm",
-                                    "快速查询", "FrmQuotation"});
+        QueryMember m = lineMember({"FrmQuotation", "报价单明细资料查询", nullptr, nullptr, "快速查询"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickQuotationDetailCase"));
         m.emptyListMessage = QStringLiteral("没有可供查询的单据！");
         m.detailButton = true;
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindSalesSpeakforDetail", "销售订单明细资料查询", "SalesSpeakforView",
-                                    "SalesSpeakforNo,Itm", "条件设置", "FrmSalesSpeakfor"});
+        QueryMember m = lineMember({"FrmSalesSpeakfor", "销售订单明细资料查询", nullptr, nullptr, "条件设置"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickSalesSpeakforDetailCase"));
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindSalesDetail", "销售出库单明细查询", "SalesView", "SalesNo,Itm",
-                                    "条件设置", "FrmSales", "dxbrbtn3"});
+        QueryMember m = lineMember({"FrmSales", "销售出库单明细查询", nullptr, nullptr, "条件设置", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickSalesDetailCase"));
-        m.quickQueries = {todayItem(QStringLiteral("今日销售单"), QStringLiteral("SalesDate")),
-                          equalsItem(QStringLiteral("未审核销售单"), QStringLiteral("SalesStatus"), unaudited),
-                          equalsItem(QStringLiteral("已审核销售单"), QStringLiteral("SalesStatus"), audited),
+        m.quickQueries = {todayOf(m, QStringLiteral("今日销售单")),
+                          statusOf(m, QStringLiteral("未审核销售单"), unaudited),
+                          statusOf(m, QStringLiteral("已审核销售单"), audited),
                           handEnteredItem(QStringLiteral("手工产生的销售单"), QStringLiteral("SalesSpeakforNo"))};
         out << m;
     }
     {
         // Ordered by the source delivery's number; opens the return itself.
-        QueryMember m = lineMember({"FrmFindSalesBackoutDetail", "销售退货单明细查询", "SalesBackoutView", "SalesNo,Itm",
-                                    "条件设置", "FrmSalesBackout", "dxbrbtn3"});
+        QueryMember m = lineMember({"FrmSalesBackout", "销售退货单明细查询", nullptr, "SalesNo,Itm", "条件设置", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickSalesBackoutDetailCase"));
-        m.quickQueries = {todayItem(QStringLiteral("今日退货单"), QStringLiteral("SalesBackoutDate")),
-                          equalsItem(QStringLiteral("未审核单据"), QStringLiteral("SalesBackoutStatus"), unaudited),
-                          equalsItem(QStringLiteral("已审核单据"), QStringLiteral("SalesBackoutStatus"), audited),
+        m.quickQueries = {todayOf(m, QStringLiteral("今日退货单")),
+                          statusOf(m, QStringLiteral("未审核单据"), unaudited),
+                          statusOf(m, QStringLiteral("已审核单据"), audited),
                           handEnteredItem(QStringLiteral("手工产生的单据"), QStringLiteral("SalesNo"))};
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindAcceptDetail", "销售收款明细查询", "AcceptDetailView", "AcceptNo,AppNo",
-                                    "条件设置", "FrmAccept"});
+        QueryMember m = lineMember({"FrmAccept", "销售收款明细查询", "AcceptDetailView", "AcceptNo,AppNo", "条件设置"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickAcceptDetailCase"));
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindInStocksDetail", "其它入库单明细查询", "InStocksView", "InStocksNo,Itm",
-                                    "条件设置", "FrmInStocks", "dxbrbtn3"});
+        QueryMember m = lineMember({"FrmInStocks", "其它入库单明细查询", nullptr, nullptr, "条件设置", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickInStocksDetailCase"));
-        m.quickQueries = stockQuickQueries(QStringLiteral("InStocksDate"), QStringLiteral("InStocksStatus"));
+        m.quickQueries = stockQuickQueries(m);
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindOutStocksDetail", "其它出库单明细查询", "OutStocksView", "OutStocksNo,Itm",
-                                    "条件设置", "FrmOutStocks", "dxbrbtn3"});
+        QueryMember m = lineMember({"FrmOutStocks", "其它出库单明细查询", nullptr, nullptr, "条件设置", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickOutStocksDetailCase"));
-        m.quickQueries = stockQuickQueries(QStringLiteral("OutStocksDate"), QStringLiteral("OutStocksStatus"));
+        m.quickQueries = stockQuickQueries(m);
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindMoveDetail", "调拨单明细资料查询", "MoveView", "MoveNo,Itm",
-                                    "条件设置", "FrmMoveStocks", "dxbrbtn3"});
+        QueryMember m = lineMember({"FrmMoveStocks", "调拨单明细资料查询", nullptr, nullptr, "条件设置", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickMoveDetailCase"));
         m.quickMenuCaption = QStringLiteral("相关查询");
-        m.quickQueries = stockQuickQueries(QStringLiteral("MoveDate"), QStringLiteral("MoveStatus"));
+        m.quickQueries = stockQuickQueries(m);
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindCheckStocksDetail", "库存盘点单明细查询", "CheckStocksView", "CheckStocksNo,Itm",
-                                    "条件设置", "FrmCheckStocks", "dxbrbtn3"});
+        QueryMember m = lineMember({"FrmCheckStocks", "库存盘点单明细查询", nullptr, nullptr, "条件设置", "dxbrbtn3"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickCheckStocksDetailCase"));
-        m.quickQueries = stockQuickQueries(QStringLiteral("CheckStocksDate"), QStringLiteral("CheckStocksStatus"));
+        m.quickQueries = stockQuickQueries(m);
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindCostDetail", "成本调整单明细查询", "CostView", "CostNo", "条件设置", "FrmCost"});
+        QueryMember m = lineMember({"FrmCost", "成本调整单明细查询", nullptr, "CostNo", "条件设置"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickCostDetailCase"));
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindOtherPaymentDetail", "费用支出明细查询", "OtherPaymentView", "OtherPaymentNo,Itm",
-                                    "条件设置", "FrmOtherPayment"});
+        QueryMember m = lineMember({"FrmOtherPayment", "费用支出明细查询", nullptr, nullptr, "条件设置"});
         // The dialog of the expense payment list, over the lines.
         m.searchDialog = documentListDialog(QStringLiteral("TFrmFindQuickOtherPaymentCase"));
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindOtherAcceptDetail", "其它收入明细查询", "OtherAcceptView", "OtherAcceptNo,Itm",
-                                    "条件设置", "FrmOtherAccept"});
+        QueryMember m = lineMember({"FrmOtherAccept", "其它收入明细查询", nullptr, nullptr, "条件设置"});
         m.searchDialog = documentListDialog(QStringLiteral("TFrmFindQuickOtherAcceptCase"));
         out << m;
     }
     {
         // The statement lines open nothing and say nothing on an empty list.
-        QueryMember m = lineMember({"FrmFindAPDetail", "采购对帐单明细查询", "APView", "APNo", "快速查询", "FrmAP"});
+        QueryMember m = lineMember({"FrmAP", "采购对帐单明细查询", "APView", "APNo", "快速查询"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickApDetailCase"));
         m.emptyListMessage = QString();
         out << m;
     }
     {
-        QueryMember m = lineMember({"FrmFindARDetail", "销售对帐单明细资料查询", "ARView", "ARNo", "条件设置", "FrmAR"});
+        QueryMember m = lineMember({"FrmAR", "销售对帐单明细资料查询", "ARView", "ARNo", "条件设置"});
         m.searchDialog = lineDialogConfig(QStringLiteral("TFrmFindQuickARDetailCase"));
         m.emptyListMessage = QString();
         out << m;
     }
     for (int kind = 1; kind <= 2; ++kind) {
-        QueryMember m = kind == 1 ? lineMember({"FrmFindHKDetail1", "员工借支还款明细查询", "HKDetailView1", "HKNo",
-                                                "快速查询", "FrmHK"})
-                                  : lineMember({"FrmFindHKDetail2", "员工还款报销明细查询", "HKDetailView2", "HKNo",
-                                                "快速查询", "FrmHK"});
+        QueryMember m = kind == 1 ? lineMember({"FrmHK", "员工借支还款明细查询", "HKDetailView1", "HKNo", "快速查询"})
+                                  : lineMember({.detailForm = "FrmHK",
+                                                .caption = "员工还款报销明细查询",
+                                                .view = "HKDetailView2",
+                                                .sort = "HKNo",
+                                                .conditionCaption = "快速查询",
+                                                .screen = 1});
         // The base's message on an empty list.
         m.emptyListMessage = std::nullopt;
         m.detailButton = true;

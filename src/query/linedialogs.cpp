@@ -153,186 +153,87 @@ void addToWarehouseRow(SearchBaseConfig &c)
     };
 }
 
-// The conditions of the other stock-in and stock-out line lists: those of
-// their document lists, with the item's number and name before the
-// warehouse.
-QList<SearchRow> otherStockLineRows(const QString &formName)
-{
-    QList<SearchRow> rows = otherStockListRows(formName);
-    rows.insert(rows.size() - 1, {QStringLiteral("chk_ItemNo"), QStringLiteral("ItemNo"), {}});
-    rows.insert(rows.size() - 1, {QStringLiteral("chk_ItemName"), QStringLiteral("ItemName"), {}});
-    return rows;
-}
-
 QList<QPair<QString, SearchBaseConfig>> makeConfigs()
 {
     QList<QPair<QString, SearchBaseConfig>> out;
     const QString query = QStringLiteral("查询条件");
     const QString set = QStringLiteral("条件设置");
+    // A dialog's object name is its class name without the leading "T".
+    auto add = [&out](const char *cls, const QString &caption, const char *kind, std::initializer_list<KindRow> rows) {
+        const QString className = QLatin1String(cls);
+        out.append({className, searchConfig(className.mid(1), caption, kindRows(QLatin1String(kind), rows))});
+        return &out.last().second;
+    };
 
-    out.append(
-        {QStringLiteral("TFrmQuickSpeakforDetailCase"),
-         searchConfig(QStringLiteral("FrmQuickSpeakforDetailCase"), query,
-                      {searchRow("chk_DD", "SpeakforDate"), searchRow("chk_AppNo", "SpeakforNo"),
-                       searchRow("chk_Check", "SpeakforCheckStatus"), searchRow("chk_Customer", "SpeakforCustomerNo"),
-                       searchRow("chk_CustomerName", "VardonName"), searchRow("chk_Person", "SpeakforUserNo"),
-                       searchRow("chk_Dept", "SpeakforDept"), searchRow("chk_OtherNo", "SpeakforOtherNo"),
-                       searchRow("chk_WorkPerson", "SpeakforWorkUser"), searchRow("chk_ItemNo", "ItemNo"),
-                       searchRow("chk_ItemName", "ItemName"), searchRow("chk_ItemTypeNo", "ItemTypeNo")})});
+    add("TFrmQuickSpeakforDetailCase", query, "FrmSpeakfor",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"},
+         {"chk_Dept"}, {"chk_OtherNo"}, {"chk_WorkPerson"}, {"chk_ItemNo"}, {"chk_ItemName"}, {"chk_ItemTypeNo"}});
     // The receipt lines have no column for the base's 退货原因: not offered.
-    out.append({QStringLiteral("TFrmFindQuickStockinDetailCase"),
-                searchConfig(
-                    QStringLiteral("FrmFindQuickStockinDetailCase"), query,
-                    {searchRow("chk_DD", "StockinDate"), searchRow("chk_AppNo", "StockinNo"),
-                     searchRow("chk_Check", "StockinCheckStatus"), searchRow("chk_Customer", "StockinCustomerNo"),
-                     searchRow("chk_CustomerName", "VardonName"), searchRow("chk_Person", "StockinUserNo"),
-                     searchRow("chk_Dept", "StockinDept"), searchRow("chk_OtherNo", "StockinOtherNo"),
-                     searchRow("chk_Summary", "StockinSummary"), searchRow("chk_WorkPerson", "StockinWorkUser"),
-                     searchRow("chk_ItemNo", "ItemNo"), searchRow("chk_ItemName", "ItemName"),
-                     searchRow("chk_WarehouseNo", "StockinWarehouseNo"), searchRow("chk_ItemTypeNo", "ItemTypeNo")})});
-    out.append(
-        {QStringLiteral("TFrmFindQuickBackoutDetailCase"),
-         searchConfig(QStringLiteral("FrmFindQuickBackoutDetailCase"), query,
-                      {searchRow("chk_DD", "BackoutDate"), searchRow("chk_AppNo", "BackoutNo"),
-                       searchRow("chk_Check", "BackoutCheckStatus"), searchRow("chk_Customer", "BackoutCustomerNo"),
-                       searchRow("chk_CustomerName", "VardonName"), searchRow("chk_Person", "BackoutUserNo"),
-                       searchRow("chk_Dept", "BackoutDept"), searchRow("chk_OtherNo", "BackoutOtherNo"),
-                       searchRow("chk_Summary", "BackoutSummary"), searchRow("chk_WorkPerson", "BackoutWorkUserNo"),
-                       searchRow("chk_ItemNo", "ItemNo"), searchRow("chk_ItemName", "ItemName"),
-                       searchRow("chk_WarehouseNo", "BackoutWarehouseNo"), searchRow("chk_Case", "BackoutCase"),
-                       searchRow("chk_ItemTypeNo", "ItemTypeNo")})});
-    {
-        SearchBaseConfig c = searchConfig(
-            QStringLiteral("FrmFindQuickDueDetailCase"), set,
-            {searchRow("chk_DD", "DueDate"), searchRow("chk_AppNo", "DueNo"),
-             searchRow("chk_Check", "DueType", QStringLiteral("付款类型")), searchRow("chk_Customer", "DueCustomerNo"),
-             searchRow("chk_CustomerName", "VardonName"), searchRow("chk_Person", "DuePerson"),
-             searchRow("chk_Dept", "DueDept"), searchRow("chk_OtherNo", "DueOtherNo"),
-             searchRow("chk_Summary", "DueInvoiceNo", QStringLiteral("发票号码")),
-             searchRow("chk_WorkPerson", "DueWorkUserNo"), searchRow("chk_Case", "AppNo", QStringLiteral("来源单号"))});
-        // 付款类型 is the base's status row over the payment types.
-        c.build = [](TFrmSearchBase *dlg, QGridLayout *) {
-            dlg->cbb_Check->clear();
-            dlg->cbb_Check->addItems({QStringLiteral("应付款"), QStringLiteral("预付款"), QStringLiteral("预付转应付款"),
-                                      QStringLiteral("费用冲销")});
-        };
-        out.append({QStringLiteral("TFrmFindQuickDueDetailCase"), c});
-    }
-    out.append(
-        {QStringLiteral("TFrmFindQuickQuotationDetailCase"),
-         searchConfig(QStringLiteral("FrmFindQuickQuotationDetailCase"), set,
-                      {searchRow("chk_DD", "QuotationDate"), searchRow("chk_AppNo", "QuotationNo"),
-                       searchRow("chk_Customer", "QuotationCustomerNo"), searchRow("chk_CustomerName", "CustomerName"),
-                       searchRow("chk_Person", "QuotationPerson"), searchRow("chk_Dept", "QuotationDept"),
-                       searchRow("chk_OtherNo", "QuotationPaymentCondition", QStringLiteral("付款条件")),
-                       searchRow("chk_Summary", "QuotationDay", QStringLiteral("有效天数")),
-                       searchRow("chk_WorkPerson", "QuotationWorkUser"), searchRow("chk_ItemNo", "ItemNo"),
-                       searchRow("chk_ItemName", "ItemName"), searchRow("chk_ItemTypeNo", "ItemTypeNo")})});
-    out.append(
-        {QStringLiteral("TFrmFindQuickSalesSpeakforDetailCase"),
-         searchConfig(QStringLiteral("FrmFindQuickSalesSpeakforDetailCase"), set,
-                      {searchRow("chk_DD", "SalesSpeakforDate"), searchRow("chk_AppNo", "SalesSpeakforNo"),
-                       searchRow("chk_Check", "SalesSpeakforCheckStatus"),
-                       searchRow("chk_Customer", "SalesSpeakforCustomerNo"),
-                       searchRow("chk_CustomerName", "CustomerName"), searchRow("chk_Person", "SalesSpeakforPerson"),
-                       searchRow("chk_Dept", "SalesSpeakforDept"), searchRow("chk_OtherNo", "SalesSpeakforOtherNo"),
-                       searchRow("chk_WorkPerson", "SalesSpeakforWorkUser"), searchRow("chk_ItemNo", "ItemNo"),
-                       searchRow("chk_WarehouseNo", "SalesSpeakforWarehouseNo"), searchRow("chk_ItemName", "ItemName"),
-                       searchRow("chk_ItemTypeNo", "ItemTypeNo")})});
-    out.append({QStringLiteral("TFrmFindQuickSalesDetailCase"),
-                searchConfig(QStringLiteral("FrmFindQuickSalesDetailCase"), set,
-                             {searchRow("chk_DD", "SalesDate"), searchRow("chk_AppNo", "SalesNo"),
-                              searchRow("chk_Check", "SalesStatus"), searchRow("chk_Customer", "SalesCustomerNo"),
-                              searchRow("chk_CustomerName", "CustomerName"), searchRow("chk_Person", "SalesPerson"),
-                              searchRow("chk_Dept", "SalesDept"), searchRow("chk_OtherNo", "SalesOtherNo"),
-                              searchRow("chk_Summary", "SalesSummary"), searchRow("chk_WorkPerson", "SalesWorkUser"),
-                              searchRow("chk_ItemNo", "ItemNo"), searchRow("chk_ItemName", "ItemName"),
-                              searchRow("chk_WarehouseNo", "SalesWarehouseNo"),
-                              searchRow("chk_Case", "SalesSpeakforNo", QStringLiteral("订单号码")),
-                              searchRow("chk_ItemTypeNo", "ItemTypeNo")})});
-    out.append({QStringLiteral("TFrmFindQuickSalesBackoutDetailCase"),
-                searchConfig(
-                    QStringLiteral("FrmFindQuickSalesBackoutDetailCase"), set,
-                    {searchRow("chk_DD", "SalesBackoutDate"), searchRow("chk_AppNo", "SalesBackoutNo"),
-                     searchRow("chk_Check", "SalesBackoutStatus"), searchRow("chk_Customer", "SalesBackoutCustomerNo"),
-                     searchRow("chk_CustomerName", "CustomerName"), searchRow("chk_Person", "SalesBackoutPerson"),
-                     searchRow("chk_Dept", "SalesBackoutDept"), searchRow("chk_OtherNo", "SalesBackoutOtherNo"),
-                     searchRow("chk_Summary", "SalesBackoutSummary"),
-                     searchRow("chk_WorkPerson", "SalesBackoutWorkUser"), searchRow("chk_ItemNo", "ItemNo"),
-                     searchRow("chk_ItemName", "ItemName"), searchRow("chk_WarehouseNo", "SalesBackoutWarehouse"),
-                     searchRow("chk_Case", "SalesNo", QStringLiteral("销售单号")),
-                     searchRow("chk_ItemTypeNo", "ItemTypeNo")})});
+    add("TFrmFindQuickStockinDetailCase", query, "FrmStockin",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"},
+         {"chk_Dept"}, {"chk_OtherNo"}, {"chk_Summary"}, {"chk_WorkPerson"}, {"chk_ItemNo"}, {"chk_ItemName"},
+         {"chk_WarehouseNo"}, {"chk_ItemTypeNo"}});
+    add("TFrmFindQuickBackoutDetailCase", query, "FrmBackOut",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"},
+         {"chk_Dept"}, {"chk_OtherNo"}, {"chk_Summary"}, {"chk_WorkPerson"}, {"chk_ItemNo"}, {"chk_ItemName"},
+         {"chk_WarehouseNo"}, {"chk_Case"}, {"chk_ItemTypeNo"}});
+    // 付款类型 is the base's status row over the payment types.
+    add("TFrmFindQuickDueDetailCase", set, "FrmDue",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"},
+         {"chk_Dept"}, {"chk_OtherNo"}, {"chk_Summary"}, {"chk_WorkPerson"}, {"chk_Case"}})
+        ->build = [](TFrmSearchBase *dlg, QGridLayout *) {
+        dlg->cbb_Check->clear();
+        dlg->cbb_Check->addItems({QStringLiteral("应付款"), QStringLiteral("预付款"), QStringLiteral("预付转应付款"),
+                                  QStringLiteral("费用冲销")});
+    };
+    add("TFrmFindQuickQuotationDetailCase", set, "FrmQuotation",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"}, {"chk_Dept"},
+         {"chk_OtherNo"}, {"chk_Summary"}, {"chk_WorkPerson"}, {"chk_ItemNo"}, {"chk_ItemName"}, {"chk_ItemTypeNo"}});
+    add("TFrmFindQuickSalesSpeakforDetailCase", set, "FrmSalesSpeakfor",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"},
+         {"chk_Dept"}, {"chk_OtherNo"}, {"chk_WorkPerson"}, {"chk_ItemNo"}, {"chk_WarehouseNo"}, {"chk_ItemName"},
+         {"chk_ItemTypeNo"}});
+    add("TFrmFindQuickSalesDetailCase", set, "FrmSales",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"},
+         {"chk_Dept"}, {"chk_OtherNo"}, {"chk_Summary"}, {"chk_WorkPerson"}, {"chk_ItemNo"}, {"chk_ItemName"},
+         {"chk_WarehouseNo"}, {"chk_Case"}, {"chk_ItemTypeNo"}});
+    add("TFrmFindQuickSalesBackoutDetailCase", set, "FrmSalesBackout",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"},
+         {"chk_Dept"}, {"chk_OtherNo"}, {"chk_Summary"}, {"chk_WorkPerson"}, {"chk_ItemNo"}, {"chk_ItemName"},
+         {"chk_WarehouseNo"}, {"chk_Case", "SalesNo", QStringLiteral("销售单号")}, {"chk_ItemTypeNo"}});
     // The receipt-of-money lines have no partner-name column: 单位名称 is not offered.
-    out.append({QStringLiteral("TFrmFindQuickAcceptDetailCase"),
-                searchConfig(QStringLiteral("FrmFindQuickAcceptDetailCase"), set,
-                             {searchRow("chk_DD", "AcceptDate"), searchRow("chk_AppNo", "AcceptNo"),
-                              searchRow("chk_Customer", "AcceptCustomerNo"), searchRow("chk_Person", "AcceptPerson"),
-                              searchRow("chk_Dept", "AcceptDept"), searchRow("chk_OtherNo", "AcceptOtherNo"),
-                              searchRow("chk_Summary", "AcceptInvoiceNo", QStringLiteral("发票号码")),
-                              searchRow("chk_WorkPerson", "AcceptWorkUser"),
-                              searchRow("chk_Case", "AppNo", QStringLiteral("来源单号"))})});
-    {
-        SearchBaseConfig c =
-            searchConfig(QStringLiteral("FrmFindQuickInStocksDetailCase"), set,
-                         otherStockLineRows(QStringLiteral("FrmInStocks")));
-        addMoveTypeRow(c, QStringLiteral("入库"),
-                       describedKind(QStringLiteral("FrmInStocks")).columns.column(ColumnRole::Reason));
-        out.append({QStringLiteral("TFrmFindQuickInStocksDetailCase"), c});
+    add("TFrmFindQuickAcceptDetailCase", set, "FrmAccept",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Customer"}, {"chk_Person"}, {"chk_Dept"}, {"chk_OtherNo"},
+         {"chk_Summary"}, {"chk_WorkPerson"}, {"chk_Case"}});
+    // The other stock-in and stock-out lines: the rows of their document
+    // lists, with the item's number and name before the warehouse.
+    for (const char *kind : {"FrmInStocks", "FrmOutStocks"}) {
+        const DocumentDescription &k = describedKind(QLatin1String(kind));
+        const bool in = k.formName == QLatin1String("FrmInStocks");
+        SearchBaseConfig *c = add(in ? "TFrmFindQuickInStocksDetailCase" : "TFrmFindQuickOutStocksDetailCase", set,
+                                  kind,
+                                  {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Person"}, {"chk_Dept"},
+                                   {"chk_OtherNo"}, {"chk_WorkPerson"}, {"chk_ItemNo"}, {"chk_ItemName"},
+                                   {"chk_WarehouseNo"}});
+        addMoveTypeRow(*c, in ? QStringLiteral("入库") : QStringLiteral("出库"), k.columns.column(ColumnRole::Reason));
     }
-    {
-        SearchBaseConfig c =
-            searchConfig(QStringLiteral("FrmFindQuickOutStocksDetailCase"), set,
-                         otherStockLineRows(QStringLiteral("FrmOutStocks")));
-        addMoveTypeRow(c, QStringLiteral("出库"),
-                       describedKind(QStringLiteral("FrmOutStocks")).columns.column(ColumnRole::Reason));
-        out.append({QStringLiteral("TFrmFindQuickOutStocksDetailCase"), c});
-    }
-    {
-        SearchBaseConfig c = searchConfig(
-            QStringLiteral("FrmFindQuickMoveDetailCase"), set,
-            {searchRow("chk_DD", "MoveDate"), searchRow("chk_AppNo", "MoveNo"), searchRow("chk_Check", "MoveStatus"),
-             searchRow("chk_Person", "MovePerson"), searchRow("chk_Dept", "MoveDept"),
-             searchRow("chk_OtherNo", "MoveOtherNo"), searchRow("chk_WorkPerson", "MoveWorkPerson"),
-             searchRow("chk_ItemNo", "ItemNo"), searchRow("chk_ItemName", "ItemName"),
-             searchRow("chk_WarehouseNo", "MoveFromWarehouseNo", QStringLiteral("调出仓库"))});
-        addToWarehouseRow(c);
-        out.append({QStringLiteral("TFrmFindQuickMoveDetailCase"), c});
-    }
-    out.append(
-        {QStringLiteral("TFrmFindQuickCheckStocksDetailCase"),
-         searchConfig(QStringLiteral("FrmFindQuickCheckStocksDetailCase"), set,
-                      {searchRow("chk_DD", "CheckStocksDate"), searchRow("chk_AppNo", "CheckStocksNo"),
-                       searchRow("chk_Check", "CheckStocksStatus"), searchRow("chk_Person", "CheckStocksPerson"),
-                       searchRow("chk_Dept", "CheckStocksDept"), searchRow("chk_WorkPerson", "CheckStocksWorkPerson"),
-                       searchRow("chk_ItemNo", "ItemNo"), searchRow("chk_ItemName", "ItemName"),
-                       searchRow("chk_WarehouseNo", "CheckStocksWarehouseNo")})});
-    out.append(
-        {QStringLiteral("TFrmFindQuickCostDetailCase"),
-         searchConfig(QStringLiteral("FrmFindQuickCostDetailCase"), set,
-                      {searchRow("chk_DD", "CostDate"), searchRow("chk_AppNo", "CostNo"),
-                       searchRow("chk_Check", "CostStatus"), searchRow("chk_Person", "CostPerson"),
-                       searchRow("chk_Dept", "CostDept"), searchRow("chk_OtherNo", "CostOtherNo"),
-                       searchRow("chk_WorkPerson", "CostWorkPerson"), searchRow("chk_ItemNo", "ItemNo"),
-                       searchRow("chk_ItemName", "ItemName"), searchRow("chk_WarehouseNo", "CostWarehouseNo")})});
-    out.append({QStringLiteral("TFrmFindQuickApDetailCase"),
-                searchConfig(QStringLiteral("FrmFindQuickApDetailCase"), set,
-                             {searchRow("chk_DD", "APDate"), searchRow("chk_AppNo", "APNo"),
-                              searchRow("chk_Check", "APStatus"), searchRow("chk_Customer", "APCustomerNo"),
-                              searchRow("chk_CustomerName", "APCustomerName"), searchRow("chk_Person", "APPerson"),
-                              searchRow("chk_Dept", "APDept"), searchRow("chk_OtherNo", "APOtherNo"),
-                              searchRow("chk_Summary", "APInvoiceNo", QStringLiteral("发票号码")),
-                              searchRow("chk_WorkPerson", "APWorkUser"), searchRow("chk_ItemNo", "ItemNo"),
-                              searchRow("chk_ItemTypeNo", "ItemTypeNo"), searchRow("chk_ItemName", "ItemName")})});
-    out.append({QStringLiteral("TFrmFindQuickARDetailCase"),
-                searchConfig(QStringLiteral("FrmFindQuickARDetailCase"), set,
-                             {searchRow("chk_DD", "ARDate"), searchRow("chk_AppNo", "ARNo"),
-                              searchRow("chk_Check", "ARStatus"), searchRow("chk_Customer", "ARCustomerNo"),
-                              searchRow("chk_CustomerName", "CustomerName"), searchRow("chk_Person", "ARPerson"),
-                              searchRow("chk_Dept", "ARDept"), searchRow("chk_OtherNo", "AROtherNo"),
-                              searchRow("chk_WorkPerson", "ARWorkUser"), searchRow("chk_ItemNo", "ItemNo"),
-                              searchRow("chk_ItemName", "ItemName"),
-                              searchRow("chk_Case", "SalesNo", QStringLiteral("销售单号")),
-                              searchRow("chk_ItemTypeNo", "ItemTypeNo")})});
+    addToWarehouseRow(*add("TFrmFindQuickMoveDetailCase", set, "FrmMoveStocks",
+                           {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Person"}, {"chk_Dept"}, {"chk_OtherNo"},
+                            {"chk_WorkPerson"}, {"chk_ItemNo"}, {"chk_ItemName"}, {"chk_WarehouseNo"}}));
+    add("TFrmFindQuickCheckStocksDetailCase", set, "FrmCheckStocks",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Person"}, {"chk_Dept"}, {"chk_WorkPerson"}, {"chk_ItemNo"},
+         {"chk_ItemName"}, {"chk_WarehouseNo"}});
+    add("TFrmFindQuickCostDetailCase", set, "FrmCost",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Person"}, {"chk_Dept"}, {"chk_OtherNo"},
+         {"chk_WorkPerson"}, {"chk_ItemNo"}, {"chk_ItemName"}, {"chk_WarehouseNo"}});
+    add("TFrmFindQuickApDetailCase", set, "FrmAP",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"},
+         {"chk_Dept"}, {"chk_OtherNo"}, {"chk_Summary"}, {"chk_WorkPerson"}, {"chk_ItemNo"}, {"chk_ItemTypeNo"},
+         {"chk_ItemName"}});
+    add("TFrmFindQuickARDetailCase", set, "FrmAR",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"},
+         {"chk_Dept"}, {"chk_OtherNo"}, {"chk_WorkPerson"}, {"chk_ItemNo"}, {"chk_ItemName"}, {"chk_Case"},
+         {"chk_ItemTypeNo"}});
     return out;
 }
 

@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 namespace kelvo::query {
 
 namespace {
@@ -136,148 +138,82 @@ QList<DocumentListDialog> makeDialogs()
 {
     const QString query = QStringLiteral("查询条件");
     const QString setting = QStringLiteral("条件设置");
-    const QString invoice = QStringLiteral("发票号码");
     QList<DocumentListDialog> d;
-    auto add = [&d](const QString &cls, SearchBaseConfig c) { d.append({cls, std::move(c)}); };
+    // A dialog's object name is its class name without the leading "T".
+    auto add = [&d](const char *cls, const QString &caption, const char *kind, std::initializer_list<KindRow> rows) {
+        const QString className = QLatin1String(cls);
+        d.append({className, searchConfig(className.mid(1), caption, kindRows(QLatin1String(kind), rows))});
+        return &d.last().config;
+    };
 
-    add(QStringLiteral("TFrmFindQuickSpeakforCase"),
-        searchConfig(QStringLiteral("FrmFindQuickSpeakforCase"), query,
-                     {searchRow("chk_DD", "SpeakforDate"), searchRow("chk_AppNo", "SpeakforNo"),
-                      searchRow("chk_Check", "SpeakforCheckStatus"), searchRow("chk_Customer", "SpeakforCustomerNo"),
-                      searchRow("chk_CustomerName", "VardonName"), searchRow("chk_Person", "SpeakforUserNo"),
-                      searchRow("chk_Dept", "SpeakforDept"), searchRow("chk_OtherNo", "SpeakforOtherNo"),
-                      searchRow("chk_WorkPerson", "SpeakforWorkUser")}));
-    add(QStringLiteral("TFrmFindQuickStockinCase"),
-        searchConfig(QStringLiteral("FrmFindQuickStockinCase"), query,
-                     {searchRow("chk_DD", "StockinDate"), searchRow("chk_AppNo", "StockinNo"),
-                      searchRow("chk_Check", "StockinCheckStatus"), searchRow("chk_Customer", "StockinCustomerNo"),
-                      searchRow("chk_CustomerName", "VardonName"), searchRow("chk_Person", "StockinUserNo"),
-                      searchRow("chk_Dept", "StockinDept"), searchRow("chk_OtherNo", "StockinOtherNo"),
-                      searchRow("chk_Summary", "StockinSummary"), searchRow("chk_WorkPerson", "StockinWorkUser"),
-                      searchRow("chk_WarehouseNo", "StockinWarehouseNo")}));
-    add(QStringLiteral("TfrmFindQuickBackoutCase"),
-        searchConfig(QStringLiteral("frmFindQuickBackoutCase"), query,
-                     {searchRow("chk_DD", "BackoutDate"), searchRow("chk_AppNo", "BackoutNo"),
-                      searchRow("chk_Check", "BackoutCheckStatus"), searchRow("chk_Customer", "BackoutCustomerNo"),
-                      searchRow("chk_CustomerName", "VardonName"), searchRow("chk_Person", "BackoutUserNo"),
-                      searchRow("chk_Dept", "BackoutDept"), searchRow("chk_OtherNo", "BackoutOtherNo"),
-                      searchRow("chk_Summary", "BackoutSummary"), searchRow("chk_WorkPerson", "BackoutWorkUserNo"),
-                      searchRow("chk_WarehouseNo", "BackoutWarehouseNo"), searchRow("chk_Case", "BackoutCase")}));
-    {
-        // "付款类型": the row of the list, with the payment types.
-        SearchBaseConfig c = searchConfig(
-            QStringLiteral("FrmFindQuickDueCase"), setting,
-            {searchRow("chk_DD", "DueDate"), searchRow("chk_AppNo", "DueNo"),
-             searchRow("chk_Check", "DueType", QStringLiteral("付款类型")), searchRow("chk_Customer", "DueCustomerNo"),
-             searchRow("chk_CustomerName", "VardonName"), searchRow("chk_Person", "DuePerson"),
-             searchRow("chk_Dept", "DueDept"), searchRow("chk_OtherNo", "DueOtherNo"),
-             searchRow("chk_Summary", "DueInvoiceNo", invoice), searchRow("chk_WorkPerson", "DueWorkUserNo")});
-        c.build = [](TFrmSearchBase *dlg, QGridLayout *) {
-            dlg->cbb_Check->clear();
-            dlg->cbb_Check->addItems({QStringLiteral("应付款"), QStringLiteral("预付款"), QStringLiteral("预付转应付款"),
-                                      QStringLiteral("费用冲销")});
-        };
-        add(QStringLiteral("TFrmFindQuickDueCase"), c);
+    add("TFrmFindQuickSpeakforCase", query, "FrmSpeakfor",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"},
+         {"chk_Dept"}, {"chk_OtherNo"}, {"chk_WorkPerson"}});
+    add("TFrmFindQuickStockinCase", query, "FrmStockin",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"},
+         {"chk_Dept"}, {"chk_OtherNo"}, {"chk_Summary"}, {"chk_WorkPerson"}, {"chk_WarehouseNo"}});
+    add("TfrmFindQuickBackoutCase", query, "FrmBackOut",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"},
+         {"chk_Dept"}, {"chk_OtherNo"}, {"chk_Summary"}, {"chk_WorkPerson"}, {"chk_WarehouseNo"}, {"chk_Case"}});
+    // "付款类型": the row of the list, with the payment types.
+    add("TFrmFindQuickDueCase", setting, "FrmDue",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"},
+         {"chk_Dept"}, {"chk_OtherNo"}, {"chk_Summary"}, {"chk_WorkPerson"}})
+        ->build = [](TFrmSearchBase *dlg, QGridLayout *) {
+        dlg->cbb_Check->clear();
+        dlg->cbb_Check->addItems({QStringLiteral("应付款"), QStringLiteral("预付款"), QStringLiteral("预付转应付款"),
+                                  QStringLiteral("费用冲销")});
+    };
+    add("TFrmFindQuickQuotationCase", setting, "FrmQuotation",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"}, {"chk_Dept"},
+         {"chk_OtherNo"}, {"chk_Summary"}, {"chk_WorkPerson"}});
+    add("TFrmFindQuickSalesSpeakforCase", setting, "FrmSalesSpeakfor",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"},
+         {"chk_Dept"}, {"chk_OtherNo"}, {"chk_WorkPerson"}, {"chk_WarehouseNo"}});
+    add("TFrmFindQuickSalesCase", setting, "FrmSales",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"},
+         {"chk_Dept"}, {"chk_OtherNo"}, {"chk_Summary"}, {"chk_WorkPerson"}});
+    add("TFrmFindQuickSalesBackoutCase", setting, "FrmSalesBackout",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"},
+         {"chk_Dept"}, {"chk_OtherNo"}, {"chk_Summary"}, {"chk_WorkPerson"}, {"chk_WarehouseNo"}, {"chk_Case"}});
+    add("TFrmFindQuickAcceptCase", query, "FrmAccept",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"}, {"chk_Dept"},
+         {"chk_OtherNo"}, {"chk_WorkPerson"}, {"chk_Summary"}});
+    for (const char *kind : {"FrmInStocks", "FrmOutStocks"}) {
+        const DocumentDescription &k = describedKind(QLatin1String(kind));
+        const bool in = k.formName == QLatin1String("FrmInStocks");
+        SearchBaseConfig *c = add(in ? "TFrmFindQuickInStocksCase" : "TFrmFindQuickOutStocksCase", setting, kind,
+                                  {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Person"}, {"chk_Dept"},
+                                   {"chk_OtherNo"}, {"chk_WorkPerson"}, {"chk_WarehouseNo"}});
+        *c = withMoveReason(*c, in ? QStringLiteral("入库") : QStringLiteral("出库"),
+                            k.columns.column(ColumnRole::Reason));
     }
-    add(QStringLiteral("TFrmFindQuickQuotationCase"),
-        searchConfig(QStringLiteral("FrmFindQuickQuotationCase"), setting,
-                     {searchRow("chk_DD", "QuotationDate"), searchRow("chk_AppNo", "QuotationNo"),
-                      searchRow("chk_Customer", "QuotationCustomerNo"), searchRow("chk_CustomerName", "CustomerName"),
-                      searchRow("chk_Person", "QuotationPerson"), searchRow("chk_Dept", "QuotationDept"),
-                      searchRow("chk_OtherNo", "QuotationPaymentCondition", QStringLiteral("付款条件")),
-                      searchRow("chk_Summary", "QuotationDay", QStringLiteral("有效天数")),
-                      searchRow("chk_WorkPerson", "QuotationWorkUser")}));
-    add(QStringLiteral("TFrmFindQuickSalesSpeakforCase"),
-        searchConfig(QStringLiteral("FrmFindQuickSalesSpeakforCase"), setting,
-                     {searchRow("chk_DD", "SalesSpeakforDate"), searchRow("chk_AppNo", "SalesSpeakforNo"),
-                      searchRow("chk_Check", "SalesSpeakforCheckStatus"),
-                      searchRow("chk_Customer", "SalesSpeakforCustomerNo"),
-                      searchRow("chk_CustomerName", "CustomerName"), searchRow("chk_Person", "SalesSpeakforPerson"),
-                      searchRow("chk_Dept", "SalesSpeakforDept"), searchRow("chk_OtherNo", "SalesSpeakforOtherNo"),
-                      searchRow("chk_WorkPerson", "SalesSpeakforWorkUser"),
-                      searchRow("chk_WarehouseNo", "SalesSpeakforWarehouseNo")}));
-    add(QStringLiteral("TFrmFindQuickSalesCase"),
-        searchConfig(QStringLiteral("FrmFindQuickSalesCase"), setting,
-                     {searchRow("chk_DD", "SalesDate"), searchRow("chk_AppNo", "SalesNo"),
-                      searchRow("chk_Check", "SalesStatus"), searchRow("chk_Customer", "SalesCustomerNo"),
-                      searchRow("chk_CustomerName", "CustomerName"), searchRow("chk_Person", "SalesPerson"),
-                      searchRow("chk_Dept", "SalesDept"), searchRow("chk_OtherNo", "SalesOtherNo"),
-                      searchRow("chk_Summary", "SalesSummary"), searchRow("chk_WorkPerson", "SalesWorkUser")}));
-    add(QStringLiteral("TFrmFindQuickSalesBackoutCase"),
-        searchConfig(
-            QStringLiteral("FrmFindQuickSalesBackoutCase"), setting,
-            {searchRow("chk_DD", "SalesBackoutDate"), searchRow("chk_AppNo", "SalesBackoutNo"),
-             searchRow("chk_Check", "SalesBackoutStatus"), searchRow("chk_Customer", "SalesBackoutCustomerNo"),
-             searchRow("chk_CustomerName", "CustomerName"), searchRow("chk_Person", "SalesBackoutPerson"),
-             searchRow("chk_Dept", "SalesBackoutDept"), searchRow("chk_OtherNo", "SalesBackoutOtherNo"),
-             searchRow("chk_Summary", "SalesBackoutSummary"), searchRow("chk_WorkPerson", "SalesBackoutWorkUser"),
-             searchRow("chk_WarehouseNo", "SalesBackoutWarehouse"), searchRow("chk_Case", "SalesBackoutCase")}));
-    add(QStringLiteral("TFrmFindQuickAcceptCase"),
-        searchConfig(QStringLiteral("FrmFindQuickAcceptCase"), query,
-                     {searchRow("chk_DD", "AcceptDate"), searchRow("chk_AppNo", "AcceptNo"),
-                      searchRow("chk_Customer", "AcceptCustomerNo"), searchRow("chk_CustomerName", "CustomerName"),
-                      searchRow("chk_Person", "AcceptPerson"), searchRow("chk_Dept", "AcceptDept"),
-                      searchRow("chk_OtherNo", "AcceptOtherNo"), searchRow("chk_WorkPerson", "AcceptWorkUser"),
-                      searchRow("chk_Summary", "AcceptInvoiceNo", invoice)}));
-    add(QStringLiteral("TFrmFindQuickInStocksCase"),
-        withMoveReason(
-            searchConfig(QStringLiteral("FrmFindQuickInStocksCase"), setting,
-                         otherStockListRows(QStringLiteral("FrmInStocks"))),
-            QStringLiteral("入库"), describedKind(QStringLiteral("FrmInStocks")).columns.column(ColumnRole::Reason)));
-    add(QStringLiteral("TFrmFindQuickOutStocksCase"),
-        withMoveReason(
-            searchConfig(QStringLiteral("FrmFindQuickOutStocksCase"), setting,
-                         otherStockListRows(QStringLiteral("FrmOutStocks"))),
-            QStringLiteral("出库"), describedKind(QStringLiteral("FrmOutStocks")).columns.column(ColumnRole::Reason)));
-    add(QStringLiteral("TFrmFindQuickCheckStocksCase"),
-        searchConfig(QStringLiteral("FrmFindQuickCheckStocksCase"), setting,
-                     {searchRow("chk_DD", "CheckStocksDate"), searchRow("chk_AppNo", "CheckStocksNo"),
-                      searchRow("chk_Check", "CheckStocksStatus"), searchRow("chk_Person", "CheckStocksPerson"),
-                      searchRow("chk_Dept", "CheckStocksDept"), searchRow("chk_WorkPerson", "CheckStocksWorkPerson"),
-                      searchRow("chk_WarehouseNo", "CheckStocksWarehouseNo")}));
-    add(QStringLiteral("TFrmFindQuickOtherPaymentCase"),
-        searchConfig(QStringLiteral("FrmFindQuickOtherPaymentCase"), setting,
-                     {searchRow("chk_DD", "OtherPaymentDate"), searchRow("chk_AppNo", "OtherPaymentNo"),
-                      searchRow("chk_Person", "OtherPaymentPerson"), searchRow("chk_Dept", "OtherPaymentDept"),
-                      searchRow("chk_Customer", "OtherPaymentCustomerNo"),
-                      searchRow("chk_CustomerName", "CustomerName"), searchRow("chk_OtherNo", "OtherPaymentOtherNo"),
-                      searchRow("chk_Summary", "OtherPaymentSummary"),
-                      searchRow("chk_WorkPerson", "OtherPaymentWorkPerson")}));
-    add(QStringLiteral("TFrmFindQuickOtherAcceptCase"),
-        searchConfig(QStringLiteral("FrmFindQuickOtherAcceptCase"), setting,
-                     {searchRow("chk_DD", "OtherAcceptDate"), searchRow("chk_AppNo", "OtherAcceptNo"),
-                      searchRow("chk_Person", "OtherAcceptPerson"), searchRow("chk_Dept", "OtherAcceptDept"),
-                      searchRow("chk_Customer", "OtherAcceptCustomerNo"), searchRow("chk_CustomerName", "CustomerName"),
-                      searchRow("chk_OtherNo", "OtherAcceptOtherNo"), searchRow("chk_Summary", "OtherAcceptSummary"),
-                      searchRow("chk_WorkPerson", "OtherAcceptWorkPerson"),
-                      // A second "contains" row: the base's row of the item name.
-                      searchRow("chk_ItemName", "OtherAcceptInvoiceNo", invoice)}));
-    add(QStringLiteral("TFrmFindQuickMoveCase"),
-        withToWarehouse(searchConfig(
-            QStringLiteral("FrmFindQuickMoveCase"), setting,
-            {searchRow("chk_DD", "MoveDate"), searchRow("chk_AppNo", "MoveNo"), searchRow("chk_Check", "MoveStatus"),
-             searchRow("chk_Person", "MovePerson"), searchRow("chk_Dept", "MoveDept"),
-             searchRow("chk_OtherNo", "MoveOtherNo"), searchRow("chk_WorkPerson", "MoveWorkPerson"),
-             searchRow("chk_WarehouseNo", "MoveFromWarehouseNo", QStringLiteral("调出仓库"))})));
-    add(QStringLiteral("TFrmFindQuickCostCase"),
-        searchConfig(QStringLiteral("FrmFindQuickCostCase"), setting,
-                     {searchRow("chk_DD", "CostDate"), searchRow("chk_AppNo", "CostNo"),
-                      searchRow("chk_Check", "CostStatus"), searchRow("chk_Person", "CostPerson"),
-                      searchRow("chk_Dept", "CostDept"), searchRow("chk_OtherNo", "CostOtherNo"),
-                      searchRow("chk_WorkPerson", "CostWorkPerson"), searchRow("chk_WarehouseNo", "CostWarehouseNo")}));
-    add(QStringLiteral("TFrmFindQuickAPCase"),
-        searchConfig(QStringLiteral("FrmFindQuickAPCase"), query,
-                     {searchRow("chk_DD", "APDate"), searchRow("chk_AppNo", "APNo"), searchRow("chk_Check", "APStatus"),
-                      searchRow("chk_Customer", "APCustomerNo"), searchRow("chk_CustomerName", "ApCustomerName"),
-                      searchRow("chk_Person", "APPerson"), searchRow("chk_Dept", "APDept"),
-                      searchRow("chk_OtherNo", "APOtherNo"), searchRow("chk_Summary", "APInvoiceNo", invoice),
-                      searchRow("chk_WorkPerson", "APWorkUser")}));
-    add(QStringLiteral("TFrmFindQuickARCase"),
-        searchConfig(QStringLiteral("FrmFindQuickARCase"), setting,
-                     {searchRow("chk_DD", "ARDate"), searchRow("chk_AppNo", "ARNo"), searchRow("chk_Check", "ARStatus"),
-                      searchRow("chk_Customer", "ARCustomerNo"), searchRow("chk_CustomerName", "CustomerName"),
-                      searchRow("chk_Person", "ARPerson"), searchRow("chk_Dept", "ARDept"),
-                      searchRow("chk_OtherNo", "AROtherNo"), searchRow("chk_WorkPerson", "ARWorkUser")}));
+    add("TFrmFindQuickCheckStocksCase", setting, "FrmCheckStocks",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Person"}, {"chk_Dept"}, {"chk_WorkPerson"},
+         {"chk_WarehouseNo"}});
+    add("TFrmFindQuickOtherPaymentCase", setting, "FrmOtherPayment",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Person"}, {"chk_Dept"}, {"chk_Customer"}, {"chk_CustomerName"},
+         {"chk_OtherNo"}, {"chk_Summary"}, {"chk_WorkPerson"}});
+    add("TFrmFindQuickOtherAcceptCase", setting, "FrmOtherAccept",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Person"}, {"chk_Dept"}, {"chk_Customer"}, {"chk_CustomerName"},
+         {"chk_OtherNo"}, {"chk_Summary"}, {"chk_WorkPerson"},
+         // A second "contains" row: the base's row of the item name.
+         {"chk_ItemName", "OtherAcceptInvoiceNo", QStringLiteral("发票号码")}});
+    {
+        SearchBaseConfig *c = add("TFrmFindQuickMoveCase", setting, "FrmMoveStocks",
+                                  {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Person"}, {"chk_Dept"},
+                                   {"chk_OtherNo"}, {"chk_WorkPerson"}, {"chk_WarehouseNo"}});
+        *c = withToWarehouse(*c);
+    }
+    add("TFrmFindQuickCostCase", setting, "FrmCost",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Person"}, {"chk_Dept"}, {"chk_OtherNo"},
+         {"chk_WorkPerson"}, {"chk_WarehouseNo"}});
+    add("TFrmFindQuickAPCase", query, "FrmAP",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Customer"}, {"chk_CustomerName", "ApCustomerName"},
+         {"chk_Person"}, {"chk_Dept"}, {"chk_OtherNo"}, {"chk_Summary"}, {"chk_WorkPerson"}});
+    add("TFrmFindQuickARCase", setting, "FrmAR",
+        {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"},
+         {"chk_Dept"}, {"chk_OtherNo"}, {"chk_WorkPerson"}});
     return d;
 }
 
@@ -598,19 +534,172 @@ void TFrmFindQuickHKCase::BitBtn1Click()
     accept();
 }
 
-// The conditions of the other stock-in and stock-out lists, over the
-// columns the kind's description names.
-QList<SearchRow> otherStockListRows(const QString &formName)
+namespace {
+
+// The kinds' columns for boxes their descriptions hold no column for (or
+// their own caption of a box), shared by their list's and their line
+// screen's dialogs.
+struct KindColumns {
+    const char *kind;
+    QList<KindRow> rows;
+};
+
+const QList<KindColumns> &kindColumns()
 {
-    const DocumentDescription &d = describedKind(formName);
-    return {{QStringLiteral("chk_DD"), d.dateColumn, {}},
-            {QStringLiteral("chk_AppNo"), d.keyColumn, {}},
-            {QStringLiteral("chk_Check"), d.statusColumn, {}},
-            {QStringLiteral("chk_Person"), d.personColumn, {}},
-            {QStringLiteral("chk_Dept"), d.columns.column(ColumnRole::Department), {}},
-            {QStringLiteral("chk_OtherNo"), d.columns.column(ColumnRole::OtherNo), {}},
-            {QStringLiteral("chk_WorkPerson"), d.columns.column(ColumnRole::WorkPerson), {}},
-            {QStringLiteral("chk_WarehouseNo"), d.warehouseColumn, {}}};
+    const QString invoice = QStringLiteral("发票号码");
+    const QString source = QStringLiteral("来源单号");
+    static const QList<KindColumns> kinds{
+        {"FrmSpeakfor",
+         {{"chk_Dept", "SpeakforDept"}, {"chk_OtherNo", "SpeakforOtherNo"}, {"chk_WorkPerson", "SpeakforWorkUser"}}},
+        {"FrmStockin",
+         {{"chk_Dept", "StockinDept"},
+          {"chk_OtherNo", "StockinOtherNo"},
+          {"chk_Summary", "StockinSummary"},
+          {"chk_WorkPerson", "StockinWorkUser"}}},
+        {"FrmBackOut",
+         {{"chk_Dept", "BackoutDept"},
+          {"chk_OtherNo", "BackoutOtherNo"},
+          {"chk_Summary", "BackoutSummary"},
+          {"chk_WorkPerson", "BackoutWorkUserNo"},
+          {"chk_Case", "BackoutCase"}}},
+        {"FrmDue",
+         {{"chk_Check", "DueType", QStringLiteral("付款类型")},
+          {"chk_Dept", "DueDept"},
+          {"chk_OtherNo", "DueOtherNo"},
+          {"chk_Summary", "DueInvoiceNo", invoice},
+          {"chk_WorkPerson", "DueWorkUserNo"},
+          {"chk_Case", "AppNo", source}}},
+        {"FrmQuotation",
+         {{"chk_Dept", "QuotationDept"},
+          {"chk_OtherNo", "QuotationPaymentCondition", QStringLiteral("付款条件")},
+          {"chk_Summary", "QuotationDay", QStringLiteral("有效天数")},
+          {"chk_WorkPerson", "QuotationWorkUser"}}},
+        {"FrmSalesSpeakfor",
+         {{"chk_Dept", "SalesSpeakforDept"},
+          {"chk_OtherNo", "SalesSpeakforOtherNo"},
+          {"chk_WorkPerson", "SalesSpeakforWorkUser"}}},
+        {"FrmSales",
+         {{"chk_Dept", "SalesDept"},
+          {"chk_OtherNo", "SalesOtherNo"},
+          {"chk_Summary", "SalesSummary"},
+          {"chk_WorkPerson", "SalesWorkUser"},
+          {"chk_Case", "SalesSpeakforNo", QStringLiteral("订单号码")}}},
+        {"FrmSalesBackout",
+         {{"chk_Dept", "SalesBackoutDept"},
+          {"chk_OtherNo", "SalesBackoutOtherNo"},
+          {"chk_Summary", "SalesBackoutSummary"},
+          {"chk_WorkPerson", "SalesBackoutWorkUser"},
+          {"chk_Case", "SalesBackoutCase"}}},
+        {"FrmAccept",
+         {{"chk_Dept", "AcceptDept"},
+          {"chk_OtherNo", "AcceptOtherNo"},
+          {"chk_Summary", "AcceptInvoiceNo", invoice},
+          {"chk_WorkPerson", "AcceptWorkUser"},
+          {"chk_Case", "AppNo", source}}},
+        {"FrmCheckStocks", {{"chk_Dept", "CheckStocksDept"}, {"chk_WorkPerson", "CheckStocksWorkPerson"}}},
+        {"FrmOtherPayment",
+         {{"chk_Dept", "OtherPaymentDept"},
+          {"chk_CustomerName", "CustomerName"},
+          {"chk_OtherNo", "OtherPaymentOtherNo"},
+          {"chk_Summary", "OtherPaymentSummary"},
+          {"chk_WorkPerson", "OtherPaymentWorkPerson"}}},
+        {"FrmOtherAccept",
+         {{"chk_Dept", "OtherAcceptDept"},
+          {"chk_CustomerName", "CustomerName"},
+          {"chk_OtherNo", "OtherAcceptOtherNo"},
+          {"chk_Summary", "OtherAcceptSummary"},
+          {"chk_WorkPerson", "OtherAcceptWorkPerson"}}},
+        {"FrmMoveStocks",
+         {{"chk_Dept", "MoveDept"},
+          {"chk_OtherNo", "MoveOtherNo"},
+          {"chk_WorkPerson", "MoveWorkPerson"},
+          {"chk_WarehouseNo", nullptr, QStringLiteral("调出仓库")}}},
+        {"FrmCost", {{"chk_Dept", "CostDept"}, {"chk_OtherNo", "CostOtherNo"}, {"chk_WorkPerson", "CostWorkPerson"}}},
+        {"FrmAP",
+         {{"chk_Dept", "APDept"},
+          {"chk_OtherNo", "APOtherNo"},
+          {"chk_Summary", "APInvoiceNo", invoice},
+          {"chk_WorkPerson", "APWorkUser"}}},
+        {"FrmAR",
+         {{"chk_Dept", "ARDept"},
+          {"chk_OtherNo", "AROtherNo"},
+          {"chk_WorkPerson", "ARWorkUser"},
+          {"chk_Case", "SalesNo", QStringLiteral("销售单号")}}},
+    };
+    return kinds;
+}
+
+const KindRow *kindColumn(const DocumentDescription &kind, const QString &box)
+{
+    for (const KindColumns &k : kindColumns())
+        if (kind.formName == QLatin1String(k.kind)) {
+            for (const KindRow &r : k.rows)
+                if (box == QLatin1String(r.box))
+                    return &r;
+            return nullptr;
+        }
+    return nullptr;
+}
+
+// The column the kind's description holds for a box; empty: none.
+QString describedColumn(const DocumentDescription &kind, const QString &box)
+{
+    const auto is = [&box](const char *name) { return box == QLatin1String(name); };
+    if (is("chk_DD"))
+        return kind.dateColumn;
+    if (is("chk_AppNo"))
+        return kind.keyColumn;
+    if (is("chk_Check"))
+        return kind.statusColumn;
+    if (is("chk_Customer")) {
+        // Its partner, named in its header.
+        for (const MasterReference &r : masterReferences(kind))
+            if (r.master == masters::Master::Partner && r.table == kind.masterTable)
+                return r.column;
+        return {};
+    }
+    if (is("chk_CustomerName"))
+        return kind.partnerNameColumn;
+    if (is("chk_Person"))
+        return kind.personColumn;
+    if (is("chk_WarehouseNo"))
+        return kind.warehouseColumn;
+    if (is("chk_Dept"))
+        return kind.columns.column(ColumnRole::Department);
+    if (is("chk_OtherNo"))
+        return kind.columns.column(ColumnRole::OtherNo);
+    if (is("chk_WorkPerson"))
+        return kind.columns.column(ColumnRole::WorkPerson);
+    // The item's columns of every line view.
+    if (is("chk_ItemNo"))
+        return QStringLiteral("ItemNo");
+    if (is("chk_ItemName"))
+        return QStringLiteral("ItemName");
+    if (is("chk_ItemTypeNo"))
+        return QStringLiteral("ItemTypeNo");
+    return {};
+}
+
+}  // namespace
+
+QList<SearchRow> kindRows(const QString &formName, std::initializer_list<KindRow> rows)
+{
+    const DocumentDescription &kind = describedKind(formName);
+    QList<SearchRow> out;
+    for (const KindRow &r : rows) {
+        SearchRow row{QLatin1String(r.box), r.column ? QLatin1String(r.column) : QString(), r.caption};
+        const KindRow *own = kindColumn(kind, row.box);
+        if (row.column.isEmpty() && own && own->column)
+            row.column = QLatin1String(own->column);
+        if (row.caption.isEmpty() && own && !r.column)
+            row.caption = own->caption;
+        if (row.column.isEmpty())
+            row.column = describedColumn(kind, row.box);
+        if (row.column.isEmpty())
+            throw std::logic_error("no column for " + row.box.toStdString() + " of " + formName.toStdString());
+        out.append(row);
+    }
+    return out;
 }
 
 }  // namespace kelvo::query

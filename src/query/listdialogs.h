@@ -34,9 +34,21 @@ class TLookupBox;
 
 namespace kelvo::query {
 
-// The conditions of the other stock-in and stock-out lists (FrmInStocks,
-// FrmOutStocks), over the columns the kind's description names.
-QList<SearchRow> otherStockListRows(const QString &formName);
+// A row of a kind's condition dialog: its box and, where the box does not
+// test the column the kind has for it, a column (and a caption) of its own.
+struct KindRow {
+    const char *box;
+    const char *column = nullptr;
+    QString caption = {};
+};
+// The rows of a condition dialog over the kind's view, in the order given.
+// A row without a column of its own tests the kind's column for its box:
+// the one the kind's entry of columns names (department, related number,
+// summary ... where its description names none), else the one its
+// description holds (date, number, status, partner, partner's name,
+// person, warehouse, the columns by role), or the item's number, name and
+// type of a line view.
+QList<SearchRow> kindRows(const QString &formName, std::initializer_list<KindRow> rows);
 
 // The twenty document lists (documentlists.cpp), registered at start-up.
 const QList<QueryMember> &documentListMembers();

@@ -144,10 +144,10 @@ TFrmSalesBackoutSearchCondition::TFrmSalesBackoutSearchCondition(QWidget *parent
 
 void installDeliveryDialogs(ui::ScreenRegistry &screens)
 {
-    installSettings<TfrmSetSales>(screens, QStringLiteral("FrmSales"));
-    installSettings<TfrmSetSalesBackout>(screens, QStringLiteral("FrmSalesBackout"));
+    installSettings<TfrmSetSales>(screens, setSalesKind().formName);
+    installSettings<TfrmSetSalesBackout>(screens, setSalesBackoutKind().formName);
     installSearch(screens, salesSearchKind());
-    installSearch<TFrmSalesBackoutSearchCondition>(screens, QStringLiteral("FrmSalesBackout"));
+    installSearch<TFrmSalesBackoutSearchCondition>(screens, salesBackoutSearchKind().formName);
 }
 
 }  // namespace kelvo::sales

@@ -53,22 +53,24 @@ documents::DocumentLinesConfig TFrmSales::linesConfig()
     using ui::LineColumn;
     using ui::LineColumnType;
     const LoginState &l = login();
+    const DocumentDescription &kind = describedKind(QStringLiteral("FrmSales"));
+    const auto field = [&kind](ColumnRole role) { return kind.columns.column(role); };
     documents::DocumentLinesConfig c;
     c.positiveQuantity = true;
     documents::salesLineRules(c, QStringLiteral("此商品已存在出库单明细中，请您重新录入。"),
                               salesColumn(LineRole::Rebate));
     c.extraColumns = {
-        LineColumn{QStringLiteral("SalesSpeakforNo"), QStringLiteral("订购单号"), LineColumnType::Text, 0, false, 64},
-        LineColumn{QStringLiteral("SalesSpeakforItm"), QStringLiteral("订购项次"), LineColumnType::Text, 0, false, 64},
-        LineColumn{QStringLiteral("CustomerOrderNo"), QStringLiteral("客户订单"), LineColumnType::Text, 0, true, 64},
+        LineColumn{field(ColumnRole::LineSourceNo), QStringLiteral("订购单号"), LineColumnType::Text, 0, false, 64},
+        LineColumn{field(ColumnRole::LineSourceLine), QStringLiteral("订购项次"), LineColumnType::Text, 0, false, 64},
+        LineColumn{field(ColumnRole::LineCustomerOrder), QStringLiteral("客户订单"), LineColumnType::Text, 0, true, 64},
         LineColumn{QStringLiteral("EstItm"), QStringLiteral("项次"), LineColumnType::Text, 0, false, 64},
-        LineColumn{QStringLiteral("ARQuantity"), QStringLiteral("对帐数量"), LineColumnType::Number, l.QuantityDecimals,
-                   false, 64},
-        LineColumn{QStringLiteral("ARNo"), QStringLiteral("对帐单号"), LineColumnType::Text, 0, false, 64},
-        LineColumn{QStringLiteral("SalesFLPrice"), QStringLiteral("返利"), LineColumnType::YesNo, 0, true, 64},
-        LineColumn{QStringLiteral("SalesItemInOut"), QStringLiteral("拆组"), LineColumnType::YesNo, 0, true, 64},
-        LineColumn{QStringLiteral("SalesItemInOutNo"), QStringLiteral("拆组单号"), LineColumnType::Text, 0, false, 64},
-        LineColumn{QStringLiteral("SalesDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 64},
+        LineColumn{field(ColumnRole::LineSettledQuantity), QStringLiteral("对帐数量"), LineColumnType::Number,
+                   l.QuantityDecimals, false, 64},
+        LineColumn{field(ColumnRole::LineSettledNo), QStringLiteral("对帐单号"), LineColumnType::Text, 0, false, 64},
+        LineColumn{field(ColumnRole::LineRebate), QStringLiteral("返利"), LineColumnType::YesNo, 0, true, 64},
+        LineColumn{field(ColumnRole::LineAssembled), QStringLiteral("拆组"), LineColumnType::YesNo, 0, true, 64},
+        LineColumn{field(ColumnRole::LineAssemblyNo), QStringLiteral("拆组单号"), LineColumnType::Text, 0, false, 64},
+        LineColumn{field(ColumnRole::LineNote), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 64},
     };
     c.entryColumns = describedKind(QStringLiteral("FrmSales")).lineRoles
                          .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
@@ -94,15 +96,13 @@ documents::DocumentLinesConfig TFrmSales::linesConfig()
 
 documents::DocumentFormConfig TFrmSales::formConfig()
 {
+    const DocumentDescription &kind = describedKind(QStringLiteral("FrmSales"));
+    const auto field = [&kind](ColumnRole role) { return kind.columns.column(role); };
     documents::DocumentFormConfig c;
-    c.header = documents::goodsHeaderFields(QStringLiteral("Sales"), QStringLiteral("销售日期"),
+    c.header = documents::goodsHeaderFields(kind, QStringLiteral("Sales"), QStringLiteral("销售日期"),
                                             QStringLiteral("销售单号"), QStringLiteral("交货地点"));
     for (FieldSpec &f : c.header) {
-        if (f.name == QLatin1String("DBEditEh1"))
-            f.column = QStringLiteral("CustomerName");
-        else if (f.name == QLatin1String("DBEditEh2"))
-            f.keyColumn = QStringLiteral("SalesPerson");
-        else if (f.name == QLatin1String("Combobox1"))
+        if (f.name == QLatin1String("Combobox1"))
             f.name = QStringLiteral("ComboBox1");
         if (f.next == QLatin1String("Combobox1"))
             f.next = QStringLiteral("ComboBox1");
@@ -111,46 +111,47 @@ documents::DocumentFormConfig TFrmSales::formConfig()
         numberRow(QStringLiteral("edt_YSK"), QStringLiteral("预收款"), FieldKind::ReadOnlyNumber, {}),
         numberRow(QStringLiteral("edt_ISK"), QStringLiteral("应收款"), FieldKind::ReadOnlyNumber, {}),
         numberRow(QStringLiteral("DBNumberEditEh1"), QStringLiteral("本单总量"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("SalesTotalQuantity"), {}, NumberFormat::Quantity),
+                  field(ColumnRole::TotalQuantity), {}, NumberFormat::Quantity),
         numberRow(QStringLiteral("DBNumberEditEh4"), QStringLiteral("本单税额"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("SalesTotalTaxPrice")),
+                  field(ColumnRole::TotalTax)),
         numberRow(QStringLiteral("DBNumberEditEh6"), QStringLiteral("未税总额"), FieldKind::ReadOnlyNumber, {}),
         numberRow(QStringLiteral("DBNumberEditEh2"), QStringLiteral("本单总额"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("SalesTotalPrice")),
+                  kind.totalColumn),
         numberRow(QStringLiteral("DBNumberEditEh7"), QStringLiteral("返利金额"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("SalesTotalFLPrice")),
+                  field(ColumnRole::TotalRebate)),
         fieldRow(QStringLiteral("CheckBox1"), QStringLiteral("审核时收款"), FieldKind::Check),
-        comboRow(QStringLiteral("ComboBox2"), QStringLiteral("收款方式"), QStringLiteral("SalesPaymentType"),
+        comboRow(QStringLiteral("ComboBox2"), QStringLiteral("收款方式"), field(ColumnRole::PaymentType),
                  QStringLiteral("PaymentTypeTable"), QStringLiteral("PaymentType"), QStringLiteral("DBNumberEditEh5")),
         numberRow(QStringLiteral("DBNumberEditEh5"), QStringLiteral("优惠金额"), FieldKind::CalcNumber,
-                  QStringLiteral("SalesFreePrice"), QStringLiteral("ComboBox3")),
+                  field(ColumnRole::FreePrice), QStringLiteral("ComboBox3")),
         fieldRow(QStringLiteral("SpeedButton2"), QStringLiteral("去零头"), FieldKind::Button),
-        comboRow(QStringLiteral("ComboBox3"), QStringLiteral("收款帐号"), QStringLiteral("SalesPaymentName"),
+        comboRow(QStringLiteral("ComboBox3"), QStringLiteral("收款帐号"), field(ColumnRole::Account),
                  QStringLiteral("AccountTable"), QStringLiteral("AccountName"), QStringLiteral("DBNumberEditEh3")),
         numberRow(QStringLiteral("DBNumberEditEh3"), QStringLiteral("收款金额"), FieldKind::CalcNumber,
-                  QStringLiteral("SalesPaymentPrice")),
+                  field(ColumnRole::PaymentAmount)),
         fieldRow(QStringLiteral("SpeedButton1"), QStringLiteral("全收"), FieldKind::Button),
         fieldRow(QStringLiteral("edt_SalesWorkUser"), QStringLiteral("制 单 人"), FieldKind::FixedText,
-                 QStringLiteral("SalesWorkUserName"), QStringLiteral("SalesWorkUser")),
-        comboRow(QStringLiteral("edt_SalesCarType"), QStringLiteral("送货车号"), QStringLiteral("SalesCarType"),
+                 field(ColumnRole::WorkPersonName), field(ColumnRole::WorkPerson)),
+        comboRow(QStringLiteral("edt_SalesCarType"), QStringLiteral("送货车号"), field(ColumnRole::CarType),
                  QStringLiteral("SalesCarTypeTable"), QStringLiteral("SalesCarType"),
                  QStringLiteral("edt_SalesSHPerson")),
         fieldRow(QStringLiteral("edt_SalesSHPerson"), QStringLiteral("送货人"), FieldKind::Lookup,
-                 QStringLiteral("SalesSHPersonName"), QStringLiteral("SalesSHPerson"),
+                 QStringLiteral("SalesSHPersonName"), field(ColumnRole::Deliverer),
                  QStringLiteral("edt_SalesDHPerson")),
         fieldRow(QStringLiteral("edt_SalesDHPerson"), QStringLiteral("点货人"), FieldKind::Lookup,
-                 QStringLiteral("SalesDHPersonName"), QStringLiteral("SalesDHPerson")),
+                 QStringLiteral("SalesDHPersonName"), field(ColumnRole::Checker)),
     };
     c.headerColumns = 4;
     c.bottomColumns = 7;
 
     c.grids = {documents::itemGrid(
         describedKind(QStringLiteral("FrmSales")).pickerKind, linesConfig(),
-        {QStringLiteral("SalesSpeakforNo"), QStringLiteral("SalesSpeakforItm"), QStringLiteral("CustomerOrderNo"),
-         QStringLiteral("EstItm"), QStringLiteral("ARQuantity"), QStringLiteral("ARNo"), QStringLiteral("SalesFLPrice"),
-         QStringLiteral("SalesItemInOut"), QStringLiteral("SalesItemInOutNo"), QStringLiteral("SalesDetailNote")})};
-    c.grids[0].columns[salesColumn(LineRole::Quantity)] = QStringLiteral("SalesQuantity");
-    c.grids[0].columns[salesColumn(LineRole::Amount)] = QStringLiteral("SalesPrice");
+        {field(ColumnRole::LineSourceNo), field(ColumnRole::LineSourceLine), field(ColumnRole::LineCustomerOrder),
+         QStringLiteral("EstItm"), field(ColumnRole::LineSettledQuantity), field(ColumnRole::LineSettledNo),
+         field(ColumnRole::LineRebate), field(ColumnRole::LineAssembled), field(ColumnRole::LineAssemblyNo),
+         field(ColumnRole::LineNote)})};
+    c.grids[0].columns[salesColumn(LineRole::Quantity)] = kind.quantityColumn;
+    c.grids[0].columns[salesColumn(LineRole::Amount)] = kind.amountColumn;
 
     documents::partnerDocumentRoles(c, QStringLiteral("edt_SalesWorkUser"), QStringLiteral("DBNumberEditEh4"), true);
     c.endDateFields = {QStringLiteral("edt_EndDate")};
@@ -292,7 +293,7 @@ void TFrmSales::LoadDocument()
 {
     DocumentForm::LoadDocument();
     const QSqlRecord r = currentRecord();
-    CheckBox1->setChecked(std::fabs(value(r, QStringLiteral("SalesPaymentPrice")).toDouble()) > kMoneyEps);
+    CheckBox1->setChecked(std::fabs(value(r, kind().columns.column(ColumnRole::PaymentAmount)).toDouble()) > kMoneyEps);
     setNumber(QStringLiteral("DBNumberEditEh6"),
               number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh4")));
     const QString customer = DBEditEh1->Hint().trimmed();

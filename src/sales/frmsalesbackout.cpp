@@ -50,18 +50,20 @@ documents::DocumentLinesConfig TFrmSalesBackout::linesConfig()
     using ui::LineColumn;
     using ui::LineColumnType;
     const LoginState &l = login();
+    const DocumentDescription &kind = describedKind(QStringLiteral("FrmSalesBackout"));
+    const auto field = [&kind](ColumnRole role) { return kind.columns.column(role); };
     documents::DocumentLinesConfig c;
     c.positiveQuantity = true;
     documents::salesLineRules(c, QStringLiteral("此商品已存在出库单明细中，请您重新录入。"),
                               salesReturnColumn(LineRole::Rebate));
     c.extraColumns = {
-        LineColumn{QStringLiteral("SalesNo"), QStringLiteral("销售单号"), LineColumnType::Text, 0, false, 100},
+        LineColumn{field(ColumnRole::LineSourceNo), QStringLiteral("销售单号"), LineColumnType::Text, 0, false, 100},
         LineColumn{QStringLiteral("EstItm"), QStringLiteral("项次"), LineColumnType::Text, 0, false, 100},
-        LineColumn{QStringLiteral("ARQuantity"), QStringLiteral("对帐数量"), LineColumnType::Number, l.QuantityDecimals,
-                   false, 100},
-        LineColumn{QStringLiteral("ARNo"), QStringLiteral("对帐单号"), LineColumnType::Text, 0, false, 100},
-        LineColumn{QStringLiteral("SalesBackoutFlPrice"), QStringLiteral("返利"), LineColumnType::YesNo, 0, true, 100},
-        LineColumn{QStringLiteral("SalesBackoutDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
+        LineColumn{field(ColumnRole::LineSettledQuantity), QStringLiteral("对帐数量"), LineColumnType::Number,
+                   l.QuantityDecimals, false, 100},
+        LineColumn{field(ColumnRole::LineSettledNo), QStringLiteral("对帐单号"), LineColumnType::Text, 0, false, 100},
+        LineColumn{field(ColumnRole::LineRebate), QStringLiteral("返利"), LineColumnType::YesNo, 0, true, 100},
+        LineColumn{field(ColumnRole::LineNote), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
                    100},
     };
     c.entryColumns = describedKind(QStringLiteral("FrmSalesBackout")).lineRoles
@@ -84,19 +86,16 @@ documents::DocumentLinesConfig TFrmSalesBackout::linesConfig()
 
 documents::DocumentFormConfig TFrmSalesBackout::formConfig()
 {
+    const DocumentDescription &kind = describedKind(QStringLiteral("FrmSalesBackout"));
+    const auto field = [&kind](ColumnRole role) { return kind.columns.column(role); };
     documents::DocumentFormConfig c;
-    c.header = documents::goodsHeaderFields(QStringLiteral("SalesBackout"), QStringLiteral("退货日期"),
+    c.header = documents::goodsHeaderFields(kind, QStringLiteral("SalesBackout"), QStringLiteral("退货日期"),
                                             QStringLiteral("退货单号"), QStringLiteral("退货地点"));
-    // The return's own column names and Enter chain.
+    // The return's own Enter chain and object names.
     for (FieldSpec &f : c.header) {
-        if (f.name == QLatin1String("DBEditEh1"))
-            f.column = QStringLiteral("CustomerName");
-        else if (f.name == QLatin1String("DBEditEh2"))
-            f.keyColumn = QStringLiteral("SalesBackoutPerson");
-        else if (f.name == QLatin1String("DBEditEh3")) {
-            f.keyColumn = QStringLiteral("SalesBackoutWarehouse");
+        if (f.name == QLatin1String("DBEditEh3"))
             f.next = QStringLiteral("edt_SalesBackoutAddress");
-        } else if (f.name == QLatin1String("edt_SalesBackoutFax"))
+        else if (f.name == QLatin1String("edt_SalesBackoutFax"))
             f.next = QStringLiteral("ComBobox1");
         else if (f.name == QLatin1String("Combobox1"))
             f.name = QStringLiteral("ComBobox1");
@@ -106,38 +105,39 @@ documents::DocumentFormConfig TFrmSalesBackout::formConfig()
             f.next = QStringLiteral("Edit6");
     }
     FieldSpec reason = fieldRow(QStringLiteral("Edit6"), QStringLiteral("退货原因"), FieldKind::Text,
-                                QStringLiteral("SalesBackoutCase"), {}, QStringLiteral("Edit4"));
+                                field(ColumnRole::Reason), {}, QStringLiteral("Edit4"));
     reason.span = 2;
     c.bottom = {
         numberRow(QStringLiteral("DBNumberEditEh1"), QStringLiteral("本单总量"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("SalesBackoutTotalQuantity"), {}, NumberFormat::Quantity),
+                  field(ColumnRole::TotalQuantity), {}, NumberFormat::Quantity),
         numberRow(QStringLiteral("DBNumberEditEh4"), QStringLiteral("本单税额"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("SalesBackoutTotalTaxPrice")),
+                  field(ColumnRole::TotalTax)),
         numberRow(QStringLiteral("DBNumberEditEh2"), QStringLiteral("本单总额"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("SalesBackoutTotalPrice")),
+                  kind.totalColumn),
         numberRow(QStringLiteral("DBNumberEditEh5"), QStringLiteral("返利总额"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("SalesBackoutTotalFLPrice")),
+                  field(ColumnRole::TotalRebate)),
         reason,
         fieldRow(QStringLiteral("edt_SalesBackoutWorkUser"), QStringLiteral("制单人"), FieldKind::FixedText,
-                 QStringLiteral("SalesBackoutWorkUserName"), QStringLiteral("SalesBackoutWorkUser")),
+                 field(ColumnRole::WorkPersonName), field(ColumnRole::WorkPerson)),
         fieldRow(QStringLiteral("CheckBox1"), QStringLiteral("审核时退款"), FieldKind::Check),
-        comboRow(QStringLiteral("ComboBox2"), QStringLiteral("退款方式"), QStringLiteral("SalesBackoutPaymentType"),
+        comboRow(QStringLiteral("ComboBox2"), QStringLiteral("退款方式"), field(ColumnRole::PaymentType),
                  QStringLiteral("PaymentTypeTable"), QStringLiteral("PaymentType"), QStringLiteral("ComboBox3")),
-        comboRow(QStringLiteral("ComboBox3"), QStringLiteral("退款帐号"), QStringLiteral("SalesBackoutPaymentName"),
+        comboRow(QStringLiteral("ComboBox3"), QStringLiteral("退款帐号"), field(ColumnRole::Account),
                  QStringLiteral("AccountTable"), QStringLiteral("AccountName"), QStringLiteral("edt_EndDate")),
         numberRow(QStringLiteral("DBNumberEditEh3"), QStringLiteral("退款金额"), FieldKind::CalcNumber,
-                  QStringLiteral("SalesBackoutPaymentPrice")),
+                  field(ColumnRole::PaymentAmount)),
         fieldRow(QStringLiteral("SpeedButton1"), QStringLiteral("全退"), FieldKind::Button),
     };
     c.headerColumns = 4;
     c.bottomColumns = 4;
 
     c.grids = {documents::itemGrid(describedKind(QStringLiteral("FrmSalesBackout")).pickerKind, linesConfig(),
-                                   {QStringLiteral("SalesNo"), QStringLiteral("EstItm"), QStringLiteral("ARQuantity"),
-                                    QStringLiteral("ARNo"), QStringLiteral("SalesBackoutFlPrice"),
-                                    QStringLiteral("SalesBackoutDetailNote")})};
-    c.grids[0].columns[salesReturnColumn(LineRole::Quantity)] = QStringLiteral("SalesBackoutQuantity");
-    c.grids[0].columns[salesReturnColumn(LineRole::Amount)] = QStringLiteral("SalesBackoutPrice");
+                                   {field(ColumnRole::LineSourceNo), QStringLiteral("EstItm"),
+                                    field(ColumnRole::LineSettledQuantity),
+                                    field(ColumnRole::LineSettledNo), field(ColumnRole::LineRebate),
+                                    field(ColumnRole::LineNote)})};
+    c.grids[0].columns[salesReturnColumn(LineRole::Quantity)] = kind.quantityColumn;
+    c.grids[0].columns[salesReturnColumn(LineRole::Amount)] = kind.amountColumn;
 
     documents::partnerDocumentRoles(c, QStringLiteral("edt_SalesBackoutWorkUser"), QStringLiteral("DBNumberEditEh4"),
                                     true);
@@ -297,8 +297,12 @@ bool TFrmSalesBackout::applyDeliveryPick(const documents::SourcePick &pick)
     if (!inEntry())
         return false;
     auto src = [&pick](const char *column) { return documents::sourceValue(pick, column); };
-    const QString customer = src("SalesCustomerNo").toString().trimmed();
-    const QString delivery = src("SalesNo").toString().trimmed();
+    // The source document's columns, by role in its kind's description.
+    const DocumentDescription &from = describedKind(QStringLiteral("FrmSales"));
+    auto valueOf = [&src](const QString &column) { return src(column.toLatin1().constData()); };
+    auto field = [&](ColumnRole role) { return valueOf(from.columns.column(role)); };
+    const QString customer = valueOf(from.partnerColumn).toString().trimmed();
+    const QString delivery = valueOf(from.keyColumn).toString().trimmed();
     bool fillHeader = true;
     if (pick.append) {
         const documents::PickedPartner named = documents::pickedPartner(DBEditEh1, customer);
@@ -312,11 +316,11 @@ bool TFrmSalesBackout::applyDeliveryPick(const documents::SourcePick &pick)
         DBEditEh1->setHint(QString());
         DBEditEh1->setText(customer);
         DBEditEh1->leave();
-        edt_SalesBackoutAddress->setText(src("SalesAddress").toString());
-        edt_SalesBackoutContact->setText(src("SalesContact").toString());
-        edt_SalesBackoutPhone->setText(src("SalesPhone").toString());
-        edt_SalesBackoutFax->setText(src("SalesFax").toString());
-        const QString warehouse = src("SalesWarehouseNo").toString().trimmed();
+        edt_SalesBackoutAddress->setText(field(ColumnRole::Address).toString());
+        edt_SalesBackoutContact->setText(field(ColumnRole::Contact).toString());
+        edt_SalesBackoutPhone->setText(field(ColumnRole::Phone).toString());
+        edt_SalesBackoutFax->setText(field(ColumnRole::Fax).toString());
+        const QString warehouse = valueOf(from.warehouseColumn).toString().trimmed();
         if (!warehouse.isEmpty())
             DBEditEh3->setRecord(warehouse, src("WarehouseName").toString());
     }

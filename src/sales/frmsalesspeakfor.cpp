@@ -72,20 +72,22 @@ documents::DocumentLinesConfig TFrmSalesSpeakfor::linesConfig()
     using ui::LineColumn;
     using ui::LineColumnType;
     const LoginState &l = login();
+    const DocumentDescription &kind = describedKind(QStringLiteral("FrmSalesSpeakfor"));
+    const auto field = [&kind](ColumnRole role) { return kind.columns.column(role); };
     documents::DocumentLinesConfig c;
     documents::salesLineRules(c, QStringLiteral("此商品已存在此订单明细中，请您重新录入。"),
                               salesOrderColumn(LineRole::Rebate));
     c.extraColumns = {
-        LineColumn{QStringLiteral("SalesSpeakforNeedDate"), QStringLiteral("答交日期"), LineColumnType::Date, 0, true,
+        LineColumn{field(ColumnRole::LineNeedDate), QStringLiteral("答交日期"), LineColumnType::Date, 0, true,
                    90},
-        LineColumn{QStringLiteral("SalesSpeakforSalesQuantity"), QStringLiteral("出库数量"), LineColumnType::Number,
+        LineColumn{field(ColumnRole::LineTaken), QStringLiteral("出库数量"), LineColumnType::Number,
                    l.QuantityDecimals, false, 80},
         LineColumn{QStringLiteral("EstItm"), QStringLiteral("项次"), LineColumnType::Text, 0, false, 50},
-        LineColumn{QStringLiteral("CustomerOrderNo"), QStringLiteral("客户订单"), LineColumnType::Text, 0, true, 100},
-        LineColumn{QStringLiteral("SalesSpeakforFLPrice"), QStringLiteral("返利"), LineColumnType::YesNo, 0, true, 50},
-        LineColumn{QStringLiteral("SalesSpeakforItemInOut"), QStringLiteral("拆组"), LineColumnType::YesNo, 0, true,
+        LineColumn{field(ColumnRole::LineCustomerOrder), QStringLiteral("客户订单"), LineColumnType::Text, 0, true, 100},
+        LineColumn{field(ColumnRole::LineRebate), QStringLiteral("返利"), LineColumnType::YesNo, 0, true, 50},
+        LineColumn{field(ColumnRole::LineAssembled), QStringLiteral("拆组"), LineColumnType::YesNo, 0, true,
                    50},
-        LineColumn{QStringLiteral("SalesSpeakforDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0,
+        LineColumn{field(ColumnRole::LineNote), QStringLiteral("备注信息"), LineColumnType::Text, 0,
                    true, 150},
     };
     c.entryColumns = describedKind(QStringLiteral("FrmSalesSpeakfor")).lineRoles
@@ -110,70 +112,72 @@ documents::DocumentLinesConfig TFrmSalesSpeakfor::linesConfig()
 
 documents::DocumentFormConfig TFrmSalesSpeakfor::formConfig()
 {
+    const DocumentDescription &kind = describedKind(QStringLiteral("FrmSalesSpeakfor"));
+    const auto field = [&kind](ColumnRole role) { return kind.columns.column(role); };
     documents::DocumentFormConfig c;
     FieldSpec note = fieldRow(QStringLiteral("Edit4"), QStringLiteral("备注信息"), FieldKind::Text,
-                              QStringLiteral("SalesSpeakforNote"), {}, QStringLiteral("AGrid"));
+                              field(ColumnRole::Note), {}, QStringLiteral("AGrid"));
     note.span = 3;
     c.header = {
         fieldRow(QStringLiteral("DateTimePicker1"), QStringLiteral("订购日期"), FieldKind::Date,
-                 QStringLiteral("SalesSpeakforDate")),
-        fieldRow(QStringLiteral("Edit1"), QStringLiteral("订购单号"), FieldKind::FixedText, QStringLiteral("SalesSpeakforNo")),
-        fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("单    位"), FieldKind::Lookup, QStringLiteral("CustomerName"),
-                 QStringLiteral("SalesSpeakforCustomerNo"), QStringLiteral("DBEditEh2")),
+                 kind.dateColumn),
+        fieldRow(QStringLiteral("Edit1"), QStringLiteral("订购单号"), FieldKind::FixedText, kind.keyColumn),
+        fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("单    位"), FieldKind::Lookup, kind.partnerNameColumn,
+                 kind.partnerColumn, QStringLiteral("DBEditEh2")),
         fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("业务员"), FieldKind::Lookup, QStringLiteral("UserName"),
-                 QStringLiteral("SalesSpeakforPerson"), QStringLiteral("DBEditEh4")),
+                 kind.personColumn, QStringLiteral("DBEditEh4")),
         fieldRow(QStringLiteral("DBEditEh4"), QStringLiteral("部    门"), FieldKind::Lookup,
-                 QStringLiteral("SalesSpeakforDeptName"), QStringLiteral("SalesSpeakforDept"), QStringLiteral("Edit3")),
-        fieldRow(QStringLiteral("Edit3"), QStringLiteral("交货地点"), FieldKind::Text, QStringLiteral("SalesSpeakforPlace"),
+                 field(ColumnRole::DepartmentName), field(ColumnRole::Department), QStringLiteral("Edit3")),
+        fieldRow(QStringLiteral("Edit3"), QStringLiteral("交货地点"), FieldKind::Text, field(ColumnRole::Address),
                  {}, QStringLiteral("edt_SalesSpeakforContact")),
         fieldRow(QStringLiteral("edt_SalesSpeakforContact"), QStringLiteral("联络人"), FieldKind::Text,
-                 QStringLiteral("SalesSpeakforContact"), {}, QStringLiteral("edt_SalesSpeakforPhone")),
+                 field(ColumnRole::Contact), {}, QStringLiteral("edt_SalesSpeakforPhone")),
         fieldRow(QStringLiteral("edt_SalesSpeakforPhone"), QStringLiteral("联络电话"), FieldKind::Text,
-                 QStringLiteral("SalesSpeakforPhone"), {}, QStringLiteral("edt_SalesSpeakforFax")),
+                 field(ColumnRole::Phone), {}, QStringLiteral("edt_SalesSpeakforFax")),
         fieldRow(QStringLiteral("edt_SalesSpeakforFax"), QStringLiteral("联络传真"), FieldKind::Text,
-                 QStringLiteral("SalesSpeakforFax"), {}, QStringLiteral("DBEditEh3")),
+                 field(ColumnRole::Fax), {}, QStringLiteral("DBEditEh3")),
         fieldRow(QStringLiteral("DBEditEh3"), QStringLiteral("仓    库"), FieldKind::Lookup, QStringLiteral("WarehouseName"),
-                 QStringLiteral("SalesSpeakforWarehouseNo"), QStringLiteral("Edit2")),
-        fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text, QStringLiteral("SalesSpeakforOtherNo"),
+                 kind.warehouseColumn, QStringLiteral("Edit2")),
+        fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text, field(ColumnRole::OtherNo),
                  {}, QStringLiteral("Edit4")),
         note,
     };
     c.bottom = {
         numberRow(QStringLiteral("DBNumberEditEh1"), QStringLiteral("本单总量"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("SalesSpeakforTotalQuantity"), {}, NumberFormat::Quantity),
+                  field(ColumnRole::TotalQuantity), {}, NumberFormat::Quantity),
         numberRow(QStringLiteral("DBNumberEditEh3"), QStringLiteral("本单税额"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("SalesSpeakforTotalTaxPrice")),
+                  field(ColumnRole::TotalTax)),
         numberRow(QStringLiteral("DBNumberEditEh6"), QStringLiteral("未税总额"), FieldKind::ReadOnlyNumber, {}),
         numberRow(QStringLiteral("DBNumberEditEh2"), QStringLiteral("本单总额"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("SalesSpeakforTotalPrice")),
+                  kind.totalColumn),
         numberRow(QStringLiteral("DBNumberEditEh7"), QStringLiteral("返利总额"), FieldKind::ReadOnlyNumber,
-                  QStringLiteral("SalesSpeakforTotalFLPrice")),
-        comboRow(QStringLiteral("ComboBox2"), QStringLiteral("发票类型"), QStringLiteral("SalesSpeakforInvoiceType"),
+                  field(ColumnRole::TotalRebate)),
+        comboRow(QStringLiteral("ComboBox2"), QStringLiteral("发票类型"), field(ColumnRole::InvoiceType),
                  QStringLiteral("InvoiceTypeTable"), QStringLiteral("InvoiceType"), {}),
-        comboRow(QStringLiteral("Combobox1"), QStringLiteral("收款方式"), QStringLiteral("SalesSpeakforPaymentType"),
+        comboRow(QStringLiteral("Combobox1"), QStringLiteral("收款方式"), field(ColumnRole::PaymentType),
                  QStringLiteral("PaymentTypeTable"), QStringLiteral("PaymentType"), {}),
         numberRow(QStringLiteral("DBNumberEditEh5"), QStringLiteral("优惠金额"), FieldKind::CalcNumber,
-                  QStringLiteral("SalesSpeakforFreePrice")),
+                  field(ColumnRole::FreePrice)),
         fieldRow(QStringLiteral("SpeedButton2"), QStringLiteral("去零头"), FieldKind::Button),
-        comboRow(QStringLiteral("ComboBox3"), QStringLiteral("收款帐号"), QStringLiteral("AccountName"),
+        comboRow(QStringLiteral("ComboBox3"), QStringLiteral("收款帐号"), field(ColumnRole::Account),
                  QStringLiteral("AccountTable"), QStringLiteral("AccountName"), QStringLiteral("DBNumberEditEh4")),
         numberRow(QStringLiteral("DBNumberEditEh4"), QStringLiteral("预收金额"), FieldKind::CalcNumber,
-                  QStringLiteral("PaymentPrice")),
+                  field(ColumnRole::PaymentAmount)),
         fieldRow(QStringLiteral("SpeedButton1"), QStringLiteral("全收"), FieldKind::Button),
         fieldRow(QStringLiteral("edt_SalesSpeakforWorkUser"), QStringLiteral("制单人"), FieldKind::FixedText,
-                 QStringLiteral("SalesSpeakforWorkUserName"), QStringLiteral("SalesSpeakforWorkUser")),
+                 field(ColumnRole::WorkPersonName), field(ColumnRole::WorkPerson)),
     };
     c.headerColumns = 4;
     c.bottomColumns = 5;
 
     documents::DocumentGridSpec grid = documents::itemGrid(
         describedKind(QStringLiteral("FrmSalesSpeakfor")).pickerKind, linesConfig(),
-        {QStringLiteral("SalesSpeakforNeedDate"), QStringLiteral("SalesSpeakforSalesQuantity"),
-         QStringLiteral("EstItm"), QStringLiteral("CustomerOrderNo"), QStringLiteral("SalesSpeakforFLPrice"),
-         QStringLiteral("SalesSpeakforItemInOut"), QStringLiteral("SalesSpeakforDetailNote")});
+        {field(ColumnRole::LineNeedDate), field(ColumnRole::LineTaken),
+         QStringLiteral("EstItm"), field(ColumnRole::LineCustomerOrder), field(ColumnRole::LineRebate),
+         field(ColumnRole::LineAssembled), field(ColumnRole::LineNote)});
     // The order's detail view names the quantity and the amount after the order.
-    grid.columns[salesOrderColumn(LineRole::Quantity)] = QStringLiteral("SalesSpeakforQuantity");
-    grid.columns[salesOrderColumn(LineRole::Amount)] = QStringLiteral("SalesSpeakforPrice");
+    grid.columns[salesOrderColumn(LineRole::Quantity)] = kind.quantityColumn;
+    grid.columns[salesOrderColumn(LineRole::Amount)] = kind.amountColumn;
     c.grids = {grid};
 
     documents::partnerDocumentRoles(c, QStringLiteral("edt_SalesSpeakforWorkUser"), QStringLiteral("DBNumberEditEh3"),
@@ -188,7 +192,8 @@ documents::DocumentFormConfig TFrmSalesSpeakfor::formConfig()
 }
 
 TFrmSalesSpeakfor::TFrmSalesSpeakfor(QWidget *parent, db::Database *db)
-    : OrderForm(OrderKind::Sales, orderWords(), documents::requiredDescription(QStringLiteral("FrmSalesSpeakfor")), formConfig(), parent, db)
+    : OrderForm(orderWords(), documents::requiredDescription(QStringLiteral("FrmSalesSpeakfor")), formConfig(), parent,
+                db)
 {
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));

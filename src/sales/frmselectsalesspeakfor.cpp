@@ -84,7 +84,10 @@ bool TFrmSelectSalesSpeakfor::applyPick(documents::DocumentForm &form, const doc
     const LoginState &l = login();
     const QSqlRecord &o = pick.source;
     auto text = [&o](const char *column) { return o.value(QLatin1String(column)).toString(); };
-    const QString order = text("SalesSpeakforNo").trimmed();
+    // The order's columns by role in its kind's description.
+    const DocumentDescription &from = describedKind(QStringLiteral("FrmSalesSpeakfor"));
+    auto field = [&o, &from](ColumnRole role) { return o.value(from.columns.column(role)).toString(); };
+    const QString order = o.value(from.keyColumn).toString().trimmed();
 
     // Lines: every ticked one still open, at its open quantity.
     g->clearRows();
@@ -118,13 +121,14 @@ bool TFrmSelectSalesSpeakfor::applyPick(documents::DocumentForm &form, const doc
         g->setNumber(row, col(LineRole::Amount), a.amount);
         put(row, col(LineRole::SourceNo), order);
         put(row, col(LineRole::SourceLine), pick.line(i, QStringLiteral("EstItm")).toString());
-        put(row, col(LineRole::CustomerOrder), pick.line(i, QStringLiteral("CustomerOrderNo")).toString());
+        const auto orderLine = [&](ColumnRole role) { return pick.line(i, from.columns.column(role)).toString(); };
+        put(row, col(LineRole::CustomerOrder), orderLine(ColumnRole::LineCustomerOrder));
         for (int c : {col(LineRole::EstimateLine), col(LineRole::StatementQuantity), col(LineRole::StatementNo),
                       col(LineRole::AssemblyNo)})
             put(row, c, QString());
-        put(row, col(LineRole::Rebate), pick.line(i, QStringLiteral("SalesSpeakforFLPrice")).toString().trimmed());
-        put(row, col(LineRole::Assembled), pick.line(i, QStringLiteral("SalesSpeakforItemInOut")).toString().trimmed());
-        put(row, col(LineRole::Note), pick.line(i, QStringLiteral("SalesSpeakforNote")).toString());
+        put(row, col(LineRole::Rebate), orderLine(ColumnRole::LineRebate).trimmed());
+        put(row, col(LineRole::Assembled), orderLine(ColumnRole::LineAssembled).trimmed());
+        put(row, col(LineRole::Note), orderLine(ColumnRole::Note));
         ++row;
     }
     g->removeTrailingRows(col(LineRole::Item));
@@ -134,24 +138,25 @@ bool TFrmSelectSalesSpeakfor::applyPick(documents::DocumentForm &form, const doc
 
     // Header of the order.
     if (ui::TLookupBox *w = form.lookup(QStringLiteral("DBEditEh3"))) {
-        const QString no = text("SalesSpeakforWarehouseNo").trimmed();
+        const QString no = o.value(from.warehouseColumn).toString().trimmed();
         if (no.isEmpty())
             w->clearRecord();
         else
             w->setRecord(no, text("WarehouseName"));
     }
-    const std::pair<const char *, const char *> texts[] = {
-        {"edt_SalesAddress", "SalesSpeakforPlace"}, {"edt_SalesContact", "SalesSpeakforContact"},
-        {"edt_SalesPhone", "SalesSpeakforPhone"},   {"edt_SalesFax", "SalesSpeakforFax"},
-        {"Edit3", "SalesSpeakforOtherNo"},          {"Edit4", "SalesSpeakforNote"},
+    const std::pair<const char *, ColumnRole> texts[] = {
+        {"edt_SalesAddress", ColumnRole::Address}, {"edt_SalesContact", ColumnRole::Contact},
+        {"edt_SalesPhone", ColumnRole::Phone},     {"edt_SalesFax", ColumnRole::Fax},
+        {"Edit3", ColumnRole::OtherNo},            {"Edit4", ColumnRole::Note},
     };
-    for (const auto &[editor, column] : texts)
+    for (const auto &[editor, role] : texts)
         if (QLineEdit *e = form.lineEdit(QLatin1String(editor)))
-            e->setText(text(column));
-    selectText(form.combo(QStringLiteral("ComboBox1")), text("SalesSpeakforInvoiceType"));
-    selectText(form.combo(QStringLiteral("ComboBox2")), text("SalesSpeakforPaymentType"));
+            e->setText(field(role));
+    selectText(form.combo(QStringLiteral("ComboBox1")), field(ColumnRole::InvoiceType));
+    selectText(form.combo(QStringLiteral("ComboBox2")), field(ColumnRole::PaymentType));
     if (form.field(QStringLiteral("DBNumberEditEh5")))
-        form.setNumber(QStringLiteral("DBNumberEditEh5"), o.value(QStringLiteral("SalesSpeakforFreePrice")).toDouble());
+        form.setNumber(QStringLiteral("DBNumberEditEh5"),
+                       o.value(from.columns.column(ColumnRole::FreePrice)).toDouble());
 
     // Totals of the copied lines, each as shown.
     const auto [quantity, amount, tax, rebate] = documents::lineSums(*g, roles);
@@ -177,7 +182,7 @@ bool TFrmSelectSalesSpeakfor::applyPick(documents::DocumentForm &form, const doc
     // moves on to the person box.
     if (ui::TLookupBox *box = form.lookup(QStringLiteral("DBEditEh1"))) {
         const bool hadFocus = box->hasFocus();
-        box->setText(text("SalesSpeakforCustomerNo").trimmed());
+        box->setText(o.value(from.partnerColumn).toString().trimmed());
         if (QWidget *person = form.field(QStringLiteral("DBEditEh2")))
             person->setFocus();
         if (!hadFocus || box->hasFocus())

@@ -127,8 +127,8 @@ SearchDialogKind salesSpeakforSearchKind()
 
 void installSalesDialogs(ui::ScreenRegistry &screens)
 {
-    installSettings<TfrmSetQuotation>(screens, QStringLiteral("FrmQuotation"));
-    installSettings<TfrmSetSalesSpeakfor>(screens, QStringLiteral("FrmSalesSpeakfor"));
+    installSettings<TfrmSetQuotation>(screens, setQuotationKind().formName);
+    installSettings<TfrmSetSalesSpeakfor>(screens, setSalesSpeakforKind().formName);
     installSearch(screens, quotationSearchKind());
     installSearch(screens, salesSpeakforSearchKind());
 }

@@ -101,6 +101,38 @@ private slots:
         }
     }
 
+    // The condition dialogs of the lists and line screens test the columns
+    // of the kind they open: its date, number and person, and its status,
+    // partner and warehouse wherever a row of theirs offers one.
+    void conditionRowsAreTheKinds()
+    {
+        QList<query::QueryMember> members = query::documentListMembers();
+        members << query::lineDetailMembers();
+        int dialogs = 0;
+        for (const query::QueryMember &m : members) {
+            if (!m.searchDialog)
+                continue;
+            ++dialogs;
+            const DocumentDescription &k = describedKind(m.detailForm);
+            const QHash<QString, QString> described{{"chk_DD", k.dateColumn},
+                                                    {"chk_AppNo", k.keyColumn},
+                                                    {"chk_Person", k.personColumn},
+                                                    {"chk_Check", k.statusColumn},
+                                                    {"chk_Customer", k.partnerColumn},
+                                                    {"chk_WarehouseNo", k.warehouseColumn}};
+            QSet<QString> boxes;
+            for (const query::SearchRow &r : m.searchDialog->rows) {
+                boxes.insert(r.box);
+                const QString column = described.value(r.box);
+                if (!column.isEmpty())
+                    QVERIFY2(r.column == column, qPrintable(m.formName + " " + r.box + " " + r.column));
+            }
+            for (const char *box : {"chk_DD", "chk_AppNo", "chk_Person"})
+                QVERIFY2(boxes.contains(QLatin1String(box)), qPrintable(m.formName + " " + box));
+        }
+        QVERIFY(dialogs > 30);
+    }
+
     // The line kinds of the item entry: every described kind's picker kind
     // is its own, its lines have an item column and the line writers take
     // its roles, its barcode kind leads to it; the two grids without a

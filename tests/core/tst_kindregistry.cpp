@@ -98,10 +98,7 @@ private slots:
             // The columns by role: of the lines in the detail table, the
             // names in the master view, the others in the master table.
             for (const ColumnRole role : k.columns.roles()) {
-                const bool ofLines = role == ColumnRole::LineNote || role == ColumnRole::LineType ||
-                                     role == ColumnRole::LineAmount || role == ColumnRole::InvoiceType ||
-                                     role == ColumnRole::InvoiceNo;
-                const QString table = ofLines ? k.detailTable
+                const QString table = isLineColumnRole(role) ? k.detailTable
                                       : role == ColumnRole::DepartmentName || role == ColumnRole::WorkPersonName
                                           ? k.masterView
                                           : k.masterTable;

@@ -5,6 +5,7 @@
 // does not exist stores nothing; the rights always keep an administrator; a
 // write-off of a deleted advance is refused.
 #include "core/cashdocs.h"
+#include "core/documentdesc.h"
 #include "core/masterrows.h"
 #include "core/moneydocs.h"
 #include "core/orderdoc.h"
@@ -372,7 +373,7 @@ private slots:
             OrderSaveOptions o;
             o.userNo = "U1";
             o.today = kDay;
-            saveNewOrder(d, OrderKind::Purchase, h, {l}, o);
+            saveNewOrder(d, describedKind("FrmSpeakfor"), h, {l}, o);
         });
     }
     void saveWithUnknownRows()

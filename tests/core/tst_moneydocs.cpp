@@ -14,7 +14,9 @@
 #include "report/reportengine.h"
 #include "report/reporttemplate.h"
 #include "testdb.h"
+#include "waits.h"
 
+#include <QThread>
 #include <QtTest>
 #include <memory>
 
@@ -334,6 +336,52 @@ private slots:
         QCOMPARE(f.open("I1"), 300.0);
         QCOMPARE(f.balance("A"), 1500.0);
         QCOMPARE(MoneyPosting(f.db).prepaymentLeft(Side::Receivable, advance), 500.0);
+    }
+
+    // A receipt draws its number once its open items are locked: while it
+    // waits for an item that another workstation holds, an advance of the
+    // same series goes through, and the receipt takes the next serial.
+    void aReceiptWaitingForAnItemHoldsNoNumber()
+    {
+        Fixture f(Side::Receivable);
+        if (!f.t.isPostgres())
+            QSKIP("SQLite has one writer at a time: the whole file is the lock");
+        const MoneyDocumentLine l = f.line("I1", 300);
+        auto holder = f.t.connectAgain();
+        holder->begin();
+        holder->exec("SELECT CustomerAcceptNo FROM CustomerAcceptTable WHERE CustomerAcceptNo = 'I1'" +
+                     holder->forUpdate());
+        QString waited, waitedError;
+        std::function<std::unique_ptr<db::Database>()> opener = f.db.anotherOpener();
+        QThread *waiter = QThread::create([&] {
+            try {
+                auto db = opener();
+                waited = saveMoneyDocument(*db, Side::Receivable, f.doc(0, 300), {l}, {}, {}, Fixture::options());
+            } catch (const db::DbError &e) {
+                waitedError = e.message();
+            }
+        });
+        waiter->start();
+        QVERIFY(test::waitUntilWaitingForLock(f.db));
+        // A wait for the series here would end at the lock timeout (below
+        // the connection's answer bound).
+        f.db.exec("SET lock_timeout = 10000");
+        QString advance;
+        try {
+            advance = f.save(f.doc(1, 100), {});
+        } catch (const db::DbError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        f.db.exec("SET lock_timeout = 0");
+        QVERIFY(waiter->isRunning());
+        holder->rollback();
+        QVERIFY(waiter->wait(test::kWorkWaitMs));
+        delete waiter;
+        QCOMPARE(waitedError, QString());
+        QVERIFY2(advance.endsWith("001"), qPrintable(advance));
+        QCOMPARE(waited, advance.chopped(1) + "2");
+        QCOMPARE(f.open("I1"), 0.0);
+        QCOMPARE(f.balance("A"), 1400.0);
     }
 
     // The shipped templates print a saved document from its report view.

@@ -1,8 +1,13 @@
 // KELVO_DB_TEST
 // Document numbers and the period lock, on both engines, with several
 // workstations (processes) drawing numbers at the same time.
+#include "core/documentdesc.h"
 #include "core/numbering.h"
+#include "core/orderdoc.h"
+#include "core/quotationdoc.h"
+#include "core/stockdocs.h"
 #include "db/schema.h"
+#include "fixtures.h"
 #include "testdb.h"
 #include "waits.h"
 
@@ -238,6 +243,115 @@ private slots:
         QVERIFY(waiter->wait(test::kWorkWaitMs));
         delete waiter;
         QCOMPARE(second, expected);
+    }
+
+    // A save draws its number after the rows its checks lock: while it waits
+    // for an item that another workstation holds, a save of the same series
+    // on another item draws and commits, and the waiting save then takes the
+    // next serial.
+    void aSaveWaitingForAnItemHoldsNoNumber_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("stock-in document") << "stock";
+        QTest::newRow("sales order") << "order";
+        QTest::newRow("quotation") << "quotation";
+    }
+    void aSaveWaitingForAnItemHoldsNoNumber()
+    {
+        QFETCH(QString, kind);
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("SQLite has one writer at a time: the whole file is the lock");
+        test::addItems(t.db(), {{"A"}, {"B"}});
+        test::addWarehouse(t.db(), "W1", "主仓");
+        test::addEmployee(t.db(), "E1", "张三");
+        test::addPartner(t.db(), "C1", "东方商行", "客户");
+        t->exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', 'PY')");
+        const QDate day(2026, 6, 10);
+        auto save = [&](db::Database &db, const QString &item) -> QString {
+            if (kind == "stock") {
+                StockDocHeader h;
+                h.date = day;
+                h.warehouseNo = "W1";
+                h.person = "E1";
+                h.moveType = "盘盈";
+                StockDocLine l;
+                l.itm = 1;
+                l.itemNo = item;
+                l.unit = "个";
+                l.quantity = 1;
+                l.unitPrice = 2;
+                StockDocOptions o;
+                o.userNo = "E1";
+                o.today = day;
+                return saveNewStockDoc(db, StockDocKind::In, h, {l}, o);
+            }
+            if (kind == "order") {
+                OrderHeader h;
+                h.date = day;
+                h.customerNo = "C1";
+                h.userNo = "E1";
+                h.warehouseNo = "W1";
+                OrderLine l;
+                l.itm = 1;
+                l.itemNo = item;
+                l.unit = "个";
+                l.quantity = 1;
+                l.unitPrice = 2;
+                l.needDate = day;
+                OrderSaveOptions o;
+                o.userNo = "E1";
+                o.today = day;
+                return saveNewOrder(db, describedKind(QStringLiteral("FrmSalesSpeakfor")), h, {l}, o);
+            }
+            QuotationHeader h;
+            h.date = day;
+            h.customerNo = "C1";
+            h.person = "E1";
+            QuotationLine l;
+            l.itemNo = item;
+            l.unit = "个";
+            l.quantity = 1;
+            l.unitPrice = 2;
+            QuotationSaveOptions o;
+            o.userNo = "E1";
+            o.today = day;
+            return saveNewQuotation(db, h, {l}, o);
+        };
+        // Another workstation holds item A.
+        auto holder = t.connectAgain();
+        holder->begin();
+        holder->exec("SELECT ItemNo FROM ItemTable WHERE ItemNo = 'A' FOR UPDATE");
+        QString waited, waitedError;
+        std::function<std::unique_ptr<db::Database>()> opener = t.db().anotherOpener();
+        QThread *waiter = QThread::create([&] {
+            try {
+                auto db = opener();
+                waited = save(*db, "A");
+            } catch (const db::DbError &e) {
+                waitedError = e.message();
+            }
+        });
+        waiter->start();
+        QVERIFY(test::waitUntilWaitingForLock(t.db()));
+        // A save of the same series on item B goes through meanwhile; a
+        // wait for the series here would end at the lock timeout (below the
+        // connection's answer bound).
+        t->exec("SET lock_timeout = 10000");
+        QString first;
+        try {
+            first = save(t.db(), "B");
+        } catch (const db::DbError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        t->exec("SET lock_timeout = 0");
+        QVERIFY(waiter->isRunning());
+        holder->rollback();
+        QVERIFY(waiter->wait(test::kWorkWaitMs));
+        delete waiter;
+        QCOMPARE(waitedError, QString());
+        QVERIFY2(first.endsWith("001"), qPrintable(first));
+        QCOMPARE(waited, first.chopped(1) + "2");
     }
 
     void concurrentWorkstationsGetDistinctConsecutiveNumbers()

@@ -2,6 +2,7 @@
 // Purchase orders as stored: line ids and received quantities through
 // changes, the audit's prepayment and its removal, and the status switch.
 #include "core/documentdesc.h"
+#include "core/documentservice.h"
 #include "core/helpers.h"
 #include "core/rowversion.h"
 #include "core/orderdoc.h"
@@ -19,6 +20,9 @@ using namespace kelvo;
 namespace {
 
 const QDate kDay(2026, 6, 10);
+
+const DocumentDescription &purchaseOrder() { return describedKind(QStringLiteral("FrmSpeakfor")); }
+const DocumentDescription &salesOrder() { return describedKind(QStringLiteral("FrmSalesSpeakfor")); }
 
 class Fixture {
 public:
@@ -84,7 +88,7 @@ public:
     {
         auto h = header(prepayment, account);
         h.number = no;
-        saveChangedOrder(db, OrderKind::Purchase, h, l, version(no), options());
+        saveChangedOrder(db, purchaseOrder(), h, l, version(no), options());
     }
 };
 
@@ -98,7 +102,7 @@ private slots:
     void lineIdsAndReceivedQuantities()
     {
         Fixture f;
-        const QString no = saveNewOrder(f.db, OrderKind::Purchase, Fixture::header(), {Fixture::line(1, "A", 5), Fixture::line(2, "B", 5),
+        const QString no = saveNewOrder(f.db, purchaseOrder(), Fixture::header(), {Fixture::line(1, "A", 5), Fixture::line(2, "B", 5),
                                                                      Fixture::line(3, "C", 5)},
                                            Fixture::options());
         QCOMPARE(no, QString("CD260600001"));
@@ -126,7 +130,7 @@ private slots:
         QFETCH(QString, what);
         Fixture f;
         const QString no =
-            saveNewOrder(f.db, OrderKind::Purchase, Fixture::header(), {Fixture::line(1, "A", 5), Fixture::line(2, "B", 5)}, Fixture::options());
+            saveNewOrder(f.db, purchaseOrder(), Fixture::header(), {Fixture::line(1, "A", 5), Fixture::line(2, "B", 5)}, Fixture::options());
         f.db.exec("UPDATE SpeakforDetailTable SET SpeakforStockinQuantity = 3 WHERE EstItm = 1");
         const QStringList before = test::tablesRows(f.db, {"SpeakforMasterTable", "SpeakforDetailTable"});
         QString m;
@@ -137,7 +141,7 @@ private slots:
         else if (what == "drop")
             m = test::refusal([&] { f.change(no, {Fixture::line(1, "B", 5, 2)}); });
         else
-            m = test::refusal([&] { deleteOrder(f.db, OrderKind::Purchase, no, f.version(no)); });
+            m = test::refusal([&] { deleteOrder(f.db, purchaseOrder(), no, f.version(no)); });
         QTEST(m, "message");
         QCOMPARE(test::tablesRows(f.db, {"SpeakforMasterTable", "SpeakforDetailTable"}), before);
     }
@@ -145,18 +149,18 @@ private slots:
     void auditWithAndWithoutAccount()
     {
         Fixture f;
-        const QString plain = saveNewOrder(f.db, OrderKind::Purchase, Fixture::header(), {Fixture::line(1, "A", 5)}, Fixture::options());
-        QCOMPARE(auditOrder(f.db, OrderKind::Purchase, plain, f.version(plain), "U1", kDay), QString());
+        const QString plain = saveNewOrder(f.db, purchaseOrder(), Fixture::header(), {Fixture::line(1, "A", 5)}, Fixture::options());
+        QCOMPARE(auditOrder(f.db, purchaseOrder(), plain, f.version(plain), "U1", kDay), QString());
         QCOMPARE(f.count("SELECT COUNT(*) FROM DueMasterTable"), 0);
 
         const QString paid =
-            saveNewOrder(f.db, OrderKind::Purchase, Fixture::header(30, "银行"), {Fixture::line(1, "A", 10)}, Fixture::options());
+            saveNewOrder(f.db, purchaseOrder(), Fixture::header(30, "银行"), {Fixture::line(1, "A", 10)}, Fixture::options());
         const QString seen = f.version(paid);
         auto other = f.t.connectAgain();
-        const QString k = auditOrder(*other, OrderKind::Purchase, paid, seen, "U1", kDay);
+        const QString k = auditOrder(*other, purchaseOrder(), paid, seen, "U1", kDay);
         QCOMPARE(k, QString("FK260600001"));
         // The second workstation still shows the order as it was.
-        QVERIFY_THROWS_EXCEPTION(RowVersionConflict, auditOrder(f.db, OrderKind::Purchase, paid, seen, "U1", kDay));
+        QVERIFY_THROWS_EXCEPTION(RowVersionConflict, auditOrder(f.db, purchaseOrder(), paid, seen, "U1", kDay));
         QCOMPARE(f.count("SELECT COUNT(*) FROM DueMasterTable"), 1);
         QSqlQuery d = f.db.exec("SELECT DueType, DueOtherNo, DuePrice, DueTotPrice, DueNote FROM DueMasterTable");
         QVERIFY(d.next());
@@ -179,29 +183,29 @@ private slots:
     void prepaymentsKeptAndRemoved()
     {
         Fixture f;
-        const QString no = saveNewOrder(f.db, OrderKind::Purchase, Fixture::header(30, "银行"), {Fixture::line(1, "A", 10)}, Fixture::options());
-        auditOrder(f.db, OrderKind::Purchase, no, f.version(no), "U1", kDay);
-        QVERIFY(orderHasPrepayment(f.db, OrderKind::Purchase, no));
-        cancelAuditOrder(f.db, OrderKind::Purchase, no, false);
+        const QString no = saveNewOrder(f.db, purchaseOrder(), Fixture::header(30, "银行"), {Fixture::line(1, "A", 10)}, Fixture::options());
+        auditOrder(f.db, purchaseOrder(), no, f.version(no), "U1", kDay);
+        QVERIFY(orderHasPrepayment(f.db, purchaseOrder(), no));
+        cancelAuditOrder(f.db, purchaseOrder(), no, false);
         QCOMPARE(f.balance(), 970.0);
-        auditOrder(f.db, OrderKind::Purchase, no, f.version(no), "U1", kDay);
+        auditOrder(f.db, purchaseOrder(), no, f.version(no), "U1", kDay);
         QCOMPARE(f.balance(), 940.0);
         f.db.exec("INSERT INTO DueAboutTable (CustomerNo, AppNo) VALUES ('S1', :n)", {{"n", no}});
-        cancelAuditOrder(f.db, OrderKind::Purchase, no, true);
+        cancelAuditOrder(f.db, purchaseOrder(), no, true);
         QCOMPARE(f.balance(), 1000.0);
         QCOMPARE(f.count("SELECT COUNT(*) FROM DueMasterTable"), 0);
         QCOMPARE(f.count("SELECT COUNT(*) FROM MoneyMoveTable"), 0);
         QCOMPARE(f.count("SELECT COUNT(*) FROM DueAboutTable"), 0);
-        QVERIFY_THROWS_EXCEPTION(posting::PostingRefused, cancelAuditOrder(f.db, OrderKind::Purchase, no, true));
+        QVERIFY_THROWS_EXCEPTION(posting::PostingRefused, cancelAuditOrder(f.db, purchaseOrder(), no, true));
     }
 
     void cancelAuditRefusedAfterAWriteOff()
     {
         Fixture f;
-        const QString no = saveNewOrder(f.db, OrderKind::Purchase, Fixture::header(30, "银行"), {Fixture::line(1, "A", 10)}, Fixture::options());
-        const QString k = auditOrder(f.db, OrderKind::Purchase, no, f.version(no), "U1", kDay);
+        const QString no = saveNewOrder(f.db, purchaseOrder(), Fixture::header(30, "银行"), {Fixture::line(1, "A", 10)}, Fixture::options());
+        const QString k = auditOrder(f.db, purchaseOrder(), no, f.version(no), "U1", kDay);
         f.db.exec("INSERT INTO CXTable (FKNo, YFNo, CXPrice) VALUES ('FK260600009', :k, 10)", {{"k", k}});
-        QCOMPARE(test::refusal([&] { cancelAuditOrder(f.db, OrderKind::Purchase, no, true); }),
+        QCOMPARE(test::refusal([&] { cancelAuditOrder(f.db, purchaseOrder(), no, true); }),
                  QString("当前单据的预付款，已被单号为【FK260600009】的单据所冲销！"));
         QCOMPARE(f.db.scalar("SELECT SpeakforCheckStatus FROM SpeakforMasterTable").toString(), QString("已审核"));
     }
@@ -219,7 +223,7 @@ private slots:
         h.warehouseNo = "W1";
         QList<OrderLine> lines{Fixture::line(1, "A", 50), Fixture::line(2, "B", 5), Fixture::line(3, "C", 5)};
         lines[0].rebate = "Y";
-        const QString no = saveNewOrder(f.db, OrderKind::Sales, h, lines, Fixture::options());
+        const QString no = saveNewOrder(f.db, salesOrder(), h, lines, Fixture::options());
         QCOMPARE(no, QString("SD260600001"));
         QSqlQuery m = f.db.exec("SELECT SalesSpeakforTotalPrice, SalesSpeakforTotalFLPrice, SalesSpeakforWarehouseNo, "
                                 "AccountName FROM SalesSpeakforMasterTable");
@@ -234,22 +238,22 @@ private slots:
         h.number = no;
         QList<OrderLine> changed{Fixture::line(1, "A", 50, 1), Fixture::line(2, "C", 1, 3), Fixture::line(3, "D", 1),
                                  Fixture::line(4, "E", 1)};
-        QCOMPARE(test::refusal([&] { saveChangedOrder(f.db, OrderKind::Sales, h, changed, seen, Fixture::options()); }),
+        QCOMPARE(test::refusal([&] { saveChangedOrder(f.db, salesOrder(), h, changed, seen, Fixture::options()); }),
                  QString("第【2】项商品订购数量不可小于出库数量！"));
         changed[1].quantity = 2;
-        saveChangedOrder(f.db, OrderKind::Sales, h, changed, seen, Fixture::options());
+        saveChangedOrder(f.db, salesOrder(), h, changed, seen, Fixture::options());
         QSqlQuery d = f.db.exec("SELECT EstItm, SalesSpeakforSalesQuantity FROM SalesSpeakforDetailTable ORDER BY Itm");
         QStringList ids;
         while (d.next())
             ids << QString("%1:%2").arg(d.value(0).toInt()).arg(d.value(1).toDouble());
         QCOMPARE(ids, QStringList({"1:0", "3:2", "4:0", "5:0"}));
         QCOMPARE(test::refusal([&] {
-                     deleteOrder(f.db, OrderKind::Sales, no,
+                     deleteOrder(f.db, salesOrder(), no,
                                  currentRowVersion(f.db, "SalesSpeakforMasterTable", "SalesSpeakforNo", no));
                  }),
                  QString("当前订单已有销货明细，您无法进行删除作业。"));
 
-        const QString k = auditOrder(f.db, OrderKind::Sales, no,
+        const QString k = auditOrder(f.db, salesOrder(), no,
                                      currentRowVersion(f.db, "SalesSpeakforMasterTable", "SalesSpeakforNo", no), "U1", kDay);
         QCOMPARE(k, QString("XS260600001"));
         QCOMPARE(f.balance(), 1500.0);
@@ -266,10 +270,10 @@ private slots:
                   "AcceptPrice) VALUES ('XS9', '2026-06-10', 'C1', '应收款', :n, 10)",
                   {{"n", no}});
         f.db.exec("INSERT INTO AcceptCXTable (FKNo, YFNo, CXPrice) VALUES ('XS8', :k, 1)", {{"k", k}});
-        QCOMPARE(test::refusal([&] { cancelAuditOrder(f.db, OrderKind::Sales, no, true); }),
+        QCOMPARE(test::refusal([&] { cancelAuditOrder(f.db, salesOrder(), no, true); }),
                  QString("当前单据的预收款，已被单号为【XS8】的单据所冲销！"));
         f.db.exec("DELETE FROM AcceptCXTable");
-        cancelAuditOrder(f.db, OrderKind::Sales, no, true);
+        cancelAuditOrder(f.db, salesOrder(), no, true);
         QCOMPARE(f.balance(), 1000.0);
         QCOMPARE(f.count("SELECT COUNT(*) FROM AcceptMasterTable"), 1);
         QCOMPARE(f.count("SELECT COUNT(*) FROM MoneyMoveTable"), 0);
@@ -306,6 +310,109 @@ private slots:
         QCOMPARE(f.count("SELECT COUNT(*) FROM QuotationDetailTable"), 0);
     }
 
+    // Every header field lands in its own column of the order's master row,
+    // and a line's own fields in theirs.
+    void headerColumns_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QStringList>("columns");  // master, then detail after "|"
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("purchase") << "FrmSpeakfor"
+                                  << QStringList{"SpeakforDept", "SpeakforOtherNo", "SpeakforAddress",
+                                                 "SpeakforContact", "SpeakforPhone", "SpeakforFax",
+                                                 "SpeakforPaymentType", "AccountName", "PaymentPrice",
+                                                 "SpeakforNote", "SpeakforWorkUser", "SpeakforWorkDate",
+                                                 "|", "SpeakforNeedDate", "SpeakforDetailNote"}
+                                  << QStringList{"D1", "R1", "地址", "联系人", "电话", "传真", "现金", "银行", "30",
+                                                 "备注", "U1", "2026-06-11", "|", "2026-06-10", "行备注"};
+        QTest::newRow("sales") << "FrmSalesSpeakfor"
+                               << QStringList{"SalesSpeakforDept", "SalesSpeakforOtherNo", "SalesSpeakforPlace",
+                                              "SalesSpeakforContact", "SalesSpeakforPhone", "SalesSpeakforFax",
+                                              "SalesSpeakforPaymentType", "AccountName", "PaymentPrice",
+                                              "SalesSpeakforNote", "SalesSpeakforWorkUser", "SalesSpeakforWorkDate",
+                                              "SalesSpeakforInvoiceType", "SalesSpeakforFreePrice",
+                                              "SalesSpeakforWarehouseNo", "|", "SalesSpeakforNeedDate",
+                                              "SalesSpeakforDetailNote", "CustomerOrderNo", "SalesSpeakforFLPrice",
+                                              "SalesSpeakforItemInOut"}
+                               << QStringList{"D1", "R1", "地址", "联系人", "电话", "传真", "现金", "银行", "30",
+                                              "备注", "U1", "2026-06-11", "增值税发票", "1.5", "W1", "|",
+                                              "2026-06-10", "行备注", "PO-7", "Y", "N"};
+    }
+    void headerColumns()
+    {
+        QFETCH(QString, form);
+        QFETCH(QStringList, columns);
+        QFETCH(QStringList, values);
+        Fixture f;
+        const DocumentDescription &kind = describedKind(form);
+        OrderHeader h = Fixture::header(30, "银行");
+        h.otherNo = "R1";
+        h.address = "地址";
+        h.contact = "联系人";
+        h.phone = "电话";
+        h.fax = "传真";
+        h.note = "备注";
+        h.warehouseNo = "W1";
+        h.invoiceType = "增值税发票";
+        h.freePrice = 1.5;
+        OrderLine l = Fixture::line(1, "A", 5);
+        l.note = "行备注";
+        l.customerOrderNo = "PO-7";
+        l.rebate = "Y";
+        l.itemInOut = "N";
+        const QString no = saveNewOrder(f.db, kind, h, {l}, Fixture::options());
+        const int split = int(columns.indexOf("|"));
+        for (int i = 0; i < columns.size(); ++i) {
+            if (i == split)
+                continue;
+            const QString table = i < split ? kind.masterTable : kind.detailTable;
+            QString got = f.db.scalar(QString("SELECT %1 FROM %2 WHERE %3 = :n").arg(columns[i], table, kind.keyColumn),
+                                      {{"n", no}})
+                              .toString();
+            if (got.size() > 10 && got[4] == '-')
+                got = got.left(10);  // a date with its time
+            bool number = false, expectedNumber = false;
+            const double n = got.toDouble(&number), expected = values[i].toDouble(&expectedNumber);
+            QVERIFY2(got == values[i] || (number && expectedNumber && n == expected),
+                     qPrintable(columns[i] + ": " + got));
+        }
+    }
+
+    // Each order kind has its own service; the kinds an order names are
+    // there: the money kind of its prepayment with its write-off and open
+    // item tables, and the receipt or delivery that takes from it.
+    void describedKinds()
+    {
+        Fixture f;
+        QStringList orders, takers;
+        for (const DocumentDescription &k : documentDescriptions()) {
+            if (!k.prepaymentForm.isEmpty()) {
+                orders << k.formName;
+                QCOMPARE(&orderService(k).kind(), &k);
+                const DocumentDescription &money = describedKind(k.prepaymentForm);
+                QVERIFY(money.columns.has(ColumnRole::MoneyType) && money.columns.has(ColumnRole::OtherNo));
+                QVERIFY2(f.db.hasTable(money.writeOffTable), qPrintable(money.writeOffTable));
+                QVERIFY2(f.db.hasTable(money.openItemTable), qPrintable(money.openItemTable));
+                QVERIFY(k.prepaymentSide != OpenItemSide::None);
+                QVERIFY(k.columns.has(ColumnRole::LineTaken));
+                for (const QString &text : {k.noNumberRefusal, k.takenUnitRefusal, k.takenBelowRefusal,
+                                            k.takenLineRefusal, k.takenDeleteRefusal, k.prepaymentType,
+                                            k.prepaymentNoNumberRefusal, k.prepaymentJournalNote,
+                                            k.prepaymentWrittenOffRefusal})
+                    QVERIFY2(!text.isEmpty(), qPrintable(k.formName));
+            }
+            if (!k.sourceOrderForm.isEmpty()) {
+                takers << k.formName;
+                QVERIFY(!describedKind(k.sourceOrderForm).prepaymentForm.isEmpty());
+                QVERIFY(k.columns.has(ColumnRole::LineSourceNo) && k.columns.has(ColumnRole::LineSourceLine));
+                QVERIFY(!k.overOrderRefusal.isEmpty());
+            }
+        }
+        QCOMPARE(orders, QStringList({"FrmSpeakfor", "FrmSalesSpeakfor"}));
+        QCOMPARE(takers, QStringList({"FrmStockin", "FrmSales"}));
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, orderService(describedKind("FrmStockin")));
+    }
+
     // The status tool changes only orders that still have the status shown.
     void statusTool()
     {
@@ -313,9 +420,9 @@ private slots:
         const DocumentDescription &kind = *documentDescription("FrmSpeakfor");
         QStringList nos;
         for (int i = 0; i < 3; ++i)
-            nos << saveNewOrder(f.db, OrderKind::Purchase, Fixture::header(), {Fixture::line(1, "A", 1)}, Fixture::options());
-        auditOrder(f.db, OrderKind::Purchase, nos[0], f.version(nos[0]), "U1", kDay);
-        auditOrder(f.db, OrderKind::Purchase, nos[1], f.version(nos[1]), "U1", kDay);
+            nos << saveNewOrder(f.db, purchaseOrder(), Fixture::header(), {Fixture::line(1, "A", 1)}, Fixture::options());
+        auditOrder(f.db, purchaseOrder(), nos[0], f.version(nos[0]), "U1", kDay);
+        auditOrder(f.db, purchaseOrder(), nos[1], f.version(nos[1]), "U1", kDay);
         QCOMPARE(changeOrderStatus(f.db, kind, {nos[0], nos[1]}, "已审核", "已终止"), 2);
         // An unaudited order among the ticked ones: nothing changes.
         QVERIFY_THROWS_EXCEPTION(RowVersionConflict,
@@ -325,7 +432,7 @@ private slots:
 
         // Cancel-audited at another workstation between the list and the run.
         auto other = f.t.connectAgain();
-        cancelAuditOrder(*other, OrderKind::Purchase, nos[0], false);
+        cancelAuditOrder(*other, purchaseOrder(), nos[0], false);
         QVERIFY_THROWS_EXCEPTION(RowVersionConflict, changeOrderStatus(f.db, kind, {nos[0]}, "已审核", "已终止"));
         QCOMPARE(f.db.scalar("SELECT SpeakforCheckStatus FROM SpeakforMasterTable WHERE SpeakforNo = :n", {{"n", nos[0]}})
                      .toString(),

@@ -176,6 +176,84 @@ private slots:
                              "OR SalesDetailNote IS NULL OR SalesItemInOutNo IS NULL").toInt(), 0);
     }
 
+    // Every header field of the four goods documents lands in its own column
+    // of the master row, and a line's note in its detail row.
+    void headerColumns_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<QString>("lineNote");
+        const auto columnsOf = [](const QString &stem, const QString &account, const QString &workUser) {
+            QStringList c;
+            for (const char *name : {"Address", "Contact", "Phone", "Fax", "Dept", "InvoiceType", "InvoiceNo",
+                                     "OtherNo", "PaymentType"})
+                c << stem + name;
+            c << stem + account;
+            for (const char *name : {"Summary", "Note", "PaymentPrice", "EndDate"})
+                c << stem + name;
+            return c << stem + workUser << stem + "WorkDate";
+        };
+        QTest::newRow("receipt") << "FrmStockin" << columnsOf("Stockin", "PaymentAccount", "WorkUser")
+                                 << "StockinDetailNote";
+        QTest::newRow("return") << "FrmBackOut"
+                                << columnsOf("Backout", "PaymentAccount", "WorkUserNo") + QStringList{"BackoutCase"}
+                                << "BackoutDetailNote";
+        QTest::newRow("delivery") << "FrmSales" << columnsOf("Sales", "PaymentName", "WorkUser")
+                                  << "SalesDetailNote";
+        QTest::newRow("sales return")
+            << "FrmSalesBackout"
+            << columnsOf("SalesBackout", "PaymentName", "WorkUser") + QStringList{"SalesBackoutCase"}
+            << "SalesBackoutDetailNote";
+    }
+    void headerColumns()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, columns);
+        QFETCH(QString, lineNote);
+        Fixture f;
+        SalesHeader h = Fixture::header(5);
+        h.address = "地址";
+        h.contact = "联系人";
+        h.phone = "电话";
+        h.fax = "传真";
+        h.dept = "D1";
+        h.invoiceType = "普通发票";
+        h.invoiceNo = "INV-1";
+        h.otherNo = "R1";
+        h.paymentType = "转帐";
+        h.summary = "摘要";
+        h.note = "备注";
+        h.reason = "质量";
+        SalesLine l = Fixture::line(1, "A", 1, 10);
+        l.note = "行备注";
+        const QStringList values{"地址", "联系人", "电话", "传真", "D1", "普通发票", "INV-1", "R1", "转帐", "现金",
+                                 "摘要", "备注", "5", "2026-07-10", "U1", "2026-06-11", "质量"};
+        QString no;
+        if (kind == "FrmStockin")
+            no = saveNewStockin(f.db, h, {l}, {}, Fixture::options());
+        else if (kind == "FrmBackOut")
+            no = saveNewBackout(f.db, h, {l}, Fixture::options());
+        else if (kind == "FrmSales")
+            no = saveNewSales(f.db, h, {l}, {}, Fixture::options());
+        else
+            no = saveNewSalesBackout(f.db, h, {l}, Fixture::options());
+        const QString stem = columns.first().chopped(int(qstrlen("Address")));
+        const auto read = [&](const QString &column, const QString &table) {
+            QString v = f.db.scalar(QString("SELECT %1 FROM %2%3 WHERE %2No = :n").arg(column, stem, table),
+                                    {{"n", no}})
+                            .toString();
+            return v.size() > 10 && v[4] == '-' ? v.left(10) : v;  // a date with its time
+        };
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString got = read(columns[i], "MasterTable");
+            bool number = false, expectedNumber = false;
+            const double n = got.toDouble(&number), expected = values[i].toDouble(&expectedNumber);
+            QVERIFY2(got == values[i] || (number && expectedNumber && n == expected),
+                     qPrintable(columns[i] + ": " + got));
+        }
+        QCOMPARE(read(lineNote, "DetailTable"), QString("行备注"));
+    }
+
     // The quantity a statement may still take, by KeepARZhang, receipt at
     // audit and whether the delivery is new or changed.
     void settledQuantity_data()

@@ -4,6 +4,7 @@
 // each status, an order cancel-audited at another workstation between the
 // list and the run, 全选/全不选 and the empty list.
 
+#include "core/documentdesc.h"
 #include "core/loginstate.h"
 #include "core/orderdoc.h"
 #include "fixtures.h"
@@ -246,7 +247,7 @@ void TstChangeSpeakforStatus::changedAtAnotherWorkstation()
     w->AGrid->commitCell(1, 1, "Y");
     w->AGrid->commitCell(3, 1, "Y");
     auto other = t->connectAgain();
-    cancelAuditOrder(*other, OrderKind::Purchase, "CD300100002", false);
+    cancelAuditOrder(*other, describedKind("FrmSpeakfor"), "CD300100002", false);
     msgs->answer(true);
     w->dxBarButton1Click();
     QCOMPARE(msgs->last(), QString("单据已被其他用户修改，请重新读取。"));

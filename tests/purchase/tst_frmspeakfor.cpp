@@ -7,6 +7,7 @@
 // rows of each step are the core's (tests/core/tst_orderdoc.cpp); these
 // tests drive them through the form.
 
+#include "core/documentdesc.h"
 #include "core/loginstate.h"
 #include "core/orderdoc.h"
 #include "core/purchaseaudit.h"
@@ -479,7 +480,7 @@ void TstFrmSpeakfor::auditFromTwoWorkstations()
     auto w = open();
     const QString no = saveNew(*w, {{"A1", "个", 50, 20}}, 500, "银行");
     auto other = t->connectAgain();
-    auditOrder(*other, OrderKind::Purchase, no, currentRowVersion(*other, "SpeakforMasterTable", "SpeakforNo", no),
+    auditOrder(*other, describedKind("FrmSpeakfor"), no, currentRowVersion(*other, "SpeakforMasterTable", "SpeakforNo", no),
                "T02", kToday);
     QCOMPARE(w->currentStatus(), QString("未审核"));
     msgs->clear();

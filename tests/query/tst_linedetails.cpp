@@ -7,6 +7,7 @@
 // (menu, keyed, condition, the document a row opens).
 
 #include "core/appcontext.h"
+#include "core/documentdesc.h"
 #include "core/loginstate.h"
 #include "core/orderdoc.h"
 #include "core/purchaseaudit.h"
@@ -175,11 +176,11 @@ class TestLineDetails : public test::QueryScreenTest {
         auto orderLine = [](int itm, const QString &item, double q) {
             return test::itemLine<OrderLine>(itm, item, q, 10);
         };
-        orderA = saveNewOrder(db(), OrderKind::Purchase, oh,
+        orderA = saveNewOrder(db(), describedKind("FrmSpeakfor"), oh,
                               {orderLine(1, "A", 10), orderLine(2, "B", 5), orderLine(3, "C", 2)}, oo);
-        auditOrder(db(), OrderKind::Purchase, orderA, version("SpeakforMasterTable", "SpeakforNo", orderA), "T01", kDay1);
+        auditOrder(db(), describedKind("FrmSpeakfor"), orderA, version("SpeakforMasterTable", "SpeakforNo", orderA), "T01", kDay1);
         oh.date = kDay2;
-        orderB = saveNewOrder(db(), OrderKind::Purchase, oh, {orderLine(1, "A", 4)}, oo);
+        orderB = saveNewOrder(db(), describedKind("FrmSpeakfor"), oh, {orderLine(1, "A", 4)}, oo);
 
         // Receipts: three lines by hand on day 1 (audited), one drawn from
         // the order's first line on day 2.

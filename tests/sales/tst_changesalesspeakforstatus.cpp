@@ -5,6 +5,7 @@
 // status, an order cancel-audited at another workstation between the list
 // and the run, 全选/全不选 and a picture.
 
+#include "core/documentdesc.h"
 #include "core/loginstate.h"
 #include "core/orderdoc.h"
 #include "fixtures.h"
@@ -217,7 +218,7 @@ void TstChangeSalesSpeakforStatus::changedAtAnotherWorkstation()
     w->AGrid->commitCell(1, 1, "Y");
     w->AGrid->commitCell(3, 1, "Y");
     auto other = t->connectAgain();
-    cancelAuditOrder(*other, OrderKind::Sales, "SD300100002", false);
+    cancelAuditOrder(*other, describedKind("FrmSalesSpeakfor"), "SD300100002", false);
     msgs->answer(true);
     w->dxBarButton1Click();
     QCOMPARE(msgs->last(), QString("单据已被其他用户修改，请重新读取。"));

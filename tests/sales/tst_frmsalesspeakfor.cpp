@@ -7,6 +7,7 @@
 // the core's (tests/core/tst_orderdoc.cpp); these tests drive them through
 // the form.
 
+#include "core/documentdesc.h"
 #include "core/loginstate.h"
 #include "core/orderdoc.h"
 #include "core/rowversion.h"
@@ -476,7 +477,7 @@ void TstFrmSalesSpeakfor::secondWorkstation()
     auto w = open();
     const QString no = saveNew(*w, {{"A1", "个", 50, 20}}, 500, "银行");
     auto other = t->connectAgain();
-    auditOrder(*other, OrderKind::Sales, no,
+    auditOrder(*other, describedKind("FrmSalesSpeakfor"), no,
                currentRowVersion(*other, "SalesSpeakforMasterTable", "SalesSpeakforNo", no), "T02", kToday);
     msgs->clear();
     w->CheckButtonClick();
