@@ -9,6 +9,7 @@
 // PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
 // KELVO_PG_USER; scripts/test.sh shows how to start a private server).
 #include "core/rowversion.h"
+#include "core/documentdesc.h"
 #include "core/stockdocs.h"
 #include "db/prepared.h"
 #include "fixtures.h"
@@ -110,12 +111,12 @@ int main(int argc, char **argv)
                     bare, bare > 0 ? save / bare : 0.0);
 
         timer.restart();
-        auditStockDoc(db, StockDocKind::Count, no, currentRowVersion(db, "CheckStocksMasterTable", "CheckStocksNo", no),
+        auditStockDoc(db, describedKind("FrmCheckStocks"), no, currentRowVersion(db, "CheckStocksMasterTable", "CheckStocksNo", no),
                       o);
         std::printf("audit of the count          %8.1f ms (%d lines with a difference)\n",
                     timer.nsecsElapsed() / 1e6, (count + 2) / 3);
         timer.restart();
-        cancelAuditStockDoc(db, StockDocKind::Count, no, o);
+        cancelAuditStockDoc(db, describedKind("FrmCheckStocks"), no, o);
         std::printf("cancel-audit of the count   %8.1f ms\n", timer.nsecsElapsed() / 1e6);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "failed: %s\n", e.what());

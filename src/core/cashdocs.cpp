@@ -40,7 +40,7 @@ void claim(db::Database &db, const QString &table, const QString &key, const QSt
 
 }  // namespace
 
-QString cashNoNumberText(const DocumentDescription &kind) { return kind.noNumberText; }
+QString cashNoNumberText(const DocumentDescription &kind) { return kind.noNumberRefusal; }
 QString cashNoTypeText(const DocumentDescription &kind) { return kind.noLineTypeText; }
 QString cashAmountText() { return QStringLiteral("金额不可小于或等于零，请重新录入！"); }
 QString accountMoveNoNumberText() { return QStringLiteral("无法获得有效的帐户调拨单号"); }
@@ -83,7 +83,7 @@ QString saveCashDocument(db::Database &db, const DocumentDescription &kind, Cash
             if (isNew) {
                 doc.number = NextDocumentNumber(db, w.prefix, w.numberTitle, doc.date);
                 if (doc.number.isEmpty())
-                    throw posting::PostingRefused(w.noNumberText);
+                    throw posting::PostingRefused(w.noNumberRefusal);
             } else {
                 claim(db, w.masterTable, w.keyColumn, doc.number, seen);
                 money.reverseJournal(doc.number);

@@ -74,7 +74,7 @@ struct CashSaveOptions {
 };
 
 // The refusals the core repeats (the screens check first with the same texts).
-QString cashNoNumberText(const DocumentDescription &kind);  // its noNumberText
+QString cashNoNumberText(const DocumentDescription &kind);  // its noNumberRefusal
 QString cashNoTypeText(const DocumentDescription &kind);    // its noLineTypeText
 QString cashAmountText();                 // "金额不可小于或等于零，请重新录入！"
 QString accountMoveNoNumberText();        // "无法获得有效的帐户调拨单号"

@@ -2,6 +2,7 @@
 
 #include "core/assemblydoc.h"
 #include "core/costadjust.h"
+#include "core/documentkinds.h"
 #include "core/goodsaudit.h"
 #include "core/purchaseaudit.h"
 #include "core/salesaudit.h"
@@ -714,10 +715,14 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("其它入库单");
         d.historyPlace = 10;
         d.rebuildPlace = 3;
-        d.goodsAudit = []() -> const GoodsAuditKind & { return stockDocAuditKind(StockDocKind::In); };
+        d.goodsAudit = []() -> const GoodsAuditKind & { return stockDocAuditKind(describedKind(QStringLiteral("FrmInStocks"))); };
         d.menuEntry = QStringLiteral("dxBarButton29");
         d.listForm = QStringLiteral("FrmFindInStocks");
         d.lineListForms = {QStringLiteral("FrmFindInStocksDetail")};
+        d.stockMove = posting::MoveKind::OtherIn;
+        d.moveDirection = moveTypeName(StockDirection::In);
+        d.takesGoodsBack = true;
+        d.noNumberRefusal = QStringLiteral("无法获得有效的其它入库单号，请您稍候再试！");
         list.append(describe(QStringLiteral("RK"), QStringLiteral("其它入库单"), d));
     }
     {
@@ -757,10 +762,13 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("其它出库单");
         d.historyPlace = 11;
         d.rebuildPlace = 6;
-        d.goodsAudit = []() -> const GoodsAuditKind & { return stockDocAuditKind(StockDocKind::Out); };
+        d.goodsAudit = []() -> const GoodsAuditKind & { return stockDocAuditKind(describedKind(QStringLiteral("FrmOutStocks"))); };
         d.menuEntry = QStringLiteral("dxBarButton30");
         d.listForm = QStringLiteral("FrmFindOutStocks");
         d.lineListForms = {QStringLiteral("FrmFindOutStocksDetail")};
+        d.stockMove = posting::MoveKind::OtherOut;
+        d.moveDirection = moveTypeName(StockDirection::Out);
+        d.noNumberRefusal = QStringLiteral("无法获得有效的其它出库单号，请您稍候再试！");
         list.append(describe(QStringLiteral("CK"), QStringLiteral("其它出库单"), d));
     }
     {
@@ -799,10 +807,22 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("库存调拨单");
         d.historyPlace = 13;
         d.rebuildPlace = 8;
-        d.goodsAudit = []() -> const GoodsAuditKind & { return stockDocAuditKind(StockDocKind::Move); };
+        d.goodsAudit = []() -> const GoodsAuditKind & { return stockDocAuditKind(describedKind(QStringLiteral("FrmMoveStocks"))); };
         d.menuEntry = QStringLiteral("dxBarButton31");
         d.listForm = QStringLiteral("FrmFindMove");
         d.lineListForms = {QStringLiteral("FrmFindMoveDetail")};
+        d.columns = {{ColumnRole::Department, QStringLiteral("MoveDept")},
+                     {ColumnRole::DepartmentName, QStringLiteral("MoveDeptName")},
+                     {ColumnRole::OtherNo, QStringLiteral("MoveOtherNo")},
+                     {ColumnRole::Note, QStringLiteral("MoveMasterNote")},
+                     {ColumnRole::WorkDate, QStringLiteral("MoveWorkDate")},
+                     {ColumnRole::WorkPerson, QStringLiteral("MoveWorkPerson")},
+                     {ColumnRole::WorkPersonName, QStringLiteral("MoveWorkPersonName")},
+                     {ColumnRole::TotalQuantity, QStringLiteral("MoveTotalQuantity")},
+                     {ColumnRole::LineNote, QStringLiteral("MoveDetailNote")}};
+        d.stockMove = posting::MoveKind::TransferOut;
+        d.toWarehouseColumn = QStringLiteral("MoveToWarehouseNo");
+        d.noNumberRefusal = QStringLiteral("无法获得有效的库存调拨单号，请您稍候再试！");
         list.append(describe(QStringLiteral("DB"), QStringLiteral("库存调拨单"), d));
     }
     {
@@ -840,10 +860,23 @@ QList<DocumentDescription> makeDescriptions()
         d.historyType = QStringLiteral("库存盘点单");
         d.historyPlace = 12;
         d.rebuildPlace = 7;
-        d.goodsAudit = []() -> const GoodsAuditKind & { return stockDocAuditKind(StockDocKind::Count); };
+        d.goodsAudit = []() -> const GoodsAuditKind & { return stockDocAuditKind(describedKind(QStringLiteral("FrmCheckStocks"))); };
         d.menuEntry = QStringLiteral("dxBarButton32");
         d.listForm = QStringLiteral("FrmFindCheckStocks");
         d.lineListForms = {QStringLiteral("FrmFindCheckStocksDetail")};
+        d.columns = {{ColumnRole::Department, QStringLiteral("CheckStocksDept")},
+                     {ColumnRole::DepartmentName, QStringLiteral("CheckStocksDeptName")},
+                     {ColumnRole::Note, QStringLiteral("CheckStocksNote")},
+                     {ColumnRole::WorkDate, QStringLiteral("CheckStocksWorkDate")},
+                     {ColumnRole::WorkPerson, QStringLiteral("CheckStocksWorkPerson")},
+                     {ColumnRole::WorkPersonName, QStringLiteral("CheckStocksWorkPersonName")},
+                     {ColumnRole::TotalQuantity, QStringLiteral("CheckStockTotDiffQuantity")},
+                     {ColumnRole::LineNote, QStringLiteral("CheckStocksDetailNote")}};
+        d.stockMove = posting::MoveKind::StockCount;
+        d.countedLines = true;
+        // The lines keep the difference to the book quantity.
+        d.postedQuantityColumn = QStringLiteral("DifferenceStocksQuantity");
+        d.noNumberRefusal = QStringLiteral("无法获取库存盘点单单号，请稍候再试！");
         list.append(describe(QStringLiteral("PD"), QStringLiteral("库存盘点单"), d));
     }
     {
@@ -966,7 +999,7 @@ QList<DocumentDescription> makeDescriptions()
         d.journalNote = QStringLiteral("支付员工【%1】费用");
         d.lineTypeTable = QStringLiteral("OtherPaymentTypeTable");
         d.lineTypeListColumn = QStringLiteral("OtherPaymentType");
-        d.noNumberText = QStringLiteral("无法获得有效的费用支出单");
+        d.noNumberRefusal = QStringLiteral("无法获得有效的费用支出单");
         d.noLineTypeText = QStringLiteral("费用类型不可为空!");
         list.append(describe(QStringLiteral("QF"), QStringLiteral("费用支出单"), d));
     }
@@ -1002,7 +1035,7 @@ QList<DocumentDescription> makeDescriptions()
         d.journalNote = QStringLiteral("收取其它收入款");
         d.lineTypeTable = QStringLiteral("OtherAcceptTypeTable");
         d.lineTypeListColumn = QStringLiteral("OtherAcceptType");
-        d.noNumberText = QStringLiteral("无法获得有效的其它收入单号，请您稍候再试！");
+        d.noNumberRefusal = QStringLiteral("无法获得有效的其它收入单号，请您稍候再试！");
         d.noLineTypeText = QStringLiteral("其它收入不可为空!");
         list.append(describe(QStringLiteral("QS"), QStringLiteral("其它收入单"), d));
     }

@@ -17,9 +17,14 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace kelvo {
+
+namespace posting {
+enum class MoveKind;
+}
 
 struct GoodsAuditKind;
 
@@ -289,15 +294,26 @@ struct DocumentDescription {
     QString listForm;           // its document list ("FrmFindStockin"); empty: none
     QStringList lineListForms;  // its line detail screens ("FrmFindStockinDetail")
 
+    // A stock document of quantity and price lines without a partner (the
+    // other stock-in and stock-out, the transfer, the count), saved,
+    // audited and served by core/stockdocs.h; stockMove empty: another kind.
+    std::optional<posting::MoveKind> stockMove;  // what its audit posts (a transfer also its TransferIn)
+    QString moveDirection;          // MoveType of its reasons ("入库" / "出库"); empty: it has none
+    QString toWarehouseColumn;      // master: the warehouse a transfer's lines enter; empty: none
+    bool countedLines = false;      // counted quantities: the audit posts their difference to the book
+    QString postedQuantityColumn;   // detail: the quantity the audit posts; empty: quantityColumn
+    // Its refusal of a save without a number and whether its lines may go
+    // below 0 are noNumberRefusal and takesGoodsBack above.
+
     // Cash documents with lines of expense or income types: which way the
     // money moves, what the journal says, where the line types are listed
-    // and the save's refusals (the columns are in `columns`).
+    // and the refusal of a line without its type (the columns are in
+    // `columns`, the refusal without a number is noNumberRefusal above).
     int moneySign = 0;           // -1: out of the account, +1: into it; 0: not such a document
     QString journalCase;         // the journal row's MoveCase ("费用支出")
     QString journalNote;         // its note before the summary; %1: the person's number and name
     QString lineTypeTable;       // the dictionary of its line types ("OtherPaymentTypeTable")
     QString lineTypeListColumn;  // and its column ("OtherPaymentType")
-    QString noNumberText;        // no number could be drawn
     QString noLineTypeText;      // a line without its type
 
     // Item lines: the barcode dialog leaves the cursor on a new line's

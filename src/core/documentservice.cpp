@@ -226,7 +226,7 @@ namespace {
 
 class StockKindService final : public StockDocService {
 public:
-    StockKindService(StockDocKind kind, const QString &formName) : m_kind(kind), m_form(rightsFormOf(formName)) {}
+    explicit StockKindService(const DocumentDescription &kind) : m_kind(kind), m_form(rightsFormOf(kind.formName)) {}
     const CommandWords &words() const override { return m_words; }
     QString saveNew(db::Database &db, const StockDocHeader &header, const QList<StockDocLine> &lines,
                     const QMap<QString, QString> &) const override
@@ -258,29 +258,28 @@ public:
     }
 
 private:
-    StockDocKind m_kind;
+    const DocumentDescription &m_kind;
     QString m_form;
     CommandWords m_words;
 };
 
 }  // namespace
 
-const StockDocService &stockDocService(StockDocKind kind)
+const StockDocService &stockDocService(const DocumentDescription &kind)
 {
-    static const StockKindService in(StockDocKind::In, QStringLiteral("FrmInStocks")),
-        out(StockDocKind::Out, QStringLiteral("FrmOutStocks")), move(StockDocKind::Move, QStringLiteral("FrmMoveStocks")),
-        count(StockDocKind::Count, QStringLiteral("FrmCheckStocks"));
-    switch (kind) {
-    case StockDocKind::In:
-        return in;
-    case StockDocKind::Out:
-        return out;
-    case StockDocKind::Move:
-        return move;
-    case StockDocKind::Count:
-        break;
-    }
-    return count;
+    // One service per stock document kind, made once from the descriptions.
+    static const std::map<QString, std::unique_ptr<StockKindService>> services = [] {
+        std::map<QString, std::unique_ptr<StockKindService>> m;
+        for (const DocumentDescription &d : documentDescriptions())
+            if (d.stockMove)
+                m.emplace(d.formName, std::make_unique<StockKindService>(d));
+        return m;
+    }();
+    const auto it = services.find(kind.formName);
+    Q_ASSERT_X(it != services.end(), "stockDocService", qPrintable(kind.formName));
+    if (it == services.end())
+        throw std::logic_error("no stock document kind: " + kind.formName.toStdString());
+    return *it->second;
 }
 
 namespace {

@@ -104,9 +104,10 @@ const GoodsService &backoutService();
 const GoodsService &salesService();
 const GoodsService &salesBackoutService();
 
-// The stock documents of one kind (the count saves through its own core).
+// The stock documents of one kind, by its description (one with
+// stockMove; the count saves through its own core).
 using StockDocService = FamilyService<StockDocHeader, StockDocLine>;
-const StockDocService &stockDocService(StockDocKind kind);
+const StockDocService &stockDocService(const DocumentDescription &kind);
 // Cost adjustments and assemblies: their saves take lines of their own
 // (core/costadjust.h, core/assemblydoc.h); delete, audit and cancel-audit
 // as every stock document.

@@ -20,39 +20,36 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
+#include <map>
 #include <numeric>
+#include <stdexcept>
 
 namespace kelvo {
 
 namespace {
 
-// Where a kind keeps what the save writes; names fixed here.
+// Where a kind keeps what the save writes, read off its description: the
+// names every kind has (takeDescribedNames), its columns by role and its
+// stock document fields.
 struct StockDocLayout {
-    QString formName, moveType, fallbackPrefix, title, noNumber;
-    QString master, detail, key, date, status, warehouse, person, dept, type, otherNo;
+    QString formName, moveType, prefix, title, noNumber;
+    QString master, detail, key, date, status, customer, user, warehouse, dept, type, otherNo;
     QString toWarehouse;  // transfers
     QString totalQuantity, totalPrice, note, workDate, workPerson;
     QString quantity, amount, detailNote;
     QString changedText;
+    bool positive = false;
 };
 
-// The names the registry of document kinds holds; the rest are the kind's own.
-StockDocLayout describedStock(const QString &formName)
+StockDocLayout describedStock(const DocumentDescription &d)
 {
-    const DocumentDescription &d = describedKind(formName);
     StockDocLayout l;
+    takeDescribedNames(l, d);
     l.formName = d.formName;
-    l.fallbackPrefix = d.prefix;
-    l.title = d.numberTitle;
-    l.master = d.masterTable;
-    l.detail = d.detailTable;
-    l.key = d.keyColumn;
-    l.date = d.dateColumn;
-    l.status = d.statusColumn;
-    l.warehouse = d.warehouseColumn;
-    l.person = d.personColumn;
-    l.totalPrice = d.totalColumn;
-    l.quantity = d.quantityColumn;
+    l.moveType = d.moveDirection;
+    l.noNumber = d.noNumberRefusal;
+    l.toWarehouse = d.toWarehouseColumn;
+    l.quantity = d.postedQuantityColumn.isEmpty() ? d.quantityColumn : d.postedQuantityColumn;
     l.amount = d.amountColumn;
     l.dept = d.columns.column(ColumnRole::Department);
     l.type = d.columns.column(ColumnRole::Reason);
@@ -63,56 +60,36 @@ StockDocLayout describedStock(const QString &formName)
     l.workPerson = d.columns.column(ColumnRole::WorkPerson);
     l.detailNote = d.columns.column(ColumnRole::LineNote);
     l.changedText = kChanged;
+    l.positive = !d.takesGoodsBack;
     return l;
 }
 
-// An other stock-in (in) or stock-out document.
-StockDocLayout otherStockLayout(bool in)
+// One entry per stock document kind (a description with stockMove), made
+// once from the descriptions.
+template <class Entry>
+std::map<QString, Entry> perStockKind(Entry (*make)(const DocumentDescription &))
 {
-    StockDocLayout l = describedStock(in ? QStringLiteral("FrmInStocks") : QStringLiteral("FrmOutStocks"));
-    l.moveType = moveTypeName(in ? StockDirection::In : StockDirection::Out);
-    l.noNumber = in ? QStringLiteral("无法获得有效的其它入库单号，请您稍候再试！")
-                    : QStringLiteral("无法获得有效的其它出库单号，请您稍候再试！");
-    return l;
+    std::map<QString, Entry> m;
+    for (const DocumentDescription &d : documentDescriptions())
+        if (d.stockMove)
+            m.emplace(d.formName, make(d));
+    return m;
 }
 
-const StockDocLayout &layout(StockDocKind kind)
+template <class Entry>
+const Entry &stockKindEntry(const std::map<QString, Entry> &entries, const DocumentDescription &kind)
 {
-    static const StockDocLayout in = otherStockLayout(true);
-    static const StockDocLayout out = otherStockLayout(false);
-    static const StockDocLayout move = [] {
-        StockDocLayout l = describedStock(QStringLiteral("FrmMoveStocks"));
-        l.noNumber = QStringLiteral("无法获得有效的库存调拨单号，请您稍候再试！");
-        l.dept = QStringLiteral("MoveDept");
-        l.otherNo = QStringLiteral("MoveOtherNo");
-        l.toWarehouse = QStringLiteral("MoveToWarehouseNo");
-        l.totalQuantity = QStringLiteral("MoveTotalQuantity");
-        l.note = QStringLiteral("MoveMasterNote");
-        l.workDate = QStringLiteral("MoveWorkDate");
-        l.workPerson = QStringLiteral("MoveWorkPerson");
-        l.detailNote = QStringLiteral("MoveDetailNote");
-        return l;
-    }();
-    static const StockDocLayout count = [] {
-        StockDocLayout l = describedStock(QStringLiteral("FrmCheckStocks"));
-        l.noNumber = QStringLiteral("无法获取库存盘点单单号，请稍候再试！");
-        l.dept = QStringLiteral("CheckStocksDept");
-        l.totalQuantity = QStringLiteral("CheckStockTotDiffQuantity");
-        l.note = QStringLiteral("CheckStocksNote");
-        l.workDate = QStringLiteral("CheckStocksWorkDate");
-        l.workPerson = QStringLiteral("CheckStocksWorkPerson");
-        // The lines keep the difference to the book quantity.
-        l.quantity = QStringLiteral("DifferenceStocksQuantity");
-        l.detailNote = QStringLiteral("CheckStocksDetailNote");
-        return l;
-    }();
-    switch (kind) {
-    case StockDocKind::In: return in;
-    case StockDocKind::Out: return out;
-    case StockDocKind::Move: return move;
-    case StockDocKind::Count: break;
-    }
-    return count;
+    const auto it = entries.find(kind.formName);
+    Q_ASSERT_X(it != entries.end(), "stock document kind", qPrintable(kind.formName));
+    if (it == entries.end())
+        throw std::logic_error("no stock document kind: " + kind.formName.toStdString());
+    return it->second;
+}
+
+const StockDocLayout &layout(const DocumentDescription &kind)
+{
+    static const std::map<QString, StockDocLayout> layouts = perStockKind(&describedStock);
+    return stockKindEntry(layouts, kind);
 }
 
 void insertLines(db::Database &db, const StockDocLayout &k, const QString &number, const QList<StockDocLine> &lines,
@@ -123,10 +100,9 @@ void insertLines(db::Database &db, const StockDocLayout &k, const QString &numbe
                        "VALUES (:n, :i, :it, :u, :p, :q, :a, :nt)")
             .arg(k.detail, k.key, k.quantity, k.amount, k.detailNote);
     // Issues and transfers move goods one way only; a receipt may take goods back.
-    const bool positive = k.moveType != moveTypeName(StockDirection::In);
     for (const StockDocLine &l : lines) {
         refuseUnrecordableStockLine(l.itm, l.quantity, l.unitPrice, o.priceDecimals);
-        if (positive)
+        if (k.positive)
             refuseNegativeQuantity(l.itm, l.quantity, 10);
     }
     for (const StockDocLine &l : lines)
@@ -148,7 +124,7 @@ QList<std::pair<QString, QVariant>> masterValues(const StockDocLayout &k, const 
     QList<std::pair<QString, QVariant>> v{{k.date, SqlDate(h.date)},
                                           {k.status, QStringLiteral("未审核")},
                                           {k.warehouse, SqlText(h.warehouseNo.trimmed())},
-                                          {k.person, SqlText(h.person.trimmed())},
+                                          {k.user, SqlText(h.person.trimmed())},
                                           {k.dept, SqlText(h.dept.trimmed())},
 
                                           {k.totalQuantity, t.quantity},
@@ -199,53 +175,46 @@ StockDocOptions StockDocOptions::asStored(db::Database &db) const
     return o;
 }
 
-const GoodsAuditKind &stockDocAuditKind(StockDocKind kind)
+namespace {
+
+GoodsAuditKind describedAudit(const DocumentDescription &d)
 {
-    auto make = [](StockDocKind kind) {
-        const StockDocLayout &l = layout(kind);
-        GoodsAuditKind k;
-        k.doc = documentDescription(l.formName);
-        Q_ASSERT(k.doc);
-        k.moveKind = kind == StockDocKind::In     ? posting::MoveKind::OtherIn
-                     : kind == StockDocKind::Out  ? posting::MoveKind::OtherOut
-                     : kind == StockDocKind::Move ? posting::MoveKind::TransferOut
-                                                  : posting::MoveKind::StockCount;
-        k.warehouseColumn = k.doc->warehouseColumn;
-        k.checkUserColumn = k.doc->checkUserColumn;
-        k.checkDateColumn = k.doc->checkDateColumn;
-        k.quantityColumn = l.quantity;
-        k.amountColumn = l.amount;
-        k.discountColumn.clear();
-        k.taxColumn.clear();
-        k.postedLines = [kind](db::Database &db, GoodsAudit &, const ClaimedDocument &c) {
-            return posting::DocumentLines{c.doc, stockDocStockLines(db, kind, c)};
-        };
-        return k;
+    const StockDocLayout &l = layout(d);
+    GoodsAuditKind k;
+    k.doc = &d;
+    k.moveKind = *d.stockMove;
+    k.warehouseColumn = d.warehouseColumn;
+    k.checkUserColumn = d.checkUserColumn;
+    k.checkDateColumn = d.checkDateColumn;
+    k.quantityColumn = l.quantity;
+    k.amountColumn = l.amount;
+    k.discountColumn.clear();
+    k.taxColumn.clear();
+    k.postedLines = [&d](db::Database &db, GoodsAudit &, const ClaimedDocument &c) {
+        return posting::DocumentLines{c.doc, stockDocStockLines(db, d, c)};
     };
-    static const GoodsAuditKind in = make(StockDocKind::In);
-    static const GoodsAuditKind out = make(StockDocKind::Out);
-    static const GoodsAuditKind move = make(StockDocKind::Move);
-    static const GoodsAuditKind count = make(StockDocKind::Count);
-    switch (kind) {
-    case StockDocKind::In: return in;
-    case StockDocKind::Out: return out;
-    case StockDocKind::Move: return move;
-    case StockDocKind::Count: break;
-    }
-    return count;
+    return k;
 }
 
-QString stockDocPrefix(db::Database &db, StockDocKind kind, const QString &moveType)
+}  // namespace
+
+const GoodsAuditKind &stockDocAuditKind(const DocumentDescription &kind)
+{
+    static const std::map<QString, GoodsAuditKind> kinds = perStockKind(&describedAudit);
+    return stockKindEntry(kinds, kind);
+}
+
+QString stockDocPrefix(db::Database &db, const DocumentDescription &kind, const QString &moveType)
 {
     const StockDocLayout &k = layout(kind);
     if (k.moveType.isEmpty())
-        return k.fallbackPrefix;
+        return k.prefix;
     const QString note = db.scalar(QStringLiteral("SELECT MoveNote FROM MoveTypeTable WHERE MoveType = :t AND "
                                                   "MoveName = :n"),
                                    {{QStringLiteral("t"), k.moveType}, {QStringLiteral("n"), moveType}})
                              .toString()
                              .trimmed();
-    return note.isEmpty() ? k.fallbackPrefix : note;
+    return note.isEmpty() ? k.prefix : note;
 }
 
 double stockLineAmount(const StockDocLine &line, const StockDocOptions &options)
@@ -277,19 +246,19 @@ StockDocTotals stockDocTotals(const QList<StockDocLine> &lines, const StockDocOp
 // The warehouses, person, movement type and items a stock document names
 // must exist; they stay locked against a delete until the save commits.
 template <typename Line>
-static void requireStockMasters(db::Database &db, StockDocKind kind, const StockDocHeader &h, const QList<Line> &lines)
+static void requireStockMasters(db::Database &db, const DocumentDescription &kind, const StockDocHeader &h, const QList<Line> &lines)
 {
     using masters::Master;
     masters::MasterRefs refs;
     refs.add(Master::Warehouse, h.warehouseNo).add(Master::Warehouse, h.toWarehouseNo).add(Master::Employee, h.person);
-    if (kind == StockDocKind::In || kind == StockDocKind::Out)
-        refs.addMoveType(kind == StockDocKind::In ? QStringLiteral("入库") : QStringLiteral("出库"), h.moveType);
+    if (!kind.moveDirection.isEmpty())
+        refs.addMoveType(kind.moveDirection, h.moveType);
     for (const Line &l : lines)
         refs.add(Master::Item, l.itemNo);
     refs.require(db);
 }
 
-QString saveNewStockDoc(db::Database &db, StockDocKind kind, const StockDocHeader &header,
+QString saveNewStockDoc(db::Database &db, const DocumentDescription &kind, const StockDocHeader &header,
                         const QList<StockDocLine> &lines, const StockDocOptions &given)
 {
     const StockDocLayout &k = layout(kind);
@@ -311,7 +280,7 @@ QString saveNewStockDoc(db::Database &db, StockDocKind kind, const StockDocHeade
     return number;
 }
 
-void saveChangedStockDoc(db::Database &db, StockDocKind kind, const StockDocHeader &header,
+void saveChangedStockDoc(db::Database &db, const DocumentDescription &kind, const StockDocHeader &header,
                          const QList<StockDocLine> &lines, const QString &seen, const StockDocOptions &given)
 {
     const StockDocLayout &k = layout(kind);
@@ -332,7 +301,7 @@ void saveChangedStockDoc(db::Database &db, StockDocKind kind, const StockDocHead
     });
 }
 
-void deleteStockDoc(db::Database &db, StockDocKind kind, const QString &number, const QString &seen)
+void deleteStockDoc(db::Database &db, const DocumentDescription &kind, const QString &number, const QString &seen)
 {
     const StockDocLayout &k = layout(kind);
     const QString no = number.trimmed();
@@ -387,7 +356,8 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
                        const QString &seen, const StockDocOptions &given)
 {
     return writeOwnCheckedResult(db, given.userNo, QStringLiteral("FrmCheckStocks"), header.number.trimmed().isEmpty() ? Command::Add : Command::Edit, [&]() -> QString {
-        const StockDocLayout &k = layout(StockDocKind::Count);
+        const DocumentDescription &count = describedKind(QStringLiteral("FrmCheckStocks"));
+        const StockDocLayout &k = layout(count);
         const bool isNew = header.number.trimmed().isEmpty();
         QString number = header.number.trimmed();
         posting::runDocumentTransaction(db, [&] {
@@ -405,7 +375,7 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
                 time = created.size() >= 19 ? created.mid(11, 8) : QStringLiteral("00:00:00");
                 db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.detail, k.key), {{QStringLiteral("n"), number}});
             }
-            requireStockMasters(db, StockDocKind::Count, header, lines);
+            requireStockMasters(db, count, header, lines);
             bookQuantities(db, header.warehouseNo, lines, options);
             // The count grid: counted 11, cost price 13, amount 14.
             for (const StockCountLine &l : lines) {
@@ -415,7 +385,7 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
             // The number last, after the checks: its series is held from
             // here to the commit.
             if (isNew) {
-                number = NextDocumentNumber(db, k.fallbackPrefix, k.title, header.date);
+                number = NextDocumentNumber(db, k.prefix, k.title, header.date);
                 if (number.isEmpty())
                     throw posting::PostingRefused(k.noNumber);
             }
@@ -442,7 +412,7 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
             QList<std::pair<QString, QVariant>> v{{k.date, SqlDate(header.date)},
                                                   {k.status, QStringLiteral("未审核")},
                                                   {k.warehouse, SqlText(header.warehouseNo.trimmed())},
-                                                  {k.person, SqlText(header.person.trimmed())},
+                                                  {k.user, SqlText(header.person.trimmed())},
                                                   {k.dept, SqlText(header.dept.trimmed())},
                                                   {k.totalQuantity, RoundTo(totalQuantity, options.quantityDecimals)},
                                                   {k.totalPrice, RoundTo(totalAmount, options.totalDecimals)},
@@ -473,11 +443,11 @@ QString warehouseName(db::Database &db, const QString &no)
 // The stock lines of the stored document: its lines with the movement type
 // as note; a transfer line twice, first into the to-warehouse, then out of
 // the from-warehouse.
-QList<posting::StockLine> postedLines(db::Database &db, GoodsAudit &audit, StockDocKind kind, const ClaimedDocument &c)
+QList<posting::StockLine> postedLines(db::Database &db, GoodsAudit &audit, const DocumentDescription &kind, const ClaimedDocument &c)
 {
     const StockDocLayout &k = layout(kind);
     const QString no = c.doc.number;
-    if (kind == StockDocKind::Count) {
+    if (kind.countedLines) {
         // Out goes the negated difference; a line without one posts nothing.
         QList<posting::StockLine> lines;
         for (posting::StockLine l : audit.storedLines(no, c.warehouseNo, QStringLiteral("盘点库存差异调整"))) {
@@ -489,7 +459,7 @@ QList<posting::StockLine> postedLines(db::Database &db, GoodsAudit &audit, Stock
         }
         return lines;
     }
-    if (kind != StockDocKind::Move)
+    if (k.toWarehouse.isEmpty())
         return audit.storedLines(no, c.warehouseNo, c.master.value(k.type).toString());
     const QString to = c.master.value(k.toWarehouse).toString();
     const QList<posting::StockLine> outs =
@@ -508,13 +478,13 @@ QList<posting::StockLine> postedLines(db::Database &db, GoodsAudit &audit, Stock
 
 }  // namespace
 
-QList<posting::StockLine> stockDocStockLines(db::Database &db, StockDocKind kind, const ClaimedDocument &c)
+QList<posting::StockLine> stockDocStockLines(db::Database &db, const DocumentDescription &kind, const ClaimedDocument &c)
 {
     GoodsAudit audit(db, stockDocAuditKind(kind));
     return postedLines(db, audit, kind, c);
 }
 
-void auditStockDoc(db::Database &db, StockDocKind kind, const QString &number, const QString &seen,
+void auditStockDoc(db::Database &db, const DocumentDescription &kind, const QString &number, const QString &seen,
                    const StockDocOptions &given)
 {
     const QString no = number.trimmed();
@@ -527,7 +497,7 @@ void auditStockDoc(db::Database &db, StockDocKind kind, const QString &number, c
     });
 }
 
-void cancelAuditStockDoc(db::Database &db, StockDocKind kind, const QString &number, const StockDocOptions &given)
+void cancelAuditStockDoc(db::Database &db, const DocumentDescription &kind, const QString &number, const StockDocOptions &given)
 {
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {

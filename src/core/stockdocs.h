@@ -28,9 +28,8 @@ class Database;
 
 namespace kelvo {
 
+struct DocumentDescription;
 struct GoodsAuditKind;
-
-enum class StockDocKind { In, Out, Move, Count };
 
 struct StockDocHeader {
     QString number;  // empty: a new document
@@ -61,11 +60,15 @@ struct StockDocOptions {
     StockDocOptions asStored(db::Database &db) const;
 };
 
+// The functions below take the description of a stock document kind (one
+// with DocumentDescription::stockMove): its tables, columns and what its
+// saves and audit do are read off it.
+
 // The kind's caption-free names (tables, columns) for the goods audit.
-const GoodsAuditKind &stockDocAuditKind(StockDocKind kind);
+const GoodsAuditKind &stockDocAuditKind(const DocumentDescription &kind);
 
 // The prefix of a new document of that movement type.
-QString stockDocPrefix(db::Database &db, StockDocKind kind, const QString &moveType);
+QString stockDocPrefix(db::Database &db, const DocumentDescription &kind, const QString &moveType);
 
 // Amount of a line (quantity × price at the Price decimals) and the totals.
 double stockLineAmount(const StockDocLine &line, const StockDocOptions &options);
@@ -74,11 +77,11 @@ struct StockDocTotals {
 };
 StockDocTotals stockDocTotals(const QList<StockDocLine> &lines, const StockDocOptions &options);
 
-QString saveNewStockDoc(db::Database &db, StockDocKind kind, const StockDocHeader &header,
+QString saveNewStockDoc(db::Database &db, const DocumentDescription &kind, const StockDocHeader &header,
                         const QList<StockDocLine> &lines, const StockDocOptions &options);
-void saveChangedStockDoc(db::Database &db, StockDocKind kind, const StockDocHeader &header,
+void saveChangedStockDoc(db::Database &db, const DocumentDescription &kind, const StockDocHeader &header,
                          const QList<StockDocLine> &lines, const QString &seen, const StockDocOptions &options);
-void deleteStockDoc(db::Database &db, StockDocKind kind, const QString &number, const QString &seen);
+void deleteStockDoc(db::Database &db, const DocumentDescription &kind, const QString &number, const QString &seen);
 
 // ---- Stock counts (PD) ----
 // A count line: the counted quantity in the line's unit; the book quantity,
@@ -102,17 +105,17 @@ void bookQuantities(db::Database &db, const QString &warehouseNo, QList<StockCou
 // what was stored. The header's moveType and toWarehouseNo are not used.
 QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<StockCountLine> &lines,
                        const QString &seen, const StockDocOptions &options);
-// Deletes, audits and cancel-audits a count with StockDocKind::Count: the
+// Deletes, audits and cancel-audits a count with the count's description: the
 // audit adds each stored difference to the stock (ledger "出库"/"盘点出库"
 // of the negated difference, note "盘点库存差异调整"); a line whose
 // difference is 0 writes no ledger row.
 
 // The stock lines the audit of the stored document `c` posts.
 struct ClaimedDocument;
-QList<posting::StockLine> stockDocStockLines(db::Database &db, StockDocKind kind, const ClaimedDocument &c);
+QList<posting::StockLine> stockDocStockLines(db::Database &db, const DocumentDescription &kind, const ClaimedDocument &c);
 
-void auditStockDoc(db::Database &db, StockDocKind kind, const QString &number, const QString &seen,
+void auditStockDoc(db::Database &db, const DocumentDescription &kind, const QString &number, const QString &seen,
                    const StockDocOptions &options);
-void cancelAuditStockDoc(db::Database &db, StockDocKind kind, const QString &number, const StockDocOptions &options);
+void cancelAuditStockDoc(db::Database &db, const DocumentDescription &kind, const QString &number, const StockDocOptions &options);
 
 }  // namespace kelvo

@@ -3,6 +3,7 @@
 #include "db/sql.h"
 #include "stock/frmstockdoc.h"
 #include "stock/registerstock.h"
+#include "stock/stockdialogs.h"
 
 #include "core/helpers.h"
 #include "core/loginstate.h"
@@ -97,40 +98,38 @@ documents::DocumentLinesConfig TFrmCheckStocks::linesConfig()
 
 documents::DocumentFormConfig TFrmCheckStocks::formConfig()
 {
-    FieldSpec dept =
-        fieldRow(QStringLiteral("DBEditEh4"), QStringLiteral("部门"), FieldKind::Lookup,
-                 QStringLiteral("CheckStocksDeptName"), QStringLiteral("CheckStocksDept"), QStringLiteral("Edit2"));
+    const DocumentDescription &d = describedKind(QStringLiteral("FrmCheckStocks"));
+    const auto col = [&d](ColumnRole role) { return d.columns.column(role); };
+    FieldSpec dept = fieldRow(QStringLiteral("DBEditEh4"), QStringLiteral("部门"), FieldKind::Lookup,
+                              col(ColumnRole::DepartmentName), col(ColumnRole::Department), QStringLiteral("Edit2"));
     dept.selectNextText = true;
-    FieldSpec note = fieldRow(QStringLiteral("Edit2"), QStringLiteral("备注信息"), FieldKind::Text,
-                              QStringLiteral("CheckStocksNote"), {}, QStringLiteral("AGrid"));
+    FieldSpec note = fieldRow(QStringLiteral("Edit2"), QStringLiteral("备注信息"), FieldKind::Text, col(ColumnRole::Note),
+                              {}, QStringLiteral("AGrid"));
     note.span = 2;
     StockFrame f;
     f.header = {
-        fieldRow(QStringLiteral("DateTimePicker1"), QStringLiteral("盘点日期"), FieldKind::Date,
-                 QStringLiteral("CheckStocksDate")),
-        fieldRow(QStringLiteral("Edit1"), QStringLiteral("盘点单号"), FieldKind::FixedText,
-                 QStringLiteral("CheckStocksNo")),
-        fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("仓库"), FieldKind::Lookup,
-                 QStringLiteral("WarehouseName"), QStringLiteral("CheckStocksWarehouseNo"),
-                 QStringLiteral("DBEditEh2")),
+        fieldRow(QStringLiteral("DateTimePicker1"), QStringLiteral("盘点日期"), FieldKind::Date, d.dateColumn),
+        fieldRow(QStringLiteral("Edit1"), QStringLiteral("盘点单号"), FieldKind::FixedText, d.keyColumn),
+        fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("仓库"), FieldKind::Lookup, QStringLiteral("WarehouseName"),
+                 d.warehouseColumn, QStringLiteral("DBEditEh2")),
         fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("经办人"), FieldKind::Lookup, QStringLiteral("UserName"),
-                 QStringLiteral("CheckStocksPerson"), QStringLiteral("DBEditEh4")),
+                 d.personColumn, QStringLiteral("DBEditEh4")),
         dept,
         fieldRow(QStringLiteral("edt_CountWorkPerson"), QStringLiteral("制单人"), FieldKind::FixedText,
-                 QStringLiteral("CheckStocksWorkPersonName"), QStringLiteral("CheckStocksWorkPerson")),
+                 col(ColumnRole::WorkPersonName), col(ColumnRole::WorkPerson)),
         note,
     };
     f.quantityCaption = QStringLiteral("差异总量");
-    f.quantityColumn = QStringLiteral("CheckStockTotDiffQuantity");
+    f.quantityColumn = col(ColumnRole::TotalQuantity);
     f.amountCaption = QStringLiteral("差异总额");
-    f.amountColumn = QStringLiteral("CheckStockTotDiffPrice");
+    f.amountColumn = d.totalColumn;
     // The totals are the sums of the difference columns (totalsRefreshed).
     f.frameTotals = false;
     f.lineKind = describedKind(QStringLiteral("FrmCheckStocks")).pickerKind;
     f.lines = linesConfig();
-    f.lineColumns = QStringList{QStringLiteral("StocksQuantity"),           QStringLiteral("CheckStocksQuantity"),
-                                QStringLiteral("DifferenceStocksQuantity"), QStringLiteral("ItemUnitPrice"),
-                                QStringLiteral("DifferenceStocksPrice"),    QStringLiteral("CheckStocksDetailNote")};
+    // Book, counted and difference quantities, unit price, difference amount, note.
+    f.lineColumns = QStringList{QStringLiteral("StocksQuantity"), d.quantityColumn,  d.postedQuantityColumn,
+                                QStringLiteral("ItemUnitPrice"),  d.amountColumn,    col(ColumnRole::LineNote)};
     f.workPersonField = QStringLiteral("edt_CountWorkPerson");
     f.cancelFocus = QStringLiteral("Edit2");
     f.statusPrefix = QStringLiteral("审核状态：");
@@ -141,7 +140,6 @@ documents::DocumentFormConfig TFrmCheckStocks::formConfig()
 StockScreen TFrmCheckStocks::screen()
 {
     StockScreen s;
-    s.kind = StockDocKind::Count;
     s.formName = QStringLiteral("FrmCheckStocks");
     s.title = QStringLiteral("库存盘点单");
     s.workPersonField = QStringLiteral("edt_CountWorkPerson");
@@ -157,6 +155,8 @@ StockScreen TFrmCheckStocks::screen()
     s.relistAfterFailedDelete = true;
     s.auditShortage = QStringLiteral("编号为[%1]的商品库存不足，本单无法审核");
     s.cancelShortage = QStringLiteral("编号为[%1]的商品库存不足，本单无法反审");
+    s.settingsDialog = &openSettings<TfrmSetCheck>;
+    s.searchDialog = &checkStocksSearchKind;
     return s;
 }
 
@@ -610,10 +610,8 @@ void TFrmCheckStocks::showAudited(const QString &number)
 
 void registerFrmCheckStocks(ui::ScreenRegistry &screens)
 {
-    screens.add({QStringLiteral("FrmCheckStocks"), QStringLiteral("TFrmCheckStocks"),
-                 ui::ScreenKind::MdiChild, [](QWidget *parent) -> QWidget * {
-                     return new TFrmCheckStocks(parent);
-                 }});
+    registerStockScreen(screens, TFrmCheckStocks::screen(), QStringLiteral("TFrmCheckStocks"),
+                        [](QWidget *parent) -> QWidget * { return new TFrmCheckStocks(parent); });
 }
 
 }  // namespace kelvo::stock

@@ -4,6 +4,7 @@
 #include "entry/lineentry.h"
 #include "platform/screenregistry.h"
 #include "stock/registerstock.h"
+#include "stock/stockdialogs.h"
 
 #include <QSqlQuery>
 
@@ -30,17 +31,20 @@ QDate TFrmMoveStocks::workstationDate()
 
 void TFrmMoveStocks::setWorkstationDate(const QDate &date) { fixedDate() = date; }
 
+// The transfer's description: its tables' columns.
+const DocumentDescription &TFrmMoveStocks::described() { return describedKind(QStringLiteral("FrmMoveStocks")); }
+
 documents::DocumentLinesConfig TFrmMoveStocks::linesConfig()
 {
-    documents::DocumentLinesConfig c = stockLinesConfig(QStringLiteral("金额"), QStringLiteral("MoveDetailNote"));
-    c.positiveQuantity = true;
+    const DocumentDescription &d = described();
+    documents::DocumentLinesConfig c = stockLinesConfig(QStringLiteral("金额"), d.columns.column(ColumnRole::LineNote));
+    c.positiveQuantity = !d.takesGoodsBack;
     return c;
 }
 
 StockScreen TFrmMoveStocks::screen()
 {
     StockScreen s;
-    s.kind = StockDocKind::Move;
     s.formName = QStringLiteral("FrmMoveStocks");
     s.title = QStringLiteral("库存调拨单");
     s.workPersonField = QStringLiteral("edt_MoveWorkPerson");
@@ -67,48 +71,50 @@ StockScreen TFrmMoveStocks::screen()
     s.auditedRefusal = QStringLiteral("单据已审核，您无法再次审核当前单据！");
     // A shortage names the from- or the to-warehouse (调出库 / 调入库): the core's message.
     s.scanCaption = QStringLiteral("打描条码");
+    s.settingsDialog = &openSettings<TfrmSetMove>;
+    s.searchDialog = &moveStocksSearchKind;
     return s;
 }
 
 documents::DocumentFormConfig TFrmMoveStocks::formConfig()
 {
-    FieldSpec date = fieldRow(QStringLiteral("DateTimePicker1"), QStringLiteral("调拨日期"), FieldKind::Date,
-                              QStringLiteral("MoveDate"), {}, QStringLiteral("Edit3"));
+    const DocumentDescription &d = described();
+    const auto col = [&d](ColumnRole role) { return d.columns.column(role); };
+    FieldSpec date = fieldRow(QStringLiteral("DateTimePicker1"), QStringLiteral("调拨日期"), FieldKind::Date, d.dateColumn,
+                              {}, QStringLiteral("Edit3"));
     FieldSpec dept = fieldRow(QStringLiteral("DBEditEh4"), QStringLiteral("部    门"), FieldKind::Lookup,
-                              QStringLiteral("MoveDeptName"), QStringLiteral("MoveDept"), QStringLiteral("DBEditEh2"));
+                              col(ColumnRole::DepartmentName), col(ColumnRole::Department), QStringLiteral("DBEditEh2"));
     dept.selectNextText = true;
     FieldSpec otherNo = fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text,
-                                 QStringLiteral("MoveOtherNo"), {}, QStringLiteral("Edit3"));
+                                 col(ColumnRole::OtherNo), {}, QStringLiteral("Edit3"));
     otherNo.selectNextText = true;
-    FieldSpec note = fieldRow(QStringLiteral("Edit3"), QStringLiteral("备注信息"), FieldKind::Text,
-                              QStringLiteral("MoveMasterNote"), {}, QStringLiteral("AGrid"));
+    FieldSpec note = fieldRow(QStringLiteral("Edit3"), QStringLiteral("备注信息"), FieldKind::Text, col(ColumnRole::Note),
+                              {}, QStringLiteral("AGrid"));
     note.span = 2;
     StockFrame f;
     f.header = {
         date,
-        fieldRow(QStringLiteral("Edit1"), QStringLiteral("调拨单号"), FieldKind::FixedText, QStringLiteral("MoveNo")),
+        fieldRow(QStringLiteral("Edit1"), QStringLiteral("调拨单号"), FieldKind::FixedText, d.keyColumn),
         fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("调出仓库"), FieldKind::Lookup,
-                 QStringLiteral("MoveFromWarehouseName"), QStringLiteral("MoveFromWarehouseNo"),
-                 QStringLiteral("DBEditEh3")),
+                 QStringLiteral("MoveFromWarehouseName"), d.warehouseColumn, QStringLiteral("DBEditEh3")),
         fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("调入仓库"), FieldKind::Lookup,
-                 QStringLiteral("MoveToWarehouseName"), QStringLiteral("MoveToWarehouseNo"), QStringLiteral("Edit2")),
+                 QStringLiteral("MoveToWarehouseName"), d.toWarehouseColumn, QStringLiteral("Edit2")),
         fieldRow(QStringLiteral("DBEditEh3"), QStringLiteral("经办人"), FieldKind::Lookup, QStringLiteral("UserName"),
-                 QStringLiteral("MovePerson"), QStringLiteral("DBEditEh4")),
+                 d.personColumn, QStringLiteral("DBEditEh4")),
         dept,
         otherNo,
         fieldRow(QStringLiteral("edt_MoveWorkPerson"), QStringLiteral("制单人"), FieldKind::FixedText,
-                 QStringLiteral("MoveWorkPersonName"), QStringLiteral("MoveWorkPerson")),
+                 col(ColumnRole::WorkPersonName), col(ColumnRole::WorkPerson)),
         note,
     };
     f.quantityCaption = QStringLiteral("本单总量");
-    f.quantityColumn = QStringLiteral("MoveTotalQuantity");
+    f.quantityColumn = col(ColumnRole::TotalQuantity);
     f.amountCaption = QStringLiteral("本单总额");
-    f.amountColumn = QStringLiteral("MoveTotalPrice");
+    f.amountColumn = d.totalColumn;
     // Prices and stock of the lines: the from-warehouse DBEditEh1.
-    f.lineKind = describedKind(QStringLiteral("FrmMoveStocks")).pickerKind;
+    f.lineKind = d.pickerKind;
     f.lines = linesConfig();
-    f.lineColumns = QStringList{QStringLiteral("MoveQuantity"), QStringLiteral("ItemUnitPrice"),
-                                QStringLiteral("MovePrice"), QStringLiteral("MoveDetailNote")};
+    f.lineColumns = QStringList{d.quantityColumn, QStringLiteral("ItemUnitPrice"), d.amountColumn, col(ColumnRole::LineNote)};
     f.workPersonField = QStringLiteral("edt_MoveWorkPerson");
     f.cancelFocus = QStringLiteral("Edit3");
     f.editRefusal = QStringLiteral("单据已审核您无法进行修改作业！");
@@ -138,7 +144,8 @@ void TFrmMoveStocks::showEvent(QShowEvent *e)
 void TFrmMoveStocks::openWorkstationDate()
 {
     BrowseActive = true;
-    openList(QStringLiteral("Select * From MoveMasterView Where MoveDate = :A1 Order By MoveNo"),
+    const DocumentDescription &d = described();
+    openList(QStringLiteral("Select * From %1 Where %2 = :A1 Order By %3").arg(d.masterView, d.dateColumn, d.keyColumn),
              {{QStringLiteral("A1"), SqlDate(workstationDate())}});
 }
 
@@ -161,9 +168,8 @@ void TFrmMoveStocks::setUpLookups()
 
 void registerFrmMoveStocks(ui::ScreenRegistry &screens)
 {
-    screens.add({QStringLiteral("FrmMoveStocks"), QStringLiteral("TFrmMoveStocks"),
-                 ui::ScreenKind::MdiChild,
-                 [](QWidget *parent) -> QWidget * { return new TFrmMoveStocks(parent); }});
+    registerStockScreen(screens, TFrmMoveStocks::screen(), QStringLiteral("TFrmMoveStocks"),
+                        [](QWidget *parent) -> QWidget * { return new TFrmMoveStocks(parent); });
 }
 
 }  // namespace kelvo::stock

@@ -6,7 +6,7 @@
 // and the to-warehouse DBEditEh2; person DBEditEh3 and department
 // DBEditEh4. No partner, no 选单, no tax or money panel; 关联 only
 // 新增商品 (Ctrl+W). The save's checks with their messages and focus run
-// here, before the core's transaction (core/stockdocs.h, kind Move); the
+// here, before the core's transaction (core/stockdocs.h, by its description); the
 // audit posts "调拨出库" out of the from-warehouse and "调拨入库" into the
 // to-warehouse.
 //
@@ -25,6 +25,8 @@ class TFrmMoveStocks : public TFrmStockDoc {
 public:
     explicit TFrmMoveStocks(QWidget *parent = nullptr, db::Database *db = nullptr);
 
+    // The transfer's description.
+    static const DocumentDescription &described();
     static documents::DocumentFormConfig formConfig();
     static documents::DocumentLinesConfig linesConfig();
     static StockScreen screen();

@@ -12,6 +12,7 @@
 #include "entry/lineentry.h"
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
+#include "platform/screenregistry.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -121,65 +122,35 @@ void presetBoxes(documents::DocumentForm &form, const QList<StockPreset> &preset
 
 // ---------------------------------------------------------------- the other stock-in and stock-out
 
-namespace {
-
-// What differs between the two kinds on screen besides their StockScreen
-// and the columns their description names.
-struct Words {
-    QString direction;         // MoveType of MoveTypeTable: "入库" / "出库"
-    QString dateCaption, numberCaption, amountTitle;
-    QString editRefusal;
-};
-
-const Words &words(StockDocKind kind)
+void registerStockScreen(ui::ScreenRegistry &screens, const StockScreen &screen, const QString &className,
+                         std::function<QWidget *(QWidget *parent)> create)
 {
-    static const Words in{QStringLiteral("入库"),
-                          QStringLiteral("入库日期"), QStringLiteral("入库单号"),
-                          QStringLiteral("金额"),     QStringLiteral("当前单据已被审核，您无法进行修改作业。")};
-    static const Words out{QStringLiteral("出库"),
-                           QStringLiteral("出库日期"),  QStringLiteral("出库单号"),
-                           QStringLiteral("出库金额"),  QStringLiteral("单据已审核过，无法进行修改作业。")};
-    return kind == StockDocKind::In ? in : out;
+    screens.add({screen.formName, className, ui::ScreenKind::MdiChild, std::move(create)});
+    if (screen.settingsDialog)
+        documents::DocumentForm::installSettingsDialog(screens, screen.formName, screen.settingsDialog);
+    if (screen.searchDialog)
+        documents::DocumentForm::installSearchDialog(
+            screens, screen.formName,
+            [search = screen.searchDialog()](documents::DocumentForm &form, QString &sql, db::Params &params) {
+                return documents::TFrmSearchDialog::run(search, form, sql, params);
+            });
 }
 
-// The description of the kind: its tables' columns.
-const DocumentDescription &describedStockKind(StockDocKind kind)
+StockScreen TFrmStockDoc::reasonScreen(const QString &formName)
 {
-    return describedKind(kind == StockDocKind::In ? QStringLiteral("FrmInStocks") : QStringLiteral("FrmOutStocks"));
-}
-
-}  // namespace
-
-StockScreen TFrmStockDoc::screen(StockDocKind kind)
-{
-    const bool in = kind == StockDocKind::In;
+    const DocumentDescription &d = describedKind(formName);
     StockScreen s;
-    s.kind = kind;
-    s.formName = describedStockKind(kind).formName;
-    s.title = in ? QStringLiteral("入库单") : QStringLiteral("出库单");
-    s.workPersonField = QStringLiteral("edt_") + describedStockKind(kind).columns.column(ColumnRole::WorkPerson);
+    s.formName = d.formName;
+    s.workPersonField = QStringLiteral("edt_") + d.columns.column(ColumnRole::WorkPerson);
     s.personField = QStringLiteral("DBEditEh2");
-    const StockHeaderCheck warehouse{Check::Warehouse, QStringLiteral("DBEditEh1"),
-                                     QStringLiteral("仓库资料录入有误，请您重新录入。")};
-    const StockHeaderCheck person{Check::PersonAtWork, QStringLiteral("DBEditEh2"),
-                                  QStringLiteral("经办人资料录入有误或当前经办人已离职。")};
-    const StockHeaderCheck moveType{Check::Chosen, QStringLiteral("ComboBox1"),
-                                    in ? QStringLiteral("您必需选择合法的异动原因。")
-                                       : QStringLiteral("异动原因不可为空，请您重新录入。")};
-    s.checks = in ? QList<StockHeaderCheck>{warehouse, moveType, person} : QList<StockHeaderCheck>{warehouse, person, moveType};
     s.presets = {{QStringLiteral("DBEditEh2"), QStringLiteral("AutoPerson"), QStringLiteral("AutoPersonName")},
                  {QStringLiteral("DBEditEh1"), QStringLiteral("DefaultWarehouse"), QStringLiteral("WarehouseName")},
                  {QStringLiteral("DBEditEh4"), QStringLiteral("UserTypeNo"), QStringLiteral("UserTypeName")}};
     s.presetMoveType = true;
-    s.warnings = in ? StockScreen::Warnings::None : StockScreen::Warnings::AutoStock;
-    s.deleteRefusal = in ? QStringLiteral("当前单据已审核，您无法进行删除作业。")
-                         : QStringLiteral("当前单据已被审核过，您无法进行删除作业。");
     s.deleteQuestion = QStringLiteral("确定要删除当前单据吗？");
     s.auditInEntryRefusal = QStringLiteral("当前单据处于新增或修改的状态，您无法进行审核作业。");
     s.auditShortage = QStringLiteral("编号为[%1]的商品库存不足，本单无法审核");
     s.cancelShortage = QStringLiteral("编号为[%1]的商品库存不足，本单无法反审");
-    s.widths = in ? QList<int>{30, 106, 126, 79, 62, 92, 75, 88, 106, 64, 76, 64, 64, 86}
-                  : QList<int>{30, 92, 90, 111, 106, 83, 75, 88, 104, 64, 64, 64, 64, 64};
     return s;
 }
 
@@ -208,19 +179,18 @@ documents::DocumentLinesConfig TFrmStockDoc::stockLinesConfig(const QString &amo
     return c;
 }
 
-documents::DocumentLinesConfig TFrmStockDoc::linesConfig(StockDocKind kind)
+documents::DocumentLinesConfig TFrmStockDoc::linesConfig(const StockScreen &screen)
 {
-    documents::DocumentLinesConfig c =
-        stockLinesConfig(words(kind).amountTitle, describedStockKind(kind).columns.column(ColumnRole::LineNote));
+    const DocumentDescription &d = describedKind(screen.formName);
+    documents::DocumentLinesConfig c = stockLinesConfig(screen.amountTitle, d.columns.column(ColumnRole::LineNote));
     // An issue takes goods out only; a receipt may take goods back.
-    c.positiveQuantity = kind == StockDocKind::Out;
+    c.positiveQuantity = !d.takesGoodsBack;
     return c;
 }
 
-documents::DocumentFormConfig TFrmStockDoc::formConfig(StockDocKind kind)
+documents::DocumentFormConfig TFrmStockDoc::formConfig(const StockScreen &screen)
 {
-    const Words &w = words(kind);
-    const DocumentDescription &d = describedStockKind(kind);
+    const DocumentDescription &d = describedKind(screen.formName);
     const auto col = [&d](ColumnRole role) { return d.columns.column(role); };
     const QString workPerson = QStringLiteral("edt_") + col(ColumnRole::WorkPerson);
     FieldSpec type = fieldRow(QStringLiteral("ComboBox1"), QStringLiteral("异动原因"), FieldKind::Combo, col(ColumnRole::Reason), {},
@@ -232,10 +202,10 @@ documents::DocumentFormConfig TFrmStockDoc::formConfig(StockDocKind kind)
     // The stock-out selects the next box's text on Enter from the warehouse and the person.
     FieldSpec warehouse = fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("仓    库"), FieldKind::Lookup,
                                    QStringLiteral("WarehouseName"), d.warehouseColumn, QStringLiteral("DBEditEh2"));
-    warehouse.selectNextText = kind == StockDocKind::Out;
+    warehouse.selectNextText = screen.selectNextBox;
     FieldSpec person = fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("经办人"), FieldKind::Lookup,
                                 QStringLiteral("UserName"), d.personColumn, QStringLiteral("DBEditEh4"));
-    person.selectNextText = kind == StockDocKind::Out;
+    person.selectNextText = screen.selectNextBox;
     FieldSpec otherNo = fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text, col(ColumnRole::OtherNo), {},
                                  QStringLiteral("Edit3"));
     otherNo.selectNextText = true;
@@ -244,8 +214,8 @@ documents::DocumentFormConfig TFrmStockDoc::formConfig(StockDocKind kind)
     note.span = 2;
     StockFrame f;
     f.header = {
-        fieldRow(QStringLiteral("DateTimePicker1"), w.dateCaption, FieldKind::Date, d.dateColumn),
-        fieldRow(QStringLiteral("Edit1"), w.numberCaption, FieldKind::FixedText, d.keyColumn),
+        fieldRow(QStringLiteral("DateTimePicker1"), screen.dateCaption, FieldKind::Date, d.dateColumn),
+        fieldRow(QStringLiteral("Edit1"), screen.numberCaption, FieldKind::FixedText, d.keyColumn),
         warehouse,
         person,
         dept,
@@ -259,18 +229,18 @@ documents::DocumentFormConfig TFrmStockDoc::formConfig(StockDocKind kind)
     f.amountCaption = QStringLiteral("本单总额");
     f.amountColumn = d.totalColumn;
     f.lineKind = d.pickerKind;
-    f.lines = linesConfig(kind);
+    f.lines = linesConfig(screen);
     f.lineColumns = QStringList{d.quantityColumn, QStringLiteral("ItemUnitPrice"), d.amountColumn, col(ColumnRole::LineNote)};
     f.workPersonField = workPerson;
     f.cancelFocus = QStringLiteral("Edit3");
     f.addText = QStringLiteral("单据新增");
     f.editText = QStringLiteral("单据修改");
-    f.editRefusal = w.editRefusal;
+    f.editRefusal = screen.editRefusal;
     return stockFormConfig(f);
 }
 
-TFrmStockDoc::TFrmStockDoc(StockDocKind kind, QWidget *parent, db::Database *db)
-    : TFrmStockDoc(screen(kind), formConfig(kind), parent, db)
+TFrmStockDoc::TFrmStockDoc(const StockScreen &screen, QWidget *parent, db::Database *db)
+    : TFrmStockDoc(screen, formConfig(screen), parent, db)
 {
     setUpLookups();
 }
@@ -279,8 +249,8 @@ TFrmStockDoc::TFrmStockDoc(const StockScreen &screen, const documents::DocumentF
                            db::Database *db)
     : DocumentForm(documents::requiredDescription(screen.formName), config, parent, db), m_screen(screen)
 {
-    if (screen.kind)
-        setCommands(stockDocService(*screen.kind), stockWords());
+    if (kind().stockMove)
+        setCommands(stockDocService(kind()), stockWords());
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
     DBEditEh2 = lookup(QStringLiteral("DBEditEh2"));
     DBEditEh4 = lookup(QStringLiteral("DBEditEh4"));
@@ -376,10 +346,11 @@ void TFrmStockDoc::setUpLookups()
 
 QStringList TFrmStockDoc::moveTypes() const
 {
-    if (m_screen.kind != StockDocKind::In && m_screen.kind != StockDocKind::Out)
+    const QString direction = kind().moveDirection;
+    if (direction.isEmpty())
         return {};
     return db::column(database(), QStringLiteral("Select MoveName From MoveTypeTable Where MoveType = :A1"),
-                      {{QStringLiteral("A1"), words(*m_screen.kind).direction}});
+                      {{QStringLiteral("A1"), direction}});
 }
 
 void TFrmStockDoc::fillMoveTypes()
@@ -545,7 +516,7 @@ std::optional<QList<StockDocLine>> TFrmStockDoc::readLines()
 
 CommandWords TFrmStockDoc::stockWords() const
 {
-    CommandWords w = m_screen.kind ? stockDocService(*m_screen.kind).words() : CommandWords();
+    CommandWords w = kind().stockMove ? stockDocService(kind()).words() : CommandWords();
     w.auditedDelete = m_screen.deleteRefusal;
     w.deleteQuestion = m_screen.deleteQuestion;
     w.deleteFailed = m_screen.deleteFailure;
@@ -571,8 +542,8 @@ documents::DocumentForm::SaveWrite TFrmStockDoc::prepareSave(bool isNew)
     std::optional<QList<StockDocLine>> lines = readLines();
     if (!lines)
         return {};
-    Q_ASSERT(m_screen.kind);  // a screen without a kind saves through its own prepareSave
-    return serviceSave(stockDocService(*m_screen.kind), isNew, header(), std::move(*lines));
+    Q_ASSERT(kind().stockMove);  // another kind's screen saves through its own prepareSave
+    return serviceSave(stockDocService(kind()), isNew, header(), std::move(*lines));
 }
 
 void TFrmStockDoc::reloadAfterSaveConflict(const QString &number)

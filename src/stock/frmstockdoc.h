@@ -1,7 +1,8 @@
 #pragma once
 // TFrmStockDoc: the stock document screens with quantity and price lines on
 // the document form frame: the other stock-in and other stock-out
-// (TFrmInStocks, TFrmOutStocks: this class configured by its kind) and the
+// (TFrmInStocks, TFrmOutStocks: this class configured by their StockScreen
+// and their kind's description) and the
 // transfer (TFrmMoveStocks, derived with its own StockScreen); the stock
 // count (TFrmCheckStocks) derives from it with its own lines and save, and
 // so does the cost adjustment (TFrmCost: lines of an amount, its own core
@@ -23,10 +24,12 @@
 #include "core/stockdocs.h"
 #include "documents/documentform.h"
 #include "documents/partnerboxes.h"
+#include "documents/searchdialog.h"
 #include "platform/lookupbox.h"
 
 #include <QList>
 #include <QSet>
+#include <functional>
 #include <optional>
 
 class QComboBox;
@@ -85,9 +88,9 @@ struct StockHeaderCheck {
 
 // What sets one stock document screen apart, besides its frame configuration.
 struct StockScreen {
-    // The stock document kind whose service saves, deletes and audits it;
-    // none for a screen that brings a service of its own (setCommands).
-    std::optional<StockDocKind> kind;
+    // The form of its kind's description. The service of a stock document
+    // kind (DocumentDescription::stockMove) saves, deletes and audits it;
+    // another kind's screen brings a service of its own (setCommands).
     QString formName;         // "FrmInStocks"
     QString title;            // the caption over the header
     QString workPersonField;  // 制单人
@@ -118,19 +121,39 @@ struct StockScreen {
     QString auditShortage, cancelShortage;
     QString scanCaption;  // the scan item's caption; empty: the frame's
     QList<int> widths;    // default column widths 0 to 13; empty: the frame's
+
+    // A screen of reasons (the other stock-in and stock-out, made by
+    // TFrmStockDoc(screen)): the captions of its date and number, the
+    // title of the amount column, the refusal of 修改 of an audited
+    // document; selectNextBox: Enter in the warehouse and the person
+    // selects the next box's text.
+    QString dateCaption, numberCaption, amountTitle, editRefusal;
+    bool selectNextBox = false;
+    // The kind's 单据设置 and 查询, installed with the screen
+    // (registerStockScreen); none: installed elsewhere.
+    void (*settingsDialog)(documents::DocumentForm &form) = nullptr;
+    documents::SearchDialogKind (*searchDialog)() = nullptr;
 };
+
+// Registers the screen of a stock document kind (className, made by
+// `create`) under screen.formName, with its dialogs.
+void registerStockScreen(ui::ScreenRegistry &screens, const StockScreen &screen, const QString &className,
+                         std::function<QWidget *(QWidget *parent)> create);
 
 class TFrmStockDoc : public documents::DocumentForm {
     Q_OBJECT
 public:
-    TFrmStockDoc(StockDocKind kind, QWidget *parent = nullptr, db::Database *db = nullptr);
+    // A screen of reasons (the other stock-in and stock-out) of the kind
+    // of screen.formName.
+    explicit TFrmStockDoc(const StockScreen &screen, QWidget *parent = nullptr, db::Database *db = nullptr);
 
-
-    // The kind's configuration of the frame and of its line grid.
-    static documents::DocumentFormConfig formConfig(StockDocKind kind);
-    static documents::DocumentLinesConfig linesConfig(StockDocKind kind);
-    // The screen description of the other stock-in or stock-out.
-    static StockScreen screen(StockDocKind kind);
+    // A screen of reasons: its configuration of the frame and of its line
+    // grid, from its words and its kind's description.
+    static documents::DocumentFormConfig formConfig(const StockScreen &screen);
+    static documents::DocumentLinesConfig linesConfig(const StockScreen &screen);
+    // What the screens of reasons share (presets, person, the questions and
+    // refusals they word alike) for the kind of formName.
+    static StockScreen reasonScreen(const QString &formName);
 
     // Header and bottom editors by component name.
     ui::TLookupBox *DBEditEh1 = nullptr;  // 仓    库 (the transfer's 调出仓库)
@@ -146,7 +169,7 @@ public:
     QLabel *Label8 = nullptr;                                          // "审核状态:…"
 
     // The movement types of the kind's direction, in the table's order
-    // (none for the transfer and the count).
+    // (none for a kind without reasons: the transfer and the count).
     QStringList moveTypes() const;
     // The document as the form holds it, for the core.
     StockDocHeader header() const;

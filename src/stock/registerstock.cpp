@@ -20,7 +20,6 @@ void registerStock(ui::ScreenRegistry &screens)
     registerFrmMoveStocks(screens);
     registerFrmOutStocks(screens);
     registerFrmStartProcess(screens);
-    installStockDialogs(screens);
     installAssemblyDialogs(screens);
 }
 

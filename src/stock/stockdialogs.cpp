@@ -1,5 +1,7 @@
 #include "stock/stockdialogs.h"
 
+#include "core/documentdesc.h"
+#include "core/documentkinds.h"
 #include "core/loginstate.h"
 #include "documents/dialogmembers.h"
 #include "documents/documentform.h"
@@ -64,20 +66,30 @@ documents::SettingsDialogKind stockSettingsKind(const char *formName, const char
 }
 }  // namespace
 
+documents::SettingsDialogKind reasonSettingsKind(const DocumentDescription &kind, const QString &dialogName,
+                                                 const QString &caption, bool warnsShortage)
+{
+    auto k = documents::settingsKind(kind.formName, dialogName, caption, caption + QStringLiteral("错误，请您稍候再试！"));
+    const bool stockIn = kind.moveDirection == moveTypeName(StockDirection::In);
+    if (warnsShortage)
+        k.editors = {autoCheck(kCheckLong), autoStock(), autoPrint(), person(), warehouse(QStringLiteral("默认仓库")),
+                     moveType(stockIn), rowCount()};
+    else
+        k.editors = {autoCheck(kCheckShort), autoPrint(), person(), warehouse(QStringLiteral("默认仓库")),
+                     moveType(stockIn), rowCount()};
+    return k;
+}
+
 documents::SettingsDialogKind setInStocksKind()
 {
-    auto k = stockSettingsKind("FrmInStocks", "frmSetInStocks", QStringLiteral("其它入库单参数设置"));
-    k.editors = {autoCheck(kCheckShort), autoPrint(),          person(),
-                 warehouse(QStringLiteral("默认仓库")), moveType(true), rowCount()};
-    return k;
+    return reasonSettingsKind(describedKind(QStringLiteral("FrmInStocks")), QStringLiteral("frmSetInStocks"),
+                              QStringLiteral("其它入库单参数设置"), false);
 }
 
 documents::SettingsDialogKind setOutStocksKind()
 {
-    auto k = stockSettingsKind("FrmOutStocks", "frmSetOutStocks", QStringLiteral("其它出库单参数设置"));
-    k.editors = {autoCheck(kCheckLong), autoStock(),     autoPrint(), person(), warehouse(QStringLiteral("默认仓库")),
-                 moveType(false),       rowCount()};
-    return k;
+    return reasonSettingsKind(describedKind(QStringLiteral("FrmOutStocks")), QStringLiteral("frmSetOutStocks"),
+                              QStringLiteral("其它出库单参数设置"), true);
 }
 
 documents::SettingsDialogKind setMoveKind()
@@ -157,35 +169,43 @@ QStringList names(std::initializer_list<const char *> list)
 }
 }  // namespace
 
-namespace {
-// The other stock-in's and stock-out's searches, by their column prefix.
-// The stock-in shows 审核状态 before the number; both statements test the
-// number first.
-documents::SearchDialogKind otherStocksSearchKind(bool stockIn)
+documents::SearchDialogKind reasonSearchKind(const DocumentDescription &kind, const QString &caption,
+                                             const QString &word, bool statusFirst)
 {
-    const QString p = stockIn ? QStringLiteral("InStocks") : QStringLiteral("OutStocks");
-    const QString word = stockIn ? QStringLiteral("入库") : QStringLiteral("出库");
-    auto k = stockSearchKind("Frm" + p, "Frm" + p + "SearchCondition", "其它" + word + "单查询");
-    const SearchCondition number = cond(T::Like, "chk_" + p + "No", word + "单号", "Edit1", p + "No");
-    const SearchCondition status = cond(T::Status, "chk_" + p + "Status", "审核状态", "ComboBox1", p + "Status");
+    // The check boxes are named after the columns.
+    auto check = [](const QString &column) { return QStringLiteral("chk_") + column; };
+    const QString reason = kind.columns.column(ColumnRole::Reason);
+    const QString otherNo = kind.columns.column(ColumnRole::OtherNo);
+    auto k = stockSearchKind(kind.formName, kind.formName + QStringLiteral("SearchCondition"), caption);
+    const SearchCondition number = cond(T::Like, check(kind.keyColumn), word + "单号", "Edit1", kind.keyColumn);
+    const SearchCondition status = cond(T::Status, check(kind.statusColumn), "审核状态", "ComboBox1", kind.statusColumn);
     k.conditions = {
-        cond(T::DateRange, "chk_DD", "单据日期", "DateTimePicker1", p + "Date", "DateTimePicker2"),
-        stockIn ? status : number,
-        stockIn ? number : status,
-        cond(T::Warehouse, "chk_" + p + "WarehouseNo", "仓    库", "DBEditEh3", p + "WarehouseNo"),
-        cond(T::Person, "chk_" + p + "Person", "经办人", "DBEditEh2", p + "Person"),
-        typeCond(stockIn, "chk_" + p + "Type", word + "类型", p + "Type"),
-        cond(T::Like, "chk_" + p + "OtherNo", "相关号码", "Edit6", p + "OtherNo"),
+        cond(T::DateRange, "chk_DD", "单据日期", "DateTimePicker1", kind.dateColumn, "DateTimePicker2"),
+        statusFirst ? status : number,
+        statusFirst ? number : status,
+        cond(T::Warehouse, check(kind.warehouseColumn), "仓    库", "DBEditEh3", kind.warehouseColumn),
+        cond(T::Person, check(kind.personColumn), "经办人", "DBEditEh2", kind.personColumn),
+        typeCond(kind.moveDirection == moveTypeName(StockDirection::In), check(reason), word + "类型", reason),
+        cond(T::Like, check(otherNo), "相关号码", "Edit6", otherNo),
     };
-    if (stockIn)
+    if (statusFirst)
         k.termOrder = QStringList{"chk_DD", number.checkName, status.checkName};
     return k;
 }
-}  // namespace
 
-documents::SearchDialogKind inStocksSearchKind() { return otherStocksSearchKind(true); }
+// The stock-in shows 审核状态 before the number; both statements test the
+// number first.
+documents::SearchDialogKind inStocksSearchKind()
+{
+    return reasonSearchKind(describedKind(QStringLiteral("FrmInStocks")), QStringLiteral("其它入库单查询"),
+                            QStringLiteral("入库"), true);
+}
 
-documents::SearchDialogKind outStocksSearchKind() { return otherStocksSearchKind(false); }
+documents::SearchDialogKind outStocksSearchKind()
+{
+    return reasonSearchKind(describedKind(QStringLiteral("FrmOutStocks")), QStringLiteral("其它出库单查询"),
+                            QStringLiteral("出库"), false);
+}
 
 documents::SearchDialogKind moveStocksSearchKind()
 {
@@ -216,35 +236,6 @@ documents::SearchDialogKind checkStocksSearchKind()
     };
     k.termOrder = names({"chk_DD", "chk_CheckStatusNo", "chk_CheckStocksStatus"});
     return k;
-}
-
-// ---------------------------------------------------------------- installation
-
-namespace {
-template <class Dialog>
-void installSettings(ui::ScreenRegistry &screens, const QString &formName)
-{
-    documents::DocumentForm::installSettingsDialog(screens, formName, [](documents::DocumentForm &form) {
-        Dialog dlg(login().CurrentUserNo, &form, &form.database());
-        dlg.exec();
-    });
-}
-}  // namespace
-
-void installStockDialogs(ui::ScreenRegistry &screens)
-{
-    using documents::DocumentForm;
-    installSettings<TfrmSetInStocks>(screens, QStringLiteral("FrmInStocks"));
-    installSettings<TfrmSetOutStocks>(screens, QStringLiteral("FrmOutStocks"));
-    installSettings<TfrmSetMove>(screens, QStringLiteral("FrmMoveStocks"));
-    installSettings<TfrmSetCheck>(screens, QStringLiteral("FrmCheckStocks"));
-    for (const documents::SearchDialogKind &search :
-         {inStocksSearchKind(), outStocksSearchKind(), moveStocksSearchKind(), checkStocksSearchKind()}) {
-        DocumentForm::installSearchDialog(screens, search.formName,
-                                          [search](DocumentForm &form, QString &sql, db::Params &params) {
-                                              return documents::TFrmSearchDialog::run(search, form, sql, params);
-                                          });
-    }
 }
 
 }  // namespace kelvo::stock

@@ -1,19 +1,31 @@
 #pragma once
 // The settings and search-condition dialogs of the four stock documents
 // (other stock-in, other stock-out, transfer, stock count), as
-// configurations of the two bases, installed on the forms FrmInStocks,
-// FrmOutStocks, FrmMoveStocks and FrmCheckStocks (单据设置, 查询).
+// configurations of the two bases. Each kind's screen names its two
+// (StockScreen), and they are installed with it on its form (单据设置, 查询).
 
+#include "documents/dialogmembers.h"
 #include "documents/searchdialog.h"
 #include "documents/settingsdialog.h"
 
 class QKeyEvent;
 
-namespace kelvo::ui {
-class ScreenRegistry;
-}  // namespace kelvo::ui
+namespace kelvo {
+struct DocumentDescription;
+}  // namespace kelvo
 
 namespace kelvo::stock {
+
+// The settings of a kind of reasons (the other stock-in and stock-out) on
+// its description's form; warnsShortage: 库存不足提醒 and the longer
+// 存盘后自动审核 of the stock-out.
+documents::SettingsDialogKind reasonSettingsKind(const DocumentDescription &kind, const QString &dialogName,
+                                                 const QString &caption, bool warnsShortage);
+// The search of a kind of reasons over the columns its description names,
+// the check boxes named after them; `word` ("入库") heads its captions
+// (入库单号, 入库类型); statusFirst: 审核状态 before the number.
+documents::SearchDialogKind reasonSearchKind(const DocumentDescription &kind, const QString &caption,
+                                             const QString &word, bool statusFirst);
 
 // 单据设置
 documents::SettingsDialogKind setInStocksKind();   // TfrmSetInStocks "其它入库单参数设置"
@@ -98,8 +110,13 @@ public:
         : TFrmSearchDialog(checkStocksSearchKind(), parent, db) {}
 };
 
-// Installs the dialogs on the four forms (done once at start-up; tests may
-// call it again).
-void installStockDialogs(ui::ScreenRegistry &screens);
+// 单据设置 of a stock document form: a Dialog(userNo, form, db) for the
+// user logged in.
+template <class Dialog>
+void openSettings(documents::DocumentForm &form)
+{
+    Dialog dlg(login().CurrentUserNo, &form, &form.database());
+    dlg.exec();
+}
 
 }  // namespace kelvo::stock

@@ -3,6 +3,7 @@
 // the audit (products in, parts out), everything back after the
 // cancel-audit, the refusals of generated documents, shortages and second
 // workstations.
+#include "core/documentdesc.h"
 #include "core/assemblydoc.h"
 #include "core/loginstate.h"
 #include "core/rowversion.h"
@@ -77,8 +78,8 @@ public:
         h.date = kDay.addDays(-1);
         h.warehouseNo = warehouse;
         h.moveType = "盘盈";
-        const QString no = saveNewStockDoc(db, StockDocKind::In, h, lines, options());
-        auditStockDoc(db, StockDocKind::In, no, currentRowVersion(db, "InStocksMasterTable", "InStocksNo", no),
+        const QString no = saveNewStockDoc(db, describedKind("FrmInStocks"), h, lines, options());
+        auditStockDoc(db, describedKind("FrmInStocks"), no, currentRowVersion(db, "InStocksMasterTable", "InStocksNo", no),
                       options());
     }
     QStringList stock()

@@ -4,6 +4,7 @@
 // when the item's unit relation changed in between; and the statements: a
 // document whose lines are on a statement is not cancel-audited, and a
 // statement whose source is no longer audited is not audited.
+#include "core/documentdesc.h"
 #include "core/assemblydoc.h"
 #include "core/costadjust.h"
 #include "core/goodsaudit.h"
@@ -49,10 +50,10 @@ const GoodsAuditKind &auditKind(Doc doc)
     case Doc::PurchaseReturn: return backoutAuditKind();
     case Doc::Delivery: return salesAuditKind();
     case Doc::SalesReturn: return salesBackoutAuditKind();
-    case Doc::OtherIn: return stockDocAuditKind(StockDocKind::In);
-    case Doc::OtherOut: return stockDocAuditKind(StockDocKind::Out);
-    case Doc::Transfer: return stockDocAuditKind(StockDocKind::Move);
-    case Doc::Count: return stockDocAuditKind(StockDocKind::Count);
+    case Doc::OtherIn: return stockDocAuditKind(describedKind("FrmInStocks"));
+    case Doc::OtherOut: return stockDocAuditKind(describedKind("FrmOutStocks"));
+    case Doc::Transfer: return stockDocAuditKind(describedKind("FrmMoveStocks"));
+    case Doc::Count: return stockDocAuditKind(describedKind("FrmCheckStocks"));
     case Doc::Assembly: return assemblyAuditKind();
     case Doc::Cost: return costAdjustmentAuditKind();
     }
@@ -79,10 +80,10 @@ public:
         test::openAllMonths(db, 2026);
         StockDocHeader h = stockHeader();
         h.moveType = "盘盈";
-        const QString no = saveNewStockDoc(db, StockDocKind::In, h,
+        const QString no = saveNewStockDoc(db, describedKind("FrmInStocks"), h,
                                            {stockLine(1, "A", "个", 100, 10), stockLine(2, "B", "个", 100, 10)},
                                            stockOptions());
-        auditStockDoc(db, StockDocKind::In, no, version(Doc::OtherIn, no), stockOptions());
+        auditStockDoc(db, describedKind("FrmInStocks"), no, version(Doc::OtherIn, no), stockOptions());
     }
 
     QString version(Doc doc, const QString &no)
@@ -185,13 +186,13 @@ public:
         case Doc::SalesReturn: return saveNewSalesBackout(db, goodsHeader(), {goodsLine()}, saveOptions());
         case Doc::OtherIn:
             h.moveType = "盘盈";
-            return saveNewStockDoc(db, StockDocKind::In, h, {stockLine(1, "A", "箱", 1, 120)}, stockOptions());
+            return saveNewStockDoc(db, describedKind("FrmInStocks"), h, {stockLine(1, "A", "箱", 1, 120)}, stockOptions());
         case Doc::OtherOut:
             h.moveType = "领用";
-            return saveNewStockDoc(db, StockDocKind::Out, h, {stockLine(1, "A", "箱", 1, 120)}, stockOptions());
+            return saveNewStockDoc(db, describedKind("FrmOutStocks"), h, {stockLine(1, "A", "箱", 1, 120)}, stockOptions());
         case Doc::Transfer:
             h.toWarehouseNo = "W2";
-            return saveNewStockDoc(db, StockDocKind::Move, h, {stockLine(1, "A", "箱", 2, 120)}, stockOptions());
+            return saveNewStockDoc(db, describedKind("FrmMoveStocks"), h, {stockLine(1, "A", "箱", 2, 120)}, stockOptions());
         case Doc::Count: {
             // 100 个 are 8.33 箱 on the book; 10 箱 counted.
             QList<StockCountLine> lines(1);
@@ -230,10 +231,10 @@ public:
         case Doc::PurchaseReturn: auditBackout(db, no, seen, purchaseOptions()); break;
         case Doc::Delivery: auditSales(db, no, seen, false, salesOptions()); break;
         case Doc::SalesReturn: auditSalesBackout(db, no, seen, salesReturnOptions()); break;
-        case Doc::OtherIn: auditStockDoc(db, StockDocKind::In, no, seen, stockOptions()); break;
-        case Doc::OtherOut: auditStockDoc(db, StockDocKind::Out, no, seen, stockOptions()); break;
-        case Doc::Transfer: auditStockDoc(db, StockDocKind::Move, no, seen, stockOptions()); break;
-        case Doc::Count: auditStockDoc(db, StockDocKind::Count, no, seen, stockOptions()); break;
+        case Doc::OtherIn: auditStockDoc(db, describedKind("FrmInStocks"), no, seen, stockOptions()); break;
+        case Doc::OtherOut: auditStockDoc(db, describedKind("FrmOutStocks"), no, seen, stockOptions()); break;
+        case Doc::Transfer: auditStockDoc(db, describedKind("FrmMoveStocks"), no, seen, stockOptions()); break;
+        case Doc::Count: auditStockDoc(db, describedKind("FrmCheckStocks"), no, seen, stockOptions()); break;
         case Doc::Assembly: auditAssembly(db, no, seen, stockOptions()); break;
         case Doc::Cost: auditCostAdjustment(db, no, seen, stockOptions()); break;
         }
@@ -246,10 +247,10 @@ public:
         case Doc::PurchaseReturn: cancelAuditBackout(db, no, purchaseOptions()); break;
         case Doc::Delivery: cancelAuditSales(db, no, salesOptions()); break;
         case Doc::SalesReturn: cancelAuditSalesBackout(db, no, salesReturnOptions()); break;
-        case Doc::OtherIn: cancelAuditStockDoc(db, StockDocKind::In, no, stockOptions()); break;
-        case Doc::OtherOut: cancelAuditStockDoc(db, StockDocKind::Out, no, stockOptions()); break;
-        case Doc::Transfer: cancelAuditStockDoc(db, StockDocKind::Move, no, stockOptions()); break;
-        case Doc::Count: cancelAuditStockDoc(db, StockDocKind::Count, no, stockOptions()); break;
+        case Doc::OtherIn: cancelAuditStockDoc(db, describedKind("FrmInStocks"), no, stockOptions()); break;
+        case Doc::OtherOut: cancelAuditStockDoc(db, describedKind("FrmOutStocks"), no, stockOptions()); break;
+        case Doc::Transfer: cancelAuditStockDoc(db, describedKind("FrmMoveStocks"), no, stockOptions()); break;
+        case Doc::Count: cancelAuditStockDoc(db, describedKind("FrmCheckStocks"), no, stockOptions()); break;
         case Doc::Assembly: cancelAuditAssembly(db, no, stockOptions()); break;
         case Doc::Cost: cancelAuditCostAdjustment(db, no, stockOptions()); break;
         }

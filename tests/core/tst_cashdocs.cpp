@@ -318,7 +318,7 @@ private slots:
                 // words, the refusals and the dictionary of its line types.
                 QVERIFY2(k->moneySign == -1 || k->moneySign == 1, form);
                 QVERIFY2(!k->journalCase.isEmpty() && !k->journalNote.isEmpty(), form);
-                QVERIFY2(!k->noNumberText.isEmpty() && !k->noLineTypeText.isEmpty(), form);
+                QVERIFY2(!k->noNumberRefusal.isEmpty() && !k->noLineTypeText.isEmpty(), form);
                 QVERIFY2(f.db.hasColumn(k->lineTypeTable, k->lineTypeListColumn), form);
             }
             QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ReportTable WHERE ReportType = :t", {{"t", k->reportGroup}}).toInt(),

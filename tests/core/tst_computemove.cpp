@@ -2,6 +2,7 @@
 // ComputeMove: opening, in, out and closing per warehouse and item over the
 // posted ledger, with hand-worked figures; the period's ends, the narrowing
 // to a warehouse or an item, and values that only ever travel bound.
+#include "core/documentdesc.h"
 #include "core/computemove.h"
 #include "core/loginstate.h"
 #include "core/rowversion.h"
@@ -41,16 +42,16 @@ public:
         db.exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', ''), "
                 "('出库', '领用', '')");
         test::openAllMonths(db, 2026);
-        post(StockDocKind::In, "W1", "A", QDate(2026, 6, 1), 10, 2);
-        post(StockDocKind::In, "W2", "B", QDate(2026, 6, 1), 3, 1);
-        post(StockDocKind::In, "W1", "C", QDate(2026, 6, 1), 2, 1);
-        post(StockDocKind::Out, "W1", "C", QDate(2026, 6, 2), 2, 0);
-        post(StockDocKind::In, "W1", "A", QDate(2026, 6, 10), 5, 4);
-        post(StockDocKind::Out, "W1", "A", QDate(2026, 6, 20), 6, 0);
-        post(StockDocKind::Out, "W1", "A", QDate(2026, 6, 21), 1, 0);
+        post(describedKind("FrmInStocks"), "W1", "A", QDate(2026, 6, 1), 10, 2);
+        post(describedKind("FrmInStocks"), "W2", "B", QDate(2026, 6, 1), 3, 1);
+        post(describedKind("FrmInStocks"), "W1", "C", QDate(2026, 6, 1), 2, 1);
+        post(describedKind("FrmOutStocks"), "W1", "C", QDate(2026, 6, 2), 2, 0);
+        post(describedKind("FrmInStocks"), "W1", "A", QDate(2026, 6, 10), 5, 4);
+        post(describedKind("FrmOutStocks"), "W1", "A", QDate(2026, 6, 20), 6, 0);
+        post(describedKind("FrmOutStocks"), "W1", "A", QDate(2026, 6, 21), 1, 0);
     }
 
-    void post(StockDocKind kind, const QString &warehouse, const QString &item, const QDate &day, double q, double p)
+    void post(const DocumentDescription &kind, const QString &warehouse, const QString &item, const QDate &day, double q, double p)
     {
         test::postStockMove(db, kind, warehouse, item, day, q, p);
     }

@@ -2,6 +2,7 @@
 // Cost adjustments: the saved rows, the ledger rows of the audit (amount
 // only, no stock), the cost rows it adds, the costs after it by the cost
 // method, and everything back after the cancel-audit.
+#include "core/documentdesc.h"
 #include "core/costadjust.h"
 #include "core/loginstate.h"
 #include "core/rowversion.h"
@@ -74,8 +75,8 @@ public:
         l.unit = "个";
         l.quantity = 10;
         l.unitPrice = 5;
-        const QString no = saveNewStockDoc(db, StockDocKind::In, h, {l}, options());
-        auditStockDoc(db, StockDocKind::In, no, currentRowVersion(db, "InStocksMasterTable", "InStocksNo", no),
+        const QString no = saveNewStockDoc(db, describedKind("FrmInStocks"), h, {l}, options());
+        auditStockDoc(db, describedKind("FrmInStocks"), no, currentRowVersion(db, "InStocksMasterTable", "InStocksNo", no),
                       options());
     }
 };

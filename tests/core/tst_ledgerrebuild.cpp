@@ -3,6 +3,7 @@
 // wrote: random documents of the ten kinds (a fixed seed), audited in
 // random order of their dates, under each cost method; a failure while the
 // last kind is written leaves the ledger as it was.
+#include "core/documentdesc.h"
 #include "core/assemblydoc.h"
 #include "core/costadjust.h"
 #include "core/ledgerrebuild.h"
@@ -166,7 +167,7 @@ public:
         }
         case 2:
         case 5: {
-            const StockDocKind kind = k == 2 ? StockDocKind::In : StockDocKind::Out;
+            const DocumentDescription &kind = k == 2 ? describedKind("FrmInStocks") : describedKind("FrmOutStocks");
             StockDocHeader h;
             h.date = day();
             h.warehouseNo = warehouse();
@@ -216,7 +217,7 @@ public:
                 lines.append(c);
             }
             const QString no = saveStockCount(db, h, lines, {}, stockOptions());
-            auditStockDoc(db, StockDocKind::Count, no, version("CheckStocksMasterTable", "CheckStocksNo", no),
+            auditStockDoc(db, describedKind("FrmCheckStocks"), no, version("CheckStocksMasterTable", "CheckStocksNo", no),
                           stockOptions());
             break;
         }
@@ -225,8 +226,8 @@ public:
             h.date = day();
             h.warehouseNo = "W1";
             h.toWarehouseNo = "W2";
-            const QString no = saveNewStockDoc(db, StockDocKind::Move, h, stockLines(), stockOptions());
-            auditStockDoc(db, StockDocKind::Move, no, version("MoveMasterTable", "MoveNo", no), stockOptions());
+            const QString no = saveNewStockDoc(db, describedKind("FrmMoveStocks"), h, stockLines(), stockOptions());
+            auditStockDoc(db, describedKind("FrmMoveStocks"), no, version("MoveMasterTable", "MoveNo", no), stockOptions());
             break;
         }
         case 8: {
@@ -345,26 +346,26 @@ private slots:
         h.date = QDate(2026, 1, 10);
         h.warehouseNo = "W1";
         h.moveType = "调入";
-        const QString in = saveNewStockDoc(f.db, StockDocKind::In, h, {l}, f.stockOptions());
+        const QString in = saveNewStockDoc(f.db, describedKind("FrmInStocks"), h, {l}, f.stockOptions());
         StockDocHeader m;
         m.date = h.date;
         m.warehouseNo = "W1";
         m.toWarehouseNo = "W2";
         l.quantity = 4;
-        const QString move = saveNewStockDoc(f.db, StockDocKind::Move, m, {l}, f.stockOptions());
+        const QString move = saveNewStockDoc(f.db, describedKind("FrmMoveStocks"), m, {l}, f.stockOptions());
         QVERIFY2(in.startsWith(prefix) && move.startsWith("DB"), qPrintable(in + " " + move));
         for (const char *table : {"InStocksMasterTable", "MoveMasterTable"})
             f.db.exec(QString("UPDATE %1 SET CreateTime = '2026-01-10 09:00:00'").arg(table));
-        auditStockDoc(f.db, StockDocKind::In, in, f.version("InStocksMasterTable", "InStocksNo", in), f.stockOptions());
-        auditStockDoc(f.db, StockDocKind::Move, move, f.version("MoveMasterTable", "MoveNo", move), f.stockOptions());
+        auditStockDoc(f.db, describedKind("FrmInStocks"), in, f.version("InStocksMasterTable", "InStocksNo", in), f.stockOptions());
+        auditStockDoc(f.db, describedKind("FrmMoveStocks"), move, f.version("MoveMasterTable", "MoveNo", move), f.stockOptions());
         StockDocHeader o;
         o.date = QDate(2026, 1, 11);
         o.warehouseNo = "W2";
         o.moveType = "领用";
         l.quantity = 3;
         l.unitPrice = 50;
-        const QString out = saveNewStockDoc(f.db, StockDocKind::Out, o, {l}, f.stockOptions());
-        auditStockDoc(f.db, StockDocKind::Out, out, f.version("OutStocksMasterTable", "OutStocksNo", out),
+        const QString out = saveNewStockDoc(f.db, describedKind("FrmOutStocks"), o, {l}, f.stockOptions());
+        auditStockDoc(f.db, describedKind("FrmOutStocks"), out, f.version("OutStocksMasterTable", "OutStocksNo", out),
                       f.stockOptions());
 
         const auto check = [&](const char *when) {

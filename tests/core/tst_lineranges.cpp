@@ -5,6 +5,7 @@
 // are refused at the line's cell with a text naming the line, and nothing
 // is stored. A receipt of goods may still carry a negative line (it takes
 // goods back).
+#include "core/documentdesc.h"
 #include "core/assemblydoc.h"
 #include "core/lineamounts.h"
 #include "core/quotationdoc.h"
@@ -143,10 +144,12 @@ void saveQuotation(db::Database &db, double q, double d, double r)
     saveNewQuotation(db, h, {good, bad}, o);
 }
 
-Save stockSave(StockDocKind kind)
+Save stockSave(const DocumentDescription &kind)
 {
-    return [kind](db::Database &db, double q, double, double) {
-        const QString type = kind == StockDocKind::In ? "盘盈" : kind == StockDocKind::Out ? "领用" : "";
+    return [&kind](db::Database &db, double q, double, double) {
+        const QString type = kind.moveDirection == QStringLiteral("入库")   ? "盘盈"
+                             : kind.moveDirection == QStringLiteral("出库") ? "领用"
+                                                                            : "";
         saveNewStockDoc(db, kind, stockHeader(type), {stockLine(1, 1), stockLine(2, q)}, stockOptions());
     };
 }
@@ -227,8 +230,8 @@ private slots:
                                 goodsSave(2),
                                 goodsSave(3),
                                 saveQuotation,
-                                stockSave(StockDocKind::Out),
-                                stockSave(StockDocKind::Move),
+                                stockSave(describedKind("FrmOutStocks")),
+                                stockSave(describedKind("FrmMoveStocks")),
                                 saveCount,
                                 saveAssemblyWith};
         Fixture f;
@@ -264,7 +267,7 @@ private slots:
         QFETCH(double, discount);
         QFETCH(double, rate);
         const QList<Save> saves{goodsSave(0), goodsSave(1), goodsSave(2), goodsSave(3), saveQuotation,
-                                stockSave(StockDocKind::In), stockSave(StockDocKind::Move), saveCount};
+                                stockSave(describedKind("FrmInStocks")), stockSave(describedKind("FrmMoveStocks")), saveCount};
         Fixture f;
         saves[save](f.db, quantity, discount, rate);
     }

@@ -4,6 +4,7 @@
 // the row ends refused with nothing lost; a core save that names a row that
 // does not exist stores nothing; the rights always keep an administrator; a
 // write-off of a deleted advance is refused.
+#include "core/documentdesc.h"
 #include "core/cashdocs.h"
 #include "core/documentdesc.h"
 #include "core/masterrows.h"
@@ -134,7 +135,7 @@ public:
         StockDocOptions o;
         o.userNo = "U1";
         o.today = kDay;
-        return saveNewStockDoc(d, StockDocKind::In, h, {l}, o);
+        return saveNewStockDoc(d, describedKind("FrmInStocks"), h, {l}, o);
     }
     bool exists(Master kind, const QString &key)
     {

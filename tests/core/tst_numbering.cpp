@@ -284,7 +284,7 @@ private slots:
                 StockDocOptions o;
                 o.userNo = "E1";
                 o.today = day;
-                return saveNewStockDoc(db, StockDocKind::In, h, {l}, o);
+                return saveNewStockDoc(db, describedKind("FrmInStocks"), h, {l}, o);
             }
             if (kind == "order") {
                 OrderHeader h;

@@ -2,6 +2,9 @@
 // Other stock-in and stock-out documents: numbering by movement type, the
 // saved rows, and the audit and cancel-audit of stock, ledger and cost
 // rows, with hand-worked figures.
+#include "core/documentdesc.h"
+#include "core/documentservice.h"
+#include "core/goodsaudit.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/purchasesave.h"
@@ -76,15 +79,14 @@ public:
         o.posting.zeroStock = zeroStock;
         return o;
     }
-    QString version(StockDocKind kind, const QString &no)
+    QString version(const DocumentDescription &kind, const QString &no)
     {
-        return kind == StockDocKind::In ? currentRowVersion(db, "InStocksMasterTable", "InStocksNo", no)
-                                        : currentRowVersion(db, "OutStocksMasterTable", "OutStocksNo", no);
+        return currentRowVersion(db, kind.masterTable, kind.keyColumn, no);
     }
     QString in(double q, double p, const QString &unit = "个", int costType = 1)
     {
-        const QString no = saveNewStockDoc(db, StockDocKind::In, header("盘盈"), {line(q, p, unit)}, options(costType));
-        auditStockDoc(db, StockDocKind::In, no, version(StockDocKind::In, no), options(costType));
+        const QString no = saveNewStockDoc(db, describedKind("FrmInStocks"), header("盘盈"), {line(q, p, unit)}, options(costType));
+        auditStockDoc(db, describedKind("FrmInStocks"), no, version(describedKind("FrmInStocks"), no), options(costType));
         return no;
     }
 };
@@ -95,6 +97,53 @@ class TestStockDocs : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { login().reset(); }
+
+    // The stock document kinds are the descriptions with stockMove, each
+    // served, audited and laid out from its description alone.
+    void kindsFromTheirDescriptions_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("move");
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<QString>("toWarehouse");
+        QTest::addColumn<bool>("positive");
+        QTest::addColumn<bool>("counted");
+        QTest::addColumn<QString>("postedQuantity");
+        QTest::newRow("stock-in") << "FrmInStocks" << int(posting::MoveKind::OtherIn) << "入库" << "" << false
+                                  << false << "InStocksQuantity";
+        QTest::newRow("stock-out") << "FrmOutStocks" << int(posting::MoveKind::OtherOut) << "出库" << "" << true
+                                   << false << "OutStocksQuantity";
+        QTest::newRow("transfer") << "FrmMoveStocks" << int(posting::MoveKind::TransferOut) << ""
+                                  << "MoveToWarehouseNo" << true << false << "MoveQuantity";
+        QTest::newRow("count") << "FrmCheckStocks" << int(posting::MoveKind::StockCount) << "" << "" << true << true
+                               << "DifferenceStocksQuantity";
+    }
+    void kindsFromTheirDescriptions()
+    {
+        QFETCH(QString, form);
+        QStringList kinds;
+        for (const DocumentDescription &d : documentDescriptions())
+            if (d.stockMove)
+                kinds << d.formName;
+        QCOMPARE(kinds, QStringList({"FrmInStocks", "FrmOutStocks", "FrmMoveStocks", "FrmCheckStocks"}));
+        const DocumentDescription &d = describedKind(form);
+        QTEST(int(*d.stockMove), "move");
+        QTEST(d.moveDirection, "direction");
+        QTEST(d.toWarehouseColumn, "toWarehouse");
+        QTEST(!d.takesGoodsBack, "positive");
+        QTEST(d.countedLines, "counted");
+        QVERIFY(!d.noNumberRefusal.isEmpty());
+        // The audit posts the kind's ledger lines from its detail table's quantity.
+        const GoodsAuditKind &audit = stockDocAuditKind(d);
+        QCOMPARE(audit.doc, &d);
+        QTEST(int(audit.moveKind), "move");
+        QTEST(audit.quantityColumn, "postedQuantity");
+        QCOMPARE(audit.amountColumn, d.amountColumn);
+        QCOMPARE(audit.warehouseColumn, d.warehouseColumn);
+        // One service per kind, the same one for every lookup.
+        QCOMPARE(&stockDocService(d), &stockDocService(describedKind(form.toLower())));
+        QVERIFY(d.columns.has(ColumnRole::WorkPerson) && d.columns.has(ColumnRole::LineNote));
+    }
 
     // A quantity, price or amount money cannot hold: refused at its cell of
     // the line, nothing stored.
@@ -121,7 +170,7 @@ private slots:
         StockDocLine bad = Fixture::line(quantity, price);
         bad.itm = 2;
         try {
-            saveNewStockDoc(f.db, StockDocKind::In, Fixture::header("盘盈"), {Fixture::line(1, 1), bad},
+            saveNewStockDoc(f.db, describedKind("FrmInStocks"), Fixture::header("盘盈"), {Fixture::line(1, 1), bad},
                             Fixture::options());
             QFAIL("saved");
         } catch (const LineRefused &e) {
@@ -136,7 +185,7 @@ private slots:
     void amountExact()
     {
         Fixture f;
-        const QString no = saveNewStockDoc(f.db, StockDocKind::In, Fixture::header("盘盈"),
+        const QString no = saveNewStockDoc(f.db, describedKind("FrmInStocks"), Fixture::header("盘盈"),
                                            {Fixture::line(3, 87402.555)}, Fixture::options());
         QCOMPARE(f.db.scalar("SELECT InStocksPrice FROM InStocksDetailTable WHERE InStocksNo = :n", {{"n", no}})
                      .toDouble(),
@@ -160,7 +209,7 @@ private slots:
         QFETCH(bool, out);
         QFETCH(QString, type);
         Fixture f;
-        const StockDocKind kind = out ? StockDocKind::Out : StockDocKind::In;
+        const DocumentDescription &kind = out ? describedKind("FrmOutStocks") : describedKind("FrmInStocks");
         const QString no = saveNewStockDoc(f.db, kind, Fixture::header(type), {Fixture::line(2, 1.5)}, Fixture::options());
         QFETCH(QString, prefix);
         QVERIFY2(no.startsWith(prefix) && no.size() > prefix.size() + 4, qPrintable(no));
@@ -200,7 +249,7 @@ private slots:
         QCOMPARE(queryRows(f.db, "SELECT StocksQuantity FROM StocksTable"), QStringList({"22.00"}));
         QCOMPARE(queryRows(f.db, "SELECT AreaUnitPrice, NearInUnitPrice FROM StockinUnitPriceTable"),
                  QStringList({"3.64|5.00"}));
-        cancelAuditStockDoc(f.db, StockDocKind::In, second, Fixture::options());
+        cancelAuditStockDoc(f.db, describedKind("FrmInStocks"), second, Fixture::options());
         QCOMPARE(postingTables(f.db), afterFirst);
         QCOMPARE(queryRows(f.db, "SELECT InStocksStatus, InStocksCheckPerson FROM InStocksMasterTable WHERE InStocksNo = '" +
                                 second + "'"),
@@ -215,14 +264,14 @@ private slots:
         Fixture f;
         f.in(10, 2, "个", 3);
         const QStringList before = postingTables(f.db);
-        const QString no = saveNewStockDoc(f.db, StockDocKind::Out, Fixture::header("报损"), {Fixture::line(4, 2.5)},
+        const QString no = saveNewStockDoc(f.db, describedKind("FrmOutStocks"), Fixture::header("报损"), {Fixture::line(4, 2.5)},
                                            Fixture::options(3));
-        auditStockDoc(f.db, StockDocKind::Out, no, f.version(StockDocKind::Out, no), Fixture::options(3));
+        auditStockDoc(f.db, describedKind("FrmOutStocks"), no, f.version(describedKind("FrmOutStocks"), no), Fixture::options(3));
         QCOMPARE(queryRows(f.db, "SELECT StocksQuantity FROM StocksTable"), QStringList({"6.00"}));
         QCOMPARE(queryRows(f.db, "SELECT MoveType, MoveCase, MoveNote, ItemMoveOutQuantity, ItemMoveOutUnitPrice, "
                                  "ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = '" + no + "'"),
                  QStringList({"出库|其它出库|报损|4.00|2.50|10.00"}));
-        cancelAuditStockDoc(f.db, StockDocKind::Out, no, Fixture::options(3));
+        cancelAuditStockDoc(f.db, describedKind("FrmOutStocks"), no, Fixture::options(3));
         QCOMPARE(postingTables(f.db), before);
     }
 
@@ -232,11 +281,11 @@ private slots:
     {
         Fixture f;
         const QString receipt = f.in(5, 2);
-        const QString issue = saveNewStockDoc(f.db, StockDocKind::Out, Fixture::header("领用"), {Fixture::line(6, 2)},
+        const QString issue = saveNewStockDoc(f.db, describedKind("FrmOutStocks"), Fixture::header("领用"), {Fixture::line(6, 2)},
                                               Fixture::options());
         const QStringList before = postingTables(f.db);
         try {
-            auditStockDoc(f.db, StockDocKind::Out, issue, f.version(StockDocKind::Out, issue), Fixture::options(1, true));
+            auditStockDoc(f.db, describedKind("FrmOutStocks"), issue, f.version(describedKind("FrmOutStocks"), issue), Fixture::options(1, true));
             QFAIL("issued beyond stock");
         } catch (const StockShortage &e) {
             QCOMPARE(QString(e.what()), QString("编号为[A]的商品库存不足，本单无法审核"));
@@ -245,11 +294,11 @@ private slots:
         // Issue 5 of 5: passes; then the receipt cannot be taken back.
         StockDocHeader h = Fixture::header("领用");
         h.number = issue;
-        saveChangedStockDoc(f.db, StockDocKind::Out, h, {Fixture::line(5, 2)}, f.version(StockDocKind::Out, issue),
+        saveChangedStockDoc(f.db, describedKind("FrmOutStocks"), h, {Fixture::line(5, 2)}, f.version(describedKind("FrmOutStocks"), issue),
                             Fixture::options());
-        auditStockDoc(f.db, StockDocKind::Out, issue, f.version(StockDocKind::Out, issue), Fixture::options(1, true));
+        auditStockDoc(f.db, describedKind("FrmOutStocks"), issue, f.version(describedKind("FrmOutStocks"), issue), Fixture::options(1, true));
         const QStringList issued = postingTables(f.db);
-        QVERIFY_THROWS_EXCEPTION(StockShortage, cancelAuditStockDoc(f.db, StockDocKind::In, receipt,
+        QVERIFY_THROWS_EXCEPTION(StockShortage, cancelAuditStockDoc(f.db, describedKind("FrmInStocks"), receipt,
                                                                    Fixture::options(1, true)));
         QCOMPARE(postingTables(f.db), issued);
     }
@@ -264,11 +313,11 @@ private slots:
         const QStringList before = postingTables(f.db);
         StockDocHeader h = Fixture::header(QString());
         h.toWarehouseNo = "W2";
-        const QString no = saveNewStockDoc(f.db, StockDocKind::Move, h, {Fixture::line(1, 30, "箱")}, Fixture::options(3));
+        const QString no = saveNewStockDoc(f.db, describedKind("FrmMoveStocks"), h, {Fixture::line(1, 30, "箱")}, Fixture::options(3));
         QVERIFY2(no.startsWith("DB"), qPrintable(no));
         QCOMPARE(queryRows(f.db, "SELECT MoveFromWarehouseNo, MoveToWarehouseNo, MoveTotalPrice FROM MoveMasterTable"),
                  QStringList({"W1|W2|30.00"}));
-        auditStockDoc(f.db, StockDocKind::Move, no, currentRowVersion(f.db, "MoveMasterTable", "MoveNo", no),
+        auditStockDoc(f.db, describedKind("FrmMoveStocks"), no, currentRowVersion(f.db, "MoveMasterTable", "MoveNo", no),
                       Fixture::options(3));
         QCOMPARE(queryRows(f.db, "SELECT WarehouseNo, StocksQuantity FROM StocksTable ORDER BY WarehouseNo"),
                  QStringList({"W1|8.00", "W2|12.00"}));
@@ -281,7 +330,7 @@ private slots:
                                  "WarehouseNo"),
                  QStringList({"W1|2.00|2.00", "W2|2.50|2.50"}));
         QCOMPARE(queryRows(f.db, "SELECT MoveStatus, MoveCheckPerson FROM MoveMasterTable"), QStringList({"已审核|U1"}));
-        cancelAuditStockDoc(f.db, StockDocKind::Move, no, Fixture::options(3));
+        cancelAuditStockDoc(f.db, describedKind("FrmMoveStocks"), no, Fixture::options(3));
         // Stock and cost rows of W2 stay at 0; the rest is as it was.
         f.db.exec("DELETE FROM StocksTable WHERE WarehouseNo = 'W2' AND StocksQuantity = 0");
         f.db.exec("DELETE FROM StockinUnitPriceTable WHERE WarehouseNo = 'W2'");
@@ -289,9 +338,9 @@ private slots:
 
         // More than W1 holds, under ZeroStock: the from-warehouse's message.
         StockDocHeader h2 = h;
-        const QString big = saveNewStockDoc(f.db, StockDocKind::Move, h2, {Fixture::line(2, 30, "箱")}, Fixture::options());
+        const QString big = saveNewStockDoc(f.db, describedKind("FrmMoveStocks"), h2, {Fixture::line(2, 30, "箱")}, Fixture::options());
         try {
-            auditStockDoc(f.db, StockDocKind::Move, big, currentRowVersion(f.db, "MoveMasterTable", "MoveNo", big),
+            auditStockDoc(f.db, describedKind("FrmMoveStocks"), big, currentRowVersion(f.db, "MoveMasterTable", "MoveNo", big),
                           Fixture::options(1, true));
             QFAIL("transferred beyond stock");
         } catch (const StockShortage &e) {
@@ -321,22 +370,20 @@ private slots:
         QFETCH(QString, firstIssue);
         Fixture f;
         f.db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W3', '分店')");
-        auto post = [&](StockDocKind kind, const QDate &date, const QString &from, const QString &to, double q, double p) {
-            StockDocHeader h = Fixture::header(kind == StockDocKind::In ? QStringLiteral("盘盈") : QString());
+        auto post = [&](const DocumentDescription &kind, const QDate &date, const QString &from, const QString &to, double q, double p) {
+            StockDocHeader h = Fixture::header(kind.moveDirection == QStringLiteral("入库") ? QStringLiteral("盘盈") : QString());
             h.date = date;
             h.warehouseNo = from;
             h.toWarehouseNo = to;
             const QString no = saveNewStockDoc(f.db, kind, h, {Fixture::line(q, p)}, Fixture::options(costType));
-            const QString version = kind == StockDocKind::In
-                                        ? currentRowVersion(f.db, "InStocksMasterTable", "InStocksNo", no)
-                                        : currentRowVersion(f.db, "MoveMasterTable", "MoveNo", no);
+            const QString version = currentRowVersion(f.db, kind.masterTable, kind.keyColumn, no);
             auditStockDoc(f.db, kind, no, version, Fixture::options(costType));
             return no;
         };
-        post(StockDocKind::In, QDate(2026, 6, 1), "W1", {}, 110, 2.40);
-        post(StockDocKind::In, QDate(2026, 6, 2), "W1", {}, 40, 2.69);
-        const QString first = post(StockDocKind::Move, QDate(2026, 6, 10), "W1", "W2", 48, 2.48);
-        const QString second = post(StockDocKind::Move, QDate(2026, 6, 12), "W2", "W3", 20, 2.48);
+        post(describedKind("FrmInStocks"), QDate(2026, 6, 1), "W1", {}, 110, 2.40);
+        post(describedKind("FrmInStocks"), QDate(2026, 6, 2), "W1", {}, 40, 2.69);
+        const QString first = post(describedKind("FrmMoveStocks"), QDate(2026, 6, 10), "W1", "W2", 48, 2.48);
+        const QString second = post(describedKind("FrmMoveStocks"), QDate(2026, 6, 12), "W2", "W3", 20, 2.48);
         // Each transfer's receiving row carries what its issuing row took out.
         auto transferred = [&](const QString &no) {
             return queryRows(f.db, "SELECT o.ItemMoveOutPrice, i.ItemMoveInPrice, i.ItemMoveInUnitPrice FROM ItemMoveTable o "
@@ -371,13 +418,13 @@ private slots:
                 QVERIFY2(std::fabs(held() - received) < 1e-6, qPrintable(QString::number(held(), 'f', 6)));
         };
         check(firstIssue.section('|', 0, 0), 371.60);
-        post(StockDocKind::In, QDate(2026, 6, 5), "W1", {}, 50, 2.00);
+        post(describedKind("FrmInStocks"), QDate(2026, 6, 5), "W1", {}, 50, 2.00);
         check(firstIssue.section('|', 1, 1), 471.60);
         QCOMPARE(queryRows(f.db, "SELECT WarehouseNo, StocksQuantity FROM StocksTable ORDER BY WarehouseNo"),
                  QStringList({"W1|152.00", "W2|28.00", "W3|20.00"}));
         // Taking the first transfer back returns its value to W1.
-        cancelAuditStockDoc(f.db, StockDocKind::Move, second, Fixture::options(costType));
-        cancelAuditStockDoc(f.db, StockDocKind::Move, first, Fixture::options(costType));
+        cancelAuditStockDoc(f.db, describedKind("FrmMoveStocks"), second, Fixture::options(costType));
+        cancelAuditStockDoc(f.db, describedKind("FrmMoveStocks"), first, Fixture::options(costType));
         if (costType == 1)
             QVERIFY(std::fabs(held() - 471.60) < 1e-6);
     }
@@ -418,14 +465,14 @@ private slots:
                                   .arg(counted, 0, 'f', 2)
                                   .arg(counted - 10, 0, 'f', 2)
                                   .arg((counted - 10) * 2, 0, 'f', 2)}));
-        auditStockDoc(f.db, StockDocKind::Count, no, currentRowVersion(f.db, "CheckStocksMasterTable", "CheckStocksNo", no),
+        auditStockDoc(f.db, describedKind("FrmCheckStocks"), no, currentRowVersion(f.db, "CheckStocksMasterTable", "CheckStocksNo", no),
                       Fixture::options());
         QFETCH(double, stockAfter);
         QCOMPARE(f.db.scalar("SELECT StocksQuantity FROM StocksTable").toDouble(), stockAfter);
         QTEST(queryRows(f.db, "SELECT MoveType, MoveCase, MoveNote, ItemMoveOutQuantity FROM ItemMoveTable WHERE "
                               "RelationNo = '" + no + "'"),
               "ledger");
-        cancelAuditStockDoc(f.db, StockDocKind::Count, no, Fixture::options());
+        cancelAuditStockDoc(f.db, describedKind("FrmCheckStocks"), no, Fixture::options());
         QCOMPARE(postingTables(f.db), before);
     }
 
@@ -462,23 +509,23 @@ private slots:
     void concurrencyAndLock()
     {
         Fixture f;
-        const QString no = saveNewStockDoc(f.db, StockDocKind::In, Fixture::header("盘盈"), {Fixture::line(1, 1)},
+        const QString no = saveNewStockDoc(f.db, describedKind("FrmInStocks"), Fixture::header("盘盈"), {Fixture::line(1, 1)},
                                            Fixture::options());
-        const QString seen = f.version(StockDocKind::In, no);
+        const QString seen = f.version(describedKind("FrmInStocks"), no);
         std::unique_ptr<db::Database> other = f.t.connectAgain();
-        auditStockDoc(*other, StockDocKind::In, no, seen, Fixture::options());
-        QVERIFY_THROWS_EXCEPTION(RowVersionConflict, auditStockDoc(f.db, StockDocKind::In, no, seen, Fixture::options()));
+        auditStockDoc(*other, describedKind("FrmInStocks"), no, seen, Fixture::options());
+        QVERIFY_THROWS_EXCEPTION(RowVersionConflict, auditStockDoc(f.db, describedKind("FrmInStocks"), no, seen, Fixture::options()));
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemMoveTable").toInt(), 1);
-        cancelAuditStockDoc(*other, StockDocKind::In, no, Fixture::options());
+        cancelAuditStockDoc(*other, describedKind("FrmInStocks"), no, Fixture::options());
         try {
-            cancelAuditStockDoc(f.db, StockDocKind::In, no, Fixture::options());
+            cancelAuditStockDoc(f.db, describedKind("FrmInStocks"), no, Fixture::options());
             QFAIL("cancelled twice");
         } catch (const PostingRefused &e) {
             QCOMPARE(QString(e.what()), QString("当前单据未被审核，您无法进行反审作业。"));
         }
         f.db.exec("UPDATE LockTable SET Month_6 = 0 WHERE LockYear = '2026'");
         try {
-            auditStockDoc(f.db, StockDocKind::In, no, f.version(StockDocKind::In, no), Fixture::options());
+            auditStockDoc(f.db, describedKind("FrmInStocks"), no, f.version(describedKind("FrmInStocks"), no), Fixture::options());
             QFAIL("audited in a locked month");
         } catch (const PostingRefused &e) {
             QCOMPARE(QString(e.what()), QString("当前月份帐务已被锁定，您无法进行审核作业。"));

@@ -2,6 +2,7 @@
 // The stock ledger as a whole: stock quantities recomputed from the ledger,
 // and the month-end closing by cost method (month rows, averages, tail
 // adjustment, recosted sales, the profit row, periods and refusals).
+#include "core/documentdesc.h"
 #include "core/stockdocs.h"
 #include "core/stockledger.h"
 #include "core/loginstate.h"
@@ -55,15 +56,15 @@ public:
         return l;
     }
     // An audited other stock-in (In) or stock-out (Out) of one line.
-    void post(StockDocKind kind, const QDate &date, const StockDocLine &l, int costType, const QString &wh = "W1")
+    void post(const DocumentDescription &kind, const QDate &date, const StockDocLine &l, int costType, const QString &wh = "W1")
     {
         StockDocHeader h;
         h.date = date;
         h.warehouseNo = wh;
-        h.moveType = kind == StockDocKind::In ? "盘盈" : "领用";
+        h.moveType = kind.moveDirection == QStringLiteral("入库") ? "盘盈" : "领用";
         const QString no = saveNewStockDoc(db, kind, h, {l}, options(costType));
-        const QString table = kind == StockDocKind::In ? "InStocksMasterTable" : "OutStocksMasterTable";
-        const QString key = kind == StockDocKind::In ? "InStocksNo" : "OutStocksNo";
+        const QString table = kind.masterTable;
+        const QString key = kind.keyColumn;
         auditStockDoc(db, kind, no, currentRowVersion(db, table, key, no), options(costType));
     }
     void lock(int year, int month)
@@ -182,12 +183,12 @@ private slots:
     void movingAverage()
     {
         Fixture f;
-        f.post(StockDocKind::In, QDate(2026, 2, 10), Fixture::line("A", 10, 10), 1);
+        f.post(describedKind("FrmInStocks"), QDate(2026, 2, 10), Fixture::line("A", 10, 10), 1);
         f.close(2026, 2, 1);
         QCOMPARE(f.month("2026", "02"), QStringList({"W1|A|0.00|0.00|10.00|100.00|0.00|0.00|10.00|100.00"}));
         f.db.exec("UPDATE LockTable SET Month_3 = 1 WHERE LockYear = '2026'");
-        f.post(StockDocKind::In, QDate(2026, 3, 5), Fixture::line("A", 10, 10.7), 1);
-        f.post(StockDocKind::Out, QDate(2026, 3, 6), Fixture::line("A", 8, 0), 1);
+        f.post(describedKind("FrmInStocks"), QDate(2026, 3, 5), Fixture::line("A", 10, 10.7), 1);
+        f.post(describedKind("FrmOutStocks"), QDate(2026, 3, 6), Fixture::line("A", 8, 0), 1);
         for (int run = 0; run < 2; ++run) {
             f.close(2026, 3, 1);
             QCOMPARE(f.month("2026", "03"), QStringList({"W1|A|10.00|100.00|10.00|107.00|8.00|82.80|12.00|124.20"}));
@@ -204,12 +205,12 @@ private slots:
     void monthlyAverage()
     {
         Fixture f;
-        f.post(StockDocKind::In, QDate(2026, 2, 10), Fixture::line("A", 10, 10), 2);
+        f.post(describedKind("FrmInStocks"), QDate(2026, 2, 10), Fixture::line("A", 10, 10), 2);
         f.close(2026, 2, 2);
         f.db.exec("UPDATE LockTable SET Month_3 = 1 WHERE LockYear = '2026'");
-        f.post(StockDocKind::In, QDate(2026, 3, 5), Fixture::line("A", 20, 11), 2);
-        f.post(StockDocKind::In, QDate(2026, 3, 6), Fixture::line("A", 10, 12), 2);
-        f.post(StockDocKind::Out, QDate(2026, 3, 7), Fixture::line("A", 25, 0), 2);
+        f.post(describedKind("FrmInStocks"), QDate(2026, 3, 5), Fixture::line("A", 20, 11), 2);
+        f.post(describedKind("FrmInStocks"), QDate(2026, 3, 6), Fixture::line("A", 10, 12), 2);
+        f.post(describedKind("FrmOutStocks"), QDate(2026, 3, 7), Fixture::line("A", 25, 0), 2);
         f.close(2026, 3, 2);
         QCOMPARE(f.month("2026", "03"), QStringList({"W1|A|10.00|100.00|30.00|340.00|25.00|275.00|15.00|165.00"}));
         QCOMPARE(test::queryRows(f.db, "SELECT Year, Month, WarehouseNo, ItemNo, MonthUnitPrice FROM MonthAreaTable "
@@ -242,15 +243,15 @@ private slots:
         QFETCH(bool, receipt);
         QFETCH(QString, row);
         Fixture f;
-        f.post(StockDocKind::In, QDate(2026, 2, 10), Fixture::line("A", 2, 10), 2);
-        f.post(StockDocKind::Out, QDate(2026, 2, 11), Fixture::line("A", 5, 0), 2);
+        f.post(describedKind("FrmInStocks"), QDate(2026, 2, 10), Fixture::line("A", 2, 10), 2);
+        f.post(describedKind("FrmOutStocks"), QDate(2026, 2, 11), Fixture::line("A", 5, 0), 2);
         f.close(2026, 2, 2);
         QCOMPARE(f.month("2026", "02"), QStringList({"W1|A|0.00|0.00|2.00|20.00|5.00|50.00|-3.00|-30.00"}));
         f.db.exec("UPDATE LockTable SET Month_3 = 1 WHERE LockYear = '2026'");
         if (receipt)
-            f.post(StockDocKind::In, QDate(2026, 3, 5), Fixture::line("A", 1, 16), 2);
+            f.post(describedKind("FrmInStocks"), QDate(2026, 3, 5), Fixture::line("A", 1, 16), 2);
         else
-            f.post(StockDocKind::Out, QDate(2026, 3, 5), Fixture::line("A", 1, 0), 2);
+            f.post(describedKind("FrmOutStocks"), QDate(2026, 3, 5), Fixture::line("A", 1, 0), 2);
         f.close(2026, 3, 2);
         QCOMPARE(f.month("2026", "03"), QStringList({row}));
     }
@@ -269,10 +270,10 @@ private slots:
         QFETCH(bool, tail);
         QFETCH(QString, row);
         Fixture f;
-        f.post(StockDocKind::In, QDate(2026, 2, 10), Fixture::line("A", 2.004, 10), 2);
+        f.post(describedKind("FrmInStocks"), QDate(2026, 2, 10), Fixture::line("A", 2.004, 10), 2);
         f.close(2026, 2, 2);
         f.db.exec("UPDATE LockTable SET Month_3 = 1 WHERE LockYear = '2026'");
-        f.post(StockDocKind::Out, QDate(2026, 3, 7), Fixture::line("A", 2, 0), 2);
+        f.post(describedKind("FrmOutStocks"), QDate(2026, 3, 7), Fixture::line("A", 2, 0), 2);
         f.close(2026, 3, 2, tail);
         QCOMPARE(f.month("2026", "03"), QStringList({row}));
     }
@@ -283,11 +284,11 @@ private slots:
     void periods()
     {
         Fixture f;
-        f.post(StockDocKind::In, QDate(2012, 2, 29), Fixture::line("A", 3, 10), 1);
+        f.post(describedKind("FrmInStocks"), QDate(2012, 2, 29), Fixture::line("A", 3, 10), 1);
         f.close(2012, 2, 1);
         QCOMPARE(f.month("2012", "02"), QStringList({"W1|A|0.00|0.00|3.00|30.00|0.00|0.00|3.00|30.00"}));
 
-        f.post(StockDocKind::In, QDate(2025, 12, 10), Fixture::line("B", 4, 5), 1, "W2");
+        f.post(describedKind("FrmInStocks"), QDate(2025, 12, 10), Fixture::line("B", 4, 5), 1, "W2");
         f.close(2025, 12, 1);
         f.close(2026, 1, 1);
         QCOMPARE(f.month("2026", "01"), QStringList({"W1|A|3.00|30.00|0.00|0.00|0.00|0.00|3.00|30.00",
@@ -370,10 +371,10 @@ private slots:
         QFETCH(QString, profitCost);
         Fixture f;
         // A moves in every month, so that B is not the only stock row.
-        f.post(StockDocKind::In, QDate(2026, 2, 3), Fixture::line("A", 3, 9), 2);
-        f.post(StockDocKind::In, QDate(2026, 3, 3), Fixture::line("A", 1, 13), 2);
+        f.post(describedKind("FrmInStocks"), QDate(2026, 2, 3), Fixture::line("A", 3, 9), 2);
+        f.post(describedKind("FrmInStocks"), QDate(2026, 3, 3), Fixture::line("A", 1, 13), 2);
         if (openQty > 0)
-            f.post(StockDocKind::In, QDate(2026, 2, 10), Fixture::line("B", openQty, openUnit), 2);
+            f.post(describedKind("FrmInStocks"), QDate(2026, 2, 10), Fixture::line("B", openQty, openUnit), 2);
         if (soldBefore > 0)
             f.sale("XC0", QDate(2026, 2, 12), soldBefore, 50, 0, false, 2, "B");
         if (closeFebruary) {
@@ -381,7 +382,7 @@ private slots:
             f.db.exec("UPDATE LockTable SET Month_3 = 1 WHERE LockYear = '2026'");
         }
         if (inQty > 0)
-            f.post(StockDocKind::In, QDate(2026, 3, 4), Fixture::line("B", inQty, inUnit), 2);
+            f.post(describedKind("FrmInStocks"), QDate(2026, 3, 4), Fixture::line("B", inQty, inUnit), 2);
         f.sale("XC1", QDate(2026, 3, 5), 1, 20, 0, false, 2, "A");
         f.sale("XC2", QDate(2026, 3, 5), 2, 30, 0, false, 2, "B");
         f.sale("XC3", QDate(2026, 3, 6), 1, 20, 0, false, 2, "A");
@@ -421,9 +422,9 @@ private slots:
         QFETCH(QString, costs);
         QFETCH(QString, profit);
         Fixture f;
-        f.post(StockDocKind::In, QDate(2026, 2, 10), Fixture::line("A", 10, 10), costType);
+        f.post(describedKind("FrmInStocks"), QDate(2026, 2, 10), Fixture::line("A", 10, 10), costType);
         f.sale("XC1", QDate(2026, 3, 5), 5, 500, 20, false, costType);
-        f.post(StockDocKind::In, QDate(2026, 3, 10), Fixture::line("A", 10, 13), costType);
+        f.post(describedKind("FrmInStocks"), QDate(2026, 3, 10), Fixture::line("A", 10, 13), costType);
         f.sale("ST1", QDate(2026, 3, 20), 1, 100, 0, true, costType);
         f.db.exec("INSERT INTO OtherAcceptTable (OtherAcceptNo, OtherAcceptDate, OtherAcceptTotalPrice) "
                   "VALUES ('QS1', '2026-03-15', 30), ('QS2', '2026-04-01', 1000)");

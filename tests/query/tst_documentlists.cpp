@@ -6,6 +6,7 @@
 // employee advances (JZ, the first repaid in full by a repayment HK of the
 // business date) and sales statements (AR).
 #include "platform/formopener.h"
+#include "core/documentdesc.h"
 #include "core/advancedocs.h"
 #include "core/moneydocs.h"
 #include "core/purchasesave.h"
@@ -219,7 +220,7 @@ private slots:
         no["ct10"] = backout(kToday, "R'1");
         no["ct09"] = backout(kYesterday, "R_9");
         // Other stock-in and transfers.
-        auto stock = [&](StockDocKind kind, const QDate &date, const QString &from, const QString &to,
+        auto stock = [&](const DocumentDescription &kind, const QDate &date, const QString &from, const QString &to,
                          const QString &reason) {
             StockDocHeader h;
             h.date = date;
@@ -236,10 +237,10 @@ private slots:
             line.unitPrice = 3;
             return saveNewStockDoc(d, kind, h, {line}, StockDocOptions::fromLogin());
         };
-        no["rk10"] = stock(StockDocKind::In, kToday, "W1", "", "盘盈入库");
-        no["rk09"] = stock(StockDocKind::In, kYesterday, "W1", "", "赠品入库");
-        no["db10"] = stock(StockDocKind::Move, kToday, "W1", "W2", "");
-        no["db09"] = stock(StockDocKind::Move, kYesterday, "W2", "W1", "");
+        no["rk10"] = stock(describedKind("FrmInStocks"), kToday, "W1", "", "盘盈入库");
+        no["rk09"] = stock(describedKind("FrmInStocks"), kYesterday, "W1", "", "赠品入库");
+        no["db10"] = stock(describedKind("FrmMoveStocks"), kToday, "W1", "W2", "");
+        no["db09"] = stock(describedKind("FrmMoveStocks"), kYesterday, "W2", "W1", "");
         // Advances, the first repaid in full.
         auto advance = [&](const QDate &date, const QString &person, const QString &account, double amount,
                            const QString &purpose) {

@@ -6,6 +6,7 @@
 // price columns of a ShowInPrice user, and the sales lines with returns
 // (menu, keyed, condition, the document a row opens).
 
+#include "core/documentdesc.h"
 #include "core/appcontext.h"
 #include "core/documentdesc.h"
 #include "core/loginstate.h"
@@ -233,13 +234,13 @@ class TestLineDetails : public test::QueryScreenTest {
         auto stockLine = [](int itm, const QString &item, double q) {
             return test::itemLine<StockDocLine>(itm, item, q, 1);
         };
-        inA = saveNewStockDoc(db(), StockDocKind::In, sh, {stockLine(1, "A", 1), stockLine(2, "B", 1), stockLine(3, "C", 1)},
+        inA = saveNewStockDoc(db(), describedKind("FrmInStocks"), sh, {stockLine(1, "A", 1), stockLine(2, "B", 1), stockLine(3, "C", 1)},
                               so);
-        auditStockDoc(db(), StockDocKind::In, inA, version("InStocksMasterTable", "InStocksNo", inA), so);
+        auditStockDoc(db(), describedKind("FrmInStocks"), inA, version("InStocksMasterTable", "InStocksNo", inA), so);
         sh.date = kDay2;
         sh.warehouseNo = QStringLiteral("W2");
         sh.moveType = QStringLiteral("赠品");
-        inB = saveNewStockDoc(db(), StockDocKind::In, sh, {stockLine(1, "A", 2)}, so);
+        inB = saveNewStockDoc(db(), describedKind("FrmInStocks"), sh, {stockLine(1, "A", 2)}, so);
     }
 
 private slots:

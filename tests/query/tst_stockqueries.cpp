@@ -10,6 +10,7 @@
 
 #include "platform/formopener.h"
 #include "app/startup.h"
+#include "core/documentdesc.h"
 #include "core/appcontext.h"
 #include "core/computemove.h"
 #include "core/helpers.h"
@@ -93,7 +94,7 @@ void keepAfterClose(W &w)
 class TestStockQueries : public test::QueryScreenTest {
     Q_OBJECT
 
-    void post(StockDocKind kind, const QString &warehouse, const QString &item, double q, double p)
+    void post(const DocumentDescription &kind, const QString &warehouse, const QString &item, double q, double p)
     {
         test::postStockMove(db(), kind, warehouse, item, kDay, q, p);
     }
@@ -137,10 +138,10 @@ private slots:
                   "('S01', '进价', 'A', '个', 0, 2, '2026-06-01', 'X-1', '2026-06-01', 'T01'), "
                   "('S01', '进价', 'C', '个', 0, 3, '2026-06-01', '50%', '2026-05-01', 'T01')");
         test::openAllMonths(db(), 2026);
-        post(StockDocKind::In, "W1", "A", 5, 2);
-        post(StockDocKind::In, "W1", "B", 4, 1);
-        post(StockDocKind::Out, "W1", "B", 4, 0);
-        post(StockDocKind::In, "W2", "C", 7, 3);
+        post(describedKind("FrmInStocks"), "W1", "A", 5, 2);
+        post(describedKind("FrmInStocks"), "W1", "B", 4, 1);
+        post(describedKind("FrmOutStocks"), "W1", "B", 4, 0);
+        post(describedKind("FrmInStocks"), "W2", "C", 7, 3);
         user = std::make_unique<test::TestUser>(db(), "T01");
         user->grant("FrmFindStocks", FormRights::all());
         user->logIn(kDay);

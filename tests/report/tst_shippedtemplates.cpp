@@ -513,8 +513,8 @@ private slots:
         in.warehouseNo = "W2";
         in.person = "E1";
         in.moveType = "盘盈";
-        const QString rk = saveNewStockDoc(db(), StockDocKind::In, in, {line("I2", 10, 33.693)}, o);
-        auditStockDoc(db(), StockDocKind::In, rk, currentRowVersion(db(), "InStocksMasterTable", "InStocksNo", rk), o);
+        const QString rk = saveNewStockDoc(db(), describedKind("FrmInStocks"), in, {line("I2", 10, 33.693)}, o);
+        auditStockDoc(db(), describedKind("FrmInStocks"), rk, currentRowVersion(db(), "InStocksMasterTable", "InStocksNo", rk), o);
         AssemblyHeader a;
         a.date = QDate(2026, 3, 5);
         a.inWarehouseNo = "W1";
@@ -560,8 +560,8 @@ private slots:
         in.warehouseNo = "W1";
         in.person = "E1";
         in.moveType = "盘盈";
-        const QString rk = saveNewStockDoc(db(), StockDocKind::In, in, {l}, o);
-        auditStockDoc(db(), StockDocKind::In, rk, currentRowVersion(db(), "InStocksMasterTable", "InStocksNo", rk), o);
+        const QString rk = saveNewStockDoc(db(), describedKind("FrmInStocks"), in, {l}, o);
+        auditStockDoc(db(), describedKind("FrmInStocks"), rk, currentRowVersion(db(), "InStocksMasterTable", "InStocksNo", rk), o);
         StockDocHeader h;
         h.date = QDate(2026, 3, 5);
         h.warehouseNo = "W1";
@@ -570,8 +570,8 @@ private slots:
         if (form == "FrmMoveStocks") {
             h.toWarehouseNo = "W2";
             l.unitPrice = 33.69;
-            no = saveNewStockDoc(db(), StockDocKind::Move, h, {l}, o);
-            auditStockDoc(db(), StockDocKind::Move, no, currentRowVersion(db(), "MoveMasterTable", "MoveNo", no), o);
+            no = saveNewStockDoc(db(), describedKind("FrmMoveStocks"), h, {l}, o);
+            auditStockDoc(db(), describedKind("FrmMoveStocks"), no, currentRowVersion(db(), "MoveMasterTable", "MoveNo", no), o);
         } else {
             StockCountLine c;
             c.itm = 1;
@@ -581,7 +581,7 @@ private slots:
             c.unitPrice = 33.69;
             QList<StockCountLine> lines{c};
             no = saveStockCount(db(), h, lines, {}, o);
-            auditStockDoc(db(), StockDocKind::Count, no,
+            auditStockDoc(db(), describedKind("FrmCheckStocks"), no,
                           currentRowVersion(db(), "CheckStocksMasterTable", "CheckStocksNo", no), o);
         }
         // What the document holds as typed, and what the ledger booked.

@@ -7,6 +7,7 @@
 // Department D1 仓管部 with E01 张三 at work and E09 王五 departed;
 // warehouses W1 总仓 and W2 门市仓; items A1 螺丝 in pieces (个) and boxes of
 // 12 (盒), A2 木板 (块), the test's own items, and the disabled X9 旧货.
+#include "core/documentdesc.h"
 #include "core/loginstate.h"
 #include "core/rowversion.h"
 #include "core/stockdocs.h"
@@ -95,8 +96,8 @@ protected:
         o.userNo = "T01";
         o.today = today;
         o.posting.costType = costType;
-        const QString no = saveNewStockDoc(d, StockDocKind::In, h, lines, o);
-        auditStockDoc(d, StockDocKind::In, no, currentRowVersion(d, "InStocksMasterTable", "InStocksNo", no), o);
+        const QString no = saveNewStockDoc(d, describedKind("FrmInStocks"), h, lines, o);
+        auditStockDoc(d, describedKind("FrmInStocks"), no, currentRowVersion(d, "InStocksMasterTable", "InStocksNo", no), o);
         return no;
     }
 

@@ -4,6 +4,7 @@
 // refusals in their order, one audit and cancel-audit with stock, ledger
 // and cost rows in both warehouses, ZeroStock refusals naming 调出库 or
 // 调入库 on their line, and a transfer changed on another connection.
+#include "core/documentdesc.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/rowversion.h"
@@ -129,7 +130,7 @@ QString TstFrmMoveStocks::storedTransfer(const QDate &date)
     StockDocOptions o;
     o.userNo = "T01";
     o.today = kWorkstation;
-    return saveNewStockDoc(t->db(), StockDocKind::Move, h, {l}, o);
+    return saveNewStockDoc(t->db(), describedKind("FrmMoveStocks"), h, {l}, o);
 }
 
 // Registered under its form name; the list holds the transfers of the

@@ -14,6 +14,8 @@
 #include "gui/dialogfixture.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
+#include "platform/screenregistry.h"
+#include "stock/registerstock.h"
 #include "stock/stockdialogs.h"
 #include "stockfixture.h"
 #include "testdb.h"
@@ -672,6 +674,24 @@ private slots:
         // The settings list keeps its empty entry alone.
         std::unique_ptr<TFrmSettingsDialog> set(kSettings[m].make(f.db));
         QCOMPARE(entries(set->comboBox("cob_MoveType")), QStringList{""});
+    }
+
+    // Every stock document kind's screen comes with its 单据设置 and 查询,
+    // installed by the stock area's registration from its screen.
+    void everyStockKindHasItsDialogs()
+    {
+        ui::ScreenRegistry screens;
+        registerStock(screens);
+        QStringList kinds;
+        for (const DocumentDescription &d : documentDescriptions()) {
+            if (!d.stockMove)
+                continue;
+            kinds << d.formName;
+            QVERIFY2(screens.contains(d.formName), qPrintable(d.formName));
+            QVERIFY2(screens.hasHook<DocumentForm::SettingsDialog>(d.formName), qPrintable(d.formName));
+            QVERIFY2(screens.hasHook<DocumentForm::SearchDialog>(d.formName), qPrintable(d.formName));
+        }
+        QCOMPARE(kinds.size(), 4);
     }
 
     // 单据设置 and 查询 of the four forms open these members; the form reads
