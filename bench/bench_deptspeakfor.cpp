@@ -23,7 +23,7 @@
 // of the time.
 
 #include "core/lineamounts.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "db/dialect.h"
 #include "fixtures.h"
@@ -107,6 +107,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    test::useProgramSession(&login);  // the test users log in to the screens
     const QStringList args = app.arguments();
     if (args.size() < 2 || (args[1] != "sqlite" && args[1] != "pg")) {
         std::fprintf(stderr, "usage: bench_deptspeakfor sqlite|pg [items] [runs]\n");
@@ -153,7 +154,7 @@ int main(int argc, char **argv)
                 w.DBEditEh1->leave();
                 QElapsedTimer timer;
                 timer.start();
-                purchase::convertItemType(w, "R", PurchasePriceOptions::fromLogin());
+                purchase::convertItemType(w, "R", PurchasePriceOptions::fromLogin(login()));
                 QApplication::processEvents();
                 times << timer.nsecsElapsed() / 1e6;
                 lines = w.AGrid->usedRows(1);

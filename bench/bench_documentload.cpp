@@ -10,7 +10,7 @@
 //   next receipt   下一条 between the two receipts (the display refresh)
 // and the ratio of each to the bare statement.
 
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/rights.h"
 #include "db/database.h"
 #include "fixtures.h"
@@ -84,6 +84,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    test::useProgramSession(&login);  // the test users log in to the screens
     const QStringList args = app.arguments();
     if (args.size() < 2 || (args[1] != "sqlite" && args[1] != "pg")) {
         std::fprintf(stderr, "usage: bench_documentload sqlite|pg [lines] [runs]\n");

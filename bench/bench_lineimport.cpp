@@ -7,7 +7,7 @@
 // import itself reads nothing from it. For each size it prints the seconds
 // and the lines per second of one import into an empty receipt.
 
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/rights.h"
 #include "documents/documentlines.h"
 #include "fixtures.h"
@@ -69,6 +69,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    test::useProgramSession(&login);  // the test users log in to the screens
     QList<int> sizes;
     for (int i = 1; i < app.arguments().size(); ++i)
         sizes << app.arguments().at(i).toInt();

@@ -10,7 +10,7 @@
 //
 // PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
 // KELVO_PG_USER; scripts/test.sh shows how to start a private server).
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/moneydocs.h"
 #include "core/rowversion.h"
 #include "db/prepared.h"
@@ -167,6 +167,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    test::useProgramSession(&login);  // the test users log in to the screens
     login().reset();
     const QString engine = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("sqlite");
     const int lines = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000;

@@ -25,7 +25,7 @@
 #include "core/businesshistory.h"
 #include "core/computemove.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "platform/datagrid.h"
 #include "platform/screenregistry.h"
@@ -665,6 +665,7 @@ int main(int argc, char **argv)
     }
     if (login().CostType < 1 || login().CostType > 3)
         login().CostType = 1;
+    workOnAppDb(login());
 
     Dates d;
     {

@@ -11,10 +11,14 @@
 //                first rows shown; the click itself and the longest turn of
 //                the event loop until they show) and on the whole result
 //                (in memory)
-//   search       a quick search matching about 1 % (ItemNo containing "I000")
+//   search       a quick search matching about 1 % (ItemNo containing "I000"),
+//                after the sorted rows showed and while a sort still runs
+//                (the click itself and the longest turn of the event loop
+//                until the search's rows show)
 //   ledger order the statement of the stock movement list (the whole ledger
 //                by warehouse, item, date, time, type and document): first rows
-//   close        closing a window while its rows still come
+//   close        closing a window while its rows still come, and while a
+//                sort of a partial result runs
 // and the peak resident memory after the bare statements and after the
 // window, the longest time the window kept the event loop waiting while rows
 // came, and when the count and footer sums were known.
@@ -25,7 +29,7 @@
 // run (their figures print as 0): for profiling the window alone.
 
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "db/schema.h"
 #include "platform/datagrid.h"
@@ -163,6 +167,7 @@ int main(int argc, char **argv)
     login().ExePath = exe.path() + QLatin1Char('/');
     login().CurrentUserNo = QStringLiteral("Admin");
     login().BusinessDate = QDate::currentDate();
+    workOnAppDb(login());
     appDb().exec(QStringLiteral("DELETE FROM GridSetTable WHERE FormName = 'FrmBenchMove'"));
 
     db::Sql all;
@@ -286,6 +291,55 @@ int main(int argc, char **argv)
     waitComplete(g);
     line("quick search 1 %: whole", t.nsecsElapsed() / 1e6, bSearch.wholeMs);
     g.close();
+
+    {
+        // A search asked for while the sort of a partial result still
+        // runs (before its first rows): the sort is left for the search.
+        QueryWindow k(m);
+        k.setAttribute(Qt::WA_DeleteOnClose, false);
+        k.show();
+        QElapsedTimer in;
+        in.start();
+        while (in.elapsed() < 300)
+            QCoreApplication::processEvents();
+        k.DBGridEh1TitleBtnClick(QStringLiteral("ItemMoveInQuantity"), Qt::DescendingOrder);
+        in.restart();
+        while (in.elapsed() < 500)
+            QCoreApplication::processEvents();
+        const bool stillSorting = k.isOpening();
+        k.Combobox1->setCurrentIndex(k.Combobox1->findData(QStringLiteral("ItemNo")));
+        k.ComboBox1Change();
+        k.Edit1->setText(QStringLiteral("I000"));
+        t.restart();
+        click.restart();
+        k.SpeedButton1Click();
+        const double clickMs = click.nsecsElapsed() / 1e6;
+        const double longestMs = std::max(clickMs, waitOpened(k));
+        line("quick search during a sort: rows", t.nsecsElapsed() / 1e6, bSearch.firstMs);
+        std::printf("  (sort still running: %s) the search returned after %.1f ms; longest wait of the event loop "
+                    "until its rows showed %.1f ms\n",
+                    stillSorting ? "yes" : "no", clickMs, longestMs);
+        // Closed while a sort runs.
+        waitComplete(k);
+        k.close();
+        QueryWindow c(m);
+        c.setAttribute(Qt::WA_DeleteOnClose, false);
+        c.show();
+        in.restart();
+        while (in.elapsed() < 300)
+            QCoreApplication::processEvents();
+        c.DBGridEh1TitleBtnClick(QStringLiteral("ItemMoveInQuantity"), Qt::DescendingOrder);
+        in.restart();
+        while (in.elapsed() < 500)
+            QCoreApplication::processEvents();
+        t.restart();
+        c.close();
+        std::printf("%-34s %10.1f ms\n", "close while a sort runs", t.nsecsElapsed() / 1e6);
+        // What is left of the statements stopped ends beside the next step.
+        in.restart();
+        while (in.elapsed() < 300)
+            QCoreApplication::processEvents();
+    }
 
     QueryWindow h(m);
     h.setAttribute(Qt::WA_DeleteOnClose, false);

@@ -9,7 +9,7 @@
 //
 // PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
 // KELVO_PG_USER; scripts/test.sh shows how to start a private server).
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/moneyposting.h"
 #include "core/rowversion.h"
 #include "core/salesaudit.h"
@@ -269,6 +269,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    test::useProgramSession(&login);  // the test users log in to the screens
     const QString engine = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("sqlite");
     const int rows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 100000;
     qputenv("KELVO_TEST_ENGINE", engine == "pg" ? "pg" : "sqlite");

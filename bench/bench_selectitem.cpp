@@ -15,7 +15,7 @@
 
 #include "core/appcontext.h"
 #include "core/documentdesc.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "db/dialect.h"
 #include "entry/frmselectitem2.h"
@@ -135,6 +135,7 @@ int main(int argc, char **argv)
     login().CurrentUserNo = QStringLiteral("Admin");
     login().BusinessDate = QDate::currentDate();
     login().QuantityDecimals = login().UnitPriceDecimals = login().PriceDecimals = 2;
+    workOnAppDb(login());
     auto &d = appDb();
     d.exec(QStringLiteral("DELETE FROM GridSetTable WHERE FormName = 'FrmSelectItem_2'"));
 

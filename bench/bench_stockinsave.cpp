@@ -13,7 +13,7 @@
 // PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
 // KELVO_PG_USER; scripts/test.sh shows how to start a private server).
 
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/purchaseaudit.h"
 #include "core/purchasesave.h"
 #include "core/rights.h"
@@ -228,6 +228,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    test::useProgramSession(&login);  // the test users log in to the screens
     const QStringList args = app.arguments();
     if (args.size() < 2 || (args[1] != "sqlite" && args[1] != "pg")) {
         std::fprintf(stderr, "usage: bench_stockinsave sqlite|pg [ledger rows] [runs]\n");
@@ -267,14 +268,14 @@ int main(int argc, char **argv)
 
             // (b) the audit service over a stored receipt.
             const QList<PurchaseLine> lines = receiptLines(run++);
-            const PurchaseSaveOptions so = PurchaseSaveOptions::fromLogin();
+            const PurchaseSaveOptions so = PurchaseSaveOptions::fromLogin(login());
             PurchaseHeader h = receiptHeader(date);
             h.paymentPrice = purchaseTotals(lines, so).amount;
             const QString no = saveNewStockin(db, h, lines, {}, so);
             const QString seen = currentRowVersion(db, "StockinMasterTable", "StockinNo", no);
             QElapsedTimer e;
             e.start();
-            auditStockin(db, no, seen, std::nullopt, PurchaseAuditOptions::fromLogin());
+            auditStockin(db, no, seen, std::nullopt, PurchaseAuditOptions::fromLogin(login()));
             service << e.nsecsElapsed() / 1e6;
 
             // (c) the form: lines typed (not timed), 保存 and 审核.

@@ -4,7 +4,7 @@
 #include "core/appcontext.h"
 #include "core/inifile.h"
 #include "core/log.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/privatefile.h"
 #include "core/rights.h"
 #include "db/backup.h"
@@ -234,7 +234,7 @@ void TfrmBackupRestore::AddButtonClick()
             // The row goes in first, so that the backup lists itself once
             // it is restored.
             // The right is read again as the row is written.
-            writeWithRight(db, actingUser(), QStringLiteral("FrmBackupRestore"), Command::Edit, [&] {
+            writeWithRight(db, db.actingUser(), QStringLiteral("FrmBackupRestore"), Command::Edit, [&] {
                 db.exec(QStringLiteral("Insert Into BackupTable (UserNo, BackupFileName, BackupDate) "
                                        "Values (:A1, :A2, :A3)"),
                         {row[0], row[1], {QStringLiteral("A3"), db.serverDateTime()}});
@@ -324,7 +324,7 @@ bool TfrmBackupRestore::restoreFrom(const QString &file)
     };
     try {
         // The user's right read again on the database that is replaced.
-        writeWithRight(db, actingUser(), QStringLiteral("FrmBackupRestore"), Command::Edit, [] {});
+        writeWithRight(db, db.actingUser(), QStringLiteral("FrmBackupRestore"), Command::Edit, [] {});
         const QList<db::backup::OtherSession> list = db::backup::otherSessionList(db);
         if (!list.isEmpty()) {
             refuseOthers(list);
@@ -392,7 +392,7 @@ void TfrmBackupRestore::DeleteButtonClick()
     const QString userNo = DBGridEh1->currentValue(QStringLiteral("UserNo")).toString();
     // The right read again before the file goes, and with the row.
     auto deleteChecked = [&](const std::function<void()> &work) {
-        writeWithRight(appDb(), actingUser(), QStringLiteral("FrmBackupRestore"), Command::Delete, work);
+        writeWithRight(appDb(), appDb().actingUser(), QStringLiteral("FrmBackupRestore"), Command::Delete, work);
     };
     try {
         deleteChecked([] {});

@@ -10,6 +10,7 @@
 #include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "platform/session.h"
 
 #include <tuple>
 #include <QAction>
@@ -356,7 +357,7 @@ void TFrmBase::SaveButtonClick()
     db::Database &db = appDb();
     try {
         db::Transaction t(db);
-        requireRight(db, actingUser(), QStringLiteral("FrmBase"), m_mode == 1 ? Command::Add : Command::Edit);
+        requireRight(db, db.actingUser(), QStringLiteral("FrmBase"), m_mode == 1 ? Command::Add : Command::Edit);
         const db::Params p = {{QStringLiteral("A1"), value},
                               {QStringLiteral("A2"), DBEditEh2->text()},
                               {QStringLiteral("A3"), seq}};
@@ -411,7 +412,7 @@ void TFrmBase::DeleteButtonClick()
     const QVariant key = DBGridEh1->currentValue(m_field1);
     try {
         db::Transaction t(db);
-        requireRight(db, actingUser(), QStringLiteral("FrmBase"), Command::Delete);
+        requireRight(db, db.actingUser(), QStringLiteral("FrmBase"), Command::Delete);
         db.exec(QStringLiteral("Delete From %1 Where %2 = :A1").arg(m_table, m_field1), {{QStringLiteral("A1"), key}});
         t.commit();
     } catch (const RightRefused &e) {

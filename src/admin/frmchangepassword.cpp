@@ -4,7 +4,7 @@
 #include "core/appcontext.h"
 #include "core/firmsettings.h"
 #include "core/rightcheck.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/password.h"
 #include "db/database.h"
 #include "db/sql.h"

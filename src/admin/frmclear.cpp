@@ -5,7 +5,7 @@
 #include "core/appcontext.h"
 #include "core/defaults.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
@@ -26,7 +26,7 @@ bool runClearDatabase(QWidget *parent)
     const QDate businessDate = login().BusinessDate.isValid() ? login().BusinessDate : QDate::currentDate();
     try {
         // One transaction: a failure leaves the database as it was.
-        writeWithRight(appDb(), actingUser(), QStringLiteral("FrmClear"), Command::Open,
+        writeWithRight(appDb(), appDb().actingUser(), QStringLiteral("FrmClear"), Command::Open,
                        [&] { clearDatabase(appDb(), businessDate); });
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), parent);

@@ -4,7 +4,7 @@
 #include "core/appcontext.h"
 #include "core/firmsettings.h"
 #include "core/rightcheck.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/rights.h"
 #include "db/database.h"
 #include "db/sql.h"
@@ -371,7 +371,7 @@ void TFrmCompany::BitBtn1Click()
         {QStringLiteral("CostType"), cob_CostType->currentIndex() + 1}};
     db::Database &db = database();
     try {
-        firm::writeCompanyOptions(db, actingUser(), values);
+        firm::writeCompanyOptions(db, db.actingUser(), values);
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);
         return;
@@ -389,7 +389,7 @@ void TFrmCompany::rebuildCodes(bool items, const QString &question, const QStrin
     if (!ui::msgQuestion(question, this))
         return;
     try {
-        if (!firm::rebuildQuickCodes(database(), actingUser(),
+        if (!firm::rebuildQuickCodes(database(), database().actingUser(),
                                      items ? firm::QuickCodes::Items : firm::QuickCodes::Partners)) {
             ui::msgError(empty, this);
             return;

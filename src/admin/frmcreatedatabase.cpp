@@ -7,7 +7,7 @@
 #include "core/defaults.h"
 #include "core/inifile.h"
 #include "core/log.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/admin.h"
 #include "db/database.h"
 #include "db/schema.h"

@@ -4,7 +4,7 @@
 #include "core/appcontext.h"
 #include "core/firmsettings.h"
 #include "core/rightcheck.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/lookups.h"
 #include "core/rights.h"
 #include "db/database.h"
@@ -105,7 +105,7 @@ void TfrmLock::BitBtn1Click()
     for (int i = 0; i < 12; ++i)
         open[size_t(i)] = CheckBoxes.at(i)->isChecked();
     try {
-        firm::writePeriodLock(database(), actingUser(), ComboBox1->currentText().toInt(), open);
+        firm::writePeriodLock(database(), database().actingUser(), ComboBox1->currentText().toInt(), open);
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);
         return;

@@ -7,6 +7,7 @@
 #include "platform/barbutton.h"
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
+#include "platform/session.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -203,9 +204,9 @@ void TFrmPublicFirstField::SaveButtonClick()
     db::Database &db = appDb();
     try {
         if (Mode == 1)
-            firm::addFirstField(db, actingUser(), m_table, value);
+            firm::addFirstField(db, db.actingUser(), m_table, value);
         else
-            firm::changeFirstField(db, actingUser(), m_table, DBGridEh1->currentValue(m_field), value);
+            firm::changeFirstField(db, db.actingUser(), m_table, DBGridEh1->currentValue(m_field), value);
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);
         return;
@@ -240,7 +241,7 @@ void TFrmPublicFirstField::DeleteButtonClick()
         return;
     db::Database &db = appDb();
     try {
-        firm::deleteFirstField(db, actingUser(), m_table, DBGridEh1->currentValue(m_field));
+        firm::deleteFirstField(db, db.actingUser(), m_table, DBGridEh1->currentValue(m_field));
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);
         return;

@@ -2,7 +2,7 @@
 
 #include "admin/registeradmin.h"
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/password.h"
 #include "core/rights.h"
 #include "db/database.h"
@@ -696,7 +696,7 @@ void TFrmPurview::SaveButtonClick()
             userParams.append({QStringLiteral("pw"), hashPassword(edt_UserPassword->text())});
             const bool copyLayouts = !chk_GridSet->isHidden() && chk_GridSet->isChecked() &&
                                      !SourceUserNo.isEmpty();
-            writeRights(db, {actingUser(), Command::Add, no}, lastAdministratorText(), [&] {
+            writeRights(db, {db.actingUser(), Command::Add, no}, lastAdministratorText(), [&] {
                 db.exec(QStringLiteral("Insert Into SetUserTable (SetUserNo, SetUserPassword, %1) Values (:no, :pw, %2)")
                             .arg(rightCols.join(QLatin1Char(',')), rightParams.join(QLatin1Char(','))),
                         userParams);
@@ -741,7 +741,7 @@ void TFrmPurview::SaveButtonClick()
                 sets << QStringLiteral("SetUserPassword = :pw");
                 userParams.append({QStringLiteral("pw"), hashPassword(edt_UserPassword->text())});
             }
-            writeRights(db, {actingUser(), Command::Edit, no}, lastAdministratorText(), [&] {
+            writeRights(db, {db.actingUser(), Command::Edit, no}, lastAdministratorText(), [&] {
                 if (db::changedRows(db,
                                     QStringLiteral("Update SetUserTable Set %1 Where SetUserNo = :no")
                                         .arg(sets.join(QLatin1Char(','))),
@@ -785,7 +785,7 @@ void TFrmPurview::DeleteButtonClick()
         return;
     try {
         // Counted again inside the delete, under the rights tables' lock.
-        deleteUserRights(db, actingUser(), no);
+        deleteUserRights(db, db.actingUser(), no);
     } catch (const RightsRefused &e) {
         ui::msgWarning(e.message(), this);
         return;

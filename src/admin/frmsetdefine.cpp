@@ -4,7 +4,7 @@
 #include "core/appcontext.h"
 #include "core/firmsettings.h"
 #include "core/rightcheck.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/rights.h"
 #include "db/database.h"
 #include "db/sql.h"
@@ -115,7 +115,7 @@ void TfrmSetDefine::BitBtn1Click()
     for (const auto &f : fields())
         captions.append({f.first, f.second->text()});
     try {
-        firm::writeFieldCaptions(database(), actingUser(), captions);
+        firm::writeFieldCaptions(database(), database().actingUser(), captions);
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);
         return;

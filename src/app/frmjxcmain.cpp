@@ -6,7 +6,7 @@
 #include "app/startup.h"
 #include "core/appcontext.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "platform/closequery.h"
 #include "platform/formopener.h"
 #include "platform/mdiwindow.h"

@@ -2,7 +2,7 @@
 
 #include "core/appcontext.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/password.h"
 #include "db/dblog.h"
 #include "db/sql.h"
@@ -123,6 +123,8 @@ void TFrmLogin::BitBtn1Click()
     // A password written in the clear (by hand or by an older program) is
     // kept as a hash from now on.
     upgradeStoredPassword(appDb(), l.CurrentUserNo, stored, typed);
+    // The checked writes on the shared connection act for him.
+    workOnAppDb(l);
     // The server's list of sessions names who works on this connection.
     db::Database::setSessionUser(l.CurrentUserNo);
     try {

@@ -1,6 +1,6 @@
 #include "app/frmselectdate.h"
 
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 
 #include <QDateEdit>
@@ -54,6 +54,7 @@ void TfrmSelectDate::keyPressEvent(QKeyEvent *e)
 void TfrmSelectDate::BitBtn1Click()
 {
     login().BusinessDate = DateTimePicker1->date();
+    workOnAppDb(login());
     // Ages and overdue days are counted from it.
     db::Database::setBusinessDate(login().BusinessDate);
     accept();

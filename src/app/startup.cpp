@@ -7,7 +7,7 @@
 #include "core/helpers.h"
 #include "core/inifile.h"
 #include "core/log.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/schema.h"
 #include "platform/firstsetup.h"
 #include "platform/messagebox.h"

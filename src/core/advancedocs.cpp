@@ -120,7 +120,7 @@ QString saveAdvance(db::Database &db, const Advance &a, const QString &seen, con
 
 void deleteAdvance(db::Database &db, const QString &number, const QString &seen)
 {
-    writeOwnChecked(db, actingUser(), QStringLiteral("FrmJZ"), Command::Delete, [&] {
+    writeOwnChecked(db, db.actingUser(), QStringLiteral("FrmJZ"), Command::Delete, [&] {
         const QString no = number.trimmed();
         posting::runDocumentTransaction(db, [&] {
             if (!claimRowVersion(db, QStringLiteral("JZTable"), QStringLiteral("JZNo"), no, seen))
@@ -284,7 +284,7 @@ QString saveRepayment(db::Database &db, const Repayment &r, const QList<Repaymen
 
 void deleteRepayment(db::Database &db, const QString &number, const QString &seen)
 {
-    writeOwnChecked(db, actingUser(), QStringLiteral("FrmHK"), Command::Delete, [&] {
+    writeOwnChecked(db, db.actingUser(), QStringLiteral("FrmHK"), Command::Delete, [&] {
         const QString no = number.trimmed();
         posting::runDocumentTransaction(db, [&] {
             if (!claimRowVersion(db, QStringLiteral("HKMasterTable"), QStringLiteral("HKNo"), no, seen))

@@ -1,6 +1,9 @@
 #include "core/appcontext.h"
 
+#include <QCoreApplication>
 #include <QList>
+#include <QPointer>
+#include <QThread>
 #include <atomic>
 
 namespace kelvo {
@@ -34,6 +37,13 @@ public:
             m_idle.reset();
             m_for = &shared;
         }
+        // A connection whose reader is being closed aside comes back at
+        // once when its thread is done; with none other to lend, the next
+        // one is waited for (it has been stopping since it was left).
+        if (m_lent.size() >= kReadLimit)
+            reapAside(false);
+        if (m_lent.size() >= kReadLimit && !m_aside.isEmpty())
+            reapAside(true);
         if (m_lent.size() >= kReadLimit)
             return nullptr;
         std::unique_ptr<db::Database> db = std::move(m_idle);
@@ -46,6 +56,9 @@ public:
         }
         if (!db)
             return nullptr;
+        // The reader works for the user of the shared connection, who may
+        // have logged in since the idle connection was made.
+        db->setWorkingUser(shared.workingUser());
         db->setReadsForWindows(true);
         std::unique_ptr<ReadLease> lease(new ReadLease(std::move(db), std::move(takeBack)));
         m_lent.append(lease.get());
@@ -63,8 +76,91 @@ public:
         m_idle = std::move(db);
     }
 
+    void closeAside(std::unique_ptr<ReadLease> lease, std::unique_ptr<db::RowReader> reader)
+    {
+        if (!reader || !reader->isOpen() || !lease || m_closing || !QCoreApplication::instance() ||
+            QThread::currentThread() != QCoreApplication::instance()->thread() || !reader->letCloseElsewhere()) {
+            if (reader)
+                reader->close();
+            reader.reset();
+            lease.reset();
+            return;
+        }
+        // The reader's connection is used by the closing thread alone until
+        // it is done; the lease stays lent until then.
+        std::shared_ptr<db::RowReader> closing(std::move(reader));
+        QThread *thread = QThread::create([closing] { closing->close(); });
+        Aside aside;
+        const quint64 id = ++m_asideCount;
+        aside.id = id;
+        aside.thread = thread;
+        aside.reader = closing;
+        aside.lease = std::shared_ptr<ReadLease>(std::move(lease));
+        m_aside.append(aside);
+        QObject::connect(thread, &QThread::finished, QCoreApplication::instance(), [this, id] { asideDone(id); });
+        thread->start();
+    }
+
+    // A reader closed aside: the thread is gone, the lease comes back.
+    void asideDone(quint64 id)
+    {
+        for (qsizetype i = 0; i < m_aside.size(); ++i)
+            if (m_aside[i].id == id) {
+                Aside done = m_aside.takeAt(i);
+                if (done.thread) {
+                    done.thread->wait();
+                    delete done.thread.data();
+                }
+                done.reader.reset();
+                done.lease.reset();
+                return;
+            }
+    }
+
+    // Takes back the leases whose readers are closed (waitFirst: the
+    // first one being closed is waited for).
+    void reapAside(bool waitFirst)
+    {
+        for (qsizetype i = 0; i < m_aside.size();) {
+            if (!m_aside[i].thread || m_aside[i].thread->isFinished() || (waitFirst && i == 0)) {
+                Aside done = m_aside.takeAt(i);
+                waitFirst = false;
+                if (done.thread) {
+                    done.thread->wait();
+                    delete done.thread.data();
+                }
+                done.reader.reset();
+                done.lease.reset();
+            } else {
+                ++i;
+            }
+        }
+    }
+
+    // Waits for every reader being closed aside and takes its lease back.
+    void waitAside()
+    {
+        while (!m_aside.isEmpty()) {
+            Aside done = m_aside.takeFirst();
+            if (done.thread) {
+                done.thread->wait();
+                delete done.thread.data();
+            }
+            done.reader.reset();
+            done.lease.reset();
+        }
+    }
+
+    bool toSpare()
+    {
+        reapAside(false);
+        return hasAppDb() && m_lent.size() < kReadLimit;
+    }
+    int lent() const { return int(m_lent.size()); }
+
     void closeAll()
     {
+        waitAside();
         m_closing = true;
         // Each borrower stops reading and drops its lease, which comes back here.
         const QList<ReadLease *> lent = m_lent;
@@ -88,7 +184,12 @@ public:
         std::function<std::unique_ptr<db::Database>()> open;
         if (m_factory) {
             ReadConnectionFactory factory = m_factory;
-            open = [factory, &shared] { return factory(shared); };
+            open = [factory, &shared, user = shared.workingUser()] {
+                std::unique_ptr<db::Database> db = factory(shared);
+                if (db)
+                    db->setWorkingUser(user);
+                return db;
+            };
         } else {
             open = shared.anotherOpener();
         }
@@ -104,6 +205,14 @@ public:
     ReadConnectionFactory m_factory;
 
 private:
+    struct Aside {
+        quint64 id = 0;
+        QPointer<QThread> thread;
+        std::shared_ptr<db::RowReader> reader;
+        std::shared_ptr<ReadLease> lease;
+    };
+    QList<Aside> m_aside;  // readers being closed by threads of their own
+    quint64 m_asideCount = 0;
     QList<ReadLease *> m_lent;
     std::unique_ptr<db::Database> m_idle;
     const db::Database *m_for = nullptr;
@@ -161,6 +270,15 @@ std::unique_ptr<ReadLease> borrowReadConnection(std::function<void()> takeBack)
 }
 
 void returnReadConnections() { ReadConnections::instance().closeAll(); }
+
+void closeReaderAside(std::unique_ptr<ReadLease> lease, std::unique_ptr<db::RowReader> reader)
+{
+    ReadConnections::instance().closeAside(std::move(lease), std::move(reader));
+}
+
+bool readConnectionToSpare() { return ReadConnections::instance().toSpare(); }
+
+int lentReadConnections() { return ReadConnections::instance().lent(); }
 
 int openReadConnections() { return ReadConnections::instance().open(); }
 

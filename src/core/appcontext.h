@@ -13,6 +13,7 @@
 // the shared connection.
 
 #include "db/database.h"
+#include "db/rowreader.h"
 
 #include <functional>
 #include <memory>
@@ -56,6 +57,22 @@ void setReadConnectionFactory(ReadConnectionFactory factory);
 // connection must come back before the reader is done with it
 // (returnReadConnections): the reader then drops what it reads and the lease.
 std::unique_ptr<ReadLease> borrowReadConnection(std::function<void()> takeBack);
+// Gives a lease back once `reader` (read on it, possibly still running a
+// statement) is closed, without waiting for that in the calling thread:
+// where the reader allows it (RowReader::letCloseElsewhere) a thread of its
+// own closes it (the statement is stopped there) and the connection comes
+// back afterwards, in this thread's event loop; meanwhile it still counts
+// as lent. Otherwise, and while every connection is being called back
+// (returnReadConnections), the reader is closed here and now. Call in the
+// shared connection's thread.
+void closeReaderAside(std::unique_ptr<ReadLease> lease, std::unique_ptr<db::RowReader> reader);
+// Whether another read connection could be lent now: a caller about to
+// give its lease back through closeReaderAside and borrow again at once
+// knows that it will get one.
+bool readConnectionToSpare();
+// Read connections lent now, those being closed aside included.
+int lentReadConnections();
+
 // A connection for work that runs in a thread of its own beside the
 // readers (the count and sums of a result still coming): at most one is
 // out at a time, besides the readers' connections. The connection is made

@@ -46,11 +46,11 @@ QString cashAmountText() { return QStringLiteral("金额不可小于或等于零
 QString accountMoveNoNumberText() { return QStringLiteral("无法获得有效的帐户调拨单号"); }
 QString cashChangedText() { return kChanged; }
 
-CashSaveOptions CashSaveOptions::fromLogin()
+CashSaveOptions CashSaveOptions::fromLogin(const LoginState &l)
 {
     CashSaveOptions o;
-    o.userNo = login().CurrentUserNo;
-    o.workDate = login().BusinessDate;
+    o.userNo = l.CurrentUserNo;
+    o.workDate = l.BusinessDate;
     return o;
 }
 
@@ -150,7 +150,7 @@ QString saveCashDocument(db::Database &db, const DocumentDescription &kind, Cash
 void deleteCashDocument(db::Database &db, const DocumentDescription &kind, const QString &number, const QString &seen)
 {
     const DocumentDescription &w = cashDocumentKind(kind);
-    writeOwnChecked(db, actingUser(), w.formName, Command::Delete, [&] {
+    writeOwnChecked(db, db.actingUser(), w.formName, Command::Delete, [&] {
         const QString no = number.trimmed();
         posting::runDocumentTransaction(db, [&] {
             claim(db, w.masterTable, w.keyColumn, no, seen);
@@ -230,7 +230,7 @@ QString saveAccountMove(db::Database &db, AccountMove move, const QString &seen,
 
 void deleteAccountMove(db::Database &db, const QString &number, const QString &seen)
 {
-    writeOwnChecked(db, actingUser(), QStringLiteral("FrmAccountMove"), Command::Delete, [&] {
+    writeOwnChecked(db, db.actingUser(), QStringLiteral("FrmAccountMove"), Command::Delete, [&] {
         const QString no = number.trimmed();
         posting::runDocumentTransaction(db, [&] {
             claim(db, QStringLiteral("AccountMoveTable"), QStringLiteral("AccountMoveNo"), no, seen);

@@ -25,6 +25,8 @@
 
 namespace kelvo {
 
+struct LoginState;
+
 // One line: expense (income) type, amount, invoice type and number, note.
 struct CashLine {
     QString type;
@@ -70,7 +72,7 @@ struct AccountMove {
 struct CashSaveOptions {
     QString userNo;  // who saves (…WorkPerson)
     QDate workDate;  // the business date (…WorkDate)
-    static CashSaveOptions fromLogin();
+    static CashSaveOptions fromLogin(const LoginState &login);
 };
 
 // The refusals the core repeats (the screens check first with the same texts).

@@ -4,6 +4,7 @@
 #include "core/assemblydoc.h"
 #include "core/costadjust.h"
 #include "core/documentdesc.h"
+#include "core/loginstate.h"
 #include "core/moneydocs.h"
 #include "core/rightcheck.h"
 #include "core/purchaseaudit.h"
@@ -41,7 +42,19 @@ namespace {
 // acting user's right for the command on the kind's form.
 void guarded(db::Database &db, const QString &form, Command command, const std::function<void()> &work)
 {
-    writeWithRight(db, actingUser(), form, command, work);
+    writeWithRight(db, db.actingUser(), form, command, work);
+}
+
+// The login the options of a service's write start from: the user working
+// on the connection and his business date. The firm's rules (cost method,
+// decimals, tax rules, ...) the writes read stored, inside their
+// transaction (storedRules).
+LoginState workingLogin(const db::Database &db)
+{
+    LoginState l;
+    l.CurrentUserNo = db.workingUser().userNo;
+    l.BusinessDate = db.workingUser().businessDate;
+    return l;
 }
 
 // The rights row of a described kind.
@@ -112,16 +125,16 @@ const GoodsService &stockinService()
     static const GoodsKindService service(
         QStringLiteral("FrmStockin"),
         {[](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QMap<QString, QString> &v) {
-             return saveNewStockin(db, h, l, v, PurchaseSaveOptions::fromLogin());
+             return saveNewStockin(db, h, l, v, PurchaseSaveOptions::fromLogin(workingLogin(db)));
          },
          [](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QString &seen) {
-             saveChangedStockin(db, h, l, seen, PurchaseSaveOptions::fromLogin());
+             saveChangedStockin(db, h, l, seen, PurchaseSaveOptions::fromLogin(workingLogin(db)));
          },
          &deleteStockin,
          [](db::Database &db, const QString &no, const QString &seen) {
-             auditStockin(db, no, seen, std::nullopt, PurchaseAuditOptions::fromLogin());
+             auditStockin(db, no, seen, std::nullopt, PurchaseAuditOptions::fromLogin(workingLogin(db)));
          },
-         [](db::Database &db, const QString &no) { cancelAuditStockin(db, no, PurchaseAuditOptions::fromLogin()); },
+         [](db::Database &db, const QString &no) { cancelAuditStockin(db, no, PurchaseAuditOptions::fromLogin(workingLogin(db))); },
          nullptr},
         [] {
             CommandWords w = CommandWords();
@@ -141,16 +154,16 @@ const GoodsService &backoutService()
     static const GoodsKindService service(
         QStringLiteral("FrmBackOut"),
         {[](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QMap<QString, QString> &) {
-             return saveNewBackout(db, h, l, PurchaseSaveOptions::fromLogin());
+             return saveNewBackout(db, h, l, PurchaseSaveOptions::fromLogin(workingLogin(db)));
          },
          [](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QString &seen) {
-             saveChangedBackout(db, h, l, seen, PurchaseSaveOptions::fromLogin());
+             saveChangedBackout(db, h, l, seen, PurchaseSaveOptions::fromLogin(workingLogin(db)));
          },
          &deleteBackout,
          [](db::Database &db, const QString &no, const QString &seen) {
-             auditBackout(db, no, seen, PurchaseAuditOptions::fromLogin());
+             auditBackout(db, no, seen, PurchaseAuditOptions::fromLogin(workingLogin(db)));
          },
-         [](db::Database &db, const QString &no) { cancelAuditBackout(db, no, PurchaseAuditOptions::fromLogin()); },
+         [](db::Database &db, const QString &no) { cancelAuditBackout(db, no, PurchaseAuditOptions::fromLogin(workingLogin(db))); },
          nullptr},
         [] {
             CommandWords w = CommandWords();
@@ -167,16 +180,16 @@ const GoodsService &salesService()
     static const GoodsKindService service(
         QStringLiteral("FrmSales"),
         {[](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QMap<QString, QString> &v) {
-             return saveNewSales(db, h, l, v, SalesSaveOptions::salesFromLogin());
+             return saveNewSales(db, h, l, v, SalesSaveOptions::salesFromLogin(workingLogin(db)));
          },
          [](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QString &seen) {
-             saveChangedSales(db, h, l, seen, SalesSaveOptions::salesFromLogin());
+             saveChangedSales(db, h, l, seen, SalesSaveOptions::salesFromLogin(workingLogin(db)));
          },
          &deleteSales,
          [](db::Database &db, const QString &no, const QString &seen) {
-             auditSales(db, no, seen, false, SalesAuditOptions::fromLogin());
+             auditSales(db, no, seen, false, SalesAuditOptions::fromLogin(workingLogin(db)));
          },
-         [](db::Database &db, const QString &no) { cancelAuditSales(db, no, SalesAuditOptions::fromLogin()); },
+         [](db::Database &db, const QString &no) { cancelAuditSales(db, no, SalesAuditOptions::fromLogin(workingLogin(db))); },
          &cancelAuditSalesRefusal},
         [] {
             CommandWords w = CommandWords();
@@ -195,17 +208,17 @@ const GoodsService &salesBackoutService()
     static const GoodsKindService service(
         QStringLiteral("FrmSalesBackout"),
         {[](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QMap<QString, QString> &) {
-             return saveNewSalesBackout(db, h, l, SalesSaveOptions::salesFromLogin());
+             return saveNewSalesBackout(db, h, l, SalesSaveOptions::salesFromLogin(workingLogin(db)));
          },
          [](db::Database &db, const GoodsHeader &h, const QList<GoodsLine> &l, const QString &seen) {
-             saveChangedSalesBackout(db, h, l, seen, SalesSaveOptions::salesFromLogin());
+             saveChangedSalesBackout(db, h, l, seen, SalesSaveOptions::salesFromLogin(workingLogin(db)));
          },
          &deleteSalesBackout,
          [](db::Database &db, const QString &no, const QString &seen) {
-             auditSalesBackout(db, no, seen, SalesReturnAuditOptions::fromLogin());
+             auditSalesBackout(db, no, seen, SalesReturnAuditOptions::fromLogin(workingLogin(db)));
          },
          [](db::Database &db, const QString &no) {
-             cancelAuditSalesBackout(db, no, SalesReturnAuditOptions::fromLogin());
+             cancelAuditSalesBackout(db, no, SalesReturnAuditOptions::fromLogin(workingLogin(db)));
          },
          &cancelAuditSalesBackoutRefusal},
         [] {
@@ -233,14 +246,14 @@ public:
     {
         QString number;
         guarded(db, m_form, Command::Add,
-                [&] { number = saveNewStockDoc(db, m_kind, header, lines, StockDocOptions::fromLogin()); });
+                [&] { number = saveNewStockDoc(db, m_kind, header, lines, StockDocOptions::fromLogin(workingLogin(db))); });
         return number;
     }
     void saveChanged(db::Database &db, const StockDocHeader &header, const QList<StockDocLine> &lines,
                      const QString &seen) const override
     {
         guarded(db, m_form, Command::Edit,
-                [&] { saveChangedStockDoc(db, m_kind, header, lines, seen, StockDocOptions::fromLogin()); });
+                [&] { saveChangedStockDoc(db, m_kind, header, lines, seen, StockDocOptions::fromLogin(workingLogin(db))); });
     }
     void remove(db::Database &db, const QString &number, const QString &seen) const override
     {
@@ -249,12 +262,12 @@ public:
     void audit(db::Database &db, const QString &number, const QString &seen) const override
     {
         guarded(db, m_form, Command::Audit,
-                [&] { auditStockDoc(db, m_kind, number, seen, StockDocOptions::fromLogin()); });
+                [&] { auditStockDoc(db, m_kind, number, seen, StockDocOptions::fromLogin(workingLogin(db))); });
     }
     void cancelAudit(db::Database &db, const QString &number) const override
     {
         guarded(db, m_form, Command::CancelAudit,
-                [&] { cancelAuditStockDoc(db, m_kind, number, StockDocOptions::fromLogin()); });
+                [&] { cancelAuditStockDoc(db, m_kind, number, StockDocOptions::fromLogin(workingLogin(db))); });
     }
 
 private:
@@ -301,11 +314,11 @@ public:
     }
     void audit(db::Database &db, const QString &number, const QString &seen) const override
     {
-        guarded(db, m_form, Command::Audit, [&] { m_audit(db, number, seen, StockDocOptions::fromLogin()); });
+        guarded(db, m_form, Command::Audit, [&] { m_audit(db, number, seen, StockDocOptions::fromLogin(workingLogin(db))); });
     }
     void cancelAudit(db::Database &db, const QString &number) const override
     {
-        guarded(db, m_form, Command::CancelAudit, [&] { m_cancel(db, number, StockDocOptions::fromLogin()); });
+        guarded(db, m_form, Command::CancelAudit, [&] { m_cancel(db, number, StockDocOptions::fromLogin(workingLogin(db))); });
     }
 
 private:
@@ -409,12 +422,12 @@ public:
     void audit(db::Database &db, const QString &number, const QString &seen) const override
     {
         guarded(db, m_form, Command::Audit,
-                [&] { auditStatement(db, m_side, number, seen, StatementOptions::fromLogin()); });
+                [&] { auditStatement(db, m_side, number, seen, StatementOptions::fromLogin(workingLogin(db))); });
     }
     void cancelAudit(db::Database &db, const QString &number) const override
     {
         guarded(db, m_form, Command::CancelAudit,
-                [&] { cancelAuditStatement(db, m_side, number, StatementOptions::fromLogin()); });
+                [&] { cancelAuditStatement(db, m_side, number, StatementOptions::fromLogin(workingLogin(db))); });
     }
 
 private:
@@ -476,14 +489,14 @@ public:
     {
         QString number;
         guarded(db, m_form, Command::Add,
-                [&] { number = saveNewOrder(db, m_kind, header, lines, OrderSaveOptions::fromLogin(m_kind)); });
+                [&] { number = saveNewOrder(db, m_kind, header, lines, OrderSaveOptions::fromLogin(workingLogin(db), m_kind)); });
         return number;
     }
     void saveChanged(db::Database &db, const OrderHeader &header, const QList<OrderLine> &lines,
                      const QString &seen) const override
     {
         guarded(db, m_form, Command::Edit,
-                [&] { saveChangedOrder(db, m_kind, header, lines, seen, OrderSaveOptions::fromLogin(m_kind)); });
+                [&] { saveChangedOrder(db, m_kind, header, lines, seen, OrderSaveOptions::fromLogin(workingLogin(db), m_kind)); });
     }
     QString deleteRefusal(db::Database &db, const QString &number) const override
     {
@@ -496,7 +509,7 @@ public:
     void audit(db::Database &db, const QString &number, const QString &seen) const override
     {
         guarded(db, m_form, Command::Audit,
-                [&] { auditOrder(db, m_kind, number, seen, actingUser(), QDate::currentDate()); });
+                [&] { auditOrder(db, m_kind, number, seen, db.actingUser(), QDate::currentDate()); });
     }
     void cancelAudit(db::Database &db, const QString &number, bool removePrepayment) const override
     {
@@ -523,14 +536,14 @@ public:
     {
         QString number;
         guarded(db, m_form, Command::Add,
-                [&] { number = saveNewQuotation(db, header, lines, QuotationSaveOptions::fromLogin()); });
+                [&] { number = saveNewQuotation(db, header, lines, QuotationSaveOptions::fromLogin(workingLogin(db))); });
         return number;
     }
     void saveChanged(db::Database &db, const QuotationHeader &header, const QList<QuotationLine> &lines,
                      const QString &seen) const override
     {
         guarded(db, m_form, Command::Edit,
-                [&] { saveChangedQuotation(db, header, lines, seen, QuotationSaveOptions::fromLogin()); });
+                [&] { saveChangedQuotation(db, header, lines, seen, QuotationSaveOptions::fromLogin(workingLogin(db))); });
     }
     void remove(db::Database &db, const QString &number, const QString &seen) const override
     {

@@ -416,10 +416,9 @@ void remove(db::Database &db, const GoodsNames &k, const QString &number, const 
 
 QString stockinChangedElsewhereText() { return kChanged; }
 
-GoodsSaveOptions GoodsSaveOptions::salesFromLogin()
+GoodsSaveOptions GoodsSaveOptions::salesFromLogin(const LoginState &l)
 {
-    const LoginState &l = login();
-    GoodsSaveOptions o = fromLogin();
+    GoodsSaveOptions o = fromLogin(l);
     o.keepAPZhang = l.KeepARZhang;
     o.dontSpeakforQuantity = l.DontSalesSpeakforQuantity;
     o.taxIncluded = l.SalesStockinTax;
@@ -427,9 +426,8 @@ GoodsSaveOptions GoodsSaveOptions::salesFromLogin()
     return o;
 }
 
-PurchaseSaveOptions PurchaseSaveOptions::fromLogin()
+PurchaseSaveOptions PurchaseSaveOptions::fromLogin(const LoginState &l)
 {
-    const LoginState &l = login();
     PurchaseSaveOptions o;
     o.keepAPZhang = l.KeepAPZhang;
     o.dontSpeakforQuantity = l.DontSpeakforQuantity;

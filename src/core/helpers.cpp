@@ -1,6 +1,5 @@
 #include "core/helpers.h"
 
-#include "core/appcontext.h"
 #include "core/log.h"
 #include "core/money.h"
 #include "core/loginstate.h"
@@ -22,8 +21,6 @@ bool HasPermission(db::Database &db, const QString &userNo, const QString &formN
 {
     return ReadFormRights(db, userNo, formName).search;
 }
-
-bool HasPermission(const QString &formName) { return HasPermission(appDb(), login().CurrentUserNo, formName); }
 
 namespace {
 
@@ -167,9 +164,8 @@ double GetCustomerDiscount(db::Database &db, const QString &customerNo)
     return q.next() ? q.value(0).toDouble() : 100.0;
 }
 
-SalesPriceOptions SalesPriceOptions::fromLogin()
+SalesPriceOptions SalesPriceOptions::fromLogin(const LoginState &l)
 {
-    const LoginState &l = login();
     SalesPriceOptions o;
     o.SalesUnitPrice = l.SalesUnitPrice;
     o.SalesUnitPrice2 = l.SalesUnitPrice2;
@@ -238,12 +234,6 @@ double GetSalesUnitPrice(db::Database &db, const QString &customerNo, const QStr
         }
     }
     return RoundTo(price, o.UnitPriceDecimals);
-}
-
-double GetSalesUnitPrice(db::Database &db, const QString &customerNo, const QString &itemNo, const QString &unit,
-                         double quantity, const QDate &date)
-{
-    return GetSalesUnitPrice(db, customerNo, itemNo, unit, quantity, date, SalesPriceOptions::fromLogin());
 }
 
 QString ToChineseCapitalDigits(double value)

@@ -17,11 +17,11 @@ class Database;
 
 namespace kelvo {
 
+struct LoginState;
+
 // May the user open the form? Reads SearchFlag of the user's row (form
 // names compare without regard to case); no row means no.
 bool HasPermission(db::Database &db, const QString &userNo, const QString &formName);
-// The same for the logged-in user on the shared connection.
-bool HasPermission(const QString &formName);
 
 // A number typed into a box or cell: an empty text counts as 0; commas are
 // taken only as thousands separators between groups of three digits of the
@@ -68,12 +68,10 @@ struct SalesPriceOptions {
          SalesUnitPrice13 = false, SalesUnitPrice14 = false, SalesUnitPrice15 = false, SalesUnitPrice16 = false,
          SalesUnitPrice3 = false;
     int UnitPriceDecimals = 2;
-    static SalesPriceOptions fromLogin();
+    static SalesPriceOptions fromLogin(const LoginState &login);
 };
 double GetSalesUnitPrice(db::Database &db, const QString &customerNo, const QString &itemNo, const QString &unit,
                          double quantity, const QDate &date, const SalesPriceOptions &options);
-double GetSalesUnitPrice(db::Database &db, const QString &customerNo, const QString &itemNo, const QString &unit,
-                         double quantity, const QDate &date);
 
 QString ToChineseCapitalDigits(double value);
 // An amount in words as written on a cheque or an invoice, to the fen

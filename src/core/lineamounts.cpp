@@ -35,9 +35,8 @@ LineAmounts lineTaxAndAmount(double q, double p, double d, double r, bool taxInc
 
 double lineAmount(double q, double p, int decimals) { return lineTaxAndAmount(q, p, 100, 0, true, decimals).amount; }
 
-PurchasePriceOptions PurchasePriceOptions::fromLogin()
+PurchasePriceOptions PurchasePriceOptions::fromLogin(const LoginState &l)
 {
-    const LoginState &l = login();
     PurchasePriceOptions o;
     o.StockinUnitPrice = l.StockinUnitPrice;
     o.StockinUnitPrice2 = l.StockinUnitPrice2;
@@ -66,12 +65,6 @@ double GetPurchaseUnitPrice(db::Database &db, const QString &supplierNo, const Q
         }
     }
     return RoundTo(price, options.UnitPriceDecimals);
-}
-
-double GetPurchaseUnitPrice(db::Database &db, const QString &supplierNo, const QString &itemNo, const QString &unit,
-                            double quantity, const QDate &date)
-{
-    return GetPurchaseUnitPrice(db, supplierNo, itemNo, unit, quantity, date, PurchasePriceOptions::fromLogin());
 }
 
 QString unrecordableNumberText(int itm, const QString &title)

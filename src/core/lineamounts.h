@@ -14,6 +14,8 @@ class Database;
 
 namespace kelvo {
 
+struct LoginState;
+
 struct LineAmounts {
     double tax = 0;
     double amount = 0;
@@ -112,7 +114,7 @@ struct PurchasePriceOptions {
     bool StockinUnitPrice = false;   // price policy (GetPrice, purchase side)
     bool StockinUnitPrice2 = false;  // latest purchase price (GetNearStockinPrice)
     int UnitPriceDecimals = 2;
-    static PurchasePriceOptions fromLogin();
+    static PurchasePriceOptions fromLogin(const LoginState &login);
 };
 
 // The proposed purchase unit price of a line, rounded to UnitPriceDecimals:
@@ -122,7 +124,5 @@ struct PurchasePriceOptions {
 // has nothing.
 double GetPurchaseUnitPrice(db::Database &db, const QString &supplierNo, const QString &itemNo, const QString &unit,
                             double quantity, const QDate &date, const PurchasePriceOptions &options);
-double GetPurchaseUnitPrice(db::Database &db, const QString &supplierNo, const QString &itemNo, const QString &unit,
-                            double quantity, const QDate &date);
 
 }  // namespace kelvo

@@ -4,12 +4,6 @@
 
 namespace kelvo {
 
-LoginState &login()
-{
-    static LoginState state;
-    return state;
-}
-
 void LoginState::setUser(const QSqlRecord &r)
 {
     auto b = [&r](const char *name) { return r.value(QLatin1String(name)).toInt() != 0; };

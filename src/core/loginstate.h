@@ -1,7 +1,7 @@
 #pragma once
-// Process-wide login state: set at login and when the main window is first
-// shown, read by every screen. Company options again when the options
-// dialog saves.
+// The login state: the user, his rights row, the business date and the
+// company's options as the login read them. The running program keeps one
+// (platform/session.h); the core takes the values it needs as arguments.
 
 #include <QDate>
 #include <QSqlRecord>
@@ -58,7 +58,5 @@ struct LoginState {
     void loadFieldCaptions(db::Database &db);
     void reset() { *this = LoginState{}; }
 };
-
-LoginState &login();
 
 }  // namespace kelvo

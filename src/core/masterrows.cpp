@@ -353,7 +353,7 @@ Master masterOfTable(db::Database &db, const QString &table)
 // rights row.
 void requireMasterRight(db::Database &db, Master kind, Command command)
 {
-    const QString user = actingUser();
+    const QString user = db.actingUser();
     switch (kind) {
     case Master::Item:
         return requireRight(db, user, QStringLiteral("FrmItem"), command);

@@ -196,10 +196,10 @@ QList<double> allocateAmount(double amount, const QList<double> &open)
     return out;
 }
 
-MoneySaveOptions MoneySaveOptions::fromLogin()
+MoneySaveOptions MoneySaveOptions::fromLogin(const LoginState &l)
 {
     MoneySaveOptions o;
-    o.userNo = login().CurrentUserNo;
+    o.userNo = l.CurrentUserNo;
     o.today = QDate::currentDate();
     return o;
 }
@@ -311,7 +311,7 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
 
 void deleteMoneyDocument(db::Database &db, Side side, const QString &number, const QString &seen)
 {
-    writeOwnChecked(db, actingUser(), moneyDocumentForm(side), Command::Delete, [&] {
+    writeOwnChecked(db, db.actingUser(), moneyDocumentForm(side), Command::Delete, [&] {
         const SideWords &w = sideWords(side);
         const QString no = number.trimmed();
         posting::runDocumentTransaction(db, [&] {

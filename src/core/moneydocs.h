@@ -26,6 +26,8 @@
 
 namespace kelvo {
 
+struct LoginState;
+
 // The document types of a side, in list order.
 QStringList moneyDocumentTypes(posting::Side side);
 
@@ -58,7 +60,7 @@ struct MoneySaveOptions {
     // audit): the related number of its journal row. A change keeps the
     // related number the stored journal row had.
     QString generatedBy;
-    static MoneySaveOptions fromLogin();
+    static MoneySaveOptions fromLogin(const LoginState &login);
 };
 
 // Saves a new document (doc.number empty; returns its number) or the change

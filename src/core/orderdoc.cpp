@@ -219,9 +219,8 @@ QStringList prepaymentsOf(db::Database &db, const OrderNames &k, const QString &
 
 QString orderChangedElsewhereText() { return kChanged; }
 
-OrderSaveOptions OrderSaveOptions::fromLogin(const DocumentDescription &kind)
+OrderSaveOptions OrderSaveOptions::fromLogin(const LoginState &l, const DocumentDescription &kind)
 {
-    const LoginState &l = login();
     OrderSaveOptions o;
     o.salesRules = kind.priceFamily == PriceFamily::Sales;
     o.taxIncluded = o.salesRules ? l.SalesStockinTax : l.StockinTax;

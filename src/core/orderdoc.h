@@ -28,6 +28,8 @@ class Database;
 
 namespace kelvo {
 
+struct LoginState;
+
 struct DocumentDescription;
 
 struct OrderHeader {
@@ -64,7 +66,7 @@ struct OrderSaveOptions {
     // company options inside the transaction (core/firmrules.h).
     bool storedRules = false;
     bool salesRules = false;
-    static OrderSaveOptions fromLogin(const DocumentDescription &kind);
+    static OrderSaveOptions fromLogin(const LoginState &login, const DocumentDescription &kind);
     OrderSaveOptions asStored(db::Database &db) const;
 };
 

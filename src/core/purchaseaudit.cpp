@@ -77,14 +77,14 @@ const GoodsAuditKind &backoutAuditKind()
     return kind;
 }
 
-PurchaseAuditOptions PurchaseAuditOptions::fromLogin()
+PurchaseAuditOptions PurchaseAuditOptions::fromLogin(const LoginState &l)
 {
     PurchaseAuditOptions o;
-    o.keepAPZhang = login().KeepAPZhang;
-    o.userNo = login().CurrentUserNo;
+    o.keepAPZhang = l.KeepAPZhang;
+    o.userNo = l.CurrentUserNo;
     o.today = QDate::currentDate();
-    o.businessDate = login().BusinessDate.isValid() ? login().BusinessDate : o.today;
-    o.posting = posting::PostingOptions::fromLogin();
+    o.businessDate = l.BusinessDate.isValid() ? l.BusinessDate : o.today;
+    o.posting = posting::PostingOptions::fromLogin(l);
     o.storedRules = true;
     return o;
 }

@@ -22,6 +22,8 @@ class Database;
 
 namespace kelvo {
 
+struct LoginState;
+
 // The kinds for the posting: tables and columns.
 const GoodsAuditKind &stockinAuditKind();
 const GoodsAuditKind &backoutAuditKind();
@@ -46,7 +48,7 @@ struct PurchaseAuditOptions {
     // Set by fromLogin(): keepAPZhang and the posting options are read from
     // the stored company options inside the transaction (core/firmrules.h).
     bool storedRules = false;
-    static PurchaseAuditOptions fromLogin();
+    static PurchaseAuditOptions fromLogin(const LoginState &login);
     PurchaseAuditOptions asStored(db::Database &db) const;
 };
 

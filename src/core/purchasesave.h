@@ -31,6 +31,8 @@ class Database;
 
 namespace kelvo {
 
+struct LoginState;
+
 // The header and lines of a goods document with a partner (purchase
 // receipt and return, sales delivery and return) as the saves take them.
 struct GoodsHeader {
@@ -95,8 +97,8 @@ struct GoodsSaveOptions {
     // side salesRules names) inside the transaction (core/firmrules.h).
     bool storedRules = false;
     bool salesRules = false;
-    static GoodsSaveOptions fromLogin();       // the purchase options
-    static GoodsSaveOptions salesFromLogin();  // the sales options
+    static GoodsSaveOptions fromLogin(const LoginState &login);       // the purchase options
+    static GoodsSaveOptions salesFromLogin(const LoginState &login);  // the sales options
     GoodsSaveOptions asStored(db::Database &db) const;
 };
 using PurchaseSaveOptions = GoodsSaveOptions;

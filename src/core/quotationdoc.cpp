@@ -74,9 +74,8 @@ db::Params masterParams(const QuotationHeader &h, const LinesTotals &t, const Qu
 
 }  // namespace
 
-QuotationSaveOptions QuotationSaveOptions::fromLogin()
+QuotationSaveOptions QuotationSaveOptions::fromLogin(const LoginState &l)
 {
-    const LoginState &l = login();
     QuotationSaveOptions o;
     o.taxIncluded = l.SalesStockinTax;
     o.quantityDecimals = l.QuantityDecimals;

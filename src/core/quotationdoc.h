@@ -14,6 +14,8 @@ class Database;
 
 namespace kelvo {
 
+struct LoginState;
+
 struct QuotationHeader {
     QString number;  // empty: a new quotation
     QDate date;
@@ -37,7 +39,7 @@ struct QuotationSaveOptions {
     // Set by fromLogin(): the tax rule and the decimals are read from the
     // stored company options inside the transaction (core/firmrules.h).
     bool storedRules = false;
-    static QuotationSaveOptions fromLogin();
+    static QuotationSaveOptions fromLogin(const LoginState &login);
     QuotationSaveOptions asStored(db::Database &db) const;
 };
 

@@ -1,6 +1,5 @@
 #include "core/rightcheck.h"
 
-#include "core/loginstate.h"
 #include "db/database.h"
 
 #include <QSqlQuery>
@@ -48,8 +47,6 @@ QString checkMark(const QString &what, const QString &userNo, const QString &sub
 }  // namespace
 
 QString noRightText() { return QStringLiteral("您不具备使用本程式的权限！"); }
-
-QString actingUser() { return login().CurrentUserNo; }
 
 namespace {
 

@@ -7,7 +7,7 @@
 // were taken away at another workstation is refused from every window he
 // still has open. The screens keep asking first, before any transaction.
 //
-//   writeWithRight(db, actingUser(), QStringLiteral("FrmItem"), Command::Delete, [&] {
+//   writeWithRight(db, db.actingUser(), QStringLiteral("FrmItem"), Command::Delete, [&] {
 //       ...  // the write, in the same transaction
 //   });
 
@@ -47,9 +47,6 @@ public:
 
 // "您不具备使用本程式的权限！"
 QString noRightText();
-
-// The user the writes of this program act for: the one logged in.
-QString actingUser();
 
 // May the user log in (a rights row in SetUserTable and an employee row)?
 // Called inside the transaction that writes; on PostgreSQL the rights row

@@ -1,7 +1,5 @@
 #include "core/rights.h"
 
-#include "core/appcontext.h"
-#include "core/loginstate.h"
 #include "db/database.h"
 
 #include <QSet>
@@ -42,11 +40,6 @@ FormRights ReadFormRights(db::Database &db, const QString &userNo, const QString
     r.check = on(9);
     r.uncheck = on(10);
     return r;
-}
-
-FormRights ReadFormRights(const QString &formName)
-{
-    return ReadFormRights(appDb(), login().CurrentUserNo, formName);
 }
 
 QString lastRightsUserText() { return QStringLiteral("系统中至少保留一个用户权限,您无法进行用户权限删除作业！"); }

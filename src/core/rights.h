@@ -4,7 +4,7 @@
 // is first shown; form names (and user numbers) compare without regard to
 // case, and a user without a row for the form has every right off.
 //
-//   const FormRights r = ReadFormRights(db, login().CurrentUserNo, "FrmWarehouse");
+//   const FormRights r = ReadFormRights(db, userNo, "FrmWarehouse");
 //   AddButton->setEnabled(r.add);
 
 #include "core/rightcheck.h"
@@ -38,8 +38,6 @@ struct FormRights {
 // The user's rights on the form; all off when the user has no row for it.
 // Throws db::DbError.
 FormRights ReadFormRights(db::Database &db, const QString &userNo, const QString &formName);
-// The same for the logged-in user on the shared connection.
-FormRights ReadFormRights(const QString &formName);
 
 // ---- Writing rights (SetUserTable, SetUserDetailTable)
 //

@@ -509,18 +509,18 @@ const GoodsAuditKind &salesAuditKind()
     return kind;
 }
 
-SalesAuditOptions SalesAuditOptions::fromLogin()
+SalesAuditOptions SalesAuditOptions::fromLogin(const LoginState &l)
 {
     SalesAuditOptions o;
-    o.costType = login().CostType;
-    o.keepARZhang = login().KeepARZhang;
-    o.zeroStock = login().ZeroStock;
-    o.userNo = login().CurrentUserNo;
+    o.costType = l.CostType;
+    o.keepARZhang = l.KeepARZhang;
+    o.zeroStock = l.ZeroStock;
+    o.userNo = l.CurrentUserNo;
     o.today = QDate::currentDate();
-    o.businessDate = login().BusinessDate.isValid() ? login().BusinessDate : o.today;
-    o.quantityDecimals = login().QuantityDecimals;
-    o.unitPriceDecimals = login().UnitPriceDecimals;
-    o.priceDecimals = login().PriceDecimals;
+    o.businessDate = l.BusinessDate.isValid() ? l.BusinessDate : o.today;
+    o.quantityDecimals = l.QuantityDecimals;
+    o.unitPriceDecimals = l.UnitPriceDecimals;
+    o.priceDecimals = l.PriceDecimals;
     o.storedRules = true;
     return o;
 }

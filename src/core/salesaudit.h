@@ -41,6 +41,8 @@ class Database;
 
 namespace kelvo {
 
+struct LoginState;
+
 struct GoodsAuditKind;
 const GoodsAuditKind &salesAuditKind();
 
@@ -56,7 +58,7 @@ struct SalesAuditOptions {
     // decimals are read from the stored company options inside the
     // transaction (see core/firmrules.h).
     bool storedRules = false;
-    static SalesAuditOptions fromLogin();
+    static SalesAuditOptions fromLogin(const LoginState &login);
     SalesAuditOptions asStored(db::Database &db) const;
     posting::PostingOptions postingOptions() const;
 };

@@ -52,13 +52,13 @@ const GoodsAuditKind &salesBackoutAuditKind()
     return kind;
 }
 
-SalesReturnAuditOptions SalesReturnAuditOptions::fromLogin()
+SalesReturnAuditOptions SalesReturnAuditOptions::fromLogin(const LoginState &l)
 {
     SalesReturnAuditOptions o;
-    o.keepARZhang = login().KeepARZhang;
-    o.userNo = login().CurrentUserNo;
+    o.keepARZhang = l.KeepARZhang;
+    o.userNo = l.CurrentUserNo;
     o.today = QDate::currentDate();
-    o.posting = posting::PostingOptions::fromLogin();
+    o.posting = posting::PostingOptions::fromLogin(l);
     o.storedRules = true;
     return o;
 }

@@ -26,6 +26,8 @@ class Database;
 
 namespace kelvo {
 
+struct LoginState;
+
 const GoodsAuditKind &salesBackoutAuditKind();
 
 struct SalesReturnAuditOptions {
@@ -36,7 +38,7 @@ struct SalesReturnAuditOptions {
     // Set by fromLogin(): keepARZhang and the posting options are read from
     // the stored company options inside the transaction (core/firmrules.h).
     bool storedRules = false;
-    static SalesReturnAuditOptions fromLogin();
+    static SalesReturnAuditOptions fromLogin(const LoginState &login);
     SalesReturnAuditOptions asStored(db::Database &db) const;
 };
 

@@ -319,13 +319,13 @@ QString statementQuantityWrongText(const QString &sourceNo, const QString &sourc
     return QStringLiteral("编号为【%1】、项次为【%2】的单据对帐数量录入有误，请您重新录入。").arg(sourceNo, sourceItm);
 }
 
-StatementOptions StatementOptions::fromLogin()
+StatementOptions StatementOptions::fromLogin(const LoginState &l)
 {
     StatementOptions o;
-    o.userNo = login().CurrentUserNo;
+    o.userNo = l.CurrentUserNo;
     o.today = QDate::currentDate();
-    o.quantityDecimals = login().QuantityDecimals;
-    o.totalDecimals = login().TotalPriceDecimals;
+    o.quantityDecimals = l.QuantityDecimals;
+    o.totalDecimals = l.TotalPriceDecimals;
     o.storedRules = true;
     return o;
 }
@@ -500,7 +500,7 @@ QString saveStatement(db::Database &db, StatementSide side, StatementHeader head
 
 void deleteStatement(db::Database &db, StatementSide side, const QString &number, const QString &seen)
 {
-    writeOwnChecked(db, actingUser(), statementForm(side), Command::Delete, [&] {
+    writeOwnChecked(db, db.actingUser(), statementForm(side), Command::Delete, [&] {
         const StatementWords &w = statementWords(side);
         const QString no = number.trimmed();
         posting::runDocumentTransaction(db, [&] {

@@ -32,6 +32,8 @@
 
 namespace kelvo {
 
+struct LoginState;
+
 // Payable: the purchase statement; Receivable: the sales statement.
 using StatementSide = posting::Side;
 
@@ -79,7 +81,7 @@ struct StatementOptions {
     // Set by fromLogin(): the decimals are read from the stored company
     // options inside the transaction (core/firmrules.h).
     bool storedRules = false;
-    static StatementOptions fromLogin();
+    static StatementOptions fromLogin(const LoginState &login);
     StatementOptions asStored(db::Database &db) const;
 };
 

@@ -144,16 +144,15 @@ QList<std::pair<QString, QVariant>> masterValues(const StockDocLayout &k, const 
 
 }  // namespace
 
-StockDocOptions StockDocOptions::fromLogin()
+StockDocOptions StockDocOptions::fromLogin(const LoginState &l)
 {
-    const LoginState &l = login();
     StockDocOptions o;
     o.userNo = l.CurrentUserNo;
     o.today = QDate::currentDate();
     o.quantityDecimals = l.QuantityDecimals;
     o.priceDecimals = l.PriceDecimals;
     o.totalDecimals = l.TotalPriceDecimals;
-    o.posting = posting::PostingOptions::fromLogin();
+    o.posting = posting::PostingOptions::fromLogin(l);
     o.storedRules = true;
     return o;
 }

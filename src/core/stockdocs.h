@@ -29,6 +29,7 @@ class Database;
 namespace kelvo {
 
 struct DocumentDescription;
+struct LoginState;
 struct GoodsAuditKind;
 
 struct StockDocHeader {
@@ -56,7 +57,7 @@ struct StockDocOptions {
     // Set by fromLogin(): the decimals and the posting options are read from
     // the stored company options inside the transaction (core/firmrules.h).
     bool storedRules = false;
-    static StockDocOptions fromLogin();
+    static StockDocOptions fromLogin(const LoginState &login);
     StockDocOptions asStored(db::Database &db) const;
 };
 

@@ -537,9 +537,8 @@ int recomputeStockQuantities(db::Database &db, const QString &warehouseNo, const
     return count;
 }
 
-MonthCloseOptions MonthCloseOptions::fromLogin()
+MonthCloseOptions MonthCloseOptions::fromLogin(const LoginState &l)
 {
-    const LoginState &l = login();
     MonthCloseOptions o;
     o.costType = l.CostType;
     o.quantityDecimals = l.QuantityDecimals;

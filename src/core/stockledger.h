@@ -12,6 +12,8 @@ class Database;
 
 namespace kelvo {
 
+struct LoginState;
+
 // Sets StocksQuantity of the existing stock rows (of one warehouse and/or
 // one item when given) to the ledger's quantities in minus out, rounded to
 // quantityDecimals. Rows without ledger rows become 0; no row is added or
@@ -34,7 +36,7 @@ struct MonthCloseOptions {
     // Set by fromLogin(): the cost method and the decimals are read from the
     // stored company options when the close starts (core/firmrules.h).
     bool storedRules = false;
-    static MonthCloseOptions fromLogin();
+    static MonthCloseOptions fromLogin(const LoginState &login);
     MonthCloseOptions asStored(db::Database &db) const;
 };
 

@@ -134,12 +134,12 @@ QString moveCaseOf(MoveKind kind)
     return {};
 }
 
-PostingOptions PostingOptions::fromLogin()
+PostingOptions PostingOptions::fromLogin(const LoginState &l)
 {
     PostingOptions o;
-    o.costType = login().CostType;
-    o.zeroStock = login().ZeroStock;
-    o.unitPriceDecimals = login().UnitPriceDecimals;
+    o.costType = l.CostType;
+    o.zeroStock = l.ZeroStock;
+    o.unitPriceDecimals = l.UnitPriceDecimals;
     o.storedRules = true;
     return o;
 }

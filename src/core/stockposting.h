@@ -54,6 +54,10 @@
 #include <functional>
 #include <memory>
 
+namespace kelvo {
+struct LoginState;
+}
+
 namespace kelvo::posting {
 
 // A posting that must not go through; message() is the text for the user.
@@ -129,7 +133,7 @@ struct PostingOptions {
     // Set by fromLogin(): the three above are read from the stored company
     // options when the posting starts (see core/firmrules.h).
     bool storedRules = false;
-    static PostingOptions fromLogin();
+    static PostingOptions fromLogin(const LoginState &login);
     // These options with the stored rules when storedRules is set; as they
     // are otherwise.
     PostingOptions asStored(db::Database &db) const;
@@ -177,7 +181,7 @@ struct PostedLine {
 
 class StockPosting {
 public:
-    explicit StockPosting(db::Database &db, const PostingOptions &options = PostingOptions::fromLogin());
+    StockPosting(db::Database &db, const PostingOptions &options);
     ~StockPosting();
     StockPosting(const StockPosting &) = delete;
     StockPosting &operator=(const StockPosting &) = delete;

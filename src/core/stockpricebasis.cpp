@@ -1,7 +1,6 @@
 #include "core/stockpricebasis.h"
 
 #include "core/inifile.h"
-#include "core/loginstate.h"
 
 namespace kelvo {
 
@@ -23,9 +22,9 @@ QString stockPriceView(int stocks, int costType)
     }
 }
 
-int stockPriceBasis()
+int stockPriceBasis(const QString &exePath)
 {
-    const IniFile ini(login().ExePath);
+    const IniFile ini(exePath);
     return ini.readInteger(QStringLiteral("UnitPrice"), QStringLiteral("Stocks"), 0);
 }
 

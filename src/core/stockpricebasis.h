@@ -13,7 +13,8 @@ namespace kelvo {
 // A basis outside 0 to 3 reads as 0; under 1 a method outside 1 to 3 as
 // fixed cost.
 QString stockPriceView(int stocks, int costType);
-// The basis kept in the settings file (section UnitPrice, key Stocks).
-int stockPriceBasis();
+// The basis kept in the settings file of the program folder exePath
+// (section UnitPrice, key Stocks).
+int stockPriceBasis(const QString &exePath);
 
 }  // namespace kelvo

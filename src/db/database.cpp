@@ -205,6 +205,18 @@ std::unique_ptr<Database> Database::open(const ConnectionSettings &s, const QStr
     return openPostgres(host, port, s.database.trimmed(), s.user.trimmed(), s.password);
 }
 
+namespace {
+
+// A connection made from another carries the user working on that one.
+std::unique_ptr<Database> withWorkingUser(std::unique_ptr<Database> db, const Database::WorkingUser &user)
+{
+    if (db)
+        db->setWorkingUser(user);
+    return db;
+}
+
+}  // namespace
+
 std::unique_ptr<Database> Database::openAnother() const
 {
     const QSqlDatabase q = handle();
@@ -212,9 +224,11 @@ std::unique_ptr<Database> Database::openAnother() const
         const QString path = q.databaseName();
         if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || path.contains(QLatin1String("mode=memory")))
             return nullptr;
-        return openSqlite(path);
+        return withWorkingUser(openSqlite(path), m_workingUser);
     }
-    return openPostgres(q.hostName(), q.port() > 0 ? q.port() : 5432, q.databaseName(), q.userName(), q.password());
+    return withWorkingUser(
+        openPostgres(q.hostName(), q.port() > 0 ? q.port() : 5432, q.databaseName(), q.userName(), q.password()),
+        m_workingUser);
 }
 
 std::function<std::unique_ptr<Database>()> Database::anotherOpener() const
@@ -224,11 +238,11 @@ std::function<std::unique_ptr<Database>()> Database::anotherOpener() const
         const QString path = q.databaseName();
         if (path.isEmpty() || path.startsWith(QLatin1Char(':')) || path.contains(QLatin1String("mode=memory")))
             return {};
-        return [path] { return openSqlite(path); };
+        return [path, worker = m_workingUser] { return withWorkingUser(openSqlite(path), worker); };
     }
     const QString host = q.hostName(), name = q.databaseName(), user = q.userName(), password = q.password();
     const int port = q.port() > 0 ? q.port() : 5432;
-    return [=] { return openPostgres(host, port, name, user, password); };
+    return [=, worker = m_workingUser] { return withWorkingUser(openPostgres(host, port, name, user, password), worker); };
 }
 
 QVariant Database::cancelKey()
@@ -799,6 +813,19 @@ void Database::rollback()
     }
     // The transaction can run statements again: free the failed ones.
     m_failedStatements.clear();
+}
+
+void Database::rolledBackPastDriver(bool lost)
+{
+    m_depth = 0;
+    dropUnreleasedFrom(0);
+    dropMarksAbove(0);
+    m_missingLevels.clear();
+    if (m_pipeline)
+        m_pipeline->clear();
+    m_xidRows.reset();
+    if (lost)
+        markConnectionLost();
 }
 
 PgPipeline &Database::pipeline()

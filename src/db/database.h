@@ -130,6 +130,19 @@ public:
     // (empty for a name this program did not make).
     static QString sessionUserOf(const QString &applicationName);
 
+    // The user working on this connection and the business date he works
+    // for (invalid: the computer's date). The checked writes made on the
+    // connection read his rights and carry his number. Set at login on the
+    // shared connection; a connection made from this one (openAnother,
+    // anotherOpener) carries it.
+    struct WorkingUser {
+        QString userNo;
+        QDate businessDate;
+    };
+    void setWorkingUser(const WorkingUser &user) { m_workingUser = user; }
+    const WorkingUser &workingUser() const { return m_workingUser; }
+    QString actingUser() const { return m_workingUser.userNo; }
+
     // How long a statement waits for the server's answer before the
     // connection is cut and the statement fails as a lost connection
     // (PostgreSQL; TCP keepalives find a dead peer of an idle connection).
@@ -218,12 +231,14 @@ public:
     std::unique_ptr<RowReader> openReader(const QString &sql, const Params &params = {}, int sliceRows = 1000);
     // The same without waiting for the statement's first row, for a result
     // that may take long to start (a sort of a long result): on PostgreSQL
-    // the first FETCH is sent and not waited for, on SQLite the statement
-    // runs to its first row in a thread of its own on this connection's
-    // handle. fieldNames() are there, and waitRow() answers true, once the
-    // first rows (or the end) have come; next() waits for them. A failure
-    // of the statement itself comes from waitRow() or next() (a statement
-    // that cannot be prepared or declared still throws here). close()
+    // the cursor's DECLARE is sent and not waited for (a thread of the
+    // reader sends the first FETCH once the cursor is there), on SQLite the
+    // statement runs to its first row in a thread of its own on this
+    // connection's handle. fieldNames() are there, and waitRow() answers
+    // true, once the first rows (or the end) have come; next() waits for
+    // them. A failure of the statement itself comes from waitRow() or
+    // next(), on PostgreSQL also one of its declaration (a statement that
+    // SQLite cannot prepare still throws here). close()
     // stops a statement still running (cancelled on the server,
     // interrupted on SQLite). Nothing else may run on this connection
     // until the reader is closed: the query windows start them on their
@@ -376,6 +391,11 @@ private:
     Database(Engine engine, const QString &name);
     // A statement run past the driver found the connection broken.
     void markConnectionLost();
+    // A reader's own transaction was rolled back on libpq's connection
+    // (by the thread that stopped its statement, while nothing else used
+    // the connection): the transaction's state here follows; lost, the
+    // connection broke on the way.
+    void rolledBackPastDriver(bool lost);
     // libpq's connection under the driver (PGconn *), or nullptr; what
     // waits is sent first.
     void *pgConnection();
@@ -421,6 +441,7 @@ private:
     bool m_lost = false;
     bool m_reconnecting = false;
     QVariant m_cancelKey;  // a statement runs again, or the new connection is set up
+    WorkingUser m_workingUser;
     // SQLite: the thread that checkpoints the log of this file.
     std::shared_ptr<WalCheckpointer> m_walCheckpoints;
 };

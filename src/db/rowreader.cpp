@@ -36,6 +36,7 @@
 #include <sqlite3.h>
 #include <poll.h>
 #include <vector>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -83,6 +84,8 @@ public:
         m_open = false;
         m_query.finish();
     }
+    // SQLite: resetting a statement that sorts frees its sorter.
+    bool letCloseElsewhere() override { return m_query.driver() && m_query.driver()->dbmsType() == QSqlDriver::SQLite; }
 
 private:
     QSqlQuery m_query;
@@ -199,6 +202,9 @@ public:
         m_pending = false;
         m_query.finish();
     }
+    // Only a statement that sorts has much to free when it is reset (its
+    // sorter); any other is left here at once.
+    bool letCloseElsewhere() override { return m_open && sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_SORT, 0) > 0; }
 
 private:
     bool atCell(int column) const { return m_atRow && column >= 0 && column < m_columns; }
@@ -370,7 +376,12 @@ public:
         }
         return r;
     }
-    ~PgCursorReader() override { close(); }
+    ~PgCursorReader() override
+    {
+        close();
+        if (m_declarePending)
+            stopDeclaring();
+    }
 
     bool next() override
     {
@@ -418,6 +429,8 @@ public:
             by.setPreciseRemainingTime(0, nsecs, Qt::PreciseTimer);
         if (m_open && m_firstPending) {
             // The first slice of a statement started in the background.
+            if (m_declarePending && !declaredBy(by))
+                return false;
             if (!readyBy(m_conn, by))
                 return false;
             takeFirst();
@@ -459,6 +472,15 @@ public:
             end();
         } catch (...) {
         }
+    }
+    bool letCloseElsewhere() override
+    {
+        // In the caller's transaction the cursor is closed by a statement
+        // of the driver, in the caller's thread.
+        if (m_open && !m_ownTransaction)
+            return false;
+        m_elsewhere = true;
+        return true;
     }
 
 private:
@@ -512,6 +534,20 @@ private:
             PQclear(jit);
         }
         const QByteArray declare = "DECLARE " + m_name + " NO SCROLL CURSOR FOR " + m_text;
+        if (background) {
+            // Sent, not waited for: the server plans the statement while
+            // the caller goes on, and a thread of the reader asks for the
+            // first rows as soon as the cursor is there (declareInThread()).
+            if (!send(declare))
+                failed(nullptr);  // throws
+            m_followWhole = m_ownTransaction;
+            m_fetchRows = qMin(m_slice, kFirstFetch);
+            m_cancel = PQgetCancel(m_conn);
+            m_declarePending = true;
+            m_firstPending = true;
+            m_declaring = std::thread([this] { declareInThread(); });
+            return;
+        }
         PGresult *res = send(declare) ? PQgetResult(m_conn) : nullptr;
         if (res)
             while (PGresult *more = PQgetResult(m_conn))
@@ -527,24 +563,108 @@ private:
         // The first rows now (and with them the column names); a small
         // slice, so that they come as soon as the server has them.
         m_fetchRows = qMin(m_slice, kFirstFetch);
-        if (background) {
-            // Asked for, not waited for: the server works on them (a sort
-            // of the whole result, say) while the caller goes on.
-            if (!m_beforeFetch.isEmpty()) {
-                PGresult *set = PQexec(m_conn, m_beforeFetch.constData());
-                m_beforeFetch.clear();
-                if (!set || PQresultStatus(set) != PGRES_COMMAND_OK)
-                    failed(set);  // throws
-                PQclear(set);
-            }
-            sendFetch();
-            if (!m_inFlight)
-                failed(nullptr);  // throws
-            m_firstPending = true;
-            return;
-        }
         fetch();
         takeFields();
+    }
+
+    // In the reader's thread, for a statement started in the background:
+    // once its cursor is declared, its first rows are asked for, not
+    // waited for (the server works on them, a sort of the whole result
+    // say, while the caller goes on). The connection is this thread's
+    // until it is done.
+    void declareInThread()
+    {
+        PGresult *failure = nullptr;
+        bool ok = false;
+        bool fetchSent = false;
+        PGresult *res = PQgetResult(m_conn);
+        if (res)
+            while (PGresult *more = PQgetResult(m_conn))
+                PQclear(more);
+        if (res && PQresultStatus(res) == PGRES_COMMAND_OK) {
+            PQclear(res);
+            ok = true;
+            if (m_followWhole && !m_declareStop.load()) {
+                // The rest of the result, when it comes from the statement
+                // itself, is planned as any statement is.
+                PGresult *set = PQexec(m_conn, "SET LOCAL random_page_cost TO DEFAULT");
+                if (!set || PQresultStatus(set) != PGRES_COMMAND_OK) {
+                    ok = false;
+                    failure = set;
+                } else {
+                    PQclear(set);
+                }
+            }
+            if (ok && !m_declareStop.load()) {
+                fetchSent = PQsendQuery(m_conn, fetchStatement(m_fetchRows).constData()) != 0;
+                ok = fetchSent;
+            }
+        } else {
+            failure = res;
+        }
+        std::lock_guard<std::mutex> lock(m_declareMutex);
+        m_declareOk = ok;
+        m_declareFailure = failure;
+        m_declareFetchSent = fetchSent;
+        m_declareDone = true;
+        m_declareChanged.notify_all();
+    }
+
+    // The reader's thread is done (true; a failure of the statement is
+    // thrown), or `deadline` passed first.
+    bool declaredBy(const QDeadlineTimer &deadline)
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_declareMutex);
+            if (deadline.isForever())
+                m_declareChanged.wait(lock, [this] { return m_declareDone; });
+            else if (!m_declareChanged.wait_for(lock, std::chrono::nanoseconds(qMax<qint64>(0, deadline.remainingTimeNSecs())),
+                                                [this] { return m_declareDone; }))
+                return false;
+        }
+        joinDeclaring();
+        if (!m_declareOk) {
+            PGresult *failure = m_declareFailure;
+            m_declareFailure = nullptr;
+            failed(failure);  // throws
+        }
+        return true;
+    }
+
+    void joinDeclaring()
+    {
+        if (m_declaring.joinable())
+            m_declaring.join();
+        m_declarePending = false;
+        if (m_declareFetchSent) {
+            m_declareFetchSent = false;
+            m_inFlight = true;
+            m_inFlightRows = m_fetchRows;
+        }
+        if (m_cancel) {
+            PQfreeCancel(m_cancel);
+            m_cancel = nullptr;
+        }
+    }
+
+    // Left while the reader's thread still waits for the cursor: a
+    // declaration still planned after a moment is cancelled.
+    void stopDeclaring()
+    {
+        m_declareStop.store(true);
+        {
+            std::unique_lock<std::mutex> lock(m_declareMutex);
+            if (!m_declareChanged.wait_for(lock, std::chrono::milliseconds(15), [this] { return m_declareDone; }) &&
+                m_cancel) {
+                char message[256];
+                PQcancel(m_cancel, message, sizeof message);
+            }
+        }
+        joinDeclaring();
+        if (m_declareFailure) {
+            PQclear(m_declareFailure);
+            m_declareFailure = nullptr;
+        }
     }
 
     void takeFields()
@@ -559,6 +679,8 @@ private:
     // The first slice asked for in the background becomes the current one.
     void takeFirst()
     {
+        if (m_declarePending)
+            declaredBy(QDeadlineTimer(QDeadlineTimer::Forever));
         m_firstPending = false;
         fetch();
         takeFields();
@@ -825,6 +947,8 @@ private:
     {
         m_open = false;
         m_firstPending = false;
+        if (m_declarePending)
+            stopDeclaring();
         const bool whole = m_phase == Phase::Whole && !m_wholeDone;
         // The statement still runs unless its end has come.
         const bool running = whole && !(m_ahead && PQresultStatus(m_ahead) != PGRES_SINGLE_TUPLE);
@@ -850,7 +974,19 @@ private:
             while (PGresult *more = PQgetResult(m_conn))
                 PQclear(more);
         }
-        if (m_ownTransaction) {
+        if (m_ownTransaction && m_elsewhere) {
+            // In the thread that stops the statement, past the driver.
+            m_ownTransaction = false;
+            if (m_db.isConnectionLost()) {
+                m_db.rolledBackPastDriver(false);
+                return;
+            }
+            PGresult *res = PQexec(m_conn, "ROLLBACK");
+            const bool done = res && PQresultStatus(res) == PGRES_COMMAND_OK;
+            if (res)
+                PQclear(res);
+            m_db.rolledBackPastDriver(!done && PQstatus(m_conn) != CONNECTION_OK);
+        } else if (m_ownTransaction) {
             m_ownTransaction = false;
             m_db.rollback();
         } else if (m_conn && !m_db.isConnectionLost()) {
@@ -877,6 +1013,17 @@ private:
     int m_inFlightRows = 0;
     bool m_inFlight = false;  // a FETCH sent, its rows not taken yet
     bool m_firstPending = false;  // the first slice asked for in the background, not taken yet
+    bool m_declarePending = false;  // the cursor's DECLARE sent in the background, the reader's thread not joined
+    std::thread m_declaring;        // takes the DECLARE's answer and sends the first FETCH
+    std::mutex m_declareMutex;
+    std::condition_variable m_declareChanged;
+    std::atomic<bool> m_declareStop{false};  // left: the thread sends nothing more
+    bool m_declareDone = false;
+    bool m_declareOk = false;
+    bool m_declareFetchSent = false;
+    PGresult *m_declareFailure = nullptr;
+    PGcancel *m_cancel = nullptr;  // made before the thread starts
+    bool m_elsewhere = false;       // close() may run in another thread (letCloseElsewhere)
     bool m_last = false;
     bool m_ownTransaction = false;
     bool m_followWhole = false;  // the plan for all rows is asked for after the first slice
@@ -957,6 +1104,7 @@ public:
     {
         return m_rows && m_rows->utf8Text(column, text);
     }
+    bool letCloseElsewhere() override { return !m_rows || m_rows->letCloseElsewhere(); }
     void close() override
     {
         if (m_thread.joinable()) {

@@ -79,6 +79,17 @@ public:
         return false;
     }
 
+    // For a caller that must not wait while a statement still running is
+    // stopped (the window's thread): true when close() may then run in
+    // another thread, which alone uses the connection from then until
+    // close() has returned (on PostgreSQL the statement is
+    // cancelled and the reader's own transaction rolled back there; on
+    // SQLite the statement is interrupted and reset there). False where
+    // close() must stay in the thread that opened the reader (a cursor in
+    // the caller's transaction), or where leaving it costs nothing (a
+    // SQLite statement without a sort); nothing changes then.
+    virtual bool letCloseElsewhere() { return false; }
+
     // Until the last row has been read or the reader was closed.
     bool isOpen() const { return m_open; }
     // Leaves the rows not read yet; never throws.

@@ -1,6 +1,7 @@
 #include "documents/dialogmembers.h"
 
 #include "core/documentdesc.h"
+#include "platform/session.h"
 
 namespace kelvo::documents {
 

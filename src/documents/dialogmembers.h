@@ -4,7 +4,7 @@
 // their usual component names, search conditions by table row, and the
 // installation of the dialogs on the forms.
 
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "documents/documentform.h"
 #include "documents/searchdialog.h"
 #include "documents/settingsdialog.h"

@@ -3,7 +3,7 @@
 #include "core/appcontext.h"
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/numbering.h"
 #include "core/purchasesave.h"
 #include "core/rightcheck.h"
@@ -1177,7 +1177,7 @@ void DocumentForm::refuseAt(const QString &message, int row, int col)
 void DocumentForm::checkedWrite(Command command, const std::function<void()> &write)
 {
     const QString form = m_kind.rightsKey.isEmpty() ? m_kind.formName : m_kind.rightsKey;
-    writeWithRight(database(), actingUser(), form, command, write);
+    writeWithRight(database(), database().actingUser(), form, command, write);
 }
 
 bool DocumentForm::runWrite(const std::function<void()> &write, const WriteHandling &handling)

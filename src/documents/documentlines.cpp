@@ -4,7 +4,7 @@
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/lineamounts.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/lookups.h"
 #include "db/database.h"
 #include "db/dialect.h"
@@ -618,7 +618,8 @@ LineGrid::EditResult DocumentLines::quantityEntry(int row, const QString &typed,
         m_grid->setNumber(row, m_roles.column(R::UnitPrice), price.value_or(0));
     } else if (m_kind.priceFamily == PriceFamily::Sales && l.SalesUnitPrice && !isSourceLinked(row)) {
         m_grid->setNumber(row, m_roles.column(R::UnitPrice),
-                          GetSalesUnitPrice(*m_db, m_host.partnerNo(), item, unit, *q, m_host.documentDate()));
+                          GetSalesUnitPrice(*m_db, m_host.partnerNo(), item, unit, *q, m_host.documentDate(),
+                                            SalesPriceOptions::fromLogin(l)));
     }
     return LineGrid::EditResult::Accept;
 }

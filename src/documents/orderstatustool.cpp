@@ -4,7 +4,7 @@
 #include "core/rightcheck.h"
 #include "core/appcontext.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/orderdoc.h"
 #include "core/rowversion.h"
 #include "documents/partnerboxes.h"
@@ -290,7 +290,7 @@ void OrderStatusTool::changeStatus(const QString &from, const QString &to, const
     }
     try {
         if (!numbers.isEmpty())
-            writeWithRight(database(), actingUser(), m_config.formName, Command::Open,
+            writeWithRight(database(), database().actingUser(), m_config.formName, Command::Open,
                            [&] { changeOrderStatus(database(), m_kind, numbers, from, to); });
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);

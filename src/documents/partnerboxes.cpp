@@ -2,7 +2,7 @@
 
 #include "db/sql.h"
 #include "core/docsettings.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "db/dialect.h"
 #include "documents/documentform.h"

@@ -2,7 +2,7 @@
 #include "core/docwords.h"
 
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/lookups.h"
 #include "db/procedures.h"
 #include "db/sql.h"

@@ -3,7 +3,7 @@
 #include "db/sql.h"
 #include "core/appcontext.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/dialect.h"
 #include "documents/documentform.h"
 #include "documents/partnerboxes.h"

@@ -3,7 +3,7 @@
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "db/dialect.h"
 #include "db/sql.h"

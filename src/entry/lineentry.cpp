@@ -3,7 +3,7 @@
 #include "core/documentdesc.h"
 #include "core/helpers.h"
 #include "core/lineamounts.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/costing.h"
 #include "db/database.h"
 #include "platform/linegrid.h"
@@ -208,10 +208,10 @@ void fillItemLine(db::Database &db, LineEntryHost &host, int kind, int row, cons
         const QDate date = host.documentDate();
         double price = 0, discount = host.defaultDiscount(), rate = 0;
         if (isPurchase(kind)) {
-            price = GetPurchaseUnitPrice(db, partner, item.ItemNo, unit, priceQuantity, date);
+            price = GetPurchaseUnitPrice(db, partner, item.ItemNo, unit, priceQuantity, date, PurchasePriceOptions::fromLogin(l));
             rate = l.StockinCustomerTax ? host.partnerTax() : l.StockinTaxRate;
         } else {
-            price = GetSalesUnitPrice(db, partner, item.ItemNo, unit, priceQuantity, date);
+            price = GetSalesUnitPrice(db, partner, item.ItemNo, unit, priceQuantity, date, SalesPriceOptions::fromLogin(l));
             if (l.CustomerDiscount)
                 discount = GetCustomerDiscount(db, partner);
             rate = l.SalesCustomerTax ? host.partnerTax() : l.SalesStockinTaxRate;

@@ -1,7 +1,7 @@
 #include "entry/selectpickers.h"
 
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "db/dialect.h"
 #include "entry/editboxes.h"

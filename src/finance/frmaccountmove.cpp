@@ -9,6 +9,7 @@
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "platform/session.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -160,7 +161,7 @@ documents::DocumentForm::SaveWrite TfrmAccountMove::prepareSave(bool isNew)
     move.note = SqlText(Edit5->text());
 
     const QString seen = LoadedEditFlag;
-    return [move, seen](db::Database &db) { return saveAccountMove(db, move, seen, CashSaveOptions::fromLogin()); };
+    return [move, seen](db::Database &db) { return saveAccountMove(db, move, seen, CashSaveOptions::fromLogin(login())); };
 }
 
 bool TfrmAccountMove::ownSaveRefusal(const std::exception &e)

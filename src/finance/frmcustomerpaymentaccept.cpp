@@ -1,6 +1,6 @@
 #include "finance/frmcustomerpaymentaccept.h"
 
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/rights.h"
 #include "finance/frmeditcustomerpaymentaccept.h"
 #include "finance/registerfinance.h"

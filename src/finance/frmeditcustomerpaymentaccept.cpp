@@ -2,7 +2,7 @@
 
 #include "core/rightcheck.h"
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/moneydocs.h"
 #include "platform/messagebox.h"
 
@@ -106,7 +106,7 @@ void TFrmEditCustomerPaymentAccept::BitBtn1Click()
     DBNumberEditEh2->interpretText();
     try {
         // The right of the opening balances' list, read again as they are written.
-        writeWithRight(database(), actingUser(), QStringLiteral("FrmCustomerPaymentAccept"), Command::Edit, [&] {
+        writeWithRight(database(), database().actingUser(), QStringLiteral("FrmCustomerPaymentAccept"), Command::Edit, [&] {
             setOpeningBalances(database(), Edit1->text(), DBNumberEditEh1->value(), DBNumberEditEh2->value(),
                                login().BusinessDate);
         });

@@ -5,7 +5,7 @@
 #include "db/sql.h"
 #include "core/advancedocs.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/documentservice.h"
 #include "core/purchasesave.h"
 #include "core/rowversion.h"
@@ -610,7 +610,7 @@ documents::DocumentForm::SaveWrite TFrmHK::prepareSave(bool isNew)
             expenses << x;
         }
     }
-    MoneySaveOptions options = MoneySaveOptions::fromLogin();
+    MoneySaveOptions options = MoneySaveOptions::fromLogin(login());
     options.today = login().BusinessDate;
     const QString seen = LoadedEditFlag;
     return [r, lines, expenses, seen, options](db::Database &db) {

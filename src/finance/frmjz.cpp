@@ -4,7 +4,7 @@
 
 #include "core/advancedocs.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/lookups.h"
 #include "core/rowversion.h"
 #include "documents/partnerdocument.h"
@@ -162,7 +162,7 @@ documents::DocumentForm::SaveWrite TFrmJZ::prepareSave(bool isNew)
     a.purpose = Edit3->text();
     a.dueDate = DateTimePicker2->date();
     a.note = Edit4->text();
-    MoneySaveOptions options = MoneySaveOptions::fromLogin();
+    MoneySaveOptions options = MoneySaveOptions::fromLogin(login());
     options.today = login().BusinessDate;
     const QString seen = LoadedEditFlag;
     return [a, seen, options](db::Database &db) { return saveAdvance(db, a, seen, options); };

@@ -2,7 +2,7 @@
 
 #include "core/docwords.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/sql.h"
 #include "documents/partnerdocument.h"
 #include "finance/formparts.h"
@@ -763,7 +763,7 @@ documents::DocumentForm::SaveWrite MoneyDocumentForm::prepareSave(bool isNew)
         }
     }
 
-    MoneySaveOptions options = MoneySaveOptions::fromLogin();
+    MoneySaveOptions options = MoneySaveOptions::fromLogin(login());
     options.saveAndNew = savingAndNew();
     const QString seen = LoadedEditFlag;
     return [side = m_side, doc, lines, writeOffs, seen, options](db::Database &db) {

@@ -1,7 +1,7 @@
 #include "finance/otherdocform.h"
 
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/lookups.h"
 #include "core/purchasesave.h"
 #include "db/sql.h"
@@ -378,7 +378,7 @@ documents::DocumentForm::SaveWrite CashDocumentForm::prepareSave(bool isNew)
 
     const QString seen = LoadedEditFlag;
     return [form = kind().formName, doc, lines, seen](db::Database &db) {
-        return saveCashDocument(db, describedKind(form), doc, lines, seen, CashSaveOptions::fromLogin());
+        return saveCashDocument(db, describedKind(form), doc, lines, seen, CashSaveOptions::fromLogin(login()));
     };
 }
 

@@ -3,7 +3,7 @@
 
 #include "core/helpers.h"
 #include "core/lineamounts.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/sql.h"
 #include "documents/partnerdocument.h"
 #include "documents/sourcepicker.h"
@@ -811,7 +811,7 @@ documents::DocumentForm::SaveWrite StatementForm::prepareSave(bool isNew)
 
     const QString seen = LoadedEditFlag;
     return [side = m_side, h, lines = *lines, seen](db::Database &db) {
-        return saveStatement(db, side, h, lines, seen, StatementOptions::fromLogin());
+        return saveStatement(db, side, h, lines, seen, StatementOptions::fromLogin(login()));
     };
 }
 

@@ -186,7 +186,7 @@ void TFrmCategoryType::BitBtn1Click()
         Edit1->setFocus();
         masters::CategoryWriteRefusal refusal;
         try {
-            writeChecked(d, [&] { requireCategoryRight(d, actingUser(), m_kind.master, Command::Add); },
+            writeChecked(d, [&] { requireCategoryRight(d, d.actingUser(), m_kind.master, Command::Add); },
                          [&] { refusal = masters::addCategory(d, m_kind.master, number, Edit2->text(), parent); });
         } catch (const RightRefused &e) {
             msgWarning(e.message(), this);
@@ -228,7 +228,7 @@ void TFrmCategoryType::BitBtn1Click()
     }
     masters::CategoryWriteRefusal refusal;
     try {
-        writeChecked(d, [&] { requireCategoryRight(d, actingUser(), m_kind.master, Command::Edit); },
+        writeChecked(d, [&] { requireCategoryRight(d, d.actingUser(), m_kind.master, Command::Edit); },
                      [&] { refusal = masters::modifyCategory(d, m_kind.master, CurrentTypeNo, Edit2->text(), parent); });
     } catch (const RightRefused &e) {
         msgWarning(e.message(), this);
@@ -268,7 +268,7 @@ bool deleteCategoryType(db::Database &d, const CategoryTypeKind &kind, const QSt
         if (!msgQuestion(kind.deleteQuestion, parent))
             return false;
         masters::CategoryRefusal r = masters::CategoryRefusal::None;
-        writeChecked(d, [&] { requireCategoryRight(d, actingUser(), kind.master, Command::Delete); },
+        writeChecked(d, [&] { requireCategoryRight(d, d.actingUser(), kind.master, Command::Delete); },
                      [&] { r = masters::deleteCategory(d, kind.master, typeNo); });
         // Gone meanwhile: the tree is read again all the same.
         return refused(r) ? r == masters::CategoryRefusal::Gone : true;

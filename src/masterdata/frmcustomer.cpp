@@ -1,7 +1,7 @@
 #include "masterdata/frmcustomer.h"
 
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/dialect.h"
 #include "db/procedures.h"
 #include "masterdata/frmcustomertype.h"

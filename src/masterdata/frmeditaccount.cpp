@@ -1,7 +1,7 @@
 #include "masterdata/frmeditaccount.h"
 
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/moneyposting.h"
 #include "platform/messagebox.h"
 

@@ -3,7 +3,7 @@
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/hzspell.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/lookups.h"
 #include "db/database.h"
 #include "db/sql.h"

@@ -5,7 +5,7 @@
 
 #include "core/lookups.h"
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/helpers.h"
 #include "db/database.h"
 #include "db/sql.h"

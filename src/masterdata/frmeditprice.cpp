@@ -3,7 +3,7 @@
 #include "core/rightcheck.h"
 #include "core/helpers.h"
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/masterwrites.h"
 #include "db/database.h"
 #include "db/dialect.h"
@@ -380,7 +380,7 @@ bool TfrmEditPrice::save()
     try {
         // The rights of the price policies, read again as they are written.
         const masters::PricePolicyWritten written = writeWithRightResult(
-            d, actingUser(), QStringLiteral("FrmPrice"), Tag == 1 ? Command::Add : Command::Edit, [&] {
+            d, d.actingUser(), QStringLiteral("FrmPrice"), Tag == 1 ? Command::Add : Command::Edit, [&] {
                 return Tag == 1 ? masters::writePricePolicy(d, policy, {}, {})
                                 : masters::writePricePolicy(d, policy, PriceRow.value(QStringLiteral("ID")),
                                                             PriceRow.value(QStringLiteral("UserEditFlag")));

@@ -1,7 +1,7 @@
 #include "masterdata/frmedituser.h"
 
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/rights.h"
 #include "db/database.h"
 #include "db/sql.h"

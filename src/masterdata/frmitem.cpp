@@ -7,7 +7,7 @@
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/dialect.h"
 #include "masterdata/frmedititem.h"
 #include "masterdata/frmeditprice.h"
@@ -278,7 +278,7 @@ void TFrmItem::N6Click()
         return;
     try {
         const qint64 id = dbgrdh1->currentValue(QStringLiteral("ID")).toLongLong();
-        writeWithRight(database(), actingUser(), QStringLiteral("FrmPrice"), Command::Delete,
+        writeWithRight(database(), database().actingUser(), QStringLiteral("FrmPrice"), Command::Delete,
                        [&] { masters::deletePricePolicy(database(), id); });
     } catch (const RightRefused &e) {
         msgWarning(e.message(), this);

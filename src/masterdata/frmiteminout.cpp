@@ -7,7 +7,7 @@
 #include "core/helpers.h"
 #include "core/inifile.h"
 #include "core/lineamounts.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/lookups.h"
 #include "core/masterrows.h"
 #include "core/masterwrites.h"
@@ -798,7 +798,7 @@ void TfrmItemInOut::SaveButtonClick()
                                         *AGrid->number(r, ColAmount),        textValue(AGrid->text(r, ColNote))};
     QString refusal;
     try {
-        refusal = writeWithRightResult(db, actingUser(), kItemInOutForm,
+        refusal = writeWithRightResult(db, db.actingUser(), kItemInOutForm,
                                        m_loadedVersion.isValid() ? Command::Edit : Command::Add,
                                        [&] { return masters::writeBillOfMaterials(db, bill, m_loadedVersion); });
     } catch (const RightRefused &e) {
@@ -840,7 +840,7 @@ void TfrmItemInOut::DeleteButtonClick()
         return;
     QString refusal;
     try {
-        refusal = writeWithRightResult(db, actingUser(), kItemInOutForm, Command::Delete,
+        refusal = writeWithRightResult(db, db.actingUser(), kItemInOutForm, Command::Delete,
                                        [&] { return masters::deleteBillOfMaterials(db, no, m_loadedVersion); });
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);

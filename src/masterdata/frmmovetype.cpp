@@ -87,7 +87,7 @@ void TFrmMoveType::DeleteButtonClick()
         if (!msgQuestion(config().deleteQuestion, this))
             return;
         const QString refusal =
-            writeWithRightResult(d, actingUser(), config().formName, Command::Delete,
+            writeWithRightResult(d, d.actingUser(), config().formName, Command::Delete,
                                  [&] { return masters::deleteMasterRow(d, masters::Master::MoveType, key); });
         if (!refusal.isEmpty()) {
             msgWarning(refusal, this);
@@ -216,7 +216,7 @@ void TFrmEditMoveType::save()
             w.seenVersion = old.value(QStringLiteral("UserEditFlag"));
         }
         const QString refusal =
-            writeWithRightResult(d, actingUser(), QStringLiteral("FrmMoveType"), add ? Command::Add : Command::Edit,
+            writeWithRightResult(d, d.actingUser(), QStringLiteral("FrmMoveType"), add ? Command::Add : Command::Edit,
                                  [&] { return masters::writeMoveType(d, w); });
         if (!refusal.isEmpty()) {
             if (refusal != masters::rowChangedText()) {

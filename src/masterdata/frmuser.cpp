@@ -1,6 +1,6 @@
 #include "masterdata/frmuser.h"
 
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/dialect.h"
 #include "masterdata/frmedituser.h"
 #include "masterdata/frmusertype.h"

@@ -3,7 +3,7 @@
 #include "core/masterwrites.h"
 
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/rightcheck.h"
 #include "core/rights.h"
 #include "db/dialect.h"
@@ -612,7 +612,7 @@ void TFrmMasterList::DeleteButtonClick()
         return;
     try {
         QString refusal;
-        writeWithRight(d, actingUser(), m_cfg.formName, Command::Delete, [&] {
+        writeWithRight(d, d.actingUser(), m_cfg.formName, Command::Delete, [&] {
             if (m_cfg.master)
                 refusal = masters::deleteMasterRow(d, *m_cfg.master, key);
             else
@@ -987,7 +987,7 @@ void TFrmMasterEditor::writeRow(bool add)
         }
         newKey = masters::newMasterKey(w);
         db::Transaction tx(d);
-        requireRight(d, actingUser(), cfg.formName, add ? Command::Add : Command::Edit);
+        requireRight(d, d.actingUser(), cfg.formName, add ? Command::Add : Command::Edit);
         try {
             key = masters::writeMasterRow(d, w);
         } catch (const masters::MasterRowChanged &) {

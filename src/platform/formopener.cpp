@@ -4,6 +4,7 @@
 #include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "platform/session.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "platform/frmgridset.h"
 
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "platform/messagebox.h"
 

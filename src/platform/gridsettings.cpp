@@ -4,7 +4,7 @@
 #include "core/helpers.h"
 #include "core/inifile.h"
 #include "core/log.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "platform/datagrid.h"
 #include "platform/frmgridset.h"

@@ -6,7 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include <algorithm>
 #include <cmath>
 #include <QFile>

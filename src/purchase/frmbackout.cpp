@@ -1,7 +1,7 @@
 #include "purchase/frmbackout.h"
 
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/lookups.h"
 #include "core/numbering.h"
 #include "core/purchaseaudit.h"

@@ -3,7 +3,7 @@
 #include "core/appcontext.h"
 #include "core/docsettings.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/costing.h"
 #include "db/database.h"
 #include "db/dialect.h"
@@ -255,7 +255,7 @@ void runItemTypeConversion(documents::DocumentForm &form)
     TfrmSelectDeptSpeakfor dlg(&form, &form.database());
     if (dlg.exec() != QDialog::Accepted)
         return;
-    convertItemType(form, dlg.ItemTypeNo, PurchasePriceOptions::fromLogin());
+    convertItemType(form, dlg.ItemTypeNo, PurchasePriceOptions::fromLogin(login()));
 }
 
 void addItemTypeConversionMenu(documents::DocumentForm &order)

@@ -2,7 +2,7 @@
 
 #include "core/docsettings.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "documents/documentform.h"
 #include "entry/lineentry.h"
 #include "platform/linegrid.h"
@@ -48,7 +48,7 @@ bool TFrmSelectSalesSpeakfor1::pickInto(documents::DocumentForm &form)
     if (QLineEdit *note = form.lineEdit(QStringLiteral("Edit4")))
         note->setFocus();
     TFrmSelectSalesSpeakfor1 picker(&form, &form.database());
-    const PurchasePriceOptions options = PurchasePriceOptions::fromLogin();
+    const PurchasePriceOptions options = PurchasePriceOptions::fromLogin(login());
     picker.setApply([&form, options](const documents::SourcePick &pick) { return applySalesLines(form, pick, options); });
     picker.exec();
     return false;

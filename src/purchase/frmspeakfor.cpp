@@ -4,7 +4,7 @@
 #include "purchase/registerpurchase.h"
 
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/orderdoc.h"
 #include "core/rowversion.h"
 #include "documents/partnerboxes.h"

@@ -1,7 +1,7 @@
 #include "purchase/frmstockin.h"
 
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/numbering.h"
 #include "core/purchaseaudit.h"
 #include "core/rowversion.h"
@@ -418,7 +418,7 @@ documents::DocumentForm::Write TFrmStockin::prepareAudit(const QString &number)
     }
     const QString seen = LoadedEditFlag;
     return [number, seen, writeOff](db::Database &db) {
-        auditStockin(db, number, seen, writeOff, PurchaseAuditOptions::fromLogin());
+        auditStockin(db, number, seen, writeOff, PurchaseAuditOptions::fromLogin(login()));
     };
 }
 

@@ -3,7 +3,7 @@
 #include "core/businesshistory.h"
 #include "core/documentkinds.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/rowreader.h"
 #include "db/sql.h"
 #include "platform/datagrid.h"

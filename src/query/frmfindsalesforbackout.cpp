@@ -1,6 +1,6 @@
 #include "query/frmfindsalesforbackout.h"
 
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "platform/screenregistry.h"
 #include "query/linedialogs.h"
 #include "query/registerquery.h"

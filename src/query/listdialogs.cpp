@@ -4,7 +4,7 @@
 #include "core/documentdesc.h"
 #include "core/lookups.h"
 #include "db/sql.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/dialect.h"
 #include "entry/selectpickers.h"
 #include "platform/lookupbox.h"

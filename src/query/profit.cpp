@@ -4,7 +4,7 @@
 #include "core/appcontext.h"
 #include "core/docwords.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/dialect.h"
 #include "db/sql.h"
 #include "entry/selectpickers.h"

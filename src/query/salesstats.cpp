@@ -12,6 +12,7 @@
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "platform/session.h"
 #include "query/profit.h"
 #include "query/registerquery.h"
 

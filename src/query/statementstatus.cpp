@@ -1,7 +1,7 @@
 #include "query/statementstatus.h"
 
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/dialect.h"
 #include "documents/partnerboxes.h"
 #include "entry/selectpickers.h"

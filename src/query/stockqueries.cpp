@@ -2,7 +2,7 @@
 
 #include "core/computemove.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "platform/datagrid.h"
 #include "platform/formopener.h"
 #include "platform/screenregistry.h"

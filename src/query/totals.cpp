@@ -5,6 +5,7 @@
 #include "platform/formopener.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "platform/session.h"
 #include "query/linedialogs.h"
 #include "query/registerquery.h"
 #include "query/totalsdialogs.h"

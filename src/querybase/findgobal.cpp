@@ -1,6 +1,6 @@
 #include "querybase/findgobal.h"
 
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/dialect.h"
 
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "core/appcontext.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/rights.h"
 #include "db/rowreader.h"
 #include "db/sql.h"
@@ -978,7 +978,7 @@ void QueryWindow::stopLoading()
 
 void QueryWindow::openResult(const db::Sql &statement)
 {
-    stopLoading();
+    stopBeforeBorrowing();
     // A read connection of the program's pool while the rows come in
     // slices; the window's own database when it was given one.
     if (!m_db || (hasAppDb() && m_db == &appDb()))
@@ -1048,7 +1048,7 @@ bool QueryWindow::startResult(const db::Sql &statement, const db::Sql &base, con
     if (m_db && !(hasAppDb() && m_db == &appDb()))
         return false;
     // The result still coming (or still being opened) is left; its rows stay.
-    stopLoading();
+    stopBeforeBorrowing();
     m_readLease = borrowReadConnection([this] { stopLoading(); });
     if (!m_readLease)
         return false;
@@ -1126,6 +1126,16 @@ void QueryWindow::brokenOff()
     ui::msgWarning(QStringLiteral("读取查询结果时与数据库的连接中断，显示的资料不完整，请您稍后重新查询。"), this);
 }
 
+void QueryWindow::stopBeforeBorrowing()
+{
+    // The statement left is stopped beside the window when another
+    // connection is there for the next one; otherwise here, so that its
+    // connection is free for the next.
+    m_stopHere = !readConnectionToSpare();
+    stopLoading();
+    m_stopHere = false;
+}
+
 void QueryWindow::finishFetch()
 {
     m_sliceTimer->stop();
@@ -1133,8 +1143,15 @@ void QueryWindow::finishFetch()
     m_opening = false;
     DBGridEh1->announceRows();
     if (m_pending) {
-        m_pending->close();
-        m_pending.reset();
+        if (m_readLease && m_pending->isOpen() && !m_stopHere) {
+            // A statement still running is stopped (cancelled, rolled back
+            // or reset) by a thread of its own; its connection comes back
+            // once it is idle again.
+            closeReaderAside(std::move(m_readLease), std::move(m_pending));
+        } else {
+            m_pending->close();
+            m_pending.reset();
+        }
         // Every row is here: the count and the sums are those of the rows held.
         stopCount();
         DBGridEh1->setFooterSums({});

@@ -40,7 +40,9 @@
 // long result may take seconds before its first): the rows shown stay
 // usable, the status line says that the result is being sorted or read,
 // and the window closes or starts another search at once (the statement
-// still running is cancelled on the server, interrupted on SQLite). The
+// still running is cancelled on the server, interrupted on SQLite, by a
+// thread of its own, and its connection goes back to the program's read
+// connections once it is idle; the new statement runs on another). The
 // new rows replace the old when they come.
 
 #include "core/appcontext.h"
@@ -332,6 +334,8 @@ private:
     void brokenOff();
     // Ends the reading of the current result (rows read so far stay).
     void stopLoading();
+    // The same before a new statement borrows a read connection.
+    void stopBeforeBorrowing();
     // The count and the footer sums of the result still coming, in a thread.
     void startCount();
     void stopCount();
@@ -350,6 +354,7 @@ private:
     QTimer *m_sliceTimer = nullptr;
     QTimer *m_openTimer = nullptr;  // looks for the first rows of a result being opened
     bool m_opening = false;
+    bool m_stopHere = false;  // a statement left is stopped in this thread (no other connection to spare)
     db::Sql m_openingBase;
     QString m_openingSort;
     Qt::SortOrder m_openingOrder = Qt::AscendingOrder;

@@ -1,7 +1,7 @@
 #include "report/frmprintset.h"
 
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "report/registerreport.h"

@@ -2,7 +2,7 @@
 
 #include "core/rightcheck.h"
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/sql.h"
 #include "platform/messagebox.h"
 #include "report/reportdesigner.h"
@@ -354,7 +354,7 @@ bool TFrmReportSelect::saveDesignedReport(const QString &name, const ReportTempl
         return false;
     try {
         db::Transaction t(db);
-        requireUserFlag(db, actingUser(), QStringLiteral("DesignReport"));
+        requireUserFlag(db, db.actingUser(), QStringLiteral("DesignReport"));
         db.exec(QStringLiteral("Update ReportTable Set ReportFileName = :A1 Where ReportName = :A2 And ReportType = :A3"),
                 {{QStringLiteral("A1"), tmpl.toXml()}, {QStringLiteral("A2"), name}, {QStringLiteral("A3"), ReportType}});
         t.commit();
@@ -379,7 +379,7 @@ void TFrmReportSelect::SpeedButton4Click()
     db::Database &db = appDb();
     try {
         db::Transaction t(db);
-        requireUserFlag(db, actingUser(), QStringLiteral("AddReport"));
+        requireUserFlag(db, db.actingUser(), QStringLiteral("AddReport"));
         const QByteArray copy =
             db.scalar(QStringLiteral("Select ReportFileName From ReportTable Where ReportType = :A1 LIMIT 1"),
                       {{QStringLiteral("A1"), dlg.TemplateMode ? QStringLiteral("tbpub") : QStringLiteral("pub")}})
@@ -416,7 +416,7 @@ void TFrmReportSelect::SpeedButton6Click()
     db::Database &db = appDb();
     try {
         db::Transaction t(db);
-        requireUserFlag(db, actingUser(), QStringLiteral("DeleteReport"));
+        requireUserFlag(db, db.actingUser(), QStringLiteral("DeleteReport"));
         db.exec(QStringLiteral("Delete From ReportTable where ReportType = :A1 and ReportName = :A2"),
                 {{QStringLiteral("A1"), ReportType}, {QStringLiteral("A2"), name}});
         t.commit();
@@ -446,7 +446,7 @@ void TFrmReportSelect::SpeedButton7Click()
     db::Database &db = appDb();
     try {
         db::Transaction t(db);
-        requireUserFlag(db, actingUser(), QStringLiteral("AddReport"));
+        requireUserFlag(db, db.actingUser(), QStringLiteral("AddReport"));
         db.exec(QStringLiteral("Update ReportTable Set ReportName = :PReportName where ReportType = :CReportType and ReportName = :CReportName"),
                 {{QStringLiteral("PReportName"), dlg.ReportName},
                  {QStringLiteral("CReportType"), ReportType},

@@ -5,7 +5,7 @@
 #include "core/helpers.h"
 #include "core/inifile.h"
 #include "core/log.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/salesinvoice.h"
 #include "documents/partnerboxes.h"
 #include "platform/gridsettings.h"
@@ -440,7 +440,7 @@ void TFrmInputSalesInvoice::dxBarButton1Click()
     if (!ui::msgQuestion(QStringLiteral("确定变更选中资料的发票号码和结帐日期吗？"), this))
         return;
     try {
-        writeWithRight(database(), actingUser(), objectName(), Command::Open,
+        writeWithRight(database(), database().actingUser(), objectName(), Command::Open,
                        [&] { writeInvoiceChanges(database(), changes); });
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);

@@ -1,7 +1,7 @@
 #include "sales/frmquotation.h"
 
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/lookups.h"
 #include "core/rowversion.h"
 #include "core/stockposting.h"

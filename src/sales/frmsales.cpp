@@ -4,7 +4,7 @@
 #include "sales/registersales.h"
 
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/numbering.h"
 #include "core/salesaudit.h"
 #include "core/rowversion.h"
@@ -518,7 +518,7 @@ documents::DocumentForm::Write TFrmSales::prepareAudit(const QString &number)
         writeOff = ui::msgQuestion(salesAdvanceQuestion(advanceOrder), this);
     const QString seen = LoadedEditFlag;
     return [number, seen, writeOff](db::Database &db) {
-        auditSales(db, number, seen, writeOff, SalesAuditOptions::fromLogin());
+        auditSales(db, number, seen, writeOff, SalesAuditOptions::fromLogin(login()));
     };
 }
 

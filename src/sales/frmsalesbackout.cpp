@@ -1,7 +1,7 @@
 #include "sales/frmsalesbackout.h"
 
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/numbering.h"
 #include "core/salesreturnaudit.h"
 #include "core/stockposting.h"

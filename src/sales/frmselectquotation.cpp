@@ -1,7 +1,7 @@
 #include "sales/frmselectquotation.h"
 
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "documents/documentform.h"
 #include "entry/lineentry.h"

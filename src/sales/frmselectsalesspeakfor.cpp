@@ -2,7 +2,7 @@
 
 #include "core/helpers.h"
 #include "core/lineamounts.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "documents/documentform.h"
 #include "documents/partnerdocument.h"
 #include "entry/lineentry.h"

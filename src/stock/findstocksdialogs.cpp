@@ -2,7 +2,7 @@
 
 #include "core/appcontext.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "entry/selectpickers.h"
 #include "platform/lookupbox.h"

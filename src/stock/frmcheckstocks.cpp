@@ -6,7 +6,7 @@
 #include "stock/stockdialogs.h"
 
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/numbering.h"
 #include "core/stockposting.h"
 #include "db/database.h"
@@ -556,7 +556,7 @@ bool TFrmCheckStocks::FetchBookQuantity()
         std::optional<QList<StockCountLine>> lines = readLines(false);
         if (!lines)
             return false;
-        bookQuantities(d, warehouse, *lines, StockDocOptions::fromLogin());
+        bookQuantities(d, warehouse, *lines, StockDocOptions::fromLogin(login()));
         showLines(*lines, rows);
     } catch (const db::DbError &e) {
         ui::msgFailure(e, this);
@@ -595,7 +595,7 @@ documents::DocumentForm::SaveWrite TFrmCheckStocks::prepareSave(bool)
         return {};
     const QString seen = LoadedEditFlag;
     return [h = header(), lines = *lines, seen](db::Database &db) mutable {
-        return saveStockCount(db, h, lines, seen, StockDocOptions::fromLogin());
+        return saveStockCount(db, h, lines, seen, StockDocOptions::fromLogin(login()));
     };
 }
 

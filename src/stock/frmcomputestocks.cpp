@@ -3,7 +3,7 @@
 #include "core/rightcheck.h"
 #include "core/appcontext.h"
 #include "core/log.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/stockledger.h"
 #include "entry/selectpickers.h"
 #include "platform/frmwait.h"
@@ -79,7 +79,7 @@ void TfrmComputeStocks::BitBtn1Click()
     const QString itemNo = edt_ItemNo->text().trimmed();
     try {
         ui::WaitWindow wait(this);
-        writeWithRight(database(), actingUser(), objectName(), Command::Open, [&] {
+        writeWithRight(database(), database().actingUser(), objectName(), Command::Open, [&] {
             recomputeStockQuantities(database(), warehouseNo, itemNo, login().QuantityDecimals);
         });
     } catch (const RightRefused &e) {

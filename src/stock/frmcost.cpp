@@ -7,6 +7,7 @@
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 #include "platform/screenregistry.h"
+#include "platform/session.h"
 #include "stock/registerstock.h"
 
 #include <QDateEdit>
@@ -204,7 +205,7 @@ documents::DocumentForm::SaveWrite TFrmCost::prepareSave(bool isNew)
     refreshTotals();
     const QString seen = isNew ? QString() : LoadedEditFlag;
     return [h = header(), lines = *lines, seen](db::Database &db) {
-        return saveCostAdjustment(db, h, lines, seen, StockDocOptions::fromLogin());
+        return saveCostAdjustment(db, h, lines, seen, StockDocOptions::fromLogin(login()));
     };
 }
 

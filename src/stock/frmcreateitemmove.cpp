@@ -7,6 +7,7 @@
 #include "platform/frmwait.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "platform/session.h"
 #include "stock/registerstock.h"
 
 #include <QLabel>
@@ -43,8 +44,8 @@ void TfrmCreateItemMove::BitBtn1Click()
         return;
     try {
         ui::WaitWindow wait(this);
-        writeWithRight(database(), actingUser(), objectName(), Command::Open,
-                       [&] { rebuildItemMoves(database(), posting::PostingOptions::fromLogin()); });
+        writeWithRight(database(), database().actingUser(), objectName(), Command::Open,
+                       [&] { rebuildItemMoves(database(), posting::PostingOptions::fromLogin(login())); });
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);
         return;

@@ -2,7 +2,7 @@
 
 #include "core/documentkinds.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"

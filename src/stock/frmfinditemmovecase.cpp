@@ -1,7 +1,7 @@
 #include "stock/frmfinditemmovecase.h"
 
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "db/sql.h"
 #include "entry/selectpickers.h"

@@ -1,7 +1,7 @@
 #include "stock/frmfindstocks.h"
 
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/stockpricebasis.h"
 #include "db/dialect.h"
 #include "platform/datagrid.h"
@@ -57,7 +57,7 @@ db::Sql customerItemSearch(query::QueryWindow *form, const QString &, const QStr
 
 }  // namespace
 
-QString TFrmFindStocks::currentView() { return stockPriceView(stockPriceBasis(), login().CostType); }
+QString TFrmFindStocks::currentView() { return stockPriceView(stockPriceBasis(login().ExePath), login().CostType); }
 
 query::QueryMember TFrmFindStocks::member()
 {

@@ -9,6 +9,7 @@
 #include "platform/linegrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "platform/session.h"
 #include "stock/registerstock.h"
 
 #include <QAction>
@@ -329,7 +330,7 @@ documents::DocumentForm::SaveWrite TFrmInOutStocks::prepareSave(bool)
         return {};
     const QString seen = LoadedEditFlag;
     return [h = assemblyHeader(), products = *products, parts = *parts, seen](db::Database &db) {
-        return saveAssembly(db, h, products, parts, seen, StockDocOptions::fromLogin());
+        return saveAssembly(db, h, products, parts, seen, StockDocOptions::fromLogin(login()));
     };
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/rightcheck.h"
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/lookups.h"
 #include "core/rights.h"
 #include "core/stockledger.h"
@@ -158,12 +158,12 @@ void TfrmStartProcess::BitBtn1Click()
     }
     if (!ui::msgQuestion(QStringLiteral("确定要进行结帐作业吗?"), this))
         return;
-    MonthCloseOptions options = MonthCloseOptions::fromLogin();
+    MonthCloseOptions options = MonthCloseOptions::fromLogin(login());
     options.adjustTail = chk_TZ->isChecked();
     options.untaxed = chk_Tax->isChecked();
     try {
         ui::WaitWindow wait(this, QStringLiteral("结帐中，请稍候......"));
-        writeWithRight(database(), actingUser(), kFormName, Command::Edit,
+        writeWithRight(database(), database().actingUser(), kFormName, Command::Edit,
                        [&] { closeMonth(database(), year, month, options); });
     } catch (const posting::PostingRefused &e) {
         // Nothing was written: a month no longer locked, or no stock rows.

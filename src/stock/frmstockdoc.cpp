@@ -2,7 +2,7 @@
 
 #include "core/helpers.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/lookups.h"
 #include "core/numbering.h"
 #include "core/rowversion.h"

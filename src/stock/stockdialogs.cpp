@@ -2,7 +2,7 @@
 
 #include "core/documentdesc.h"
 #include "core/documentkinds.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "documents/dialogmembers.h"
 #include "documents/documentform.h"
 

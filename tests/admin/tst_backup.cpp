@@ -10,7 +10,7 @@
 #include "admin/frmbackuprestore.h"
 #include "core/appcontext.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/password.h"
 #include "db/backup.h"
 #include "db/schema.h"

@@ -4,7 +4,7 @@
 // and the rebuild of mnemonic codes (open to every user of the dialog).
 #include "admin/frmcompany.h"
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "platform/messagebox.h"
 #include "fixtures.h"
 #include "testdb.h"

@@ -5,7 +5,7 @@
 #include "admin/frmlock.h"
 #include "admin/frmsetdefine.h"
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/numbering.h"
 #include "platform/messagebox.h"
 #include "fixtures.h"

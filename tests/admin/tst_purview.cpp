@@ -8,7 +8,7 @@
 #include "app/frmlogin.h"
 #include "core/appcontext.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/password.h"
 #include "db/procedures.h"
 #include "platform/lookupbox.h"

@@ -11,7 +11,7 @@
 #include "core/appcontext.h"
 #include "core/defaults.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/password.h"
 #include "db/schema.h"
 #include "platform/firstsetup.h"
@@ -761,11 +761,13 @@ void TestSetup::clearCommandDialogue()
 
     ui::MessageRecorder rec;
     login().CurrentUserNo = "Nobody";
+    workOnAppDb(login());
     QVERIFY(!admin::runClearDatabase());
     QCOMPARE(rec.last(), QString("您不具备使用本程式的权限！"));
     QCOMPARE(warehouses(), 1);
 
     login().CurrentUserNo = "Admin";
+    workOnAppDb(login());
     rec.clear();
     rec.answer(false);
     QVERIFY(!admin::runClearDatabase());

@@ -8,7 +8,7 @@
 #include "platform/formopener.h"
 #include "app/frmjxcmain.h"
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "documents/documentform.h"
 #include "fixtures.h"
@@ -260,7 +260,11 @@ private slots:
         test::PgProxy proxy(pg->host(), pg->port());
         QVERIFY(proxy.isUp());
         setAppDb(db::Database::openPostgres(proxy.host(), pg->port(), name, pg->user()));
-        auto direct = qScopeGuard([this] { setAppDb(pg->open(name)); });
+        workOnAppDb(login());
+        auto direct = qScopeGuard([this] {
+            setAppDb(pg->open(name));
+            workOnAppDb(login());
+        });
         const int before = receipts();
         if (refused) {
             auto d = other();

@@ -6,7 +6,7 @@
 #include "app/startup.h"
 #include "core/appcontext.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/password.h"
 #include "platform/messagebox.h"
 #include "testdb.h"

@@ -6,7 +6,7 @@
 #include "app/mainmenu.h"
 #include "app/setpage.h"
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "nextmodal.h"
 #include "platform/closequery.h"
 #include "platform/messagebox.h"

@@ -10,7 +10,7 @@
 #include "core/appcontext.h"
 #include "core/documentdesc.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "documents/documentform.h"
 #include "fixtures.h"
 #include "nextmodal.h"

@@ -124,12 +124,6 @@ class TestAdvanceDocs : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        login().reset();
-        login().PriceDecimals = 2;
-    }
-
     // 800 out of A, changed to 600 out of B: A whole again, one journal row
     // for B; deleting gives B its 600 back and leaves no row.
     void advanceChangedToAnotherAccount()

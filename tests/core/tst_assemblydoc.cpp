@@ -108,7 +108,6 @@ class TestAssemblyDoc : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { login().reset(); }
 
     // Two pieces of A at 50 made of three B and one C: the stored rows, a
     // change that keeps number and entry time, the audit's three ledger

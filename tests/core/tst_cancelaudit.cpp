@@ -300,7 +300,6 @@ class TestCancelAudit : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { login().reset(); }
 
     void kinds_data()
     {

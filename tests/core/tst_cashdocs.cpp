@@ -112,7 +112,6 @@ class TestCashDocs : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { login().reset(); }
 
     // Saved, changed to another account and amount, deleted: the balance
     // moves by the total (below 0 is allowed), one journal row names the

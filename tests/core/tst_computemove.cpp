@@ -34,7 +34,6 @@ public:
 
     Fixture()
     {
-        login().reset();
         test::addWarehouse(db, "W1", "主仓");
         test::addWarehouse(db, "W2", "门市");
         test::addEmployee(db, "E1", "张三");

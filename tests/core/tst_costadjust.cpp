@@ -86,7 +86,6 @@ public:
 class TestCostAdjust : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { login().reset(); }
 
     // +100 and −30 on two items: two ledger rows, no stock, cost rows 0/0/0;
     // a change keeps the number, the cancel-audit takes the rows back.

@@ -211,8 +211,9 @@ void TestFixtures::failingTriggerCountsInsideTransactions()
 void TestFixtures::userWithChosenRights()
 {
     test::TestDatabase t;
-    login().reset();
-    login().CurrentUserNo = "Before";
+    test::programSession().reset();
+    test::programSession().CurrentUserNo = "Before";
+    t->setWorkingUser({"Before", QDate(2031, 1, 1)});
     FormRights itemRights;
     itemRights.add = itemRights.search = true;
     {
@@ -231,9 +232,14 @@ void TestFixtures::userWithChosenRights()
         QVERIFY(isPasswordHash(stored));
         QVERIFY(verifyPassword(stored, "pw"));
 
-        QCOMPARE(login().CurrentUserNo, QString("Before"));  // not before logIn()
+        QCOMPARE(test::programSession().CurrentUserNo, QString("Before"));  // not before logIn()
+        QCOMPARE(t->actingUser(), QString("Before"));
         user.logIn(QDate(2031, 2, 3));
-        const LoginState &l = login();
+        const LoginState &l = test::programSession();
+        // He works on the connection on that date.
+        QCOMPARE(t->workingUser().userNo, QString("T01"));
+        QCOMPARE(t->workingUser().businessDate, QDate(2031, 2, 3));
+        QCOMPARE(user.state().CurrentUserNo, QString("T01"));
         QCOMPARE(l.CurrentUserNo, QString("T01"));
         QCOMPARE(l.CurrentUserName, QString("测试员"));
         QCOMPARE(l.BusinessDate, QDate(2031, 2, 3));
@@ -246,10 +252,13 @@ void TestFixtures::userWithChosenRights()
         boss.allowAll().logIn();
         QVERIFY(l.AddUserType && l.DeleteCustomerType && l.SelfCheck && l.DesignReport && l.ShowAppPrice);
         QCOMPARE(l.CurrentUserNo, QString("T02"));
+        QCOMPARE(t->actingUser(), QString("T02"));
     }
-    // Each user puts back the login state it found.
-    QCOMPARE(login().CurrentUserNo, QString("Before"));
-    QVERIFY(!login().AddItemType);
+    // Each user puts back the login state and the connection's user it found.
+    QCOMPARE(test::programSession().CurrentUserNo, QString("Before"));
+    QVERIFY(!test::programSession().AddItemType);
+    QCOMPARE(t->workingUser().userNo, QString("Before"));
+    QCOMPARE(t->workingUser().businessDate, QDate(2031, 1, 1));
 }
 
 KELVO_TEST_GUILESS_MAIN(TestFixtures)

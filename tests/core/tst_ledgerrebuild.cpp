@@ -281,7 +281,6 @@ class TestLedgerRebuild : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { login().reset(); }
 
     void rebuildEqualsPostings_data()
     {

@@ -50,6 +50,7 @@ public:
     Fixture()
     {
         test::grantAllRights(db, "U1");
+        other->setWorkingUser(db.workingUser());  // he works at both
         test::addItems(db, {{"A", "个", "", 1}, {"B", "个", "", 1}});
         test::addPartner(db, "P1", "甲公司", "客户/厂商");
         test::addPartner(db, "P2", "乙公司", "客户/厂商");
@@ -194,7 +195,6 @@ class TestMasterRows : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { login().reset(); }
 
     // A number another row holds is refused in words before the database
     // would refuse it, whatever its case; the caller's transaction goes on.

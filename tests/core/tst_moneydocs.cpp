@@ -139,7 +139,6 @@ class TestMoneyDocs : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { login().reset(); }
 
     // Each type on both sides, then its deletion restores every table.
     void types_data()

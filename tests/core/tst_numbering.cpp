@@ -3,6 +3,7 @@
 // workstations (processes) drawing numbers at the same time.
 #include "core/documentdesc.h"
 #include "core/numbering.h"
+#include "core/documentdesc.h"
 #include "core/orderdoc.h"
 #include "core/quotationdoc.h"
 #include "core/stockdocs.h"

@@ -123,7 +123,6 @@ public:
 class TestPurchaseAudit : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { login().reset(); }
 
     void stockLedgerAndCostsFromTheStoredLines()
     {

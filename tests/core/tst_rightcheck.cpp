@@ -5,6 +5,7 @@
 // he still has open, a user without a rights row stores nothing at all,
 // and nobody hands out a right he does not hold.
 #include "core/advancedocs.h"
+#include "core/appcontext.h"
 #include "core/assemblydoc.h"
 #include "core/cashdocs.h"
 #include "core/costadjust.h"
@@ -124,8 +125,6 @@ class TestRightCheck : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { login().reset(); }
-    void cleanup() { login().reset(); }
 
     // What the check reads: the user's rights row and employee row, his
     // rights row of the form (case ignored), the search flag and the
@@ -323,13 +322,13 @@ private slots:
             partial.grant(form, searchOnly);
         const QStringList before = rowCounts(f.db);
         for (const QString user : {"E9", "E8", ""}) {
-            login().CurrentUserNo = user;
+            f.db.setWorkingUser({user, {}});
             QCOMPARE(outcome([&] { write(f.db, user); }), noRightText());
             QCOMPARE(rowCounts(f.db), before);
         }
         if (!form.isEmpty())
             f.admin.grant(form);
-        login().CurrentUserNo = "ADM";
+        f.db.setWorkingUser({"ADM", {}});
         QVERIFY(outcome([&] { write(f.db, "ADM"); }) != noRightText());
     }
 
@@ -435,9 +434,9 @@ private slots:
     {
         Fixture f;
         test::addEmployee(f.db, "E9", "王五");
-        login().CurrentUserNo = "E9";
+        f.db.setWorkingUser({"E9", {}});
         QCOMPARE(test::refusal([&] { f.saveReceipt(); }), noRightText());
-        login().CurrentUserNo.clear();
+        f.db.setWorkingUser({});
         QCOMPARE(test::refusal([&] { f.saveReceipt(); }), noRightText());
         QCOMPARE(f.receipts(), 0);
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StocksTable").toInt(), 0);
@@ -453,7 +452,7 @@ private slots:
         deleteUserRights(*f.other, "ADM", "E002");
         const QStringList before = test::tablesRows(f.db, {"SetUserTable", "SetUserDetailTable"});
         QCOMPARE(test::refusal([&] {
-                     writeRights(f.db, {actingUser(), Command::Add, "E002"}, lastAdministratorText(), [&] {
+                     writeRights(f.db, {f.db.actingUser(), Command::Add, "E002"}, lastAdministratorText(), [&] {
                          f.db.exec("INSERT INTO SetUserTable (SetUserNo) VALUES ('E002')");
                          f.db.exec("INSERT INTO SetUserDetailTable (UserNo, FormName, AddFlag, EditFlag, DeleteFlag, "
                                    "SearchFlag, SetFlag, GridSetFlag, ExportFlag, PrintFlag, SelectFlag, CheckFlag, "
@@ -533,17 +532,17 @@ private slots:
         Fixture f;
         test::TestUser clerk(f.db, "E002", "李会计");
         clerk.grant("FrmCompany").logIn(kDay);
-        firm::writeCompanyOptions(f.db, actingUser(), {{"CostType", 2}});
+        firm::writeCompanyOptions(f.db, f.db.actingUser(), {{"CostType", 2}});
         QCOMPARE(f.db.scalar("SELECT CostType FROM CompanyTable").toInt(), 2);
         deleteUserRights(*f.other, "ADM", "E002");
-        QCOMPARE(test::refusal([&] { firm::writeCompanyOptions(f.db, actingUser(), {{"CostType", 1}}); }),
+        QCOMPARE(test::refusal([&] { firm::writeCompanyOptions(f.db, f.db.actingUser(), {{"CostType", 1}}); }),
                  noRightText());
         QCOMPARE(f.db.scalar("SELECT CostType FROM CompanyTable").toInt(), 2);
         // The other firm rules likewise.
-        QCOMPARE(test::refusal([&] { firm::writePeriodLock(f.db, actingUser(), 2026, {}); }), noRightText());
-        QCOMPARE(test::refusal([&] { firm::writeFieldCaptions(f.db, actingUser(), {{"ItemDefine1", "产地"}}); }),
+        QCOMPARE(test::refusal([&] { firm::writePeriodLock(f.db, f.db.actingUser(), 2026, {}); }), noRightText());
+        QCOMPARE(test::refusal([&] { firm::writeFieldCaptions(f.db, f.db.actingUser(), {{"ItemDefine1", "产地"}}); }),
                  noRightText());
-        QCOMPARE(test::refusal([&] { firm::addFirstField(f.db, actingUser(), "ItemUnitTable", "桶"); }),
+        QCOMPARE(test::refusal([&] { firm::addFirstField(f.db, f.db.actingUser(), "ItemUnitTable", "桶"); }),
                  noRightText());
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ItemUnitTable WHERE ItemUnit = '桶'").toInt(), 0);
         // An option that is none is refused by the rule.
@@ -579,7 +578,7 @@ private slots:
         auto check = [&] {
             return test::refusal([&] {
                 writeChecked(
-                    t.db(), [&] { requireCategoryRight(t.db(), actingUser(), masters::Master(category), command); },
+                    t.db(), [&] { requireCategoryRight(t.db(), t.db().actingUser(), masters::Master(category), command); },
                     [] {});
             });
         };
@@ -643,6 +642,65 @@ private slots:
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StockinMasterTable WHERE StockinNo = :n", {{"n", no}}).toInt(), 1);
         QCOMPARE(test::refusal([&] { f.saveReceipt(); }), noRightText());
         QCOMPARE(f.receipts(), 1);
+    }
+
+    // Two workstations, two users: each connection's writes are checked
+    // for, and signed by, the user working on it.
+    void eachConnectionActsForItsOwnUser()
+    {
+        Fixture f;
+        test::TestUser clerk(f.db, "E002", "李会计");  // no right of the form
+        f.db.setWorkingUser({"E002", kDay});
+        f.other->setWorkingUser({"ADM", kDay});
+        QCOMPARE(test::refusal([&] { f.saveReceipt(); }), noRightText());
+        QCOMPARE(f.receipts(), 0);
+        const QString no = stockinService().saveNew(*f.other, Fixture::receiptHeader(), {Fixture::receiptLine()}, {});
+        QCOMPARE(f.receipts(), 1);
+        QCOMPARE(f.db.scalar("SELECT StockinWorkUser FROM StockinMasterTable WHERE StockinNo = :n", {{"n", no}})
+                     .toString(),
+                 QString("ADM"));
+        // Nobody works on a connection until he is set.
+        test::TestDatabase fresh;
+        QVERIFY(fresh->actingUser().isEmpty());
+    }
+
+    // A connection made from another (another of the same settings, the
+    // read and side connections lent beside the program's shared one)
+    // carries the user working on it and his business date.
+    void connectionsMadeFromOneCarryItsUser()
+    {
+        test::TestDatabase t;
+        t->setWorkingUser({"U7", kDay});
+        std::unique_ptr<db::Database> another = t->openAnother();
+        QVERIFY(another);
+        QCOMPARE(another->actingUser(), QString("U7"));
+        QCOMPARE(another->workingUser().businessDate, kDay);
+        std::unique_ptr<db::Database> opened = t->anotherOpener()();
+        QCOMPARE(opened->actingUser(), QString("U7"));
+        QCOMPARE(opened->workingUser().businessDate, kDay);
+
+        t.installAsAppDb();
+        QCOMPARE(appDb().actingUser(), QString("U7"));
+        // The user logs in anew on the shared connection: what is lent from
+        // now on works for him.
+        appDb().setWorkingUser({"U8", kDay.addDays(1)});
+        {
+            std::unique_ptr<ReadLease> lease = borrowReadConnection({});
+            QVERIFY(lease);
+            QCOMPARE(lease->db().actingUser(), QString("U8"));
+            QCOMPARE(lease->db().workingUser().businessDate, kDay.addDays(1));
+            std::unique_ptr<SideConnection> side = borrowSideConnection();
+            QVERIFY(side);
+            QCOMPARE(side->open()->actingUser(), QString("U8"));
+        }
+        appDb().setWorkingUser({"U9", kDay});
+        {
+            // The idle connection kept from the last reader, too.
+            std::unique_ptr<ReadLease> lease = borrowReadConnection({});
+            QVERIFY(lease);
+            QCOMPARE(lease->db().actingUser(), QString("U9"));
+        }
+        returnReadConnections();
     }
 };
 

@@ -171,7 +171,6 @@ public:
 class TestSalesAudit : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { login().reset(); }
 
     void salesCostPrice()
     {
@@ -639,10 +638,11 @@ private slots:
         f.db.exec("UPDATE StocksTable SET StocksQuantity = 322 WHERE ItemNo = 'A'");
         const QString no = f.save({{"A", "个", 400, 10}});
         // B's login: the options as they stood.
-        login().ZeroStock = !zeroStock;
-        login().CostType = 1;
-        login().CurrentUserNo = "U1";
-        const SalesAuditOptions b = SalesAuditOptions::fromLogin();
+        LoginState login;
+        login.ZeroStock = !zeroStock;
+        login.CostType = 1;
+        login.CurrentUserNo = "U1";
+        const SalesAuditOptions b = SalesAuditOptions::fromLogin(login);
         // A stores the new options on a connection of its own.
         f.t.connectAgain()->exec("UPDATE CompanyTable SET ZeroStock = :z, CostType = :c",
                                  {{"z", zeroStock ? 1 : 0}, {"c", costType}});
@@ -658,7 +658,6 @@ private slots:
             QCOMPARE(f.db.scalar("SELECT SalesCostPrice FROM SalesDetailTable WHERE SalesNo = :n", {{"n", no}}).toDouble(),
                      cost);
         }
-        login().reset();
     }
 
     // Two workstations audit the same delivery: the second is refused and

@@ -99,7 +99,6 @@ public:
 class TestSalesReturnAudit : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { login().reset(); }
 
     // Refund 30 on a return of 100: receivable -100 / -30 / -70, a receipt
     // of -30, the account 30 lower, a journal row "增" of -30.

@@ -96,7 +96,6 @@ public:
 class TestStockDocs : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { login().reset(); }
 
     // The stock document kinds are the descriptions with stockMove, each
     // served, audited and laid out from its description alone.

@@ -137,7 +137,6 @@ class TestStockLedger : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { login().reset(); }
 
     // In minus out over the whole ledger with the signs as posted: 10 in,
     // a return to the supplier of 2, 5 out, a customer's return of 1 → 4; a

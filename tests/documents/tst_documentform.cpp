@@ -6,7 +6,7 @@
 
 #include "core/documentdesc.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "documents/documentform.h"
 #include "fixtures.h"
 #include "platform/linegrid.h"

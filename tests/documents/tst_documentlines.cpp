@@ -7,7 +7,7 @@
 
 #include "core/documentdesc.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "dialogdriver.h"
 #include "documents/documentlines.h"
 #include "entry/lineentry.h"

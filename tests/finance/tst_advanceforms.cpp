@@ -6,7 +6,7 @@
 // dialogs' terms with quotes and percent signs; and pictures of them all.
 #include "../sales/documentfixture.h"
 #include "core/advancedocs.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "dialogfixture.h"
 #include "finance/cashdialogs.h"
@@ -142,7 +142,7 @@ QString TstAdvanceForms::advance(double amount)
     a.amount = amount;
     a.purpose = "出差";
     a.dueDate = kToday;
-    return saveAdvance(t->db(), a, {}, MoneySaveOptions::fromLogin());
+    return saveAdvance(t->db(), a, {}, MoneySaveOptions::fromLogin(login()));
 }
 
 // ---------------------------------------------------------------- advance
@@ -177,7 +177,7 @@ void TstAdvanceForms::advanceSavedChangedDeleted()
     r.person = "E01";
     r.state = repaymentCash();
     r.accountName = "A";
-    saveRepayment(t->db(), r, {RepaymentLine{no, 600, 300}}, {}, {}, MoneySaveOptions::fromLogin());
+    saveRepayment(t->db(), r, {RepaymentLine{no, 600, 300}}, {}, {}, MoneySaveOptions::fromLogin(login()));
     w->OpenByNumber(no);
     QCOMPARE(w->DBNumberEditEh2->text(), QString("300.00"));
     w->EditButtonClick();
@@ -379,7 +379,7 @@ void TstAdvanceForms::repaymentMeetsAnotherRepayment()
     r.person = "E01";
     r.state = repaymentCash();
     r.accountName = "B";
-    saveRepayment(*other, r, {RepaymentLine{j1, 300, 100}}, {}, {}, MoneySaveOptions::fromLogin());
+    saveRepayment(*other, r, {RepaymentLine{j1, 300, 100}}, {}, {}, MoneySaveOptions::fromLogin(login()));
     QCOMPARE(test::saveShown(*w), QString());
     QCOMPARE(msgs->last(), advanceChangedText());
     QCOMPARE(msgs->lastIcon(), ui::MsgIcon::Error);
@@ -451,7 +451,7 @@ void TstAdvanceForms::advanceChangedAfterRepayment()
     r.person = "E01";
     r.state = repaymentClaim();
     saveRepayment(*other, r, {RepaymentLine{j1, 300, 100}}, {RepaymentExpense{"差旅费", 100, {}, {}, {}}}, {},
-                  MoneySaveOptions::fromLogin());
+                  MoneySaveOptions::fromLogin(login()));
     const QStringList before = tables();
     w->EditButtonClick();
     w->DBNumberEditEh1->setText("500");

@@ -6,7 +6,7 @@
 // changing the shown document; the search dialogs' terms.
 #include "../sales/documentfixture.h"
 #include "core/cashdocs.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/rowversion.h"
 #include "db/database.h"
 #include "dialogfixture.h"
@@ -421,7 +421,7 @@ void TstCashForms::changedElsewhere()
     std::unique_ptr<documents::DocumentForm> form;
     QString no;
     auto other = t->connectAgain();
-    const CashSaveOptions o = CashSaveOptions::fromLogin();
+    const CashSaveOptions o = CashSaveOptions::fromLogin(login());
     if (kind == 2) {
         auto w = openMove();
         enterMove(*w, "B", "A", 100);
@@ -511,7 +511,7 @@ void TstCashForms::searchTerms()
     db::Database &d = t->db();
     d.exec("Insert Into UserTable (UserTypeNo, UserNo, UserName, EnabledFlag) Values ('D1', 'E02', '李四', '在职')");
     test::logInFor(*user, "FrmOtherPayment", FormRights::all(), kToday, dir.path());
-    const CashSaveOptions o = CashSaveOptions::fromLogin();
+    const CashSaveOptions o = CashSaveOptions::fromLogin(login());
     // R1 on the 10th by E01 "50% off", R2 on the 10th by E02 "O'Brien", R3 on the 5th.
     const struct {
         const char *other;

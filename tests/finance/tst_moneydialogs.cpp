@@ -10,7 +10,7 @@
 // and term order; the installation on the four forms; pictures.
 #include "core/docsettings.h"
 #include "core/documentdesc.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "documents/documentform.h"
 #include "finance/moneydialogs.h"

@@ -3,7 +3,7 @@
 // sides, driven as a user does: each type saved and deleted with the
 // tables checked, a change moving to another account, the grid's tools,
 // the refusals before the transaction, and the write-off picker.
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/moneydocs.h"
 #include "core/moneyposting.h"
 #include "db/database.h"
@@ -175,7 +175,7 @@ QString TstMoneyForms::prepayment(double amount, const QString &partner)
     d.type = moneyDocumentTypes(side)[1];
     d.accountName = "A";
     d.amount = amount;
-    return saveMoneyDocument(t->db(), side, d, {}, {}, {}, MoneySaveOptions::fromLogin());
+    return saveMoneyDocument(t->db(), side, d, {}, {}, {}, MoneySaveOptions::fromLogin(login()));
 }
 
 QStringList TstMoneyForms::column(MoneyDocumentForm &w, int col)
@@ -497,7 +497,7 @@ void TstMoneyForms::picker()
         l.appNo = itemNo(0);
         l.openBefore = open(itemNo(0));
         l.amount = amount;
-        return saveMoneyDocument(t->db(), side, d, {l}, {{small, amount}}, {}, MoneySaveOptions::fromLogin());
+        return saveMoneyDocument(t->db(), side, d, {l}, {{small, amount}}, {}, MoneySaveOptions::fromLogin(login()));
     };
     consume(150);
 
@@ -654,7 +654,7 @@ void TstMoneyForms::storedDocumentGuards()
     l.openBefore = 300;
     l.amount = 300;
     const QString consumer =
-        saveMoneyDocument(t->db(), side, d, {l}, {{prepaid, 300}}, {}, MoneySaveOptions::fromLogin());
+        saveMoneyDocument(t->db(), side, d, {l}, {{prepaid, 300}}, {}, MoneySaveOptions::fromLogin(login()));
     const QStringList before = tables();
 
     // A consumed prepayment can be neither deleted nor changed.

@@ -5,7 +5,7 @@
 // each step.
 
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/moneydocs.h"
 #include "dialogdriver.h"
 #include "finance/frmcustomerpaymentaccept.h"

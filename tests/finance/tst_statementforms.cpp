@@ -7,7 +7,7 @@
 // amount of the company's tax option; the picker's rules; 去零头, the hide
 // menu and a quantity that is no number.
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/rowversion.h"
 #include "core/statements.h"
 #include "db/database.h"
@@ -443,7 +443,7 @@ void TstStatementForms::auditRefusals()
     QVERIFY2(!first.isEmpty(), qPrintable(msgs->last()));
 
     auto other = t->connectAgain();
-    auditStatement(*other, side, first, currentRowVersion(*other, nm.master, nm.key, first), StatementOptions::fromLogin());
+    auditStatement(*other, side, first, currentRowVersion(*other, nm.master, nm.key, first), StatementOptions::fromLogin(login()));
     QCOMPARE(w->currentStatus(), QStringLiteral("未审核"));
     msgs->clear();
     w->CheckButtonClick();

@@ -5,7 +5,7 @@
 // it), modify leaving the balance alone; movement types saved and deleted
 // by direction and name with the prefix rule.
 
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/moneyposting.h"
 #include "fixtures.h"
 #include "masterdata/frmaccount.h"

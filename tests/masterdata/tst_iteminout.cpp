@@ -5,7 +5,7 @@
 
 #include "core/appcontext.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/procedures.h"
 #include "fixtures.h"
 #include "entry/selectpickers.h"

@@ -5,7 +5,7 @@
 // picture, quick add, row version) and the price-policy editor.
 
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/masterrows.h"
 #include "db/procedures.h"
 #include "fixtures.h"

@@ -9,7 +9,7 @@
 #include "core/appcontext.h"
 #include "core/documentdesc.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "dialogdriver.h"
 #include "fixtures.h"
 #include "entry/frmscanbarcode.h"

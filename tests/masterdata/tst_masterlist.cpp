@@ -4,7 +4,7 @@
 // add/modify/delete.
 
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/masterrows.h"
 #include "db/dialect.h"
 #include "masterdata/masterlist.h"
@@ -165,6 +165,7 @@ void TstMasterList::init()
 {
     t = std::make_unique<test::TestDatabase>();
     t->installAsAppDb();
+    workOnAppDb(login());
     auto &d = t->db();
     for (const QString &c : d.columns("WarehouseTable"))
         if (!d.scalar("Select 1 From DBFieldTable Where FieldNo=:A1", {{"A1", c}}).isValid())

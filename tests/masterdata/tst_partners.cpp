@@ -6,7 +6,7 @@
 // version) and GetPaymeytAcceptPrice over open items and prepayments.
 
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/masterrows.h"
 #include "core/moneyposting.h"
 #include "db/procedures.h"

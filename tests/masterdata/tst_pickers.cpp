@@ -3,7 +3,7 @@
 // on Cancel, the partner kinds, searches with quotes and LIKE wildcards.
 
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "entry/selectpickers.h"
 #include "stock/findstocksdialogs.h"
 #include "core/inifile.h"

@@ -6,7 +6,7 @@
 #include "core/appcontext.h"
 #include "core/documentdesc.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "entry/frmpricehostory.h"
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"

@@ -4,7 +4,7 @@
 // progress window (its bar and 取消).
 #include "core/appcontext.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "platform/datagrid.h"
 #include "platform/exportexcel.h"
 #include "platform/frmgridset.h"

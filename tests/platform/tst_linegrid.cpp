@@ -4,7 +4,7 @@
 // the line file (long files, a read stopped halfway).
 
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "platform/gridsettings.h"
 #include "platform/linegrid.h"
 

@@ -5,7 +5,7 @@
 // list and the run, 全选/全不选 and the empty list.
 
 #include "core/documentdesc.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/orderdoc.h"
 #include "fixtures.h"
 #include "platform/linegrid.h"

@@ -7,7 +7,7 @@
 #include "../sales/documentfixture.h"
 #include "core/lineamounts.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/moneyposting.h"
 #include "core/purchaseaudit.h"
 #include "core/rowversion.h"
@@ -163,7 +163,7 @@ void TstFrmBackOut::receipt(const QString &no, const QString &warehouse, double 
            {{"n", no}, {"q", quantity}, {"a", quantity * 5}});
     if (audited)
         auditStockin(d, no, currentRowVersion(d, "StockinMasterTable", "StockinNo", no), std::nullopt,
-                     PurchaseAuditOptions::fromLogin());
+                     PurchaseAuditOptions::fromLogin(login()));
 }
 
 QStringList TstFrmBackOut::postingTables()

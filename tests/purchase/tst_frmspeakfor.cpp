@@ -8,7 +8,7 @@
 // tests drive them through the form.
 
 #include "core/documentdesc.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/orderdoc.h"
 #include "core/purchaseaudit.h"
 #include "core/rowversion.h"
@@ -572,7 +572,7 @@ void TstFrmSpeakfor::cancelAuditRefusedAfterAWriteOff()
            {{"o", no}});
     const std::optional<PrepaymentOffer> offer = stockinPrepaymentOffer(d, "CR300100001");
     QVERIFY(offer);
-    PurchaseAuditOptions o = PurchaseAuditOptions::fromLogin();
+    PurchaseAuditOptions o = PurchaseAuditOptions::fromLogin(login());
     o.today = kToday;
     auditStockin(d, "CR300100001", currentRowVersion(d, "StockinMasterTable", "StockinNo", "CR300100001"), offer, o);
     const QString fk = d.scalar("Select FKNo From CXTable").toString();

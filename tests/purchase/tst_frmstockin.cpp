@@ -6,7 +6,7 @@
 // rights and printing.
 
 #include "../sales/documentfixture.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/rowversion.h"
 #include "documents/documentform.h"
 #include "fixtures.h"

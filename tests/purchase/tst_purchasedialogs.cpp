@@ -5,7 +5,7 @@
 // leaves it; the order's 选单 opens the sales-order picker and its grid menu
 // offers 依商品类别转入 while a new order is entered. Also renders every
 // dialog kind.
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "documents/documentlines.h"
 #include "fixtures.h"

@@ -3,7 +3,7 @@
 // item type (依商品类别转入): the price proposal of each source, tax
 // included and excluded, select against append, the first free row, the
 // user's row count and prepayment, and the conversion's item set and units.
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "documents/documentlines.h"
 #include "fixtures.h"
@@ -93,7 +93,7 @@ public:
     {
         TFrmSelectSalesSpeakfor1 p(w.get(), &db);
         p.setApply([this](const documents::SourcePick &pick) {
-            return applySalesLines(*w, pick, PurchasePriceOptions::fromLogin());
+            return applySalesLines(*w, pick, PurchasePriceOptions::fromLogin(login()));
         });
         p.show();
         p.checkBox("chk_DD")->setChecked(false);
@@ -233,7 +233,7 @@ private slots:
         f.supplier("GY01");
         f.pick("SO1", {0}, false);
         QVERIFY(f.w->number("DBNumberEditEh2") > 0);
-        QVERIFY(convertItemType(*f.w, "T1", PurchasePriceOptions::fromLogin()));
+        QVERIFY(convertItemType(*f.w, "T1", PurchasePriceOptions::fromLogin(login())));
         QCOMPARE(f.line(0), QString("A|个||7.50|100.00|13.00|0.00|0.00"));
         QCOMPARE(f.line(1), QString("B|箱||4.00|100.00|13.00|0.00|0.00"));
         QCOMPARE(f.w->AGrid->rowCount(), 3);  // the empty row after the last item stays
@@ -243,7 +243,7 @@ private slots:
 
         // A type without active items changes nothing.
         f.db.exec("Insert Into ItemTypeTable (ItemTypeNo, ItemTypeName, ItemTypeParent) Values ('T9', '空', '')");
-        QVERIFY(!convertItemType(*f.w, "T9", PurchasePriceOptions::fromLogin()));
+        QVERIFY(!convertItemType(*f.w, "T9", PurchasePriceOptions::fromLogin(login())));
         QCOMPARE(f.msgs.last(), QString("没有可供导入的商品资料！"));
         QCOMPARE(f.line(0).section('|', 0, 0), QString("A"));
     }
@@ -280,12 +280,12 @@ private slots:
         f.open(priceRule, latest);
         if (!supplier.isEmpty())
             f.supplier(supplier);
-        QVERIFY(convertItemType(*f.w, "T1", PurchasePriceOptions::fromLogin()));
+        QVERIFY(convertItemType(*f.w, "T1", PurchasePriceOptions::fromLogin(login())));
         QCOMPARE(f.w->AGrid->text(0, 11) + "," + f.w->AGrid->text(1, 11), expected);
         for (int row : {0, 1})
             QCOMPARE(f.w->AGrid->number(row, 11).value_or(-1),
                      GetPurchaseUnitPrice(f.db, supplier, f.w->AGrid->text(row, 1), f.w->AGrid->text(row, 9), 0,
-                                          kToday, PurchasePriceOptions::fromLogin()));
+                                          kToday, PurchasePriceOptions::fromLogin(login())));
     }
 
     // The dialog: an unknown typed type is emptied and OK refuses; a known one is handed back.

@@ -2,7 +2,7 @@
 // The purchase-order line picker: which orders and lines it offers, ticks
 // that belong to the order shown, typed quantities, and what select hands
 // to the receipt.
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/rowversion.h"
 #include "db/database.h"
 #include "fixtures.h"

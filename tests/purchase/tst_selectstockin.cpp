@@ -4,7 +4,7 @@
 // return (header, lines after the last filled row, the refusals of another
 // supplier or warehouse, the DefaultRowCount rows).
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "fixtures.h"
 #include "platform/datagrid.h"

@@ -5,7 +5,7 @@
 // logged in on the business date.
 
 #include "core/appcontext.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/purchaseaudit.h"
 #include "core/purchasesave.h"
 #include "core/rowversion.h"

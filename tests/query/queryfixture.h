@@ -5,7 +5,7 @@
 // period dialog answered; a screen of a query member shown; a grid row made
 // current by a field's value; a column of a grid or of a query.
 
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "dialogdriver.h"
 #include "fixtures.h"
 #include "platform/datagrid.h"

@@ -8,7 +8,7 @@
 #include "core/businesshistory.h"
 #include "core/inifile.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "documentstandins.h"
 #include "fixtures.h"
 #include "dialogdriver.h"

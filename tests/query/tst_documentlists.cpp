@@ -18,6 +18,7 @@
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "platform/session.h"
 #include "query/frmfindspeakfor.h"
 #include "querybase/querywindow.h"
 #include "querybase/frmsearchbase.h"
@@ -215,7 +216,7 @@ private slots:
             line.unit = "个";
             line.quantity = 1;
             line.unitPrice = 5;
-            return saveNewBackout(d, h, {line}, PurchaseSaveOptions::fromLogin());
+            return saveNewBackout(d, h, {line}, PurchaseSaveOptions::fromLogin(login()));
         };
         no["ct10"] = backout(kToday, "R'1");
         no["ct09"] = backout(kYesterday, "R_9");
@@ -235,7 +236,7 @@ private slots:
             line.unit = "个";
             line.quantity = 2;
             line.unitPrice = 3;
-            return saveNewStockDoc(d, kind, h, {line}, StockDocOptions::fromLogin());
+            return saveNewStockDoc(d, kind, h, {line}, StockDocOptions::fromLogin(login()));
         };
         no["rk10"] = stock(describedKind("FrmInStocks"), kToday, "W1", "", "盘盈入库");
         no["rk09"] = stock(describedKind("FrmInStocks"), kYesterday, "W1", "", "赠品入库");
@@ -252,7 +253,7 @@ private slots:
             a.amount = amount;
             a.purpose = purpose;
             a.dueDate = date.addDays(30);
-            return saveAdvance(d, a, QString(), MoneySaveOptions::fromLogin());
+            return saveAdvance(d, a, QString(), MoneySaveOptions::fromLogin(login()));
         };
         no["jz10"] = advance(kToday, "E01", "现金", 100, "差旅");
         no["jz09"] = advance(kYesterday, "E02", "银行", 50, "采购");
@@ -262,7 +263,7 @@ private slots:
         r.dept = "D1";
         r.state = repaymentCash();
         r.accountName = "现金";
-        no["hk10"] = saveRepayment(d, r, {{no["jz10"], 100, 100}}, {}, QString(), MoneySaveOptions::fromLogin());
+        no["hk10"] = saveRepayment(d, r, {{no["jz10"], 100, 100}}, {}, QString(), MoneySaveOptions::fromLogin(login()));
         // Sales statements.
         d.exec("Insert Into ARMasterTable (ARNo, ARDate, ARStatus, ARCustomerNo) Values "
                "('AR2606001', '2026-06-10', '未审核', 'V1'), ('AR2606002', '2026-06-09', '未审核', 'V1')");

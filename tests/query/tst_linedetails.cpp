@@ -9,7 +9,7 @@
 #include "core/documentdesc.h"
 #include "core/appcontext.h"
 #include "core/documentdesc.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/orderdoc.h"
 #include "core/purchaseaudit.h"
 #include "core/purchasesave.h"

@@ -13,7 +13,7 @@
 #include "core/appcontext.h"
 #include "core/inifile.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "dialogdriver.h"
 #include "fixtures.h"
 #include "platform/datagrid.h"
@@ -1024,6 +1024,16 @@ private slots:
                                {{"me", db::Database::sessionName()}})
                 .toInt();
         };
+        auto waitingPids = [this] {
+            QVariantList pids;
+            QSqlQuery q = db().exec("SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND "
+                                    "split_part(application_name, ' ', 1) = :me AND pid <> pg_backend_pid() AND "
+                                    "wait_event_type = 'Lock'",
+                                    {{"me", db::Database::sessionName()}});
+            while (q.next())
+                pids << q.value(0).toInt();
+            return pids;
+        };
         auto activeSessions = [this] {
             return db().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
                                "split_part(application_name, ' ', 1) = :me AND pid <> pg_backend_pid() AND "
@@ -1062,11 +1072,15 @@ private slots:
             QCOMPARE(f.DBGridEh1->value(0, "n").toInt(), 1);
             f.DBGridEh1->setCurrentRow(2);
             QCOMPARE(f.DBGridEh1->currentValue("n").toInt(), 3);
-            // Another order asked for: the first sort is left for it.
+            // Another order asked for: the first sort is left for it (and
+            // stopped on the server beside the window).
+            const QVariantList firstSort = pg ? waitingPids() : QVariantList();
             f.DBGridEh1TitleBtnClick("tag", Qt::AscendingOrder);
             QVERIFY(f.isOpening());
             if (pg) {
-                QVERIFY(test::waitUntilWaitingForLock(db()));
+                QCOMPARE(firstSort.size(), 1);
+                QTRY_VERIFY_WITH_TIMEOUT(waitingPids().size() == 1 && !waitingPids().contains(firstSort.first()),
+                                         test::kWorkWaitMs);
                 QCOMPARE(waitingSessions(), 1);
                 gateShut->release();
                 QVERIFY(!gateShut->letGoByItself());
@@ -1103,11 +1117,151 @@ private slots:
         QVERIFY(g.isComplete());
         QVERIFY(!g.isOpening());
         if (pg) {
-            // Had closing waited for the statement, the net would have let the lock go.
+            // Had closing waited for the statement, the net would have let
+            // the lock go; the statement is stopped beside the window.
             QVERIFY(!gateShut->letGoByItself());
-            QCOMPARE(activeSessions(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(activeSessions(), 0, test::kWorkWaitMs);
             gateShut->release();
         }
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
+    }
+
+    // A new search asked for while a sort of a partial result runs: the
+    // window starts it at once while the sort is stopped beside it, the
+    // search's rows replace the old, and the sort's connection goes back to
+    // the read connections once the sort has stopped. On PostgreSQL the
+    // sort waits at a gate and, when cancelled, at a second gate before it
+    // ends (a stop that waited would hold the window until the test's net
+    // let the gate go); the search's own statement waits for a table the
+    // test holds before it even has a plan, and the window still goes on.
+    // On SQLite the sort has no end.
+    void aSearchLeavesARunningSortBesideTheWindow()
+    {
+        QueryWindow::sliceSize = 3;
+        QueryWindow::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
+        std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
+        QVERIFY(countPlace);
+        constexpr qint64 kGate = 7353, kStopGate = 7354;
+        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
+                  "('n', '序号', 'integer', 0), ('tag', '标记', 'string', 10)");
+        ui::MessageRecorder rec;
+        const bool pg = t->isPostgres();
+        QueryMember m;
+        m.formName = "FrmFindStubborn";
+        m.caption = "排序";
+        m.sqlFlag = "2";
+        db::Sql search;
+        if (pg) {
+            db().exec("CREATE SEQUENCE stubborn_calls");
+            db().exec("CREATE FUNCTION stubborn(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
+                      "IF nextval('stubborn_calls') > 300 THEN BEGIN PERFORM pg_advisory_lock_shared(" +
+                      QString::number(kGate) + "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGate) +
+                      "); EXCEPTION WHEN query_canceled THEN PERFORM pg_advisory_lock_shared(" +
+                      QString::number(kStopGate) + "); PERFORM pg_advisory_unlock_shared(" + QString::number(kStopGate) +
+                      "); RAISE EXCEPTION USING ERRCODE = 'query_canceled'; END; END IF; RETURN n; END $$");
+            db().exec("CREATE TABLE searched_rows (n integer, tag varchar(10))");
+            db().exec("INSERT INTO searched_rows SELECT n, 'S' || n FROM generate_series(1, 50) n");
+            m.sql = [] {
+                return db::Sql{"SELECT stubborn(n) AS n, 'T' || (n % 7) AS tag FROM generate_series(1, 2000) n", {}};
+            };
+            search.text = "SELECT n, tag FROM searched_rows WHERE n <= " + search.bind(50) + " ORDER BY n";
+        } else {
+            m.sql = [] {
+                return db::Sql{"WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s) "
+                               "SELECT n AS n, 'T' || (n % 7) AS tag FROM s",
+                               {}};
+            };
+            search.text = "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < " +
+                          search.bind(50) + ") SELECT n AS n, 'S' || n AS tag FROM s";
+        }
+        m.quickQuery = [search](QueryWindow *) -> std::optional<db::Sql> { return search; };
+        auto lockWaiters = [this] {
+            QVariantList pids;
+            QSqlQuery q = db().exec("SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND "
+                                    "split_part(application_name, ' ', 1) = :me AND pid <> pg_backend_pid() AND "
+                                    "wait_event_type = 'Lock'",
+                                    {{"me", db::Database::sessionName()}});
+            while (q.next())
+                pids << q.value(0).toInt();
+            return pids;
+        };
+        std::unique_ptr<test::AdvisoryLock> gate, stopGate;
+        if (pg) {
+            gate = std::make_unique<test::AdvisoryLock>(*t, kGate);
+            stopGate = std::make_unique<test::AdvisoryLock>(*t, kStopGate);
+            QVERIFY2(gate->isHeld() && stopGate->isHeld(), qPrintable(gate->error() + stopGate->error()));
+        }
+        {
+            QueryWindow f(m);
+            f.setAttribute(Qt::WA_DeleteOnClose, false);
+            f.show();
+            QVERIFY(!f.isComplete());
+            f.DBGridEh1TitleBtnClick("n", Qt::DescendingOrder);
+            QVERIFY(f.isOpening());
+            const int shown = f.DBGridEh1->rowCount();
+            QVariant sortPid;
+            if (pg) {
+                QVERIFY(test::waitUntilWaitingForLock(db()));
+                const QVariantList waiting = lockWaiters();
+                QCOMPARE(waiting.size(), 1);
+                sortPid = waiting.first();
+            } else {
+                test::processPostedEvents();
+            }
+            QVERIFY(f.isOpening());
+            // The opening result the sort left is stopped: only the sort's
+            // connection is out.
+            QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 1, test::kWorkWaitMs);
+            std::unique_ptr<db::Database> holder;
+            if (pg) {
+                // The search's table is held: its statement cannot even be planned.
+                holder = t->connectAgain();
+                holder->begin();
+                holder->exec("LOCK TABLE searched_rows IN ACCESS EXCLUSIVE MODE");
+            }
+            // 快速查询 while the sort runs: the window goes on at once.
+            f.dxBarButton7Click();
+            QVERIFY(f.isOpening());
+            QCOMPARE(f.statusText(), QStringLiteral("正在读取查询结果，请稍候……（仍显示原有的%1条记录）").arg(shown));
+            QCOMPARE(f.DBGridEh1->rowCount(), shown);
+            QCOMPARE(f.DBGridEh1->value(0, "n").toInt(), 1);
+            if (pg) {
+                // The sort, cancelled, waits at the second gate; the search
+                // waits for its table.
+                QTRY_COMPARE_WITH_TIMEOUT(lockWaiters().size(), 2, test::kWorkWaitMs);
+                QVERIFY(lockWaiters().contains(sortPid));
+                QVERIFY(f.isOpening());
+                QCOMPARE(lentReadConnections(), 2);
+                holder->rollback();
+            }
+            QVERIFY(test::waitUntilOpened(f));
+            f.fetchAll();
+            QVERIFY(f.isComplete());
+            QCOMPARE(f.DBGridEh1->rowCount(), 50);
+            QCOMPARE(f.DBGridEh1->value(0, "tag").toString(), QStringLiteral("S1"));
+            QCOMPARE(f.DBGridEh1->value(49, "n").toInt(), 50);
+            QCOMPARE(f.statusText(), QStringLiteral("共有50条记录，当前处在第1条！"));
+            if (pg) {
+                // The search's connection is back; the sort's is still out
+                // while the sort stops.
+                QCOMPARE(lentReadConnections(), 1);
+                QCOMPARE(lockWaiters(), QVariantList{sortPid});
+                QVERIFY(!gate->letGoByItself() && !stopGate->letGoByItself());
+                stopGate->release();
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
+            QVERIFY(openReadConnections() <= 1);
+            if (pg)
+                QCOMPARE(db().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                     "split_part(application_name, ' ', 1) = :me AND pid <> pg_backend_pid() AND "
+                                     "state <> 'idle'",
+                                     {{"me", db::Database::sessionName()}})
+                             .toInt(),
+                         0);
+            f.close();
+        }
+        if (pg)
+            gate->release();
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
     }
 
@@ -1525,6 +1679,8 @@ private slots:
         QCOMPARE(f.DBGridEh1->value(0, "APNo").toString(), QStringLiteral("AP03"));
         QVERIFY(rec.messages.isEmpty());
         f.runQuickQuery(2);
+        // The refusal comes from the server while the window goes on.
+        QVERIFY(test::waitUntilOpened(f));
         QCOMPARE(rec.last(), QStringLiteral("查询过程中发生错误。"));
         QVERIFY(!rec.lastDetails().isEmpty());
         QCOMPARE(f.DBGridEh1->rowCount(), 0);

@@ -15,7 +15,7 @@
 #include "core/computemove.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/rowversion.h"
 #include "core/stockdocs.h"
 #include "dialogdriver.h"
@@ -403,7 +403,7 @@ private slots:
             QCOMPARE(rec.lastIcon(), ui::MsgIcon::Information);
             QCOMPARE(f->currentStatement().text, shown.text);
         }
-        QCOMPARE(stockPriceBasis(), 1);
+        QCOMPARE(stockPriceBasis(login().ExePath), 1);
         // Cancel: no message, the basis stays.
         rec.clear();
         {
@@ -417,7 +417,7 @@ private slots:
         }
         QVERIFY(rec.messages.isEmpty());
         QCOMPARE(f->TableName, QStringLiteral("FindStocksView5"));
-        QCOMPARE(stockPriceBasis(), 1);
+        QCOMPARE(stockPriceBasis(login().ExePath), 1);
         // The next quick search reads the new view.
         f->Combobox1->setCurrentIndex(f->Combobox1->findData("ItemNo"));
         f->ComboBox1Change();

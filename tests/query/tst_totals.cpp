@@ -14,6 +14,7 @@
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "platform/session.h"
 #include "querybase/frmsearchbase.h"
 #include "query/piechart.h"
 #include "query/totals.h"

@@ -4,7 +4,7 @@
 
 #include "core/appcontext.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "report/defaulttemplates.h"

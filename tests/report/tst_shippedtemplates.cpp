@@ -15,7 +15,7 @@
 #include "core/appcontext.h"
 #include "core/documentdesc.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "report/defaulttemplates.h"
 #include "report/frmreportselect.h"
 #include "report/reportengine.h"

@@ -6,7 +6,7 @@
 // and the run, 全选/全不选 and a picture.
 
 #include "core/documentdesc.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/orderdoc.h"
 #include "fixtures.h"
 #include "platform/linegrid.h"

@@ -6,7 +6,7 @@
 // search member a table of conditions with quotes and '%' matching
 // themselves; the installation on the two forms; pictures of the dialogs.
 #include "core/docsettings.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "documents/documentform.h"
 #include "fixtures.h"

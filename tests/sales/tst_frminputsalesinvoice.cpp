@@ -7,7 +7,7 @@
 
 #include "platform/formopener.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "dialogdriver.h"
 #include "fixtures.h"
 #include "platform/linegrid.h"

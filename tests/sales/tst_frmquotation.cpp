@@ -6,7 +6,7 @@
 // total, 保存新增, the print question, printing on a new database and the
 // item picker that F2 leaves open.
 
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/quotationdoc.h"
 #include "core/rowversion.h"
 #include "dialogdriver.h"
@@ -385,7 +385,7 @@ void TstFrmQuotation::changedElsewhere()
     h.person = "E01";
     saveChangedQuotation(*other, h, {QuotationLine{"A2", "块", 5, 20, 100, 0, "N", {}}},
                          currentRowVersion(*other, "QuotationMasterTable", "QuotationNo", no),
-                         QuotationSaveOptions::fromLogin());
+                         QuotationSaveOptions::fromLogin(login()));
     const QString conflict = "当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！";
     msgs->clear();
     if (remove) {

@@ -10,7 +10,7 @@
 
 #include "documentfixture.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/rowversion.h"
 #include "documents/documentform.h"
 #include "documents/documentlines.h"
@@ -656,7 +656,7 @@ void TstFrmSales::priceOfOrderLinesStaysOnQuantity()
     QVERIFY(w->AGrid->commitCell(0, 10, "3"));
     QVERIFY(w->AGrid->commitCell(1, 10, "3"));
     QCOMPARE(w->AGrid->number(0, 11).value_or(0), 12.34);
-    QCOMPARE(w->AGrid->number(1, 11).value_or(-1), GetSalesUnitPrice(t->db(), "KH01", "A1", "个", 3, kToday));
+    QCOMPARE(w->AGrid->number(1, 11).value_or(-1), GetSalesUnitPrice(t->db(), "KH01", "A1", "个", 3, kToday, SalesPriceOptions::fromLogin(login())));
     QVERIFY(w->AGrid->number(1, 11).value_or(-1) != 12.34);
 }
 

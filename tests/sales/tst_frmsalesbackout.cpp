@@ -7,7 +7,7 @@
 // lines drawn from deliveries, and one audit and cancel-audit round.
 #include "documentfixture.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/moneyposting.h"
 #include "core/stockposting.h"
 #include "db/costing.h"

@@ -8,7 +8,7 @@
 // the form.
 
 #include "core/documentdesc.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/orderdoc.h"
 #include "core/rowversion.h"
 #include "documentfixture.h"

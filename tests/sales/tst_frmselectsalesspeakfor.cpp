@@ -11,7 +11,7 @@
 // form's 选单.
 
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "dialogdriver.h"
 #include "documents/documentform.h"
 #include "fixtures.h"

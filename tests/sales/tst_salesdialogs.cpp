@@ -6,7 +6,7 @@
 // table of conditions with quotes, '%' and '_' matching themselves; the
 // installation on the two forms; pictures of the four dialogs.
 #include "core/docsettings.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "documents/documentform.h"
 #include "fixtures.h"

@@ -4,7 +4,7 @@
 // writes into a sales order (a small host of the sales-order kind on the
 // document form frame): header, lines as quoted, totals, padding.
 
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "dialogdriver.h"
 #include "documents/documentform.h"
 #include "fixtures.h"

@@ -9,7 +9,7 @@
 // installation on the two forms; pictures of the dialogs.
 #include "core/docsettings.h"
 #include "core/documentdesc.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "documents/documentform.h"
 #include "fixtures.h"

@@ -7,7 +7,7 @@
 // hidden under ShowInPrice. The count sheet opens empty and a compound
 // query for one warehouse lists that warehouse's items.
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/rowversion.h"
 #include "core/stockdocs.h"
 #include "db/database.h"

@@ -8,7 +8,7 @@
 // by this form's are refused with nothing posted twice; the lines exported
 // and imported again alike; pictures of the form.
 #include "core/costadjust.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/rowversion.h"
 #include "db/database.h"
 #include "documents/documentlines.h"
@@ -321,7 +321,7 @@ void TstFrmCost::twoWorkstations()
     QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
     const QString no = w->currentNumber();
     auto other = t->connectAgain();
-    StockDocOptions o = StockDocOptions::fromLogin();
+    StockDocOptions o = StockDocOptions::fromLogin(login());
     auditCostAdjustment(*other, no, currentRowVersion(*other, "CostMasterTable", "CostNo", no), o);
 
     msgs->clear();

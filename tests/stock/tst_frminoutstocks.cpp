@@ -8,7 +8,7 @@
 // each grid's totals after a deleted line; CSV export and import per grid.
 #include "core/helpers.h"
 #include "core/inifile.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "documents/documentlines.h"
 #include "fixtures.h"

@@ -6,7 +6,7 @@
 // 调入库 on their line, and a transfer changed on another connection.
 #include "core/documentdesc.h"
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/rowversion.h"
 #include "core/stockdocs.h"
 #include "db/database.h"

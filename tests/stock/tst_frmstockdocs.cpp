@@ -6,7 +6,7 @@
 // stock-out's warnings under AutoStock, and ShowInPrice (price, amount and
 // total amount never shown, and left out of an export).
 #include "core/helpers.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "core/rowversion.h"
 #include "core/stockdocs.h"
 #include "db/database.h"

@@ -7,7 +7,7 @@
 // terms; the installation on the four forms; pictures of the dialogs.
 #include "core/docsettings.h"
 #include "core/documentdesc.h"
-#include "core/loginstate.h"
+#include "platform/session.h"
 #include "db/database.h"
 #include "documents/documentform.h"
 #include "fixtures.h"

@@ -1,5 +1,6 @@
 #include "fixtures.h"
 
+#include "core/appcontext.h"
 #include "core/password.h"
 #include "db/database.h"
 
@@ -172,8 +173,32 @@ void FailingTrigger::remove()
 
 // ---------------------------------------------------------------------------
 
+namespace {
+LoginState &(*g_programSession)() = nullptr;
+}  // namespace
+
+void useProgramSession(LoginState &(*session)()) { g_programSession = session; }
+
+LoginState &programSession()
+{
+    if (g_programSession)
+        return g_programSession();
+    static LoginState own;
+    return own;
+}
+
+namespace {
+
+// The program's shared connection when the test installed one other than db.
+db::Database *programConnectionBeside(db::Database &db)
+{
+    return hasAppDb() && &appDb() != &db ? &appDb() : nullptr;
+}
+
+}  // namespace
+
 TestUser::TestUser(db::Database &db, const QString &userNo, const QString &userName)
-    : m_db(db), m_userNo(userNo), m_saved(login())
+    : m_db(db), m_userNo(userNo), m_saved(programSession()), m_savedWorker(db.workingUser())
 {
     db::Transaction t(db);
     db.exec(QStringLiteral("DELETE FROM SetUserDetailTable WHERE UserNo = :u"), {{QStringLiteral("u"), userNo}});
@@ -188,8 +213,15 @@ TestUser::TestUser(db::Database &db, const QString &userNo, const QString &userN
 
 TestUser::~TestUser()
 {
-    if (m_loggedIn)
-        login() = m_saved;
+    if (m_loggedIn) {
+        programSession() = m_saved;
+        // A program's connection that the test replaced since (setAppDb)
+        // is gone, and its user with it.
+        if (!m_dbIsApp || (hasAppDb() && &appDb() == &m_db))
+            m_db.setWorkingUser(m_savedWorker);
+        if (m_app && hasAppDb() && &appDb() == m_app)
+            m_app->setWorkingUser(m_savedAppWorker);
+    }
 }
 
 TestUser &TestUser::grant(const QString &formName, const FormRights &r)
@@ -254,13 +286,23 @@ TestUser &TestUser::logIn(const QDate &businessDate)
                             {{QStringLiteral("u"), m_userNo}});
     if (!q.next())
         throw db::DbError(QStringLiteral("the test user %1 is gone").arg(m_userNo));
-    LoginState &l = login();
+    LoginState &l = programSession();
     l.setUser(q.record());
     l.CurrentUserPassword.clear();
     q.finish();
     l.BusinessDate = businessDate;
     l.loadCompanyOptions(m_db);
     l.loadFieldCaptions(m_db);
+    m_state = l;
+    if (!m_loggedIn) {
+        m_dbIsApp = hasAppDb() && &appDb() == &m_db;
+        m_app = programConnectionBeside(m_db);
+        if (m_app)
+            m_savedAppWorker = m_app->workingUser();
+    }
+    m_db.setWorkingUser({m_userNo, businessDate});
+    if (db::Database *app = programConnectionBeside(m_db))
+        app->setWorkingUser({m_userNo, businessDate});
     m_loggedIn = true;
     return *this;
 }
@@ -355,14 +397,17 @@ void grantAllRights(db::Database &db, const QString &userNo)
                            "SELECT :u, FormName, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 FROM ProgramTable"),
             user);
     t.commit();
-    login().CurrentUserNo = userNo;
+    programSession().CurrentUserNo = userNo;
+    db.setWorkingUser({userNo, db.workingUser().businessDate});
+    if (db::Database *app = programConnectionBeside(db))
+        app->setWorkingUser({userNo, app->workingUser().businessDate});
 }
 
 LoginState &logInFor(TestUser &user, const QString &formName, const FormRights &rights, const QDate &businessDate,
                      const QString &exeDir, const Decimals &decimals)
 {
     user.grant(formName, rights).logIn(businessDate);
-    LoginState &l = login();
+    LoginState &l = programSession();
     l.ExePath = exeDir + QLatin1Char('/');
     l.QuantityDecimals = decimals.quantity;
     l.UnitPriceDecimals = decimals.unitPrice;
@@ -374,7 +419,7 @@ LoginState &logInFor(TestUser &user, const QString &formName, const FormRights &
 
 void storeLoginOptions(db::Database &db)
 {
-    const LoginState &l = login();
+    const LoginState &l = programSession();
     db.exec(QStringLiteral("UPDATE CompanyTable SET CostType = :ct, ZeroStock = :zs, Quantity = :q, UnitPrice = :up, "
                            "Price = :p, TotalPrice = :tp, KeepAPZhang = :ap, KeepARZhang = :ar, StockinTax = :st, "
                            "SalesStockinTax = :sst, DontSpeakforQuantity = :dq, DontSalesSpeakforQuantity = :dsq, "

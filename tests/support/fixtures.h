@@ -81,11 +81,20 @@ private:
     bool m_installed = false;
 };
 
+// The program's session that the logins below set: the screens' login()
+// (platform/session.h) in the tests and benchmarks that link the screens
+// (the test runner puts it in use for them; a benchmark that opens screens
+// does it itself), else a login state of the test support's own.
+void useProgramSession(LoginState &(*session)());
+LoginState &programSession();
+
 // A user of the program with chosen rights: a row in UserTable and
 // SetUserTable (every flag off, no password) and no rights row for any form
 // until grant() adds one. logIn() sets the program's login state as the login
-// dialog and the main window leave it; the destructor puts back the login
-// state that was there before. For screens, make the test database the
+// dialog and the main window leave it (programSession()) and makes him the
+// user working on the connection (and on the program's shared connection,
+// appDb(), when the test installed one); the destructor puts back all as
+// they were before. For screens, make the test database the
 // program's connection first (TestDatabase::installAsAppDb).
 //
 //   TestUser user(t.db(), QStringLiteral("T01"));
@@ -110,8 +119,11 @@ public:
     // Stores the password as the program does (hashed).
     TestUser &setPassword(const QString &password);
     // The program's login state: this user with the flags of SetUserTable,
-    // the business date, the company options and the field captions.
+    // the business date, the company options and the field captions; and
+    // he works on the connection on that date (db::Database::workingUser).
     TestUser &logIn(const QDate &businessDate = QDate(2030, 1, 15));
+    // The login state logIn() made (empty before).
+    const LoginState &state() const { return m_state; }
 
     QString userNo() const { return m_userNo; }
     db::Database &database() const { return m_db; }
@@ -120,6 +132,11 @@ private:
     db::Database &m_db;
     QString m_userNo;
     LoginState m_saved;
+    db::Database::WorkingUser m_savedWorker;
+    db::Database *m_app = nullptr;  // the program's connection at logIn()
+    bool m_dbIsApp = false;         // m_db was the program's connection then
+    db::Database::WorkingUser m_savedAppWorker;
+    LoginState m_state;
     bool m_loggedIn = false;
 };
 
@@ -160,8 +177,9 @@ void addEmployee(db::Database &db, const QString &no, const QString &name);
 // A user who holds every right, as the installation's administrator: his
 // employee row (added when missing), a rights row with every switch on but
 // the two that hide prices, a row with every flag for every form of
-// ProgramTable (his earlier rows go); and he is the acting user
-// (login().CurrentUserNo). For tests that call the core's checked writes
+// ProgramTable (his earlier rows go); and he is the acting user: the user
+// working on the connection (and on appDb() when installed) and
+// programSession().CurrentUserNo. For tests that call the core's checked writes
 // for a user of their own.
 void grantAllRights(db::Database &db, const QString &userNo);
 

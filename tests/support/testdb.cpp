@@ -586,6 +586,10 @@ TestDatabase::~TestDatabase()
     std::unique_ptr<db::Database> app = std::move(m_spareApp);
     if (m_shared && hasAppDb() && &appDb() == m_shared)
         app = takeAppDb();
+    // A parked connection serves the next test with nobody working on it.
+    m_db->setWorkingUser({});
+    if (app)
+        app->setWorkingUser({});
     if (m_pg && m_reusable && park(m_name, m_db, app))
         return;
     app.reset();
@@ -596,9 +600,12 @@ TestDatabase::~TestDatabase()
 
 std::unique_ptr<db::Database> TestDatabase::connectAgain() const
 {
-    if (m_pg)
-        return db::Database::openPostgres(pgHost(), pgPort(), m_name, pgUser());
-    return db::Database::openSqlite(m_name);
+    std::unique_ptr<db::Database> other = m_pg ? db::Database::openPostgres(pgHost(), pgPort(), m_name, pgUser())
+                                               : db::Database::openSqlite(m_name);
+    // As a connection made from the test's own (Database::openAnother), it
+    // carries the user working on that one.
+    other->setWorkingUser(m_db->workingUser());
+    return other;
 }
 
 db::ConnectionSettings TestDatabase::settings() const
@@ -619,6 +626,7 @@ void TestDatabase::installAsAppDb()
     // The shared connection is a second connection to the same database, so
     // the test's own handle stays valid.
     auto other = m_spareApp ? std::move(m_spareApp) : connectAgain();
+    other->setWorkingUser(m_db->workingUser());
     m_shared = other.get();
     setAppDb(std::move(other));
 }

@@ -21,14 +21,16 @@ public:
 
     db::Database &db() { return *m_db; }
     db::Database *operator->() { return m_db.get(); }
-    // Another connection to the same database (another workstation).
+    // Another connection to the same database (another workstation), with
+    // the user working on db() working on it too.
     std::unique_ptr<db::Database> connectAgain() const;
     // Settings that reach this database, as the settings file holds them.
     db::ConnectionSettings settings() const;
     QString folder() const { return m_dir.path(); }
     bool isPostgres() const { return m_pg; }
     // Makes this the program's shared connection (appDb()); the test keeps
-    // using db() for the same connection.
+    // using db() for the same connection. The user working on db() works
+    // on it (the test users' logins set both from then on).
     void installAsAppDb();
 
     static bool postgresRequested();
