@@ -14,6 +14,7 @@
 // and the peak resident memory after the bare statements and with the list.
 
 #include "core/appcontext.h"
+#include "core/documentdesc.h"
 #include "platform/session.h"
 #include "db/database.h"
 #include "db/dialect.h"
@@ -38,6 +39,9 @@ using namespace kelvo;
 using namespace kelvo::entry;
 
 namespace {
+
+// The item picker's kind of a described document kind.
+int pickerKindOf(const char *form) { return describedKind(QString::fromLatin1(form)).pickerKind; }
 
 long peakKb()
 {
@@ -155,14 +159,14 @@ int main(int argc, char **argv)
     BenchHost host;
     {
         // The first opening builds the user's column rows; not timed.
-        TFrmSelectItem_2 warm(host, KindStockin);
+        TFrmSelectItem_2 warm(host, pickerKindOf("FrmStockin"));
         warm.ComboBox1->setCurrentIndex(2);
         warm.Edit1->setText(QStringLiteral("SP54321"));
         warm.show();
         warm.SpeedButton1Click();
         warm.reject();
     }
-    TFrmSelectItem_2 f(host, KindStockin);
+    TFrmSelectItem_2 f(host, pickerKindOf("FrmStockin"));
     f.resize(1200, 700);
     QElapsedTimer t;
     t.start();

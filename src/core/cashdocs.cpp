@@ -12,6 +12,8 @@
 #include "core/rowversion.h"
 #include "core/rowwrite.h"
 
+#include <stdexcept>
+
 namespace kelvo {
 
 namespace {
@@ -19,42 +21,13 @@ namespace {
 constexpr int kTypeColumn = 1;
 constexpr int kCashAmountColumn = 2;
 
-// The names and texts that set the twins apart.
-struct CashWords {
-    QString prefix, title, noNumber, noType;
-    QString master, detail, key;
-    QString col;  // column prefix: "OtherPayment" / "OtherAccept"
-    QString lineType;  // the line's type column
-    QString moveCase;
-};
-
-const CashWords &cashWords(CashKind kind)
+// The description of a cash document with lines of types; another kind
+// is a fault of the caller.
+const DocumentDescription &cashDocumentKind(const DocumentDescription &kind)
 {
-    static const CashWords expense{
-        QStringLiteral("QF"),
-        QStringLiteral("费用支出单"),
-        QStringLiteral("无法获得有效的费用支出单"),
-        QStringLiteral("费用类型不可为空!"),
-        QStringLiteral("OtherPaymentTable"),
-        QStringLiteral("OtherPaymentDetailTable"),
-        QStringLiteral("OtherPaymentNo"),
-        QStringLiteral("OtherPayment"),
-        QStringLiteral("MoneyType"),
-        QStringLiteral("费用支出"),
-    };
-    static const CashWords income{
-        QStringLiteral("QS"),
-        QStringLiteral("其它收入单"),
-        QStringLiteral("无法获得有效的其它收入单号，请您稍候再试！"),
-        QStringLiteral("其它收入不可为空!"),
-        QStringLiteral("OtherAcceptTable"),
-        QStringLiteral("OtherAcceptDetailTable"),
-        QStringLiteral("OtherAcceptNo"),
-        QStringLiteral("OtherAccept"),
-        QStringLiteral("OtherAcceptMoneyType"),
-        QStringLiteral("其它收入"),
-    };
-    return kind == CashKind::Expense ? expense : income;
+    if (kind.moneySign == 0 || kind.detailTable.isEmpty())
+        throw std::logic_error("not a cash document with lines: " + kind.formName.toStdString());
+    return kind;
 }
 
 QString cashDay(const QDate &d) { return d.isValid() ? SqlDate(d) : QString(); }
@@ -67,8 +40,8 @@ void claim(db::Database &db, const QString &table, const QString &key, const QSt
 
 }  // namespace
 
-QString cashNoNumberText(CashKind kind) { return cashWords(kind).noNumber; }
-QString cashNoTypeText(CashKind kind) { return cashWords(kind).noType; }
+QString cashNoNumberText(const DocumentDescription &kind) { return kind.noNumberRefusal; }
+QString cashNoTypeText(const DocumentDescription &kind) { return kind.noLineTypeText; }
 QString cashAmountText() { return QStringLiteral("金额不可小于或等于零，请重新录入！"); }
 QString accountMoveNoNumberText() { return QStringLiteral("无法获得有效的帐户调拨单号"); }
 QString cashChangedText() { return kChanged; }
@@ -81,27 +54,18 @@ CashSaveOptions CashSaveOptions::fromLogin(const LoginState &l)
     return o;
 }
 
-namespace {
-
-// The form whose rights the writes of a kind's documents need.
-QString cashDocumentForm(CashKind kind)
+QString saveCashDocument(db::Database &db, const DocumentDescription &kind, CashDocument doc,
+                         const QList<CashLine> &lines, const QString &seen, const CashSaveOptions &options)
 {
-    return kind == CashKind::Expense ? QStringLiteral("FrmOtherPayment") : QStringLiteral("FrmOtherAccept");
-}
-
-}  // namespace
-
-QString saveCashDocument(db::Database &db, CashKind kind, CashDocument doc, const QList<CashLine> &lines,
-                         const QString &seen, const CashSaveOptions &options)
-{
-    return writeOwnCheckedResult(db, options.userNo, cashDocumentForm(kind), doc.number.trimmed().isEmpty() ? Command::Add : Command::Edit, [&]() -> QString {
-        const CashWords &w = cashWords(kind);
+    const DocumentDescription &w = cashDocumentKind(kind);
+    return writeOwnCheckedResult(db, options.userNo, w.formName, doc.number.trimmed().isEmpty() ? Command::Add : Command::Edit, [&]() -> QString {
+        auto col = [&w](ColumnRole role) { return w.columns.column(role); };
         if (lines.isEmpty())
-            throw LineRefused(w.noType, 1, kTypeColumn);
+            throw LineRefused(w.noLineTypeText, 1, kTypeColumn);
         double total = 0;
         for (int i = 0; i < lines.size(); ++i) {
             if (lines[i].type.trimmed().isEmpty())
-                throw LineRefused(w.noType, i + 1, kTypeColumn);
+                throw LineRefused(w.noLineTypeText, i + 1, kTypeColumn);
             refuseUnrecordableNumbers(i + 1, {{lines[i].amount, kCashAmountColumn, QStringLiteral("金额")}});
             if (!(lines[i].amount > 0))
                 throw LineRefused(cashAmountText(), i + 1, kCashAmountColumn);
@@ -117,82 +81,82 @@ QString saveCashDocument(db::Database &db, CashKind kind, CashDocument doc, cons
                 .add(masters::Master::Account, doc.accountName)
                 .require(db);
             if (isNew) {
-                doc.number = NextDocumentNumber(db, w.prefix, w.title, doc.date);
+                doc.number = NextDocumentNumber(db, w.prefix, w.numberTitle, doc.date);
                 if (doc.number.isEmpty())
-                    throw posting::PostingRefused(w.noNumber);
+                    throw posting::PostingRefused(w.noNumberRefusal);
             } else {
-                claim(db, w.master, w.key, doc.number, seen);
+                claim(db, w.masterTable, w.keyColumn, doc.number, seen);
                 money.reverseJournal(doc.number);
-                db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(w.detail, w.key), {{QStringLiteral("n"), doc.number}});
+                db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(w.detailTable, w.keyColumn), {{QStringLiteral("n"), doc.number}});
             }
             for (int i = 0; i < lines.size(); ++i) {
                 const CashLine &l = lines[i];
-                insertRow(db, w.detail,
-                          {{w.key, doc.number},
+                insertRow(db, w.detailTable,
+                          {{w.keyColumn, doc.number},
                            {QStringLiteral("Itm"), i + 1},
-                           {w.lineType, SqlText(l.type)},
-                           {w.col + QStringLiteral("Price"), l.amount},
-                           {w.col + QStringLiteral("InvoiceType"), SqlText(l.invoiceType)},
-                           {w.col + QStringLiteral("InvoiceNo"), SqlText(l.invoiceNo)},
-                           {w.col + QStringLiteral("DetailNote"), SqlText(l.note)}});
+                           {col(ColumnRole::LineType), SqlText(l.type)},
+                           {col(ColumnRole::LineAmount), l.amount},
+                           {col(ColumnRole::LineInvoiceType), SqlText(l.invoiceType)},
+                           {col(ColumnRole::LineInvoiceNo), SqlText(l.invoiceNo)},
+                           {col(ColumnRole::LineNote), SqlText(l.note)}});
             }
             posting::JournalEntry j;
             j.date = doc.date;
-            j.moveCase = w.moveCase;
+            j.moveCase = w.journalCase;
             j.appNo = doc.number;
             j.otherNo = SqlText(doc.otherNo);
-            if (kind == CashKind::Expense) {
+            // The note names the person (number and name) where the kind's says so.
+            QString head = w.journalNote;
+            if (head.contains(QStringLiteral("%1"))) {
                 const QString name = db.scalar(QStringLiteral("SELECT UserName FROM UserTable WHERE UserNo = :u"),
                                                {{QStringLiteral("u"), doc.person}})
                                          .toString();
-                j.note = QStringLiteral("支付员工【") + doc.person + QLatin1Char(' ') + name + QStringLiteral("】费用，摘要【") +
-                         doc.summary + QStringLiteral("】");
-            } else {
-                j.note = QStringLiteral("收取其它收入款，摘要【") + doc.summary + QStringLiteral("】");
+                head = head.arg(doc.person + QLatin1Char(' ') + name);
             }
+            j.note = head + QStringLiteral("，摘要【") + doc.summary + QStringLiteral("】");
             j.accountName = doc.accountName;
             j.paymentType = SqlText(doc.paymentType);
             j.amount = total;
-            if (kind == CashKind::Expense)
+            if (w.moneySign < 0)
                 money.moneyOut(j);
             else
                 money.moneyIn(j);
             const ColumnValues master{
-                {w.col + QStringLiteral("Date"), cashDay(doc.date)},
-                {w.col + QStringLiteral("Person"), SqlText(doc.person)},
-                {w.col + QStringLiteral("CustomerNo"), SqlText(doc.customerNo)},
-                {w.col + QStringLiteral("OtherNo"), SqlText(doc.otherNo)},
-                {w.col + QStringLiteral("Type"), SqlText(doc.paymentType)},
-                {w.col + QStringLiteral("Account"), SqlText(doc.accountName)},
-                {w.col + QStringLiteral("Summary"), SqlText(doc.summary)},
-                {w.col + QStringLiteral("TotalPrice"), total},
-                {w.col + QStringLiteral("Dept"), SqlText(doc.dept)},
-                {w.col + QStringLiteral("Note"), SqlText(doc.note)},
-                {w.col + QStringLiteral("WorkPerson"), SqlText(options.userNo)},
-                {w.col + QStringLiteral("WorkDate"), cashDay(options.workDate)},
+                {w.dateColumn, cashDay(doc.date)},
+                {w.personColumn, SqlText(doc.person)},
+                {col(ColumnRole::PartnerNo), SqlText(doc.customerNo)},
+                {col(ColumnRole::OtherNo), SqlText(doc.otherNo)},
+                {col(ColumnRole::PaymentType), SqlText(doc.paymentType)},
+                {col(ColumnRole::Account), SqlText(doc.accountName)},
+                {col(ColumnRole::Summary), SqlText(doc.summary)},
+                {w.totalColumn, total},
+                {col(ColumnRole::Department), SqlText(doc.dept)},
+                {col(ColumnRole::Note), SqlText(doc.note)},
+                {col(ColumnRole::WorkPerson), SqlText(options.userNo)},
+                {col(ColumnRole::WorkDate), cashDay(options.workDate)},
             };
             if (isNew) {
-                ColumnValues row{{w.key, doc.number}};
+                ColumnValues row{{w.keyColumn, doc.number}};
                 row += master;
-                insertRow(db, w.master, row);
+                insertRow(db, w.masterTable, row);
             } else {
-                updateRow(db, w.master, master, w.key, doc.number);
+                updateRow(db, w.masterTable, master, w.keyColumn, doc.number);
             }
         });
         return doc.number;
     });
 }
 
-void deleteCashDocument(db::Database &db, CashKind kind, const QString &number, const QString &seen)
+void deleteCashDocument(db::Database &db, const DocumentDescription &kind, const QString &number, const QString &seen)
 {
-    writeOwnChecked(db, db.actingUser(), cashDocumentForm(kind), Command::Delete, [&] {
-        const CashWords &w = cashWords(kind);
+    const DocumentDescription &w = cashDocumentKind(kind);
+    writeOwnChecked(db, db.actingUser(), w.formName, Command::Delete, [&] {
         const QString no = number.trimmed();
         posting::runDocumentTransaction(db, [&] {
-            claim(db, w.master, w.key, no, seen);
+            claim(db, w.masterTable, w.keyColumn, no, seen);
             posting::MoneyPosting(db).reverseJournal(no);
-            db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(w.detail, w.key), {{QStringLiteral("n"), no}});
-            db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(w.master, w.key), {{QStringLiteral("n"), no}});
+            db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(w.detailTable, w.keyColumn), {{QStringLiteral("n"), no}});
+            db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(w.masterTable, w.keyColumn), {{QStringLiteral("n"), no}});
         });
     });
 }

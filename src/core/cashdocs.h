@@ -16,6 +16,7 @@
 // posted (by its number), with their balances, before it posts again. An
 // account without an AccountTable row refuses the save (PostingRefused).
 
+#include "core/documentdesc.h"
 #include "core/moneyposting.h"
 
 #include <QDate>
@@ -25,9 +26,6 @@
 namespace kelvo {
 
 struct LoginState;
-
-// The twins: expense payments and other income.
-enum class CashKind { Expense, Income };
 
 // One line: expense (income) type, amount, invoice type and number, note.
 struct CashLine {
@@ -39,7 +37,10 @@ struct CashLine {
 };
 
 // The written columns of OtherPaymentTable / OtherAcceptTable (the total is
-// the sum of the lines, the work user and date come from the options).
+// the sum of the lines, the work user and date come from the options). A
+// kind's tables, columns, number series, journal words and refusals are
+// those of its description (DocumentDescription::moneySign and the block
+// with it).
 struct CashDocument {
     QString number;  // empty: a new document
     QDate date;
@@ -75,8 +76,8 @@ struct CashSaveOptions {
 };
 
 // The refusals the core repeats (the screens check first with the same texts).
-QString cashNoNumberText(CashKind kind);  // "无法获得有效的费用支出单" / "无法获得有效的其它收入单号，请您稍候再试！"
-QString cashNoTypeText(CashKind kind);    // "费用类型不可为空!" / "其它收入不可为空!"
+QString cashNoNumberText(const DocumentDescription &kind);  // its noNumberRefusal
+QString cashNoTypeText(const DocumentDescription &kind);    // its noLineTypeText
 QString cashAmountText();                 // "金额不可小于或等于零，请重新录入！"
 QString accountMoveNoNumberText();        // "无法获得有效的帐户调拨单号"
 QString cashChangedText();  // "当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！"
@@ -86,10 +87,10 @@ QString cashChangedText();  // "当前单据已被其它用户所更改，本次
 // without type or with an amount not above 0 throws LineRefused with its
 // position (1 to n) and column (1 type, 2 amount); a document without
 // lines is refused on line 1.
-QString saveCashDocument(db::Database &db, CashKind kind, CashDocument doc, const QList<CashLine> &lines,
+QString saveCashDocument(db::Database &db, const DocumentDescription &kind, CashDocument doc, const QList<CashLine> &lines,
                          const QString &seen, const CashSaveOptions &options);
 // Deletes the stored document claimed by its row version.
-void deleteCashDocument(db::Database &db, CashKind kind, const QString &number, const QString &seen);
+void deleteCashDocument(db::Database &db, const DocumentDescription &kind, const QString &number, const QString &seen);
 
 // Saves a new transfer (move.number empty; returns its number) or the change
 // of the stored one claimed by its row version. Refuses empty or equal

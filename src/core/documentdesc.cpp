@@ -34,6 +34,27 @@ ColumnRoles otherStockColumns(const QString &stem)
             {ColumnRole::LineNote, stem + QStringLiteral("DetailNote")}};
 }
 
+// The cash documents with lines of types: their columns by role, named
+// after the kind ("OtherPaymentDept").
+ColumnRoles cashColumns(const QString &stem, const QString &lineType)
+{
+    return {{ColumnRole::Department, stem + QStringLiteral("Dept")},
+            {ColumnRole::OtherNo, stem + QStringLiteral("OtherNo")},
+            {ColumnRole::Note, stem + QStringLiteral("Note")},
+            {ColumnRole::WorkDate, stem + QStringLiteral("WorkDate")},
+            {ColumnRole::WorkPerson, stem + QStringLiteral("WorkPerson")},
+            {ColumnRole::WorkPersonName, stem + QStringLiteral("WorkPersonName")},
+            {ColumnRole::PaymentType, stem + QStringLiteral("Type")},
+            {ColumnRole::Account, stem + QStringLiteral("Account")},
+            {ColumnRole::Summary, stem + QStringLiteral("Summary")},
+            {ColumnRole::PartnerNo, stem + QStringLiteral("CustomerNo")},
+            {ColumnRole::LineType, lineType},
+            {ColumnRole::LineAmount, stem + QStringLiteral("Price")},
+            {ColumnRole::LineInvoiceType, stem + QStringLiteral("InvoiceType")},
+            {ColumnRole::LineInvoiceNo, stem + QStringLiteral("InvoiceNo")},
+            {ColumnRole::LineNote, stem + QStringLiteral("DetailNote")}};
+}
+
 // The kind's number series: its fixed prefix and the title handed to the
 // numbering. The table of fixed prefixes is read off the descriptions.
 DocumentDescription describe(const QString &prefix, const QString &numberTitle, DocumentDescription d)
@@ -152,6 +173,7 @@ QList<DocumentDescription> makeDescriptions()
         d.lineRoles = goodsLineRoles().with(
             {{LineRole::NeedDate, 16}, {LineRole::Delivered, 17}, {LineRole::EstimateLine, 18}, {LineRole::Note, 19}});
         d.scanKind = QStringLiteral("Speakfor");
+        d.duplicateItemTail = QStringLiteral("，此商品选取将被忽略!");
         d.priceFamily = PriceFamily::Purchase;
         d.personColumn = QStringLiteral("SpeakforUserNo");
         d.totalColumn = QStringLiteral("SpeakforTotalPrice");
@@ -227,6 +249,7 @@ QList<DocumentDescription> makeDescriptions()
                                              {LineRole::StatementNo, 20},
                                              {LineRole::Note, 21}});
         d.scanKind = QStringLiteral("Stockin");
+        d.duplicateItemTail = QStringLiteral("，此商品选取将被忽略!");
         d.priceFamily = PriceFamily::Purchase;
         d.personColumn = QStringLiteral("StockinUserNo");
         d.totalColumn = QStringLiteral("StockinTotalPrice");
@@ -514,6 +537,7 @@ QList<DocumentDescription> makeDescriptions()
                                              {LineRole::AssemblyNo, 24},
                                              {LineRole::Note, 25}});
         d.scanKind = QStringLiteral("Sales");
+        d.scannedDuplicateTail = QStringLiteral("！");
         d.priceFamily = PriceFamily::Sales;
         d.personColumn = QStringLiteral("SalesPerson");
         d.totalColumn = QStringLiteral("SalesTotalPrice");
@@ -725,6 +749,7 @@ QList<DocumentDescription> makeDescriptions()
         d.lineRoles = stockLineRoles();
         d.columns = otherStockColumns(QStringLiteral("OutStocks"));
         d.scanKind = QStringLiteral("OutStocks");
+        d.scanToQuantity = true;
         d.priceFamily = PriceFamily::Stock;
         d.personColumn = QStringLiteral("OutStocksPerson");
         d.totalColumn = QStringLiteral("OutStocksTotalPrice");
@@ -968,6 +993,14 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton34");
         d.listForm = QStringLiteral("FrmFindOtherPayment");
         d.lineListForms = {QStringLiteral("FrmFindOtherPaymentDetail")};
+        d.columns = cashColumns(QStringLiteral("OtherPayment"), QStringLiteral("MoneyType"));
+        d.moneySign = -1;
+        d.journalCase = QStringLiteral("费用支出");
+        d.journalNote = QStringLiteral("支付员工【%1】费用");
+        d.lineTypeTable = QStringLiteral("OtherPaymentTypeTable");
+        d.lineTypeListColumn = QStringLiteral("OtherPaymentType");
+        d.noNumberRefusal = QStringLiteral("无法获得有效的费用支出单");
+        d.noLineTypeText = QStringLiteral("费用类型不可为空!");
         list.append(describe(QStringLiteral("QF"), QStringLiteral("费用支出单"), d));
     }
     {
@@ -996,6 +1029,14 @@ QList<DocumentDescription> makeDescriptions()
         d.menuEntry = QStringLiteral("dxBarButton33");
         d.listForm = QStringLiteral("FrmFindOtherAccept");
         d.lineListForms = {QStringLiteral("FrmFindOtherAcceptDetail")};
+        d.columns = cashColumns(QStringLiteral("OtherAccept"), QStringLiteral("OtherAcceptMoneyType"));
+        d.moneySign = 1;
+        d.journalCase = QStringLiteral("其它收入");
+        d.journalNote = QStringLiteral("收取其它收入款");
+        d.lineTypeTable = QStringLiteral("OtherAcceptTypeTable");
+        d.lineTypeListColumn = QStringLiteral("OtherAcceptType");
+        d.noNumberRefusal = QStringLiteral("无法获得有效的其它收入单号，请您稍候再试！");
+        d.noLineTypeText = QStringLiteral("其它收入不可为空!");
         list.append(describe(QStringLiteral("QS"), QStringLiteral("其它收入单"), d));
     }
     {
@@ -1134,6 +1175,10 @@ bool isLineColumnRole(ColumnRole role)
     case ColumnRole::LineRebate:
     case ColumnRole::LineAssembled:
     case ColumnRole::LineAssemblyNo:
+    case ColumnRole::LineType:
+    case ColumnRole::LineAmount:
+    case ColumnRole::LineInvoiceType:
+    case ColumnRole::LineInvoiceNo:
         return true;
     default:
         return false;
@@ -1246,12 +1291,7 @@ LineRoles amountLineRoles()
 
 const LineRoles &lineRolesOf(int lineKind)
 {
-    // The assembly's outgoing parts and the bill of materials: the stock
-    // documents' columns.
-    constexpr int assemblyParts = 14, billOfMaterials = 15;
-    static const LineRoles none, stock = stockLineRoles();
-    if (lineKind == assemblyParts || lineKind == billOfMaterials)
-        return stock;
+    static const LineRoles none;
     for (const DocumentDescription &d : documentDescriptions())
         if (d.pickerKind == lineKind && lineKind > 0)
             return d.lineRoles;

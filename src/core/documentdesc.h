@@ -168,6 +168,13 @@ enum class ColumnRole {
     LineRebate,             // detail: a rebate line (Y/N)
     LineAssembled,          // detail: assembled at delivery (Y/N)
     LineAssemblyNo,         // detail: the assembly that made it
+    // Cash documents with lines of types: the master's partner; a line's
+    // type, amount, invoice type and invoice number.
+    PartnerNo,              // master: the partner (单位)
+    LineType,               // detail: the expense or income type
+    LineAmount,             // detail: the amount
+    LineInvoiceType,        // detail: the kind of invoice
+    LineInvoiceNo,          // detail: the invoice's number
 };
 
 // Is a column of this role in the kind's detail table (else its master
@@ -297,6 +304,25 @@ struct DocumentDescription {
     QString postedQuantityColumn;   // detail: the quantity the audit posts; empty: quantityColumn
     // Its refusal of a save without a number and whether its lines may go
     // below 0 are noNumberRefusal and takesGoodsBack above.
+
+    // Cash documents with lines of expense or income types: which way the
+    // money moves, what the journal says, where the line types are listed
+    // and the refusal of a line without its type (the columns are in
+    // `columns`, the refusal without a number is noNumberRefusal above).
+    int moneySign = 0;           // -1: out of the account, +1: into it; 0: not such a document
+    QString journalCase;         // the journal row's MoveCase ("费用支出")
+    QString journalNote;         // its note before the summary; %1: the person's number and name
+    QString lineTypeTable;       // the dictionary of its line types ("OtherPaymentTypeTable")
+    QString lineTypeListColumn;  // and its column ("OtherPaymentType")
+    QString noLineTypeText;      // a line without its type
+
+    // Item lines: the barcode dialog leaves the cursor on a new line's
+    // quantity (else on its item), and the end of the warning on an item
+    // already in the lines (empty: the common one of its price family;
+    // the barcode dialog's own when it differs).
+    bool scanToQuantity = false;
+    QString duplicateItemTail;
+    QString scannedDuplicateTail;
 };
 
 // Every document screen that has a description, in the order of the
@@ -308,9 +334,8 @@ const DocumentDescription *documentDescription(const QString &formName);
 // std::logic_error in a build without asserts, when it is not).
 const DocumentDescription &describedKind(const QString &formName);
 
-// The line roles of a line kind (the item picker's kind: a description's
-// pickerKind; the assembly's outgoing parts and the bill of materials have
-// kinds of their own, see entry/lineentry.h); none for another kind.
+// The line roles of a description's pickerKind; none for another kind (the
+// item grids without a description have theirs in entry/lineentry.h).
 const LineRoles &lineRolesOf(int lineKind);
 
 // Copies the names a save reads of its kind into a layout that keeps them

@@ -336,15 +336,25 @@ const DocumentService &moneyDocumentService(posting::Side side)
     return side == posting::Side::Payable ? payable : receivable;
 }
 
-const DocumentService &cashDocumentService(CashKind kind)
+const DocumentService &cashDocumentService(const DocumentDescription &kind)
 {
-    static const RemoveService expense(QStringLiteral("FrmOtherPayment"), [](db::Database &db, const QString &no, const QString &seen) {
-        deleteCashDocument(db, CashKind::Expense, no, seen);
-    });
-    static const RemoveService income(QStringLiteral("FrmOtherAccept"), [](db::Database &db, const QString &no, const QString &seen) {
-        deleteCashDocument(db, CashKind::Income, no, seen);
-    });
-    return kind == CashKind::Expense ? expense : income;
+    // One service for each described cash document with lines, made once.
+    static const std::map<QString, std::unique_ptr<RemoveService>> services = [] {
+        std::map<QString, std::unique_ptr<RemoveService>> out;
+        for (const DocumentDescription &d : documentDescriptions()) {
+            if (d.moneySign == 0 || d.detailTable.isEmpty())
+                continue;
+            const QString form = d.formName;
+            out.emplace(form.toLower(), std::make_unique<RemoveService>(form, [form](db::Database &db, const QString &no, const QString &seen) {
+                            deleteCashDocument(db, describedKind(form), no, seen);
+                        }));
+        }
+        return out;
+    }();
+    const auto found = services.find(kind.formName.toLower());
+    if (found == services.end())
+        throw std::logic_error("not a cash document with lines: " + kind.formName.toStdString());
+    return *found->second;
 }
 
 namespace {

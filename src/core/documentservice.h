@@ -79,7 +79,7 @@ const DocumentService &assemblyService();
 // (expense, income): the save takes a document of its own shape
 // (core/moneydocs.h, core/cashdocs.h), the delete is the family's; no audit.
 const DocumentService &moneyDocumentService(posting::Side side);
-const DocumentService &cashDocumentService(CashKind kind);
+const DocumentService &cashDocumentService(const DocumentDescription &kind);
 // Staff advances and account transfers, the same way.
 const DocumentService &advanceService();
 const DocumentService &accountMoveService();

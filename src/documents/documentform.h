@@ -170,7 +170,7 @@ QList<FieldSpec> goodsHeaderFields(const DocumentDescription &kind, const QStrin
 
 struct DocumentGridSpec {
     QString name = QStringLiteral("AGrid");
-    int lineKind = 0;  // entry::LineKind the pickers write with
+    int lineKind = 0;  // the kind the pickers write with (entry/lineentry.h)
     DocumentLinesConfig lines;
     QString detailView;  // empty: the description's detailView
     QString keyColumn;   // empty: the description's keyColumn

@@ -7,7 +7,7 @@
 // caller's grid through its LineEntryHost (appendItemLine, quantity 1), as
 // the picker's kind wants it.
 //
-//   TFrmSelectItem_2 dlg(host, KindStockin, this);
+//   TFrmSelectItem_2 dlg(host, kind().pickerKind, this);
 //   dlg.exec();   // Accepted when anything was ticked
 //
 // Ticks are kept in memory as a set of item numbers (a new list starts

@@ -17,9 +17,43 @@ namespace {
 
 using R = LineRole;
 
-// The kind's description (nullptr for the assembly's outgoing parts and
-// the bill of materials, which have no description of their own).
-const DocumentDescription *describedLineKind(int kind)
+// An item grid without a description of its own.
+struct OwnItemGrid {
+    int kind = 0;
+    LineRoles roles;
+    PriceFamily family = PriceFamily::None;
+    const DocumentDescription *secondOf = nullptr;  // the kind whose second grid it is
+};
+
+// The assembly's outgoing parts (the second grid of the one kind that has
+// one with items: its secondLineRoles and price family) and a bill of
+// materials (the stock documents' columns, no price), with kinds after
+// those of the descriptions.
+const QList<OwnItemGrid> &ownItemGrids()
+{
+    static const QList<OwnItemGrid> grids = [] {
+        QList<OwnItemGrid> out;
+        for (const DocumentDescription &d : documentDescriptions())
+            if (d.secondLineRoles.has(R::Item)) {
+                Q_ASSERT_X(out.isEmpty(), "ownItemGrids", "one kind with a second item grid");
+                out.append({14, d.secondLineRoles, d.priceFamily, &d});
+            }
+        out.append({15, stockLineRoles(), PriceFamily::None, nullptr});
+        return out;
+    }();
+    return grids;
+}
+
+const OwnItemGrid *ownItemGrid(int kind)
+{
+    for (const OwnItemGrid &g : ownItemGrids())
+        if (g.kind == kind)
+            return &g;
+    return nullptr;
+}
+
+// The kind's description (nullptr for the grids above).
+const DocumentDescription *describedPickerKind(int kind)
 {
     if (kind <= 0)
         return nullptr;
@@ -31,8 +65,10 @@ const DocumentDescription *describedLineKind(int kind)
 
 PriceFamily familyOf(int kind)
 {
-    const DocumentDescription *d = describedLineKind(kind);
-    return d ? d->priceFamily : PriceFamily::None;
+    if (const DocumentDescription *d = describedPickerKind(kind))
+        return d->priceFamily;
+    const OwnItemGrid *g = ownItemGrid(kind);
+    return g ? g->family : PriceFamily::None;
 }
 
 bool isPurchase(int kind) { return familyOf(kind) == PriceFamily::Purchase; }
@@ -40,11 +76,13 @@ bool isSales(int kind) { return familyOf(kind) == PriceFamily::Sales; }
 // Kinds whose lines are quantity, unit price and amount: no tax, no count.
 bool isStockAmount(int kind)
 {
-    const LineRoles &r = lineRolesOf(kind);
+    const LineRoles &r = itemLineRoles(kind);
     return r.has(R::Quantity) && r.has(R::UnitPrice) && r.has(R::Amount) && !r.has(R::Tax) &&
            !r.has(R::CountedQuantity);
 }
-bool isKnownKind(int kind) { return lineRolesOf(kind).has(R::Item); }
+bool isKnownKind(int kind) { return itemLineRoles(kind).has(R::Item); }
+// A stock count's lines: a book and a counted quantity.
+bool isCounted(int kind) { return itemLineRoles(kind).has(R::CountedQuantity); }
 
 double cellNumber(const ui::LineGrid *g, int row, int col) { return g->number(row, col).value_or(0); }
 
@@ -69,6 +107,29 @@ double bookQuantity(db::Database &db, const QString &warehouseNo, const QString 
 }
 
 }  // namespace
+
+int secondGridKind(const DocumentDescription &kind)
+{
+    for (const OwnItemGrid &g : ownItemGrids())
+        if (g.secondOf && g.secondOf->formName == kind.formName)
+            return g.kind;
+    return 0;
+}
+
+int billOfMaterialsKind()
+{
+    for (const OwnItemGrid &g : ownItemGrids())
+        if (!g.secondOf)
+            return g.kind;
+    return 0;
+}
+
+const LineRoles &itemLineRoles(int kind)
+{
+    if (const OwnItemGrid *g = ownItemGrid(kind))
+        return g->roles;
+    return lineRolesOf(kind);
+}
 
 int lineKindOfScanKind(const QString &scanKind)
 {
@@ -117,7 +178,7 @@ void fillItemLine(db::Database &db, LineEntryHost &host, int kind, int row, cons
     if (!g || !isKnownKind(kind) || row < 0 || row >= g->rowCount())
         return;
     const LoginState &l = login();
-    const LineRoles &col = lineRolesOf(kind);
+    const LineRoles &col = itemLineRoles(kind);
     const QString unit = lineUnitFor(kind, item);
     // The item's number and fields stand side by side from the item column on.
     const QString texts[] = {item.ItemNo,   item.ItemName,     item.ItemSpec,    item.ItemColor,
@@ -125,11 +186,11 @@ void fillItemLine(db::Database &db, LineEntryHost &host, int kind, int row, cons
     for (int i = 0; i < int(std::size(texts)); ++i)
         g->setText(row, col.column(R::Item) + i, texts[i]);
     g->setText(row, col.column(R::Unit), unit);
-    if (kind == KindCost)
-        return;  // a cost adjustment takes the item and its unit only
+    if (!col.has(R::Quantity))
+        return;  // lines of amounts only (a cost adjustment) take the item and its unit
 
     const double priceQuantity = fill.quantityToPricePolicy ? fill.quantity : 1;
-    if (kind == KindCheckStocks) {
+    if (isCounted(kind)) {
         const QString wh = host.warehouseNo(kind);
         g->setNumber(row, col.column(R::Quantity), bookQuantity(db, wh, item.ItemNo));
         g->setNumber(
@@ -164,8 +225,8 @@ void fillItemLine(db::Database &db, LineEntryHost &host, int kind, int row, cons
             g->setText(row, col.column(R::NeedDate), SqlDate(l.BusinessDate));
         if (col.has(R::Assembled))
             g->setText(row, col.column(R::Assembled), inOutFlag(item));
-    } else if (kind == KindItemInOut) {
-        g->setNumber(row, col.column(R::UnitPrice), 0);
+    } else if (familyOf(kind) == PriceFamily::None) {
+        g->setNumber(row, col.column(R::UnitPrice), 0);  // no price proposed (a bill of materials)
     } else {
         g->setNumber(row, col.column(R::UnitPrice),
                      RoundTo(db::proc::GetCostPrice(db, host.warehouseNo(kind), item.ItemNo, item.ItemUnit, l.CostType),
@@ -180,7 +241,7 @@ void recalcLine(LineEntryHost &host, int kind, int row)
     if (!g || row < 0 || row >= g->rowCount())
         return;
     const LoginState &l = login();
-    const LineRoles &col = lineRolesOf(kind);
+    const LineRoles &col = itemLineRoles(kind);
     auto cell = [&](R role) { return cellNumber(g, row, col.column(role)); };
     if (isPurchase(kind) || isSales(kind)) {
         const bool included = isPurchase(kind) ? l.StockinTax : l.SalesStockinTax;
@@ -190,7 +251,7 @@ void recalcLine(LineEntryHost &host, int kind, int row)
         g->setNumber(row, col.column(R::Amount), a.amount);
     } else if (isStockAmount(kind)) {
         g->setNumber(row, col.column(R::Amount), lineAmount(cell(R::Quantity), cell(R::UnitPrice), l.PriceDecimals));
-    } else if (kind == KindCheckStocks) {
+    } else if (isCounted(kind)) {
         // The difference and its amount once a counted quantity stands there.
         if (g->text(row, col.column(R::CountedQuantity)).trimmed().isEmpty())
             return;
@@ -202,10 +263,12 @@ void recalcLine(LineEntryHost &host, int kind, int row)
 
 int entryColumnAfterAppend(int kind, bool fromScanner)
 {
-    const LineRoles &col = lineRolesOf(kind);
-    if (fromScanner)
-        return col.column(kind == KindOutStocks ? R::Quantity : R::Item);
-    if (kind == KindCheckStocks)
+    const LineRoles &col = itemLineRoles(kind);
+    if (fromScanner) {
+        const DocumentDescription *d = describedPickerKind(kind);
+        return col.column(d && d->scanToQuantity ? R::Quantity : R::Item);
+    }
+    if (isCounted(kind))
         return col.column(R::CountedQuantity);
     // The quantity; a cost adjustment's amount.
     return col.column(col.has(R::Quantity) ? R::Quantity : R::Amount);
@@ -220,12 +283,12 @@ LineAppend appendItemLine(db::Database &db, LineEntryHost &host, int kind, const
 
     // The first row at or below the current one whose item number is empty;
     // rows above the cursor are left alone.
-    const int itemColumn = lineRolesOf(kind).column(R::Item);
+    const int itemColumn = itemLineRoles(kind).column(R::Item);
     int target = std::max(0, g->currentLine());
     while (target < g->rowCount() && !g->text(target, itemColumn).trimmed().isEmpty())
         ++target;
 
-    if (login().ExistItem || kind == KindCheckStocks) {
+    if (login().ExistItem || isCounted(kind)) {
         for (int r = 0; r < g->rowCount(); ++r)
             if (r != target && g->text(r, itemColumn) == item.ItemNo)
                 return LineAppend::Duplicate;
@@ -251,10 +314,12 @@ LineAppend appendItemLine(db::Database &db, LineEntryHost &host, int kind, const
 QString duplicateItemMessage(int kind, const QString &itemNo, bool fromScanner)
 {
     const QString head = QStringLiteral("商品【") + itemNo + QStringLiteral("】已存在单据明细中");
-    if (fromScanner && kind == KindSales)
-        return head + QStringLiteral("！");
-    if (kind == KindSpeakfor || kind == KindStockin)
-        return head + QStringLiteral("，此商品选取将被忽略!");
+    if (const DocumentDescription *d = describedPickerKind(kind)) {
+        if (fromScanner && !d->scannedDuplicateTail.isEmpty())
+            return head + d->scannedDuplicateTail;
+        if (!d->duplicateItemTail.isEmpty())
+            return head + d->duplicateItemTail;
+    }
     if (isPurchase(kind) || isSales(kind))
         return head + QStringLiteral("，此商品选择将被忽略！");
     return head + QStringLiteral("，此商品选择将被忽略!");

@@ -6,16 +6,20 @@
 // numbers. The document screen implements LineEntryHost; the picker and the
 // dialog write through it, never through a screen's own variables.
 //
-// Kinds (the picker's Tag): 1 purchase order, 2 purchase receipt, 3
-// purchase return, 4 quotation, 5 sales order, 6 sales delivery, 7 sales
-// return, 8 other stock-in, 9 other stock-out, 10 stock transfer, 11 stock
-// count, 12 cost adjustment, 13 assembly incoming lines, 14 assembly
-// outgoing lines, 15 bill of materials.
+// A kind (the picker's Tag) is a description's pickerKind, whose lineRoles
+// and priceFamily say how its lines are written; the item grids without a
+// description of their own (the assembly's outgoing parts, a bill of
+// materials) have kinds of their own here (secondGridKind,
+// billOfMaterialsKind).
 
 #include <QDate>
 #include <QSqlRecord>
 #include <QString>
 
+namespace kelvo {
+struct DocumentDescription;
+class LineRoles;
+}  // namespace kelvo
 namespace kelvo::db {
 class Database;
 }
@@ -25,11 +29,15 @@ class LineGrid;
 
 namespace kelvo::entry {
 
-enum LineKind {
-    KindSpeakfor = 1, KindStockin = 2, KindBackout = 3, KindQuotation = 4, KindSalesSpeakfor = 5,
-    KindSales = 6, KindSalesBackout = 7, KindInStocks = 8, KindOutStocks = 9, KindMoveStocks = 10,
-    KindCheckStocks = 11, KindCost = 12, KindInOutIn = 13, KindInOutOut = 14, KindItemInOut = 15,
-};
+// The kind of the second item grid of a kind (the assembly's outgoing
+// parts, written by its description's secondLineRoles); 0 when it has none.
+int secondGridKind(const DocumentDescription &kind);
+// The kind of a bill of materials' grid (the stock documents' columns, no
+// price proposed).
+int billOfMaterialsKind();
+// The line roles of a kind: a description's lineRoles by its pickerKind or
+// those of one of the grids above; none for another kind.
+const LineRoles &itemLineRoles(int kind);
 
 // The kind of a barcode dialog kind string ("Stockin" -> 2); 0 for a string
 // that names no kind with barcode entry (compared exactly).
@@ -63,9 +71,9 @@ struct ItemLineSource {
     static ItemLineSource fromRecord(const QSqlRecord &r);
 };
 
-// The unit a new line of the kind takes: kinds 1-3 by ItemStockinUnit,
-// 4-7 by ItemSalesUnit ("主单位" -> ItemUnit, else ItemUnit1), other kinds
-// the main unit.
+// The unit a new line of the kind takes: the purchase family's by
+// ItemStockinUnit, the sales family's by ItemSalesUnit ("主单位" ->
+// ItemUnit, else ItemUnit1), other kinds the main unit.
 QString lineUnitFor(int kind, const ItemLineSource &item);
 
 // How a line is filled from an item.
@@ -80,22 +88,23 @@ struct LineFill {
 };
 
 // Writes the item into `row` as the kind wants it, each cell by its role
-// in the kind's line roles (lineRolesOf): the item and its fields, unit, the
+// in the kind's line roles (itemLineRoles): the item and its fields, unit, the
 // quantity, the proposed unit price, discount and tax rate, tax and amount
 // (or the kind's own columns), and the kind's extra columns. Neither the
 // totals nor the row numbers are touched.
 void fillItemLine(db::Database &db, LineEntryHost &host, int kind, int row, const ItemLineSource &item,
                   const LineFill &fill);
 
-// Tax and amount of a row of kinds 1 to 7 from its quantity, unit price,
-// discount and tax rate, by the kind's tax mode; the amount of the stock
-// kinds from quantity and unit price. A cell that is no number counts as 0.
+// Tax and amount of a row of the purchase and sales families from its
+// quantity, unit price, discount and tax rate, by the family's tax mode;
+// the amount of the stock kinds from quantity and unit price, of a count
+// from the difference. A cell that is no number counts as 0.
 void recalcLine(LineEntryHost &host, int kind, int row);
 
 // The column the cursor goes to after a line was appended: the quantity
 // (a stock count its counted quantity, a cost adjustment its amount) for
-// the picker, the item number (an other stock-out: the quantity) for the
-// barcode dialog.
+// the picker, the item number (the quantity where the description says
+// scanToQuantity) for the barcode dialog.
 int entryColumnAfterAppend(int kind, bool fromScanner);
 
 enum class LineAppend { Added, Duplicate, UnknownKind };
@@ -113,8 +122,9 @@ enum class LineAppend { Added, Duplicate, UnknownKind };
 LineAppend appendItemLine(db::Database &db, LineEntryHost &host, int kind, const ItemLineSource &item,
                           double quantity, bool fromScanner);
 
-// The warning shown for a refused duplicate of the kind; fromScanner gives
-// the barcode dialog's text for the sales delivery.
+// The warning shown for a refused duplicate of the kind: the description's
+// duplicateItemTail (fromScanner: its scannedDuplicateTail) or the common
+// one of its price family.
 QString duplicateItemMessage(int kind, const QString &itemNo, bool fromScanner);
 
 }  // namespace kelvo::entry

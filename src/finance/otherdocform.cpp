@@ -34,54 +34,6 @@ namespace {
 
 constexpr int kCashRows = 10;
 
-// The texts and names that set the twins apart.
-struct CashFormWords {
-    QString p;  // column prefix
-    QString windowCaption, dateCaption, numberCaption, methodCaption, accountCaption, typeHeader;
-    QString typeTable, typeColumn, lineTypeColumn;
-    QString personWrong, deptWrong, deleteQuestion;
-};
-
-const CashFormWords &cashFormWords(CashKind kind)
-{
-    static const CashFormWords expense{
-        QStringLiteral("OtherPayment"),
-        QStringLiteral("费用支出单维护"),
-        QStringLiteral("费用日期"),
-        QStringLiteral("费用单号"),
-        QStringLiteral("付款类型"),
-        QStringLiteral("付款帐号"),
-        QStringLiteral("费用类型"),
-        QStringLiteral("OtherPaymentTypeTable"),
-        QStringLiteral("OtherPaymentType"),
-        QStringLiteral("MoneyType"),
-        QStringLiteral("员工资料录入有误或当前员工已离职。"),
-        QStringLiteral("费用部门录入有误，请您重新录入。"),
-        QStringLiteral("确定要删除当前付款资料吗？"),
-    };
-    static const CashFormWords income{
-        QStringLiteral("OtherAccept"),
-        QStringLiteral("其它收入单"),
-        QStringLiteral("收入日期"),
-        QStringLiteral("收入单号"),
-        QStringLiteral("收款类型"),
-        QStringLiteral("收款帐号"),
-        QStringLiteral("收入类型"),
-        QStringLiteral("OtherAcceptTypeTable"),
-        QStringLiteral("OtherAcceptType"),
-        QStringLiteral("OtherAcceptMoneyType"),
-        QStringLiteral("员工资料录入有误或当前员工已离职，请您重新录入。"),
-        QStringLiteral("收入部门录入有误，请您重新录入。"),
-        QStringLiteral("确定要删除当前收款资料吗？"),
-    };
-    return kind == CashKind::Expense ? expense : income;
-}
-
-QString formNameOf(CashKind kind)
-{
-    return kind == CashKind::Expense ? QStringLiteral("FrmOtherPayment") : QStringLiteral("FrmOtherAccept");
-}
-
 // The values of a dictionary column, in order.
 QStringList listOf(db::Database &db, const QString &table, const QString &column)
 {
@@ -93,40 +45,38 @@ QStringList listOf(db::Database &db, const QString &table, const QString &column
 
 }  // namespace
 
-documents::DocumentFormConfig CashDocumentForm::formConfig(CashKind kind)
+documents::DocumentFormConfig CashDocumentForm::formConfig(const DocumentDescription &kind, const CashFormWords &w)
 {
-    const CashFormWords &w = cashFormWords(kind);
-    const QString &p = w.p;
+    auto col = [&kind](ColumnRole role) { return kind.columns.column(role); };
     documents::DocumentFormConfig c;
     c.header = {
-        fieldRow(QStringLiteral("DateTimePicker1"), w.dateCaption, FieldKind::Date, p + QStringLiteral("Date")),
-        fieldRow(QStringLiteral("Edit1"), w.numberCaption, FieldKind::FixedText, p + QStringLiteral("No")),
+        fieldRow(QStringLiteral("DateTimePicker1"), w.dateCaption, FieldKind::Date, kind.dateColumn),
+        fieldRow(QStringLiteral("Edit1"), w.numberCaption, FieldKind::FixedText, kind.keyColumn),
         fieldRow(QStringLiteral("DBEditEh1"), QStringLiteral("经办人"), FieldKind::Lookup, QStringLiteral("UserName"),
-                 p + QStringLiteral("Person"), QStringLiteral("DBEditEh2")),
+                 kind.personColumn, QStringLiteral("DBEditEh2")),
         fieldRow(QStringLiteral("DBEditEh2"), QStringLiteral("部    门"), FieldKind::Lookup,
-                 QStringLiteral("UserTypeName"), p + QStringLiteral("Dept"), QStringLiteral("DBEditEh3")),
+                 QStringLiteral("UserTypeName"), col(ColumnRole::Department), QStringLiteral("DBEditEh3")),
         fieldRow(QStringLiteral("DBEditEh3"), QStringLiteral("单    位"), FieldKind::Lookup,
-                 QStringLiteral("CustomerName"), p + QStringLiteral("CustomerNo"), QStringLiteral("ComboBox2")),
-        comboRow(QStringLiteral("ComboBox2"), w.methodCaption, p + QStringLiteral("Type"),
+                 QStringLiteral("CustomerName"), col(ColumnRole::PartnerNo), QStringLiteral("ComboBox2")),
+        comboRow(QStringLiteral("ComboBox2"), w.methodCaption, col(ColumnRole::PaymentType),
                  QStringLiteral("PaymentTypeTable"), QStringLiteral("PaymentType"), QStringLiteral("Edit4")),
-        fieldRow(QStringLiteral("Edit4"), QStringLiteral("摘    要"), FieldKind::Text, p + QStringLiteral("Summary"), {},
+        fieldRow(QStringLiteral("Edit4"), QStringLiteral("摘    要"), FieldKind::Text, col(ColumnRole::Summary), {},
                  QStringLiteral("Edit2")),
-        fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text, p + QStringLiteral("OtherNo"), {},
+        fieldRow(QStringLiteral("Edit2"), QStringLiteral("相关号码"), FieldKind::Text, col(ColumnRole::OtherNo), {},
                  QStringLiteral("Edit5")),
-        fieldRow(QStringLiteral("Edit5"), QStringLiteral("备注信息"), FieldKind::Text, p + QStringLiteral("Note"), {},
+        fieldRow(QStringLiteral("Edit5"), QStringLiteral("备注信息"), FieldKind::Text, col(ColumnRole::Note), {},
                  QStringLiteral("AGrid")),
     };
     c.header.last().span = 2;
-    if (kind == CashKind::Income)
-        c.header[6].selectNextText = true;  // Enter in the summary selects the related number
-    const QString workUser = QStringLiteral("edt_") + p + QStringLiteral("WorkPerson");
+    c.header[6].selectNextText = w.summarySelectsNext;
+    const QString workUser = QStringLiteral("edt_") + col(ColumnRole::WorkPerson);
     c.bottom = {
-        comboRow(QStringLiteral("ComboBox3"), w.accountCaption, p + QStringLiteral("Account"),
+        comboRow(QStringLiteral("ComboBox3"), w.accountCaption, col(ColumnRole::Account),
                  QStringLiteral("AccountTable"), QStringLiteral("AccountName"), {}),
-        fieldRow(workUser, QStringLiteral("制单人"), FieldKind::FixedText, p + QStringLiteral("WorkPersonName"),
-                 p + QStringLiteral("WorkPerson")),
+        fieldRow(workUser, QStringLiteral("制单人"), FieldKind::FixedText, col(ColumnRole::WorkPersonName),
+                 col(ColumnRole::WorkPerson)),
         numberRow(QStringLiteral("DBNumberEditEh3"), QStringLiteral("本单总额"), FieldKind::ReadOnlyNumber,
-                  p + QStringLiteral("TotalPrice")),
+                  kind.totalColumn),
     };
     c.headerColumns = 4;
     c.bottomColumns = 4;
@@ -147,17 +97,18 @@ documents::DocumentFormConfig CashDocumentForm::formConfig(CashKind kind)
 
 int CashDocumentForm::lineColumn(LineRole role) const { return kind().lineRoles.column(role); }
 
-CashDocumentForm::CashDocumentForm(CashKind kind, QWidget *parent, db::Database *db)
-    : DocumentForm(documents::requiredDescription(formNameOf(kind)), formConfig(kind), parent, db), m_cashKind(kind)
+CashDocumentForm::CashDocumentForm(const DocumentDescription &kind, CashFormWords words, QWidget *parent,
+                                   db::Database *db)
+    : DocumentForm(kind, formConfig(kind, words), parent, db), m_words(std::move(words))
 {
     {
         CommandWords w = documents::commandWordsOf(this->kind());
         w.addFailed = saveFailedText(true);
         w.changeFailed = saveFailedText(false);
-        w.deleteQuestion = cashFormWords(kind).deleteQuestion;
+        w.deleteQuestion = m_words.deleteQuestion;
         setCommands(cashDocumentService(kind), w);
     }
-    setWindowTitle(cashFormWords(kind).windowCaption);
+    setWindowTitle(m_words.windowCaption);
     DateTimePicker1 = dateEdit(QStringLiteral("DateTimePicker1"));
     Edit1 = lineEdit(QStringLiteral("Edit1"));
     DBEditEh1 = lookup(QStringLiteral("DBEditEh1"));
@@ -186,15 +137,15 @@ void CashDocumentForm::setUpGrid()
 {
     using ui::LineColumn;
     using ui::LineColumnType;
-    const CashFormWords &w = cashFormWords(m_cashKind);
+    const ColumnRoles &c = kind().columns;
     auto *grid = new ui::LineGrid(this);
     grid->setObjectName(QStringLiteral("AGrid"));
     grid->setColumns({
-        {w.lineTypeColumn, w.typeHeader, LineColumnType::List, 0, true, 130},
-        {w.p + QStringLiteral("Price"), QStringLiteral("金额"), LineColumnType::Number, login().PriceDecimals, true, 100},
-        {w.p + QStringLiteral("InvoiceType"), QStringLiteral("发票类型"), LineColumnType::List, 0, true, 110},
-        {w.p + QStringLiteral("InvoiceNo"), QStringLiteral("发票号码"), LineColumnType::Text, 0, true, 130},
-        {w.p + QStringLiteral("DetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 220},
+        {c.column(ColumnRole::LineType), m_words.typeHeader, LineColumnType::List, 0, true, 130},
+        {c.column(ColumnRole::LineAmount), QStringLiteral("金额"), LineColumnType::Number, login().PriceDecimals, true, 100},
+        {c.column(ColumnRole::LineInvoiceType), QStringLiteral("发票类型"), LineColumnType::List, 0, true, 110},
+        {c.column(ColumnRole::LineInvoiceNo), QStringLiteral("发票号码"), LineColumnType::Text, 0, true, 130},
+        {c.column(ColumnRole::LineNote), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 220},
     });
     grid->setMinimumRows(kCashRows);
     grid->clearRows();
@@ -284,10 +235,9 @@ void CashDocumentForm::ClearDocument()
     DocumentForm::ClearDocument();
     // The expense leaves the payment method empty, the income proposes the
     // first; both propose the first account.
-    ComboBox2->setCurrentIndex(m_cashKind == CashKind::Income && ComboBox2->count() ? 0 : -1);
+    ComboBox2->setCurrentIndex(m_words.proposesMethod && ComboBox2->count() ? 0 : -1);
     ComboBox3->setCurrentIndex(ComboBox3->count() ? 0 : -1);
-    const CashFormWords &w = cashFormWords(m_cashKind);
-    AGrid->setFixedList(lineColumn(LineRole::CashType), listOf(database(), w.typeTable, w.typeColumn));
+    AGrid->setFixedList(lineColumn(LineRole::CashType), listOf(database(), kind().lineTypeTable, kind().lineTypeListColumn));
     AGrid->setFixedList(lineColumn(LineRole::InvoiceType), listOf(database(), QStringLiteral("InvoiceTypeTable"), QStringLiteral("InvoiceType")));
     AGrid->setMinimumRows(kCashRows);
     AGrid->clearRows();
@@ -300,12 +250,13 @@ void CashDocumentForm::LoadDocument()
     if (no.isEmpty())
         return;
     const DocumentDescription &k = kind();
-    const CashFormWords &w = cashFormWords(m_cashKind);
+    const ColumnRoles &c = k.columns;
     const db::Rows found =
         db::rows(database(),
-                 QStringLiteral("Select %1, %2Price, %2InvoiceType, %2InvoiceNo, %2DetailNote From %3 "
-                                "Where %4 = :A1 Order By Itm")
-                     .arg(w.lineTypeColumn, w.p, k.detailTable, k.keyColumn),
+                 QStringLiteral("Select %1, %2, %3, %4, %5 From %6 Where %7 = :A1 Order By Itm")
+                     .arg(c.column(ColumnRole::LineType), c.column(ColumnRole::LineAmount),
+                          c.column(ColumnRole::LineInvoiceType), c.column(ColumnRole::LineInvoiceNo),
+                          c.column(ColumnRole::LineNote), k.detailTable, k.keyColumn),
                  {{QStringLiteral("A1"), no}});
     QList<QList<QVariant>> rows;
     for (const QSqlRecord &q : found)
@@ -365,7 +316,7 @@ bool CashDocumentForm::eventFilter(QObject *o, QEvent *e)
 
 bool CashDocumentForm::checkBeforeSave()
 {
-    const CashFormWords &w = cashFormWords(m_cashKind);
+    const CashFormWords &w = m_words;
     db::Database &d = database();
     if (!documents::isPersonAtWork(d, DBEditEh1->Hint().trimmed()))
         return refuse(w.personWrong, DBEditEh1, true);
@@ -377,7 +328,7 @@ bool CashDocumentForm::checkBeforeSave()
         AGrid->deleteRow(AGrid->rowCount() - 1);
     for (int r = 0; r < AGrid->rowCount(); ++r) {
         if (AGrid->text(r, lineColumn(LineRole::CashType)).trimmed().isEmpty()) {
-            refuseAt(cashNoTypeText(m_cashKind), r, lineColumn(LineRole::CashType));
+            refuseAt(cashNoTypeText(kind()), r, lineColumn(LineRole::CashType));
             return false;
         }
         if (!(AGrid->number(r, lineColumn(LineRole::Amount)).value_or(0) > 0)) {
@@ -426,8 +377,8 @@ documents::DocumentForm::SaveWrite CashDocumentForm::prepareSave(bool isNew)
     }
 
     const QString seen = LoadedEditFlag;
-    return [kind = m_cashKind, doc, lines, seen](db::Database &db) {
-        return saveCashDocument(db, kind, doc, lines, seen, CashSaveOptions::fromLogin(login()));
+    return [form = kind().formName, doc, lines, seen](db::Database &db) {
+        return saveCashDocument(db, describedKind(form), doc, lines, seen, CashSaveOptions::fromLogin(login()));
     };
 }
 
@@ -435,7 +386,7 @@ bool CashDocumentForm::ownSaveRefusal(const std::exception &e)
 {
     // A refusal of the postings (an account without its row) is reported as
     // the failed transaction it is; no number drawn has its own message.
-    return postingRefusals(this, {cashNoNumberText(m_cashKind)}, saveFailedText(AddMode == 1))(e);
+    return postingRefusals(this, {cashNoNumberText(kind())}, saveFailedText(AddMode == 1))(e);
 }
 
 }  // namespace kelvo::finance

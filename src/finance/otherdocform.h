@@ -1,7 +1,8 @@
 #pragma once
 // The form of the two cash documents with lines of types and amounts:
 // expense payments (费用支出单, TFrmOtherPayment) and other income (其它收入单,
-// TFrmOtherAccept), one form on the document frame set apart by CashKind.
+// TFrmOtherAccept), one form on the document frame given the kind's
+// description (its tables and columns by role) and the screen's words.
 // The frame keeps the list, the toolbar, the header and bottom fields; this
 // form adds the line grid AGrid (type, amount, invoice type and number,
 // note; ten rows at least) with its menu 新增一行 / 插入一行 / 删除一行, the
@@ -21,13 +22,21 @@ class QMenu;
 
 namespace kelvo::finance {
 
+// What the screens of the kinds say and do differently.
+struct CashFormWords {
+    QString windowCaption, dateCaption, numberCaption, methodCaption, accountCaption, typeHeader;
+    QString personWrong, deptWrong, deleteQuestion;
+    bool summarySelectsNext = false;  // Enter in the summary selects the related number
+    bool proposesMethod = false;      // a new document proposes the first payment method
+};
+
 class CashDocumentForm : public documents::DocumentForm {
     Q_OBJECT
 public:
-    CashDocumentForm(CashKind kind, QWidget *parent = nullptr, db::Database *db = nullptr);
+    CashDocumentForm(const DocumentDescription &kind, CashFormWords words, QWidget *parent = nullptr,
+                     db::Database *db = nullptr);
 
-    CashKind cashKind() const { return m_cashKind; }
-    static documents::DocumentFormConfig formConfig(CashKind kind);
+    static documents::DocumentFormConfig formConfig(const DocumentDescription &kind, const CashFormWords &words);
     // A line column by its role in the kind's line roles.
     int lineColumn(LineRole role) const;
 
@@ -73,7 +82,7 @@ private:
     void setUpGrid();
     void setUpLookups();
 
-    CashKind m_cashKind;
+    CashFormWords m_words;
     documents::PickChain m_picks;
     QString m_personDept;
     bool m_widthsLoaded = false;

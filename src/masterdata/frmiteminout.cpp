@@ -42,7 +42,6 @@
 
 namespace kelvo::masterdata {
 
-using entry::KindItemInOut;
 using entry::LineEntryHost;
 using entry::TFrmSelectItem_2;
 using entry::TFrmSelectItem_4;
@@ -101,7 +100,7 @@ namespace {
 void openItemPicker(TfrmItemInOut *form)
 {
     ItemInOutLineHost host(form);
-    TFrmSelectItem_2 dlg(host, KindItemInOut, form, &host.database());
+    TFrmSelectItem_2 dlg(host, entry::billOfMaterialsKind(), form, &host.database());
     dlg.exec();
 }
 

@@ -43,7 +43,7 @@ constexpr double kEps = 1e-9;
 constexpr int ColSpec = 3;
 
 // The purchase return's line cells by their roles in the kind's role map.
-int purchaseReturnColumn(LineRole role) { return lineRolesOf(entry::KindBackout).column(role); }
+int purchaseReturnColumn(LineRole role) { return describedKind(QStringLiteral("FrmBackOut")).lineRoles.column(role); }
 
 TFrmBackOut *formOf(const QWidget *w)
 {
@@ -79,13 +79,13 @@ documents::DocumentLinesConfig TFrmBackOut::linesConfig()
         LineColumn{field(ColumnRole::LineSettledNo), QStringLiteral("对帐单号"), LineColumnType::Text, 0, false, 100},
         LineColumn{field(ColumnRole::LineNote), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 150},
     };
-    c.entryColumns = lineRolesOf(entry::KindBackout)
+    c.entryColumns = describedKind(QStringLiteral("FrmBackOut")).lineRoles
                          .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
                                      LineRole::Discount, LineRole::TaxRate, LineRole::Note});
     c.sourceLinkColumn = purchaseReturnColumn(LineRole::SourceNo);
-    c.sourceLockedColumns = lineRolesOf(entry::KindBackout).columnsOf({LineRole::Item, LineRole::Unit});
+    c.sourceLockedColumns = describedKind(QStringLiteral("FrmBackOut")).lineRoles.columnsOf({LineRole::Item, LineRole::Unit});
     c.statementLinkColumn = purchaseReturnColumn(LineRole::StatementNo);
-    c.statementLockedColumns = lineRolesOf(entry::KindBackout)
+    c.statementLockedColumns = describedKind(QStringLiteral("FrmBackOut")).lineRoles
                                    .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
                                                LineRole::Discount, LineRole::TaxRate});
     c.statementDeleteRefusal = QStringLiteral("当前明细已对过帐，无法进行删除");
@@ -152,7 +152,7 @@ documents::DocumentFormConfig TFrmBackOut::formConfig()
     c.headerColumns = 4;
     c.bottomColumns = 4;
 
-    c.grids = {documents::itemGrid(entry::KindBackout, linesConfig(),
+    c.grids = {documents::itemGrid(describedKind(QStringLiteral("FrmBackOut")).pickerKind, linesConfig(),
                                    {field(ColumnRole::LineSourceNo), QStringLiteral("EstItm"),
                                     field(ColumnRole::LineSettledQuantity),
                                     field(ColumnRole::LineSettledNo), field(ColumnRole::LineNote)})};

@@ -246,7 +246,7 @@ bool convertItemType(documents::DocumentForm &form, const QString &itemTypeNo, c
     if (grid->rowCount() <= rows)
         grid->ensureRows(rows);
     // The cleared lines' totals and prepayment go at once.
-    form.linesChanged(entry::KindSpeakfor);
+    form.linesChanged(describedKind(QStringLiteral("FrmSpeakfor")).pickerKind);
     return true;
 }
 

@@ -114,7 +114,7 @@ bool applySalesLines(documents::DocumentForm &form, const documents::SourcePick 
     if (grid->rowCount() <= rows)
         grid->ensureRows(rows);
     // Totals, then the prepayment share of the total when the user asks for it.
-    form.linesChanged(entry::KindSpeakfor);
+    form.linesChanged(describedKind(QStringLiteral("FrmSpeakfor")).pickerKind);
     if (QWidget *person = form.field(QStringLiteral("DBEditEh2")))
         person->setFocus();
     return true;

@@ -35,7 +35,7 @@ using documents::supplierKindCondition;
 namespace {
 
 // The order's line columns by role.
-int purchaseOrderColumn(LineRole role) { return lineRolesOf(entry::KindSpeakfor).column(role); }
+int purchaseOrderColumn(LineRole role) { return describedKind(QStringLiteral("FrmSpeakfor")).lineRoles.column(role); }
 constexpr double kOrderEps = 0.000001;
 
 bool isReceived(const ui::LineGrid &grid, int row)
@@ -80,7 +80,7 @@ documents::DocumentLinesConfig TFrmSpeakfor::linesConfig()
         LineColumn{field(ColumnRole::LineNote), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
                    150},
     };
-    c.entryColumns = lineRolesOf(entry::KindSpeakfor)
+    c.entryColumns = describedKind(QStringLiteral("FrmSpeakfor")).lineRoles
                          .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
                                      LineRole::Discount, LineRole::TaxRate, LineRole::NeedDate, LineRole::Note});
     // A line that receipts have taken goods from keeps its item and unit.
@@ -156,7 +156,7 @@ documents::DocumentFormConfig TFrmSpeakfor::formConfig()
     c.headerColumns = 4;
     c.bottomColumns = 4;
 
-    c.grids = {documents::itemGrid(entry::KindSpeakfor, linesConfig(),
+    c.grids = {documents::itemGrid(describedKind(QStringLiteral("FrmSpeakfor")).pickerKind, linesConfig(),
                                    {field(ColumnRole::LineNeedDate), field(ColumnRole::LineTaken),
                                     QStringLiteral("EstItm"), field(ColumnRole::LineNote)})};
 

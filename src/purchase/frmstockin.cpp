@@ -39,7 +39,7 @@ using documents::numberRow;
 namespace {
 
 // The receipt's line cells by their roles in the kind's role map.
-int receiptColumn(LineRole role) { return lineRolesOf(entry::KindStockin).column(role); }
+int receiptColumn(LineRole role) { return describedKind(QStringLiteral("FrmStockin")).lineRoles.column(role); }
 
 }  // namespace
 
@@ -63,13 +63,13 @@ documents::DocumentLinesConfig TFrmStockin::linesConfig()
         LineColumn{field(ColumnRole::LineSettledNo), QStringLiteral("对帐单号"), LineColumnType::Text, 0, false, 100},
         LineColumn{field(ColumnRole::LineNote), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 150},
     };
-    c.entryColumns = lineRolesOf(entry::KindStockin)
+    c.entryColumns = describedKind(QStringLiteral("FrmStockin")).lineRoles
                          .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
                                      LineRole::Discount, LineRole::TaxRate, LineRole::Note});
     c.sourceLinkColumn = 16;
-    c.sourceLockedColumns = lineRolesOf(entry::KindStockin).columnsOf({LineRole::Item, LineRole::Unit});
+    c.sourceLockedColumns = describedKind(QStringLiteral("FrmStockin")).lineRoles.columnsOf({LineRole::Item, LineRole::Unit});
     c.statementLinkColumn = 20;
-    c.statementLockedColumns = lineRolesOf(entry::KindStockin)
+    c.statementLockedColumns = describedKind(QStringLiteral("FrmStockin")).lineRoles
                                    .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
                                                LineRole::Discount, LineRole::TaxRate});
     c.statementDeleteRefusal = QStringLiteral("当前明细已对过帐，无法进行删除");
@@ -114,7 +114,7 @@ documents::DocumentFormConfig TFrmStockin::formConfig()
     c.headerColumns = 4;
     c.bottomColumns = 4;
 
-    c.grids = {documents::itemGrid(entry::KindStockin, linesConfig(),
+    c.grids = {documents::itemGrid(describedKind(QStringLiteral("FrmStockin")).pickerKind, linesConfig(),
                                    {field(ColumnRole::LineSourceNo), field(ColumnRole::LineSourceLine),
                                     QStringLiteral("EstItm"), field(ColumnRole::LineSettledQuantity),
                                     field(ColumnRole::LineSettledNo),

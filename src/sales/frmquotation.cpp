@@ -33,7 +33,7 @@ using documents::NumberFormat;
 namespace {
 
 // The quotation's line cells by their roles in the kind's role map.
-int quotationColumn(LineRole role) { return lineRolesOf(entry::KindQuotation).column(role); }
+int quotationColumn(LineRole role) { return describedKind(QStringLiteral("FrmQuotation")).lineRoles.column(role); }
 
 const DocumentDescription &quotationKind()
 {
@@ -59,7 +59,7 @@ documents::DocumentLinesConfig TFrmQuotation::linesConfig()
         LineColumn{QStringLiteral("QuotationDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
                    150},
     };
-    c.entryColumns = lineRolesOf(entry::KindQuotation)
+    c.entryColumns = describedKind(QStringLiteral("FrmQuotation")).lineRoles
                          .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
                                      LineRole::Discount, LineRole::TaxRate, LineRole::Rebate, LineRole::Note});
     c.hideItems = {{3, false}, {4, false}, {5, false},  {6, false}, {7, false}, {8, false},
@@ -137,7 +137,7 @@ documents::DocumentFormConfig TFrmQuotation::formConfig()
 
     documents::DocumentGridSpec grid;
     grid.name = QStringLiteral("AGrid");
-    grid.lineKind = entry::KindQuotation;
+    grid.lineKind = describedKind(QStringLiteral("FrmQuotation")).pickerKind;
     grid.lines = linesConfig();
     grid.columns = {QString(),
                     QStringLiteral("ItemNo"),

@@ -40,7 +40,7 @@ using documents::numberRow;
 namespace {
 
 // The delivery's line cells by their roles in the kind's role map.
-int salesColumn(LineRole role) { return lineRolesOf(entry::KindSales).column(role); }
+int salesColumn(LineRole role) { return describedKind(QStringLiteral("FrmSales")).lineRoles.column(role); }
 
 }  // namespace
 
@@ -72,16 +72,16 @@ documents::DocumentLinesConfig TFrmSales::linesConfig()
         LineColumn{field(ColumnRole::LineAssemblyNo), QStringLiteral("拆组单号"), LineColumnType::Text, 0, false, 64},
         LineColumn{field(ColumnRole::LineNote), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 64},
     };
-    c.entryColumns = lineRolesOf(entry::KindSales)
+    c.entryColumns = describedKind(QStringLiteral("FrmSales")).lineRoles
                          .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
                                      LineRole::Discount, LineRole::TaxRate, LineRole::CustomerOrder, LineRole::Rebate,
                                      LineRole::Assembled, LineRole::Note});
     // A line drawn from an order keeps its item and unit; a line on a
     // statement keeps its item, unit, quantity and prices too.
     c.sourceLinkColumn = salesColumn(LineRole::SourceNo);
-    c.sourceLockedColumns = lineRolesOf(entry::KindSales).columnsOf({LineRole::Item, LineRole::Unit});
+    c.sourceLockedColumns = describedKind(QStringLiteral("FrmSales")).lineRoles.columnsOf({LineRole::Item, LineRole::Unit});
     c.statementLinkColumn = salesColumn(LineRole::StatementNo);
-    c.statementLockedColumns = lineRolesOf(entry::KindSales)
+    c.statementLockedColumns = describedKind(QStringLiteral("FrmSales")).lineRoles
                                    .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
                                                LineRole::Discount, LineRole::TaxRate});
     c.statementDeleteRefusal = QStringLiteral("当前明细已对过帐，无法进行删除");
@@ -145,7 +145,7 @@ documents::DocumentFormConfig TFrmSales::formConfig()
     c.bottomColumns = 7;
 
     c.grids = {documents::itemGrid(
-        entry::KindSales, linesConfig(),
+        describedKind(QStringLiteral("FrmSales")).pickerKind, linesConfig(),
         {field(ColumnRole::LineSourceNo), field(ColumnRole::LineSourceLine), field(ColumnRole::LineCustomerOrder),
          QStringLiteral("EstItm"), field(ColumnRole::LineSettledQuantity), field(ColumnRole::LineSettledNo),
          field(ColumnRole::LineRebate), field(ColumnRole::LineAssembled), field(ColumnRole::LineAssemblyNo),

@@ -39,7 +39,7 @@ using documents::numberRow;
 namespace {
 
 // The sales return's line cells by their roles in the kind's role map.
-int salesReturnColumn(LineRole role) { return lineRolesOf(entry::KindSalesBackout).column(role); }
+int salesReturnColumn(LineRole role) { return describedKind(QStringLiteral("FrmSalesBackout")).lineRoles.column(role); }
 
 }  // namespace
 
@@ -66,15 +66,15 @@ documents::DocumentLinesConfig TFrmSalesBackout::linesConfig()
         LineColumn{field(ColumnRole::LineNote), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
                    100},
     };
-    c.entryColumns = lineRolesOf(entry::KindSalesBackout)
+    c.entryColumns = describedKind(QStringLiteral("FrmSalesBackout")).lineRoles
                          .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
                                      LineRole::Discount, LineRole::TaxRate, LineRole::Rebate, LineRole::Note});
     // A line drawn from a delivery keeps its item and unit; a line on a
     // statement keeps its item, unit, quantity and prices too.
     c.sourceLinkColumn = salesReturnColumn(LineRole::SourceNo);
-    c.sourceLockedColumns = lineRolesOf(entry::KindSalesBackout).columnsOf({LineRole::Item, LineRole::Unit});
+    c.sourceLockedColumns = describedKind(QStringLiteral("FrmSalesBackout")).lineRoles.columnsOf({LineRole::Item, LineRole::Unit});
     c.statementLinkColumn = salesReturnColumn(LineRole::StatementNo);
-    c.statementLockedColumns = lineRolesOf(entry::KindSalesBackout)
+    c.statementLockedColumns = describedKind(QStringLiteral("FrmSalesBackout")).lineRoles
                                    .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
                                                LineRole::Discount, LineRole::TaxRate});
     c.statementDeleteRefusal = QStringLiteral("当前明细已对过帐，无法进行删除！");
@@ -131,7 +131,7 @@ documents::DocumentFormConfig TFrmSalesBackout::formConfig()
     c.headerColumns = 4;
     c.bottomColumns = 4;
 
-    c.grids = {documents::itemGrid(entry::KindSalesBackout, linesConfig(),
+    c.grids = {documents::itemGrid(describedKind(QStringLiteral("FrmSalesBackout")).pickerKind, linesConfig(),
                                    {field(ColumnRole::LineSourceNo), QStringLiteral("EstItm"),
                                     field(ColumnRole::LineSettledQuantity),
                                     field(ColumnRole::LineSettledNo), field(ColumnRole::LineRebate),

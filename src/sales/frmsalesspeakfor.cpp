@@ -38,7 +38,7 @@ using documents::isYesMark;
 namespace {
 
 // The order's line columns by role.
-int salesOrderColumn(LineRole role) { return lineRolesOf(entry::KindSalesSpeakfor).column(role); }
+int salesOrderColumn(LineRole role) { return describedKind(QStringLiteral("FrmSalesSpeakfor")).lineRoles.column(role); }
 constexpr double kEps = 0.000001;
 
 bool isDelivered(const ui::LineGrid &grid, int row)
@@ -90,7 +90,7 @@ documents::DocumentLinesConfig TFrmSalesSpeakfor::linesConfig()
         LineColumn{field(ColumnRole::LineNote), QStringLiteral("备注信息"), LineColumnType::Text, 0,
                    true, 150},
     };
-    c.entryColumns = lineRolesOf(entry::KindSalesSpeakfor)
+    c.entryColumns = describedKind(QStringLiteral("FrmSalesSpeakfor")).lineRoles
                          .columnsOf({LineRole::Item, LineRole::Unit, LineRole::Quantity, LineRole::UnitPrice,
                                      LineRole::Discount, LineRole::TaxRate, LineRole::NeedDate, LineRole::CustomerOrder,
                                      LineRole::Rebate, LineRole::Assembled, LineRole::Note});
@@ -171,7 +171,7 @@ documents::DocumentFormConfig TFrmSalesSpeakfor::formConfig()
     c.bottomColumns = 5;
 
     documents::DocumentGridSpec grid = documents::itemGrid(
-        entry::KindSalesSpeakfor, linesConfig(),
+        describedKind(QStringLiteral("FrmSalesSpeakfor")).pickerKind, linesConfig(),
         {field(ColumnRole::LineNeedDate), field(ColumnRole::LineTaken),
          QStringLiteral("EstItm"), field(ColumnRole::LineCustomerOrder), field(ColumnRole::LineRebate),
          field(ColumnRole::LineAssembled), field(ColumnRole::LineNote)});

@@ -92,10 +92,10 @@ bool TFrmSelectQuotation::applyPick(documents::DocumentForm &order, const docume
     }
 
     // Lines: every ticked one, copied as quoted.
-    ui::LineGrid *g = order.lineGrid(entry::KindSalesSpeakfor);
+    ui::LineGrid *g = order.lineGrid(describedKind(QStringLiteral("FrmSalesSpeakfor")).pickerKind);
     if (!g)
         return false;
-    const LineRoles &roles = lineRolesOf(entry::KindSalesSpeakfor);
+    const LineRoles &roles = describedKind(QStringLiteral("FrmSalesSpeakfor")).lineRoles;
     auto col = [&roles](LineRole role) { return roles.column(role); };
     const int cols = g->columnCount();
     auto put = [g, cols](int row, int col, const QVariant &v, bool number) {
@@ -142,7 +142,7 @@ bool TFrmSelectQuotation::applyPick(documents::DocumentForm &order, const docume
     // Totals of the copied lines.
     const LoginState &l = login();
     const auto [quantity, amount, tax, rebate] = documents::lineSums(*g, roles);
-    order.linesChanged(entry::KindSalesSpeakfor);
+    order.linesChanged(describedKind(QStringLiteral("FrmSalesSpeakfor")).pickerKind);
     order.setNumber(QStringLiteral("DBNumberEditEh1"), RoundTo(quantity, l.QuantityDecimals));
     order.setNumber(QStringLiteral("DBNumberEditEh2"), RoundTo(amount, l.TotalPriceDecimals));
     order.setNumber(QStringLiteral("DBNumberEditEh3"), RoundTo(tax, l.TotalPriceDecimals));

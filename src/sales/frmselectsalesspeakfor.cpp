@@ -74,12 +74,12 @@ void TFrmSelectSalesSpeakfor::done(int r)
 
 bool TFrmSelectSalesSpeakfor::applyPick(documents::DocumentForm &form, const documents::SourcePick &pick)
 {
-    ui::LineGrid *g = form.lineGrid(entry::KindSales);
+    ui::LineGrid *g = form.lineGrid(describedKind(QStringLiteral("FrmSales")).pickerKind);
     if (!g)
         g = form.AGrid;
     if (!g)
         return false;
-    const LineRoles &roles = lineRolesOf(entry::KindSales);
+    const LineRoles &roles = describedKind(QStringLiteral("FrmSales")).lineRoles;
     auto col = [&roles](LineRole role) { return roles.column(role); };
     const LoginState &l = login();
     const QSqlRecord &o = pick.source;
@@ -160,7 +160,7 @@ bool TFrmSelectSalesSpeakfor::applyPick(documents::DocumentForm &form, const doc
 
     // Totals of the copied lines, each as shown.
     const auto [quantity, amount, tax, rebate] = documents::lineSums(*g, roles);
-    form.linesChanged(entry::KindSales);
+    form.linesChanged(describedKind(QStringLiteral("FrmSales")).pickerKind);
     auto total = [&form](const char *name, double v, int decimals) {
         if (form.field(QLatin1String(name)))
             form.setNumber(QLatin1String(name), RoundTo(v, decimals));

@@ -42,7 +42,7 @@ const QString &itemRefusal()
 }
 
 // The stock count's line cells by their roles in the kind's role map.
-int countColumn(LineRole role) { return lineRolesOf(entry::KindCheckStocks).column(role); }
+int countColumn(LineRole role) { return describedKind(QStringLiteral("FrmCheckStocks")).lineRoles.column(role); }
 
 }  // namespace
 
@@ -69,7 +69,7 @@ documents::DocumentLinesConfig TFrmCheckStocks::linesConfig()
         LineColumn{QStringLiteral("CheckStocksDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true,
                    100},
     };
-    c.entryColumns = lineRolesOf(entry::KindCheckStocks)
+    c.entryColumns = describedKind(QStringLiteral("FrmCheckStocks")).lineRoles
                          .columnsOf({LineRole::Item, LineRole::Unit, LineRole::CountedQuantity, LineRole::UnitPrice,
                                      LineRole::Note});
     c.hideItems = {{3, false},
@@ -92,7 +92,7 @@ documents::DocumentLinesConfig TFrmCheckStocks::linesConfig()
     c.unitErrorMessage = QStringLiteral("产品资料有误，请检查产品主档！");
     c.deleteQuestion = QStringLiteral("确定要删除当前明细吗？");
     c.fixedHint = stockTipText();
-    c.lineKind = entry::KindCheckStocks;
+    c.lineKind = describedKind(QStringLiteral("FrmCheckStocks")).pickerKind;
     return c;
 }
 
@@ -125,7 +125,7 @@ documents::DocumentFormConfig TFrmCheckStocks::formConfig()
     f.amountColumn = d.totalColumn;
     // The totals are the sums of the difference columns (totalsRefreshed).
     f.frameTotals = false;
-    f.lineKind = entry::KindCheckStocks;
+    f.lineKind = describedKind(QStringLiteral("FrmCheckStocks")).pickerKind;
     f.lines = linesConfig();
     // Book, counted and difference quantities, unit price, difference amount, note.
     f.lineColumns = QStringList{QStringLiteral("StocksQuantity"), d.quantityColumn,  d.postedQuantityColumn,
@@ -413,7 +413,7 @@ LineGrid::EditResult TFrmCheckStocks::itemEntry(int row, const QString &typed)
         return LineGrid::EditResult::Clear;
     }
     // Item, main unit, book quantity in the warehouse and the proposed cost price.
-    entry::fillItemLine(d, *this, entry::KindCheckStocks, row, entry::ItemLineSource::fromRecord(*item),
+    entry::fillItemLine(d, *this, kind().pickerKind, row, entry::ItemLineSource::fromRecord(*item),
                         entry::LineFill{});
     if (row == AGrid->rowCount() - 1)
         AGrid->appendRow();

@@ -22,7 +22,7 @@ using documents::FieldSpec;
 namespace {
 
 // The cost adjustment's line cells by their roles in the kind's role map.
-int costColumn(LineRole role) { return lineRolesOf(entry::KindCost).column(role); }
+int costColumn(LineRole role) { return describedKind(QStringLiteral("FrmCost")).lineRoles.column(role); }
 
 }  // namespace
 
@@ -39,7 +39,7 @@ documents::DocumentLinesConfig TFrmCost::linesConfig()
     c.amountTitle = QStringLiteral("金额");
     c.extraColumns = {
         LineColumn{QStringLiteral("CostDetailNote"), QStringLiteral("备注信息"), LineColumnType::Text, 0, true, 100}};
-    c.entryColumns = lineRolesOf(entry::KindCost).columnsOf({LineRole::Item, LineRole::Amount, LineRole::Note});
+    c.entryColumns = describedKind(QStringLiteral("FrmCost")).lineRoles.columnsOf({LineRole::Item, LineRole::Amount, LineRole::Note});
     c.hideItems = {
         {3, false}, {4, false}, {5, false}, {6, false}, {7, false}, {8, false}, {costColumn(LineRole::Note), true}};
     c.showInPriceHidesPrices = false;
@@ -50,7 +50,7 @@ documents::DocumentLinesConfig TFrmCost::linesConfig()
     c.deleteQuestion = QStringLiteral("确定要删除当前明细吗？");
     c.importQuestion = QStringLiteral("确定要将外部数据导入到表格明细中吗？");
     c.fixedHint = stockTipText();
-    c.lineKind = entry::KindCost;
+    c.lineKind = describedKind(QStringLiteral("FrmCost")).pickerKind;
     return c;
 }
 
@@ -82,7 +82,7 @@ documents::DocumentFormConfig TFrmCost::formConfig()
     };
     f.amountCaption = QStringLiteral("本单总额");
     f.amountColumn = QStringLiteral("CostTotalPrice");
-    f.lineKind = entry::KindCost;
+    f.lineKind = describedKind(QStringLiteral("FrmCost")).pickerKind;
     f.lines = linesConfig();
     f.lineColumns = QStringList{QStringLiteral("CostPrice"), QStringLiteral("CostDetailNote")};
     f.workPersonField = QStringLiteral("edt_CostWorkPerson");

@@ -40,7 +40,8 @@ QString assemblyTipText()
 // and the parts' grid (index 1), each through its kind's role map.
 int assemblyColumn(int index, LineRole role)
 {
-    return lineRolesOf(index == 0 ? entry::KindInOutIn : entry::KindInOutOut).column(role);
+    const DocumentDescription &d = describedKind(QStringLiteral("FrmInOutStocks"));
+    return (index == 0 ? d.lineRoles : d.secondLineRoles).column(role);
 }
 
 }  // namespace
@@ -52,7 +53,8 @@ documents::DocumentLinesConfig TFrmInOutStocks::assemblyLinesConfig(bool parts)
     c.quantityTitle = parts ? QStringLiteral("出库数量") : QStringLiteral("入库数量");
     c.fixedHint = assemblyTipText();
     c.positiveQuantity = true;
-    c.lineKind = parts ? entry::KindInOutOut : entry::KindInOutIn;
+    const DocumentDescription &d = describedKind(QStringLiteral("FrmInOutStocks"));
+    c.lineKind = parts ? entry::secondGridKind(d) : d.pickerKind;
     c.widthKeyPrefix = parts ? QStringLiteral("AGrid2Col") : QStringLiteral("AGridCol");
     if (parts) {
         c.popupName = QStringLiteral("PopupMenu2");
@@ -121,7 +123,7 @@ documents::DocumentFormConfig TFrmInOutStocks::formConfig()
     f.quantityColumn = QStringLiteral("InTotalQuantity");
     f.amountCaption = QStringLiteral("入库总额");
     f.amountColumn = QStringLiteral("InTotalPrice");
-    f.lineKind = entry::KindInOutIn;
+    f.lineKind = describedKind(QStringLiteral("FrmInOutStocks")).pickerKind;
     f.lines = assemblyLinesConfig(false);
     f.lineColumns = QStringList{QStringLiteral("InOutStocksInQuantity"), QStringLiteral("ItemUnitPrice"),
                                 QStringLiteral("InOutStocksInPrice"), QStringLiteral("InOutStocksInNote")};
@@ -141,7 +143,7 @@ documents::DocumentFormConfig TFrmInOutStocks::formConfig()
     products.warehouseField = QStringLiteral("DBEditEh1");
     documents::DocumentGridSpec parts;
     parts.name = QStringLiteral("AGrid2");
-    parts.lineKind = entry::KindInOutOut;
+    parts.lineKind = entry::secondGridKind(describedKind(QStringLiteral("FrmInOutStocks")));
     parts.lines = assemblyLinesConfig(true);
     parts.detailView = QStringLiteral("InOutStocksOutView");
     parts.columns = documents::itemLineColumns().mid(0, 10) +

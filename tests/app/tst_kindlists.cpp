@@ -133,43 +133,36 @@ private slots:
         QVERIFY(dialogs > 30);
     }
 
-    // The line kinds of the item entry: each described kind's picker kind
-    // has its constant, and every constant is a described kind's (or one of
-    // the two grids without a description of their own, which take the
-    // stock documents' columns).
+    // The line kinds of the item entry: every described kind's picker kind
+    // is its own, its lines have an item column and the line writers take
+    // its roles, its barcode kind leads to it; the two grids without a
+    // description of their own (the assembly's parts, a bill of materials)
+    // have kinds no description has, with the stock documents' columns.
     void lineKindsAreTheRegistrys()
     {
         using namespace entry;
-        const QHash<int, QString> constants{
-            {KindSpeakfor, "FrmSpeakfor"},         {KindStockin, "FrmStockin"},
-            {KindBackout, "FrmBackOut"},           {KindQuotation, "FrmQuotation"},
-            {KindSalesSpeakfor, "FrmSalesSpeakfor"}, {KindSales, "FrmSales"},
-            {KindSalesBackout, "FrmSalesBackout"}, {KindInStocks, "FrmInStocks"},
-            {KindOutStocks, "FrmOutStocks"},       {KindMoveStocks, "FrmMoveStocks"},
-            {KindCheckStocks, "FrmCheckStocks"},   {KindCost, "FrmCost"},
-            {KindInOutIn, "FrmInOutStocks"},       {KindInOutOut, QString()},
-            {KindItemInOut, QString()}};
         QSet<int> described;
         for (const DocumentDescription &k : documentDescriptions()) {
             if (k.pickerKind == 0)
                 continue;
             QVERIFY2(!described.contains(k.pickerKind), qPrintable(k.formName));
             described.insert(k.pickerKind);
-            QVERIFY2(constants.contains(k.pickerKind), qPrintable(k.formName));
-            QCOMPARE(constants.value(k.pickerKind), k.formName);
             QVERIFY2(k.lineRoles.has(LineRole::Item), qPrintable(k.formName));
+            QCOMPARE(itemLineRoles(k.pickerKind).column(LineRole::Item), k.lineRoles.column(LineRole::Item));
+            QCOMPARE(itemLineRoles(k.pickerKind).column(LineRole::Amount), k.lineRoles.column(LineRole::Amount));
             if (!k.scanKind.isEmpty())
                 QCOMPARE(lineKindOfScanKind(k.scanKind), k.pickerKind);
         }
-        for (auto it = constants.cbegin(); it != constants.cend(); ++it) {
-            if (it.value().isEmpty()) {
-                QVERIFY2(!described.contains(it.key()), qPrintable(QString::number(it.key())));
-                QCOMPARE(lineRolesOf(it.key()).column(LineRole::Amount), stockLineRoles().column(LineRole::Amount));
-            } else {
-                QVERIFY2(described.contains(it.key()), qPrintable(it.value()));
-            }
+        const int parts = secondGridKind(describedKind("FrmInOutStocks"));
+        const int bill = billOfMaterialsKind();
+        QCOMPARE(secondGridKind(describedKind("FrmStockin")), 0);
+        QVERIFY(parts > 0 && bill > 0 && parts != bill);
+        for (const int own : {parts, bill}) {
+            QVERIFY2(!described.contains(own), qPrintable(QString::number(own)));
+            QCOMPARE(itemLineRoles(own).column(LineRole::Item), stockLineRoles().column(LineRole::Item));
+            QCOMPARE(itemLineRoles(own).column(LineRole::Amount), stockLineRoles().column(LineRole::Amount));
         }
-        QVERIFY(!lineRolesOf(0).has(LineRole::Item));
+        QVERIFY(!itemLineRoles(0).has(LineRole::Item));
     }
 };
 

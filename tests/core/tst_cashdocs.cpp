@@ -5,6 +5,7 @@
 // kinds' descriptions and shipped templates.
 #include "core/cashdocs.h"
 #include "core/documentdesc.h"
+#include "core/documentservice.h"
 #include "core/loginstate.h"
 #include "core/purchasesave.h"
 #include "core/rowversion.h"
@@ -14,12 +15,14 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(kelvo::CashKind)
-
 namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
 
+// The two cash documents with lines, by their descriptions.
+const DocumentDescription &expenseKind() { return describedKind(QStringLiteral("FrmOtherPayment")); }
+const DocumentDescription &incomeKind() { return describedKind(QStringLiteral("FrmOtherAccept")); }
+bool isExpense(const DocumentDescription &k) { return &k == &expenseKind(); }
 
 namespace {
 
@@ -77,8 +80,8 @@ public:
         m.summary = "存款";
         return m;
     }
-    static QString master(CashKind k) { return k == CashKind::Expense ? "OtherPaymentTable" : "OtherAcceptTable"; }
-    static QString key(CashKind k) { return k == CashKind::Expense ? "OtherPaymentNo" : "OtherAcceptNo"; }
+    static QString master(const DocumentDescription &k) { return isExpense(k) ? "OtherPaymentTable" : "OtherAcceptTable"; }
+    static QString key(const DocumentDescription &k) { return isExpense(k) ? "OtherPaymentNo" : "OtherAcceptNo"; }
     QString version(const QString &table, const QString &keyColumn, const QString &no)
     {
         return currentRowVersion(db, table, keyColumn, no);
@@ -115,33 +118,34 @@ private slots:
     // account of the moment, the delete leaves every table as before.
     void expenseAndIncome_data()
     {
-        QTest::addColumn<CashKind>("kind");
-        QTest::newRow("expense") << CashKind::Expense;
-        QTest::newRow("income") << CashKind::Income;
+        QTest::addColumn<QString>("form");
+        QTest::newRow("expense") << QString("FrmOtherPayment");
+        QTest::newRow("income") << QString("FrmOtherAccept");
     }
     void expenseAndIncome()
     {
-        QFETCH(CashKind, kind);
+        QFETCH(QString, form);
+        const DocumentDescription &kind = describedKind(form);
         Fixture f;
         const QStringList before = f.all();
-        const double sign = kind == CashKind::Expense ? -1 : 1;
+        const double sign = isExpense(kind) ? -1 : 1;
         const QString no = saveCashDocument(f.db, kind, Fixture::doc("A"), Fixture::lines({30, 50}), {}, Fixture::options());
-        QVERIFY(no.startsWith(kind == CashKind::Expense ? "QF" : "QS"));
+        QVERIFY(no.startsWith(isExpense(kind) ? "QF" : "QS"));
         QCOMPARE(f.balance("A"), 50 + sign * 80);  // the expense leaves -30
-        const QString text = kind == CashKind::Expense ? "支付员工【E1 张三】费用，摘要【差旅】" : "收取其它收入款，摘要【差旅】";
-        const QString dir = kind == CashKind::Expense ? "减" : "增";
-        const QString kase = kind == CashKind::Expense ? "费用支出" : "其它收入";
+        const QString text = isExpense(kind) ? "支付员工【E1 张三】费用，摘要【差旅】" : "收取其它收入款，摘要【差旅】";
+        const QString dir = isExpense(kind) ? "减" : "增";
+        const QString kase = isExpense(kind) ? "费用支出" : "其它收入";
         auto row = [&](const QString &account, const QString &amount) {
             return QStringList{QStringList{dir, kase, account, amount, text, "R-1", "现金"}.join('|')};
         };
         QCOMPARE(f.journal(), row("A", "80.00"));
-        const QString p = kind == CashKind::Expense ? "OtherPayment" : "OtherAccept";
+        const QString p = isExpense(kind) ? "OtherPayment" : "OtherAccept";
         QCOMPARE(test::queryRows(f.db, QStringLiteral("SELECT %1TotalPrice, %1Account, %1Person, %1Dept, %1WorkPerson, "
                                                       "%1WorkDate, %1CustomerNo FROM %2")
                                            .arg(p, Fixture::master(kind))),
                  QStringList{"80.00|A|E1|D1|U1|2026-06-11|"});
         QCOMPARE(test::queryRows(f.db, QStringLiteral("SELECT Itm, %1Price FROM %2 ORDER BY Itm")
-                                           .arg(p, kind == CashKind::Expense ? "OtherPaymentDetailTable"
+                                           .arg(p, isExpense(kind) ? "OtherPaymentDetailTable"
                                                                              : "OtherAcceptDetailTable")),
                  (QStringList{"1|30.00", "2|50.00"}));
 
@@ -209,27 +213,27 @@ private slots:
         QFETCH(int, work);
         QFETCH(QString, message);
         Fixture f;
-        const QString stored = saveCashDocument(f.db, CashKind::Expense, Fixture::doc("A"), Fixture::lines({10}), {},
+        const QString stored = saveCashDocument(f.db, expenseKind(), Fixture::doc("A"), Fixture::lines({10}), {},
                                                 Fixture::options());
         const QStringList before = f.all();
         const auto o = Fixture::options();
         QList<CashLine> untyped = Fixture::lines({10});
         untyped[0].type.clear();
         const std::function<void()> works[] = {
-            [&] { saveCashDocument(f.db, CashKind::Expense, Fixture::doc("现金柜"), Fixture::lines({10}), {}, o); },
-            [&] { saveCashDocument(f.db, CashKind::Income, Fixture::doc("现金柜"), Fixture::lines({10}), {}, o); },
+            [&] { saveCashDocument(f.db, expenseKind(), Fixture::doc("现金柜"), Fixture::lines({10}), {}, o); },
+            [&] { saveCashDocument(f.db, incomeKind(), Fixture::doc("现金柜"), Fixture::lines({10}), {}, o); },
             [&] { saveAccountMove(f.db, Fixture::move("现金柜", "B", 10), {}, o); },
             [&] { saveAccountMove(f.db, Fixture::move("B", "现金柜", 10), {}, o); },
             [&] {
                 CashDocument d = Fixture::doc("现金柜");
                 d.number = stored;
-                saveCashDocument(f.db, CashKind::Expense, d, Fixture::lines({10}),
+                saveCashDocument(f.db, expenseKind(), d, Fixture::lines({10}),
                                  f.version("OtherPaymentTable", "OtherPaymentNo", stored), o);
             },
-            [&] { saveCashDocument(f.db, CashKind::Expense, Fixture::doc(), untyped, {}, o); },
-            [&] { saveCashDocument(f.db, CashKind::Income, Fixture::doc(), untyped, {}, o); },
-            [&] { saveCashDocument(f.db, CashKind::Expense, Fixture::doc(), Fixture::lines({10, 0}), {}, o); },
-            [&] { saveCashDocument(f.db, CashKind::Expense, Fixture::doc(), {}, {}, o); },
+            [&] { saveCashDocument(f.db, expenseKind(), Fixture::doc(), untyped, {}, o); },
+            [&] { saveCashDocument(f.db, incomeKind(), Fixture::doc(), untyped, {}, o); },
+            [&] { saveCashDocument(f.db, expenseKind(), Fixture::doc(), Fixture::lines({10, 0}), {}, o); },
+            [&] { saveCashDocument(f.db, expenseKind(), Fixture::doc(), {}, {}, o); },
             [&] { saveAccountMove(f.db, Fixture::move("", "B", 10), {}, o); },
             [&] { saveAccountMove(f.db, Fixture::move("A", "", 10), {}, o); },
             [&] { saveAccountMove(f.db, Fixture::move("A", "A", 10), {}, o); },
@@ -263,7 +267,7 @@ private slots:
         auto other = f.t.connectAgain();
         const auto o = Fixture::options();
         const bool transfer = kind == 2;
-        const CashKind ck = kind == 0 ? CashKind::Expense : CashKind::Income;
+        const DocumentDescription &ck = kind == 0 ? expenseKind() : incomeKind();
         const QString table = transfer ? "AccountMoveTable" : Fixture::master(ck);
         const QString keyColumn = transfer ? "AccountMoveNo" : Fixture::key(ck);
         const QString no = transfer ? saveAccountMove(f.db, Fixture::move("B", "A", 100), {}, o)
@@ -296,8 +300,9 @@ private slots:
         QCOMPARE(f.balance("A"), transfer ? 50 + moved : 50.0);
     }
 
-    // The cash kinds name tables and columns that exist, and each prints
-    // through a shipped template of its report group.
+    // The cash kinds name tables and columns that exist, those with lines
+    // all their save and screen read, and each prints through a shipped
+    // template of its report group.
     void descriptions()
     {
         Fixture f;
@@ -306,13 +311,38 @@ private slots:
             QVERIFY2(k, form);
             QVERIFY(f.db.hasColumn(k->masterTable, k->keyColumn) && f.db.hasColumn(k->masterTable, k->dateColumn));
             QVERIFY(f.db.hasColumn(k->masterView, k->keyColumn) && f.db.hasColumn(k->reportView, k->reportSort));
-            if (!k->detailTable.isEmpty())
+            if (!k->detailTable.isEmpty()) {
                 QVERIFY(f.db.hasColumn(k->detailTable, k->keyColumn) && f.db.hasColumn(k->lineView, k->keyColumn));
+                // What its save and screen read of it: the side, the journal's
+                // words, the refusals and the dictionary of its line types.
+                QVERIFY2(k->moneySign == -1 || k->moneySign == 1, form);
+                QVERIFY2(!k->journalCase.isEmpty() && !k->journalNote.isEmpty(), form);
+                QVERIFY2(!k->noNumberRefusal.isEmpty() && !k->noLineTypeText.isEmpty(), form);
+                QVERIFY2(f.db.hasColumn(k->lineTypeTable, k->lineTypeListColumn), form);
+            }
             QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ReportTable WHERE ReportType = :t", {{"t", k->reportGroup}}).toInt(),
                      1);
         }
         // The advance's group ships with them.
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM ReportTable WHERE ReportType = '员工借支单'").toInt(), 1);
+    }
+
+    // The saves, the delete and the service take the cash documents with
+    // lines only, each its own service; another kind is the caller's fault
+    // and writes nothing.
+    void otherKindsRefused()
+    {
+        Fixture f;
+        const QStringList before = f.all();
+        QVERIFY(&cashDocumentService(expenseKind()) != &cashDocumentService(incomeKind()));
+        for (const char *form : {"FrmAccountMove", "FrmStockin", "FrmJZ"}) {
+            const DocumentDescription &k = describedKind(QLatin1String(form));
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, saveCashDocument(f.db, k, Fixture::doc("A"), Fixture::lines({10}), {},
+                                                                        Fixture::options()));
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, deleteCashDocument(f.db, k, "QF0001", {}));
+            QVERIFY_THROWS_EXCEPTION(std::logic_error, cashDocumentService(k));
+        }
+        QCOMPARE(f.all(), before);
     }
 };
 

@@ -30,6 +30,10 @@ Q_DECLARE_METATYPE(kelvo::masters::Master)
 namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
+
+// The other income, by its description.
+const DocumentDescription &incomeKind() { return describedKind(QStringLiteral("FrmOtherAccept")); }
+
 using masters::Master;
 
 
@@ -114,7 +118,7 @@ public:
         CashSaveOptions o;
         o.userNo = "U1";
         o.workDate = kDay;
-        return saveCashDocument(d, CashKind::Income, doc, {{"租金", amount, {}, {}, {}}}, {}, o);
+        return saveCashDocument(d, incomeKind(), doc, {{"租金", amount, {}, {}, {}}}, {}, o);
     }
     static QString stockIn(db::Database &d, const QString &warehouse, const QString &item, const QString &reason = "盘盈入库")
     {

@@ -39,6 +39,10 @@ namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
 
+// The two cash documents with lines, by their descriptions.
+const DocumentDescription &expenseKind() { return describedKind(QStringLiteral("FrmOtherPayment")); }
+const DocumentDescription &incomeKind() { return describedKind(QStringLiteral("FrmOtherAccept")); }
+
 namespace {
 
 const QDate kDay(2026, 6, 10);
@@ -212,10 +216,10 @@ private slots:
             o.workDate = kDay;
             CashLine l;
             l.amount = 5;
-            saveCashDocument(db, CashKind::Expense, CashDocument(), {l}, {}, o);
+            saveCashDocument(db, expenseKind(), CashDocument(), {l}, {}, o);
         });
         QTest::newRow("income delete") << "FrmOtherAccept" << CoreWrite([](db::Database &db, const QString &) {
-            deleteCashDocument(db, CashKind::Income, "QS0001", {});
+            deleteCashDocument(db, incomeKind(), "QS0001", {});
         });
         QTest::newRow("account transfer save") << "FrmAccountMove" << CoreWrite([](db::Database &db, const QString &u) {
             CashSaveOptions o;

@@ -26,11 +26,15 @@
 #include <QLineEdit>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(kelvo::CashKind)
-
 namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
+
+// The two cash documents with lines, by their descriptions.
+const DocumentDescription &expenseKind() { return describedKind(QStringLiteral("FrmOtherPayment")); }
+const DocumentDescription &incomeKind() { return describedKind(QStringLiteral("FrmOtherAccept")); }
+bool isExpense(const DocumentDescription &k) { return &k == &expenseKind(); }
+
 using namespace kelvo::finance;
 using test::typeInto;
 
@@ -64,7 +68,7 @@ private slots:
     void pictures();
 
 private:
-    std::unique_ptr<CashDocumentForm> open(CashKind kind);
+    std::unique_ptr<CashDocumentForm> open(const DocumentDescription &kind);
     std::unique_ptr<TfrmAccountMove> openMove();
     // 新增 by E01 of D1 on account A, lines of (type, amount) typed.
     void enter(CashDocumentForm &w, const QList<std::pair<QString, QString>> &lines, const QString &account = "A");
@@ -85,7 +89,7 @@ private:
         return test::tablesRows(t->db(), {"AccountTable", "MoneyMoveTable", "OtherPaymentTable", "OtherPaymentDetailTable",
                                           "OtherAcceptTable", "OtherAcceptDetailTable", "AccountMoveTable"});
     }
-    static QString typeOf(CashKind k) { return k == CashKind::Expense ? "交通费" : "租金"; }
+    static QString typeOf(const DocumentDescription &k) { return isExpense(k) ? "交通费" : "租金"; }
 };
 
 void TstCashForms::init()
@@ -108,9 +112,9 @@ void TstCashForms::init()
 
 void TstCashForms::cleanup() { closeDatabase(); }
 
-std::unique_ptr<CashDocumentForm> TstCashForms::open(CashKind kind)
+std::unique_ptr<CashDocumentForm> TstCashForms::open(const DocumentDescription &kind)
 {
-    const bool expense = kind == CashKind::Expense;
+    const bool expense = isExpense(kind);
     test::logInFor(*user, expense ? "FrmOtherPayment" : "FrmOtherAccept", FormRights::all(), kToday, dir.path());
     if (expense)
         return test::showScreen<TFrmOtherPayment>();
@@ -151,19 +155,20 @@ void TstCashForms::enterMove(TfrmAccountMove &w, const QString &from, const QStr
 
 void TstCashForms::savedChangedDeleted_data()
 {
-    QTest::addColumn<CashKind>("kind");
-    QTest::newRow("expense") << CashKind::Expense;
-    QTest::newRow("income") << CashKind::Income;
+    QTest::addColumn<QString>("form");
+    QTest::newRow("expense") << QString("FrmOtherPayment");
+    QTest::newRow("income") << QString("FrmOtherAccept");
 }
 
 void TstCashForms::savedChangedDeleted()
 {
-    QFETCH(CashKind, kind);
+    QFETCH(QString, form);
+    const DocumentDescription &kind = describedKind(form);
     auto w = open(kind);
     const QStringList before = tables();
-    const double sign = kind == CashKind::Expense ? -1 : 1;
-    const QString dir = kind == CashKind::Expense ? "减" : "增";
-    const QString kase = kind == CashKind::Expense ? "费用支出" : "其它收入";
+    const double sign = isExpense(kind) ? -1 : 1;
+    const QString dir = isExpense(kind) ? "减" : "增";
+    const QString kase = isExpense(kind) ? "费用支出" : "其它收入";
 
     // 80 on a balance of 50: the expense leaves -30.
     enter(*w, {{typeOf(kind), "30"}, {typeOf(kind), "50"}});
@@ -188,7 +193,7 @@ void TstCashForms::savedChangedDeleted()
 
     msgs->answer(true);
     w->DeleteButtonClick();
-    QCOMPARE(msgs->last(), kind == CashKind::Expense ? QStringLiteral("确定要删除当前付款资料吗？")
+    QCOMPARE(msgs->last(), isExpense(kind) ? QStringLiteral("确定要删除当前付款资料吗？")
                                                      : QStringLiteral("确定要删除当前收款资料吗？"));
     QCOMPARE(tables(), before);
     QCOMPARE(w->Label12->text(), QStringLiteral("0/0"));
@@ -197,30 +202,32 @@ void TstCashForms::savedChangedDeleted()
 // A last line without an amount goes; an empty amount between others is refused.
 void TstCashForms::gridLines_data()
 {
-    QTest::addColumn<CashKind>("kind");
+    QTest::addColumn<QString>("form");
     QTest::addColumn<QStringList>("types");
     QTest::addColumn<QStringList>("amounts");
     QTest::addColumn<QString>("refusal");  // empty: saved
     QTest::addColumn<int>("cursorRow");
     QTest::addColumn<int>("cursorCol");
-    for (CashKind k : {CashKind::Expense, CashKind::Income}) {
-        const char *n = k == CashKind::Expense ? "expense" : "income";
+    for (const QString &form : {QString("FrmOtherPayment"), QString("FrmOtherAccept")}) {
+        const DocumentDescription &k = describedKind(form);
+        const char *n = isExpense(k) ? "expense" : "income";
         const QString type = typeOf(k);
-        QTest::addRow("%s trailing line dropped", n) << k << QStringList{type, type} << QStringList{"100", ""} << QString() << 0 << 0;
+        QTest::addRow("%s trailing line dropped", n) << form << QStringList{type, type} << QStringList{"100", ""} << QString() << 0 << 0;
         QTest::addRow("%s empty middle amount", n)
-            << k << QStringList{type, type, type} << QStringList{"100", "", "20"}
+            << form << QStringList{type, type, type} << QStringList{"100", "", "20"}
             << QStringLiteral("金额不可小于或等于零，请重新录入！") << 1 << 2;
-        QTest::addRow("%s empty grid", n) << k << QStringList{} << QStringList{} << cashNoTypeText(k) << 0 << 1;
+        QTest::addRow("%s empty grid", n) << form << QStringList{} << QStringList{} << cashNoTypeText(k) << 0 << 1;
         QTest::addRow("%s amount without type", n)
-            << k << QStringList{type, ""} << QStringList{"10", "5"} << cashNoTypeText(k) << 1 << 1;
+            << form << QStringList{type, ""} << QStringList{"10", "5"} << cashNoTypeText(k) << 1 << 1;
         QTest::addRow("%s negative amount", n)
-            << k << QStringList{type} << QStringList{"-5"} << QStringLiteral("金额不可小于或等于零，请重新录入！") << 0 << 2;
+            << form << QStringList{type} << QStringList{"-5"} << QStringLiteral("金额不可小于或等于零，请重新录入！") << 0 << 2;
     }
 }
 
 void TstCashForms::gridLines()
 {
-    QFETCH(CashKind, kind);
+    QFETCH(QString, form);
+    const DocumentDescription &kind = describedKind(form);
     QFETCH(QStringList, types);
     QFETCH(QStringList, amounts);
     QFETCH(QString, refusal);
@@ -235,8 +242,8 @@ void TstCashForms::gridLines()
     const QString no = test::saveShown(*w);
     if (refusal.isEmpty()) {
         QVERIFY2(!no.isEmpty(), qPrintable(msgs->last()));
-        const QString detail = kind == CashKind::Expense ? "OtherPaymentDetailTable" : "OtherAcceptDetailTable";
-        const QString price = kind == CashKind::Expense ? "OtherPaymentPrice" : "OtherAcceptPrice";
+        const QString detail = isExpense(kind) ? "OtherPaymentDetailTable" : "OtherAcceptDetailTable";
+        const QString price = isExpense(kind) ? "OtherPaymentPrice" : "OtherAcceptPrice";
         QCOMPARE(test::queryRows(t->db(), QStringLiteral("Select Itm, %1 From %2").arg(price, detail)), QStringList{"1|100.00"});
         return;
     }
@@ -251,21 +258,22 @@ void TstCashForms::gridLines()
 // The header's refusals, before anything is written.
 void TstCashForms::refusals_data()
 {
-    QTest::addColumn<CashKind>("kind");
+    QTest::addColumn<QString>("form");
     QTest::addColumn<int>("fault");  // 0 employee who left, 1 no department, 2 employee typed over
     QTest::addColumn<QString>("message");
-    QTest::newRow("expense employee left") << CashKind::Expense << 0 << "员工资料录入有误或当前员工已离职。";
-    QTest::newRow("expense no department") << CashKind::Expense << 1 << "费用部门录入有误，请您重新录入。";
-    QTest::newRow("expense employee typed over") << CashKind::Expense << 2 << "员工资料录入有误或当前员工已离职。";
-    QTest::newRow("income employee left") << CashKind::Income << 0 << "员工资料录入有误或当前员工已离职，请您重新录入。";
-    QTest::newRow("income no department") << CashKind::Income << 1 << "收入部门录入有误，请您重新录入。";
-    QTest::newRow("income employee typed over") << CashKind::Income << 2
+    QTest::newRow("expense employee left") << QString("FrmOtherPayment") << 0 << "员工资料录入有误或当前员工已离职。";
+    QTest::newRow("expense no department") << QString("FrmOtherPayment") << 1 << "费用部门录入有误，请您重新录入。";
+    QTest::newRow("expense employee typed over") << QString("FrmOtherPayment") << 2 << "员工资料录入有误或当前员工已离职。";
+    QTest::newRow("income employee left") << QString("FrmOtherAccept") << 0 << "员工资料录入有误或当前员工已离职，请您重新录入。";
+    QTest::newRow("income no department") << QString("FrmOtherAccept") << 1 << "收入部门录入有误，请您重新录入。";
+    QTest::newRow("income employee typed over") << QString("FrmOtherAccept") << 2
                                                << "员工资料录入有误或当前员工已离职，请您重新录入。";
 }
 
 void TstCashForms::refusals()
 {
-    QFETCH(CashKind, kind);
+    QFETCH(QString, form);
+    const DocumentDescription &kind = describedKind(form);
     QFETCH(int, fault);
     QFETCH(QString, message);
     auto w = open(kind);
@@ -294,14 +302,15 @@ void TstCashForms::refusals()
 // entry stays.
 void TstCashForms::missingAccountRow_data()
 {
-    QTest::addColumn<CashKind>("kind");
-    QTest::newRow("expense") << CashKind::Expense;
-    QTest::newRow("income") << CashKind::Income;
+    QTest::addColumn<QString>("form");
+    QTest::newRow("expense") << QString("FrmOtherPayment");
+    QTest::newRow("income") << QString("FrmOtherAccept");
 }
 
 void TstCashForms::missingAccountRow()
 {
-    QFETCH(CashKind, kind);
+    QFETCH(QString, form);
+    const DocumentDescription &kind = describedKind(form);
     auto w = open(kind);
     enter(*w, {{typeOf(kind), "10"}}, "C");
     t->db().exec("Delete From AccountTable Where AccountName = 'C'");
@@ -428,7 +437,7 @@ void TstCashForms::changedElsewhere()
         saveAccountMove(*other, m, currentRowVersion(*other, "AccountMoveTable", "AccountMoveNo", no), o);
         form = std::move(w);
     } else {
-        const CashKind ck = kind == 0 ? CashKind::Expense : CashKind::Income;
+        const DocumentDescription &ck = kind == 0 ? expenseKind() : incomeKind();
         auto w = open(ck);
         enter(*w, {{typeOf(ck), "100"}}, "B");
         no = test::saveShown(*w);
@@ -439,8 +448,8 @@ void TstCashForms::changedElsewhere()
         d.dept = "D1";
         d.accountName = "B";
         saveCashDocument(*other, ck, d, {CashLine{typeOf(ck), 40, {}, {}, {}}},
-                         currentRowVersion(*other, ck == CashKind::Expense ? "OtherPaymentTable" : "OtherAcceptTable",
-                                           ck == CashKind::Expense ? "OtherPaymentNo" : "OtherAcceptNo", no),
+                         currentRowVersion(*other, isExpense(ck) ? "OtherPaymentTable" : "OtherAcceptTable",
+                                           isExpense(ck) ? "OtherPaymentNo" : "OtherAcceptNo", no),
                          o);
         form = std::move(w);
     }
@@ -532,7 +541,7 @@ void TstCashForms::searchTerms()
             c.otherNo = x.other;
             c.accountName = "B";
             c.summary = x.summary;
-            numbers.insert(x.other, saveCashDocument(d, dialog == 0 ? CashKind::Expense : CashKind::Income, c,
+            numbers.insert(x.other, saveCashDocument(d, dialog == 0 ? expenseKind() : incomeKind(), c,
                                                      {CashLine{"交通费", 1, {}, x.invoice, {}}}, {}, o));
         }
     }
@@ -558,11 +567,12 @@ void TstCashForms::searchTerms()
 void TstCashForms::pictures()
 {
     const QString dirName = qEnvironmentVariable("KELVO_SHOTS", QDir::tempPath());
-    for (CashKind k : {CashKind::Expense, CashKind::Income}) {
+    for (const DocumentDescription *kind : {&expenseKind(), &incomeKind()}) {
+        const DocumentDescription &k = *kind;
         auto w = open(k);
         enter(*w, {{typeOf(k), "30"}, {typeOf(k), "50"}});
         typeInto(w->DBEditEh3, "P1");
-        QVERIFY(w->grab().save(dirName + (k == CashKind::Expense ? "/otherpayment.png" : "/otheraccept.png")));
+        QVERIFY(w->grab().save(dirName + (isExpense(k) ? "/otherpayment.png" : "/otheraccept.png")));
         w->CancelButtonClick();
     }
     auto m = openMove();

@@ -7,6 +7,7 @@
 // continuous scanning, the quantity reaching the price policy).
 
 #include "core/appcontext.h"
+#include "core/documentdesc.h"
 #include "core/inifile.h"
 #include "platform/session.h"
 #include "dialogdriver.h"
@@ -36,6 +37,10 @@ using namespace kelvo;
 using namespace kelvo::masterdata;
 using namespace kelvo::entry;
 
+// The item picker's kind of a described document kind, and of the assembly's parts.
+int pickerKindOf(const char *form) { return describedKind(QString::fromLatin1(form)).pickerKind; }
+int partsKind() { return secondGridKind(describedKind(QStringLiteral("FrmInOutStocks"))); }
+
 namespace {
 
 // A document screen reduced to what the line writers use: a grid of the
@@ -60,9 +65,9 @@ public:
             g->clearRows();
         }
     }
-    ui::LineGrid *lineGrid(int kind) override { return kind == KindInOutOut ? &grid2 : &grid; }
+    ui::LineGrid *lineGrid(int kind) override { return kind == partsKind() ? &grid2 : &grid; }
     QString partnerNo() const override { return partner; }
-    QString warehouseNo(int kind) const override { return kind == KindInOutOut ? QString("W2") : QString("W1"); }
+    QString warehouseNo(int kind) const override { return kind == partsKind() ? QString("W2") : QString("W1"); }
     QDate documentDate() const override { return date; }
     double defaultDiscount() const override { return discount; }
     double partnerTax() const override { return tax; }
@@ -322,7 +327,7 @@ void TstLineEntry::targetRow()
         h.grid.setText(r, 1, b[r] == "-" ? QString() : b[r]);
     h.grid.moveToCell(current, 1);
     for (const char *no : {"A02", "A06"})
-        QCOMPARE(appendItemLine(db(), h, KindStockin, itemSource(db(), no), 1, false), LineAppend::Added);
+        QCOMPARE(appendItemLine(db(), h, pickerKindOf("FrmStockin"), itemSource(db(), no), 1, false), LineAppend::Added);
     QCOMPARE(h.itemColumn().join(',').replace(QRegularExpression("(^|,)(?=,|$)"), "\\1-"), after);
     QCOMPARE(h.changed.size(), 2);
     // The row numbers follow the rows.
@@ -421,25 +426,25 @@ void TstLineEntry::keptDiscountAndStockCountDifference()
     h.grid.setText(0, 12, "80.00");
     LineFill keep;
     keep.keepNonZeroDiscount = true;
-    fillItemLine(db(), h, KindStockin, 0, itemSource(db(), "A01"), keep);
+    fillItemLine(db(), h, pickerKindOf("FrmStockin"), 0, itemSource(db(), "A01"), keep);
     QCOMPARE(h.row(0, 10, 15), QString("1.00|600.00|80.00|17.00|81.60|561.60"));
     h.grid.setText(1, 12, "0");
-    fillItemLine(db(), h, KindStockin, 1, itemSource(db(), "A01"), keep);
+    fillItemLine(db(), h, pickerKindOf("FrmStockin"), 1, itemSource(db(), "A01"), keep);
     QCOMPARE(h.grid.text(1, 12), QString("90.00"));
     QVERIFY(h.changed.isEmpty());  // totals are the caller's business
 
     // A counted 7 against 10 in stock at a cost of 3.5.
     TestHost c;
-    QCOMPARE(appendItemLine(db(), c, KindCheckStocks, itemSource(db(), "A01"), 7, true), LineAppend::Added);
+    QCOMPARE(appendItemLine(db(), c, pickerKindOf("FrmCheckStocks"), itemSource(db(), "A01"), 7, true), LineAppend::Added);
     QCOMPARE(c.row(0, 10, 14), QString("10.00|7.00|-3.00|3.50|-10.50"));
     QCOMPARE(c.grid.currentColumn(), 1);
     // The outgoing lines of an assembly go to the second grid.
     TestHost a;
-    QCOMPARE(appendItemLine(db(), a, KindInOutOut, itemSource(db(), "A02"), 3, false), LineAppend::Added);
+    QCOMPARE(appendItemLine(db(), a, partsKind(), itemSource(db(), "A02"), 3, false), LineAppend::Added);
     QCOMPARE(a.row(0, 1, 12, &a.grid2), QString("A02|苹果汁|1L||||||个|3.00|2.00|6.00"));
     QCOMPARE(a.grid.text(0, 1), QString());
     QCOMPARE(appendItemLine(db(), a, 99, itemSource(db(), "A02"), 1, false), LineAppend::UnknownKind);
-    QCOMPARE(a.changed, QList<int>{KindInOutOut});
+    QCOMPARE(a.changed, QList<int>{partsKind()});
 }
 
 // ---------------------------------------------------------------- the picker
@@ -467,7 +472,7 @@ void TstLineEntry::pickerSearchFields()
     QFETCH(QString, keyword);
     QFETCH(QStringList, items);
     TestHost h;
-    TFrmSelectItem_2 dlg(h, KindStockin);
+    TFrmSelectItem_2 dlg(h, pickerKindOf("FrmStockin"));
     dlg.show();
     QCOMPARE(dlg.ComboBox1->count(), 8);
     QCOMPARE(dlg.ComboBox1->currentText(), QString("速记编码"));
@@ -483,7 +488,7 @@ void TstLineEntry::pickerSearchFields()
 void TstLineEntry::pickerTreeAndStoppedItems()
 {
     TestHost h;
-    TFrmSelectItem_2 dlg(h, KindStockin);
+    TFrmSelectItem_2 dlg(h, pickerKindOf("FrmStockin"));
     dlg.show();
     // The first type is listed with the types below it.
     QCOMPARE(dlg.DBTree->currentKey(), QString("T1"));
@@ -504,7 +509,7 @@ void TstLineEntry::pickerTickAllSelectsInListOrder()
 {
     TestHost h;
     h.grid.setText(0, 1, "X");
-    TFrmSelectItem_2 dlg(h, KindSales);
+    TFrmSelectItem_2 dlg(h, pickerKindOf("FrmSales"));
     dlg.show();
     dlg.ComboBox1->setCurrentIndex(1);
     dlg.Edit1->setText("A0");
@@ -531,7 +536,7 @@ void TstLineEntry::pickerTickAllSelectsInListOrder()
     QCOMPARE(dlg.result(), int(QDialog::Accepted));
     QVERIFY(msgs->messages.isEmpty());
     QCOMPARE(h.itemColumn(), (QStringList{"X", "A06", "A04", "A03", "A02", "A01"}));
-    QCOMPARE(h.changed, QList<int>(5, KindSales));
+    QCOMPARE(h.changed, QList<int>(5, pickerKindOf("FrmSales")));
     // A sales delivery line: sales unit, column 23.
     QCOMPARE(h.row(5, 9, 15), QString("个|1.00|10.00|90.00|13.00|1.04|9.00"));
     QCOMPARE(h.grid.text(5, 23), QString("Y"));
@@ -542,7 +547,7 @@ void TstLineEntry::pickerTickAllSelectsInListOrder()
 void TstLineEntry::pickerRefusals()
 {
     TestHost h;
-    TFrmSelectItem_2 dlg(h, KindStockin);
+    TFrmSelectItem_2 dlg(h, pickerKindOf("FrmStockin"));
     dlg.show();
     // Nothing ticked: the picker stays open at the end of the list.
     dlg.AddButtonClick();
@@ -576,7 +581,7 @@ void TstLineEntry::pickerDuplicatesStillClose()
     TestHost h;
     h.grid.setText(0, 1, "A01");
     h.grid.setText(1, 1, "A02");
-    TFrmSelectItem_2 dlg(h, KindBackout);
+    TFrmSelectItem_2 dlg(h, pickerKindOf("FrmBackOut"));
     dlg.show();
     dlg.CheckBox3->click();
     const QString before = h.row(0, 0, 23) + h.row(1, 0, 23);
@@ -595,7 +600,7 @@ void TstLineEntry::pickerSortAndSettings()
 {
     TestHost h;
     {
-        TFrmSelectItem_2 dlg(h, KindStockin);
+        TFrmSelectItem_2 dlg(h, pickerKindOf("FrmStockin"));
         dlg.show();
         dlg.DBGridEh1TitleClick("ItemName");
         QCOMPARE(dlg.DBGridEh1->sortOrder(), Qt::DescendingOrder);
@@ -612,7 +617,7 @@ void TstLineEntry::pickerSortAndSettings()
     const IniFile ini(login().ExePath);
     QCOMPARE(ini.readBool("FrmSelectItem_2", "LXCheck", true), false);
     QCOMPARE(ini.readString("FrmSelectItem_2", "SearchFieldNo"), QString("商品名称"));
-    TFrmSelectItem_2 again(h, KindStockin);
+    TFrmSelectItem_2 again(h, pickerKindOf("FrmStockin"));
     again.show();
     QVERIFY(!again.CheckBox1->isChecked());
     QCOMPARE(again.ComboBox1->currentIndex(), 5);
@@ -623,7 +628,7 @@ void TstLineEntry::pickerSortAndSettings()
 void TstLineEntry::pickerDetails()
 {
     TestHost h;
-    TFrmSelectItem_2 dlg(h, KindStockin);
+    TFrmSelectItem_2 dlg(h, pickerKindOf("FrmStockin"));
     dlg.show();
     QCOMPARE(dlg.DBGridEh1->currentValue("ItemNo").toString(), QString("A01"));
     QCOMPARE(dlg.DBGridEh2->rowCount(), 2);
@@ -652,7 +657,7 @@ void TstLineEntry::billOfMaterialsUsesThePicker()
     driver.onDialog([](QDialog *d) {
         auto *picker = qobject_cast<TFrmSelectItem_2 *>(d);
         QVERIFY(picker);
-        QCOMPARE(picker->kind(), int(KindItemInOut));
+        QCOMPARE(picker->kind(), billOfMaterialsKind());
         picker->setTicked(1, true);
         picker->AddButtonClick();
     });
@@ -834,7 +839,7 @@ void TstLineEntry::renderWindows()
     if (folder.isEmpty())
         QSKIP("KELVO_SHOT_DIR names no folder for the pictures");
     TestHost h;
-    TFrmSelectItem_2 dlg(h, KindStockin);
+    TFrmSelectItem_2 dlg(h, pickerKindOf("FrmStockin"));
     dlg.show();
     dlg.setTicked(0, true);
     QVERIFY(dlg.grab().save(folder + "/frmselectitem2.png"));

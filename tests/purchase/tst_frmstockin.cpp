@@ -520,8 +520,8 @@ void TstFrmStockin::loadedReceipt()
     // The supplier's tax rate comes with the receipt.
     QCOMPARE(w->partnerTax(), 13.0);
     QCOMPARE(w->partnerNo(), QString("GY01"));
-    QCOMPARE(w->warehouseNo(entry::KindStockin), QString("W1"));
-    QCOMPARE(w->lineGrid(entry::KindStockin), w->AGrid);
+    QCOMPARE(w->warehouseNo(describedKind("FrmStockin").pickerKind), QString("W1"));
+    QCOMPARE(w->lineGrid(describedKind("FrmStockin").pickerKind), w->AGrid);
     // Lines, by column.
     const QStringList first = {"1", "A1", "螺丝", "M4", "", "", "", "", "", "个", "2.00", "5.000", "100.00", "0.00",
                                "0.00", "10.00", "CG0001", "3", "1", "0.00", "", "行1"};

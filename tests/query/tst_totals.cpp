@@ -39,6 +39,11 @@
 namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
+
+// The two cash documents with lines, by their descriptions.
+const DocumentDescription &expenseKind() { return describedKind(QStringLiteral("FrmOtherPayment")); }
+const DocumentDescription &incomeKind() { return describedKind(QStringLiteral("FrmOtherAccept")); }
+
 using namespace kelvo::query;
 
 namespace {
@@ -115,7 +120,7 @@ class TestTotals : public QObject {
     }
 
     void expense(const QDate &date, const QString &person, const QList<QPair<QString, double>> &lines,
-                 CashKind kind = CashKind::Expense)
+                 const DocumentDescription &kind = expenseKind())
     {
         CashDocument d;
         d.date = date;
@@ -366,8 +371,8 @@ private slots:
         fillSales();
         expense(kDay, "E1", {{"办公费", 30}, {"差旅费", 150}});
         expense(kDayBefore, "E2", {{"差旅费", 50}});
-        expense(kDayBefore, "E1", {{"利息", 7}}, CashKind::Income);
-        expense(kDay, "E1", {{"利息", 3}}, CashKind::Income);
+        expense(kDayBefore, "E1", {{"利息", 7}}, incomeKind());
+        expense(kDay, "E1", {{"利息", 3}}, incomeKind());
         openItem("CustomerPaymentTable", "V1", "CR1", "2029-05-01", 10, 0);
         openItem("CustomerPaymentTable", "V2", "CR2", "2030-01-14", 20, 0);
         openItem("CustomerPaymentTable", "V3", "CR3", "2030-01-15", 30, 0);

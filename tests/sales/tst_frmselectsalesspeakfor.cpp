@@ -89,7 +89,7 @@ std::unique_ptr<DocumentForm> deliveryHost(db::Database &db)
         LineColumn{"SalesItemInOutNo", "拆组单号", LineColumnType::Text, 0, false, 64},
         LineColumn{"SalesDetailNote", "备注信息", LineColumnType::Text, 0, true, 64},
     };
-    c.grids = {documents::itemGrid(entry::KindSales, lines, {})};
+    c.grids = {documents::itemGrid(describedKind("FrmSales").pickerKind, lines, {})};
     c.partnerField = "DBEditEh1";
     c.warehouseField = "DBEditEh3";
     c.quantityTotalField = "DBNumberEditEh1";

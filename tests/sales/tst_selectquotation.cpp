@@ -58,7 +58,7 @@ std::unique_ptr<DocumentForm> salesOrderHost(db::Database &db)
                           "DBNumberEditEh7"})
         c.bottom << f(n, FieldKind::ReadOnlyNumber);
     documents::DocumentGridSpec g;
-    g.lineKind = entry::KindSalesSpeakfor;
+    g.lineKind = describedKind("FrmSalesSpeakfor").pickerKind;
     using ui::LineColumn;
     using ui::LineColumnType;
     g.lines.extraColumns = {

@@ -114,7 +114,7 @@ void TstFrmCost::enter(TFrmCost &w, const QList<Line> &lines)
         if (!lines[r].note.isEmpty())
             QVERIFY(w.AGrid->commitCell(r, TFrmCost::column(LineRole::Note), lines[r].note));
     }
-    w.linesChanged(entry::KindCost);
+    w.linesChanged(describedKind("FrmCost").pickerKind);
 }
 
 // The screen and its grid without quantity; a new document numbered "CB",

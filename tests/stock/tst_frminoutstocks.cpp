@@ -124,7 +124,7 @@ void TstFrmInOutStocks::enter(TFrmInOutStocks &w, const QList<Line> &products, c
     fill(*w.AGrid2, parts);
     w.lines(0)->recalcAll();
     w.lines(1)->recalcAll();
-    w.linesChanged(entry::KindInOutIn);
+    w.linesChanged(describedKind("FrmInOutStocks").pickerKind);
 }
 
 QString TstFrmInOutStocks::saved(TFrmInOutStocks &w)
