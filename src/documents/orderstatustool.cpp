@@ -3,6 +3,7 @@
 #include "db/sql.h"
 #include "core/rightcheck.h"
 #include "core/appcontext.h"
+#include "core/docstates.h"
 #include "core/helpers.h"
 #include "platform/session.h"
 #include "core/orderdoc.h"
@@ -34,13 +35,14 @@ namespace {
 // Grid columns.
 constexpr int ColTick = 1, ColNo = 2, ColDate = 3, ColPartner = 4, ColPartnerName = 5, ColStatus = 6;
 
-QString terminatedStatus() { return QStringLiteral("已终止"); }
+// The closed state of an order kind (its status table, core/docstates.h).
+QString terminatedStatus(const DocumentDescription &kind) { return documentStates(kind).closed().value(0); }
 
 const DocumentDescription &orderKindOf(const QString &formName)
 {
     const DocumentDescription *d = documentDescription(formName);
-    if (!d || d->statusColumn.isEmpty())
-        qFatal("The order status tool needs an order kind with a status");
+    if (!d || d->statusColumn.isEmpty() || documentStates(*d).closed().isEmpty())
+        qFatal("The order status tool needs an order kind with a closed state");
     return *d;
 }
 
@@ -241,7 +243,7 @@ void OrderStatusTool::BitBtn1Click()
     }
     if (chk_Show->isChecked()) {
         sql += QStringLiteral(" And (%1 = :D1)").arg(status);
-        p << qMakePair(QStringLiteral("D1"), QVariant(terminatedStatus()));
+        p << qMakePair(QStringLiteral("D1"), QVariant(terminatedStatus(m_kind)));
     }
     sql += QStringLiteral(" Order by %1").arg(key);
     int row = 0;
@@ -312,7 +314,7 @@ void OrderStatusTool::changeStatus(const QString &from, const QString &to, const
 void OrderStatusTool::dxBarButton1Click()
 {
     const QString &w = m_config.documentWord;
-    changeStatus(auditedStatus(), terminatedStatus(), QStringLiteral("没有可供终止的单据！"),
+    changeStatus(auditedStatus(), terminatedStatus(m_kind), QStringLiteral("没有可供终止的单据！"),
                  QStringLiteral("确定要终止选中的%1吗？").arg(w), QStringLiteral("选中的%1已成功终止！").arg(w),
                  w + QStringLiteral("终止过程中发生错误，错误原因为【%1】。"));
 }
@@ -320,7 +322,7 @@ void OrderStatusTool::dxBarButton1Click()
 void OrderStatusTool::dxbrbtn3Click()
 {
     const QString &w = m_config.documentWord;
-    changeStatus(terminatedStatus(), auditedStatus(), QStringLiteral("没有可供取消终止的单据！"),
+    changeStatus(terminatedStatus(m_kind), auditedStatus(), QStringLiteral("没有可供取消终止的单据！"),
                  QStringLiteral("确定要取消终止选中的%1吗？").arg(w), QStringLiteral("选中的%1已成功取消终止！").arg(w),
                  w + QStringLiteral("取消终止过程中发生错误，错误原因为【%1】。"));
 }

@@ -1,4 +1,5 @@
 #include "documents/partnerdocument.h"
+#include "core/docstates.h"
 #include "core/docwords.h"
 
 #include "core/helpers.h"
@@ -33,7 +34,7 @@ bool isYesMark(const QString &mark)
     return mark.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
 }
 
-QString auditedStatus() { return QStringLiteral("已审核"); }
+QString auditedStatus() { return auditedKindStates().claimedBy(StateCommand::CancelAudit); }
 
 QString changedElsewhereText() { return kChanged; }
 
