@@ -1153,12 +1153,18 @@ private slots:
         db::Sql search;
         if (pg) {
             db().exec("CREATE SEQUENCE stubborn_calls");
+            // Once cancelled, the sort stops only when the second gate
+            // opens, however often it is cancelled meanwhile: a reader that
+            // stops a statement may send its cancel more than once (the
+            // statement was still being declared, then a slice was asked
+            // for), and a later cancel must not cut the stop short.
             db().exec("CREATE FUNCTION stubborn(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
                       "IF nextval('stubborn_calls') > 300 THEN BEGIN PERFORM pg_advisory_lock_shared(" +
                       QString::number(kGate) + "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGate) +
-                      "); EXCEPTION WHEN query_canceled THEN PERFORM pg_advisory_lock_shared(" +
+                      "); EXCEPTION WHEN query_canceled THEN LOOP BEGIN PERFORM pg_advisory_lock_shared(" +
                       QString::number(kStopGate) + "); PERFORM pg_advisory_unlock_shared(" + QString::number(kStopGate) +
-                      "); RAISE EXCEPTION USING ERRCODE = 'query_canceled'; END; END IF; RETURN n; END $$");
+                      "); EXIT; EXCEPTION WHEN query_canceled THEN NULL; END; END LOOP; "
+                      "RAISE EXCEPTION USING ERRCODE = 'query_canceled'; END; END IF; RETURN n; END $$");
             db().exec("CREATE TABLE searched_rows (n integer, tag varchar(10))");
             db().exec("INSERT INTO searched_rows SELECT n, 'S' || n FROM generate_series(1, 50) n");
             m.sql = [] {
