@@ -1,4 +1,5 @@
 #include "core/assemblydoc.h"
+#include "core/docstates.h"
 #include "core/docwords.h"
 #include "core/rightcheck.h"
 
@@ -21,6 +22,7 @@ namespace {
 const QString kMaster = QStringLiteral("InOutStocksMasterTable");
 const QString kKey = QStringLiteral("InOutStocksNo");
 const QString kStatus = QStringLiteral("InOutStocksStatus");
+const DocumentStates &assemblyStates() { return documentStates(*assemblyAuditKind().doc); }
 
 // The two line tables: products (in) and parts (out).
 struct AssemblySide {
@@ -138,7 +140,7 @@ QString saveAssembly(db::Database &db, const AssemblyHeader &header, const QList
                 if (number.isEmpty())
                     throw posting::PostingRefused(QStringLiteral("无法获得有效的拆组单号，请您稍候再试！"));
             } else {
-                if (!claimRowVersion(db, kMaster, kKey, number, seen, kStatus, kNotAudited))
+                if (!claimRowVersion(db, kMaster, kKey, number, seen, kStatus, assemblyStates().claimedBy(StateCommand::Change)))
                     throw RowVersionConflict(kChanged);
                 const QString created = db.scalar(QStringLiteral("SELECT CreateTime FROM InOutStocksMasterTable "
                                                                  "WHERE InOutStocksNo = :n"),
@@ -151,7 +153,7 @@ QString saveAssembly(db::Database &db, const AssemblyHeader &header, const QList
             insertLines(db, kParts, number, parts, options);
             const AssemblyTotals t = assemblyTotals(products, parts, options);
             ColumnValues v{{QStringLiteral("InOutStocksDate"), SqlDate(header.date)},
-                           {kStatus, kNotAudited},
+                           {kStatus, assemblyStates().initial()},
                            {QStringLiteral("InWarehouseNo"), SqlText(header.inWarehouseNo.trimmed())},
                            {QStringLiteral("OutWarehouseNo"), SqlText(header.outWarehouseNo.trimmed())},
                            {QStringLiteral("InOutStocksPerson"), SqlText(header.person.trimmed())},
@@ -180,7 +182,7 @@ void deleteAssembly(db::Database &db, const QString &number, const QString &seen
 {
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
-        if (!claimRowVersion(db, kMaster, kKey, no, seen, kStatus, kNotAudited))
+        if (!claimRowVersion(db, kMaster, kKey, no, seen, kStatus, assemblyStates().claimedBy(StateCommand::Delete)))
             throw RowVersionConflict(kChanged);
         deleteLines(db, no);
         db.exec(QStringLiteral("DELETE FROM InOutStocksMasterTable WHERE InOutStocksNo = :n"),
@@ -235,7 +237,7 @@ void auditAssembly(db::Database &db, const QString &number, const QString &seen,
         GoodsAudit audit(db, assemblyAuditKind());
         const ClaimedDocument c = audit.claimForAudit(no, seen);
         posting::StockPosting(db, options.posting).audit(c.doc, postedLines(db, c));
-        audit.setStatus(no, QStringLiteral("已审核"), options.userNo, options.today);
+        audit.setStatus(no, assemblyStates().claimedBy(StateCommand::CancelAudit), options.userNo, options.today);
     });
 }
 
@@ -249,7 +251,7 @@ void cancelAuditAssembly(db::Database &db, const QString &number, const StockDoc
         if (isGeneratedAssembly(c.master.value(QStringLiteral("InOutStocksOtherNo")).toString()))
             throw posting::PostingRefused(QStringLiteral("当前单据是由销售出库单自动产生，无法进行反审核!"));
         posting::StockPosting(db, options.posting).cancelAudit(c.doc, postedLines(db, c));
-        audit.setStatus(no, kNotAudited, options.userNo, options.today);
+        audit.setStatus(no, assemblyStates().initial(), options.userNo, options.today);
     });
 }
 

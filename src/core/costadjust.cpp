@@ -1,4 +1,5 @@
 #include "core/costadjust.h"
+#include "core/docstates.h"
 #include "core/docwords.h"
 #include "core/rightcheck.h"
 
@@ -15,6 +16,7 @@ namespace kelvo {
 
 namespace {
 
+const DocumentStates &costStates() { return documentStates(*costAdjustmentAuditKind().doc); }
 
 }  // namespace
 
@@ -72,7 +74,7 @@ QString saveCostAdjustment(db::Database &db, const StockDocHeader &header, const
                     throw posting::PostingRefused(QStringLiteral("无法获得有效的成本调整单号，请您稍候再试！"));
             } else {
                 if (!claimRowVersion(db, QStringLiteral("CostMasterTable"), QStringLiteral("CostNo"), number, seen,
-                                     QStringLiteral("CostStatus"), QStringLiteral("未审核")))
+                                     QStringLiteral("CostStatus"), costStates().claimedBy(StateCommand::Change)))
                     throw RowVersionConflict(kChanged);
                 const QString created = db.scalar(QStringLiteral("SELECT CreateTime FROM CostMasterTable WHERE CostNo = :n"),
                                                   {{QStringLiteral("n"), number}})
@@ -91,7 +93,7 @@ QString saveCostAdjustment(db::Database &db, const StockDocHeader &header, const
                     .bind("nt", SqlText(l.note))
                     .exec();
             ColumnValues v{{QStringLiteral("CostDate"), SqlDate(header.date)},
-                           {QStringLiteral("CostStatus"), QStringLiteral("未审核")},
+                           {QStringLiteral("CostStatus"), costStates().initial()},
                            {QStringLiteral("CostWarehouseNo"), SqlText(header.warehouseNo.trimmed())},
                            {QStringLiteral("CostPerson"), SqlText(header.person.trimmed())},
                            {QStringLiteral("CostDept"), SqlText(header.dept.trimmed())},
@@ -117,7 +119,7 @@ void deleteCostAdjustment(db::Database &db, const QString &number, const QString
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         if (!claimRowVersion(db, QStringLiteral("CostMasterTable"), QStringLiteral("CostNo"), no, seen,
-                             QStringLiteral("CostStatus"), QStringLiteral("未审核")))
+                             QStringLiteral("CostStatus"), costStates().claimedBy(StateCommand::Delete)))
             throw RowVersionConflict(kChanged);
         db.exec(QStringLiteral("DELETE FROM CostDetailTable WHERE CostNo = :n"), {{QStringLiteral("n"), no}});
         db.exec(QStringLiteral("DELETE FROM CostMasterTable WHERE CostNo = :n"), {{QStringLiteral("n"), no}});
@@ -132,7 +134,7 @@ void auditCostAdjustment(db::Database &db, const QString &number, const QString 
         GoodsAudit audit(db, costAdjustmentAuditKind());
         const ClaimedDocument c = audit.claimForAudit(no, seen);
         posting::StockPosting(db, options.posting).audit(c.doc, costAdjustmentAuditKind().postedLines(db, audit, c).lines);
-        audit.setStatus(no, QStringLiteral("已审核"), options.userNo, options.today);
+        audit.setStatus(no, costStates().claimedBy(StateCommand::CancelAudit), options.userNo, options.today);
     });
 }
 
@@ -144,7 +146,7 @@ void cancelAuditCostAdjustment(db::Database &db, const QString &number, const St
         GoodsAudit audit(db, costAdjustmentAuditKind());
         const ClaimedDocument c = audit.claimForCancel(no);
         posting::StockPosting(db, options.posting).cancelAudit(c.doc, audit.storedLines(no, c.warehouseNo, {}));
-        audit.setStatus(no, QStringLiteral("未审核"), options.userNo, options.today);
+        audit.setStatus(no, costStates().initial(), options.userNo, options.today);
     });
 }
 

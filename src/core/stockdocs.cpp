@@ -39,6 +39,7 @@ struct StockDocLayout {
     QString totalQuantity, totalPrice, note, workDate, workPerson;
     QString quantity, amount, detailNote;
     QString changedText;
+    QString initialStatus;  // a new document's stored state
     bool positive = false;
 };
 
@@ -61,6 +62,7 @@ StockDocLayout describedStock(const DocumentDescription &d)
     l.workPerson = d.columns.column(ColumnRole::WorkPerson);
     l.detailNote = d.columns.column(ColumnRole::LineNote);
     l.changedText = kChanged;
+    l.initialStatus = documentStates(d).initial();
     l.positive = !d.takesGoodsBack;
     return l;
 }
@@ -123,7 +125,7 @@ QList<std::pair<QString, QVariant>> masterValues(const StockDocLayout &k, const 
 {
     const StockDocTotals t = stockDocTotals(lines, o);
     QList<std::pair<QString, QVariant>> v{{k.date, SqlDate(h.date)},
-                                          {k.status, auditedKindStates().initial()},
+                                          {k.status, k.initialStatus},
                                           {k.warehouse, SqlText(h.warehouseNo.trimmed())},
                                           {k.user, SqlText(h.person.trimmed())},
                                           {k.dept, SqlText(h.dept.trimmed())},
@@ -413,7 +415,7 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
                 totalAmount += l.amount;
             }
             QList<std::pair<QString, QVariant>> v{{k.date, SqlDate(header.date)},
-                                                  {k.status, auditedKindStates().initial()},
+                                                  {k.status, documentStates(count).initial()},
                                                   {k.warehouse, SqlText(header.warehouseNo.trimmed())},
                                                   {k.user, SqlText(header.person.trimmed())},
                                                   {k.dept, SqlText(header.dept.trimmed())},

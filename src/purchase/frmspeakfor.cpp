@@ -3,6 +3,7 @@
 #include "purchase/frmselectdeptspeakfor.h"
 #include "purchase/registerpurchase.h"
 
+#include "core/docstates.h"
 #include "core/helpers.h"
 #include "platform/session.h"
 #include "core/orderdoc.h"
@@ -43,8 +44,9 @@ bool isReceived(const ui::LineGrid &grid, int row)
     return std::fabs(grid.number(row, purchaseOrderColumn(LineRole::Delivered)).value_or(0)) > kOrderEps;
 }
 
-QString terminated() { return QStringLiteral("已终止"); }
-QString audited() { return QStringLiteral("已审核"); }
+const DocumentStates &purchaseOrderStates() { return documentStates(describedKind(QStringLiteral("FrmSpeakfor"))); }
+QString terminated() { return purchaseOrderStates().closed().constFirst(); }
+QString audited() { return purchaseOrderStates().claimedBy(StateCommand::CancelAudit); }
 
 documents::OrderWords orderWords()
 {

@@ -3,6 +3,7 @@
 #include "sales/frmselectquotation.h"
 #include "sales/registersales.h"
 
+#include "core/docstates.h"
 #include "core/helpers.h"
 #include "platform/session.h"
 #include "core/orderdoc.h"
@@ -46,7 +47,7 @@ bool isDelivered(const ui::LineGrid &grid, int row)
     return grid.number(row, salesOrderColumn(LineRole::Delivered)).value_or(0) > kEps;
 }
 
-QString terminated() { return QStringLiteral("已终止"); }
+QString terminated() { return documentStates(describedKind(QStringLiteral("FrmSalesSpeakfor"))).closed().constFirst(); }
 
 documents::OrderWords orderWords()
 {

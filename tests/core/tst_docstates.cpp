@@ -29,7 +29,8 @@ void TestDocStates::allows_data()
     QTest::addColumn<bool>("cancel");
     const QString entered = QStringLiteral("未审核"), audited = QStringLiteral("已审核"),
                   closed = QStringLiteral("已终止");
-    for (const char *form : {"FrmStockin", "FrmInStocks", "FrmSpeakfor", "FrmSalesSpeakfor"}) {
+    for (const char *form : {"FrmStockin", "FrmInStocks", "FrmCheckStocks", "FrmInOutStocks", "FrmCost", "FrmSpeakfor",
+                             "FrmSalesSpeakfor"}) {
         QTest::addRow("%s entered", form) << form << entered << true << true << true << false;
         QTest::addRow("%s audited", form) << form << audited << false << false << false << true;
         // A state the kind does not have allows nothing.
@@ -66,6 +67,10 @@ void TestDocStates::claims()
     QCOMPARE(goods.closed(), QStringList());
     QCOMPARE(order.closed(), QStringList{QStringLiteral("已终止")});
     QCOMPARE(&goods, &auditedKindStates());
+    // The assembly and cost adjustment documents share the goods' states.
+    for (const char *form : {"FrmInOutStocks", "FrmCost"})
+        QCOMPARE(&documentStates(describedKind(QString::fromLatin1(form))), &auditedKindStates());
+    QCOMPARE(documentStates(describedKind(QStringLiteral("FrmSalesSpeakfor"))).closed(), QStringList{QStringLiteral("已终止")});
 }
 
 KELVO_TEST_GUILESS_MAIN(TestDocStates)
