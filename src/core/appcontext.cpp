@@ -106,13 +106,7 @@ public:
     {
         for (qsizetype i = 0; i < m_aside.size(); ++i)
             if (m_aside[i].id == id) {
-                Aside done = m_aside.takeAt(i);
-                if (done.thread) {
-                    done.thread->wait();
-                    delete done.thread.data();
-                }
-                done.reader.reset();
-                done.lease.reset();
+                finish(m_aside.takeAt(i));
                 return;
             }
     }
@@ -123,14 +117,8 @@ public:
     {
         for (qsizetype i = 0; i < m_aside.size();) {
             if (!m_aside[i].thread || m_aside[i].thread->isFinished() || (waitFirst && i == 0)) {
-                Aside done = m_aside.takeAt(i);
+                finish(m_aside.takeAt(i));
                 waitFirst = false;
-                if (done.thread) {
-                    done.thread->wait();
-                    delete done.thread.data();
-                }
-                done.reader.reset();
-                done.lease.reset();
             } else {
                 ++i;
             }
@@ -140,15 +128,8 @@ public:
     // Waits for every reader being closed aside and takes its lease back.
     void waitAside()
     {
-        while (!m_aside.isEmpty()) {
-            Aside done = m_aside.takeFirst();
-            if (done.thread) {
-                done.thread->wait();
-                delete done.thread.data();
-            }
-            done.reader.reset();
-            done.lease.reset();
-        }
+        while (!m_aside.isEmpty())
+            finish(m_aside.takeFirst());
     }
 
     bool toSpare()
@@ -211,6 +192,17 @@ private:
         std::shared_ptr<db::RowReader> reader;
         std::shared_ptr<ReadLease> lease;
     };
+    // A reader closed aside: its thread is waited for (it has ended or is
+    // about to), then the reader goes and the lease comes back.
+    static void finish(Aside done)
+    {
+        if (done.thread) {
+            done.thread->wait();
+            delete done.thread.data();
+        }
+        done.reader.reset();
+        done.lease.reset();
+    }
     QList<Aside> m_aside;  // readers being closed by threads of their own
     quint64 m_asideCount = 0;
     QList<ReadLease *> m_lent;
