@@ -17,7 +17,10 @@
 #include <QStringList>
 
 #include <initializer_list>
+#include <map>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 namespace kelvo {
@@ -363,6 +366,31 @@ QList<MasterReference> masterReferences(const DocumentDescription &kind);
 // The places of every kind that keep rows of the master from a delete, in
 // the order of their guard places.
 QList<MasterReference> guardedReferences(masters::Master master);
+
+// One entry for each described kind a family takes, made once from the
+// descriptions and found by the kind's form name (case ignored); a kind
+// the family does not take is a programming error (std::logic_error).
+template <class Entry>
+class PerKind {
+public:
+    template <class Takes, class Make>
+    PerKind(Takes takes, Make make)
+    {
+        for (const DocumentDescription &d : documentDescriptions())
+            if (takes(d))
+                m_entries.emplace(d.formName.toLower(), make(d));
+    }
+    const Entry &of(const DocumentDescription &kind, const char *refusal) const
+    {
+        const auto found = m_entries.find(kind.formName.toLower());
+        if (found == m_entries.end())
+            throw std::logic_error(refusal + kind.formName.toStdString());
+        return found->second;
+    }
+
+private:
+    std::map<QString, Entry> m_entries;
+};
 
 // The kinds of the business history in the order of its kind menu.
 QList<const DocumentDescription *> historyDescriptions();

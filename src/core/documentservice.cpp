@@ -18,7 +18,6 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
-#include <vector>
 
 namespace kelvo {
 
@@ -241,19 +240,10 @@ private:
 
 const StockDocService &stockDocService(const DocumentDescription &kind)
 {
-    // One service per stock document kind, made once from the descriptions.
-    static const std::map<QString, std::unique_ptr<StockKindService>> services = [] {
-        std::map<QString, std::unique_ptr<StockKindService>> m;
-        for (const DocumentDescription &d : documentDescriptions())
-            if (d.stockMove)
-                m.emplace(d.formName, std::make_unique<StockKindService>(d));
-        return m;
-    }();
-    const auto it = services.find(kind.formName);
-    Q_ASSERT_X(it != services.end(), "stockDocService", qPrintable(kind.formName));
-    if (it == services.end())
-        throw std::logic_error("no stock document kind: " + kind.formName.toStdString());
-    return *it->second;
+    static const PerKind<std::unique_ptr<StockKindService>> services(
+        [](const DocumentDescription &d) { return d.stockMove.has_value(); },
+        [](const DocumentDescription &d) { return std::make_unique<StockKindService>(d); });
+    return *services.of(kind, "no stock document kind: ");
 }
 
 namespace {
@@ -338,23 +328,15 @@ const DocumentService &moneyDocumentService(posting::Side side)
 
 const DocumentService &cashDocumentService(const DocumentDescription &kind)
 {
-    // One service for each described cash document with lines, made once.
-    static const std::map<QString, std::unique_ptr<RemoveService>> services = [] {
-        std::map<QString, std::unique_ptr<RemoveService>> out;
-        for (const DocumentDescription &d : documentDescriptions()) {
-            if (d.moneySign == 0 || d.detailTable.isEmpty())
-                continue;
+    static const PerKind<std::unique_ptr<RemoveService>> services(
+        [](const DocumentDescription &d) { return d.moneySign != 0 && !d.detailTable.isEmpty(); },
+        [](const DocumentDescription &d) {
             const QString form = d.formName;
-            out.emplace(form.toLower(), std::make_unique<RemoveService>(form, [form](db::Database &db, const QString &no, const QString &seen) {
-                            deleteCashDocument(db, describedKind(form), no, seen);
-                        }));
-        }
-        return out;
-    }();
-    const auto found = services.find(kind.formName.toLower());
-    if (found == services.end())
-        throw std::logic_error("not a cash document with lines: " + kind.formName.toStdString());
-    return *found->second;
+            return std::make_unique<RemoveService>(form, [form](db::Database &db, const QString &no, const QString &seen) {
+                deleteCashDocument(db, describedKind(form), no, seen);
+            });
+        });
+    return *services.of(kind, "not a cash document with lines: ");
 }
 
 namespace {
@@ -491,18 +473,10 @@ private:
 
 const OrderService &orderService(const DocumentDescription &kind)
 {
-    // One service for each described kind that books a prepayment, made once.
-    static const std::vector<std::unique_ptr<DescribedOrderService>> services = [] {
-        std::vector<std::unique_ptr<DescribedOrderService>> out;
-        for (const DocumentDescription &d : documentDescriptions())
-            if (!d.prepaymentForm.isEmpty())
-                out.push_back(std::make_unique<DescribedOrderService>(d));
-        return out;
-    }();
-    for (const auto &s : services)
-        if (&s->kind() == &kind)
-            return *s;
-    throw std::logic_error("not an order kind: " + kind.formName.toStdString());
+    static const PerKind<std::unique_ptr<DescribedOrderService>> services(
+        [](const DocumentDescription &d) { return !d.prepaymentForm.isEmpty(); },
+        [](const DocumentDescription &d) { return std::make_unique<DescribedOrderService>(d); });
+    return *services.of(kind, "not an order kind: ");
 }
 
 const QuotationService &quotationService()

@@ -67,32 +67,13 @@ StockDocLayout describedStock(const DocumentDescription &d)
     return l;
 }
 
-// One entry per stock document kind (a description with stockMove), made
-// once from the descriptions.
-template <class Entry>
-std::map<QString, Entry> perStockKind(Entry (*make)(const DocumentDescription &))
-{
-    std::map<QString, Entry> m;
-    for (const DocumentDescription &d : documentDescriptions())
-        if (d.stockMove)
-            m.emplace(d.formName, make(d));
-    return m;
-}
-
-template <class Entry>
-const Entry &stockKindEntry(const std::map<QString, Entry> &entries, const DocumentDescription &kind)
-{
-    const auto it = entries.find(kind.formName);
-    Q_ASSERT_X(it != entries.end(), "stock document kind", qPrintable(kind.formName));
-    if (it == entries.end())
-        throw std::logic_error("no stock document kind: " + kind.formName.toStdString());
-    return it->second;
-}
+// A stock document kind: a description with stockMove.
+bool isStockKind(const DocumentDescription &d) { return d.stockMove.has_value(); }
 
 const StockDocLayout &layout(const DocumentDescription &kind)
 {
-    static const std::map<QString, StockDocLayout> layouts = perStockKind(&describedStock);
-    return stockKindEntry(layouts, kind);
+    static const PerKind<StockDocLayout> layouts(&isStockKind, &describedStock);
+    return layouts.of(kind, "no stock document kind: ");
 }
 
 void insertLines(db::Database &db, const StockDocLayout &k, const QString &number, const QList<StockDocLine> &lines,
@@ -202,8 +183,8 @@ GoodsAuditKind describedAudit(const DocumentDescription &d)
 
 const GoodsAuditKind &stockDocAuditKind(const DocumentDescription &kind)
 {
-    static const std::map<QString, GoodsAuditKind> kinds = perStockKind(&describedAudit);
-    return stockKindEntry(kinds, kind);
+    static const PerKind<GoodsAuditKind> kinds(&isStockKind, &describedAudit);
+    return kinds.of(kind, "no stock document kind: ");
 }
 
 QString stockDocPrefix(db::Database &db, const DocumentDescription &kind, const QString &moveType)
