@@ -207,15 +207,15 @@ QList<QPair<QString, SearchBaseConfig>> makeConfigs()
          {"chk_Summary"}, {"chk_WorkPerson"}, {"chk_Case"}});
     // The other stock-in and stock-out lines: the rows of their document
     // lists, with the item's number and name before the warehouse.
-    for (const char *kind : {"FrmInStocks", "FrmOutStocks"}) {
+    for (const auto &[cls, kind] :
+         {std::pair{"TFrmFindQuickInStocksDetailCase", "FrmInStocks"},
+          std::pair{"TFrmFindQuickOutStocksDetailCase", "FrmOutStocks"}}) {
         const DocumentDescription &k = describedKind(QLatin1String(kind));
-        const bool in = k.formName == QLatin1String("FrmInStocks");
-        SearchBaseConfig *c = add(in ? "TFrmFindQuickInStocksDetailCase" : "TFrmFindQuickOutStocksDetailCase", set,
-                                  kind,
+        SearchBaseConfig *c = add(cls, set, kind,
                                   {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Person"}, {"chk_Dept"},
                                    {"chk_OtherNo"}, {"chk_WorkPerson"}, {"chk_ItemNo"}, {"chk_ItemName"},
                                    {"chk_WarehouseNo"}});
-        addMoveTypeRow(*c, in ? QStringLiteral("入库") : QStringLiteral("出库"), k.columns.column(ColumnRole::Reason));
+        addMoveTypeRow(*c, k.moveDirection, k.columns.column(ColumnRole::Reason));
     }
     addToWarehouseRow(*add("TFrmFindQuickMoveDetailCase", set, "FrmMoveStocks",
                            {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Person"}, {"chk_Dept"}, {"chk_OtherNo"},

@@ -179,13 +179,14 @@ QList<DocumentListDialog> makeDialogs()
     add("TFrmFindQuickAcceptCase", query, "FrmAccept",
         {{"chk_DD"}, {"chk_AppNo"}, {"chk_Customer"}, {"chk_CustomerName"}, {"chk_Person"}, {"chk_Dept"},
          {"chk_OtherNo"}, {"chk_WorkPerson"}, {"chk_Summary"}});
-    for (const char *kind : {"FrmInStocks", "FrmOutStocks"}) {
+    for (const auto &[cls, kind] :
+         {std::pair{"TFrmFindQuickInStocksCase", "FrmInStocks"},
+          std::pair{"TFrmFindQuickOutStocksCase", "FrmOutStocks"}}) {
         const DocumentDescription &k = describedKind(QLatin1String(kind));
-        const bool in = k.formName == QLatin1String("FrmInStocks");
-        SearchBaseConfig *c = add(in ? "TFrmFindQuickInStocksCase" : "TFrmFindQuickOutStocksCase", setting, kind,
+        SearchBaseConfig *c = add(cls, setting, kind,
                                   {{"chk_DD"}, {"chk_AppNo"}, {"chk_Check"}, {"chk_Person"}, {"chk_Dept"},
                                    {"chk_OtherNo"}, {"chk_WorkPerson"}, {"chk_WarehouseNo"}});
-        *c = withMoveReason(*c, in ? QStringLiteral("入库") : QStringLiteral("出库"),
+        *c = withMoveReason(*c, k.moveDirection,
                             k.columns.column(ColumnRole::Reason));
     }
     add("TFrmFindQuickCheckStocksCase", setting, "FrmCheckStocks",
@@ -549,23 +550,10 @@ const QList<KindColumns> &kindColumns()
     const QString invoice = QStringLiteral("发票号码");
     const QString source = QStringLiteral("来源单号");
     static const QList<KindColumns> kinds{
-        {"FrmSpeakfor",
-         {{"chk_Dept", "SpeakforDept"}, {"chk_OtherNo", "SpeakforOtherNo"}, {"chk_WorkPerson", "SpeakforWorkUser"}}},
-        {"FrmStockin",
-         {{"chk_Dept", "StockinDept"},
-          {"chk_OtherNo", "StockinOtherNo"},
-          {"chk_Summary", "StockinSummary"},
-          {"chk_WorkPerson", "StockinWorkUser"}}},
-        {"FrmBackOut",
-         {{"chk_Dept", "BackoutDept"},
-          {"chk_OtherNo", "BackoutOtherNo"},
-          {"chk_Summary", "BackoutSummary"},
-          {"chk_WorkPerson", "BackoutWorkUserNo"},
-          {"chk_Case", "BackoutCase"}}},
+        {"FrmBackOut", {{"chk_Case", "BackoutCase"}}},
         {"FrmDue",
          {{"chk_Check", "DueType", QStringLiteral("付款类型")},
           {"chk_Dept", "DueDept"},
-          {"chk_OtherNo", "DueOtherNo"},
           {"chk_Summary", "DueInvoiceNo", invoice},
           {"chk_WorkPerson", "DueWorkUserNo"},
           {"chk_Case", "AppNo", source}}},
@@ -574,47 +562,20 @@ const QList<KindColumns> &kindColumns()
           {"chk_OtherNo", "QuotationPaymentCondition", QStringLiteral("付款条件")},
           {"chk_Summary", "QuotationDay", QStringLiteral("有效天数")},
           {"chk_WorkPerson", "QuotationWorkUser"}}},
-        {"FrmSalesSpeakfor",
-         {{"chk_Dept", "SalesSpeakforDept"},
-          {"chk_OtherNo", "SalesSpeakforOtherNo"},
-          {"chk_WorkPerson", "SalesSpeakforWorkUser"}}},
-        {"FrmSales",
-         {{"chk_Dept", "SalesDept"},
-          {"chk_OtherNo", "SalesOtherNo"},
-          {"chk_Summary", "SalesSummary"},
-          {"chk_WorkPerson", "SalesWorkUser"},
-          {"chk_Case", "SalesSpeakforNo", QStringLiteral("订单号码")}}},
-        {"FrmSalesBackout",
-         {{"chk_Dept", "SalesBackoutDept"},
-          {"chk_OtherNo", "SalesBackoutOtherNo"},
-          {"chk_Summary", "SalesBackoutSummary"},
-          {"chk_WorkPerson", "SalesBackoutWorkUser"},
-          {"chk_Case", "SalesBackoutCase"}}},
+        {"FrmSales", {{"chk_Case", "SalesSpeakforNo", QStringLiteral("订单号码")}}},
+        {"FrmSalesBackout", {{"chk_Case", "SalesBackoutCase"}}},
         {"FrmAccept",
          {{"chk_Dept", "AcceptDept"},
-          {"chk_OtherNo", "AcceptOtherNo"},
           {"chk_Summary", "AcceptInvoiceNo", invoice},
           {"chk_WorkPerson", "AcceptWorkUser"},
           {"chk_Case", "AppNo", source}}},
-        {"FrmCheckStocks", {{"chk_Dept", "CheckStocksDept"}, {"chk_WorkPerson", "CheckStocksWorkPerson"}}},
-        {"FrmOtherPayment",
-         {{"chk_Dept", "OtherPaymentDept"},
-          {"chk_CustomerName", "CustomerName"},
-          {"chk_OtherNo", "OtherPaymentOtherNo"},
-          {"chk_Summary", "OtherPaymentSummary"},
-          {"chk_WorkPerson", "OtherPaymentWorkPerson"}}},
-        {"FrmOtherAccept",
-         {{"chk_Dept", "OtherAcceptDept"},
-          {"chk_CustomerName", "CustomerName"},
-          {"chk_OtherNo", "OtherAcceptOtherNo"},
-          {"chk_Summary", "OtherAcceptSummary"},
-          {"chk_WorkPerson", "OtherAcceptWorkPerson"}}},
-        {"FrmMoveStocks",
-         {{"chk_Dept", "MoveDept"},
-          {"chk_OtherNo", "MoveOtherNo"},
-          {"chk_WorkPerson", "MoveWorkPerson"},
-          {"chk_WarehouseNo", nullptr, QStringLiteral("调出仓库")}}},
-        {"FrmCost", {{"chk_Dept", "CostDept"}, {"chk_OtherNo", "CostOtherNo"}, {"chk_WorkPerson", "CostWorkPerson"}}},
+        {"FrmOtherPayment", {{"chk_CustomerName", "CustomerName"}}},
+        {"FrmOtherAccept", {{"chk_CustomerName", "CustomerName"}}},
+        {"FrmMoveStocks", {{"chk_WarehouseNo", nullptr, QStringLiteral("调出仓库")}}},
+        {"FrmCost",
+         {{"chk_Dept", "CostDept"},
+          {"chk_OtherNo", "CostOtherNo"},
+          {"chk_WorkPerson", "CostWorkPerson"}}},
         {"FrmAP",
          {{"chk_Dept", "APDept"},
           {"chk_OtherNo", "APOtherNo"},
@@ -670,6 +631,8 @@ QString describedColumn(const DocumentDescription &kind, const QString &box)
         return kind.columns.column(ColumnRole::OtherNo);
     if (is("chk_WorkPerson"))
         return kind.columns.column(ColumnRole::WorkPerson);
+    if (is("chk_Summary"))
+        return kind.columns.column(ColumnRole::Summary);
     // The item's columns of every line view.
     if (is("chk_ItemNo"))
         return QStringLiteral("ItemNo");
