@@ -1100,6 +1100,74 @@ void issuedByDocument(const std::vector<Recomputer::OutRow> &outs, QHash<QString
     }
 }
 
+// The receiving rows of transfers and assemblies, read by document and
+// written back by their row key.
+class ReceivingRows {
+public:
+    struct Row {
+        QVariant key;
+        StockPair pair;
+        LedgerKey at;
+        double qty, amount;  // the row's quantity and stored amount
+    };
+
+    // ordered: the rows in line order (else as the ledger gives them).
+    ReceivingRows(Database &db, bool ordered)
+        : m_db(db),
+          m_read(db, QStringLiteral("SELECT %1, WarehouseNo, ItemNo, Itm, ItemMoveInQuantity, ItemMoveInPrice, "
+                                    "ItemMoveDate, ItemMoveWorkDate, RelationNo, ItemMovePostNo FROM ItemMoveTable "
+                                    "WHERE RelationNo = :r AND MoveCase = :c%2")
+                         .arg(db.isPostgres() ? QStringLiteral("CAST(ctid AS TEXT)") : QStringLiteral("rowid"),
+                              ordered ? QStringLiteral(" ORDER BY Itm") : QString())),
+          m_write(db, QStringLiteral("UPDATE ItemMoveTable SET ItemMoveInPrice = :p, ItemMoveInUnitPrice = :u WHERE %1")
+                          .arg(db.isPostgres() ? QStringLiteral("ctid = CAST(:k AS tid)")
+                                               : QStringLiteral("rowid = CAST(:k AS INTEGER)")))
+    {
+    }
+
+    std::vector<Row> of(const QString &document, const QString &moveCase)
+    {
+        std::vector<Row> rows;
+        QSqlQuery &q = m_read.bind("r", document).bind("c", moveCase).exec();
+        while (q.next()) {
+            Row rc;
+            rc.key = q.value(0);
+            rc.pair = {q.value(1).toString(), q.value(2).toString()};
+            rc.at.date = q.value(6).toString();
+            rc.at.workTime = q.value(7).toString();
+            rc.at.relationNo = q.value(8).toString();
+            rc.at.postNo = q.value(9).toLongLong();
+            rc.at.itm = q.value(3).toInt();
+            rc.qty = q.value(4).toDouble();
+            rc.amount = q.value(5).toDouble();
+            rows.push_back(rc);
+        }
+        m_read.finish();
+        return rows;
+    }
+
+    // The row takes `amount` (and its unit price) where mayChange allows;
+    // its pair follows either way, stale from the row.
+    void take(const Row &rc, double amount, int &decimals, const std::function<bool(const StockPair &)> &mayChange,
+              std::vector<FollowUp> &out)
+    {
+        if (!mayChange(rc.pair)) {
+            out.push_back({rc.pair, rc.at, false});
+            return;
+        }
+        if (decimals < 0)
+            decimals = unitPriceDecimals(m_db);
+        const double unit = std::fabs(rc.qty) > kEps ? roundTo(amount / rc.qty, decimals) : 0.0;
+        m_write.bind("p", amount).bind("u", unit).bind("k", rc.key).exec();
+        out.push_back({rc.pair, rc.at, true});
+    }
+
+private:
+    Database &m_db;
+    Prepared m_read;
+    Prepared m_write;
+};
+
 // A transfer moves value and creates none: its receiving row takes the
 // amount its issuing row left with. Sets the receiving rows of the issues
 // given whose amount differs, where mayChange allows it, and returns their
@@ -1113,52 +1181,17 @@ std::vector<FollowUp> receiveTransfers(Database &db, const std::vector<Recompute
     QHash<QString, QHash<int, double>> issued;
     QStringList documents;
     issuedByDocument(outs, issued, documents);
-    const bool pg = db.isPostgres();
-    Prepared read(db, QStringLiteral("SELECT %1, WarehouseNo, ItemNo, Itm, ItemMoveInQuantity, ItemMoveInPrice, "
-                                     "ItemMoveDate, ItemMoveWorkDate, RelationNo, ItemMovePostNo FROM ItemMoveTable "
-                                     "WHERE RelationNo = :r AND MoveCase = :c")
-                          .arg(pg ? QStringLiteral("CAST(ctid AS TEXT)") : QStringLiteral("rowid")));
-    Prepared write(db, QStringLiteral("UPDATE ItemMoveTable SET ItemMoveInPrice = :p, ItemMoveInUnitPrice = :u WHERE %1")
-                           .arg(pg ? QStringLiteral("ctid = CAST(:k AS tid)") : QStringLiteral("rowid = CAST(:k AS INTEGER)")));
+    ReceivingRows rows(db, false);
     for (const QString &doc : documents) {
-        struct Receipt {
-            QVariant key;
-            StockPair pair;
-            LedgerKey at;
-            double qty, amount;
-        };
-        std::vector<Receipt> receipts;
-        {
-            QSqlQuery &q = read.bind("r", doc).bind("c", kTransferIn).exec();
-            while (q.next()) {
-                const auto it = issued[doc].constFind(q.value(3).toInt());
-                if (it == issued[doc].constEnd() || !differs(q.value(5).toDouble(), *it))
-                    continue;
-                Receipt rc;
-                rc.key = q.value(0);
-                rc.pair = {q.value(1).toString(), q.value(2).toString()};
-                rc.at.date = q.value(6).toString();
-                rc.at.workTime = q.value(7).toString();
-                rc.at.relationNo = q.value(8).toString();
-                rc.at.postNo = q.value(9).toLongLong();
-                rc.at.itm = q.value(3).toInt();
-                rc.qty = q.value(4).toDouble();
-                rc.amount = *it;
-                receipts.push_back(rc);
-            }
-            read.finish();
+        // The rows whose amount differs from what their issue left with.
+        std::vector<std::pair<ReceivingRows::Row, double>> receipts;
+        for (const ReceivingRows::Row &rc : rows.of(doc, kTransferIn)) {
+            const auto it = issued[doc].constFind(rc.at.itm);
+            if (it != issued[doc].constEnd() && differs(rc.amount, *it))
+                receipts.push_back({rc, *it});
         }
-        for (const Receipt &rc : receipts) {
-            if (!mayChange(rc.pair)) {
-                out.push_back({rc.pair, rc.at, false});
-                continue;
-            }
-            if (decimals < 0)
-                decimals = unitPriceDecimals(db);
-            const double unit = std::fabs(rc.qty) > kEps ? roundTo(rc.amount / rc.qty, decimals) : 0.0;
-            write.bind("p", rc.amount).bind("u", unit).bind("k", rc.key).exec();
-            out.push_back({rc.pair, rc.at, true});
-        }
+        for (const auto &[rc, amount] : receipts)
+            rows.take(rc, amount, decimals, mayChange, out);
     }
     return out;
 }
@@ -1204,15 +1237,9 @@ std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomput
     QHash<QString, QHash<int, double>> issued;
     QStringList documents;
     issuedByDocument(outs, issued, documents);
-    const bool pg = db.isPostgres();
     Prepared parts(db, QStringLiteral("SELECT Itm, ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :r AND MoveCase = :c"));
-    Prepared read(db, QStringLiteral("SELECT %1, WarehouseNo, ItemNo, Itm, ItemMoveInQuantity, ItemMoveInPrice, "
-                                     "ItemMoveDate, ItemMoveWorkDate, RelationNo, ItemMovePostNo FROM ItemMoveTable "
-                                     "WHERE RelationNo = :r AND MoveCase = :c ORDER BY Itm")
-                          .arg(pg ? QStringLiteral("CAST(ctid AS TEXT)") : QStringLiteral("rowid")));
     Prepared given(db, QStringLiteral("SELECT Itm, InOutStocksInPrice FROM InOutStocksInTable WHERE InOutStocksNo = :r"));
-    Prepared write(db, QStringLiteral("UPDATE ItemMoveTable SET ItemMoveInPrice = :p, ItemMoveInUnitPrice = :u WHERE %1")
-                           .arg(pg ? QStringLiteral("ctid = CAST(:k AS tid)") : QStringLiteral("rowid = CAST(:k AS INTEGER)")));
+    ReceivingRows rows(db, true);
     for (const QString &doc : documents) {
         // What the parts left with: every part row of the document, those
         // just recomputed as the pass found them.
@@ -1235,35 +1262,12 @@ std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomput
                 typed.insert(q.value(0).toInt(), q.value(1).toDouble());
             given.finish();
         }
-        struct Receipt {
-            QVariant key;
-            StockPair pair;
-            LedgerKey at;
-            double qty, amount;
-        };
-        std::vector<Receipt> receipts;
-        {
-            QSqlQuery &q = read.bind("r", doc).bind("c", kAssemblyIn).exec();
-            while (q.next()) {
-                Receipt rc;
-                rc.key = q.value(0);
-                rc.pair = {q.value(1).toString(), q.value(2).toString()};
-                rc.at.date = q.value(6).toString();
-                rc.at.workTime = q.value(7).toString();
-                rc.at.relationNo = q.value(8).toString();
-                rc.at.postNo = q.value(9).toLongLong();
-                rc.at.itm = q.value(3).toInt();
-                rc.qty = q.value(4).toDouble();
-                rc.amount = q.value(5).toDouble();
-                receipts.push_back(rc);
-            }
-            read.finish();
-        }
+        const std::vector<ReceivingRows::Row> receipts = rows.of(doc, kAssemblyIn);
         if (receipts.empty())
             continue;
         QList<double> byAmount, byQuantity;
         bool allTyped = true;
-        for (const Receipt &rc : receipts) {
+        for (const ReceivingRows::Row &rc : receipts) {
             const double t = typed.value(rc.at.itm, 0.0);
             allTyped = allTyped && t > 0;
             byAmount.append(std::max(t, 0.0));
@@ -1271,19 +1275,9 @@ std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomput
         }
         const QList<qint64> shares = shareCents(centsOf(left), allTyped ? byAmount : byQuantity);
         for (size_t i = 0; i < receipts.size(); ++i) {
-            const Receipt &rc = receipts[i];
             const double amount = double(shares[int(i)]) / 100.0;
-            if (!differs(rc.amount, amount))
-                continue;
-            if (!mayChange(rc.pair)) {
-                out.push_back({rc.pair, rc.at, false});
-                continue;
-            }
-            if (decimals < 0)
-                decimals = unitPriceDecimals(db);
-            const double unit = std::fabs(rc.qty) > kEps ? roundTo(amount / rc.qty, decimals) : 0.0;
-            write.bind("p", amount).bind("u", unit).bind("k", rc.key).exec();
-            out.push_back({rc.pair, rc.at, true});
+            if (differs(receipts[i].amount, amount))
+                rows.take(receipts[i], amount, decimals, mayChange, out);
         }
     }
     return out;
