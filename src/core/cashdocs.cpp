@@ -25,7 +25,7 @@ constexpr int kCashAmountColumn = 2;
 // is a fault of the caller.
 const DocumentDescription &cashDocumentKind(const DocumentDescription &kind)
 {
-    if (kind.moneySign == 0 || kind.detailTable.isEmpty())
+    if (!isCashDocumentKind(kind))
         throw std::logic_error("not a cash document with lines: " + kind.formName.toStdString());
     return kind;
 }
@@ -39,6 +39,8 @@ void claim(db::Database &db, const QString &table, const QString &key, const QSt
 }
 
 }  // namespace
+
+bool isCashDocumentKind(const DocumentDescription &kind) { return kind.moneySign != 0 && !kind.detailTable.isEmpty(); }
 
 QString cashNoNumberText(const DocumentDescription &kind) { return kind.noNumberRefusal; }
 QString cashNoTypeText(const DocumentDescription &kind) { return kind.noLineTypeText; }

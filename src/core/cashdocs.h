@@ -75,6 +75,10 @@ struct CashSaveOptions {
     static CashSaveOptions fromLogin(const LoginState &login);
 };
 
+// A cash document with lines of types (an expense, an other income): a
+// kind with a money side and a line table.
+bool isCashDocumentKind(const DocumentDescription &kind);
+
 // The refusals the core repeats (the screens check first with the same texts).
 QString cashNoNumberText(const DocumentDescription &kind);  // its noNumberRefusal
 QString cashNoTypeText(const DocumentDescription &kind);    // its noLineTypeText

@@ -329,7 +329,7 @@ const DocumentService &moneyDocumentService(posting::Side side)
 const DocumentService &cashDocumentService(const DocumentDescription &kind)
 {
     static const PerKind<std::unique_ptr<RemoveService>> services(
-        [](const DocumentDescription &d) { return d.moneySign != 0 && !d.detailTable.isEmpty(); },
+        &isCashDocumentKind,
         [](const DocumentDescription &d) {
             const QString form = d.formName;
             return std::make_unique<RemoveService>(form, [form](db::Database &db, const QString &no, const QString &seen) {
