@@ -20,7 +20,7 @@
 //
 // PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
 // KELVO_PG_USER; scripts/test.sh shows how to start a private server).
-#include "core/money.h"
+#include "base/money.h"
 #include "core/numbering.h"
 #include "core/stockledger.h"
 #include "core/stockposting.h"

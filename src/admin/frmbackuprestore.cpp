@@ -5,7 +5,7 @@
 #include "core/inifile.h"
 #include "core/log.h"
 #include "platform/session.h"
-#include "core/privatefile.h"
+#include "base/privatefile.h"
 #include "core/rights.h"
 #include "db/backup.h"
 #include "platform/barbutton.h"

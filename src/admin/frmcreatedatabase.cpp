@@ -1,7 +1,7 @@
 #include "admin/frmcreatedatabase.h"
 
 #include "core/helpers.h"
-#include "core/privatefile.h"
+#include "base/privatefile.h"
 #include "core/connectionsettings.h"
 #include "platform/firstsetup.h"
 #include "core/defaults.h"

@@ -18,7 +18,7 @@
 //
 // Dates are "yyyy-MM-dd" text; every value is bound.
 
-#include "core/money.h"
+#include "base/money.h"
 #include "db/sql.h"
 
 #include <QString>

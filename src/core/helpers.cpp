@@ -1,7 +1,7 @@
 #include "core/helpers.h"
 
 #include "core/log.h"
-#include "core/money.h"
+#include "base/money.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
 #include "db/costing.h"

@@ -3,7 +3,7 @@
 #include "core/helpers.h"
 #include "core/loginstate.h"
 #include "core/documentdesc.h"
-#include "core/money.h"
+#include "base/money.h"
 #include "core/purchasesave.h"
 #include "db/database.h"
 #include "db/costing.h"

@@ -1,5 +1,5 @@
 #include "core/log.h"
-#include "core/privatefile.h"
+#include "base/privatefile.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
 #include "core/masterrows.h"
-#include "core/money.h"
+#include "base/money.h"
 #include "core/numbering.h"
 #include "core/purchasesave.h"
 #include "core/rowversion.h"

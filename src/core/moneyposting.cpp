@@ -1,7 +1,7 @@
 #include "core/moneyposting.h"
 
 #include "core/helpers.h"
-#include "core/money.h"
+#include "base/money.h"
 
 #include "db/prepared.h"
 

@@ -8,7 +8,7 @@
 #include "core/moneyposting.h"
 #include "core/numbering.h"
 #include "core/rowversion.h"
-#include "core/money.h"
+#include "base/money.h"
 #include "db/database.h"
 
 #include <QSqlQuery>

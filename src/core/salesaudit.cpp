@@ -13,7 +13,7 @@
 #include "core/purchasesave.h"
 #include "core/rowversion.h"
 #include "core/stockledger.h"
-#include "core/money.h"
+#include "base/money.h"
 #include "db/costing.h"
 #include "db/database.h"
 #include "db/prepared.h"

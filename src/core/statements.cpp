@@ -8,7 +8,7 @@
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
 #include "core/masterrows.h"
-#include "core/money.h"
+#include "base/money.h"
 #include "core/moneydocs.h"
 #include "core/numbering.h"
 #include "core/purchasesave.h"

@@ -4,7 +4,7 @@
 #include "core/firmrules.h"
 #include "core/helpers.h"
 #include "core/loginstate.h"
-#include "core/money.h"
+#include "base/money.h"
 #include "db/pgrows.h"
 #include "db/prepared.h"
 #include "db/rowinsert.h"

@@ -1,6 +1,6 @@
 #include "db/backup.h"
 
-#include "core/privatefile.h"
+#include "base/privatefile.h"
 
 #include "db/schema.h"
 

@@ -1,6 +1,6 @@
 #include "db/costing.h"
 
-#include "core/money.h"
+#include "base/money.h"
 
 #include "db/pgbinary.h"
 #include "db/pgrows.h"

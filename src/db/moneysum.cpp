@@ -1,6 +1,6 @@
 #include "db/moneysum.h"
 
-#include "core/money.h"
+#include "base/money.h"
 
 #include <cmath>
 #include <cstdint>

@@ -7,7 +7,7 @@
 
 #include <QList>
 #include <QString>
-#include "core/privatefile.h"
+#include "base/privatefile.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
 #include "platform/rowstore.h"
 
 #include "core/helpers.h"
-#include "core/money.h"
+#include "base/money.h"
 #include "db/rowreader.h"
 
 #include <QDate>

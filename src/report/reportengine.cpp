@@ -20,7 +20,7 @@
 #include <xlsxwriter.h>
 #include <functional>
 
-#include "core/privatefile.h"
+#include "base/privatefile.h"
 #include "platform/messagebox.h"
 
 namespace kelvo::report {

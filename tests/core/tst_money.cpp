@@ -2,7 +2,7 @@
 // against decimal references computed here in integers.
 #include "core/helpers.h"
 #include "core/lineamounts.h"
-#include "core/money.h"
+#include "base/money.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -2,7 +2,7 @@
 // not at all, and a settings file that holds one line a key.
 #include "core/inifile.h"
 #include "core/log.h"
-#include "core/privatefile.h"
+#include "base/privatefile.h"
 #include "filelimit.h"
 
 #include <QTemporaryDir>

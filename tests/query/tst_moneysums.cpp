@@ -6,7 +6,7 @@
 // and 0.20, 10.30 less 0.10).
 
 #include "core/analyses.h"
-#include "core/money.h"
+#include "base/money.h"
 #include "db/database.h"
 #include "db/procedures.h"
 #include "platform/datagrid.h"

@@ -8,7 +8,7 @@
 #include "platform/formopener.h"
 #include "core/rights.h"
 #include "core/analyses.h"
-#include "core/money.h"
+#include "base/money.h"
 #include "core/stockledger.h"
 #include "db/costing.h"
 #include "dialogdriver.h"

@@ -9,7 +9,7 @@
 // a partner has no business reading.
 
 #include "core/assemblydoc.h"
-#include "core/money.h"
+#include "base/money.h"
 #include "core/rowversion.h"
 #include "fixtures.h"
 #include "core/appcontext.h"

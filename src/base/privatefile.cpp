@@ -1,4 +1,4 @@
-#include "core/privatefile.h"
+#include "base/privatefile.h"
 
 #include <QDir>
 #include <QFile>
