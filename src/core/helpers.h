@@ -26,7 +26,7 @@ bool HasPermission(db::Database &db, const QString &userNo, const QString &formN
 // A number typed into a box or cell: an empty text counts as 0; commas are
 // taken only as thousands separators between groups of three digits of the
 // whole part ("1,234.5"; "1,5" is no number); a number that is not finite
-// or beyond the range of money (core/money.h) gives none, as does any
+// or beyond the range of money (base/money.h) gives none, as does any
 // other text.
 std::optional<double> parseTypedNumber(const QString &text);
 
@@ -36,7 +36,7 @@ bool hasControlCharacters(const QString &text);
 
 QString ZeroDigits(int count);
 // "0." + zeros: the rounding pattern. RoundTo rounds the value's shortest
-// decimal half away from zero, exactly (roundHalfAway, core/money.h).
+// decimal half away from zero, exactly (roundHalfAway, base/money.h).
 double RoundTo(double value, int decimals);
 // Display patterns of the decimal places.
 QString DisplayPattern(int decimals);        // "#,###,###,###,##0." + zeros

@@ -47,7 +47,7 @@ struct LineFigures {
     bool rebate = false;
 };
 // The exact totals; none when a line or total leaves the range of money
-// (core/money.h) or more places are asked than it keeps.
+// (base/money.h) or more places are asked than it keeps.
 std::optional<LinesTotals> exactLinesTotals(const QList<LineFigures> &lines, bool taxIncluded, int priceDecimals,
                                             int quantityDecimals, int totalDecimals);
 double roundTotal(double value, int decimals);  // RoundTo, for the template below
@@ -80,7 +80,7 @@ LinesTotals linesTotals(const QList<Line> &lines, bool taxIncluded, int priceDec
 
 // Numbers that cannot be booked: a quantity, price, discount, rate or
 // amount that is not finite or lies beyond the range of money
-// (core/money.h). The saves refuse such a line with LineRefused at the
+// (base/money.h). The saves refuse such a line with LineRefused at the
 // cell, naming the line and the column: "第【3】项的数量不是有效的数字或超出
 // 可记录的范围，请您重新录入。"
 struct LineNumberCell {
