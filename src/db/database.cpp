@@ -402,6 +402,10 @@ void Database::checkValues(const QString &sql, const Params &params) const
         // there: refused before the server words it (with the value).
         if (text.contains(QChar(0)))
             throw DbError(QStringLiteral("文字中含有无法保存的控制字符（NUL），请删除后再试。"), sql, QStringLiteral("22021"));
+        // Half of a surrogate pair names no character: SQLite would take
+        // the next character into it, PostgreSQL would store '?'.
+        if (!text.isValidUtf16())
+            throw DbError(QStringLiteral("文字中含有无法保存的残缺字符，请删除后再试。"), sql, QStringLiteral("22021"));
         // SQLite refuses a LIKE pattern longer than this many bytes.
         constexpr qsizetype kLikePatternBytes = 50000;
         if (isSqlite() && text.size() * 3 > kLikePatternBytes && text.toUtf8().size() > kLikePatternBytes &&
@@ -948,12 +952,17 @@ void Database::readyToQueue(const QString &sql)
 
 std::shared_ptr<const PgRows> Database::queuePgValues(const QString &sql, const QVariantList &values)
 {
+    Params checked;
+    for (const QVariant &v : values)
+        checked.append({QString(), v});
+    checkValues(sql, checked);
     readyToQueue(sql);
     return pipeline().statement(sql, values);
 }
 
 std::shared_ptr<const PgRows> Database::queuePg(const QString &sql, const Params &params)
 {
+    checkValues(sql, params);
     readyToQueue(sql);
     return pipeline().statement(sql, params);
 }

@@ -34,6 +34,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
@@ -1699,14 +1701,137 @@ void DocumentForm::refreshTotals()
 
 // ---------------------------------------------------------------- commands
 
+struct DocumentForm::ShownDocument {
+    struct Field {
+        QPointer<QWidget> widget;
+        QString text;
+        QVariant hint;
+        QStringList items;
+        int index = -1;
+        QDate date;
+        bool checked = false;
+    };
+    struct Grid {
+        int minimumRows = 0;
+        QList<QStringList> rows;
+    };
+    QList<Field> fields;
+    QList<Grid> grids;
+    QString state;
+    QString editFlag;
+    double partnerTax = 0;
+    int addMode = 1;
+    bool browseActive = true;
+};
+
+DocumentForm::ShownDocument DocumentForm::shownDocument() const
+{
+    ShownDocument shown;
+    for (QWidget *w : m_fields) {
+        ShownDocument::Field f;
+        f.widget = w;
+        if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            f.text = e->text();
+            f.hint = e->property("Hint");
+        } else if (auto *c = qobject_cast<QComboBox *>(w)) {
+            for (int i = 0; i < c->count(); ++i)
+                f.items << c->itemText(i);
+            f.index = c->currentIndex();
+            f.text = c->currentText();
+        } else if (auto *d = qobject_cast<QDateEdit *>(w)) {
+            f.date = d->date();
+        } else if (auto *b = qobject_cast<QCheckBox *>(w)) {
+            f.checked = b->isChecked();
+        } else if (auto *l = qobject_cast<QLabel *>(w)) {
+            f.text = l->text();
+        } else {
+            continue;
+        }
+        shown.fields << f;
+    }
+    for (const ui::LineGrid *g : m_grids) {
+        ShownDocument::Grid grid;
+        grid.minimumRows = g->minimumRows();
+        for (int r = 0; r < g->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < g->columnCount(); ++c)
+                cells << g->text(r, c);
+            grid.rows << cells;
+        }
+        shown.grids << grid;
+    }
+    shown.state = Label19->text();
+    shown.editFlag = LoadedEditFlag;
+    shown.partnerTax = m_partnerTax;
+    shown.addMode = AddMode;
+    shown.browseActive = BrowseActive;
+    return shown;
+}
+
+void DocumentForm::showAgain(const ShownDocument &shown)
+{
+    // Put back as it was, without the reactions of a user's change (they
+    // would read the database again).
+    for (const ShownDocument::Field &f : shown.fields) {
+        QWidget *w = f.widget;
+        if (!w)
+            continue;
+        const QSignalBlocker quiet(w);
+        if (auto *lookup = qobject_cast<ui::TLookupBox *>(w)) {
+            lookup->setRecord(f.hint.toString(), f.text);
+        } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            e->setText(f.text);
+            e->setProperty("Hint", f.hint);
+        } else if (auto *c = qobject_cast<QComboBox *>(w)) {
+            c->clear();
+            c->addItems(f.items);
+            c->setCurrentIndex(f.index);
+            if (c->isEditable())
+                c->setEditText(f.text);
+        } else if (auto *d = qobject_cast<QDateEdit *>(w)) {
+            d->setDate(f.date);
+        } else if (auto *b = qobject_cast<QCheckBox *>(w)) {
+            b->setChecked(f.checked);
+        } else if (auto *l = qobject_cast<QLabel *>(w)) {
+            l->setText(f.text);
+        }
+    }
+    for (int i = 0; i < m_grids.size() && i < shown.grids.size(); ++i) {
+        ui::LineGrid *g = m_grids[i];
+        const ShownDocument::Grid &grid = shown.grids[i];
+        g->fillQuietly([&] {
+            g->clearRows();
+            g->setMinimumRows(grid.minimumRows);
+            g->ensureRows(int(grid.rows.size()));
+            for (int r = 0; r < grid.rows.size(); ++r)
+                for (int c = 1; c < grid.rows[r].size(); ++c)
+                    g->setText(r, c, grid.rows[r][c]);
+        });
+    }
+    Label19->setText(shown.state);
+    LoadedEditFlag = shown.editFlag;
+    m_partnerTax = shown.partnerTax;
+    AddMode = shown.addMode;
+    BrowseActive = shown.browseActive;
+}
+
 void DocumentForm::AddButtonClick()
 {
     // A doubt about an earlier save belongs to that entry, not this one.
     m_saveInDoubt.reset();
+    const ShownDocument shown = shownDocument();
     AddMode = 1;
     BrowseActive = false;
-    ClearDocument();
-    presetNewDocument();
+    try {
+        ClearDocument();
+        presetNewDocument();
+    } catch (...) {
+        // What a new document starts from could not be read (the
+        // connection lost): the document shown stays as it is stored,
+        // every field of it, and the failure is told as any other.
+        showAgain(shown);
+        throw;
+    }
     SetCommandState(CommandState::Entry);
     LockEditors(false);
     setStateLabel();

@@ -632,6 +632,11 @@ private:
     QHash<QString, FieldSpec> m_specs;       // by lower-case name
     QList<ui::LineGrid *> m_grids;
     QList<DocumentLines *> m_lines;
+    // What the form shows, to be shown again when 新增 fails half way
+    // (the connection lost while the new document's presets are read).
+    struct ShownDocument;
+    ShownDocument shownDocument() const;
+    void showAgain(const ShownDocument &shown);
 };
 
 }  // namespace kelvo::documents

@@ -1,8 +1,8 @@
 #include "entry/editboxes.h"
 
-#include <QDoubleValidator>
+#include "platform/textentry.h"
+
 #include <QLineEdit>
-#include <QLocale>
 
 namespace kelvo::entry {
 
@@ -18,10 +18,7 @@ QLineEdit *lineEdit(QWidget *parent, const QString &name, int maxLength)
 QLineEdit *numberEdit(QWidget *parent, const QString &name, int decimals)
 {
     auto *e = lineEdit(parent, name);
-    auto *v = new QDoubleValidator(-1e15, 1e15, decimals, e);
-    v->setNotation(QDoubleValidator::StandardNotation);
-    v->setLocale(QLocale::c());
-    e->setValidator(v);
+    ui::setNumberEntry(e, decimals);
     e->setAlignment(Qt::AlignRight);
     QObject::connect(e, &QLineEdit::editingFinished, e, [e] {
         if (e->text().trimmed().isEmpty())

@@ -771,6 +771,53 @@ documents::DocumentForm::SaveWrite MoneyDocumentForm::prepareSave(bool isNew)
     };
 }
 
+bool MoneyDocumentForm::ownSaveRefusal(const std::exception &e)
+{
+    const auto *line = dynamic_cast<const LineRefused *>(&e);
+    if (!line)
+        return false;
+    rereadOpenAmounts();
+    refuseAt(line->message(), line->itm() - 1, line->column());
+    return true;
+}
+
+void MoneyDocumentForm::rereadOpenAmounts()
+{
+    const MoneyWords &w = moneyWords(m_side);
+    db::Database &d = database();
+    const QString partner = DBEditEh2->Hint().trimmed();
+    const QString shownNo = Edit1->text().trimmed();
+    const bool pay = m_side == Side::Payable;
+    const QString detailAmount = (pay ? QStringLiteral("Due") : QStringLiteral("Accept")) + QStringLiteral("DetailPrice");
+    AGrid->fillQuietly([&] {
+        for (int r = 0; r < lineCount(); ++r) {
+            const QString no = AGrid->text(r, lineColumn(LineRole::SourceNo)).trimmed();
+            if (no.isEmpty())
+                continue;
+            const db::Rows item =
+                db::rows(d, QStringLiteral("Select %1, %2 From %3 Where %4 = :A1 And %5 = :A2")
+                                .arg(w.itemOk, w.itemOpen, w.itemTable, w.itemNo, w.itemCustomer),
+                         {{QStringLiteral("A1"), no}, {QStringLiteral("A2"), partner}});
+            if (item.isEmpty())
+                continue;  // gone: the save says so at the line
+            double settled = item.first().value(0).toDouble();
+            double open = item.first().value(1).toDouble();
+            if (AddMode == 0 && !shownNo.isEmpty()) {
+                // A change sees the item as if this document were not there.
+                const double own =
+                    d.scalar(QStringLiteral("Select %1 From %2 Where %3 = :A1 And AppNo = :A2")
+                                 .arg(detailAmount, w.detailTable, w.detailKey),
+                             {{QStringLiteral("A1"), shownNo}, {QStringLiteral("A2"), no}})
+                        .toDouble();
+                settled -= own;
+                open += own;
+            }
+            AGrid->setNumber(r, lineColumn(LineRole::SettledAmount), settled);
+            AGrid->setNumber(r, lineColumn(LineRole::OpenAmount), open);
+        }
+    });
+}
+
 bool MoneyDocumentForm::refuseDelete(const QString &number)
 {
     if (currentType() == MoneyType::Prepayment) {

@@ -97,6 +97,10 @@ protected:
     void endEditing() override;
     SaveWrite prepareSave(bool isNew) override;
     bool refuseDelete(const QString &number) override;
+    // A line refused by the save: told at the line, and the lines' settled
+    // and open amounts read anew (another workstation may have settled an
+    // item meanwhile), so that the next 保存 compares with what is open now.
+    bool ownSaveRefusal(const std::exception &e) override;
     // The line grid's column widths with the window's place.
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -108,6 +112,7 @@ private:
     // After 修改 began: partner and type fixed, column 8 the open amount
     // as if this document were not there.
     void beginModify();
+    void rereadOpenAmounts();
     void resetGrid();
     // The consuming document of a prepayment, empty when none.
     QString consumerOf(const QString &prepaymentNo);

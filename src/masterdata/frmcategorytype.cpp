@@ -212,7 +212,12 @@ void TFrmCategoryType::BitBtn1Click()
             return;
         }
         emit saved(number);
-        return;  // stays open for the next type
+        // Stays open for the next type, under the same parent, with the
+        // number and the name empty.
+        Edit1->clear();
+        Edit2->clear();
+        Edit1->setFocus();
+        return;
     }
     if (Edit2->text().trimmed().isEmpty()) {
         msgWarning(m_kind.emptyName, this);

@@ -4,8 +4,8 @@
 #include "platform/session.h"
 #include "core/moneyposting.h"
 #include "platform/messagebox.h"
+#include "platform/textentry.h"
 
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,10 +45,7 @@ TFrmEditAccount::TFrmEditAccount(TFrmMasterList *list)
     Edit3 = field(Body, "Edit3", 50);
     DBEdit1 = field(Body, "DBEdit1", 0);
     DBEdit1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto *v = new QDoubleValidator(DBEdit1);
-    v->setLocale(QLocale::c());
-    v->setNotation(QDoubleValidator::StandardNotation);
-    DBEdit1->setValidator(v);
+    ui::setNumberEntry(DBEdit1, -1);
     Edit4 = field(Body, "Edit4", 100);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));

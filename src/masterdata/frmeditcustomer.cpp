@@ -14,6 +14,7 @@
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "platform/textentry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -55,10 +56,7 @@ QComboBox *comboBox(QWidget *parent, const QString &name, bool editable)
 QLineEdit *numberEdit(QWidget *parent, const QString &name)
 {
     auto *e = lineEdit(parent, name);
-    auto *v = new QDoubleValidator(-1e15, 1e15, 6, e);
-    v->setNotation(QDoubleValidator::StandardNotation);
-    v->setLocale(QLocale::c());
-    e->setValidator(v);
+    ui::setNumberEntry(e, 6);
     e->setAlignment(Qt::AlignRight);
     return e;
 }

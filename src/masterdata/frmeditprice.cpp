@@ -419,7 +419,12 @@ void TfrmEditPrice::btn1Click()
         accept();
 }
 
-void TfrmEditPrice::BitBtn1Click() { save(); }
+void TfrmEditPrice::BitBtn1Click()
+{
+    // Saved, a new policy of the same item starts from empty boxes.
+    if (save() && Tag == 1)
+        FormShow();
+}
 
 }  // namespace kelvo::masterdata
 

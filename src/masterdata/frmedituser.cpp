@@ -12,11 +12,12 @@
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
+#include "platform/textentry.h"
+#include "core/helpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -108,14 +109,13 @@ void TFrmEditUser::build()
     Edit4 = lineEdit(basic, QStringLiteral("Edit4"), 20);
     Edit5 = lineEdit(basic, QStringLiteral("Edit5"), 50);
     edt_UserRate = lineEdit(basic, QStringLiteral("edt_UserRate"), 0);
-    auto *v = new QDoubleValidator(-1e12, 1e12, 2, edt_UserRate);
-    v->setNotation(QDoubleValidator::StandardNotation);
-    v->setLocale(QLocale::c());
-    edt_UserRate->setValidator(v);
+    ui::setNumberEntry(edt_UserRate, 2);
     edt_UserRate->setAlignment(Qt::AlignRight);
-    // An emptied rate counts as 0.
+    // An emptied rate counts as 0; a text that is no number stays as typed
+    // for the check to refuse.
     connect(edt_UserRate, &QLineEdit::editingFinished, edt_UserRate, [this] {
-        edt_UserRate->setText(QString::number(edt_UserRate->text().trimmed().toDouble(), 'f', 2));
+        if (const std::optional<double> v = parseTypedNumber(edt_UserRate->text()))
+            edt_UserRate->setText(QString::number(*v, 'f', 2));
     });
     Edit6 = lineEdit(basic, QStringLiteral("Edit6"), 10);
     Edit10 = lineEdit(basic, QStringLiteral("Edit10"), 20);
@@ -289,6 +289,10 @@ bool TFrmEditUser::checkFields(bool add)
         warnAt(QStringLiteral("员工部门不可为空，请重新录入。"), DBEditEh3, 0);
         return false;
     }
+    if (!parseTypedNumber(edt_UserRate->text())) {
+        warnAt(QStringLiteral("提成比率必需是一个数值，请您重新录入。"), edt_UserRate);
+        return false;
+    }
     if (add && database()
                    .scalar(QStringLiteral("Select UserNo From UserTable where UserNo=:A1"),
                            {{QStringLiteral("A1"), Edit2->text().trimmed()}})
@@ -310,7 +314,7 @@ QVariantMap TFrmEditUser::fieldValues() const
             {QStringLiteral("UserComeDate"), DateTimePicker2->date().toString(kDateFormat)},
             {QStringLiteral("UserPlace"), Edit4->text().trimmed()},
             {QStringLiteral("UserAddress"), Edit5->text().trimmed()},
-            {QStringLiteral("UserRate"), edt_UserRate->text().trimmed().toDouble()},
+            {QStringLiteral("UserRate"), parseTypedNumber(edt_UserRate->text()).value_or(0)},
             {QStringLiteral("UserPostCode"), Edit6->text().trimmed()},
             {QStringLiteral("UserPhone1"), Edit8->text().trimmed()},
             {QStringLiteral("UserPhone2"), Edit9->text().trimmed()},

@@ -256,6 +256,7 @@ void TFrmEditMoveType::save()
         if (l)
             l->reloadAt(type, name);
         emit rowAdded(name);
+        clearFields();
         ComboBox1->setFocus();
     } else {
         l->reloadAt(type, name);

@@ -1032,6 +1032,8 @@ void TFrmMasterEditor::writeRow(bool add)
         if (m_list)
             m_list->appendRecordByKey(key);
         emit rowAdded(key);
+        // The next record starts from empty boxes.
+        clearFields();
         afterAdd();
     } else {
         m_list->refreshCurrentByKey(key);

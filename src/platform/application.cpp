@@ -4,6 +4,7 @@
 #include "db/database.h"
 #include "platform/dateentry.h"
 #include "platform/messagebox.h"
+#include "platform/textentry.h"
 
 namespace kelvo::ui {
 
@@ -11,6 +12,8 @@ GuardedApplication::GuardedApplication(int &argc, char **argv) : QApplication(ar
 {
     // A date that does not exist is refused in every date box.
     installDateEntryGuard();
+    // No single-line box takes a line break or another control character.
+    installTextEntryGuard();
 }
 
 bool GuardedApplication::notify(QObject *receiver, QEvent *event)

@@ -86,6 +86,26 @@ private slots:
         QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemTable WHERE ItemNo = 'N1'").toInt(), 0);
         QVERIFY_THROWS_EXCEPTION(db::DbError, t->openReader("SELECT ItemNo FROM ItemTable WHERE ItemName = :m",
                                                             {{"m", withNul}}));
+        // Half of a surrogate pair, alone or at the end: refused on both
+        // engines alike, where one would swallow the next character and
+        // the other store '?'.
+        for (const QString &broken : {QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"),
+                                      QStringLiteral("a") + QChar(0xDC00) + QStringLiteral("b"),
+                                      QStringLiteral("ab") + QChar(0xD83D)}) {
+            try {
+                t->exec("INSERT INTO ItemTable (ItemNo, ItemName) VALUES ('N3', :m)", {{"m", broken}});
+                QFAIL("stored");
+            } catch (const db::DbError &e) {
+                QVERIFY2(e.message().contains(QStringLiteral("残缺字符")), qPrintable(e.message()));
+            }
+            QVERIFY_THROWS_EXCEPTION(db::DbError, t->openReader("SELECT ItemNo FROM ItemTable WHERE ItemName = :m",
+                                                                {{"m", broken}}));
+        }
+        QCOMPARE(t->scalar("SELECT COUNT(*) FROM ItemTable WHERE ItemNo = 'N3'").toInt(), 0);
+        // A whole pair is a character like any other.
+        const QString pair = QStringLiteral("a\U0001F600b");
+        t->exec("INSERT INTO ItemTable (ItemNo, ItemName) VALUES ('N4', :m)", {{"m", pair}});
+        QCOMPARE(t->scalar("SELECT ItemName FROM ItemTable WHERE ItemNo = 'N4'").toString(), pair);
         // The connection goes on.
         t->exec("INSERT INTO ItemTable (ItemNo, ItemName) VALUES ('N2', :m)", {{"m", QString(60000, 'x')}});
         const QString keyword = db::dialect::likeContains(QString(60000, 'x'));

@@ -1,0 +1,102 @@
+#include "platform/textentry.h"
+
+#include "core/helpers.h"
+#include "platform/messagebox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace kelvo::ui {
+
+namespace {
+
+// Gives every line edit without a validator the single-line one when it is
+// first polished, and answers a paste by the keys that would bring a line
+// break into a box.
+class TextEntryGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Polish && type != QEvent::KeyPress)
+            return false;
+        auto *box = qobject_cast<QLineEdit *>(watched);
+        if (!box)
+            return false;
+        if (type == QEvent::Polish) {
+            if (!box->validator())
+                box->setValidator(new SingleLineValidator(box));
+            return false;
+        }
+        if (box->isReadOnly() || !static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste))
+            return false;
+        const QString pasted = QGuiApplication::clipboard()->text();
+        if (isSingleLineText(pasted))
+            return false;
+        msgWarning(controlCharactersText(), box);
+        return true;
+    }
+};
+
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+}  // namespace
+
+bool isSingleLineText(const QString &text) { return !hasControlCharacters(text) && text.isValidUtf16(); }
+
+QString controlCharactersText() { return QStringLiteral("录入的内容中含有换行等控制字符，请您重新录入！"); }
+
+void installTextEntryGuard()
+{
+    static QPointer<TextEntryGuard> guard;
+    if (guard || !qApp)
+        return;
+    guard = new TextEntryGuard(qApp);
+    qApp->installEventFilter(guard);
+}
+
+QValidator::State SingleLineValidator::validate(QString &input, int &) const
+{
+    return isSingleLineText(input) ? Acceptable : Invalid;
+}
+
+TypedNumberValidator::TypedNumberValidator(int decimals, QObject *parent) : QValidator(parent), m_decimals(decimals) {}
+
+QValidator::State TypedNumberValidator::validate(QString &input, int &) const
+{
+    // Only what a number is written with: a sign in front, digits, commas
+    // in the whole part, one decimal point and no more places than the box
+    // keeps. Anything else is not taken as typed; whether the commas stand
+    // between thousands is the reader's to say.
+    if (!isSingleLineText(input))
+        return Invalid;
+    const QString t = input.trimmed();
+    qsizetype dot = -1;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t.at(i);
+        if (isAsciiDigit(c))
+            continue;
+        if ((c == u'-' || c == u'+') && i == 0)
+            continue;
+        if (c == u',' && dot < 0)
+            continue;
+        if (c == u'.' && dot < 0 && m_decimals != 0) {
+            dot = i;
+            continue;
+        }
+        return Invalid;
+    }
+    if (dot >= 0 && m_decimals > 0 && t.size() - dot - 1 > m_decimals)
+        return Invalid;
+    return parseTypedNumber(input) ? Acceptable : Intermediate;
+}
+
+void setNumberEntry(QLineEdit *box, int decimals) { box->setValidator(new TypedNumberValidator(decimals, box)); }
+
+}  // namespace kelvo::ui
