@@ -216,9 +216,10 @@ bool TfrmCreateDataBase::checkInputs()
     } else if (Edit4->text().trimmed().isEmpty()) {
         return refuse(Edit4, QStringLiteral("数据库路径不可为空，您必需选择一个合法的路径！"));
     }
-    // What is kept in the settings file is one line a value.
-    for (QLineEdit *edit : {Edit5, Edit1, Edit2, Edit4})
-        if (edit->isEnabled() && hasControlCharacters(edit->text()))
+    // What is kept in the settings file and in the password file is one
+    // line a value.
+    for (QLineEdit *edit : {Edit5, Edit1, Edit2, Edit3, Edit4})
+        if (edit->isEnabled() && (hasControlCharacters(edit->text()) || !edit->text().isValidUtf16()))
             return refuse(edit, QStringLiteral("录入的内容中含有换行等控制字符，请您重新录入！"));
     return true;
 }

@@ -263,6 +263,16 @@ void TestSetup::checksInputsAndRecordsExisting()
         dlg.Edit2->clear();
         dlg.BitBtn1Click();
         QCOMPARE(rec.last(), QString("数据库用户不可为空，请您重新录入！"));
+        // Nor does the password, kept in the password file a line each:
+        // refused as it stands, never cut at the break.
+        dlg.Edit2->setText("clerk");
+        for (const QString &password : {QString("pa\nss"), QString("pass\r\n"), QString("pa") + QChar(0xD800)}) {
+            dlg.Edit3->setText(password);
+            rec.clear();
+            dlg.BitBtn1Click();
+            QCOMPARE(rec.last(), QString("录入的内容中含有换行等控制字符，请您重新录入！"));
+            QVERIFY(dlg.result() != int(QDialog::Accepted));
+        }
         QVERIFY(!QFileInfo::exists(prog.path("kelvojxc.ini")));
     }
     // Settings of an existing database are kept only once they are seen to
