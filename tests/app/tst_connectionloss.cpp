@@ -320,6 +320,46 @@ private slots:
         w->parentWidget()->close();
     }
 
+    // 新增 on a stored receipt fails for want of the server: the receipt
+    // stays shown as it is stored, every field of it, and once the server
+    // is back 修改 then 保存 goes through without typing anything again.
+    void failedAddShowsTheStoredReceipt()
+    {
+        TFrmStockin *w = openReceipt();
+        QVERIFY(w);
+        clickAction(w, w->SaveButton);
+        QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
+        const QString number = w->currentNumber();
+        QVERIFY(!number.isEmpty());
+        msgs->clear();
+        QVERIFY(pg->stop());
+        clickAction(w, w->AddButton);
+        QVERIFY2(sawLostConnection(), qPrintable(msgs->last()));
+        QVERIFY(!w->inEntry());
+        QCOMPARE(w->currentNumber(), number);
+        QCOMPARE(w->DBEditEh3->Hint(), QStringLiteral("W1"));
+        QCOMPARE(w->DBEditEh3->text(), QStringLiteral("总仓"));
+        QCOMPARE(w->DBEditEh1->Hint(), QStringLiteral("GY01"));
+        QCOMPARE(w->DBEditEh2->Hint(), QStringLiteral("E01"));
+        QCOMPARE(w->Edit4->text(), QStringLiteral("断线前录入"));
+        QCOMPARE(w->AGrid->text(0, 1), QStringLiteral("A1"));
+        QCOMPARE(w->AGrid->number(0, 10).value_or(0), 3.0);
+
+        QVERIFY(pg->start());
+        msgs->clear();
+        clickAction(w, w->EditButton);
+        QVERIFY2(w->inEntry(), qPrintable(msgs->last()));
+        w->Edit4->setText("断线后修改");
+        clickAction(w, w->SaveButton);
+        QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
+        QCOMPARE(other()->scalar("SELECT StockinNote || '|' || StockinWarehouseNo FROM StockinMasterTable "
+                                 "WHERE StockinNo = :n",
+                                 {{"n", number}})
+                     .toString(),
+                 QStringLiteral("断线后修改|W1"));
+        w->parentWidget()->close();
+    }
+
     // The server does not answer the save (here: its statements wait for a
     // table another workstation holds and never lets go): once the bound
     // has passed the user is told in Chinese, the entry is kept, nothing is

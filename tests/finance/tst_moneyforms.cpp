@@ -53,6 +53,8 @@ private slots:
     void amountCellCheck();
     void refusalsBeforeTransaction_data();
     void refusalsBeforeTransaction();
+    void refusedSaveReadsOpenAmountsAnew_data();
+    void refusedSaveReadsOpenAmountsAnew();
     void picker_data();
     void picker();
     void typeChangeAndWriteOffButton_data();
@@ -466,6 +468,58 @@ void TstMoneyForms::refusalsBeforeTransaction()
     QCOMPARE(msgs->last(), message);
     QVERIFY(w->inEntry());
     QCOMPARE(tables(), before);
+}
+
+// Two documents prepared from the same open amount: the second is refused
+// (another workstation settled part of the item meanwhile), and the form
+// then shows the item as it now stands, so that the next 保存 of what is
+// open now goes through instead of being refused again and again.
+void TstMoneyForms::refusedSaveReadsOpenAmountsAnew_data()
+{
+    QTest::addColumn<Side>("side");
+    QTest::newRow("payment") << Side::Payable;
+    QTest::newRow("receipt") << Side::Receivable;
+}
+
+void TstMoneyForms::refusedSaveReadsOpenAmountsAnew()
+{
+    QFETCH(Side, side);
+    auto w = open(side);
+    addItems("P1", {{itemNo(0), 300}, {itemNo(1), -50}});
+    enter(*w);
+    const int openColumn = w->lineColumn(LineRole::OpenAmount);
+    const int settledColumn = w->lineColumn(LineRole::SettledAmount);
+    QCOMPARE(column(*w, openColumn), (QStringList{"300.00", "-50.00"}));
+    // The other workstation settles 40 of the first item, on a connection
+    // of its own.
+    t->connectAgain()->exec(
+        QStringLiteral("Update %1 Set %2 = %2 - 40, %3 = %3 + 40 Where %4 = :A1")
+            .arg(itemTable(), side == Side::Payable ? "CustomerPaymentNoPrice" : "CustomerAcceptNoPrice",
+                 side == Side::Payable ? "CustomerPaymentOkPrice" : "CustomerAcceptOkPrice",
+                 side == Side::Payable ? "CustomerPaymentNo" : "CustomerAcceptNo"),
+        {{"A1", itemNo(0)}});
+    QCOMPARE(open(itemNo(0)), 260.0);
+    const QStringList before = tables();
+    QCOMPARE(test::saveShown(*w), QString());
+    QCOMPARE(msgs->last(), side == Side::Payable ? QString("此单款项可能被其它用户支付，本次付款金额不可大于未付金额！")
+                                                 : QString("此单款项可能被其它用户收取，本次收款金额不可大于未收金额！"));
+    QVERIFY(w->inEntry());
+    QCOMPARE(tables(), before);
+    // The item as it stands now; what was typed stays.
+    QCOMPARE(column(*w, openColumn), (QStringList{"260.00", "-50.00"}));
+    QCOMPARE(column(*w, settledColumn), (QStringList{"40.00", "0.00"}));
+    QCOMPARE(column(*w, 9), (QStringList{"300.00", "-50.00"}));
+    // Asked for more than is open now, the next 保存 says so.
+    msgs->clear();
+    QCOMPARE(test::saveShown(*w), QString());
+    QCOMPARE(msgs->last(), side == Side::Payable ? QString("本次付款金额不可大于未付金额！")
+                                                 : QString("本次收款金额不可大于未收金额！"));
+    // What is open now goes through.
+    w->N1Click();
+    const QString number = test::saveShown(*w);
+    QVERIFY2(!number.isEmpty(), qPrintable(msgs->last()));
+    QCOMPARE(open(itemNo(0)), 0.0);
+    QCOMPARE(open(itemNo(1)), 0.0);
 }
 
 // ---------------------------------------------------------------- picker
