@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QAbstractSpinBox>
+#include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -26,6 +28,13 @@ protected:
         const QEvent::Type type = event->type();
         if (type != QEvent::Polish && type != QEvent::KeyPress)
             return false;
+        if (type == QEvent::KeyPress) {
+            QAbstractSpinBox *spin = qobject_cast<QAbstractSpinBox *>(watched);
+            if (!spin && watched->parent())
+                spin = qobject_cast<QAbstractSpinBox *>(watched->parent());
+            if (spin && !qobject_cast<QDateTimeEdit *>(spin))
+                return refuseCommaInSpinBox(spin, static_cast<QKeyEvent *>(event));
+        }
         auto *box = qobject_cast<QLineEdit *>(watched);
         if (!box)
             return false;
@@ -42,6 +51,22 @@ protected:
         msgWarning(controlCharactersText(), box);
         return true;
     }
+
+private:
+    // A number spin box takes a comma as a thousands separator anywhere,
+    // "1234,5" as 12345: a comma typed or pasted into one is not taken,
+    // and the user is told.
+    static bool refuseCommaInSpinBox(QAbstractSpinBox *spin, const QKeyEvent *key)
+    {
+        if (spin->isReadOnly())
+            return false;
+        const QString text =
+            key->matches(QKeySequence::Paste) ? QGuiApplication::clipboard()->text() : key->text();
+        if (!text.contains(QLatin1Char(',')) && !text.contains(QChar(0xFF0C)))
+            return false;
+        msgWarning(spinBoxCommaText(), spin);
+        return true;
+    }
 };
 
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
@@ -49,6 +74,8 @@ bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 }  // namespace
 
 bool isSingleLineText(const QString &text) { return !hasControlCharacters(text) && text.isValidUtf16(); }
+
+QString spinBoxCommaText() { return QStringLiteral("此处数值不可录入逗号，请直接录入数字及小数点。"); }
 
 QString controlCharactersText() { return QStringLiteral("录入的内容中含有换行等控制字符，请您重新录入！"); }
 

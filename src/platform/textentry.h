@@ -12,7 +12,8 @@
 // (parseTypedNumber: a comma only between thousands, "1,234.5" is a number
 // and "1234,5" is none); its validator lets the user type what he means and
 // never changes a text it is given, so a text that is no number stays as
-// typed until the form that reads it says so.
+// typed until the form that reads it says so. A spin box, which would read
+// any comma as a thousands separator, takes none and says so.
 
 #include <QString>
 #include <QValidator>
@@ -29,6 +30,9 @@ bool isSingleLineText(const QString &text);
 
 // "录入的内容中含有换行等控制字符……"
 QString controlCharactersText();
+// A number spin box reads any comma as a thousands separator ("1234,5" as
+// 12345): the guard takes no comma typed or pasted into one and says so.
+QString spinBoxCommaText();
 
 class SingleLineValidator : public QValidator {
 public:
