@@ -8,6 +8,7 @@
 #include "core/inifile.h"
 #include "platform/session.h"
 #include "core/password.h"
+#include "platform/dateentry.h"
 #include "platform/messagebox.h"
 #include "testdb.h"
 
@@ -196,12 +197,22 @@ private slots:
         t->db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName) VALUES ('ItemDefine2', '产地')");
         app::TFrmJxcMain main;
         const QDate chosen(2026, 12, 12);
+        ui::installDateEntryGuard();
+        ui::MessageRecorder rec;
         QTimer::singleShot(0, [&] {
             auto *dlg = qobject_cast<app::TfrmSelectDate *>(QApplication::activeModalWidget());
             QVERIFY(dlg);
             QCOMPARE(dlg->DateTimePicker1->date(), QDate::currentDate());
             QVERIFY(!dlg->BitBtn2->isVisible());
             dlg->DateTimePicker1->setDate(chosen);
+            // A date that does not exist, typed over it, is refused: the
+            // box keeps the date it showed, not 2026-02-01 of the month's
+            // digits.
+            dlg->DateTimePicker1->setFocus();
+            dlg->DateTimePicker1->findChild<QLineEdit *>()->setSelection(0, 4);
+            QTest::keyClicks(dlg->DateTimePicker1, "20260230");
+            QCOMPARE(rec.last(), ui::impossibleDateText("2026-02-30"));
+            QCOMPARE(dlg->DateTimePicker1->date(), chosen);
             // Escape does not leave; Enter accepts the shown date.
             QTest::keyClick(dlg, Qt::Key_Escape);
             QVERIFY(dlg->isVisible());

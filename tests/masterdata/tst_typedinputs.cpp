@@ -21,6 +21,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QDateEdit>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -153,6 +154,8 @@ private slots:
             ed.BitBtn1->click();
             QCOMPARE(rec.last(), message);
             QCOMPARE(ed.DBEdit1->text(), message.isEmpty() ? QString("0.00") : shown);
+            if (qEnvironmentVariableIsSet("KELVO_SHOTS"))
+                ed.grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS")).filePath(QString(QTest::currentDataTag()) + ".png"));
             const QVariant balance = d.scalar("Select AccountBalance From AccountTable Where AccountName = '现金'");
             QCOMPARE(balance.isValid(), stored.isValid());
             if (stored.isValid())
@@ -220,6 +223,8 @@ private slots:
         }
         QCOMPARE(name->text(), shown);
         QCOMPARE(rec.last(), message);
+        if (qEnvironmentVariableIsSet("KELVO_SHOTS"))
+            e.ed->grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS")).filePath(QString(QTest::currentDataTag()) + ".png"));
         rec.clear();
         e.ed->BitBtn1->click();
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
