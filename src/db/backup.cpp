@@ -1093,8 +1093,20 @@ void pgRestore(Database &db, const QString &file)
         }
         for (const QString &s : foreign)
             db.exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(s));
-        if (!owner.isEmpty())
-            db.exec(QStringLiteral("ALTER SCHEMA public OWNER TO %1").arg(owner));
+        // The schema's owner as before (a user who may not hand it over
+        // keeps it himself).
+        if (!owner.isEmpty() &&
+            owner != db.scalar(QStringLiteral("SELECT CAST(CAST(current_user AS regrole) AS text)")).toString()) {
+            db.begin();
+            try {
+                db.exec(QStringLiteral("ALTER SCHEMA public OWNER TO %1").arg(owner));
+                db.commit();
+            } catch (const DbError &e) {
+                db.rollback();
+                if (e.isConnectionLost())
+                    throw;
+            }
+        }
         db.exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO PUBLIC"));
         db.forgetSchemaCache();
         if (schema::currentVersion(db) != schema::latestVersion())

@@ -822,6 +822,41 @@ private slots:
         QFile::remove(file);
     }
 
+    void olderBackupsComeBackAtThisVersion_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("the second version") << 2;
+        QTest::newRow("a middle version") << db::schema::latestVersion() / 2;
+        QTest::newRow("the version before this one") << db::schema::latestVersion() - 1;
+    }
+    void olderBackupsComeBackAtThisVersion()
+    {
+        QFETCH(int, version);
+        const QString rows = "SELECT WarehouseNo, WarehouseName FROM WarehouseTable ORDER BY WarehouseNo";
+        const QString payments = "SELECT PaymentType, PaymentTypeNote FROM PaymentTypeTable ORDER BY PaymentType";
+        QTemporaryDir work;
+        const QString file = QDir(work.path()).filePath("older.bak");
+        QStringList saved;
+        {
+            test::TestDatabase older(true, version);
+            QCOMPARE(db::schema::currentVersion(older.db()), version);
+            putData(older.db(), "1");
+            putData(older.db(), "2");
+            saved = test::queryRows(older.db(), rows) + test::queryRows(older.db(), payments);
+            backup::backupDatabase(older.db(), file);
+        }
+        test::TestDatabase t;
+        putData(t.db(), "3");
+        backup::restoreDatabase(t.db(), file);
+        // The rows of that version, in this version's schema, as an upgrade
+        // would have made it.
+        QCOMPARE(db::schema::currentVersion(t.db()), db::schema::latestVersion());
+        QCOMPARE(test::queryRows(t.db(), rows) + test::queryRows(t.db(), payments), saved);
+        const QStringList now = objectsOf(t.db()), program = programObjects();
+        QVERIFY2(now == program, objectDifference(now, program).constData());
+        QVERIFY(programStarts(t));
+    }
+
     void fileNamesAreNeverOptions()
     {
         test::TestDatabase t;
