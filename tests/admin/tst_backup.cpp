@@ -757,6 +757,10 @@ private slots:
         const QStringList before = test::tablesRows(db, tables);
         const QStringList objectsBefore = objectsOf(db);
         QCOMPARE(objectsBefore, program);
+        // A schema an earlier restore brought into the live database goes
+        // with the restore too.
+        if (kind == "foreign" && t.isPostgres())
+            db.exec("CREATE SCHEMA evil_left");
 
         {
             OwnTempFolder temp;
