@@ -56,13 +56,6 @@ std::atomic<int> g_answerBoundMs{Database::kDefaultAnswerBoundMs};
 std::mutex g_sessionUserMutex;
 QString g_sessionUser;
 
-// The server keeps printable ASCII of an application_name, 63 bytes at most:
-// other characters of a user number or computer name go percent-encoded.
-QString asciiName(const QString &name)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(name.trimmed(), "@-_.()"));
-}
-
 // libpq's options of every connection: a connect that takes long fails,
 // and a connection whose peer died unnoticed (a cable pulled, a server
 // machine gone) is found by TCP keepalives and a bound on unacknowledged
@@ -120,15 +113,17 @@ QString Database::applicationName()
         std::lock_guard<std::mutex> lock(g_sessionUserMutex);
         user = g_sessionUser;
     }
-    // The session name stays whole; what does not fit is cut from the end,
-    // at a whole character (never inside its escapes).
+    // The server keeps printable ASCII of an application_name, 63 bytes at
+    // most: other characters of a user number or computer name go
+    // percent-encoded. The session name stays whole; what does not fit is
+    // cut from the end, at a whole character (never inside its escapes).
     constexpr int kMostBytes = 63;
     QString name = sessionName() + QLatin1Char(' ');
     auto add = [&name](const QString &text) {
         const QString t = text.trimmed();
         for (qsizetype i = 0; i < t.size();) {
             const qsizetype n = t.at(i).isHighSurrogate() && i + 1 < t.size() ? 2 : 1;
-            const QString piece = asciiName(t.mid(i, n));
+            const QString piece = QString::fromLatin1(QUrl::toPercentEncoding(t.mid(i, n), "@-_.()"));
             if (name.size() + piece.size() > kMostBytes)
                 return false;
             name += piece;

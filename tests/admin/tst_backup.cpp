@@ -927,6 +927,7 @@ private slots:
         QTest::newRow("Chinese after ASCII") << "a" + QString("用户").repeated(20);
         QTest::newRow("ASCII") << QString("u").repeated(80);
         QTest::newRow("beyond the basic plane") << QString::fromUtf8("\xf0\x9f\x98\x80").repeated(20);
+        QTest::newRow("spaces inside") << QString("张 三 ").repeated(12);
     }
     void longSessionNamesAreCutAtAWholeCharacter()
     {
