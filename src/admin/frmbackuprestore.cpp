@@ -68,6 +68,10 @@ QString backupFailureText(db::backup::BackupFailure reason, bool restoring)
         return restoring ? QStringLiteral("没有读取备份文件的权限") : QStringLiteral("没有写入备份目录的权限");
     case BackupFailure::NoFolder:
         return QStringLiteral("备份目录不存在或不是目录");
+    case BackupFailure::Inconsistent:
+        return QStringLiteral("备份文件的版本记录与其中的表不符，无法升级到本程序的版本");
+    case BackupFailure::LogDamaged:
+        return QStringLiteral("备份文件旁的日志文件（-wal）已损坏，无法读出完整的数据");
     case BackupFailure::Other:
         break;
     }

@@ -40,6 +40,12 @@ bool connectDatabase(const IniFile &ini, const QString &exePath)
         setAppDb(std::move(db));
     } catch (const db::DbError &e) {
         log::failure(e);
+        if (e.isDiskFull()) {
+            ui::msgDetailed(QStringLiteral("无法连接数据库，请确认资料库配置是否有误！"),
+                            QStringLiteral("磁盘空间不足：数据库所在的磁盘已满，请清理磁盘空间后再启动本程序。"),
+                            ui::MsgIcon::Warning, false);
+            return false;
+        }
         db::ConnectProblem problem = db::checkConnection(settings, exePath);
         // It opens and holds the schema: the failure came later (the upgrade).
         const QString reason = problem == db::ConnectProblem::None

@@ -7,15 +7,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSqlDriver>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <cctype>
 #include <cerrno>
+#include <functional>
 #include <sqlite3.h>
 
 namespace kelvo::db::backup {
@@ -201,7 +209,7 @@ QVariantList sqliteColumn(sqlite3 *s, const char *sql)
 
 // Throws unless the database is whole and one of this program at a version
 // it can open.
-void checkSqliteBackup(sqlite3 *s)
+int checkSqliteBackup(sqlite3 *s)
 {
     const QVariantList check = sqliteColumn(s, "PRAGMA integrity_check");
     if (check.size() != 1 || check.first().toString() != QLatin1String("ok")) {
@@ -215,8 +223,10 @@ void checkSqliteBackup(sqlite3 *s)
         tables.insert(v.toString().toLower());
     if (!tables.contains(QStringLiteral("schemaversion")))
         throw BackupError(BackupFailure::Foreign, QStringLiteral("The file has no table SchemaVersion."));
-    checkVersion(sqliteColumn(s, "SELECT MAX(Version) FROM SchemaVersion").value(0));
+    const QVariant version = sqliteColumn(s, "SELECT MAX(Version) FROM SchemaVersion").value(0);
+    checkVersion(version);
     checkTables(tables);
+    return version.toInt();
 }
 
 // Removes what SQLite may leave beside a database file.
@@ -235,6 +245,277 @@ void sqliteBackup(Database &db, const QString &file)
         throw BackupError(BackupFailure::Other, QStringLiteral("The backup file could not be closed."));
 }
 
+// ---------------------------------------------------------------- rebuilding
+//
+// A restore never takes the backup's schema: the database is made anew from
+// this program's own steps up to the backup's version, in a scratch place,
+// filled with the rows of the program's tables read from the backup column
+// by column, and brought to this program's version by the later steps, as
+// an upgrade would. Triggers, views, functions and anything else the
+// backup holds never run and never come back.
+
+QString quotedName(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+[[noreturn]] void throwInconsistent(const QString &why)
+{
+    throw BackupError(BackupFailure::Inconsistent, why);
+}
+
+// The step that creates each table of the program (lower case).
+QHash<QString, int> tableSteps()
+{
+    static const QRegularExpression create(QStringLiteral("CREATE\\s+TABLE\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QHash<QString, int> out;
+    for (const schema::Step &step : schema::steps()) {
+        for (auto it = create.globalMatch(step.script); it.hasNext();) {
+            const QString t = it.next().captured(1).toLower();
+            if (!out.contains(t))
+                out.insert(t, step.version);
+        }
+    }
+    return out;
+}
+
+// Where the rows of the backup's tables come from.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    // The backup's tables, lower case.
+    virtual QSet<QString> tables() = 0;
+    // Copies the rows of the backup's table into the scratch database's
+    // empty table of that name, whose columns are given; a backup whose
+    // table has other columns is refused (Inconsistent).
+    virtual void copy(Database &scratch, const QString &table, const QStringList &columns) = 0;
+    // After every table: counters that give the next key.
+    virtual void finish(Database &scratch) = 0;
+    // After the copy's transaction.
+    virtual void close(Database &) {}
+};
+
+void checkSameColumns(const QString &table, const QStringList &columns, const QSet<QString> &found)
+{
+    QSet<QString> wanted;
+    for (const QString &c : columns)
+        wanted.insert(c.toLower());
+    if (wanted != found)
+        throwInconsistent(QStringLiteral("The columns of table %1 are not those of its version.").arg(table));
+}
+
+// Makes the program's database of the backup's version in scratch (empty),
+// fills it with the backup's rows and brings it to this program's version.
+void rebuildInto(Database &scratch, int version, RowSource &source)
+{
+    schema::upgrade(scratch, version);
+    scratch.forgetSchemaCache();
+    if (schema::currentVersion(scratch) != version)
+        throwInconsistent(QStringLiteral("Version %1 could not be made.").arg(version));
+    const QSet<QString> have = source.tables();
+    // A table that only a later step makes: the version rows were changed.
+    const QHash<QString, int> made = tableSteps();
+    for (auto it = made.cbegin(); it != made.cend(); ++it) {
+        if (it.value() > version && have.contains(it.key()))
+            throwInconsistent(QStringLiteral("Table %1 belongs to version %2, the file says %3.")
+                                  .arg(it.key())
+                                  .arg(it.value())
+                                  .arg(version));
+    }
+    {
+        Transaction t(scratch);
+        for (const QString &table : scratch.tableNames()) {
+            if (table.compare(QLatin1String("SchemaViews"), Qt::CaseInsensitive) == 0)
+                continue;  // the views of this program's scripts, kept as made
+            if (!have.contains(table.toLower()))
+                throwInconsistent(QStringLiteral("The file has no table %1 of version %2.").arg(table).arg(version));
+            const QStringList columns = scratch.columns(table);
+            // PostgreSQL keeps the names as folded to lower case.
+            scratch.exec(QStringLiteral("DELETE FROM ") + quotedName(scratch.isPostgres() ? table.toLower() : table));
+            source.copy(scratch, table, columns);
+        }
+        source.finish(scratch);
+        t.commit();
+    }
+    source.close(scratch);
+    try {
+        schema::upgrade(scratch);
+    } catch (const BackupError &) {
+        throw;
+    } catch (const DbError &e) {
+        throwInconsistent(QStringLiteral("The upgrade failed: ") + e.message());
+    }
+    scratch.forgetSchemaCache();
+    if (schema::currentVersion(scratch) != schema::latestVersion())
+        throwInconsistent(QStringLiteral("The restored database is not at version %1.").arg(schema::latestVersion()));
+}
+
+// Rows of a checked SQLite backup, attached to the scratch connection.
+class SqliteRowSource : public RowSource {
+public:
+    // The backup is attached only while its rows are copied, so that no
+    // statement of the steps ever finds a table of it.
+    SqliteRowSource(Database &scratch, const QString &file) : m_scratch(scratch), m_file(file) {}
+    ~SqliteRowSource() override
+    {
+        try {
+            close(m_scratch);
+        } catch (const DbError &) {
+        }
+    }
+    QSet<QString> tables() override
+    {
+        if (!m_attached) {
+            m_scratch.exec(QStringLiteral("ATTACH DATABASE :f AS kelvo_backup"), {{QStringLiteral("f"), m_file}});
+            m_attached = true;
+        }
+        QSet<QString> out;
+        QSqlQuery q = m_scratch.exec(
+            QStringLiteral("SELECT name FROM kelvo_backup.sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'"));
+        while (q.next())
+            out.insert(q.value(0).toString().toLower());
+        return out;
+    }
+    void copy(Database &scratch, const QString &table, const QStringList &columns) override
+    {
+        QSet<QString> found;
+        {
+            QSqlQuery q = scratch.exec(QStringLiteral("PRAGMA kelvo_backup.table_info(%1)").arg(quotedName(table)));
+            while (q.next())
+                found.insert(q.value(1).toString().toLower());
+        }
+        checkSameColumns(table, columns, found);
+        QStringList quoted;
+        for (const QString &c : columns)
+            quoted << quotedName(c);
+        const QString list = quoted.join(QLatin1Char(','));
+        scratch.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM kelvo_backup.%1").arg(quotedName(table), list));
+    }
+    void finish(Database &scratch) override
+    {
+        // The next key goes on from where the backup's counter stood.
+        if (!scratch.scalar(QStringLiteral("SELECT 1 FROM kelvo_backup.sqlite_master WHERE name = 'sqlite_sequence'")).isValid() ||
+            !scratch.scalar(QStringLiteral("SELECT 1 FROM main.sqlite_master WHERE name = 'sqlite_sequence'")).isValid())
+            return;
+        scratch.exec(QStringLiteral(
+            "UPDATE main.sqlite_sequence SET seq = (SELECT MAX(b.seq) FROM kelvo_backup.sqlite_sequence b "
+            "WHERE lower(b.name) = lower(main.sqlite_sequence.name)) "
+            "WHERE (SELECT MAX(b.seq) FROM kelvo_backup.sqlite_sequence b "
+            "WHERE lower(b.name) = lower(main.sqlite_sequence.name)) > seq"));
+    }
+
+    void close(Database &scratch) override
+    {
+        if (m_attached) {
+            m_attached = false;
+            scratch.exec(QStringLiteral("DETACH DATABASE kelvo_backup"));
+        }
+    }
+
+private:
+    Database &m_scratch;
+    QString m_file;
+    bool m_attached = false;
+};
+
+// The write-ahead log beside a copy of a live database: read with it, or
+// refused when it is damaged (its header, or a frame of its current run
+// whose checksum does not hold). Frames of an earlier run of the log (other
+// salts) are what SQLite leaves behind and ignores too.
+quint32 walWord(const uchar *p, bool bigEndian)
+{
+    return bigEndian ? (quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3])
+                     : (quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0]);
+}
+
+void walChecksum(const uchar *data, qsizetype n, bool bigEndian, quint32 &s0, quint32 &s1)
+{
+    for (qsizetype i = 0; i + 8 <= n; i += 8) {
+        s0 += walWord(data + i, bigEndian) + s1;
+        s1 += walWord(data + i + 4, bigEndian) + s0;
+    }
+}
+
+void checkWalFile(const QString &wal)
+{
+    QFile f(wal);
+    if (!f.open(QIODevice::ReadOnly))
+        throw BackupError(BackupFailure::NoPermission, f.errorString());
+    if (f.size() == 0)
+        return;
+    auto damaged = [](const QString &why) { throw BackupError(BackupFailure::LogDamaged, why); };
+    const QByteArray head = f.read(32);
+    if (head.size() < 32)
+        damaged(QStringLiteral("The log is cut off inside its header."));
+    const auto *h = reinterpret_cast<const uchar *>(head.constData());
+    const quint32 magic = walWord(h, true);
+    if (magic != 0x377f0682 && magic != 0x377f0683)
+        damaged(QStringLiteral("The log has no log header."));
+    const bool bigEndian = magic & 1;
+    const quint32 pageSize = walWord(h + 8, true);
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        damaged(QStringLiteral("The log names no page size."));
+    quint32 s0 = 0, s1 = 0;
+    walChecksum(h, 24, bigEndian, s0, s1);
+    if (s0 != walWord(h + 24, true) || s1 != walWord(h + 28, true))
+        damaged(QStringLiteral("The log's header checksum does not hold."));
+    const QByteArray salts = head.mid(16, 8);
+    const qsizetype frameSize = 24 + qsizetype(pageSize);
+    for (;;) {
+        const QByteArray frame = f.read(frameSize);
+        if (frame.size() < 24 || frame.mid(8, 8) != salts)
+            return;  // the end of the log's current run
+        if (frame.size() < frameSize)
+            damaged(QStringLiteral("The log is cut off inside a frame."));
+        const auto *p = reinterpret_cast<const uchar *>(frame.constData());
+        walChecksum(p, 8, bigEndian, s0, s1);
+        walChecksum(p + 24, qsizetype(pageSize), bigEndian, s0, s1);
+        if (s0 != walWord(p + 16, true) || s1 != walWord(p + 20, true))
+            damaged(QStringLiteral("A frame of the log is damaged."));
+    }
+}
+
+// Copies file into target, in private; a read or write that fails throws.
+void copyFileInto(const QString &file, const QString &target)
+{
+    QFile src(file);
+    if (!src.open(QIODevice::ReadOnly))
+        throw BackupError(BackupFailure::NoPermission, src.errorString());
+    QFile copy(target);
+    errno = 0;
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw BackupError(failureOfErrno(errno), copy.errorString());
+    copy.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    while (!src.atEnd()) {
+        const QByteArray chunk = src.read(1 << 20);
+        if (chunk.isEmpty() && src.error() != QFileDevice::NoError)
+            throw BackupError(BackupFailure::Other, src.errorString());
+        errno = 0;
+        if (copy.write(chunk) != chunk.size())
+            throw BackupError(failureOfErrno(errno), copy.errorString());
+    }
+    errno = 0;
+    if (!copy.flush())
+        throw BackupError(failureOfErrno(errno), copy.errorString());
+}
+
+// A private folder of the restore's own in the temporary folder; it goes,
+// with what it holds, when the restore ends.
+class RestoreFolder {
+public:
+    RestoreFolder() : m_dir(QDir::temp().filePath(QStringLiteral("kelvo-restore-XXXXXX")))
+    {
+        if (!m_dir.isValid())
+            throw BackupError(failureOfErrno(errno), m_dir.errorString());
+        QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
 void sqliteRestore(Database &db, const QString &file)
 {
     sqlite3 *dest = sqliteHandle(db);
@@ -246,35 +527,65 @@ void sqliteRestore(Database &db, const QString &file)
     case FileKind::Unknown:
         throw BackupError(BackupFailure::Foreign, QStringLiteral("The file is no SQLite database."));
     }
-    // The backup's bytes are copied into a private file of their own and
-    // checked there (SQLite never opens the user's file, so nothing is
-    // written beside it); the live database is touched only by the last
-    // copy.
-    QTemporaryFile copy(QDir::temp().filePath(QStringLiteral("kelvo-restore-XXXXXX.db")));
-    errno = 0;
-    if (!copy.open())
-        throw BackupError(failureOfErrno(errno), copy.errorString());
-    {
-        QFile src(file);
-        if (!src.open(QIODevice::ReadOnly))
-            throw BackupError(BackupFailure::NoPermission, src.errorString());
-        while (!src.atEnd()) {
-            const QByteArray chunk = src.read(1 << 20);
-            if (chunk.isEmpty() && src.error() != QFileDevice::NoError)
-                throw BackupError(BackupFailure::Other, src.errorString());
-            errno = 0;
-            if (copy.write(chunk) != chunk.size())
-                throw BackupError(failureOfErrno(errno), copy.errorString());
-        }
-        if (!copy.flush())
-            throw BackupError(failureOfErrno(errno), copy.errorString());
+    // The backup's bytes (with the log or journal beside it: a copy of a
+    // database in use) are copied into a private folder and read there;
+    // SQLite never opens the user's files, so nothing is written beside
+    // them. The live database is touched only by the last copy.
+    const RestoreFolder work;
+    const QString copy = work.filePath(QStringLiteral("backup.db"));
+    copyFileInto(file, copy);
+    const QString wal = file + QStringLiteral("-wal");
+    if (QFileInfo(wal).isFile()) {
+        checkWalFile(wal);
+        copyFileInto(wal, copy + QStringLiteral("-wal"));
     }
-    copy.close();
-    const auto sideFiles = qScopeGuard([&copy] { removeSqliteSideFiles(copy.fileName()); });
-    SqliteFile checked(copy.fileName(), SQLITE_OPEN_READWRITE);
-    checkSqliteBackup(checked.s);
-    copyDatabase(dest, checked.s);
+    const QString journal = file + QStringLiteral("-journal");
+    if (QFileInfo(journal).isFile())
+        copyFileInto(journal, copy + QStringLiteral("-journal"));
+
+    int version = 0;
+    {
+        // Opening it replays the log; closing it writes the log into it.
+        SqliteFile checked(copy, SQLITE_OPEN_READWRITE);
+        version = checkSqliteBackup(checked.s);
+        if (!checked.close())
+            throw BackupError(BackupFailure::Damaged, QStringLiteral("The copy could not be closed."));
+    }
+
+    // The scratch database has the live one's page size, so that it can be
+    // copied over it whatever the backup's page size and journal mode.
+    const QString scratchFile = work.filePath(QStringLiteral("scratch.db"));
+    {
+        SqliteFile made(scratchFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        const int pageSize = sqliteColumn(dest, "PRAGMA main.page_size").value(0).toInt();
+        const QByteArray set = "PRAGMA page_size = " + QByteArray::number(pageSize > 0 ? pageSize : 4096);
+        for (const QByteArray &sql : {set, QByteArray("VACUUM")}) {
+            char *err = nullptr;
+            const int rc = sqlite3_exec(made.s, sql.constData(), nullptr, nullptr, &err);
+            sqlite3_free(err);
+            if (rc != SQLITE_OK)
+                throwSqlite(made.s, rc);
+        }
+    }
+    try {
+        auto scratch = Database::openSqlite(scratchFile);
+        Database::LongWork longWork(*scratch);
+        {
+            SqliteRowSource source(*scratch, copy);
+            rebuildInto(*scratch, version, source);
+        }
+        const QVariantList check = sqliteColumn(static_cast<sqlite3 *>(scratch->sqliteConnection()), "PRAGMA integrity_check");
+        if (check.size() != 1 || check.first().toString() != QLatin1String("ok"))
+            throw BackupError(BackupFailure::Damaged, QStringLiteral("The rebuilt database is not whole."));
+    } catch (const BackupError &) {
+        throw;
+    } catch (const DbError &e) {
+        throw BackupError(e.isDiskFull() ? BackupFailure::DiskFull : BackupFailure::Damaged, e.message());
+    }
+    SqliteFile rebuilt(scratchFile, SQLITE_OPEN_READWRITE);
+    copyDatabase(dest, rebuilt.s);
 }
+
 
 // ---------------------------------------------------------------- PostgreSQL
 
@@ -418,76 +729,279 @@ QByteArray pgRestoreRun(PgTool &tool, const QStringList &args)
     }
 }
 
-// The highest version among the rows of the archive's SchemaVersion, as
-// pg_restore writes them out (a COPY block).
-QVariant pgArchiveVersion(const QByteArray &data)
+// One field of a line of COPY's text format: false for \N (NULL).
+bool copyField(QByteArrayView raw, QByteArray &out)
 {
-    static const QRegularExpression copy(QStringLiteral("^COPY public\\.schemaversion \\(([^)]*)\\) FROM stdin;$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    QVariant best;
-    int column = -1;
-    for (const QByteArray &raw : data.split('\n')) {
-        const QString line = QString::fromUtf8(raw);
-        if (column < 0) {
-            const auto m = copy.match(line);
-            if (m.hasMatch()) {
-                const QStringList columns = m.captured(1).split(QLatin1Char(','));
-                for (int i = 0; i < columns.size(); ++i) {
-                    if (columns[i].trimmed().compare(QLatin1String("version"), Qt::CaseInsensitive) == 0)
-                        column = i;
-                }
-                if (column < 0)
-                    return {};
-            }
+    out.clear();
+    if (raw == QByteArrayView("\\N"))
+        return false;
+    out.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c != '\\' || i + 1 >= raw.size()) {
+            out.append(c);
             continue;
         }
-        if (line == QLatin1String("\\."))
+        const char e = raw[++i];
+        switch (e) {
+        case 'b': out.append('\b'); break;
+        case 'f': out.append('\f'); break;
+        case 'n': out.append('\n'); break;
+        case 'r': out.append('\r'); break;
+        case 't': out.append('\t'); break;
+        case 'v': out.append('\v'); break;
+        case 'x': {
+            int v = 0, n = 0;
+            while (n < 2 && i + 1 < raw.size() && std::isxdigit(static_cast<unsigned char>(raw[i + 1]))) {
+                v = v * 16 + QByteArray(1, raw[++i]).toInt(nullptr, 16);
+                ++n;
+            }
+            if (n == 0)
+                out.append('x');
+            else
+                out.append(char(v));
             break;
-        bool ok = false;
-        const int v = line.split(QLatin1Char('\t')).value(column).toInt(&ok);
-        if (ok && (best.isNull() || v > best.toInt()))
-            best = v;
+        }
+        default:
+            if (e >= '0' && e <= '7') {
+                int v = e - '0', n = 1;
+                while (n < 3 && i + 1 < raw.size() && raw[i + 1] >= '0' && raw[i + 1] <= '7') {
+                    v = v * 8 + (raw[++i] - '0');
+                    ++n;
+                }
+                out.append(char(v));
+            } else {
+                out.append(e);
+            }
+        }
     }
-    return best;
+    return true;
 }
 
-// Raised inside the restore's transaction, after the archive's statements,
-// unless the database is one of this program at a version it can open: the
-// whole restore is then rolled back (SQLSTATE KLV01: not this program's,
-// KLV02: a newer version). The latest version and the tables come as
-// settings of the session (PGOPTIONS).
-const QString kPgFinalCheck = QStringLiteral(
-    "DO $check$\n"
-    "DECLARE v integer; missing text;\n"
-    "BEGIN\n"
-    "  IF to_regclass('public.schemaversion') IS NULL THEN RAISE EXCEPTION USING ERRCODE = 'KLV01'; END IF;\n"
-    "  SELECT max(version) INTO v FROM public.schemaversion;\n"
-    "  IF v IS NULL OR v < 1 THEN RAISE EXCEPTION USING ERRCODE = 'KLV01'; END IF;\n"
-    "  IF v > current_setting('kelvo.restore_latest')::integer THEN RAISE EXCEPTION USING ERRCODE = 'KLV02'; END IF;\n"
-    "  SELECT string_agg(t, ',') INTO missing\n"
-    "    FROM unnest(string_to_array(current_setting('kelvo.restore_tables'), ',')) AS t\n"
-    "    WHERE to_regclass('public.' || quote_ident(t)) IS NULL;\n"
-    "  IF missing IS NOT NULL THEN RAISE EXCEPTION USING ERRCODE = 'KLV01'; END IF;\n"
-    "END\n"
-    "$check$");
-
-// The reason of a failed restore run from psql's words: the server's errors
-// come as their SQLSTATE alone (no message, which may quote values of the
-// archive).
-BackupFailure psqlFailure(const QString &message)
+// The archive's entries of table data in the schema public, by lower-case
+// table name: the line of the archive's list that names each.
+QHash<QString, QString> pgDataEntries(const QString &list)
 {
-    static const QRegularExpression error(QStringLiteral("ERROR:\\s+([0-9A-Z]{5})"));
-    const QString state = error.match(message).captured(1);
-    if (state == QLatin1String("KLV01"))
-        return BackupFailure::Foreign;
-    if (state == QLatin1String("KLV02"))
-        return BackupFailure::Newer;
-    // Data that does not fit its column or its keys, or statements that do
-    // not parse: the archive was changed.
-    if (state.startsWith(QLatin1String("22")) || state.startsWith(QLatin1String("23")) ||
-        state == QLatin1String("42601"))
-        return BackupFailure::Damaged;
-    return writeFailure(message);
+    static const QRegularExpression entry(QStringLiteral("^\\d+; \\d+ \\d+ TABLE DATA public (\\S+)(?: |$)"));
+    QHash<QString, QString> out;
+    for (const QString &line : list.split(QLatin1Char('\n'))) {
+        const auto m = entry.match(line);
+        if (m.hasMatch())
+            out.insert(m.captured(1).toLower(), line);
+    }
+    return out;
+}
+
+// Rows of a pg_dump archive, read entry by entry: pg_restore writes the data
+// entry of one program table out, and only its COPY block is read here:
+// the column list (checked against the table's columns) and the data lines,
+// decoded and loaded as bound values. Nothing else the archive holds is run.
+class PgRowSource : public RowSource {
+public:
+    PgRowSource(PgTool &tool, const QString &archive, const QHash<QString, QString> &entries, const RestoreFolder &work)
+        : m_tool(tool), m_archive(archive), m_entries(entries), m_work(work)
+    {
+    }
+    QSet<QString> tables() override
+    {
+        QSet<QString> out;
+        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+            out.insert(it.key());
+        return out;
+    }
+    // Calls row for every row of the table's data entry, with its columns
+    // as the archive names them (lower case).
+    void read(const QString &table, const std::function<void(const QStringList &)> &columnsFound,
+              const std::function<void(const QList<QByteArray> &, const QList<bool> &)> &row)
+    {
+        load();
+        const QString key = table.toLower();
+        if (!m_blocks.contains(key))
+            throw BackupError(BackupFailure::Damaged, QStringLiteral("The archive holds no data of %1.").arg(table));
+        QFile f(m_dataFile);
+        if (!f.open(QIODevice::ReadOnly) || !f.seek(m_blocks.value(key)))
+            throw BackupError(BackupFailure::Other, f.errorString());
+        const auto m = copyStatement().match(QString::fromUtf8(f.readLine()).chopped(1));
+        if (!m.hasMatch())
+            throw BackupError(BackupFailure::Other, QStringLiteral("The data of %1 was not found again.").arg(table));
+        QStringList columns;
+        for (QString c : m.captured(3).split(QLatin1Char(','))) {
+            c = c.trimmed();
+            if (c.startsWith(QLatin1Char('"')) && c.endsWith(QLatin1Char('"')) && c.size() > 2)
+                c = c.mid(1, c.size() - 2);
+            columns << c.toLower();
+        }
+        columnsFound(columns);
+        const int width = int(columns.size());
+        QList<QByteArray> fields(width);
+        QList<bool> present(width);
+        while (!f.atEnd()) {
+            QByteArray line = f.readLine();
+            if (line.endsWith('\n'))
+                line.chop(1);
+            if (line == "\\.")
+                return;
+            const QList<QByteArray> raw = line.split('\t');
+            if (raw.size() != width)
+                throw BackupError(BackupFailure::Damaged, QStringLiteral("A row of %1 has %2 fields for %3 columns.")
+                                                              .arg(table)
+                                                              .arg(raw.size())
+                                                              .arg(width));
+            for (int i = 0; i < width; ++i)
+                present[i] = copyField(raw[i], fields[i]);
+            row(fields, present);
+        }
+        throw BackupError(BackupFailure::Damaged, QStringLiteral("The data of %1 is cut off.").arg(table));
+    }
+    void copy(Database &scratch, const QString &table, const QStringList &columns) override
+    {
+        QStringList names;
+        QJsonArray batch;
+        qsizetype batchBytes = 0;
+        QString insert;
+        auto flush = [&] {
+            if (batch.isEmpty())
+                return;
+            scratch.exec(insert, {{QStringLiteral("rows"),
+                                   QString::fromUtf8(QJsonDocument(batch).toJson(QJsonDocument::Compact))}});
+            batch = QJsonArray();
+            batchBytes = 0;
+        };
+        read(
+            table,
+            [&](const QStringList &found) {
+                checkSameColumns(table, columns, QSet<QString>(found.cbegin(), found.cend()));
+                names = found;
+                QStringList quoted;
+                for (const QString &c : found)
+                    quoted << quotedName(c);
+                const QString list = quoted.join(QLatin1Char(','));
+                insert = QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM json_populate_recordset(NULL::%1, CAST(:rows AS json))")
+                             .arg(quotedName(table.toLower()), list);
+            },
+            [&](const QList<QByteArray> &fields, const QList<bool> &present) {
+                QJsonObject o;
+                for (int i = 0; i < names.size(); ++i) {
+                    o.insert(names[i], present[i] ? QJsonValue(QString::fromUtf8(fields[i])) : QJsonValue());
+                    batchBytes += fields[i].size();
+                }
+                batch.append(o);
+                if (batch.size() >= 2000 || batchBytes > (8 << 20))
+                    flush();
+            });
+        flush();
+    }
+    void finish(Database &scratch) override
+    {
+        // Keys drawn later go on after the highest key restored.
+        QStringList identity;
+        {
+            QSqlQuery q = scratch.exec(QStringLiteral(
+                "SELECT c.relname, a.attname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                "WHERE c.relnamespace = CAST(current_schema() AS regnamespace) AND a.attidentity <> '' "
+                "AND a.attnum > 0 AND NOT a.attisdropped"));
+            while (q.next())
+                identity << q.value(0).toString() << q.value(1).toString();
+        }
+        for (int i = 0; i + 1 < identity.size(); i += 2) {
+            const QString t = quotedName(identity[i]), c = quotedName(identity[i + 1]);
+            scratch.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(:t, :c), "
+                                        "COALESCE((SELECT MAX(%2) FROM %1), 0) + 1, false)")
+                             .arg(t, c),
+                         {{QStringLiteral("t"), t}, {QStringLiteral("c"), identity[i + 1]}});
+        }
+    }
+
+private:
+    static const QRegularExpression &copyStatement()
+    {
+        static const QRegularExpression copy(
+            QStringLiteral("^COPY public\\.(\"?)([A-Za-z_][A-Za-z0-9_]*)\\1 \\(([A-Za-z0-9_\", ]*)\\) FROM stdin;$"));
+        return copy;
+    }
+    // pg_restore writes the data entries of the program's tables (and of
+    // nothing else) into a private file, once; where each table's COPY
+    // block begins is noted.
+    void load()
+    {
+        if (m_loaded)
+            return;
+        const QHash<QString, int> made = tableSteps();
+        QByteArray list;
+        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
+            if (made.contains(it.key()) || it.key() == QLatin1String("schemaversion"))
+                list += it.value().toUtf8() + '\n';
+        }
+        const QString listFile = m_work.filePath(QStringLiteral("entries.list"));
+        m_dataFile = m_work.filePath(QStringLiteral("entries.data"));
+        {
+            QFile l(listFile);
+            errno = 0;
+            if (!l.open(QIODevice::WriteOnly | QIODevice::Truncate) || l.write(list) != list.size() || !l.flush())
+                throw BackupError(failureOfErrno(errno), l.errorString());
+        }
+        QFile::remove(m_dataFile);
+        pgRestoreRun(m_tool, {QStringLiteral("--data-only"), QStringLiteral("--use-list=") + listFile,
+                              QStringLiteral("--file=") + m_dataFile, m_archive});
+        QFile f(m_dataFile);
+        if (!f.open(QIODevice::ReadOnly))
+            throw BackupError(BackupFailure::Other, f.errorString());
+        bool inBlock = false;
+        while (!f.atEnd()) {
+            const qint64 at = f.pos();
+            QByteArray line = f.readLine();
+            const bool whole = line.endsWith('\n');
+            if (whole)
+                line.chop(1);
+            if (inBlock) {
+                if (line == "\\.")
+                    inBlock = false;
+                else if (!whole)
+                    throw BackupError(BackupFailure::Damaged, QStringLiteral("The archive's data is cut off."));
+                continue;
+            }
+            if (!line.startsWith("COPY "))
+                continue;  // the tool's settings and comments: never run
+            const auto m = copyStatement().match(QString::fromUtf8(line));
+            if (!m.hasMatch())
+                continue;
+            const QString table = m.captured(2).toLower();
+            if (m_blocks.contains(table))
+                throw BackupError(BackupFailure::Damaged, QStringLiteral("Two data blocks for %1.").arg(table));
+            m_blocks.insert(table, at);
+            inBlock = true;
+        }
+        if (inBlock)
+            throw BackupError(BackupFailure::Damaged, QStringLiteral("The archive's data is cut off."));
+        m_loaded = true;
+    }
+
+    PgTool &m_tool;
+    QString m_archive;
+    QHash<QString, QString> m_entries;
+    const RestoreFolder &m_work;
+    bool m_loaded = false;
+    QString m_dataFile;
+    QHash<QString, qint64> m_blocks;
+};
+
+// The highest version among the rows of the archive's SchemaVersion.
+QVariant pgArchiveVersion(PgRowSource &source)
+{
+    QVariant best;
+    int column = -1;
+    source.read(
+        QStringLiteral("schemaversion"),
+        [&](const QStringList &columns) { column = int(columns.indexOf(QStringLiteral("version"))); },
+        [&](const QList<QByteArray> &fields, const QList<bool> &present) {
+            if (column < 0 || !present[column])
+                return;
+            bool ok = false;
+            const int v = fields[column].toInt(&ok);
+            if (ok && (best.isNull() || v > best.toInt()))
+                best = v;
+        });
+    return best;
 }
 
 void pgRestore(Database &db, const QString &file)
@@ -500,57 +1014,119 @@ void pgRestore(Database &db, const QString &file)
     case FileKind::Unknown:
         throw BackupError(BackupFailure::Foreign, QStringLiteral("The file is no pg_dump archive."));
     }
+    // An absolute name: never read as one of the tool's options.
+    const QString archive = QFileInfo(file).absoluteFilePath();
     PgTool tool(db);
+    const RestoreFolder work;
     // Only an archive of this program's database replaces it: its tables
     // and its schema version are looked at first.
-    const QString list = QString::fromUtf8(pgRestoreRun(tool, {QStringLiteral("--list"), file}));
-    static const QRegularExpression table(QStringLiteral("^\\d+; \\d+ \\d+ TABLE public (\\S+) "),
-                                          QRegularExpression::MultilineOption);
-    QSet<QString> tables;
-    for (auto it = table.globalMatch(list); it.hasNext();)
-        tables.insert(it.next().captured(1).toLower());
-    if (!tables.contains(QStringLiteral("schemaversion")))
+    const QHash<QString, QString> entries =
+        pgDataEntries(QString::fromUtf8(pgRestoreRun(tool, {QStringLiteral("--list"), archive})));
+    if (!entries.contains(QStringLiteral("schemaversion")))
         throw BackupError(BackupFailure::Foreign, QStringLiteral("The archive has no table schemaversion."));
-    checkTables(tables);
-    checkVersion(pgArchiveVersion(pgRestoreRun(
-        tool, {QStringLiteral("--data-only"), QStringLiteral("--table=schemaversion"), QStringLiteral("--file=-"), file})));
+    checkTables(QSet<QString>(entries.keyBegin(), entries.keyEnd()));
+    PgRowSource source(tool, archive, entries, work);
+    const QVariant version = pgArchiveVersion(source);
+    checkVersion(version);
 
-    // The whole archive becomes statements in a private file: a cut-off or
-    // damaged archive fails here, before anything is touched.
-    QTemporaryFile sql(QDir::temp().filePath(QStringLiteral("kelvo-restore-XXXXXX.sql")));
-    if (!sql.open())
-        throw BackupError(failureOfErrno(errno), sql.errorString());
-    sql.close();
-    pgRestoreRun(tool, {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
-                        QStringLiteral("--file=") + sql.fileName(), file});
-
-    // psql runs them in one transaction after emptying the schema, so
-    // objects that came after the backup (an older backup) go too and the
-    // next start upgrades it like any older database. The first error, or
-    // the final check, rolls everything back.
-    const QString options = QStringLiteral("-c client_min_messages=warning -c kelvo.restore_latest=%1 "
-                                           "-c kelvo.restore_tables=%2")
-                                .arg(schema::latestVersion())
-                                .arg(expectedTables().join(QLatin1Char(',')));
-#ifdef Q_OS_WIN
-    const QString nullDevice = QStringLiteral("NUL");
-#else
-    const QString nullDevice = QStringLiteral("/dev/null");
-#endif
+    // One transaction: the program's schema is made in a scratch schema
+    // (first on the search path, so that every statement of the steps
+    // makes its objects there), filled from the archive, then put in the
+    // place of the schema public, whose old objects go. Any failure rolls
+    // all of it back.
+    const QString scratchName = QStringLiteral("kelvo_restore_%1")
+                                    .arg(QString::number(QRandomGenerator::global()->generate64(), 16));
+    const QString oldName = scratchName + QStringLiteral("_old");
+    Transaction t(db);
     try {
-        tool.run(QStringLiteral("psql"),
-                 {QStringLiteral("--no-psqlrc"), QStringLiteral("--quiet"), QStringLiteral("--no-password"),
-                  QStringLiteral("--output=") + nullDevice,
-                  QStringLiteral("--set=ON_ERROR_STOP=1"), QStringLiteral("--set=VERBOSITY=sqlstate"),
-                  QStringLiteral("--single-transaction"), QStringLiteral("--dbname=") + tool.conninfo(),
-                  QStringLiteral("--command=DROP SCHEMA public CASCADE"),
-                  QStringLiteral("--command=CREATE SCHEMA public AUTHORIZATION pg_database_owner"),
-                  QStringLiteral("--command=GRANT USAGE ON SCHEMA public TO PUBLIC"),
-                  QStringLiteral("--file=") + sql.fileName(), QStringLiteral("--command=") + kPgFinalCheck},
-                 options);
+        const QString searchPath = db.scalar(QStringLiteral("SELECT current_setting('search_path')")).toString();
+        db.exec(QStringLiteral("CREATE SCHEMA ") + scratchName);
+        db.scalar(QStringLiteral("SELECT set_config('search_path', :p, true)"),
+                  {{QStringLiteral("p"), scratchName + QStringLiteral(", public")}});
+        // Made first, so that the upgrade finds its own tables here and not
+        // the live ones behind them on the search path.
+        db.exec(db.ddl(QStringLiteral("CREATE TABLE SchemaVersion (Version $INT NOT NULL, AppliedAt $DATETIME)")));
+        db.exec(db.ddl(QStringLiteral("CREATE TABLE SchemaViews (Fingerprint $TEXT NOT NULL)")));
+        db.forgetSchemaCache();
+        rebuildInto(db, version.toInt(), source);
+        db.scalar(QStringLiteral("SELECT set_config('search_path', :p, true)"), {{QStringLiteral("p"), searchPath}});
+        db.forgetSchemaCache();
+
+        const QString owner =
+            db.scalar(QStringLiteral("SELECT CAST(CAST(nspowner AS regrole) AS text) FROM pg_namespace WHERE nspname = 'public'"))
+                .toString();
+        db.exec(QStringLiteral("ALTER SCHEMA public RENAME TO ") + oldName);
+        db.exec(QStringLiteral("ALTER SCHEMA %1 RENAME TO public").arg(scratchName));
+        // Extensions (citext) live on in the schema public: the new tables
+        // use their types already.
+        QStringList extensions;
+        {
+            QSqlQuery q = db.exec(QStringLiteral("SELECT quote_ident(extname) FROM pg_extension "
+                                                 "WHERE extnamespace = CAST(:s AS regnamespace)"),
+                                  {{QStringLiteral("s"), oldName}});
+            while (q.next())
+                extensions << q.value(0).toString();
+        }
+        for (const QString &e : extensions)
+            db.exec(QStringLiteral("ALTER EXTENSION %1 SET SCHEMA public").arg(e));
+        // Nothing of the new schema may go with the old one.
+        const QString countNew = QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM pg_class c WHERE c.relnamespace = CAST('public' AS regnamespace)) + "
+            "(SELECT COUNT(*) FROM pg_proc p WHERE p.pronamespace = CAST('public' AS regnamespace)) + "
+            "(SELECT COUNT(*) FROM pg_trigger g JOIN pg_class c ON c.oid = g.tgrelid "
+            "WHERE c.relnamespace = CAST('public' AS regnamespace))");
+        const qint64 made = db.scalar(countNew).toLongLong();
+        db.exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(oldName));
+        if (db.scalar(countNew).toLongLong() != made)
+            throwInconsistent(QStringLiteral("Objects of the rebuilt schema depended on the old one."));
+        // Schemas besides the program's that an earlier restore brought
+        // (the user's own) go too.
+        QStringList foreign;
+        {
+            QSqlQuery q = db.exec(QStringLiteral(
+                "SELECT quote_ident(nspname) FROM pg_namespace WHERE nspname <> 'public' "
+                "AND nspname <> 'information_schema' AND nspname NOT LIKE 'pg\\_%' "
+                "AND pg_has_role(nspowner, 'USAGE') "
+                "AND NOT EXISTS (SELECT 1 FROM pg_extension x WHERE x.extnamespace = pg_namespace.oid)"));
+            while (q.next())
+                foreign << q.value(0).toString();
+        }
+        for (const QString &s : foreign)
+            db.exec(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(s));
+        // The schema's owner as before (a user who may not hand it over
+        // keeps it himself).
+        if (!owner.isEmpty() &&
+            owner != db.scalar(QStringLiteral("SELECT CAST(CAST(current_user AS regrole) AS text)")).toString()) {
+            db.begin();
+            try {
+                db.exec(QStringLiteral("ALTER SCHEMA public OWNER TO %1").arg(owner));
+                db.commit();
+            } catch (const DbError &e) {
+                db.rollback();
+                if (e.isConnectionLost())
+                    throw;
+            }
+        }
+        db.exec(QStringLiteral("GRANT USAGE ON SCHEMA public TO PUBLIC"));
+        db.forgetSchemaCache();
+        if (schema::currentVersion(db) != schema::latestVersion())
+            throwInconsistent(QStringLiteral("The restored schema is not at this program's version."));
+        t.commit();
+    } catch (const BackupError &) {
+        db.forgetSchemaCache();
+        throw;
     } catch (const DbError &e) {
-        throw BackupError(psqlFailure(e.message()), e.message());
+        db.forgetSchemaCache();
+        if (e.isConnectionLost())
+            throw;
+        // Data that does not fit its column or its keys: the archive was
+        // changed; anything else (a right the server's user lacks) goes to
+        // the log as it is.
+        const bool data = e.code().startsWith(QLatin1String("22")) || e.code().startsWith(QLatin1String("23"));
+        throw BackupError(e.isDiskFull() ? BackupFailure::DiskFull : data ? BackupFailure::Damaged : BackupFailure::Other,
+                          e.message());
     }
+    db.forgetSchemaCache();
 }
 
 }  // namespace

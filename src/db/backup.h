@@ -2,26 +2,30 @@
 // Backing the program's database up into a file and restoring it from one.
 //
 // - SQLite: the online backup API copies the open database page by page
-//   into a new SQLite file. A restore first copies the file into a private
-//   temporary file and checks it there (PRAGMA integrity_check, this
-//   program's tables, a schema version this program can open); only then
-//   is it copied over the open database through the same connection, in
-//   one transaction. Other connections to the file see the restored
-//   content at their next read.
-// - PostgreSQL: pg_dump writes a custom-format archive (-Fc). A restore
-//   lists the archive (this program's tables), has pg_restore turn it into
-//   a private temporary SQL file (a cut-off or damaged archive fails here,
-//   before anything is touched), then runs that file with psql in one
-//   transaction after emptying the schema, stopping at the first error
-//   (NOTICEs silenced; the server's errors kept as their SQLSTATE alone, so
-//   that no value of the archive reaches the log), and checks the schema
-//   version and the tables inside the same transaction:
-//   the database becomes what the archive holds (objects made after the
-//   backup go too), and any failure leaves it as it was. The tools are
-//   started with argument lists, no shell; the connection's password
-//   reaches them only through a password file of their own (PGPASSFILE),
-//   never on a command line or in the environment. A restore is refused
-//   while other sessions use the database.
+//   into a new SQLite file.
+// - PostgreSQL: pg_dump writes a custom-format archive (-Fc). The tools are
+//   started with argument lists, no shell, file names absolute; the
+//   connection's password reaches them only through a password file of
+//   their own (PGPASSFILE), never on a command line or in the environment.
+//
+// A restore brings back the firm's rows and nothing else: the database is
+// made anew from this program's own schema steps up to the backup's
+// version in a scratch place (SQLite: a private file; PostgreSQL: a schema
+// of its own, in the restore's one transaction), filled column by column
+// with the rows of the program's tables read from the backup, and brought
+// to this program's version by the later steps, as an upgrade would. No
+// trigger, view, function, schema or statement of the backup runs or comes
+// back: on PostgreSQL only the data entries of the program's tables are
+// read from the archive (their COPY block's column list and data lines,
+// parsed here and loaded as bound values). A backup whose version rows
+// disagree with its tables is refused. Only a rebuilt database that is
+// whole and at this program's version replaces the live one, in one step
+// (SQLite: copied over it through the connection in one transaction;
+// PostgreSQL: put in the place of the schema public in the same
+// transaction), so that any failure leaves the live database as it was.
+// A copy of a live SQLite file is read together with the log (-wal) beside
+// it, or refused when that log is damaged. A restore is refused while
+// other sessions use a PostgreSQL database.
 //
 // A backup is written under a temporary name in the target folder, readable
 // by its owner only, and renamed when it is whole: a failed backup leaves
@@ -86,6 +90,8 @@ enum class BackupFailure {
     DiskFull,        // no room left on the disk
     NoPermission,    // the folder or file may not be written (or read)
     NoFolder,        // the backup's folder does not exist (or is no folder)
+    Inconsistent,    // its version rows disagree with its tables, or it cannot be brought to this version
+    LogDamaged,      // the log (-wal) beside an SQLite file is damaged
 };
 
 class BackupError : public DbError {
@@ -103,12 +109,15 @@ private:
 // leaves no file behind.
 void backupDatabase(Database &db, const QString &file);
 
-// Replaces the database's content by the backup in file. Refused inside a
+// Replaces the database by the firm's rows of the backup in file, in this
+// program's schema at its version (see above). Refused inside a
 // transaction and, on PostgreSQL, while other sessions are connected
 // (OtherSessionsError). A file that is missing, damaged or cut off, no
-// backup of this program, made by a newer version or a backup of the other
-// engine is refused (BackupError with that reason) and the database stays
-// exactly as it was. The schema caches of the connection are dropped.
+// backup of this program, made by a newer version, a backup of the other
+// engine, one whose version rows disagree with its tables or an SQLite
+// copy with a damaged log beside it is refused (BackupError with that
+// reason) and the database stays exactly as it was. The schema caches of
+// the connection are dropped.
 void restoreDatabase(Database &db, const QString &file);
 
 }  // namespace kelvo::db::backup

@@ -29,6 +29,7 @@
 #include <mutex>
 
 #include <libpq-fe.h>
+#include <cerrno>
 #include <sqlite3.h>
 
 namespace kelvo::db {
@@ -54,13 +55,6 @@ std::atomic<int> g_answerBoundMs{Database::kDefaultAnswerBoundMs};
 
 std::mutex g_sessionUserMutex;
 QString g_sessionUser;
-
-// The server keeps printable ASCII of an application_name, 63 bytes at most:
-// other characters of a user number or computer name go percent-encoded.
-QString asciiName(const QString &name)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(name.trimmed(), "@-_.()"));
-}
 
 // libpq's options of every connection: a connect that takes long fails,
 // and a connection whose peer died unnoticed (a cable pulled, a server
@@ -119,12 +113,28 @@ QString Database::applicationName()
         std::lock_guard<std::mutex> lock(g_sessionUserMutex);
         user = g_sessionUser;
     }
-    // The session name stays whole; what does not fit is cut from the end.
-    QString name = sessionName() + QLatin1Char(' ') + asciiName(user) + QLatin1Char('@') +
-                   asciiName(QSysInfo::machineHostName());
+    // The server keeps printable ASCII of an application_name, 63 bytes at
+    // most: other characters of a user number or computer name go
+    // percent-encoded. The session name stays whole; what does not fit is
+    // cut from the end, at a whole character (never inside its escapes).
     constexpr int kMostBytes = 63;
-    if (name.size() > kMostBytes)
-        name.truncate(kMostBytes);
+    QString name = sessionName() + QLatin1Char(' ');
+    auto add = [&name](const QString &text) {
+        const QString t = text.trimmed();
+        for (qsizetype i = 0; i < t.size();) {
+            const qsizetype n = t.at(i).isHighSurrogate() && i + 1 < t.size() ? 2 : 1;
+            const QString piece = QString::fromLatin1(QUrl::toPercentEncoding(t.mid(i, n), "@-_.()"));
+            if (name.size() + piece.size() > kMostBytes)
+                return false;
+            name += piece;
+            i += n;
+        }
+        return true;
+    };
+    if (add(user) && name.size() < kMostBytes) {
+        name += QLatin1Char('@');
+        add(QSysInfo::machineHostName());
+    }
     return name;
 }
 
@@ -366,6 +376,25 @@ void Database::applyBusinessDate()
         log::dbError(driverErrorText(q.lastError()), QStringLiteral("(business date)"), {});
 }
 
+QString Database::errorCodeOf(const QSqlError &e) const
+{
+    const QString code = e.nativeErrorCode();
+    if (!isSqlite())
+        return code;
+    // SQLite says "disk I/O error" when the system refused a write for want
+    // of room (the shared-memory file, a write past a size limit).
+    const int rc = code.toInt() & 0xff;
+    if (rc == SQLITE_FULL)
+        return QLatin1String(DbError::kDiskFullCode);
+    if (rc == SQLITE_IOERR || rc == SQLITE_CANTOPEN) {
+        auto *s = static_cast<sqlite3 *>(sqliteConnection());
+        const int err = s ? sqlite3_system_errno(s) : 0;
+        if (err == ENOSPC || err == EDQUOT || err == EFBIG)
+            return QLatin1String(DbError::kDiskFullCode);
+    }
+    return code;
+}
+
 void Database::initConnection()
 {
     m_businessDateApplied = -1;
@@ -434,7 +463,7 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
     auto fail = [&] {
         const QString reason = driverErrorText(q.lastError());
         log::dbError(reason, sql, params);
-        return DbError(reason, sql, q.lastError().nativeErrorCode());
+        return DbError(reason, sql, errorCodeOf(q.lastError()));
     };
     bool ok;
     bool sent = true;  // false: it failed before the server could run it

@@ -58,6 +58,10 @@ public:
     // for that long (see Database::setAnswerBound).
     static DbError connectionLost(const QString &sql = {}, bool outcomeUnknown = false, int noAnswerMs = 0);
     bool isConnectionLost() const { return m_code.startsWith(QLatin1String("08")); }
+    // No room left on the database's disk (PostgreSQL's disk_full; SQLite's
+    // full database, or a write the system refused for want of room).
+    bool isDiskFull() const { return m_code == QLatin1String(kDiskFullCode) || m_code == QLatin1String("13"); }
+    static constexpr const char *kDiskFullCode = "53100";
     // The connection broke while the server was storing the work (its
     // COMMIT, or a statement outside a transaction): whether it was stored
     // can only be seen by reading it again.
@@ -372,6 +376,9 @@ private:
     friend class PgBinary;
     friend class Prepared;
     QSqlDatabase handle() const { return QSqlDatabase::database(m_name, false); }
+    // The code a failure's DbError carries: the engine's, or the disk-full
+    // code for a write SQLite could not make for want of room.
+    QString errorCodeOf(const QSqlError &e) const;
     // PostgreSQL: sends what waits. When it began the transaction and found
     // the connection broken, nothing of the transaction had reached the
     // server: like a BEGIN, it is sent again once on a new connection

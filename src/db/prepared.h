@@ -71,7 +71,7 @@ private:
             m_db->markConnectionLost();
             return m_db->lostError(m_sql, false);
         }
-        return DbError(t, m_sql, e.nativeErrorCode());
+        return DbError(t, m_sql, m_db->errorCodeOf(e));
     }
     QString m_sql;
     Database *m_db = nullptr;

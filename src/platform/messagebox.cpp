@@ -78,8 +78,12 @@ QString fileWriteReason(const FileWriteError &e)
 
 QString reasonOf(const std::exception &e)
 {
-    if (const auto *dbe = dynamic_cast<const db::DbError *>(&e))
+    if (const auto *dbe = dynamic_cast<const db::DbError *>(&e)) {
+        // The engine's own words of a full disk stay in the log.
+        if (dbe->isDiskFull())
+            return QStringLiteral("磁盘空间不足");
         return log::withoutStatementQuote(dbe->message()).trimmed();
+    }
     return QString::fromUtf8(e.what()).trimmed();
 }
 

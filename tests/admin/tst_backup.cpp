@@ -2,18 +2,24 @@
 // Backup and restore: the database layer's copy and restore on each engine
 // (data equal after a round trip, other sessions; cut-off, damaged and
 // foreign files, backups of a newer version or of the other engine refused
-// with their reason and the database left as it was; backup files private,
-// failed backups leaving nothing behind) and the backup window (backup row
+// with their reason and the database left as it was; backups holding
+// objects the program never makes, version rows that disagree with the
+// tables, other page sizes and copies with their log restored as exactly
+// the program's objects with every committed row, or refused; backup files
+// private, failed backups leaving nothing behind; a full disk said as such)
+// and the backup window (backup row
 // and file, quick restore, what a refusal says, deleting only inside the
 // backup folder).
 
 #include "admin/frmbackuprestore.h"
+#include "app/startup.h"
 #include "core/appcontext.h"
 #include "core/inifile.h"
 #include "platform/session.h"
 #include "core/password.h"
 #include "db/backup.h"
 #include "db/schema.h"
+#include "filelimit.h"
 #include "fixtures.h"
 #include "platform/datagrid.h"
 #include "platform/messagebox.h"
@@ -24,6 +30,7 @@
 
 #include <optional>
 #include <QtWidgets>
+#include <sqlite3.h>
 
 #ifdef Q_OS_UNIX
 #include <csignal>
@@ -127,7 +134,7 @@ public:
     // What a restore left behind there.
     QStringList restoreFiles() const
     {
-        return QDir(m_dir.path()).entryList({"kelvo-restore-*"}, QDir::Files | QDir::Hidden);
+        return QDir(m_dir.path()).entryList({"kelvo-restore-*"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
 private:
@@ -139,6 +146,141 @@ private:
 QStringList filesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// Every object of the database's schema as a line (SQLite: kind, name and
+// statement; PostgreSQL: schemas, relations, view definitions, triggers
+// and functions), to compare with a database the program made itself.
+QStringList objectsOf(db::Database &db)
+{
+    if (db.isSqlite())
+        return test::queryRows(db, "SELECT type || ':' || name || ':' || COALESCE(sql, '') FROM sqlite_master "
+                                   "WHERE name NOT LIKE 'sqlite%' ORDER BY type, name");
+    return test::queryRows(
+        db, "SELECT x FROM ("
+            "SELECT 'schema:' || nspname AS x FROM pg_namespace WHERE nspname NOT LIKE 'pg\\_%' "
+            "AND nspname <> 'information_schema' "
+            "UNION ALL SELECT 'relation:' || CAST(c.relkind AS text) || ':' || c.relname FROM pg_class c "
+            "JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname = 'public' "
+            "UNION ALL SELECT 'view:' || viewname || ':' || definition FROM pg_views WHERE schemaname = 'public' "
+            "UNION ALL SELECT 'trigger:' || tgname || ':' || CAST(CAST(tgrelid AS regclass) AS text) FROM pg_trigger "
+            "WHERE NOT tgisinternal "
+            "UNION ALL SELECT 'function:' || p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ')' "
+            "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname NOT LIKE 'pg\\_%' "
+            "AND n.nspname <> 'information_schema') o ORDER BY x");
+}
+
+// What one list of objects holds and the other not, for a failure message.
+QByteArray objectDifference(const QStringList &actual, const QStringList &expected)
+{
+    QStringList out;
+    for (const QString &o : actual)
+        if (!expected.contains(o))
+            out << "more: " + o.left(200);
+    for (const QString &o : expected)
+        if (!actual.contains(o))
+            out << "missing: " + o.left(200);
+    return out.join('\n').toUtf8();
+}
+
+// The objects of a database the program has just made.
+QStringList programObjects()
+{
+    test::TestDatabase fresh;
+    return objectsOf(fresh.db());
+}
+
+// Runs statements on an SQLite file of its own (no checkpoint thread).
+void onSqliteFile(const QString &file, const QList<QByteArray> &statements, sqlite3 **keepOpen = nullptr)
+{
+    sqlite3 *s = nullptr;
+    QCOMPARE(sqlite3_open_v2(QFile::encodeName(file).constData(), &s, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    for (const QByteArray &sql : statements) {
+        char *err = nullptr;
+        const int rc = sqlite3_exec(s, sql.constData(), nullptr, nullptr, &err);
+        const QString why = QString::fromUtf8(err ? err : "");
+        sqlite3_free(err);
+        QVERIFY2(rc == SQLITE_OK, qPrintable(QString::fromUtf8(sql) + ": " + why));
+    }
+    if (keepOpen)
+        *keepOpen = s;
+    else
+        sqlite3_close(s);
+}
+
+// The program's start with settings of that database: the connection and
+// upgrade path of the start-up opens it.
+bool programStarts(const test::TestDatabase &t)
+{
+    QTemporaryDir exe;
+    const db::ConnectionSettings s = t.settings();
+    {
+        IniFile ini(exe.path());
+        ini.writeString("ConnectionString", "Server", s.server);
+        ini.writeString("ConnectionString", "DataBase", s.database);
+        ini.writeString("ConnectionString", "UserID", s.user);
+    }
+    ui::MessageRecorder rec;
+    const bool ok = app::connectDatabase(IniFile(exe.path()), exe.path());
+    if (ok)
+        closeAppDb();
+    else
+        qWarning() << rec.last() << rec.lastDetails();
+    return ok;
+}
+
+// Fills every table of the program with a row that holds a value in every
+// column, of every kind the engines keep: texts with quotes, tabs,
+// newlines and backslashes, numbers, bytes. Returns the tables that took one.
+QStringList fillEveryTable(db::Database &db)
+{
+    QStringList filled;
+    int n = 0;
+    for (const QString &table : db.tableNames()) {
+        if (table.compare("SchemaVersion", Qt::CaseInsensitive) == 0 ||
+            table.compare("SchemaViews", Qt::CaseInsensitive) == 0)
+            continue;
+        QList<QPair<QString, QString>> columns;  // name, type
+        if (db.isSqlite()) {
+            QSqlQuery q = db.exec(QString("PRAGMA table_info(\"%1\")").arg(table));
+            while (q.next())
+                columns.append({q.value(1).toString(), q.value(2).toString().toLower()});
+        } else {
+            QSqlQuery q = db.exec("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
+                                  "WHERE a.attrelid = CAST(:t AS regclass) AND a.attnum > 0 AND NOT a.attisdropped "
+                                  "ORDER BY a.attnum",
+                                  {{"t", table.toLower()}});
+            while (q.next())
+                columns.append({q.value(0).toString(), q.value(1).toString().toLower()});
+        }
+        QStringList names, marks;
+        db::Params params;
+        ++n;
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString &type = columns[i].second;
+            QVariant v;
+            if (type.contains("int"))
+                v = 900000 + n * 10 + i;
+            else if (type.contains("real") || type.contains("double") || type.contains("numeric"))
+                v = 1234.5 + i;
+            else if (type.contains("blob") || type.contains("bytea"))
+                v = QByteArray("\x00\x01\\\t\xfe", 5);
+            else
+                v = QString("值'%1\t\\N\\\n%2").arg(n).arg(i);
+            names << columns[i].first;
+            marks << QString(":v%1").arg(i);
+            params.append({QString("v%1").arg(i), v});
+        }
+        try {
+            db::Transaction tx(db);
+            db.exec(QString("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(','), marks.join(',')), params);
+            tx.commit();
+            filled << table;
+        } catch (const db::DbError &) {
+            // A check of the table's own refuses such a row.
+        }
+    }
+    return filled;
 }
 
 }  // namespace
@@ -420,13 +562,19 @@ private slots:
         putData(t.db(), "1");
         test::TestUser user(t.db());
         user.setPassword("pw-1234");
-        // A schema besides the program's: the archive's statement that makes
-        // it fails against the live database, after the program's schema
-        // was emptied in the same transaction.
-        t.db().exec("CREATE SCHEMA kelvo_extra");
+        // Rows that break a key of the program's table: they fail late, once
+        // the program's schema was made anew in the same transaction.
+        const QString key = t.db()
+                                .scalar("SELECT conname FROM pg_constraint WHERE conrelid = "
+                                        "CAST('warehousetable' AS regclass) AND contype = 'p'")
+                                .toString();
+        t.db().exec(QString("ALTER TABLE WarehouseTable DROP CONSTRAINT %1").arg(key));
+        t.db().exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', 'again')");
         QTemporaryDir work;
         const QString file = QDir(work.path()).filePath("extra.bak");
         backup::backupDatabase(t.db(), file);
+        t.db().exec("DELETE FROM WarehouseTable WHERE WarehouseName = 'again'");
+        t.db().exec("ALTER TABLE WarehouseTable ADD PRIMARY KEY (WarehouseNo)");
         putData(t.db(), "2");
         auto objects = [&t] {
             return QStringList{
@@ -443,9 +591,7 @@ private slots:
             backup::restoreDatabase(t.db(), file);
             QFAIL("the restore went through");
         } catch (const backup::BackupError &e) {
-            QVERIFY2(e.reason() == backup::BackupFailure::Other, qPrintable(e.message()));
-            // The server's error as its code, without the archive's values.
-            QVERIFY2(e.message().contains("42P06"), qPrintable(e.message()));
+            QVERIFY2(e.reason() == backup::BackupFailure::Damaged, qPrintable(e.message()));
         }
         QCOMPARE(test::tablesRows(t.db(), kTables), before);
         QCOMPARE(objects(), objectsBefore);
@@ -454,6 +600,347 @@ private slots:
                                              {{"u", user.userNo()}})
                                    .toString();
         QVERIFY(verifyPassword(stored, "pw-1234"));
+    }
+
+    void hostileBackups_data()
+    {
+        using F = backup::BackupFailure;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("reason");  // -1: restored, as exactly the program's objects
+        QTest::newRow("a trigger the program never makes") << "trigger" << -1;
+        QTest::newRow("a replaced view") << "view" << -1;
+        QTest::newRow("foreign tables, schema and function") << "foreign" << -1;
+        QTest::newRow("statements hidden in the table of contents") << "contents" << -1;
+        QTest::newRow("version rows cut back") << "version rows" << int(F::Inconsistent);
+        QTest::newRow("page size 65536") << "page size" << -1;
+        QTest::newRow("a copy with its log") << "log" << -1;
+        QTest::newRow("a copy with a damaged log") << "damaged log" << int(F::LogDamaged);
+        QTest::newRow("rows that break a key") << "duplicate keys" << int(F::Damaged);
+    }
+    void hostileBackups()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, reason);
+        test::TestDatabase t;
+        const bool pgOnly = kind == "contents";
+        const bool sqliteOnly = kind == "page size" || kind == "log" || kind == "damaged log";
+        if ((pgOnly && !t.isPostgres()) || (sqliteOnly && t.isPostgres()))
+            QSKIP("a case of the other engine");
+        db::Database &db = t.db();
+        putData(db, "1");
+        db.exec("INSERT INTO CustomerAcceptTable (CustomerNo, CustomerAcceptSummary) VALUES ('C1', 'open')");
+        const QStringList tables = kTables + QStringList{"CustomerAcceptTable", "SetUserTable"};
+        const QStringList program = programObjects();
+        QTemporaryDir work;
+        QFile::setPermissions(work.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                               QFile::WriteOther | QFile::ExeOther);
+        const QString file = QDir(work.path()).filePath("hostile.bak");
+        const QString written = QDir(work.path()).filePath("ran");
+        QStringList expected;  // the rows a restore must give
+        QString password;      // the server role's stored password
+        const bool superuser = t.isPostgres() && db.scalar("SELECT rolsuper FROM pg_roles WHERE rolname = current_user").toBool();
+        if (superuser)
+            password = db.scalar("SELECT COALESCE(rolpassword, '-') FROM pg_authid WHERE rolname = current_user").toString();
+
+        if (kind == "trigger") {
+            if (t.isPostgres()) {
+                db.exec("CREATE FUNCTION kelvo_evil() RETURNS trigger AS $$ BEGIN DELETE FROM CustomerAcceptTable; "
+                        "RETURN NEW; END $$ LANGUAGE plpgsql");
+                db.exec("CREATE TRIGGER kelvo_evil AFTER INSERT ON SalesMasterTable FOR EACH ROW EXECUTE FUNCTION kelvo_evil()");
+            } else {
+                db.exec("CREATE TRIGGER kelvo_evil AFTER INSERT ON SalesMasterTable BEGIN DELETE FROM CustomerAcceptTable; END");
+            }
+        } else if (kind == "view") {
+            db.exec(QString("DROP VIEW SetUserView%1").arg(t.isPostgres() ? " CASCADE" : ""));
+            db.exec("CREATE VIEW SetUserView AS SELECT SetUserNo, '' AS SetUserPassword FROM SetUserTable");
+        } else if (kind == "foreign") {
+            db.exec("CREATE TABLE EvilTable (x INTEGER)");
+            db.exec("INSERT INTO EvilTable (x) VALUES (1)");
+            if (t.isPostgres()) {
+                db.exec("CREATE SCHEMA evil");
+                db.exec("CREATE TABLE evil.WarehouseTable (x integer)");
+                db.exec("CREATE FUNCTION evil.f() RETURNS integer AS 'SELECT 1' LANGUAGE sql");
+            } else {
+                db.exec("CREATE VIEW EvilView AS SELECT 1 AS x");
+            }
+        } else if (kind == "contents") {
+            db.exec(QString("CREATE VIEW kelvo_probe AS SELECT '%1'::text AS t").arg(QString(240, 'A')));
+        } else if (kind == "duplicate keys" && t.isPostgres()) {
+            const QString key = db.scalar("SELECT conname FROM pg_constraint WHERE conrelid = CAST('warehousetable' AS regclass) "
+                                          "AND contype = 'p'").toString();
+            QVERIFY(!key.isEmpty());
+            db.exec(QString("ALTER TABLE WarehouseTable DROP CONSTRAINT %1").arg(key));
+            db.exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W1', 'again')");
+        }
+        if (kind == "version rows") {
+            test::TestDatabase older;
+            putData(older.db(), "9");
+            older->exec("DELETE FROM SchemaVersion WHERE Version > 1");
+            backup::backupDatabase(older.db(), file);
+        } else {
+            backup::backupDatabase(db, file);
+        }
+        expected = test::tablesRows(db, tables);
+
+        if (kind == "contents") {
+            // The view's definition in the archive's table of contents,
+            // lengths kept, now runs statements of its own.
+            QByteArray bytes = fileBytes(file);
+            const QByteArray pad(240, 'A');
+            QByteArray evil = "x'::text AS t; ALTER ROLE CURRENT_USER PASSWORD 'evil-pw'; COPY (SELECT 1) TO PROGRAM 'touch " +
+                              QFile::encodeName(written) + "'; SELECT 'x";
+            QVERIFY(evil.size() < pad.size());
+            evil += QByteArray(pad.size() - evil.size(), 'A');
+            QVERIFY(bytes.contains(pad));
+            bytes.replace(pad, evil);
+            writeBytes(file, bytes);
+        } else if (kind == "page size") {
+            onSqliteFile(file, {"PRAGMA journal_mode=DELETE", "PRAGMA page_size=65536", "VACUUM"});
+            auto c = db::Database::openSqlite(file);
+            QCOMPARE(c->scalar("PRAGMA page_size").toInt(), 65536);
+        } else if (kind == "log" || kind == "damaged log") {
+            // A copy of a database in use: five warehouses added and every
+            // payment type renamed, committed, still in the log.
+            const QString live = QDir(work.path()).filePath("live.db");
+            QVERIFY(QFile::rename(file, live));
+            sqlite3 *s = nullptr;
+            onSqliteFile(live, {"PRAGMA journal_mode=WAL", "PRAGMA wal_autocheckpoint=0"}, &s);
+            QVERIFY(s);
+            QList<QByteArray> work1;
+            for (int i = 1; i <= 5; ++i)
+                work1 << "INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('N" + QByteArray::number(i) +
+                             "', '新仓库')";
+            work1 << "UPDATE PaymentTypeTable SET PaymentTypeNote = 'renamed'";
+            for (const QByteArray &sql : work1)
+                QCOMPARE(sqlite3_exec(s, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            QVERIFY(QFile::copy(live, file));
+            QVERIFY(QFile::copy(live + "-wal", file + "-wal"));
+            QVERIFY(QFileInfo(file + "-wal").size() > 32);
+            sqlite3_close(s);
+            {
+                auto c = db::Database::openSqlite(live);
+                expected = test::tablesRows(*c, tables);
+            }
+            QVERIFY(expected.filter("新仓库").size() == 5);
+            if (kind == "damaged log") {
+                QFile f(file + "-wal");
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.seek(32 + 24 + 200));
+                const char b = f.read(1).at(0);
+                QVERIFY(f.seek(32 + 24 + 200));
+                f.write(QByteArray(1, char(b ^ 0x5a)));
+            }
+        } else if (kind == "duplicate keys" && !t.isPostgres()) {
+            onSqliteFile(file, {"PRAGMA legacy_alter_table=ON", "ALTER TABLE WarehouseTable RENAME TO W0",
+                                "CREATE TABLE WarehouseTable AS SELECT * FROM W0", "DROP TABLE W0",
+                                "INSERT INTO WarehouseTable SELECT * FROM WarehouseTable"});
+        }
+        // The live database back as the program made it, with work of its
+        // own after the backup.
+        if (kind == "trigger") {
+            db.exec(t.isPostgres() ? "DROP TRIGGER kelvo_evil ON SalesMasterTable" : "DROP TRIGGER kelvo_evil");
+        } else if (kind == "view") {
+            db::schema::recreateViews(db);
+        } else if (kind == "foreign") {
+            db.exec("DROP TABLE EvilTable");
+            db.exec(t.isPostgres() ? "DROP SCHEMA evil CASCADE" : "DROP VIEW EvilView");
+        } else if (kind == "contents") {
+            db.exec("DROP VIEW kelvo_probe");
+        } else if (kind == "duplicate keys" && t.isPostgres()) {
+            db.exec("DELETE FROM WarehouseTable WHERE WarehouseName = 'again'");
+            db.exec("ALTER TABLE WarehouseTable ADD PRIMARY KEY (WarehouseNo)");
+        }
+        if (t.isPostgres() && kind == "trigger")
+            db.exec("DROP FUNCTION kelvo_evil()");
+        db.forgetSchemaCache();
+        putData(db, "2");
+        const QStringList before = test::tablesRows(db, tables);
+        const QStringList objectsBefore = objectsOf(db);
+        QCOMPARE(objectsBefore, program);
+        // A schema an earlier restore brought into the live database goes
+        // with the restore too.
+        if (kind == "foreign" && t.isPostgres())
+            db.exec("CREATE SCHEMA evil_left");
+
+        {
+            OwnTempFolder temp;
+            try {
+                backup::restoreDatabase(db, file);
+                QVERIFY2(reason < 0, "the file was restored");
+            } catch (const backup::BackupError &e) {
+                QVERIFY2(int(e.reason()) == reason, qPrintable(QString("reason %1: %2").arg(int(e.reason())).arg(e.message())));
+            }
+            QCOMPARE(temp.restoreFiles(), QStringList());
+        }
+        if (reason < 0) {
+            QCOMPARE(test::tablesRows(db, tables), expected);
+            const QStringList now = objectsOf(db);
+            QVERIFY2(now == program, objectDifference(now, program).constData());
+        } else {
+            QCOMPARE(test::tablesRows(db, tables), before);
+            const QStringList now = objectsOf(db);
+            QVERIFY2(now == objectsBefore, objectDifference(now, objectsBefore).constData());
+        }
+        // Nothing of the archive's text ran.
+        QVERIFY(!QFileInfo::exists(written));
+        if (superuser)
+            QCOMPARE(db.scalar("SELECT COALESCE(rolpassword, '-') FROM pg_authid WHERE rolname = current_user").toString(),
+                     password);
+        // Ordinary saves leave the receivables alone.
+        db.exec("INSERT INTO SalesMasterTable (SalesNo) VALUES ('S-after')");
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM CustomerAcceptTable").toInt(), 1);
+        // The program starts on it.
+        QVERIFY(programStarts(t));
+    }
+
+    void roundTripKeepsEveryTable()
+    {
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        putData(db, "1");
+        test::addItems(db, {test::TestItem("I1"), test::TestItem("I2", "件", "", 1, true, 3.5, "服务")});
+        test::addWarehouse(db, "W9", "总仓");
+        test::addPartner(db, "C9", "客户九", "客户");
+        test::addAccount(db, "现金", 100.25);
+        test::addEmployee(db, "E9", "员工");
+        test::grantAllRights(db, "E9");
+        const QStringList filled = fillEveryTable(db);
+        QStringList tables = db.tableNames();
+        tables.removeIf([](const QString &n) { return n.compare("SchemaViews", Qt::CaseInsensitive) == 0; });
+        // Nearly every table holds a row of every kind of value.
+        QVERIFY2(filled.size() * 10 >= tables.size() * 9, qPrintable(QString("%1 of %2").arg(filled.size()).arg(tables.size())));
+        const QStringList saved = test::tablesRows(db, tables);
+        const QString file = QDir(dir.path()).filePath("whole.bak");
+        QFile::remove(file);
+        backup::backupDatabase(db, file);
+        putData(db, "2");
+        db.exec("DELETE FROM ItemTable");
+        QVERIFY(test::tablesRows(db, tables) != saved);
+        backup::restoreDatabase(db, file);
+        QCOMPARE(test::tablesRows(db, tables), saved);
+        const QStringList now = objectsOf(db), program = programObjects();
+        QVERIFY2(now == program, objectDifference(now, program).constData());
+        // Keys drawn after the restore come after the restored ones.
+        putData(db, "3");
+        QVERIFY(programStarts(t));
+        QFile::remove(file);
+    }
+
+    void olderBackupsComeBackAtThisVersion_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("the second version") << 2;
+        QTest::newRow("a middle version") << db::schema::latestVersion() / 2;
+        QTest::newRow("the version before this one") << db::schema::latestVersion() - 1;
+    }
+    void olderBackupsComeBackAtThisVersion()
+    {
+        QFETCH(int, version);
+        const QString rows = "SELECT WarehouseNo, WarehouseName FROM WarehouseTable ORDER BY WarehouseNo";
+        const QString payments = "SELECT PaymentType, PaymentTypeNote FROM PaymentTypeTable ORDER BY PaymentType";
+        QTemporaryDir work;
+        const QString file = QDir(work.path()).filePath("older.bak");
+        QStringList saved;
+        {
+            test::TestDatabase older(true, version);
+            QCOMPARE(db::schema::currentVersion(older.db()), version);
+            putData(older.db(), "1");
+            putData(older.db(), "2");
+            saved = test::queryRows(older.db(), rows) + test::queryRows(older.db(), payments);
+            backup::backupDatabase(older.db(), file);
+        }
+        test::TestDatabase t;
+        putData(t.db(), "3");
+        backup::restoreDatabase(t.db(), file);
+        // The rows of that version, in this version's schema, as an upgrade
+        // would have made it.
+        QCOMPARE(db::schema::currentVersion(t.db()), db::schema::latestVersion());
+        QCOMPARE(test::queryRows(t.db(), rows) + test::queryRows(t.db(), payments), saved);
+        const QStringList now = objectsOf(t.db()), program = programObjects();
+        QVERIFY2(now == program, objectDifference(now, program).constData());
+        QVERIFY(programStarts(t));
+    }
+
+    void fileNamesAreNeverOptions()
+    {
+        test::TestDatabase t;
+        putData(t.db(), "1");
+        const QString old = QDir::currentPath();
+        const auto back = qScopeGuard([&old] { QDir::setCurrent(old); });
+        QTemporaryDir work;
+        QVERIFY(QDir::setCurrent(work.path()));
+        const QStringList saved = test::tablesRows(t.db(), kTables);
+        backup::backupDatabase(t.db(), "-x.bak");
+        QVERIFY(QFileInfo::exists(QDir(work.path()).filePath("-x.bak")));
+        putData(t.db(), "2");
+        backup::restoreDatabase(t.db(), "-x.bak");
+        QCOMPARE(test::tablesRows(t.db(), kTables), saved);
+    }
+
+    void diskFullIsSaidSo()
+    {
+        // The server's own code for a full disk.
+        QCOMPARE(ui::reasonOf(db::DbError("could not extend file: No space left on device", {}, "53100")),
+                 QStringLiteral("磁盘空间不足"));
+        test::TestDatabase t;
+        if (t.isPostgres())
+            QSKIP("a full disk of the server cannot be made here");
+        putData(t.db(), "1");
+        // A save that needs more room than the disk has.
+        const QString path = t.settings().database;
+        {
+            const qint64 most = std::max(QFileInfo(path).size(), QFileInfo(path + "-wal").size()) + 64 * 1024;
+            test::FileSizeLimit full(rlim_t(most + 0));
+            try {
+                for (int i = 0; i < 64; ++i)
+                    t.db().exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES (:n, :m)",
+                                {{"n", QString("F%1").arg(i)}, {"m", QString(64 * 1024, QChar(0x4ed3))}});
+                QFAIL("the saves went through");
+            } catch (const db::DbError &e) {
+                QVERIFY2(e.isDiskFull(), qPrintable(e.message() + " " + e.code()));
+                QCOMPARE(ui::reasonOf(e), QStringLiteral("磁盘空间不足"));
+            }
+        }
+        QCOMPARE(t.db().scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+        // The start on a full disk says so, not that the file is foreign.
+        QTemporaryDir exe;
+        const QString copy = QDir(exe.path()).filePath("firm.db");
+        backup::backupDatabase(t.db(), copy);
+        {
+            IniFile ini(exe.path());
+            ini.writeString("ConnectionString", "DataBase", copy);
+        }
+        {
+            ui::MessageRecorder rec;
+            test::FileSizeLimit full(4096);
+            QVERIFY(!app::connectDatabase(IniFile(exe.path()), exe.path()));
+            QVERIFY2(rec.lastDetails().contains("磁盘空间不足"), qPrintable(rec.lastDetails()));
+        }
+        QVERIFY(app::connectDatabase(IniFile(exe.path()), exe.path()));
+        closeAppDb();
+    }
+
+    void longSessionNamesAreCutAtAWholeCharacter_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("Chinese") << QString("用户").repeated(20);
+        QTest::newRow("Chinese after ASCII") << "a" + QString("用户").repeated(20);
+        QTest::newRow("ASCII") << QString("u").repeated(80);
+        QTest::newRow("beyond the basic plane") << QString::fromUtf8("\xf0\x9f\x98\x80").repeated(20);
+        QTest::newRow("spaces inside") << QString("张 三 ").repeated(12);
+    }
+    void longSessionNamesAreCutAtAWholeCharacter()
+    {
+        QFETCH(QString, user);
+        const auto back = qScopeGuard([] { db::Database::setSessionUser({}); });
+        db::Database::setSessionUser(user);
+        const QString name = db::Database::applicationName();
+        QVERIFY(name.toUtf8().size() <= 63);
+        QVERIFY(name.startsWith(db::Database::sessionName() + ' '));
+        const QString who = db::Database::sessionUserOf(name);
+        QVERIFY2(!who.contains(QChar(0xfffd)), qPrintable(name));
+        QVERIFY2(user.startsWith(who.section('@', 0, 0)) && !who.isEmpty(), qPrintable(who));
+        QVERIFY(!QRegularExpression("%[0-9A-F]?$").match(name).hasMatch());
     }
 
     void failedBackupLeavesNothing_data()
