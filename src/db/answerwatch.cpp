@@ -30,6 +30,10 @@ constexpr milliseconds kAskBudget{5000};
 constexpr milliseconds kAskEvery{1000};
 // How long a statement may take to stop after 取消.
 constexpr milliseconds kCancelGrace{5000};
+// A session found not working on a statement has answered it (the answer
+// is on its way), is between the statements of a round trip, or has lost
+// it: the connection is cut if the answer has not come this long after.
+constexpr milliseconds kIdleGrace{3000};
 
 // Where a connection's session lives: its server and its process there.
 struct Session {
@@ -48,7 +52,8 @@ struct Watched {
     bool ended = false;     // the watch is gone
     bool asking = false;    // a thread asks the server
     bool busy = false;      // its last answer: still working
-    bool idle = false;      // it answered: not working on it
+    bool idle = false;      // its last answer: not working on it
+    Clock::time_point idleSince;
     bool busyPastBound = false;
     bool cancelRequested = false;
     bool cancelSent = false;
@@ -253,7 +258,8 @@ private:
                     w->asking = true;
                     std::thread([this, w] { ask(w); }).detach();
                 }
-                const bool cut = now >= w->deadline || (w->idle && now >= w->boundAt) ||
+                const bool cut = now >= w->deadline ||
+                                 (w->idle && now >= std::max(w->boundAt, w->idleSince + kIdleGrace)) ||
                                  (w->cancelRequested && now >= w->cancelDeadline);
                 if (cut) {
                     // The read waiting on it ends at once, as for a
@@ -275,6 +281,8 @@ private:
                     next = std::min(next, w->boundAt);
                 if (w->cancelRequested)
                     next = std::min(next, w->cancelDeadline);
+                if (w->idle)
+                    next = std::min(next, std::max(w->boundAt, w->idleSince + kIdleGrace));
             }
             m_changed.wait_until(lock, next);
         }
@@ -314,14 +322,13 @@ private:
             // No answer: the bound stays where it is.
             if (!answer)
                 break;
-            if (*answer != "t") {
-                w->busy = false;
-                w->idle = true;
-                m_changed.notify_all();
-                break;
-            }
-            w->busy = true;
             w->deadline = std::max(w->deadline, Clock::now() + kAskBudget);
+            const bool busy = *answer == "t";
+            if (!busy && !w->idle)
+                w->idleSince = Clock::now();
+            w->busy = busy;
+            w->idle = !busy;
+            m_changed.notify_all();
             m_changed.wait_until(lock, Clock::now() + kAskEvery,
                                  [&] { return w->ended || w->fired || (w->cancelRequested && !w->cancelSent); });
         }

@@ -12,8 +12,9 @@
 // session is still working on it (active, and not waiting for this side).
 // While it is, the bound moves on; a server that cannot be reached for the
 // question, or does not answer it within a few seconds, is taken for lost
-// as before. A session found idle, or waiting for this side, is cut at the
-// bound.
+// as before. A session found idle, or waiting for this side, and still
+// found so a few seconds later without the answer having come, is cut (not
+// before the bound).
 //
 // A thread that has a busy hook (setBusyHook) runs its statements through
 // run(): the statement then waits in a thread aside, and once the server is

@@ -94,6 +94,12 @@ int runGated(db::Database &db, const QString &path)
         auto r = db.openReader(read, {}, 10);
         return r->next() ? r->value(0).toInt() : -1;
     }
+    if (path == "exec in a transaction") {
+        db::Transaction t(db);
+        db.exec("INSERT INTO gated (n) " + read);
+        t.commit();
+        return db.scalar("SELECT SUM(n) FROM gated").toInt();
+    }
     if (path == "commit") {
         db::Transaction t(db);
         if (db.isPostgres())
@@ -176,7 +182,7 @@ private slots:
     void cancelStopsTheStatement_data()
     {
         QTest::addColumn<QString>("path");
-        for (const char *p : {"exec", "kept statement", "commit"})
+        for (const char *p : {"exec", "exec in a transaction", "kept statement", "commit"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
     void cancelStopsTheStatement()
