@@ -449,9 +449,11 @@ private slots:
         QVERIFY(!db->isConnectionLost());
     }
 
-    // The same for rows read a slice at a time (a query window), its
-    // session's process stopped: the read ends as a lost connection once
-    // the bound has passed, and the next read works.
+    // The same for rows read a slice at a time (a query window), the whole
+    // server stopped after the first slice (its process may be working on
+    // the next one then: the question whether it is busy goes unanswered):
+    // the read ends as a lost connection once the bound has passed, and the
+    // next read works.
     void readerStopsAnswering()
     {
         if (getuid() != 0)
@@ -460,13 +462,14 @@ private slots:
         db::Database::setAnswerBound(1000);
         auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
         auto db = open();
-        db->exec("INSERT INTO kept VALUES (1)");
-        const qint64 pid = db->cancelKey().toLongLong();
-        QVERIFY(pid > 0);
-        QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
-        auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+        db->exec("INSERT INTO kept VALUES (1), (2), (3)");
+        auto resume = qScopeGuard([this] { pg->resume(); });
         try {
-            auto reader = db->openReader("SELECT n FROM kept", {}, 10);
+            // (A volatile function keeps it on the cursor, a slice a row.)
+            auto reader = db->openReader("SELECT n, random() FROM kept ORDER BY n", {}, 1);
+            QVERIFY(reader->next());
+            QCOMPARE(reader->value(0).toInt(), 1);
+            QVERIFY(pg->pause());
             while (reader->next()) {
             }
             QFAIL("the rows came");
@@ -475,8 +478,8 @@ private slots:
             QVERIFY2(e.message().contains("没有回应"), qPrintable(e.message()));
         }
         resume.dismiss();
-        QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
-        auto reader = db->openReader("SELECT n FROM kept", {}, 10);
+        QVERIFY(pg->resume());
+        auto reader = db->openReader("SELECT n FROM kept ORDER BY n", {}, 10);
         QVERIFY(reader->next());
         QCOMPARE(reader->value(0).toInt(), 1);
     }
