@@ -7,6 +7,7 @@
 #include "core/helpers.h"
 #include "core/inifile.h"
 #include "core/log.h"
+#include "platform/dbbusywait.h"
 #include "platform/session.h"
 #include "db/schema.h"
 #include "platform/firstsetup.h"
@@ -104,6 +105,9 @@ int runProgram(QApplication &app)
         }
     }
 
+    // A statement the server is still working on past the bound of an
+    // answer shows its time and 取消 instead of a frozen window.
+    ui::installDbBusyWait();
     auto main = std::make_unique<TFrmJxcMain>();
     // Settings that do not connect (a moved server, a changed password) can
     // be set again here, as often as needed.

@@ -3,10 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
+#include <libpq-fe.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace kelvo::db {
@@ -14,17 +20,120 @@ namespace kelvo::db {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 // A bound passes at most this much late.
-constexpr std::chrono::milliseconds kPeriod{250};
+constexpr milliseconds kPeriod{250};
+// How long the server gets to answer the question whether it is busy (the
+// connection for it included).
+constexpr milliseconds kAskBudget{5000};
+// How often it is asked again while it is.
+constexpr milliseconds kAskEvery{1000};
+// How long a statement may take to stop after 取消.
+constexpr milliseconds kCancelGrace{5000};
+// A session found not working on a statement has answered it (the answer
+// is on its way), is between the statements of a round trip, or has lost
+// it: the connection is cut if the answer has not come this long after.
+constexpr milliseconds kIdleGrace{3000};
+
+// Where a connection's session lives: its server and its process there.
+struct Session {
+    std::string host, port, dbname, user, password, applicationName;
+    int pid = 0;
+};
 
 struct Watched {
     int fd = -1;
-    Clock::time_point deadline;
+    Clock::time_point start;
+    Clock::time_point boundAt;   // start + the bound
+    Clock::time_point deadline;  // cut then unless the server said it is busy
+    Clock::time_point askAt;     // the first question
+    std::optional<Session> session;
     bool fired = false;
+    bool ended = false;     // the watch is gone
+    bool asking = false;    // a thread asks the server
+    bool busy = false;      // its last answer: still working
+    bool idle = false;      // its last answer: not working on it
+    Clock::time_point idleSince;
+    bool busyPastBound = false;
+    bool cancelRequested = false;
+    bool cancelSent = false;
+    Clock::time_point cancelDeadline;
 };
 
-// One thread for every watch of the process. It lives until the process
-// ends (never joined: it only ever waits on its condition).
+// Waits until fd is ready (for reading, or writing) or `until` has passed,
+// in short steps so that a watch that ends is seen; false when not ready.
+bool waitSocket(int fd, bool forWrite, Clock::time_point until, const std::function<bool()> &stop)
+{
+    for (;;) {
+        if (stop())
+            return false;
+        const auto left = std::chrono::duration_cast<milliseconds>(until - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd p{fd, short(forWrite ? POLLOUT : POLLIN), 0};
+        const int r = ::poll(&p, 1, int(std::min<long long>(left, 100)));
+        if (r > 0)
+            return true;
+        if (r < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// A connection of the question's own, made within the time left.
+PGconn *connectBy(const Session &s, Clock::time_point until, const std::function<bool()> &stop)
+{
+    const char *keys[] = {"host", "port", "dbname", "user", "password", "application_name", nullptr};
+    const char *values[] = {s.host.c_str(), s.port.c_str(), s.dbname.c_str(), s.user.c_str(),
+                            s.password.empty() ? nullptr : s.password.c_str(), s.applicationName.c_str(), nullptr};
+    PGconn *c = PQconnectStartParams(keys, values, 0);
+    if (!c)
+        return nullptr;
+    if (PQstatus(c) == CONNECTION_BAD) {
+        PQfinish(c);
+        return nullptr;
+    }
+    PostgresPollingStatusType st = PGRES_POLLING_WRITING;
+    for (;;) {
+        if (st == PGRES_POLLING_OK)
+            return c;
+        if (st == PGRES_POLLING_FAILED || !waitSocket(PQsocket(c), st == PGRES_POLLING_WRITING, until, stop)) {
+            PQfinish(c);
+            return nullptr;
+        }
+        st = PQconnectPoll(c);
+    }
+}
+
+// The first value of a statement with the session's process as $1; none
+// when the server does not answer in time.
+std::optional<std::string> askBy(PGconn *c, const char *sql, int pid, Clock::time_point until,
+                                 const std::function<bool()> &stop)
+{
+    const std::string p = std::to_string(pid);
+    const char *values[] = {p.c_str()};
+    if (!PQsendQueryParams(c, sql, 1, nullptr, values, nullptr, nullptr, 0))
+        return std::nullopt;
+    while (PQisBusy(c)) {
+        if (!waitSocket(PQsocket(c), false, until, stop) || !PQconsumeInput(c))
+            return std::nullopt;
+    }
+    std::optional<std::string> value;
+    bool failed = false;
+    while (PGresult *r = PQgetResult(c)) {
+        if (PQresultStatus(r) != PGRES_TUPLES_OK)
+            failed = true;
+        else if (!value)
+            value = PQntuples(r) > 0 && !PQgetisnull(r, 0, 0) ? std::string(PQgetvalue(r, 0, 0)) : std::string();
+        PQclear(r);
+    }
+    if (failed)
+        return std::nullopt;
+    return value ? value : std::string();
+}
+
+// One thread for every watch of the process, and one for the statements
+// that the hook's thread runs aside. They live until the process ends
+// (never joined: they only ever wait on their condition).
 class Watcher {
 public:
     static Watcher &instance()
@@ -33,11 +142,99 @@ public:
         return *w;
     }
 
-    quint64 add(int fd, std::chrono::milliseconds bound)
+    quint64 add(int fd, milliseconds bound)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        return addLocked(fd, bound);
+    }
+
+    // The socket is never cut once this returns.
+    void remove(quint64 id)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_watched.find(id);
+        if (it == m_watched.end())
+            return;
+        it->second->ended = true;
+        m_watched.erase(it);
+        m_changed.notify_all();
+    }
+
+    std::shared_ptr<Watched> watched(quint64 id)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_watched.find(id);
+        return it == m_watched.end() ? nullptr : it->second;
+    }
+
+    bool fired(quint64 id)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_watched.find(id);
+        return it != m_watched.end() && it->second->fired;
+    }
+
+    bool cancelled(quint64 id)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_watched.find(id);
+        return it != m_watched.end() && it->second->cancelRequested;
+    }
+
+    void describe(int fd, Session s)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sessions[fd] = std::move(s);
+    }
+
+    void forget(int fd)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_sessions.erase(fd);
+    }
+
+    void setHook(AnswerWatch::BusyHook hook)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_hook = std::move(hook);
+        m_hookThread = std::this_thread::get_id();
+    }
+
+    bool hookServesThisThread()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_hook && m_hookThread == std::this_thread::get_id();
+    }
+
+    quint64 busyFindings()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_busyFindings;
+    }
+
+    // False when the work cannot go aside (no hook for this thread, or
+    // one of its waits runs aside already): the caller runs it itself.
+    bool runAside(int fd, milliseconds bound, const std::function<void()> &work, AnswerWatch::Outcome &outcome);
+
+private:
+    quint64 addLocked(int fd, milliseconds bound)
+    {
         const quint64 id = ++m_next;
-        m_watched[id] = {fd, Clock::now() + bound, false};
+        auto w = std::make_shared<Watched>();
+        w->fd = fd;
+        w->start = Clock::now();
+        w->boundAt = w->start + bound;
+        w->deadline = w->boundAt;
+        auto s = m_sessions.find(fd);
+        if (s != m_sessions.end()) {
+            // Asked shortly before the bound, so that a server that does
+            // not answer is cut at the bound as before (a short bound gives
+            // the question its whole time).
+            w->session = s->second;
+            w->askAt = w->boundAt - std::min(kAskBudget, bound / 2);
+            w->deadline = std::max(w->boundAt, w->askAt + kAskBudget);
+        }
+        m_watched[id] = w;
         // The thread looks at its watches at least every kPeriod: a new one
         // needs no wake-up (a watch costs little where a statement is run
         // for every row).
@@ -48,61 +245,227 @@ public:
         return id;
     }
 
-    // The socket is never cut once this returns.
-    bool remove(quint64 id)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_watched.find(id);
-        if (it == m_watched.end())
-            return false;
-        const bool fired = it->second.fired;
-        m_watched.erase(it);
-        return fired;
-    }
-
-    bool fired(quint64 id)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_watched.find(id);
-        return it != m_watched.end() && it->second.fired;
-    }
-
-private:
     void run()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            Clock::time_point next = Clock::time_point::max();
             const Clock::time_point now = Clock::now();
+            Clock::time_point next = now + kPeriod;
             for (auto &[id, w] : m_watched) {
-                if (w.fired)
+                if (w->fired)
                     continue;
-                if (w.deadline <= now) {
+                if (w->session && !w->asking && now >= w->askAt) {
+                    w->asking = true;
+                    std::thread([this, w] { ask(w); }).detach();
+                }
+                const bool cut = now >= w->deadline ||
+                                 (w->idle && now >= std::max(w->boundAt, w->idleSince + kIdleGrace)) ||
+                                 (w->cancelRequested && now >= w->cancelDeadline);
+                if (cut) {
                     // The read waiting on it ends at once, as for a
                     // connection the server closed.
-                    ::shutdown(w.fd, SHUT_RDWR);
-                    w.fired = true;
-                } else if (w.deadline < next) {
-                    next = w.deadline;
+                    ::shutdown(w->fd, SHUT_RDWR);
+                    w->fired = true;
+                    m_changed.notify_all();
+                    continue;
                 }
+                if (w->busy && !w->busyPastBound && now >= w->boundAt) {
+                    w->busyPastBound = true;
+                    ++m_busyFindings;
+                    m_changed.notify_all();
+                }
+                next = std::min(next, w->deadline);
+                if (!w->asking && w->session)
+                    next = std::min(next, w->askAt);
+                if (w->boundAt > now)
+                    next = std::min(next, w->boundAt);
+                if (w->cancelRequested)
+                    next = std::min(next, w->cancelDeadline);
+                if (w->idle)
+                    next = std::min(next, std::max(w->boundAt, w->idleSince + kIdleGrace));
             }
-            m_changed.wait_until(lock, std::min(next, now + kPeriod));
+            m_changed.wait_until(lock, next);
         }
     }
 
+    // Asks the server on a connection of its own whether the watched
+    // session is still working, until the watch ends, the session is found
+    // not working, or the server does not answer.
+    void ask(std::shared_ptr<Watched> w)
+    {
+        Session s;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            s = *w->session;
+        }
+        auto over = [this, w] {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return w->ended || w->fired;
+        };
+        PGconn *c = connectBy(s, Clock::now() + kAskBudget, over);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (c && !w->ended && !w->fired) {
+            if (w->cancelRequested && !w->cancelSent) {
+                w->cancelSent = true;
+                lock.unlock();
+                askBy(c, "SELECT pg_cancel_backend($1::int)", s.pid, Clock::now() + kAskBudget, over);
+                lock.lock();
+                continue;
+            }
+            lock.unlock();
+            const std::optional<std::string> answer =
+                askBy(c,
+                      "SELECT state = 'active' AND wait_event_type IS DISTINCT FROM 'Client' "
+                      "FROM pg_stat_activity WHERE pid = $1::int",
+                      s.pid, Clock::now() + kAskBudget, over);
+            lock.lock();
+            // No answer: the bound stays where it is.
+            if (!answer)
+                break;
+            w->deadline = std::max(w->deadline, Clock::now() + kAskBudget);
+            const bool busy = *answer == "t";
+            if (!busy && !w->idle)
+                w->idleSince = Clock::now();
+            w->busy = busy;
+            w->idle = !busy;
+            m_changed.notify_all();
+            m_changed.wait_until(lock, Clock::now() + kAskEvery,
+                                 [&] { return w->ended || w->fired || (w->cancelRequested && !w->cancelSent); });
+        }
+        // The watch keeps asking = true: it is asked once.
+        lock.unlock();
+        if (c)
+            PQfinish(c);
+    }
+
+    void runWork()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_asideWork != nullptr; });
+            const std::function<void()> *work = m_asideWork;
+            lock.unlock();
+            std::exception_ptr error;
+            try {
+                (*work)();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            lock.lock();
+            m_asideWork = nullptr;
+            m_asideError = error;
+            m_asideDone = true;
+            m_changed.notify_all();
+        }
+    }
+
+    friend class BusyWait;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::map<quint64, Watched> m_watched;
+    std::map<quint64, std::shared_ptr<Watched>> m_watched;
+    std::map<int, Session> m_sessions;
     quint64 m_next = 0;
+    quint64 m_busyFindings = 0;
     bool m_started = false;
+    AnswerWatch::BusyHook m_hook;
+    std::thread::id m_hookThread;
+    // The statement run aside for the hook's thread.
+    bool m_asideStarted = false;
+    bool m_asideTaken = false;
+    bool m_asideDone = false;
+    const std::function<void()> *m_asideWork = nullptr;
+    std::exception_ptr m_asideError;
 };
+
+// The hook's view of the wait.
+class BusyWait final : public AnswerWatch::Busy {
+public:
+    BusyWait(Watcher &watcher, std::shared_ptr<Watched> w) : m_watcher(watcher), m_w(std::move(w)) {}
+    qint64 elapsedMs() const override
+    {
+        return std::chrono::duration_cast<milliseconds>(Clock::now() - m_w->start).count();
+    }
+    bool done() const override
+    {
+        std::lock_guard<std::mutex> lock(m_watcher.m_mutex);
+        return m_watcher.m_asideDone || m_w->fired;
+    }
+    void cancel() override
+    {
+        std::lock_guard<std::mutex> lock(m_watcher.m_mutex);
+        if (m_w->cancelRequested)
+            return;
+        m_w->cancelRequested = true;
+        m_w->cancelDeadline = Clock::now() + kCancelGrace;
+        m_watcher.m_changed.notify_all();
+    }
+    bool cancelRequested() const override
+    {
+        std::lock_guard<std::mutex> lock(m_watcher.m_mutex);
+        return m_w->cancelRequested;
+    }
+
+private:
+    Watcher &m_watcher;
+    std::shared_ptr<Watched> m_w;
+};
+
+bool Watcher::runAside(int fd, milliseconds bound, const std::function<void()> &work, AnswerWatch::Outcome &outcome)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_hook || m_hookThread != std::this_thread::get_id() || m_asideTaken)
+        return false;
+    const quint64 id = addLocked(fd, bound);
+    const std::shared_ptr<Watched> w = m_watched[id];
+    m_asideTaken = true;
+    m_asideDone = false;
+    m_asideError = nullptr;
+    m_asideWork = &work;
+    if (!m_asideStarted) {
+        m_asideStarted = true;
+        std::thread([this] { runWork(); }).detach();
+    }
+    m_changed.notify_all();
+    bool handed = false;
+    std::exception_ptr hookError;
+    while (!m_asideDone) {
+        if (!handed && w->busyPastBound && !w->fired) {
+            handed = true;
+            const AnswerWatch::BusyHook hook = m_hook;
+            BusyWait busy(*this, w);
+            lock.unlock();
+            // The work goes on aside whatever the hook does: it is waited
+            // for before anything leaves here.
+            try {
+                hook(busy);
+            } catch (...) {
+                hookError = std::current_exception();
+            }
+            lock.lock();
+            continue;
+        }
+        m_changed.wait_for(lock, kPeriod);
+    }
+    outcome.fired = w->fired;
+    outcome.cancelled = w->cancelRequested;
+    w->ended = true;
+    m_watched.erase(id);
+    m_asideTaken = false;
+    const std::exception_ptr error = m_asideError ? m_asideError : hookError;
+    m_asideError = nullptr;
+    m_changed.notify_all();
+    lock.unlock();
+    if (error)
+        std::rethrow_exception(error);
+    return true;
+}
 
 }  // namespace
 
 AnswerWatch::AnswerWatch(int fd, int boundMs)
 {
     if (fd >= 0 && boundMs > 0)
-        m_id = Watcher::instance().add(fd, std::chrono::milliseconds(boundMs));
+        m_id = Watcher::instance().add(fd, milliseconds(boundMs));
 }
 
 AnswerWatch::~AnswerWatch()
@@ -112,5 +475,52 @@ AnswerWatch::~AnswerWatch()
 }
 
 bool AnswerWatch::fired() const { return m_id && Watcher::instance().fired(m_id); }
+
+bool AnswerWatch::cancelled() const { return m_id && Watcher::instance().cancelled(m_id); }
+
+void AnswerWatch::describe(void *pgconn, const QByteArray &applicationName)
+{
+    auto *c = static_cast<PGconn *>(pgconn);
+    if (!c || PQstatus(c) != CONNECTION_OK || PQsocket(c) < 0)
+        return;
+    auto text = [](const char *s) { return std::string(s ? s : ""); };
+    Session s;
+    s.host = text(PQhost(c));
+    s.port = text(PQport(c));
+    s.dbname = text(PQdb(c));
+    s.user = text(PQuser(c));
+    s.password = text(PQpass(c));
+    s.applicationName = applicationName.toStdString();
+    s.pid = PQbackendPID(c);
+    Watcher::instance().describe(PQsocket(c), std::move(s));
+}
+
+void AnswerWatch::forget(void *pgconn)
+{
+    auto *c = static_cast<PGconn *>(pgconn);
+    if (c && PQsocket(c) >= 0)
+        Watcher::instance().forget(PQsocket(c));
+}
+
+void AnswerWatch::setBusyHook(BusyHook hook) { Watcher::instance().setHook(std::move(hook)); }
+
+bool AnswerWatch::hookServesThisThread() { return Watcher::instance().hookServesThisThread(); }
+
+void AnswerWatch::run(int fd, int boundMs, const std::function<void()> &work, Outcome &outcome)
+{
+    outcome = {};
+    if (fd >= 0 && boundMs > 0 && Watcher::instance().runAside(fd, milliseconds(boundMs), work, outcome))
+        return;
+    AnswerWatch watch(fd, boundMs);
+    try {
+        work();
+    } catch (...) {
+        outcome = {watch.fired(), watch.cancelled()};
+        throw;
+    }
+    outcome = {watch.fired(), watch.cancelled()};
+}
+
+quint64 AnswerWatch::busyFindings() { return Watcher::instance().busyFindings(); }
 
 }  // namespace kelvo::db

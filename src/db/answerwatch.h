@@ -5,8 +5,27 @@
 // watch is alive, a thread of its own cuts the connection's socket once the
 // bound has passed, the read ends with a broken connection, and the
 // statement fails as a lost connection does.
+//
+// A server that is only busy is not cut off. For a connection described
+// here (describe()), the server is asked on a connection of its own, shortly
+// before the bound passes and then every second, whether the statement's
+// session is still working on it (active, and not waiting for this side).
+// While it is, the bound moves on; a server that cannot be reached for the
+// question, or does not answer it within a few seconds, is taken for lost
+// as before. A session found idle, or waiting for this side, and still
+// found so a few seconds later without the answer having come, is cut (not
+// before the bound).
+//
+// A thread that has a busy hook (setBusyHook) runs its statements through
+// run(): the statement then waits in a thread aside, and once the server is
+// found busy past the bound the hook gets the wait (a window with the time
+// and 取消, in the program). 取消 asks the server to stop the statement; one
+// that has not stopped a few seconds later (a stopped server process) is
+// cut off as above.
 
+#include <QByteArray>
 #include <QtGlobal>
+#include <functional>
 
 namespace kelvo::db {
 
@@ -19,6 +38,56 @@ public:
     AnswerWatch &operator=(const AnswerWatch &) = delete;
     // The bound passed and the socket was cut.
     bool fired() const;
+    // 取消 was asked for while the statement waited.
+    bool cancelled() const;
+
+    // The session on the far side of a libpq connection (PGconn *): how to
+    // reach its server and its process there, for the question whether it
+    // is busy. Described again when the connection is made anew; forgotten
+    // before its socket is closed.
+    static void describe(void *pgconn, const QByteArray &applicationName);
+    static void forget(void *pgconn);
+
+    // A statement the server is busy with, past the bound, as the hook sees
+    // it. Its functions may be called from the hook's thread at any time
+    // while the hook runs.
+    class Busy {
+    public:
+        virtual ~Busy() = default;
+        // Since the statement was sent.
+        virtual qint64 elapsedMs() const = 0;
+        // The answer came, or the connection was cut: the hook returns.
+        virtual bool done() const = 0;
+        // Asks the server to stop the statement.
+        virtual void cancel() = 0;
+        virtual bool cancelRequested() const = 0;
+    };
+    // Gets the wait and returns once busy.done() (returning sooner is
+    // allowed: the statement is then waited for without it).
+    using BusyHook = std::function<void(Busy &busy)>;
+    // The hook serves the thread that sets it (the user interface's); an
+    // empty hook takes it away.
+    static void setBusyHook(BusyHook hook);
+    // Whether run() hands waits to a hook in the calling thread.
+    static bool hookServesThisThread();
+
+    // What run() saw of the watch.
+    struct Outcome {
+        bool fired = false;
+        bool cancelled = false;
+    };
+    // Runs work, which sends a statement on the socket fd and waits for its
+    // answer, under a watch of boundMs. With a hook for the calling thread
+    // (and none of its waits running already) the work runs in a thread
+    // aside and the calling thread waits for it, giving the hook the wait
+    // once the server was found busy; otherwise it runs here. outcome is
+    // filled before the work's exception, if any, is thrown on here.
+    static void run(int fd, int boundMs, const std::function<void()> &work, Outcome &outcome);
+
+    // How many waits the server was found busy with past their bound, in
+    // this process (tests wait for it before letting go of what keeps a
+    // statement busy).
+    static quint64 busyFindings();
 
 private:
     quint64 m_id = 0;

@@ -183,6 +183,7 @@ Database::~Database()
     uninstallWalCheckpoints(static_cast<sqlite3 *>(sqliteConnection()));
     {
         QSqlDatabase d = QSqlDatabase::database(m_name, false);
+        AnswerWatch::forget(pgHandle());
         if (d.isOpen()) {
             // A BEGIN still waiting never reached the server.
             if (m_depth > 0 && !(m_pipeline && m_pipeline->beginWaits())) {
@@ -410,6 +411,9 @@ void Database::initConnection()
             throw DbError(QStringLiteral("kelvo_msum could not be registered"));
         m_walCheckpoints = installWalCheckpoints(static_cast<sqlite3 *>(sqliteConnection()), m_databaseName);
     } else {
+        // The watch of its statements asks the server about this session
+        // when an answer is long in coming.
+        AnswerWatch::describe(pgHandle(), applicationName().toUtf8());
         exec(QStringLiteral("SET client_min_messages TO warning"));
         exec(QStringLiteral("SET standard_conforming_strings TO on"));
         // A statement whose workstation has gone (its connection cut for
@@ -446,6 +450,7 @@ void Database::checkValues(const QString &sql, const Params &params) const
 
 QSqlQuery Database::exec(const QString &statementText, const Params &params)
 {
+    refuseWhileWaiting();
     const QString sql = dialect::queryText(statementText, m_engine);
     checkValues(sql, params);
     if (m_lost) {
@@ -465,26 +470,29 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
         log::dbError(reason, sql, params);
         return DbError(reason, sql, errorCodeOf(q.lastError()));
     };
-    bool ok;
+    bool ok = false;
     bool sent = true;  // false: it failed before the server could run it
     m_noAnswerMs = 0;
+    AnswerWatch::Outcome watched;
     {
-        AnswerWatch watch(answerSocket(), currentAnswerBound());
-        if (params.isEmpty()) {
-            ok = q.exec(sql);
-        } else {
-            ok = sent = q.prepare(sql);
-            if (sent) {
-                for (const auto &p : params) {
-                    const QString ph = p.first.startsWith(QLatin1Char(':')) ? p.first : QLatin1Char(':') + p.first;
-                    q.bindValue(ph, p.second);
+        const WaitingAside waiting(*this);
+        AnswerWatch::run(answerSocket(), currentAnswerBound(), [&] {
+            if (params.isEmpty()) {
+                ok = q.exec(sql);
+            } else {
+                ok = sent = q.prepare(sql);
+                if (sent) {
+                    for (const auto &p : params) {
+                        const QString ph = p.first.startsWith(QLatin1Char(':')) ? p.first : QLatin1Char(':') + p.first;
+                        q.bindValue(ph, p.second);
+                    }
+                    ok = q.exec();
                 }
-                ok = q.exec();
-                if (!ok && isPostgres() && m_depth > 0)
-                    m_failedStatements.append(q);
             }
-        }
-        if (watch.fired())
+        }, watched);
+        if (!ok && sent && !params.isEmpty() && isPostgres() && m_depth > 0)
+            m_failedStatements.append(q);
+        if (watched.fired)
             m_noAnswerMs = currentAnswerBound();
     }
     if (!ok && connectionBroke(q.lastError())) {
@@ -508,6 +516,10 @@ QSqlQuery Database::exec(const QString &statementText, const Params &params)
             }
         }
         throw lostError(sql, sent && (isCommit(sql) || (m_depth == 0 && !isRepeatable(sql))));
+    }
+    if (!ok && watched.cancelled && q.lastError().nativeErrorCode() == QLatin1String("57014")) {
+        log::dbError(driverErrorText(q.lastError()), sql, params);
+        throw cancelledError(sql);
     }
     if (!ok)
         throw fail();
@@ -546,12 +558,14 @@ bool Database::connectionBroke(const QSqlError &error)
 
 QSqlDatabase Database::qdb() const
 {
+    refuseWhileWaiting();
     const_cast<Database *>(this)->flushPending();
     return handle();
 }
 
 void *Database::pgConnection()
 {
+    refuseWhileWaiting();
     flushPending();
     return pgHandle();
 }
@@ -596,6 +610,19 @@ DbError Database::lostError(const QString &sql, bool outcomeUnknown) const
     return DbError::connectionLost(sql, outcomeUnknown, m_noAnswerMs);
 }
 
+DbError Database::cancelledError(const QString &sql)
+{
+    return DbError(QStringLiteral("数据库作业已取消，刚才的作业没有完成，也没有保存。"), sql, QStringLiteral("57014"));
+}
+
+void Database::refuseWhileWaiting() const
+{
+    // A window of the wait lets the program's other windows paint: what
+    // they would run on this connection waits its turn.
+    if (m_waitingAside)
+        throw DbError(QStringLiteral("数据库正在处理上一个作业，请稍候再试。"));
+}
+
 void Database::reconnect()
 {
     if (m_depth > 0)
@@ -610,6 +637,7 @@ void Database::reconnect()
         m_pipeline->reset();
     m_missingLevels.clear();
     QSqlDatabase d = handle();
+    AnswerWatch::forget(pgHandle());
     d.close();
     if (isPostgres())
         d.setConnectOptions(connectOptions());
@@ -635,6 +663,7 @@ void Database::reconnect()
 
 Prepared &Database::statement(const QString &sql)
 {
+    refuseWhileWaiting();
     flushPending();
     // A kept statement went with a lost connection: a new one is opened
     // first (outside a transaction), which forgets them all.
@@ -870,6 +899,7 @@ PgPipeline &Database::pipeline()
 
 void Database::flushPending(bool mayReconnect)
 {
+    refuseWhileWaiting();
     applyBusinessDate();
     if (!m_pipeline || m_pipeline->isEmpty())
         return;
@@ -882,12 +912,14 @@ void Database::flushPending(bool mayReconnect)
     if (mayReconnect && !m_reconnecting && m_pipeline->beginWaits())
         again = m_pipeline->pending();
     m_noAnswerMs = 0;
+    AnswerWatch::Outcome watched;
     try {
-        AnswerWatch watch(answerSocket(), currentAnswerBound());
         try {
-            m_pipeline->send(static_cast<PGconn *>(pgHandle()));
+            auto *conn = static_cast<PGconn *>(pgHandle());
+            const WaitingAside waiting(*this);
+            AnswerWatch::run(answerSocket(), currentAnswerBound(), [&] { m_pipeline->send(conn); }, watched);
         } catch (const PgPipeline::Failure &) {
-            if (watch.fired())
+            if (watched.fired)
                 m_noAnswerMs = currentAnswerBound();
             throw;
         }
@@ -896,6 +928,8 @@ void Database::flushPending(bool mayReconnect)
         log::dbError(f.text, f.sql);
         if (!f.lost) {
             m_missingLevels += f.skippedLevels;
+            if (watched.cancelled && f.code == QLatin1String("57014"))
+                throw cancelledError(f.sql);
             throw DbError(f.text, f.sql, f.code);
         }
         markConnectionLost();
@@ -937,12 +971,15 @@ void Database::commitPending()
     // What waits and the COMMIT, in one round trip.
     const int count = p.size();
     m_noAnswerMs = 0;
+    AnswerWatch::Outcome watched;
     try {
-        AnswerWatch watch(answerSocket(), currentAnswerBound());
         try {
-            p.send(static_cast<PGconn *>(pgHandle()), QStringLiteral("COMMIT"));
+            auto *conn = static_cast<PGconn *>(pgHandle());
+            const WaitingAside waiting(*this);
+            AnswerWatch::run(answerSocket(), currentAnswerBound(), [&] { p.send(conn, QStringLiteral("COMMIT")); },
+                             watched);
         } catch (const PgPipeline::Failure &) {
-            if (watch.fired())
+            if (watched.fired)
                 m_noAnswerMs = currentAnswerBound();
             throw;
         }
@@ -959,6 +996,8 @@ void Database::commitPending()
             if (!q.exec(QStringLiteral("ROLLBACK")) && connectionBroke(q.lastError()))
                 markConnectionLost();
         }
+        if (watched.cancelled && f.code == QLatin1String("57014"))
+            throw cancelledError(f.sql);
         throw DbError(f.text, f.sql, f.code);
     }
 }

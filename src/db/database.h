@@ -414,6 +414,23 @@ private:
     // After a failed statement: true when the connection itself broke.
     bool connectionBroke(const QSqlError &error);
     DbError lostError(const QString &sql, bool outcomeUnknown) const;
+    // A statement the user stopped (取消 in the window of a long wait).
+    static DbError cancelledError(const QString &sql);
+    // While a statement of this connection waits aside (see
+    // AnswerWatch::run), nothing else may run on it.
+    void refuseWhileWaiting() const;
+    bool m_waitingAside = false;
+    class WaitingAside {
+    public:
+        explicit WaitingAside(Database &db) : m_db(db), m_was(db.m_waitingAside) { m_db.m_waitingAside = true; }
+        ~WaitingAside() { m_db.m_waitingAside = m_was; }
+        WaitingAside(const WaitingAside &) = delete;
+        WaitingAside &operator=(const WaitingAside &) = delete;
+
+    private:
+        Database &m_db;
+        bool m_was;
+    };
     // The socket a statement's answer comes on (-1: none), and the bound.
     int answerSocket() const;
     int currentAnswerBound() const;

@@ -43,11 +43,16 @@ public:
     {
         // What waits on the connection goes first.
         m_db->flushPending(false);
-        bool ok;
+        bool ok = false;
+        AnswerWatch::Outcome watched;
         {
-            AnswerWatch watch(m_db->answerSocket(), m_db->currentAnswerBound());
-            ok = m_query.exec();
-            m_db->m_noAnswerMs = watch.fired() ? m_db->currentAnswerBound() : 0;
+            const Database::WaitingAside waiting(*m_db);
+            AnswerWatch::run(m_db->answerSocket(), m_db->currentAnswerBound(), [&] { ok = m_query.exec(); }, watched);
+            m_db->m_noAnswerMs = watched.fired ? m_db->currentAnswerBound() : 0;
+        }
+        if (!ok && watched.cancelled && m_query.lastError().nativeErrorCode() == QLatin1String("57014")) {
+            log::dbError(m_query.lastError().databaseText().trimmed(), m_sql);
+            throw Database::cancelledError(m_sql);
         }
         if (!ok)
             throw failure();

@@ -9,11 +9,13 @@
 #include "app/frmjxcmain.h"
 #include "core/appcontext.h"
 #include "platform/session.h"
+#include "db/answerwatch.h"
 #include "db/database.h"
 #include "documents/documentform.h"
 #include "fixtures.h"
 #include "nextmodal.h"
 #include "platform/application.h"
+#include "platform/dbbusywait.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
@@ -24,9 +26,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QLabel>
 #include <QTabBar>
 #include <QToolBar>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace { namespace KELVO_TEST_SCOPE {
 
@@ -61,6 +66,39 @@ void clickAction(QWidget *window, QAction *action)
 }
 
 void clickTab(QTabBar *tabs, int index) { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center()); }
+
+// Looks for the wait window of a busy statement while the test's click
+// runs, and does `act` with it once. A wait the server was found busy with
+// that never shows the window is let go (giveUp) after a while, so that the
+// test fails instead of hanging.
+class WaitWindowWatch {
+public:
+    WaitWindowWatch(QObject *context, std::function<void(ui::TfrmDbBusy *)> act, std::function<void()> giveUp)
+        : m_findings(db::AnswerWatch::busyFindings())
+    {
+        m_poll.setInterval(20);
+        QObject::connect(&m_poll, &QTimer::timeout, context, [this, act, giveUp] {
+            if (m_done)
+                return;
+            if (auto *wait = qobject_cast<ui::TfrmDbBusy *>(QApplication::activeModalWidget())) {
+                m_done = true;
+                shown = wait->Label1->text();
+                act(wait);
+            } else if (db::AnswerWatch::busyFindings() > m_findings && ++m_ticksSinceFound > 1500) {
+                m_done = true;
+                giveUp();
+            }
+        });
+        m_poll.start();
+    }
+    QString shown;  // the window's text when it was found
+
+private:
+    QTimer m_poll;
+    quint64 m_findings;
+    int m_ticksSinceFound = 0;
+    bool m_done = false;
+};
 
 }  // namespace
 
@@ -141,6 +179,8 @@ private slots:
         user = std::make_unique<test::TestUser>(d, "T01", "测试员");
         user->grant("FrmStockin").grant("FrmNav").logIn(QDate::currentDate());
         msgs = std::make_unique<ui::MessageRecorder>();
+        // As the program's start installs it.
+        ui::installDbBusyWait();
         main = std::make_unique<TFrmJxcMain>();
         closeNextModal();  // the business date of the first show
         main->show();
@@ -162,6 +202,7 @@ private slots:
         user.reset();
         closeAppDb();
         msgs.reset();
+        db::AnswerWatch::setBusyHook({});
         pg.reset();
     }
 
@@ -360,12 +401,17 @@ private slots:
         w->parentWidget()->close();
     }
 
-    // The server does not answer the save (here: its statements wait for a
-    // table another workstation holds and never lets go): once the bound
-    // has passed the user is told in Chinese, the entry is kept, nothing is
-    // stored; once the other lets go, the same 保存 stores it once.
+    // The server stops answering while it works on the save (here: its
+    // statements wait for a table another workstation holds, and then the
+    // whole server stops, as a server machine that hangs): the wait window
+    // shows, and once the server no longer answers the question whether it
+    // is busy the user is told in Chinese, the entry is kept, nothing is
+    // stored; once the server goes on and the other lets go, the same 保存
+    // stores it once.
     void serverStopsAnsweringOnSave()
     {
+        if (getuid() != 0)
+            QSKIP("stopping the server's processes needs the server's user or root");
         const int bound = db::Database::answerBound();
         db::Database::setAnswerBound(1000);
         auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
@@ -375,7 +421,16 @@ private slots:
         auto holder = other();
         holder->begin();
         holder->exec("LOCK TABLE StockinMasterTable IN ACCESS EXCLUSIVE MODE");
+        auto resume = qScopeGuard([&] {
+            pg->resume();
+            if (holder->inTransaction())
+                holder->rollback();
+        });
+        WaitWindowWatch watch(this, [&](ui::TfrmDbBusy *) { pg->pause(); }, [&] { holder->rollback(); });
         clickAction(w, w->SaveButton);
+        QVERIFY2(watch.shown.contains(QStringLiteral("数据库正在处理")), qPrintable(watch.shown));
+        resume.dismiss();
+        QVERIFY(pg->resume());
         QVERIFY2(sawLostConnection(), qPrintable(msgs->last()));
         QVERIFY2(msgs->last().contains(QStringLiteral("没有回应")), qPrintable(msgs->last()));
         QVERIFY(!msgs->last().contains(QStringLiteral("terminating")));
@@ -384,6 +439,61 @@ private slots:
         QCOMPARE(receipts(), before);
         msgs->clear();
         clickAction(w, w->SaveButton);
+        QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
+        QCOMPARE(receipts(), before + 1);
+        w->parentWidget()->close();
+    }
+
+    // A save the server is busy with past the bound (its statements wait
+    // for a table another workstation holds) is not taken for a lost
+    // connection: the wait window shows the time and 取消. When the other
+    // lets go the save goes through and the window closes by itself; 取消
+    // stops the save on the server, the user is told so, the entry is kept
+    // and nothing is stored, and the next 保存 stores it once.
+    void busySaveShowsTheWait_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the other lets go") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void busySaveShowsTheWait()
+    {
+        QFETCH(bool, cancel);
+        const int bound = db::Database::answerBound();
+        db::Database::setAnswerBound(1000);
+        auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
+        const int before = receipts();
+        TFrmStockin *w = openReceipt();
+        QVERIFY(w);
+        auto holder = other();
+        holder->begin();
+        holder->exec("LOCK TABLE StockinMasterTable IN ACCESS EXCLUSIVE MODE");
+        auto letGo = [&] {
+            if (holder->inTransaction())
+                holder->rollback();
+        };
+        auto letGoOnFailure = qScopeGuard(letGo);
+        WaitWindowWatch watch(
+            this,
+            [&](ui::TfrmDbBusy *wait) {
+                if (cancel)
+                    wait->CancelButton->click();
+                else
+                    letGo();
+            },
+            letGo);
+        clickAction(w, w->SaveButton);
+        QVERIFY2(watch.shown.contains(QStringLiteral("数据库正在处理")), qPrintable(watch.shown));
+        QVERIFY2(!sawLostConnection(), qPrintable(msgs->last()));
+        QVERIFY(!appDb().isConnectionLost());
+        if (cancel) {
+            QVERIFY2(msgs->last().contains(QStringLiteral("已取消")), qPrintable(msgs->last()));
+            checkEntryKept(w);
+            letGo();
+            QCOMPARE(receipts(), before);
+            msgs->clear();
+            clickAction(w, w->SaveButton);
+        }
         QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
         QCOMPARE(receipts(), before + 1);
         w->parentWidget()->close();

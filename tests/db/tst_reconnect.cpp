@@ -2,6 +2,7 @@
 // of a lost transaction never run without it, what failed says so in
 // Chinese, and the connection comes back by itself with the server. On a
 // PostgreSQL cluster of the test's own, which the test stops and starts.
+#include "db/answerwatch.h"
 #include "db/database.h"
 #include "db/pgrows.h"
 #include "db/prepared.h"
@@ -10,6 +11,7 @@
 #include "privatecluster.h"
 #include "waits.h"
 
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -322,21 +324,25 @@ private slots:
         QCOMPARE(db->lostCommitOutcome(), db::Database::CommitOutcome::None);
     }
 
-    // The server does not answer a statement (its process stopped, or the
-    // statement waits for a lock that is never let go): once the bound has
-    // passed the statement fails as a lost connection, in Chinese, naming
-    // the wait; nothing of it is stored, and the next statement works on a
-    // new connection once the server answers again.
+    // The server does not answer a statement: its process stopped while the
+    // session was idle (the statement never reached it), the whole server
+    // stopped while it worked on the statement (the question whether it is
+    // still busy goes unanswered), or its process stopped while it worked
+    // and 取消 has no effect. Once the bound (and the question) has passed
+    // the statement fails as a lost connection, in Chinese, naming the
+    // wait; nothing of it is stored, and the next statement works on a new
+    // connection once the server answers again.
     void serverStopsAnswering_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("process stopped") << "stopped";
-        QTest::newRow("lock never let go") << "lock";
+        QTest::newRow("server stopped while busy") << "server";
+        QTest::newRow("cancel without effect") << "cancel";
     }
     void serverStopsAnswering()
     {
         QFETCH(QString, how);
-        if (how == "stopped" && getuid() != 0)
+        if (getuid() != 0)
             QSKIP("stopping a server process needs the server's user or root");
         const int bound = db::Database::answerBound();
         db::Database::setAnswerBound(1000);
@@ -346,18 +352,35 @@ private slots:
         const qint64 pid = db->cancelKey().toLongLong();
         QVERIFY(pid > 0);
         std::unique_ptr<db::Database> holder;
+        int waitsHanded = 0;
         if (how == "stopped") {
             QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
         } else {
+            // Busy: the statement waits for a lock the test holds; once its
+            // wait is handed over, the server (or the session's process)
+            // stops answering.
             holder = open();
             holder->exec("SELECT pg_advisory_lock(62)");
+            db::AnswerWatch::setBusyHook([&](db::AnswerWatch::Busy &busy) {
+                ++waitsHanded;
+                if (how == "server") {
+                    pg->pause();
+                } else {
+                    ::kill(pid_t(pid), SIGSTOP);
+                    busy.cancel();
+                }
+                while (!busy.done())
+                    QThread::msleep(10);
+            });
         }
-        auto resume = qScopeGuard([&] {
-            if (how == "stopped")
-                ::kill(pid_t(pid), SIGCONT);
-            else if (holder)
+        auto resume = [&] {
+            db::AnswerWatch::setBusyHook({});
+            bool ok = how == "server" ? pg->resume() : ::kill(pid_t(pid), SIGCONT) == 0;
+            if (holder)
                 holder->exec("SELECT pg_advisory_unlock(62)");
-        });
+            return ok;
+        };
+        auto resumeOnFailure = qScopeGuard(resume);
         try {
             db::Transaction t(*db);
             db->exec("INSERT INTO kept VALUES (2)");
@@ -370,12 +393,10 @@ private slots:
             QVERIFY(!e.isOutcomeUnknown());
             QVERIFY2(e.message().contains("没有回应") && e.message().contains("没有保存"), qPrintable(e.message()));
         }
+        QCOMPARE(waitsHanded, how == "stopped" ? 0 : 1);
         QVERIFY(!db->inTransaction());
-        resume.dismiss();
-        if (how == "stopped")
-            QCOMPARE(::kill(pid_t(pid), SIGCONT), 0);
-        else
-            holder->exec("SELECT pg_advisory_unlock(62)");
+        resumeOnFailure.dismiss();
+        QVERIFY(resume());
         QCOMPARE(rowCount(*db, "kept"), 1);
         db->exec("INSERT INTO kept VALUES (4)");
         QCOMPARE(open()->scalar("SELECT COUNT(*) FROM kept WHERE n IN (1, 4)").toInt(), 2);
@@ -428,21 +449,27 @@ private slots:
         QVERIFY(!db->isConnectionLost());
     }
 
-    // The same for rows read a slice at a time (a query window): the read
-    // ends as a lost connection once the bound has passed, and the next
-    // read works.
+    // The same for rows read a slice at a time (a query window), the whole
+    // server stopped after the first slice (its process may be working on
+    // the next one then: the question whether it is busy goes unanswered):
+    // the read ends as a lost connection once the bound has passed, and the
+    // next read works.
     void readerStopsAnswering()
     {
+        if (getuid() != 0)
+            QSKIP("stopping a server process needs the server's user or root");
         const int bound = db::Database::answerBound();
         db::Database::setAnswerBound(1000);
         auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
         auto db = open();
-        db->exec("INSERT INTO kept VALUES (1)");
-        auto holder = open();
-        holder->exec("SELECT pg_advisory_lock(63)");
-        auto letGo = qScopeGuard([&] { holder->exec("SELECT pg_advisory_unlock(63)"); });
+        db->exec("INSERT INTO kept VALUES (1), (2), (3)");
+        auto resume = qScopeGuard([this] { pg->resume(); });
         try {
-            auto reader = db->openReader("SELECT n, pg_advisory_lock(63) FROM kept", {}, 10);
+            // (A volatile function keeps it on the cursor, a slice a row.)
+            auto reader = db->openReader("SELECT n, random() FROM kept ORDER BY n", {}, 1);
+            QVERIFY(reader->next());
+            QCOMPARE(reader->value(0).toInt(), 1);
+            QVERIFY(pg->pause());
             while (reader->next()) {
             }
             QFAIL("the rows came");
@@ -450,9 +477,9 @@ private slots:
             QVERIFY(e.isConnectionLost());
             QVERIFY2(e.message().contains("没有回应"), qPrintable(e.message()));
         }
-        letGo.dismiss();
-        holder->exec("SELECT pg_advisory_unlock(63)");
-        auto reader = db->openReader("SELECT n FROM kept", {}, 10);
+        resume.dismiss();
+        QVERIFY(pg->resume());
+        auto reader = db->openReader("SELECT n FROM kept ORDER BY n", {}, 10);
         QVERIFY(reader->next());
         QCOMPARE(reader->value(0).toInt(), 1);
     }

@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <csignal>
 #include <pwd.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace kelvo::test {
@@ -65,6 +67,8 @@ PrivateCluster::PrivateCluster(const QStringList &initdbArgs, const QString &pas
 
 PrivateCluster::~PrivateCluster()
 {
+    if (m_paused)
+        resume();
     if (m_up)
         run(QStringLiteral("pg_ctl"), {QStringLiteral("-D"), data(), QStringLiteral("-m"), QStringLiteral("immediate"),
                                        QStringLiteral("-w"), QStringLiteral("stop")});
@@ -96,6 +100,50 @@ bool PrivateCluster::start()
                 QStringLiteral("-k %1 -p %2 -c listen_addresses='' -c fsync=off").arg(m_dir.path()).arg(m_port),
                 QStringLiteral("start")});
     return m_up;
+}
+
+bool PrivateCluster::signalServer(int signal)
+{
+    // The postmaster (first line of postmaster.pid) and its children.
+    QFile pidFile(data() + QStringLiteral("/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 postmaster = pidFile.readLine().trimmed().toLongLong();
+    if (postmaster <= 0)
+        return false;
+    QList<qint64> pids{postmaster};
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...: the name may hold spaces and brackets.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after.at(1).toLongLong() == postmaster)
+            pids << pid;
+    }
+    bool ok = true;
+    for (qint64 pid : pids)
+        ok = ::kill(pid_t(pid), signal) == 0 && ok;
+    return ok;
+}
+
+bool PrivateCluster::pause()
+{
+    m_paused = true;
+    return signalServer(SIGSTOP);
+}
+
+bool PrivateCluster::resume()
+{
+    const bool ok = signalServer(SIGCONT);
+    if (ok)
+        m_paused = false;
+    return ok;
 }
 
 std::unique_ptr<db::Database> PrivateCluster::open(const QString &database, const QString &password) const

@@ -38,6 +38,12 @@ public:
     // A fast stop: the server ends every session at once, as a restart does.
     bool stop();
     bool start();
+    // Stops every process of the server where it stands (SIGSTOP), as a
+    // server machine that hangs: nothing answers, nothing is ended; resume()
+    // lets them go on. The destructor resumes a paused server. Needs the
+    // server's user or root.
+    bool pause();
+    bool resume();
 
     std::unique_ptr<db::Database> open(const QString &database, const QString &password = {}) const;
     // A database with the program's whole schema and default rows; returns
@@ -53,6 +59,8 @@ private:
     QString m_password;
     int m_port = 0;
     bool m_up = false;
+    bool signalServer(int signal);
+    bool m_paused = false;
 };
 
 }  // namespace kelvo::test

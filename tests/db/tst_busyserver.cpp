@@ -1,0 +1,242 @@
+// KELVO_DB_TEST
+// A statement the server is still working on when the bound of an answer
+// has passed is not taken for a lost connection: the server is asked on a
+// connection of its own, and while it says the statement's session works on
+// it the statement is waited for (with the wait handed to the hook of the
+// user interface's thread, whose 取消 stops it on the server). SQLite has no
+// server: a long statement there is simply waited for.
+#include "db/answerwatch.h"
+#include "db/database.h"
+#include "db/prepared.h"
+#include "db/rowreader.h"
+#include "testdb.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace { namespace KELVO_TEST_SCOPE {
+
+using namespace kelvo;
+
+namespace {
+
+constexpr int kGate = 71;
+
+// The gate: a thread of its own holds an advisory lock on a connection of
+// its own, and lets go of it once the server was found busy with a wait
+// past its bound (or, when that never happens, after a minute, so that the
+// test ends and fails instead of hanging).
+class Gate {
+public:
+    explicit Gate(db::Database &db)
+    {
+        auto opener = db.anotherOpener();
+        std::promise<bool> held;
+        std::future<bool> isHeld = held.get_future();
+        const quint64 before = db::AnswerWatch::busyFindings();
+        m_thread = std::thread([this, opener, before, held = std::move(held)]() mutable {
+            std::unique_ptr<db::Database> holder;
+            try {
+                holder = opener();
+                holder->exec("SELECT pg_advisory_lock(:k)", {{"k", kGate}});
+                held.set_value(true);
+            } catch (...) {
+                held.set_value(false);
+                return;
+            }
+            for (int i = 0; i < 6000 && !m_stop; ++i) {
+                if (db::AnswerWatch::busyFindings() > before) {
+                    m_foundBusy = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            holder->exec("SELECT pg_advisory_unlock(:k)", {{"k", kGate}});
+        });
+        m_held = isHeld.get();
+    }
+    ~Gate()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool held() const { return m_held; }
+    bool foundBusy() const { return m_foundBusy; }
+
+private:
+    std::thread m_thread;
+    bool m_held = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_foundBusy{false};
+};
+
+// Runs the statement that waits at the gate (PostgreSQL) or takes long by
+// itself (SQLite) by the path named; returns what it read or wrote.
+int runGated(db::Database &db, const QString &path)
+{
+    const QString read = db.isPostgres()
+                             ? QStringLiteral("SELECT 7 FROM pg_advisory_xact_lock(%1)").arg(kGate)
+                             : QStringLiteral("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+                                              "WHERE n < 300000) SELECT COUNT(*) / 300000 * 7 FROM c");
+    if (path == "exec")
+        return db.scalar(read).toInt();
+    if (path == "kept statement") {
+        QSqlQuery &q = db.statement(read).exec();
+        const int v = q.next() ? q.value(0).toInt() : -1;
+        db.statement(read).finish();
+        return v;
+    }
+    if (path == "reader") {
+        auto r = db.openReader(read, {}, 10);
+        return r->next() ? r->value(0).toInt() : -1;
+    }
+    if (path == "exec in a transaction") {
+        db::Transaction t(db);
+        db.exec("INSERT INTO gated (n) " + read);
+        t.commit();
+        return db.scalar("SELECT SUM(n) FROM gated").toInt();
+    }
+    if (path == "commit") {
+        db::Transaction t(db);
+        if (db.isPostgres())
+            db.queuePg("INSERT INTO gated (n) " + read);
+        else
+            db.exec("INSERT INTO gated (n) " + read);
+        t.commit();
+        return db.scalar("SELECT SUM(n) FROM gated").toInt();
+    }
+    return -1;
+}
+
+}  // namespace
+
+class TestBusyServer : public QObject {
+    Q_OBJECT
+private:
+    int savedBound = 0;
+    int hookCalls = 0;
+
+private slots:
+    void init()
+    {
+        savedBound = db::Database::answerBound();
+        hookCalls = 0;
+    }
+    void cleanup()
+    {
+        db::Database::setAnswerBound(savedBound);
+        db::AnswerWatch::setBusyHook({});
+    }
+
+    // Each way a statement reaches the server, with and without a hook for
+    // the wait: kept past the bound by a gate (a lock another workstation
+    // holds until the server was found busy), it finishes with its answer
+    // and the connection is not taken for lost.
+    void busyIsNotLost_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("hooked");
+        for (const char *p : {"exec", "kept statement", "commit", "reader"}) {
+            QTest::addRow("%s, no hook", p) << QString::fromLatin1(p) << false;
+            QTest::addRow("%s, hook", p) << QString::fromLatin1(p) << true;
+        }
+    }
+    void busyIsNotLost()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, hooked);
+        test::TestDatabase t(false);
+        db::Database &db = t.db();
+        db.exec("CREATE TABLE gated (n INTEGER)");
+        if (hooked)
+            db::AnswerWatch::setBusyHook([this](db::AnswerWatch::Busy &busy) {
+                ++hookCalls;
+                while (!busy.done())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            });
+        db::Database::setAnswerBound(t.isPostgres() ? 300 : 1);
+        const quint64 before = db::AnswerWatch::busyFindings();
+        if (t.isPostgres()) {
+            Gate gate(db);
+            QVERIFY(gate.held());
+            QCOMPARE(runGated(db, path), 7);
+            QVERIFY(gate.foundBusy());
+        } else {
+            // No server to ask, no hook: the statement just runs.
+            QCOMPARE(runGated(db, path), 7);
+            QCOMPARE(db::AnswerWatch::busyFindings(), before);
+            QCOMPARE(hookCalls, 0);
+        }
+        QVERIFY(!db.isConnectionLost());
+        QCOMPARE(db.scalar("SELECT 1").toInt(), 1);
+    }
+
+    // The hook gets the wait of a statement the server is busy with, in the
+    // thread that runs it, and its 取消 stops the statement on the server:
+    // it fails as stopped by the user (not as a lost connection), a
+    // transaction it was part of stores nothing, and the connection goes on.
+    void cancelStopsTheStatement_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char *p : {"exec", "exec in a transaction", "kept statement", "commit"})
+            QTest::newRow(p) << QString::fromLatin1(p);
+    }
+    void cancelStopsTheStatement()
+    {
+        QFETCH(QString, path);
+        test::TestDatabase t(false);
+        if (!t.isPostgres())
+            QSKIP("SQLite has no server to stop a statement on");
+        db::Database &db = t.db();
+        db.exec("CREATE TABLE gated (n INTEGER)");
+        auto holder = t.connectAgain();
+        holder->exec("SELECT pg_advisory_lock(:k)", {{"k", kGate}});
+        auto letGo = qScopeGuard([&] { holder->exec("SELECT pg_advisory_unlock(:k)", {{"k", kGate}}); });
+        const std::thread::id caller = std::this_thread::get_id();
+        bool inCaller = false;
+        bool refusedMeanwhile = false;
+        bool askedBefore = true, askedAfter = false;
+        db::AnswerWatch::setBusyHook([&](db::AnswerWatch::Busy &busy) {
+            ++hookCalls;
+            inCaller = std::this_thread::get_id() == caller;
+            // The connection is taken while its statement waits.
+            try {
+                db.scalar("SELECT 1");
+            } catch (const db::DbError &) {
+                refusedMeanwhile = true;
+            }
+            askedBefore = busy.cancelRequested();
+            busy.cancel();
+            askedAfter = busy.cancelRequested();
+            while (!busy.done())
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+        db::Database::setAnswerBound(300);
+        try {
+            runGated(db, path);
+            QFAIL("the statement ran to its end");
+        } catch (const db::DbError &e) {
+            QCOMPARE(e.code(), QStringLiteral("57014"));
+            QVERIFY(!e.isConnectionLost());
+            QVERIFY2(e.message().contains(QStringLiteral("已取消")), qPrintable(e.message()));
+        }
+        QCOMPARE(hookCalls, 1);
+        QVERIFY(inCaller);
+        QVERIFY(refusedMeanwhile);
+        QVERIFY(!askedBefore && askedAfter);
+        QVERIFY(!db.isConnectionLost());
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(db.scalar("SELECT COUNT(*) FROM gated").toInt(), 0);
+        letGo.dismiss();
+        holder->exec("SELECT pg_advisory_unlock(:k)", {{"k", kGate}});
+        QCOMPARE(runGated(db, path), 7);
+    }
+};
+
+KELVO_TEST_GUILESS_MAIN(TestBusyServer)
+}}  // namespace KELVO_TEST_SCOPE
+#include "tst_busyserver.moc"
