@@ -10,6 +10,7 @@
 #include "core/rowversion.h"
 #include "documents/documentform.h"
 #include "fixtures.h"
+#include "pictures.h"
 // The master-data area registers the editors that 新增商品, 新增单位 and
 // 新增员工 open by their form names.
 #include "masterdata/frmedititem.h"
@@ -860,6 +861,10 @@ void TstFrmStockin::quantityTotalOfOneUnit()
     for (int i = 0; i < units.size(); ++i)
         w->AGrid->setText(i, 9, units[i]);
     w->linesChanged(0);
+    if (qEnvironmentVariableIsSet("KELVO_SHOTS")) {
+        w->resize(1280, 720);
+        w->grab().save(test::picturePath(QStringLiteral("stockin-quantity-%1.png").arg(units.size())));
+    }
     auto shows = [&] { return total < 0 ? w->DBNumberEditEh1->text().isEmpty() : w->number("DBNumberEditEh1") == total; };
     QVERIFY2(shows(), qPrintable(w->DBNumberEditEh1->text()));
     QCOMPARE(w->number("DBNumberEditEh2"), units.size() == 1 ? 30.0 : 60.0);
