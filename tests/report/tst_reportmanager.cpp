@@ -374,13 +374,18 @@ void TestReportManager::oversizedTemplatesAreRefused()
     QFETCH(QString, reason);
     QByteArray xml;
     if (fault == "bytes") {
+        // Megabytes into the shared server are a load test of their own.
+        if (!inFile && !db().isSqlite())
+            QSKIP("the stored size is checked on SQLite");
         // A template that reads well, padded past the size bound.
         xml = oneTextTemplate(QStringLiteral("模板")).toXml();
         xml.append(QByteArray(int(kMaxTemplateBytes) + 1 - int(xml.size()), ' '));
     } else if (fault == "objects") {
-        ReportTemplate t = oneTextTemplate(QStringLiteral("模板"));
-        t.bands[0].objects = QList<ReportObject>(kMaxTemplateObjects + 1, t.bands[0].objects.first());
-        xml = t.toXml();
+        // Objects written as short as the format allows.
+        xml = "<KelvoReport version=\"1\"><Band type=\"Summary\">";
+        for (int i = 0; i <= kMaxTemplateObjects; ++i)
+            xml += "<Object kind=\"Text\"/>";
+        xml += "</Band></KelvoReport>";
     } else {
         xml = oneTextTemplate(QString(kMaxObjectTextChars + 1, QChar(0x5b57))).toXml();
     }

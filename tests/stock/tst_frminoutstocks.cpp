@@ -599,7 +599,8 @@ void TstFrmInOutStocks::csvRoundTrip()
     QCOMPARE(cells(*w->AGrid), products);
     QCOMPARE(cells(*w->AGrid2), parts);
     QCOMPARE(w->number("DBNumberEditEh2"), 700.0);
-    QCOMPARE(w->number("DBNumberEditEh3"), 7.0);
+    // The parts have units of their own: no quantity total.
+    QCOMPARE(w->lineEdit("DBNumberEditEh3")->text(), QString());
     QCOMPARE(w->number("DBNumberEditEh4"), 66.0);
     w->CancelButtonClick();
 }
