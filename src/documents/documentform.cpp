@@ -1057,8 +1057,13 @@ void DocumentForm::LoadDocument()
                                .toDouble();
     }
     const QString no = currentNumber();
-    for (int i = 0; i < m_grids.size(); ++i)
+    for (int i = 0; i < m_grids.size(); ++i) {
         loadLines(i, no);
+        // The stored quantity adds every line up; lines of several units
+        // show none.
+        if (const QString field = quantityTotalField(i); !field.isEmpty() && !m_lines[i]->totals().oneUnit)
+            showQuantityTotal(field, m_lines[i]->totals());
+    }
     emit documentLoaded();
 }
 
@@ -1673,6 +1678,20 @@ void DocumentForm::endPickedRows(int row)
     refreshTotals();
 }
 
+void DocumentForm::showQuantityTotal(const QString &field, const DocumentTotals &t)
+{
+    if (t.oneUnit)
+        setNumber(field, t.quantity);
+    else if (QLineEdit *e = lineEdit(field))
+        e->clear();
+}
+
+QString DocumentForm::quantityTotalField(int grid) const
+{
+    const QString own = m_config.grids.value(grid).quantityTotalField;
+    return own.isEmpty() && grid == 0 ? m_config.quantityTotalField : own;
+}
+
 void DocumentForm::refreshTotals()
 {
     if (m_lines.isEmpty())
@@ -1682,7 +1701,7 @@ void DocumentForm::refreshTotals()
     const QString quantityField = first(m_config.grids[0].quantityTotalField, m_config.quantityTotalField);
     const QString amountField = first(m_config.grids[0].amountTotalField, m_config.amountTotalField);
     if (!quantityField.isEmpty())
-        setNumber(quantityField, t.quantity);
+        showQuantityTotal(quantityField, t);
     if (!amountField.isEmpty())
         setNumber(amountField, t.amount);
     if (!m_config.taxTotalField.isEmpty())
@@ -1692,7 +1711,7 @@ void DocumentForm::refreshTotals()
         const DocumentGridSpec &g = m_config.grids[i];
         const DocumentTotals own = m_lines[i]->totals();
         if (!g.quantityTotalField.isEmpty())
-            setNumber(g.quantityTotalField, own.quantity);
+            showQuantityTotal(g.quantityTotalField, own);
         if (!g.amountTotalField.isEmpty())
             setNumber(g.amountTotalField, own.amount);
     }

@@ -507,6 +507,11 @@ protected:
     int decimalsOf(NumberFormat f) const;
     // The totals of every grid into their fields.
     void refreshTotals();
+    // A grid's quantity total into its field: empty when its lines have
+    // more than one unit.
+    void showQuantityTotal(const QString &field, const DocumentTotals &t);
+    // The field of a grid's quantity total (empty when it has none).
+    QString quantityTotalField(int grid) const;
     // The minimum row count of a grid from the user's settings.
     int gridRowCount(int index) const;
     // 选单 into the first grid: the row the source's lines start in (after

@@ -475,9 +475,19 @@ DocumentTotals DocumentLines::totals() const
     const LoginState &l = login();
     DocumentTotals t;
     const int quantity = m_roles.column(R::Quantity), amount = m_roles.column(R::Amount), tax = m_roles.column(R::Tax);
+    const int item = m_roles.has(R::Item) ? m_roles.column(R::Item) : -1;
+    const int unitColumn = m_roles.has(R::Unit) ? m_roles.column(R::Unit) : -1;
+    std::optional<QString> unit;
     for (int r = 0; r < m_grid->rowCount(); ++r) {
         if (quantity > 0)
             t.quantity += m_grid->number(r, quantity).value_or(0);
+        if (quantity > 0 && item > 0 && unitColumn > 0 && !m_grid->text(r, item).trimmed().isEmpty()) {
+            const QString u = m_grid->text(r, unitColumn).trimmed();
+            if (!unit)
+                unit = u;
+            else if (*unit != u)
+                t.oneUnit = false;
+        }
         t.amount += m_grid->number(r, amount).value_or(0);
         if (tax > 0)
             t.tax += m_grid->number(r, tax).value_or(0);

@@ -140,6 +140,9 @@ struct DocumentLinesConfig {
 
 struct DocumentTotals {
     double quantity = 0;  // Σ column 10, rounded to QuantityDecimals
+    // Every line with an item has the same unit: only then is the quantity
+    // a figure to show (箱, 瓶 and 个 do not add up).
+    bool oneUnit = true;
     double amount = 0;    // Σ column 15 (stock layout 12), rounded to TotalPriceDecimals
     double tax = 0;       // Σ column 14 (stock layout: 0), rounded to TotalPriceDecimals
 };

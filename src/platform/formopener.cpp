@@ -25,6 +25,30 @@ bool sameName(const QWidget *w, const QString &formName)
     return w && w->objectName().compare(formName, Qt::CaseInsensitive) == 0;
 }
 
+// The frame over every other window of the area, active, with the
+// keyboard: the toolbar, the menu commands and the keys act on it. The MDI
+// area counts a window as active from its first show on, whatever lies
+// over it (a window maximised meanwhile, one raised by its own show): the
+// frame is raised and given the focus here in any case.
+void putInFront(QMdiSubWindow *sub)
+{
+    QMdiArea *mdi = sub->mdiArea();
+    if (!mdi || sub->isHidden())
+        return;
+    if (mdi->activeSubWindow() != sub)
+        mdi->setActiveSubWindow(sub);
+    sub->raise();
+    if (QWidget *w = sub->widget(); w && !sub->isAncestorOf(QApplication::focusWidget())) {
+        QWidget *focus = w->focusWidget();
+        if (!focus || !focus->isVisible())
+            focus = w->nextInFocusChain();
+        if (focus && sub->isAncestorOf(focus))
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+        else
+            sub->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
 void bringToFront(QWidget *w)
 {
     if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget())) {
@@ -32,9 +56,7 @@ void bringToFront(QWidget *w)
             sub->showNormal();
         sub->show();
         w->show();
-        if (QMdiArea *mdi = sub->mdiArea())
-            mdi->setActiveSubWindow(sub);
-        sub->raise();
+        putInFront(sub);
         return;
     }
     w->show();
@@ -112,7 +134,7 @@ QWidget *showForm(const QString &formName)
         sub->show();
         if (opensMaximised(w))
             sub->showMaximized();
-        area->setActiveSubWindow(sub);
+        putInFront(sub);
     } else if (!area) {
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->show();

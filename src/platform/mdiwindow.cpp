@@ -25,6 +25,9 @@ void prepareMdiArea(QMdiArea *area)
     // maximised home page would take over the home page's state (and its
     // kept size would then shrink the maximised frame).
     area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+    // A window closed hands the front to the one the user had in front
+    // before it, not to the oldest window (the home page).
+    area->setActivationOrder(QMdiArea::ActivationHistoryOrder);
 }
 
 }  // namespace kelvo::ui

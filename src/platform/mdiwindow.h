@@ -16,7 +16,8 @@ void setOpensMaximised(QWidget *form, bool on = true);
 bool opensMaximised(const QWidget *form);
 
 // The main window's MDI area: activating a window leaves its state (and
-// that of every other window) as it is.
+// that of every other window) as it is; closing the active window
+// activates the one that was active before it.
 void prepareMdiArea(QMdiArea *area);
 
 }  // namespace kelvo::ui

@@ -770,10 +770,11 @@ void QueryWindow::dxbrbtn1Click()
         for (report::ReportBand &band : laid.bands) {
             if (band.type != report::BandType::Detail && band.type != report::BandType::Summary)
                 continue;
+            // The field of "[Field]", "[SUM(Field)]" or "[SUMONEUNIT(Field, Unit)]".
+            static const QRegularExpression fieldOf(QStringLiteral("^\\[(?:SUM(?:ONEUNIT)?\\()?(\"?)(.*?)\\1(?:,[^\\]]*)?\\)?\\]$"));
             for (report::ReportObject &o : band.objects) {
-                QString name = o.text;
-                name.remove(QStringLiteral("SUM(")).remove(QLatin1Char(')')).remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-                name.remove(QLatin1Char('"'));
+                QString name = fieldOf.match(o.text).captured(2);
+                name.replace(QStringLiteral("\"\""), QStringLiteral("\""));
                 const auto f = formats.constFind(name.toLower());
                 if (const int fi = data.fieldIndex(name); f != formats.constEnd() && fi >= 0 && data.isNumeric(fi))
                     o.format = f.value();

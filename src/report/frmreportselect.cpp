@@ -217,9 +217,16 @@ ReportData TFrmReportSelect::prepareData()
 
 QByteArray TFrmReportSelect::loadStoredTemplate(const QString &name)
 {
+    const db::Params key{{QStringLiteral("A1"), ReportType}, {QStringLiteral("A2"), name}};
+    // The size first: a template too large to be used is not read at all.
+    const auto size = db::firstRow(
+        appDb(), QStringLiteral("Select Length(ReportFileName) From ReportTable Where ReportType = :A1 And ReportName = :A2"),
+        key);
+    if (!size)
+        throw ReportError(QStringLiteral("报表[%1]不存在！").arg(name));
+    checkTemplateBytes(size->value(0).toLongLong());
     const auto row = db::firstRow(
-        appDb(), QStringLiteral("Select ReportFileName From ReportTable Where ReportType = :A1 And ReportName = :A2"),
-        {{QStringLiteral("A1"), ReportType}, {QStringLiteral("A2"), name}});
+        appDb(), QStringLiteral("Select ReportFileName From ReportTable Where ReportType = :A1 And ReportName = :A2"), key);
     if (!row)
         throw ReportError(QStringLiteral("报表[%1]不存在！").arg(name));
     return row->value(0).toByteArray();
@@ -233,7 +240,9 @@ ReportTemplate TFrmReportSelect::loadTemplate(const QString &name)
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             throw ReportError(QStringLiteral("找不到报表文件：") + path);
-        bytes = f.readAll();
+        checkTemplateBytes(f.size());
+        bytes = f.read(kMaxTemplateBytes + 1);
+        checkTemplateBytes(bytes.size());
     } else {
         bytes = loadStoredTemplate(name);
     }

@@ -338,6 +338,12 @@ TFrmReportDesigner::TFrmReportDesigner(const ReportTemplate &tmpl, const ReportD
         QFile f(path);
         if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
             return;
+        // The picture goes into the template, whose size is bounded.
+        if (f.size() > kMaxTemplateBytes / 2) {
+            ui::msgWarning(QStringLiteral("图片文件过大（超过%1 MB），无法载入报表模板。").arg(kMaxTemplateBytes / (2 * 1024 * 1024)),
+                           this);
+            return;
+        }
         o->image = f.readAll();
         o->text.clear();
         m_modified = true;
@@ -701,10 +707,23 @@ void TFrmReportDesigner::moveObjectToBand(int band)
     loadProperties();
 }
 
+bool TFrmReportDesigner::withinBounds()
+{
+    try {
+        checkTemplateBounds(m_tmpl);
+        checkTemplateBytes(m_tmpl.toXml().size());
+        return true;
+    } catch (const ReportError &e) {
+        ui::msgWarning(e.message(), this);
+        return false;
+    }
+}
+
 bool TFrmReportDesigner::save()
 {
     applyProperties();
-    if (!m_save || !m_save(m_tmpl)) {
+    // A template saved must be one that can be opened again.
+    if (!withinBounds() || !m_save || !m_save(m_tmpl)) {
         m_status->setText(QStringLiteral("报表没有保存"));
         return false;
     }
@@ -715,6 +734,8 @@ bool TFrmReportDesigner::save()
 
 bool TFrmReportDesigner::saveAsFile(const QString &path)
 {
+    if (!withinBounds())
+        return false;
     if (const FileWriteError failed = writePrivateFile(path, m_tmpl.toXml())) {
         ui::msgError(QStringLiteral("无法写入文件：") + path + QStringLiteral("（") + ui::fileWriteReason(failed) +
                          QStringLiteral("）"),

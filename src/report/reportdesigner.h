@@ -70,6 +70,8 @@ private:
     void scheduleRebuild();
     void loadProperties();
     void applyProperties();
+    // The template is within the bounds of a template (else says why).
+    bool withinBounds();
     void objectMoved(int band, int object, const QPointF &posMm);
     ReportBand *currentBand();
     ReportObject *currentObject();

@@ -171,6 +171,7 @@ QVariant ReportEngine::groupValue(int level, int row)
 void ReportEngine::prepare()
 {
     m_pages.clear();
+    checkTemplateBounds(m_template);
     m_layout = m_template.expanded(m_data);
     m_groupHeaders.clear();
     m_groupFooters.clear();

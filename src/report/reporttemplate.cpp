@@ -205,9 +205,51 @@ QByteArray ReportTemplate::toXml() const
     return out;
 }
 
+namespace {
+
+QString tooLargeText(qint64 bytes)
+{
+    return QStringLiteral("报表模板过大（%1 MB），超过了允许的%2 MB，无法使用。")
+        .arg(QString::number(double(bytes) / (1024 * 1024), 'f', 1))
+        .arg(kMaxTemplateBytes / (1024 * 1024));
+}
+
+QString tooManyObjectsText()
+{
+    return QStringLiteral("报表模板中的对象超过了允许的%1个，无法使用。").arg(kMaxTemplateObjects);
+}
+
+QString tooLongText()
+{
+    return QStringLiteral("报表模板中有一个对象的文字超过了允许的%1个字符，无法使用。").arg(kMaxObjectTextChars);
+}
+
+}  // namespace
+
+void checkTemplateBytes(qint64 bytes)
+{
+    if (bytes > kMaxTemplateBytes)
+        throw ReportError(tooLargeText(bytes));
+}
+
+void checkTemplateBounds(const ReportTemplate &t)
+{
+    qsizetype objects = 0;
+    for (const ReportBand &b : t.bands) {
+        objects += b.objects.size();
+        if (objects > kMaxTemplateObjects)
+            throw ReportError(tooManyObjectsText());
+        for (const ReportObject &o : b.objects)
+            if (o.text.size() > kMaxObjectTextChars || b.expression.size() > kMaxObjectTextChars)
+                throw ReportError(tooLongText());
+    }
+}
+
 ReportTemplate ReportTemplate::fromXml(const QByteArray &xml)
 {
+    checkTemplateBytes(xml.size());
     QXmlStreamReader r(xml);
+    int objects = 0;
     ReportTemplate t;
     auto d = [&](const QXmlStreamAttributes &a, const char *name, double def) {
         bool ok = false;
@@ -250,11 +292,15 @@ ReportTemplate ReportTemplate::fromXml(const QByteArray &xml)
                 throw ReportError(QStringLiteral("报表模板中有未知的区域：%1").arg(a.value(QLatin1String("type"))));
             b.height = d(a, "height", 8);
             b.expression = a.value(QLatin1String("expression")).toString();
+            if (b.expression.size() > kMaxObjectTextChars)
+                throw ReportError(tooLongText());
             while (r.readNextStartElement()) {
                 if (r.name() != QLatin1String("Object")) {
                     r.skipCurrentElement();
                     continue;
                 }
+                if (++objects > kMaxTemplateObjects)
+                    throw ReportError(tooManyObjectsText());
                 ReportObject o;
                 const auto oa = r.attributes();
                 if (!objectKindFromName(oa.value(QLatin1String("kind")).toString(), &o.kind))
@@ -277,8 +323,11 @@ ReportTemplate ReportTemplate::fromXml(const QByteArray &xml)
                                           .arg(kMaxMoneyCells)
                                           .arg(oa.value(QLatin1String("cells")).left(20)));
                 while (r.readNextStartElement()) {
-                    if (r.name() == QLatin1String("Text"))
+                    if (r.name() == QLatin1String("Text")) {
                         o.text = r.readElementText();
+                        if (o.text.size() > kMaxObjectTextChars)
+                            throw ReportError(tooLongText());
+                    }
                     else if (r.name() == QLatin1String("Image"))
                         o.image = QByteArray::fromBase64(r.readElementText().toLatin1());
                     else
@@ -336,6 +385,28 @@ bool summable(const ReportData &data, int f)
             return true;
     }
     return false;
+}
+
+// A quantity: quantities of different units (箱, 瓶, 个) add up to no
+// figure a reader can use.
+bool quantityField(const ReportData &data, int f)
+{
+    const QString caption = data.caption(f);
+    return data.fieldName(f).contains(QLatin1String("quantity"), Qt::CaseInsensitive) ||
+           caption.contains(QStringLiteral("数量")) || caption.contains(QStringLiteral("总量"));
+}
+
+// The field that holds each row's unit, -1 when the data have none.
+int unitField(const ReportData &data)
+{
+    static const QRegularExpression unit(QStringLiteral("^(item)?unit$"), QRegularExpression::CaseInsensitiveOption);
+    for (int f = 0; f < data.fieldCount(); ++f)
+        if (unit.match(data.fieldName(f)).hasMatch())
+            return f;
+    for (int f = 0; f < data.fieldCount(); ++f)
+        if (data.caption(f) == QStringLiteral("单位"))
+            return f;
+    return -1;
 }
 
 bool lineLikeName(const QString &name)
@@ -462,6 +533,7 @@ ReportTemplate ReportTemplate::expanded(const ReportData &data) const
     colHeader.height = detail.height = summary.height = rowH;
     double x = 0;
     QList<int> sums;
+    const int unit = unitField(data);
     for (int i = 0; i < columns.size(); ++i) {
         const int f = columns.at(i);
         const double w = widths.at(i);
@@ -472,12 +544,19 @@ ReportTemplate ReportTemplate::expanded(const ReportData &data) const
         colHeader.objects.append(h);
         detail.objects.append(textObject(QRectF(x, 0, w, rowH), fieldRef(data, f), fontSize, align, cellFrame));
         QString sumText;
-        if (summable(data, f)) {
-            sumText = QStringLiteral("[SUM(") + fieldRef(data, f).mid(1).chopped(1) + QStringLiteral(")]");
+        const QString ref = fieldRef(data, f).mid(1).chopped(1);
+        if (summable(data, f) && quantityField(data, f)) {
+            // Quantities add up only when every row has one unit, and
+            // without the units nothing says that they do.
+            if (unit >= 0)
+                sumText = QStringLiteral("[SUMONEUNIT(") + ref + QStringLiteral(", ") +
+                          fieldRef(data, unit).mid(1).chopped(1) + QStringLiteral(")]");
+        } else if (summable(data, f)) {
+            sumText = QStringLiteral("[SUM(") + ref + QStringLiteral(")]");
             sums.append(f);
-        } else if (i == 0) {
-            sumText = QStringLiteral("合计");
         }
+        if (sumText.isEmpty() && i == 0)
+            sumText = QStringLiteral("合计");
         summary.objects.append(textObject(QRectF(x, 0, w, rowH), sumText, fontSize, sumText == QStringLiteral("合计") ? AlignCenterV : align,
                                           document ? FrameAll : FrameTop, true));
         x += w;

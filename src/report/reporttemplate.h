@@ -112,6 +112,23 @@ public:
     ReportTemplate expanded(const ReportData &data) const;
 };
 
+// Bounds of a template, far above any real document or list and low
+// enough that laying out a page never keeps the window busy for long: the
+// stored text (pictures included), the objects of all bands, the text of
+// one object. A template past one of them is refused as it is read
+// (fromXml, the stored template, the template file) and before it is
+// printed or saved, with the reason in words.
+constexpr qint64 kMaxTemplateBytes = 8 * 1024 * 1024;
+constexpr int kMaxTemplateObjects = 20000;
+constexpr int kMaxObjectTextChars = 100000;
+
+// Throws ReportError when a stored template or template file of that many
+// bytes is too large to be read.
+void checkTemplateBytes(qint64 bytes);
+// Throws ReportError when the template has too many objects or an object
+// with too long a text.
+void checkTemplateBounds(const ReportTemplate &t);
+
 // Templates shipped with the program.
 ReportTemplate makeListTemplate();      // the "pub" source: automatic list
 ReportTemplate makeDocumentTemplate();  // the "tbpub" source: automatic document form

@@ -335,20 +335,36 @@ void TFrmCheckStocks::LoadDocument()
     TFrmStockDoc::LoadDocument();
     if (!currentNumber().isEmpty())
         Label8->setText(QStringLiteral("单据状态：") + currentStatus());
+    // The stored difference adds every line up; lines of several units show none.
+    if (!differenceTotal().oneUnit)
+        showQuantityTotal(QStringLiteral("DBNumberEditEh1"), differenceTotal());
+}
+
+documents::DocumentTotals TFrmCheckStocks::differenceTotal() const
+{
+    documents::DocumentTotals t;
+    std::optional<QString> unit;
+    for (int r = 0; r < AGrid->rowCount(); ++r) {
+        if (AGrid->text(r, countColumn(LineRole::Item)).trimmed().isEmpty())
+            continue;
+        t.quantity += AGrid->number(r, countColumn(LineRole::Difference)).value_or(0);
+        t.amount += AGrid->number(r, countColumn(LineRole::Amount)).value_or(0);
+        const QString u = AGrid->text(r, countColumn(LineRole::Unit)).trimmed();
+        if (!unit)
+            unit = u;
+        else if (*unit != u)
+            t.oneUnit = false;
+    }
+    t.quantity = RoundTo(t.quantity, login().QuantityDecimals);
+    t.amount = RoundTo(t.amount, login().TotalPriceDecimals);
+    return t;
 }
 
 void TFrmCheckStocks::totalsRefreshed()
 {
-    const LoginState &l = login();
-    double quantity = 0, amount = 0;
-    for (int r = 0; r < AGrid->rowCount(); ++r) {
-        if (AGrid->text(r, countColumn(LineRole::Item)).trimmed().isEmpty())
-            continue;
-        quantity += AGrid->number(r, countColumn(LineRole::Difference)).value_or(0);
-        amount += AGrid->number(r, countColumn(LineRole::Amount)).value_or(0);
-    }
-    setNumber(QStringLiteral("DBNumberEditEh1"), RoundTo(quantity, l.QuantityDecimals));
-    setNumber(QStringLiteral("DBNumberEditEh2"), RoundTo(amount, l.TotalPriceDecimals));
+    const documents::DocumentTotals t = differenceTotal();
+    showQuantityTotal(QStringLiteral("DBNumberEditEh1"), t);
+    setNumber(QStringLiteral("DBNumberEditEh2"), t.amount);
 }
 
 // ---------------------------------------------------------------- line entry

@@ -56,6 +56,9 @@ protected:
     SaveWrite prepareSave(bool isNew) override;
     void showAudited(const QString &number) override;
     void totalsRefreshed() override;
+    // The difference and amount of the lines; the difference means something
+    // only when the lines have one unit.
+    documents::DocumentTotals differenceTotal() const;
     void showEvent(QShowEvent *e) override;
 
 private:

@@ -110,6 +110,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<test::TestDatabase> t;
+    QTemporaryDir exeDir;  // the program folder, with its settings file
     std::unique_ptr<TFrmJxcMain> main;
 
     void grant(const QString &formName)
@@ -138,6 +139,7 @@ private slots:
     {
         t = std::make_unique<test::TestDatabase>();
         t->installAsAppDb();
+        login().ExePath = exeDir.path() + QLatin1Char('/');
         registerMdi("FrmFindBank", QStringLiteral("现金银行查询"));
         registerMdi("FrmFindInOut", QStringLiteral("月份进销存查询"));
         main = std::make_unique<TFrmJxcMain>();
@@ -149,6 +151,7 @@ private slots:
     }
     void init()
     {
+        login().ExePath = exeDir.path() + QLatin1Char('/');
         login().CurrentUserNo = QStringLiteral("U1");
         login().CostType = 1;
         t->db().exec("Delete From SetUserDetailTable");

@@ -26,6 +26,7 @@ class TestNav : public QObject {
     Q_OBJECT
 private:
     std::unique_ptr<test::TestDatabase> t;
+    QTemporaryDir exeDir;
 
     static bool registered(const QString &item)
     {
@@ -39,6 +40,9 @@ private slots:
         t = std::make_unique<test::TestDatabase>();
         t->installAsAppDb();
     }
+    // The windows the links open keep their places in a settings file of
+    // the test's own.
+    void init() { login().ExePath = exeDir.path() + QLatin1Char('/'); }
     void cleanupTestCase()
     {
         closeAppDb();
@@ -120,6 +124,7 @@ private slots:
         // The menu command of a link: its permission test and its window.
         test::TestUser user(t->db(), "N01");
         user.logIn();
+        login().ExePath = exeDir.path() + QLatin1Char('/');
         app::TFrmJxcMain main;
         TFrmNav nav;
         QString link, item;
@@ -215,6 +220,7 @@ private slots:
     {
         test::TestUser user(t->db(), "N02");
         user.logIn();
+        login().ExePath = exeDir.path() + QLatin1Char('/');
         auto main = std::make_unique<app::TFrmJxcMain>();
         QVERIFY(ui::ScreenRegistry::instance().contains("FrmNav"));
         main->runCommand("dxBarButton80");

@@ -7,6 +7,7 @@
 // deletes.
 #include "platform/formopener.h"
 #include "app/frmjxcmain.h"
+#include "app/mainmenu.h"
 #include "core/appcontext.h"
 #include "core/documentdesc.h"
 #include "core/helpers.h"
@@ -15,6 +16,7 @@
 #include "fixtures.h"
 #include "nextmodal.h"
 #include "platform/linegrid.h"
+#include "platform/mdiwindow.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "testdb.h"
@@ -326,6 +328,148 @@ private slots:
         // No window in front: the program's own title alone.
         closeAll();
         QCOMPARE(main->windowTitle(), mainTitle);
+    }
+
+    // The document forms with a menu item, each with the item that opens it.
+    QList<std::pair<QString, QString>> documentMenuItems() const
+    {
+        QList<std::pair<QString, QString>> out;
+        for (const app::MenuEntry &e : app::mainMenuEntries()) {
+            if (e.formName.isEmpty() || e.is(app::MenuStockInit) || !documentDescription(e.formName) ||
+                !ui::ScreenRegistry::instance().contains(e.formName))
+                continue;
+            out.append({e.name, e.formName});
+        }
+        return out;
+    }
+    documents::DocumentForm *documentIn(QMdiSubWindow *s) const
+    {
+        return s ? qobject_cast<documents::DocumentForm *>(s->widget()) : nullptr;
+    }
+
+    // The form just opened is the one the user meets: active, over every
+    // other window, under the pointer where its 新增 is, with the keyboard,
+    // and a click there starts an entry in it and in no other form.
+    void checkInFront(QMdiSubWindow *frame, const QString &form, bool fresh = true)
+    {
+        QMdiArea *area = main->mdiArea();
+        QVERIFY2(frame, qPrintable(form));
+        QCOMPARE(area->activeSubWindow(), frame);
+        QCOMPARE(area->currentSubWindow(), frame);
+        QVERIFY2(frame->isVisible(), qPrintable(form));
+        QCOMPARE(area->subWindowList(QMdiArea::StackingOrder).constLast(), frame);
+        if (fresh)  // in its own state; one opened again as the user left it
+            QVERIFY2(frame->isMaximized() == ui::opensMaximised(frame->widget()), qPrintable(form));
+        QVERIFY2(main->windowTitle().contains(frame->widget()->windowTitle()), qPrintable(main->windowTitle()));
+        if (main->isActiveWindow())
+            QVERIFY2(frame->isAncestorOf(QApplication::focusWidget()), qPrintable(form));
+
+        documents::DocumentForm *doc = documentIn(frame);
+        QVERIFY(doc);
+        QWidget *button = doc->BarManager->widgetForAction(doc->AddButton);
+        QVERIFY(button);
+        const QPoint at = button->mapTo(main.get(), button->rect().center());
+        QWidget *hit = main->childAt(at);
+        QVERIFY2(hit && frame->isAncestorOf(hit),
+                 qPrintable(form + " under " + (hit ? hit->window()->objectName() + "/" + hit->objectName() : "nothing")));
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(main.get(), at));
+        settle();
+        QVERIFY2(doc->inEntry(), qPrintable(form));
+        for (QMdiSubWindow *s : area->subWindowList())
+            if (s != frame && documentIn(s))
+                QVERIFY2(!documentIn(s)->inEntry(), qPrintable(s->widget()->objectName() + " took 新增 of " + form));
+        doc->CancelButtonClick();
+        settle();
+        QVERIFY(!doc->inEntry());
+    }
+
+    // Every document form opened from its menu item over a maximised one,
+    // in menu order and in shuffled orders (fixed seeds): each opens in
+    // front, active, in its own state, and 新增 lands in it. Closed again
+    // one by one in another order, the window activated each time is the
+    // one the user had in front before (never the home page over them).
+    void openedFormIsInFront_data()
+    {
+        QTest::addColumn<quint32>("seed");  // 0: menu order
+        QTest::newRow("in turn") << 0u;
+        QTest::newRow("shuffled 7") << 7u;
+        QTest::newRow("shuffled 2027") << 2027u;
+    }
+    void openedFormIsInFront()
+    {
+        QFETCH(quint32, seed);
+        ModalRecorder rec;  // a question of an entry is answered OK
+        QRandomGenerator rng(seed);
+        QList<std::pair<QString, QString>> items = documentMenuItems();
+        QVERIFY(items.size() >= 15);
+        for (const auto &[item, form] : std::as_const(items))
+            user->grant(app::findMenuEntry(item)->permissionKey());
+        user->logIn();
+        login().ExePath = exeDir->path() + QLatin1Char('/');
+        if (seed)
+            std::shuffle(items.begin(), items.end(), rng);
+        QMdiArea *area = main->mdiArea();
+        main->activateWindow();
+        QVERIFY(ui::showForm(QStringLiteral("FrmNav")));
+        settle();
+        QList<QPointer<QMdiSubWindow>> history{frameOf(QStringLiteral("FrmNav"))};
+        QVERIFY(history.first()->isMaximized());
+        for (const auto &[item, form] : std::as_const(items)) {
+            // The window in front is maximised, as the user left it.
+            QMdiSubWindow *front = area->activeSubWindow();
+            QVERIFY(front);
+            front->showMaximized();
+            settle();
+            main->runCommand(item);
+            settle();
+            QMdiSubWindow *frame = frameOf(form);
+            QVERIFY2(frame, qPrintable(form + ": " + rec.last()));
+            checkInFront(frame, form);
+            if (QTest::currentTestFailed())
+                return;
+            history.removeAll(frame);
+            history.prepend(frame);
+        }
+        // A form opened again comes to the front as it is.
+        const auto &[againItem, againForm] = items.at(items.size() / 2);
+        main->runCommand(againItem);
+        settle();
+        const bool wasMaximised = frameOf(againForm)->isMaximized();
+        checkInFront(frameOf(againForm), againForm, false);
+        QCOMPARE(frameOf(againForm)->isMaximized(), wasMaximised);
+        if (QTest::currentTestFailed())
+            return;
+        history.removeAll(frameOf(againForm));
+        history.prepend(frameOf(againForm));
+
+        // Closing: the window behind the one closed comes to the front.
+        while (history.size() > 1) {
+            QMdiSubWindow *closing = history.first();
+            QCOMPARE(area->activeSubWindow(), closing);
+            QPointer<QMdiSubWindow> gone(closing);
+            // By its frame's close box, or by its own 退出.
+            if (history.size() % 2)
+                closing->close();
+            else
+                closing->widget()->close();
+            settle();
+            QVERIFY(gone.isNull());
+            history.removeFirst();
+            QMdiSubWindow *behind = history.first();
+            QVERIFY2(area->activeSubWindow() == behind,
+                     qPrintable(QStringLiteral("%1 in front of %2")
+                                    .arg(area->activeSubWindow() ? area->activeSubWindow()->widget()->objectName() : "nothing",
+                                         behind->widget()->objectName())));
+            QCOMPARE(area->subWindowList(QMdiArea::StackingOrder).constLast(), behind);
+            // Now and then the user picks another window through its tab.
+            if (seed && history.size() > 2 && rng.bounded(3) == 0) {
+                QPointer<QMdiSubWindow> picked = history.at(1 + int(rng.bounded(quint32(history.size() - 1))));
+                main->mdiArea()->setActiveSubWindow(picked);
+                settle();
+                history.removeAll(picked);
+                history.prepend(picked);
+            }
+        }
     }
 
     // A new document, then 退出 and the close question: OK closes the

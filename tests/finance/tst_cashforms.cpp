@@ -4,6 +4,7 @@
 // after each save, change and delete; the grid's trailing and middle empty
 // lines; the refusals before and inside the transaction; another workstation
 // changing the shown document; the search dialogs' terms.
+#include "pictures.h"
 #include "../sales/documentfixture.h"
 #include "core/cashdocs.h"
 #include "platform/session.h"
@@ -566,7 +567,7 @@ void TstCashForms::searchTerms()
 
 void TstCashForms::pictures()
 {
-    const QString dirName = qEnvironmentVariable("KELVO_SHOTS", QDir::tempPath());
+    const QString dirName = test::pictureFolder();
     for (const DocumentDescription *kind : {&expenseKind(), &incomeKind()}) {
         const DocumentDescription &k = *kind;
         auto w = open(k);

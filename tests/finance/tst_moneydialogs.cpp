@@ -8,6 +8,7 @@
 // and '%' matching themselves, trimmed texts, the payment type whose entry
 // differs from the stored type, the purchase statement's "所有"), the screen
 // and term order; the installation on the four forms; pictures.
+#include "pictures.h"
 #include "core/docsettings.h"
 #include "core/documentdesc.h"
 #include "platform/session.h"
@@ -785,7 +786,7 @@ private slots:
         };
         for (const auto &[name, d] : dialogs) {
             d->show();
-            QVERIFY(d->grab().save(QDir::temp().filePath("kelvo_" + name + ".png")));
+            QVERIFY(d->grab().save(test::picturePath("kelvo_" + name + ".png")));
             delete d;
         }
     }

@@ -4,6 +4,7 @@
 // "应收/应付资料修改", with the opening items checked in their tables after
 // each step.
 
+#include "pictures.h"
 #include "core/appcontext.h"
 #include "platform/session.h"
 #include "core/moneydocs.h"
@@ -360,10 +361,10 @@ private slots:
         addPartners();
         logIn(FormRights::all());
         auto w = showList();
-        QVERIFY(w->grab().save(QDir::temp().filePath("kelvo_FrmCustomerPaymentAccept.png")));
+        QVERIFY(w->grab().save(test::picturePath("kelvo_FrmCustomerPaymentAccept.png")));
         TFrmEditCustomerPaymentAccept d({"C1", "华东五金", 1234567.5, 80});
         d.show();
-        QVERIFY(d.grab().save(QDir::temp().filePath("kelvo_FrmEditCustomerPaymentAccept.png")));
+        QVERIFY(d.grab().save(test::picturePath("kelvo_FrmEditCustomerPaymentAccept.png")));
     }
 };
 

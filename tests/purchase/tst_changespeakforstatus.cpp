@@ -4,6 +4,7 @@
 // each status, an order cancel-audited at another workstation between the
 // list and the run, 全选/全不选 and the empty list.
 
+#include "pictures.h"
 #include "core/documentdesc.h"
 #include "platform/session.h"
 #include "core/orderdoc.h"
@@ -305,7 +306,7 @@ void TstChangeSpeakforStatus::picture()
     auto w = open();
     w->BitBtn1Click();
     w->AGrid->commitCell(1, 1, "Y");
-    QVERIFY(w->grab().save(QDir::temp().filePath("kelvo_changespeakforstatus.png")));
+    QVERIFY(w->grab().save(test::picturePath("kelvo_changespeakforstatus.png")));
 }
 
 KELVO_TEST_MAIN(TstChangeSpeakforStatus)

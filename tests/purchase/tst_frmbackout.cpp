@@ -4,6 +4,7 @@
 // refund and taken back, the audit and cancel-audit dates, service lines
 // and missing stock rows, the over-return question and the stock
 // reminders of line entry.
+#include "pictures.h"
 #include "../sales/documentfixture.h"
 #include "core/lineamounts.h"
 #include "core/helpers.h"
@@ -677,7 +678,7 @@ void TstFrmBackOut::picture()
     enter(*w, {{"A1", 2, 5, "CR0001"}, {"A2", 1, 10}});
     w->Edit6->setText("质量问题");
     setRefund(*w, 20);
-    QVERIFY(w->grab().save("/tmp/tst_frmbackout.png"));
+    QVERIFY(w->grab().save(test::picturePath("tst_frmbackout.png")));
 }
 
 KELVO_TEST_MAIN(TstFrmBackOut)

@@ -7,6 +7,7 @@
 // rows of each step are the core's (tests/core/tst_orderdoc.cpp); these
 // tests drive them through the form.
 
+#include "pictures.h"
 #include "core/documentdesc.h"
 #include "platform/session.h"
 #include "core/orderdoc.h"
@@ -671,10 +672,10 @@ void TstFrmSpeakfor::picture()
 {
     auto w = open();
     saveNew(*w, {{"A1", "个", 5, 10}, {"A2", "块", 2, 7.5}}, 20, "银行");
-    QVERIFY(w->grab().save(QDir::temp().filePath("kelvo_frmspeakfor.png")));
+    QVERIFY(w->grab().save(test::picturePath("kelvo_frmspeakfor.png")));
     // The order's own columns at the right end of the grid.
     w->AGrid->horizontalScrollBar()->setValue(w->AGrid->horizontalScrollBar()->maximum());
-    QVERIFY(w->grab().save(QDir::temp().filePath("kelvo_frmspeakfor_right.png")));
+    QVERIFY(w->grab().save(test::picturePath("kelvo_frmspeakfor_right.png")));
 }
 
 KELVO_TEST_MAIN(TstFrmSpeakfor)

@@ -10,6 +10,7 @@
 #include "core/rowversion.h"
 #include "documents/documentform.h"
 #include "fixtures.h"
+#include "pictures.h"
 // The master-data area registers the editors that 新增商品, 新增单位 and
 // 新增员工 open by their form names.
 #include "masterdata/frmedititem.h"
@@ -110,6 +111,8 @@ private slots:
     void auditWritesOffThePrepayment();
     void stockShortageSelectsTheLine();
     void paymentFields();
+    void quantityTotalOfOneUnit_data();
+    void quantityTotalOfOneUnit();
     void pickedLookupMovesOn();
     void unknownPersonKeepsTheFocus();
     void pickedPicture();
@@ -835,6 +838,44 @@ void TstFrmStockin::picture()
             QVERIFY2(b->sizeHint().width() <= b->width() || !b->isVisible(), qPrintable(a->text()));
 }
 
+// 本单总量 adds the lines up only when they have one unit, in entry and on
+// the saved receipt shown again; 本单总额 adds up whatever the units.
+void TstFrmStockin::quantityTotalOfOneUnit_data()
+{
+    QTest::addColumn<QStringList>("units");  // of the lines, each of A1: 3, 2, 1 pieces
+    QTest::addColumn<double>("total");  // -1: none shown
+    QTest::newRow("one unit") << QStringList{"个", "个", "个"} << 6.0;
+    QTest::newRow("main and second unit") << QStringList{"个", "盒", "个"} << -1.0;
+    QTest::newRow("one line") << QStringList{"盒"} << 3.0;
+}
+
+void TstFrmStockin::quantityTotalOfOneUnit()
+{
+    QFETCH(QStringList, units);
+    QFETCH(double, total);
+    auto w = open();
+    QList<std::tuple<QString, double, double>> lines;
+    for (int i = 0; i < units.size(); ++i)
+        lines.append({"A1", 3 - i, 10});
+    fillNew(*w, lines);
+    for (int i = 0; i < units.size(); ++i)
+        w->AGrid->setText(i, 9, units[i]);
+    w->linesChanged(0);
+    if (qEnvironmentVariableIsSet("KELVO_SHOTS")) {
+        w->resize(1280, 720);
+        w->grab().save(test::picturePath(QStringLiteral("stockin-quantity-%1.png").arg(units.size())));
+    }
+    auto shows = [&] { return total < 0 ? w->DBNumberEditEh1->text().isEmpty() : w->number("DBNumberEditEh1") == total; };
+    QVERIFY2(shows(), qPrintable(w->DBNumberEditEh1->text()));
+    QCOMPARE(w->number("DBNumberEditEh2"), units.size() == 1 ? 30.0 : 60.0);
+    msgs->clear();
+    w->SaveButton->trigger();
+    QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
+    w->reopenOn(w->currentNumber());
+    QVERIFY2(shows(), qPrintable(w->DBNumberEditEh1->text()));
+    QCOMPARE(w->number("DBNumberEditEh2"), units.size() == 1 ? 30.0 : 60.0);
+}
+
 // ---------------------------------------------------------------- saving
 
 void TstFrmStockin::fillNew(TFrmStockin &w, const QList<std::tuple<QString, double, double>> &lines)
@@ -1075,7 +1116,8 @@ void TstFrmStockin::pickSaveChangeDelete()
     QCOMPARE(w->AGrid->text(1, 17), QString("12"));
     QVERIFY(w->AGrid->text(2, 1).isEmpty());
     QCOMPARE(w->number("DBNumberEditEh2"), 110.0);
-    QCOMPARE(w->number("DBNumberEditEh1"), 11.0);
+    // 个 and 块 do not add up: no quantity total.
+    QCOMPARE(w->DBNumberEditEh1->text(), QString());
     QCOMPARE(w->focusWidget(), static_cast<QWidget *>(w->DBEditEh2));
     QCOMPARE(w->OrderEditFlags.value("CG01"), currentRowVersion(t->db(), "SpeakforMasterTable", "SpeakforNo", "CG01"));
     // The person came with the supplier (CustomerPerson off: typed here).
@@ -1125,7 +1167,7 @@ void TstFrmStockin::failedSaveKeepsTheEntry()
     w->SaveButton->trigger();
     QVERIFY2(msgs->last().startsWith("作业新增过程中发生错误，错误原因为【"), qPrintable(msgs->last()));
     QVERIFY(msgs->last().endsWith("】。"));
-    QCOMPARE(msgs->lastCaption(), QString("提示提示"));
+    QCOMPARE(msgs->lastCaption(), QString("提示信息"));
     QVERIFY(w->inEntry());
     QCOMPARE(w->Edit4->text(), QString("备注"));
     QCOMPARE(w->AGrid->text(0, 1), QString("A1"));

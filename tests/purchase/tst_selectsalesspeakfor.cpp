@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(f.line(0).section('|', 0, 2), QString("A|个|10.00"));
         QCOMPARE(f.line(1).section('|', 0, 2), QString("B|箱|4.00"));
         QCOMPARE(f.w->Edit4->text(), QString("客户急单"));
-        QCOMPARE(f.w->number("DBNumberEditEh1"), 14.0);
+        QCOMPARE(f.w->DBNumberEditEh1->text(), QString());  // 个 and 箱 do not add up
 
         f.w->Edit4->setText("改过的备注");
         f.w->AGrid->ensureRows(4);  // empty rows after the lines: the first is used
@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(f.w->Edit4->text(), QString("改过的备注"));
         QCOMPARE(f.w->AGrid->rowCount(), 3);
         QCOMPARE(f.line(2).section('|', 0, 3), QString("D|块|2.00|9.00"));
-        QCOMPARE(f.w->number("DBNumberEditEh1"), 16.0);
+        QCOMPARE(f.w->DBNumberEditEh1->text(), QString());  // 个, 箱 and 块
     }
 
     // The user's row count pads the grid; AutoPayment sets the prepayment.

@@ -3,6 +3,7 @@
 // it offers, the conditions, and what select and append write into the
 // return (header, lines after the last filled row, the refusals of another
 // supplier or warehouse, the DefaultRowCount rows).
+#include "pictures.h"
 #include "core/helpers.h"
 #include "platform/session.h"
 #include "db/database.h"
@@ -279,7 +280,7 @@ private slots:
         p.resize(900, 600);
         p.show();
         p.setTicked(0, true);
-        QVERIFY(p.grab().save("/tmp/tst_selectstockin.png"));
+        QVERIFY(p.grab().save(test::picturePath("tst_selectstockin.png")));
     }
 };
 

@@ -4,6 +4,7 @@
 // (Cancel changes nothing), the document a row opens by its number (movement
 // types' prefixes first, "BJ" and "SB" the quotation, "JZ", "HK" and other
 // numbers nothing), the StarShow box and the start-up.
+#include "pictures.h"
 #include "app/startup.h"
 #include "core/businesshistory.h"
 #include "core/inifile.h"
@@ -312,11 +313,11 @@ private slots:
         w.resize(1100, 500);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        w.grab().save("/tmp/h4b/frmfindls.png");
+        w.grab().save(test::picturePath("frmfindls.png"));
         button(w, "收款单")->setChecked(true);
         w.KindMenu->popup(w.mapToGlobal(QPoint(0, 30)));
         QVERIFY(QTest::qWaitForWindowExposed(w.KindMenu));
-        w.KindMenu->grab().save("/tmp/h4b/frmfindls_kinds.png");
+        w.KindMenu->grab().save(test::picturePath("frmfindls_kinds.png"));
         w.KindMenu->hide();
     }
 };

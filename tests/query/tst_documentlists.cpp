@@ -5,6 +5,7 @@
 // reasons "盘盈入库" and "赠品入库"), transfers (DB, W1 to W2 and W2 to W1),
 // employee advances (JZ, the first repaid in full by a repayment HK of the
 // business date) and sales statements (AR).
+#include "pictures.h"
 #include "platform/formopener.h"
 #include "core/documentdesc.h"
 #include "core/advancedocs.h"
@@ -704,19 +705,19 @@ private slots:
     void pictures()
     {
         auto f = openList("FrmFindMove");
-        f->grab().save("/tmp/kelvo_documentlist_move.png");
+        f->grab().save(test::picturePath("kelvo_documentlist_move.png"));
         TFrmSearchBase move(*documentListDialog("TFrmFindQuickMoveCase"));
         move.show();
-        move.grab().save("/tmp/kelvo_documentlist_movecase.png");
+        move.grab().save(test::picturePath("kelvo_documentlist_movecase.png"));
         TFrmSearchBase in(*documentListDialog("TFrmFindQuickInStocksCase"));
         in.show();
-        in.grab().save("/tmp/kelvo_documentlist_instockscase.png");
+        in.grab().save(test::picturePath("kelvo_documentlist_instockscase.png"));
         TFrmFindQuickJZCase jz;
         jz.show();
-        jz.grab().save("/tmp/kelvo_documentlist_jzcase.png");
+        jz.grab().save(test::picturePath("kelvo_documentlist_jzcase.png"));
         TFrmFindQuickHKCase hk;
         hk.show();
-        hk.grab().save("/tmp/kelvo_documentlist_hkcase.png");
+        hk.grab().save(test::picturePath("kelvo_documentlist_hkcase.png"));
         f->close();
     }
 };

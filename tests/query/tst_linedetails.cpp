@@ -6,6 +6,7 @@
 // price columns of a ShowInPrice user, and the sales lines with returns
 // (menu, keyed, condition, the document a row opens).
 
+#include "pictures.h"
 #include "core/documentdesc.h"
 #include "core/appcontext.h"
 #include "core/documentdesc.h"
@@ -1035,7 +1036,7 @@ private slots:
     void renderScreens()
     {
         // Pictures to look at (KELVO_RENDER_DIR, else the temporary folder).
-        const QString dir = qEnvironmentVariable("KELVO_RENDER_DIR", QDir::tempPath());
+        const QString dir = qEnvironmentVariable("KELVO_RENDER_DIR", test::pictureFolder());
         auto png = [&dir](const char *name) { return dir + QStringLiteral("/linedetails_") + QLatin1String(name) + ".png"; };
         addDocuments();
         user->logIn(kDay1);

@@ -4,6 +4,7 @@
 // condition dialog (settled items and exhausted prepayments too; quotes and
 // '%' typed match literally), the document each row opens by its number's
 // prefix, the rights of the target form only, and the empty lists.
+#include "pictures.h"
 #include "core/loginstate.h"
 #include "dialogdriver.h"
 #include "documentstandins.h"
@@ -487,11 +488,11 @@ private slots:
         auto w = open("FrmFindCustomerPayment");
         w->resize(1100, 420);
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        w->grab().save("/tmp/h4b/openitems.png");
+        w->grab().save(test::picturePath("openitems.png"));
         TFrmSearchBase dlg(acceptCXProcessCase());
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        dlg.grab().save("/tmp/h4b/acceptcxprocesscase.png");
+        dlg.grab().save(test::picturePath("acceptcxprocesscase.png"));
     }
 };
 

@@ -6,6 +6,7 @@
 // columns, keyed opening, the StarShow box), and the start-up order of the
 // StarShow forms.
 
+#include "pictures.h"
 #include "platform/formopener.h"
 #include "app/frmjxcmain.h"
 #include "app/frmselectdate.h"
@@ -1523,7 +1524,7 @@ private slots:
             QCOMPARE(f.quickQueryActions.size(), 2);
             QCOMPARE(f.quickQueryActions[1]->text(), QStringLiteral("未审核"));
             f.resize(900, 300);
-            f.grab().save("/tmp/kelvo_queryframe_toolbar.png");
+            f.grab().save(test::picturePath("kelvo_queryframe_toolbar.png"));
         } else {
             QVERIFY(!f.QuickQueryButton);
         }

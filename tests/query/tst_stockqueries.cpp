@@ -8,6 +8,7 @@
 // alarms' StarShow round trip and the start-up's right test; the movement
 // totals and their dialog; the recent purchase prices' dialog.
 
+#include "pictures.h"
 #include "platform/formopener.h"
 #include "app/startup.h"
 #include "core/documentdesc.h"
@@ -918,7 +919,7 @@ private slots:
         user->grant("FrmFindInOutStocksTotal", FormRights::all());
         {
             auto f = stocksForm();
-            QVERIFY(f->grab().save(QDir::temp().filePath("kelvo_findstocks.png")));
+            QVERIFY(f->grab().save(test::picturePath("kelvo_findstocks.png")));
             f->close();
         }
         for (const QueryMember &m : stockQueryMembers())
@@ -928,21 +929,21 @@ private slots:
                 f.resize(1100, 500);
                 f.show();
                 f.fetchAll();
-                QVERIFY(f.grab().save(QDir::temp().filePath("kelvo_" + m.formName.toLower() + ".png")));
+                QVERIFY(f.grab().save(test::picturePath("kelvo_" + m.formName.toLower() + ".png")));
                 f.close();
             }
         TFrmFindInOutStocksTotalCase dlg;
         dlg.show();
-        QVERIFY(dlg.grab().save(QDir::temp().filePath("kelvo_findinoutstockstotalcase.png")));
+        QVERIFY(dlg.grab().save(test::picturePath("kelvo_findinoutstockstotalcase.png")));
         dlg.close();
         TFrmFindNearSpeakforCase near;
         near.show();
-        QVERIFY(near.grab().save(QDir::temp().filePath("kelvo_findnearspeakforcase.png")));
+        QVERIFY(near.grab().save(test::picturePath("kelvo_findnearspeakforcase.png")));
         near.close();
         TFrmSearchBase prices(unitPriceCaseConfig());
         prices.TableName = "PriceView";
         prices.show();
-        QVERIFY(prices.grab().save(QDir::temp().filePath("kelvo_findquickunitpricecase.png")));
+        QVERIFY(prices.grab().save(test::picturePath("kelvo_findquickunitpricecase.png")));
         prices.close();
     }
 };

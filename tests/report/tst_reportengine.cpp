@@ -154,6 +154,8 @@ private slots:
     void pdfTextReadsBack();
     void htmlAndSpreadsheetExports();
     void listLayoutCoversEveryField();
+    void listQuantitiesAddUpInOneUnit_data();
+    void listQuantitiesAddUpInOneUnit();
     void emptyDataPrintsEmptyReport();
     void previewNavigatesFindsAndExports();
     void previewExportNames_data();
@@ -260,6 +262,37 @@ void TestReportEngine::templateLimits()
     QByteArray most = xml;
     most.replace("cells=\"11\"", "cells=\"20\"");
     QCOMPARE(ReportTemplate::fromXml(most).toXml(), most);
+
+    // Objects and texts: as many and as long as the bounds allow is read;
+    // one more is refused as read and before a template made in memory is
+    // laid out.
+    ReportTemplate many = deliveryNote();
+    ReportBand &detail = *many.band(BandType::Detail);
+    const ReportObject one = detail.objects.first();
+    int others = 0;
+    for (const ReportBand &b : many.bands)
+        others += b.objects.size();
+    detail.objects.append(QList<ReportObject>(kMaxTemplateObjects - others, one));
+    QCOMPARE(ReportTemplate::fromXml(many.toXml()).bands.size(), many.bands.size());
+    detail.objects.append(one);
+    ReportTemplate longText = deliveryNote();
+    longText.band(BandType::Detail)->objects.first().text = QString(kMaxObjectTextChars, QLatin1Char('x'));
+    QCOMPARE(ReportTemplate::fromXml(longText.toXml()).band(BandType::Detail)->objects.first().text.size(),
+             kMaxObjectTextChars);
+    longText.band(BandType::Detail)->objects.first().text += QLatin1Char('x');
+    for (const ReportTemplate &tooMuch : {many, longText}) {
+        QVERIFY_THROWS_EXCEPTION(ReportError, ReportTemplate::fromXml(tooMuch.toXml()));
+        ReportEngine refused(tooMuch, sampleData());
+        QVERIFY_THROWS_EXCEPTION(ReportError, refused.prepare());
+    }
+    QByteArray large = deliveryNote().toXml();
+    large.append(QByteArray(kMaxTemplateBytes, ' '));
+    try {
+        ReportTemplate::fromXml(large);
+        QFAIL("no error");
+    } catch (const ReportError &err) {
+        QVERIFY2(err.message().contains(QStringLiteral("报表模板过大")), qPrintable(err.message()));
+    }
 }
 
 void TestReportEngine::roundTripKeepsTemplateAndRendering()
@@ -541,6 +574,49 @@ void TestReportEngine::listLayoutCoversEveryField()
     QVERIFY(dt.contains(QStringLiteral("螺母")));
     QVERIFY(dt.contains(QStringLiteral("20")));
     QVERIFY(dt.contains(QStringLiteral("大写金额：贰零零零")));
+}
+
+// A printed list adds quantities up only when its rows have one unit (a
+// list without units adds up none); amounts always.
+void TestReportEngine::listQuantitiesAddUpInOneUnit_data()
+{
+    QTest::addColumn<QStringList>("units");  // empty: no unit field
+    QTest::addColumn<QString>("quantityTotal");  // empty: none printed
+    QTest::newRow("one unit") << QStringList{"个", "个", "个"} << "10.5";
+    QTest::newRow("three units") << QStringList{"箱", "瓶", "个"} << "";
+    QTest::newRow("no unit field") << QStringList{} << "";
+}
+
+void TestReportEngine::listQuantitiesAddUpInOneUnit()
+{
+    QFETCH(QStringList, units);
+    QFETCH(QString, quantityTotal);
+    ReportData d;
+    d.addField(QStringLiteral("ItemNo"), QStringLiteral("商品编号"));
+    d.addField(QStringLiteral("ItemQuantity"), QStringLiteral("数量"));
+    if (!units.isEmpty())
+        d.addField(QStringLiteral("ItemUnit"), QStringLiteral("单位"));
+    d.addField(QStringLiteral("ItemPrice"), QStringLiteral("金额"));
+    const double quantities[] = {2.5, 3.0, 5.0};
+    for (int i = 0; i < 3; ++i) {
+        QVector<QVariant> row{QStringLiteral("A%1").arg(i), quantities[i]};
+        if (!units.isEmpty())
+            row << units[i];
+        row << 100.25 * (i + 1);
+        d.addRow(row);
+    }
+    ReportEngine e(makeListTemplate(), d);
+    e.setVariableProvider(variables);
+    e.prepare();
+    QStringList texts;
+    for (const PageText &t : e.pageTexts(0))
+        texts << t.text;
+    QVERIFY2(texts.contains(QStringLiteral("601.5")), qPrintable(texts.join(',')));  // the amounts
+    for (const char *never : {"10.5", "10.50"})
+        if (quantityTotal.isEmpty())
+            QVERIFY2(!texts.contains(QString::fromLatin1(never)), qPrintable(texts.join(',')));
+    if (!quantityTotal.isEmpty())
+        QVERIFY2(texts.contains(quantityTotal), qPrintable(texts.join(',')));
 }
 
 void TestReportEngine::emptyDataPrintsEmptyReport()

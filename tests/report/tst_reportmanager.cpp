@@ -77,6 +77,8 @@ private slots:
     void listDataAndReportValues();
     void itemListPrintsCurrentItemPicture();
     void hashTemplatePrintsFileDesignsTableCopy();
+    void oversizedTemplatesAreRefused_data();
+    void oversizedTemplatesAreRefused();
     void printUsesSettingsAndCloses();
     void designerSavesIntoTable();
     void addCopiesSourceTemplate();
@@ -348,6 +350,70 @@ void TestReportManager::hashTemplatePrintsFileDesignsTableCopy()
     f.SpeedButton1Click();
     QVERIFY(rec.last().contains(QStringLiteral("送货单.rmf")));
     QVERIFY(f.isVisible());
+}
+
+// A stored template or a template file past the bounds of a template is
+// refused with the reason, before anything is laid out; the manager stays.
+void TestReportManager::oversizedTemplatesAreRefused_data()
+{
+    QTest::addColumn<bool>("inFile");
+    QTest::addColumn<QString>("fault");  // bytes, objects, text
+    QTest::addColumn<QString>("reason");
+    for (bool inFile : {false, true}) {
+        const char *where = inFile ? "file: " : "stored: ";
+        QTest::newRow(qPrintable(where + QString("size"))) << inFile << "bytes" << "MB";
+        QTest::newRow(qPrintable(where + QString("objects"))) << inFile << "objects" << "对象";
+        QTest::newRow(qPrintable(where + QString("text"))) << inFile << "text" << "字符";
+    }
+}
+
+void TestReportManager::oversizedTemplatesAreRefused()
+{
+    QFETCH(bool, inFile);
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    QByteArray xml;
+    if (fault == "bytes") {
+        // Megabytes into the shared server are a load test of their own.
+        if (!inFile && !db().isSqlite())
+            QSKIP("the stored size is checked on SQLite");
+        // A template that reads well, padded past the size bound.
+        xml = oneTextTemplate(QStringLiteral("模板")).toXml();
+        xml.append(QByteArray(int(kMaxTemplateBytes) + 1 - int(xml.size()), ' '));
+    } else if (fault == "objects") {
+        // Objects written as short as the format allows.
+        xml = "<KelvoReport version=\"1\"><Band type=\"Summary\">";
+        for (int i = 0; i <= kMaxTemplateObjects; ++i)
+            xml += "<Object kind=\"Text\"/>";
+        xml += "</Band></KelvoReport>";
+    } else {
+        xml = oneTextTemplate(QString(kMaxObjectTextChars + 1, QChar(0x5b57))).toXml();
+    }
+    QString name = QStringLiteral("送货单");
+    if (inFile) {
+        QFile file(m_dir.filePath(QStringLiteral("送货单.rmf")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(xml);
+        file.close();
+        name.prepend(QLatin1Char('#'));
+    }
+    db().exec(QStringLiteral("Insert Into ReportTable (ReportType, ReportName, ReportFileName, ReportDesignUser) Values (:A1, :A2, :A3, '')"),
+              {{"A1", QStringLiteral("测试送货单")}, {"A2", name}, {"A3", inFile ? QByteArray() : xml}});
+    QSqlQueryModel model;
+    model.setQuery(QSqlQuery(QStringLiteral("Select 1 AS X"), db().qdb()));
+    TFrmReportSelect f;
+    f.ReportType = QStringLiteral("测试送货单");
+    f.EditFlag = 2;
+    f.MasterQuery = &model;
+    f.show();
+    MessageRecorder rec;
+    f.SpeedButton1Click();  // preview
+    QVERIFY(m_cap.actions.isEmpty());
+    QCOMPARE(rec.messages.size(), 1);
+    QVERIFY2(rec.last().startsWith(QStringLiteral("报表模板")) && rec.last().contains(reason), qPrintable(rec.last()));
+    QVERIFY(f.isVisible());
+    if (inFile)
+        QFile::remove(m_dir.filePath(QStringLiteral("送货单.rmf")));
 }
 
 void TestReportManager::printUsesSettingsAndCloses()

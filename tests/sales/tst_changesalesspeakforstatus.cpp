@@ -5,6 +5,7 @@
 // status, an order cancel-audited at another workstation between the list
 // and the run, 全选/全不选 and a picture.
 
+#include "pictures.h"
 #include "core/documentdesc.h"
 #include "platform/session.h"
 #include "core/orderdoc.h"
@@ -253,7 +254,7 @@ void TstChangeSalesSpeakforStatus::picture()
     auto w = open();
     w->BitBtn1Click();
     w->AGrid->commitCell(1, 1, "Y");
-    QVERIFY(w->grab().save(QDir::temp().filePath("kelvo_changesalesspeakforstatus.png")));
+    QVERIFY(w->grab().save(test::picturePath("kelvo_changesalesspeakforstatus.png")));
 }
 
 KELVO_TEST_MAIN(TstChangeSalesSpeakforStatus)

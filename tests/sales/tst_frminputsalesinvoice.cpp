@@ -5,6 +5,7 @@
 // receivables (all of it or nothing), and opening a document by a
 // double-click on its number.
 
+#include "pictures.h"
 #include "platform/formopener.h"
 #include "core/helpers.h"
 #include "platform/session.h"
@@ -516,15 +517,15 @@ void TstFrmInputSalesInvoice::pictures()
     w->chk_Invoice->setChecked(false);
     w->BitBtn1Click();
     w->AGrid->commitCell(1, S::ColMark, "N");
-    QVERIFY(w->grab().save(QDir::temp().filePath("kelvo_inputsalesinvoice.png")));
+    QVERIFY(w->grab().save(test::picturePath("kelvo_inputsalesinvoice.png")));
     TfrmChangeInvoiceNo a(w.get());
     a.show();
     a.edt_InvoiceNo->setText("FP-2030-0001");
-    QVERIFY(a.grab().save(QDir::temp().filePath("kelvo_changeinvoiceno.png")));
+    QVERIFY(a.grab().save(test::picturePath("kelvo_changeinvoiceno.png")));
     TfrmChangeEndDate b(w.get());
     b.show();
     QCOMPARE(b.edt_EndDate->date(), kToday);
-    QVERIFY(b.grab().save(QDir::temp().filePath("kelvo_changeenddate.png")));
+    QVERIFY(b.grab().save(test::picturePath("kelvo_changeenddate.png")));
 }
 
 KELVO_TEST_MAIN(TstFrmInputSalesInvoice)

@@ -722,7 +722,7 @@ void TstFrmSales::exportThenImportLosesOnlyTheOrderLinks()
     QCOMPARE(w->AGrid->text(0, TFrmSales::column(LineRole::SourceNo)), QString());
     QCOMPARE(w->AGrid->text(0, TFrmSales::column(LineRole::SourceLine)), QString());
     QCOMPARE(w->AGrid->text(1, TFrmSales::column(LineRole::Note)), QString("备注,有逗号"));
-    QCOMPARE(w->DBNumberEditEh1->text(), QString("5.00"));
+    QCOMPARE(w->DBNumberEditEh1->text(), QString());  // lines of two units: no quantity total
     QCOMPARE(w->DBNumberEditEh2->text(), QString("33.00"));
 }
 

@@ -5,6 +5,7 @@
 // refusals, 保存新增 after a refused save, the refund panel, the
 // question when a delivery's item is returned beyond what it delivered,
 // lines drawn from deliveries, and one audit and cancel-audit round.
+#include "pictures.h"
 #include "documentfixture.h"
 #include "core/helpers.h"
 #include "platform/session.h"
@@ -719,9 +720,9 @@ void TstFrmSalesBackout::picture()
     enter(*w, {{"A1", 2, 5}, {"A2", 1, 10}});
     w->Edit6->setText("质量问题");
     setRefund(*w, 20);
-    QVERIFY(w->grab().save("/tmp/tst_frmsalesbackout.png"));
+    QVERIFY(w->grab().save(test::picturePath("tst_frmsalesbackout.png")));
     QVERIFY(!saveShown(*w).isEmpty());
-    QVERIFY(w->grab().save("/tmp/tst_frmsalesbackout_saved.png"));
+    QVERIFY(w->grab().save(test::picturePath("tst_frmsalesbackout_saved.png")));
 }
 
 KELVO_TEST_MAIN(TstFrmSalesBackout)

@@ -7,6 +7,7 @@
 // the core's (tests/core/tst_orderdoc.cpp); these tests drive them through
 // the form.
 
+#include "pictures.h"
 #include "core/documentdesc.h"
 #include "platform/session.h"
 #include "core/orderdoc.h"
@@ -560,9 +561,9 @@ void TstFrmSalesSpeakfor::picture()
 {
     auto w = open();
     saveNew(*w, {{"A1", "个", 5, 10}, {"A2", "块", 2, 7.5}}, 20, "银行");
-    QVERIFY(w->grab().save(QDir::temp().filePath("kelvo_frmsalesspeakfor.png")));
+    QVERIFY(w->grab().save(test::picturePath("kelvo_frmsalesspeakfor.png")));
     w->AGrid->horizontalScrollBar()->setValue(w->AGrid->horizontalScrollBar()->maximum());
-    QVERIFY(w->grab().save(QDir::temp().filePath("kelvo_frmsalesspeakfor_right.png")));
+    QVERIFY(w->grab().save(test::picturePath("kelvo_frmsalesspeakfor_right.png")));
 }
 
 KELVO_TEST_MAIN(TstFrmSalesSpeakfor)

@@ -10,6 +10,7 @@
 // and refusals, 选择 (closes) against 追加 (stays open), and the return
 // form's 选单.
 
+#include "pictures.h"
 #include "core/helpers.h"
 #include "platform/session.h"
 #include "dialogdriver.h"
@@ -701,12 +702,12 @@ private slots:
         p.resize(1000, 600);
         p.show();
         p.setTicked(0, true);
-        QVERIFY(p.grab().save(QDir::temp().filePath("kelvo_selectsalesspeakfor.png")));
+        QVERIFY(p.grab().save(test::picturePath("kelvo_selectsalesspeakfor.png")));
         f.delivery("XC1", "2030-01-15", "KH01", {{"A1", 6, "Y"}, {"A2", 2, "N"}});
         TFrmSelectSales d({}, nullptr, &f.db);
         d.resize(1000, 600);
         d.show();
-        QVERIFY(d.grab().save(QDir::temp().filePath("kelvo_selectsales.png")));
+        QVERIFY(d.grab().save(test::picturePath("kelvo_selectsales.png")));
     }
 };
 

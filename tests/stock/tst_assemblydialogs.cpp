@@ -7,6 +7,7 @@
 // per search member a table of conditions with quotes and '%' matching
 // themselves, the screen and term order, the warehouse boxes' refusals; the
 // installation on the two forms; pictures of the dialogs.
+#include "pictures.h"
 #include "core/docsettings.h"
 #include "core/documentdesc.h"
 #include "platform/session.h"
@@ -773,7 +774,7 @@ private slots:
         };
         for (const auto &[name, d] : dialogs) {
             d->show();
-            QVERIFY(d->grab().save(QDir::temp().filePath("kelvo_" + name + ".png")));
+            QVERIFY(d->grab().save(test::picturePath("kelvo_" + name + ".png")));
             delete d;
         }
     }

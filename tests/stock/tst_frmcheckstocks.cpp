@@ -6,6 +6,7 @@
 // and a count without lines are refused; one audit and cancel-audit; prices
 // hidden under ShowInPrice. The count sheet opens empty and a compound
 // query for one warehouse lists that warehouse's items.
+#include "pictures.h"
 #include "core/helpers.h"
 #include "platform/session.h"
 #include "core/rowversion.h"
@@ -160,7 +161,8 @@ void TstFrmCheckStocks::bookQuantities()
     w->AGrid->moveToCell(1, 11);
     QCOMPARE(w->AGrid->text(0, 12), QString("-4.00"));
     QCOMPARE(w->AGrid->text(0, 14), QString("-8.00"));
-    QCOMPARE(w->number("DBNumberEditEh1"), -4.0);
+    // The lines have two units: no difference total.
+    QCOMPARE(w->DBNumberEditEh1->text(), QString());
     QCOMPARE(w->number("DBNumberEditEh2"), -8.0);
 
     // One box counted of the two on the books.
@@ -187,7 +189,7 @@ void TstFrmCheckStocks::bookQuantities()
     QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
     QCOMPARE(rows(lines), QStringList({"1|A1|盒|3|1|-2|24|-48", "2|A2|块|5|5|0|6|0"}));
     QCOMPARE(w->AGrid->text(0, 10), QString("3.00"));
-    QCOMPARE(w->number("DBNumberEditEh1"), -2.0);
+    QCOMPARE(w->DBNumberEditEh1->text(), QString());  // 盒 and 块: no difference total shown
 }
 
 void TstFrmCheckStocks::saveRefusals_data()
@@ -398,7 +400,7 @@ void TstFrmCheckStocks::countSheet()
     items.sort();
     QCOMPARE(items, QStringList({"W1|A1", "W1|A2"}));
     QCOMPARE(t->db().scalar("Select Count(*) From ReportTable Where ReportType = '仓库盘点卡列印'").toInt(), 1);
-    QVERIFY(w->grab().save("/tmp/count25-sheet.png"));
+    QVERIFY(w->grab().save(test::picturePath("count25-sheet.png")));
 
     // Printed through the report manager: the sheet reads the grid's rows by
     // their field names, whatever the captions the grid shows.
@@ -460,9 +462,10 @@ void TstFrmCheckStocks::pictures()
     QVERIFY(w->AGrid->commitCell(1, 11, "6"));
     w->AGrid->moveToCell(1, 11);
     w->AGrid->moveToCell(2, 1);
-    QCOMPARE(w->number("DBNumberEditEh1"), -3.0);
+    QCOMPARE(w->DBNumberEditEh1->text(), QString());  // two units
+    QCOMPARE(w->number("DBNumberEditEh2"), w->AGrid->number(0, 14).value_or(0) + w->AGrid->number(1, 14).value_or(0));
     w->Edit2->setText("六月盘点");
-    QVERIFY(w->grab().save("/tmp/count25-form.png"));
+    QVERIFY(w->grab().save(test::picturePath("count25-form.png")));
     w->CancelButtonClick();
 }
 

@@ -7,6 +7,7 @@
 // changed nor deleted; a second workstation's audit and cancel-audit met
 // by this form's are refused with nothing posted twice; the lines exported
 // and imported again alike; pictures of the form.
+#include "pictures.h"
 #include "core/costadjust.h"
 #include "platform/session.h"
 #include "core/rowversion.h"
@@ -392,17 +393,17 @@ void TstFrmCost::exportThenImport()
 void TstFrmCost::pictures()
 {
     auto w = open();
-    QVERIFY(w->grab().save("/tmp/cost26-empty.png"));
+    QVERIFY(w->grab().save(test::picturePath("cost26-empty.png")));
     enter(*w, {{"A1", "100", "补差价"}, {"A2", "-30"}});
     w->Edit2->setText("XG-001");
     w->Edit3->setText("月底成本调整");
-    QVERIFY(w->grab().save("/tmp/cost26-adding.png"));
+    QVERIFY(w->grab().save(test::picturePath("cost26-adding.png")));
     w->SaveButtonClick();
     w->CheckButtonClick();
     QCOMPARE(w->currentStatus(), QString("已审核"));
-    QVERIFY(w->grab().save("/tmp/cost26-audited.png"));
+    QVERIFY(w->grab().save(test::picturePath("cost26-audited.png")));
     w->AGrid->horizontalScrollBar()->setValue(w->AGrid->horizontalScrollBar()->maximum());
-    QVERIFY(w->grab().save("/tmp/cost26-audited-right.png"));
+    QVERIFY(w->grab().save(test::picturePath("cost26-audited-right.png")));
 }
 
 KELVO_TEST_MAIN(TstFrmCost)

@@ -9,6 +9,7 @@
 // for an item (OK and Cancel); Tag 1 from a caller; the price columns
 // hidden by cost method and ShowInPrice, also after the column settings
 // and in export and print; the condition dialog's bound statement.
+#include "pictures.h"
 #include "platform/formopener.h"
 #include "core/loginstate.h"
 #include "db/database.h"
@@ -606,7 +607,7 @@ void TstFrmFindItemMove::sameSecondRowsStandInPostingOrder()
     w->ItemNo = "A1";
     w->OpenForItem();
     QCOMPARE(ofThatSecond(numbersShown(*w)), posted);
-    QVERIFY(w->grab().save(QDir::temp().filePath("kelvo_FrmFindItemMove_posting_order.png")));
+    QVERIFY(w->grab().save(test::picturePath("kelvo_FrmFindItemMove_posting_order.png")));
 
     TfrmFindItemMoveCase dlg;
     dlg.WarehouseNo = "W1";
@@ -632,12 +633,12 @@ void TstFrmFindItemMove::pictures()
     test::DialogDriver driver;
     driver.reject();
     w->OpenForItem();
-    QVERIFY(w->grab().save("/tmp/find27-ledger.png"));
+    QVERIFY(w->grab().save(test::picturePath("find27-ledger.png")));
     TfrmFindItemMoveCase dlg;
     dlg.WarehouseNo = "W1";
     dlg.ItemNo = "A1";
     dlg.show();
-    QVERIFY(dlg.grab().save("/tmp/find27-case.png"));
+    QVERIFY(dlg.grab().save(test::picturePath("find27-case.png")));
 }
 
 KELVO_TEST_MAIN(TstFrmFindItemMove)

@@ -4,6 +4,7 @@
 // refusals in their order, one audit and cancel-audit with stock, ledger
 // and cost rows in both warehouses, ZeroStock refusals naming 调出库 or
 // 调入库 on their line, and a transfer changed on another connection.
+#include "pictures.h"
 #include "core/documentdesc.h"
 #include "core/helpers.h"
 #include "platform/session.h"
@@ -433,9 +434,9 @@ void TstFrmMoveStocks::picture()
     enter(*w, {{"A1", 2, 5}, {"A2", 1, 6.5}});
     w->Edit2->setText("XG-001");
     w->Edit3->setText("补门市货");
-    QVERIFY(w->grab().save("/tmp/move25-transfer.png"));
+    QVERIFY(w->grab().save(test::picturePath("move25-transfer.png")));
     w->AGrid->moveToCell(0, 13);
-    QVERIFY(w->grab().save("/tmp/move25-transfer-right.png"));
+    QVERIFY(w->grab().save(test::picturePath("move25-transfer-right.png")));
     w->CancelButtonClick();
 }
 

@@ -5,6 +5,7 @@
 // posting tables back as they were, a shortage refused on its line, the
 // stock-out's warnings under AutoStock, and ShowInPrice (price, amount and
 // total amount never shown, and left out of an export).
+#include "pictures.h"
 #include "core/helpers.h"
 #include "platform/session.h"
 #include "core/rowversion.h"
@@ -497,10 +498,10 @@ void TstFrmStockDocs::pictures()
         enter(*w, out ? "报损" : "盘盈", {{"A1", 2, 5}, {"A2", 1, 6.5}});
         w->Edit2->setText("XG-001");
         w->Edit3->setText("年初盘点");
-        QVERIFY(w->grab().save(QString("/tmp/stock24-%1.png").arg(out ? "out" : "in")));
+        QVERIFY(w->grab().save(test::picturePath(QString("stock24-%1.png").arg(out ? "out" : "in"))));
         // The grid's right end: price, amount and note.
         w->AGrid->horizontalScrollBar()->setValue(w->AGrid->horizontalScrollBar()->maximum());
-        QVERIFY(w->grab().save(QString("/tmp/stock24-%1-right.png").arg(out ? "out" : "in")));
+        QVERIFY(w->grab().save(test::picturePath(QString("stock24-%1-right.png").arg(out ? "out" : "in"))));
         w->CancelButtonClick();
     }
 }

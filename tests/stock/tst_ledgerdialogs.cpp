@@ -5,6 +5,7 @@
 // failing, and the month-end closing: the month it proposes, the edit
 // right, its refusals in their order, one closing per cost method with the
 // two options reaching the closing, and a failure.
+#include "pictures.h"
 #include "core/loginstate.h"
 #include "core/rights.h"
 #include "db/database.h"
@@ -401,7 +402,7 @@ void TstLedgerDialogs::pictures()
     QList<QWidget *> dialogs{new TfrmComputeStocks, new TfrmCreateItemMove, new TfrmStartProcess};
     for (QWidget *d : dialogs) {
         d->show();
-        QVERIFY(d->grab().save(QDir::temp().filePath("kelvo_" + d->objectName() + ".png")));
+        QVERIFY(d->grab().save(test::picturePath("kelvo_" + d->objectName() + ".png")));
         delete d;
     }
 }

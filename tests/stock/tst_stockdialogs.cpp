@@ -5,6 +5,7 @@
 // entry, the transfer's two warehouses, Esc; per search member a table of
 // conditions with quotes and '%' matching themselves and the order of the
 // terms; the installation on the four forms; pictures of the dialogs.
+#include "pictures.h"
 #include "core/docsettings.h"
 #include "core/documentdesc.h"
 #include "platform/session.h"
@@ -765,7 +766,7 @@ private slots:
         };
         for (const auto &[name, d] : dialogs) {
             d->show();
-            QVERIFY(d->grab().save(QDir::temp().filePath("kelvo_" + name + ".png")));
+            QVERIFY(d->grab().save(test::picturePath("kelvo_" + name + ".png")));
             delete d;
         }
     }

@@ -16,6 +16,7 @@
 //   单据设置 and 查询.
 // - enterSearchTerm: one condition of a search dialog ticked and entered.
 
+#include "pictures.h"
 #include "core/docsettings.h"
 #include "db/database.h"
 #include "dialogdriver.h"
@@ -137,14 +138,14 @@ inline QStringList foundValues(db::Database &db, const QString &sql, const db::P
     return found;
 }
 
-// Shows each dialog, saves its picture as kelvo_<name>.png in the temp
-// folder and deletes it. Returns the names whose picture was not saved.
+// Shows each dialog, saves its picture as kelvo_<name>.png among the test's
+// pictures (pictures.h) and deletes it. Returns the names whose picture was not saved.
 inline QStringList saveDialogPictures(const QList<std::pair<QString, QWidget *>> &dialogs)
 {
     QStringList failed;
     for (const auto &[name, d] : dialogs) {
         d->show();
-        if (!d->grab().save(QDir::temp().filePath("kelvo_" + name + ".png")))
+        if (!d->grab().save(test::picturePath("kelvo_" + name + ".png")))
             failed << name;
         delete d;
     }

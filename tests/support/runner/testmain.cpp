@@ -14,6 +14,8 @@
 
 #if defined(QT_WIDGETS_LIB)
 #include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
 #elif defined(QT_GUI_LIB)
 #include <QGuiApplication>
 #endif
@@ -46,6 +48,12 @@ const char *const kClassEnv = "KELVO_TEST_CLASS";
 
 int runOne(const Entry &e, int argc, char **argv)
 {
+    // What a test writes by a relative path (the settings file of a screen
+    // whose test set no program folder, say) lands in a folder of the
+    // test's own, removed at the end: never in the build tree.
+    QTemporaryDir work;
+    if (work.isValid())
+        QDir::setCurrent(work.path());
     if (e.custom) {
         const std::shared_ptr<void> screens = useLinkedScreens();
         return e.custom(argc, argv);
