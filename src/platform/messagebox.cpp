@@ -108,7 +108,7 @@ void msgFailure(const std::exception &e, QWidget *parent)
 void msgTransactionFailed(const QString &text, const std::exception &reason, QWidget *parent)
 {
     log::failure(reason);
-    showBox(parent, text, MsgIcon::Warning, false);
+    showBox(parent, text, MsgIcon::Warning, false, {}, QStringLiteral("提示提示"));
 }
 
 bool msgDetailed(const QString &text, const QString &details, MsgIcon icon, bool okCancel, QWidget *parent)

@@ -69,8 +69,9 @@ void msgError(const QString &text, const std::exception &reason, QWidget *parent
 // A failure of a command that has no message of its own: its reason is the
 // message (error icon); logged as above.
 void msgFailure(const std::exception &e, QWidget *parent = nullptr);
-// The failure of a document's save or audit transaction: warning icon, the
-// text as the screen composes it (with the reason in it); logged as above.
+// The failure of a document's save or audit transaction: warning icon and
+// the caption "提示提示", the text as the screen composes it (with the
+// reason in it); logged as above.
 void msgTransactionFailed(const QString &text, const std::exception &reason, QWidget *parent = nullptr);
 
 // Any message with a second line (nothing is added when it is empty).

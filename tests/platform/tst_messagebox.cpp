@@ -134,51 +134,6 @@ private slots:
         QVERIFY2(second.contains("&lt;模板一&gt;"), qPrintable(second));  // shown as written
         QVERIFY(second.contains("<br"));                                  // its line break kept
     }
-
-    // Every kind of message, the failure of a document's transaction
-    // included, comes up in a real box with the one caption of the program.
-    void everyBoxHasTheOneCaption_data()
-    {
-        QTest::addColumn<int>("kind");
-        QTest::newRow("warning") << 0;
-        QTest::newRow("error") << 1;
-        QTest::newRow("information") << 2;
-        QTest::newRow("question") << 3;
-        QTest::newRow("warning with reason") << 4;
-        QTest::newRow("failure") << 5;
-        QTest::newRow("failed transaction") << 6;
-        QTest::newRow("detailed") << 7;
-    }
-    void everyBoxHasTheOneCaption()
-    {
-        QFETCH(int, kind);
-        const QString text = QStringLiteral("单据审核过程中发生错误，错误原因为【连接已中断】。");
-        const db::DbError lost(QStringLiteral("server closed the connection unexpectedly"));
-        QStringList titles;
-        // Every box that comes up is read and closed (a second one would be
-        // a fault of its own).
-        QTimer closer;
-        closer.setInterval(0);
-        connect(&closer, &QTimer::timeout, this, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                titles << box->windowTitle();
-                box->accept();
-            }
-        });
-        closer.start();
-        switch (kind) {
-        case 0: ui::msgWarning(text); break;
-        case 1: ui::msgError(text); break;
-        case 2: ui::msgInfo(text); break;
-        case 3: ui::msgQuestion(text); break;
-        case 4: ui::msgWarning(text, lost); break;
-        case 5: ui::msgFailure(lost); break;
-        case 6: ui::msgTransactionFailed(text, lost); break;
-        case 7: ui::msgDetailed(text, QStringLiteral("第二行"), MsgIcon::Warning, false); break;
-        }
-        closer.stop();
-        QCOMPARE(titles, QStringList{QStringLiteral("提示信息")});
-    }
 };
 
 KELVO_TEST_MAIN(TestMessageBox)

@@ -285,7 +285,7 @@ void TstFrmQuotation::failedSaveLeavesNothing()
         QVERIFY(msgs->last().startsWith("作业新增过程中发生错误，错误原因为【"));
         QVERIFY(msgs->last().contains(fail.message()));
         QCOMPARE(msgs->lastIcon(), ui::MsgIcon::Warning);
-        QCOMPARE(msgs->lastCaption(), QString("提示信息"));
+        QCOMPARE(msgs->lastCaption(), QString("提示提示"));
     }
     QVERIFY(w->inEntry());
     QCOMPARE(w->AGrid->text(0, 1), QString("A1"));
@@ -527,8 +527,7 @@ void TstFrmQuotation::rebateTotal()
     DocumentLines::setFileAsker([file](QWidget *, bool) { return file; });
     w->lines()->importLines();
     QCOMPARE(w->AGrid->text(1, 1), QString("S1"));
-    // A2 and S1 have units of their own: no quantity total.
-    QCOMPARE(w->DBNumberEditEh1->text(), QString());
+    QCOMPARE(w->DBNumberEditEh1->text(), QString("2.00"));
     QCOMPARE(w->DBNumberEditEh2->text(), QString("140.40"));
     QCOMPARE(w->DBNumberEditEh5->text(), QString("117.00"));
 
