@@ -394,12 +394,20 @@ void closings(db::Database &db, const QDate &today)
 struct Shared {
     double docsPerSecond = 0;
     std::vector<double> latencyMs;  // each save, sorted
+    std::vector<double> heldMs;     // each save's series, from the draw's answer to the end of the commit, sorted
     double percentile(double p) const
     {
         if (latencyMs.empty())
             return 0;
         const size_t at = std::min(latencyMs.size() - 1, size_t(p / 100.0 * double(latencyMs.size())));
         return latencyMs[at];
+    }
+    double heldPercentile(double p) const
+    {
+        if (heldMs.empty())
+            return 0;
+        const size_t at = std::min(heldMs.size() - 1, size_t(p / 100.0 * double(heldMs.size())));
+        return heldMs[at];
     }
     int retries = 0;
     int refusals = 0;
@@ -438,6 +446,7 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
     auto post = [&](db::Database &db, StockDocument d, const QList<StockLine> &lines, int kind, bool timed) {
         QElapsedTimer one;
         one.start();
+        QElapsedTimer held;
         try {
             retries += runDocumentTransaction(db, [&] {
                 auto draw = [&] {
@@ -447,6 +456,7 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
                                                           QString::fromUtf8(kKinds[kind].second), d.date, 1);
                     if (no.isEmpty())
                         throw db::DbError("no number drawn");
+                    held.start();
                     if (!afterRows)
                         d.number = no;
                 };
@@ -463,6 +473,8 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
             if (timed) {
                 QMutexLocker l(&mutex);
                 out.latencyMs.push_back(one.nsecsElapsed() / 1e6);
+                if (held.isValid())
+                    out.heldMs.push_back(held.nsecsElapsed() / 1e6);
             }
         } catch (const PostingRefused &) {
             ++refusals;
@@ -529,6 +541,7 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
     out.retries = retries;
     out.refusals = refusals;
     std::sort(out.latencyMs.begin(), out.latencyMs.end());
+    std::sort(out.heldMs.begin(), out.heldMs.end());
     return out;
 }
 
@@ -609,6 +622,10 @@ int main(int argc, char **argv)
                    s.refusals, int(s.failures.size()));
             printf("  each save: p50 %.1f ms, p95 %.1f ms, p99 %.1f ms, longest %.1f ms\n", s.percentile(50),
                    s.percentile(95), s.percentile(99), s.latencyMs.empty() ? 0.0 : s.latencyMs.back());
+            if (!s.heldMs.empty())
+                printf("  a series held (the draw's answer to the end of the commit): p50 %.1f ms, p95 %.1f ms, p99 "
+                       "%.1f ms\n",
+                       s.heldPercentile(50), s.heldPercentile(95), s.heldPercentile(99));
         };
         printf("workstations over %d shared pairs\n", sharedCount);
         report("1 workstation, 4,000 documents:                  ", one);

@@ -19,6 +19,10 @@
 //                by warehouse, item, date, time, type and document): first rows
 //   close        closing a window while its rows still come, and while a
 //                sort of a partial result runs
+//   windows      1, 5 and 10 windows opened at once over the ledger: the
+//                longest single turn of the event loop while their rows
+//                come (the first three seconds), and the longest opening
+//   --windows-only   only this last step
 // and the peak resident memory after the bare statements and after the
 // window, the longest time the window kept the event loop waiting while rows
 // came, and when the count and footer sums were known.
@@ -41,11 +45,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 using namespace kelvo;
 using namespace kelvo::query;
@@ -117,6 +125,62 @@ double waitOpened(QueryWindow &f)
     return longest;
 }
 
+// `count` windows over the ledger opened one after the other, then the
+// event loop run for `ms` milliseconds while their rows come: the longest
+// opening and the longest single turn of the event loop (ms), and how many
+// windows were still waiting for a read connection at the end.
+void manyWindows(const QueryMember &m, int count, int ms)
+{
+    // In one main window, as the program shows them (one painting a turn).
+    QMdiArea area;
+    area.resize(1280, 800);
+    area.show();
+    std::vector<QueryWindow *> windows;
+    double longestOpen = 0;
+    QElapsedTimer t;
+    for (int i = 0; i < count; ++i) {
+        auto *w = new QueryWindow(m);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        windows.push_back(w);
+        QMdiSubWindow *sub = area.addSubWindow(w);
+        sub->resize(1000, 600);
+        t.start();
+        sub->show();
+        longestOpen = std::max(longestOpen, t.nsecsElapsed() / 1e6);
+    }
+    double longest = 0;
+    QElapsedTimer run;
+    run.start();
+    QElapsedTimer turn;
+    auto allDone = [&] {
+        return std::all_of(windows.begin(), windows.end(), [](const auto &w) { return w->isComplete(); });
+    };
+    while (run.elapsed() < ms && !allDone()) {
+        turn.start();
+        QCoreApplication::processEvents();
+        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+    }
+    ms = static_cast<int>(run.elapsed());
+    int waiting = 0;
+    qint64 rows = 0;
+    for (const auto &w : windows) {
+        waiting += w->statusText().startsWith(QStringLiteral("其它查询窗口正在读取"));
+        rows += w->DBGridEh1->rowCount();
+    }
+    std::printf("%2d window(s): longest opening %7.1f ms, longest wait of the event loop while rows came %7.1f ms "
+                "(%lld rows read in %d ms, %d waiting for a connection)\n",
+                count, longestOpen, longest, static_cast<long long>(rows), ms, waiting);
+    for (QueryWindow *w : windows)
+        w->close();
+    area.closeAllSubWindows();
+    qDeleteAll(windows);
+    windows.clear();
+    // What is left of the statements stopped ends before the next step.
+    run.restart();
+    while (run.elapsed() < 500)
+        QCoreApplication::processEvents();
+}
+
 void line(const char *what, double frame, double bareMs)
 {
     std::printf("%-34s %10.1f ms %10.1f ms %8.2f\n", what, frame, bareMs, bareMs > 0 ? frame / bareMs : 0.0);
@@ -129,6 +193,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    const bool windowsOnly = args.removeAll(QStringLiteral("--windows-only")) > 0;
     QString grabDir;
     if (const int g = static_cast<int>(args.indexOf(QStringLiteral("--grab"))); g >= 0 && g + 1 < args.size()) {
         grabDir = args[g + 1];
@@ -178,7 +243,7 @@ int main(int argc, char **argv)
     db::Sql sorted;
     sorted.text = QStringLiteral("Select * From ItemMoveView1 Order by ItemMoveInQuantity DESC");
 
-    const bool skipBare = qEnvironmentVariableIsSet("KELVO_SKIP_BARE");
+    const bool skipBare = windowsOnly || qEnvironmentVariableIsSet("KELVO_SKIP_BARE");
     auto bareOf = [&](const db::Sql &s) { return skipBare ? Bare{} : bare(appDb(), s); };
     Bare bAll = bareOf(all);
     const Bare bSearch = bareOf(search);
@@ -214,6 +279,12 @@ int main(int argc, char **argv)
         warm.grab();
         warm.close();
         QueryWindow::sliceSize = 2000;
+    }
+    if (windowsOnly) {
+        for (int n : {1, 5, 10})
+            manyWindows(m, n, 3000);
+        closeAppDb();
+        return 0;
     }
     QueryWindow f(m);
     f.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -352,6 +423,8 @@ int main(int argc, char **argv)
     t.restart();
     h.close();
     std::printf("%-34s %10.1f ms\n", "close while rows come", t.nsecsElapsed() / 1e6);
+    for (int n : {1, 5, 10})
+        manyWindows(m, n, 3000);
     std::printf("peak memory: %ld MB after the bare statements, %ld MB with the whole result in the window\n",
                 peakBare / 1024, peakWindow / 1024);
     closeAppDb();

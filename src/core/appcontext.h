@@ -9,8 +9,8 @@
 // readConnectionLimit() are lent at once, however many windows are open:
 // the program holds the shared connection and no more than that number of
 // others (readConnectionLimit(): the readers' places and the one side
-// connection that counts a result beside them). A window that finds none free reads its whole result at once on
-// the shared connection.
+// connection that counts a result beside them). A window that finds none
+// free while others read waits for one (querybase/querywindow.h).
 
 #include "db/database.h"
 #include "db/rowreader.h"

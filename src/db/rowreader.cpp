@@ -39,6 +39,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
+#include <optional>
 #include <mutex>
 #include <thread>
 
@@ -137,6 +139,8 @@ public:
             close();
             return false;
         }
+        if (m_ahead)
+            return nextAhead();
         if (m_pending) {
             // The row the driver stepped to when it ran the statement.
             m_pending = false;
@@ -161,10 +165,42 @@ public:
         close();
         throw error;
     }
+    bool waitRow(qint64 nsecs) override
+    {
+        if (!m_ahead || !m_open || m_noRows || (m_batch && m_batchRow + 1 < m_batch->rows) ||
+            (m_batch && m_batch->end))
+            return true;
+        std::unique_lock<std::mutex> lock(m_aheadMutex);
+        if (nsecs < 0)
+            m_aheadChanged.wait(lock, [this] { return !m_ready.empty(); });
+        else
+            m_aheadChanged.wait_for(lock, std::chrono::nanoseconds(nsecs), [this] { return !m_ready.empty(); });
+        return !m_ready.empty();
+    }
+    void readAhead() override
+    {
+        if (m_ahead || !m_open || m_noRows)
+            return;
+        m_ahead = true;
+        m_atRow = false;
+        const bool first = m_pending;
+        m_pending = false;
+        m_aheadThread = std::thread([this, first] { stepAhead(first); });
+    }
     QVariant value(int column) const override
     {
         if (!atCell(column))
             return {};
+        if (m_ahead) {
+            const Cell &c = cellAhead(column);
+            switch (c.type) {
+            case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(c.integer));
+            case SQLITE_FLOAT: return QVariant(c.real);
+            case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+            case SQLITE_BLOB: return QVariant(m_batch->bytes.mid(c.offset, c.length));
+            default: return QVariant(QString::fromUtf8(m_batch->bytes.constData() + c.offset, c.length));
+            }
+        }
         switch (sqlite3_column_type(m_stmt, column)) {
         case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(m_stmt, column)));
         case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, column));
@@ -181,11 +217,24 @@ public:
     }
     bool isNull(int column) const override
     {
-        return !atCell(column) || sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+        if (!atCell(column))
+            return true;
+        if (m_ahead)
+            return cellAhead(column).type == SQLITE_NULL;
+        return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
     }
     bool utf8Text(int column, QByteArrayView &text) const override
     {
-        if (!atCell(column) || sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
+        if (!atCell(column))
+            return false;
+        if (m_ahead) {
+            const Cell &c = cellAhead(column);
+            if (c.type != SQLITE_TEXT)
+                return false;
+            text = QByteArrayView(m_batch->bytes.constData() + c.offset, c.length);
+            return true;
+        }
+        if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
             return false;
         const char *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
         if (!bytes)
@@ -200,14 +249,169 @@ public:
         m_open = false;
         m_atRow = false;
         m_pending = false;
+        if (m_aheadThread.joinable()) {
+            // A step still running (a long search or sort) is interrupted;
+            // an interrupt given while the thread waits for room is
+            // forgotten by SQLite once no statement runs.
+            {
+                std::lock_guard<std::mutex> lock(m_aheadMutex);
+                m_aheadStop = true;
+                if (m_stepping)
+                    sqlite3_interrupt(sqlite3_db_handle(m_stmt));
+            }
+            m_aheadChanged.notify_all();
+            m_aheadThread.join();
+        }
+        m_ready.clear();
+        m_batch.reset();
         m_query.finish();
     }
     // Only a statement that sorts has much to free when it is reset (its
-    // sorter); any other is left here at once.
-    bool letCloseElsewhere() override { return m_open && sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_SORT, 0) > 0; }
+    // sorter); any other is left here at once. One read ahead by a thread
+    // may be in the middle of a long step.
+    bool letCloseElsewhere() override
+    {
+        return m_open && (m_ahead || sqlite3_stmt_status(m_stmt, SQLITE_STMTSTATUS_SORT, 0) > 0);
+    }
 
 private:
+    // Rows read ahead: cells copied off the statement, texts and blobs as
+    // their bytes in one buffer a batch.
+    struct Cell {
+        int type = SQLITE_NULL;
+        qint64 integer = 0;
+        double real = 0;
+        qsizetype offset = 0;
+        qsizetype length = 0;
+    };
+    struct Batch {
+        std::vector<Cell> cells;
+        QByteArray bytes;
+        int rows = 0;
+        bool end = false;  // the statement's last rows (or its failure) come with this batch
+        std::optional<DbError> failure;
+    };
+    // Rows a batch holds at most, batches held ahead at most, and how long
+    // rows that come slowly are held before their batch is handed over.
+    static constexpr int kBatchRows = 256;
+    static constexpr size_t kBatchesAhead = 32;
+    static constexpr qint64 kBatchNsecs = 5'000'000;
+
     bool atCell(int column) const { return m_atRow && column >= 0 && column < m_columns; }
+    const Cell &cellAhead(int column) const
+    {
+        return m_batch->cells[static_cast<size_t>(m_batchRow) * static_cast<size_t>(m_columns) +
+                              static_cast<size_t>(column)];
+    }
+
+    bool nextAhead()
+    {
+        m_atRow = false;
+        if (m_batch && m_batchRow + 1 < m_batch->rows) {
+            ++m_batchRow;
+            m_atRow = true;
+            ++m_rowsRead;
+            return true;
+        }
+        if (m_batch && m_batch->end) {
+            std::optional<DbError> failure = m_batch->failure;
+            close();
+            if (failure)
+                throw *failure;
+            return false;
+        }
+        {
+            std::unique_lock<std::mutex> lock(m_aheadMutex);
+            m_aheadChanged.wait(lock, [this] { return !m_ready.empty(); });
+            m_batch = std::move(m_ready.front());
+            m_ready.pop_front();
+        }
+        m_aheadChanged.notify_all();
+        m_batchRow = -1;
+        return nextAhead();
+    }
+
+    // The thread that reads ahead: steps the statement and hands over its
+    // rows a batch at a time, at most kBatchesAhead batches ahead.
+    void stepAhead(bool first)
+    {
+        sqlite3 *connection = sqlite3_db_handle(m_stmt);
+        for (;;) {
+            auto batch = std::make_unique<Batch>();
+            batch->cells.reserve(static_cast<size_t>(kBatchRows) * static_cast<size_t>(m_columns));
+            QElapsedTimer clock;
+            clock.start();
+            while (batch->rows < kBatchRows) {
+                int rc = SQLITE_ROW;
+                if (first) {
+                    first = false;
+                } else {
+                    {
+                        std::lock_guard<std::mutex> lock(m_aheadMutex);
+                        if (m_aheadStop)
+                            return;
+                        m_stepping = true;
+                    }
+                    rc = sqlite3_step(m_stmt);
+                    std::lock_guard<std::mutex> lock(m_aheadMutex);
+                    m_stepping = false;
+                }
+                if (rc == SQLITE_ROW) {
+                    copyRow(*batch);
+                    if (clock.nsecsElapsed() >= kBatchNsecs)
+                        break;
+                    continue;
+                }
+                batch->end = true;
+                if (rc != SQLITE_DONE) {
+                    const int code = sqlite3_reset(m_stmt);
+                    batch->failure = sqliteError(connection, code != SQLITE_OK ? code : rc, m_sql);
+                }
+                break;
+            }
+            const bool end = batch->end;
+            {
+                std::unique_lock<std::mutex> lock(m_aheadMutex);
+                m_aheadChanged.wait(lock, [this] { return m_aheadStop || m_ready.size() < kBatchesAhead; });
+                if (m_aheadStop)
+                    return;
+                m_ready.push_back(std::move(batch));
+            }
+            m_aheadChanged.notify_all();
+            if (end)
+                return;
+        }
+    }
+    void copyRow(Batch &batch) const
+    {
+        for (int i = 0; i < m_columns; ++i) {
+            Cell c;
+            c.type = sqlite3_column_type(m_stmt, i);
+            switch (c.type) {
+            case SQLITE_INTEGER: c.integer = sqlite3_column_int64(m_stmt, i); break;
+            case SQLITE_FLOAT: c.real = sqlite3_column_double(m_stmt, i); break;
+            case SQLITE_NULL: break;
+            case SQLITE_BLOB: {
+                const char *blob = static_cast<const char *>(sqlite3_column_blob(m_stmt, i));
+                c.length = sqlite3_column_bytes(m_stmt, i);
+                c.offset = batch.bytes.size();
+                batch.bytes.append(blob, c.length);
+                break;
+            }
+            default: {
+                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+                c.type = SQLITE_TEXT;
+                c.length = text ? sqlite3_column_bytes(m_stmt, i) : 0;
+                c.offset = batch.bytes.size();
+                if (text)
+                    batch.bytes.append(text, c.length);
+                break;
+            }
+            }
+            batch.cells.push_back(c);
+        }
+        ++batch.rows;
+    }
 
     QSqlQuery m_query;
     QString m_sql;
@@ -216,6 +420,16 @@ private:
     bool m_pending = false;  // the driver's first row, not handed out yet
     bool m_noRows = false;   // the driver found no row (and reset the statement)
     bool m_atRow = false;
+    // Reading ahead (readAhead()).
+    bool m_ahead = false;
+    std::thread m_aheadThread;
+    std::mutex m_aheadMutex;
+    std::condition_variable m_aheadChanged;
+    std::deque<std::unique_ptr<Batch>> m_ready;
+    bool m_aheadStop = false;
+    bool m_stepping = false;
+    std::unique_ptr<Batch> m_batch;  // the batch of the current row
+    int m_batchRow = -1;
 };
 
 // True once PQgetResult() answers without waiting, or the connection
@@ -1096,6 +1310,8 @@ public:
         else
             m_rows = std::make_unique<StatementRowReader>(std::move(m_query), m_sql);
         m_fields = m_rows->fieldNames();
+        if (m_readAhead)
+            m_rows->readAhead();
         return true;
     }
     QVariant value(int column) const override { return m_rows ? m_rows->value(column) : QVariant(); }
@@ -1105,6 +1321,12 @@ public:
         return m_rows && m_rows->utf8Text(column, text);
     }
     bool letCloseElsewhere() override { return !m_rows || m_rows->letCloseElsewhere(); }
+    void readAhead() override
+    {
+        m_readAhead = true;
+        if (m_rows)
+            m_rows->readAhead();
+    }
     void close() override
     {
         if (m_thread.joinable()) {
@@ -1137,6 +1359,7 @@ private:
     std::condition_variable m_changed;
     bool m_ran = false;
     bool m_ok = false;
+    bool m_readAhead = false;
     std::unique_ptr<RowReader> m_rows;
 };
 

@@ -90,6 +90,16 @@ public:
     // SQLite statement without a sort); nothing changes then.
     virtual bool letCloseElsewhere() { return false; }
 
+    // For a caller that must not wait for the engine's steps (the window's
+    // thread, which takes rows as waitRow() says they are there): from now
+    // on a thread of the reader reads the rows ahead, a few thousand at
+    // most, while the caller works; nothing else may run on the connection
+    // until the reader is closed. On SQLite the statement is stepped by
+    // that thread (a step that searches or sorts long no longer holds the
+    // caller); on PostgreSQL the slices already come that way and nothing
+    // changes.
+    virtual void readAhead() {}
+
     // Until the last row has been read or the reader was closed.
     bool isOpen() const { return m_open; }
     // Leaves the rows not read yet; never throws.

@@ -40,7 +40,8 @@ public:
     int columnCount() const { return static_cast<int>(m_cols.size()); }
     int rowCount() const { return m_rows; }
 
-    // Room for this many rows in all, so that the columns grow once.
+    // Room for this many rows in all. The cells grow a block at a time
+    // without copying, so only the rest of a column is made room for.
     void reserve(int rows);
     void appendRow(const QVariantList &values);
     // Appends the current row of an executed query (its first columnCount() fields).
@@ -81,10 +82,54 @@ private:
         TOther,     // index into the variant list
         TNull = 0x80,  // with the type of the null value (or TOther: its QVariant is kept)
     };
+    // A column's cells in blocks of a fixed size: a column that grows
+    // takes a new block and never copies what it holds (a copy of a million
+    // rows' cells, or room made for them at once, would hold the window's
+    // thread for a tenth of a second and more).
+    template <class T>
+    class Cells {
+    public:
+        static constexpr size_t kShift = 14;
+        static constexpr size_t kBlock = size_t(1) << kShift;
+        size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        size_t capacity() const { return m_blocks.size() * kBlock; }
+        void reserve(size_t) {}
+        T &operator[](size_t i) { return m_blocks[i >> kShift][i & (kBlock - 1)]; }
+        const T &operator[](size_t i) const { return m_blocks[i >> kShift][i & (kBlock - 1)]; }
+        T &back() { return (*this)[m_size - 1]; }
+        void push_back(T v)
+        {
+            if ((m_size & (kBlock - 1)) == 0) {
+                m_blocks.emplace_back();
+                m_blocks.back().reserve(kBlock);
+            }
+            m_blocks.back().push_back(v);
+            ++m_size;
+        }
+        void pop_back()
+        {
+            m_blocks.back().pop_back();
+            if (m_blocks.back().empty())
+                m_blocks.pop_back();
+            --m_size;
+        }
+        void resize(size_t n, T v = T())
+        {
+            while (m_size > n)
+                pop_back();
+            while (m_size < n)
+                push_back(v);
+        }
+
+    private:
+        std::vector<std::vector<T>> m_blocks;
+        size_t m_size = 0;
+    };
     struct Column {
-        std::vector<quint8> tags;
-        std::vector<quint32> lo;
-        std::vector<quint32> hi;  // empty until a cell needs 64 bits
+        Cells<quint8> tags;
+        Cells<quint32> lo;
+        Cells<quint32> hi;  // empty until a cell needs 64 bits
         // Texts.
         QHash<QString, quint32> dict;
         std::vector<QString> texts;

@@ -27,7 +27,9 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QCoreApplication>
 #include <QDynamicPropertyChangeEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -54,6 +56,69 @@
 namespace kelvo::query {
 
 int QueryWindow::sliceSize = 2000;
+qint64 QueryWindow::turnNsecs = 30'000'000;
+
+// The windows whose rows still come take turns: one timer of the thread
+// serves them in rotation, a slice each, until the turn's time is spent,
+// and the next turn starts with the window after the last one served. So
+// the event loop waits no longer for ten windows reading than for one.
+class SliceTurns : public QObject {
+public:
+    static SliceTurns &instance()
+    {
+        static QPointer<SliceTurns> turns;
+        if (!turns)
+            turns = new SliceTurns(QCoreApplication::instance());
+        return *turns;
+    }
+    void want(QueryWindow *w)
+    {
+        if (!m_windows.contains(w))
+            m_windows.append(w);
+        if (!m_timer.isActive())
+            m_timer.start();
+    }
+    void drop(QueryWindow *w)
+    {
+        const qsizetype at = m_windows.indexOf(w);
+        if (at < 0)
+            return;
+        m_windows.removeAt(at);
+        if (at < m_next)
+            --m_next;
+        if (m_windows.isEmpty())
+            m_timer.stop();
+    }
+
+private:
+    explicit SliceTurns(QObject *parent) : QObject(parent)
+    {
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, [this] { turn(); });
+    }
+    void turn()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        // Each window at most once a turn; the first one served reads at
+        // least a few rows however little time is left.
+        const qsizetype windows = m_windows.size();
+        for (qsizetype served = 0; served < windows && !m_windows.isEmpty(); ++served) {
+            const qint64 left = QueryWindow::turnNsecs - clock.nsecsElapsed();
+            if (served > 0 && left <= 0)
+                break;
+            if (m_next >= m_windows.size())
+                m_next = 0;
+            QueryWindow *w = m_windows[m_next++];
+            w->fetchSlice(QueryWindow::sliceSize * 5, std::max<qint64>(left, 1));
+        }
+        if (m_windows.isEmpty())
+            m_timer.stop();
+    }
+    QTimer m_timer;
+    QList<QueryWindow *> m_windows;
+    qsizetype m_next = 0;
+};
 
 namespace {
 
@@ -440,18 +505,19 @@ QueryWindow::QueryWindow(QueryMember member, QWidget *parent, db::Database *db)
     lay->addWidget(DBGridEh1, 1);
     lay->addWidget(StatusBar1);
 
-    m_sliceTimer = new QTimer(this);
-    m_sliceTimer->setInterval(0);
-    connect(m_sliceTimer, &QTimer::timeout, this, [this] { fetchSlice(sliceSize * 5); });
     m_openTimer = new QTimer(this);
     m_openTimer->setInterval(10);
     connect(m_openTimer, &QTimer::timeout, this, [this] { pollOpening(false); });
+    m_waitTimer = new QTimer(this);
+    m_waitTimer->setInterval(20);
+    connect(m_waitTimer, &QTimer::timeout, this, [this] { tryWaiting(false); });
     resize(933, 585);
 }
 
 QueryWindow::~QueryWindow()
 {
     stopLoading();
+    SliceTurns::instance().drop(this);
     // A count still running ends (cancelled on the server) before the window goes.
     for (const std::shared_ptr<CountJob> &job : m_countJobs) {
         job->stopped.store(true);
@@ -845,7 +911,9 @@ int QueryWindow::recordCount() const
 void QueryWindow::DataSource1DataChange()
 {
     const int n = recordCount();
-    if (m_opening)
+    if (m_waiting)
+        m_status = QStringLiteral("其它查询窗口正在读取资料，本窗口稍后读取，请稍候……");
+    else if (m_opening)
         m_status = m_openingSort.isEmpty()
                        ? QStringLiteral("正在读取查询结果，请稍候……（仍显示原有的%1条记录）").arg(DBGridEh1->rowCount())
                        : QStringLiteral("正在排序，请稍候……（仍显示原有的%1条记录）").arg(DBGridEh1->rowCount());
@@ -893,8 +961,6 @@ void QueryWindow::DBGridEh1TitleBtnClick(const QString &fieldName, Qt::SortOrder
 
 namespace {
 
-// A slice read between user events takes at most this long.
-constexpr qint64 kSliceNsecs = 30'000'000;
 // The first slice, before the window shows the result.
 constexpr qint64 kFirstSliceNsecs = 40'000'000;
 // Rows of the first slice on a read connection: the reader's first fetch, a
@@ -965,13 +1031,16 @@ QString QueryWindow::withoutOrdering(const QString &statement)
     return statement.left(at);
 }
 
-bool QueryWindow::isComplete() const { return !m_pending; }
+bool QueryWindow::isComplete() const { return !m_pending && !m_waiting; }
 
 bool QueryWindow::isCounting() const { return !isComplete() && m_totalCount < 0; }
 
 void QueryWindow::stopLoading()
 {
     ++m_generation;
+    m_countDue = false;
+    m_waiting.reset();
+    m_waitTimer->stop();
     stopCount();
     // Left before its last row: closing the reader leaves the rest unread.
     finishFetch();
@@ -982,14 +1051,24 @@ void QueryWindow::openResult(const db::Sql &statement)
     stopBeforeBorrowing();
     // A read connection of the program's pool while the rows come in
     // slices; the window's own database when it was given one.
-    if (!m_db || (hasAppDb() && m_db == &appDb()))
+    const bool pooled = !m_db || (hasAppDb() && m_db == &appDb());
+    if (pooled)
         m_readLease = borrowReadConnection([this] { stopLoading(); });
+    // Every connection lent to other windows still reading: this one waits
+    // for one of them rather than hold the event loop for its whole result.
+    if (pooled && !m_readLease && lentReadConnections() > 0) {
+        waitForConnection(statement);
+        return;
+    }
     db::Database &rdb = m_readLease ? m_readLease->db() : database();
     std::unique_ptr<db::RowReader> reader;
     try {
         // In slices on a read connection; on the shared one the whole
         // result at once.
         reader = rdb.openReader(statement.text, statement.params, m_readLease ? sliceSize : 0);
+        // On a connection of its own the rows are read ahead beside the window.
+        if (m_readLease)
+            reader->readAhead();
     } catch (const db::DbError &) {
         // The result stays closed: no rows until a statement succeeds.
         m_totalCount = -1;
@@ -1000,6 +1079,81 @@ void QueryWindow::openResult(const db::Sql &statement)
     }
     m_pending = std::move(reader);
     showFirstRows(statement);
+}
+
+void QueryWindow::waitForConnection(const db::Sql &statement)
+{
+    // The columns from the statement without its rows, on the shared
+    // connection (a refusal comes now, as it would from the statement).
+    QStringList fields;
+    try {
+        std::unique_ptr<db::RowReader> none =
+            database().openReader(QStringLiteral("Select * From (") + statement.text +
+                                      QStringLiteral(") kelvo_columns Where 1 = 0"),
+                                  statement.params, 0);
+        for (const QString &name : none->fieldNames())
+            fields << database().fieldName(name);
+        none->close();
+    } catch (const db::DbError &) {
+        m_totalCount = -1;
+        DBGridEh1->setRows(m_fields, {});
+        DataSource1DataChange();
+        throw;
+    }
+    m_statement = statement;
+    m_fields = fields;
+    m_totalCount = -1;
+    DBGridEh1->loadFields(fields);
+    DBGridEh1->showLoaded();
+    m_waiting = statement;
+    m_waitTimer->start();
+    DataSource1DataChange();
+}
+
+void QueryWindow::tryWaiting(bool here)
+{
+    if (!m_waiting)
+        return;
+    const db::Sql statement = *m_waiting;
+    // The statement shown and its order as the window has them now (a
+    // title click while waiting runs the base statement in its order).
+    const db::Sql base = m_statement;
+    const QString sortField = DBGridEh1->sortField();
+    const Qt::SortOrder order = DBGridEh1->sortOrder();
+    if (!here) {
+        m_readLease = borrowReadConnection([this] { stopLoading(); });
+        if (!m_readLease && lentReadConnections() > 0)
+            return;  // the timer looks again
+    }
+    m_waiting.reset();
+    m_waitTimer->stop();
+    try {
+        if (m_readLease) {
+            m_pending = m_readLease->db().startReader(statement.text, statement.params, sliceSize);
+            m_pending->readAhead();
+            m_opening = true;
+            m_openingBase = base;
+            m_openingSort = sortField;
+            m_openingOrder = order;
+            m_openTimer->start();
+            DataSource1DataChange();
+            return;
+        }
+        // No connection to be had at all: the whole result here.
+        m_pending = database().openReader(statement.text, statement.params, 0);
+    } catch (const db::DbError &e) {
+        m_pending.reset();
+        m_readLease.reset();
+        m_totalCount = -1;
+        DBGridEh1->setRows(m_fields, {});
+        DataSource1DataChange();
+        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+        return;
+    }
+    showFirstRows(statement);
+    m_statement = base;
+    if (!sortField.isEmpty())
+        DBGridEh1->setSortMarker(sortField, order);
 }
 
 void QueryWindow::showFirstRows(const db::Sql &statement)
@@ -1025,13 +1179,12 @@ void QueryWindow::showFirstRows(const db::Sql &statement)
     DBGridEh1->showLoaded();
     if (!done && m_readLease) {
         DBGridEh1->setFooterPending(true);
-        // After the caller has laid out its columns (the footer sums asked for).
-        const quint64 generation = m_generation;
-        QTimer::singleShot(0, this, [this, generation] {
-            if (generation == m_generation && !isComplete())
-                startCount();
-        });
-        m_sliceTimer->start();
+        // The count starts at the window's first turn when rows are still
+        // to come after it (after the caller has laid out its columns, the
+        // footer sums asked for): a short result has come whole by then
+        // and is counted by its rows.
+        m_countDue = true;
+        SliceTurns::instance().want(this);
     } else if (!done) {
         // On the shared connection nothing stays pending past this call.
         fetchSlice(-1);
@@ -1056,6 +1209,7 @@ bool QueryWindow::startResult(const db::Sql &statement, const db::Sql &base, con
     std::unique_ptr<db::RowReader> reader;
     try {
         reader = m_readLease->db().startReader(statement.text, statement.params, sliceSize);
+        reader->readAhead();
     } catch (const db::DbError &) {
         m_totalCount = -1;
         m_readLease.reset();
@@ -1100,8 +1254,11 @@ void QueryWindow::pollOpening(bool wait)
         DBGridEh1->setSortMarker(sortField, order);
 }
 
-void QueryWindow::fetchSlice(int maxRows)
+void QueryWindow::fetchSlice(int maxRows, qint64 maxNsecs)
 {
+    // Every row asked for while the result waits for a connection: here.
+    if (m_waiting && maxRows < 0)
+        tryWaiting(true);
     // A result being opened: its first rows first.
     if (m_opening && maxRows < 0)
         pollOpening(true);
@@ -1111,12 +1268,16 @@ void QueryWindow::fetchSlice(int maxRows)
     // The rows stopped coming because the statement or the connection failed.
     bool broken = false;
     try {
-        DBGridEh1->appendFrom(*m_pending, maxRows, maxRows < 0 ? 0 : kSliceNsecs, &done);
+        DBGridEh1->appendFrom(*m_pending, maxRows, maxRows < 0 ? 0 : maxNsecs, &done);
     } catch (const db::DbError &) {
         broken = done = true;
     }
-    if (done)
+    if (done) {
         finishFetch();
+    } else if (m_countDue && maxRows >= 0) {
+        m_countDue = false;
+        startCount();
+    }
     DataSource1DataChange();
     if (broken)
         brokenOff();
@@ -1139,7 +1300,7 @@ void QueryWindow::stopBeforeBorrowing()
 
 void QueryWindow::finishFetch()
 {
-    m_sliceTimer->stop();
+    SliceTurns::instance().drop(this);
     m_openTimer->stop();
     m_opening = false;
     DBGridEh1->announceRows();

@@ -21,9 +21,13 @@
 // slice of rows is shown at once; the rest come in slices between user
 // events (each slice a few hundredths of a second at most, so the window
 // scrolls and closes while rows come), and the connection goes back when
-// the last row is read. When none is free, the
-// window reads its whole result at once on the shared connection. The rows
-// are held in compact typed columns (ui::RowStore).
+// the last row is read. The windows reading take turns, so that one turn
+// of the event loop reads slices for all of them within one slice's time.
+// When every connection the program lends reads for another window, the
+// window shows its columns and waits for one to come back (its status line
+// says so); with none to be had at all it reads its whole result at once
+// on the shared connection. The rows are held in compact typed columns
+// (ui::RowStore).
 //
 // While rows still come, the row count and the footer sums are worked out
 // by the database in a thread of its own (one aggregate over the statement
@@ -81,6 +85,7 @@ class RowReader;
 namespace kelvo::query {
 
 class QueryWindow;
+class SliceTurns;
 
 // The opening condition "<column> = the business date".
 db::Sql businessDateIs(const QString &column);
@@ -274,6 +279,10 @@ public:
     // True from a new or re-sorted result's start until its first rows
     // replace the rows shown (or it fails or is left).
     bool isOpening() const { return m_opening; }
+    // True while the result waits for a read connection: every one the
+    // program lends is reading for another window. The columns are there;
+    // the statement starts on the first connection given back.
+    bool isWaitingForConnection() const { return m_waiting.has_value(); }
     // The statement shown now, or the one being opened in its place.
     db::Sql currentStatement() const { return m_opening ? m_openingBase : m_statement; }
     // The opening statement of the member's properties.
@@ -297,6 +306,9 @@ public:
     static void setReadConnectionFactory(ReadConnectionFactory factory);
     // Rows per slice.
     static int sliceSize;
+    // How long the slices of one turn of the event loop may take together,
+    // whatever the number of windows reading (nanoseconds; tests shorten it).
+    static qint64 turnNsecs;
     // The statement without its closing ORDER BY (the count and sums need
     // no order); the text as it is when it has none or more follows it.
     static QString withoutOrdering(const QString &statement);
@@ -316,9 +328,12 @@ protected:
     bool event(QEvent *e) override;
 
 private:
+    friend class SliceTurns;
     void readRights();
     void fillFieldBox();
-    void fetchSlice(int maxRows);
+    // Reads the next rows (maxRows < 0: every row, at once), at most
+    // maxNsecs of them (0: no limit).
+    void fetchSlice(int maxRows, qint64 maxNsecs = 0);
     // Starts statement on a read connection without waiting for its first
     // rows; false (nothing started) when no read connection is to be had.
     // Once they come, base becomes the statement shown and sortField the
@@ -327,6 +342,12 @@ private:
     // Takes the first rows of the result being opened when they are there
     // (wait: waits for them).
     void pollOpening(bool wait);
+    // No read connection free while others read: the statement's columns
+    // now, its rows once a connection comes back (see isWaitingForConnection).
+    void waitForConnection(const db::Sql &statement);
+    // Starts the result waiting when a read connection is to be had (here:
+    // at once, the whole result on the shared connection).
+    void tryWaiting(bool here);
     // The first rows of m_pending replace the rows shown.
     void showFirstRows(const db::Sql &statement);
     void finishFetch();
@@ -351,9 +372,11 @@ private:
     struct CountJob;
     std::shared_ptr<CountJob> m_count;
     std::vector<std::shared_ptr<CountJob>> m_countJobs;  // running; waited for when the window goes
-    QTimer *m_sliceTimer = nullptr;
     QTimer *m_openTimer = nullptr;  // looks for the first rows of a result being opened
+    QTimer *m_waitTimer = nullptr;  // looks for a read connection for the result waiting
+    std::optional<db::Sql> m_waiting;
     bool m_opening = false;
+    bool m_countDue = false;  // the count of the result still coming starts at the window's next turn
     bool m_stopHere = false;  // a statement left is stopped in this thread (no other connection to spare)
     db::Sql m_openingBase;
     QString m_openingSort;

@@ -430,18 +430,45 @@ private slots:
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM BackoutDetailTable").toInt(), 0);
     }
 
-    // A save that fails leaves nothing, and gives its number back.
+    // A save that fails leaves nothing, and gives its number back, wherever
+    // among the rows written after the number the failure comes (on
+    // PostgreSQL those rows go to the server together with the commit).
+    void failedSaveGivesTheNumberBack_data()
+    {
+        QTest::addColumn<QString>("failingTable");  // a trigger refuses the n-th insert there, and later ones
+        QTest::addColumn<int>("n");
+        QTest::newRow("the master, after the lines") << "StockinMasterTable" << 1;
+        QTest::newRow("the first line") << "StockinDetailTable" << 1;
+        QTest::newRow("a line in the middle") << "StockinDetailTable" << 3;
+        QTest::newRow("the last line") << "StockinDetailTable" << 4;
+    }
     void failedSaveGivesTheNumberBack()
     {
+        QFETCH(QString, failingTable);
+        QFETCH(int, n);
         Fixture f;
+        f.addOrder("CD1");
+        const QStringList tables{"StockinMasterTable", "StockinDetailTable", "NumberTable", "SpeakforDetailTable"};
+        const QStringList before = test::tablesRows(f.db, tables);
+        const QList<PurchaseLine> lines{Fixture::line(1, "A", 1, 1, "CD1", 1), Fixture::line(2, "B", 1, 1),
+                                        Fixture::line(3, "A", 1, 1), Fixture::line(4, "B", 1, 1)};
         {
-            test::FailingTrigger fail(f.db, "StockinMasterTable", "INSERT");
-            QVERIFY_THROWS_EXCEPTION(db::DbError, saveNewStockin(f.db, Fixture::header(), {Fixture::line(1, "A", 1, 1)},
-                                                                 {}, Fixture::options()));
+            test::FailingTrigger fail(f.db, failingTable, "INSERT", n);
+            QVERIFY_THROWS_EXCEPTION(db::DbError, saveNewStockin(f.db, Fixture::header(), lines,
+                                                                 {{"CD1", f.orderVersion("CD1")}}, Fixture::options()));
         }
-        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StockinDetailTable").toInt(), 0);
-        QCOMPARE(saveNewStockin(f.db, Fixture::header(), {Fixture::line(1, "A", 1, 1)}, {}, Fixture::options()),
-                 QString("CR260600001"));
+        QVERIFY(!f.db.inTransaction());
+        QCOMPARE(test::tablesRows(f.db, tables), before);
+        QCOMPARE(f.received("CD1", 1), 0.0);
+        // The connection goes on, and the number drawn is drawn again.
+        const QString no = saveNewStockin(f.db, Fixture::header(), lines, {{"CD1", f.orderVersion("CD1")}},
+                                          Fixture::options());
+        QCOMPARE(no, QString("CR260600001"));
+        QCOMPARE(f.lines(no).size(), 4);
+        QCOMPARE(f.received("CD1", 1), 1.0);
+        QCOMPARE(f.db.scalar("SELECT StockinTotalQuantity FROM StockinMasterTable WHERE StockinNo = :n", {{"n", no}})
+                     .toDouble(),
+                 4.0);
     }
 };
 

@@ -177,8 +177,11 @@ private slots:
         const QVariant expected = q.value(0);
         const bool expectedNull = q.isNull(0);
         q.finish();
-        for (const int slice : {1, 0}) {
-            std::unique_ptr<db::RowReader> r = t->openReader(sql, {}, slice);
+        // In slices, at once, and read ahead by the reader's thread.
+        for (const int slice : {1, 0, -1}) {
+            std::unique_ptr<db::RowReader> r = t->openReader(sql, {}, qAbs(slice));
+            if (slice < 0)
+                r->readAhead();
             QCOMPARE(r->fieldNames(), QStringList{"v"});
             QVERIFY(r->next());
             const QVariant got = r->value(0);
@@ -340,20 +343,26 @@ private slots:
     void everyRowOnceInSlices_data()
     {
         QTest::addColumn<int>("slice");
-        QTest::newRow("one row a slice") << 1;
-        QTest::newRow("seven") << 7;
-        QTest::newRow("exactly the rows") << 250;
-        QTest::newRow("more than the rows") << 1000;
-        QTest::newRow("read at once") << 0;
+        QTest::addColumn<bool>("ahead");  // read ahead by the reader's thread
+        QTest::newRow("one row a slice") << 1 << false;
+        QTest::newRow("seven") << 7 << false;
+        QTest::newRow("exactly the rows") << 250 << false;
+        QTest::newRow("more than the rows") << 1000 << false;
+        QTest::newRow("read at once") << 0 << false;
+        QTest::newRow("one row a slice, read ahead") << 1 << true;
+        QTest::newRow("seven, read ahead") << 7 << true;
     }
     void everyRowOnceInSlices()
     {
         QFETCH(int, slice);
+        QFETCH(bool, ahead);
         test::TestDatabase t;
         const QString cast = t.isPostgres() ? QStringLiteral("CAST(:lo AS INTEGER)::integer") : QStringLiteral(":lo");
         const QString sql = "SELECT n, half, ':not a name' AS t, :tag AS tag FROM (" + series(t, 300) +
                             ") x WHERE n > " + cast + " AND n <= :lo + 250 ORDER BY n";
         std::unique_ptr<db::RowReader> r = t->openReader(sql, {{"lo", 50}, {":tag", QStringLiteral("甲")}}, slice);
+        if (ahead)
+            r->readAhead();
         QCOMPARE(r->columnCount(), 4);
         QCOMPARE(t->inTransaction(), slice > 0 && t.isPostgres());
         int expected = 51;
@@ -373,6 +382,8 @@ private slots:
             QCOMPARE(openCursors(t.db()), 0);
         // An empty result: its columns, no row.
         std::unique_ptr<db::RowReader> none = t->openReader(sql, {{"lo", 1000}, {"tag", QVariant()}}, slice);
+        if (ahead)
+            none->readAhead();
         QCOMPARE(none->columnCount(), 4);
         QVERIFY(!none->next());
         QVERIFY(!none->isOpen());
@@ -864,24 +875,43 @@ private slots:
             driverMessage = db::driverErrorText(q.lastError());
             QVERIFY(!driverMessage.isEmpty());
         }
-        std::unique_ptr<db::RowReader> r = t->openReader(failing, {}, 20);
-        int read = 0;
-        try {
-            while (r->next())
-                ++read;
-            QFAIL("no error");
-        } catch (const db::DbError &e) {
-            if (t.isPostgres())
-                QCOMPARE(e.code(), QStringLiteral("22012"));
-            else
-                QCOMPARE(e.message(), driverMessage);
-            QVERIFY(!e.isConnectionLost());
+        // Read in the caller's thread and read ahead by the reader's: the
+        // rows before the failing one, then the failure.
+        for (const bool ahead : {false, true}) {
+            std::unique_ptr<db::RowReader> r = t->openReader(failing, {}, 20);
+            if (ahead)
+                r->readAhead();
+            int read = 0;
+            try {
+                while (r->next())
+                    ++read;
+                QFAIL("no error");
+            } catch (const db::DbError &e) {
+                if (t.isPostgres())
+                    QCOMPARE(e.code(), QStringLiteral("22012"));
+                else
+                    QCOMPARE(e.message(), driverMessage);
+                QVERIFY(!e.isConnectionLost());
+            }
+            QCOMPARE(read, t.isPostgres() ? 140 : 149);
+            QVERIFY(!r->isOpen());
+            QVERIFY(!r->next());
+            QVERIFY(!t->inTransaction());
+            QCOMPARE(t->scalar("SELECT 2").toInt(), 2);
         }
-        QCOMPARE(read, t.isPostgres() ? 140 : 149);
+        // Left early while read ahead (the thread stopped wherever it is):
+        // the connection runs the next statement.
+        std::unique_ptr<db::RowReader> r = t->openReader("SELECT n FROM (" + series(t, 3000) + ") x ORDER BY n", {}, 20);
+        r->readAhead();
+        for (int i = 1; i <= 10; ++i) {
+            QVERIFY(r->next());
+            QCOMPARE(r->value(0).toInt(), i);
+        }
+        QVERIFY(r->waitRow(-1));
+        r->close();
         QVERIFY(!r->isOpen());
-        QVERIFY(!r->next());
         QVERIFY(!t->inTransaction());
-        QCOMPARE(t->scalar("SELECT 2").toInt(), 2);
+        QCOMPARE(t->scalar("SELECT 3").toInt(), 3);
     }
 
     // The connection breaks while rows are read (its server session is

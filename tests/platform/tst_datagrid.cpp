@@ -356,6 +356,37 @@ private slots:
         QCOMPARE(s.sum(0), sum);
     }
 
+    // A store of more rows than a block of cells holds, a column widened
+    // to 64 bits late and a cell set in an early block, a copy of the
+    // store and room asked for: every cell as put, sums and order over all.
+    void rowsAcrossBlocksOfCells()
+    {
+        constexpr int kRows = 40000;
+        ui::RowStore s;
+        s.reset(2);
+        s.reserve(100);
+        for (int i = 0; i < kRows; ++i)
+            s.appendRow({qint64(i), i == 30000 ? QVariant(qint64(1) << 40) : QVariant(QString::number(i % 7))});
+        s.reserve(kRows * 2);
+        s.setValue(5, 0, QVariant(qint64(-5)));
+        const ui::RowStore copy = s;
+        for (const ui::RowStore *store : std::initializer_list<const ui::RowStore *>{&s, &copy}) {
+            QCOMPARE(store->rowCount(), kRows);
+            for (const int row : {0, 5, 16383, 16384, 29999, 30000, 32768, kRows - 1}) {
+                QCOMPARE(store->value(row, 0), QVariant(qint64(row == 5 ? -5 : row)));
+                QCOMPARE(store->value(row, 1), row == 30000 ? QVariant(qint64(1) << 40)
+                                                            : QVariant(QString::number(row % 7)));
+            }
+            QCOMPARE(store->sum(0), double(kRows) * (kRows - 1) / 2 - 10);
+            std::vector<int> order(kRows);
+            for (int i = 0; i < kRows; ++i)
+                order[size_t(i)] = i;
+            store->sortOrder(order, 0, true);
+            QCOMPARE(order.front(), kRows - 1);
+            QCOMPARE(order.back(), 5);
+        }
+    }
+
     void firstBuildSeedsRowsFromDictionary()
     {
         DataGrid g;

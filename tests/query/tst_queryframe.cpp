@@ -118,6 +118,7 @@ private slots:
         openDatabase();
         logIn(QDate(2024, 3, 15));
         QueryWindow::sliceSize = 2000;
+        QueryWindow::turnNsecs = 30'000'000;
         QueryWindow::setReadConnectionFactory({});
         setTodayFunction({});
     }
@@ -1355,20 +1356,89 @@ private slots:
             windows.back()->show();
         }
         QVERIFY(openReadConnections() <= readConnectionLimit());
-        int loading = 0;
-        for (const auto &w : windows)
-            loading += !w->isComplete();
+        // The windows beyond the connections wait for one, their columns
+        // shown, rather than read their whole results at once.
+        int loading = 0, waiting = 0;
+        for (const auto &w : windows) {
+            loading += !w->isComplete() && !w->isWaitingForConnection();
+            if (w->isWaitingForConnection()) {
+                ++waiting;
+                QCOMPARE(w->DBGridEh1->rowCount(), 0);
+                QVERIFY(w->DBGridEh1->columnIndex("ItemMoveInQuantity") >= 0);
+                QCOMPARE(w->statusText(), QStringLiteral("其它查询窗口正在读取资料，本窗口稍后读取，请稍候……"));
+            }
+        }
         QVERIFY(loading <= readConnectionLimit());
+        QVERIFY(waiting >= 10 - readConnectionLimit());
         if (t->isPostgres())
             QVERIFY2(sessions() <= 1 + readConnectionLimit(), qPrintable(QString::number(sessions())));
         for (const auto &w : windows)
             QTRY_VERIFY_WITH_TIMEOUT(w->isComplete(), test::kWorkWaitMs);
-        for (const auto &w : windows)
+        for (const auto &w : windows) {
             QCOMPARE(w->DBGridEh1->rowCount(), 10);
+            QCOMPARE(w->statusText(), QStringLiteral("共有10条记录，当前处在第1条！"));
+        }
         // Every result read: one idle connection is kept for the next.
         QVERIFY(openReadConnections() <= 1);
         if (t->isPostgres())
             QTRY_VERIFY_WITH_TIMEOUT(sessions() <= 2, test::kWorkWaitMs);
+        for (const auto &w : windows)
+            w->close();
+    }
+
+    // The windows reading take turns a slice each, however short the
+    // turn: each shows its whole result in the order of its statement; a
+    // window closed, sorted or read to its end at once while the others
+    // read or wait leaves them going.
+    void windowsTakeTurns()
+    {
+        for (int i = 0; i < 12; ++i)
+            addMove(QStringLiteral("2024-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')),
+                    QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0')), 1, QStringLiteral("I%1").arg(i), i + 1);
+        QueryMember m;
+        m.formName = "FrmFindMove";
+        m.caption = "商品异动查询";
+        m.tableName = "ItemMoveView1";
+        m.sortFieldName = "RelationNo";
+        QueryWindow::sliceSize = 1;
+        const qint64 turn = QueryWindow::turnNsecs;
+        QueryWindow::turnNsecs = 1;
+        std::vector<std::unique_ptr<QueryWindow>> windows;
+        for (int i = 0; i < 6; ++i) {
+            windows.push_back(std::make_unique<QueryWindow>(m));
+            windows.back()->setAttribute(Qt::WA_DeleteOnClose, false);
+            windows.back()->show();
+        }
+        QVERIFY(!windows[0]->isComplete());
+        // One waiting sorted by a title click, one waiting read to its end
+        // at once, one closed while it reads.
+        std::vector<QueryWindow *> waiting;
+        for (const auto &w : windows)
+            if (w->isWaitingForConnection())
+                waiting.push_back(w.get());
+        QVERIFY(waiting.size() >= 2);
+        QueryWindow *sorted = waiting[0], *whole = waiting[1];
+        sorted->DBGridEh1TitleBtnClick("ItemMoveInQuantity", Qt::DescendingOrder);
+        QVERIFY(sorted->isWaitingForConnection());
+        whole->fetchAll();
+        QVERIFY(whole->isComplete());
+        QCOMPARE(whole->DBGridEh1->rowCount(), 12);
+        QVERIFY(!windows[1]->isComplete());
+        windows[1]->close();
+        for (const auto &w : windows)
+            if (w.get() != windows[1].get())
+                QTRY_VERIFY_WITH_TIMEOUT(w->isComplete(), test::kWorkWaitMs);
+        QueryWindow::turnNsecs = turn;
+        for (const auto &w : windows) {
+            if (w.get() == windows[1].get())
+                continue;
+            QCOMPARE(w->DBGridEh1->rowCount(), 12);
+            for (int r = 0; r < 12; ++r)
+                QCOMPARE(w->DBGridEh1->value(r, "RelationNo").toString(),
+                         w.get() == sorted ? QStringLiteral("R%1").arg(11 - r, 2, 10, QLatin1Char('0'))
+                                           : QStringLiteral("R%1").arg(r, 2, 10, QLatin1Char('0')));
+        }
+        QCOMPARE(sorted->DBGridEh1->sortField(), QStringLiteral("ItemMoveInQuantity"));
         for (const auto &w : windows)
             w->close();
     }
