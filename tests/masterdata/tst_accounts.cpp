@@ -244,7 +244,7 @@ void TstAccounts::deleteRefusals()
         e.moveCase = "费用支出";
         e.appNo = "QF30011500001";
         e.accountName = "银行";
-        e.amount = 30;
+        e.amount = Money::of(30);
         posting::MoneyPosting(t->db()).moneyOut(e);
         tx.commit();
     } else {
@@ -317,7 +317,7 @@ void TstAccounts::modifyNeverWritesTheBalance()
         e.moveCase = "费用支出";
         e.appNo = "QF30011500001";
         e.accountName = "银行";
-        e.amount = 300;
+        e.amount = Money::of(300);
         posting::MoneyPosting(*other).moneyOut(e);
         tx.commit();
     }
