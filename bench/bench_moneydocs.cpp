@@ -47,7 +47,7 @@ void fill(db::Database &db, int lines)
             item.customerNo = "P1";
             item.date = kDay;
             item.number = itemNo(i);
-            item.total = 100 + i % 50;
+            item.total = Money::of(100 + i % 50);
             money.insertOpenItem(side, item);
         }
     t.commit();
@@ -69,8 +69,8 @@ std::pair<double, double> service(db::Database &db, Side side, int lines)
         MoneyDocumentLine l;
         l.appNo = itemNo(i);
         l.appDate = kDay;
-        l.total = l.payable = l.openBefore = 100 + i % 50;
-        l.amount = 10;
+        l.total = l.payable = l.openBefore = Money::of(100 + i % 50);
+        l.amount = Money::of(10);
         doc.amount += l.amount;
         rows << l;
     }

@@ -5,6 +5,7 @@
 #include "core/firmrules.h"
 #include "core/helpers.h"
 #include "core/lineamounts.h"
+#include "core/moneydocs.h"
 #include "core/masterrows.h"
 #include "core/numbering.h"
 #include "core/purchasesave.h"
@@ -12,7 +13,7 @@
 #include "core/rowwrite.h"
 
 #include <QSqlQuery>
-#include <cmath>
+#include <algorithm>
 
 namespace kelvo {
 
@@ -29,16 +30,15 @@ QString nameOf(db::Database &db, const QString &userNo)
 
 // Moves the repaid part of an advance by delta, only while it stays within
 // 0 .. JZPrice; false when the advance is gone or the bound would be crossed.
-bool moveRepaid(db::Database &db, const QString &advanceNo, double delta)
+bool moveRepaid(db::Database &db, const QString &advanceNo, Money delta)
 {
+    // Compared at the four places of money, as the sum is kept.
     QSqlQuery q = db.exec(QStringLiteral("UPDATE JZTable SET JZOkPrice = ROUND(JZOkPrice + :d, 4) WHERE JZNo = :n "
-                                         "AND JZOkPrice + :d2 >= :lo AND JZOkPrice + :d3 <= JZPrice + :hi"),
-                          {{QStringLiteral("d"), delta},
+                                         "AND ROUND(JZOkPrice + :d2, 4) >= 0 AND ROUND(JZOkPrice + :d3, 4) <= JZPrice"),
+                          {{QStringLiteral("d"), delta.toDouble()},
                            {QStringLiteral("n"), advanceNo},
-                           {QStringLiteral("d2"), delta},
-                           {QStringLiteral("lo"), -kEps},
-                           {QStringLiteral("d3"), delta},
-                           {QStringLiteral("hi"), kEps}});
+                           {QStringLiteral("d2"), delta.toDouble()},
+                           {QStringLiteral("d3"), delta.toDouble()}});
     return q.numRowsAffected() == 1;
 }
 
@@ -76,10 +76,9 @@ QString saveAdvance(db::Database &db, const Advance &a, const QString &seen, con
                 if (!claimRowVersion(db, QStringLiteral("JZTable"), QStringLiteral("JZNo"), number, seen))
                     throw RowVersionConflict(kChanged);
                 // The row is ours now: what is repaid of it cannot move meanwhile.
-                const double repaid = db.scalar(QStringLiteral("SELECT JZOkPrice FROM JZTable WHERE JZNo = :n"),
-                                                {{QStringLiteral("n"), number}})
-                                          .toDouble();
-                if (a.amount < repaid - kEps)
+                const Money repaid = posting::storedMoney(db.scalar(QStringLiteral("SELECT JZOkPrice FROM JZTable WHERE JZNo = :n"),
+                                                                    {{QStringLiteral("n"), number}}));
+                if (a.amount < repaid)
                     throw posting::PostingRefused(advanceBelowRepaidText());
                 money.reverseJournal(number);
             }
@@ -99,7 +98,7 @@ QString saveAdvance(db::Database &db, const Advance &a, const QString &seen, con
                 {QStringLiteral("JZDept"), SqlText(a.dept)},
                 {QStringLiteral("JZAccountName"), SqlText(a.accountName)},
                 {QStringLiteral("JZOtherNo"), SqlText(a.otherNo)},
-                {QStringLiteral("JZPrice"), a.amount},
+                {QStringLiteral("JZPrice"), a.amount.toDouble()},
                 {QStringLiteral("JZYT"), SqlText(a.purpose)},
                 {QStringLiteral("JZDueDate"), SqlDate(a.dueDate)},
                 {QStringLiteral("JZNote"), SqlText(a.note)},
@@ -125,13 +124,12 @@ void deleteAdvance(db::Database &db, const QString &number, const QString &seen)
         posting::runDocumentTransaction(db, [&] {
             if (!claimRowVersion(db, QStringLiteral("JZTable"), QStringLiteral("JZNo"), no, seen))
                 throw RowVersionConflict(kChanged);
-            const double repaid =
-                db.scalar(QStringLiteral("SELECT JZOkPrice FROM JZTable WHERE JZNo = :n"), {{QStringLiteral("n"), no}})
-                    .toDouble();
+            const Money repaid = posting::storedMoney(
+                db.scalar(QStringLiteral("SELECT JZOkPrice FROM JZTable WHERE JZNo = :n"), {{QStringLiteral("n"), no}}));
             const int named =
                 db.scalar(QStringLiteral("SELECT COUNT(*) FROM HKDetailTable1 WHERE JKNo = :n"), {{QStringLiteral("n"), no}})
                     .toInt();
-            if (std::fabs(repaid) > kEps || named > 0)
+            if (repaid != Money() || named > 0)
                 throw posting::PostingRefused(advanceRepaidText());
             posting::MoneyPosting(db).reverseJournal(no);
             db.exec(QStringLiteral("DELETE FROM JZTable WHERE JZNo = :n"), {{QStringLiteral("n"), no}});
@@ -150,12 +148,12 @@ void takeBackRepayment(db::Database &db, posting::MoneyPosting &money, const QSt
     money.reverseJournal(no);
     QSqlQuery q = db.exec(QStringLiteral("SELECT JKNo, HKDetailPrice FROM HKDetailTable1 WHERE HKNo = :n ORDER BY Itm"),
                           {{QStringLiteral("n"), no}});
-    QList<std::pair<QString, double>> stored;
+    QList<std::pair<QString, Money>> stored;
     while (q.next())
-        stored.append({q.value(0).toString().trimmed(), q.value(1).toDouble()});
+        stored.append({q.value(0).toString().trimmed(), posting::storedMoney(q.value(1))});
     q.finish();
     for (const auto &[advance, amount] : stored) {
-        if (std::fabs(amount) <= kEps)
+        if (amount == Money())
             continue;
         if (!moveRepaid(db, advance, -amount))
             throw AdvanceChanged(advanceChangedText());
@@ -173,28 +171,36 @@ QString saveRepayment(db::Database &db, const Repayment &r, const QList<Repaymen
         const QString original = r.number.trimmed();
         const bool isNew = original.isEmpty();
         const bool cash = r.state == repaymentCash();
-        double lineSum = 0;
+        Money lineSum;
         for (int i = 0; i < lines.size(); ++i) {
-            refuseUnrecordableNumbers(i + 1, {{lines[i].amount, kRepaidColumn, QStringLiteral("本次还款")}});
-            if (lines[i].amount < -kEps)
+            if (lines[i].amount < Money())
                 throw LineRefused(negativeRepaymentText(), i + 1, kRepaidColumn);
-            if (lines[i].amount > lines[i].openShown + kEps)
+            if (lines[i].amount > lines[i].openShown)
                 throw LineRefused(repaymentAboveOpenText(), i + 1, kRepaidColumn);
-            lineSum += lines[i].amount;
+            try {
+                lineSum += lines[i].amount;
+            } catch (const MoneyOutOfRange &) {
+                throw LineRefused(linesTotalOutOfRangeText(), i + 1, kRepaidColumn);
+            }
         }
         const QString personName = nameOf(db, r.person);
 
         QString number;
-        double amount = 0;
+        Money amount;
         posting::runDocumentTransaction(db, [&] {
             // Amounts at the decimals the company options hold now.
-            const int dec = readFirmRules(db).priceDecimals;
-            amount = RoundTo(lineSum, dec);
+            const int dec = std::clamp(readFirmRules(db).priceDecimals, 0, Money::kPlaces);
+            amount = posting::inMoneyRange(linesTotalOutOfRangeText(), [&] { return lineSum.rounded(dec); });
             if (!cash) {
-                double claimed = 0;
-                for (const RepaymentExpense &e : expenses)
-                    claimed += e.amount;
-                if (std::fabs(RoundTo(claimed, dec) - amount) > kEps)
+                bool equal = false;
+                try {
+                    Money claimed;
+                    for (const RepaymentExpense &e : expenses)
+                        claimed += e.amount;
+                    equal = claimed.rounded(dec) == amount;
+                } catch (const MoneyOutOfRange &) {
+                }
+                if (!equal)
                     throw posting::PostingRefused(claimDiffersText());
             }
             posting::MoneyPosting money(db);
@@ -214,7 +220,7 @@ QString saveRepayment(db::Database &db, const Repayment &r, const QList<Repaymen
                         {{QStringLiteral("a1"), number},
                          {QStringLiteral("a2"), i + 1},
                          {QStringLiteral("a3"), lines[i].advanceNo.trimmed()},
-                         {QStringLiteral("a4"), lines[i].amount}});
+                         {QStringLiteral("a4"), lines[i].amount.toDouble()}});
             if (cash) {
                 posting::JournalEntry j;
                 j.date = r.date;
@@ -234,7 +240,7 @@ QString saveRepayment(db::Database &db, const Repayment &r, const QList<Repaymen
                             {{QStringLiteral("c1"), number},
                              {QStringLiteral("c2"), i + 1},
                              {QStringLiteral("c3"), SqlText(e.moneyType)},
-                             {QStringLiteral("c4"), e.amount},
+                             {QStringLiteral("c4"), e.amount.toDouble()},
                              {QStringLiteral("c41"), SqlText(e.invoiceType)},
                              {QStringLiteral("c42"), SqlText(e.invoiceNo)},
                              {QStringLiteral("c5"), SqlText(e.note)}});
@@ -244,15 +250,19 @@ QString saveRepayment(db::Database &db, const Repayment &r, const QList<Repaymen
             // showed must still be the open amount.
             for (const RepaymentLine &l : lines) {
                 const QString advance = l.advanceNo.trimmed();
-                QSqlQuery q = db.exec(QStringLiteral("SELECT JZPrice - JZOkPrice FROM JZTable WHERE JZNo = :n") + db.forUpdate(),
+                QSqlQuery q = db.exec(QStringLiteral("SELECT JZPrice, JZOkPrice FROM JZTable WHERE JZNo = :n") + db.forUpdate(),
                                       {{QStringLiteral("n"), advance}});
                 if (!q.next())
                     throw AdvanceChanged(advanceGoneText());
-                const double open = q.value(0).toDouble();
+                const Money price = posting::storedMoney(q.value(0));
+                const Money repaid = posting::storedMoney(q.value(1));
                 q.finish();
-                if (std::fabs(RoundTo(open, dec) - RoundTo(l.openShown, dec)) > kEps)
+                const bool same = posting::inMoneyRange(advanceChangedText(), [&] {
+                    return (price - repaid).rounded(dec) == l.openShown.rounded(dec);
+                });
+                if (!same)
                     throw AdvanceChanged(advanceChangedText());
-                if (std::fabs(l.amount) > kEps && !moveRepaid(db, advance, l.amount))
+                if (l.amount != Money() && !moveRepaid(db, advance, l.amount))
                     throw AdvanceChanged(advanceChangedText());
             }
 
@@ -262,7 +272,7 @@ QString saveRepayment(db::Database &db, const Repayment &r, const QList<Repaymen
                 {QStringLiteral("HKDept"), SqlText(r.dept)},
                 {QStringLiteral("HKState"), SqlText(r.state)},
                 {QStringLiteral("HKAccountName"), SqlText(r.accountName)},
-                {QStringLiteral("HKPrice"), amount},
+                {QStringLiteral("HKPrice"), amount.toDouble()},
                 {QStringLiteral("HKOtherNo"), SqlText(r.otherNo)},
                 {QStringLiteral("HKSummary"), SqlText(r.summary)},
                 {QStringLiteral("HKMasterNote"), SqlText(r.note)},

@@ -37,7 +37,7 @@ struct Advance {
     QString dept;    // UserTypeNo
     QString accountName;
     QString otherNo;
-    double amount = 0;  // JZPrice
+    Money amount;    // JZPrice
     QString purpose;    // JZYT
     QDate dueDate;
     QString note;
@@ -59,14 +59,14 @@ struct Repayment {
 // (before this repayment) and the amount settled now (may be 0).
 struct RepaymentLine {
     QString advanceNo;
-    double openShown = 0;
-    double amount = 0;
+    Money openShown;
+    Money amount;
 };
 
 // One expense line of a repayment by expense claim.
 struct RepaymentExpense {
     QString moneyType;
-    double amount = 0;
+    Money amount;
     QString invoiceType;
     QString invoiceNo;
     QString note;

@@ -6,6 +6,7 @@
 #include "core/lineamounts.h"
 #include "core/loginstate.h"
 #include "core/masterrows.h"
+#include "core/moneydocs.h"
 #include "base/money.h"
 #include "core/numbering.h"
 #include "core/purchasesave.h"
@@ -64,14 +65,17 @@ QString saveCashDocument(db::Database &db, const DocumentDescription &kind, Cash
         auto col = [&w](ColumnRole role) { return w.columns.column(role); };
         if (lines.isEmpty())
             throw LineRefused(w.noLineTypeText, 1, kTypeColumn);
-        double total = 0;
+        Money total;
         for (int i = 0; i < lines.size(); ++i) {
             if (lines[i].type.trimmed().isEmpty())
                 throw LineRefused(w.noLineTypeText, i + 1, kTypeColumn);
-            refuseUnrecordableNumbers(i + 1, {{lines[i].amount, kCashAmountColumn, QStringLiteral("金额")}});
-            if (!(lines[i].amount > 0))
+            if (!(lines[i].amount > Money()))
                 throw LineRefused(cashAmountText(), i + 1, kCashAmountColumn);
-            total = roundMoney(total + lines[i].amount);  // exact: amounts of four places
+            try {
+                total += lines[i].amount;
+            } catch (const MoneyOutOfRange &) {
+                throw LineRefused(linesTotalOutOfRangeText(), i + 1, kCashAmountColumn);
+            }
         }
         const bool isNew = doc.number.trimmed().isEmpty();
         const QString original = doc.number.trimmed();
@@ -97,7 +101,7 @@ QString saveCashDocument(db::Database &db, const DocumentDescription &kind, Cash
                           {{w.keyColumn, doc.number},
                            {QStringLiteral("Itm"), i + 1},
                            {col(ColumnRole::LineType), SqlText(l.type)},
-                           {col(ColumnRole::LineAmount), l.amount},
+                           {col(ColumnRole::LineAmount), l.amount.toDouble()},
                            {col(ColumnRole::LineInvoiceType), SqlText(l.invoiceType)},
                            {col(ColumnRole::LineInvoiceNo), SqlText(l.invoiceNo)},
                            {col(ColumnRole::LineNote), SqlText(l.note)}});
@@ -131,7 +135,7 @@ QString saveCashDocument(db::Database &db, const DocumentDescription &kind, Cash
                 {col(ColumnRole::PaymentType), SqlText(doc.paymentType)},
                 {col(ColumnRole::Account), SqlText(doc.accountName)},
                 {col(ColumnRole::Summary), SqlText(doc.summary)},
-                {w.totalColumn, total},
+                {w.totalColumn, total.toDouble()},
                 {col(ColumnRole::Department), SqlText(doc.dept)},
                 {col(ColumnRole::Note), SqlText(doc.note)},
                 {col(ColumnRole::WorkPerson), SqlText(options.userNo)},
@@ -172,7 +176,7 @@ QString saveAccountMove(db::Database &db, AccountMove move, const QString &seen,
             throw posting::PostingRefused(QStringLiteral("调入帐号不可为空！"));
         if (move.outAccount == move.inAccount)
             throw posting::PostingRefused(QStringLiteral("调出帐号和调入帐号相同无法实现调拨！"));
-        if (!(move.amount > 0))
+        if (!(move.amount > Money()))
             throw posting::PostingRefused(QStringLiteral("调拨金额不可小于或等于零，请您重新录入。"));
         const bool isNew = move.number.trimmed().isEmpty();
         const QString original = move.number.trimmed();
@@ -212,7 +216,7 @@ QString saveAccountMove(db::Database &db, AccountMove move, const QString &seen,
                 {QStringLiteral("AccountMoveOtherNo"), SqlText(move.otherNo)},
                 {QStringLiteral("AccountMoveIn"), SqlText(move.outAccount)},
                 {QStringLiteral("AccountMoveOut"), SqlText(move.inAccount)},
-                {QStringLiteral("AccountMovePrice"), move.amount},
+                {QStringLiteral("AccountMovePrice"), move.amount.toDouble()},
                 {QStringLiteral("AccountMoveSummary"), SqlText(move.summary)},
                 {QStringLiteral("AccountMoveNote"), SqlText(move.note)},
                 {QStringLiteral("AccountMoveWorkPerson"), SqlText(options.userNo)},

@@ -30,7 +30,7 @@ struct LoginState;
 // One line: expense (income) type, amount, invoice type and number, note.
 struct CashLine {
     QString type;
-    double amount = 0;
+    Money amount;
     QString invoiceType;
     QString invoiceNo;
     QString note;
@@ -64,7 +64,7 @@ struct AccountMove {
     QString otherNo;
     QString outAccount;
     QString inAccount;
-    double amount = 0;
+    Money amount;
     QString summary;
     QString note;
 };
@@ -90,7 +90,8 @@ QString cashChangedText();  // "当前单据已被其它用户所更改，本次
 // change of the stored one claimed by its row version `seen`. A line
 // without type or with an amount not above 0 throws LineRefused with its
 // position (1 to n) and column (1 type, 2 amount); a document without
-// lines is refused on line 1.
+// lines is refused on line 1, and lines whose sum leaves the range of money
+// on the line where it does.
 QString saveCashDocument(db::Database &db, const DocumentDescription &kind, CashDocument doc, const QList<CashLine> &lines,
                          const QString &seen, const CashSaveOptions &options);
 // Deletes the stored document claimed by its row version.

@@ -48,8 +48,12 @@ MoveStatement ComputeMoveSql(const QString &dateFrom, const QString &dateTo, con
     // Before the period: the balance; within it: in and out apart.
     const QString before = QStringLiteral("l.ItemMoveDate < p.DateFrom");
     const QString within = QStringLiteral("l.ItemMoveDate >= p.DateFrom");
+    // Quantities summed as SUM, amounts as the exact sum of money.
     auto sumIf = [](const QString &when, const QString &what, const QString &alias) {
         return QStringLiteral("SUM(CASE WHEN %1 THEN %2 ELSE 0 END) AS %3").arg(when, what, alias);
+    };
+    auto moneyIf = [](const QString &when, const QString &what, const QString &alias) {
+        return QStringLiteral("$MSUM(CASE WHEN %1 THEN %2 ELSE 0 END) AS %3").arg(when, what, alias);
     };
     const QString inQ = QStringLiteral("COALESCE(l.ItemMoveInQuantity, 0)");
     const QString outQ = QStringLiteral("COALESCE(l.ItemMoveOutQuantity, 0)");
@@ -64,15 +68,18 @@ MoveStatement ComputeMoveSql(const QString &dateFrom, const QString &dateTo, con
             "t.MoveInQuantity AS MoveInQuantity, t.MoveInPrice AS MoveInPrice, "
             "t.MoveOutQuantity AS MoveOutQuantity, t.MoveOutPrice AS MoveOutPrice, "
             "t.MoveStartQuantity + t.MoveInQuantity - t.MoveOutQuantity AS MoveEndQuantity, "
-            "t.MoveStartPrice + t.MoveInPrice - t.MoveOutPrice AS MoveEndPrice "
+            "t.MoveEndPrice AS MoveEndPrice "
             "FROM (SELECT l.WarehouseNo AS WarehouseNo, l.ItemNo AS ItemNo, ") +
         sumIf(before, inQ + QStringLiteral(" - ") + outQ, QStringLiteral("MoveStartQuantity")) +
         QStringLiteral(", ") +
-        sumIf(before, inP + QStringLiteral(" - ") + outP, QStringLiteral("MoveStartPrice")) + QStringLiteral(", ") +
+        moneyIf(before, inP + QStringLiteral(" - ") + outP, QStringLiteral("MoveStartPrice")) + QStringLiteral(", ") +
         sumIf(within, inQ, QStringLiteral("MoveInQuantity")) + QStringLiteral(", ") +
-        sumIf(within, inP, QStringLiteral("MoveInPrice")) + QStringLiteral(", ") +
+        moneyIf(within, inP, QStringLiteral("MoveInPrice")) + QStringLiteral(", ") +
         sumIf(within, outQ, QStringLiteral("MoveOutQuantity")) + QStringLiteral(", ") +
-        sumIf(within, outP, QStringLiteral("MoveOutPrice")) + QStringLiteral(", ") +
+        moneyIf(within, outP, QStringLiteral("MoveOutPrice")) + QStringLiteral(", ") +
+        // The closing amount is the exact sum of every row up to the end, not
+        // a difference of sums.
+        QStringLiteral("$MSUM(%1 - %2) AS MoveEndPrice, ").arg(inP, outP) +
         sumIf(within, QStringLiteral("1"), QStringLiteral("MoveRows")) +
         QStringLiteral(" FROM ItemMoveTable l CROSS JOIN (SELECT CAST(%1 AS TEXT) AS DateFrom, "
                        "CAST(%2 AS TEXT) AS DateTo) p "

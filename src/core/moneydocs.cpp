@@ -96,7 +96,7 @@ const SideWords &sideWords(Side side)
 
 
 // The open amount of an item now, its row locked; none when it is gone.
-std::optional<double> lockedOpen(db::Database &db, Side side, const QString &customerNo, const QString &number)
+std::optional<Money> lockedOpen(db::Database &db, Side side, const QString &customerNo, const QString &number)
 {
     const bool pay = side == Side::Payable;
     const QVariant v = db.scalar(
@@ -108,7 +108,7 @@ std::optional<double> lockedOpen(db::Database &db, Side side, const QString &cus
         {{QStringLiteral("n"), number}, {QStringLiteral("c"), customerNo}});
     if (!v.isValid() || v.isNull())
         return std::nullopt;
-    return v.toDouble();
+    return posting::storedMoney(v, posting::openOutOfRangeText(side, number));
 }
 
 // The line may not take the item past its open amount, as the screen shows
@@ -116,9 +116,9 @@ std::optional<double> lockedOpen(db::Database &db, Side side, const QString &cus
 // return's item) a lower bound.
 void signRule(const SideWords &w, const posting::MoneyDocumentLine &l, int row, bool changed)
 {
-    if (l.openBefore > 0 && l.amount > l.openBefore + kEps)
+    if (l.openBefore > Money() && l.amount > l.openBefore)
         throw LineRefused(changed ? w.biggerChanged : w.biggerNew, row, kMoneyAmountColumn);
-    if (l.openBefore <= 0 && l.amount < l.openBefore - kEps)
+    if (l.openBefore <= Money() && l.amount < l.openBefore)
         throw LineRefused(changed ? w.smallerChanged : w.smallerNew, row, kMoneyAmountColumn);
 }
 
@@ -136,10 +136,16 @@ void writeOffs(db::Database &db, posting::MoneyPosting &money, Side side, const 
                const QList<WriteOffEntry> &entries)
 {
     const SideWords &w = sideWords(side);
-    double sum = 0;
-    for (const WriteOffEntry &e : entries)
-        sum += e.amount;
-    if (std::fabs(sum - doc.amount) > kEps)
+    // Exact: a sum that leaves the range of money cannot equal the amount.
+    bool equal = false;
+    try {
+        Money sum;
+        for (const WriteOffEntry &e : entries)
+            sum += e.amount;
+        equal = sum == doc.amount;
+    } catch (const MoneyOutOfRange &) {
+    }
+    if (!equal)
         throw posting::PostingRefused(w.writeOffSum);
     for (const WriteOffEntry &e : entries) {
         QSqlQuery q = db.exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = :n").arg(w.customerColumn, w.typeColumn, w.master, w.key),
@@ -159,6 +165,8 @@ void writeOffs(db::Database &db, posting::MoneyPosting &money, Side side, const 
 }  // namespace
 
 QStringList moneyDocumentTypes(Side side) { return sideWords(side).types; }
+
+QString linesTotalOutOfRangeText() { return QStringLiteral("明细金额合计超出金额范围，请您重新录入。"); }
 
 MoneyType moneyTypeOf(Side side, const QString &type)
 {
@@ -225,11 +233,14 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
         const QList<posting::MoneyDocumentLine> posted = type == MoneyType::Prepayment ? QList<posting::MoneyDocumentLine>() : lines;
         doc.workUser = options.userNo;
         doc.workDate = options.today;
-        doc.linesTotal = 0;
-        for (int i = 0; i < posted.size(); ++i)
-            refuseUnrecordableNumbers(i + 1, {{posted[i].amount, kMoneyAmountColumn, QStringLiteral("金额")}});
-        for (const posting::MoneyDocumentLine &l : posted)
-            doc.linesTotal = roundMoney(doc.linesTotal + l.amount);
+        doc.linesTotal = Money();
+        for (int i = 0; i < posted.size(); ++i) {
+            try {
+                doc.linesTotal += posted[i].amount;
+            } catch (const MoneyOutOfRange &) {
+                throw LineRefused(linesTotalOutOfRangeText(), i + 1, kMoneyAmountColumn);
+            }
+        }
         const QString partnerName =
             db.scalar(QStringLiteral("SELECT CustomerName FROM CustomerTable WHERE CustomerNo = :c"),
                       {{QStringLiteral("c"), doc.customerNo}})
@@ -257,16 +268,15 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
             checkAccount(db, w, doc.accountName);
             for (int i = 0; i < posted.size(); ++i) {
                 const posting::MoneyDocumentLine &l = posted[i];
-                const std::optional<double> open = lockedOpen(db, side, doc.customerNo, l.appNo);
+                const std::optional<Money> open = lockedOpen(db, side, doc.customerNo, l.appNo);
                 // A new document settles what the screen showed open; a change
                 // may take what is open now that its own settlement is back.
                 if (!open)
                     throw LineRefused(isNew ? (options.saveAndNew ? w.staleNewAgain : w.staleNew) : w.staleChanged, i + 1,
                                       kMoneyAmountColumn);
-                if (isNew && std::fabs(*open - l.openBefore) > kEps)
+                if (isNew && *open != l.openBefore)
                     throw LineRefused(options.saveAndNew ? w.staleNewAgain : w.staleNew, i + 1, kMoneyAmountColumn);
-                if (!isNew && std::fabs(l.amount) > kEps &&
-                    ((l.amount > 0 && l.amount > *open + kEps) || (l.amount < 0 && l.amount < *open - kEps)))
+                if (!isNew && ((l.amount > Money() && l.amount > *open) || (l.amount < Money() && l.amount < *open)))
                     throw LineRefused(w.staleChanged, i + 1, kMoneyAmountColumn);
                 money.settle(side, doc.customerNo, l.appNo, l.amount);
             }
@@ -324,7 +334,7 @@ void deleteMoneyDocument(db::Database &db, Side side, const QString &number, con
 
 QString openingItemNo() { return QStringLiteral("00000000000"); }
 
-void setOpeningBalances(db::Database &db, const QString &customerNo, double payable, double receivable,
+void setOpeningBalances(db::Database &db, const QString &customerNo, Money payable, Money receivable,
                         const QDate &businessDate)
 {
     const QString partner = customerNo.trimmed();
@@ -335,7 +345,7 @@ void setOpeningBalances(db::Database &db, const QString &customerNo, double paya
         const struct {
             Side side;
             const char *table, *key, *ok, *refusal, *summary;
-            double amount;
+            Money amount;
         } sides[] = {
             {Side::Payable, "CustomerPaymentTable", "CustomerPaymentNo", "CustomerPaymentOkPrice",
              "初始应付资料已有付款记录您无法进行更改！", "期初应付款", payable},
@@ -347,14 +357,14 @@ void setOpeningBalances(db::Database &db, const QString &customerNo, double paya
                                                   .arg(QLatin1String(s.ok), QLatin1String(s.table), QLatin1String(s.key)) +
                                               db.forUpdate(),
                                           {{QStringLiteral("c"), partner}, {QStringLiteral("n"), openingItemNo()}});
-            if (ok.isValid() && !ok.isNull() && std::fabs(ok.toDouble()) > kEps)
+            if (posting::storedMoney(ok) != Money())
                 throw posting::PostingRefused(QString::fromUtf8(s.refusal));
         }
         posting::MoneyPosting money(db);
         for (const auto &s : sides) {
             db.exec(QStringLiteral("DELETE FROM %1 WHERE CustomerNo = :c AND %2 = :n").arg(QLatin1String(s.table), QLatin1String(s.key)),
                     {{QStringLiteral("c"), partner}, {QStringLiteral("n"), openingItemNo()}});
-            if (std::fabs(s.amount) <= kEps)
+            if (s.amount == Money())
                 continue;
             posting::OpenItem item;
             item.customerNo = partner;

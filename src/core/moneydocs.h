@@ -48,8 +48,11 @@ QList<double> allocateAmount(double amount, const QList<double> &open);
 // One prepayment (advance receipt) this document writes off.
 struct WriteOffEntry {
     QString prepaymentNo;
-    double amount = 0;
+    Money amount;
 };
+
+// The refusal of lines whose sum leaves the range of money.
+QString linesTotalOutOfRangeText();
 
 struct MoneySaveOptions {
     QString userNo;
@@ -64,7 +67,9 @@ struct MoneySaveOptions {
 };
 
 // Saves a new document (doc.number empty; returns its number) or the change
-// of the stored one claimed by its row version `seen`. doc.workUser and
+// of the stored one claimed by its row version `seen`. Amounts compare
+// exactly: a line may take its open amount to the last ten-thousandth, and
+// the write-offs must add up to the amount exactly. doc.workUser and
 // doc.workDate are taken from the options. Line refusals throw LineRefused
 // (core/purchasesave.h) with the line's position (1 to n) and column 9.
 QString saveMoneyDocument(db::Database &db, posting::Side side, posting::MoneyDocument doc,
@@ -81,7 +86,7 @@ QString openingItemNo();  // "00000000000"
 // ("期初应收款"), dated on the business date; 0 removes the item. Refused
 // (nothing written) while anything is settled on either: "初始应付资料已有
 // 付款记录您无法进行更改！" / "初始应收资料已有付款记录您无法进行更改！".
-void setOpeningBalances(db::Database &db, const QString &customerNo, double payable, double receivable,
+void setOpeningBalances(db::Database &db, const QString &customerNo, Money payable, Money receivable,
                         const QDate &businessDate);
 
 }  // namespace kelvo

@@ -3,6 +3,7 @@
 #include "core/helpers.h"
 #include "base/money.h"
 
+#include "db/dialect.h"
 #include "db/prepared.h"
 
 #include <QList>
@@ -13,9 +14,6 @@ namespace kelvo::posting {
 using db::Prepared;
 
 namespace {
-
-// Amounts are kept to cents or so; sums of them carry binary noise.
-constexpr double kMoneyEps = 1e-6;
 
 QString day(const QDate &d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
 
@@ -40,7 +38,21 @@ const SideNames &names(Side s) { return s == Side::Payable ? kPayable : kReceiva
 
 QString L(const char *s) { return QString::fromUtf8(s); }
 
+// The largest balance the statements let an account reach, as a bound
+// value: the largest amount, less than a unit below it.
+double balanceLimit() { return double(Money::kMaxUnits / Money::kUnitsPerOne); }
+
 }  // namespace
+
+Money storedMoney(const QVariant &value, const QString &what)
+{
+    if (!value.isValid() || value.isNull())
+        return Money();
+    const std::optional<Money> m = Money::fromDouble(value.toDouble());
+    if (!m)
+        throw PostingRefused((what.isEmpty() ? QStringLiteral("金额") : what) + QStringLiteral("超出金额范围"));
+    return *m;
+}
 
 struct MoneyPosting::Impl {
     db::Database &db;
@@ -75,27 +87,37 @@ struct MoneyPosting::Impl {
             .bind("B8", SqlText(e.paymentType))
             .bind("B9", SqlText(e.invoiceType))
             .bind("B10", SqlText(e.invoiceNo))
-            .bind("B11", roundMoney(e.amount))
+            .bind("B11", e.amount.toDouble())
             .exec();
     }
 
     // Moves the balance by delta (never written as a value read before, so
     // two workstations changing one account both count); returns whether
-    // the account exists.
-    bool changeBalance(const QString &account, double delta)
+    // the account exists. A balance that would leave the range of money is
+    // not written (the row is left as it was, on either engine) and refused.
+    bool changeBalance(const QString &account, Money delta)
     {
         // Kept to the four places of money: amounts of cents added and taken
         // again come back to exactly what they were.
         prepared(accountIn, QStringLiteral("UPDATE AccountTable SET AccountBalance = ROUND(AccountBalance + :a, 4) "
-                                           "WHERE AccountName = :n"))
-            .bind("a", delta)
+                                           "WHERE AccountName = :n AND abs(AccountBalance + :b) <= :lim"))
+            .bind("a", delta.toDouble())
+            .bind("b", delta.toDouble())
+            .bind("lim", balanceLimit())
             .bind("n", account)
             .exec();
-        return accountIn.rowsAffected() > 0;
+        if (accountIn.rowsAffected() > 0)
+            return true;
+        const bool exists = db.scalar(QStringLiteral("SELECT COUNT(*) FROM AccountTable WHERE AccountName = :n"),
+                                      {{QStringLiteral("n"), account}})
+                                .toInt() > 0;
+        if (exists)
+            throw PostingRefused(balanceOutOfRangeText(account));
+        return false;
     }
 
     // A journal row must name an account whose balance it moved.
-    void moveMoney(const QString &direction, const JournalEntry &e, double delta)
+    void moveMoney(const QString &direction, const JournalEntry &e, Money delta)
     {
         if (!changeBalance(e.accountName, delta))
             throw PostingRefused(QStringLiteral("账户【") + e.accountName + QStringLiteral("】不存在，请选择已有的账户！"));
@@ -109,9 +131,9 @@ struct MoneyPosting::Impl {
         QSqlQuery q = db.exec(QStringLiteral("SELECT MoneyMoveType, AccountName, MoneyMovePrice FROM MoneyMoveTable WHERE ") +
                                   where,
                               params);
-        QList<std::pair<QString, double>> changes;
+        QList<std::pair<QString, Money>> changes;
         while (q.next()) {
-            const double amount = q.value(2).toDouble();
+            const Money amount = storedMoney(q.value(2));
             // A "增" row added its amount, a "减" row subtracted it.
             changes.append({q.value(1).toString(), q.value(0).toString() == QStringLiteral("增") ? -amount : amount});
         }
@@ -129,6 +151,9 @@ void MoneyPosting::insertOpenItem(Side side, const OpenItem &item)
 {
     const SideNames &n = names(side);
     const int i = Impl::idx(side);
+    const QString refusal = openOutOfRangeText(side, item.number);
+    const Money payable = inMoneyRange(refusal, [&] { return item.payable(); });
+    const Money open = inMoneyRange(refusal, [&] { return item.open(); });
     d->prepared(d->insertItem[i], QStringLiteral("INSERT INTO %1 (CustomerNo, %2, %3, %4, CustomerEndDate, %5, "
                                                  "CustomerFreePrice, %6, %7, %8) "
                                                  "VALUES (:c, :d, :s, :n, :e, :t, :f, :p, :ok, :no)")
@@ -139,25 +164,25 @@ void MoneyPosting::insertOpenItem(Side side, const OpenItem &item)
         .bind("s", item.summary)
         .bind("n", item.number)
         .bind("e", day(item.endDate))
-        .bind("t", RoundTo(item.total, 4))
-        .bind("f", RoundTo(item.discount, 4))
-        .bind("p", RoundTo(item.payable(), 4))
-        .bind("ok", RoundTo(item.settled, 4))
-        .bind("no", RoundTo(item.open(), 4))
+        .bind("t", item.total.toDouble())
+        .bind("f", item.discount.toDouble())
+        .bind("p", payable.toDouble())
+        .bind("ok", item.settled.toDouble())
+        .bind("no", open.toDouble())
         .exec();
 }
 
 void MoneyPosting::deleteOpenItem(Side side, const QString &number)
 {
     const SideNames &n = names(side);
-    // Settled amounts that came back to 0 through several payments may
-    // carry binary noise; they count as nothing settled.
+    // Settled amounts are kept to the four places of money: one that came
+    // back to 0 through several payments is exactly 0.
     // Locked first: a settlement at another workstation either commits
     // before the test below or waits until the item is gone.
     d->db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :n").arg(L(n.itemOk), L(n.itemTable), L(n.itemNo)) +
                    d->db.forUpdate(),
                {{QStringLiteral("n"), number.trimmed()}});
-    const QVariant settled = d->db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :n AND abs(%1) > 0.000001")
+    const QVariant settled = d->db.scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = :n AND %1 <> 0")
                                               .arg(L(n.itemOk), L(n.itemTable), L(n.itemNo)),
                                           {{QStringLiteral("n"), number.trimmed()}});
     if (settled.isValid())
@@ -167,7 +192,7 @@ void MoneyPosting::deleteOpenItem(Side side, const QString &number)
                {{QStringLiteral("n"), number.trimmed()}});
 }
 
-void MoneyPosting::settle(Side side, const QString &customerNo, const QString &number, double amount)
+void MoneyPosting::settle(Side side, const QString &customerNo, const QString &number, Money amount)
 {
     const SideNames &n = names(side);
     const int i = Impl::idx(side);
@@ -184,19 +209,20 @@ void MoneyPosting::settle(Side side, const QString &customerNo, const QString &n
         d->readItem[i].finish();
         // The item went (its document cancelled at another workstation):
         // nothing may be settled on it.
-        if (std::fabs(amount) > kMoneyEps)
+        if (amount != Money())
             throw PostingRefused(QStringLiteral("编号为【") + number +
                                  QStringLiteral("】的单据已不存在或已被其它用户更改，请您重新读取。"));
         return;
     }
-    const double payable = r.value(0).toDouble();
-    const double open = roundMoney(r.value(1).toDouble() - amount);
+    const QString range = openOutOfRangeText(side, number);
+    const Money payable = storedMoney(r.value(0), range);
+    const Money open = inMoneyRange(range, [&] { return storedMoney(r.value(1), range) - amount; });
     d->readItem[i].finish();
     // The open amount keeps the sign of the payable: it may fall to 0 but
     // never past it.
-    if ((payable >= 0 && open < -kMoneyEps) || (payable < 0 && open > kMoneyEps)) {
+    if ((payable >= Money() && open < Money()) || (payable < Money() && open > Money())) {
         // A return's item is negative: there the amount may not fall below what is open.
-        const QString limit = payable >= 0 ? QStringLiteral("不可大于") : QStringLiteral("不可小于");
+        const QString limit = payable >= Money() ? QStringLiteral("不可大于") : QStringLiteral("不可小于");
         throw PostingRefused(QStringLiteral("编号为【") + number +
                              (side == Side::Payable ? QStringLiteral("】的单据本次付款金额") + limit + QStringLiteral("未付金额！")
                                                     : QStringLiteral("】的单据本次收款金额") + limit + QStringLiteral("未收金额！")));
@@ -206,8 +232,8 @@ void MoneyPosting::settle(Side side, const QString &customerNo, const QString &n
     d->prepared(d->settleStmt[i], QStringLiteral("UPDATE %1 SET %2 = ROUND(%2 + :A1, 4), %3 = ROUND(%3 - :A2, 4) "
                                                  "WHERE %4 = :A3 AND CustomerNo = :A4")
                                       .arg(L(n.itemTable), L(n.itemOk), L(n.itemOpen), L(n.itemNo)))
-        .bind("A1", amount)
-        .bind("A2", amount)
+        .bind("A1", amount.toDouble())
+        .bind("A2", amount.toDouble())
         .bind("A3", number)
         .bind("A4", customerNo)
         .exec();
@@ -222,7 +248,7 @@ void MoneyPosting::insertDocument(Side side, const MoneyDocument &doc)
                                   ":pt, :a, :it, :in, :pr, :tp, :nt, :wu, :wd)"),
                    {{"n", doc.number}, {"d", day(doc.date)}, {"p", SqlText(doc.person)}, {"dp", SqlText(doc.dept)}, {"c", SqlText(doc.customerNo)},
                     {"t", SqlText(doc.type)}, {"o", SqlText(doc.otherNo)}, {"pt", SqlText(doc.paymentType)}, {"a", SqlText(doc.accountName)},
-                    {"it", SqlText(doc.invoiceType)}, {"in", SqlText(doc.invoiceNo)}, {"pr", roundMoney(doc.amount)}, {"tp", roundMoney(doc.linesTotal)},
+                    {"it", SqlText(doc.invoiceType)}, {"in", SqlText(doc.invoiceNo)}, {"pr", doc.amount.toDouble()}, {"tp", doc.linesTotal.toDouble()},
                     {"nt", SqlText(doc.note)}, {"wu", SqlText(doc.workUser)}, {"wd", day(doc.workDate)}});
     } else {
         d->db.exec(QStringLiteral("INSERT INTO AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptPerson, "
@@ -232,7 +258,7 @@ void MoneyPosting::insertDocument(Side side, const MoneyDocument &doc)
                                   ":pr, :tp, :nt, :wu, :wd)"),
                    {{"n", doc.number}, {"d", day(doc.date)}, {"c", SqlText(doc.customerNo)}, {"p", SqlText(doc.person)}, {"dp", SqlText(doc.dept)},
                     {"t", SqlText(doc.type)}, {"o", SqlText(doc.otherNo)}, {"pt", SqlText(doc.paymentType)}, {"a", SqlText(doc.accountName)},
-                    {"it", SqlText(doc.invoiceType)}, {"in", SqlText(doc.invoiceNo)}, {"pr", roundMoney(doc.amount)}, {"tp", roundMoney(doc.linesTotal)},
+                    {"it", SqlText(doc.invoiceType)}, {"in", SqlText(doc.invoiceNo)}, {"pr", doc.amount.toDouble()}, {"tp", doc.linesTotal.toDouble()},
                     {"nt", SqlText(doc.note)}, {"wu", SqlText(doc.workUser)}, {"wd", day(doc.workDate)}});
     }
 }
@@ -253,12 +279,12 @@ void MoneyPosting::insertLineOnly(Side side, const QString &docNo, const MoneyDo
         .bind("a2", line.appNo)
         .bind("a3", day(line.appDate))
         .bind("a4", SqlText(line.summary))
-        .bind("a5", roundMoney(line.total))
-        .bind("a6", roundMoney(line.discount))
-        .bind("a7", roundMoney(line.payable))
-        .bind("a8", roundMoney(line.settledBefore))
-        .bind("a9", roundMoney(line.openBefore))
-        .bind("a10", roundMoney(line.amount))
+        .bind("a5", line.total.toDouble())
+        .bind("a6", line.discount.toDouble())
+        .bind("a7", line.payable.toDouble())
+        .bind("a8", line.settledBefore.toDouble())
+        .bind("a9", line.openBefore.toDouble())
+        .bind("a10", line.amount.toDouble())
         .bind("a11", SqlText(line.note))
         .exec();
 }
@@ -269,21 +295,25 @@ void MoneyPosting::insertLine(Side side, const MoneyDocument &doc, const MoneyDo
     insertLineOnly(side, doc.number, line);
 }
 
-double MoneyPosting::prepaymentLeft(Side side, const QString &prepaymentNo)
+Money MoneyPosting::prepaymentLeft(Side side, const QString &prepaymentNo)
 {
     const SideNames &n = names(side);
     const int i = Impl::idx(side);
-    QSqlQuery &q = d->prepared(d->left[i], QStringLiteral("SELECT ROUND(m.%1 - COALESCE((SELECT SUM(x.CXPrice) FROM %2 x "
-                                                          "WHERE x.YFNo = m.%3), 0), 4) FROM %4 m WHERE m.%3 = :n")
-                                               .arg(L(n.docPrice), L(n.cx), L(n.docNo), L(n.master)))
+    // The amount and the exact sum of its write-offs, subtracted in money.
+    QSqlQuery &q = d->prepared(d->left[i], db::dialect::queryText(QStringLiteral("SELECT m.%1, (SELECT $MSUM(x.CXPrice) FROM %2 x "
+                                                                            "WHERE x.YFNo = m.%3) FROM %4 m WHERE m.%3 = :n")
+                                                                 .arg(L(n.docPrice), L(n.cx), L(n.docNo), L(n.master)),
+                                                                 d->db.engine()))
                        .bind("n", prepaymentNo)
                        .exec();
-    const double v = q.next() ? q.value(0).toDouble() : 0.0;
+    Money v;
+    if (q.next())
+        v = inMoneyRange(QStringLiteral("编号为【") + prepaymentNo + QStringLiteral("】的单据未冲销的金额超出金额范围"), [&] { return storedMoney(q.value(0)) - storedMoney(q.value(1)); });
     d->left[i].finish();
     return v;
 }
 
-void MoneyPosting::writeOff(Side side, const QString &consumingNo, const QString &prepaymentNo, double amount)
+void MoneyPosting::writeOff(Side side, const QString &consumingNo, const QString &prepaymentNo, Money amount)
 {
     const SideNames &n = names(side);
     const int i = Impl::idx(side);
@@ -296,19 +326,19 @@ void MoneyPosting::writeOff(Side side, const QString &consumingNo, const QString
             .exec()
             .next();
     d->lockPrepayment[i].finish();
-    if (amount < -kMoneyEps)
+    if (amount < Money())
         throw PostingRefused(QStringLiteral("本次冲销不可小于零！"));
     // Deleted at another workstation meanwhile: nothing is left to write off.
     if (!exists)
         throw PostingRefused(QStringLiteral("编号为【") + prepaymentNo + QStringLiteral("】的单据已被其它用户删除,您无法进行") +
                              L(n.cxWord) + QStringLiteral("冲销作业！"));
-    if (prepaymentLeft(side, prepaymentNo) - amount < -kMoneyEps)
+    if (prepaymentLeft(side, prepaymentNo) < amount)
         throw PostingRefused(QStringLiteral("编号为【") + prepaymentNo + QStringLiteral("】的单据已被其它用户冲销,您无法进行") +
                              L(n.cxWord) + QStringLiteral("冲销作业！"));
     d->prepared(d->insertCx[i], QStringLiteral("INSERT INTO %1 (FKNo, YFNo, CXPrice) VALUES (:A1, :A2, :A3)").arg(L(n.cx)))
         .bind("A1", consumingNo)
         .bind("A2", prepaymentNo)
-        .bind("A3", roundMoney(amount))
+        .bind("A3", amount.toDouble())
         .exec();
 }
 
@@ -341,9 +371,9 @@ void MoneyPosting::takeBack(Side side, const QString &docNo, const QString &work
     const QString amountCol = side == Side::Payable ? QStringLiteral("DueDetailPrice") : QStringLiteral("AcceptDetailPrice");
     QSqlQuery lines = db.exec(QStringLiteral("SELECT AppNo, %1 FROM %2 WHERE %3 = :n").arg(amountCol, L(n.detail), L(n.docNo)),
                               {{QStringLiteral("n"), docNo}});
-    QList<std::pair<QString, double>> stored;
+    QList<std::pair<QString, Money>> stored;
     while (lines.next())
-        stored.append({lines.value(0).toString(), lines.value(1).toDouble()});
+        stored.append({lines.value(0).toString(), storedMoney(lines.value(1))});
     lines.finish();
     for (const auto &l : stored)
         settle(side, customer, l.first, -l.second);
@@ -364,13 +394,24 @@ void MoneyPosting::updateDocument(Side side, const MoneyDocument &doc)
     d->db.exec(sql, {{"n", doc.number}, {"d", day(doc.date)}, {"p", SqlText(doc.person)}, {"dp", SqlText(doc.dept)},
                      {"c", SqlText(doc.customerNo)}, {"t", SqlText(doc.type)}, {"o", SqlText(doc.otherNo)},
                      {"pt", SqlText(doc.paymentType)}, {"a", SqlText(doc.accountName)}, {"it", SqlText(doc.invoiceType)},
-                     {"in", SqlText(doc.invoiceNo)}, {"pr", roundMoney(doc.amount)}, {"tp", roundMoney(doc.linesTotal)}, {"nt", SqlText(doc.note)},
+                     {"in", SqlText(doc.invoiceNo)}, {"pr", doc.amount.toDouble()}, {"tp", doc.linesTotal.toDouble()}, {"nt", SqlText(doc.note)},
                      {"wu", SqlText(doc.workUser)}, {"wd", day(doc.workDate)}});
 }
 
 void MoneyPosting::moneyOut(const JournalEntry &entry) { d->moveMoney(QStringLiteral("减"), entry, -entry.amount); }
 
 void MoneyPosting::moneyIn(const JournalEntry &entry) { d->moveMoney(QStringLiteral("增"), entry, entry.amount); }
+
+QString balanceOutOfRangeText(const QString &account)
+{
+    return QStringLiteral("账户【") + account + QStringLiteral("】的余额超出金额范围");
+}
+
+QString openOutOfRangeText(Side side, const QString &number)
+{
+    return QStringLiteral("编号为【") + number +
+           (side == Side::Payable ? QStringLiteral("】的单据的未付金额超出金额范围") : QStringLiteral("】的单据的未收金额超出金额范围"));
+}
 
 void MoneyPosting::reverseJournal(const QString &appNo)
 {

@@ -21,6 +21,7 @@
 // updates. A second workstation therefore waits and then sees the first
 // one's change, and is refused when nothing is left.
 
+#include "base/money.h"
 #include "core/stockposting.h"
 #include "db/database.h"
 
@@ -43,11 +44,12 @@ struct OpenItem {
     QString summary;
     QString number;  // source document; "00000000000" for an opening item
     QDate endDate;
-    double total = 0;     // document total
-    double discount = 0;  // 优惠金额
-    double settled = 0;   // settled at the source document's audit
-    double payable() const { return total - discount; }
-    double open() const { return payable() - settled; }
+    Money total;     // document total
+    Money discount;  // 优惠金额
+    Money settled;   // settled at the source document's audit
+    // Throw MoneyOutOfRange when the difference leaves the range.
+    Money payable() const { return total - discount; }
+    Money open() const { return payable() - settled; }
 };
 
 // The sixteen written columns of a payment (DueMasterTable) or receipt of
@@ -64,8 +66,8 @@ struct MoneyDocument {
     QString accountName;
     QString invoiceType;
     QString invoiceNo;
-    double amount = 0;      // DuePrice / AcceptPrice
-    double linesTotal = 0;  // DueTotPrice / AcceptTotPrice
+    Money amount;      // DuePrice / AcceptPrice
+    Money linesTotal;  // DueTotPrice / AcceptTotPrice
     QString note;
     QString workUser;
     QDate workDate;
@@ -77,12 +79,12 @@ struct MoneyDocumentLine {
     QString appNo;
     QDate appDate;
     QString summary;
-    double total = 0;
-    double discount = 0;
-    double payable = 0;
-    double settledBefore = 0;
-    double openBefore = 0;
-    double amount = 0;
+    Money total;
+    Money discount;
+    Money payable;
+    Money settledBefore;
+    Money openBefore;
+    Money amount;
     QString note;
 };
 
@@ -97,8 +99,29 @@ struct JournalEntry {
     QString paymentType;
     QString invoiceType;
     QString invoiceNo;
-    double amount = 0;  // refunds: 0 - refund, on their side's usual direction
+    Money amount;  // refunds: 0 - refund, on their side's usual direction
 };
+
+// An amount column's value as money (NULL: 0). A stored amount is always
+// one; a value beyond the range throws PostingRefused naming `what`.
+Money storedMoney(const QVariant &value, const QString &what = QString());
+
+// "账户【现金】的余额超出金额范围", "编号为【…】的单据的未付金额超出金额范围"
+// ("未收" on the receivable side).
+QString balanceOutOfRangeText(const QString &account);
+QString openOutOfRangeText(Side side, const QString &number);
+
+// A money operation whose result may leave the range: MoneyOutOfRange
+// becomes PostingRefused with `refusal`.
+template <class F>
+auto inMoneyRange(const QString &refusal, F &&f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const MoneyOutOfRange &) {
+        throw PostingRefused(refusal);
+    }
+}
 
 class MoneyPosting {
 public:
@@ -115,9 +138,9 @@ public:
     void deleteOpenItem(Side side, const QString &number);
     // Moves amount from open to settled (a negative amount moves it back).
     // Refuses when the open amount would cross 0: below 0 on an item whose
-    // payable is positive, above 0 on a return's negative item. An item that
-    // no longer exists is left alone.
-    void settle(Side side, const QString &customerNo, const QString &number, double amount);
+    // payable is positive, above 0 on a return's negative item, or leave the
+    // range of money. An item that no longer exists is left alone.
+    void settle(Side side, const QString &customerNo, const QString &number, Money amount);
 
     // ---- Payment and receipt documents ----
     void insertDocument(Side side, const MoneyDocument &doc);
@@ -129,10 +152,10 @@ public:
     // Write-off of a prepayment (payables) or advance receipt (receivables)
     // by the consuming document; refuses an amount below 0 and one that
     // would take more than is left of the prepayment.
-    void writeOff(Side side, const QString &consumingNo, const QString &prepaymentNo, double amount);
+    void writeOff(Side side, const QString &consumingNo, const QString &prepaymentNo, Money amount);
     // What is left of a prepayment or advance receipt: its amount minus
     // every write-off that names it.
-    double prepaymentLeft(Side side, const QString &prepaymentNo);
+    Money prepaymentLeft(Side side, const QString &prepaymentNo);
     // Takes a stored document back: its lines' settlements, its write-off
     // rows, its journal rows with their balances, then its lines and master.
     // Refuses while write-off rows of other documents consume it.
@@ -147,7 +170,8 @@ public:
     // Money out of the account ("减") or into it ("增"): the balance, moved
     // by a relative update, and one journal row. An account that does not
     // exist (a typed name that matches none) is refused with a message that
-    // names it, and nothing is written.
+    // names it, and so is a balance that would leave the range of money
+    // ("账户【现金】的余额超出金额范围"); nothing is written then.
     void moneyOut(const JournalEntry &entry);
     void moneyIn(const JournalEntry &entry);
     // Reverses and deletes the journal rows a money document posted.

@@ -367,12 +367,12 @@ QString auditOrder(db::Database &db, const DocumentDescription &kind, const QStr
             throw RowVersionConflict(orderChangedElsewhereText());
         const QDate date = QDate::fromString(m.value(0).toString().left(10), QStringLiteral("yyyy-MM-dd"));
         const QString account = m.value(5).toString();
-        const double amount = m.value(6).toDouble();
+        const Money amount = posting::storedMoney(m.value(6));
         const bool accountExists =
             !account.trimmed().isEmpty() &&
             db.scalar(QStringLiteral("SELECT 1 FROM AccountTable WHERE AccountName = :a"), {{QStringLiteral("a"), account}})
                 .isValid();
-        if (accountExists && std::fabs(amount) > kEps) {
+        if (accountExists && amount != Money()) {
             moneyNo = NextDocumentNumber(db, k.moneyPrefix, k.moneyTitle, date);
             if (moneyNo.isEmpty())
                 throw posting::PostingRefused(k.kind->prepaymentNoNumberRefusal);
@@ -388,7 +388,7 @@ QString auditOrder(db::Database &db, const DocumentDescription &kind, const QStr
             d.paymentType = m.value(4).toString();
             d.accountName = account;
             d.amount = amount;
-            d.linesTotal = 0;
+            d.linesTotal = Money();
             d.note = QStringLiteral("%1，订单号码[%2]").arg(k.moneyType, no);
             d.workUser = userNo;
             d.workDate = today;

@@ -117,8 +117,8 @@ std::optional<PrepaymentOffer> stockinPrepaymentOffer(db::Database &db, const QS
     while (q.next())
         prepayments << q.value(0).toString();
     for (const QString &no : prepayments) {
-        const double left = money.prepaymentLeft(posting::Side::Payable, no);
-        if (left > kEps)
+        const Money left = money.prepaymentLeft(posting::Side::Payable, no);
+        if (left > Money())
             return PrepaymentOffer{order, no, left};
     }
     return std::nullopt;
@@ -218,10 +218,10 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
             posting::StockPosting stock(db, options.posting);
             postLines(stock, c, lines);
 
-            const double T = c.master.value(QStringLiteral("StockinTotalPrice")).toDouble();
-            const double F = c.master.value(QStringLiteral("StockinFreePrice")).toDouble();
-            const double P = c.master.value(QStringLiteral("StockinPaymentPrice")).toDouble();
-            const bool paid = std::fabs(P) > kEps;
+            const Money T = posting::storedMoney(c.master.value(QStringLiteral("StockinTotalPrice")));
+            const Money F = posting::storedMoney(c.master.value(QStringLiteral("StockinFreePrice")));
+            const Money P = posting::storedMoney(c.master.value(QStringLiteral("StockinPaymentPrice")));
+            const bool paid = P != Money();
 
             posting::MoneyPosting money(db);
             if (paid || !options.keepAPZhang) {
@@ -233,15 +233,15 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
                 item.endDate = storedDate(c.master.value(QStringLiteral("StockinEndDate")));
                 item.total = T;
                 item.discount = F;
-                item.settled = paid ? P : 0;
+                item.settled = paid ? P : Money();
                 money.insertOpenItem(posting::Side::Payable, item);
             }
 
             if (paid) {
-                double W = 0;
+                Money W;
                 if (writeOff) {
-                    const double left = money.prepaymentLeft(posting::Side::Payable, writeOff->prepaymentNo);
-                    if (left + kEps < writeOff->left)
+                    const Money left = money.prepaymentLeft(posting::Side::Payable, writeOff->prepaymentNo);
+                    if (left < writeOff->left)
                         throw RowVersionConflict(rowVersionConflictText());
                     W = writeOff->left;
                 }
@@ -252,11 +252,12 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
                 line.summary = kPayableSummary;
                 line.total = T;
                 line.discount = F;
-                line.payable = roundMoney(T - F);
-                line.openBefore = roundMoney(T - F);
+                const QString range = posting::openOutOfRangeText(posting::Side::Payable, no);
+                line.payable = posting::inMoneyRange(range, [&] { return T - F; });
+                line.openBefore = line.payable;
 
-                double settledBefore = 0;
-                if (W > kEps) {
+                Money settledBefore;
+                if (W > Money()) {
                     // The prepayment covers what it can, without cash.
                     posting::MoneyDocument k1 = pay;
                     k1.type = QStringLiteral("预付转应付款");
@@ -268,14 +269,14 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
                     money.writeOff(posting::Side::Payable, k1No, writeOff->prepaymentNo, k1.amount);
                     settledBefore = k1.amount;
                 }
-                const double cash = roundMoney(P - settledBefore);
-                if (std::fabs(cash) > kEps) {
+                const Money cash = posting::inMoneyRange(range, [&] { return P - settledBefore; });
+                if (cash != Money()) {
                     posting::MoneyDocument k = pay;
                     k.type = QStringLiteral("应付款");
                     k.amount = cash;
                     posting::MoneyDocumentLine l2 = line;
                     l2.settledBefore = settledBefore;
-                    l2.openBefore = roundMoney(T - F - settledBefore);
+                    l2.openBefore = posting::inMoneyRange(range, [&] { return line.payable - settledBefore; });
                     l2.amount = cash;
                     bookPayment(db, money, k, l2, no,
                                 QStringLiteral("支付厂商【%1 %2】货款").arg(c.partnerNo, c.partnerName), true);
@@ -304,9 +305,9 @@ void auditBackout(db::Database &db, const QString &number, const QString &seen, 
         posting::StockPosting stock(db, options.posting);
         postLines(stock, c, lines);
 
-        const double T = c.master.value(QStringLiteral("BackoutTotalPrice")).toDouble();
-        const double R = c.master.value(QStringLiteral("BackoutPaymentPrice")).toDouble();
-        const bool refunded = R > kEps;
+        const Money T = posting::storedMoney(c.master.value(QStringLiteral("BackoutTotalPrice")));
+        const Money R = posting::storedMoney(c.master.value(QStringLiteral("BackoutPaymentPrice")));
+        const bool refunded = R > Money();
         posting::MoneyPosting money(db);
         if (refunded || !options.keepAPZhang) {
             posting::OpenItem item;
@@ -316,7 +317,7 @@ void auditBackout(db::Database &db, const QString &number, const QString &seen, 
             item.number = no;
             item.endDate = storedDate(c.master.value(QStringLiteral("BackoutEndDate")));
             item.total = -T;
-            item.settled = refunded ? -R : 0;
+            item.settled = refunded ? -R : Money();
             money.insertOpenItem(posting::Side::Payable, item);
         }
         if (refunded) {

@@ -9,6 +9,7 @@
 // (a StockShortage names the line) or RowVersionConflict, with the message
 // for the user; nothing of a refused or failed run remains.
 
+#include "base/money.h"
 #include "core/goodsaudit.h"
 #include "core/stockposting.h"
 
@@ -34,7 +35,7 @@ const GoodsAuditKind &backoutAuditKind();
 struct PrepaymentOffer {
     QString orderNo;
     QString prepaymentNo;
-    double left = 0;
+    Money left;
 };
 std::optional<PrepaymentOffer> stockinPrepaymentOffer(db::Database &db, const QString &receiptNo);
 QString prepaymentQuestion(const PrepaymentOffer &offer);

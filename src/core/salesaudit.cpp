@@ -148,7 +148,7 @@ QString sourceOrderOf(db::Database &db, const QString &salesNo)
 }
 
 // The order's oldest advance that still has something left, with what is left.
-std::optional<std::pair<QString, double>> openAdvance(db::Database &db, const QString &orderNo, bool lock)
+std::optional<std::pair<QString, Money>> openAdvance(db::Database &db, const QString &orderNo, bool lock)
 {
     if (orderNo.isEmpty())
         return std::nullopt;
@@ -166,8 +166,8 @@ std::optional<std::pair<QString, double>> openAdvance(db::Database &db, const QS
         if (lock)
             db.exec(QStringLiteral("SELECT AcceptNo FROM AcceptMasterTable WHERE AcceptNo = :n") + db.forUpdate(),
                     {{QStringLiteral("n"), no}});
-        const double left = money.prepaymentLeft(posting::Side::Receivable, no);
-        if (left > kEps)
+        const Money left = money.prepaymentLeft(posting::Side::Receivable, no);
+        if (left > Money())
             return std::make_pair(no, left);
     }
     return std::nullopt;
@@ -214,10 +214,10 @@ void postMoney(db::Database &db, const ClaimedDocument &c, bool writeOffAdvance,
 {
     const QSqlRecord &m = c.master;
     const QString no = c.doc.number;
-    const double T = m.value(QStringLiteral("SalesTotalPrice")).toDouble();
-    const double D = m.value(QStringLiteral("SalesFreePrice")).toDouble();
-    const double R = m.value(QStringLiteral("SalesPaymentPrice")).toDouble();
-    const bool received = std::fabs(R) > kEps;
+    const Money T = posting::storedMoney(m.value(QStringLiteral("SalesTotalPrice")));
+    const Money D = posting::storedMoney(m.value(QStringLiteral("SalesFreePrice")));
+    const Money R = posting::storedMoney(m.value(QStringLiteral("SalesPaymentPrice")));
+    const bool received = R != Money();
 
     posting::MoneyPosting money(db);
     if (received || !o.keepARZhang) {
@@ -229,13 +229,13 @@ void postMoney(db::Database &db, const ClaimedDocument &c, bool writeOffAdvance,
         item.endDate = storedDate(m.value(QStringLiteral("SalesEndDate")));
         item.total = T;
         item.discount = D;
-        item.settled = received ? R : 0;
+        item.settled = received ? R : Money();
         money.insertOpenItem(posting::Side::Receivable, item);
     }
     if (!received)
         return;
 
-    double W = 0;
+    Money W;
     QString advanceNo;
     if (writeOffAdvance) {
         if (const auto adv = openAdvance(db, sourceOrderOf(db, no), true)) {
@@ -261,11 +261,12 @@ void postMoney(db::Database &db, const ClaimedDocument &c, bool writeOffAdvance,
     line.summary = QStringLiteral("收") + c.partnerName + QStringLiteral("货款");
     line.total = T;
     line.discount = D;
-    line.payable = roundMoney(T - D);
-    line.openBefore = roundMoney(T - D);
+    const QString range = posting::openOutOfRangeText(posting::Side::Receivable, no);
+    line.payable = posting::inMoneyRange(range, [&] { return T - D; });
+    line.openBefore = line.payable;
 
-    double settledBefore = 0;
-    if (W > kEps) {
+    Money settledBefore;
+    if (W > Money()) {
         // The advance covers what it can, without cash.
         posting::MoneyDocument k1 = doc;
         k1.type = QStringLiteral("预收转应收");
@@ -277,14 +278,14 @@ void postMoney(db::Database &db, const ClaimedDocument &c, bool writeOffAdvance,
         money.writeOff(posting::Side::Receivable, k1No, advanceNo, k1.amount);
         settledBefore = k1.amount;
     }
-    const double cash = roundMoney(R - settledBefore);
-    if (std::fabs(cash) > kEps) {
+    const Money cash = posting::inMoneyRange(range, [&] { return R - settledBefore; });
+    if (cash != Money()) {
         posting::MoneyDocument k = doc;
         k.type = QStringLiteral("应收款");
         k.amount = cash;
         posting::MoneyDocumentLine l2 = line;
         l2.settledBefore = settledBefore;
-        l2.openBefore = roundMoney(T - D - settledBefore);
+        l2.openBefore = posting::inMoneyRange(range, [&] { return line.payable - settledBefore; });
         l2.amount = cash;
         bookReceipt(db, money, k, l2, no, QStringLiteral("收取客户【%1 %2】货款").arg(c.partnerNo, c.partnerName), true);
     }

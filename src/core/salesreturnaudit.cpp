@@ -112,9 +112,9 @@ void auditSalesBackout(db::Database &db, const QString &number, const QString &s
             stock.postLine(c.doc, l);
 
         const QSqlRecord &m = c.master;
-        const double T = m.value(QStringLiteral("SalesBackoutTotalPrice")).toDouble();
-        const double R = m.value(QStringLiteral("SalesBackoutPaymentPrice")).toDouble();
-        const bool refunded = std::fabs(R) > kEps;
+        const Money T = posting::storedMoney(m.value(QStringLiteral("SalesBackoutTotalPrice")));
+        const Money R = posting::storedMoney(m.value(QStringLiteral("SalesBackoutPaymentPrice")));
+        const bool refunded = R != Money();
         posting::MoneyPosting money(db);
         if (refunded || !options.keepARZhang) {
             posting::OpenItem item;
@@ -124,7 +124,7 @@ void auditSalesBackout(db::Database &db, const QString &number, const QString &s
             item.number = no;
             item.endDate = storedDate(m.value(QStringLiteral("SalesBackoutEndDate")));
             item.total = -T;
-            item.settled = refunded ? -R : 0;
+            item.settled = refunded ? -R : Money();
             money.insertOpenItem(posting::Side::Receivable, item);
         }
         if (refunded) {

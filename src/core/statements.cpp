@@ -16,6 +16,7 @@
 #include "core/rowwrite.h"
 
 #include <QSet>
+#include <algorithm>
 #include <QSqlQuery>
 #include <cmath>
 #include <optional>
@@ -395,12 +396,11 @@ QString saveStatement(db::Database &db, StatementSide side, StatementHeader head
         const bool isNew = original.isEmpty();
         const LineRoles roles = statementLineRoles(side == Side::Receivable);
         for (int i = 0; i < lines.size(); ++i)
-            refuseUnrecordableNumbers(i + 1, {{lines[i].quantity, roles.column(LineRole::Quantity), QStringLiteral("本次数量")},
-                                              {lines[i].tax, roles.column(LineRole::Tax), QStringLiteral("本次税额")},
-                                              {lines[i].amount, roles.column(LineRole::Amount), QStringLiteral("本次金额")}});
+            refuseUnrecordableNumbers(i + 1, {{lines[i].quantity, roles.column(LineRole::Quantity), QStringLiteral("本次数量")}});
         checkStatementLines(db, side, header.customerNo, original, lines);
 
-        QList<double> quantities, amounts, taxes;
+        QList<double> quantities;
+        QList<Money> amounts, taxes;
         for (const StatementLine &l : lines) {
             quantities.append(l.quantity);
             amounts.append(l.amount);
@@ -412,8 +412,10 @@ QString saveStatement(db::Database &db, StatementSide side, StatementHeader head
             const StatementOptions options = given.asStored(db);
             // Exact sums: every number was checked finite above.
             header.totalQuantity = roundedExactSum(quantities, options.quantityDecimals).value_or(0.0);
-            header.totalPrice = roundedExactSum(amounts, options.totalDecimals).value_or(0.0);
-            header.totalTaxPrice = roundedExactSum(taxes, options.totalDecimals).value_or(0.0);
+            const int places = std::clamp(options.totalDecimals, 0, Money::kPlaces);
+            const QString range = QStringLiteral("对帐单的金额合计超出金额范围，请您重新录入。");
+            header.totalPrice = posting::inMoneyRange(range, [&] { return Money::sum(amounts).rounded(places); });
+            header.totalTaxPrice = posting::inMoneyRange(range, [&] { return Money::sum(taxes).rounded(places); });
             {
                 masters::MasterRefs refs;
                 refs.add(masters::Master::Partner, header.customerNo)
@@ -445,11 +447,11 @@ QString saveStatement(db::Database &db, StatementSide side, StatementHeader head
             for (int i = 0; i < lines.size(); ++i) {
                 const StatementLine &l = lines[i];
                 QVariantList v{number,          i + 1,         SqlText(l.itemNo), SqlText(l.unit), l.sourceQuantity,
-                               l.unitPrice,     l.discount,    l.rate,            l.sourceTax,     l.sourceAmount,
-                               SqlText(l.sourceNo.trimmed()), l.sourceItm};
+                               l.unitPrice,     l.discount,    l.rate,            l.sourceTax.toDouble(),
+                               l.sourceAmount.toDouble(),      SqlText(l.sourceNo.trimmed()), l.sourceItm};
                 if (side == Side::Receivable)
                     v << SqlText(l.customerOrderNo);
-                v << l.okQuantity << l.quantity << l.tax << l.amount << SqlText(l.note);
+                v << l.okQuantity << l.quantity << l.tax.toDouble() << l.amount.toDouble() << SqlText(l.note);
                 db::Params p;
                 for (int k = 0; k < v.size(); ++k)
                     p.append({QStringLiteral("v%1").arg(k), v[k]});
@@ -476,11 +478,11 @@ QString saveStatement(db::Database &db, StatementSide side, StatementHeader head
                 {col(side, "OtherNo"), SqlText(header.otherNo)},
                 {col(side, "PaymentType"), SqlText(header.paymentType)},
                 {col(side, "PaymentName"), SqlText(header.paymentName)},
-                {col(side, "PaymentPrice"), header.paymentPrice},
+                {col(side, "PaymentPrice"), header.paymentPrice.toDouble()},
                 {col(side, "TotalQuantity"), header.totalQuantity},
-                {col(side, "TotalPrice"), header.totalPrice},
-                {col(side, "TotalTaxPrice"), header.totalTaxPrice},
-                {col(side, "FreePrice"), header.freePrice},
+                {col(side, "TotalPrice"), header.totalPrice.toDouble()},
+                {col(side, "TotalTaxPrice"), header.totalTaxPrice.toDouble()},
+                {col(side, "FreePrice"), header.freePrice.toDouble()},
                 {col(side, "EndDate"), header.endDate.isValid() ? QVariant(SqlDate(header.endDate)) : QVariant()},
                 {col(side, "MasterNote"), SqlText(header.note)},
                 {col(side, "WorkUser"), SqlText(options.userNo)},
@@ -551,10 +553,10 @@ QString auditStatement(db::Database &db, StatementSide side, const QString &numb
             item.summary = w.itemSummary;
             item.number = no;
             item.endDate = day(2);
-            item.total = q.value(3).toDouble();
-            item.discount = q.value(4).toDouble();
-            item.settled = 0;  // the payment below settles what it pays
-            const double pay = q.value(5).toDouble();
+            item.total = posting::storedMoney(q.value(3));
+            item.discount = posting::storedMoney(q.value(4));
+            item.settled = Money();  // the payment below settles what it pays
+            const Money pay = posting::storedMoney(q.value(5));
             posting::MoneyDocument doc;
             doc.date = item.date;
             doc.person = q.value(6).toString().trimmed();
@@ -570,7 +572,7 @@ QString auditStatement(db::Database &db, StatementSide side, const QString &numb
             q.finish();
 
             posting::MoneyPosting(db).insertOpenItem(side, item);
-            if (std::fabs(pay) > kLedgerEps) {
+            if (pay != Money()) {
                 posting::MoneyDocumentLine line;
                 line.appNo = no;
                 line.appDate = item.date;
@@ -578,9 +580,9 @@ QString auditStatement(db::Database &db, StatementSide side, const QString &numb
                                                      : QStringLiteral("收") + partnerName + QStringLiteral("货款");
                 line.total = item.total;
                 line.discount = item.discount;
-                line.payable = item.payable();
-                line.settledBefore = 0;
-                line.openBefore = item.payable();
+                line.payable = item.payable();  // in range: the open item took it
+                line.settledBefore = Money();
+                line.openBefore = line.payable;
                 line.amount = pay;
                 MoneySaveOptions money;
                 money.userNo = options.userNo;

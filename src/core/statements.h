@@ -45,23 +45,25 @@ struct StatementHeader {
     QString person, dept;
     QString invoiceType, invoiceNo, otherNo;
     QString paymentType, paymentName;  // 付款方式 / 收款方式, account
-    double paymentPrice = 0;           // to pay (receive) at audit; 0: nothing at audit
-    double freePrice = 0;              // 优惠金额
+    Money paymentPrice;                // to pay (receive) at audit; 0: nothing at audit
+    Money freePrice;                   // 优惠金额
     QDate endDate;                     // 结帐日期
     QString note;
     // Set by the save from the lines (the sums of the stored lines).
-    double totalQuantity = 0, totalPrice = 0, totalTaxPrice = 0;
+    double totalQuantity = 0;
+    Money totalPrice, totalTaxPrice;
 };
 
 struct StatementLine {
     QString itemNo, unit;
-    double sourceQuantity = 0, unitPrice = 0, discount = 100, rate = 0, sourceTax = 0, sourceAmount = 0;
+    double sourceQuantity = 0, unitPrice = 0, discount = 100, rate = 0;
+    Money sourceTax, sourceAmount;
     QString sourceNo;  // 单号
     int sourceItm = 0;  // 项次 (EstItm of the source line)
     QString customerOrderNo;  // sales statements only
     double okQuantity = 0;    // 已对帐量 when taken
     double quantity = 0;      // 本次数量
-    double tax = 0, amount = 0;  // 本次税额, 本次金额
+    Money tax, amount;        // 本次税额, 本次金额
     QString note;
 };
 

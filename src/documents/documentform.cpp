@@ -3,6 +3,7 @@
 #include "core/appcontext.h"
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
+#include "core/lineamounts.h"
 #include "platform/session.h"
 #include "core/numbering.h"
 #include "core/purchasesave.h"
@@ -1640,6 +1641,35 @@ bool DocumentForm::readLineNumbers(int row, std::initializer_list<std::pair<int,
         *target = *v;
     }
     return true;
+}
+
+bool DocumentForm::readLineMoney(int row, std::initializer_list<std::pair<int, Money *>> cells)
+{
+    for (const auto &[col, target] : cells) {
+        const std::optional<double> v = AGrid->number(row, col);
+        const std::optional<Money> m = v ? Money::fromDouble(*v) : std::nullopt;
+        if (!m) {
+            refuseAt(unrecordableNumberText(row + 1, AGrid->column(col).title), row, col);
+            return false;
+        }
+        *target = *m;
+    }
+    return true;
+}
+
+std::optional<Money> DocumentForm::readMoney(const QString &name)
+{
+    QLineEdit *e = lineEdit(name);
+    if (!e || e->text().trimmed().isEmpty())
+        return Money();
+    const std::optional<double> v = parseTypedNumber(e->text());
+    const std::optional<Money> m = v ? Money::fromDouble(*v) : std::nullopt;
+    if (!m) {
+        QString caption = m_specs.value(keyOf(name)).caption;
+        caption.remove(QLatin1Char(':')).remove(QChar(0xFF1A));
+        refuse(caption + QStringLiteral("不是有效的金额或超出可记录的范围，请您重新录入。"), e, true);
+    }
+    return m;
 }
 
 bool DocumentForm::readLineIds(int row, std::initializer_list<std::pair<int, std::optional<int> *>> cells)

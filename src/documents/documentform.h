@@ -59,6 +59,7 @@
 // number (or only Hint on a form just created); the form opens that
 // document when Hint is set, as it does for OpenByNumber(number).
 
+#include "base/money.h"
 #include "core/docsettings.h"
 #include "core/docstates.h"
 #include "core/documentdesc.h"
@@ -532,6 +533,14 @@ protected:
     // cell leaves its target as it is). A cell that is neither refuses the
     // save on it (第【n】项商品的<column title>录入有误); false after the refusal.
     bool readLineNumbers(int row, std::initializer_list<std::pair<int, double *>> cells);
+    // Amount cells the same way, each as money: a cell that is no number or
+    // beyond the range of money refuses the save on it (第【n】项的<column
+    // title>不是有效的数字或超出可记录的范围); false after the refusal.
+    bool readLineMoney(int row, std::initializer_list<std::pair<int, Money *>> cells);
+    // A money field's value for a save (empty: 0); none after refusing a
+    // text that is no number or beyond the range of money on the field
+    // ("<caption>不是有效的金额或超出可记录的范围，请您重新录入。").
+    std::optional<Money> readMoney(const QString &name);
     bool readLineIds(int row, std::initializer_list<std::pair<int, std::optional<int> *>> cells);
     // After a save: with AutoPrint a new document offers to be printed (a
     // user with the print right), with AutoCheck the document is audited

@@ -1,5 +1,6 @@
 #include "entry/lineentry.h"
 
+#include "base/money.h"
 #include "core/documentdesc.h"
 #include "core/helpers.h"
 #include "core/lineamounts.h"
@@ -243,6 +244,19 @@ void recalcLine(LineEntryHost &host, int kind, int row)
     const LoginState &l = login();
     const LineRoles &col = itemLineRoles(kind);
     auto cell = [&](R role) { return cellNumber(g, row, col.column(role)); };
+    // A quantity finer than the firm keeps is rounded to its places where it
+    // enters (typed or imported), so that the line's amount is that of the
+    // quantity the document's total counts.
+    for (R role : {R::Quantity, R::CountedQuantity}) {
+        if (!col.has(role) || g->text(row, col.column(role)).trimmed().isEmpty())
+            continue;
+        const std::optional<double> q = g->number(row, col.column(role));
+        if (!q)
+            continue;
+        const double kept = roundHalfAway(*q, std::max(0, l.QuantityDecimals));
+        if (kept != *q)
+            g->setNumber(row, col.column(role), kept);
+    }
     if (isPurchase(kind) || isSales(kind)) {
         const bool included = isPurchase(kind) ? l.StockinTax : l.SalesStockinTax;
         const LineAmounts a = lineTaxAndAmount(cell(R::Quantity), cell(R::UnitPrice), cell(R::Discount),

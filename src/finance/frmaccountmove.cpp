@@ -156,7 +156,10 @@ documents::DocumentForm::SaveWrite TfrmAccountMove::prepareSave(bool isNew)
     move.otherNo = SqlText(Edit2->text());
     move.outAccount = ComboBox1->currentText();
     move.inAccount = ComboBox2->currentText();
-    move.amount = number(QStringLiteral("DBNumberEditEh1"));
+    const std::optional<Money> amount = readMoney(QStringLiteral("DBNumberEditEh1"));
+    if (!amount)
+        return {};
+    move.amount = *amount;
     move.summary = SqlText(Edit4->text());
     move.note = SqlText(Edit5->text());
 

@@ -104,10 +104,20 @@ void TFrmEditCustomerPaymentAccept::BitBtn1Click()
     // What was typed but not yet taken by the boxes counts.
     DBNumberEditEh1->interpretText();
     DBNumberEditEh2->interpretText();
+    const std::optional<Money> payable = Money::fromDouble(DBNumberEditEh1->value());
+    const std::optional<Money> receivable = Money::fromDouble(DBNumberEditEh2->value());
+    if (!payable || !receivable) {
+        QDoubleSpinBox *box = payable ? DBNumberEditEh2 : DBNumberEditEh1;
+        ui::msgWarning((payable ? QStringLiteral("初始应收款") : QStringLiteral("初始应付款")) +
+                           QStringLiteral("不是有效的金额或超出可记录的范围，请您重新录入。"),
+                       this);
+        box->setFocus();
+        return;
+    }
     try {
         // The right of the opening balances' list, read again as they are written.
         writeWithRight(database(), database().actingUser(), QStringLiteral("FrmCustomerPaymentAccept"), Command::Edit, [&] {
-            setOpeningBalances(database(), Edit1->text(), DBNumberEditEh1->value(), DBNumberEditEh2->value(),
+            setOpeningBalances(database(), Edit1->text(), *payable, *receivable,
                                login().BusinessDate);
         });
     } catch (const posting::PostingRefused &e) {

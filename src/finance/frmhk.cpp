@@ -5,6 +5,7 @@
 #include "db/sql.h"
 #include "core/advancedocs.h"
 #include "core/helpers.h"
+#include "core/lineamounts.h"
 #include "platform/session.h"
 #include "core/documentservice.h"
 #include "core/purchasesave.h"
@@ -46,7 +47,6 @@ using documents::numberRow;
 
 namespace {
 
-constexpr double kRepaymentEps = 1e-6;
 
 // A read-only total under a grid: its caption and the box.
 QLineEdit *totalBox(QWidget *parent, const QString &name, const QString &caption, QVBoxLayout *into)
@@ -544,7 +544,8 @@ bool TFrmHK::checkBeforeSave()
         double claimed = 0;
         for (int r = 0; r < AGrid2->rowCount(); ++r)
             claimed += AGrid2->number(r, ColAmount).value_or(0);
-        if (std::fabs(RoundTo(claimed, dec) - amount) > kRepaymentEps)
+        // As shown, compared exactly.
+        if (Money::fromDouble(RoundTo(claimed, dec)) != Money::fromDouble(amount))
             return refuse(claimDiffersText(), nullptr);
         if (AGrid2->text(0, ColType).trimmed().isEmpty())
             return refuse(QStringLiteral("没有指定报销明细。"), nullptr);
@@ -594,8 +595,8 @@ documents::DocumentForm::SaveWrite TFrmHK::prepareSave(bool isNew)
     for (int row = 0; row < AGrid->rowCount(); ++row) {
         RepaymentLine l;
         l.advanceNo = AGrid->text(row, ColAdvanceNo).trimmed();
-        l.openShown = AGrid->number(row, ColOpen).value_or(0);
-        l.amount = AGrid->number(row, ColRepaid).value_or(0);
+        if (!readLineMoney(row, {{ColOpen, &l.openShown}, {ColRepaid, &l.amount}}))
+            return {};
         lines << l;
     }
     QList<RepaymentExpense> expenses;
@@ -603,7 +604,12 @@ documents::DocumentForm::SaveWrite TFrmHK::prepareSave(bool isNew)
         for (int row = 0; row < AGrid2->rowCount(); ++row) {
             RepaymentExpense x;
             x.moneyType = AGrid2->text(row, ColType).trimmed();
-            x.amount = AGrid2->number(row, ColAmount).value_or(0);
+            const std::optional<Money> amount = Money::fromDouble(AGrid2->number(row, ColAmount).value_or(0));
+            if (!amount) {
+                refuseInExpenses(unrecordableNumberText(row + 1, QStringLiteral("金额")), row, ColAmount);
+                return {};
+            }
+            x.amount = *amount;
             x.invoiceType = AGrid2->text(row, ColInvoiceType);
             x.invoiceNo = AGrid2->text(row, ColInvoiceNo);
             x.note = AGrid2->text(row, ColNote);

@@ -14,6 +14,7 @@
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
@@ -158,7 +159,15 @@ documents::DocumentForm::SaveWrite TFrmJZ::prepareSave(bool isNew)
     a.dept = DBEditEh2->Hint().trimmed();
     a.accountName = ComboBox1->currentText();
     a.otherNo = Edit2->text();
-    a.amount = RoundTo(number(QStringLiteral("DBNumberEditEh1")), login().PriceDecimals);
+    const std::optional<Money> amount = readMoney(QStringLiteral("DBNumberEditEh1"));
+    if (!amount)
+        return {};
+    try {
+        a.amount = amount->rounded(std::clamp(login().PriceDecimals, 0, Money::kPlaces));
+    } catch (const MoneyOutOfRange &) {
+        refuse(QStringLiteral("借支金额不是有效的金额或超出可记录的范围，请您重新录入。"), DBNumberEditEh1, true);
+        return {};
+    }
     a.purpose = Edit3->text();
     a.dueDate = DateTimePicker2->date();
     a.note = Edit4->text();

@@ -648,8 +648,18 @@ void MoneyDocumentForm::beginModify()
         const QVariant open = database().scalar(
             QStringLiteral("Select %1 From %2 Where %3 = :A1 And %4 = :A2").arg(w.itemOpen, w.itemTable, w.itemNo, w.itemCustomer),
             {{QStringLiteral("A1"), no}, {QStringLiteral("A2"), partner}});
-        if (open.isValid() && !open.isNull())
-            AGrid->setNumber(r, lineColumn(LineRole::OpenAmount), open.toDouble() + AGrid->number(r, lineColumn(LineRole::Amount)).value_or(0));
+        if (open.isValid() && !open.isNull()) {
+            // What is open now plus what this document put on it, in money.
+            const std::optional<Money> now = Money::fromDouble(open.toDouble());
+            const std::optional<Money> own = Money::fromDouble(AGrid->number(r, lineColumn(LineRole::Amount)).value_or(0));
+            std::optional<Money> before;
+            try {
+                if (now && own)
+                    before = *now + *own;
+            } catch (const MoneyOutOfRange &) {
+            }
+            AGrid->setNumber(r, lineColumn(LineRole::OpenAmount), before ? before->toDouble() : open.toDouble());
+        }
     }
     DBEditEh2->setEnabled(false);
     ComboBox4->setEnabled(false);
@@ -680,7 +690,8 @@ bool MoneyDocumentForm::checkBeforeSave()
     if (ComboBox3->currentText().trimmed().isEmpty())
         return refuse(w.accountEmpty, ComboBox3);
     if (currentType() != MoneyType::Prepayment) {
-        if (std::fabs(number(QStringLiteral("DBNumberEditEh1")) - number(QStringLiteral("DBNumberEditEh2"))) > kelvo::kEps) {
+        // Both as shown, compared exactly.
+        if (Money::fromDouble(number(QStringLiteral("DBNumberEditEh1"))) != Money::fromDouble(number(QStringLiteral("DBNumberEditEh2")))) {
             if (m_side == Side::Payable)
                 ui::msgError(w.totalDiffers, this);
             else
@@ -727,7 +738,10 @@ documents::DocumentForm::SaveWrite MoneyDocumentForm::prepareSave(bool isNew)
     doc.accountName = SqlText(ComboBox3->currentText());
     doc.invoiceType = SqlText(ComboBox1->currentText());
     doc.invoiceNo = SqlText(Edit3->text());
-    doc.amount = number(QStringLiteral("DBNumberEditEh2"));
+    const std::optional<Money> amount = readMoney(QStringLiteral("DBNumberEditEh2"));
+    if (!amount)
+        return {};
+    doc.amount = *amount;
     doc.note = SqlText(Edit5->text());
 
     QList<posting::MoneyDocumentLine> lines;
@@ -742,7 +756,7 @@ documents::DocumentForm::SaveWrite MoneyDocumentForm::prepareSave(bool isNew)
             l.appDate = QDate::fromString(AGrid->text(r, lineColumn(LineRole::SourceDate)).left(10),
                                           QStringLiteral("yyyy-MM-dd"));
             l.summary = SqlText(AGrid->text(r, lineColumn(LineRole::Summary)));
-            if (!readLineNumbers(r, {{lineColumn(LineRole::SourceTotal), &l.total},
+            if (!readLineMoney(r, {{lineColumn(LineRole::SourceTotal), &l.total},
                                      {lineColumn(LineRole::SourceDiscount), &l.discount},
                                      {lineColumn(LineRole::SourcePayable), &l.payable},
                                      {lineColumn(LineRole::SettledAmount), &l.settledBefore},
@@ -758,7 +772,9 @@ documents::DocumentForm::SaveWrite MoneyDocumentForm::prepareSave(bool isNew)
         for (const QString &row : std::as_const(WriteOffRows)) {
             WriteOffEntry e;
             e.prepaymentNo = row.section(QLatin1Char('|'), 0, 0).trimmed();
-            e.amount = ui::LineGrid::parseNumber(row.section(QLatin1Char('|'), 1)).value_or(0);
+            // The picker wrote amounts it showed; one beyond money counts as 0,
+            // which the exact sum then refuses.
+            e.amount = Money::fromDouble(ui::LineGrid::parseNumber(row.section(QLatin1Char('|'), 1)).value_or(0)).value_or(Money());
             writeOffs << e;
         }
     }

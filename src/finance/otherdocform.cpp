@@ -369,7 +369,8 @@ documents::DocumentForm::SaveWrite CashDocumentForm::prepareSave(bool isNew)
     for (int r = 0; r < AGrid->rowCount(); ++r) {
         CashLine l;
         l.type = AGrid->text(r, lineColumn(LineRole::CashType)).trimmed();
-        l.amount = AGrid->number(r, lineColumn(LineRole::Amount)).value_or(0);
+        if (!readLineMoney(r, {{lineColumn(LineRole::Amount), &l.amount}}))
+            return {};
         l.invoiceType = SqlText(AGrid->text(r, lineColumn(LineRole::InvoiceType)));
         l.invoiceNo = SqlText(AGrid->text(r, lineColumn(LineRole::InvoiceNo)));
         l.note = SqlText(AGrid->text(r, lineColumn(LineRole::Note)));

@@ -738,11 +738,21 @@ bool StatementForm::checkHeader(bool andNew)
     if (CheckBox1->isChecked()) {
         if (Combobox3->currentText().trimmed().isEmpty())
             return refuse(w.accountEmpty, Combobox3);
-        const double amount = number(QStringLiteral("DBNumberEditEh3"));
-        if (std::fabs(amount) < kStatementEps)
+        const std::optional<Money> amount = readMoney(QStringLiteral("DBNumberEditEh3"));
+        if (!amount)
+            return false;
+        if (*amount == Money())
             return refuse(w.amountZero, DBNumberEditEh3);
-        if (amount >
-            number(QStringLiteral("DBNumberEditEh2")) - number(QStringLiteral("DBNumberEditEh5")) + kStatementEps)
+        // The totals as shown, compared exactly.
+        const std::optional<Money> total = Money::fromDouble(number(QStringLiteral("DBNumberEditEh2")));
+        const std::optional<Money> free = Money::fromDouble(number(QStringLiteral("DBNumberEditEh5")));
+        bool tooBig = !total || !free;
+        try {
+            tooBig = tooBig || *amount > *total - *free;
+        } catch (const MoneyOutOfRange &) {
+            tooBig = true;
+        }
+        if (tooBig)
             return refuse(w.amountTooBig, DBNumberEditEh3, true);
     }
     return true;
@@ -762,12 +772,12 @@ std::optional<QList<StatementLine>> StatementForm::readLines()
                                  {column(LineRole::UnitPrice), &l.unitPrice},
                                  {column(LineRole::Discount), &l.discount},
                                  {column(LineRole::TaxRate), &l.rate},
-                                 {column(LineRole::SourceTax), &l.sourceTax},
-                                 {column(LineRole::SourceAmount), &l.sourceAmount},
                                  {okColumn(), &l.okQuantity},
-                                 {quantityColumn(), &l.quantity},
-                                 {taxColumn(), &l.tax},
-                                 {amountColumn(), &l.amount}}) ||
+                                 {quantityColumn(), &l.quantity}}) ||
+            !readLineMoney(r, {{column(LineRole::SourceTax), &l.sourceTax},
+                               {column(LineRole::SourceAmount), &l.sourceAmount},
+                               {taxColumn(), &l.tax},
+                               {amountColumn(), &l.amount}}) ||
             !readLineIds(r, {{column(LineRole::SourceLine), &itm}}))
             return std::nullopt;
         l.sourceNo = AGrid->text(r, column(LineRole::SourceNo)).trimmed();
@@ -804,8 +814,15 @@ documents::DocumentForm::SaveWrite StatementForm::prepareSave(bool isNew)
     h.otherNo = SqlText(Edit3->text());
     h.paymentType = SqlText(Combobox2->currentText());
     h.paymentName = SqlText(Combobox3->currentText());
-    h.paymentPrice = CheckBox1->isChecked() ? number(QStringLiteral("DBNumberEditEh3")) : 0;
-    h.freePrice = number(QStringLiteral("DBNumberEditEh5"));
+    const std::optional<Money> paymentPrice =
+        CheckBox1->isChecked() ? readMoney(QStringLiteral("DBNumberEditEh3")) : std::optional<Money>(Money());
+    if (!paymentPrice)
+        return {};
+    const std::optional<Money> freePrice = readMoney(QStringLiteral("DBNumberEditEh5"));
+    if (!freePrice)
+        return {};
+    h.paymentPrice = *paymentPrice;
+    h.freePrice = *freePrice;
     h.endDate = edt_EndDate->date();
     h.note = SqlText(Edit4->text());
 

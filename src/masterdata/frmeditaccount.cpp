@@ -66,11 +66,14 @@ TFrmEditAccount::TFrmEditAccount(TFrmMasterList *list)
     setMinimumWidth(420);
 }
 
-bool TFrmEditAccount::openingBalance(double *value) const
+std::optional<Money> TFrmEditAccount::openingBalance(QString *refusal) const
 {
     const std::optional<double> v = parseTypedNumber(DBEdit1->text());
-    *value = v.value_or(0);
-    return v.has_value();
+    const std::optional<Money> m = v ? Money::fromDouble(*v) : std::nullopt;
+    if (!m && refusal)
+        *refusal = v ? QStringLiteral("帐号余额超出可记录的范围，请您重新录入。")
+                     : QStringLiteral("帐号余额必需是一个数值，请您重新录入。");
+    return m;
 }
 
 void TFrmEditAccount::clearFields()
@@ -110,8 +113,11 @@ bool TFrmEditAccount::checkFields(bool add)
         Edit1->setFocus();
         return false;
     }
-    if (!openingBalance(&m_opening)) {
-        msgWarning(QStringLiteral("帐号余额必需是一个数值，请您重新录入。"), this);
+    QString refusal;
+    const std::optional<Money> opening = openingBalance(&refusal);
+    m_opening = opening.value_or(Money());
+    if (!opening) {
+        msgWarning(refusal, this);
         DBEdit1->selectAll();
         DBEdit1->setFocus();
         return false;
@@ -134,7 +140,7 @@ QVariantMap TFrmEditAccount::fieldValues() const
 
 void TFrmEditAccount::saveInTransaction(db::Database &db, bool add, const QVariant &key)
 {
-    if (!add || m_opening == 0)
+    if (!add || m_opening == Money())
         return;
     posting::JournalEntry e;
     e.date = login().BusinessDate.isValid() ? login().BusinessDate : QDate::currentDate();

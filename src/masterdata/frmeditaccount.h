@@ -7,7 +7,10 @@
 // the note only: the name is the account's key and the balance belongs to
 // the journal.
 
+#include "base/money.h"
 #include "masterdata/masterlist.h"
+
+#include <optional>
 
 class QLineEdit;
 
@@ -31,7 +34,9 @@ public:
 
     // The opening balance as entered (empty: 0); false when the box holds
     // no number.
-    bool openingBalance(double *value) const;
+    // The typed opening balance; none (with the message to show) when it
+    // is no number or beyond the range of money.
+    std::optional<Money> openingBalance(QString *refusal = nullptr) const;
 
 protected:
     void clearFields() override;
@@ -47,7 +52,7 @@ protected:
     void saveInTransaction(db::Database &db, bool add, const QVariant &key) override;
 
 private:
-    double m_opening = 0;
+    Money m_opening;
 };
 
 }  // namespace kelvo::masterdata

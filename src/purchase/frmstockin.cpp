@@ -413,7 +413,7 @@ documents::DocumentForm::Write TFrmStockin::prepareAudit(const QString &number)
     std::optional<PrepaymentOffer> writeOff;
     if (std::fabs(value(currentRecord(), kind().columns.column(ColumnRole::PaymentAmount)).toDouble()) > 1e-9) {
         writeOff = stockinPrepaymentOffer(database(), number);
-        if (writeOff && (writeOff->left <= 1e-9 || !ui::msgQuestion(prepaymentQuestion(*writeOff), this)))
+        if (writeOff && (writeOff->left <= Money() || !ui::msgQuestion(prepaymentQuestion(*writeOff), this)))
             writeOff.reset();
     }
     const QString seen = LoadedEditFlag;

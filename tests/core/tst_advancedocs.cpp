@@ -69,7 +69,7 @@ public:
         a.person = "E1";
         a.dept = "D1";
         a.accountName = account;
-        a.amount = amount;
+        a.amount = Money::of(amount);
         a.purpose = "出差";
         a.dueDate = kDay.addDays(30);
         return saveAdvance(on ? *on : db, a, seen, options());
@@ -90,9 +90,9 @@ public:
     {
         RepaymentLine l;
         l.advanceNo = advanceNo;
-        l.openShown =
-            db.scalar("SELECT JZPrice - JZOkPrice FROM JZTable WHERE JZNo = :n", {{"n", advanceNo}}).toDouble();
-        l.amount = amount;
+        l.openShown = Money::of(
+            db.scalar("SELECT JZPrice - JZOkPrice FROM JZTable WHERE JZNo = :n", {{"n", advanceNo}}).toDouble());
+        l.amount = Money::of(amount);
         return l;
     }
     QString save(const Repayment &r, const QList<RepaymentLine> &lines, const QList<RepaymentExpense> &expenses = {},
@@ -113,7 +113,7 @@ RepaymentExpense expense(const QString &type, double amount)
 {
     RepaymentExpense e;
     e.moneyType = type;
-    e.amount = amount;
+    e.amount = Money::of(amount);
     e.invoiceType = "普通发票";
     return e;
 }
@@ -186,8 +186,8 @@ private slots:
 
         // The change sees each advance open as before this repayment.
         QList<RepaymentLine> lines{f.line(j1, 100), f.line(j2, 50)};
-        lines[0].openShown += 300;
-        lines[1].openShown += 50;
+        lines[0].openShown += Money::of(300);
+        lines[1].openShown += Money::of(50);
         Repayment r = f.repayment(repaymentCash());
         r.number = no;
         QCOMPARE(f.save(r, lines, {}, f.hkVersion(no)), no);
@@ -222,7 +222,7 @@ private slots:
         // 报销 → 现金: nothing to take back, the money comes in.
         Repayment r = f.repayment(repaymentCash());
         r.number = no;
-        RepaymentLine l{j1, 350, 350};
+        RepaymentLine l{j1, Money::of(350), Money::of(350)};
         f.save(r, {l}, {}, f.hkVersion(no));
         QCOMPARE(f.balance("A"), 1000.0);
         QCOMPARE(f.journal(no).size(), 1);
@@ -278,7 +278,7 @@ private slots:
             got = test::refusal([&] { deleteAdvance(f.db, j2, f.jzVersion(j2)); });
         else if (work == "gone")
             got = test::refusal(
-                [&] { f.save(f.repayment(repaymentCash()), {f.line(j1, 100), RepaymentLine{"JZ0", 50, 50}}); });
+                [&] { f.save(f.repayment(repaymentCash()), {f.line(j1, 100), RepaymentLine{"JZ0", Money::of(50), Money::of(50)}}); });
         QCOMPARE(got, message);
         QCOMPARE(test::rowChanges(before, f.all()), QStringList());
     }
@@ -293,7 +293,7 @@ private slots:
         const QString j1 = f.advance(300);
         const RepaymentLine seenHere = f.line(j1, 300);
         RepaymentLine seenThere = f.line(j1, 200);
-        seenThere.openShown += 0.001;  // as shown at two places: the same
+        seenThere.openShown += Money::of(0.001);  // as shown at two places: the same
         f.save(f.repayment(repaymentCash()), {seenHere});
         QCOMPARE(test::refusal([&] { f.save(f.repayment(repaymentCash()), {seenThere}, {}, {}, other.get()); }),
                  advanceChangedText());
@@ -330,8 +330,8 @@ private slots:
         const QString loaded = f.hkVersion(no);
         Repayment r = f.repayment(repaymentCash());
         r.number = no;
-        f.save(r, {RepaymentLine{j1, 300, 200}}, {}, loaded, other.get());
-        QCOMPARE(test::refusal([&] { f.save(r, {RepaymentLine{j1, 300, 100}}, {}, loaded); }),
+        f.save(r, {RepaymentLine{j1, Money::of(300), Money::of(200)}}, {}, loaded, other.get());
+        QCOMPARE(test::refusal([&] { f.save(r, {RepaymentLine{j1, Money::of(300), Money::of(100)}}, {}, loaded); }),
                  QString("当前单据已被其它用户所更改，本次修改无效，系统将为您获取最新的更改数据！"));
         QCOMPARE(f.repaid(j1), 200.0);
         QCOMPARE(f.balance("A"), 900.0);

@@ -400,7 +400,7 @@ private slots:
         line.sourceQuantity = forward ? 1 : -1;
         line.unitPrice = 120;
         line.quantity = line.sourceQuantity;
-        line.amount = 120 * line.quantity;
+        line.amount = Money::of(120 * line.quantity);
         const QString statement = saveStatement(f.db, side, h, {line}, {}, so);
 
         const QStringList tables{"StocksTable", "ItemMoveTable", "CustomerPaymentTable", "CustomerAcceptTable",

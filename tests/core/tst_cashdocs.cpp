@@ -65,7 +65,7 @@ public:
     {
         QList<CashLine> out;
         for (double a : amounts)
-            out << CashLine{"交通费", a, "普通发票", "F1", ""};
+            out << CashLine{"交通费", Money::of(a), "普通发票", "F1", ""};
         return out;
     }
     static AccountMove move(const QString &from, const QString &to, double amount)
@@ -76,7 +76,7 @@ public:
         m.dept = "D1";
         m.outAccount = from;
         m.inAccount = to;
-        m.amount = amount;
+        m.amount = Money::of(amount);
         m.summary = "存款";
         return m;
     }
@@ -187,6 +187,91 @@ private slots:
 
         deleteAccountMove(f.db, no, f.version("AccountMoveTable", "AccountMoveNo", no));
         QCOMPARE(f.all(), before);
+    }
+
+    // Amounts arrive as money: each rounded half away from zero to four
+    // places before anything is stored, so every engine keeps the same
+    // lines, total, journal row and balance.
+    void amountsAreStoredRounded_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QList<double>>("typed");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("total");
+        for (const char *form : {"FrmOtherPayment", "FrmOtherAccept"}) {
+            QTest::addRow("%s: five places", form) << QString(form) << QList<double>{0.12345, 0.00005, 10.10005}
+                                                   << QStringList{"1|0.123500", "2|0.000100", "3|10.100100"} << "10.223700";
+            QTest::addRow("%s: half a unit below", form)
+                << QString(form) << QList<double>{1.00004, 2.00006} << QStringList{"1|1.000000", "2|2.000100"} << "3.000100";
+            QTest::addRow("%s: binary neighbours", form) << QString(form) << QList<double>{0.1, 0.2}
+                                                         << QStringList{"1|0.100000", "2|0.200000"} << "0.300000";
+        }
+    }
+    void amountsAreStoredRounded()
+    {
+        QFETCH(QString, form);
+        QFETCH(QList<double>, typed);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, total);
+        const DocumentDescription &kind = describedKind(form);
+        Fixture f;
+        f.db.exec("UPDATE AccountTable SET AccountBalance = 0");
+        saveCashDocument(f.db, kind, Fixture::doc("A"), Fixture::lines(typed), {}, Fixture::options());
+        const QString p = isExpense(kind) ? "OtherPayment" : "OtherAccept";
+        QCOMPARE(test::queryRows(f.db, QStringLiteral("SELECT Itm, %1Price FROM %1DetailTable ORDER BY Itm").arg(p), {}, 6),
+                 lines);
+        QCOMPARE(test::queryRows(f.db, QStringLiteral("SELECT %1TotalPrice FROM %1Table").arg(p), {}, 6), QStringList{total});
+        QCOMPARE(test::queryRows(f.db, "SELECT MoneyMovePrice FROM MoneyMoveTable", {}, 6), QStringList{total});
+        QCOMPARE(test::queryRows(f.db, "SELECT AccountBalance FROM AccountTable WHERE AccountName = 'A'", {}, 6),
+                 QStringList{(isExpense(kind) ? "-" : "") + total});
+    }
+
+    // A balance that would leave the range of money is refused on either
+    // engine with the account's name, and nothing is written: receipts
+    // or payments that add up beyond it, a transfer into a full account.
+    void balanceBeyondMoneyRange_data()
+    {
+        QTest::addColumn<int>("work");  // 0 income, 1 expense, 2 transfer B -> C, 3 transfer C -> B
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<bool>("twice");  // the first of two goes through
+        QTest::newRow("two receipts of 5e14") << 0 << 0.0 << 5e14 << true;
+        QTest::newRow("two payments of 5e14") << 1 << 0.0 << 5e14 << true;
+        QTest::newRow("a transfer into a full account") << 2 << 9e14 << 3e13 << false;
+        QTest::newRow("a transfer out of an account far below 0") << 3 << -9e14 << 3e13 << false;
+    }
+    void balanceBeyondMoneyRange()
+    {
+        QFETCH(int, work);
+        QFETCH(double, start);
+        QFETCH(double, amount);
+        QFETCH(bool, twice);
+        Fixture f;
+        f.db.exec("UPDATE AccountTable SET AccountBalance = :b WHERE AccountName = 'C'", {{"b", start}});
+        const auto o = Fixture::options();
+        const auto act = [&] {
+            switch (work) {
+            case 0: saveCashDocument(f.db, incomeKind(), Fixture::doc("C"), Fixture::lines({amount}), {}, o); break;
+            case 1: saveCashDocument(f.db, expenseKind(), Fixture::doc("C"), Fixture::lines({amount}), {}, o); break;
+            case 2: saveAccountMove(f.db, Fixture::move("B", "C", amount), {}, o); break;
+            default: saveAccountMove(f.db, Fixture::move("C", "B", amount), {}, o); break;
+            }
+        };
+        if (twice)
+            act();
+        const QStringList before = f.all();
+        QCOMPARE(test::refusal(act), QString("账户【C】的余额超出金额范围"));
+        QCOMPARE(f.all(), before);
+        // The largest balance money holds is reached, not passed.
+        f.db.exec("UPDATE AccountTable SET AccountBalance = 0 WHERE AccountName = 'C'");
+        saveCashDocument(f.db, incomeKind(), Fixture::doc("C"), Fixture::lines({9e14}), {}, o);
+        saveCashDocument(f.db, incomeKind(), Fixture::doc("C"), Fixture::lines({22337203685477.0}), {}, o);
+        QCOMPARE(test::queryRows(f.db, "SELECT AccountBalance FROM AccountTable WHERE AccountName = 'C'"),
+                 QStringList{"922337203685477.00"});
+        QCOMPARE(test::refusal([&] {
+                     saveCashDocument(f.db, incomeKind(), Fixture::doc("C"), Fixture::lines({1}), {}, o);
+                 }),
+                 QString("账户【C】的余额超出金额范围"));
     }
 
     // Each refusal leaves every table as it was.

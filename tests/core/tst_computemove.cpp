@@ -122,6 +122,40 @@ private slots:
         QCOMPARE(rows(proc::ComputeMove(f.db, from, to, warehouse, item)), expected);
     }
 
+    // Amounts are exact sums of the ledger's amounts, as everywhere money
+    // is summed: 1.1 + 2.2 is 3.3, not the binary sum 3.3000000000000003,
+    // and the closing amount is the exact sum of every row up to the end.
+    //   W2 D  06-01 in 1 @ 1.1, 06-02 in 1 @ 2.2    before the period
+    //   W2 D  06-10 in 1 @ 1.1, 06-11 in 1 @ 2.2    within it
+    //   W2 D  06-15 out 1 @ 6.6/4 (1.65)            within it
+    void amountsSumExactly_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QList<double>>("expected");  // start, in, out, end
+        QTest::newRow("opening, in and out") << "2026-06-10" << "2026-06-20" << QList<double>{3.3, 3.3, 1.65, 4.95};
+        QTest::newRow("in only") << "2026-06-01" << "2026-06-11" << QList<double>{0, 6.6, 0, 6.6};
+        QTest::newRow("opening only") << "2026-06-03" << "2026-06-09" << QList<double>{3.3, 0, 0, 3.3};
+    }
+    void amountsSumExactly()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QList<double>, expected);
+        Fixture f;
+        test::addItems(f.db, {{"D", "个", "箱", 12}});
+        f.post(describedKind("FrmInStocks"), "W2", "D", QDate(2026, 6, 1), 1, 1.1);
+        f.post(describedKind("FrmInStocks"), "W2", "D", QDate(2026, 6, 2), 1, 2.2);
+        f.post(describedKind("FrmInStocks"), "W2", "D", QDate(2026, 6, 10), 1, 1.1);
+        f.post(describedKind("FrmInStocks"), "W2", "D", QDate(2026, 6, 11), 1, 2.2);
+        f.post(describedKind("FrmOutStocks"), "W2", "D", QDate(2026, 6, 15), 1, 0);
+        const QList<proc::MoveTotal> r = proc::ComputeMove(f.db, from, to, "W2", "D");
+        QCOMPARE(r.size(), 1);
+        const QList<double> got{r[0].MoveStartPrice, r[0].MoveInPrice, r[0].MoveOutPrice, r[0].MoveEndPrice};
+        for (int i = 0; i < got.size(); ++i)  // exactly, not nearly
+            QVERIFY2(got[i] == expected[i], qPrintable(QString("%1: %2").arg(i).arg(got[i], 0, 'g', 17)));
+    }
+
     // The names of the warehouse and item come along; the result columns
     // are those the grid is told of, in their order and spelling.
     void namesAndColumns()

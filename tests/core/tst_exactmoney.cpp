@@ -41,6 +41,8 @@ qint64 divRound(__int128 n, __int128 d)
 
 // An amount in cents as the stored double: the nearest double to the decimal.
 double cents(qint64 c) { return double(c) / 100.0; }
+// The same amount as money.
+Money money(qint64 c) { return Money::fromUnits(c * (Money::kUnitsPerOne / 100)); }
 
 // A line with quantity in hundredths, price in cents, discount in tenths of
 // a per cent and a whole tax rate: tax and amount in cents, prices without
@@ -254,16 +256,16 @@ private slots:
                     const qint64 part = pick(0, 1) ? left : pick(1, left);
                     MoneyDocumentLine l;
                     l.appNo = it->number;
-                    l.payable = cents(it->payable);
-                    l.settledBefore = cents(it->settled);
-                    l.openBefore = cents(left);
-                    l.amount = cents(part);
+                    l.payable = money(it->payable);
+                    l.settledBefore = money(it->settled);
+                    l.openBefore = money(left);
+                    l.amount = money(part);
                     lines << l;
                     it->settled += part;
                     sum += part;
                 }
                 if (!lines.isEmpty()) {
-                    m.amount = m.linesTotal = cents(sum);
+                    m.amount = m.linesTotal = money(sum);
                     runDocumentTransaction(db, [&] {
                         MoneyPosting p(db);
                         p.insertDocument(Side::Receivable, m);
@@ -293,18 +295,18 @@ private slots:
                     a.customerNo = customer;
                     a.type = "预收款";
                     a.accountName = "现金";
-                    a.amount = a.linesTotal = cents(amount);
+                    a.amount = a.linesTotal = money(amount);
                     p.insertDocument(Side::Receivable, a);
                     for (const qint64 part : {first, amount - first}) {
                         MoneyDocument w = a;
                         w.number = QString("YZ%1").arg(++serial);
                         w.type = "预收转应收";
-                        w.amount = w.linesTotal = cents(part);
+                        w.amount = w.linesTotal = money(part);
                         p.insertDocument(Side::Receivable, w);
-                        p.writeOff(Side::Receivable, w.number, pre, cents(part));
+                        p.writeOff(Side::Receivable, w.number, pre, money(part));
                     }
                 });
-                QVERIFY(MoneyPosting(db).prepaymentLeft(Side::Receivable, pre) == 0.0);
+                QVERIFY(MoneyPosting(db).prepaymentLeft(Side::Receivable, pre) == Money());
                 QCOMPARE(db.scalar("SELECT NoAcceptPrice FROM AcceptCXView WHERE AcceptNo = :n", {{"n", pre}}).toDouble(),
                          0.0);
             }

@@ -118,7 +118,7 @@ public:
         CashSaveOptions o;
         o.userNo = "U1";
         o.workDate = kDay;
-        return saveCashDocument(d, incomeKind(), doc, {{"租金", amount, {}, {}, {}}}, {}, o);
+        return saveCashDocument(d, incomeKind(), doc, {{"租金", Money::of(amount), {}, {}, {}}}, {}, o);
     }
     static QString stockIn(db::Database &d, const QString &warehouse, const QString &item, const QString &reason = "盘盈入库")
     {
@@ -468,7 +468,7 @@ private slots:
             item.date = kDay;
             item.summary = "货款";
             item.number = "I1";
-            item.total = 300;
+            item.total = Money::of(300);
             posting::MoneyPosting(f.db).insertOpenItem(Side::Receivable, item);
         });
         auto doc = [](int type, double amount) {
@@ -479,7 +479,7 @@ private slots:
             d.type = moneyDocumentTypes(Side::Receivable)[type];
             d.accountName = "现金";
             d.paymentType = "现金";
-            d.amount = amount;
+            d.amount = Money::of(amount);
             return d;
         };
         MoneySaveOptions o;
@@ -489,8 +489,8 @@ private slots:
         posting::MoneyDocumentLine line;
         line.appNo = "I1";
         line.appDate = kDay;
-        line.openBefore = line.total = line.payable = 300;
-        line.amount = 80;
+        line.openBefore = line.total = line.payable = Money::of(300);
+        line.amount = Money::of(80);
         const QString seen = currentRowVersion(f.db, "AcceptMasterTable", "AcceptNo", advance);
         const QString gone = QString("编号为【%1】的单据已被其它用户删除,您无法进行预收冲销作业！").arg(advance);
         QString refused;
@@ -499,7 +499,7 @@ private slots:
             // read it as it was and waits to write it off.
             f.db.begin();
             deleteMoneyDocument(f.db, Side::Receivable, advance, seen);
-            Workstation ws(f.t, [&](db::Database &d) { saveMoneyDocument(d, Side::Receivable, doc(2, 80), {line}, {{advance, 80}}, {}, o); });
+            Workstation ws(f.t, [&](db::Database &d) { saveMoneyDocument(d, Side::Receivable, doc(2, 80), {line}, {{advance, Money::of(80)}}, {}, o); });
             ws.start();
             QVERIFY(someoneWaits(*f.other));
             f.db.commit();
@@ -511,7 +511,7 @@ private slots:
             // Deleted before workstation 2 saves: its own check answers
             // first, and says that the advance is gone.
             deleteMoneyDocument(f.db, Side::Receivable, advance, seen);
-            refused = test::refusal([&] { saveMoneyDocument(*f.other, Side::Receivable, doc(2, 80), {line}, {{advance, 80}}, {}, o); });
+            refused = test::refusal([&] { saveMoneyDocument(*f.other, Side::Receivable, doc(2, 80), {line}, {{advance, Money::of(80)}}, {}, o); });
             QCOMPARE(refused, gone);
         }
         // Neither the advance nor the write-off is left.
@@ -520,7 +520,7 @@ private slots:
         // The write-off itself refuses an advance that is gone.
         QCOMPARE(test::refusal([&] {
                      posting::runDocumentTransaction(*f.other, [&] {
-                         posting::MoneyPosting(*f.other).writeOff(Side::Receivable, "XS-NEW", advance, 80);
+                         posting::MoneyPosting(*f.other).writeOff(Side::Receivable, "XS-NEW", advance, Money::of(80));
                      });
                  }),
                  gone);
@@ -529,7 +529,7 @@ private slots:
         QCOMPARE(test::refusal([&] { saveMoneyDocument(*f.other, Side::Receivable, doc(0, 80), {line}, {}, {}, o); }),
                  QString("此单款项可能被其它用户收取，本次收款金额不可大于未收金额！"));
         QCOMPARE(test::refusal([&] {
-                     posting::runDocumentTransaction(*f.other, [&] { posting::MoneyPosting(*f.other).settle(Side::Receivable, "P1", "I9", 80); });
+                     posting::runDocumentTransaction(*f.other, [&] { posting::MoneyPosting(*f.other).settle(Side::Receivable, "P1", "I9", Money::of(80)); });
                  }),
                  QString("编号为【I9】的单据已不存在或已被其它用户更改，请您重新读取。"));
         QCOMPARE(f.documents() + test::tablesRows(f.db, {"CustomerAcceptTable", "AcceptCXTable", "AcceptMasterTable"}),

@@ -52,7 +52,7 @@ public:
                 item.date = kDay;
                 item.summary = "货款";
                 item.number = no;
-                item.total = total;
+                item.total = Money::of(total);
                 m.insertOpenItem(side, item);
             }
         });
@@ -79,9 +79,9 @@ public:
         MoneyDocumentLine l;
         l.appNo = item;
         l.appDate = kDay;
-        l.openBefore = open(item);
+        l.openBefore = Money::of(open(item));
         l.total = l.payable = l.openBefore;
-        l.amount = amount;
+        l.amount = Money::of(amount);
         return l;
     }
     MoneyDocument doc(int type, double amount, const QString &account = "A", const QString &partner = "P1")
@@ -93,7 +93,7 @@ public:
         d.type = moneyDocumentTypes(side)[type];
         d.accountName = account;
         d.paymentType = "现金";
-        d.amount = amount;
+        d.amount = Money::of(amount);
         return d;
     }
     static MoneySaveOptions options()
@@ -172,7 +172,7 @@ private slots:
         const QList<MoneyDocumentLine> lines{f.line("I1", 300), f.line("I2", -50)};
         const double amount = type == 1 ? 500 : 250;
         const QString no = f.save(f.doc(type, amount), type == 1 ? QList<MoneyDocumentLine>() : lines,
-                                  type == 2 ? QList<WriteOffEntry>{{prepayment, 250}} : QList<WriteOffEntry>{});
+                                  type == 2 ? QList<WriteOffEntry>{{prepayment, Money::of(250)}} : QList<WriteOffEntry>{});
         QVERIFY(no.startsWith(side == Side::Payable ? "FK" : "XS"));
         QCOMPARE(f.balance("A"), balance);
         QCOMPARE(QString("%1|%2").arg(f.open("I1")).arg(f.open("I2")), opens);
@@ -185,7 +185,7 @@ private slots:
                                  {{"n", no}}),
                  QStringList({type == 1 ? "0.00" : "250.00"}));
         if (type == 2) {
-            QCOMPARE(MoneyPosting(f.db).prepaymentLeft(side, prepayment), 250.0);
+            QCOMPARE(MoneyPosting(f.db).prepaymentLeft(side, prepayment), Money::of(250));
             // Consumed: the prepayment can be neither changed nor deleted.
             const QString what = side == Side::Payable ? "预付款" : "预收款";
             const QString doc = side == Side::Payable ? "付款单" : "收款单";
@@ -207,9 +207,9 @@ private slots:
         Fixture f(Side::Payable);
         const QString no = f.save(f.doc(0, 250), {f.line("I1", 300), f.line("I2", -50)});
         MoneyDocumentLine l1 = f.line("I1", 250);
-        l1.openBefore = 300;  // as the screen shows it while changing: open plus this payment's
+        l1.openBefore = Money::of(300);  // as the screen shows it while changing: open plus this payment's
         MoneyDocumentLine l2 = f.line("I2", -50);
-        l2.openBefore = -50;
+        l2.openBefore = Money::of(-50);
         MoneyDocument d = f.doc(0, 200, "B");
         d.number = no;
         QCOMPARE(f.save(d, {l1, l2}, {}, f.version(no)), no);
@@ -246,6 +246,61 @@ private slots:
         const double open = f.open(item);
         QCOMPARE(f.refusal([&] { f.save(f.doc(3, amount), {f.line(item, amount)}); }), refusal);
         QCOMPARE(f.open(item), refusal.isEmpty() ? open - amount : open);
+    }
+
+    // Write-offs add up to the amount exactly, at any size: large sums are
+    // accepted to the cent and leave their prepayments at exactly 0; a sum
+    // a cent short is refused and writes nothing.
+    void writeOffSums_data()
+    {
+        QTest::addColumn<Side>("side");
+        QTest::addColumn<QStringList>("prepayments");
+        QTest::addColumn<QStringList>("writeOffs");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("accepted");
+        const QStringList near2e10{"18210568302.30", "0.21", "0.87"};
+        const QStringList near2e12{"1496950429942.52", "0.15", "0.18"};
+        for (Side side : {Side::Payable, Side::Receivable}) {
+            const char *name = side == Side::Payable ? "payable" : "receivable";
+            QTest::addRow("%s: three parts near 2e10", name) << side << near2e10 << near2e10 << "18210568303.38" << true;
+            QTest::addRow("%s: three parts near 2e12", name) << side << near2e12 << near2e12 << "1496950429942.85" << true;
+            QTest::addRow("%s: a cent short near 2e12", name)
+                << side << near2e12 << QStringList{"1496950429942.52", "0.15", "0.17"} << "1496950429942.85" << false;
+            QTest::addRow("%s: a cent over", name)
+                << side << QStringList{"0.10", "0.20"} << QStringList{"0.10", "0.20"} << "0.29" << false;
+        }
+    }
+    void writeOffSums()
+    {
+        QFETCH(Side, side);
+        QFETCH(QStringList, prepayments);
+        QFETCH(QStringList, writeOffs);
+        QFETCH(QString, amount);
+        QFETCH(bool, accepted);
+        Fixture f(side);
+        const auto money = [](const QString &text) { return *Money::parse(text); };
+        QList<WriteOffEntry> entries;
+        for (int i = 0; i < prepayments.size(); ++i) {
+            MoneyDocument p = f.doc(1, 0);
+            p.amount = money(prepayments[i]);
+            entries.append({f.save(p, {}), money(writeOffs[i])});
+        }
+        const QStringList before = f.all();
+        MoneyDocument d = f.doc(2, 0);
+        d.amount = money(amount);
+        const QString refusal = f.refusal([&] { f.save(d, {}, entries); });
+        if (!accepted) {
+            QCOMPARE(refusal, side == Side::Payable ? QString("预付冲销合计需等于付款金额！") : QString("预收冲销合计需等于收款金额！"));
+            QCOMPARE(f.all(), before);
+            return;
+        }
+        QCOMPARE(refusal, QString());
+        for (const WriteOffEntry &e : entries)
+            QCOMPARE(MoneyPosting(f.db).prepaymentLeft(side, e.prepaymentNo), Money());
+        QCOMPARE(test::queryRows(f.db, QString("SELECT %1 FROM %2 WHERE %1 <> 0 AND %3 NOT IN (SELECT YFNo FROM %4)")
+                                           .arg(side == Side::Payable ? "DuePrice" : "AcceptPrice", f.master(), f.key(),
+                                                side == Side::Payable ? "CXTable" : "AcceptCXTable")),
+                 QStringList{amount});
     }
 
     void allocate_data()
@@ -296,17 +351,17 @@ private slots:
             QCOMPARE(e.column(), 9);
         }
         // An item that is gone.
-        QCOMPARE(f.refusal([&] { f.save(f.doc(0, 5), {MoneyDocumentLine{"GONE", kDay, {}, 5, 0, 5, 0, 5, 5, {}}}); }),
+        QCOMPARE(f.refusal([&] { f.save(f.doc(0, 5), {MoneyDocumentLine{"GONE", kDay, {}, Money::of(5), {}, Money::of(5), {}, Money::of(5), Money::of(5), {}}}); }),
                  QString("此单款项可能被其它用户支付，本次付款金额不可大于未付金额！"));
         // An account that is not there.
         QCOMPARE(f.refusal([&] { f.save(f.doc(3, 10, "NOPE"), {f.line("I3", 10)}); }),
                  QString("您必需选择一个有效的付款帐号。"));
         // Write-offs: the sum is the amount, of this partner's prepayments, not below 0.
-        QCOMPARE(f.refusal([&] { f.save(f.doc(2, 100), {f.line("I3", 100)}, {{prepayment, 90}}); }),
+        QCOMPARE(f.refusal([&] { f.save(f.doc(2, 100), {f.line("I3", 100)}, {{prepayment, Money::of(90)}}); }),
                  QString("预付冲销合计需等于付款金额！"));
-        QCOMPARE(f.refusal([&] { f.save(f.doc(2, 100, "A", "P2"), {}, {{prepayment, 100}}); }),
+        QCOMPARE(f.refusal([&] { f.save(f.doc(2, 100, "A", "P2"), {}, {{prepayment, Money::of(100)}}); }),
                  QString("编号为【%1】的单据不是当前厂商的预付款，您无法进行预付冲销作业！").arg(prepayment));
-        QCOMPARE(f.refusal([&] { f.save(f.doc(2, 0), {f.line("I3", 0)}, {{prepayment, 10}, {prepayment, -10}}); }),
+        QCOMPARE(f.refusal([&] { f.save(f.doc(2, 0), {f.line("I3", 0)}, {{prepayment, Money::of(10)}, {prepayment, Money::of(-10)}}); }),
                  QString("本次冲销不可小于零！"));
         QCOMPARE(f.all(), paidElsewhere);
     }
@@ -319,11 +374,11 @@ private slots:
         Fixture f(Side::Receivable);
         const QString advance = f.save(f.doc(1, 500), {});
         std::unique_ptr<db::Database> other = f.t.connectAgain();
-        const QString first = f.save(f.doc(2, 300), {f.line("I1", 300)}, {{advance, 300}});
+        const QString first = f.save(f.doc(2, 300), {f.line("I1", 300)}, {{advance, Money::of(300)}});
         const QStringList afterFirst = f.all();
         const MoneyDocumentLine l = f.line("I3", 100);
         QCOMPARE(f.refusal([&] {
-                     saveMoneyDocument(*other, Side::Receivable, f.doc(2, 300), {l}, {{advance, 300}}, {},
+                     saveMoneyDocument(*other, Side::Receivable, f.doc(2, 300), {l}, {{advance, Money::of(300)}}, {},
                                        Fixture::options());
                  }),
                  QString("编号为【%1】的单据已被其它用户冲销,您无法进行预收冲销作业！").arg(advance));
@@ -334,7 +389,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(RowVersionConflict, deleteMoneyDocument(f.db, Side::Receivable, first, seen));
         QCOMPARE(f.open("I1"), 300.0);
         QCOMPARE(f.balance("A"), 1500.0);
-        QCOMPARE(MoneyPosting(f.db).prepaymentLeft(Side::Receivable, advance), 500.0);
+        QCOMPARE(MoneyPosting(f.db).prepaymentLeft(Side::Receivable, advance), Money::of(500));
     }
 
     // A receipt draws its number once its open items are locked: while it
@@ -429,17 +484,17 @@ private slots:
                                          "SELECT 'A', CustomerAcceptDate, CustomerAcceptSummary, CustomerAcceptNoPrice "
                                          "FROM CustomerAcceptTable WHERE CustomerAcceptNo = '00000000000' ORDER BY 1");
         };
-        setOpeningBalances(f.db, "P1", 120, -30, business);
+        setOpeningBalances(f.db, "P1", Money::of(120), Money::of(-30), business);
         QCOMPARE(openings(), QStringList({"A|2026-01-05|期初应收款|-30.00", "P|2026-01-05|期初应付款|120.00"}));
-        setOpeningBalances(f.db, "P1", 80, 0, business);
+        setOpeningBalances(f.db, "P1", Money::of(80), Money::of(0), business);
         QCOMPARE(openings(), QStringList({"P|2026-01-05|期初应付款|80.00"}));
-        setOpeningBalances(f.db, "P1", 0, 0, business);
+        setOpeningBalances(f.db, "P1", Money::of(0), Money::of(0), business);
         QCOMPARE(openings(), QStringList());
 
-        setOpeningBalances(f.db, "P1", 100, 50, business);
+        setOpeningBalances(f.db, "P1", Money::of(100), Money::of(50), business);
         f.save(f.doc(0, 40), {f.line("00000000000", 40)});
         const QStringList paid = openings();
-        QCOMPARE(f.refusal([&] { setOpeningBalances(f.db, "P1", 100, 70, business); }),
+        QCOMPARE(f.refusal([&] { setOpeningBalances(f.db, "P1", Money::of(100), Money::of(70), business); }),
                  QString("初始应付资料已有付款记录您无法进行更改！"));
         QCOMPARE(openings(), paid);
     }

@@ -43,7 +43,7 @@ void openAccount(db::Database &db, const QString &name, double opening)
     e.appNo = "00000000000";
     e.note = "账号【" + name + "】期初余额";
     e.accountName = name;
-    e.amount = opening;
+    e.amount = Money::of(opening);
     MoneyPosting(db).moneyIn(e);
 }
 
@@ -60,8 +60,8 @@ OpenItem item(const QString &customer, const QString &no, double total, double d
     i.summary = total >= 0 ? "采购商品应付款" : "采购退货款";
     i.number = no;
     i.endDate = kDay.addDays(30);
-    i.total = total;
-    i.discount = discount;
+    i.total = Money::of(total);
+    i.discount = Money::of(discount);
     return i;
 }
 
@@ -74,8 +74,8 @@ MoneyDocument document(const QString &no, const QString &customer, const QString
     d.customerNo = customer;
     d.type = type;
     d.accountName = account;
-    d.amount = amount;
-    d.linesTotal = amount;
+    d.amount = Money::of(amount);
+    d.linesTotal = d.amount;
     d.workUser = "U1";
     d.workDate = kDay;
     return d;
@@ -192,8 +192,8 @@ private slots:
             MoneyDocumentLine l;
             l.appNo = "CT1";
             l.summary = "采购退货帐款";
-            l.payable = l.openBefore = l.total = -50;
-            l.amount = -20;
+            l.payable = l.openBefore = l.total = Money::of(-50);
+            l.amount = Money::of(-20);
             m.insertLine(Side::Payable, refund, l);
         });
         const ItemState s = openItem(t.db(), Side::Payable, "CT1");
@@ -202,7 +202,7 @@ private slots:
         // Paying back more than is open would turn the item positive.
         QString refused;
         try {
-            inTransaction(t.db(), [&] { MoneyPosting(t.db()).settle(Side::Payable, "V1", "CT1", -30.01); });
+            inTransaction(t.db(), [&] { MoneyPosting(t.db()).settle(Side::Payable, "V1", "CT1", Money::of(-30.01)); });
         } catch (const PostingRefused &e) {
             refused = e.message();
         }
@@ -238,7 +238,7 @@ private slots:
         const Side s = Side(side);
         inTransaction(t.db(), [&] { MoneyPosting(t.db()).insertOpenItem(s, item("C1", "X1", total, discount)); });
         for (double part : parts)
-            inTransaction(t.db(), [&] { MoneyPosting(t.db()).settle(s, "C1", "X1", part); });
+            inTransaction(t.db(), [&] { MoneyPosting(t.db()).settle(s, "C1", "X1", Money::of(part)); });
         const ItemState st = openItem(t.db(), s, "X1");
         QVERIFY2(st.open == 0.0, qPrintable(QString::number(st.open, 'g', 17)));  // exactly, not nearly
         QCOMPARE(st.ok, st.payable);
@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(t->scalar("SELECT COUNT(*) FROM " + table + " WHERE " + open + " <> 0").toInt(), 0);
         // Nothing more can be paid on it, not even a cent.
         QVERIFY_THROWS_EXCEPTION(PostingRefused,
-                                 inTransaction(t.db(), [&] { MoneyPosting(t.db()).settle(s, "C1", "X1", 0.01); }));
+                                 inTransaction(t.db(), [&] { MoneyPosting(t.db()).settle(s, "C1", "X1", Money::of(0.01)); }));
 
         // The account that took the parts and gave them back is where it was.
         openAccount(t.db(), "现金", 0);
@@ -270,9 +270,9 @@ private slots:
                 const QString no = QStringLiteral("WO%1").arg(i);
                 m.insertDocument(s, document(no, "C1", s == Side::Payable ? "预付转应付款" : "预收转应收款", "现金",
                                              parts.at(i)));
-                m.writeOff(s, no, "PRE", parts.at(i));
+                m.writeOff(s, no, "PRE", Money::of(parts.at(i)));
             });
-        QVERIFY(MoneyPosting(t.db()).prepaymentLeft(s, "PRE") == 0.0);
+        QVERIFY(MoneyPosting(t.db()).prepaymentLeft(s, "PRE") == Money());
         const QString view = s == Side::Payable ? "SELECT NoDuePrice FROM DueCXView WHERE DueNo = 'PRE'"
                                                 : "SELECT NoAcceptPrice FROM AcceptCXView WHERE AcceptNo = 'PRE'";
         QVERIFY(t->scalar(view).toDouble() == 0.0);
@@ -335,7 +335,7 @@ private slots:
         inTransaction(t.db(), [&] { MoneyPosting(t.db()).insertOpenItem(s, item("C1", "X1", 100, 10)); });
         bool wasRefused = false;
         try {
-            inTransaction(t.db(), [&] { MoneyPosting(t.db()).settle(s, "C1", "X1", amount); });
+            inTransaction(t.db(), [&] { MoneyPosting(t.db()).settle(s, "C1", "X1", Money::of(amount)); });
         } catch (const PostingRefused &) {
             wasRefused = true;
         }
@@ -352,7 +352,7 @@ private slots:
         inTransaction(t.db(), [&] {
             MoneyPosting m(t.db());
             m.insertOpenItem(Side::Receivable, item("C1", "XC1", 100));
-            m.settle(Side::Receivable, "C1", "XC1", 30);
+            m.settle(Side::Receivable, "C1", "XC1", Money::of(30));
         });
         QString refused;
         try {
@@ -363,7 +363,7 @@ private slots:
         QCOMPARE(refused, QString("当前单据已有收款记录，请您删除收款记录后再进行反审！"));
         inTransaction(t.db(), [&] {
             MoneyPosting m(t.db());
-            m.settle(Side::Receivable, "C1", "XC1", -30);
+            m.settle(Side::Receivable, "C1", "XC1", Money::of(-30));
             m.deleteOpenItem(Side::Receivable, "XC1");
         });
         QCOMPARE(t->scalar("SELECT COUNT(*) FROM CustomerAcceptTable").toInt(), 0);
@@ -379,17 +379,17 @@ private slots:
             m.insertDocument(Side::Payable, pre);
             m.moneyOut(journal(pre, "预付款"));
             m.insertDocument(Side::Payable, document("FK2", "V1", "预付转应付款", "现金", 300));
-            m.writeOff(Side::Payable, "FK2", "FK1", 300);
+            m.writeOff(Side::Payable, "FK2", "FK1", Money::of(300));
             m.insertDocument(Side::Payable, document("FK3", "V1", "预付转应付款", "现金", 200));
-            m.writeOff(Side::Payable, "FK3", "FK1", 200);
+            m.writeOff(Side::Payable, "FK3", "FK1", Money::of(200));
         });
-        QCOMPARE(MoneyPosting(t.db()).prepaymentLeft(Side::Payable, "FK1"), 0.0);
+        QCOMPARE(MoneyPosting(t.db()).prepaymentLeft(Side::Payable, "FK1"), Money());
         QString refused;
         try {
             inTransaction(t.db(), [&] {
                 MoneyPosting m(t.db());
                 m.insertDocument(Side::Payable, document("FK4", "V1", "预付转应付款", "现金", 0.01));
-                m.writeOff(Side::Payable, "FK4", "FK1", 0.01);
+                m.writeOff(Side::Payable, "FK4", "FK1", Money::of(0.01));
             });
         } catch (const PostingRefused &e) {
             refused = e.message();
@@ -412,7 +412,7 @@ private slots:
             m.insertDocument(Side::Payable, d);
             MoneyDocumentLine l;
             l.appNo = "CR1";
-            l.amount = amount;
+            l.amount = Money::of(amount);
             m.insertLine(Side::Payable, d, l);
             m.moneyOut(journal(d, "采购付款"));
         };
@@ -477,7 +477,7 @@ private slots:
             while (a.next())
                 QVERIFY2(near(a.value(1).toDouble(), a.value(2).toDouble()), qPrintable(a.value(0).toString()));
             for (const Doc &p : prepayments)
-                QVERIFY(MoneyPosting(db).prepaymentLeft(p.side, p.no) > -1e-6);
+                QVERIFY(MoneyPosting(db).prepaymentLeft(p.side, p.no) >= Money());
         };
         auto attempt = [&](const std::function<void()> &work) {
             const QStringList before = moneyTables(db);
@@ -524,11 +524,11 @@ private slots:
                             const ItemState s = openItem(db, side, i.no);
                             MoneyDocumentLine l;
                             l.appNo = i.no;
-                            l.payable = s.payable;
-                            l.settledBefore = s.ok;
-                            l.openBefore = s.open;
+                            l.payable = Money::of(s.payable);
+                            l.settledBefore = Money::of(s.ok);
+                            l.openBefore = Money::of(s.open);
                             // Mostly within what is open, sometimes more.
-                            l.amount = std::round(s.open * (pick(5) == 0 ? 1.3 : money(1)) * 100) / 100;
+                            l.amount = Money::of(std::round(s.open * (pick(5) == 0 ? 1.3 : money(1)) * 100) / 100);
                             head.amount += l.amount;
                             lines << l;
                         }
@@ -560,14 +560,14 @@ private slots:
             } else if (op == 4 && !prepayments.isEmpty()) {
                 // A write-off of a prepayment, sometimes of more than is left.
                 const Doc p = prepayments[pick(int(prepayments.size()))];
-                const double left = MoneyPosting(db).prepaymentLeft(p.side, p.no);
+                const double left = MoneyPosting(db).prepaymentLeft(p.side, p.no).toDouble();
                 const double amount = std::round(left * (pick(4) == 0 ? 1.2 : money(1)) * 100) / 100 + 0.01;
                 const MoneyDocument d = document(QString("W%1").arg(++serial), customer,
                                                  p.side == Side::Payable ? "预付转应付款" : "预收转应收", account, amount);
                 if (attempt([&] {
                         MoneyPosting m(db);
                         m.insertDocument(p.side, d);
-                        m.writeOff(p.side, d.number, p.no, amount);
+                        m.writeOff(p.side, d.number, p.no, Money::of(amount));
                     }))
                     docs << Doc{p.side, d.number};
             } else if (op == 5 && !docs.isEmpty()) {
@@ -634,7 +634,7 @@ private slots:
         test::TestDatabase t;
         inTransaction(t.db(), [&] { MoneyPosting(t.db()).insertOpenItem(Side::Payable, item("V1", "CR1", 100)); });
         const QString refused =
-            secondWorkstation(t, [](db::Database &db) { MoneyPosting(db).settle(Side::Payable, "V1", "CR1", 100); });
+            secondWorkstation(t, [](db::Database &db) { MoneyPosting(db).settle(Side::Payable, "V1", "CR1", Money::of(100)); });
         QCOMPARE(refused, QString("编号为【CR1】的单据本次付款金额不可大于未付金额！"));
         const ItemState s = openItem(t.db(), Side::Payable, "CR1");
         QCOMPARE(s.ok, 100.0);
@@ -661,10 +661,10 @@ private slots:
             }
             MoneyPosting m(db);
             m.insertDocument(Side::Payable, document(no, "V1", "预付转应付款", "现金", 100));
-            m.writeOff(Side::Payable, no, "FK1", 100);
+            m.writeOff(Side::Payable, no, "FK1", Money::of(100));
         });
         QCOMPARE(refused, QString("编号为【FK1】的单据已被其它用户冲销,您无法进行预付冲销作业！"));
-        QCOMPARE(MoneyPosting(t.db()).prepaymentLeft(Side::Payable, "FK1"), 0.0);
+        QCOMPARE(MoneyPosting(t.db()).prepaymentLeft(Side::Payable, "FK1"), Money());
         QCOMPARE(t->scalar("SELECT COUNT(*) FROM CXTable").toInt(), 1);
     }
 

@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(offer.has_value(), prepaid > 0);
         if (offer) {
             QCOMPARE(offer->prepaymentNo, QString("YF1"));
-            QCOMPARE(offer->left, prepaid);
+            QCOMPARE(offer->left, Money::of(prepaid));
         }
         f.audit(r.no, offer);
 

@@ -215,7 +215,7 @@ private slots:
             o.userNo = u;
             o.workDate = kDay;
             CashLine l;
-            l.amount = 5;
+            l.amount = Money::of(5);
             saveCashDocument(db, expenseKind(), CashDocument(), {l}, {}, o);
         });
         QTest::newRow("income delete") << "FrmOtherAccept" << CoreWrite([](db::Database &db, const QString &) {
@@ -228,7 +228,7 @@ private slots:
             AccountMove m;
             m.outAccount = "现金";
             m.inAccount = "银行";
-            m.amount = 5;
+            m.amount = Money::of(5);
             saveAccountMove(db, m, {}, o);
         });
         QTest::newRow("statement save") << "FrmAP" << CoreWrite([](db::Database &db, const QString &u) {
@@ -256,7 +256,7 @@ private slots:
         QTest::newRow("advance save") << "FrmJZ" << CoreWrite([=](db::Database &db, const QString &u) {
             Advance a;
             a.person = "E1";
-            a.amount = 5;
+            a.amount = Money::of(5);
             saveAdvance(db, a, {}, moneyOptions(u));
         });
         QTest::newRow("advance delete") << "FrmJZ" << CoreWrite([](db::Database &db, const QString &) {

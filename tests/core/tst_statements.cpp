@@ -120,7 +120,7 @@ public:
         l.sourceQuantity = qty;
         l.unitPrice = 100;
         l.quantity = qty;
-        l.amount = qty * 100;
+        l.amount = Money::of(qty * 100);
         return l;
     }
     QString save(const QList<StatementLine> &lines, const QString &number = {}, const QString &partner = "P1",
@@ -128,8 +128,8 @@ public:
     {
         StatementHeader h = header(partner);
         h.number = number;
-        h.paymentPrice = pay;
-        h.freePrice = discount;
+        h.paymentPrice = Money::of(pay);
+        h.freePrice = Money::of(discount);
         h.paymentName = pay != 0 ? "现金" : "";
         return saveStatement(db, side, h, lines, number.isEmpty() ? QString() : version(number), options());
     }
@@ -304,16 +304,17 @@ private slots:
         Fixture f(side);
         const QString before = f.linkOf(true, f.n.fwd, 1);
         StatementLine bad = Fixture::line(f.n.fwd, 2, 1);
-        bad.amount = std::numeric_limits<double>::infinity();
+        // Amounts arrive as money, which holds no such number; a quantity
+        // can still be one.
+        bad.quantity = std::numeric_limits<double>::infinity();
         try {
             f.save({Fixture::line(f.n.fwd, 1, 1), bad});
             QFAIL("saved");
         } catch (const LineRefused &e) {
             QCOMPARE(e.itm(), 2);
-            QCOMPARE(e.column(), statementLineRoles(side == Side::Receivable).column(LineRole::Amount));
-            QVERIFY2(e.message().startsWith("第【2】项的本次金额"), qPrintable(e.message()));
+            QCOMPARE(e.column(), statementLineRoles(side == Side::Receivable).column(LineRole::Quantity));
+            QVERIFY2(e.message().startsWith("第【2】项的本次数量"), qPrintable(e.message()));
         }
-        bad.amount = 100;
         bad.quantity = 1e308;
         QVERIFY(test::refusal([&] { f.save({bad}); }).startsWith("第【1】项的本次数量"));
         QCOMPARE(f.linkOf(true, f.n.fwd, 1), before);
@@ -451,14 +452,14 @@ private slots:
         changed.customerNo = "P1";
         changed.type = pay ? "应付款" : "应收款";
         changed.accountName = "现金";
-        changed.amount = 200;
+        changed.amount = Money::of(200);
         MoneyDocumentLine l;
         l.appNo = no;
         l.appDate = kDay;
-        l.total = 1000;
-        l.discount = 50;
-        l.payable = l.openBefore = 950;
-        l.amount = 200;
+        l.total = Money::of(1000);
+        l.discount = Money::of(50);
+        l.payable = l.openBefore = Money::of(950);
+        l.amount = Money::of(200);
         MoneySaveOptions mo;
         mo.userNo = "U1";
         mo.today = kDay;

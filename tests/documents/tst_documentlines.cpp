@@ -155,6 +155,8 @@ private slots:
     void importCancelledLeavesTheLines();
     void hideItemsAndShowInPrice();
     void totalsAndReminders();
+    void quantityFinerThanTheFirmKeeps_data();
+    void quantityFinerThanTheFirmKeeps();
     void quotationLayoutAndSalesPrice();
     void gridKeys();
     void renderGrid();
@@ -902,6 +904,65 @@ void TstDocumentLines::totalsAndReminders()
     QCOMPARE(lines->tipText(), DocumentLines::defaultHint());
     g.moveToCell(2, 10);
     QCOMPARE(lines->tipText(), DocumentLines::defaultHint());
+}
+
+void TstDocumentLines::quantityFinerThanTheFirmKeeps_data()
+{
+    QTest::addColumn<bool>("imported");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("kept");       // the quantity cell
+    QTest::addColumn<QString>("taxAmount");  // 税额|金额 at 100,000 and 13 %
+    for (bool imported : {false, true}) {
+        const char *how = imported ? "imported" : "typed";
+        QTest::addRow("%s 0.00005", how) << imported << "0.00005" << "0.00" << "0.00|0.00";
+        QTest::addRow("%s 1.005", how) << imported << "1.005" << "1.01" << "13130.00|114130.00";
+        QTest::addRow("%s 2.0049", how) << imported << "2.0049" << "2.00" << "26000.00|226000.00";
+    }
+}
+
+// A quantity finer than the firm's two quantity places is rounded to them
+// where it enters, typed or imported: the line's amount is that of the
+// quantity the document's total counts.
+void TstDocumentLines::quantityFinerThanTheFirmKeeps()
+{
+    QFETCH(bool, imported);
+    QFETCH(QString, quantity);
+    QFETCH(QString, kept);
+    QFETCH(QString, taxAmount);
+    TestHost host;
+    host.discount = 100;
+    auto lines = make(host);
+    ui::LineGrid &g = host.grid;
+    if (imported) {
+        // A line file as another program might write it.
+        TestHost source;
+        auto from = make(source);
+        source.grid.setText(0, 1, "A03");
+        source.grid.setText(0, 9, "瓶");
+        source.grid.setText(0, 10, quantity);
+        source.grid.setText(0, 11, "100000.00");
+        source.grid.setText(0, 12, "100.00");
+        source.grid.setText(0, 13, "13.00");
+        const QString file = dir.filePath("quantity.csv");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(source.grid.toLineFile());
+        f.close();
+        DocumentLines::setFileAsker([&](QWidget *, bool) { return file; });
+        lines->importLines();
+        QFile::remove(file);
+    } else {
+        QVERIFY(g.commitCell(0, 1, "A03"));
+        QVERIFY(g.commitCell(0, 11, "100000"));
+        QVERIFY(g.commitCell(0, 13, "13"));
+        QVERIFY(g.commitCell(0, 10, quantity));
+        g.moveToCell(0, 10);
+        g.moveToCell(1, 1);
+    }
+    QCOMPARE(g.text(0, 10), kept);
+    QCOMPARE(rowText(g, 0, 14, 15), taxAmount);
+    QCOMPARE(lines->totals().quantity, kept.toDouble());
+    QCOMPARE(lines->totals().amount, taxAmount.section('|', 1).toDouble());
 }
 
 void TstDocumentLines::quotationLayoutAndSalesPrice()

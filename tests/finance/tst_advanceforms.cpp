@@ -139,7 +139,7 @@ QString TstAdvanceForms::advance(double amount)
     a.person = "E01";
     a.dept = "D1";
     a.accountName = "A";
-    a.amount = amount;
+    a.amount = Money::of(amount);
     a.purpose = "出差";
     a.dueDate = kToday;
     return saveAdvance(t->db(), a, {}, MoneySaveOptions::fromLogin(login()));
@@ -177,7 +177,7 @@ void TstAdvanceForms::advanceSavedChangedDeleted()
     r.person = "E01";
     r.state = repaymentCash();
     r.accountName = "A";
-    saveRepayment(t->db(), r, {RepaymentLine{no, 600, 300}}, {}, {}, MoneySaveOptions::fromLogin(login()));
+    saveRepayment(t->db(), r, {RepaymentLine{no, Money::of(600), Money::of(300)}}, {}, {}, MoneySaveOptions::fromLogin(login()));
     w->OpenByNumber(no);
     QCOMPARE(w->DBNumberEditEh2->text(), QString("300.00"));
     w->EditButtonClick();
@@ -379,7 +379,7 @@ void TstAdvanceForms::repaymentMeetsAnotherRepayment()
     r.person = "E01";
     r.state = repaymentCash();
     r.accountName = "B";
-    saveRepayment(*other, r, {RepaymentLine{j1, 300, 100}}, {}, {}, MoneySaveOptions::fromLogin(login()));
+    saveRepayment(*other, r, {RepaymentLine{j1, Money::of(300), Money::of(100)}}, {}, {}, MoneySaveOptions::fromLogin(login()));
     QCOMPARE(test::saveShown(*w), QString());
     QCOMPARE(msgs->last(), advanceChangedText());
     QCOMPARE(msgs->lastIcon(), ui::MsgIcon::Error);
@@ -450,7 +450,7 @@ void TstAdvanceForms::advanceChangedAfterRepayment()
     r.date = kToday;
     r.person = "E01";
     r.state = repaymentClaim();
-    saveRepayment(*other, r, {RepaymentLine{j1, 300, 100}}, {RepaymentExpense{"差旅费", 100, {}, {}, {}}}, {},
+    saveRepayment(*other, r, {RepaymentLine{j1, Money::of(300), Money::of(100)}}, {RepaymentExpense{"差旅费", Money::of(100), {}, {}, {}}}, {},
                   MoneySaveOptions::fromLogin(login()));
     const QStringList before = tables();
     w->EditButtonClick();

@@ -434,7 +434,7 @@ void TstCashForms::changedElsewhere()
         m.dept = "D1";
         m.outAccount = "B";
         m.inAccount = "A";
-        m.amount = 40;
+        m.amount = Money::of(40);
         saveAccountMove(*other, m, currentRowVersion(*other, "AccountMoveTable", "AccountMoveNo", no), o);
         form = std::move(w);
     } else {
@@ -448,7 +448,7 @@ void TstCashForms::changedElsewhere()
         d.person = "E01";
         d.dept = "D1";
         d.accountName = "B";
-        saveCashDocument(*other, ck, d, {CashLine{typeOf(ck), 40, {}, {}, {}}},
+        saveCashDocument(*other, ck, d, {CashLine{typeOf(ck), Money::of(40), {}, {}, {}}},
                          currentRowVersion(*other, isExpense(ck) ? "OtherPaymentTable" : "OtherAcceptTable",
                                            isExpense(ck) ? "OtherPaymentNo" : "OtherAcceptNo", no),
                          o);
@@ -531,7 +531,7 @@ void TstCashForms::searchTerms()
             m.otherNo = x.other;
             m.outAccount = x.from;
             m.inAccount = x.to;
-            m.amount = 1;
+            m.amount = Money::of(1);
             m.summary = x.summary;
             numbers.insert(x.other, saveAccountMove(d, m, {}, o));
         } else {
@@ -543,7 +543,7 @@ void TstCashForms::searchTerms()
             c.accountName = "B";
             c.summary = x.summary;
             numbers.insert(x.other, saveCashDocument(d, dialog == 0 ? expenseKind() : incomeKind(), c,
-                                                     {CashLine{"交通费", 1, {}, x.invoice, {}}}, {}, o));
+                                                     {CashLine{"交通费", Money::of(1), {}, x.invoice, {}}}, {}, o));
         }
     }
     std::unique_ptr<documents::TFrmSearchDialog> dlg;

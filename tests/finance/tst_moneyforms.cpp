@@ -132,7 +132,7 @@ void TstMoneyForms::addItems(const QString &partner, const QList<std::pair<QStri
             item.date = kToday;
             item.summary = "货款";
             item.number = no;
-            item.total = total;
+            item.total = Money::of(total);
             m.insertOpenItem(side, item);
         }
     });
@@ -176,7 +176,7 @@ QString TstMoneyForms::prepayment(double amount, const QString &partner)
     d.customerNo = partner;
     d.type = moneyDocumentTypes(side)[1];
     d.accountName = "A";
-    d.amount = amount;
+    d.amount = Money::of(amount);
     return saveMoneyDocument(t->db(), side, d, {}, {}, {}, MoneySaveOptions::fromLogin(login()));
 }
 
@@ -546,12 +546,12 @@ void TstMoneyForms::picker()
         d.customerNo = "P1";
         d.type = moneyDocumentTypes(side)[2];
         d.accountName = "A";
-        d.amount = amount;
+        d.amount = Money::of(amount);
         posting::MoneyDocumentLine l;
         l.appNo = itemNo(0);
-        l.openBefore = open(itemNo(0));
-        l.amount = amount;
-        return saveMoneyDocument(t->db(), side, d, {l}, {{small, amount}}, {}, MoneySaveOptions::fromLogin(login()));
+        l.openBefore = Money::of(open(itemNo(0)));
+        l.amount = Money::of(amount);
+        return saveMoneyDocument(t->db(), side, d, {l}, {{small, Money::of(amount)}}, {}, MoneySaveOptions::fromLogin(login()));
     };
     consume(150);
 
@@ -702,13 +702,13 @@ void TstMoneyForms::storedDocumentGuards()
     d.customerNo = "P1";
     d.type = moneyDocumentTypes(side)[2];
     d.accountName = "A";
-    d.amount = 300;
+    d.amount = Money::of(300);
     posting::MoneyDocumentLine l;
     l.appNo = itemNo(0);
-    l.openBefore = 300;
-    l.amount = 300;
+    l.openBefore = Money::of(300);
+    l.amount = Money::of(300);
     const QString consumer =
-        saveMoneyDocument(t->db(), side, d, {l}, {{prepaid, 300}}, {}, MoneySaveOptions::fromLogin(login()));
+        saveMoneyDocument(t->db(), side, d, {l}, {{prepaid, Money::of(300)}}, {}, MoneySaveOptions::fromLogin(login()));
     const QStringList before = tables();
 
     // A consumed prepayment can be neither deleted nor changed.

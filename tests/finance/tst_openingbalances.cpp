@@ -79,8 +79,8 @@ class TestOpeningBalances : public QObject {
         test::addPartner(db(), "C1", "华东五金", "厂商");
         test::addPartner(db(), "C2", "华西百货", "客户");
         test::addPartner(db(), "C3", "南方贸易", "客户/厂商");
-        setOpeningBalances(db(), "C1", 300, 20, QDate(2025, 6, 1));
-        setOpeningBalances(db(), "C2", 0, 80, QDate(2025, 6, 1));
+        setOpeningBalances(db(), "C1", Money::of(300), Money::of(20), QDate(2025, 6, 1));
+        setOpeningBalances(db(), "C2", Money::of(0), Money::of(80), QDate(2025, 6, 1));
     }
 
     // Both opening tables, every column but the partner's settled state in
@@ -272,7 +272,7 @@ private slots:
         QFETCH(QString, receivable);
         QFETCH(QString, message);
         test::addPartner(db(), "C1", "华东五金", "客户/厂商");
-        setOpeningBalances(db(), "C1", 300, 80, QDate(2025, 6, 1));
+        setOpeningBalances(db(), "C1", Money::of(300), Money::of(80), QDate(2025, 6, 1));
         std::unique_ptr<test::FailingTrigger> failing;
         if (failInsert)
             failing = std::make_unique<test::FailingTrigger>(db(), settle, "INSERT");

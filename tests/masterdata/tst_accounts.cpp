@@ -249,7 +249,7 @@ void TstAccounts::deleteRefusals()
         e.moveCase = "费用支出";
         e.appNo = "QF30011500001";
         e.accountName = "银行";
-        e.amount = 30;
+        e.amount = Money::of(30);
         posting::MoneyPosting(t->db()).moneyOut(e);
         tx.commit();
     } else {
@@ -322,7 +322,7 @@ void TstAccounts::modifyNeverWritesTheBalance()
         e.moveCase = "费用支出";
         e.appNo = "QF30011500001";
         e.accountName = "银行";
-        e.amount = 300;
+        e.amount = Money::of(300);
         posting::MoneyPosting(*other).moneyOut(e);
         tx.commit();
     }

@@ -598,34 +598,34 @@ void TstPartners::balancesFromMoneyPosting()
         db::Transaction tx(d);
         posting::MoneyPosting m(d);
         // Payables: 500 of which 120 settled, an opening item of 80, a return of -30.
-        m.insertOpenItem(Side::Payable, {"010001", QDate(2026, 1, 5), "进货", "JH1", QDate(2026, 2, 5), 520, 20, 120});
-        m.insertOpenItem(Side::Payable, {"010001", QDate(2026, 1, 1), "期初", "00000000000", QDate(2026, 1, 1), 80, 0, 0});
-        m.insertOpenItem(Side::Payable, {"010001", QDate(2026, 1, 9), "退货", "TH1", QDate(2026, 1, 9), -30, 0, 0});
-        m.settle(Side::Payable, "010001", "JH1", 50);
+        m.insertOpenItem(Side::Payable, {"010001", QDate(2026, 1, 5), "进货", "JH1", QDate(2026, 2, 5), Money::of(520), Money::of(20), Money::of(120)});
+        m.insertOpenItem(Side::Payable, {"010001", QDate(2026, 1, 1), "期初", "00000000000", QDate(2026, 1, 1), Money::of(80), Money(), Money()});
+        m.insertOpenItem(Side::Payable, {"010001", QDate(2026, 1, 9), "退货", "TH1", QDate(2026, 1, 9), Money::of(-30), Money(), Money()});
+        m.settle(Side::Payable, "010001", "JH1", Money::of(50));
         // Receivables: 1000, 400 settled.
-        m.insertOpenItem(Side::Receivable, {"010001", QDate(2026, 1, 7), "销货", "XS1", QDate(2026, 2, 7), 1000, 0, 400});
+        m.insertOpenItem(Side::Receivable, {"010001", QDate(2026, 1, 7), "销货", "XS1", QDate(2026, 2, 7), Money::of(1000), Money(), Money::of(400)});
         // Prepayment 300 with 100 written off; advance receipt 250 untouched.
         posting::MoneyDocument pre;
         pre.number = "YF1";
         pre.customerNo = "010001";
         pre.type = "预付款";
-        pre.amount = 300;
+        pre.amount = Money::of(300);
         m.insertDocument(Side::Payable, pre);
         posting::MoneyDocument pay;
         pay.number = "FK1";
         pay.customerNo = "010001";
         pay.type = "应付款";
-        pay.amount = 999;
+        pay.amount = Money::of(999);
         m.insertDocument(Side::Payable, pay);
-        m.writeOff(Side::Payable, "FK1", "YF1", 100);
+        m.writeOff(Side::Payable, "FK1", "YF1", Money::of(100));
         posting::MoneyDocument adv;
         adv.number = "YS1";
         adv.customerNo = "010001";
         adv.type = "预收款";
-        adv.amount = 250;
+        adv.amount = Money::of(250);
         m.insertDocument(Side::Receivable, adv);
         // Another partner's rows stay out.
-        m.insertOpenItem(Side::Receivable, {"020001", QDate(2026, 1, 7), "销货", "XS2", QDate(2026, 2, 7), 77, 0, 0});
+        m.insertOpenItem(Side::Receivable, {"020001", QDate(2026, 1, 7), "销货", "XS2", QDate(2026, 2, 7), Money::of(77), Money(), Money()});
         tx.commit();
     }
     const auto rows = db::proc::GetPaymeytAcceptPrice(d, "010001");

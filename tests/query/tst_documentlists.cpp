@@ -251,7 +251,7 @@ private slots:
             a.person = person;
             a.dept = "D1";
             a.accountName = account;
-            a.amount = amount;
+            a.amount = Money::of(amount);
             a.purpose = purpose;
             a.dueDate = date.addDays(30);
             return saveAdvance(d, a, QString(), MoneySaveOptions::fromLogin(login()));
@@ -264,7 +264,7 @@ private slots:
         r.dept = "D1";
         r.state = repaymentCash();
         r.accountName = "现金";
-        no["hk10"] = saveRepayment(d, r, {{no["jz10"], 100, 100}}, {}, QString(), MoneySaveOptions::fromLogin(login()));
+        no["hk10"] = saveRepayment(d, r, {{no["jz10"], Money::of(100), Money::of(100)}}, {}, QString(), MoneySaveOptions::fromLogin(login()));
         // Sales statements.
         d.exec("Insert Into ARMasterTable (ARNo, ARDate, ARStatus, ARCustomerNo) Values "
                "('AR2606001', '2026-06-10', '未审核', 'V1'), ('AR2606002', '2026-06-09', '未审核', 'V1')");

@@ -82,7 +82,7 @@ private slots:
         m.person = "E1";
         m.outAccount = "现金";
         m.inAccount = "银行";
-        m.amount = 100;
+        m.amount = Money::of(100);
         m.summary = "存款";
         CashSaveOptions o;
         o.userNo = "T01";

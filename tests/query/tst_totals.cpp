@@ -130,7 +130,7 @@ class TestTotals : public QObject {
         for (const auto &l : lines) {
             CashLine c;
             c.type = l.first;
-            c.amount = l.second;
+            c.amount = Money::of(l.second);
             cl << c;
         }
         CashSaveOptions o;
