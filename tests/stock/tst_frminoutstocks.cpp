@@ -329,7 +329,7 @@ void TstFrmInOutStocks::saveAuditAndCancel()
 
 // A product line switched to its second unit: the price follows the unit
 // (50 a piece, 600 the box of 12), the line is stored as entered and
-// posted in pieces.
+// posted in pieces at its own price and amount.
 void TstFrmInOutStocks::secondUnit()
 {
     t->db().exec("Insert Into StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
@@ -350,9 +350,12 @@ void TstFrmInOutStocks::secondUnit()
              QStringList{"A1|盒|600|1|600"});
     w->CheckButtonClick();
     QCOMPARE(w->currentStatus(), QString("已审核"));
-    // Posted in pieces, at what its part (held at no cost) leaves with.
+    // Posted in pieces at the line's price and amount, whatever its part
+    // (held at no cost) leaves with; the form shows the 600 booked.
     QCOMPARE(rows("Select ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice From ItemMoveTable Where ItemNo = 'A1'"),
-             QStringList{"12|0|0"});
+             QStringList{"12|50|600"});
+    QCOMPARE(w->AGrid->number(0, 12).value_or(-1), 600.0);
+    QCOMPARE(w->number("DBNumberEditEh2"), 600.0);
     QCOMPARE(rows("Select StocksQuantity From StocksTable Where WarehouseNo = 'W1' And ItemNo = 'A1'"), QStringList{"12"});
 }
 
