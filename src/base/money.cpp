@@ -622,6 +622,25 @@ std::optional<double> Money::per(double divisor, int places) const
     const DecimalDigits d = shortestDecimal(divisor);
     // units × 10^(-4 - de) / dm in steps of 10^-places.
     const long long shift = -static_cast<long long>(kPlaces) - d.exponent + places;
+    const bool negative = (m_units < 0) != d.negative;
+    if (shift >= 0 && shift <= 19 && d.digits.size() <= 18) {
+        // Within 128 bits: |units| < 2^63, 10^19 < 2^64.
+        UInt128 a = static_cast<std::uint64_t>(m_units < 0 ? -m_units : m_units);
+        for (long long i = 0; i < shift; ++i)
+            a *= 10;
+        const UInt128 b = std::stoull(d.digits);
+        UInt128 q = a / b;
+        if (a % b >= b - a % b)
+            ++q;
+        if (q <= static_cast<UInt128>(UINT64_MAX)) {
+            DecimalDigits out;
+            out.negative = negative;
+            out.digits = std::to_string(static_cast<std::uint64_t>(q));
+            out.exponent = -places;
+            normalizeDigits(out);
+            return digitsToDouble(out) + 0.0;
+        }
+    }
     WideUInt a(static_cast<std::uint64_t>(m_units < 0 ? -m_units : m_units));
     WideUInt b = WideUInt::fromDigits(d.digits);
     if (shift >= 0)
@@ -633,7 +652,7 @@ std::optional<double> Money::per(double divisor, int places) const
     if (compareWide(r, b - r) >= 0)
         q.addSmall(1);
     DecimalDigits out;
-    out.negative = (m_units < 0) != d.negative;
+    out.negative = negative;
     const WideUInt ten(10);
     while (!q.isZero()) {
         WideUInt next, digit;

@@ -33,9 +33,16 @@ double snapQuantity(double q) { return std::fabs(q) <= kEps ? 0.0 : q; }
 // average over a small remaining quantity): they stay at its end.
 Money atEnd(bool negative) { return Money::fromUnits(negative ? -Money::kMaxUnits : Money::kMaxUnits); }
 
-// An amount column as money.
+// An amount column as money. A stored amount is a whole number of
+// ten-thousandths: away from a half its nearest one is the decimal's.
 Money amountOf(double stored)
 {
+    if (std::fabs(stored) < 1e9) {
+        const double scaled = stored * 10000.0;
+        const double whole = std::round(scaled);
+        if (std::fabs(scaled - whole) < 1e-3)
+            return Money::fromUnits(static_cast<std::int64_t>(whole));
+    }
     if (const std::optional<Money> m = Money::fromDouble(stored))
         return *m;
     return atEnd(stored < 0);
@@ -2162,8 +2169,14 @@ Money CostState::issue(double qtyOut)
 
 Money costOf(double qty, double unit)
 {
-    if (const std::optional<LineMoney> m = exactLineMoney(qty, unit, 100, 0, true, Money::kPlaces))
+    // A quantity of whole ten-thousandths (the usual case) is money times
+    // the unit cost, in 128 bits; any other the exact product of both.
+    if (const std::optional<Money> q = Money::fromDouble(qty); q && q->toDouble() == qty) {
+        if (const std::optional<Money> m = q->tryTimes(unit, Money::kPlaces))
+            return *m;
+    } else if (const std::optional<LineMoney> m = exactLineMoney(qty, unit, 100, 0, true, Money::kPlaces)) {
         return m->amount;
+    }
     return amountOf(qty * unit);
 }
 
