@@ -108,8 +108,8 @@ QDate generate(db::Database &db, int rows)
                 nearIn = iu;
             } else {
                 oq = q;
-                ou = s.issue(oq);
-                op = roundMoney(oq * ou);
+                op = s.issue(oq).toDouble();
+                ou = op / oq;
             }
             // By position: sixteen placeholders a row, in the order they stand.
             int pos = inBatch * 16;

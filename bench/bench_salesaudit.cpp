@@ -91,8 +91,8 @@ QDate generate(db::Database &db, int rows)
                 nearIn = iu;
             } else {
                 oq = q;
-                ou = s.issue(oq);
-                op = oq * ou;
+                op = s.issue(oq).toDouble();
+                ou = op / oq;
             }
             insert.bind("d", day.toString("yyyy-MM-dd"))
                 .bind("r", QString("%1%2").arg(receipt ? "CR" : "XC").arg(++serial, 9, 10, QChar('0')))

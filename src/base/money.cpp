@@ -596,6 +596,76 @@ std::optional<QList<Money>> Money::split(Money total, const QList<double> &weigh
     return out;
 }
 
+std::optional<Money> Money::tryShare(double part, double whole, int places) const
+{
+    if (!std::isfinite(part) || !std::isfinite(whole) || whole == 0)
+        return std::nullopt;
+    places = clampPlaces(places);
+    const DecimalDigits p = shortestDecimal(part), w = shortestDecimal(whole);
+    if (p.isZero() || m_units == 0)
+        return Money();
+    const bool negative = (m_units < 0) != (p.negative != w.negative);
+    const std::uint64_t magnitude = static_cast<std::uint64_t>(m_units < 0 ? -m_units : m_units);
+    // units × 10^-4 × p × 10^pe / (w × 10^we)
+    return roundExact(negative, WideUInt(magnitude) * WideUInt::fromDigits(p.digits),
+                      static_cast<long long>(p.exponent) - w.exponent - kPlaces, WideUInt::fromDigits(w.digits), places);
+}
+
+std::optional<double> Money::per(double divisor, int places) const
+{
+    if (!std::isfinite(divisor) || divisor == 0)
+        return std::nullopt;
+    if (places < 0)
+        places = 0;
+    if (m_units == 0)
+        return 0.0;
+    const DecimalDigits d = shortestDecimal(divisor);
+    // units × 10^(-4 - de) / dm in steps of 10^-places.
+    const long long shift = -static_cast<long long>(kPlaces) - d.exponent + places;
+    const bool negative = (m_units < 0) != d.negative;
+    if (shift >= 0 && shift <= 19 && d.digits.size() <= 18) {
+        // Within 128 bits: |units| < 2^63, 10^19 < 2^64.
+        UInt128 a = static_cast<std::uint64_t>(m_units < 0 ? -m_units : m_units);
+        for (long long i = 0; i < shift; ++i)
+            a *= 10;
+        const UInt128 b = std::stoull(d.digits);
+        UInt128 q = a / b;
+        if (a % b >= b - a % b)
+            ++q;
+        if (q <= static_cast<UInt128>(UINT64_MAX)) {
+            DecimalDigits out;
+            out.negative = negative;
+            out.digits = std::to_string(static_cast<std::uint64_t>(q));
+            out.exponent = -places;
+            normalizeDigits(out);
+            return digitsToDouble(out) + 0.0;
+        }
+    }
+    WideUInt a(static_cast<std::uint64_t>(m_units < 0 ? -m_units : m_units));
+    WideUInt b = WideUInt::fromDigits(d.digits);
+    if (shift >= 0)
+        a = a * WideUInt::pow10(shift);
+    else
+        b = b * WideUInt::pow10(-shift);
+    WideUInt q, r;
+    divideWide(a, b, q, r);
+    if (compareWide(r, b - r) >= 0)
+        q.addSmall(1);
+    DecimalDigits out;
+    out.negative = negative;
+    const WideUInt ten(10);
+    while (!q.isZero()) {
+        WideUInt next, digit;
+        divideWide(q, ten, next, digit);
+        out.digits.push_back(static_cast<char>('0' + digit.low64()));
+        q = next;
+    }
+    std::reverse(out.digits.begin(), out.digits.end());
+    out.exponent = -places;
+    normalizeDigits(out);
+    return digitsToDouble(out) + 0.0;
+}
+
 // ---- Rounding and line amounts ----------------------------------------------
 
 double roundHalfAway(double value, int places)

@@ -94,6 +94,18 @@ public:
     // all weights are 0, or the total is no multiple of 10^-places.
     static std::optional<QList<Money>> split(Money total, const QList<double> &weights, int places);
 
+    // This amount times part / whole, both taken at their shortest
+    // decimals, the exact quotient rounded half away from zero to `places`
+    // (0 to 4): the share of a stock's value that part of its quantity
+    // carries. None when whole is 0, a factor is not finite or the result
+    // leaves the range.
+    std::optional<Money> tryShare(double part, double whole, int places) const;
+    // This amount divided by a quantity taken at its shortest decimal, the
+    // exact quotient rounded half away from zero to `places` (any number of
+    // places), read back as the nearest double: a unit cost. None when the
+    // divisor is 0 or not finite.
+    std::optional<double> per(double divisor, int places) const;
+
 private:
     std::int64_t m_units = 0;
 };

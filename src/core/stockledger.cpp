@@ -10,6 +10,7 @@
 #include "db/costing.h"
 #include "db/database.h"
 #include "db/prepared.h"
+#include "base/money.h"
 
 #include <QDate>
 #include <QHash>
@@ -86,33 +87,22 @@ private:
     db::Prepared m_full, m_short;
 };
 
-// What the ledger says of one warehouse and item within a month.
+// What the ledger says of one warehouse and item within a month. Amounts
+// are money, summed exactly.
 struct PairMonth {
     bool hasRows = false;  // rows in the month
-    double endQty = 0, endValue = 0;  // balance after its last row
-    double inQty = 0, inValue = 0, inTax = 0;
-    double receiptQty = 0, receiptValue = 0, receiptTax = 0;
-    double outQty = 0, outValue = 0;
-    // The unit costs the month's rows carry (balance of every row, out
-    // cost of the out rows) and whether their amounts follow them.
-    double unitMin = 0, unitMax = 0;
-    bool amountsFollow = true;
-
-    void seeUnit(double u)
-    {
-        if (!hasRows) {
-            unitMin = unitMax = u;
-            hasRows = true;
-        } else {
-            unitMin = std::min(unitMin, u);
-            unitMax = std::max(unitMax, u);
-        }
-    }
-    // Whether every row of the month already carries the unit cost a.
-    bool carries(double a) const
-    {
-        return !hasRows || (amountsFollow && std::fabs(unitMin - a) < kLedgerEps && std::fabs(unitMax - a) < kLedgerEps);
-    }
+    double endQty = 0;     // balance after its last row
+    Money endValue;
+    double inQty = 0, receiptQty = 0, outQty = 0;
+    Money inValue, inTax, receiptValue, receiptTax, outValue;
+    // The month's rows in ledger order: quantity in (> 0 or < 0) with its
+    // amount and tax, or quantity out.
+    struct Move {
+        bool in;
+        double qty;
+        Money value, tax;
+    };
+    std::vector<Move> moves;
 };
 
 QString pairKey(const QString &warehouse, const QString &item) { return warehouse + QChar(0x1f) + item; }
@@ -123,8 +113,8 @@ QHash<QString, PairMonth> scanMonth(db::Database &db, const QString &from, const
     QHash<QString, PairMonth> pairs;
     QSqlQuery q = db.exec(
         QStringLiteral("SELECT WarehouseNo, ItemNo, MoveType, ItemMoveInQuantity, ItemMoveInPrice, "
-                       "ItemMoveInTaxPrice, ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice, "
-                       "ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice FROM ItemMoveTable "
+                       "ItemMoveInTaxPrice, ItemMoveOutQuantity, ItemMoveOutPrice, "
+                       "ItemMoveStocksQuantity, ItemMoveStocksPrice FROM ItemMoveTable "
                        "WHERE ItemMoveDate BETWEEN :f AND :t ORDER BY ItemNo, WarehouseNo, ") +
             db::proc::ledgerOrderSql(db, false),
         {{QStringLiteral("f"), from}, {QStringLiteral("t"), to}});
@@ -136,15 +126,12 @@ QHash<QString, PairMonth> scanMonth(db::Database &db, const QString &from, const
             p = &pairs[key];
             lastKey = key;
         }
-        const double balQty = q.value(9).toDouble(), balUnit = q.value(10).toDouble(),
-                     balValue = q.value(11).toDouble();
-        p->seeUnit(balUnit);
-        p->endQty = balQty;
-        p->endValue = balValue;
-        if (std::fabs(balValue - balQty * balUnit) > 1e-6)
-            p->amountsFollow = false;
+        p->hasRows = true;
+        p->endQty = q.value(8).toDouble();
+        p->endValue = Money::of(q.value(9).toDouble());
         if (q.value(2).toString() == kIn) {
-            const double qty = q.value(3).toDouble(), value = q.value(4).toDouble(), tax = q.value(5).toDouble();
+            const double qty = q.value(3).toDouble();
+            const Money value = Money::of(q.value(4).toDouble()), tax = Money::of(q.value(5).toDouble());
             p->inQty += qty;
             p->inValue += value;
             p->inTax += tax;
@@ -153,13 +140,12 @@ QHash<QString, PairMonth> scanMonth(db::Database &db, const QString &from, const
                 p->receiptValue += value;
                 p->receiptTax += tax;
             }
+            p->moves.push_back({true, qty, value, tax});
         } else {
-            const double qty = q.value(6).toDouble(), unit = q.value(7).toDouble(), value = q.value(8).toDouble();
+            const double qty = q.value(6).toDouble();
             p->outQty += qty;
-            p->outValue += value;
-            p->seeUnit(unit);
-            if (std::fabs(value - qty * unit) > 1e-6)
-                p->amountsFollow = false;
+            p->outValue += Money::of(q.value(7).toDouble());
+            p->moves.push_back({false, qty, {}, {}});
         }
     }
     return pairs;
@@ -215,15 +201,15 @@ Period periodOf(int year, int month)
 }
 
 // The previous month's end quantity and value of every pair it has a row for.
-QHash<QString, std::pair<double, double>> previousMonth(db::Database &db, const Period &p)
+QHash<QString, std::pair<double, Money>> previousMonth(db::Database &db, const Period &p)
 {
-    QHash<QString, std::pair<double, double>> rows;
+    QHash<QString, std::pair<double, Money>> rows;
     QSqlQuery q = db.exec(QStringLiteral("SELECT WarehouseNo, ItemNo, EndQuantity, EndPrice FROM MonthInOutStocksTable "
                                          "WHERE InOutYear = :y AND InOutMonth = :m"),
                           {{QStringLiteral("y"), p.py}, {QStringLiteral("m"), p.pm}});
     while (q.next())
         rows.insert(pairKey(q.value(0).toString(), q.value(1).toString()),
-                    {q.value(2).toDouble(), q.value(3).toDouble()});
+                    {q.value(2).toDouble(), Money::of(q.value(3).toDouble())});
     return rows;
 }
 
@@ -273,20 +259,20 @@ const QStringList kMonthColumns{QStringLiteral("InOutYear"),          QStringLit
 // The start of a pair: the previous month's row (which holds the ledger's
 // balance then, the month being locked since its closing), else the
 // ledger's balance before the month.
-std::pair<double, double> startOf(const QHash<QString, std::pair<double, double>> &previous, const QString &key,
-                                  BalanceBefore &before, const QString &wh, const QString &item)
+std::pair<double, Money> startOf(const QHash<QString, std::pair<double, Money>> &previous, const QString &key,
+                                 BalanceBefore &before, const QString &wh, const QString &item)
 {
     const auto it = previous.constFind(key);
     if (it != previous.constEnd())
         return *it;
     const BalanceBefore::Balance b = before.of(wh, item);
-    return {b.qty, b.value};
+    return {b.qty, Money::of(b.value)};
 }
 
 void closeMoving(db::Database &db, const Period &p)
 {
     const QList<std::pair<QString, QString>> pairs = stockPairs(db);
-    const QHash<QString, std::pair<double, double>> previous = previousMonth(db, p);
+    const QHash<QString, std::pair<double, Money>> previous = previousMonth(db, p);
     const QHash<QString, PairMonth> month = scanMonth(db, p.from, p.to);
     BalanceBefore before(db, p.from);
     BatchInsert rows(db, QStringLiteral("MonthInOutStocksTable"), kMonthColumns);
@@ -296,18 +282,27 @@ void closeMoving(db::Database &db, const Period &p)
         const auto [sq, sp] = startOf(previous, key, before, wh, item);
         // The end: the balance after the month's last row; without rows in
         // the month, the balance it started from.
-        const double eq = m.hasRows ? m.endQty : sq, ep = m.hasRows ? m.endValue : sp;
-        const double iq = eq - sq + m.outQty, ip = ep - sp + m.outValue;
-        rows.add({p.y, p.mm, wh, item, sq, sp, iq, ip, m.outQty, m.outValue, eq, ep});
+        const double eq = m.hasRows ? m.endQty : sq;
+        const Money ep = m.hasRows ? m.endValue : sp;
+        const double iq = eq - sq + m.outQty;
+        const Money ip = ep - sp + m.outValue;
+        rows.add({p.y, p.mm, wh, item, sq, sp.toDouble(), iq, ip.toDouble(), m.outQty, m.outValue.toDouble(), eq,
+                  ep.toDouble()});
     }
     rows.flush();
     recordPeriod(db, p);
 }
 
+// The monthly average: A of each pair from its start and what came in
+// (without tax when asked), the month's issues at A with the issue that
+// empties the stock taking what is left, the end what stays. The ledger
+// holds the same figures when the cost procedure computed them from the
+// same start and values; the pairs where it does not have their month's
+// rows repriced at A.
 void closeMonthly(db::Database &db, const Period &p, const MonthCloseOptions &o)
 {
     const QList<std::pair<QString, QString>> pairs = stockPairs(db);
-    const QHash<QString, std::pair<double, double>> previous = previousMonth(db, p);
+    const QHash<QString, std::pair<double, Money>> previous = previousMonth(db, p);
     const QHash<QString, PairMonth> month = scanMonth(db, p.from, p.to);
     BalanceBefore before(db, p.from);
     BatchInsert rows(db, QStringLiteral("MonthInOutStocksTable"), kMonthColumns);
@@ -317,18 +312,13 @@ void closeMonthly(db::Database &db, const Period &p, const MonthCloseOptions &o)
     // The month averages of the cost rows, written many a statement.
     QList<db::proc::StockPair> costPairs;
     QList<double> costAverages;
-    db::Prepared reprice(db, QStringLiteral("UPDATE ItemMoveTable SET ItemMoveOutUnitPrice = :a1, "
-                                            "ItemMoveStocksUnitPrice = :a2, "
-                                            "ItemMoveStocksPrice = ItemMoveStocksQuantity * :a3, "
-                                            "ItemMoveOutPrice = ItemMoveOutQuantity * :a4 "
-                                            "WHERE WarehouseNo = :w AND ItemNo = :i AND ItemMoveDate BETWEEN :f AND :t"));
     for (const auto &[wh, item] : pairs) {
         const QString key = pairKey(wh, item);
         const PairMonth m = month.value(key);
         const auto [sq, sp] = startOf(previous, key, before, wh, item);
         const double iq = m.inQty;
-        const double ip = o.untaxed ? m.inValue - m.inTax : m.inValue;
-        const double receiptValue = o.untaxed ? m.receiptValue - m.receiptTax : m.receiptValue;
+        const Money ip = o.untaxed ? m.inValue - m.inTax : m.inValue;
+        const Money receiptValue = o.untaxed ? m.receiptValue - m.receiptTax : m.receiptValue;
         // The previous unit cost counts only without a quantity to average
         // and without receipts.
         const bool needsPrevious = sq + iq <= kLedgerEps && m.receiptQty <= kLedgerEps;
@@ -338,21 +328,63 @@ void closeMonthly(db::Database &db, const Period &p, const MonthCloseOptions &o)
         costPairs.append({wh, item});
         costAverages.append(a);
         averages.add({p.y, p.mm, wh, item, a});
-        double op = m.outQty * a;
-        const double eq = sq + iq - m.outQty;
-        double ep = eq * a;
-        if (o.adjustTail && RoundTo(eq, o.quantityDecimals) == 0 && RoundTo(ep, o.priceDecimals) != 0) {
-            op += ep;
-            ep = 0;
+        double eq = sq;
+        Money ep = sp, op;
+        for (const PairMonth::Move &move : m.moves) {
+            if (move.in) {
+                eq += move.qty;
+                ep += o.untaxed ? move.value - move.tax : move.value;
+            } else {
+                const Money cost = db::proc::monthIssue(eq, ep, move.qty, a);
+                eq -= move.qty;
+                ep -= cost;
+                op += cost;
+            }
+            if (std::fabs(eq) <= kLedgerEps)
+                eq = 0;
         }
-        rows.add({p.y, p.mm, wh, item, sq, sp, iq, ip, m.outQty, op, eq, ep});
-        if (!m.carries(a))
-            reprice.bind("a1", a).bind("a2", a).bind("a3", a).bind("a4", a).bind("w", wh).bind("i", item).bind("f", p.from).bind("t", p.to).exec();
+        const bool ledgerAgrees = !m.hasRows || (op == m.outValue && ep == m.endValue);
+        if (o.adjustTail && RoundTo(eq, o.quantityDecimals) == 0 && ep.rounded(o.priceDecimals) != Money()) {
+            op += ep;
+            ep = Money();
+        }
+        rows.add({p.y, p.mm, wh, item, sq, sp.toDouble(), iq, ip.toDouble(), m.outQty, op.toDouble(), eq,
+                  ep.toDouble()});
+        if (!ledgerAgrees)
+            db::proc::repriceMonth(db, wh, item, p.from, p.to, a);
     }
     rows.flush();
     averages.flush();
     db::proc::PairRows(db).writeMonthCosts(costPairs, costAverages);
     recordPeriod(db, p);
+}
+
+// The month's audited delivery and return lines that have ledger rows take
+// the cost of their rows (the negated cost for a return).
+void costLedgerLinesMonthly(db::Database &db, const Period &p)
+{
+    const db::Params params{{QStringLiteral("s"), kAudited},
+                            {QStringLiteral("f"), p.from},
+                            {QStringLiteral("t"), p.to},
+                            {QStringLiteral("c"), QStringLiteral("销售出库")}};
+    db.exec(QStringLiteral("UPDATE SalesDetailTable SET SalesCostPrice = (SELECT $MSUM(l.ItemMoveOutPrice) FROM "
+                           "ItemMoveTable l WHERE l.RelationNo = SalesDetailTable.SalesNo AND l.Itm = "
+                           "SalesDetailTable.Itm AND l.MoveCase = :c) WHERE SalesNo IN (SELECT SalesNo FROM "
+                           "SalesMasterTable WHERE SalesStatus = :s AND SalesDate BETWEEN :f AND :t) AND EXISTS "
+                           "(SELECT 1 FROM ItemMoveTable l WHERE l.RelationNo = SalesDetailTable.SalesNo AND l.Itm = "
+                           "SalesDetailTable.Itm AND l.MoveCase = :c)"),
+            params);
+    db::Params back = params;
+    back.last().second = QStringLiteral("销售退货");
+    db.exec(QStringLiteral("UPDATE SalesBackoutDetailTable SET SalesBackoutCostPrice = 0 - (SELECT "
+                           "$MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l WHERE l.RelationNo = "
+                           "SalesBackoutDetailTable.SalesBackoutNo AND l.Itm = SalesBackoutDetailTable.Itm AND "
+                           "l.MoveCase = :c) WHERE SalesBackoutNo IN (SELECT SalesBackoutNo FROM "
+                           "SalesBackoutMasterTable WHERE SalesBackoutStatus = :s AND SalesBackoutDate BETWEEN :f AND "
+                           ":t) AND EXISTS (SELECT 1 FROM ItemMoveTable l WHERE l.RelationNo = "
+                           "SalesBackoutDetailTable.SalesBackoutNo AND l.Itm = SalesBackoutDetailTable.Itm AND "
+                           "l.MoveCase = :c)"),
+            back);
 }
 
 // The month's audited delivery and return lines costed by the monthly
@@ -429,6 +461,9 @@ void recostSalesMonthly(db::Database &db, const Period &p)
             update.bind("c", *it * l.quantity).bind("n", l.no).bind("i", l.itm).exec();
         }
     }
+    // Lines with stock rows cost what their rows left with: the issue that
+    // emptied a stock took what was left, not the quantity at the average.
+    costLedgerLinesMonthly(db, p);
 }
 
 // The cost of delivery lines (return lines) as their ledger rows carry it,

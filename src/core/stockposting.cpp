@@ -483,12 +483,12 @@ struct StockPosting::Impl {
         double inUnit = 0, inPrice = 0, tax = 0, outUnit = 0, outPrice = 0;
         switch (line.kind) {
         case MoveKind::PurchaseReceipt:
-            inUnit = q != 0 ? RoundTo(line.amount / q, opt.unitPriceDecimals) : 0;
+            inUnit = q != 0 ? Money::of(line.amount).per(q, opt.unitPriceDecimals).value_or(0.0) : 0;
             inPrice = line.amount;
             tax = line.tax;
             break;
         case MoveKind::PurchaseReturn:
-            inUnit = q != 0 ? RoundTo(line.amount / q, opt.unitPriceDecimals) : 0;
+            inUnit = q != 0 ? Money::of(line.amount).per(q, opt.unitPriceDecimals).value_or(0.0) : 0;
             inPrice = -line.amount;
             tax = -line.tax;
             break;
@@ -507,10 +507,10 @@ struct StockPosting::Impl {
             if (opt.costType != 1 && opt.costType != 2) {
                 if (line.kind == MoveKind::SalesDelivery || line.kind == MoveKind::SalesReturn) {
                     outUnit = info ? info->fixedCost : 0;
-                    outPrice = outUnit * out;
+                    outPrice = proc::costOf(out, outUnit).toDouble();
                 } else if (line.kind == MoveKind::OtherOut) {
                     outUnit = p;
-                    outPrice = p * out;
+                    outPrice = proc::costOf(out, p).toDouble();
                 } else {
                     outUnit = p;
                     outPrice = std::copysign(std::fabs(line.amount), out);
@@ -546,8 +546,10 @@ struct StockPosting::Impl {
             ps.from = key;
             ps.inOrder = !ps.tail.exists || proc::compareLedgerPositions(ps.tail.key, key) < 0;
             if (ps.tail.exists)
-                ps.ledger = proc::CostState{ps.tail.qty, ps.tail.unit};
-            ps.moving = opt.costType == 1 ? ps.ledger : proc::CostState{ps.stockBefore, ps.cost.area};
+                ps.ledger = proc::CostState::at(ps.tail.qty, ps.tail.unit, ps.tail.value);
+            ps.moving = opt.costType == 1 ? ps.ledger
+                                          : proc::CostState::at(ps.stockBefore, ps.cost.area,
+                                                                proc::costOf(ps.stockBefore, ps.cost.area).toDouble());
         } else {
             if (proc::compareLedgerPositions(key, ps.from) < 0)
                 ps.from = key;
@@ -573,8 +575,8 @@ struct StockPosting::Impl {
             if (incoming) {
                 ps.ledger.receive(in, inPrice);
             } else {
-                outUnit = ps.ledger.issue(out);
-                outPrice = out * outUnit;
+                outUnit = ps.ledger.unit;
+                outPrice = ps.ledger.issue(out).toDouble();
             }
             balQty = ps.ledger.qty;
             balUnit = ps.ledger.unit;
@@ -586,11 +588,11 @@ struct StockPosting::Impl {
             ps.ledger.qty += in - out;
             if (!incoming && std::fabs(outUnit) <= kLedgerEps) {
                 outUnit = f;
-                outPrice = out * f;
+                outPrice = proc::costOf(out, f).toDouble();
             }
             balQty = ps.ledger.qty;
             balUnit = f;
-            balPrice = ps.ledger.qty * f;
+            balPrice = proc::costOf(ps.ledger.qty, f).toDouble();
         }
         appendLedger({day, doc.number.trimmed(), line.itm, line.warehouseNo, line.itemNo, moveTypeOf(line.kind),
                       moveCaseOf(line.kind), line.note, in, inUnit, inPrice, out, outUnit, roundMoney(outPrice), balQty,

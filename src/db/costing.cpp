@@ -23,16 +23,40 @@ namespace {
 
 constexpr double kEps = 1e-9;
 
-double roundTo(double value, int decimals)
+// Quantities and unit costs (not amounts, which compare exactly as money).
+bool differs(double a, double b) { return std::fabs(a - b) > 1e-9 * std::max(1.0, std::fabs(a) + std::fabs(b)); }
+
+// A quantity a rounding error away from 0 is 0.
+double snapQuantity(double q) { return std::fabs(q) <= kEps ? 0.0 : q; }
+
+// Values of stock gone far below zero can leave the range of money (an
+// average over a small remaining quantity): they stay at its end.
+Money atEnd(bool negative) { return Money::fromUnits(negative ? -Money::kMaxUnits : Money::kMaxUnits); }
+
+// An amount column as money. A stored amount is a whole number of
+// ten-thousandths: away from a half its nearest one is the decimal's.
+Money amountOf(double stored)
 {
-    if (decimals < 0)
-        decimals = 0;
-    const double scale = std::pow(10.0, decimals);
-    const double scaled = value * scale;
-    return std::round(scaled + (scaled >= 0 ? 1e-9 : -1e-9)) / scale;
+    if (std::fabs(stored) < 1e9) {
+        const double scaled = stored * 10000.0;
+        const double whole = std::round(scaled);
+        if (std::fabs(scaled - whole) < 1e-3)
+            return Money::fromUnits(static_cast<std::int64_t>(whole));
+    }
+    if (const std::optional<Money> m = Money::fromDouble(stored))
+        return *m;
+    return atEnd(stored < 0);
 }
 
-bool differs(double a, double b) { return std::fabs(a - b) > 1e-9 * std::max(1.0, std::fabs(a) + std::fabs(b)); }
+// a + b and a - b, at the end of the range beyond it.
+Money plus(Money a, Money b)
+{
+    const __int128 s = static_cast<__int128>(a.units()) + b.units();
+    if (s > Money::kMaxUnits || s < -Money::kMaxUnits)
+        return atEnd(s < 0);
+    return Money::fromUnits(static_cast<std::int64_t>(s));
+}
+Money minus(Money a, Money b) { return plus(a, -b); }
 
 const QString kIn = QStringLiteral("入库");
 const QString kOut = QStringLiteral("出库");
@@ -806,7 +830,7 @@ public:
     struct OutRow {
         QString relationNo;
         int itm = 0;
-        double amount = 0;
+        Money amount;
     };
     const std::vector<OutRow> &transferOuts() const { return m_transferOuts; }
     const std::vector<OutRow> &assemblyOuts() const { return m_assemblyOuts; }
@@ -850,7 +874,7 @@ private:
             const double v0 = r.hadStart ? r.start.balPrice : 0.0;
             switch (m_method) {
             case Method::Moving: {
-                const CostState s = moving(r.rows, q0, u0);
+                const CostState s = moving(r.rows, CostState::at(q0, u0, v0));
                 if (j.writeCost)
                     writeCost(j, s.unit, r.rows);
                 break;
@@ -922,7 +946,7 @@ private:
         for (const OutRow &o : rows) {
             nos.text(o.relationNo);
             itms.integer(o.itm);
-            costs.number(negate ? 0.0 - o.amount : o.amount);
+            costs.number((negate ? -o.amount : o.amount).toDouble());
         }
         const QByteArray p(prefix);
         LedgerWriter::Part part;
@@ -934,13 +958,13 @@ private:
     }
 
     // An out row leaves at outPrice.
-    void noteOut(const LedgerRow &r, double outPrice)
+    void noteOut(const LedgerRow &r, Money outPrice)
     {
         if (r.moveCase == kTransferOut) {
             m_transferOuts.push_back({r.order.relationNo, r.order.itm, outPrice});
         } else if (r.moveCase == kAssemblyOut) {
             m_assemblyOuts.push_back({r.order.relationNo, r.order.itm, outPrice});
-        } else if (m_method == Method::Moving && differs(r.outPrice, outPrice)) {
+        } else if (m_method == Method::Moving && amountOf(r.outPrice) != outPrice) {
             if (r.moveCase == kDelivery)
                 m_deliveryCosts.push_back({r.order.relationNo, r.order.itm, outPrice});
             else if (r.moveCase == kSalesReturn)
@@ -948,66 +972,72 @@ private:
         }
     }
 
-    // Amounts are kept as money (four places), unit costs and quantities
-    // as they come.
-    void store(const LedgerRow &r, double outUnit, double outPrice, double bq, double bu, double bp)
+    // Amounts are money and compare exactly; unit costs and quantities are
+    // kept as they come.
+    void store(const LedgerRow &r, double outUnit, Money outPrice, double bq, double bu, Money bp)
     {
-        outPrice = roundMoney(outPrice);
-        bp = roundMoney(bp);
         if (!r.in)
             noteOut(r, outPrice);
-        if (!differs(r.outUnit, outUnit) && !differs(r.outPrice, outPrice) && !differs(r.balQty, bq) &&
-            !differs(r.balUnit, bu) && !differs(r.balPrice, bp))
+        if (!differs(r.outUnit, outUnit) && amountOf(r.outPrice) == outPrice && !differs(r.balQty, bq) &&
+            !differs(r.balUnit, bu) && amountOf(r.balPrice) == bp)
             return;
-        m_writer.add(r.key, outUnit, outPrice, bq, bu, bp);
+        m_writer.add(r.key, outUnit, outPrice.toDouble(), bq, bu, bp.toDouble());
     }
 
-    CostState moving(const std::vector<LedgerRow> &rows, double qty, double unit)
+    CostState moving(const std::vector<LedgerRow> &rows, const CostState &start)
     {
-        CostState s{qty, unit};
+        CostState s = start;
         for (const LedgerRow &r : rows) {
             if (r.in) {
-                s.receive(r.inQty, r.inPrice);
-                store(r, r.outUnit, r.outPrice, s.qty, s.unit, s.value());
+                s.receive(r.inQty, amountOf(r.inPrice));
+                store(r, r.outUnit, amountOf(r.outPrice), s.qty, s.unit, s.worth);
             } else {
-                const double u = s.issue(r.outQty);
-                store(r, u, r.outQty * u, s.qty, s.unit, s.value());
+                const double u = s.unit;
+                const Money cost = s.issue(r.outQty);
+                store(r, u, cost, s.qty, s.unit, s.worth);
             }
         }
         return s;
     }
 
+    // Each month's out rows cost its average A, the balance after each row
+    // is what came in minus what went out, and the issue that empties the
+    // stock takes what is left.
     void monthly(const std::vector<LedgerRow> &rows, double qty, double unit, double value)
     {
+        Money worth = amountOf(value);
         size_t i = 0;
         while (i < rows.size()) {
             const QString month = rows[i].date.left(7);
             size_t end = i;
-            double inQty = 0, inValue = 0, receiptQty = 0, receiptValue = 0;
+            double inQty = 0, receiptQty = 0;
+            Money inValue, receiptValue;
             while (end < rows.size() && rows[end].date.left(7) == month) {
                 if (rows[end].in) {
                     inQty += rows[end].inQty;
-                    inValue += rows[end].inPrice;
+                    inValue = plus(inValue, amountOf(rows[end].inPrice));
                     if (rows[end].inQty > kEps) {
                         receiptQty += rows[end].inQty;
-                        receiptValue += rows[end].inPrice;
+                        receiptValue = plus(receiptValue, amountOf(rows[end].inPrice));
                     }
                 }
                 ++end;
             }
-            const double a = monthAverage(qty, value, inQty, inValue, receiptQty, receiptValue, unit, m_unitDecimals);
+            const double a = monthAverage(qty, worth, inQty, inValue, receiptQty, receiptValue, unit, m_unitDecimals);
             for (size_t k = i; k < end; ++k) {
                 const LedgerRow &r = rows[k];
                 if (r.in) {
-                    qty += r.inQty;
-                    store(r, r.outUnit, r.outPrice, qty, a, qty * a);
+                    qty = snapQuantity(qty + r.inQty);
+                    worth = plus(worth, amountOf(r.inPrice));
+                    store(r, r.outUnit, amountOf(r.outPrice), qty, a, worth);
                 } else {
-                    qty -= r.outQty;
-                    store(r, a, r.outQty * a, qty, a, qty * a);
+                    const Money cost = monthIssue(qty, worth, r.outQty, a);
+                    qty = snapQuantity(qty - r.outQty);
+                    worth = minus(worth, cost);
+                    store(r, a, cost, qty, a, worth);
                 }
             }
             unit = a;
-            value = qty * a;
             i = end;
         }
     }
@@ -1021,14 +1051,14 @@ private:
         m_fixed->finish();
         for (const LedgerRow &r : rows) {
             if (r.in) {
-                qty += r.inQty;
-                store(r, r.outUnit, r.outPrice, qty, f, qty * f);
+                qty = snapQuantity(qty + r.inQty);
+                store(r, r.outUnit, amountOf(r.outPrice), qty, f, costOf(qty, f));
             } else {
-                qty -= r.outQty;
+                qty = snapQuantity(qty - r.outQty);
                 if (std::fabs(r.outUnit) > kEps)
-                    store(r, r.outUnit, r.outPrice, qty, f, qty * f);
+                    store(r, r.outUnit, amountOf(r.outPrice), qty, f, costOf(qty, f));
                 else
-                    store(r, f, r.outQty * f, qty, f, qty * f);
+                    store(r, f, costOf(r.outQty, f), qty, f, costOf(qty, f));
             }
         }
     }
@@ -1064,7 +1094,7 @@ void writeSalesCosts(Database &db, const Recomputer &r)
             liteStatement(db, QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE %3 = ?2 AND Itm = ?3").arg(table, column, key));
         for (const Recomputer::OutRow &o : given) {
             LiteUse use(s);
-            s.bind(1, negate ? 0.0 - o.amount : o.amount).bind(2, o.relationNo).bind(3, o.itm);
+            s.bind(1, (negate ? -o.amount : o.amount).toDouble()).bind(2, o.relationNo).bind(3, o.itm);
             s.run();
         }
     };
@@ -1090,7 +1120,7 @@ struct FollowUp {
 
 // The amounts the issuing rows left with, by document and line, and the
 // documents in the order they first come.
-void issuedByDocument(const std::vector<Recomputer::OutRow> &outs, QHash<QString, QHash<int, double>> &issued,
+void issuedByDocument(const std::vector<Recomputer::OutRow> &outs, QHash<QString, QHash<int, Money>> &issued,
                       QStringList &documents)
 {
     for (const Recomputer::OutRow &o : outs) {
@@ -1108,7 +1138,8 @@ public:
         QVariant key;
         StockPair pair;
         LedgerKey at;
-        double qty, amount;  // the row's quantity and stored amount
+        double qty;    // the row's quantity
+        Money amount;  // its stored amount
     };
 
     // ordered: the rows in line order (else as the ledger gives them).
@@ -1139,7 +1170,7 @@ public:
             rc.at.postNo = q.value(9).toLongLong();
             rc.at.itm = q.value(3).toInt();
             rc.qty = q.value(4).toDouble();
-            rc.amount = q.value(5).toDouble();
+            rc.amount = amountOf(q.value(5).toDouble());
             rows.push_back(rc);
         }
         m_read.finish();
@@ -1148,7 +1179,7 @@ public:
 
     // The row takes `amount` (and its unit price) where mayChange allows;
     // its pair follows either way, stale from the row.
-    void take(const Row &rc, double amount, int &decimals, const std::function<bool(const StockPair &)> &mayChange,
+    void take(const Row &rc, Money amount, int &decimals, const std::function<bool(const StockPair &)> &mayChange,
               std::vector<FollowUp> &out)
     {
         if (!mayChange(rc.pair)) {
@@ -1157,8 +1188,8 @@ public:
         }
         if (decimals < 0)
             decimals = unitPriceDecimals(m_db);
-        const double unit = std::fabs(rc.qty) > kEps ? roundTo(amount / rc.qty, decimals) : 0.0;
-        m_write.bind("p", amount).bind("u", unit).bind("k", rc.key).exec();
+        const double unit = std::fabs(rc.qty) > kEps ? amount.per(rc.qty, decimals).value_or(0.0) : 0.0;
+        m_write.bind("p", amount.toDouble()).bind("u", unit).bind("k", rc.key).exec();
         out.push_back({rc.pair, rc.at, true});
     }
 
@@ -1178,16 +1209,16 @@ std::vector<FollowUp> receiveTransfers(Database &db, const std::vector<Recompute
     std::vector<FollowUp> out;
     if (outs.empty())
         return out;
-    QHash<QString, QHash<int, double>> issued;
+    QHash<QString, QHash<int, Money>> issued;
     QStringList documents;
     issuedByDocument(outs, issued, documents);
     ReceivingRows rows(db, false);
     for (const QString &doc : documents) {
         // The rows whose amount differs from what their issue left with.
-        std::vector<std::pair<ReceivingRows::Row, double>> receipts;
+        std::vector<std::pair<ReceivingRows::Row, Money>> receipts;
         for (const ReceivingRows::Row &rc : rows.of(doc, kTransferIn)) {
             const auto it = issued[doc].constFind(rc.at.itm);
-            if (it != issued[doc].constEnd() && differs(rc.amount, *it))
+            if (it != issued[doc].constEnd() && rc.amount != *it)
                 receipts.push_back({rc, *it});
         }
         for (const auto &[rc, amount] : receipts)
@@ -1196,89 +1227,71 @@ std::vector<FollowUp> receiveTransfers(Database &db, const std::vector<Recompute
     return out;
 }
 
-// Whole cents of an amount, half away from zero.
-qint64 centsOf(double amount) { return qint64(std::llround(roundTo(amount, 2) * 100)); }
-
-// The cents of `total` shared by the weights (largest remainders first, the
-// earlier line on a tie), so that the shares add up to the total exactly.
-QList<qint64> shareCents(qint64 total, const QList<double> &weights)
-{
-    QList<qint64> out(weights.size(), 0);
-    double sum = 0;
-    for (double w : weights)
-        sum += w;
-    if (weights.isEmpty() || sum <= 0)
-        return out;
-    qint64 given = 0;
-    QList<std::pair<double, int>> rest;
-    for (int i = 0; i < weights.size(); ++i) {
-        const double exact = double(total) * weights[i] / sum;
-        out[i] = qint64(std::floor(exact));
-        given += out[i];
-        rest.append({exact - double(out[i]), i});
-    }
-    std::stable_sort(rest.begin(), rest.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
-    for (qint64 k = 0; k < total - given && k < rest.size(); ++k)
-        ++out[rest[int(k)].second];
-    return out;
-}
-
-// An assembly moves value and creates none: its products (the receiving
-// rows) take together, to the cent, the amount its parts left with, shared
-// by the amounts the document gives them (by their quantities when it
-// gives none). Sets the receiving rows that differ, where mayChange allows
-// it, and returns their pairs, each stale from its receiving row.
+// An assembly's products enter at the amounts their lines give. A product
+// line without a price takes the value its parts left with, less what the
+// priced products take, shared among the lines without a price by their
+// quantities (to the ten-thousandth, the shares adding up exactly), so that
+// no value vanishes without a word. Sets the receiving rows that differ,
+// where mayChange allows it, and returns their pairs, each stale from its
+// receiving row.
 std::vector<FollowUp> receiveAssemblies(Database &db, const std::vector<Recomputer::OutRow> &outs, int &decimals,
                                         const std::function<bool(const StockPair &)> &mayChange)
 {
     std::vector<FollowUp> out;
     if (outs.empty())
         return out;
-    QHash<QString, QHash<int, double>> issued;
+    QHash<QString, QHash<int, Money>> issued;
     QStringList documents;
     issuedByDocument(outs, issued, documents);
     Prepared parts(db, QStringLiteral("SELECT Itm, ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :r AND MoveCase = :c"));
-    Prepared given(db, QStringLiteral("SELECT Itm, InOutStocksInPrice FROM InOutStocksInTable WHERE InOutStocksNo = :r"));
+    Prepared given(db, QStringLiteral("SELECT Itm, ItemUnitPrice, InOutStocksInPrice FROM InOutStocksInTable WHERE "
+                                      "InOutStocksNo = :r"));
     ReceivingRows rows(db, true);
     for (const QString &doc : documents) {
-        // What the parts left with: every part row of the document, those
-        // just recomputed as the pass found them.
-        double left = 0;
-        {
-            QHash<int, double> amounts;
-            QSqlQuery &q = parts.bind("r", doc).bind("c", kAssemblyOut).exec();
-            while (q.next())
-                amounts.insert(q.value(0).toInt(), q.value(1).toDouble());
-            parts.finish();
-            for (auto it = issued[doc].constBegin(); it != issued[doc].constEnd(); ++it)
-                amounts.insert(it.key(), it.value());
-            for (double a : amounts)
-                left += a;
-        }
-        QHash<int, double> typed;
+        // The product lines that carry a price, with their amounts.
+        QHash<int, Money> priced;
         {
             QSqlQuery &q = given.bind("r", doc).exec();
             while (q.next())
-                typed.insert(q.value(0).toInt(), q.value(1).toDouble());
+                if (q.value(1).toDouble() != 0 || q.value(2).toDouble() != 0)
+                    priced.insert(q.value(0).toInt(), amountOf(q.value(2).toDouble()));
             given.finish();
         }
         const std::vector<ReceivingRows::Row> receipts = rows.of(doc, kAssemblyIn);
-        if (receipts.empty())
-            continue;
-        QList<double> byAmount, byQuantity;
-        bool allTyped = true;
+        std::vector<const ReceivingRows::Row *> unpriced;
+        Money pricedValue;
+        QList<double> byQuantity;
         for (const ReceivingRows::Row &rc : receipts) {
-            const double t = typed.value(rc.at.itm, 0.0);
-            allTyped = allTyped && t > 0;
-            byAmount.append(std::max(t, 0.0));
-            byQuantity.append(std::fabs(rc.qty));
+            const auto it = priced.constFind(rc.at.itm);
+            if (it != priced.constEnd()) {
+                pricedValue += *it;
+            } else {
+                unpriced.push_back(&rc);
+                byQuantity.append(std::fabs(rc.qty));
+            }
         }
-        const QList<qint64> shares = shareCents(centsOf(left), allTyped ? byAmount : byQuantity);
-        for (size_t i = 0; i < receipts.size(); ++i) {
-            const double amount = double(shares[int(i)]) / 100.0;
-            if (differs(receipts[i].amount, amount))
-                rows.take(receipts[i], amount, decimals, mayChange, out);
+        if (unpriced.empty())
+            continue;
+        // What the parts left with: every part row of the document, those
+        // just recomputed as the pass found them.
+        QHash<int, Money> amounts;
+        {
+            QSqlQuery &q = parts.bind("r", doc).bind("c", kAssemblyOut).exec();
+            while (q.next())
+                amounts.insert(q.value(0).toInt(), amountOf(q.value(1).toDouble()));
+            parts.finish();
         }
+        for (auto it = issued[doc].constBegin(); it != issued[doc].constEnd(); ++it)
+            amounts.insert(it.key(), it.value());
+        const Money left = Money::sum(amounts.values()) - pricedValue;
+        // Without quantities the first line takes it all.
+        const bool anyQuantity = std::any_of(byQuantity.begin(), byQuantity.end(), [](double q) { return q > kEps; });
+        if (!anyQuantity)
+            byQuantity[0] = 1;
+        const QList<Money> shares = Money::split(left, byQuantity, Money::kPlaces).value_or(QList<Money>());
+        for (size_t i = 0; i < unpriced.size() && qsizetype(i) < shares.size(); ++i)
+            if (unpriced[i]->amount != shares[qsizetype(i)])
+                rows.take(*unpriced[i], shares[qsizetype(i)], decimals, mayChange, out);
     }
     return out;
 }
@@ -1417,15 +1430,15 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
 
 std::optional<AverPrice> averPrice(Ledger &ledger, const QString &wh, const QString &item, const QString &fromDay)
 {
-    CostState s;
-    double value;
+    double qty, unit, value;
     std::vector<LedgerRow> rows;
-    const bool hadStart = ledger.window(wh, item, fromDay, rows, s.qty, s.unit, value);
+    const bool hadStart = ledger.window(wh, item, fromDay, rows, qty, unit, value);
     if (!hadStart && rows.empty())
         return std::nullopt;
+    CostState s = CostState::at(qty, unit, value);
     for (const LedgerRow &r : rows) {
         if (r.in)
-            s.receive(r.inQty, r.inPrice);
+            s.receive(r.inQty, amountOf(r.inPrice));
         else
             s.issue(r.outQty);
     }
@@ -2122,29 +2135,51 @@ QList<double> PairRows::stocks(const QList<StockPair> &pairs)
     return out;
 }
 
-void CostState::receive(double qtyIn, double amountIn)
+CostState CostState::at(double qty, double unit, double value)
 {
-    if (qtyIn > kEps) {
-        if (qty > kEps)
-            unit = (qty * unit + amountIn) / (qty + qtyIn);
-        else
-            unit = amountIn / qtyIn;
-        qty += qtyIn;
-    } else if (qtyIn < -kEps) {
-        const double after = qty + qtyIn;
-        if (qty > kEps && after > kEps)
-            unit = (qty * unit + amountIn) / after;
-        qty = after;
-    } else if (qty > kEps) {
-        unit = (qty * unit + amountIn) / qty;
-    }
+    CostState s;
+    s.qty = snapQuantity(qty);
+    s.unit = unit;
+    s.worth = amountOf(value);
+    return s;
 }
 
-double CostState::issue(double qtyOut)
+void CostState::receive(double qtyIn, Money amountIn)
 {
-    qty -= qtyOut;
-    return unit;
+    worth = plus(worth, amountIn);
+    qty = snapQuantity(qty + qtyIn);
+    if (qty > kEps)
+        unit = worth.per(qty, kUnitPlaces).value_or(unit);
+    else if (qtyIn > kEps)
+        unit = amountIn.per(qtyIn, kUnitPlaces).value_or(unit);
 }
+
+void CostState::receive(double qtyIn, double amountIn) { receive(qtyIn, amountOf(amountIn)); }
+
+Money CostState::issue(double qtyOut)
+{
+    // The last piece takes all that is left, and anything beyond it the
+    // unit cost.
+    const Money cost = qty > kEps && qtyOut >= qty - kEps ? plus(worth, costOf(snapQuantity(qtyOut - qty), unit))
+                                                          : costOf(qtyOut, unit);
+    worth = minus(worth, cost);
+    qty = snapQuantity(qty - qtyOut);
+    return cost;
+}
+
+Money costOf(double qty, double unit)
+{
+    // A quantity of whole ten-thousandths (the usual case) is money times
+    // the unit cost, in 128 bits; any other the exact product of both.
+    if (const std::optional<Money> q = Money::fromDouble(qty); q && q->toDouble() == qty) {
+        if (const std::optional<Money> m = q->tryTimes(unit, Money::kPlaces))
+            return *m;
+    } else if (const std::optional<LineMoney> m = exactLineMoney(qty, unit, 100, 0, true, Money::kPlaces)) {
+        return m->amount;
+    }
+    return amountOf(qty * unit);
+}
+
 
 std::optional<MainUnit> toMainUnit(const ItemUnits &units, const QString &unit, double quantity, double unitPrice)
 {
@@ -2251,16 +2286,55 @@ double GetCostPrice(Database &db, const QString &warehouseNo, const QString &ite
 void ComputeMoveArea(Database &db, const RecomputeScope *scope) { recompute(db, Method::Moving, scope); }
 void ComputeMoveMonth(Database &db, const RecomputeScope *scope) { recompute(db, Method::Monthly, scope); }
 
-double monthAverage(double startQty, double startValue, double inQty, double inValue, double receiptQty,
-                    double receiptValue, double previousUnit, int unitDecimals)
+double monthAverage(double startQty, Money startValue, double inQty, Money inValue, double receiptQty,
+                    Money receiptValue, double previousUnit, int unitDecimals)
 {
     if (startQty + inQty > kEps)
-        return roundTo((startValue + inValue) / (startQty + inQty), unitDecimals);
+        return plus(startValue, inValue).per(startQty + inQty, unitDecimals).value_or(0.0);
     if (receiptQty > kEps)
-        return roundTo(receiptValue / receiptQty, unitDecimals);
+        return receiptValue.per(receiptQty, unitDecimals).value_or(0.0);
     return previousUnit;
 }
+
+Money monthIssue(double qty, Money worth, double qtyOut, double average)
+{
+    if (qty > kEps && qtyOut >= qty - kEps)
+        return plus(worth, costOf(snapQuantity(qtyOut - qty), average));
+    return costOf(qtyOut, average);
+}
 void ComputeMoveGD(Database &db, const RecomputeScope *scope) { recompute(db, Method::Fixed, scope); }
+
+void repriceMonth(Database &db, const QString &warehouseNo, const QString &itemNo, const QString &from,
+                  const QString &to, double average)
+{
+    WindowReader reader(db);
+    WindowReader::Part part{warehouseNo, itemNo, {}};
+    part.from.date = from;
+    const std::vector<WindowReader::Result> res = reader.read({part});
+    const WindowReader::Result &r = res[0];
+    double qty = r.hadStart ? r.start.balQty : 0.0;
+    Money worth = r.hadStart ? amountOf(r.start.balPrice) : Money();
+    LedgerWriter writer(db);
+    for (const LedgerRow &row : r.rows) {
+        if (compareText(row.date, to) > 0)
+            break;
+        Money outPrice = amountOf(row.outPrice);
+        double outUnit = row.outUnit;
+        if (row.in) {
+            worth = plus(worth, amountOf(row.inPrice));
+            qty = snapQuantity(qty + row.inQty);
+        } else {
+            outPrice = monthIssue(qty, worth, row.outQty, average);
+            outUnit = average;
+            worth = minus(worth, outPrice);
+            qty = snapQuantity(qty - row.outQty);
+        }
+        if (differs(row.outUnit, outUnit) || amountOf(row.outPrice) != outPrice || differs(row.balQty, qty) ||
+            differs(row.balUnit, average) || amountOf(row.balPrice) != worth)
+            writer.add(row.key, outUnit, outPrice.toDouble(), qty, average, worth.toDouble());
+    }
+    writer.flush();
+}
 
 void RunCostProcedure(Database &db, int costType, const RecomputeScope *scope)
 {

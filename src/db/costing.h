@@ -26,6 +26,7 @@
 // reports), NearInUnitPrice the unit cost of its latest receipt; 0 and 0
 // when the pair has no ledger row.
 
+#include "base/money.h"
 #include "db/database.h"
 
 #include <QList>
@@ -104,29 +105,40 @@ struct LedgerTail {
 // ---- Averages --------------------------------------------------------------
 
 // Moving weighted average, the one rule shared by ComputeMoveArea, the
-// average GetAverPrice reports and the reference cost of incoming lines:
-//  - a receipt (quantity in > 0) onto a positive balance averages by
-//    quantity: (Q*U + amount) / (Q + q); onto a balance of 0 or below it
-//    takes its own unit cost amount / q (nothing on hand carries a cost,
-//    and a negative balance was already issued at the old cost);
-//  - a negative receipt (purchase return) takes its own amount out; the
-//    unit cost is recomputed while something stays on hand, otherwise kept;
-//  - an amount-only row (cost adjustment, quantity 0) revalues a positive
-//    balance; with nothing on hand there is nothing to revalue and the
-//    unit cost stays;
-//  - every outgoing row (deliveries, other issues, transfers out, counts,
-//    assembly parts) leaves at the current unit cost, and so do negative
-//    outgoing rows (sales returns, count surpluses), which come back at
-//    the current unit cost and leave it unchanged.
-// The balance value is always quantity * unit cost.
+// average GetAverPrice reports and the reference cost of incoming lines.
+// The value on hand is kept exactly (money, four places): every row adds
+// its amount in or takes its cost out, so that at every row the value
+// received minus the costs issued is the value on hand, and the issue that
+// empties the stock takes what is left: an empty stock is worth 0.
+//  - the unit cost is the value on hand over the quantity, to kUnitPlaces
+//    decimals, set by every row with an amount in while something is on
+//    hand (receipts, purchase returns, cost adjustments); a receipt that
+//    leaves nothing on hand sets its own unit cost (what a negative balance
+//    was issued at stays with it);
+//  - an outgoing row (deliveries, other issues, transfers out, counts,
+//    assembly parts) leaves at quantity × unit cost, to the ten-thousandth,
+//    and leaves the unit cost as it is; the issue of the last piece takes
+//    all that is left (and any quantity beyond it at the unit cost).
+//    Negative outgoing rows (sales returns, count surpluses) come back at
+//    the unit cost.
+// Amounts are rounded by kelvo::Money, half away from zero.
 struct CostState {
+    static constexpr int kUnitPlaces = 10;
     double qty = 0;
-    double unit = 0;
-    double value() const { return qty * unit; }
+    double unit = 0;  // the unit cost issues leave at
+    Money worth;      // the value on hand
+    double value() const { return worth.toDouble(); }
+    // The balance a ledger row holds.
+    static CostState at(double qty, double unit, double value);
+    void receive(double qtyIn, Money amountIn);
     void receive(double qtyIn, double amountIn);
-    // Returns the unit cost at which the quantity leaves.
-    double issue(double qtyOut);
+    // Returns the cost at which the quantity leaves.
+    Money issue(double qtyOut);
 };
+
+// A quantity times a unit cost, exact, rounded to the ten-thousandth half
+// away from zero.
+Money costOf(double qty, double unit);
 
 struct AverPrice {
     double AreaPrice = 0;  // moving average unit cost of what the ledger holds
@@ -302,15 +314,29 @@ void ComputeMoveArea(Database &db, const RecomputeScope *scope = nullptr);
 // of the company options, every in row counting (receipts, returns to
 // suppliers, transfers in, assembly products, cost adjustments). When the
 // month has no positive quantity to average, A is the receipts' own unit
-// cost, else the previous unit cost. Every out row of the month costs A and
-// every balance is valued at A; the next month starts from quantity * A.
+// cost, else the previous unit cost. Every out row of the month costs
+// quantity × A (monthIssue), except that the issue that empties the stock
+// takes what is left; the balance after each row is the value received
+// minus the costs issued (so the month's issues and its closing value add
+// up to its opening value and receipts), its unit cost A.
 void ComputeMoveMonth(Database &db, const RecomputeScope *scope = nullptr);
 // The monthly average of one pair and month: (start value + value in) /
-// (start quantity + quantity in), rounded to unitDecimals; without a
-// positive quantity the month's receipts' own average (receipts: in rows of
-// a positive quantity), without receipts the previous unit cost.
-double monthAverage(double startQty, double startValue, double inQty, double inValue, double receiptQty,
-                    double receiptValue, double previousUnit, int unitDecimals);
+// (start quantity + quantity in), exactly, rounded to unitDecimals;
+// without a positive quantity the month's receipts' own average
+// (receipts: in rows of a positive quantity), without receipts the
+// previous unit cost.
+double monthAverage(double startQty, Money startValue, double inQty, Money inValue, double receiptQty,
+                    Money receiptValue, double previousUnit, int unitDecimals);
+// The cost of an issue of qtyOut at the month's average from a balance of
+// qty worth `worth`: qtyOut × average to the ten-thousandth; an issue that
+// empties the stock takes all that is left (and what goes beyond it at the
+// average).
+Money monthIssue(double qty, Money worth, double qtyOut, double average);
+// The rows of a pair dated from `from` to `to` (a month) repriced at the
+// average: out rows by monthIssue, balances from the ledger's balance
+// before `from`; later rows are left as they are.
+void repriceMonth(Database &db, const QString &warehouseNo, const QString &itemNo, const QString &from,
+                  const QString &to, double average);
 // Fixed cost (any other CostType): out rows keep the cost their posting
 // wrote under fixed cost; rows posted without one (under another method)
 // cost the item's fixed cost ItemTable.ItemUnitPrice; balances are valued

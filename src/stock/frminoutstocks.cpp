@@ -125,8 +125,9 @@ documents::DocumentFormConfig TFrmInOutStocks::formConfig()
     f.amountColumn = QStringLiteral("InTotalPrice");
     f.lineKind = describedKind(QStringLiteral("FrmInOutStocks")).pickerKind;
     f.lines = assemblyLinesConfig(false);
+    // An audited line shows the amount it was booked at, as the print does.
     f.lineColumns = QStringList{QStringLiteral("InOutStocksInQuantity"), QStringLiteral("ItemUnitPrice"),
-                                QStringLiteral("InOutStocksInPrice"), QStringLiteral("InOutStocksInNote")};
+                                QStringLiteral("BookedPrice"), QStringLiteral("InOutStocksInNote")};
     f.workPersonField = QStringLiteral("edt_InOutStocksWorkPerson");
     f.cancelFocus = QStringLiteral("Edit3");
     f.addText = QStringLiteral("单据新增");
@@ -139,16 +140,17 @@ documents::DocumentFormConfig TFrmInOutStocks::formConfig()
     // The products' totals stand between the grids, the parts' under the second.
     documents::DocumentGridSpec &products = c.grids[0];
     products.below = c.bottom;
+    products.detailView = QStringLiteral("InOutStocksInBookedView");
     products.rowCountSetting = QStringLiteral("DefaultInRowCount");
     products.warehouseField = QStringLiteral("DBEditEh1");
     documents::DocumentGridSpec parts;
     parts.name = QStringLiteral("AGrid2");
     parts.lineKind = entry::secondGridKind(describedKind(QStringLiteral("FrmInOutStocks")));
     parts.lines = assemblyLinesConfig(true);
-    parts.detailView = QStringLiteral("InOutStocksOutView");
+    parts.detailView = QStringLiteral("InOutStocksOutBookedView");
     parts.columns = documents::itemLineColumns().mid(0, 10) +
                     QStringList{QStringLiteral("InOutStocksOutQuantity"), QStringLiteral("ItemUnitPrice"),
-                                QStringLiteral("InOutStocksOutPrice"), QStringLiteral("InOutStocksOutNote")};
+                                QStringLiteral("BookedPrice"), QStringLiteral("InOutStocksOutNote")};
     parts.warehouseField = QStringLiteral("DBEditEh3");
     parts.quantityTotalField = QStringLiteral("DBNumberEditEh3");
     parts.amountTotalField = QStringLiteral("DBNumberEditEh4");
@@ -186,6 +188,14 @@ TFrmInOutStocks::TFrmInOutStocks(QWidget *parent, db::Database *db)
             DBEditEh1->setFocus();
     });
     setUpLookups();
+}
+
+void TFrmInOutStocks::LoadDocument()
+{
+    TFrmStockDoc::LoadDocument();
+    // The totals of an audited document: what its lines were booked at.
+    if (currentStatus() == QStringLiteral("已审核"))
+        refreshTotals();
 }
 
 // ---------------------------------------------------------------- header

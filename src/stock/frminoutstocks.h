@@ -31,6 +31,8 @@ namespace kelvo::stock {
 class TFrmInOutStocks : public TFrmStockDoc {
     Q_OBJECT
 public:
+    // An audited document shows the amounts its lines were booked at.
+    void LoadDocument() override;
     explicit TFrmInOutStocks(QWidget *parent = nullptr, db::Database *db = nullptr);
 
     static documents::DocumentFormConfig formConfig();

@@ -114,11 +114,16 @@ documents::DocumentFormConfig TFrmMoveStocks::formConfig()
     // Prices and stock of the lines: the from-warehouse DBEditEh1.
     f.lineKind = d.pickerKind;
     f.lines = linesConfig();
-    f.lineColumns = QStringList{d.quantityColumn, QStringLiteral("ItemUnitPrice"), d.amountColumn, col(ColumnRole::LineNote)};
+    // An audited line shows the amount it was booked at (a transfer moves
+    // at cost), as its print does.
+    f.lineColumns = QStringList{d.quantityColumn, QStringLiteral("ItemUnitPrice"), QStringLiteral("BookedPrice"),
+                                col(ColumnRole::LineNote)};
     f.workPersonField = QStringLiteral("edt_MoveWorkPerson");
     f.cancelFocus = QStringLiteral("Edit3");
     f.editRefusal = QStringLiteral("单据已审核您无法进行修改作业！");
-    return stockFormConfig(f);
+    documents::DocumentFormConfig c = stockFormConfig(f);
+    c.grids[0].detailView = QStringLiteral("MoveBookedDetailView");
+    return c;
 }
 
 TFrmMoveStocks::TFrmMoveStocks(QWidget *parent, db::Database *db)
@@ -127,6 +132,14 @@ TFrmMoveStocks::TFrmMoveStocks(QWidget *parent, db::Database *db)
     DBEditEh3 = lookup(QStringLiteral("DBEditEh3"));
     edt_MoveWorkPerson = edt_WorkPerson;
     setUpLookups();
+}
+
+void TFrmMoveStocks::LoadDocument()
+{
+    TFrmStockDoc::LoadDocument();
+    // The total of an audited document: what its lines were booked at.
+    if (currentStatus() == QStringLiteral("已审核"))
+        refreshTotals();
 }
 
 // ---------------------------------------------------------------- the list

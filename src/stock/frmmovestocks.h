@@ -23,6 +23,8 @@ namespace kelvo::stock {
 class TFrmMoveStocks : public TFrmStockDoc {
     Q_OBJECT
 public:
+    // An audited document shows the amounts its lines were booked at.
+    void LoadDocument() override;
     explicit TFrmMoveStocks(QWidget *parent = nullptr, db::Database *db = nullptr);
 
     // The transfer's description.

@@ -8,6 +8,7 @@
 #include "core/loginstate.h"
 #include "core/rowversion.h"
 #include "db/database.h"
+#include "base/money.h"
 #include "fixtures.h"
 #include "testdb.h"
 
@@ -142,15 +143,15 @@ private slots:
 
         const QStringList ledgerBefore = test::tablesRows(f.db, {"ItemMoveTable"});
         auditAssembly(f.db, no, f.version(no), Fixture::options());
-        // The product comes in at what its parts leave with (3 × 10 + 1 × 20),
-        // not at the 100 typed: an assembly creates no value.
-        QCOMPARE(f.ledger(no), QStringList({"A|W1|1|入库|拆组入库|拆组商品入库|2.00|25.00|50.00|0.00",
+        // The product comes in at the price and amount of its line (the
+        // parts leave at their cost, 3 × 10 + 1 × 20).
+        QCOMPARE(f.ledger(no), QStringList({"A|W1|1|入库|拆组入库|拆组商品入库|2.00|50.00|100.00|0.00",
                                             "B|W2|1|出库|拆组出库|拆组商品出库|0.00|0.00|0.00|3.00",
                                             "C|W2|2|出库|拆组出库|拆组商品出库|0.00|0.00|0.00|1.00"}));
         QCOMPARE(f.stock(), QStringList({"W1|A|2.00", "W2|B|7.00", "W2|C|4.00"}));
         QCOMPARE(test::queryRows(f.db, "SELECT AreaUnitPrice FROM StockinUnitPriceTable WHERE WarehouseNo = 'W1' "
                                        "AND ItemNo = 'A'"),
-                 QStringList({"25.00"}));
+                 QStringList({"50.00"}));
         QCOMPARE(test::queryRows(f.db, "SELECT InOutStocksStatus, InOutStocksCheckPerson FROM InOutStocksMasterTable"),
                  QStringList({"已审核|U1"}));
         // Audited: neither changed nor deleted.
@@ -168,9 +169,9 @@ private slots:
             QCOMPARE(f.db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(), 0);
     }
 
-    // A product in its second unit (1 box of 12) enters 12 pieces at what
-    // its parts leave with (2 × 5); one warehouse on both sides with A
-    // product and part: stock moves by the difference.
+    // A product in its second unit (1 box of 12 at 600) enters 12 pieces at
+    // 50 and 600; one warehouse on both sides with A product and part: stock
+    // moves by the difference.
     void unitsAndOneWarehouse()
     {
         Fixture f;
@@ -178,7 +179,7 @@ private slots:
         const QString box = saveAssembly(f.db, Fixture::header("W1", "W1"), {Fixture::line(1, "A", 1, 600, "箱")},
                                          {Fixture::line(1, "B", 2, 5)}, {}, Fixture::options());
         auditAssembly(f.db, box, f.version(box), Fixture::options());
-        QCOMPARE(f.ledger(box).value(0), QString("A|W1|1|入库|拆组入库|拆组商品入库|12.00|0.83|10.00|0.00"));
+        QCOMPARE(f.ledger(box).value(0), QString("A|W1|1|入库|拆组入库|拆组商品入库|12.00|50.00|600.00|0.00"));
         QCOMPARE(f.stock(), QStringList({"W1|A|22.00", "W1|B|8.00"}));
 
         const QString both = saveAssembly(f.db, Fixture::header("W1", "W1"), {Fixture::line(1, "A", 2, 40)},
@@ -189,24 +190,31 @@ private slots:
         QCOMPARE(f.stock(), QStringList({"W1|A|22.00", "W1|B|8.00"}));
     }
 
-    // Stock value is kept to the cent: the products take together what the
-    // parts leave with (336.93 for 10 B at 33.693), shared by the amounts
-    // typed for them, by their quantities when none is typed.
-    void productsTakeThePartsValue_data()
+    // A product line enters at its own price and amount; a line without a
+    // price takes what the parts leave with (336.93 for 10 B at 33.693),
+    // less what the priced products take, shared by quantity among the
+    // lines without a price, so that no value vanishes.
+    void productsEnterAtTheirOwnPrice_data()
     {
         QTest::addColumn<QList<StockDocLine>>("products");
         QTest::addColumn<QStringList>("amounts");  // the products' ledger amounts
-        QTest::newRow("no price") << QList<StockDocLine>{Fixture::line(1, "A", 10, 0)} << QStringList{"336.93"};
-        QTest::newRow("a typed price a little off") << QList<StockDocLine>{Fixture::line(1, "A", 10, 33.69)}
-                                                    << QStringList{"336.93"};
-        QTest::newRow("two products by their typed amounts")
+        QTest::newRow("no price") << QList<StockDocLine>{Fixture::line(1, "A", 10, 0)} << QStringList{"336.9300"};
+        QTest::newRow("a typed price") << QList<StockDocLine>{Fixture::line(1, "A", 10, 60)}
+                                       << QStringList{"600.0000"};
+        QTest::newRow("two products at their typed amounts")
             << QList<StockDocLine>{Fixture::line(1, "A", 1, 100), Fixture::line(2, "C", 2, 100)}
-            << QStringList{"112.31", "224.62"};
+            << QStringList{"100.0000", "200.0000"};
         QTest::newRow("two products without prices, by quantity")
             << QList<StockDocLine>{Fixture::line(1, "A", 1, 0), Fixture::line(2, "C", 2, 0)}
-            << QStringList{"112.31", "224.62"};
+            << QStringList{"112.3100", "224.6200"};
+        QTest::newRow("one priced, one taking the rest")
+            << QList<StockDocLine>{Fixture::line(1, "A", 1, 100), Fixture::line(2, "C", 2, 0)}
+            << QStringList{"100.0000", "236.9300"};
+        QTest::newRow("the rest shared to the ten-thousandth")
+            << QList<StockDocLine>{Fixture::line(1, "A", 1, 0), Fixture::line(2, "C", 2, 0), Fixture::line(3, "A", 4, 0)}
+            << QStringList{"48.1329", "96.2657", "192.5314"};
     }
-    void productsTakeThePartsValue()
+    void productsEnterAtTheirOwnPrice()
     {
         QFETCH(QList<StockDocLine>, products);
         QFETCH(QStringList, amounts);
@@ -214,22 +222,24 @@ private slots:
             Fixture f;
             f.db.exec("UPDATE CompanyTable SET UnitPrice = 4");
             f.receive("W2", {Fixture::line(1, "B", 10, 33.693)});
-            auto value = [&f] {
-                return f.db.scalar("SELECT SUM(ItemMoveInPrice) - SUM(ItemMoveOutPrice) FROM ItemMoveTable").toDouble();
-            };
-            QCOMPARE(value(), 336.93);
             const QString no = saveAssembly(f.db, Fixture::header(), products, {Fixture::line(1, "B", 10, 33.69)}, {},
                                             Fixture::options(costType));
             auditAssembly(f.db, no, f.version(no), Fixture::options(costType));
             QCOMPARE(test::queryRows(f.db, "SELECT ItemMoveInPrice FROM ItemMoveTable WHERE RelationNo = :n AND "
                                            "MoveType = '入库' ORDER BY Itm",
-                                     {{"n", no}}),
+                                     {{"n", no}}, 4),
                      amounts);
-            QCOMPARE(test::queryRows(f.db, "SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE RelationNo = :n AND "
-                                           "MoveType = '出库'",
-                                     {{"n", no}}),
-                     QStringList{"336.93"});
-            QCOMPARE(value(), 336.93);
+            // The part empties its stock: it takes all of it.
+            QCOMPARE(test::queryRows(f.db, "SELECT ItemMoveOutPrice, ItemMoveStocksPrice FROM ItemMoveTable WHERE "
+                                           "RelationNo = :n AND MoveType = '出库'",
+                                     {{"n", no}}, 4),
+                     QStringList{"336.9300|0.0000"});
+            // What the products hold is what their lines booked.
+            double booked = 0;
+            for (const QString &a : amounts)
+                booked += a.toDouble();
+            QCOMPARE(test::queryRows(f.db, "SELECT SUM(ItemMoveInPrice) - SUM(ItemMoveOutPrice) FROM ItemMoveTable", {}, 4),
+                     QStringList{Money::of(booked).toString(4)});
         }
     }
 

@@ -313,6 +313,60 @@ private slots:
         }
     }
 
+    // A share of an amount (value × part / whole) and an amount a unit
+    // (value / quantity), exactly, rounded half away from zero: the cases
+    // next to a half, and none for a zero or infinite divisor.
+    void shareAndPer_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<double>("part");
+        QTest::addColumn<double>("whole");
+        QTest::addColumn<QString>("share");  // to four places; empty: none
+        QTest::addColumn<int>("places");
+        QTest::addColumn<QString>("per");    // amount / whole to `places`
+        QTest::newRow("a twelfth") << "10" << 1.0 << 12.0 << "0.8333" << 10 << "0.8333333333";
+        QTest::newRow("a half up") << "0.0003" << 1.0 << 2.0 << "0.0002" << 4 << "0.0002";
+        QTest::newRow("a half away, negative") << "-0.0003" << 1.0 << 2.0 << "-0.0002" << 4 << "-0.0002";
+        QTest::newRow("a third of a tenth") << "1.0001" << 3.0 << 6.0 << "0.5001" << 2 << "0.17";
+        QTest::newRow("decimal quantities") << "100" << 0.1 << 0.3 << "33.3333" << 6 << "333.333333";
+        QTest::newRow("just above ten million, a half cent") << "10000000.005" << 1.0 << 1.0 << "10000000.0050" << 2
+                                                             << "10000000.01";
+        QTest::newRow("beyond the stock") << "10" << 3.0 << 2.0 << "15.0000" << 4 << "5.0000";
+        QTest::newRow("no quantity") << "10" << 1.0 << 0.0 << "" << 4 << "";
+        QTest::newRow("an infinite quantity") << "10" << 1.0 << std::numeric_limits<double>::infinity() << "" << 4
+                                              << "";
+    }
+    void shareAndPer()
+    {
+        QFETCH(QString, amount);
+        QFETCH(double, part);
+        QFETCH(double, whole);
+        QFETCH(QString, share);
+        QFETCH(int, places);
+        QFETCH(QString, per);
+        const Money m = *Money::parse(amount);
+        const auto s = m.tryShare(part, whole, 4);
+        QCOMPARE(s ? s->toString(4) : QString(), share);
+        const auto p = m.per(whole, places);
+        QCOMPARE(p ? QString::number(*p, 'f', places) : QString(), per);
+    }
+
+    // Half-cent amounts just above ten million divided by 1 to the cent
+    // round half away from zero, as the decimal numbers do: integers of
+    // ten-thousandths are the reference.
+    void perRoundsTheDecimalNumber()
+    {
+        for (qint64 k = 0; k < 20000; ++k) {
+            const qint64 units = 100000000000LL + k * 100 + 50;  // 10,000,000.0050 + k cents
+            const std::optional<double> p = Money::fromUnits(units).per(1, 2);
+            QVERIFY(p);
+            QCOMPARE(Money::of(*p).units(), units + 50);
+            const std::optional<Money> s = Money::fromUnits(-units).tryShare(1, 1, 2);
+            QVERIFY(s);
+            QCOMPARE(s->units(), -(units + 50));
+        }
+    }
+
     void splitRefuses_data()
     {
         QTest::addColumn<double>("total");

@@ -9,10 +9,13 @@
 #include "core/rowversion.h"
 #include "db/costing.h"
 #include "db/database.h"
+#include "base/money.h"
 #include "fixtures.h"
 #include "testdb.h"
 
 #include <QtTest>
+#include <numeric>
+#include <random>
 
 namespace { namespace KELVO_TEST_SCOPE {
 
@@ -20,6 +23,170 @@ using namespace kelvo;
 using namespace kelvo::posting;
 
 namespace {
+
+// ---- An exact reference: amounts as whole ten-thousandths ------------------
+
+using Units = qint64;
+
+// num / den rounded half away from zero (den > 0).
+Units halfAway(__int128 num, __int128 den)
+{
+    const bool negative = num < 0;
+    if (negative)
+        num = -num;
+    __int128 q = num / den;
+    if (2 * (num % den) >= den)
+        ++q;
+    return Units(negative ? -q : q);
+}
+
+Units unitsOf(const QVariant &v) { return Money::of(v.toDouble()).units(); }
+
+// One movement of a generated history: a receipt of `qty` pieces for
+// `amount`, or an issue (a delivery) of `qty` pieces.
+struct Move {
+    QString no, item;
+    QDateTime at;
+    bool receipt;
+    qint64 qty;        // pieces (个); a receipt may be entered in 箱 of 12
+    bool inBoxes;
+    Units amount = 0;  // receipts
+};
+
+// A pair's balance and what its rows cost, by the rule the books follow.
+struct Reference {
+    struct Row {
+        qint64 qty;  // balance after the row
+        Units out;   // cost of an issue
+        Units worth; // balance after the row
+    };
+    struct Month {
+        qint64 sq = 0, iq = 0, oq = 0, eq = 0;
+        Units sp = 0, ip = 0, op = 0, ep = 0;
+    };
+    QList<Row> rows;                  // in ledger order
+    QHash<QString, Units> saleCosts;  // by delivery number
+    QMap<int, Month> months;          // by month
+};
+
+// Moving average: the unit cost is the value over the quantity after each
+// receipt, to ten places; an issue leaves at q × that, the one that
+// empties the stock with what is left. Monthly average: A = (start + in) /
+// (quantity), to the cent; issues at q × A, the one that empties the stock
+// with what is left.
+Reference reference(const QList<Move> &moves, const QString &item, int costType)
+{
+    Reference r;
+    qint64 qty = 0;
+    Units worth = 0;
+    qint64 unit = 0;  // ten-billionths
+    // The month's average needs the month's receipts first.
+    QMap<int, Units> average;
+    if (costType == 2) {
+        qint64 q = 0;
+        Units w = 0;
+        for (int month = 1; month <= 12; ++month) {
+            qint64 iq = 0;
+            Units iv = 0;
+            for (const Move &m : moves)
+                if (m.item == item && m.receipt && m.at.date().month() == month) {
+                    iq += m.qty;
+                    iv += m.amount;
+                }
+            const Units a = q + iq > 0 ? halfAway(__int128(w + iv) * 100, __int128(10000) * (q + iq)) : 0;
+            average.insert(month, a);
+            for (const Move &m : moves) {
+                if (m.item != item || m.at.date().month() != month)
+                    continue;
+                if (m.receipt) {
+                    q += m.qty;
+                    w += m.amount;
+                } else {
+                    w -= m.qty >= q ? w : m.qty * a * 100;
+                    q -= m.qty;
+                }
+            }
+        }
+    }
+    for (const Move &m : moves) {
+        if (m.item != item)
+            continue;
+        const int month = m.at.date().month();
+        Reference::Month &mr = r.months[month];
+        Units out = 0;
+        if (m.receipt) {
+            qty += m.qty;
+            worth += m.amount;
+            unit = halfAway(__int128(worth) * 1000000, qty);
+            mr.iq += m.qty;
+            mr.ip += m.amount;
+        } else {
+            if (m.qty >= qty)
+                out = worth;
+            else
+                out = costType == 1 ? halfAway(__int128(unit) * m.qty, 1000000) : m.qty * average[month] * 100;
+            qty -= m.qty;
+            worth -= out;
+            mr.oq += m.qty;
+            mr.op += out;
+            r.saleCosts.insert(m.no, out);
+        }
+        r.rows.append({qty, out, worth});
+    }
+    // Month rows: each month starts where the one before ended.
+    qint64 q = 0;
+    Units w = 0;
+    for (int month = 1; month <= 12; ++month) {
+        Reference::Month &mr = r.months[month];
+        mr.sq = q;
+        mr.sp = w;
+        mr.eq = q + mr.iq - mr.oq;
+        mr.ep = w + mr.ip - mr.op;
+        q = mr.eq;
+        w = mr.ep;
+    }
+    return r;
+}
+
+// A history over four months that empties and refills two stocks again and
+// again: 箱 of 12 个 at 10.00, 33.33 or 7.77 a 箱, 个 at 3.33, 3.34, 0.07 or
+// 23.53; issues of a few pieces or of all that is left.
+QList<Move> generatedMoves(quint32 seed)
+{
+    std::mt19937 rng(seed);
+    auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    const Units boxPrices[] = {100000, 333300, 77700};
+    const Units piecePrices[] = {33300, 33400, 700, 235300};
+    QList<Move> moves;
+    QHash<QString, qint64> stock;
+    int serial = 0;
+    for (int month = 1; month <= 4; ++month) {
+        for (int day = 1; day <= 27; day += 2) {
+            for (const QString item : {QStringLiteral("A"), QStringLiteral("B")}) {
+                Move m;
+                m.item = item;
+                m.at = QDateTime(QDate(2026, month, day), QTime(8, 0).addSecs(60 * ++serial));
+                qint64 &onHand = stock[item];
+                m.receipt = onHand == 0 || pick(3) == 0;
+                if (m.receipt) {
+                    m.inBoxes = item == QStringLiteral("A");
+                    const qint64 count = 1 + pick(m.inBoxes ? 2 : 4);
+                    m.qty = m.inBoxes ? 12 * count : count;
+                    m.amount = count * (m.inBoxes ? boxPrices[pick(3)] : piecePrices[pick(4)]);
+                    m.no = QStringLiteral("QT%1").arg(serial, 4, 10, QChar('0'));
+                    onHand += m.qty;
+                } else {
+                    m.inBoxes = false;
+                    m.qty = pick(3) == 0 ? onHand : 1 + pick(int(std::min<qint64>(onHand, 5)));
+                    m.no = QStringLiteral("XC%1").arg(serial, 4, 10, QChar('0'));
+                    onHand -= m.qty;
+                }
+                moves << m;
+            }
+        }
+    }
+    return moves;
+}
 
 class Fixture {
 public:
@@ -95,6 +262,33 @@ public:
                 "ItemMoveInQuantity, ItemMoveOutQuantity, ItemMoveWorkDate) VALUES ('2026-03-01', 'X', 1, :w, :i, :t, "
                 "'', :in, :out, '2026-03-01 00:00:00')",
                 {{"w", wh}, {"i", item}, {"t", type}, {"in", in}, {"out", out}});
+    }
+    // A receipt (other stock-in) or a delivery of one line, entered at
+    // `at`; the delivery with its sales rows.
+    void postMove(const Move &m, int costType)
+    {
+        const QString day = m.at.date().toString("yyyy-MM-dd");
+        if (!m.receipt) {
+            db.exec("INSERT INTO SalesMasterTable (SalesNo, SalesDate, SalesStatus, SalesCustomerNo, SalesWarehouseNo, "
+                    "SalesTotalPrice, SalesFreePrice, CreateTime) VALUES (:n, :d, '已审核', 'P1', 'W1', 0, 0, :c)",
+                    {{"n", m.no}, {"d", day}, {"c", m.at.toString("yyyy-MM-dd HH:mm:ss")}});
+            db.exec("INSERT INTO SalesDetailTable (SalesNo, Itm, ItemNo, ItemUnit, SalesQuantity) "
+                    "VALUES (:n, 1, :i, '个', :q)",
+                    {{"n", m.no}, {"i", m.item}, {"q", double(m.qty)}});
+        }
+        StockDocument doc{m.no, m.at.date(), m.at};
+        StockLine l;
+        l.kind = m.receipt ? MoveKind::OtherIn : MoveKind::SalesDelivery;
+        l.itm = 1;
+        l.warehouseNo = "W1";
+        l.itemNo = m.item;
+        l.unit = m.inBoxes ? "箱" : "个";
+        l.quantity = double(m.inBoxes ? m.qty / 12 : m.qty);
+        l.amount = Money::fromUnits(m.amount).toDouble();
+        l.unitPrice = l.quantity != 0 ? l.amount / l.quantity : 0;
+        PostingOptions o;
+        o.costType = costType;
+        runDocumentTransaction(db, [&] { StockPosting(db, o).audit(doc, {l}); });
     }
     // An audited delivery (or return) of one line, with its ledger row.
     void sale(const QString &no, const QDate &date, double quantity, double total, double discount, bool isReturn,
@@ -197,6 +391,156 @@ private slots:
         }
     }
 
+    // Generated histories under both averages: every ledger row (the cost
+    // of each issue, the balance quantity and value), the cost of every
+    // delivery, each closed month's row and profit cost and the stock's
+    // value equal an exact decimal reference; a stock emptied holds 0.
+    void generatedHistories_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("moving average") << 1 << 7u;
+        QTest::newRow("moving average, another history") << 1 << 31u;
+        QTest::newRow("monthly average") << 2 << 7u;
+        QTest::newRow("monthly average, another history") << 2 << 31u;
+    }
+    void generatedHistories()
+    {
+        QFETCH(int, costType);
+        QFETCH(quint32, seed);
+        Fixture f;
+        f.db.exec("UPDATE CompanyTable SET UnitPrice = 2");
+        const QList<Move> moves = generatedMoves(seed);
+        for (const Move &m : moves)
+            f.postMove(m, costType);
+        for (int month = 1; month <= 4; ++month)
+            f.close(2026, month, costType);
+
+        int empties = 0;
+        for (const QString item : {QStringLiteral("A"), QStringLiteral("B")}) {
+            const Reference r = reference(moves, item, costType);
+            QSqlQuery q = f.db.exec("SELECT RelationNo, MoveType, ItemMoveOutPrice, ItemMoveStocksQuantity, "
+                                    "ItemMoveStocksPrice FROM ItemMoveTable WHERE WarehouseNo = 'W1' AND ItemNo = :i "
+                                    "ORDER BY ItemMoveDate, ItemMoveWorkDate, ItemMovePostNo",
+                                    {{"i", item}});
+            int k = 0;
+            while (q.next()) {
+                QVERIFY(k < r.rows.size());
+                const Reference::Row &want = r.rows[k++];
+                const QString at = item + " " + q.value(0).toString();
+                QCOMPARE(unitsOf(q.value(2)), want.out);
+                QCOMPARE(qint64(std::llround(q.value(3).toDouble())), want.qty);
+                QVERIFY2(unitsOf(q.value(4)) == want.worth,
+                         qPrintable(at + ": " + q.value(4).toString() + " != " + QString::number(want.worth)));
+                if (want.qty == 0) {
+                    ++empties;
+                    QCOMPARE(unitsOf(q.value(4)), Units(0));
+                }
+            }
+            QCOMPARE(k, r.rows.size());
+            QCOMPARE(unitsOf(f.db.scalar("SELECT StocksQuantity FROM StocksTable WHERE ItemNo = :i", {{"i", item}})) /
+                         10000,
+                     r.rows.last().qty);
+            // The cost of each delivery as its line carries it.
+            QSqlQuery s = f.db.exec("SELECT d.SalesNo, d.SalesCostPrice FROM SalesDetailTable d WHERE d.ItemNo = :i",
+                                    {{"i", item}});
+            int sales = 0;
+            while (s.next()) {
+                ++sales;
+                QVERIFY2(unitsOf(s.value(1)) == r.saleCosts.value(s.value(0).toString()),
+                         qPrintable(s.value(0).toString() + ": " + s.value(1).toString()));
+            }
+            QCOMPARE(sales, r.saleCosts.size());
+            // The month rows: the month's issues and its closing value add up
+            // to its opening value and receipts.
+            for (int month = 1; month <= 4; ++month) {
+                const Reference::Month &m = r.months[month];
+                QSqlQuery row = f.db.exec("SELECT StartQuantity, StartPrice, CurrentInQuantity, CurrentInPrice, "
+                                          "CurrentOutQuantity, CurrentOutPrice, EndQuantity, EndPrice FROM "
+                                          "MonthInOutStocksTable WHERE InOutYear = '2026' AND InOutMonth = :m AND "
+                                          "ItemNo = :i",
+                                          {{"m", QStringLiteral("%1").arg(month, 2, 10, QChar('0'))}, {"i", item}});
+                QVERIFY(row.next());
+                const QList<Units> got{unitsOf(row.value(0)) / 10000, unitsOf(row.value(1)), unitsOf(row.value(2)) / 10000,
+                                       unitsOf(row.value(3)),         unitsOf(row.value(4)) / 10000, unitsOf(row.value(5)),
+                                       unitsOf(row.value(6)) / 10000, unitsOf(row.value(7))};
+                QCOMPARE(got, (QList<Units>{m.sq, m.sp, m.iq, m.ip, m.oq, m.op, m.eq, m.ep}));
+            }
+        }
+        QVERIFY(empties >= 8);
+        // The profit rows cost each month's deliveries as the lines do.
+        for (int month = 1; month <= 4; ++month) {
+            Units cost = 0;
+            for (const QString item : {QStringLiteral("A"), QStringLiteral("B")}) {
+                const Reference r = reference(moves, item, costType);
+                cost += r.months[month].op;
+            }
+            QCOMPARE(unitsOf(f.db.scalar("SELECT TotCostPrice FROM MonthRateTable WHERE TotMonth = :m",
+                                         {{"m", QStringLiteral("%1").arg(month, 2, 10, QChar('0'))}})),
+                     cost);
+        }
+    }
+
+    // What used to vanish: the issue that empties a stock takes what is
+    // left. One 箱 of 12 个 for 10.00 sold a piece at a time; three pieces
+    // at 3.33, 3.33 and 3.34 sold one by one; seven pieces for 164.66
+    // (23.5229 a piece, averaged to 23.52) issued together under the
+    // monthly average.
+    void emptiedStockIsWorthNothing_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<QList<double>>("receipts");  // amounts; a 0 quantity marks a 箱
+        QTest::addColumn<QList<int>>("quantities");   // pieces of each receipt, 12 for a 箱
+        QTest::addColumn<QList<int>>("issues");
+        QTest::addColumn<QStringList>("costs");
+        QTest::newRow("a 箱 sold by the piece") << 1 << QList<double>{10.0} << QList<int>{12}
+                                               << QList<int>(12, 1)
+                                               << (QStringList(11, "0.8333") << "0.8337");
+        QTest::newRow("3.33 + 3.33 + 3.34 sold one by one")
+            << 1 << QList<double>{3.33, 3.33, 3.34} << QList<int>{1, 1, 1} << QList<int>{1, 1, 1}
+            << QStringList{"3.3333", "3.3333", "3.3334"};
+        QTest::newRow("monthly: 7 at 23.5229 issued together") << 2 << QList<double>{164.66} << QList<int>{7}
+                                                                << QList<int>{7} << QStringList{"164.6600"};
+        QTest::newRow("monthly: 7 at 23.5229 issued 3 and 4") << 2 << QList<double>{164.66} << QList<int>{7}
+                                                               << QList<int>{3, 4} << QStringList{"70.5600", "94.1000"};
+    }
+    void emptiedStockIsWorthNothing()
+    {
+        QFETCH(int, costType);
+        QFETCH(QList<double>, receipts);
+        QFETCH(QList<int>, quantities);
+        QFETCH(QList<int>, issues);
+        QFETCH(QStringList, costs);
+        Fixture f;
+        f.db.exec("UPDATE CompanyTable SET UnitPrice = 2");
+        int n = 0;
+        for (int i = 0; i < receipts.size(); ++i) {
+            Move m{QStringLiteral("QT%1").arg(++n), "A", QDateTime(QDate(2026, 3, 2), QTime(9, 0).addSecs(n)), true,
+                   quantities[i], quantities[i] == 12, Money::of(receipts[i]).units()};
+            f.postMove(m, costType);
+        }
+        for (int q : issues) {
+            Move m{QStringLiteral("XC%1").arg(++n), "A", QDateTime(QDate(2026, 3, 5), QTime(9, 0).addSecs(n)), false, q,
+                   false};
+            f.postMove(m, costType);
+        }
+        f.close(2026, 3, costType);
+        QStringList got;
+        for (const QString &c : test::queryRows(f.db, "SELECT ItemMoveOutPrice FROM ItemMoveTable WHERE MoveType = "
+                                                      "'出库' ORDER BY ItemMoveWorkDate",
+                                                {}, 4))
+            got << c;
+        QCOMPARE(got, costs);
+        QCOMPARE(test::queryRows(f.db, "SELECT ItemMoveStocksQuantity, ItemMoveStocksPrice FROM ItemMoveTable ORDER "
+                                       "BY ItemMoveWorkDate DESC LIMIT 1",
+                                 {}, 4),
+                 QStringList{"0.0000|0.0000"});
+        QCOMPARE(test::queryRows(f.db, "SELECT CurrentInPrice, CurrentOutPrice, EndQuantity, EndPrice FROM "
+                                       "MonthInOutStocksTable WHERE InOutMonth = '03'",
+                                 {}, 4),
+                 QStringList{QStringLiteral("%1|%1|0.0000|0.0000").arg(Money::of(std::accumulate(receipts.begin(), receipts.end(), 0.0)).toString(4))});
+    }
+
     // Monthly average: start 10 worth 100, in 30 worth 340 → A 11; 25 out
     // cost 275; end 15 worth 165. The average is stored where GetCostPrice
     // reads it, the month's rows carry it, and the cost procedure run again
@@ -229,12 +573,13 @@ private slots:
 
     // Without a positive quantity to average (3 short at the start of
     // March): the month's receipts' own average, without receipts the
-    // previous unit cost.
+    // previous unit cost. The value left is what came in less what went
+    // out: -30 + 16.
     void monthlyWithoutStock_data()
     {
         QTest::addColumn<bool>("receipt");
         QTest::addColumn<QString>("row");
-        QTest::newRow("receipt at 16") << true << "W1|A|-3.00|-30.00|1.00|16.00|0.00|0.00|-2.00|-32.00";
+        QTest::newRow("receipt at 16") << true << "W1|A|-3.00|-30.00|1.00|16.00|0.00|0.00|-2.00|-14.00";
         QTest::newRow("no receipt") << false << "W1|A|-3.00|-30.00|0.00|0.00|1.00|10.00|-4.00|-40.00";
     }
     void monthlyWithoutStock()

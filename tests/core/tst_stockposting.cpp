@@ -180,13 +180,14 @@ const std::vector<CostCase> &costCases()
           {"CR0", "2026-01-05", MoveKind::PurchaseReceipt, "W1", 10, 20}},
          {{"CR0", "W1", 0, 0, 10, 200}, {"CR1", "W1", 0, 0, 20, 300}, {"XC1", "W1", 15, 75, 15, 225}},
          15},
-        // Issued before anything came in: no cost; the next receipt's price stands for what remains.
+        // Issued before anything came in: no cost; the receipt's value all
+        // stays on hand (received 120, issued nothing), its 5 pieces at 24.
         {"moving: receipt after negative stock",
          1,
          {{"XC1", "2026-01-05", MoveKind::SalesDelivery, "W1", 5, 50},
           {"CR1", "2026-01-06", MoveKind::PurchaseReceipt, "W1", 10, 12}},
-         {{"XC1", "W1", 0, 0, -5, 0}, {"CR1", "W1", 0, 0, 5, 60}},
-         12},
+         {{"XC1", "W1", 0, 0, -5, 0}, {"CR1", "W1", 0, 0, 5, 120}},
+         24},
         {"moving: cost adjustment revalues what is on hand",
          1,
          {{"CR1", "2026-01-05", MoveKind::PurchaseReceipt, "W1", 10, 10},
@@ -195,7 +196,8 @@ const std::vector<CostCase> &costCases()
          {{"CB1", "W1", 0, 0, 10, 120}, {"XC1", "W1", 12, 60, 5, 60}},
          12},
         // January averages 240 / 20 = 12 for every issue of the month, also
-        // the one before the second receipt; February starts from 15 worth 180.
+        // the one before the second receipt, which leaves 100 - 60 on hand;
+        // February starts from 15 worth 180.
         {"monthly: month boundary",
          2,
          {{"CR1", "2026-01-05", MoveKind::PurchaseReceipt, "W1", 10, 10},
@@ -203,7 +205,7 @@ const std::vector<CostCase> &costCases()
           {"CR2", "2026-01-20", MoveKind::PurchaseReceipt, "W1", 10, 14},
           {"CR3", "2026-02-03", MoveKind::PurchaseReceipt, "W1", 5, 20},
           {"XC2", "2026-02-15", MoveKind::SalesDelivery, "W1", 10, 50}},
-         {{"XC1", "W1", 12, 60, 5, 60}, {"CR2", "W1", 0, 0, 15, 180}, {"CR3", "W1", 0, 0, 20, 280},
+         {{"XC1", "W1", 12, 60, 5, 40}, {"CR2", "W1", 0, 0, 15, 180}, {"CR3", "W1", 0, 0, 20, 280},
           {"XC2", "W1", 14, 140, 10, 140}},
          -1},
         // Fixed cost 9: deliveries cost the item's fixed cost, other issues
@@ -347,14 +349,15 @@ const std::vector<OrderCase> &orderCases()
          6,
          2},
         // An earlier entry second goes first whatever the numbers: the
-        // delivery entered a second before the receipt leaves at 0.
+        // delivery entered a second before the receipt leaves at 0, and the
+        // receipt's 20 stays on the 6 left.
         {"delivery entered a second before a receipt numbered before it",
          {{"RK1", "2026-01-10", 1, {{MoveKind::OtherIn, 10, 2}}},
           {"XC1", "2026-01-10", 0, {{MoveKind::SalesDelivery, 4, 50}}}},
          "XC1",
          0,
          6,
-         2},
+         10.0 / 3},
     };
     return cases;
 }
@@ -702,9 +705,10 @@ private slots:
 
         QCOMPARE(ledgerRow(db, "CR1", "W1", 1).balPrice, 777.0);
         QCOMPARE(ledgerRow(db, "XC1", "W1", 2).balPrice, 777.0);
-        // A's rows from the receipt on are rewritten: 10 @ 10 and 10 @ 20
-        // make 20 @ 15 (moving), or the fixed cost 9.
-        const double unit = costType == 1 ? 15.0 : 9.0;
+        // A's rows from the receipt on are rewritten from the balance the
+        // row before holds (the mark: 10 worth 777) and 10 @ 20: 20 worth 977
+        // at 48.85 (moving), or the fixed cost 9.
+        const double unit = costType == 1 ? 48.85 : 9.0;
         const Row r = ledgerRow(db, "XC1", "W1", 1);
         QVERIFY2(near(r.outUnit, unit) && near(r.outPrice, 4 * unit) && near(r.balQty, 16) && near(r.balPrice, 16 * unit),
                  qPrintable(QString("out %1/%2 balance %3/%4").arg(r.outUnit).arg(r.outPrice).arg(r.balQty).arg(r.balPrice)));
@@ -1203,7 +1207,8 @@ private slots:
 
     // A ledger written before postings were numbered: the rows of one second
     // keep their order among themselves (by document, as they were costed:
-    // DB1 issued 4 at 0 before RK1 brought 10 @ 2) when they are next
+    // DB1 issued 4 at 0 before RK1 brought 10 @ 2, whose 20 stays on the 6
+    // left) when they are next
     // recomputed, and a document posted since in that second, whatever its
     // number, stands after them.
     void olderLedgerKeepsItsOrderBeforeLaterPostings()
@@ -1222,7 +1227,7 @@ private slots:
                  {"bq", -4}, {"bu", 0}, {"bp", 0}});
         db.exec("INSERT INTO ItemMoveTable (" + columns + ") VALUES (" + values + ")",
                 {{"n", "RK1"}, {"t", "入库"}, {"c", "其它入库"}, {"iq", 10}, {"iu", 2}, {"ip", 20}, {"oq", 0},
-                 {"bq", 6}, {"bu", 2}, {"bp", 12}});
+                 {"bq", 6}, {"bu", 3.3333333333}, {"bp", 20}});
         db.exec("INSERT INTO StocksTable (WarehouseNo, ItemNo, StocksQuantity) VALUES ('W1', 'A', 6)");
         db.exec("INSERT INTO StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
                 "MonthAreaUnitPrice) VALUES ('A', 'W1', 2, 2, 0)");
@@ -1244,8 +1249,8 @@ private slots:
             QCOMPARE(old.takeFirst().section(QLatin1Char('|'), 0, -2), row);
         QCOMPARE(db.scalar("SELECT COUNT(*) FROM ItemMoveTable WHERE ItemMovePostNo = 0").toInt(), 2);
         const Row delivered = ledgerRow(db, "AA1", "W1");
-        QVERIFY(near(delivered.outUnit, 2) && near(delivered.outPrice, 8));
-        QVERIFY(near(delivered.balQty, 2) && near(delivered.balPrice, 4));
+        QVERIFY(near(delivered.outUnit, 3.3333333333) && near(delivered.outPrice, 13.3333));
+        QVERIFY(near(delivered.balQty, 2) && near(delivered.balPrice, 6.6667));
         QVERIFY(postNoOf(db, "AA1") > 0);
     }
 

@@ -293,10 +293,16 @@ void TstFrmInOutStocks::saveAuditAndCancel()
     QCOMPARE(rows("Select WarehouseNo, Itm, ItemNo, MoveType, MoveCase, MoveNote, ItemMoveInQuantity, ItemMoveInUnitPrice, "
                   "ItemMoveInPrice, ItemMoveOutQuantity From ItemMoveTable Where RelationNo = :n Order By WarehouseNo, Itm",
                   {{"n", no}}),
-             // The product takes what its parts leave with: parts held at no
-             // cost give it none, whatever price was typed.
-             QStringList({"W1|1|P1|入库|拆组入库|拆组商品入库|2|0|0|0", "W2|1|C1|出库|拆组出库|拆组商品出库|0|0|0|2",
+             // The product enters at the price and amount of its line.
+             QStringList({"W1|1|P1|入库|拆组入库|拆组商品入库|2|50|100|0", "W2|1|C1|出库|拆组出库|拆组商品出库|0|0|0|2",
                           "W2|2|C2|出库|拆组出库|拆组商品出库|0|0|0|4"}));
+    // The form shows what the books hold: the parts, held at no cost, left
+    // with nothing, whatever their lines say.
+    QCOMPARE(w->AGrid->number(0, 12).value_or(-1), 100.0);
+    QCOMPARE(w->AGrid2->number(0, 12).value_or(-1), 0.0);
+    QCOMPARE(w->AGrid2->number(1, 12).value_or(-1), 0.0);
+    QCOMPARE(w->number("DBNumberEditEh2"), 100.0);
+    QCOMPARE(w->number("DBNumberEditEh4"), 0.0);
 
     // Audited: neither changed nor deleted.
     w->EditButtonClick();
@@ -324,7 +330,7 @@ void TstFrmInOutStocks::saveAuditAndCancel()
 
 // A product line switched to its second unit: the price follows the unit
 // (50 a piece, 600 the box of 12), the line is stored as entered and
-// posted in pieces.
+// posted in pieces at its own price and amount.
 void TstFrmInOutStocks::secondUnit()
 {
     t->db().exec("Insert Into StockinUnitPriceTable (ItemNo, WarehouseNo, AreaUnitPrice, NearInUnitPrice, "
@@ -345,9 +351,12 @@ void TstFrmInOutStocks::secondUnit()
              QStringList{"A1|盒|600|1|600"});
     w->CheckButtonClick();
     QCOMPARE(w->currentStatus(), QString("已审核"));
-    // Posted in pieces, at what its part (held at no cost) leaves with.
+    // Posted in pieces at the line's price and amount, whatever its part
+    // (held at no cost) leaves with; the form shows the 600 booked.
     QCOMPARE(rows("Select ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice From ItemMoveTable Where ItemNo = 'A1'"),
-             QStringList{"12|0|0"});
+             QStringList{"12|50|600"});
+    QCOMPARE(w->AGrid->number(0, 12).value_or(-1), 600.0);
+    QCOMPARE(w->number("DBNumberEditEh2"), 600.0);
     QCOMPARE(rows("Select StocksQuantity From StocksTable Where WarehouseNo = 'W1' And ItemNo = 'A1'"), QStringList{"12"});
 }
 

@@ -64,6 +64,7 @@ private slots:
     void saveRefusals_data();
     void saveRefusals();
     void auditAndCancel();
+    void auditedShowsBookedAmounts();
     void zeroStock_data();
     void zeroStock();
     void twoConnections();
@@ -342,6 +343,33 @@ void TstFrmMoveStocks::auditAndCancel()
 
 // Under ZeroStock a line that leaves either warehouse below 0 refuses the
 // audit with the warehouse's word, the cursor on its line, nothing posted.
+// Under the moving average a transfer moves at cost: one 盒 (12 pieces)
+// typed at 30 leaves W1 at 12 × 2. Audited, the form shows the 24 its
+// books and its print hold, line and total; taken back, the 30 typed.
+void TstFrmMoveStocks::auditedShowsBookedAmounts()
+{
+    receiveAudited(kBusiness.addDays(-1), {{1, "A1", "个", 24, 2, {}}}, kWorkstation, 1);
+    auto w = open();
+    login().CostType = 1;
+    test::storeLoginOptions(t->db());
+    enter(*w, {{"A1", 1, 30, "盒"}});
+    w->SaveButtonClick();
+    QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
+    const QString no = w->currentNumber();
+    QCOMPARE(w->AGrid->number(0, 12).value_or(-1), 30.0);
+    w->CheckButtonClick();
+    QCOMPARE(w->currentStatus(), QString("已审核"));
+    QCOMPARE(rows("Select BookedPrice, BookedTotalPrice From RMove Where MoveNo = :n", {{"n", no}}),
+             QStringList{"24|24"});
+    QCOMPARE(w->AGrid->number(0, 12).value_or(-1), 24.0);
+    QCOMPARE(w->number("DBNumberEditEh2"), 24.0);
+    msgs->clear();
+    w->CancelCheckButtonClick();
+    QCOMPARE(w->currentStatus(), QString("未审核"));
+    QCOMPARE(w->AGrid->number(0, 12).value_or(-1), 30.0);
+    QCOMPARE(w->number("DBNumberEditEh2"), 30.0);
+}
+
 void TstFrmMoveStocks::zeroStock_data()
 {
     QTest::addColumn<QString>("stock");

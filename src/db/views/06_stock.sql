@@ -52,6 +52,14 @@ SELECT d.*, i.ItemName AS ItemName, i.ItemSpec AS ItemSpec, i.ItemColor AS ItemC
        i.ItemMaterial AS ItemMaterial, i.ItemDefine1 AS ItemDefine1, i.ItemDefine2 AS ItemDefine2
 FROM MoveDetailTable d LEFT JOIN ItemTable i ON i.ItemNo = d.ItemNo;
 
+-- The lines of a transfer as its form shows them: an audited line's amount
+-- as booked (what its issuing row left with), else as entered.
+CREATE VIEW MoveBookedDetailView AS
+SELECT d.*, COALESCE((SELECT $MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l
+                      WHERE l.RelationNo = d.MoveNo AND l.Itm = d.Itm AND l.MoveCase = '调拨出库'),
+                     d.MovePrice) AS BookedPrice
+FROM MoveDetailView d;
+
 CREATE VIEW CheckStocksDetailView AS
 SELECT d.*, i.ItemName AS ItemName, i.ItemSpec AS ItemSpec, i.ItemColor AS ItemColor, i.ItemLogo AS ItemLogo,
        i.ItemMaterial AS ItemMaterial, i.ItemDefine1 AS ItemDefine1, i.ItemDefine2 AS ItemDefine2

@@ -73,6 +73,20 @@ SELECT d.*, i.ItemName AS ItemName, i.ItemSpec AS ItemSpec, i.ItemColor AS ItemC
        i.ItemMaterial AS ItemMaterial, i.ItemDefine1 AS ItemDefine1, i.ItemDefine2 AS ItemDefine2
 FROM InOutStocksOutTable d LEFT JOIN ItemTable i ON i.ItemNo = d.ItemNo;
 
+-- The lines of an assembly as its form shows them: an audited line's
+-- amount as booked, else as entered.
+CREATE VIEW InOutStocksInBookedView AS
+SELECT d.*, COALESCE((SELECT $MSUM(l.ItemMoveInPrice) FROM ItemMoveTable l
+                      WHERE l.RelationNo = d.InOutStocksNo AND l.Itm = d.Itm AND l.MoveCase = '拆组入库'),
+                     d.InOutStocksInPrice) AS BookedPrice
+FROM InOutStocksInView d;
+
+CREATE VIEW InOutStocksOutBookedView AS
+SELECT d.*, COALESCE((SELECT $MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l
+                      WHERE l.RelationNo = d.InOutStocksNo AND l.Itm = d.Itm AND l.MoveCase = '拆组出库'),
+                     d.InOutStocksOutPrice) AS BookedPrice
+FROM InOutStocksOutView d;
+
 CREATE VIEW InOutStocksSetView AS
 SELECT s.*, u.UserName AS AutoPersonName, u.UserTypeNo AS UserTypeNo, ut.UserTypeName AS UserTypeName,
        iw.WarehouseName AS DefaultInWarehouseName, ow.WarehouseName AS DefaultOutWarehouseName
@@ -83,19 +97,18 @@ LEFT JOIN WarehouseTable iw ON iw.WarehouseNo = s.DefaultInWarehouse
 LEFT JOIN WarehouseTable ow ON ow.WarehouseNo = s.DefaultOutWarehouse;
 
 -- The print of an assembly: products, then parts; an audited document's
--- amounts as booked (the products take what the parts leave with), else
--- as entered.
+-- amounts as booked, else as entered.
 CREATE VIEW RInOutStocks AS
 SELECT m.*, '入库' AS WarehouseType, d.Itm AS Itm, d.ItemNo AS ItemNo, d.ItemUnit AS ItemUnit,
        d.ItemUnitPrice AS ItemUnitPrice, d.InOutStocksInQuantity AS ItemQuantity, d.InOutStocksInPrice AS ItemPrice,
        d.InOutStocksInNote AS ItemNote, m.InWarehouseNo AS WarehouseNo, m.InWarehouseName AS WarehouseName, i.ItemName AS ItemName, i.ItemSpec AS ItemSpec, i.ItemColor AS ItemColor, i.ItemLogo AS ItemLogo,
        i.ItemMaterial AS ItemMaterial, i.ItemDefine1 AS ItemDefine1, i.ItemDefine2 AS ItemDefine2,
        cu.UserName AS CheckUserName,
-       COALESCE((SELECT SUM(l.ItemMoveInPrice) FROM ItemMoveTable l
+       COALESCE((SELECT $MSUM(l.ItemMoveInPrice) FROM ItemMoveTable l
                  WHERE l.RelationNo = m.InOutStocksNo AND l.Itm = d.Itm AND l.MoveCase = '拆组入库'), d.InOutStocksInPrice) AS BookedPrice,
-       COALESCE((SELECT SUM(l.ItemMoveInPrice) FROM ItemMoveTable l
+       COALESCE((SELECT $MSUM(l.ItemMoveInPrice) FROM ItemMoveTable l
                  WHERE l.RelationNo = m.InOutStocksNo AND l.MoveCase = '拆组入库'), m.InTotalPrice) AS BookedInTotalPrice,
-       COALESCE((SELECT SUM(l.ItemMoveOutPrice) FROM ItemMoveTable l
+       COALESCE((SELECT $MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l
                  WHERE l.RelationNo = m.InOutStocksNo AND l.MoveCase = '拆组出库'), m.OutTotalPrice) AS BookedOutTotalPrice
 FROM InOutStocksMasterView m
 JOIN InOutStocksInTable d ON d.InOutStocksNo = m.InOutStocksNo
@@ -107,11 +120,11 @@ SELECT m.*, '出库' AS WarehouseType, d.Itm AS Itm, d.ItemNo AS ItemNo, d.ItemU
        d.InOutStocksOutNote AS ItemNote, m.OutWarehouseNo AS WarehouseNo, m.OutWarehouseName AS WarehouseName, i.ItemName AS ItemName, i.ItemSpec AS ItemSpec, i.ItemColor AS ItemColor, i.ItemLogo AS ItemLogo,
        i.ItemMaterial AS ItemMaterial, i.ItemDefine1 AS ItemDefine1, i.ItemDefine2 AS ItemDefine2,
        cu.UserName AS CheckUserName,
-       COALESCE((SELECT SUM(l.ItemMoveOutPrice) FROM ItemMoveTable l
+       COALESCE((SELECT $MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l
                  WHERE l.RelationNo = m.InOutStocksNo AND l.Itm = d.Itm AND l.MoveCase = '拆组出库'), d.InOutStocksOutPrice) AS BookedPrice,
-       COALESCE((SELECT SUM(l.ItemMoveInPrice) FROM ItemMoveTable l
+       COALESCE((SELECT $MSUM(l.ItemMoveInPrice) FROM ItemMoveTable l
                  WHERE l.RelationNo = m.InOutStocksNo AND l.MoveCase = '拆组入库'), m.InTotalPrice) AS BookedInTotalPrice,
-       COALESCE((SELECT SUM(l.ItemMoveOutPrice) FROM ItemMoveTable l
+       COALESCE((SELECT $MSUM(l.ItemMoveOutPrice) FROM ItemMoveTable l
                  WHERE l.RelationNo = m.InOutStocksNo AND l.MoveCase = '拆组出库'), m.OutTotalPrice) AS BookedOutTotalPrice
 FROM InOutStocksMasterView m
 JOIN InOutStocksOutTable d ON d.InOutStocksNo = m.InOutStocksNo
