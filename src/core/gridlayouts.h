@@ -1,0 +1,47 @@
+#pragma once
+// The column layouts of data grids (GridSetTable): rows per user, form,
+// grid and field with the column's caption, width, visibility and order.
+// A layout is its user's own: it changes what he sees and nobody else, on
+// every screen he may open, pickers included (whose column settings need
+// no right of a form). Its writes therefore need a user who may work (a
+// rights row and an employee row), read in the transaction that writes,
+// and write only the rows of the user working on the connection.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace kelvo::db {
+class Database;
+}
+
+namespace kelvo {
+
+// Makes the user's rows of the grid when he has none: one per field (the
+// row version column "UserEditFlag" left out), caption and type from the
+// field dictionary (DBFieldTable; a row "<form>.<field>" gives the caption
+// on that one screen), width 100, shown, in the order given. Returns the
+// first field without a dictionary row (nothing stored); empty otherwise.
+// userNo must be the user working on the connection (RightRefused).
+QString seedGridLayout(db::Database &db, const QString &userNo, const QString &formName, const QString &gridName,
+                       const QStringList &fields);
+
+// A column as a layout write stores it.
+struct GridLayoutColumn {
+    QString fieldNo;
+    QString caption;  // storeGridOrder leaves it
+    int width = 100;
+    bool visible = true;  // storeGridOrder leaves it
+};
+
+// Stores the width and order (1-based, as given) of the user's stored
+// columns of the grid; fields he has no row of are left out. Nothing when
+// he has no rows of the grid.
+void storeGridOrder(db::Database &db, const QString &userNo, const QString &formName, const QString &gridName,
+                    const QList<GridLayoutColumn> &columns);
+// Stores caption, width and visibility of each column given (the column
+// settings dialog).
+void storeGridColumns(db::Database &db, const QString &userNo, const QString &formName, const QString &gridName,
+                      const QList<GridLayoutColumn> &columns);
+
+}  // namespace kelvo
