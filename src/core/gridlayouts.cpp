@@ -36,45 +36,46 @@ QString seedGridLayout(db::Database &db, const QString &userNo, const QString &f
 {
     QString missing;
     try {
-    writeOwnLayout(db, userNo, [&] {
-        missing.clear();
-        const db::Params key = layoutKey(userNo, formName, gridName);
-        if (db.scalar(QStringLiteral("SELECT 1 FROM GridSetTable WHERE UserNo = :u AND FormName = :f AND "
-                                     "GridName = :g LIMIT 1"),
-                      key)
-                .isValid())
-            return;
-        int seq = 0;
-        for (const QString &field : fields) {
-            ++seq;
-            if (field.compare(QLatin1String("UserEditFlag"), Qt::CaseInsensitive) == 0)
-                continue;
-            QSqlQuery d = db.exec(QStringLiteral("SELECT FieldChineseName, FieldType FROM DBFieldTable WHERE FieldNo = :n"),
-                                  {{QStringLiteral("n"), field}});
-            if (!d.next()) {
-                missing = field;
-                throw GridFieldMissing{};
+        writeOwnLayout(db, userNo, [&] {
+            missing.clear();
+            const db::Params key = layoutKey(userNo, formName, gridName);
+            if (db.scalar(QStringLiteral("SELECT 1 FROM GridSetTable WHERE UserNo = :u AND FormName = :f AND "
+                                         "GridName = :g LIMIT 1"),
+                          key)
+                    .isValid())
+                return;
+            int seq = 0;
+            for (const QString &field : fields) {
+                ++seq;
+                if (field.compare(QLatin1String("UserEditFlag"), Qt::CaseInsensitive) == 0)
+                    continue;
+                QSqlQuery d = db.exec(QStringLiteral("SELECT FieldChineseName, FieldType FROM DBFieldTable WHERE FieldNo = :n"),
+                                      {{QStringLiteral("n"), field}});
+                if (!d.next()) {
+                    missing = field;
+                    throw GridFieldMissing{};
+                }
+                QString caption = d.value(0).toString();
+                const QString type = d.value(1).toString();
+                d.finish();
+                // A caption of this screen's own, where the column's caption
+                // means something else here.
+                const QVariant own = db.scalar(QStringLiteral("SELECT FieldChineseName FROM DBFieldTable WHERE FieldNo = :n"),
+                                               {{QStringLiteral("n"), formName + QLatin1Char('.') + field}});
+                if (own.isValid())
+                    caption = own.toString();
+                db::Params p = key;
+                p.append({QStringLiteral("s"), seq});
+                p.append({QStringLiteral("o"), seq});
+                p.append({QStringLiteral("no"), field});
+                p.append({QStringLiteral("t"), type});
+                p.append({QStringLiteral("c"), caption});
+                db.exec(QStringLiteral("INSERT INTO GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, FieldType, "
+                                       "FieldChineseName, GridWidth, GridVisible, GridORD) VALUES (:u, :f, :g, :s, :no, "
+                                       ":t, :c, 100, '1', :o)"),
+                        p);
             }
-            QString caption = d.value(0).toString();
-            const QString type = d.value(1).toString();
-            d.finish();
-            // A caption of this screen's own, where the column's caption
-            // means something else here.
-            const QVariant own = db.scalar(QStringLiteral("SELECT FieldChineseName FROM DBFieldTable WHERE FieldNo = :n"),
-                                           {{QStringLiteral("n"), formName + QLatin1Char('.') + field}});
-            if (own.isValid())
-                caption = own.toString();
-            db::Params p = key;
-            p.append({QStringLiteral("s"), seq});
-            p.append({QStringLiteral("no"), field});
-            p.append({QStringLiteral("t"), type});
-            p.append({QStringLiteral("c"), caption});
-            db.exec(QStringLiteral("INSERT INTO GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, FieldType, "
-                                   "FieldChineseName, GridWidth, GridVisible, GridORD) VALUES (:u, :f, :g, :s, :no, "
-                                   ":t, :c, 100, '1', :s)"),
-                    p);
-        }
-    });
+        });
     } catch (const GridFieldMissing &) {
     }
     return missing;

@@ -223,7 +223,16 @@ void writeItemPicture(db::Database &db, const QString &itemNo, const QByteArray 
 void deleteListRow(db::Database &db, const QString &table, const QString &keyColumn, const QVariant &key)
 {
     if (!inCheckedWrite(db))
-        return writeOwnChecked(db, [&] { requireMasterRight(db, masterOfTable(db, table), Command::Delete); },
+        return writeOwnChecked(db,
+                               [&] {
+                                   // A master list's right; the other lists are base dictionaries.
+                                   const QString t = db.canonicalTable(table);
+                                   try {
+                                       requireMasterRight(db, masterOfTable(db, t), Command::Delete);
+                                   } catch (const std::logic_error &) {
+                                       requireRight(db, db.actingUser(), QStringLiteral("FrmBase"), Command::Delete);
+                                   }
+                               },
                                [&] { deleteListRow(db, table, keyColumn, key); });
     db::Transaction tx(db);
     const QString t = db.canonicalTable(table);

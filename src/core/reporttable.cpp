@@ -1,6 +1,7 @@
 #include "core/reporttable.h"
 
 #include "core/rightcheck.h"
+#include "core/stockposting.h"
 #include "db/database.h"
 #include "db/sql.h"
 
@@ -64,7 +65,7 @@ void renameReport(db::Database &db, const QString &group, const QString &name, c
 int addMissingTemplates(db::Database &db, const QList<DefaultTemplate> &templates)
 {
     int written = 0;
-    writeChecked(db, [&] { requireUser(db, db.actingUser()); }, [&] {
+    posting::runDocumentTransaction(db, [&] {
         written = 0;
         const QString now = db.serverDateTime();
         for (const DefaultTemplate &t : templates) {
@@ -72,6 +73,9 @@ int addMissingTemplates(db::Database &db, const QList<DefaultTemplate> &template
                           {{QStringLiteral("t"), t.group}})
                     .isValid())
                 continue;
+            // Only a write reads the user; groups that have their
+            // templates need nobody.
+            requireUser(db, db.actingUser());
             insertTemplate(db, t.group, t.name, t.design, QString(), now);
             ++written;
         }

@@ -29,8 +29,8 @@ void deleteReport(db::Database &db, const QString &group, const QString &name);
 void renameReport(db::Database &db, const QString &group, const QString &name, const QString &newName);
 
 // Adds, for each group of `templates` that has no template yet, its
-// template under the name given (a user who may work). Returns the number
-// added.
+// template under the name given (a user who may work, read when there is
+// one to add). Returns the number added.
 struct DefaultTemplate {
     QString group, name;
     QByteArray design;
