@@ -1,6 +1,6 @@
 #include "core/gridlayouts.h"
 
-#include "core/rightcheck.h"
+#include "core/stockposting.h"
 #include "db/database.h"
 
 #include <QSqlQuery>
@@ -9,16 +9,10 @@ namespace kelvo {
 
 namespace {
 
-// A layout write for the user: he works on the connection and may work.
-void writeOwnLayout(db::Database &db, const QString &userNo, const std::function<void()> &work)
+// A layout write: one transaction.
+void writeOwnLayout(db::Database &db, const std::function<void()> &work)
 {
-    writeChecked(db,
-                 [&] {
-                     if (userNo.compare(db.actingUser(), Qt::CaseInsensitive) != 0)
-                         throw RightRefused(noRightText());
-                     requireUser(db, userNo);
-                 },
-                 work);
+    posting::runDocumentTransaction(db, work);
 }
 
 // A field without a dictionary row: the seed's rows roll back.
@@ -36,7 +30,7 @@ QString seedGridLayout(db::Database &db, const QString &userNo, const QString &f
 {
     QString missing;
     try {
-        writeOwnLayout(db, userNo, [&] {
+        writeOwnLayout(db, [&] {
             missing.clear();
             const db::Params key = layoutKey(userNo, formName, gridName);
             if (db.scalar(QStringLiteral("SELECT 1 FROM GridSetTable WHERE UserNo = :u AND FormName = :f AND "
@@ -84,7 +78,7 @@ QString seedGridLayout(db::Database &db, const QString &userNo, const QString &f
 void storeGridOrder(db::Database &db, const QString &userNo, const QString &formName, const QString &gridName,
                     const QList<GridLayoutColumn> &columns)
 {
-    writeOwnLayout(db, userNo, [&] {
+    writeOwnLayout(db, [&] {
         const db::Params key = layoutKey(userNo, formName, gridName);
         QStringList stored;
         {
@@ -111,7 +105,7 @@ void storeGridOrder(db::Database &db, const QString &userNo, const QString &form
 void storeGridColumns(db::Database &db, const QString &userNo, const QString &formName, const QString &gridName,
                       const QList<GridLayoutColumn> &columns)
 {
-    writeOwnLayout(db, userNo, [&] {
+    writeOwnLayout(db, [&] {
         for (const GridLayoutColumn &c : columns) {
             db::Params p = layoutKey(userNo, formName, gridName);
             p.append({QStringLiteral("no"), c.fieldNo});

@@ -2,10 +2,10 @@
 // The column layouts of data grids (GridSetTable): rows per user, form,
 // grid and field with the column's caption, width, visibility and order.
 // A layout is its user's own: it changes what he sees and nobody else, on
-// every screen he may open, pickers included (whose column settings need
-// no right of a form). Its writes therefore need a user who may work (a
-// rights row and an employee row), read in the transaction that writes,
-// and write only the rows of the user working on the connection.
+// every screen he shows a grid on, pickers included (whose column settings
+// need no right of a form), and it is made the first time he opens a grid.
+// Its writes read no right: the rows are the user's own display settings,
+// and a user without rights cannot log in to have a grid.
 
 #include <QList>
 #include <QString>
@@ -22,7 +22,6 @@ namespace kelvo {
 // field dictionary (DBFieldTable; a row "<form>.<field>" gives the caption
 // on that one screen), width 100, shown, in the order given. Returns the
 // first field without a dictionary row (nothing stored); empty otherwise.
-// userNo must be the user working on the connection (RightRefused).
 QString seedGridLayout(db::Database &db, const QString &userNo, const QString &formName, const QString &gridName,
                        const QStringList &fields);
 

@@ -3,7 +3,7 @@
 // connection by itself, as a tool's direct call makes it: each described
 // kind's save, change, audit, cancel-audit and delete, and the services of
 // the ledger, the order status, invoices, master rows, dictionaries,
-// templates, saved conditions, grid layouts, rights and the backup list.
+// templates, saved conditions, rights and the backup list.
 // A user without a rights row, or with one that lacks the command, is
 // refused and nothing is written; the same call with the right goes
 // through.
@@ -785,15 +785,6 @@ private slots:
             addConditionSet(db, "ItemTable", "常用", {{"1", "ItemNo", "等于", "A", "并且", "ItemNo"}});
         });
         user("condition set deleted", [](db::Database &db) { deleteConditionSet(db, "ItemTable", "常用"); });
-        user("grid layout made", [](db::Database &db) {
-            seedGridLayout(db, db.actingUser(), "FrmItem", "DBGridEh1", {"ItemNo"});
-        });
-        user("grid order stored", [](db::Database &db) {
-            storeGridOrder(db, db.actingUser(), "FrmItem", "DBGridEh1", {{"ItemNo", {}, 80, true}});
-        });
-        user("grid columns stored", [](db::Database &db) {
-            storeGridColumns(db, db.actingUser(), "FrmItem", "DBGridEh1", {{"ItemNo", "编号", 80, false}});
-        });
     }
     void servicesCheckTheirRight()
     {
@@ -837,21 +828,15 @@ private slots:
         QVERIFY2(outcome([&] { write(f.db); }) != noRightText(), qPrintable(right));
     }
 
-    // A layout is its user's own: nobody writes another user's.
-    void layoutsAreTheirUsersOwn()
+    // A grid's first layout is made from the field dictionary; a field
+    // without a dictionary row stores nothing and is named.
+    void layoutSeedNamesAMissingField()
     {
         Fixture f;
-        test::TestUser clerk(f.db, "E8", "赵六");
-        f.actAs("E8");
-        QCOMPARE(seedGridLayout(f.db, "E8", "FrmItem", "DBGridEh1", {"ItemNo"}), QString());
-        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM GridSetTable WHERE UserNo = 'E8'").toInt(), 1);
+        QCOMPARE(seedGridLayout(f.db, "ADM", "FrmItem", "DBGridEh1", {"ItemNo", "UserEditFlag"}), QString());
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM GridSetTable WHERE UserNo = 'ADM'").toInt(), 1);
         const QStringList before = rowCounts(f.db);
-        QCOMPARE(outcome([&] { seedGridLayout(f.db, "ADM", "FrmItem", "DBGridEh1", {"ItemNo"}); }), noRightText());
-        QCOMPARE(outcome([&] { storeGridColumns(f.db, "ADM", "FrmItem", "DBGridEh1", {{"ItemNo", "x", 1, false}}); }),
-                 noRightText());
-        QCOMPARE(rowCounts(f.db), before);
-        // A field without a dictionary row stores nothing and is named.
-        QCOMPARE(seedGridLayout(f.db, "E8", "FrmNew", "G", {"ItemNo", "NoSuchField"}), QString("NoSuchField"));
+        QCOMPARE(seedGridLayout(f.db, "ADM", "FrmNew", "G", {"ItemNo", "NoSuchField"}), QString("NoSuchField"));
         QCOMPARE(rowCounts(f.db), before);
     }
 

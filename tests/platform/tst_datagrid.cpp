@@ -15,7 +15,6 @@
 #include "db/rowreader.h"
 #include "core/helpers.h"
 #include "filelimit.h"
-#include "fixtures.h"
 #include "testdb.h"
 #include "waits.h"
 
@@ -158,8 +157,7 @@ private slots:
     {
         t = std::make_unique<test::TestDatabase>();
         t->installAsAppDb();
-        // U1 keeps his grid layouts: a user who may work, acting on the connection.
-        test::grantAllRights(t->db(), QStringLiteral("U1"));
+        login().CurrentUserNo = QStringLiteral("U1");
         login().QuantityDecimals = 2;
         login().UnitPriceDecimals = 3;
         login().PriceDecimals = 2;
