@@ -77,6 +77,8 @@ int main(int argc, char **argv)
     try {
         test::TestDatabase t;
         db::Database &db = t.db();
+        // The tool's user, who writes directly through the core: every right.
+        test::grantAllRights(db, "U1");
         test::addPartner(db, "C1", "华东商贸", "客户");
         test::addItems(db, {{"A", "个"}});
         QElapsedTimer timer;

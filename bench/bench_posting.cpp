@@ -27,6 +27,7 @@
 #include "db/costing.h"
 #include "db/prepared.h"
 #include "db/walcheckpoint.h"
+#include "fixtures.h"
 #include "testdb.h"
 
 #include <QCoreApplication>
@@ -558,6 +559,8 @@ int main(int argc, char **argv)
     try {
         test::TestDatabase t;
         db::Database &db = t.db();
+        // The tool's user, who writes directly through the core: every right.
+        test::grantAllRights(db, "U1");
         QElapsedTimer timer;
         timer.start();
         const QDate last = generate(db, rows);

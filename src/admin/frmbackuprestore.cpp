@@ -1,6 +1,7 @@
 #include "admin/frmbackuprestore.h"
 
 #include "admin/registeradmin.h"
+#include "core/backuplist.h"
 #include "core/appcontext.h"
 #include "core/inifile.h"
 #include "core/log.h"
@@ -230,7 +231,6 @@ void TfrmBackupRestore::AddButtonClick()
     }
     db::Database &db = appDb();
     const QString file = db::backup::backupFileName(m_folder);
-    const db::Params row = {{QStringLiteral("A1"), login().CurrentUserNo}, {QStringLiteral("A2"), file}};
     QString failure, refused;
     {
         ui::WaitWindow wait(this, QStringLiteral("正在执行备份，请稍候..."));
@@ -238,15 +238,11 @@ void TfrmBackupRestore::AddButtonClick()
             // The row goes in first, so that the backup lists itself once
             // it is restored.
             // The right is read again as the row is written.
-            writeWithRight(db, db.actingUser(), QStringLiteral("FrmBackupRestore"), Command::Edit, [&] {
-                db.exec(QStringLiteral("Insert Into BackupTable (UserNo, BackupFileName, BackupDate) "
-                                       "Values (:A1, :A2, :A3)"),
-                        {row[0], row[1], {QStringLiteral("A3"), db.serverDateTime()}});
-            });
+            recordBackup(db, file);
             try {
                 db::backup::backupDatabase(db, file);
             } catch (...) {
-                db.exec(QStringLiteral("Delete From BackupTable Where UserNo = :A1 and BackupFileName = :A2"), row);
+                unrecordBackup(db, file);
                 throw;
             }
         } catch (const RightRefused &e) {
@@ -420,10 +416,7 @@ void TfrmBackupRestore::DeleteButtonClick()
         }
     }
     try {
-        deleteChecked([&] {
-            appDb().exec(QStringLiteral("Delete From BackupTable Where UserNo = :A1 and BackupFileName = :A2"),
-                         {{QStringLiteral("A1"), userNo}, {QStringLiteral("A2"), file}});
-        });
+        deleteBackupRow(appDb(), userNo, file);
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);
     } catch (const std::exception &e) {

@@ -1,5 +1,7 @@
 #include "admin/frmbase.h"
 
+#include "core/dictionaries.h"
+
 #include "admin/registeradmin.h"
 #include "core/appcontext.h"
 #include "core/loginstate.h"
@@ -250,6 +252,7 @@ void TFrmBase::lst1Click()
         m_caption1 = q.value(3).toString();
         m_caption2 = q.value(4).toString();
         m_table = table;
+        m_dictionary = lst1->currentItem()->text();
         m_field1 = f1;
         m_field2 = f2;
         DBGridEh1->resetColumns();
@@ -356,22 +359,11 @@ void TFrmBase::SaveButtonClick()
     }
     db::Database &db = appDb();
     try {
-        db::Transaction t(db);
-        requireRight(db, db.actingUser(), QStringLiteral("FrmBase"), m_mode == 1 ? Command::Add : Command::Edit);
-        const db::Params p = {{QStringLiteral("A1"), value},
-                              {QStringLiteral("A2"), DBEditEh2->text()},
-                              {QStringLiteral("A3"), seq}};
-        if (m_mode == 1) {
-            db.exec(QStringLiteral("Insert Into %1 (%2, %3, SEQ) Values (:A1, :A2, :A3)").arg(m_table, m_field1, m_field2),
-                    p);
-        } else {
-            db::Params pm = p;
-            pm.append({QStringLiteral("A4"), DBGridEh1->currentValue(m_field1)});
-            db.exec(QStringLiteral("Update %1 Set %2 = :A1, %3 = :A2, SEQ = :A3 Where %2 = :A4").arg(m_table, m_field1,
-                                                                                                     m_field2),
-                    pm);
-        }
-        t.commit();
+        const DictionaryEntry entry{value, DBEditEh2->text(), seq};
+        if (m_mode == 1)
+            addDictionaryEntry(db, m_dictionary, entry);
+        else
+            changeDictionaryEntry(db, m_dictionary, DBGridEh1->currentValue(m_field1).toString(), entry);
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);
         return;
@@ -411,10 +403,7 @@ void TFrmBase::DeleteButtonClick()
     db::Database &db = appDb();
     const QVariant key = DBGridEh1->currentValue(m_field1);
     try {
-        db::Transaction t(db);
-        requireRight(db, db.actingUser(), QStringLiteral("FrmBase"), Command::Delete);
-        db.exec(QStringLiteral("Delete From %1 Where %2 = :A1").arg(m_table, m_field1), {{QStringLiteral("A1"), key}});
-        t.commit();
+        deleteDictionaryEntry(db, m_dictionary, key.toString());
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);
         return;

@@ -75,6 +75,7 @@ private:
     bool m_shown = false;
     int m_mode = 0;  // 0 browse, 1 add, 2 modify
     QString m_table, m_field1, m_field2;
+    QString m_dictionary;  // BaseProgramName of the dictionary shown
     QString m_caption1, m_caption2;
 };
 

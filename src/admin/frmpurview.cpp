@@ -640,47 +640,32 @@ void TFrmPurview::SaveButtonClick()
         return;
     }
 
-    db::Params userParams{{QStringLiteral("no"), no}};
-    QStringList rightCols;
-    for (const auto &b : rightBoxes()) {
-        rightCols << b.first;
-        userParams.append({b.first, b.second->isChecked() ? 1 : 0});
-    }
-    struct FormRow {
-        QString form;
-        QList<int> flags;
-    };
-    QList<FormRow> forms;
+    UserRights rights;
+    rights.userNo = no;
+    for (const auto &b : rightBoxes())
+        rights.flags.insert(b.first, b.second->isChecked());
     for (QTableWidget *g : flagGrids())
         for (int r = 0; r < g->rowCount(); ++r) {
             const QString form = cellText(g, r, 1);
             if (form.isEmpty())
                 continue;
-            FormRow fr{form, {}};
-            for (int c = kFirstFlag; c < kColumns; ++c)
-                fr.flags << (cellText(g, r, c) == QLatin1String("Y") ? 1 : 0);
-            forms << fr;
+            auto on = [&](int c) { return cellText(g, r, kFirstFlag + c) == QLatin1String("Y"); };
+            FormRights fr;
+            fr.add = on(0);
+            fr.edit = on(1);
+            fr.remove = on(2);
+            fr.search = on(3);
+            fr.set = on(4);
+            fr.gridSet = on(5);
+            fr.exportData = on(6);
+            fr.print = on(7);
+            fr.select = on(8);
+            fr.check = on(9);
+            fr.uncheck = on(10);
+            rights.forms.append({form, fr});
         }
 
     db::Database &db = database();
-    QStringList flagParams;
-    for (const QString &f : flagColumns())
-        flagParams << QLatin1Char(':') + f;
-    const QString insertForm = QStringLiteral("Insert Into SetUserDetailTable (UserNo, FormName, %1) "
-                                              "Values (:no, :form, %2)")
-                                   .arg(flagColumns().join(QLatin1Char(',')), flagParams.join(QLatin1Char(',')));
-    auto writeForms = [&](bool replace) {
-        for (const FormRow &fr : forms) {
-            if (replace)
-                db.exec(QStringLiteral("Delete From SetUserDetailTable Where UserNo = :no And FormName = :form"),
-                        {{QStringLiteral("no"), no}, {QStringLiteral("form"), fr.form}});
-            db::Params p{{QStringLiteral("no"), no}, {QStringLiteral("form"), fr.form}};
-            for (int i = 0; i < flagColumns().size(); ++i)
-                p.append({flagColumns().at(i), fr.flags.at(i)});
-            db.exec(insertForm, p);
-        }
-    };
-
     const QString name = edt_UserNo->text();
     if (EditMode == 1) {
         try {
@@ -690,27 +675,10 @@ void TFrmPurview::SaveButtonClick()
                 ui::msgError(QStringLiteral("当前员工已具备使用权限，您无法再次创建用户权限！"), this);
                 return;
             }
-            QStringList rightParams;
-            for (const QString &c : rightCols)
-                rightParams << QLatin1Char(':') + c;
-            userParams.append({QStringLiteral("pw"), hashPassword(edt_UserPassword->text())});
-            const bool copyLayouts = !chk_GridSet->isHidden() && chk_GridSet->isChecked() &&
-                                     !SourceUserNo.isEmpty();
-            writeRights(db, {db.actingUser(), Command::Add, no}, lastAdministratorText(), [&] {
-                db.exec(QStringLiteral("Insert Into SetUserTable (SetUserNo, SetUserPassword, %1) Values (:no, :pw, %2)")
-                            .arg(rightCols.join(QLatin1Char(',')), rightParams.join(QLatin1Char(','))),
-                        userParams);
-                writeForms(false);
-                if (copyLayouts) {
-                    db.exec(QStringLiteral("Delete From GridSetTable Where UserNo = :no"), {{QStringLiteral("no"), no}});
-                    db.exec(QStringLiteral("Insert Into GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, FieldType, "
-                                           "FieldChineseName, GridWidth, GridVisible, GridORD) "
-                                           "Select :no AS UserNo, FormName, GridName, SEQ, FieldNo, FieldType, "
-                                           "FieldChineseName, GridWidth, GridVisible, GridORD From GridSetTable "
-                                           "Where UserNo = :src"),
-                            {{QStringLiteral("no"), no}, {QStringLiteral("src"), SourceUserNo}});
-                }
-            });
+            rights.password = edt_UserPassword->text();
+            if (!chk_GridSet->isHidden() && chk_GridSet->isChecked())
+                rights.copyLayoutsFrom = SourceUserNo;
+            addUserRights(db, db.actingUser(), rights);
         } catch (const RightsRefused &e) {
             ui::msgWarning(e.message(), this);
             return;
@@ -733,23 +701,10 @@ void TFrmPurview::SaveButtonClick()
         AGrid->setCurrentCell(r, 0);
     } else {
         try {
-            QStringList sets;
-            for (const QString &c : rightCols)
-                sets << QStringLiteral("%1 = :%1").arg(c);
             // An untouched password box keeps the stored password.
-            if (m_passwordTouched) {
-                sets << QStringLiteral("SetUserPassword = :pw");
-                userParams.append({QStringLiteral("pw"), hashPassword(edt_UserPassword->text())});
-            }
-            writeRights(db, {db.actingUser(), Command::Edit, no}, lastAdministratorText(), [&] {
-                if (db::changedRows(db,
-                                    QStringLiteral("Update SetUserTable Set %1 Where SetUserNo = :no")
-                                        .arg(sets.join(QLatin1Char(','))),
-                                    userParams) != 1)
-                    throw db::DbError(QStringLiteral("编号为[%1]的用户权限已不存在。").arg(no));
-                // Rows of forms the pages do not show stay as they are.
-                writeForms(true);
-            });
+            if (m_passwordTouched)
+                rights.password = edt_UserPassword->text();
+            changeUserRights(db, db.actingUser(), rights);
         } catch (const RightsRefused &e) {
             ui::msgWarning(e.message(), this);
             return;

@@ -180,6 +180,9 @@ QString saveAssembly(db::Database &db, const AssemblyHeader &header, const QList
 
 void deleteAssembly(db::Database &db, const QString &number, const QString &seen)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, db.actingUser(), QStringLiteral("FrmInOutStocks"), Command::Delete,
+                               [&] { deleteAssembly(db, number, seen); });
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         if (!claimRowVersion(db, kMaster, kKey, no, seen, kStatus, assemblyStates().claimedBy(StateCommand::Delete)))
@@ -231,6 +234,9 @@ QList<posting::StockLine> postedLines(db::Database &db, const ClaimedDocument &c
 
 void auditAssembly(db::Database &db, const QString &number, const QString &seen, const StockDocOptions &given)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, given.userNo, QStringLiteral("FrmInOutStocks"), Command::Audit,
+                               [&] { auditAssembly(db, number, seen, given); });
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         const StockDocOptions options = given.asStored(db);
@@ -243,6 +249,9 @@ void auditAssembly(db::Database &db, const QString &number, const QString &seen,
 
 void cancelAuditAssembly(db::Database &db, const QString &number, const StockDocOptions &given)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, given.userNo, QStringLiteral("FrmInOutStocks"), Command::CancelAudit,
+                               [&] { cancelAuditAssembly(db, number, given); });
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         const StockDocOptions options = given.asStored(db);

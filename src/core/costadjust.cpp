@@ -116,6 +116,9 @@ QString saveCostAdjustment(db::Database &db, const StockDocHeader &header, const
 
 void deleteCostAdjustment(db::Database &db, const QString &number, const QString &seen)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, db.actingUser(), QStringLiteral("FrmCost"), Command::Delete,
+                               [&] { deleteCostAdjustment(db, number, seen); });
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         if (!claimRowVersion(db, QStringLiteral("CostMasterTable"), QStringLiteral("CostNo"), no, seen,
@@ -128,6 +131,9 @@ void deleteCostAdjustment(db::Database &db, const QString &number, const QString
 
 void auditCostAdjustment(db::Database &db, const QString &number, const QString &seen, const StockDocOptions &given)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, given.userNo, QStringLiteral("FrmCost"), Command::Audit,
+                               [&] { auditCostAdjustment(db, number, seen, given); });
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         const StockDocOptions options = given.asStored(db);
@@ -140,6 +146,9 @@ void auditCostAdjustment(db::Database &db, const QString &number, const QString 
 
 void cancelAuditCostAdjustment(db::Database &db, const QString &number, const StockDocOptions &given)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, given.userNo, QStringLiteral("FrmCost"), Command::CancelAudit,
+                               [&] { cancelAuditCostAdjustment(db, number, given); });
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         const StockDocOptions options = given.asStored(db);

@@ -1,4 +1,5 @@
 #include "core/defaults.h"
+#include "core/rightcheck.h"
 
 #include "core/password.h"
 #include "db/schema.h"
@@ -148,6 +149,9 @@ QStringList clearableTables(db::Database &db)
 
 void clearDatabase(db::Database &db, const QDate &businessDate)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, db.actingUser(), QStringLiteral("FrmClear"), Command::Open,
+                               [&] { clearDatabase(db, businessDate); });
     db::Transaction t(db);
     for (const QString &table : clearableTables(db))
         db.exec(QStringLiteral("DELETE FROM %1").arg(table));

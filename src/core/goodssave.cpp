@@ -13,6 +13,7 @@
 #include "core/numbering.h"
 #include "core/rowversion.h"
 #include "core/rowwrite.h"
+#include "core/rightcheck.h"
 #include "db/database.h"
 
 #include <QSet>
@@ -382,6 +383,9 @@ void refuseGoodsHeaderAmounts(const PurchaseHeader &h)
 QString saveNew(db::Database &db, const GoodsNames &k, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
                 const QMap<QString, QString> &orderVersions, const PurchaseSaveOptions &given)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnCheckedResult(db, given.userNo, kindRightsForm(*k.kind), Command::Add,
+                                     [&] { return saveNew(db, k, header, lines, orderVersions, given); });
     refuseGoodsHeaderAmounts(header);
     QString number;
     const bool paid = std::fabs(header.paymentPrice) > kEps;
@@ -420,6 +424,9 @@ QString saveNew(db::Database &db, const GoodsNames &k, const PurchaseHeader &hea
 void saveChanged(db::Database &db, const GoodsNames &k, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
                  const QString &seen, const PurchaseSaveOptions &given)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, given.userNo, kindRightsForm(*k.kind), Command::Edit,
+                               [&] { saveChanged(db, k, header, lines, seen, given); });
     refuseGoodsHeaderAmounts(header);
     const QString number = header.number.trimmed();
     const bool paid = std::fabs(header.paymentPrice) > kEps;
@@ -454,6 +461,9 @@ void saveChanged(db::Database &db, const GoodsNames &k, const PurchaseHeader &he
 
 void remove(db::Database &db, const GoodsNames &k, const QString &number, const QString &seen)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, db.actingUser(), kindRightsForm(*k.kind), Command::Delete,
+                               [&] { remove(db, k, number, seen); });
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         if (!claimRowVersion(db, k.master, k.key, no, seen, k.status,

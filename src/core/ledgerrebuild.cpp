@@ -1,4 +1,5 @@
 #include "core/ledgerrebuild.h"
+#include "core/rightcheck.h"
 #include "core/docwords.h"
 
 #include "core/goodsaudit.h"
@@ -39,6 +40,10 @@ QList<const GoodsAuditKind *> kinds()
 
 int rebuildItemMoves(db::Database &db, const posting::PostingOptions &options)
 {
+    // The right of the rebuild's screen.
+    if (!inCheckedWrite(db))
+        return writeOwnCheckedResult(db, db.actingUser(), QStringLiteral("frmCreateItemMove"), Command::Open,
+                                     [&] { return rebuildItemMoves(db, options); });
     // The whole ledger of a large firm takes its time: its statements wait longer.
     db::Database::LongWork longWork(db);
     int rows = 0;

@@ -335,8 +335,6 @@ QVariant newMasterKey(const MasterRowWrite &row)
     return {};
 }
 
-namespace {
-
 // The kind of a master table; a table of no kind is a fault of the caller.
 Master masterOfTable(db::Database &db, const QString &table)
 {
@@ -373,8 +371,6 @@ void requireMasterRight(db::Database &db, Master kind, Command command)
         return requireCategoryRight(db, user, kind, command);
     }
 }
-
-}  // namespace
 
 QVariant writeMasterRow(db::Database &db, const MasterRowWrite &row)
 {

@@ -17,6 +17,7 @@
 // friendly answer before their question; the transaction checks again.
 
 #include "core/masterkind.h"
+#include "core/rightcheck.h"
 #include "core/stockposting.h"
 
 #include <QList>
@@ -109,6 +110,13 @@ QVariant newMasterKey(const MasterRowWrite &row);
 // (MasterKeyTaken), a modified row must still be the one read
 // (MasterRowChanged). Returns the row's key.
 QVariant writeMasterRow(db::Database &db, const MasterRowWrite &row);
+
+// The kind of a master table (a table of no kind: std::logic_error).
+Master masterOfTable(db::Database &db, const QString &table);
+// The acting user's right to give the command on rows of the kind: the
+// right of its list's form, for categories the category flags of his
+// rights row (inside the transaction that writes; RightRefused).
+void requireMasterRight(db::Database &db, Master kind, Command command);
 
 // ---- Deleting master rows
 

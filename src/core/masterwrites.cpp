@@ -2,6 +2,7 @@
 
 #include "core/docwords.h"
 #include "core/masterrows.h"
+#include "core/rightcheck.h"
 #include "db/database.h"
 #include "db/sql.h"
 
@@ -25,6 +26,9 @@ bool moveTypeExists(db::Database &db, const QString &type, const QString &name)
 
 QString writeMoveType(db::Database &db, const MoveTypeWrite &w)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnCheckedResult(db, db.actingUser(), QStringLiteral("FrmMoveType"),
+                                     w.add ? Command::Add : Command::Edit, [&] { return writeMoveType(db, w); });
     // A new key: the name may be taken, by a row read here or by one another
     // workstation adds meanwhile (the key refuses it; the rolled-back write
     // is then told apart from other failures).
@@ -59,6 +63,10 @@ QString writeMoveType(db::Database &db, const MoveTypeWrite &w)
 PricePolicyWritten writePricePolicy(db::Database &db, const PricePolicy &p, const QVariant &id,
                                     const QVariant &seenVersion)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnCheckedResult(db, db.actingUser(), QStringLiteral("FrmPrice"),
+                                     id.isValid() ? Command::Edit : Command::Add,
+                                     [&] { return writePricePolicy(db, p, id, seenVersion); });
     const db::Params values{{QStringLiteral("P1"), p.objectNo},
                             {QStringLiteral("P2"), p.priceType},
                             {QStringLiteral("P3"), p.customerGrade},
@@ -107,6 +115,10 @@ QString billChangedText() { return kChanged; }
 
 QString writeBillOfMaterials(db::Database &db, const BillOfMaterials &bill, const QVariant &seenVersion)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnCheckedResult(db, db.actingUser(), QStringLiteral("frmItemInOut"),
+                                     seenVersion.isValid() ? Command::Edit : Command::Add,
+                                     [&] { return writeBillOfMaterials(db, bill, seenVersion); });
     db::Transaction tx(db);
     const QString &no = bill.itemNo;
     if (seenVersion.isValid()) {
@@ -172,6 +184,9 @@ QString writeBillOfMaterials(db::Database &db, const BillOfMaterials &bill, cons
 
 QString deleteBillOfMaterials(db::Database &db, const QString &itemNo, const QVariant &seenVersion)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnCheckedResult(db, db.actingUser(), QStringLiteral("frmItemInOut"), Command::Delete,
+                                     [&] { return deleteBillOfMaterials(db, itemNo, seenVersion); });
     db::Transaction tx(db);
     if (db::changedRows(db,
                         QStringLiteral("Delete From ItemInOutMasterTable where ItemInOutNo = :A1 And "
@@ -186,6 +201,9 @@ QString deleteBillOfMaterials(db::Database &db, const QString &itemNo, const QVa
 
 void deletePricePolicy(db::Database &db, qint64 id)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, db.actingUser(), QStringLiteral("FrmPrice"), Command::Delete,
+                               [&] { deletePricePolicy(db, id); });
     db::Transaction tx(db);
     db.exec(QStringLiteral("Delete From PriceTable Where ID =:A1"), {{QStringLiteral("A1"), id}});
     tx.commit();
@@ -193,6 +211,10 @@ void deletePricePolicy(db::Database &db, qint64 id)
 
 void writeItemPicture(db::Database &db, const QString &itemNo, const QByteArray &picture)
 {
+    // Inside the item's save the right of its command covers the picture.
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, db.actingUser(), QStringLiteral("FrmItem"), Command::Edit,
+                               [&] { writeItemPicture(db, itemNo, picture); });
     const QVariant pic = picture.isEmpty() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(picture);
     db.exec(QStringLiteral("Update ItemTable Set ItemPicture=:A1 Where ItemNo=:A2"),
             {{QStringLiteral("A1"), pic}, {QStringLiteral("A2"), itemNo}});
@@ -200,6 +222,18 @@ void writeItemPicture(db::Database &db, const QString &itemNo, const QByteArray 
 
 void deleteListRow(db::Database &db, const QString &table, const QString &keyColumn, const QVariant &key)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db,
+                               [&] {
+                                   // A master list's right; the other lists are base dictionaries.
+                                   const QString t = db.canonicalTable(table);
+                                   try {
+                                       requireMasterRight(db, masterOfTable(db, t), Command::Delete);
+                                   } catch (const std::logic_error &) {
+                                       requireRight(db, db.actingUser(), QStringLiteral("FrmBase"), Command::Delete);
+                                   }
+                               },
+                               [&] { deleteListRow(db, table, keyColumn, key); });
     db::Transaction tx(db);
     const QString t = db.canonicalTable(table);
     db.exec(QStringLiteral("Delete From ") + t + QStringLiteral(" Where ") + db.canonicalColumn(t, keyColumn) +

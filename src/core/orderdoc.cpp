@@ -1,4 +1,5 @@
 #include "core/orderdoc.h"
+#include "core/rightcheck.h"
 #include "core/docstates.h"
 #include "core/docwords.h"
 
@@ -265,6 +266,9 @@ static void requireOrderMasters(db::Database &db, const OrderHeader &h, const QL
 QString saveNewOrder(db::Database &db, const DocumentDescription &kind, const OrderHeader &header,
                      const QList<OrderLine> &lines, const OrderSaveOptions &given)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnCheckedResult(db, given.userNo, kindRightsForm(kind), Command::Add,
+                                     [&] { return saveNewOrder(db, kind, header, lines, given); });
     const OrderNames k = orderNamesOf(kind);
     QString number;
     posting::runDocumentTransaction(db, [&] {
@@ -287,6 +291,9 @@ QString saveNewOrder(db::Database &db, const DocumentDescription &kind, const Or
 void saveChangedOrder(db::Database &db, const DocumentDescription &kind, const OrderHeader &header,
                       const QList<OrderLine> &lines, const QString &seen, const OrderSaveOptions &given)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, given.userNo, kindRightsForm(kind), Command::Edit,
+                               [&] { saveChangedOrder(db, kind, header, lines, seen, given); });
     const OrderNames k = orderNamesOf(kind);
     const QString number = header.number.trimmed();
     posting::runDocumentTransaction(db, [&] {
@@ -323,6 +330,9 @@ void saveChangedOrder(db::Database &db, const DocumentDescription &kind, const O
 
 void deleteOrder(db::Database &db, const DocumentDescription &kind, const QString &number, const QString &seen)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, db.actingUser(), kindRightsForm(kind), Command::Delete,
+                               [&] { deleteOrder(db, kind, number, seen); });
     const OrderNames k = orderNamesOf(kind);
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
@@ -350,6 +360,9 @@ QString orderDeleteRefusal(db::Database &db, const DocumentDescription &kind, co
 QString auditOrder(db::Database &db, const DocumentDescription &kind, const QString &number, const QString &seen,
                    const QString &userNo, const QDate &today)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnCheckedResult(db, userNo, kindRightsForm(kind), Command::Audit,
+                                     [&] { return auditOrder(db, kind, number, seen, userNo, today); });
     const OrderNames k = orderNamesOf(kind);
     const QString no = number.trimmed();
     QString moneyNo;
@@ -431,6 +444,9 @@ bool orderHasPrepayment(db::Database &db, const DocumentDescription &kind, const
 
 void cancelAuditOrder(db::Database &db, const DocumentDescription &kind, const QString &number, bool removePrepayment)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, db.actingUser(), kindRightsForm(kind), Command::CancelAudit,
+                               [&] { cancelAuditOrder(db, kind, number, removePrepayment); });
     const OrderNames k = orderNamesOf(kind);
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
@@ -460,9 +476,18 @@ void cancelAuditOrder(db::Database &db, const DocumentDescription &kind, const Q
     });
 }
 
+QString orderStatusForm(const DocumentDescription &kind)
+{
+    return QStringLiteral("FrmChange") + kind.formName.mid(3) + QStringLiteral("Status");
+}
+
 int changeOrderStatus(db::Database &db, const DocumentDescription &kind, const QStringList &numbers,
                       const QString &from, const QString &to)
 {
+    // The right of the kind's status tool ("FrmSpeakfor": "FrmChangeSpeakforStatus").
+    if (!inCheckedWrite(db))
+        return writeOwnCheckedResult(db, db.actingUser(), orderStatusForm(kind), Command::Open,
+                                     [&] { return changeOrderStatus(db, kind, numbers, from, to); });
     int changed = 0;
     posting::runDocumentTransaction(db, [&] {
         changed = 0;

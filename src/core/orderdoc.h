@@ -102,6 +102,10 @@ bool orderHasPrepayment(db::Database &db, const DocumentDescription &kind, const
 // order is removed with its journal rows and its amount given back.
 void cancelAuditOrder(db::Database &db, const DocumentDescription &kind, const QString &number, bool removePrepayment);
 
+// The form of the kind's order status tool, whose right changeOrderStatus
+// needs: "FrmChangeSpeakforStatus" for "FrmSpeakfor".
+QString orderStatusForm(const DocumentDescription &kind);
+
 // The order status tool: moves the orders of `numbers` whose stored status
 // is `from` to `to` ("已审核" <-> "已终止") in one transaction. When one of
 // them no longer has the status `from`, nothing is changed and

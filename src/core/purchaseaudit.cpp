@@ -190,6 +190,9 @@ posting::MoneyDocument paymentOf(const ClaimedDocument &c, const QString &prefix
 void cancelGoodsAudit(db::Database &db, const GoodsAuditKind &kind, const QString &number,
                       const PurchaseAuditOptions &given, const QDate &checkDate)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, given.userNo, kindRightsForm(*kind.doc), Command::CancelAudit,
+                               [&] { cancelGoodsAudit(db, kind, number, given, checkDate); });
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         const PurchaseAuditOptions options = given.asStored(db);
@@ -296,6 +299,9 @@ void cancelAuditStockin(db::Database &db, const QString &number, const PurchaseA
 
 void auditBackout(db::Database &db, const QString &number, const QString &seen, const PurchaseAuditOptions &given)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, given.userNo, kindRightsForm(*backoutAuditKind().doc), Command::Audit,
+                               [&] { auditBackout(db, number, seen, given); });
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         const PurchaseAuditOptions options = given.asStored(db);

@@ -1,4 +1,6 @@
 #include "core/quotationdoc.h"
+#include "core/documentdesc.h"
+#include "core/rightcheck.h"
 #include "core/docwords.h"
 
 #include "core/firmrules.h"
@@ -115,6 +117,9 @@ static void requireQuotationMasters(db::Database &db, const QuotationHeader &h, 
 QString saveNewQuotation(db::Database &db, const QuotationHeader &header, const QList<QuotationLine> &lines,
                          const QuotationSaveOptions &given)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnCheckedResult(db, given.userNo, kindRightsForm(describedKind(QStringLiteral("FrmQuotation"))), Command::Add,
+                                     [&] { return saveNewQuotation(db, header, lines, given); });
     QString number;
     posting::runDocumentTransaction(db, [&] {
         const QuotationSaveOptions options = given.asStored(db);
@@ -140,6 +145,9 @@ QString saveNewQuotation(db::Database &db, const QuotationHeader &header, const 
 void saveChangedQuotation(db::Database &db, const QuotationHeader &header, const QList<QuotationLine> &lines,
                           const QString &seen, const QuotationSaveOptions &given)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, given.userNo, kindRightsForm(describedKind(QStringLiteral("FrmQuotation"))), Command::Edit,
+                               [&] { saveChangedQuotation(db, header, lines, seen, given); });
     const QString number = header.number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         const QuotationSaveOptions options = given.asStored(db);
@@ -161,6 +169,9 @@ void saveChangedQuotation(db::Database &db, const QuotationHeader &header, const
 
 void deleteQuotation(db::Database &db, const QString &number, const QString &seen)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, db.actingUser(), kindRightsForm(describedKind(QStringLiteral("FrmQuotation"))), Command::Delete,
+                               [&] { deleteQuotation(db, number, seen); });
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         if (!claimRowVersion(db, QStringLiteral("QuotationMasterTable"), QStringLiteral("QuotationNo"), no, seen))

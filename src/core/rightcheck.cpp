@@ -1,5 +1,6 @@
 #include "core/rightcheck.h"
 
+#include "core/documentdesc.h"
 #include "db/database.h"
 
 #include <QSqlQuery>
@@ -186,6 +187,11 @@ void writeChecked(db::Database &db, const std::function<void()> &check, const st
 }
 
 bool inCheckedWrite(const db::Database &db) { return db.transactionMarked(checkedWriteMark()); }
+
+QString kindRightsForm(const DocumentDescription &kind)
+{
+    return kind.rightsKey.isEmpty() ? kind.formName : kind.rightsKey;
+}
 
 void writeOwnChecked(db::Database &db, const std::function<void()> &check, const std::function<void()> &work)
 {

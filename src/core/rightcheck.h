@@ -24,6 +24,8 @@ class Database;
 
 namespace kelvo {
 
+struct DocumentDescription;
+
 // The command of a form whose right a write needs. Every command needs the
 // right to open the form (SearchFlag, as HasPermission reads it) and its own
 // flag besides.
@@ -99,6 +101,15 @@ void writeOwnChecked(db::Database &db, const QString &userNo, const QString &for
 // Whether a checked write (writeChecked, writeWithRight) runs in the
 // transaction of db: a core write inside it takes its right as checked.
 bool inCheckedWrite(const db::Database &db);
+
+// The form name of a described kind's rights rows: its rightsKey, else its
+// form name (what the kind's screen checks).
+QString kindRightsForm(const DocumentDescription &kind);
+
+// A core write that checks its own right starts with
+//   if (!inCheckedWrite(db))
+//       return writeOwnChecked(db, user, form, command, [&] { return thisWrite(db, ...); });
+// so that its body runs once, inside the checked write.
 
 // The same with a check of its own (one of the above).
 void writeOwnChecked(db::Database &db, const std::function<void()> &check, const std::function<void()> &work);

@@ -1,6 +1,8 @@
 #include "core/rights.h"
 
+#include "core/password.h"
 #include "db/database.h"
+#include "db/sql.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -136,6 +138,97 @@ void deleteUserRights(db::Database &db, const QString &byUser, const QString &us
         db.exec(QStringLiteral("DELETE FROM GridSetTable WHERE UserNo = :no"), p);
         db.exec(QStringLiteral("DELETE FROM SetUserTable WHERE SetUserNo = :no"), p);
         db.exec(QStringLiteral("DELETE FROM SetUserDetailTable WHERE UserNo = :no"), p);
+    });
+}
+
+QString userRightsTakenText() { return QStringLiteral("当前员工已具备使用权限，您无法再次创建用户权限！"); }
+
+namespace {
+
+// The flags of a user's rights row as columns and their values; a name that
+// is no flag of the row is a fault of the caller.
+std::pair<QStringList, db::Params> userFlagValues(const UserRights &rights)
+{
+    QStringList columns;
+    db::Params values;
+    for (const QString &flag : userRightFlags()) {
+        columns << flag;
+        values.append({flag, rights.flags.value(flag, false) ? 1 : 0});
+    }
+    for (auto it = rights.flags.cbegin(); it != rights.flags.cend(); ++it)
+        if (!userRightFlags().contains(it.key()))
+            throw std::logic_error("no such flag of a user's rights");
+    return {columns, values};
+}
+
+// Writes the user's rows of the forms given, in place of the stored ones.
+void writeFormRows(db::Database &db, const UserRights &rights)
+{
+    QStringList marks;
+    for (const QString &f : formFlagColumns())
+        marks << QLatin1Char(':') + f;
+    const QString insert = QStringLiteral("INSERT INTO SetUserDetailTable (UserNo, FormName, %1) VALUES (:no, :form, %2)")
+                               .arg(formFlagColumns().join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    for (const auto &[form, r] : rights.forms) {
+        const db::Params key{{QStringLiteral("no"), rights.userNo}, {QStringLiteral("form"), form}};
+        db.exec(QStringLiteral("DELETE FROM SetUserDetailTable WHERE UserNo = :no AND FormName = :form"), key);
+        const bool flags[] = {r.add,        r.edit,  r.remove, r.search, r.set,    r.gridSet,
+                              r.exportData, r.print, r.select, r.check,  r.uncheck};
+        db::Params p = key;
+        for (int i = 0; i < formFlagColumns().size(); ++i)
+            p.append({formFlagColumns().at(i), flags[i] ? 1 : 0});
+        db.exec(insert, p);
+    }
+}
+
+}  // namespace
+
+void addUserRights(db::Database &db, const QString &byUser, const UserRights &rights)
+{
+    auto [columns, values] = userFlagValues(rights);
+    writeRights(db, {byUser, Command::Add, rights.userNo}, lastAdministratorText(), [&] {
+        if (db.scalar(QStringLiteral("SELECT 1 FROM SetUserTable WHERE SetUserNo = :no"),
+                      {{QStringLiteral("no"), rights.userNo}})
+                .isValid())
+            throw RightsRefused(userRightsTakenText());
+        QStringList marks;
+        for (const QString &c : columns)
+            marks << QLatin1Char(':') + c;
+        values.append({QStringLiteral("no"), rights.userNo});
+        values.append({QStringLiteral("pw"), hashPassword(rights.password.value_or(QString()))});
+        db.exec(QStringLiteral("INSERT INTO SetUserTable (SetUserNo, SetUserPassword, %1) VALUES (:no, :pw, %2)")
+                    .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                values);
+        writeFormRows(db, rights);
+        if (!rights.copyLayoutsFrom.isEmpty()) {
+            db.exec(QStringLiteral("DELETE FROM GridSetTable WHERE UserNo = :no"), {{QStringLiteral("no"), rights.userNo}});
+            db.exec(QStringLiteral("INSERT INTO GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, FieldType, "
+                                   "FieldChineseName, GridWidth, GridVisible, GridORD) "
+                                   "SELECT :no AS UserNo, FormName, GridName, SEQ, FieldNo, FieldType, "
+                                   "FieldChineseName, GridWidth, GridVisible, GridORD FROM GridSetTable "
+                                   "WHERE UserNo = :src"),
+                    {{QStringLiteral("no"), rights.userNo}, {QStringLiteral("src"), rights.copyLayoutsFrom}});
+        }
+    });
+}
+
+void changeUserRights(db::Database &db, const QString &byUser, const UserRights &rights)
+{
+    auto [columns, values] = userFlagValues(rights);
+    QStringList sets;
+    for (const QString &c : columns)
+        sets << QStringLiteral("%1 = :%1").arg(c);
+    if (rights.password) {
+        sets << QStringLiteral("SetUserPassword = :pw");
+        values.append({QStringLiteral("pw"), hashPassword(*rights.password)});
+    }
+    values.append({QStringLiteral("no"), rights.userNo});
+    writeRights(db, {byUser, Command::Edit, rights.userNo}, lastAdministratorText(), [&] {
+        if (db::changedRows(db,
+                            QStringLiteral("UPDATE SetUserTable SET %1 WHERE SetUserNo = :no").arg(sets.join(QStringLiteral(", "))),
+                            values) != 1)
+            throw db::DbError(QStringLiteral("编号为[%1]的用户权限已不存在。").arg(rights.userNo));
+        writeFormRows(db, rights);
     });
 }
 

@@ -10,7 +10,11 @@
 #include "core/rightcheck.h"
 #include "db/database.h"
 
+#include <QList>
+#include <QMap>
 #include <QString>
+#include <optional>
+#include <utility>
 #include <functional>
 
 namespace kelvo {
@@ -78,6 +82,30 @@ void writeRights(db::Database &db, const RightsWriter &writer, const QString &re
 // Deletes the user's rights, form rights and grid layouts; `byUser` needs
 // the right to delete on the rights editor.
 void deleteUserRights(db::Database &db, const QString &byUser, const QString &userNo);
+// What the rights editor stores for one user.
+struct UserRights {
+    QString userNo;
+    // Flags of his rights row by column (names of userRightFlags(); others
+    // are a fault of the caller); flags not named are off.
+    QMap<QString, bool> flags;
+    // The password as typed, stored as its hash; none: a change keeps the
+    // stored one (a new user gets the empty password's hash).
+    std::optional<QString> password;
+    // His rights rows of these forms; rows of other forms stay.
+    QList<std::pair<QString, FormRights>> forms;
+    // A new user: the user whose grid layouts he gets (empty: none).
+    QString copyLayoutsFrom;
+};
+// Creates the rights of a user who has none, through writeRights with the
+// rights editor's Add (RightsRefused with userRightsTakenText() when he
+// has a rights row).
+void addUserRights(db::Database &db, const QString &byUser, const UserRights &rights);
+// Changes a user's rights row and his rows of the forms given, through
+// writeRights with the rights editor's Edit (db::DbError when his rights
+// row is gone).
+void changeUserRights(db::Database &db, const QString &byUser, const UserRights &rights);
+// "当前员工已具备使用权限，您无法再次创建用户权限！"
+QString userRightsTakenText();
 // "系统中至少保留一个用户权限,您无法进行用户权限删除作业！"
 QString lastRightsUserText();
 // "系统中至少保留一个可使用系统使用权限设置的用户，本次修改无法保存！"

@@ -667,6 +667,9 @@ QString cancelAuditSalesRefusal(db::Database &db, const QString &salesNo)
 
 void cancelAuditSales(db::Database &db, const QString &salesNo, const SalesAuditOptions &given)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, given.userNo, kindRightsForm(*salesAuditKind().doc), Command::CancelAudit,
+                               [&] { cancelAuditSales(db, salesNo, given); });
     const QString no = trimmedNo(salesNo);
     QHash<QString, std::pair<int, QString>> assemblyLines;
     try {

@@ -1,4 +1,5 @@
 #include "core/salesinvoice.h"
+#include "core/rightcheck.h"
 
 #include "core/helpers.h"
 #include "db/database.h"
@@ -113,6 +114,10 @@ QList<InvoiceListRow> listInvoiceDocuments(db::Database &db, const InvoiceListCo
 
 void writeInvoiceChanges(db::Database &db, const QList<InvoiceChange> &changes)
 {
+    // The right of the batch change's screen.
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, db.actingUser(), QStringLiteral("FrmInputSalesInvoice"), Command::Open,
+                               [&] { writeInvoiceChanges(db, changes); });
     db::Transaction tx(db);
     for (const InvoiceChange &c : changes) {
         const QString number = c.number.trimmed();

@@ -1,4 +1,5 @@
 #include "core/salesreturnaudit.h"
+#include "core/rightcheck.h"
 #include "core/docwords.h"
 
 #include "core/firmrules.h"
@@ -98,6 +99,9 @@ QString cancelAuditSalesBackoutRefusal(db::Database &db, const QString &number)
 void auditSalesBackout(db::Database &db, const QString &number, const QString &seen,
                        const SalesReturnAuditOptions &given)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, given.userNo, kindRightsForm(*salesBackoutAuditKind().doc), Command::Audit,
+                               [&] { auditSalesBackout(db, number, seen, given); });
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         const SalesReturnAuditOptions options = given.asStored(db);
@@ -179,6 +183,9 @@ void auditSalesBackout(db::Database &db, const QString &number, const QString &s
 
 void cancelAuditSalesBackout(db::Database &db, const QString &number, const SalesReturnAuditOptions &given)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, given.userNo, kindRightsForm(*salesBackoutAuditKind().doc), Command::CancelAudit,
+                               [&] { cancelAuditSalesBackout(db, number, given); });
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         const SalesReturnAuditOptions options = given.asStored(db);

@@ -244,6 +244,9 @@ static void requireStockMasters(db::Database &db, const DocumentDescription &kin
 QString saveNewStockDoc(db::Database &db, const DocumentDescription &kind, const StockDocHeader &header,
                         const QList<StockDocLine> &lines, const StockDocOptions &given)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnCheckedResult(db, given.userNo, kindRightsForm(kind), Command::Add,
+                                     [&] { return saveNewStockDoc(db, kind, header, lines, given); });
     const StockDocLayout &k = layout(kind);
     QString number;
     posting::runDocumentTransaction(db, [&] {
@@ -266,6 +269,9 @@ QString saveNewStockDoc(db::Database &db, const DocumentDescription &kind, const
 void saveChangedStockDoc(db::Database &db, const DocumentDescription &kind, const StockDocHeader &header,
                          const QList<StockDocLine> &lines, const QString &seen, const StockDocOptions &given)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, given.userNo, kindRightsForm(kind), Command::Edit,
+                               [&] { saveChangedStockDoc(db, kind, header, lines, seen, given); });
     const StockDocLayout &k = layout(kind);
     const QString number = header.number.trimmed();
     posting::runDocumentTransaction(db, [&] {
@@ -287,6 +293,9 @@ void saveChangedStockDoc(db::Database &db, const DocumentDescription &kind, cons
 
 void deleteStockDoc(db::Database &db, const DocumentDescription &kind, const QString &number, const QString &seen)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, db.actingUser(), kindRightsForm(kind), Command::Delete,
+                               [&] { deleteStockDoc(db, kind, number, seen); });
     const StockDocLayout &k = layout(kind);
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
@@ -473,6 +482,9 @@ QList<posting::StockLine> stockDocStockLines(db::Database &db, const DocumentDes
 void auditStockDoc(db::Database &db, const DocumentDescription &kind, const QString &number, const QString &seen,
                    const StockDocOptions &given)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, given.userNo, kindRightsForm(kind), Command::Audit,
+                               [&] { auditStockDoc(db, kind, number, seen, given); });
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         const StockDocOptions options = given.asStored(db);
@@ -485,6 +497,9 @@ void auditStockDoc(db::Database &db, const DocumentDescription &kind, const QStr
 
 void cancelAuditStockDoc(db::Database &db, const DocumentDescription &kind, const QString &number, const StockDocOptions &given)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, given.userNo, kindRightsForm(kind), Command::CancelAudit,
+                               [&] { cancelAuditStockDoc(db, kind, number, given); });
     const QString no = number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         const StockDocOptions options = given.asStored(db);

@@ -1,4 +1,5 @@
 #include "core/stockledger.h"
+#include "core/rightcheck.h"
 #include "core/docwords.h"
 
 #include "core/analyses.h"
@@ -533,6 +534,10 @@ void costSalesLinesFromLedger(db::Database &db, const QString &number, bool sale
 int recomputeStockQuantities(db::Database &db, const QString &warehouseNo, const QString &itemNo,
                              int quantityDecimals)
 {
+    // The right of the recount's screen.
+    if (!inCheckedWrite(db))
+        return writeOwnCheckedResult(db, db.actingUser(), QStringLiteral("frmComputeStocks"), Command::Open,
+                                     [&] { return recomputeStockQuantities(db, warehouseNo, itemNo, quantityDecimals); });
     int count = 0;
     posting::runDocumentTransaction(db, [&] {
         count = 0;
@@ -604,6 +609,9 @@ QString monthNotLockedMessage(int year, int month)
 
 void closeMonth(db::Database &db, int year, int month, const MonthCloseOptions &given)
 {
+    if (!inCheckedWrite(db))
+        return writeOwnChecked(db, db.actingUser(), QStringLiteral("frmStartProcess"), Command::Edit,
+                               [&] { closeMonth(db, year, month, given); });
     // A month of a large firm takes its time: its statements wait longer.
     db::Database::LongWork longWork(db);
     // Only a year with its lock row and the month's flag cleared (locked)

@@ -986,16 +986,17 @@ void TFrmMasterEditor::writeRow(bool add)
                     w.seenVersion = it.value();
         }
         newKey = masters::newMasterKey(w);
-        db::Transaction tx(d);
-        requireRight(d, d.actingUser(), cfg.formName, add ? Command::Add : Command::Edit);
-        try {
-            key = masters::writeMasterRow(d, w);
-        } catch (const masters::MasterRowChanged &) {
-            changedMeanwhile = true;
-            throw;
-        }
-        saveInTransaction(d, add, key);
-        tx.commit();
+        // The row and what goes with it (an item's picture) under the right
+        // of the command, read in their transaction.
+        writeWithRight(d, d.actingUser(), cfg.formName, add ? Command::Add : Command::Edit, [&] {
+            try {
+                key = masters::writeMasterRow(d, w);
+            } catch (const masters::MasterRowChanged &) {
+                changedMeanwhile = true;
+                throw;
+            }
+            saveInTransaction(d, add, key);
+        });
     } catch (const std::exception &e) {
         if (m_list)
             m_list->setWriting(false);

@@ -1,5 +1,6 @@
 #include "platform/frmgridset.h"
 
+#include "core/gridlayouts.h"
 #include "core/appcontext.h"
 #include "platform/session.h"
 #include "db/database.h"
@@ -109,20 +110,16 @@ void TFrmGridSet::BitBtn1Click()
 {
     db::Database &db = database();
     try {
-        db::Transaction tx(db);
+        QList<GridLayoutColumn> columns;
         for (int r = 0; r < AGrid->rowCount(); ++r) {
-            const bool shown = AGrid->item(r, 0)->checkState() == Qt::Checked;
-            db.exec(QStringLiteral("Update GridSetTable Set FieldChineseName = :C, GridWidth = :W, GridVisible = :V "
-                                   "Where (UserNo = :A1) And (FormName = :A2) And (GridName = :A3) And (FieldNo = :A4)"),
-                    {{QStringLiteral("C"), AGrid->item(r, 1)->text()},
-                     {QStringLiteral("W"), AGrid->item(r, 2)->data(Qt::EditRole).toInt()},
-                     {QStringLiteral("V"), shown ? QStringLiteral("1") : QStringLiteral("0")},
-                     {QStringLiteral("A1"), login().CurrentUserNo},
-                     {QStringLiteral("A2"), FormName},
-                     {QStringLiteral("A3"), GridName},
-                     {QStringLiteral("A4"), AGrid->item(r, 3)->text()}});
+            GridLayoutColumn c;
+            c.fieldNo = AGrid->item(r, 3)->text();
+            c.caption = AGrid->item(r, 1)->text();
+            c.width = AGrid->item(r, 2)->data(Qt::EditRole).toInt();
+            c.visible = AGrid->item(r, 0)->checkState() == Qt::Checked;
+            columns << c;
         }
-        tx.commit();
+        storeGridColumns(db, login().CurrentUserNo, FormName, GridName, columns);
     } catch (const std::exception &e) {
         msgError(QStringLiteral("格式保存时发生错误！"), e, this);
     }

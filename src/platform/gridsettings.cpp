@@ -1,6 +1,7 @@
 #include "platform/gridsettings.h"
 
 #include "core/appcontext.h"
+#include "core/gridlayouts.h"
 #include "core/helpers.h"
 #include "core/inifile.h"
 #include "core/log.h"
@@ -65,50 +66,21 @@ bool BuildGridColumns(const QString &formName, DataGrid *grid, db::Database *dbp
     const db::Params key = rowKey(userNo, formName, gridName);
     QList<GridColumn> cols;
     try {
-        db::Transaction tx(db);
-        QSqlQuery q = db.exec(kSelectRows, key);
-        bool any = false;
-        while (q.next()) {
-            any = true;
-            cols << columnFromRow(q);
-        }
-        if (!any) {
-            const QStringList fields = grid->fieldNames();
-            for (int i = 0; i < fields.size(); ++i) {
-                const QString &field = fields[i];
-                if (field.compare(QLatin1String("UserEditFlag"), Qt::CaseInsensitive) == 0)
-                    continue;
-                QSqlQuery d = db.exec(
-                    QStringLiteral("Select FieldNo,FieldChineseName,FieldType,FieldLength From DBFieldTable Where FieldNo=:X1"),
-                    {{QStringLiteral("X1"), field}});
-                if (!d.next()) {
-                    tx.rollback();
-                    msgError(QStringLiteral("栏位[") + field + QStringLiteral("]没有建立对应关系表！"));
-                    return false;
-                }
-                // A caption of this screen's own, where the column's caption
-                // means something else here ("<form>.<column>").
-                QString caption = d.value(1).toString();
-                QSqlQuery own = db.exec(QStringLiteral("Select FieldChineseName From DBFieldTable Where FieldNo=:X1"),
-                                        {{QStringLiteral("X1"), formName + QLatin1Char('.') + field}});
-                if (own.next())
-                    caption = own.value(0).toString();
-                db.exec(QStringLiteral("Insert Into GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, FieldType, "
-                                       "FieldChineseName, GridWidth, GridVisible, GridORD) Values (:A1, :A2, :A3, :A4, "
-                                       ":A5, :A6, :A7, 100, '1', :A4)"),
-                        {{QStringLiteral("A1"), userNo},
-                         {QStringLiteral("A2"), formName},
-                         {QStringLiteral("A3"), gridName},
-                         {QStringLiteral("A4"), i + 1},
-                         {QStringLiteral("A5"), field},
-                         {QStringLiteral("A6"), d.value(2).toString()},
-                         {QStringLiteral("A7"), caption}});
+        auto readRows = [&] {
+            QSqlQuery q = db.exec(kSelectRows, key);
+            while (q.next())
+                cols << columnFromRow(q);
+        };
+        readRows();
+        if (cols.isEmpty()) {
+            // The user's rows come into being the first time the grid is built.
+            const QString missing = seedGridLayout(db, userNo, formName, gridName, grid->fieldNames());
+            if (!missing.isEmpty()) {
+                msgError(QStringLiteral("栏位[") + missing + QStringLiteral("]没有建立对应关系表！"));
+                return false;
             }
-            QSqlQuery again = db.exec(kSelectRows, key);
-            while (again.next())
-                cols << columnFromRow(again);
+            readRows();
         }
-        tx.commit();
     } catch (const std::exception &e) {
         msgError(QStringLiteral("表格格式设置有误！"), e);
         return false;
@@ -135,33 +107,16 @@ void SaveGridSettings(const QString &userNo, const QString &formName, DataGrid *
     if (!dbp && !hasAppDb())
         return;
     db::Database &db = dbp ? *dbp : appDb();
-    const db::Params key = rowKey(userNo, formName, grid->gridName());
     try {
-        db::Transaction tx(db);
-        QSqlQuery q = db.exec(QStringLiteral("Select FieldNo From GridSetTable Where UserNo=:A1 And FormName = :A2 "
-                                             "And GridName = :A3"),
-                              key);
-        QStringList stored;
-        while (q.next())
-            stored << q.value(0).toString();
-        if (stored.isEmpty())
-            return;  // the guard rolls back: nothing to store
-        const QList<int> order = grid->visualColumns(false);
-        for (int i = 0; i < order.size(); ++i) {
-            const GridColumn c = grid->column(order[i]);
-            const bool known = std::any_of(stored.cbegin(), stored.cend(), [&](const QString &f) {
-                return f.compare(c.fieldName, Qt::CaseInsensitive) == 0;
-            });
-            if (!known)
-                continue;
-            db::Params p = key;
-            p << qMakePair(QStringLiteral("A4"), QVariant(c.fieldName)) << qMakePair(QStringLiteral("W"), QVariant(c.width))
-              << qMakePair(QStringLiteral("O"), QVariant(i + 1));
-            db.exec(QStringLiteral("Update GridSetTable Set GridWidth = :W, GridORD = :O Where UserNo = :A1 And "
-                                   "FormName = :A2 And GridName = :A3 And FieldNo = :A4"),
-                    p);
+        QList<GridLayoutColumn> columns;
+        for (int c : grid->visualColumns(false)) {
+            const GridColumn col = grid->column(c);
+            GridLayoutColumn l;
+            l.fieldNo = col.fieldName;
+            l.width = col.width;
+            columns << l;
         }
-        tx.commit();
+        storeGridOrder(db, userNo, formName, grid->gridName(), columns);
     } catch (const std::exception &e) {
         // The layout is kept for the next time; nothing to tell the user.
         log::failure(e);

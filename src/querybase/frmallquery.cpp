@@ -1,5 +1,7 @@
 #include "querybase/frmallquery.h"
 
+#include "core/rightcheck.h"
+#include "core/savedconditions.h"
 #include "core/appcontext.h"
 #include "db/sql.h"
 #include "core/loginstate.h"
@@ -269,23 +271,13 @@ void TFrmAllQuery::dxBarButton7Click()
     db::Database &db = database();
     bool exists = false;
     try {
-        db::Transaction t(db);
-        // The existence test and the inserts under one lock: two stations
-        // storing the same name at once cannot both pass the test.
-        db.lockTableExclusive(QStringLiteral("ConditionTable"));
-        exists = db.scalar(QStringLiteral("Select Count(*) From ConditionTable where ConditionTableName =:A1 and "
-                                          "ConditionName = :A2"),
-                           {{"A1", TableName}, {"A2", name}})
-                     .toInt() > 0;
-        if (!exists) {
-            for (const QStringList &r : rows)
-                db.exec(QStringLiteral("Insert into ConditionTable (ConditionName, ConditionTableName, ConditionSeq, "
-                                       "ConditionFieldName, ConditionType, ConditionKey, ConditionJoin, "
-                                       "ConditionFieldNo) Values(:A1,:A2,:A3,:A4,:A5,:A6,:A7,:A8)"),
-                        {{"A1", name}, {"A2", TableName}, {"A3", r[0]}, {"A4", r[1]}, {"A5", r[2]}, {"A6", r[3]},
-                         {"A7", r[4]}, {"A8", r[5]}});
-            t.commit();
-        }
+        QList<SavedCondition> conditions;
+        for (const QStringList &r : rows)
+            conditions.append({r[0], r[1], r[2], r[3], r[4], r[5]});
+        exists = !addConditionSet(db, TableName, name, conditions);
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const db::DbError &e) {
         ui::msgWarning(QStringLiteral("条件新增过程中发生错误，请您稍候再试。"), e, this);
         return;
@@ -310,10 +302,10 @@ void TFrmAllQuery::dxBarButton8Click()
         return;
     db::Database &db = database();
     try {
-        db::Transaction t(db);
-        db.exec(QStringLiteral("Delete From ConditionTable where ConditionTableName = :A1 and ConditionName=:A2"),
-                {{"A1", TableName}, {"A2", ComboBox4->currentText()}});
-        t.commit();
+        deleteConditionSet(db, TableName, ComboBox4->currentText());
+    } catch (const RightRefused &e) {
+        ui::msgWarning(e.message(), this);
+        return;
     } catch (const db::DbError &e) {
         ui::msgWarning(QStringLiteral("条件删除过程中发生错误，请您稍候再试。"), e, this);
         return;

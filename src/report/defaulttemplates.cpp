@@ -1,5 +1,6 @@
 #include "report/defaulttemplates.h"
 
+#include "core/reporttable.h"
 #include "db/database.h"
 #include "report/reporttemplate.h"
 
@@ -17,25 +18,12 @@ int ensureDefaultTemplates(db::Database &db, const QStringList &types, TemplateS
         if (!t.trimmed().isEmpty())
             rows.append({t, own});
 
-    int written = 0;
-    db::Transaction tr(db);
-    const QString now = db.serverDateTime();
+    QList<DefaultTemplate> templates;
     for (const auto &r : rows) {
-        const int n = db.scalar(QStringLiteral("Select Count(*) From ReportTable Where ReportType = :A1"), {{QStringLiteral("A1"), r.first}})
-                          .toInt();
-        if (n > 0)
-            continue;
         const bool source = r.first == QLatin1String("pub") || r.first == QLatin1String("tbpub");
-        db.exec(QStringLiteral("Insert Into ReportTable (ReportType, ReportName, ReportFileName, ReportDesignUser, ReportDesignDate) "
-                               "Values (:A1, :A2, :A3, :A4, :A5)"),
-                {{QStringLiteral("A1"), r.first},
-                 {QStringLiteral("A2"), source ? r.first : defaultTemplateName()},
-                 {QStringLiteral("A3"), r.second},
-                 {QStringLiteral("A4"), QString()},
-                 {QStringLiteral("A5"), now}});
-        ++written;
+        templates.append({r.first, source ? r.first : defaultTemplateName(), r.second});
     }
-    tr.commit();
+    const int written = addMissingTemplates(db, templates);
     return written;
 }
 

@@ -1,5 +1,6 @@
 #include "report/frmreportselect.h"
 
+#include "core/reporttable.h"
 #include "core/rightcheck.h"
 #include "core/appcontext.h"
 #include "platform/session.h"
@@ -362,12 +363,7 @@ bool TFrmReportSelect::saveDesignedReport(const QString &name, const ReportTempl
     if (exists.toInt() == 0)
         return false;
     try {
-        db::Transaction t(db);
-        requireUserFlag(db, db.actingUser(), QStringLiteral("DesignReport"));
-        db.exec(QStringLiteral("Update ReportTable Set ReportFileName = :A1 Where ReportName = :A2 And ReportType = :A3"),
-                {{QStringLiteral("A1"), tmpl.toXml()}, {QStringLiteral("A2"), name}, {QStringLiteral("A3"), ReportType}});
-        t.commit();
-        return true;
+        return saveReportDesign(db, ReportType, name, tmpl.toXml());
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);
         return false;
@@ -387,20 +383,7 @@ void TFrmReportSelect::SpeedButton4Click()
         return;
     db::Database &db = appDb();
     try {
-        db::Transaction t(db);
-        requireUserFlag(db, db.actingUser(), QStringLiteral("AddReport"));
-        const QByteArray copy =
-            db.scalar(QStringLiteral("Select ReportFileName From ReportTable Where ReportType = :A1 LIMIT 1"),
-                      {{QStringLiteral("A1"), dlg.TemplateMode ? QStringLiteral("tbpub") : QStringLiteral("pub")}})
-                .toByteArray();
-        db.exec(QStringLiteral("Insert Into ReportTable (ReportType, ReportName, ReportFileName, ReportDesignUser, ReportDesignDate) "
-                               "Values (:A1, :A2, :A3, :A4, :A5)"),
-                {{QStringLiteral("A1"), ReportType},
-                 {QStringLiteral("A2"), dlg.ReportName},
-                 {QStringLiteral("A3"), copy},
-                 {QStringLiteral("A4"), login().CurrentUserNo},
-                 {QStringLiteral("A5"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
-        t.commit();
+        addReport(db, ReportType, dlg.ReportName, dlg.TemplateMode ? QStringLiteral("tbpub") : QStringLiteral("pub"));
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);
         return;
@@ -424,11 +407,7 @@ void TFrmReportSelect::SpeedButton6Click()
         return;
     db::Database &db = appDb();
     try {
-        db::Transaction t(db);
-        requireUserFlag(db, db.actingUser(), QStringLiteral("DeleteReport"));
-        db.exec(QStringLiteral("Delete From ReportTable where ReportType = :A1 and ReportName = :A2"),
-                {{QStringLiteral("A1"), ReportType}, {QStringLiteral("A2"), name}});
-        t.commit();
+        deleteReport(db, ReportType, name);
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);
         return;
@@ -454,13 +433,7 @@ void TFrmReportSelect::SpeedButton7Click()
         return;
     db::Database &db = appDb();
     try {
-        db::Transaction t(db);
-        requireUserFlag(db, db.actingUser(), QStringLiteral("AddReport"));
-        db.exec(QStringLiteral("Update ReportTable Set ReportName = :PReportName where ReportType = :CReportType and ReportName = :CReportName"),
-                {{QStringLiteral("PReportName"), dlg.ReportName},
-                 {QStringLiteral("CReportType"), ReportType},
-                 {QStringLiteral("CReportName"), name}});
-        t.commit();
+        renameReport(db, ReportType, name, dlg.ReportName);
     } catch (const RightRefused &e) {
         ui::msgWarning(e.message(), this);
         return;

@@ -34,6 +34,8 @@ public:
 
     Fixture()
     {
+        // The user the writes act for, with every right.
+        test::grantAllRights(db, "U1");
         test::addWarehouse(db, "W1", "主仓");
         test::addWarehouse(db, "W2", "门市");
         test::addEmployee(db, "E1", "张三");

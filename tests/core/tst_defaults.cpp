@@ -185,6 +185,8 @@ void TestDefaults::clearingLeavesSurvivorsAndDefaults()
     const int programs = t->scalar("SELECT COUNT(*) FROM ProgramTable").toInt();
     const int versions = t->scalar("SELECT COUNT(*) FROM SchemaVersion").toInt();
 
+    // The clearing acts for the administrator the contents made.
+    db.setWorkingUser({"Admin", {}});
     clearDatabase(db, QDate(2030, 2, 1));
 
     const QMap<QString, int> defaults = defaultCounts(t.db());
@@ -229,6 +231,7 @@ void TestDefaults::failedClearingChangesNothing()
     const QStringList clearable = clearableTables(t.db());
     const QMap<QString, int> before = rowCounts(t.db(), clearable);
     const test::FailingTrigger failure(t.db(), table, event);
+    t.db().setWorkingUser({"Admin", {}});
 
     QVERIFY_THROWS_EXCEPTION(db::DbError, clearDatabase(t.db(), kBusinessDate));
     QVERIFY(!t->inTransaction());

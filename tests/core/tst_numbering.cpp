@@ -266,6 +266,8 @@ private slots:
         test::addItems(t.db(), {{"A"}, {"B"}});
         test::addWarehouse(t.db(), "W1", "主仓");
         test::addEmployee(t.db(), "E1", "张三");
+        // The saves act for E1, who holds every right.
+        test::grantAllRights(t.db(), "E1");
         test::addPartner(t.db(), "C1", "东方商行", "客户");
         t->exec("INSERT INTO MoveTypeTable (MoveType, MoveName, MoveNote) VALUES ('入库', '盘盈', 'PY')");
         const QDate day(2026, 6, 10);

@@ -31,6 +31,8 @@ public:
 
     Fixture()
     {
+        // The user the writes act for, with every right.
+        test::grantAllRights(db, "U1");
         db.exec("INSERT INTO CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) "
                 "VALUES ('S1', '华南五金', '厂商', '正常')");
         db.exec("INSERT INTO AccountTable (AccountName, AccountBalance) VALUES ('银行', 1000)");

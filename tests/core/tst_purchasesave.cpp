@@ -27,6 +27,8 @@ public:
 
     Fixture()
     {
+        // The user the writes act for, with every right.
+        test::grantAllRights(db, "U1");
         test::addItems(db, {{"A", "个", "", 1}, {"B", "个", "", 1}});
         test::addPartner(db, "S1", "供货商", "厂商");
         test::addWarehouse(db, "W1", "主仓");

@@ -24,6 +24,8 @@ public:
 
     Fixture()
     {
+        // The user the writes act for, with every right.
+        test::grantAllRights(db, "U1");
         db.exec("Insert Into CustomerTable (CustomerNo, CustomerName, CustomerType, EnabledFlag) Values "
                 "('KH01', '东方商行', '客户', '正常'), ('KH02', '南方贸易', '客户/厂商', '正常')");
         delivery("XC203001100001", "2030-01-10", "KH01", "已审核", "", 113, 13, 5);

@@ -42,6 +42,8 @@ public:
 
     Fixture()
     {
+        // The user the writes act for, with every right.
+        test::grantAllRights(db, "U1");
         test::addWarehouse(db, "W1", "主仓");
         test::addPartner(db, "C1", "东方百货", "客户");
         test::addEmployee(db, "E1", "张三");

@@ -195,6 +195,8 @@ public:
 
     Fixture()
     {
+        // The user the writes act for, with every right.
+        test::grantAllRights(db, "U1");
         test::addWarehouse(db, "W1", "主仓");
         test::addWarehouse(db, "W2", "分仓");
         test::addItems(db, {test::TestItem("A"), test::TestItem("B")});

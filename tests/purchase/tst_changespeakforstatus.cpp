@@ -248,6 +248,7 @@ void TstChangeSpeakforStatus::changedAtAnotherWorkstation()
     w->AGrid->commitCell(1, 1, "Y");
     w->AGrid->commitCell(3, 1, "Y");
     auto other = t->connectAgain();
+    test::otherWorkstationUser(*other, "T02");
     cancelAuditOrder(*other, describedKind("FrmSpeakfor"), "CD300100002", false);
     msgs->answer(true);
     w->dxBarButton1Click();

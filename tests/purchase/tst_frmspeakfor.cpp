@@ -481,6 +481,7 @@ void TstFrmSpeakfor::auditFromTwoWorkstations()
     auto w = open();
     const QString no = saveNew(*w, {{"A1", "个", 50, 20}}, 500, "银行");
     auto other = t->connectAgain();
+    test::otherWorkstationUser(*other, "T02");
     auditOrder(*other, describedKind("FrmSpeakfor"), no, currentRowVersion(*other, "SpeakforMasterTable", "SpeakforNo", no),
                "T02", kToday);
     QCOMPARE(w->currentStatus(), QString("未审核"));

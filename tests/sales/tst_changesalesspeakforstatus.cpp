@@ -219,6 +219,7 @@ void TstChangeSalesSpeakforStatus::changedAtAnotherWorkstation()
     w->AGrid->commitCell(1, 1, "Y");
     w->AGrid->commitCell(3, 1, "Y");
     auto other = t->connectAgain();
+    test::otherWorkstationUser(*other, "T02");
     cancelAuditOrder(*other, describedKind("FrmSalesSpeakfor"), "SD300100002", false);
     msgs->answer(true);
     w->dxBarButton1Click();

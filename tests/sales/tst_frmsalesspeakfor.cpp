@@ -478,6 +478,7 @@ void TstFrmSalesSpeakfor::secondWorkstation()
     auto w = open();
     const QString no = saveNew(*w, {{"A1", "个", 50, 20}}, 500, "银行");
     auto other = t->connectAgain();
+    test::otherWorkstationUser(*other, "T02");
     auditOrder(*other, describedKind("FrmSalesSpeakfor"), no,
                currentRowVersion(*other, "SalesSpeakforMasterTable", "SalesSpeakforNo", no), "T02", kToday);
     msgs->clear();

@@ -12,6 +12,7 @@
 #include "core/rowversion.h"
 #include "core/stockdocs.h"
 #include "db/database.h"
+#include "core/rightcheck.h"
 #include "fixtures.h"
 #include "platform/messagebox.h"
 #include "screenfixture.h"
@@ -96,8 +97,14 @@ protected:
         o.userNo = "T01";
         o.today = today;
         o.posting.costType = costType;
-        const QString no = saveNewStockDoc(d, describedKind("FrmInStocks"), h, lines, o);
-        auditStockDoc(d, describedKind("FrmInStocks"), no, currentRowVersion(d, "InStocksMasterTable", "InStocksNo", no), o);
+        // The fixture's stock, whatever rights the screen's user has: its
+        // own rows, as if inserted.
+        QString no;
+        writeChecked(d, [] {}, [&] {
+            no = saveNewStockDoc(d, describedKind("FrmInStocks"), h, lines, o);
+            auditStockDoc(d, describedKind("FrmInStocks"), no,
+                          currentRowVersion(d, "InStocksMasterTable", "InStocksNo", no), o);
+        });
         return no;
     }
 

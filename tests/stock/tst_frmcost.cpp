@@ -322,6 +322,7 @@ void TstFrmCost::twoWorkstations()
     QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
     const QString no = w->currentNumber();
     auto other = t->connectAgain();
+    test::otherWorkstationUser(*other, "T02");
     StockDocOptions o = StockDocOptions::fromLogin(login());
     auditCostAdjustment(*other, no, currentRowVersion(*other, "CostMasterTable", "CostNo", no), o);
 

@@ -446,6 +446,7 @@ void TstFrmInOutStocks::twoConnections()
     const QString no = saved(*w);
     QVERIFY2(!no.isEmpty(), qPrintable(msgs->last()));
     auto other = t->connectAgain();
+    test::otherWorkstationUser(*other, "T02");
     const auto changeElsewhere = [&](const QString &note) {
         other->exec("Update InOutStocksMasterTable Set InOutStocksMasterNote = :n Where InOutStocksNo = :no",
                     {{"n", note}, {"no", no}});

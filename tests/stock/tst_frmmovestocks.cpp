@@ -12,6 +12,7 @@
 #include "core/stockdocs.h"
 #include "db/database.h"
 #include "documents/documentlines.h"
+#include "core/rightcheck.h"
 #include "fixtures.h"
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
@@ -132,7 +133,10 @@ QString TstFrmMoveStocks::storedTransfer(const QDate &date)
     StockDocOptions o;
     o.userNo = "T01";
     o.today = kWorkstation;
-    return saveNewStockDoc(t->db(), describedKind("FrmMoveStocks"), h, {l}, o);
+    // The fixture's transfer, whatever rights the screen's user has.
+    QString no;
+    writeChecked(t->db(), [] {}, [&] { no = saveNewStockDoc(t->db(), describedKind("FrmMoveStocks"), h, {l}, o); });
+    return no;
 }
 
 // Registered under its form name; the list holds the transfers of the

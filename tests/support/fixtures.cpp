@@ -374,7 +374,7 @@ void addEmployee(db::Database &db, const QString &no, const QString &name)
             {{QStringLiteral("n"), no}, {QStringLiteral("name"), name}});
 }
 
-void grantAllRights(db::Database &db, const QString &userNo)
+void writeAllRights(db::Database &db, const QString &userNo)
 {
     const db::Params user{{QStringLiteral("u"), userNo}};
     db::Transaction t(db);
@@ -397,6 +397,17 @@ void grantAllRights(db::Database &db, const QString &userNo)
                            "SELECT :u, FormName, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 FROM ProgramTable"),
             user);
     t.commit();
+}
+
+void otherWorkstationUser(db::Database &db, const QString &userNo)
+{
+    writeAllRights(db, userNo);
+    db.setWorkingUser({userNo, db.workingUser().businessDate});
+}
+
+void grantAllRights(db::Database &db, const QString &userNo)
+{
+    writeAllRights(db, userNo);
     programSession().CurrentUserNo = userNo;
     db.setWorkingUser({userNo, db.workingUser().businessDate});
     if (db::Database *app = programConnectionBeside(db))

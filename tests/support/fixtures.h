@@ -182,6 +182,13 @@ void addEmployee(db::Database &db, const QString &no, const QString &name);
 // programSession().CurrentUserNo. For tests that call the core's checked writes
 // for a user of their own.
 void grantAllRights(db::Database &db, const QString &userNo);
+// The rights rows of grantAllRights alone (for a user the options of a
+// fixture's core writes name; nobody's login or connection changes).
+void writeAllRights(db::Database &db, const QString &userNo);
+// The same rights for the user of another workstation's connection: he
+// works on that connection only (the login and the program's connection
+// stay as they are).
+void otherWorkstationUser(db::Database &db, const QString &userNo);
 
 // The decimal places of the login state.
 struct Decimals {

@@ -8,6 +8,7 @@
 #include "core/rowversion.h"
 #include "core/stockdocs.h"
 #include "db/database.h"
+#include "fixtures.h"
 
 #include <QDate>
 
@@ -27,6 +28,9 @@ inline QString postStockMove(db::Database &db, const DocumentDescription &kind, 
     l.unit = QStringLiteral("个");
     l.quantity = quantity;
     l.unitPrice = price;
+    // U1 writes the fixture's documents: every right.
+    if (!db.scalar(QStringLiteral("SELECT 1 FROM SetUserTable WHERE SetUserNo = 'U1'")).isValid())
+        writeAllRights(db, QStringLiteral("U1"));
     StockDocOptions o;
     o.userNo = QStringLiteral("U1");
     o.today = day;

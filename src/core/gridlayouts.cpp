@@ -1,0 +1,122 @@
+#include "core/gridlayouts.h"
+
+#include "core/stockposting.h"
+#include "db/database.h"
+
+#include <QSqlQuery>
+
+namespace kelvo {
+
+namespace {
+
+// A layout write: one transaction.
+void writeOwnLayout(db::Database &db, const std::function<void()> &work)
+{
+    posting::runDocumentTransaction(db, work);
+}
+
+// A field without a dictionary row: the seed's rows roll back.
+struct GridFieldMissing {};
+
+db::Params layoutKey(const QString &userNo, const QString &formName, const QString &gridName)
+{
+    return {{QStringLiteral("u"), userNo}, {QStringLiteral("f"), formName}, {QStringLiteral("g"), gridName}};
+}
+
+}  // namespace
+
+QString seedGridLayout(db::Database &db, const QString &userNo, const QString &formName, const QString &gridName,
+                       const QStringList &fields)
+{
+    QString missing;
+    try {
+        writeOwnLayout(db, [&] {
+            missing.clear();
+            const db::Params key = layoutKey(userNo, formName, gridName);
+            if (db.scalar(QStringLiteral("SELECT 1 FROM GridSetTable WHERE UserNo = :u AND FormName = :f AND "
+                                         "GridName = :g LIMIT 1"),
+                          key)
+                    .isValid())
+                return;
+            int seq = 0;
+            for (const QString &field : fields) {
+                ++seq;
+                if (field.compare(QLatin1String("UserEditFlag"), Qt::CaseInsensitive) == 0)
+                    continue;
+                QSqlQuery d = db.exec(QStringLiteral("SELECT FieldChineseName, FieldType FROM DBFieldTable WHERE FieldNo = :n"),
+                                      {{QStringLiteral("n"), field}});
+                if (!d.next()) {
+                    missing = field;
+                    throw GridFieldMissing{};
+                }
+                QString caption = d.value(0).toString();
+                const QString type = d.value(1).toString();
+                d.finish();
+                // A caption of this screen's own, where the column's caption
+                // means something else here.
+                const QVariant own = db.scalar(QStringLiteral("SELECT FieldChineseName FROM DBFieldTable WHERE FieldNo = :n"),
+                                               {{QStringLiteral("n"), formName + QLatin1Char('.') + field}});
+                if (own.isValid())
+                    caption = own.toString();
+                db::Params p = key;
+                p.append({QStringLiteral("s"), seq});
+                p.append({QStringLiteral("o"), seq});
+                p.append({QStringLiteral("no"), field});
+                p.append({QStringLiteral("t"), type});
+                p.append({QStringLiteral("c"), caption});
+                db.exec(QStringLiteral("INSERT INTO GridSetTable (UserNo, FormName, GridName, SEQ, FieldNo, FieldType, "
+                                       "FieldChineseName, GridWidth, GridVisible, GridORD) VALUES (:u, :f, :g, :s, :no, "
+                                       ":t, :c, 100, '1', :o)"),
+                        p);
+            }
+        });
+    } catch (const GridFieldMissing &) {
+    }
+    return missing;
+}
+
+void storeGridOrder(db::Database &db, const QString &userNo, const QString &formName, const QString &gridName,
+                    const QList<GridLayoutColumn> &columns)
+{
+    writeOwnLayout(db, [&] {
+        const db::Params key = layoutKey(userNo, formName, gridName);
+        QStringList stored;
+        {
+            QSqlQuery q = db.exec(
+                QStringLiteral("SELECT FieldNo FROM GridSetTable WHERE UserNo = :u AND FormName = :f AND GridName = :g"), key);
+            while (q.next())
+                stored << q.value(0).toString();
+        }
+        for (int i = 0; i < columns.size(); ++i) {
+            const GridLayoutColumn &c = columns.at(i);
+            if (!stored.contains(c.fieldNo, Qt::CaseInsensitive))
+                continue;
+            db::Params p = key;
+            p.append({QStringLiteral("no"), c.fieldNo});
+            p.append({QStringLiteral("w"), c.width});
+            p.append({QStringLiteral("o"), i + 1});
+            db.exec(QStringLiteral("UPDATE GridSetTable SET GridWidth = :w, GridORD = :o WHERE UserNo = :u AND "
+                                   "FormName = :f AND GridName = :g AND FieldNo = :no"),
+                    p);
+        }
+    });
+}
+
+void storeGridColumns(db::Database &db, const QString &userNo, const QString &formName, const QString &gridName,
+                      const QList<GridLayoutColumn> &columns)
+{
+    writeOwnLayout(db, [&] {
+        for (const GridLayoutColumn &c : columns) {
+            db::Params p = layoutKey(userNo, formName, gridName);
+            p.append({QStringLiteral("no"), c.fieldNo});
+            p.append({QStringLiteral("c"), c.caption});
+            p.append({QStringLiteral("w"), c.width});
+            p.append({QStringLiteral("v"), c.visible ? QStringLiteral("1") : QStringLiteral("0")});
+            db.exec(QStringLiteral("UPDATE GridSetTable SET FieldChineseName = :c, GridWidth = :w, GridVisible = :v "
+                                   "WHERE UserNo = :u AND FormName = :f AND GridName = :g AND FieldNo = :no"),
+                    p);
+        }
+    });
+}
+
+}  // namespace kelvo
