@@ -355,7 +355,7 @@ KindWrites ownShapeWrites(const DocumentDescription &k)
             d.number = no;
             d.date = kDay;
             CashLine l;
-            l.amount = 5;
+            l.amount = Money::of(5);
             return saveCashDocument(db, k, d, {l}, {}, cash(u));
         };
         remove = [&k](db::Database &db, const QString &no) { deleteCashDocument(db, k, no, {}); };
@@ -366,7 +366,7 @@ KindWrites ownShapeWrites(const DocumentDescription &k)
             m.date = kDay;
             m.outAccount = "现金";
             m.inAccount = "银行";
-            m.amount = 5;
+            m.amount = Money::of(5);
             return saveAccountMove(db, m, {}, cash(u));
         };
         remove = [](db::Database &db, const QString &no) { deleteAccountMove(db, no, {}); };
@@ -376,7 +376,7 @@ KindWrites ownShapeWrites(const DocumentDescription &k)
             a.number = no;
             a.date = kDay;
             a.person = "E1";
-            a.amount = 5;
+            a.amount = Money::of(5);
             return saveAdvance(db, a, {}, money(u));
         };
         remove = [](db::Database &db, const QString &no) { deleteAdvance(db, no, {}); };
