@@ -169,75 +169,11 @@ void moveReceived(db::Database &db, const GoodsNames &k, const QString &order, i
             {{QStringLiteral("q"), quantity}, {QStringLiteral("o"), order}, {QStringLiteral("e"), estItm}});
 }
 
-// A write of a save. `queued` on PostgreSQL: it goes with the next
-// statement that reaches the server (the commit), in one round trip with
-// the writes queued before it; a failure among them fails the commit and
-// nothing is stored. Otherwise it runs now.
-void writeRow(db::Database &db, const QString &sql, const db::Params &params, bool queued)
-{
-    if (queued && db.isPostgres()) {
-        db.checkValues(sql, params);
-        db.queuePg(sql, params);
-    } else {
-        db.exec(sql, params);
-    }
-}
-
-// insertRow as a write of a save (see writeRow).
-void writeNewRow(db::Database &db, const QString &table, const QList<std::pair<QString, QVariant>> &values, bool queued)
-{
-    QStringList cols, marks;
-    db::Params p;
-    for (int i = 0; i < values.size(); ++i) {
-        cols << values[i].first;
-        marks << QStringLiteral(":v%1").arg(i);
-        p.append({QStringLiteral("v%1").arg(i), values[i].second});
-    }
-    writeRow(db,
-             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                 .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-             p, queued);
-}
-
-// Refuses the lines the tables cannot record, before anything is written.
-void refuseUnrecordableLines(const GoodsNames &k, const QList<PurchaseLine> &lines, const PurchaseSaveOptions &o)
-{
-    for (const PurchaseLine &l : lines)
-        refuseUnrecordableGoodsLine(l.itm, l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals,
-                                    !k.kind->takesGoodsBack);
-}
-
-// Receipts: raises the received quantities of the order lines the lines
-// take from (refusing more than is open where the firm says so); returns
-// the orders they name. Needs no number: a new document does it before its
-// number is drawn.
-QSet<QString> receiveOnOrders(db::Database &db, const GoodsNames &k, const QList<PurchaseLine> &lines,
-                              const PurchaseSaveOptions &o)
-{
-    QSet<QString> orders;
-    if (!k.raisesOrders)
-        return orders;
-    for (const PurchaseLine &l : lines) {
-        const QString source = l.speakforNo.trimmed();
-        if (source.isEmpty())
-            continue;
-        orders.insert(source);
-        const int orderItm = l.speakforItm.value_or(0);
-        if (o.dontSpeakforQuantity) {
-            const std::optional<double> open = openOnOrderLine(db, k, source, orderItm);
-            if (open && l.quantity > *open + kEps)
-                throw LineRefused(k.kind->overOrderRefusal.arg(l.itm), l.itm,
-                                  k.kind->lineRoles.column(LineRole::Quantity));
-        }
-        moveReceived(db, k, source, orderItm, l.quantity);
-    }
-    return orders;
-}
-
-// Writes the lines (see writeRow for `queued`). nextEstItm: the id a line
-// without one gets in a change.
-void insertLines(db::Database &db, const GoodsNames &k, const QString &number, const QList<PurchaseLine> &lines,
-                 bool paid, bool change, int nextEstItm, const PurchaseSaveOptions &o, bool queued)
+// Writes the lines (and, for receipts, raises the received quantities of
+// their order lines); returns the orders they name. nextEstItm: the id a
+// line without one gets in a change.
+QSet<QString> insertLines(db::Database &db, const GoodsNames &k, const QString &number, const QList<PurchaseLine> &lines,
+                          bool paid, bool change, int nextEstItm, const PurchaseSaveOptions &o)
 {
     QString cols = QStringLiteral("%1, Itm, ItemNo, ItemUnit, %2, ItemUnitPrice, Discount, Rate, TaxPrice, "
                                   "%3, %4, EstItm, %5, %6, %7")
@@ -259,6 +195,10 @@ void insertLines(db::Database &db, const GoodsNames &k, const QString &number, c
             vals += QStringLiteral(", ") + value;
         }
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(k.detail, cols, vals);
+    for (const PurchaseLine &l : lines)
+        refuseUnrecordableGoodsLine(l.itm, l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals,
+                                    !k.kind->takesGoodsBack);
+    QSet<QString> orders;
     for (const PurchaseLine &l : lines) {
         const LineAmounts a = amountsOf(l, o);
         int estItm = l.itm;
@@ -294,8 +234,20 @@ void insertLines(db::Database &db, const GoodsNames &k, const QString &number, c
             p.append({QStringLiteral("io"), yesNo(l.assemble)});
         if (!k.assemblyNo.isEmpty())
             p.append({QStringLiteral("ion"), SqlText(l.assemblyNo)});
-        writeRow(db, insert, p, queued);
+        db.exec(insert, p);
+        if (!k.raisesOrders || source.isEmpty())
+            continue;
+        orders.insert(source);
+        const int orderItm = l.speakforItm.value_or(0);
+        if (o.dontSpeakforQuantity) {
+            const std::optional<double> open = openOnOrderLine(db, k, source, orderItm);
+            if (open && l.quantity > *open + kEps)
+                throw LineRefused(k.kind->overOrderRefusal.arg(l.itm), l.itm,
+                                  k.kind->lineRoles.column(LineRole::Quantity));
+        }
+        moveReceived(db, k, source, orderItm, l.quantity);
     }
+    return orders;
 }
 
 // The master's columns and values as a save writes them.
@@ -402,21 +354,16 @@ QString saveNew(db::Database &db, const GoodsNames &k, const PurchaseHeader &hea
             if (named && !claimRowVersion(db, k.orderMaster, k.orderKey, it.key().trimmed(), it.value()))
                 throw posting::PostingRefused(QStringLiteral("由于您所选中的订单已被其它用户更改，本单无法进行保存！"));
         }
-        refuseUnrecordableLines(k, lines, options);
-        // What needs no number first: the order lines the lines take from.
-        touchOrders(db, k, receiveOnOrders(db, k, lines, options));
         // The number last, right before the rows that carry it: its series
-        // is held from here to the commit. Those rows go with the commit
-        // (PostgreSQL: one round trip), so that the series is held for the
-        // draw's answer, that round trip and the server's work alone.
+        // is held from here to the commit.
         number = NextDocumentNumber(db, k.prefix, k.title, header.date);
         if (number.isEmpty())
             throw posting::PostingRefused(k.kind->noNumberRefusal);
-        insertLines(db, k, number, lines, paid, false, 0, options, true);
+        touchOrders(db, k, insertLines(db, k, number, lines, paid, false, 0, options));
         QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
         v.prepend({k.key, number});
         v.append({QStringLiteral("CreateTime"), SqlDate(header.date) + QLatin1Char(' ') + time});
-        writeNewRow(db, k.master, v, true);
+        insertRow(db, k.master, v);
     });
     return number;
 }
@@ -449,9 +396,7 @@ void saveChanged(db::Database &db, const GoodsNames &k, const PurchaseHeader &he
         // The stored lines give back what they received before the new ones take.
         QSet<QString> orders = giveBackReceived(db, k, number);
         db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.detail, k.key), {{QStringLiteral("n"), number}});
-        refuseUnrecordableLines(k, lines, options);
-        orders.unite(receiveOnOrders(db, k, lines, options));
-        insertLines(db, k, number, lines, paid, true, nextEstItm, options, false);
+        orders.unite(insertLines(db, k, number, lines, paid, true, nextEstItm, options));
         touchOrders(db, k, orders);
         QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
         v.append({QStringLiteral("CreateTime"), SqlDate(header.date) + QLatin1Char(' ') + time});

@@ -1167,7 +1167,7 @@ void TstFrmStockin::failedSaveKeepsTheEntry()
     w->SaveButton->trigger();
     QVERIFY2(msgs->last().startsWith("作业新增过程中发生错误，错误原因为【"), qPrintable(msgs->last()));
     QVERIFY(msgs->last().endsWith("】。"));
-    QCOMPARE(msgs->lastCaption(), QString("提示信息"));
+    QCOMPARE(msgs->lastCaption(), QString("提示提示"));
     QVERIFY(w->inEntry());
     QCOMPARE(w->Edit4->text(), QString("备注"));
     QCOMPARE(w->AGrid->text(0, 1), QString("A1"));

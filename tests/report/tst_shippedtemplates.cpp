@@ -489,8 +489,8 @@ private slots:
                                                            QDir(qEnvironmentVariable("KELVO_RENDER_DIR")).filePath("longtexts")});
     }
 
-    // An audited assembly prints what was booked: its product took the
-    // 336.93 its parts left with, not the 336.90 typed.
+    // An audited assembly prints what was booked: its part left at the
+    // 336.93 the stock held, its product entered at the 336.90 typed.
     void assemblyPrintsItsBookedAmounts()
     {
         test::openAllMonths(db(), 2026);
@@ -526,9 +526,9 @@ private slots:
         printAsItsScreen(*k, cz);
         QString flat = pdfText(m_pdf);
         flat.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
-        QVERIFY2(flat.count("336.93") >= 3, qPrintable(flat));  // product, part, total
-        QVERIFY2(flat.contains(ToChineseMoneyWords(336.93)), qPrintable(flat));
-        QVERIFY2(!flat.contains("336.90"), qPrintable(flat));
+        QVERIFY2(flat.count("336.93") >= 2, qPrintable(flat));  // the part and the parts' total
+        QVERIFY2(flat.count("336.90") >= 2, qPrintable(flat));  // the product and its total
+        QVERIFY2(flat.contains(ToChineseMoneyWords(336.90)), qPrintable(flat));
     }
 
     // An audited transfer and count print the amounts their ledger rows

@@ -527,7 +527,8 @@ void TstFrmQuotation::rebateTotal()
     DocumentLines::setFileAsker([file](QWidget *, bool) { return file; });
     w->lines()->importLines();
     QCOMPARE(w->AGrid->text(1, 1), QString("S1"));
-    QCOMPARE(w->DBNumberEditEh1->text(), QString("2.00"));
+    // A2 and S1 have units of their own: no quantity total.
+    QCOMPARE(w->DBNumberEditEh1->text(), QString());
     QCOMPARE(w->DBNumberEditEh2->text(), QString("140.40"));
     QCOMPARE(w->DBNumberEditEh5->text(), QString("117.00"));
 
