@@ -379,6 +379,21 @@ SignedWide addSigned(const SignedWide &a, const SignedWide &b)
     return {b.negative, b.magnitude - a.magnitude};
 }
 
+// a × 10^shift ÷ b (b × 10^-shift for a negative shift), rounded half away
+// from zero: up when the remainder is at least half the divisor.
+WideUInt scaledQuotient(WideUInt a, WideUInt b, long long shift)
+{
+    if (shift >= 0)
+        a = a * WideUInt::pow10(shift);
+    else
+        b = b * WideUInt::pow10(-shift);
+    WideUInt q, r;
+    divideWide(a, b, q, r);
+    if (compareWide(r, b - r) >= 0)
+        q.addSmall(1);
+    return q;
+}
+
 // round(±m × 10^exponent / divisor) half away from zero, to `places`, as
 // Money; none beyond its range.
 std::optional<Money> roundExact(bool negative, const WideUInt &m, long long exponent, const WideUInt &divisor,
@@ -386,17 +401,7 @@ std::optional<Money> roundExact(bool negative, const WideUInt &m, long long expo
 {
     if (m.isZero())
         return Money();
-    const long long shift = exponent + places;
-    WideUInt a = m, b = divisor;
-    if (shift >= 0)
-        a = a * WideUInt::pow10(shift);
-    else
-        b = b * WideUInt::pow10(-shift);
-    WideUInt q, r;
-    divideWide(a, b, q, r);
-    // Half away from zero: up when the remainder is at least half the divisor.
-    if (compareWide(r, b - r) >= 0)
-        q.addSmall(1);
+    WideUInt q = scaledQuotient(m, divisor, exponent + places);
     if (q.bitCount() > 63)
         return std::nullopt;
     const Int128 units = static_cast<Int128>(q.low64()) * tenTo(Money::kPlaces - places);
@@ -641,16 +646,8 @@ std::optional<double> Money::per(double divisor, int places) const
             return digitsToDouble(out) + 0.0;
         }
     }
-    WideUInt a(static_cast<std::uint64_t>(m_units < 0 ? -m_units : m_units));
-    WideUInt b = WideUInt::fromDigits(d.digits);
-    if (shift >= 0)
-        a = a * WideUInt::pow10(shift);
-    else
-        b = b * WideUInt::pow10(-shift);
-    WideUInt q, r;
-    divideWide(a, b, q, r);
-    if (compareWide(r, b - r) >= 0)
-        q.addSmall(1);
+    WideUInt q = scaledQuotient(WideUInt(static_cast<std::uint64_t>(m_units < 0 ? -m_units : m_units)),
+                                WideUInt::fromDigits(d.digits), shift);
     DecimalDigits out;
     out.negative = negative;
     const WideUInt ten(10);
