@@ -792,6 +792,7 @@ void DataGrid::setValue(int row, const QString &fieldName, const QVariant &value
     announceRows();
     m_store.setValue(stored(row), f, value);
     m_sums.remove(f);
+    m_sums.remove(kUnitsDiffer);
     const int c = columnIndex(fieldName);
     if (c >= 0)
         emit m_model->dataChanged(m_model->index(row, c), m_model->index(row, c));
@@ -823,10 +824,40 @@ QString DataGrid::footerText(int index) const
         return {};
     if (m_footerPending && m_footerSums.isEmpty())
         return QStringLiteral("统计中…");
+    if (m_columns[index].fieldType.compare(QLatin1String("Quantity"), Qt::CaseInsensitive) == 0 && unitsDiffer())
+        return {};
     const double s = sum(m_columns[index].fieldName);
     if (m_columns[index].displayFormat.isEmpty())
         return formatWithPattern(s, QStringLiteral("0.00"));
     return formatWithPattern(s, m_columns[index].displayFormat);
+}
+
+bool DataGrid::unitsDiffer() const
+{
+    if (!m_footerSums.isEmpty()) {
+        const auto it = m_footerSums.constFind(unitCountKey());
+        if (it != m_footerSums.cend())
+            return *it > 1;
+    }
+    const int f = fieldIndex(QStringLiteral("ItemUnit"));
+    if (f < 0)
+        return false;
+    const auto known = m_sums.constFind(kUnitsDiffer);
+    if (known != m_sums.cend())
+        return *known != 0;
+    bool differ = false;
+    QString first;
+    for (int r = 0; r < m_store.rowCount() && !differ; ++r) {
+        const QString unit = m_store.value(r, f).toString().trimmed();
+        if (unit.isEmpty())
+            continue;
+        if (first.isEmpty())
+            first = unit;
+        else
+            differ = unit != first;
+    }
+    m_sums.insert(kUnitsDiffer, differ ? 1 : 0);
+    return differ;
 }
 
 bool DataGrid::footerVisible() const

@@ -124,8 +124,13 @@ public:
     // --- footer and sorting ---
     // Sum of the field over all rows (non-numeric values count as 0).
     double sum(const QString &fieldName) const;
-    // The footer text of a column: its formatted sum, or empty.
+    // The footer text of a column: its formatted sum, or empty. A quantity
+    // column's sum is shown only while every row is of one unit (ItemUnit):
+    // quantities of 箱 and 个 do not add up.
     QString footerText(int index) const;
+    // The key of setFooterSums() that carries the number of different units
+    // among the rows of the whole result.
+    static QString unitCountKey() { return QStringLiteral("#units"); }
     bool footerVisible() const;
     // Sorts the rows in memory; the cursor stays on its record.
     void sortBy(const QString &fieldName, Qt::SortOrder order = Qt::AscendingOrder);
@@ -257,7 +262,9 @@ private:
     RowStore m_store;
     std::vector<int> m_order;         // rows shown -> stored rows; empty: as stored
     mutable QList<int> m_columnFields;  // column -> field index, rebuilt when empty
-    mutable QHash<int, double> m_sums;  // field -> sum of the rows held
+    mutable QHash<int, double> m_sums;  // field -> sum of the rows held; kUnitsDiffer: 1 when the units differ
+    static constexpr int kUnitsDiffer = -2;
+    bool unitsDiffer() const;
     bool m_footerPending = false;
     bool m_fresh = false;  // loadFields() without showLoaded() yet
     // Rows at the end of the store that the view has not been told of yet,

@@ -1014,6 +1014,14 @@ QString QueryWindow::countStatement(const QString &statement, const QList<ui::Gr
             text += (amount ? QStringLiteral(", $MSUM(%1)") : QStringLiteral(", Sum(%1)")).arg(c.fieldName);
             sumFields << c.fieldName;
         }
+    // Quantities add up only in one unit: how many units the result holds.
+    const bool quantities = std::any_of(columns.cbegin(), columns.cend(), [](const ui::GridColumn &c) {
+        return c.footerSum && c.fieldType.compare(QLatin1String("Quantity"), Qt::CaseInsensitive) == 0;
+    });
+    if (quantities && fields.contains(QStringLiteral("ItemUnit"), Qt::CaseInsensitive)) {
+        text += QStringLiteral(", Count(Distinct NullIf(Trim(ItemUnit), ''))");
+        sumFields << ui::DataGrid::unitCountKey();
+    }
     return text + QStringLiteral(" From (") + withoutOrdering(statement) + QStringLiteral(") kelvo_totals");
 }
 

@@ -255,6 +255,60 @@ private slots:
         grid.setFooterSums({});
         QCOMPARE(grid.footerText(0), shownWhileComing);
     }
+
+    // A quantity footer adds up only quantities of one unit, whether the
+    // grid sums the rows it holds or the database counts the whole result;
+    // an amount is summed whatever the units.
+    void quantityFooterOnlyInOneUnit_data()
+    {
+        QTest::addColumn<QStringList>("units");
+        QTest::addColumn<QString>("quantity");
+        QTest::newRow("one unit") << QStringList{"个", "个", "个"} << "6.00";
+        QTest::newRow("one unit and an empty one") << QStringList{"个", "", "个"} << "6.00";
+        QTest::newRow("箱 and 个") << QStringList{"箱", "个", "个"} << "";
+        QTest::newRow("three units") << QStringList{"箱", "瓶", "个"} << "";
+    }
+    void quantityFooterOnlyInOneUnit()
+    {
+        QFETCH(QStringList, units);
+        QFETCH(QString, quantity);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        for (int i = 0; i < units.size(); ++i)
+            db.exec(QStringLiteral("INSERT INTO StockinDetailTable (StockinNo, Itm, ItemNo, ItemUnit, ItemQuantity, "
+                                   "ItemPrice) VALUES ('CR1', :i, 'A1', :u, :q, 1.5)"),
+                    {{"i", i + 1}, {"u", units[i]}, {"q", i + 1}});
+        const QString statement =
+            QStringLiteral("Select Itm, ItemUnit, ItemQuantity, ItemPrice From StockinDetailTable Order by Itm");
+        ui::GridColumn q;
+        q.fieldName = "ItemQuantity";
+        q.fieldType = "Quantity";
+        q.displayFormat = "0.00";
+        q.footerSum = true;
+        ui::GridColumn a;
+        a.fieldName = "ItemPrice";
+        a.fieldType = "TotalPrice";
+        a.displayFormat = "0.00";
+        a.footerSum = true;
+        ui::DataGrid grid;
+        grid.open(statement, {}, &db);
+        grid.setColumns({q, a});
+        QCOMPARE(grid.footerText(0), quantity);
+        QCOMPARE(grid.footerText(1), QStringLiteral("4.50"));
+
+        QStringList sumFields;
+        const QString text = query::QueryWindow::countStatement(
+            statement, {q, a}, {"Itm", "ItemUnit", "ItemQuantity", "ItemPrice"}, sumFields);
+        QCOMPARE(sumFields.last(), ui::DataGrid::unitCountKey());
+        QSqlQuery r = db.exec(text);
+        QVERIFY(r.next());
+        QHash<QString, double> sums;
+        for (int i = 0; i < sumFields.size(); ++i)
+            sums.insert(sumFields[i], r.value(i + 1).toDouble());
+        grid.setFooterSums(sums);
+        QCOMPARE(grid.footerText(0), quantity);
+        QCOMPARE(grid.footerText(1), QStringLiteral("4.50"));
+    }
 };
 
 KELVO_TEST_MAIN(TestMoneySums)
