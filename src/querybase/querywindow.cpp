@@ -1137,14 +1137,10 @@ void QueryWindow::tryWaiting(bool here)
     m_waitTimer->stop();
     try {
         if (m_readLease) {
-            m_pending = m_readLease->db().startReader(statement.text, statement.params, sliceSize);
-            m_pending->readAhead();
-            m_opening = true;
-            m_openingBase = base;
-            m_openingSort = sortField;
-            m_openingOrder = order;
-            m_openTimer->start();
-            DataSource1DataChange();
+            std::unique_ptr<db::RowReader> reader =
+                m_readLease->db().startReader(statement.text, statement.params, sliceSize);
+            reader->readAhead();
+            beginOpening(std::move(reader), base, sortField, order);
             return;
         }
         // No connection to be had at all: the whole result here.
@@ -1202,6 +1198,20 @@ void QueryWindow::showFirstRows(const db::Sql &statement)
         brokenOff();
 }
 
+// The reader's first rows are waited for by the open timer; the grid keeps
+// the rows it shows until they come.
+void QueryWindow::beginOpening(std::unique_ptr<db::RowReader> reader, const db::Sql &base, const QString &sortField,
+                               Qt::SortOrder order)
+{
+    m_pending = std::move(reader);
+    m_opening = true;
+    m_openingBase = base;
+    m_openingSort = sortField;
+    m_openingOrder = order;
+    m_openTimer->start();
+    DataSource1DataChange();
+}
+
 bool QueryWindow::startResult(const db::Sql &statement, const db::Sql &base, const QString &sortField,
                               Qt::SortOrder order)
 {
@@ -1225,13 +1235,7 @@ bool QueryWindow::startResult(const db::Sql &statement, const db::Sql &base, con
         DataSource1DataChange();
         throw;
     }
-    m_pending = std::move(reader);
-    m_opening = true;
-    m_openingBase = base;
-    m_openingSort = sortField;
-    m_openingOrder = order;
-    m_openTimer->start();
-    DataSource1DataChange();
+    beginOpening(std::move(reader), base, sortField, order);
     return true;
 }
 

@@ -339,6 +339,8 @@ private:
     // Once they come, base becomes the statement shown and sortField the
     // grid's sort marker. Throws db::DbError for a statement refused at once.
     bool startResult(const db::Sql &statement, const db::Sql &base, const QString &sortField, Qt::SortOrder order);
+    void beginOpening(std::unique_ptr<db::RowReader> reader, const db::Sql &base, const QString &sortField,
+                      Qt::SortOrder order);
     // Takes the first rows of the result being opened when they are there
     // (wait: waits for them).
     void pollOpening(bool wait);
