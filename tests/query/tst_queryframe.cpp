@@ -1235,9 +1235,10 @@ private slots:
             QCOMPARE(f.DBGridEh1->value(0, "n").toInt(), 1);
             if (pg) {
                 // The sort, cancelled, waits at the second gate; the search
-                // waits for its table.
-                QTRY_COMPARE_WITH_TIMEOUT(lockWaiters().size(), 2, test::kWorkWaitMs);
-                QVERIFY(lockWaiters().contains(sortPid));
+                // (and, once its first turn came, its count) waits for its
+                // table, so the sort may not be among the first two waiters.
+                QTRY_VERIFY_WITH_TIMEOUT(lockWaiters().contains(sortPid) && lockWaiters().size() >= 2,
+                                         test::kWorkWaitMs);
                 QVERIFY(f.isOpening());
                 QCOMPARE(lentReadConnections(), 2);
                 holder->rollback();
