@@ -59,8 +59,7 @@ LoginState workingLogin(const db::Database &db)
 // The rights row of a described kind.
 QString rightsFormOf(const QString &formName)
 {
-    const DocumentDescription &d = describedKind(formName);
-    return d.rightsKey.isEmpty() ? d.formName : d.rightsKey;
+    return kindRightsForm(describedKind(formName));
 }
 
 // ---------------------------------------------------------------- goods documents

@@ -638,7 +638,7 @@ void DocumentForm::FormShow()
 {
     db::Database &d = database();
     m_rights =
-        ReadFormRights(d, login().CurrentUserNo, m_kind.rightsKey.isEmpty() ? m_kind.formName : m_kind.rightsKey);
+        ReadFormRights(d, login().CurrentUserNo, kindRightsForm(m_kind));
     if (m_grids.size() == 2)
         ui::LoadFormBoundsAndGrids(this, m_grids[0], m_grids[1]);
     else if (m_grids.size() == 1)
@@ -1186,7 +1186,7 @@ void DocumentForm::refuseAt(const QString &message, int row, int col)
 
 void DocumentForm::checkedWrite(Command command, const std::function<void()> &write)
 {
-    const QString form = m_kind.rightsKey.isEmpty() ? m_kind.formName : m_kind.rightsKey;
+    const QString form = kindRightsForm(m_kind);
     writeWithRight(database(), database().actingUser(), form, command, write);
 }
 
