@@ -1,6 +1,8 @@
 #include "db/answerwatch.h"
+#include "db/database.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -30,6 +32,8 @@ constexpr milliseconds kAskBudget{5000};
 constexpr milliseconds kAskEvery{1000};
 // How long a statement may take to stop after 取消.
 constexpr milliseconds kCancelGrace{5000};
+// The bound after which a statement under a longer one is asked about.
+std::atomic<int> g_usualBoundMs{Database::kDefaultAnswerBoundMs};
 // A session found not working on a statement has answered it (the answer
 // is on its way), is between the statements of a round trip, or has lost
 // it: the connection is cut if the answer has not come this long after.
@@ -45,6 +49,7 @@ struct Watched {
     int fd = -1;
     Clock::time_point start;
     Clock::time_point boundAt;   // start + the bound
+    Clock::time_point busyAt;    // from then on a busy server hands the wait over
     Clock::time_point deadline;  // cut then unless the server said it is busy
     Clock::time_point askAt;     // the first question
     std::optional<Session> session;
@@ -174,6 +179,13 @@ public:
         return it != m_watched.end() && it->second->fired;
     }
 
+    bool serverBusy(quint64 id)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_watched.find(id);
+        return it != m_watched.end() && it->second->busyPastBound && it->second->busy && !it->second->fired;
+    }
+
     bool cancelled(quint64 id)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -224,14 +236,18 @@ private:
         w->fd = fd;
         w->start = Clock::now();
         w->boundAt = w->start + bound;
+        const milliseconds usual(g_usualBoundMs.load());
+        const milliseconds shown = usual.count() > 0 && usual < bound ? usual : bound;
+        w->busyAt = w->start + shown;
         w->deadline = w->boundAt;
         auto s = m_sessions.find(fd);
         if (s != m_sessions.end()) {
             // Asked shortly before the bound, so that a server that does
             // not answer is cut at the bound as before (a short bound gives
-            // the question its whole time).
+            // the question its whole time); under a longer bound, shortly
+            // before the usual one, without cutting any sooner.
             w->session = s->second;
-            w->askAt = w->boundAt - std::min(kAskBudget, bound / 2);
+            w->askAt = w->busyAt - std::min(kAskBudget, shown / 2);
             w->deadline = std::max(w->boundAt, w->askAt + kAskBudget);
         }
         m_watched[id] = w;
@@ -269,7 +285,7 @@ private:
                     m_changed.notify_all();
                     continue;
                 }
-                if (w->busy && !w->busyPastBound && now >= w->boundAt) {
+                if (w->busy && !w->busyPastBound && now >= w->busyAt) {
                     w->busyPastBound = true;
                     ++m_busyFindings;
                     m_changed.notify_all();
@@ -279,6 +295,8 @@ private:
                     next = std::min(next, w->askAt);
                 if (w->boundAt > now)
                     next = std::min(next, w->boundAt);
+                if (w->busyAt > now)
+                    next = std::min(next, w->busyAt);
                 if (w->cancelRequested)
                     next = std::min(next, w->cancelDeadline);
                 if (w->idle)
@@ -463,6 +481,7 @@ bool Watcher::runAside(int fd, milliseconds bound, const std::function<void()> &
 }  // namespace
 
 AnswerWatch::AnswerWatch(int fd, int boundMs)
+    : m_startMs(std::chrono::duration_cast<milliseconds>(Clock::now().time_since_epoch()).count())
 {
     if (fd >= 0 && boundMs > 0)
         m_id = Watcher::instance().add(fd, milliseconds(boundMs));
@@ -477,6 +496,15 @@ AnswerWatch::~AnswerWatch()
 bool AnswerWatch::fired() const { return m_id && Watcher::instance().fired(m_id); }
 
 bool AnswerWatch::cancelled() const { return m_id && Watcher::instance().cancelled(m_id); }
+
+bool AnswerWatch::serverBusy() const { return m_id && Watcher::instance().serverBusy(m_id); }
+
+qint64 AnswerWatch::elapsedMs() const
+{
+    return std::chrono::duration_cast<milliseconds>(Clock::now().time_since_epoch()).count() - m_startMs;
+}
+
+void AnswerWatch::setUsualBound(int ms) { g_usualBoundMs = ms; }
 
 void AnswerWatch::describe(void *pgconn, const QByteArray &applicationName)
 {

@@ -22,6 +22,12 @@
 // and 取消, in the program). 取消 asks the server to stop the statement; one
 // that has not stopped a few seconds later (a stopped server process) is
 // cut off as above.
+//
+// Work that may take long by itself runs under a longer bound (see
+// Database::LongWork); its server is asked, and the wait handed to the hook,
+// once the usual bound (setUsualBound) has passed, as for any statement:
+// the user sees the wait and may stop it, and only the cut waits for the
+// longer bound.
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -40,6 +46,18 @@ public:
     bool fired() const;
     // 取消 was asked for while the statement waited.
     bool cancelled() const;
+    // The server said at its last answer that it is still working on the
+    // statement, past the usual bound (the time the hook would get the
+    // wait); for a caller that waits without the hook (a window that only
+    // shows it).
+    bool serverBusy() const;
+    // Since the watch began.
+    qint64 elapsedMs() const;
+
+    // The bound after which a statement under a longer one is asked about
+    // and its wait handed over (Database::setAnswerBound sets it); 0: at
+    // each statement's own bound.
+    static void setUsualBound(int ms);
 
     // The session on the far side of a libpq connection (PGconn *): how to
     // reach its server and its process there, for the question whether it
@@ -91,6 +109,7 @@ public:
 
 private:
     quint64 m_id = 0;
+    qint64 m_startMs = 0;
 };
 
 }  // namespace kelvo::db

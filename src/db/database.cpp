@@ -154,7 +154,11 @@ void Database::announceSessionUser()
     scalar(QStringLiteral("SELECT set_config('application_name', :n, false)"), {{QStringLiteral("n"), applicationName()}});
 }
 
-void Database::setAnswerBound(int ms) { g_answerBoundMs = ms; }
+void Database::setAnswerBound(int ms)
+{
+    g_answerBoundMs = ms;
+    AnswerWatch::setUsualBound(ms);
+}
 
 int Database::answerBound() { return g_answerBoundMs; }
 
@@ -188,6 +192,7 @@ Database::~Database()
             // A BEGIN still waiting never reached the server.
             if (m_depth > 0 && !(m_pipeline && m_pipeline->beginWaits())) {
                 QSqlQuery q(d);
+                const AnswerWatch watch(answerSocket(), currentAnswerBound());
                 q.exec(QStringLiteral("ROLLBACK"));
             }
             m_failedStatements.clear();
@@ -369,6 +374,7 @@ void Database::applyBusinessDate()
         (m_pipeline && !m_pipeline->isEmpty()))
         return;
     QSqlQuery q(handle());
+    const AnswerWatch watch(answerSocket(), currentAnswerBound());
     q.prepare(QStringLiteral("SELECT set_config('kelvo.business_date', :d, false)"));
     q.bindValue(QStringLiteral(":d"), QString::fromLatin1(businessDateText()));
     if (q.exec())
@@ -549,7 +555,12 @@ bool Database::connectionBroke(const QSqlError &error)
     if (!code.isEmpty())
         return false;
     QSqlQuery probe(d);
-    if (probe.exec(QStringLiteral("SELECT 1")))
+    bool answered;
+    {
+        const AnswerWatch watch(PQsocket(c), currentAnswerBound());
+        answered = probe.exec(QStringLiteral("SELECT 1"));
+    }
+    if (answered)
         return false;
     return probe.lastError().nativeErrorCode().isEmpty() ||
            probe.lastError().nativeErrorCode().startsWith(QLatin1String("08")) ||
@@ -993,7 +1004,12 @@ void Database::commitPending()
             // A statement before the COMMIT failed and the COMMIT did not
             // run: the transaction ends here, with nothing stored.
             QSqlQuery q(handle());
-            if (!q.exec(QStringLiteral("ROLLBACK")) && connectionBroke(q.lastError()))
+            bool rolledBack;
+            {
+                const AnswerWatch watch(answerSocket(), currentAnswerBound());
+                rolledBack = q.exec(QStringLiteral("ROLLBACK"));
+            }
+            if (!rolledBack && connectionBroke(q.lastError()))
                 markConnectionLost();
         }
         if (watched.cancelled && f.code == QLatin1String("57014"))

@@ -267,13 +267,19 @@ public:
         const QByteArray text = sql.toUtf8();
         const PgParamArrays params(values.m_values);
         const std::vector<Oid> types(values.m_types.begin(), values.m_types.end());
-        PGresult *res;
+        PGresult *res = nullptr;
+        // As every statement of the connection: waited for under the bound,
+        // and from the user interface's thread with the window of a long
+        // wait, whose 取消 stops it on the server.
+        AnswerWatch::Outcome watched;
         {
-            AnswerWatch watch(PQsocket(conn), db.currentAnswerBound());
-            res = PQexecParams(conn, text.constData(), params.count(), types.data(), params.data.data(),
-                               params.lengths.data(), params.formats.data(), 1);
-            db.m_noAnswerMs = watch.fired() ? db.currentAnswerBound() : 0;
+            const Database::WaitingAside waiting(db);
+            AnswerWatch::run(PQsocket(conn), db.currentAnswerBound(), [&] {
+                res = PQexecParams(conn, text.constData(), params.count(), types.data(), params.data.data(),
+                                   params.lengths.data(), params.formats.data(), 1);
+            }, watched);
         }
+        db.m_noAnswerMs = watched.fired ? db.currentAnswerBound() : 0;
         const ExecStatusType status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             QString code;
@@ -284,6 +290,8 @@ public:
                 db.markConnectionLost();
                 throw db.lostError(sql, false);
             }
+            if (watched.cancelled && code == QLatin1String("57014"))
+                throw Database::cancelledError(sql);
             throw DbError(reason, sql, code);
         }
         PgBinaryRows rows;

@@ -22,11 +22,18 @@ public:
         m_db = &db;
         m_query = QSqlQuery(db.qdb());
         m_query.setForwardOnly(true);
-        bool ok;
+        // The server parses it now, which waits for a table another
+        // workstation holds locked: the wait is a statement's.
+        bool ok = false;
+        AnswerWatch::Outcome watched;
         {
-            AnswerWatch watch(db.answerSocket(), db.currentAnswerBound());
-            ok = m_query.prepare(sql);
-            db.m_noAnswerMs = watch.fired() ? db.currentAnswerBound() : 0;
+            const Database::WaitingAside waiting(db);
+            AnswerWatch::run(db.answerSocket(), db.currentAnswerBound(), [&] { ok = m_query.prepare(sql); }, watched);
+            db.m_noAnswerMs = watched.fired ? db.currentAnswerBound() : 0;
+        }
+        if (!ok && watched.cancelled && m_query.lastError().nativeErrorCode() == QLatin1String("57014")) {
+            log::dbError(m_query.lastError().databaseText().trimmed(), m_sql);
+            throw Database::cancelledError(m_sql);
         }
         if (!ok)
             throw failure();

@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -40,6 +41,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <mutex>
 #include <thread>
@@ -581,14 +583,49 @@ public:
                                            bool background = false)
     {
         std::unique_ptr<PgCursorReader> r(new PgCursorReader(db, sql, sliceRows));
+        if (background) {
+            {
+                auto *c = static_cast<PGconn *>(db.pgHandle());
+                AnswerWatch watch(c ? PQsocket(c) : -1, db.currentAnswerBound());
+                r->m_watch = &watch;
+                auto unwatch = qScopeGuard([&r] { r->m_watch = nullptr; });
+                r->start(params);
+            }
+            return r;
+        }
+        r->prepareStart(params);
         {
-            auto *c = static_cast<PGconn *>(db.pgHandle());
-            AnswerWatch watch(c ? PQsocket(c) : -1, db.currentAnswerBound());
-            r->m_watch = &watch;
-            auto unwatch = qScopeGuard([&r] { r->m_watch = nullptr; });
-            r->start(params, background);
+            PgCursorReader *reader = r.get();
+            reader->m_starting = true;
+            auto started = qScopeGuard([reader] { reader->m_starting = false; });
+            reader->waitAsStatement([reader] { reader->declareAndFetch(); });
         }
         return r;
+    }
+
+    // Runs `work`, which waits for the server on the reader's connection
+    // (libpq alone), as every statement of the connection is waited for:
+    // from the user interface's thread with the window of a long wait,
+    // whose 取消 stops it on the server.
+    void waitAsStatement(const std::function<void()> &work)
+    {
+        AnswerWatch::Outcome watched;
+        m_waitingAside = true;
+        auto done = qScopeGuard([this] { m_waitingAside = false; });
+        try {
+            const Database::WaitingAside waiting(m_db);
+            AnswerWatch::run(m_conn ? PQsocket(m_conn) : -1, m_db.currentAnswerBound(), work, watched);
+        } catch (const DbError &e) {
+            if (m_rollbackDue)
+                rollBackOwn();
+            if (watched.fired && e.isConnectionLost()) {
+                m_db.m_noAnswerMs = m_db.currentAnswerBound();
+                throw m_db.lostError(m_sql, false);
+            }
+            if (watched.cancelled && e.code() == QLatin1String("57014"))
+                throw Database::cancelledError(m_sql);
+            throw;
+        }
     }
     ~PgCursorReader() override
     {
@@ -637,6 +674,37 @@ public:
         return true;
     }
     bool waitRow(qint64 nsecs) override
+    {
+        // The first rows of a statement started in the background are
+        // waited for under a watch of their own, from the first answer
+        // "not yet" until they come: it asks the server whether it still
+        // works on them (serverBusyMs()), and cuts a server that has
+        // stopped answering. (The window of a long wait lets the caller's
+        // timers run: they find the rows not there yet while the wait goes
+        // on aside.)
+        if (m_waitingAside)
+            return false;
+        const bool first = m_open && m_firstPending;
+        bool ready = false;
+        if (first && nsecs < 0) {
+            // Waited for to the end: as a statement.
+            m_firstWatch.reset();
+            waitAsStatement([&] { ready = waitRowBy(nsecs); });
+            return ready;
+        }
+        ready = waitRowBy(nsecs);
+        if (!first || ready || !m_open) {
+            m_firstWatch.reset();
+        } else if (!m_firstWatch && m_conn) {
+            m_firstWatch = std::make_unique<AnswerWatch>(PQsocket(m_conn), m_db.currentAnswerBound());
+        }
+        return ready;
+    }
+    qint64 serverBusyMs() const override
+    {
+        return m_firstWatch && m_firstWatch->serverBusy() ? std::max<qint64>(1, m_firstWatch->elapsedMs()) : 0;
+    }
+    bool waitRowBy(qint64 nsecs)
     {
         QDeadlineTimer by(QDeadlineTimer::Forever);
         if (nsecs >= 0)
@@ -708,7 +776,30 @@ private:
         m_name = "kelvo_rows_" + QByteArray::number(g_cursorCounter.fetchAndAddRelaxed(1) + 1);
     }
 
-    void start(const Params &params, bool background)
+    // Started in the background: the cursor's declaration is sent, and
+    // its first rows asked for by a thread of the reader.
+    void start(const Params &params)
+    {
+        prepareStart(params);
+        if (m_ownTransaction && m_conn)
+            setUpTransaction();
+        const QByteArray declare = "DECLARE " + m_name + " NO SCROLL CURSOR FOR " + m_text;
+        // Sent, not waited for: the server plans the statement while
+        // the caller goes on, and a thread of the reader asks for the
+        // first rows as soon as the cursor is there (declareInThread()).
+        if (!send(declare))
+            failed(nullptr);  // throws
+        m_followWhole = m_ownTransaction;
+        m_fetchRows = qMin(m_slice, kFirstFetch);
+        m_cancel = PQgetCancel(m_conn);
+        m_declarePending = true;
+        m_firstPending = true;
+        m_declaring = std::thread([this] { declareInThread(); });
+    }
+
+    // The statement's values, its transaction and the connection: the
+    // database layer's own steps before anything of the reader is sent.
+    void prepareStart(const Params &params)
     {
         m_params = params;
         QStringList names;
@@ -731,37 +822,35 @@ private:
         if (m_ownTransaction)
             m_db.begin();
         m_conn = static_cast<PGconn *>(m_db.pgConnection());
-        if (m_ownTransaction && m_conn) {
-            // Compiling a long statement's expressions (JIT) costs hundreds
-            // of milliseconds before its first row; a result read in slices
-            // is there to show its first rows at once. For the same reason
-            // the planner is told that reading a table in an index's order
-            // costs little more than reading it straight through (as it
-            // does for tables the server holds in memory): a join then
-            // streams from the indexes (merge joins) instead of hashing a
-            // whole table before its first row. Every statement of the
-            // transaction sees the cursor's snapshot.
-            PGresult *jit = PQexec(m_conn, "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ; SET LOCAL jit = off; "
-                                           "SET LOCAL random_page_cost = 1.1");
-            if (!jit || PQresultStatus(jit) != PGRES_COMMAND_OK)
-                failed(jit);  // throws
-            PQclear(jit);
-        }
+    }
+
+    // In its own transaction: read in one snapshot, planned for first rows.
+    void setUpTransaction()
+    {
+        // Compiling a long statement's expressions (JIT) costs hundreds
+        // of milliseconds before its first row; a result read in slices
+        // is there to show its first rows at once. For the same reason
+        // the planner is told that reading a table in an index's order
+        // costs little more than reading it straight through (as it
+        // does for tables the server holds in memory): a join then
+        // streams from the indexes (merge joins) instead of hashing a
+        // whole table before its first row. Every statement of the
+        // transaction sees the cursor's snapshot.
+        PGresult *jit = PQexec(m_conn, "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ; SET LOCAL jit = off; "
+                                       "SET LOCAL random_page_cost = 1.1");
+        if (!jit || PQresultStatus(jit) != PGRES_COMMAND_OK)
+            failed(jit);  // throws
+        PQclear(jit);
+    }
+
+    // The cursor declared and its first rows read, waiting for them (libpq
+    // alone: it may run in a thread aside while the caller's thread shows
+    // the wait).
+    void declareAndFetch()
+    {
+        if (m_ownTransaction && m_conn)
+            setUpTransaction();
         const QByteArray declare = "DECLARE " + m_name + " NO SCROLL CURSOR FOR " + m_text;
-        if (background) {
-            // Sent, not waited for: the server plans the statement while
-            // the caller goes on, and a thread of the reader asks for the
-            // first rows as soon as the cursor is there (declareInThread()).
-            if (!send(declare))
-                failed(nullptr);  // throws
-            m_followWhole = m_ownTransaction;
-            m_fetchRows = qMin(m_slice, kFirstFetch);
-            m_cancel = PQgetCancel(m_conn);
-            m_declarePending = true;
-            m_firstPending = true;
-            m_declaring = std::thread([this] { declareInThread(); });
-            return;
-        }
         PGresult *res = send(declare) ? PQgetResult(m_conn) : nullptr;
         if (res)
             while (PGresult *more = PQgetResult(m_conn))
@@ -941,8 +1030,10 @@ private:
             while (PGresult *more = PQgetResult(m_conn))
                 PQclear(more);
         } else if (m_conn) {
-            // What waits on the connection goes first.
-            m_conn = static_cast<PGconn *>(m_db.pgConnection());
+            // What waits on the connection goes first (nothing does while
+            // the reader starts).
+            if (!m_starting)
+                m_conn = static_cast<PGconn *>(m_db.pgConnection());
             const QByteArray sql = m_beforeFetch + fetchStatement(rows);
             m_beforeFetch.clear();
             res = PQexec(m_conn, sql.constData());
@@ -1119,6 +1210,8 @@ private:
     [[noreturn]] void failed(PGresult *res)
     {
         m_firstPending = false;
+        const bool unanswered = m_firstWatch && m_firstWatch->fired();
+        m_firstWatch.reset();
         QString code;
         const QString reason = pgErrorText(m_conn, res, &code);
         if (res)
@@ -1126,7 +1219,7 @@ private:
         log::dbError(reason, m_sql, m_params);
         const bool lost = pgConnectionBroke(m_conn, code);
         if (lost)
-            m_db.m_noAnswerMs = m_watch && m_watch->fired() ? m_db.currentAnswerBound() : 0;
+            m_db.m_noAnswerMs = (m_watch && m_watch->fired()) || unanswered ? m_db.currentAnswerBound() : 0;
         m_open = false;
         m_inFlight = false;
         m_phase = Phase::Cursor;
@@ -1135,14 +1228,25 @@ private:
             m_db.markConnectionLost();
         if (m_ownTransaction) {
             m_ownTransaction = false;
-            try {
-                m_db.rollback();
-            } catch (...) {
-            }
+            // Waited for aside, the driver's connection is still the
+            // caller's thread's: the rollback follows there.
+            if (m_waitingAside)
+                m_rollbackDue = true;
+            else
+                rollBackOwn();
         }
         if (lost)
             throw m_db.lostError(m_sql, false);
         throw DbError(reason, m_sql, code);
+    }
+
+    void rollBackOwn()
+    {
+        m_rollbackDue = false;
+        try {
+            m_db.rollback();
+        } catch (...) {
+        }
     }
 
     void release()
@@ -1159,6 +1263,7 @@ private:
     // the reader's own transaction, which wrote nothing and is rolled back).
     void end()
     {
+        m_firstWatch.reset();
         m_open = false;
         m_firstPending = false;
         if (m_declarePending)
@@ -1213,6 +1318,12 @@ private:
     Database &m_db;
     // The bound on the answer now waited for (none between waits).
     const AnswerWatch *m_watch = nullptr;
+    // The first rows of a statement started in the background, while a
+    // caller of waitRow() comes back for them.
+    std::unique_ptr<AnswerWatch> m_firstWatch;
+    bool m_starting = false;  // the statement and its first rows are sent (open())
+    bool m_waitingAside = false;  // waitAsStatement() runs
+    bool m_rollbackDue = false;   // the own transaction failed while waitAsStatement() ran
     QString m_sql;
     Params m_params;
     QByteArray m_text;              // the statement with positional placeholders

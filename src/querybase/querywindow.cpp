@@ -913,6 +913,10 @@ void QueryWindow::DataSource1DataChange()
     const int n = recordCount();
     if (m_waiting)
         m_status = QStringLiteral("其它查询窗口正在读取资料，本窗口稍后读取，请稍候……");
+    else if (m_opening && m_pending && m_pending->serverBusyMs() > 0)
+        m_status = QStringLiteral("数据库服务器仍在处理查询，已用时%1秒，请稍候……（仍显示原有的%2条记录，关闭窗口即停止查询）")
+                       .arg(m_pending->serverBusyMs() / 1000)
+                       .arg(DBGridEh1->rowCount());
     else if (m_opening)
         m_status = m_openingSort.isEmpty()
                        ? QStringLiteral("正在读取查询结果，请稍候……（仍显示原有的%1条记录）").arg(DBGridEh1->rowCount())
@@ -1244,8 +1248,12 @@ void QueryWindow::pollOpening(bool wait)
     if (!m_opening || !m_pending)
         return;
     try {
-        if (!m_pending->waitRow(wait ? -1 : 0))
+        if (!m_pending->waitRow(wait ? -1 : 0)) {
+            // The server still works on it: the status line says so.
+            if (m_pending->serverBusyMs() > 0)
+                DataSource1DataChange();
             return;  // the timer looks again
+        }
     } catch (const db::DbError &e) {
         // Refused or broken: no rows until a statement succeeds.
         finishFetch();

@@ -7,6 +7,8 @@
 // server: a long statement there is simply waited for.
 #include "db/answerwatch.h"
 #include "db/database.h"
+#include "db/pgbinary.h"
+#include "db/pgrows.h"
 #include "db/prepared.h"
 #include "db/rowreader.h"
 #include "testdb.h"
@@ -100,6 +102,28 @@ int runGated(db::Database &db, const QString &path)
         t.commit();
         return db.scalar("SELECT SUM(n) FROM gated").toInt();
     }
+    // PostgreSQL only: a statement in binary form (as the cost procedures
+    // send theirs) and one sent at once through the queue, each in a
+    // transaction that wrote before it.
+    if (path == "binary") {
+        db::Transaction t(db);
+        db.exec("INSERT INTO gated (n) VALUES (3)");
+        const db::PgBinaryRows rows = db::runPgBinary(db, QStringLiteral("SELECT 4 FROM pg_advisory_xact_lock($1::bigint)"),
+                                                      db::PgBinaryValues().text(QString::number(kGate)));
+        db.exec("INSERT INTO gated (n) VALUES (:n)", {{"n", rows.rows() == 1 ? rows.integer(0, 0) : -100}});
+        t.commit();
+        return db.scalar("SELECT SUM(n) FROM gated").toInt();
+    }
+    if (path == "queued") {
+        db::Transaction t(db);
+        db.exec("INSERT INTO gated (n) VALUES (3)");
+        const auto rows = db.runPg(QStringLiteral("INSERT INTO gated (n) SELECT 4 FROM pg_advisory_xact_lock(%1) "
+                                                  "RETURNING n").arg(kGate));
+        if (rows->size() != 1)
+            return -1;
+        t.commit();
+        return db.scalar("SELECT SUM(n) FROM gated").toInt();
+    }
     if (path == "commit") {
         db::Transaction t(db);
         if (db.isPostgres())
@@ -140,7 +164,10 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("hooked");
-        for (const char *p : {"exec", "kept statement", "commit", "reader"}) {
+        QList<const char *> paths{"exec", "kept statement", "commit", "reader"};
+        if (test::TestDatabase::postgresRequested())
+            paths << "binary" << "queued";
+        for (const char *p : paths) {
             QTest::addRow("%s, no hook", p) << QString::fromLatin1(p) << false;
             QTest::addRow("%s, hook", p) << QString::fromLatin1(p) << true;
         }
@@ -182,7 +209,7 @@ private slots:
     void cancelStopsTheStatement_data()
     {
         QTest::addColumn<QString>("path");
-        for (const char *p : {"exec", "exec in a transaction", "kept statement", "commit"})
+        for (const char *p : {"exec", "exec in a transaction", "kept statement", "commit", "reader", "binary", "queued"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
     void cancelStopsTheStatement()

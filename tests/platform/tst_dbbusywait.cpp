@@ -1,0 +1,133 @@
+// KELVO_DB_TEST
+// The window of a long wait for the database server, for work that may take
+// long by itself (the ledger rebuild of a large firm runs under a longer
+// bound of an answer): once the usual bound has passed and the server says
+// it is still working, the window shows the time and 取消, as for any
+// statement; 取消 stops the work on the server and leaves the data as it
+// was. The statement here waits for a table another workstation holds
+// locked, until the test lets it go or cancels.
+#include "core/ledgerrebuild.h"
+#include "core/stockposting.h"
+#include "db/answerwatch.h"
+#include "db/database.h"
+#include "fixtures.h"
+#include "platform/dbbusywait.h"
+#include "testdb.h"
+#include "waits.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace { namespace KELVO_TEST_SCOPE {
+
+using namespace kelvo;
+
+class TestDbBusyWait : public QObject {
+    Q_OBJECT
+private:
+    int savedBound = 0;
+
+    static int ledgerRows(db::Database &db) { return db.scalar("SELECT COUNT(*) FROM ItemMoveTable").toInt(); }
+
+private slots:
+    void init() { savedBound = db::Database::answerBound(); }
+    void cleanup()
+    {
+        db::Database::setAnswerBound(savedBound);
+        db::AnswerWatch::setBusyHook({});
+    }
+
+    void longWorkShowsTheWait_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("the other lets go") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void longWorkShowsTheWait()
+    {
+        QFETCH(bool, cancel);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        test::grantAllRights(db, "U1");
+        // A ledger row no document wrote: a rebuild that runs leaves it out.
+        db.exec("INSERT INTO ItemMoveTable (ItemMoveDate, RelationNo, WarehouseNo, ItemNo, MoveCase) "
+                "VALUES ('2026-01-05', 'QT1', 'W1', 'A', '其它入库')");
+        ui::installDbBusyWait();
+        db::Database::setAnswerBound(t.isPostgres() ? 300 : 1);
+        if (!t.isPostgres()) {
+            // No server to ask: the work just runs, without the window.
+            bool shown = false;
+            QTimer poll;
+            poll.setInterval(5);
+            connect(&poll, &QTimer::timeout, this,
+                    [&] { shown = shown || qobject_cast<ui::TfrmDbBusy *>(QApplication::activeModalWidget()); });
+            poll.start();
+            QCOMPARE(rebuildItemMoves(db, posting::PostingOptions()), 0);
+            QVERIFY(!shown);
+            QCOMPARE(ledgerRows(db), 0);
+            return;
+        }
+        auto holder = t.connectAgain();
+        holder->begin();
+        holder->exec("LOCK TABLE ItemMoveTable IN ACCESS EXCLUSIVE MODE");
+        auto letGo = [&] {
+            if (holder->inTransaction())
+                holder->rollback();
+        };
+        auto letGoAtLast = qScopeGuard(letGo);
+        // The window is looked for while the rebuild waits; a wait that
+        // never shows it is let go after a minute, so that the test fails
+        // instead of hanging.
+        QString shownText;
+        bool found = false;
+        QElapsedTimer net;
+        net.start();
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (found)
+                return;
+            if (auto *wait = qobject_cast<ui::TfrmDbBusy *>(QApplication::activeModalWidget())) {
+                found = true;
+                shownText = wait->Label1->text();
+                if (cancel) {
+                    wait->CancelButton->click();
+                    QVERIFY(!wait->CancelButton->isEnabled());
+                } else {
+                    letGo();
+                }
+            } else if (net.elapsed() > test::kWorkWaitMs) {
+                found = true;
+                letGo();
+            }
+        });
+        poll.start();
+        if (cancel) {
+            try {
+                rebuildItemMoves(db, posting::PostingOptions());
+                QFAIL("the rebuild ran to its end");
+            } catch (const db::DbError &e) {
+                QCOMPARE(e.code(), QStringLiteral("57014"));
+                QVERIFY(!e.isConnectionLost());
+                QVERIFY2(e.message().contains(QStringLiteral("已取消")), qPrintable(e.message()));
+            }
+        } else {
+            QCOMPARE(rebuildItemMoves(db, posting::PostingOptions()), 0);
+        }
+        QVERIFY2(shownText.contains(QStringLiteral("数据库正在处理")), qPrintable(shownText));
+        QVERIFY(!db.isConnectionLost());
+        QVERIFY(!db.inTransaction());
+        letGo();
+        QCOMPARE(ledgerRows(db), cancel ? 1 : 0);
+        if (cancel)
+            QCOMPARE(rebuildItemMoves(db, posting::PostingOptions()), 0);
+        QCOMPARE(ledgerRows(db), 0);
+    }
+};
+
+KELVO_TEST_MAIN(TestDbBusyWait)
+}}  // namespace KELVO_TEST_SCOPE
+#include "tst_dbbusywait.moc"
