@@ -615,6 +615,9 @@ public:
         try {
             const Database::WaitingAside waiting(m_db);
             AnswerWatch::run(m_conn ? PQsocket(m_conn) : -1, m_db.currentAnswerBound(), work, watched);
+            // A failure comes when the answer is taken.
+            m_waitFired = watched.fired;
+            m_waitCancelled = watched.cancelled;
         } catch (const DbError &e) {
             if (m_rollbackDue)
                 rollBackOwn();
@@ -642,6 +645,14 @@ public:
             takeFirst();
         ++m_row;
         while (!m_result || m_row >= PQntuples(m_result)) {
+            // The user interface's thread waits for an answer on its way
+            // (the next slice, the plan, the statement's next row) as for
+            // any statement, with the window of a long wait; the answer is
+            // then taken here.
+            m_waitFired = m_waitCancelled = false;
+            const bool onItsWay = m_inFlight || m_phase == Phase::Planning || (m_phase == Phase::Whole && !m_ahead);
+            if (onItsWay && m_conn && AnswerWatch::hookServesThisThread() && !readyBy(m_conn, QDeadlineTimer(0)))
+                waitAsStatement([this] { readyBy(m_conn, QDeadlineTimer(QDeadlineTimer::Forever)); });
             // The server's answer is waited for a bounded time.
             AnswerWatch watch(m_conn ? PQsocket(m_conn) : -1, m_db.currentAnswerBound());
             m_watch = &watch;
@@ -1219,7 +1230,10 @@ private:
         log::dbError(reason, m_sql, m_params);
         const bool lost = pgConnectionBroke(m_conn, code);
         if (lost)
-            m_db.m_noAnswerMs = (m_watch && m_watch->fired()) || unanswered ? m_db.currentAnswerBound() : 0;
+            m_db.m_noAnswerMs =
+                (m_watch && m_watch->fired()) || unanswered || m_waitFired ? m_db.currentAnswerBound() : 0;
+        const bool cancelled = m_waitCancelled && code == QLatin1String("57014");
+        m_waitFired = m_waitCancelled = false;
         m_open = false;
         m_inFlight = false;
         m_phase = Phase::Cursor;
@@ -1237,6 +1251,8 @@ private:
         }
         if (lost)
             throw m_db.lostError(m_sql, false);
+        if (cancelled)
+            throw Database::cancelledError(m_sql);
         throw DbError(reason, m_sql, code);
     }
 
@@ -1324,6 +1340,9 @@ private:
     bool m_starting = false;  // the statement and its first rows are sent (open())
     bool m_waitingAside = false;  // waitAsStatement() runs
     bool m_rollbackDue = false;   // the own transaction failed while waitAsStatement() ran
+    // What the watch of the last wait aside saw, for the answer taken after it.
+    bool m_waitFired = false;
+    bool m_waitCancelled = false;
     QString m_sql;
     Params m_params;
     QByteArray m_text;              // the statement with positional placeholders

@@ -96,6 +96,19 @@ int runGated(db::Database &db, const QString &path)
         auto r = db.openReader(read, {}, 10);
         return r->next() ? r->value(0).toInt() : -1;
     }
+    if (path == "reader, later rows") {
+        // A slice a row: the first comes at once, the second waits at the gate.
+        auto r = db.openReader(db.isPostgres() ? QStringLiteral("SELECT CASE WHEN n > 1 THEN (SELECT 7 FROM "
+                                                                "pg_advisory_xact_lock(%1)) ELSE 0 END "
+                                                                "FROM generate_series(1, 2) n")
+                                                     .arg(kGate)
+                                               : read,
+                               {}, 1);
+        int sum = 0;
+        while (r->next())
+            sum += r->value(0).toInt();
+        return sum;
+    }
     if (path == "exec in a transaction") {
         db::Transaction t(db);
         db.exec("INSERT INTO gated (n) " + read);
@@ -164,7 +177,7 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("hooked");
-        QList<const char *> paths{"exec", "kept statement", "commit", "reader"};
+        QList<const char *> paths{"exec", "kept statement", "commit", "reader", "reader, later rows"};
         if (test::TestDatabase::postgresRequested())
             paths << "binary" << "queued";
         for (const char *p : paths) {
@@ -209,7 +222,8 @@ private slots:
     void cancelStopsTheStatement_data()
     {
         QTest::addColumn<QString>("path");
-        for (const char *p : {"exec", "exec in a transaction", "kept statement", "commit", "reader", "binary", "queued"})
+        for (const char *p : {"exec", "exec in a transaction", "kept statement", "commit", "reader",
+                              "reader, later rows", "binary", "queued"})
             QTest::newRow(p) << QString::fromLatin1(p);
     }
     void cancelStopsTheStatement()

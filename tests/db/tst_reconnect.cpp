@@ -4,6 +4,7 @@
 // PostgreSQL cluster of the test's own, which the test stops and starts.
 #include "db/answerwatch.h"
 #include "db/database.h"
+#include "db/pgbinary.h"
 #include "db/pgrows.h"
 #include "db/prepared.h"
 #include "db/rowreader.h"
@@ -335,13 +336,19 @@ private slots:
     void serverStopsAnswering_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("process stopped") << "stopped";
-        QTest::newRow("server stopped while busy") << "server";
-        QTest::newRow("cancel without effect") << "cancel";
+        QTest::addColumn<QString>("path");
+        QTest::newRow("process stopped") << "stopped" << "exec";
+        // The statement that waits: through the driver, in binary form (as
+        // the cost procedures send theirs), or sent at once through the queue.
+        for (const char *path : {"exec", "binary", "queued"}) {
+            QTest::addRow("server stopped while busy, %s", path) << "server" << QString::fromLatin1(path);
+            QTest::addRow("cancel without effect, %s", path) << "cancel" << QString::fromLatin1(path);
+        }
     }
     void serverStopsAnswering()
     {
         QFETCH(QString, how);
+        QFETCH(QString, path);
         if (getuid() != 0)
             QSKIP("stopping a server process needs the server's user or root");
         const int bound = db::Database::answerBound();
@@ -384,7 +391,13 @@ private slots:
         try {
             db::Transaction t(*db);
             db->exec("INSERT INTO kept VALUES (2)");
-            db->exec("SELECT pg_advisory_lock(62)");
+            if (path == "binary")
+                db::runPgBinary(*db, QStringLiteral("SELECT 1 FROM pg_advisory_lock($1::bigint)"),
+                                db::PgBinaryValues().text(QStringLiteral("62")));
+            else if (path == "queued")
+                db->runPg(QStringLiteral("SELECT pg_advisory_lock(62)"));
+            else
+                db->exec("SELECT pg_advisory_lock(62)");
             db->exec("INSERT INTO kept VALUES (3)");
             t.commit();
             QFAIL("the statement was answered");
