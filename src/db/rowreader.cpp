@@ -641,6 +641,8 @@ public:
     {
         if (!m_open)
             return false;
+        // Waited for here from now on, under the watches of next().
+        m_rowsWatch.reset();
         if (m_firstPending)
             takeFirst();
         ++m_row;
@@ -686,34 +688,32 @@ public:
     }
     bool waitRow(qint64 nsecs) override
     {
-        // The first rows of a statement started in the background are
-        // waited for under a watch of their own, from the first answer
-        // "not yet" until they come: it asks the server whether it still
-        // works on them (serverBusyMs()), and cuts a server that has
-        // stopped answering. (The window of a long wait lets the caller's
-        // timers run: they find the rows not there yet while the wait goes
-        // on aside.)
+        // Rows asked for again and again are waited for under a watch of
+        // their own, from the first answer "not yet" until they come: it
+        // asks the server whether it still works on them (serverBusyMs()),
+        // and cuts a server that has stopped answering. (The window of a
+        // long wait lets the caller's timers run: they find the rows not
+        // there yet while the wait goes on aside.)
         if (m_waitingAside)
             return false;
-        const bool first = m_open && m_firstPending;
         bool ready = false;
-        if (first && nsecs < 0) {
-            // Waited for to the end: as a statement.
-            m_firstWatch.reset();
+        if (m_open && m_firstPending && nsecs < 0) {
+            // The first rows waited for to the end: as a statement.
+            m_rowsWatch.reset();
             waitAsStatement([&] { ready = waitRowBy(nsecs); });
             return ready;
         }
         ready = waitRowBy(nsecs);
-        if (!first || ready || !m_open) {
-            m_firstWatch.reset();
-        } else if (!m_firstWatch && m_conn) {
-            m_firstWatch = std::make_unique<AnswerWatch>(PQsocket(m_conn), m_db.currentAnswerBound());
+        if (ready || !m_open) {
+            m_rowsWatch.reset();
+        } else if (!m_rowsWatch && m_conn) {
+            m_rowsWatch = std::make_unique<AnswerWatch>(PQsocket(m_conn), m_db.currentAnswerBound());
         }
         return ready;
     }
     qint64 serverBusyMs() const override
     {
-        return m_firstWatch && m_firstWatch->serverBusy() ? std::max<qint64>(1, m_firstWatch->elapsedMs()) : 0;
+        return m_rowsWatch && m_rowsWatch->serverBusy() ? std::max<qint64>(1, m_rowsWatch->elapsedMs()) : 0;
     }
     bool waitRowBy(qint64 nsecs)
     {
@@ -1221,8 +1221,8 @@ private:
     [[noreturn]] void failed(PGresult *res)
     {
         m_firstPending = false;
-        const bool unanswered = m_firstWatch && m_firstWatch->fired();
-        m_firstWatch.reset();
+        const bool unanswered = m_rowsWatch && m_rowsWatch->fired();
+        m_rowsWatch.reset();
         QString code;
         const QString reason = pgErrorText(m_conn, res, &code);
         if (res)
@@ -1279,7 +1279,7 @@ private:
     // the reader's own transaction, which wrote nothing and is rolled back).
     void end()
     {
-        m_firstWatch.reset();
+        m_rowsWatch.reset();
         m_open = false;
         m_firstPending = false;
         if (m_declarePending)
@@ -1334,9 +1334,8 @@ private:
     Database &m_db;
     // The bound on the answer now waited for (none between waits).
     const AnswerWatch *m_watch = nullptr;
-    // The first rows of a statement started in the background, while a
-    // caller of waitRow() comes back for them.
-    std::unique_ptr<AnswerWatch> m_firstWatch;
+    // The rows a caller of waitRow() comes back for.
+    std::unique_ptr<AnswerWatch> m_rowsWatch;
     bool m_starting = false;  // the statement and its first rows are sent (open())
     bool m_waitingAside = false;  // waitAsStatement() runs
     bool m_rollbackDue = false;   // the own transaction failed while waitAsStatement() ran

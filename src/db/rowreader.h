@@ -82,8 +82,8 @@ public:
     // For a caller that asks with waitRow() and comes back later (the
     // window's thread): once the server, asked on a connection of its own,
     // said it is still working on the statement after the usual bound of an
-    // answer (see AnswerWatch), how long the first rows have been waited
-    // for; 0 otherwise. A window says so instead of seeming to hang.
+    // answer (see AnswerWatch), how long the rows asked for have been
+    // waited for; 0 otherwise. A window says so instead of seeming to hang.
     virtual qint64 serverBusyMs() const { return 0; }
 
     // For a caller that must not wait while a statement still running is

@@ -921,6 +921,10 @@ void QueryWindow::DataSource1DataChange()
         m_status = m_openingSort.isEmpty()
                        ? QStringLiteral("正在读取查询结果，请稍候……（仍显示原有的%1条记录）").arg(DBGridEh1->rowCount())
                        : QStringLiteral("正在排序，请稍候……（仍显示原有的%1条记录）").arg(DBGridEh1->rowCount());
+    else if (m_pending && m_pending->serverBusyMs() > 0)
+        m_status = QStringLiteral("数据库服务器仍在处理查询，已用时%1秒，已读取%2条记录，请稍候……（关闭窗口即停止查询）")
+                       .arg(m_pending->serverBusyMs() / 1000)
+                       .arg(DBGridEh1->rowCount());
     else if (isCounting())
         m_status = QStringLiteral("已读取%1条记录，正在统计记录总数……当前处在第%2条！")
                        .arg(DBGridEh1->rowCount())

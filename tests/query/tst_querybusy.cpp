@@ -1,10 +1,11 @@
 // KELVO_DB_TEST
 // A query window whose statement the server is still working on past the
-// usual bound of an answer (a sort of the whole result, waiting here at a
-// gate the test holds): the window stays usable, its status line says that
-// the server is still at it, and closing the window stops the statement on
-// the server. SQLite has no server to ask: a sort without end only shows
-// that it is being sorted, and closing stops it all the same.
+// usual bound of an answer (a sort of the whole result, or the rows after
+// the first few hundred, waiting here at a gate the test holds): the window
+// stays usable, its status line says that the server is still at it, and
+// closing the window stops the statement on the server. SQLite has no
+// server to ask: a statement without end only shows that it is being read,
+// and closing stops it all the same.
 #include "core/appcontext.h"
 #include "db/answerwatch.h"
 #include "querybase/querywindow.h"
@@ -41,8 +42,15 @@ private slots:
         closeDatabase();
     }
 
-    void aBusySortSaysSoAndClosingStopsIt()
+    void busyServerSaysSoAndClosingStopsIt_data()
     {
+        QTest::addColumn<bool>("sort");
+        QTest::newRow("a sort") << true;
+        QTest::newRow("the rows after the first") << false;
+    }
+    void busyServerSaysSoAndClosingStopsIt()
+    {
+        QFETCH(bool, sort);
         // No count beside the rows: the only statement of the window is its reader's.
         std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
         QVERIFY(countPlace);
@@ -90,19 +98,24 @@ private slots:
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
         QVERIFY(!f.isComplete());
-        f.DBGridEh1TitleBtnClick("n", Qt::DescendingOrder);
-        QVERIFY(f.isOpening());
-        const int shown = f.DBGridEh1->rowCount();
+        if (sort) {
+            f.DBGridEh1TitleBtnClick("n", Qt::DescendingOrder);
+            QVERIFY(f.isOpening());
+        }
         const QString busy = QStringLiteral("数据库服务器仍在处理查询");
         if (pg) {
             QVERIFY(test::waitUntilWaitingForLock(db()));
             // Asked on a connection of its own, the server says it still
-            // works on the sort: the status line says so, with the rows
-            // still shown.
+            // works on the statement: the status line says so, with the
+            // rows still shown.
             QTRY_VERIFY_WITH_TIMEOUT(f.statusText().contains(busy), test::kWorkWaitMs);
-            QVERIFY2(f.statusText().contains(QStringLiteral("仍显示原有的%1条记录").arg(shown)), qPrintable(f.statusText()));
-            QVERIFY(f.isOpening());
-            QCOMPARE(f.DBGridEh1->rowCount(), shown);
+            const int shown = f.DBGridEh1->rowCount();
+            QVERIFY(shown >= 3);
+            QVERIFY2(f.statusText().contains(sort ? QStringLiteral("仍显示原有的%1条记录").arg(shown)
+                                                  : QStringLiteral("已读取%1条记录").arg(shown)),
+                     qPrintable(f.statusText()));
+            QCOMPARE(f.isOpening(), sort);
+            QVERIFY(!f.isComplete());
         } else {
             test::processPostedEvents();
             QVERIFY(!f.statusText().contains(busy));
