@@ -619,6 +619,10 @@ public:
             m_waitFired = watched.fired;
             m_waitCancelled = watched.cancelled;
         } catch (const DbError &e) {
+            if (!m_failureToLog.isNull()) {
+                log::dbError(m_failureToLog, m_sql, m_params);
+                m_failureToLog = QString();
+            }
             if (m_rollbackDue)
                 rollBackOwn();
             if (watched.fired && e.isConnectionLost()) {
@@ -1227,7 +1231,11 @@ private:
         const QString reason = pgErrorText(m_conn, res, &code);
         if (res)
             PQclear(res);
-        log::dbError(reason, m_sql, m_params);
+        // Waited for aside: logged in the caller's thread, which also shows it.
+        if (m_waitingAside)
+            m_failureToLog = reason;
+        else
+            log::dbError(reason, m_sql, m_params);
         const bool lost = pgConnectionBroke(m_conn, code);
         if (lost)
             m_db.m_noAnswerMs =
@@ -1339,6 +1347,7 @@ private:
     bool m_starting = false;  // the statement and its first rows are sent (open())
     bool m_waitingAside = false;  // waitAsStatement() runs
     bool m_rollbackDue = false;   // the own transaction failed while waitAsStatement() ran
+    QString m_failureToLog;       // the server's reason of a failure while waitAsStatement() ran
     // What the watch of the last wait aside saw, for the answer taken after it.
     bool m_waitFired = false;
     bool m_waitCancelled = false;
