@@ -270,7 +270,7 @@ int main(int argc, char **argv)
             const QList<PurchaseLine> lines = receiptLines(run++);
             const PurchaseSaveOptions so = PurchaseSaveOptions::fromLogin(login());
             PurchaseHeader h = receiptHeader(date);
-            h.paymentPrice = purchaseTotals(lines, so).amount;
+            h.paymentPrice = purchaseTotals(lines, so).amount.toDouble();
             const QString no = saveNewStockin(db, h, lines, {}, so);
             const QString seen = currentRowVersion(db, "StockinMasterTable", "StockinNo", no);
             QElapsedTimer e;
