@@ -178,34 +178,42 @@ void saveAssemblyWith(db::Database &db, double q, double, double)
     saveAssembly(db, h, {stockLine(1, 1)}, {stockLine(1, 1), stockLine(2, q)}, {}, stockOptions());
 }
 
-// A new document of one line of `q` at 100,000 of the kind, quantities kept
-// to two places; its number.
-QString saveOneLine(db::Database &db, const DocumentDescription &kind, double q)
+// A new document of lines of the quantities at 100,000 (items A, B, ...),
+// quantities kept to two places; its number.
+QString saveLines(db::Database &db, const DocumentDescription &kind, const QList<double> &quantities)
 {
     constexpr double kPrice = 100000;
     const QString form = kind.formName;
+    const QString items = "AB";
     if (kind.stockMove) {
-        StockDocLine l = stockLine(1, q);
-        l.unitPrice = kPrice;
+        QList<StockDocLine> lines;
+        for (int i = 0; i < quantities.size(); ++i) {
+            lines << stockLine(i + 1, quantities[i]);
+            lines.last().unitPrice = kPrice;
+        }
         const QString type = kind.moveDirection == QStringLiteral("入库")   ? "盘盈"
                              : kind.moveDirection == QStringLiteral("出库") ? "领用"
                                                                             : "";
-        return saveNewStockDoc(db, kind, stockHeader(type), {l}, stockOptions());
+        return saveNewStockDoc(db, kind, stockHeader(type), lines, stockOptions());
     }
     if (form == "FrmQuotation") {
         QuotationHeader h;
         h.date = kDay;
         h.customerNo = "P1";
         h.person = "E1";
-        QuotationLine l;
-        l.itemNo = "A";
-        l.unit = "个";
-        l.quantity = q;
-        l.unitPrice = kPrice;
+        QList<QuotationLine> lines;
+        for (int i = 0; i < quantities.size(); ++i) {
+            QuotationLine l;
+            l.itemNo = items[i];
+            l.unit = "个";
+            l.quantity = quantities[i];
+            l.unitPrice = kPrice;
+            lines << l;
+        }
         QuotationSaveOptions o;
         o.userNo = "U1";
         o.today = QDate(2026, 6, 11);
-        return saveNewQuotation(db, h, {l}, o);
+        return saveNewQuotation(db, h, lines, o);
     }
     if (form == "FrmSpeakfor" || form == "FrmSalesSpeakfor") {
         OrderHeader h;
@@ -213,27 +221,34 @@ QString saveOneLine(db::Database &db, const DocumentDescription &kind, double q)
         h.customerNo = "P1";
         h.userNo = "E1";
         h.warehouseNo = "W1";
-        OrderLine l;
-        l.itm = 1;
-        l.itemNo = "A";
-        l.unit = "个";
-        l.quantity = q;
-        l.unitPrice = kPrice;
-        l.needDate = kDay;
+        QList<OrderLine> lines;
+        for (int i = 0; i < quantities.size(); ++i) {
+            OrderLine l;
+            l.itm = i + 1;
+            l.itemNo = items[i];
+            l.unit = "个";
+            l.quantity = quantities[i];
+            l.unitPrice = kPrice;
+            l.needDate = kDay;
+            lines << l;
+        }
         OrderSaveOptions o;
         o.userNo = "U1";
         o.today = QDate(2026, 6, 11);
-        return saveNewOrder(db, kind, h, {l}, o);
+        return saveNewOrder(db, kind, h, lines, o);
     }
-    GoodsLine l = goodsLine(1, q, 100, 0);
-    l.unitPrice = kPrice;
+    QList<GoodsLine> lines;
+    for (int i = 0; i < quantities.size(); ++i) {
+        lines << goodsLine(i + 1, quantities[i], 100, 0);
+        lines.last().unitPrice = kPrice;
+    }
     if (form == "FrmBackOut")
-        return saveNewBackout(db, goodsHeader(), {l}, goodsOptions());
+        return saveNewBackout(db, goodsHeader(), lines, goodsOptions());
     if (form == "FrmSales")
-        return saveNewSales(db, goodsHeader(), {l}, {}, goodsOptions());
+        return saveNewSales(db, goodsHeader(), lines, {}, goodsOptions());
     if (form == "FrmSalesBackout")
-        return saveNewSalesBackout(db, goodsHeader(), {l}, goodsOptions());
-    return saveNewStockin(db, goodsHeader(), {l}, {}, goodsOptions());
+        return saveNewSalesBackout(db, goodsHeader(), lines, goodsOptions());
+    return saveNewStockin(db, goodsHeader(), lines, {}, goodsOptions());
 }
 
 const QStringList kTables{"BackoutMasterTable", "BackoutDetailTable", "SalesMasterTable", "SalesDetailTable",
@@ -354,7 +369,7 @@ private slots:
         QFETCH(QString, kept);
         Fixture f;
         const DocumentDescription &d = describedKind(kind);
-        const QString no = saveOneLine(f.db, d, quantity);
+        const QString no = saveLines(f.db, d, {quantity});
         const QString lineQuantity = d.postedQuantityColumn.isEmpty() ? d.quantityColumn : d.postedQuantityColumn;
         QString totalQuantity = d.columns.column(ColumnRole::TotalQuantity);
         if (totalQuantity.isEmpty())
@@ -366,6 +381,27 @@ private slots:
         };
         QCOMPARE(figures(d.detailTable, lineQuantity, d.amountColumn), QStringList{kept});
         QCOMPARE(figures(d.masterTable, totalQuantity, d.totalColumn), QStringList{kept});
+    }
+
+    // Lines money holds whose sum it cannot: the total is refused, naming
+    // it, and nothing is stored.
+    void totalBeyondMoneyRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"FrmStockin", "FrmSales", "FrmSpeakfor", "FrmSalesSpeakfor", "FrmQuotation",
+                                 "FrmInStocks", "FrmMoveStocks"})
+            QTest::newRow(kind) << QString(kind);
+    }
+    void totalBeyondMoneyRefused()
+    {
+        QFETCH(QString, kind);
+        Fixture f;
+        const QStringList tables = kTables + QStringList{"SpeakforMasterTable", "SpeakforDetailTable",
+                                                         "SalesSpeakforMasterTable", "SalesSpeakforDetailTable"};
+        const QStringList before = test::tablesRows(f.db, tables);
+        QCOMPARE(test::refusal([&] { saveLines(f.db, describedKind(kind), {5e9, 5e9}); }),
+                 QString("合计金额超出可记录的范围，请您重新录入。"));
+        QCOMPARE(test::tablesRows(f.db, tables), before);
     }
 };
 
