@@ -381,6 +381,10 @@ void TstMoneyForms::allocateBeyondMoneyRefused()
     QCOMPARE(msgs->last(), QString("付款金额不是有效的金额或超出可记录的范围，请您重新录入。"));
     QCOMPARE(column(*w, 9), before);
     QCOMPARE(w->number("DBNumberEditEh1"), total);
+    if (qEnvironmentVariableIsSet("KELVO_SHOTS")) {
+        w->resize(1100, 600);
+        w->grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS")).filePath("payment-allocate-refused.png"));
+    }
 }
 
 void TstMoneyForms::amountCellCheck_data()
