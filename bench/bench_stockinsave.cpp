@@ -3,7 +3,8 @@
 //   (a) bare: 500 prepared inserts into StockinDetailTable and 500 into
 //       ItemMoveTable in one transaction (rolled back);
 //   (b) the audit service: auditStockin of a stored 500-line receipt with
-//       its cash payment (the receipt stored beforehand, not timed);
+//       its cash payment (the receipt stored beforehand by saveNewStockin,
+//       timed apart);
 //   (c) the receipt form, offscreen: 500 lines typed into the grid (not
 //       timed), then 保存 and 审核 through the toolbar.
 // Each is the median of `runs`; it prints c/b and b/a.
@@ -261,7 +262,7 @@ int main(int argc, char **argv)
         login().ExePath = dir.path() + "/";
         ui::MessageRecorder messages;
 
-        QList<double> bare, service, form, formSave, formAudit;
+        QList<double> bare, service, serviceSave, form, formSave, formAudit;
         int run = 0;
         for (int r = 0; r < runs; ++r) {
             bare << bareInserts(db, date);
@@ -270,11 +271,13 @@ int main(int argc, char **argv)
             const QList<PurchaseLine> lines = receiptLines(run++);
             const PurchaseSaveOptions so = PurchaseSaveOptions::fromLogin(login());
             PurchaseHeader h = receiptHeader(date);
-            h.paymentPrice = purchaseTotals(lines, so).amount;
-            const QString no = saveNewStockin(db, h, lines, {}, so);
-            const QString seen = currentRowVersion(db, "StockinMasterTable", "StockinNo", no);
+            h.paymentPrice = purchaseTotals(lines, so).amount.toDouble();
             QElapsedTimer e;
             e.start();
+            const QString no = saveNewStockin(db, h, lines, {}, so);
+            serviceSave << e.nsecsElapsed() / 1e6;
+            const QString seen = currentRowVersion(db, "StockinMasterTable", "StockinNo", no);
+            e.restart();
             auditStockin(db, no, seen, std::nullopt, PurchaseAuditOptions::fromLogin(login()));
             service << e.nsecsElapsed() / 1e6;
 
@@ -322,6 +325,8 @@ int main(int argc, char **argv)
                     qPrintable(args[1]), rows, fillS, kLines, runs);
         std::printf("(a) bare inserts, 500 detail + 500 ledger rows  %9.1f ms\n", a);
         std::printf("(b) auditStockin with payment                   %9.1f ms   b/a %.1f\n", b, a > 0 ? b / a : 0);
+        std::printf("    saveNewStockin of the receipt before it       %9.1f ms   /a %.2f\n", median(serviceSave),
+                    a > 0 ? median(serviceSave) / a : 0);
         std::printf("(c) form: 保存 + 审核 with payment               %9.1f ms   c/b %.2f\n", c, b > 0 ? c / b : 0);
         std::printf("    of which 保存 %.1f ms, 审核 %.1f ms (审核 / b %.2f)\n", median(formSave), median(formAudit),
                     b > 0 ? median(formAudit) / b : 0);

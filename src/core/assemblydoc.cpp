@@ -50,7 +50,7 @@ void insertLines(db::Database &db, const AssemblySide &side, const QString &numb
             .bind("u", SqlText(l.unit))
             .bind("p", l.unitPrice)
             .bind("q", l.quantity)
-            .bind("a", stockLineAmount(l, o))
+            .bind("a", stockLineAmount(l, o).toDouble())
             .bind("nt", SqlText(l.note))
             .exec();
 }
@@ -115,14 +115,16 @@ const GoodsAuditKind &assemblyAuditKind()
 
 bool isGeneratedAssembly(const QString &otherNo) { return otherNo.startsWith(QLatin1String("XC")); }
 
-QString saveAssembly(db::Database &db, const AssemblyHeader &header, const QList<StockDocLine> &products,
-                     const QList<StockDocLine> &parts, const QString &seen, const StockDocOptions &given)
+QString saveAssembly(db::Database &db, const AssemblyHeader &header, const QList<StockDocLine> &typedProducts,
+                     const QList<StockDocLine> &typedParts, const QString &seen, const StockDocOptions &given)
 {
     return writeOwnCheckedResult(db, given.userNo, QStringLiteral("FrmInOutStocks"), header.number.trimmed().isEmpty() ? Command::Add : Command::Edit, [&]() -> QString {
         const bool isNew = header.number.trimmed().isEmpty();
         QString number = header.number.trimmed();
         posting::runDocumentTransaction(db, [&] {
             const StockDocOptions options = given.asStored(db);
+            const QList<StockDocLine> products = withKeptQuantities(typedProducts, options.quantityDecimals);
+            const QList<StockDocLine> parts = withKeptQuantities(typedParts, options.quantityDecimals);
             {
                 masters::MasterRefs refs;
                 refs.add(masters::Master::Warehouse, header.inWarehouseNo)
@@ -160,9 +162,9 @@ QString saveAssembly(db::Database &db, const AssemblyHeader &header, const QList
                            {QStringLiteral("InOutStocksDept"), SqlText(header.dept.trimmed())},
                            {QStringLiteral("InOutStocksOtherNo"), SqlText(header.otherNo)},
                            {QStringLiteral("InTotalQuantity"), t.inQuantity},
-                           {QStringLiteral("InTotalPrice"), t.inAmount},
+                           {QStringLiteral("InTotalPrice"), t.inAmount.toDouble()},
                            {QStringLiteral("OutTotalQuantity"), t.outQuantity},
-                           {QStringLiteral("OutTotalPrice"), t.outAmount},
+                           {QStringLiteral("OutTotalPrice"), t.outAmount.toDouble()},
                            {QStringLiteral("InOutStocksMasterNote"), SqlText(header.note)},
                            {QStringLiteral("InOutStocksWorkDate"), SqlDate(options.today)},
                            {QStringLiteral("InOutStocksWorkPerson"), SqlText(options.userNo)},

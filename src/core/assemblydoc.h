@@ -26,7 +26,10 @@ struct AssemblyHeader {
 };
 
 struct AssemblyTotals {
-    double inQuantity = 0, inAmount = 0, outQuantity = 0, outAmount = 0;
+    double inQuantity = 0;
+    Money inAmount;
+    double outQuantity = 0;
+    Money outAmount;
 };
 // The four totals of the master row (quantities at the Quantity decimals,
 // amounts at the TotalPrice decimals; each line's amount by stockLineAmount).

@@ -1,4 +1,5 @@
 #include "core/computemove.h"
+#include "core/moneyposting.h"
 
 #include <QAtomicInteger>
 #include <QSqlQuery>
@@ -110,13 +111,13 @@ QList<MoveTotal> ComputeMove(db::Database &db, const QString &dateFrom, const QS
         r.ItemSpec = q.value(4).toString();
         r.ItemUnit = q.value(5).toString();
         r.MoveStartQuantity = q.value(6).toDouble();
-        r.MoveStartPrice = q.value(7).toDouble();
+        r.MoveStartPrice = posting::storedMoney(q.value(7), QStringLiteral("期初金额"));
         r.MoveInQuantity = q.value(8).toDouble();
-        r.MoveInPrice = q.value(9).toDouble();
+        r.MoveInPrice = posting::storedMoney(q.value(9), QStringLiteral("入库金额"));
         r.MoveOutQuantity = q.value(10).toDouble();
-        r.MoveOutPrice = q.value(11).toDouble();
+        r.MoveOutPrice = posting::storedMoney(q.value(11), QStringLiteral("出库金额"));
         r.MoveEndQuantity = q.value(12).toDouble();
-        r.MoveEndPrice = q.value(13).toDouble();
+        r.MoveEndPrice = posting::storedMoney(q.value(13), QStringLiteral("期末金额"));
         out << r;
     }
     return out;

@@ -24,6 +24,7 @@
 // MoveStartPrice, MoveInQuantity, MoveInPrice, MoveOutQuantity,
 // MoveOutPrice, MoveEndQuantity, MoveEndPrice.
 
+#include "base/money.h"
 #include "db/database.h"
 
 #include <QList>
@@ -44,15 +45,21 @@ MoveStatement ComputeMoveSql(const QString &dateFrom, const QString &dateTo, con
 // The result columns in their order.
 const QStringList &computeMoveFields();
 
+// Quantities as numbers, the amounts (the *Price columns) as money.
 struct MoveTotal {
     QString WarehouseNo, WarehouseName, ItemNo, ItemName, ItemSpec, ItemUnit;
-    double MoveStartQuantity = 0, MoveStartPrice = 0;
-    double MoveInQuantity = 0, MoveInPrice = 0;
-    double MoveOutQuantity = 0, MoveOutPrice = 0;
-    double MoveEndQuantity = 0, MoveEndPrice = 0;
+    double MoveStartQuantity = 0;
+    Money MoveStartPrice;
+    double MoveInQuantity = 0;
+    Money MoveInPrice;
+    double MoveOutQuantity = 0;
+    Money MoveOutPrice;
+    double MoveEndQuantity = 0;
+    Money MoveEndPrice;
 };
 
-// Runs the statement; throws db::DbError.
+// Runs the statement; throws db::DbError (and posting::PostingRefused for
+// an amount beyond the range of money).
 QList<MoveTotal> ComputeMove(db::Database &db, const QString &dateFrom, const QString &dateTo,
                              const QString &warehouseNo, const QString &itemNo);
 

@@ -169,6 +169,14 @@ void moveReceived(db::Database &db, const GoodsNames &k, const QString &order, i
             {{QStringLiteral("q"), quantity}, {QStringLiteral("o"), order}, {QStringLiteral("e"), estItm}});
 }
 
+// Lines that cannot be booked are refused before anything is added up.
+void refuseUnrecordableLines(const GoodsNames &k, const QList<PurchaseLine> &lines, const PurchaseSaveOptions &o)
+{
+    for (const PurchaseLine &l : lines)
+        refuseUnrecordableGoodsLine(l.itm, l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals,
+                                    !k.kind->takesGoodsBack);
+}
+
 // Writes the lines (and, for receipts, raises the received quantities of
 // their order lines); returns the orders they name. nextEstItm: the id a
 // line without one gets in a change.
@@ -195,9 +203,6 @@ QSet<QString> insertLines(db::Database &db, const GoodsNames &k, const QString &
             vals += QStringLiteral(", ") + value;
         }
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(k.detail, cols, vals);
-    for (const PurchaseLine &l : lines)
-        refuseUnrecordableGoodsLine(l.itm, l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals,
-                                    !k.kind->takesGoodsBack);
     QSet<QString> orders;
     for (const PurchaseLine &l : lines) {
         const LineAmounts a = amountsOf(l, o);
@@ -217,8 +222,8 @@ QSet<QString> insertLines(db::Database &db, const GoodsNames &k, const QString &
                      {QStringLiteral("p"), l.unitPrice},
                      {QStringLiteral("d"), l.discount},
                      {QStringLiteral("r"), l.rate},
-                     {QStringLiteral("t"), a.tax},
-                     {QStringLiteral("a"), a.amount},
+                     {QStringLiteral("t"), a.tax.toDouble()},
+                     {QStringLiteral("a"), a.amount.toDouble()},
                      {QStringLiteral("o"), SqlText(source)},
                      {QStringLiteral("e"), estItm},
                      {QStringLiteral("apq"), ap},
@@ -271,10 +276,10 @@ QList<std::pair<QString, QVariant>> masterValues(const GoodsNames &k, const Purc
         {k.paymentType, SqlText(h.paymentType)},
         {k.paymentAccount, SqlText(h.paymentAccount)},
         {k.summary, SqlText(h.summary)},
-        {k.totalTax, t.tax},
+        {k.totalTax, t.tax.toDouble()},
         {k.totalQuantity, t.quantity},
-        {k.totalPrice, t.amount},
-        {k.paymentPrice, h.paymentPrice},
+        {k.totalPrice, t.amount.toDouble()},
+        {k.paymentPrice, Money::of(h.paymentPrice).toDouble()},
         {k.endDate, h.endDate.isValid() ? QVariant(SqlDate(h.endDate)) : QVariant()},
         {k.note, SqlText(h.note)},
         {k.workUser, SqlText(o.userNo)},
@@ -282,14 +287,14 @@ QList<std::pair<QString, QVariant>> masterValues(const GoodsNames &k, const Purc
     if (!k.reason.isEmpty())
         v.append({k.reason, SqlText(h.reason)});
     if (!k.freePrice.isEmpty())
-        v.append({k.freePrice, h.freePrice});
+        v.append({k.freePrice, Money::of(h.freePrice).toDouble()});
     if (!k.carType.isEmpty()) {
         v.append({k.carType, SqlText(h.carType)});
         v.append({k.shPerson, SqlText(h.shPerson.trimmed())});
         v.append({k.dhPerson, SqlText(h.dhPerson.trimmed())});
     }
     if (!k.totalRebate.isEmpty())
-        v.append({k.totalRebate, t.rebate});
+        v.append({k.totalRebate, t.rebate.toDouble()});
     return v;
 }
 
@@ -332,17 +337,19 @@ void refuseGoodsHeaderAmounts(const PurchaseHeader &h)
                                               .arg(QString::fromUtf8(title)));
 }
 
-QString saveNew(db::Database &db, const GoodsNames &k, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
+QString saveNew(db::Database &db, const GoodsNames &k, const PurchaseHeader &header, const QList<PurchaseLine> &typed,
                 const QMap<QString, QString> &orderVersions, const PurchaseSaveOptions &given)
 {
     if (!inCheckedWrite(db))
         return writeOwnCheckedResult(db, given.userNo, kindRightsForm(*k.kind), Command::Add,
-                                     [&] { return saveNew(db, k, header, lines, orderVersions, given); });
+                                     [&] { return saveNew(db, k, header, typed, orderVersions, given); });
     refuseGoodsHeaderAmounts(header);
     QString number;
     const bool paid = std::fabs(header.paymentPrice) > kEps;
     posting::runDocumentTransaction(db, [&] {
         const PurchaseSaveOptions options = given.asStored(db);
+        const QList<PurchaseLine> lines = withKeptQuantities(typed, options.quantityDecimals);
+        refuseUnrecordableLines(k, lines, options);
         const PurchaseTotals totals = purchaseTotals(lines, options);
         requireMasters(db, header, lines);
         const QString time = db.serverDateTime().mid(11, 8);
@@ -368,17 +375,19 @@ QString saveNew(db::Database &db, const GoodsNames &k, const PurchaseHeader &hea
     return number;
 }
 
-void saveChanged(db::Database &db, const GoodsNames &k, const PurchaseHeader &header, const QList<PurchaseLine> &lines,
+void saveChanged(db::Database &db, const GoodsNames &k, const PurchaseHeader &header, const QList<PurchaseLine> &typed,
                  const QString &seen, const PurchaseSaveOptions &given)
 {
     if (!inCheckedWrite(db))
         return writeOwnChecked(db, given.userNo, kindRightsForm(*k.kind), Command::Edit,
-                               [&] { saveChanged(db, k, header, lines, seen, given); });
+                               [&] { saveChanged(db, k, header, typed, seen, given); });
     refuseGoodsHeaderAmounts(header);
     const QString number = header.number.trimmed();
     const bool paid = std::fabs(header.paymentPrice) > kEps;
     posting::runDocumentTransaction(db, [&] {
         const PurchaseSaveOptions options = given.asStored(db);
+        const QList<PurchaseLine> lines = withKeptQuantities(typed, options.quantityDecimals);
+        refuseUnrecordableLines(k, lines, options);
         const PurchaseTotals totals = purchaseTotals(lines, options);
         if (!claimRowVersion(db, k.master, k.key, number, seen, k.status,
                              documentStates(*k.kind).claimedBy(StateCommand::Change)))
@@ -472,9 +481,8 @@ GoodsSaveOptions GoodsSaveOptions::asStored(db::Database &db) const
 
 PurchaseTotals purchaseTotals(const QList<PurchaseLine> &lines, const PurchaseSaveOptions &options)
 {
-    const LinesTotals t = linesTotals(lines, options.taxIncluded, options.priceDecimals, options.quantityDecimals,
-                                      options.totalDecimals, [](const GoodsLine &l) { return l.rebate; });
-    return {t.quantity, t.tax, t.amount, t.rebate};
+    return linesTotals(lines, options.taxIncluded, options.priceDecimals, options.quantityDecimals,
+                       options.totalDecimals, [](const GoodsLine &l) { return l.rebate; });
 }
 
 QString saveNewStockin(db::Database &db, const PurchaseHeader &header, const QList<PurchaseLine> &lines,

@@ -10,30 +10,38 @@
 #include "db/procedures.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace kelvo {
 
-LineAmounts lineTaxAndAmount(double q, double p, double d, double r, bool taxIncluded, int decimals)
+int amountPlaces(int decimals) { return std::clamp(decimals, 0, Money::kPlaces); }
+
+std::optional<LineAmounts> tryLineTaxAndAmount(double q, double p, double d, double r, bool taxIncluded,
+                                               int decimals)
 {
-    if (decimals <= Money::kPlaces) {
-        if (const auto m = exactLineMoney(q, p, d, r, taxIncluded, decimals))
-            return {m->tax.toDouble(), m->amount.toDouble()};
-    }
-    // More places than money keeps, or a line beyond its range (the saves
-    // refuse those): computed in doubles, as shown.
-    const double gross = q * p * d / 100.0;
-    LineAmounts out;
-    if (taxIncluded) {
-        out.tax = RoundTo(gross / (1.0 + r / 100.0) * r / 100.0, decimals);
-        out.amount = RoundTo(gross, decimals);
-    } else {
-        out.tax = RoundTo(gross * r / 100.0, decimals);
-        out.amount = RoundTo(gross + out.tax, decimals);
-    }
-    return out;
+    return exactLineMoney(q, p, d, r, taxIncluded, amountPlaces(decimals));
 }
 
-double lineAmount(double q, double p, int decimals) { return lineTaxAndAmount(q, p, 100, 0, true, decimals).amount; }
+LineAmounts lineTaxAndAmount(double q, double p, double d, double r, bool taxIncluded, int decimals)
+{
+    if (const auto a = tryLineTaxAndAmount(q, p, d, r, taxIncluded, decimals))
+        return *a;
+    throw MoneyOutOfRange(QStringLiteral("金额超出可记录的范围"));
+}
+
+std::optional<Money> tryLineAmount(double q, double p, int decimals)
+{
+    if (const auto a = tryLineTaxAndAmount(q, p, 100, 0, true, decimals))
+        return a->amount;
+    return std::nullopt;
+}
+
+Money lineAmount(double q, double p, int decimals) { return lineTaxAndAmount(q, p, 100, 0, true, decimals).amount; }
+
+double keptQuantity(double quantity, int quantityDecimals)
+{
+    return roundHalfAway(quantity, std::max(0, quantityDecimals));
+}
 
 PurchasePriceOptions PurchasePriceOptions::fromLogin(const LoginState &l)
 {
@@ -114,7 +122,7 @@ void refuseUnrecordableGoodsLine(int itm, double q, double p, double d, double r
         throw LineRefused(discountRangeText(itm), itm, roles.column(LineRole::Discount));
     if (r < 0 || r > 100)
         throw LineRefused(taxRateRangeText(itm), itm, roles.column(LineRole::TaxRate));
-    if (!exactLineMoney(q, p, d, r, taxIncluded, decimals))
+    if (!tryLineTaxAndAmount(q, p, d, r, taxIncluded, decimals))
         throw LineRefused(unrecordableNumberText(itm, QStringLiteral("金额")), itm, roles.column(LineRole::Amount));
 }
 
@@ -122,41 +130,62 @@ void refuseUnrecordableStockLine(int itm, double q, double p, int decimals, int 
                                  int amountColumn)
 {
     refuseUnrecordableNumbers(itm, {{q, quantityColumn, QStringLiteral("数量")}, {p, priceColumn, QStringLiteral("单价")}});
-    if (!exactLineMoney(q, p, 100, 0, true, decimals))
+    if (!tryLineAmount(q, p, decimals))
         throw LineRefused(unrecordableNumberText(itm, QStringLiteral("金额")), itm, amountColumn);
 }
 
-double roundTotal(double value, int decimals) { return RoundTo(value, decimals); }
-
-std::optional<LinesTotals> exactLinesTotals(const QList<LineFigures> &lines, bool taxIncluded, int priceDecimals,
-                                            int quantityDecimals, int totalDecimals)
+QString totalOutOfRangeText(const QString &title)
 {
-    if (priceDecimals > Money::kPlaces || totalDecimals > Money::kPlaces)
-        return std::nullopt;
+    return QStringLiteral("%1超出可记录的范围，请您重新录入。").arg(title);
+}
+
+Money recordableSum(const QList<Money> &amounts, int decimals, const QString &title)
+{
+    try {
+        return Money::sum(amounts).rounded(amountPlaces(decimals));
+    } catch (const MoneyOutOfRange &) {
+        throw posting::PostingRefused(totalOutOfRangeText(title));
+    }
+}
+
+double recordableTotal(std::optional<double> total, const QString &title)
+{
+    if (!total || !Money::fits(*total))
+        throw posting::PostingRefused(totalOutOfRangeText(title));
+    return *total;
+}
+
+Money recordableAmount(double value, const QString &title)
+{
+    if (const auto m = Money::fromDouble(value))
+        return *m;
+    throw posting::PostingRefused(QStringLiteral("%1不是有效的数字或超出可记录的范围，请您重新录入。").arg(title));
+}
+
+LinesTotals linesTotalsOf(const QList<LineFigures> &lines, bool taxIncluded, int priceDecimals, int quantityDecimals,
+                          int totalDecimals)
+{
     QList<double> quantities;
     QList<Money> tax, amount, rebate;
+    quantities.reserve(lines.size());
+    tax.reserve(lines.size());
+    amount.reserve(lines.size());
     for (const LineFigures &l : lines) {
-        const auto m = exactLineMoney(l.quantity, l.unitPrice, l.discount, l.rate, taxIncluded, priceDecimals);
+        // The saves refuse a line that cannot be booked before they add up.
+        const auto m = tryLineTaxAndAmount(l.quantity, l.unitPrice, l.discount, l.rate, taxIncluded, priceDecimals);
         if (!m)
-            return std::nullopt;
+            throw posting::PostingRefused(totalOutOfRangeText(QStringLiteral("合计金额")));
         quantities.append(l.quantity);
         tax.append(m->tax);
         amount.append(m->amount);
         if (l.rebate)
             rebate.append(m->amount);
     }
-    const auto quantity = roundedExactSum(quantities, quantityDecimals);
-    if (!quantity)
-        return std::nullopt;
     LinesTotals t;
-    t.quantity = *quantity;
-    try {
-        t.tax = Money::sum(tax).rounded(totalDecimals).toDouble();
-        t.amount = Money::sum(amount).rounded(totalDecimals).toDouble();
-        t.rebate = Money::sum(rebate).rounded(totalDecimals).toDouble();
-    } catch (const MoneyOutOfRange &) {
-        return std::nullopt;
-    }
+    t.quantity = recordableTotal(roundedExactSum(quantities, quantityDecimals), QStringLiteral("合计数量"));
+    t.tax = recordableSum(tax, totalDecimals, QStringLiteral("合计税额"));
+    t.amount = recordableSum(amount, totalDecimals, QStringLiteral("合计金额"));
+    t.rebate = recordableSum(rebate, totalDecimals, QStringLiteral("返利合计"));
     return t;
 }
 

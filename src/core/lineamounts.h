@@ -2,6 +2,8 @@
 // The money of one document line and the purchase price proposal: one
 // formula for every line grid, picker and statement.
 
+#include "base/money.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -16,41 +18,59 @@ namespace kelvo {
 
 struct LoginState;
 
-struct LineAmounts {
-    double tax = 0;
-    double amount = 0;
-};
+// The tax and amount of a line, in money.
+using LineAmounts = LineMoney;
+
+// The places an amount is kept to: `decimals` within what money keeps (0 to
+// 4). More places than money keeps cannot be stored.
+int amountPlaces(int decimals);
 
 // Tax and amount of a line of quantity q, unit price p, discount d (per
 // cent, 100 = none) and tax rate r (per cent), each rounded half away from
-// zero to `decimals` places. Prices including tax: tax = R(q·p·d/100 /
-// (1 + r/100) · r/100), amount = R(q·p·d/100). Otherwise tax =
+// zero to amountPlaces(decimals) places. Prices including tax: tax =
+// R(q·p·d/100 / (1 + r/100) · r/100), amount = R(q·p·d/100). Otherwise tax =
 // R(q·p·d/100 · r/100), amount = R(q·p·d/100 + tax) with the rounded tax.
+// None when an input is not finite or a result leaves the range of money;
+// lineTaxAndAmount throws MoneyOutOfRange then.
+std::optional<LineAmounts> tryLineTaxAndAmount(double q, double p, double d, double r, bool taxIncluded,
+                                               int decimals);
 LineAmounts lineTaxAndAmount(double q, double p, double d, double r, bool taxIncluded, int decimals);
 
 // Quantity times price, exactly, rounded once half away from zero to
-// `decimals` (lineTaxAndAmount without discount and tax): the amount of a
-// stock line.
-double lineAmount(double q, double p, int decimals);
+// amountPlaces(decimals) (lineTaxAndAmount without discount and tax): the
+// amount of a stock line.
+std::optional<Money> tryLineAmount(double q, double p, int decimals);
+Money lineAmount(double q, double p, int decimals);
+
+// The quantity a line keeps: rounded half away from zero to the firm's
+// quantity places, where it enters the core, so that the line's amount is
+// that of the quantity its document's total counts.
+double keptQuantity(double quantity, int quantityDecimals);
+template <class Line>
+QList<Line> withKeptQuantities(QList<Line> lines, int quantityDecimals)
+{
+    for (Line &l : lines)
+        l.quantity = keptQuantity(l.quantity, quantityDecimals);
+    return lines;
+}
 
 // The totals of a document's lines, each held as it is shown: quantity to
 // `quantityDecimals`, tax, amount and the rebate amount (lines that
-// `isRebate` picks) to `totalDecimals`; line tax and amount as
+// `isRebate` picks) to amountPlaces(totalDecimals); line tax and amount as
 // lineTaxAndAmount gives them. Line is any type with quantity, unitPrice,
 // discount and rate. The totals are the exact sums of the rounded lines
 // (and of the quantities), rounded once.
 struct LinesTotals {
-    double quantity = 0, tax = 0, amount = 0, rebate = 0;
+    double quantity = 0;
+    Money tax, amount, rebate;
 };
 struct LineFigures {
     double quantity = 0, unitPrice = 0, discount = 100, rate = 0;
     bool rebate = false;
 };
-// The exact totals; none when a line or total leaves the range of money
-// (base/money.h) or more places are asked than it keeps.
-std::optional<LinesTotals> exactLinesTotals(const QList<LineFigures> &lines, bool taxIncluded, int priceDecimals,
-                                            int quantityDecimals, int totalDecimals);
-double roundTotal(double value, int decimals);  // RoundTo, for the template below
+// The totals; a total money cannot hold is refused (recordableSum).
+LinesTotals linesTotalsOf(const QList<LineFigures> &lines, bool taxIncluded, int priceDecimals, int quantityDecimals,
+                          int totalDecimals);
 template <class Line, class IsRebate>
 LinesTotals linesTotals(const QList<Line> &lines, bool taxIncluded, int priceDecimals, int quantityDecimals,
                         int totalDecimals, IsRebate isRebate)
@@ -59,24 +79,22 @@ LinesTotals linesTotals(const QList<Line> &lines, bool taxIncluded, int priceDec
     figures.reserve(lines.size());
     for (const Line &l : lines)
         figures.append({l.quantity, l.unitPrice, l.discount, l.rate, static_cast<bool>(isRebate(l))});
-    if (const auto exact = exactLinesTotals(figures, taxIncluded, priceDecimals, quantityDecimals, totalDecimals))
-        return *exact;
-    // Beyond money's range or places: summed in doubles, as shown.
-    LinesTotals t;
-    for (const Line &l : lines) {
-        const LineAmounts a = lineTaxAndAmount(l.quantity, l.unitPrice, l.discount, l.rate, taxIncluded, priceDecimals);
-        t.quantity += l.quantity;
-        t.tax += a.tax;
-        t.amount += a.amount;
-        if (isRebate(l))
-            t.rebate += a.amount;
-    }
-    t.quantity = roundTotal(t.quantity, quantityDecimals);
-    t.tax = roundTotal(t.tax, totalDecimals);
-    t.amount = roundTotal(t.amount, totalDecimals);
-    t.rebate = roundTotal(t.rebate, totalDecimals);
-    return t;
+    return linesTotalsOf(figures, taxIncluded, priceDecimals, quantityDecimals, totalDecimals);
 }
+
+// A document total beyond what can be booked is refused with
+// posting::PostingRefused, naming the total:
+// "合计金额超出可记录的范围，请您重新录入。"
+QString totalOutOfRangeText(const QString &title);
+// The exact sum of the amounts rounded to amountPlaces(decimals).
+Money recordableSum(const QList<Money> &amounts, int decimals, const QString &title);
+// A quantity total (as roundedExactSum gives it): none or beyond the range
+// of money is refused.
+double recordableTotal(std::optional<double> total, const QString &title);
+// An amount of a document's header (a discount, a payment) as money; one
+// that is not finite or lies beyond the range is refused:
+// "优惠金额不是有效的数字或超出可记录的范围，请您重新录入。"
+Money recordableAmount(double value, const QString &title);
 
 // Numbers that cannot be booked: a quantity, price, discount, rate or
 // amount that is not finite or lies beyond the range of money

@@ -178,25 +178,21 @@ MoneyType moneyTypeOf(Side side, const QString &type)
     }
 }
 
-QList<double> allocateAmount(double amount, const QList<double> &open)
+QList<Money> allocateAmount(Money amount, const QList<Money> &open)
 {
     // In money, so that the shares add up to the amount exactly and a line
     // paid to the cent is left with exactly nothing open.
-    QList<double> out(open.size(), 0.0);
-    const std::optional<Money> total = Money::fromDouble(amount);
-    if (!total || *total == Money())
+    QList<Money> out(open.size(), Money());
+    if (amount == Money())
         return out;
-    Money left = *total;
+    Money left = amount;
     for (int i = 0; i < open.size(); ++i) {
-        const std::optional<Money> o = Money::fromDouble(open[i]);
-        if (!o)
-            continue;
-        if (*o >= left) {
-            out[i] = left.toDouble();
+        if (open[i] >= left) {
+            out[i] = left;
             left = Money();
         } else {
-            out[i] = o->toDouble();
-            left -= *o;
+            out[i] = open[i];
+            left -= open[i];
         }
         if (left <= Money())
             break;

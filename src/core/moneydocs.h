@@ -43,7 +43,7 @@ MoneyType moneyTypeOf(posting::Side side, const QString &type);
 // 自动分配: the amount spread over the lines' open amounts from the top,
 // each line taking all it has open until what is left fits (a negative
 // open amount adds to what is left); lines after that take 0.
-QList<double> allocateAmount(double amount, const QList<double> &open);
+QList<Money> allocateAmount(Money amount, const QList<Money> &open);
 
 // One prepayment (advance receipt) this document writes off.
 struct WriteOffEntry {

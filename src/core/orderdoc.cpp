@@ -94,8 +94,11 @@ OrderNames orderNamesOf(const DocumentDescription &d)
 
 using Totals = LinesTotals;
 
+// The totals, lines that cannot be booked refused first.
 Totals totalsOf(const QList<OrderLine> &lines, const OrderSaveOptions &o)
 {
+    for (const OrderLine &l : lines)
+        refuseUnrecordableGoodsLine(l.itm, l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals);
     return linesTotals(lines, o.taxIncluded, o.priceDecimals, o.quantityDecimals, o.totalDecimals,
                        [](const OrderLine &l) { return l.rebate.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0; });
 }
@@ -108,8 +111,6 @@ struct StoredLine {
 void insertLines(db::Database &db, const OrderNames &k, const QString &number, const QList<OrderLine> &lines,
                  bool change, int nextEstItm, const QHash<int, StoredLine> &stored, const OrderSaveOptions &o)
 {
-    for (const OrderLine &l : lines)
-        refuseUnrecordableGoodsLine(l.itm, l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals);
     QStringList cols{k.key,        QStringLiteral("Itm"),      QStringLiteral("ItemNo"),
                      QStringLiteral("ItemUnit"), k.quantity,   QStringLiteral("ItemUnitPrice"),
                      QStringLiteral("Discount"), QStringLiteral("Rate"), QStringLiteral("TaxPrice"),
@@ -149,8 +150,8 @@ void insertLines(db::Database &db, const OrderNames &k, const QString &number, c
                             l.unitPrice,
                             l.discount,
                             l.rate,
-                            a.tax,
-                            a.amount,
+                            a.tax.toDouble(),
+                            a.amount.toDouble(),
                             taken,
                             l.needDate.isValid() ? QVariant(SqlDate(l.needDate)) : QVariant(),
                             estItm,
@@ -171,6 +172,8 @@ QList<std::pair<QString, QVariant>> masterValues(const OrderNames &k, const Orde
                                                  const OrderSaveOptions &o)
 {
     const bool prepaid = std::fabs(h.prepayment) > kEps;
+    const Money prepaymentAmount = recordableAmount(
+        h.prepayment, k.side == posting::Side::Payable ? QStringLiteral("预付金额") : QStringLiteral("预收金额"));
     QList<std::pair<QString, QVariant>> v{{k.date, SqlDate(h.date)},
                                           {k.status, documentStates(*k.kind).initial()},
                                           {k.customer, SqlText(h.customerNo.trimmed())},
@@ -183,10 +186,10 @@ QList<std::pair<QString, QVariant>> masterValues(const OrderNames &k, const Orde
                                           {k.fax, SqlText(h.fax.trimmed())},
                                           {k.paymentType, SqlText(h.paymentType)},
                                           {k.account, prepaid ? SqlText(h.accountName) : SqlText({})},
-                                          {k.prepayment, h.prepayment},
-                                          {k.totalTax, t.tax},
+                                          {k.prepayment, prepaymentAmount.toDouble()},
+                                          {k.totalTax, t.tax.toDouble()},
                                           {k.totalQuantity, t.quantity},
-                                          {k.totalPrice, t.amount},
+                                          {k.totalPrice, t.amount.toDouble()},
                                           {k.note, SqlText(h.note.trimmed())},
                                           {k.workUser, SqlText(o.userNo)},
                                           {k.workDate, SqlDate(o.today)}};
@@ -195,9 +198,9 @@ QList<std::pair<QString, QVariant>> masterValues(const OrderNames &k, const Orde
     if (!k.invoiceType.isEmpty())
         v.append({k.invoiceType, SqlText(h.invoiceType)});
     if (!k.freePrice.isEmpty())
-        v.append({k.freePrice, h.freePrice});
+        v.append({k.freePrice, recordableAmount(h.freePrice, QStringLiteral("优惠金额")).toDouble()});
     if (!k.totalRebate.isEmpty())
-        v.append({k.totalRebate, t.rebate});
+        v.append({k.totalRebate, t.rebate.toDouble()});
     return v;
 }
 
@@ -264,15 +267,16 @@ static void requireOrderMasters(db::Database &db, const OrderHeader &h, const QL
 }
 
 QString saveNewOrder(db::Database &db, const DocumentDescription &kind, const OrderHeader &header,
-                     const QList<OrderLine> &lines, const OrderSaveOptions &given)
+                     const QList<OrderLine> &typed, const OrderSaveOptions &given)
 {
     if (!inCheckedWrite(db))
         return writeOwnCheckedResult(db, given.userNo, kindRightsForm(kind), Command::Add,
-                                     [&] { return saveNewOrder(db, kind, header, lines, given); });
+                                     [&] { return saveNewOrder(db, kind, header, typed, given); });
     const OrderNames k = orderNamesOf(kind);
     QString number;
     posting::runDocumentTransaction(db, [&] {
         const OrderSaveOptions options = given.asStored(db);
+        const QList<OrderLine> lines = withKeptQuantities(typed, options.quantityDecimals);
         const Totals totals = totalsOf(lines, options);
         requireOrderMasters(db, header, lines);
         // The number last, right before the rows that carry it: its series
@@ -289,15 +293,16 @@ QString saveNewOrder(db::Database &db, const DocumentDescription &kind, const Or
 }
 
 void saveChangedOrder(db::Database &db, const DocumentDescription &kind, const OrderHeader &header,
-                      const QList<OrderLine> &lines, const QString &seen, const OrderSaveOptions &given)
+                      const QList<OrderLine> &typed, const QString &seen, const OrderSaveOptions &given)
 {
     if (!inCheckedWrite(db))
         return writeOwnChecked(db, given.userNo, kindRightsForm(kind), Command::Edit,
-                               [&] { saveChangedOrder(db, kind, header, lines, seen, given); });
+                               [&] { saveChangedOrder(db, kind, header, typed, seen, given); });
     const OrderNames k = orderNamesOf(kind);
     const QString number = header.number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         const OrderSaveOptions options = given.asStored(db);
+        const QList<OrderLine> lines = withKeptQuantities(typed, options.quantityDecimals);
         const Totals totals = totalsOf(lines, options);
         if (!claimOrder(db, k, number, seen, StateCommand::Change))
             throw RowVersionConflict(orderChangedElsewhereText());

@@ -17,6 +17,7 @@
 // RowVersionConflict) with the message to show; LineRefused names
 // the line and the cell for the cursor.
 
+#include "core/lineamounts.h"
 #include "core/stockposting.h"
 
 #include <QDate>
@@ -103,9 +104,8 @@ struct GoodsSaveOptions {
 };
 using PurchaseSaveOptions = GoodsSaveOptions;
 
-struct PurchaseTotals {
-    double quantity = 0, tax = 0, amount = 0, rebate = 0;  // rebate: amounts of the 返利 lines
-};
+// Quantity, tax, amount and rebate (the amounts of the 返利 lines).
+using PurchaseTotals = LinesTotals;
 // The receipt's totals from its lines (tax and amount recomputed).
 PurchaseTotals purchaseTotals(const QList<PurchaseLine> &lines, const PurchaseSaveOptions &options);
 

@@ -21,9 +21,10 @@ namespace {
 bool isRebate(const QuotationLine &l) { return l.rebate.trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0; }
 
 // Writes the lines numbered 1, 2, 3 ... and returns their totals.
-LinesTotals insertLines(db::Database &db, const QString &number, const QList<QuotationLine> &lines,
+LinesTotals insertLines(db::Database &db, const QString &number, const QList<QuotationLine> &typed,
                         const QuotationSaveOptions &o)
 {
+    const QList<QuotationLine> lines = withKeptQuantities(typed, o.quantityDecimals);
     for (int i = 0; i < lines.size(); ++i) {
         const QuotationLine &l = lines[i];
         refuseUnrecordableGoodsLine(i + 1, l.quantity, l.unitPrice, l.discount, l.rate, o.taxIncluded, o.priceDecimals);
@@ -42,8 +43,8 @@ LinesTotals insertLines(db::Database &db, const QString &number, const QList<Quo
                  {QStringLiteral("p"), l.unitPrice},
                  {QStringLiteral("d"), l.discount},
                  {QStringLiteral("r"), l.rate},
-                 {QStringLiteral("t"), a.tax},
-                 {QStringLiteral("a"), a.amount},
+                 {QStringLiteral("t"), a.tax.toDouble()},
+                 {QStringLiteral("a"), a.amount.toDouble()},
                  {QStringLiteral("fl"), SqlText(l.rebate)},
                  {QStringLiteral("nt"), SqlText(l.note)}});
     }
@@ -65,9 +66,9 @@ db::Params masterParams(const QuotationHeader &h, const LinesTotals &t, const Qu
             {QStringLiteral("pt"), SqlText(h.paymentType)},
             {QStringLiteral("pc"), SqlText(h.paymentCondition)},
             {QStringLiteral("tq"), t.quantity},
-            {QStringLiteral("tt"), t.tax},
-            {QStringLiteral("ta"), t.amount},
-            {QStringLiteral("tf"), t.rebate},
+            {QStringLiteral("tt"), t.tax.toDouble()},
+            {QStringLiteral("ta"), t.amount.toDouble()},
+            {QStringLiteral("tf"), t.rebate.toDouble()},
             {QStringLiteral("nt"), SqlText(h.note)},
             {QStringLiteral("wu"), SqlText(o.userNo)},
             {QStringLiteral("wd"), SqlDate(o.today)},

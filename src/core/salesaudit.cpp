@@ -334,7 +334,7 @@ QList<Assembly> planAssemblies(db::Database &db, const ClaimedDocument &c, const
         in.unit = line.unit;
         in.quantity = line.quantity;
         in.unitPrice = RoundTo(bill.unitPrice * f, o.unitPriceDecimals);
-        in.amount = lineAmount(in.quantity, in.unitPrice, o.priceDecimals);
+        in.amount = lineAmount(in.quantity, in.unitPrice, o.priceDecimals).toDouble();
         in.note = QStringLiteral("拆组商品入库");
         in.workTime = c.doc.createTime.addSecs(-3600);
         in.checkRank = 2 * line.itm;
@@ -349,7 +349,7 @@ QList<Assembly> planAssemblies(db::Database &db, const ClaimedDocument &c, const
             part.unit = p.unit;
             part.quantity = RoundTo(p.quantity * line.quantity * f, o.quantityDecimals);
             part.unitPrice = p.unitPrice;
-            part.amount = lineAmount(part.quantity, p.unitPrice, o.priceDecimals);
+            part.amount = lineAmount(part.quantity, p.unitPrice, o.priceDecimals).toDouble();
             part.note = QStringLiteral("拆组商品出库");
             part.checkRank = 2 * line.itm + 1;
             a.posted.lines.append(part);

@@ -96,7 +96,7 @@ void insertLines(db::Database &db, const StockDocLayout &k, const QString &numbe
                          {QStringLiteral("u"), SqlText(l.unit)},
                          {QStringLiteral("p"), l.unitPrice},
                          {QStringLiteral("q"), l.quantity},
-                         {QStringLiteral("a"), stockLineAmount(l, o)},
+                         {QStringLiteral("a"), stockLineAmount(l, o).toDouble()},
                          {QStringLiteral("nt"), SqlText(l.note)}});
 }
 
@@ -112,7 +112,7 @@ QList<std::pair<QString, QVariant>> masterValues(const StockDocLayout &k, const 
                                           {k.dept, SqlText(h.dept.trimmed())},
 
                                           {k.totalQuantity, t.quantity},
-                                          {k.totalPrice, t.amount},
+                                          {k.totalPrice, t.amount.toDouble()},
                                           {k.note, SqlText(h.note)},
                                           {k.workDate, SqlDate(o.today)},
                                           {k.workPerson, SqlText(o.userNo)},
@@ -200,7 +200,7 @@ QString stockDocPrefix(db::Database &db, const DocumentDescription &kind, const 
     return note.isEmpty() ? k.prefix : note;
 }
 
-double stockLineAmount(const StockDocLine &line, const StockDocOptions &options)
+Money stockLineAmount(const StockDocLine &line, const StockDocOptions &options)
 {
     // q × p exactly, rounded once.
     return lineAmount(line.quantity, line.unitPrice, options.priceDecimals);
@@ -208,21 +208,19 @@ double stockLineAmount(const StockDocLine &line, const StockDocOptions &options)
 
 StockDocTotals stockDocTotals(const QList<StockDocLine> &lines, const StockDocOptions &options)
 {
-    // The exact sums of the quantities and the rounded line amounts.
-    QList<double> quantities, amounts;
+    // The exact sums of the quantities and the rounded line amounts (the
+    // saves refuse a line that cannot be booked before they add up).
+    QList<double> quantities;
+    QList<Money> amounts;
+    quantities.reserve(lines.size());
+    amounts.reserve(lines.size());
     for (const StockDocLine &l : lines) {
         quantities.append(l.quantity);
         amounts.append(stockLineAmount(l, options));
     }
-    // A number that is not finite (refused at save) is summed as before.
-    auto total = [](const QList<double> &values, int decimals) {
-        if (const auto exact = roundedExactSum(values, decimals))
-            return *exact;
-        return RoundTo(std::accumulate(values.cbegin(), values.cend(), 0.0), decimals);
-    };
     StockDocTotals t;
-    t.quantity = total(quantities, options.quantityDecimals);
-    t.amount = total(amounts, options.totalDecimals);
+    t.quantity = recordableTotal(roundedExactSum(quantities, options.quantityDecimals), QStringLiteral("合计数量"));
+    t.amount = recordableSum(amounts, options.totalDecimals, QStringLiteral("合计金额"));
     return t;
 }
 
@@ -242,15 +240,16 @@ static void requireStockMasters(db::Database &db, const DocumentDescription &kin
 }
 
 QString saveNewStockDoc(db::Database &db, const DocumentDescription &kind, const StockDocHeader &header,
-                        const QList<StockDocLine> &lines, const StockDocOptions &given)
+                        const QList<StockDocLine> &typed, const StockDocOptions &given)
 {
     if (!inCheckedWrite(db))
         return writeOwnCheckedResult(db, given.userNo, kindRightsForm(kind), Command::Add,
-                                     [&] { return saveNewStockDoc(db, kind, header, lines, given); });
+                                     [&] { return saveNewStockDoc(db, kind, header, typed, given); });
     const StockDocLayout &k = layout(kind);
     QString number;
     posting::runDocumentTransaction(db, [&] {
         const StockDocOptions options = given.asStored(db);
+        const QList<StockDocLine> lines = withKeptQuantities(typed, options.quantityDecimals);
         requireStockMasters(db, kind, header, lines);
         const QString time = db.serverDateTime().mid(11, 8);
         // The number last, right before the rows that carry it: its series
@@ -267,15 +266,16 @@ QString saveNewStockDoc(db::Database &db, const DocumentDescription &kind, const
 }
 
 void saveChangedStockDoc(db::Database &db, const DocumentDescription &kind, const StockDocHeader &header,
-                         const QList<StockDocLine> &lines, const QString &seen, const StockDocOptions &given)
+                         const QList<StockDocLine> &typed, const QString &seen, const StockDocOptions &given)
 {
     if (!inCheckedWrite(db))
         return writeOwnChecked(db, given.userNo, kindRightsForm(kind), Command::Edit,
-                               [&] { saveChangedStockDoc(db, kind, header, lines, seen, given); });
+                               [&] { saveChangedStockDoc(db, kind, header, typed, seen, given); });
     const StockDocLayout &k = layout(kind);
     const QString number = header.number.trimmed();
     posting::runDocumentTransaction(db, [&] {
         const StockDocOptions options = given.asStored(db);
+        const QList<StockDocLine> lines = withKeptQuantities(typed, options.quantityDecimals);
         if (!claimRowVersion(db, k.master, k.key, number, seen, k.status,
                              documentStates(kind).claimedBy(StateCommand::Change)))
             throw RowVersionConflict(k.changedText);
@@ -342,7 +342,8 @@ void bookQuantities(db::Database &db, const QString &warehouseNo, QList<StockCou
         const auto it = stock.constFind(l.itemNo.trimmed());
         l.book = it == stock.cend() ? 0.0 : (l.unit == it->unit ? it->main : it->second);
         l.difference = RoundTo(l.counted - l.book, options.quantityDecimals);
-        l.amount = lineAmount(l.difference, l.unitPrice, options.priceDecimals);
+        // A difference whose amount cannot be booked is refused by the save.
+        l.amount = tryLineAmount(l.difference, l.unitPrice, options.priceDecimals).value_or(Money());
     }
 }
 
@@ -371,11 +372,15 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
                 db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :n").arg(k.detail, k.key), {{QStringLiteral("n"), number}});
             }
             requireStockMasters(db, count, header, lines);
+            for (StockCountLine &l : lines)
+                l.counted = keptQuantity(l.counted, options.quantityDecimals);
             bookQuantities(db, header.warehouseNo, lines, options);
             // The count grid: counted 11, cost price 13, amount 14.
             for (const StockCountLine &l : lines) {
                 refuseUnrecordableStockLine(l.itm, l.counted, l.unitPrice, options.priceDecimals, 11, 13, 14);
                 refuseNegativeQuantity(l.itm, l.counted, 11);
+                if (!tryLineAmount(l.difference, l.unitPrice, options.priceDecimals))
+                    throw LineRefused(unrecordableNumberText(l.itm, QStringLiteral("金额")), l.itm, 14);
             }
             // The number last, after the checks: its series is held from
             // here to the commit.
@@ -384,7 +389,8 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
                 if (number.isEmpty())
                     throw posting::PostingRefused(k.noNumber);
             }
-            double totalQuantity = 0, totalAmount = 0;
+            QList<double> differences;
+            QList<Money> amounts;
             db::Prepared insert(
                 db, "INSERT INTO CheckStocksDetailTable (CheckStocksNo, Itm, ItemNo, ItemUnit, StocksQuantity, "
                     "CheckStocksQuantity, DifferenceStocksQuantity, ItemUnitPrice, DifferenceStocksPrice, CheckStocksDetailNote) "
@@ -398,19 +404,23 @@ QString saveStockCount(db::Database &db, const StockDocHeader &header, QList<Sto
                     .bind("c", l.counted)
                     .bind("d", l.difference)
                     .bind("p", l.unitPrice)
-                    .bind("a", l.amount)
+                    .bind("a", l.amount.toDouble())
                     .bind("nt", SqlText(l.note))
                     .exec();
-                totalQuantity += l.difference;
-                totalAmount += l.amount;
+                differences.append(l.difference);
+                amounts.append(l.amount);
             }
             QList<std::pair<QString, QVariant>> v{{k.date, SqlDate(header.date)},
                                                   {k.status, documentStates(count).initial()},
                                                   {k.warehouse, SqlText(header.warehouseNo.trimmed())},
                                                   {k.user, SqlText(header.person.trimmed())},
                                                   {k.dept, SqlText(header.dept.trimmed())},
-                                                  {k.totalQuantity, RoundTo(totalQuantity, options.quantityDecimals)},
-                                                  {k.totalPrice, RoundTo(totalAmount, options.totalDecimals)},
+                                                  {k.totalQuantity,
+                                                   recordableTotal(roundedExactSum(differences, options.quantityDecimals),
+                                                                   QStringLiteral("合计数量"))},
+                                                  {k.totalPrice,
+                                                   recordableSum(amounts, options.totalDecimals, QStringLiteral("合计金额"))
+                                                       .toDouble()},
                                                   {k.note, SqlText(header.note)},
                                                   {k.workDate, SqlDate(options.today)},
                                                   {k.workPerson, SqlText(options.userNo)},

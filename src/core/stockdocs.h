@@ -16,6 +16,7 @@
 // (RowVersionConflict with the command's text when it moved on or was
 // audited); a cancel-audit acts on the stored status.
 
+#include "base/money.h"
 #include "core/stockposting.h"
 
 #include <QDate>
@@ -72,9 +73,10 @@ const GoodsAuditKind &stockDocAuditKind(const DocumentDescription &kind);
 QString stockDocPrefix(db::Database &db, const DocumentDescription &kind, const QString &moveType);
 
 // Amount of a line (quantity × price at the Price decimals) and the totals.
-double stockLineAmount(const StockDocLine &line, const StockDocOptions &options);
+Money stockLineAmount(const StockDocLine &line, const StockDocOptions &options);
 struct StockDocTotals {
-    double quantity = 0, amount = 0;
+    double quantity = 0;
+    Money amount;
 };
 StockDocTotals stockDocTotals(const QList<StockDocLine> &lines, const StockDocOptions &options);
 
@@ -94,7 +96,8 @@ struct StockCountLine {
     double counted = 0, unitPrice = 0;
     QString note;
     // Filled by the save (and by bookQuantities).
-    double book = 0, difference = 0, amount = 0;
+    double book = 0, difference = 0;
+    Money amount;
 };
 // The book quantity of each line's item in the warehouse, in the line's
 // unit (0 without a stock row), with difference and amount recomputed; the

@@ -244,6 +244,14 @@ void recalcLine(LineEntryHost &host, int kind, int row)
     const LoginState &l = login();
     const LineRoles &col = itemLineRoles(kind);
     auto cell = [&](R role) { return cellNumber(g, row, col.column(role)); };
+    // An amount as money; one beyond its range leaves the cell empty (the
+    // save refuses the line).
+    auto putMoney = [&](R role, std::optional<Money> m) {
+        if (m)
+            g->setNumber(row, col.column(role), m->toDouble());
+        else
+            g->setText(row, col.column(role), QString());
+    };
     // A quantity finer than the firm keeps is rounded to its places where it
     // enters (typed or imported), so that the line's amount is that of the
     // quantity the document's total counts.
@@ -259,19 +267,19 @@ void recalcLine(LineEntryHost &host, int kind, int row)
     }
     if (isPurchase(kind) || isSales(kind)) {
         const bool included = isPurchase(kind) ? l.StockinTax : l.SalesStockinTax;
-        const LineAmounts a = lineTaxAndAmount(cell(R::Quantity), cell(R::UnitPrice), cell(R::Discount),
-                                               cell(R::TaxRate), included, l.PriceDecimals);
-        g->setNumber(row, col.column(R::Tax), a.tax);
-        g->setNumber(row, col.column(R::Amount), a.amount);
+        const std::optional<LineAmounts> a = tryLineTaxAndAmount(cell(R::Quantity), cell(R::UnitPrice), cell(R::Discount),
+                                                                 cell(R::TaxRate), included, l.PriceDecimals);
+        putMoney(R::Tax, a ? std::optional(a->tax) : std::nullopt);
+        putMoney(R::Amount, a ? std::optional(a->amount) : std::nullopt);
     } else if (isStockAmount(kind)) {
-        g->setNumber(row, col.column(R::Amount), lineAmount(cell(R::Quantity), cell(R::UnitPrice), l.PriceDecimals));
+        putMoney(R::Amount, tryLineAmount(cell(R::Quantity), cell(R::UnitPrice), l.PriceDecimals));
     } else if (isCounted(kind)) {
         // The difference and its amount once a counted quantity stands there.
         if (g->text(row, col.column(R::CountedQuantity)).trimmed().isEmpty())
             return;
         const double diff = RoundTo(cell(R::CountedQuantity) - cell(R::Quantity), l.QuantityDecimals);
         g->setNumber(row, col.column(R::Difference), diff);
-        g->setNumber(row, col.column(R::Amount), lineAmount(diff, cell(R::UnitPrice), l.PriceDecimals));
+        putMoney(R::Amount, tryLineAmount(diff, cell(R::UnitPrice), l.PriceDecimals));
     }
 }
 

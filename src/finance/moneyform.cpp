@@ -410,23 +410,19 @@ void MoneyDocumentForm::N2Click()
 {
     if (!inEntry())
         return;
-    const double amount = number(QStringLiteral("DBNumberEditEh2"));
-    if (std::fabs(amount) < kelvo::kEps)
+    // The amount typed, as money (one beyond its range is refused on the field).
+    const std::optional<Money> amount = readMoney(QStringLiteral("DBNumberEditEh2"));
+    if (!amount || *amount == Money())
         return;
     const int n = lineCount();
-    QList<double> open;
+    QList<Money> open;
     for (int r = 0; r < n; ++r)
-        open << AGrid->number(r, lineColumn(LineRole::OpenAmount)).value_or(0);
-    const QList<double> share = allocateAmount(amount, open);
+        open << Money::fromDouble(AGrid->number(r, lineColumn(LineRole::OpenAmount)).value_or(0)).value_or(Money());
+    const QList<Money> share = allocateAmount(*amount, open);
     for (int r = 0; r < n; ++r)
-        AGrid->setNumber(r, lineColumn(LineRole::Amount), share[r]);
-    // The amount stays as typed.
-    setNumber(QStringLiteral("DBNumberEditEh1"), [&] {
-        double t = 0;
-        for (double s : share)
-            t += s;
-        return t;
-    }());
+        AGrid->setNumber(r, lineColumn(LineRole::Amount), share[r].toDouble());
+    // The amount stays as typed; the lines' total is what they took.
+    setNumber(QStringLiteral("DBNumberEditEh1"), Money::sum(share).toDouble());
 }
 
 void MoneyDocumentForm::N3Click()

@@ -579,12 +579,18 @@ void StatementForm::recalcLine(int row)
     if (AGrid->text(row, column(LineRole::Item)).trimmed().isEmpty())
         return;
     const bool included = m_side == Side::Payable ? login().StockinTax : login().SalesStockinTax;
-    const LineAmounts a = lineTaxAndAmount(
+    const std::optional<LineAmounts> a = tryLineTaxAndAmount(
         AGrid->number(row, quantityColumn()).value_or(0), AGrid->number(row, column(LineRole::UnitPrice)).value_or(0),
         AGrid->number(row, column(LineRole::Discount)).value_or(0), AGrid->number(row, column(LineRole::TaxRate)).value_or(0), included,
         login().PriceDecimals);
-    AGrid->setNumber(row, taxColumn(), a.tax);
-    AGrid->setNumber(row, amountColumn(), a.amount);
+    // Amounts beyond the range of money stay empty: the save refuses the line.
+    if (a) {
+        AGrid->setNumber(row, taxColumn(), a->tax.toDouble());
+        AGrid->setNumber(row, amountColumn(), a->amount.toDouble());
+    } else {
+        AGrid->setText(row, taxColumn(), QString());
+        AGrid->setText(row, amountColumn(), QString());
+    }
 }
 
 void StatementForm::refreshLineTotals()
@@ -674,7 +680,8 @@ bool StatementForm::addPickedLines(const documents::SourcePick &pick)
         const double price = pickNumber(pick, i, QStringLiteral("ItemUnitPrice"));
         const double discount = pickNumber(pick, i, QStringLiteral("Discount"));
         const double rate = pickNumber(pick, i, QStringLiteral("Rate"));
-        const LineAmounts a = lineTaxAndAmount(quantity - ok, price, discount, rate, included, login().PriceDecimals);
+        const std::optional<LineAmounts> a =
+            tryLineTaxAndAmount(quantity - ok, price, discount, rate, included, login().PriceDecimals);
         for (int c = 0; c < itemFields.size(); ++c)
             AGrid->setText(target, column(LineRole::Item) + c, pick.line(i, itemFields[c]).toString());
         AGrid->setNumber(target, column(LineRole::SourceQuantity), quantity);
@@ -689,8 +696,14 @@ bool StatementForm::addPickedLines(const documents::SourcePick &pick)
             AGrid->setText(target, column(LineRole::CustomerOrder), pick.line(i, QStringLiteral("CustomerOrderNo")).toString());
         AGrid->setNumber(target, okColumn(), ok);
         AGrid->setNumber(target, quantityColumn(), quantity - ok);
-        AGrid->setNumber(target, taxColumn(), a.tax);
-        AGrid->setNumber(target, amountColumn(), a.amount);
+        // Amounts beyond the range of money stay empty: the save refuses the line.
+        if (a) {
+            AGrid->setNumber(target, taxColumn(), a->tax.toDouble());
+            AGrid->setNumber(target, amountColumn(), a->amount.toDouble());
+        } else {
+            AGrid->setText(target, taxColumn(), QString());
+            AGrid->setText(target, amountColumn(), QString());
+        }
         target = AGrid->appendRow();
     }
     AGrid->removeTrailingRows(column(LineRole::Item));

@@ -613,8 +613,13 @@ void TfrmItemInOut::recomputeAmount(int row)
         return;
     const auto qty = AGrid->number(row, ColQuantity);
     const auto price = AGrid->number(row, ColUnitPrice);
-    if (qty && price)
-        AGrid->setNumber(row, ColAmount, lineAmount(*qty, *price, login().PriceDecimals));
+    if (!qty || !price)
+        return;
+    // An amount beyond the range of money stays empty: the save refuses the line.
+    if (const std::optional<Money> amount = tryLineAmount(*qty, *price, login().PriceDecimals))
+        AGrid->setNumber(row, ColAmount, amount->toDouble());
+    else
+        AGrid->setText(row, ColAmount, QString());
 }
 
 void TfrmItemInOut::showCellHint(int row, int col)

@@ -103,10 +103,12 @@ bool applySalesLines(documents::DocumentForm &form, const documents::SourcePick 
         grid->setText(row, SalesColPrice, QString::number(price, 'f', options.UnitPriceDecimals));
         grid->setNumber(row, SalesColDiscount, discount);
         grid->setNumber(row, SalesColRate, rate);
-        const LineAmounts a = lineTaxAndAmount(quantity, grid->number(row, SalesColPrice).value_or(0), discount, rate,
-                                               l.StockinTax, l.PriceDecimals);
-        grid->setNumber(row, SalesColTax, a.tax);
-        grid->setNumber(row, SalesColAmount, a.amount);
+        // Amounts beyond the range of money stay empty (the save refuses the line).
+        if (const std::optional<LineAmounts> a = tryLineTaxAndAmount(
+                quantity, grid->number(row, SalesColPrice).value_or(0), discount, rate, l.StockinTax, l.PriceDecimals)) {
+            grid->setNumber(row, SalesColTax, a->tax.toDouble());
+            grid->setNumber(row, SalesColAmount, a->amount.toDouble());
+        }
         grid->setText(row, SalesColNeedDate, needDate);
     }
     grid->removeTrailingRows(1);

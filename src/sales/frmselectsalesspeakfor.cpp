@@ -115,10 +115,16 @@ bool TFrmSelectSalesSpeakfor::applyPick(documents::DocumentForm &form, const doc
         put(row, col(LineRole::UnitPrice), QString::number(RoundTo(p, l.UnitPriceDecimals), 'f', l.UnitPriceDecimals));
         g->setNumber(row, col(LineRole::Discount), d);
         g->setNumber(row, col(LineRole::TaxRate), r);
-        const LineAmounts a = lineTaxAndAmount(q, g->number(row, col(LineRole::UnitPrice)).value_or(p), d, r,
-                                               l.SalesStockinTax, l.PriceDecimals);
-        g->setNumber(row, col(LineRole::Tax), a.tax);
-        g->setNumber(row, col(LineRole::Amount), a.amount);
+        // Amounts beyond the range of money stay empty (the save refuses the line).
+        const std::optional<LineAmounts> a = tryLineTaxAndAmount(
+            q, g->number(row, col(LineRole::UnitPrice)).value_or(p), d, r, l.SalesStockinTax, l.PriceDecimals);
+        if (a) {
+            g->setNumber(row, col(LineRole::Tax), a->tax.toDouble());
+            g->setNumber(row, col(LineRole::Amount), a->amount.toDouble());
+        } else {
+            put(row, col(LineRole::Tax), QString());
+            put(row, col(LineRole::Amount), QString());
+        }
         put(row, col(LineRole::SourceNo), order);
         put(row, col(LineRole::SourceLine), pick.line(i, QStringLiteral("EstItm")).toString());
         const auto orderLine = [&](ColumnRole role) { return pick.line(i, from.columns.column(role)).toString(); };

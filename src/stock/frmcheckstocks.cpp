@@ -551,7 +551,7 @@ void TFrmCheckStocks::showLines(const QList<StockCountLine> &lines, const QList<
         if (AGrid->text(r, countColumn(LineRole::CountedQuantity)).trimmed().isEmpty())
             continue;
         AGrid->setNumber(r, countColumn(LineRole::Difference), lines[i].difference);
-        AGrid->setNumber(r, countColumn(LineRole::Amount), lines[i].amount);
+        AGrid->setNumber(r, countColumn(LineRole::Amount), lines[i].amount.toDouble());
     }
     refreshTotals();
 }

@@ -66,13 +66,13 @@ QStringList rows(const QList<proc::MoveTotal> &totals)
         out << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9|%10")
                    .arg(r.WarehouseNo, r.ItemNo)
                    .arg(r.MoveStartQuantity, 0, 'f', 2)
-                   .arg(r.MoveStartPrice, 0, 'f', 2)
+                   .arg(r.MoveStartPrice.toString(2))
                    .arg(r.MoveInQuantity, 0, 'f', 2)
-                   .arg(r.MoveInPrice, 0, 'f', 2)
+                   .arg(r.MoveInPrice.toString(2))
                    .arg(r.MoveOutQuantity, 0, 'f', 2)
-                   .arg(r.MoveOutPrice, 0, 'f', 2)
+                   .arg(r.MoveOutPrice.toString(2))
                    .arg(r.MoveEndQuantity, 0, 'f', 2)
-                   .arg(r.MoveEndPrice, 0, 'f', 2);
+                   .arg(r.MoveEndPrice.toString(2));
     return out;
 }
 
@@ -153,9 +153,9 @@ private slots:
         f.post(describedKind("FrmOutStocks"), "W2", "D", QDate(2026, 6, 15), 1, 0);
         const QList<proc::MoveTotal> r = proc::ComputeMove(f.db, from, to, "W2", "D");
         QCOMPARE(r.size(), 1);
-        const QList<double> got{r[0].MoveStartPrice, r[0].MoveInPrice, r[0].MoveOutPrice, r[0].MoveEndPrice};
+        const QList<Money> got{r[0].MoveStartPrice, r[0].MoveInPrice, r[0].MoveOutPrice, r[0].MoveEndPrice};
         for (int i = 0; i < got.size(); ++i)  // exactly, not nearly
-            QVERIFY2(got[i] == expected[i], qPrintable(QString("%1: %2").arg(i).arg(got[i], 0, 'g', 17)));
+            QVERIFY2(got[i] == Money::of(expected[i]), qPrintable(QString("%1: %2").arg(i).arg(got[i].toString(4))));
     }
 
     // The names of the warehouse and item come along; the result columns

@@ -134,8 +134,8 @@ private slots:
         QFETCH(double, tax);
         QFETCH(double, amount);
         const LineAmounts a = lineTaxAndAmount(q, p, d, r, included, decimals);
-        QCOMPARE(a.tax, tax);
-        QCOMPARE(a.amount, amount);
+        QCOMPARE(a.tax, Money::of(tax));
+        QCOMPARE(a.amount, Money::of(amount));
     }
 
     void purchasePrice_data()

@@ -8,6 +8,7 @@
 #include "core/documentdesc.h"
 #include "core/assemblydoc.h"
 #include "core/lineamounts.h"
+#include "core/orderdoc.h"
 #include "core/quotationdoc.h"
 #include "core/salessave.h"
 #include "core/stockdocs.h"
@@ -177,6 +178,79 @@ void saveAssemblyWith(db::Database &db, double q, double, double)
     saveAssembly(db, h, {stockLine(1, 1)}, {stockLine(1, 1), stockLine(2, q)}, {}, stockOptions());
 }
 
+// A new document of lines of the quantities at 100,000 (items A, B, ...),
+// quantities kept to two places; its number.
+QString saveLines(db::Database &db, const DocumentDescription &kind, const QList<double> &quantities)
+{
+    constexpr double kPrice = 100000;
+    const QString form = kind.formName;
+    const QString items = "AB";
+    if (kind.stockMove) {
+        QList<StockDocLine> lines;
+        for (int i = 0; i < quantities.size(); ++i) {
+            lines << stockLine(i + 1, quantities[i]);
+            lines.last().unitPrice = kPrice;
+        }
+        const QString type = kind.moveDirection == QStringLiteral("入库")   ? "盘盈"
+                             : kind.moveDirection == QStringLiteral("出库") ? "领用"
+                                                                            : "";
+        return saveNewStockDoc(db, kind, stockHeader(type), lines, stockOptions());
+    }
+    if (form == "FrmQuotation") {
+        QuotationHeader h;
+        h.date = kDay;
+        h.customerNo = "P1";
+        h.person = "E1";
+        QList<QuotationLine> lines;
+        for (int i = 0; i < quantities.size(); ++i) {
+            QuotationLine l;
+            l.itemNo = items[i];
+            l.unit = "个";
+            l.quantity = quantities[i];
+            l.unitPrice = kPrice;
+            lines << l;
+        }
+        QuotationSaveOptions o;
+        o.userNo = "U1";
+        o.today = QDate(2026, 6, 11);
+        return saveNewQuotation(db, h, lines, o);
+    }
+    if (form == "FrmSpeakfor" || form == "FrmSalesSpeakfor") {
+        OrderHeader h;
+        h.date = kDay;
+        h.customerNo = "P1";
+        h.userNo = "E1";
+        h.warehouseNo = "W1";
+        QList<OrderLine> lines;
+        for (int i = 0; i < quantities.size(); ++i) {
+            OrderLine l;
+            l.itm = i + 1;
+            l.itemNo = items[i];
+            l.unit = "个";
+            l.quantity = quantities[i];
+            l.unitPrice = kPrice;
+            l.needDate = kDay;
+            lines << l;
+        }
+        OrderSaveOptions o;
+        o.userNo = "U1";
+        o.today = QDate(2026, 6, 11);
+        return saveNewOrder(db, kind, h, lines, o);
+    }
+    QList<GoodsLine> lines;
+    for (int i = 0; i < quantities.size(); ++i) {
+        lines << goodsLine(i + 1, quantities[i], 100, 0);
+        lines.last().unitPrice = kPrice;
+    }
+    if (form == "FrmBackOut")
+        return saveNewBackout(db, goodsHeader(), lines, goodsOptions());
+    if (form == "FrmSales")
+        return saveNewSales(db, goodsHeader(), lines, {}, goodsOptions());
+    if (form == "FrmSalesBackout")
+        return saveNewSalesBackout(db, goodsHeader(), lines, goodsOptions());
+    return saveNewStockin(db, goodsHeader(), lines, {}, goodsOptions());
+}
+
 const QStringList kTables{"BackoutMasterTable", "BackoutDetailTable", "SalesMasterTable", "SalesDetailTable",
                           "SalesBackoutMasterTable", "SalesBackoutDetailTable", "StockinMasterTable",
                           "StockinDetailTable", "QuotationMasterTable", "QuotationDetailTable",
@@ -270,6 +344,64 @@ private slots:
                                 stockSave(describedKind("FrmInStocks")), stockSave(describedKind("FrmMoveStocks")), saveCount};
         Fixture f;
         saves[save](f.db, quantity, discount, rate);
+    }
+
+    // A quantity finer than the firm keeps is rounded to its places where
+    // it enters the core, before the amounts are worked out: the stored line
+    // and its document's totals agree.
+    void quantityKeptToFirmPlaces_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<QString>("kept");    // quantity, amount (at 100,000 the piece)
+        const QStringList kinds{"FrmStockin", "FrmBackOut", "FrmSales", "FrmSalesBackout", "FrmSpeakfor",
+                                "FrmSalesSpeakfor", "FrmQuotation", "FrmInStocks", "FrmOutStocks", "FrmMoveStocks"};
+        for (const QString &kind : kinds) {
+            QTest::addRow("%s 0.00005", qPrintable(kind)) << kind << 0.00005 << "0.00000|0.00000";
+            QTest::addRow("%s 2.345", qPrintable(kind)) << kind << 2.345 << "2.35000|235000.00000";
+            QTest::addRow("%s 1.005", qPrintable(kind)) << kind << 1.005 << "1.01000|101000.00000";
+        }
+    }
+    void quantityKeptToFirmPlaces()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, quantity);
+        QFETCH(QString, kept);
+        Fixture f;
+        const DocumentDescription &d = describedKind(kind);
+        const QString no = saveLines(f.db, d, {quantity});
+        const QString lineQuantity = d.postedQuantityColumn.isEmpty() ? d.quantityColumn : d.postedQuantityColumn;
+        QString totalQuantity = d.columns.column(ColumnRole::TotalQuantity);
+        if (totalQuantity.isEmpty())
+            totalQuantity = "QuotationTotalQuantity";
+        auto figures = [&](const QString &table, const QString &q, const QString &a) {
+            return test::queryRows(f.db,
+                                   QString("SELECT %1, %2 FROM %3 WHERE %4 = :n").arg(q, a, table, d.keyColumn),
+                                   {{"n", no}}, 5);
+        };
+        QCOMPARE(figures(d.detailTable, lineQuantity, d.amountColumn), QStringList{kept});
+        QCOMPARE(figures(d.masterTable, totalQuantity, d.totalColumn), QStringList{kept});
+    }
+
+    // Lines money holds whose sum it cannot: the total is refused, naming
+    // it, and nothing is stored.
+    void totalBeyondMoneyRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"FrmStockin", "FrmSales", "FrmSpeakfor", "FrmSalesSpeakfor", "FrmQuotation",
+                                 "FrmInStocks", "FrmMoveStocks"})
+            QTest::newRow(kind) << QString(kind);
+    }
+    void totalBeyondMoneyRefused()
+    {
+        QFETCH(QString, kind);
+        Fixture f;
+        const QStringList tables = kTables + QStringList{"SpeakforMasterTable", "SpeakforDetailTable",
+                                                         "SalesSpeakforMasterTable", "SalesSpeakforDetailTable"};
+        const QStringList before = test::tablesRows(f.db, tables);
+        QCOMPARE(test::refusal([&] { saveLines(f.db, describedKind(kind), {5e9, 5e9}); }),
+                 QString("合计金额超出可记录的范围，请您重新录入。"));
+        QCOMPARE(test::tablesRows(f.db, tables), before);
     }
 };
 

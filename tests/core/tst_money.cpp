@@ -118,8 +118,8 @@ private slots:
                 }
                 const LineAmounts a =
                     lineTaxAndAmount(line.quantity, line.unitPrice, line.discount, line.rate, included, 2);
-                QCOMPARE(a.tax, taxCents / 100.0);
-                QCOMPARE(a.amount, amountCents / 100.0);
+                QCOMPARE(a.tax, Money::fromUnits(taxCents * 100));
+                QCOMPARE(a.amount, Money::fromUnits(amountCents * 100));
                 taxCentsSum[included] += taxCents;
                 amountCentsSum[included] += amountCents;
             }
@@ -127,8 +127,8 @@ private slots:
         for (int included = 0; included < 2; ++included) {
             const LinesTotals t =
                 linesTotals(lines, included, 2, 2, 2, [](const MoneyTestLine &l) { return l.rebate; });
-            QCOMPARE(t.tax, taxCentsSum[included] / 100.0);
-            QCOMPARE(t.amount, amountCentsSum[included] / 100.0);
+            QCOMPARE(t.tax, Money::fromUnits(taxCentsSum[included] * 100));
+            QCOMPARE(t.amount, Money::fromUnits(amountCentsSum[included] * 100));
         }
     }
 
@@ -137,8 +137,8 @@ private slots:
         // Three lines of 0.335 each: 0.34 × 3 = 1.02 (not 1.005 rounded).
         const QList<MoneyTestLine> lines{{1, 0.335, 100, 0, true}, {1, 0.335, 100, 0, false}, {1, 0.335, 100, 0, true}};
         const LinesTotals t = linesTotals(lines, false, 2, 2, 2, [](const MoneyTestLine &l) { return l.rebate; });
-        QCOMPARE(t.amount, 1.02);
-        QCOMPARE(t.rebate, 0.68);
+        QCOMPARE(t.amount, Money::parse(u"1.02"));
+        QCOMPARE(t.rebate, Money::parse(u"0.68"));
         QCOMPARE(t.quantity, 3.0);
         // Quantities are summed exactly: 0.1 + 0.2 is 0.3 at any places.
         const QList<MoneyTestLine> small{{0.1, 1, 100, 0, false}, {0.2, 1, 100, 0, false}};

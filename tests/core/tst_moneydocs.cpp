@@ -325,10 +325,13 @@ private slots:
         QFETCH(double, amount);
         QFETCH(QList<double>, open);
         QFETCH(QList<double>, lines);
-        const QList<double> shares = allocateAmount(amount, open);
-        QCOMPARE(shares, lines);
+        QList<Money> openMoney;
+        for (double o : open)
+            openMoney << Money::of(o);
+        const QList<Money> shares = allocateAmount(Money::of(amount), openMoney);
+        QCOMPARE(shares.size(), lines.size());
         for (int i = 0; i < shares.size(); ++i)  // exactly, not nearly
-            QVERIFY2(shares[i] == lines[i], qPrintable(QString::number(shares[i], 'g', 17)));
+            QVERIFY2(shares[i] == Money::of(lines[i]), qPrintable(QString("%1: %2").arg(i).arg(shares[i].toString(4))));
     }
 
     // Refusals inside the transaction, each leaving every table as it was.

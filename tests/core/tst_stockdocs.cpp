@@ -489,7 +489,7 @@ private slots:
         bookQuantities(f.db, "W1", lines, Fixture::options());
         QCOMPARE(lines[0].book, 2.0);
         QCOMPARE(lines[0].difference, -1.0);
-        QCOMPARE(lines[0].amount, -24.0);
+        QCOMPARE(lines[0].amount, Money::of(-24));
         // Saved after 12 more came in: the stored difference follows.
         const QString no = saveStockCount(f.db, Fixture::header(QString()), lines, {}, Fixture::options());
         f.in(12, 2);

@@ -225,16 +225,20 @@ public:
         return l;
     }
     // An audited other stock-in (In) or stock-out (Out) of one line.
+    // The quantity places of the documents posted (a line is kept to them).
+    int quantityDecimals = 2;
     void post(const DocumentDescription &kind, const QDate &date, const StockDocLine &l, int costType, const QString &wh = "W1")
     {
         StockDocHeader h;
         h.date = date;
         h.warehouseNo = wh;
         h.moveType = kind.moveDirection == QStringLiteral("入库") ? "盘盈" : "领用";
-        const QString no = saveNewStockDoc(db, kind, h, {l}, options(costType));
+        StockDocOptions o = options(costType);
+        o.quantityDecimals = quantityDecimals;
+        const QString no = saveNewStockDoc(db, kind, h, {l}, o);
         const QString table = kind.masterTable;
         const QString key = kind.keyColumn;
-        auditStockDoc(db, kind, no, currentRowVersion(db, table, key, no), options(costType));
+        auditStockDoc(db, kind, no, currentRowVersion(db, table, key, no), o);
     }
     void lock(int year, int month)
     {
@@ -616,6 +620,7 @@ private slots:
         QFETCH(bool, tail);
         QFETCH(QString, row);
         Fixture f;
+        f.quantityDecimals = 3;  // 2.004 enters as it stands
         f.post(describedKind("FrmInStocks"), QDate(2026, 2, 10), Fixture::line("A", 2.004, 10), 2);
         f.close(2026, 2, 2);
         f.db.exec("UPDATE LockTable SET Month_3 = 1 WHERE LockYear = '2026'");

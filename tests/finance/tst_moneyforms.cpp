@@ -49,6 +49,7 @@ private slots:
     void changeToAnotherAccount();
     void allocateAndPayAll_data();
     void allocateAndPayAll();
+    void allocateBeyondMoneyRefused();
     void amountCellCheck_data();
     void amountCellCheck();
     void refusalsBeforeTransaction_data();
@@ -363,6 +364,27 @@ void TstMoneyForms::allocateAndPayAll()
     for (double o : open)
         sum += o;
     QCOMPARE(w->number("DBNumberEditEh2"), sum);
+}
+
+// An amount to allocate that money cannot hold is refused on its field
+// and the lines keep what they had.
+void TstMoneyForms::allocateBeyondMoneyRefused()
+{
+    auto w = this->open(Side::Payable);
+    addItems("P1", {{"Q1", 100}, {"Q2", 50}});
+    enter(*w);
+    w->AGrid->commitCell(0, 9, "30");
+    const QStringList before = column(*w, 9);
+    const double total = w->number("DBNumberEditEh1");
+    w->setNumber("DBNumberEditEh2", 1e16);
+    w->N2Click();
+    QCOMPARE(msgs->last(), QString("付款金额不是有效的金额或超出可记录的范围，请您重新录入。"));
+    QCOMPARE(column(*w, 9), before);
+    QCOMPARE(w->number("DBNumberEditEh1"), total);
+    if (qEnvironmentVariableIsSet("KELVO_SHOTS")) {
+        w->resize(1100, 600);
+        w->grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS")).filePath("payment-allocate-refused.png"));
+    }
 }
 
 void TstMoneyForms::amountCellCheck_data()
