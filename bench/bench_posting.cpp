@@ -439,7 +439,7 @@ enum class Order {
 // `perStation` documents of two or three lines over `pairs` shared pairs
 // (items IT00000... in W1 and W2), lines in random order, each with the
 // payment its audit books (a payment row, its line, the money out of the
-// kind's account with its journal row); `kinds` 0 draws no numbers (the
+// kind's account with its journal row; four accounts as four kinds); `kinds` 0 draws no numbers (the
 // payment takes the document's). `order` says when the number is drawn and
 // how the payment's rows go (see Order). A workstation
 // connects once, when it logs in: each one connects and posts a document
@@ -462,7 +462,8 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
     // The kinds of document the workstations save, each with its own series.
     static const std::pair<const char *, const char *> kKinds[] = {
         {"CR", "进货单"}, {"XC", "销售出货单"}, {"DB", "调拨单"}, {"QT", "其他出入库单"}};
-    auto post = [&](db::Database &db, StockDocument d, const QList<StockLine> &lines, int kind, bool timed) {
+    auto post = [&](db::Database &db, StockDocument d, const QList<StockLine> &lines, int kind, bool timed,
+                    int account = 0) {
         QElapsedTimer one;
         one.start();
         QElapsedTimer held;
@@ -489,7 +490,7 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
                     p.customerNo = "S1";
                     p.type = "应付款";
                     p.otherNo = d.number;
-                    p.accountName = QString("现金%1").arg(std::max(kind, 0));
+                    p.accountName = QString("现金%1").arg(kind < 0 ? account : kind);
                     p.amount = Money::of(10);
                     p.linesTotal = p.amount;
                     p.workUser = "U1";
@@ -588,7 +589,9 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
                 const int n = 2 + pick(2);
                 for (int i = 0; i < n; ++i)
                     lines << line(pick(pairs), i + 1);
-                post(*db, d, lines, kinds > 0 ? pick(kinds) : -1, true);
+                // Without numbers the payments still spread over the four accounts.
+                const int kind = pick(4);
+                post(*db, d, lines, kinds > 0 ? kind % kinds : -1, true, kind);
             }
         }));
     }
@@ -681,11 +684,10 @@ int main(int argc, char **argv)
         for (int k = 0; k < 4; ++k)
             test::addAccount(db, QString("现金%1").arg(k), 1e9);
         test::addPartner(db, "S1", "华南五金", "厂商");
-        // Each phase on a day of its own; "before" and "after" in turns,
-        // each eight right after its one.
+        // Each phase on a day of its own; "before" and "after" in turns.
         const Shared oneBefore = sharedPairs(t, 1, 4000, sharedCount, today.addDays(1), 4, Order::NumberFirst);
-        const Shared eightBefore = sharedPairs(t, 8, 500, sharedCount, today.addDays(2), 4, Order::NumberFirst);
-        const Shared one = sharedPairs(t, 1, 4000, sharedCount, today.addDays(3));
+        const Shared one = sharedPairs(t, 1, 4000, sharedCount, today.addDays(2));
+        const Shared eightBefore = sharedPairs(t, 8, 500, sharedCount, today.addDays(3), 4, Order::NumberFirst);
         const Shared eight = sharedPairs(t, 8, 500, sharedCount, today.addDays(4));
         const Shared eightOneKind = sharedPairs(t, 8, 500, sharedCount, today.addDays(5), 1);
         const Shared eightNoNumbers = sharedPairs(t, 8, 500, sharedCount, today.addDays(6), 0);
