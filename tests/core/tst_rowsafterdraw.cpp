@@ -7,6 +7,7 @@
 #include "core/documentdesc.h"
 #include "core/helpers.h"
 #include "core/moneyposting.h"
+#include "core/numbering.h"
 #include "core/orderdoc.h"
 #include "core/purchaseaudit.h"
 #include "core/purchasesave.h"
@@ -195,6 +196,8 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("event");
         QTest::addColumn<QString>("when");
+        QTest::newRow("the receipt's costs, before the number")
+            << "StockinUnitPriceTable" << "UPDATE" << "NEW.AreaUnitPrice <> OLD.AreaUnitPrice";
         QTest::newRow("the payment") << "DueMasterTable" << "INSERT" << "NEW.DueType = '应付款'";
         QTest::newRow("the payment's line") << "DueDetailTable" << "INSERT" << "NEW.DueDetailPrice = 50";
         QTest::newRow("the journal row") << "MoneyMoveTable" << "INSERT" << "NEW.MoneyMoveCase = '采购付款'";
@@ -262,6 +265,20 @@ private slots:
 
     // An order's audit books its prepayment after the prepayment's number;
     // its journal row failing stores nothing, the number is given back.
+    // A statement queued before the draw goes in the draw's round trip; its
+    // failure is its own, not "no number": the caller hears of it as it is.
+    void queuedFailureIsNotTheDraws()
+    {
+        Fixture f;
+        if (!f.db.isPostgres())
+            QSKIP("statements wait to be sent on PostgreSQL only");
+        f.db.begin();
+        auto end = qScopeGuard([&] { f.db.rollback(); });
+        // The account exists already: its key clashes.
+        f.db.queuePg("INSERT INTO AccountTable (AccountName, AccountBalance) VALUES ('现金', 0)");
+        QVERIFY_THROWS_EXCEPTION(db::DbError, NextDocumentNumber(f.db, "FK", "采购付款单", kDay, 1));
+    }
+
     void failedOrderAuditStoresNothing()
     {
         Fixture f;
