@@ -8,11 +8,14 @@
 // many month rows; 1,000 one-line documents of one item on one date beside
 // the same with one date each; and eight workstations (threads with a
 // connection each) saving small documents over shared pairs (the pairs
-// taken, then the number drawn, the document audited, one transaction)
-// beside one workstation saving as many, with the latency of each save
-// (p50, p95, p99). The documents are of four kinds, each drawing its own
-// series; the eight run again with every document of one kind, once
-// without drawing numbers and once drawing them after the rows.
+// taken, the document audited, then the number of the payment it books
+// drawn and the payment's rows sent together, one transaction) beside one
+// workstation saving as many, with the latency of each save (p50, p95,
+// p99) and the time a series is held. The documents are of four kinds,
+// each drawing its own series; the same run first in the order the audits
+// had before (the number right after the pairs, the payment's rows one by
+// one), and the eight again with every document of one kind, once without
+// drawing numbers and once drawing them right before the commit.
 //
 //   bench_posting [sqlite|pg] [ledger rows, default 1000000] [workstations [shared pairs, default 20]]
 //
@@ -21,7 +24,9 @@
 // PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
 // KELVO_PG_USER; scripts/test.sh shows how to start a private server).
 #include "base/money.h"
+#include "core/moneyposting.h"
 #include "core/numbering.h"
+#include "core/queuedwrites.h"
 #include "core/stockledger.h"
 #include "core/stockposting.h"
 #include "db/costing.h"
@@ -415,21 +420,34 @@ struct Shared {
     QStringList failures;
 };
 
+// The order of a save's work in sharedPairs.
+enum class Order {
+    // As the audits that book a payment do: the pairs, the lines, the
+    // close of the stock (costs), then the payment's number, its rows
+    // queued and sent in one round trip, and the commit on its own.
+    Program,
+    // As they did before: the pairs, the number, the lines, the payment's
+    // rows one statement at a time, the close of the stock, the commit.
+    NumberFirst,
+    // The number drawn after everything else, right before the commit (the
+    // payment's rows keep the number the workstation gave them): the least
+    // a series can be held.
+    NumberLast,
+};
+
 // `stations` workstations, each with its own connection, each posting
 // `perStation` documents of two or three lines over `pairs` shared pairs
-// (items IT00000... in W1 and W2), lines in random order; `kinds` 0 draws
-// no numbers. As an audit that generates documents does, a save takes its
-// pairs first and draws its number after them, so that its series is held
-// only while its rows are written and committed. With `afterRows` the
-// number is drawn after the rows are written (they keep the number the
-// workstation gave them): what a series would cost if it were held for no
-// more than the commit. A workstation
+// (items IT00000... in W1 and W2), lines in random order, each with the
+// payment its audit books (a payment row, its line, the money out of the
+// kind's account with its journal row; four accounts as four kinds); `kinds` 0 draws no numbers (the
+// payment takes the document's). `order` says when the number is drawn and
+// how the payment's rows go (see Order). A workstation
 // connects once, when it logs in: each one connects and posts a document
 // of its own on other items (its statements prepared, the server's
 // functions compiled for its session) before the clock starts, and the
 // clock runs from when all of them start posting until the last is done.
 Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, int pairs, const QDate &date,
-                   int kinds = 4, bool afterRows = false)
+                   int kinds = 4, Order order = Order::Program)
 {
     Shared out;
     QMutex mutex;
@@ -444,32 +462,78 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
     // The kinds of document the workstations save, each with its own series.
     static const std::pair<const char *, const char *> kKinds[] = {
         {"CR", "进货单"}, {"XC", "销售出货单"}, {"DB", "调拨单"}, {"QT", "其他出入库单"}};
-    auto post = [&](db::Database &db, StockDocument d, const QList<StockLine> &lines, int kind, bool timed) {
+    auto post = [&](db::Database &db, StockDocument d, const QList<StockLine> &lines, int kind, bool timed,
+                    int account = 0) {
         QElapsedTimer one;
         one.start();
         QElapsedTimer held;
         try {
             retries += runDocumentTransaction(db, [&] {
+                // Without a number drawn the payment takes the document's (and its day's).
+                QString no = d.number + "/" + d.date.toString("yyMMdd");
                 auto draw = [&] {
                     if (kind < 0)
                         return;
-                    const QString no = NextDocumentNumber(db, QString::fromUtf8(kKinds[kind].first),
-                                                          QString::fromUtf8(kKinds[kind].second), d.date, 1);
+                    no = NextDocumentNumber(db, QString::fromUtf8(kKinds[kind].first),
+                                            QString::fromUtf8(kKinds[kind].second), d.date, 1);
                     if (no.isEmpty())
                         throw db::DbError("no number drawn");
                     held.start();
-                    if (!afterRows)
-                        d.number = no;
+                };
+                // The payment the audit books, through `queue` when given.
+                auto pay = [&](QueuedWrites *queue) {
+                    MoneyPosting money(db);
+                    money.queueWrites(queue);
+                    MoneyDocument p;
+                    p.number = no;
+                    p.date = d.date;
+                    p.customerNo = "S1";
+                    p.type = "应付款";
+                    p.otherNo = d.number;
+                    p.accountName = QString("现金%1").arg(kind < 0 ? account : kind);
+                    p.amount = Money::of(10);
+                    p.linesTotal = p.amount;
+                    p.workUser = "U1";
+                    p.workDate = d.date;
+                    money.insertDocument(Side::Payable, p);
+                    MoneyDocumentLine line;
+                    line.appNo = d.number;
+                    line.appDate = d.date;
+                    line.total = p.amount;
+                    line.payable = p.amount;
+                    line.openBefore = p.amount;
+                    line.amount = p.amount;
+                    money.insertLineOnly(Side::Payable, p.number, line);
+                    JournalEntry j;
+                    j.date = d.date;
+                    j.moveCase = "采购付款";
+                    j.appNo = p.number;
+                    j.otherNo = d.number;
+                    j.accountName = p.accountName;
+                    j.amount = p.amount;
+                    money.moneyOut(j);
                 };
                 StockPosting stock(db, o);
                 stock.lockPairs(lines);
-                if (!afterRows)
+                if (order == Order::NumberFirst)
                     draw();
                 for (const StockLine &l : lines)
                     stock.postLine(d, l);
+                if (order == Order::NumberFirst) {
+                    pay(nullptr);
+                    stock.finishAudit(d);
+                    return;
+                }
                 stock.finishAudit(d);
-                if (afterRows)
+                if (order == Order::NumberLast) {
+                    pay(nullptr);
                     draw();
+                    return;
+                }
+                draw();
+                QueuedWrites rows(db);
+                pay(&rows);
+                rows.send();
             });
             if (timed) {
                 QMutexLocker l(&mutex);
@@ -525,7 +589,9 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
                 const int n = 2 + pick(2);
                 for (int i = 0; i < n; ++i)
                     lines << line(pick(pairs), i + 1);
-                post(*db, d, lines, kinds > 0 ? pick(kinds) : -1, true);
+                // Without numbers the payments still spread over the four accounts.
+                const int kind = pick(4);
+                post(*db, d, lines, kinds > 0 ? kind % kinds : -1, true, kind);
             }
         }));
     }
@@ -615,11 +681,17 @@ int main(int argc, char **argv)
 
         // Workstations over 20 shared pairs (10 items in two warehouses),
         // each connected and warmed up before the clock starts.
-        const Shared one = sharedPairs(t, 1, 4000, sharedCount, today.addDays(1));
-        const Shared eight = sharedPairs(t, 8, 500, sharedCount, today.addDays(2));
-        const Shared eightOneKind = sharedPairs(t, 8, 500, sharedCount, today.addDays(3), 1);
-        const Shared eightNoNumbers = sharedPairs(t, 8, 500, sharedCount, today.addDays(4), 0);
-        const Shared eightAfterRows = sharedPairs(t, 8, 500, sharedCount, today.addDays(5), 4, true);
+        for (int k = 0; k < 4; ++k)
+            test::addAccount(db, QString("现金%1").arg(k), 1e9);
+        test::addPartner(db, "S1", "华南五金", "厂商");
+        // Each phase on a day of its own; "before" and "after" in turns.
+        const Shared oneBefore = sharedPairs(t, 1, 4000, sharedCount, today.addDays(1), 4, Order::NumberFirst);
+        const Shared one = sharedPairs(t, 1, 4000, sharedCount, today.addDays(2));
+        const Shared eightBefore = sharedPairs(t, 8, 500, sharedCount, today.addDays(3), 4, Order::NumberFirst);
+        const Shared eight = sharedPairs(t, 8, 500, sharedCount, today.addDays(4));
+        const Shared eightOneKind = sharedPairs(t, 8, 500, sharedCount, today.addDays(5), 1);
+        const Shared eightNoNumbers = sharedPairs(t, 8, 500, sharedCount, today.addDays(6), 0);
+        const Shared eightLast = sharedPairs(t, 8, 500, sharedCount, today.addDays(7), 4, Order::NumberLast);
         auto report = [](const char *what, const Shared &s) {
             printf("%s %8.0f documents/s, %d retries, %d refused, %d failed\n", what, s.docsPerSecond, s.retries,
                    s.refusals, int(s.failures.size()));
@@ -630,18 +702,25 @@ int main(int argc, char **argv)
                        "%.1f ms\n",
                        s.heldPercentile(50), s.heldPercentile(95), s.heldPercentile(99));
         };
-        printf("workstations over %d shared pairs\n", sharedCount);
+        printf("workstations over %d shared pairs, each document with the payment its audit books\n", sharedCount);
+        printf("before: the number after the pairs, the payment's rows one by one before the stock's close\n");
+        report("1 workstation, 4,000 documents:                  ", oneBefore);
+        report("8 workstations, 500 documents each, four kinds:  ", eightBefore);
+        printf("  eight at %.2f times one\n", eightBefore.docsPerSecond / oneBefore.docsPerSecond);
+        printf("after: the number after the stock's close, the payment's rows in one round trip, then the commit\n");
         report("1 workstation, 4,000 documents:                  ", one);
-        report("8 workstations, 500 documents each, same pairs:  ", eight);
+        report("8 workstations, 500 documents each, four kinds:  ", eight);
         printf("  eight at %.2f times one\n", eight.docsPerSecond / one.docsPerSecond);
         report("8 workstations, every document of one kind:      ", eightOneKind);
         printf("  eight of one kind at %.2f times one\n", eightOneKind.docsPerSecond / one.docsPerSecond);
         report("8 workstations, no numbers drawn:                ", eightNoNumbers);
         printf("  eight without numbers at %.2f times one\n", eightNoNumbers.docsPerSecond / one.docsPerSecond);
-        report("8 workstations, four kinds, numbers after rows:  ", eightAfterRows);
-        printf("  eight drawing after the rows at %.2f times one\n", eightAfterRows.docsPerSecond / one.docsPerSecond);
-        for (const QString &f : eight.failures.mid(0, 3))
-            printf("  failure: %s\n", qPrintable(f));
+        report("8 workstations, four kinds, number before commit:", eightLast);
+        printf("  eight drawing right before the commit at %.2f times one\n",
+               eightLast.docsPerSecond / one.docsPerSecond);
+        for (const Shared *phase : {&oneBefore, &eightBefore, &one, &eight, &eightOneKind, &eightNoNumbers, &eightLast})
+            for (const QString &f : phase->failures.mid(0, 3))
+                printf("  failure: %s\n", qPrintable(f));
         const QStringList wrong = [&] {
             QStringList w;
             QSqlQuery q = db.exec("SELECT s.WarehouseNo, s.ItemNo FROM StocksTable s WHERE abs(s.StocksQuantity - "

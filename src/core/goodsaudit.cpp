@@ -4,6 +4,7 @@
 
 #include "core/helpers.h"
 #include "core/numbering.h"
+#include "core/queuedwrites.h"
 #include "core/rowversion.h"
 #include "db/database.h"
 
@@ -166,15 +167,34 @@ posting::StockDocument GoodsAudit::stockDocument(const QSqlRecord &master) const
     return doc;
 }
 
+namespace {
+
+// The statement of GoodsAudit::setStatus, with its values.
+std::pair<QString, db::Params> statusWrite(const GoodsAuditKind &k, const QString &number, const QString &status,
+                                           const QString &userNo, const QDate &date)
+{
+    const DocumentDescription &d = *k.doc;
+    return {QStringLiteral("UPDATE %1 SET %2 = :s, %3 = :u, %4 = :d WHERE %5 = :n")
+                .arg(d.masterTable, d.statusColumn, k.checkUserColumn, k.checkDateColumn, d.keyColumn),
+            {{QStringLiteral("s"), status},
+             {QStringLiteral("u"), userNo},
+             {QStringLiteral("d"), SqlDate(date)},
+             {QStringLiteral("n"), number}}};
+}
+
+}  // namespace
+
 void GoodsAudit::setStatus(const QString &number, const QString &status, const QString &userNo, const QDate &date)
 {
-    const DocumentDescription &d = *m_kind.doc;
-    m_db.exec(QStringLiteral("UPDATE %1 SET %2 = :s, %3 = :u, %4 = :d WHERE %5 = :n")
-                  .arg(d.masterTable, d.statusColumn, m_kind.checkUserColumn, m_kind.checkDateColumn, d.keyColumn),
-              {{QStringLiteral("s"), status},
-               {QStringLiteral("u"), userNo},
-               {QStringLiteral("d"), SqlDate(date)},
-               {QStringLiteral("n"), number}});
+    const auto [sql, params] = statusWrite(m_kind, number, status, userNo, date);
+    m_db.exec(sql, params);
+}
+
+void GoodsAudit::setStatus(QueuedWrites &queue, const QString &number, const QString &status, const QString &userNo,
+                           const QDate &date)
+{
+    const auto [sql, params] = statusWrite(m_kind, number, status, userNo, date);
+    queue.exec(sql, params);
 }
 
 }  // namespace kelvo

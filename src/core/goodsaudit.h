@@ -29,6 +29,7 @@ QDateTime storedDateTime(const QVariant &v);
 QString cancelAuditOnStatementText();  // "当前单据已产生过对帐单，无法进行反审作业！"
 
 class GoodsAudit;
+class QueuedWrites;
 struct ClaimedDocument;
 struct GoodsAuditKind;
 
@@ -99,6 +100,9 @@ public:
     posting::StockDocument stockDocument(const QSqlRecord &master) const;
     // Writes the status with the user and the date of the audit or cancel-audit.
     void setStatus(const QString &number, const QString &status, const QString &userNo, const QDate &date);
+    // The same through `queue`, with the rows written after a number drawn.
+    void setStatus(QueuedWrites &queue, const QString &number, const QString &status, const QString &userNo,
+                   const QDate &date);
 
     const GoodsAuditKind &kind() const { return m_kind; }
 

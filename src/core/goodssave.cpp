@@ -11,6 +11,7 @@
 #include "core/masterrows.h"
 #include "base/money.h"
 #include "core/numbering.h"
+#include "core/queuedwrites.h"
 #include "core/rowversion.h"
 #include "core/rowwrite.h"
 #include "core/rightcheck.h"
@@ -177,11 +178,27 @@ void refuseUnrecordableLines(const GoodsNames &k, const QList<PurchaseLine> &lin
                                     !k.kind->takesGoodsBack);
 }
 
+// Raises the received quantity of the order line a line takes from,
+// refused past what is open on it when the rules say so.
+void takeFromOrderLine(db::Database &db, const GoodsNames &k, const PurchaseLine &l, const QString &source,
+                       const PurchaseSaveOptions &o)
+{
+    const int orderItm = l.speakforItm.value_or(0);
+    if (o.dontSpeakforQuantity) {
+        const std::optional<double> open = openOnOrderLine(db, k, source, orderItm);
+        if (open && l.quantity > *open + kEps)
+            throw LineRefused(k.kind->overOrderRefusal.arg(l.itm), l.itm, k.kind->lineRoles.column(LineRole::Quantity));
+    }
+    moveReceived(db, k, source, orderItm, l.quantity);
+}
+
 // Writes the lines (and, for receipts, raises the received quantities of
 // their order lines); returns the orders they name. nextEstItm: the id a
-// line without one gets in a change.
+// line without one gets in a change. With `queue` the lines go through it
+// and the order lines were raised before (takeFromOrders).
 QSet<QString> insertLines(db::Database &db, const GoodsNames &k, const QString &number, const QList<PurchaseLine> &lines,
-                          bool paid, bool change, int nextEstItm, const PurchaseSaveOptions &o)
+                          bool paid, bool change, int nextEstItm, const PurchaseSaveOptions &o,
+                          QueuedWrites *queue = nullptr)
 {
     QString cols = QStringLiteral("%1, Itm, ItemNo, ItemUnit, %2, ItemUnitPrice, Discount, Rate, TaxPrice, "
                                   "%3, %4, EstItm, %5, %6, %7")
@@ -239,18 +256,34 @@ QSet<QString> insertLines(db::Database &db, const GoodsNames &k, const QString &
             p.append({QStringLiteral("io"), yesNo(l.assemble)});
         if (!k.assemblyNo.isEmpty())
             p.append({QStringLiteral("ion"), SqlText(l.assemblyNo)});
+        if (queue) {
+            queue->exec(insert, p);
+            continue;
+        }
         db.exec(insert, p);
         if (!k.raisesOrders || source.isEmpty())
             continue;
         orders.insert(source);
-        const int orderItm = l.speakforItm.value_or(0);
-        if (o.dontSpeakforQuantity) {
-            const std::optional<double> open = openOnOrderLine(db, k, source, orderItm);
-            if (open && l.quantity > *open + kEps)
-                throw LineRefused(k.kind->overOrderRefusal.arg(l.itm), l.itm,
-                                  k.kind->lineRoles.column(LineRole::Quantity));
-        }
-        moveReceived(db, k, source, orderItm, l.quantity);
+        takeFromOrderLine(db, k, l, source, o);
+    }
+    return orders;
+}
+
+// A new document's lines raise their order lines before its number is
+// drawn (the lines were checked before, refuseUnrecordableLines); returns
+// the orders they name.
+QSet<QString> takeFromOrders(db::Database &db, const GoodsNames &k, const QList<PurchaseLine> &lines,
+                             const PurchaseSaveOptions &o)
+{
+    QSet<QString> orders;
+    if (!k.raisesOrders)
+        return orders;
+    for (const PurchaseLine &l : lines) {
+        const QString source = l.speakforNo.trimmed();
+        if (source.isEmpty())
+            continue;
+        orders.insert(source);
+        takeFromOrderLine(db, k, l, source, o);
     }
     return orders;
 }
@@ -361,16 +394,20 @@ QString saveNew(db::Database &db, const GoodsNames &k, const PurchaseHeader &hea
             if (named && !claimRowVersion(db, k.orderMaster, k.orderKey, it.key().trimmed(), it.value()))
                 throw posting::PostingRefused(QStringLiteral("由于您所选中的订单已被其它用户更改，本单无法进行保存！"));
         }
+        touchOrders(db, k, takeFromOrders(db, k, lines, options));
         // The number last, right before the rows that carry it: its series
-        // is held from here to the commit.
+        // is held from here to the commit, and the rows go together after
+        // it (one round trip on PostgreSQL), the COMMIT on its own.
         number = NextDocumentNumber(db, k.prefix, k.title, header.date);
         if (number.isEmpty())
             throw posting::PostingRefused(k.kind->noNumberRefusal);
-        touchOrders(db, k, insertLines(db, k, number, lines, paid, false, 0, options));
+        QueuedWrites rows(db);
+        insertLines(db, k, number, lines, paid, false, 0, options, &rows);
         QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
         v.prepend({k.key, number});
         v.append({QStringLiteral("CreateTime"), SqlDate(header.date) + QLatin1Char(' ') + time});
-        insertRow(db, k.master, v);
+        rows.insertRow(k.master, v);
+        rows.send();
     });
     return number;
 }

@@ -1,6 +1,7 @@
 #include "core/moneyposting.h"
 
 #include "core/helpers.h"
+#include "core/queuedwrites.h"
 #include "base/money.h"
 
 #include "db/dialect.h"
@@ -59,6 +60,7 @@ struct MoneyPosting::Impl {
     // Statements prepared on first use, per side.
     Prepared settleStmt[2], readItem[2], insertItem[2], insertDetail[2], insertCx[2], left[2], lockPrepayment[2];
     Prepared accountOut, accountIn, journal;
+    QueuedWrites *queue = nullptr;
 
     explicit Impl(db::Database &d) : db(d) {}
 
@@ -73,22 +75,48 @@ struct MoneyPosting::Impl {
 
     void journalRow(const QString &direction, const JournalEntry &e)
     {
-        prepared(journal, QStringLiteral("INSERT INTO MoneyMoveTable (MoneyMoveType, MoneyMoveDate, MoneyMoveCase, "
-                                         "MoneyMoveAppNo, MoneyMoveOtherNo, MoneyMoveNote, AccountName, "
-                                         "MoneyMovePaymentType, MoneyMoveInvoiceType, MoneyMoveInvoiceNo, MoneyMovePrice) "
-                                         "VALUES (:B1, :B2, :B3, :B4, :B5, :B6, :B7, :B8, :B9, :B10, :B11)"))
-            .bind("B1", direction)
-            .bind("B2", day(e.date))
-            .bind("B3", SqlText(e.moveCase))
-            .bind("B4", SqlText(e.appNo))
-            .bind("B5", SqlText(e.otherNo))
-            .bind("B6", SqlText(e.note))
-            .bind("B7", SqlText(e.accountName))
-            .bind("B8", SqlText(e.paymentType))
-            .bind("B9", SqlText(e.invoiceType))
-            .bind("B10", SqlText(e.invoiceNo))
-            .bind("B11", e.amount.toDouble())
-            .exec();
+        static const QString sql = QStringLiteral("INSERT INTO MoneyMoveTable (MoneyMoveType, MoneyMoveDate, MoneyMoveCase, "
+                                                  "MoneyMoveAppNo, MoneyMoveOtherNo, MoneyMoveNote, AccountName, "
+                                                  "MoneyMovePaymentType, MoneyMoveInvoiceType, MoneyMoveInvoiceNo, "
+                                                  "MoneyMovePrice) "
+                                                  "VALUES (:B1, :B2, :B3, :B4, :B5, :B6, :B7, :B8, :B9, :B10, :B11)");
+        write(journal, sql,
+              {{QStringLiteral("B1"), direction},
+               {QStringLiteral("B2"), day(e.date)},
+               {QStringLiteral("B3"), SqlText(e.moveCase)},
+               {QStringLiteral("B4"), SqlText(e.appNo)},
+               {QStringLiteral("B5"), SqlText(e.otherNo)},
+               {QStringLiteral("B6"), SqlText(e.note)},
+               {QStringLiteral("B7"), SqlText(e.accountName)},
+               {QStringLiteral("B8"), SqlText(e.paymentType)},
+               {QStringLiteral("B9"), SqlText(e.invoiceType)},
+               {QStringLiteral("B10"), SqlText(e.invoiceNo)},
+               {QStringLiteral("B11"), e.amount.toDouble()}});
+    }
+
+    // A write through the queue when one is given, else through the
+    // statement kept for it.
+    void write(Prepared &p, const QString &sql, const db::Params &params)
+    {
+        if (queue) {
+            queue->exec(sql, params);
+            return;
+        }
+        prepared(p, sql);
+        for (const auto &[name, value] : params)
+            p.bind(name.toLatin1().constData(), value);
+        p.exec();
+    }
+
+    // The refusal of a balance move that wrote nothing.
+    void refuseBalance(const QString &account)
+    {
+        const bool exists = db.scalar(QStringLiteral("SELECT COUNT(*) FROM AccountTable WHERE AccountName = :n"),
+                                      {{QStringLiteral("n"), account}})
+                                .toInt() > 0;
+        if (exists)
+            throw PostingRefused(balanceOutOfRangeText(account));
+        throw PostingRefused(QStringLiteral("账户【") + account + QStringLiteral("】不存在，请选择已有的账户！"));
     }
 
     // Moves the balance by delta (never written as a value read before, so
@@ -119,6 +147,18 @@ struct MoneyPosting::Impl {
     // A journal row must name an account whose balance it moved.
     void moveMoney(const QString &direction, const JournalEntry &e, Money delta)
     {
+        if (queue) {
+            const QString account = e.accountName;
+            queue->execWriting(QStringLiteral("UPDATE AccountTable SET AccountBalance = ROUND(AccountBalance + :a, 4) "
+                                              "WHERE AccountName = :n AND abs(AccountBalance + :b) <= :lim"),
+                               {{QStringLiteral("a"), delta.toDouble()},
+                                {QStringLiteral("b"), delta.toDouble()},
+                                {QStringLiteral("lim"), balanceLimit()},
+                                {QStringLiteral("n"), account}},
+                               [this, account] { refuseBalance(account); });
+            journalRow(direction, e);
+            return;
+        }
         if (!changeBalance(e.accountName, delta))
             throw PostingRefused(QStringLiteral("账户【") + e.accountName + QStringLiteral("】不存在，请选择已有的账户！"));
         journalRow(direction, e);
@@ -239,10 +279,19 @@ void MoneyPosting::settle(Side side, const QString &customerNo, const QString &n
         .exec();
 }
 
+void MoneyPosting::queueWrites(QueuedWrites *queue) { d->queue = queue; }
+
 void MoneyPosting::insertDocument(Side side, const MoneyDocument &doc)
 {
+    // Through the queue when one is given.
+    const auto exec = [this](const QString &sql, const db::Params &params) {
+        if (d->queue)
+            d->queue->exec(sql, params);
+        else
+            d->db.exec(sql, params);
+    };
     if (side == Side::Payable) {
-        d->db.exec(QStringLiteral("INSERT INTO DueMasterTable (DueNo, DueDate, DuePerson, DueDept, DueCustomerNo, DueType, "
+        exec(QStringLiteral("INSERT INTO DueMasterTable (DueNo, DueDate, DuePerson, DueDept, DueCustomerNo, DueType, "
                                   "DueOtherNo, DuePaymentType, DuePaymentName, DueInvoiceType, DueInvoiceNo, DuePrice, "
                                   "DueTotPrice, DueNote, DueWorkUserNo, DueWorkDate) VALUES (:n, :d, :p, :dp, :c, :t, :o, "
                                   ":pt, :a, :it, :in, :pr, :tp, :nt, :wu, :wd)"),
@@ -251,7 +300,7 @@ void MoneyPosting::insertDocument(Side side, const MoneyDocument &doc)
                     {"it", SqlText(doc.invoiceType)}, {"in", SqlText(doc.invoiceNo)}, {"pr", doc.amount.toDouble()}, {"tp", doc.linesTotal.toDouble()},
                     {"nt", SqlText(doc.note)}, {"wu", SqlText(doc.workUser)}, {"wd", day(doc.workDate)}});
     } else {
-        d->db.exec(QStringLiteral("INSERT INTO AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptPerson, "
+        exec(QStringLiteral("INSERT INTO AcceptMasterTable (AcceptNo, AcceptDate, AcceptCustomerNo, AcceptPerson, "
                                   "AcceptDept, AcceptType, AcceptOtherNo, AcceptPaymentType, AcceptPaymentName, "
                                   "AcceptInvoiceType, AcceptInvoiceNo, AcceptPrice, AcceptTotPrice, AcceptNote, "
                                   "AcceptWorkUser, AcceptWorkDate) VALUES (:n, :d, :c, :p, :dp, :t, :o, :pt, :a, :it, :in, "
@@ -274,19 +323,18 @@ void MoneyPosting::insertLineOnly(Side side, const QString &docNo, const MoneyDo
                                              "AcceptAllPrice, AcceptFreePrice, AcceptPrice, AcceptOKPrice, AcceptNoPrice, "
                                              "AcceptDetailPrice, AcceptNote) "
                                              "VALUES (:a1, :a2, :a3, :a4, :a5, :a6, :a7, :a8, :a9, :a10, :a11)");
-    d->prepared(d->insertDetail[i], sql)
-        .bind("a1", docNo)
-        .bind("a2", line.appNo)
-        .bind("a3", day(line.appDate))
-        .bind("a4", SqlText(line.summary))
-        .bind("a5", line.total.toDouble())
-        .bind("a6", line.discount.toDouble())
-        .bind("a7", line.payable.toDouble())
-        .bind("a8", line.settledBefore.toDouble())
-        .bind("a9", line.openBefore.toDouble())
-        .bind("a10", line.amount.toDouble())
-        .bind("a11", SqlText(line.note))
-        .exec();
+    d->write(d->insertDetail[i], sql,
+             {{QStringLiteral("a1"), docNo},
+              {QStringLiteral("a2"), line.appNo},
+              {QStringLiteral("a3"), day(line.appDate)},
+              {QStringLiteral("a4"), SqlText(line.summary)},
+              {QStringLiteral("a5"), line.total.toDouble()},
+              {QStringLiteral("a6"), line.discount.toDouble()},
+              {QStringLiteral("a7"), line.payable.toDouble()},
+              {QStringLiteral("a8"), line.settledBefore.toDouble()},
+              {QStringLiteral("a9"), line.openBefore.toDouble()},
+              {QStringLiteral("a10"), line.amount.toDouble()},
+              {QStringLiteral("a11"), SqlText(line.note)}});
 }
 
 void MoneyPosting::insertLine(Side side, const MoneyDocument &doc, const MoneyDocumentLine &line)
@@ -335,11 +383,8 @@ void MoneyPosting::writeOff(Side side, const QString &consumingNo, const QString
     if (prepaymentLeft(side, prepaymentNo) < amount)
         throw PostingRefused(QStringLiteral("编号为【") + prepaymentNo + QStringLiteral("】的单据已被其它用户冲销,您无法进行") +
                              L(n.cxWord) + QStringLiteral("冲销作业！"));
-    d->prepared(d->insertCx[i], QStringLiteral("INSERT INTO %1 (FKNo, YFNo, CXPrice) VALUES (:A1, :A2, :A3)").arg(L(n.cx)))
-        .bind("A1", consumingNo)
-        .bind("A2", prepaymentNo)
-        .bind("A3", amount.toDouble())
-        .exec();
+    d->write(d->insertCx[i], QStringLiteral("INSERT INTO %1 (FKNo, YFNo, CXPrice) VALUES (:A1, :A2, :A3)").arg(L(n.cx)),
+             {{QStringLiteral("A1"), consumingNo}, {QStringLiteral("A2"), prepaymentNo}, {QStringLiteral("A3"), amount.toDouble()}});
 }
 
 void MoneyPosting::removeDocument(Side side, const QString &docNo)

@@ -29,6 +29,10 @@
 #include <QString>
 #include <memory>
 
+namespace kelvo {
+class QueuedWrites;
+}
+
 namespace kelvo::posting {
 
 // Payables (CustomerPaymentTable, DueMasterTable, DueDetailTable, CXTable)
@@ -129,6 +133,13 @@ public:
     ~MoneyPosting();
     MoneyPosting(const MoneyPosting &) = delete;
     MoneyPosting &operator=(const MoneyPosting &) = delete;
+
+    // From here on the rows of documents (master, lines, write-off rows)
+    // and the balance moves with their journal rows go through `queue`
+    // (QueuedWrites: together in one round trip at its send()) in place of
+    // running one by one; a refusal of a balance comes from that send().
+    // nullptr: each runs at once again.
+    void queueWrites(QueuedWrites *queue);
 
     // ---- Open items ----
     // Inserts the item; its open amount is payable minus settled.

@@ -32,6 +32,10 @@ QString NextDocumentNumber(db::Database &db, const QString &prefix, const QStrin
         // A broken connection ends the caller's transaction: it says so itself.
         if (e.isConnectionLost())
             throw;
+        // A statement queued before the draw travels with it: its failure is
+        // its own (a deadlock to run again, a refused row), not the draw's.
+        if (!e.sql().contains(QLatin1String("kelvo_draw_number")) && !e.sql().contains(QLatin1String("NumberTable")))
+            throw;
         // The caller says that no number could be given; the reason is logged.
         log::dbError(e);
         return {};

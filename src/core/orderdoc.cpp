@@ -11,6 +11,7 @@
 #include "core/masterrows.h"
 #include "core/moneyposting.h"
 #include "core/numbering.h"
+#include "core/queuedwrites.h"
 #include "core/rowversion.h"
 #include "core/rowwrite.h"
 #include "db/database.h"
@@ -390,11 +391,15 @@ QString auditOrder(db::Database &db, const DocumentDescription &kind, const QStr
             !account.trimmed().isEmpty() &&
             db.scalar(QStringLiteral("SELECT 1 FROM AccountTable WHERE AccountName = :a"), {{QStringLiteral("a"), account}})
                 .isValid();
+        // The prepayment's rows and the status go together after its
+        // number (one round trip on PostgreSQL).
+        QueuedWrites rows(db);
         if (accountExists && amount != Money()) {
             moneyNo = NextDocumentNumber(db, k.moneyPrefix, k.moneyTitle, date);
             if (moneyNo.isEmpty())
                 throw posting::PostingRefused(k.kind->prepaymentNoNumberRefusal);
             posting::MoneyPosting money(db);
+            money.queueWrites(&rows);
             posting::MoneyDocument d;
             d.number = moneyNo;
             d.date = date;
@@ -425,8 +430,9 @@ QString auditOrder(db::Database &db, const DocumentDescription &kind, const QStr
             else
                 money.moneyIn(j);
         }
-        db.exec(QStringLiteral("UPDATE %1 SET %2 = :s WHERE %3 = :n").arg(k.master, k.status, k.key),
-                {{QStringLiteral("s"), documentStates(kind).claimedBy(StateCommand::CancelAudit)}, {QStringLiteral("n"), no}});
+        rows.exec(QStringLiteral("UPDATE %1 SET %2 = :s WHERE %3 = :n").arg(k.master, k.status, k.key),
+                  {{QStringLiteral("s"), documentStates(kind).claimedBy(StateCommand::CancelAudit)}, {QStringLiteral("n"), no}});
+        rows.send();
     });
     return moneyNo;
 }

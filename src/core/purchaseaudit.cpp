@@ -7,12 +7,14 @@
 #include "core/loginstate.h"
 #include "core/moneyposting.h"
 #include "core/numbering.h"
+#include "core/queuedwrites.h"
 #include "core/rowversion.h"
 #include "base/money.h"
 #include "db/database.h"
 
 #include <QSqlQuery>
 #include <cmath>
+#include <functional>
 
 namespace kelvo {
 
@@ -141,32 +143,54 @@ posting::StockPosting &postLines(posting::StockPosting &stock, const ClaimedDocu
     return stock;
 }
 
-// The payment a document books at its audit: its row, its line on the
-// document's open item, and unless it only writes a prepayment off, the
-// money out of the account with its journal row. Returns its number.
-QString bookPayment(db::Database &db, posting::MoneyPosting &money, posting::MoneyDocument pay,
-                    const posting::MoneyDocumentLine &line, const QString &sourceNo, const QString &journalNote,
-                    bool cash, const QString &noNumber = QStringLiteral("无法获得有效的采购付款单，请您稍候再试！"))
+// A payment a document books at its audit: its row, its line on the
+// document's open item, and unless it only writes a prepayment off (a
+// prepayment named), the money out of the account with its journal row.
+// Planned while the stock is posted, written after it with its number.
+struct PlannedPayment {
+    posting::MoneyDocument doc;
+    posting::MoneyDocumentLine line;
+    QString journalNote;
+    bool cash = false;
+    QString prepaymentNo;  // written off by the payment
+    QString noNumber = QStringLiteral("无法获得有效的采购付款单，请您稍候再试！");
+};
+
+// The planned payments' numbers, then their rows and the document's status
+// through one queue (one round trip on PostgreSQL), the status last: the
+// series stays held from the first number to the commit.
+void bookPayments(db::Database &db, posting::MoneyPosting &money, QList<PlannedPayment> &payments,
+                  const QString &sourceNo, const std::function<void(QueuedWrites &)> &status)
 {
-    pay.number = paymentNumber(db, pay.date, noNumber);
-    pay.linesTotal = pay.amount;
-    money.insertDocument(posting::Side::Payable, pay);
-    money.insertLineOnly(posting::Side::Payable, pay.number, line);
-    if (cash) {
-        posting::JournalEntry j;
-        j.date = pay.date;
-        j.moveCase = QStringLiteral("采购付款");
-        j.appNo = pay.number;
-        j.otherNo = sourceNo;
-        j.note = journalNote;
-        j.accountName = pay.accountName;
-        j.paymentType = pay.paymentType;
-        j.invoiceType = pay.invoiceType;
-        j.invoiceNo = pay.invoiceNo;
-        j.amount = pay.amount;
-        money.moneyOut(j);
+    for (PlannedPayment &p : payments)
+        p.doc.number = paymentNumber(db, p.doc.date, p.noNumber);
+    QueuedWrites rows(db);
+    money.queueWrites(&rows);
+    for (const PlannedPayment &p : payments) {
+        if (!p.prepaymentNo.isEmpty())
+            money.writeOff(posting::Side::Payable, p.doc.number, p.prepaymentNo, p.doc.amount);
+        posting::MoneyDocument pay = p.doc;
+        pay.linesTotal = pay.amount;
+        money.insertDocument(posting::Side::Payable, pay);
+        money.insertLineOnly(posting::Side::Payable, pay.number, p.line);
+        if (p.cash) {
+            posting::JournalEntry j;
+            j.date = pay.date;
+            j.moveCase = QStringLiteral("采购付款");
+            j.appNo = pay.number;
+            j.otherNo = sourceNo;
+            j.note = p.journalNote;
+            j.accountName = pay.accountName;
+            j.paymentType = pay.paymentType;
+            j.invoiceType = pay.invoiceType;
+            j.invoiceNo = pay.invoiceNo;
+            j.amount = pay.amount;
+            money.moneyOut(j);
+        }
     }
-    return pay.number;
+    status(rows);
+    rows.send();
+    money.queueWrites(nullptr);
 }
 
 // What a payment of the document takes from its master row.
@@ -240,6 +264,7 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
                 money.insertOpenItem(posting::Side::Payable, item);
             }
 
+            QList<PlannedPayment> payments;
             if (paid) {
                 Money W;
                 if (writeOff) {
@@ -262,32 +287,37 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
                 Money settledBefore;
                 if (W > Money()) {
                     // The prepayment covers what it can, without cash.
-                    posting::MoneyDocument k1 = pay;
-                    k1.type = QStringLiteral("预付转应付款");
-                    k1.amount = std::min(P, W);
-                    k1.note = QStringLiteral("采购入库时自动冲销预付款");
-                    posting::MoneyDocumentLine l1 = line;
-                    l1.amount = k1.amount;
-                    const QString k1No = bookPayment(db, money, k1, l1, no, {}, false);
-                    money.writeOff(posting::Side::Payable, k1No, writeOff->prepaymentNo, k1.amount);
-                    settledBefore = k1.amount;
+                    PlannedPayment k1;
+                    k1.doc = pay;
+                    k1.doc.type = QStringLiteral("预付转应付款");
+                    k1.doc.amount = std::min(P, W);
+                    k1.doc.note = QStringLiteral("采购入库时自动冲销预付款");
+                    k1.line = line;
+                    k1.line.amount = k1.doc.amount;
+                    k1.prepaymentNo = writeOff->prepaymentNo;
+                    settledBefore = k1.doc.amount;
+                    payments.append(k1);
                 }
                 const Money cash = posting::inMoneyRange(range, [&] { return P - settledBefore; });
                 if (cash != Money()) {
-                    posting::MoneyDocument k = pay;
-                    k.type = QStringLiteral("应付款");
-                    k.amount = cash;
-                    posting::MoneyDocumentLine l2 = line;
-                    l2.settledBefore = settledBefore;
-                    l2.openBefore = posting::inMoneyRange(range, [&] { return line.payable - settledBefore; });
-                    l2.amount = cash;
-                    bookPayment(db, money, k, l2, no,
-                                QStringLiteral("支付厂商【%1 %2】货款").arg(c.partnerNo, c.partnerName), true);
+                    PlannedPayment k;
+                    k.doc = pay;
+                    k.doc.type = QStringLiteral("应付款");
+                    k.doc.amount = cash;
+                    k.line = line;
+                    k.line.settledBefore = settledBefore;
+                    k.line.openBefore = posting::inMoneyRange(range, [&] { return line.payable - settledBefore; });
+                    k.line.amount = cash;
+                    k.journalNote = QStringLiteral("支付厂商【%1 %2】货款").arg(c.partnerNo, c.partnerName);
+                    k.cash = true;
+                    payments.append(k);
                 }
             }
 
             stock.finishAudit(c.doc);
-            audit.setStatus(no, kAudited, options.userNo, options.today);
+            bookPayments(db, money, payments, no, [&](QueuedWrites &rows) {
+                audit.setStatus(rows, no, kAudited, options.userNo, options.today);
+            });
         });
     });
 }
@@ -326,25 +356,30 @@ void auditBackout(db::Database &db, const QString &number, const QString &seen, 
             item.settled = refunded ? -R : Money();
             money.insertOpenItem(posting::Side::Payable, item);
         }
+        QList<PlannedPayment> payments;
         if (refunded) {
             // The refund: a payment of negative amount, which raises the account.
-            posting::MoneyDocument pay = paymentOf(c, QStringLiteral("Backout"), options);
-            pay.type = QStringLiteral("应付款");
-            pay.otherNo = no;
-            pay.amount = -R;
-            posting::MoneyDocumentLine line;
-            line.appNo = no;
-            line.appDate = c.doc.date;
-            line.summary = QStringLiteral("采购退货帐款");
-            line.total = -T;
-            line.payable = -T;
-            line.openBefore = -T;
-            line.amount = -R;
-            bookPayment(db, money, pay, line, no, QStringLiteral("支付厂商【%1 %2】货款").arg(c.partnerNo, c.partnerName),
-                        true, QStringLiteral("无法获得有效的采购付款单号，请您稍候再试！"));
+            PlannedPayment k;
+            k.doc = paymentOf(c, QStringLiteral("Backout"), options);
+            k.doc.type = QStringLiteral("应付款");
+            k.doc.otherNo = no;
+            k.doc.amount = -R;
+            k.line.appNo = no;
+            k.line.appDate = c.doc.date;
+            k.line.summary = QStringLiteral("采购退货帐款");
+            k.line.total = -T;
+            k.line.payable = -T;
+            k.line.openBefore = -T;
+            k.line.amount = -R;
+            k.journalNote = QStringLiteral("支付厂商【%1 %2】货款").arg(c.partnerNo, c.partnerName);
+            k.cash = true;
+            k.noNumber = QStringLiteral("无法获得有效的采购付款单号，请您稍候再试！");
+            payments.append(k);
         }
         stock.finishAudit(c.doc);
-        audit.setStatus(no, kAudited, options.userNo, options.today);
+        bookPayments(db, money, payments, no, [&](QueuedWrites &rows) {
+            audit.setStatus(rows, no, kAudited, options.userNo, options.today);
+        });
     });
 }
 

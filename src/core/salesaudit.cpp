@@ -10,6 +10,7 @@
 #include "core/loginstate.h"
 #include "core/moneyposting.h"
 #include "core/numbering.h"
+#include "core/queuedwrites.h"
 #include "core/purchasesave.h"
 #include "core/rowversion.h"
 #include "core/stockledger.h"
@@ -24,6 +25,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
+#include <functional>
 
 namespace kelvo {
 
@@ -183,34 +185,57 @@ QString receiptNumber(db::Database &db, const QDate &date)
 
 // A receipt of money the audit books: its row, its line on the delivery's
 // receivable (inserted already settled), and for cash the account and the
-// journal. Returns its number.
-QString bookReceipt(db::Database &db, posting::MoneyPosting &money, posting::MoneyDocument doc,
-                    const posting::MoneyDocumentLine &line, const QString &salesNo, const QString &journalNote,
-                    bool cash)
+// journal; an advance named is written off by it. Planned while the stock
+// is posted, written after it with its number.
+struct PlannedReceipt {
+    posting::MoneyDocument doc;
+    posting::MoneyDocumentLine line;
+    QString journalNote;
+    bool cash = false;
+    QString advanceNo;
+};
+
+// The planned receipts' numbers, then their rows and the delivery's status
+// through one queue (one round trip on PostgreSQL), the status last: the
+// series stays held from the first number to the commit.
+void bookReceipts(db::Database &db, QList<PlannedReceipt> &receipts, const QString &salesNo,
+                  const std::function<void(QueuedWrites &)> &status)
 {
-    doc.number = receiptNumber(db, doc.date);
-    doc.linesTotal = doc.amount;
-    money.insertDocument(posting::Side::Receivable, doc);
-    money.insertLineOnly(posting::Side::Receivable, doc.number, line);
-    if (cash) {
-        posting::JournalEntry j;
-        j.date = doc.date;
-        j.moveCase = QStringLiteral("客户收款");
-        j.appNo = doc.number;
-        j.otherNo = salesNo;
-        j.note = journalNote;
-        j.accountName = doc.accountName;
-        j.paymentType = doc.paymentType;
-        j.invoiceType = doc.invoiceType;
-        j.invoiceNo = doc.invoiceNo;
-        j.amount = doc.amount;
-        money.moneyIn(j);
+    for (PlannedReceipt &r : receipts)
+        r.doc.number = receiptNumber(db, r.doc.date);
+    posting::MoneyPosting money(db);
+    QueuedWrites rows(db);
+    money.queueWrites(&rows);
+    for (const PlannedReceipt &r : receipts) {
+        if (!r.advanceNo.isEmpty())
+            money.writeOff(posting::Side::Receivable, r.doc.number, r.advanceNo, r.doc.amount);
+        posting::MoneyDocument doc = r.doc;
+        doc.linesTotal = doc.amount;
+        money.insertDocument(posting::Side::Receivable, doc);
+        money.insertLineOnly(posting::Side::Receivable, doc.number, r.line);
+        if (r.cash) {
+            posting::JournalEntry j;
+            j.date = doc.date;
+            j.moveCase = QStringLiteral("客户收款");
+            j.appNo = doc.number;
+            j.otherNo = salesNo;
+            j.note = r.journalNote;
+            j.accountName = doc.accountName;
+            j.paymentType = doc.paymentType;
+            j.invoiceType = doc.invoiceType;
+            j.invoiceNo = doc.invoiceNo;
+            j.amount = doc.amount;
+            money.moneyIn(j);
+        }
     }
-    return doc.number;
+    status(rows);
+    rows.send();
 }
 
-// The receivable and the receipts of money of an audit.
-void postMoney(db::Database &db, const ClaimedDocument &c, bool writeOffAdvance, const SalesAuditOptions &o)
+// The receivable of an audit, and the receipts of money it books (written
+// by bookReceipts once the stock is finished).
+QList<PlannedReceipt> postMoney(db::Database &db, const ClaimedDocument &c, bool writeOffAdvance,
+                                const SalesAuditOptions &o)
 {
     const QSqlRecord &m = c.master;
     const QString no = c.doc.number;
@@ -232,8 +257,9 @@ void postMoney(db::Database &db, const ClaimedDocument &c, bool writeOffAdvance,
         item.settled = received ? R : Money();
         money.insertOpenItem(posting::Side::Receivable, item);
     }
+    QList<PlannedReceipt> receipts;
     if (!received)
-        return;
+        return receipts;
 
     Money W;
     QString advanceNo;
@@ -268,27 +294,32 @@ void postMoney(db::Database &db, const ClaimedDocument &c, bool writeOffAdvance,
     Money settledBefore;
     if (W > Money()) {
         // The advance covers what it can, without cash.
-        posting::MoneyDocument k1 = doc;
-        k1.type = QStringLiteral("预收转应收");
-        k1.amount = std::min(R, W);
-        k1.note = QStringLiteral("销售出库时自动冲销预付款");
-        posting::MoneyDocumentLine l1 = line;
-        l1.amount = k1.amount;
-        const QString k1No = bookReceipt(db, money, k1, l1, no, {}, false);
-        money.writeOff(posting::Side::Receivable, k1No, advanceNo, k1.amount);
-        settledBefore = k1.amount;
+        PlannedReceipt k1;
+        k1.doc = doc;
+        k1.doc.type = QStringLiteral("预收转应收");
+        k1.doc.amount = std::min(R, W);
+        k1.doc.note = QStringLiteral("销售出库时自动冲销预付款");
+        k1.line = line;
+        k1.line.amount = k1.doc.amount;
+        k1.advanceNo = advanceNo;
+        settledBefore = k1.doc.amount;
+        receipts.append(k1);
     }
     const Money cash = posting::inMoneyRange(range, [&] { return R - settledBefore; });
     if (cash != Money()) {
-        posting::MoneyDocument k = doc;
-        k.type = QStringLiteral("应收款");
-        k.amount = cash;
-        posting::MoneyDocumentLine l2 = line;
-        l2.settledBefore = settledBefore;
-        l2.openBefore = posting::inMoneyRange(range, [&] { return line.payable - settledBefore; });
-        l2.amount = cash;
-        bookReceipt(db, money, k, l2, no, QStringLiteral("收取客户【%1 %2】货款").arg(c.partnerNo, c.partnerName), true);
+        PlannedReceipt k;
+        k.doc = doc;
+        k.doc.type = QStringLiteral("应收款");
+        k.doc.amount = cash;
+        k.line = line;
+        k.line.settledBefore = settledBefore;
+        k.line.openBefore = posting::inMoneyRange(range, [&] { return line.payable - settledBefore; });
+        k.line.amount = cash;
+        k.journalNote = QStringLiteral("收取客户【%1 %2】货款").arg(c.partnerNo, c.partnerName);
+        k.cash = true;
+        receipts.append(k);
     }
+    return receipts;
 }
 
 // The assembly document of one marked line.
@@ -626,13 +657,16 @@ void auditSales(db::Database &db, const QString &salesNo, const QString &seen, b
                 if (options.costType != 1 && options.costType != 2)
                     writeSalesCost(db, no, lines);
 
-                postMoney(db, c, writeOffAdvance, options);
+                QList<PlannedReceipt> receipts = postMoney(db, c, writeOffAdvance, options);
 
                 stock.finishAudit(c.doc);
                 // Under the moving average the lines cost what left the stock.
                 if (options.costType == 1)
                     costSalesLinesFromLedger(db, no, false);
-                audit.setStatus(no, kAudited, options.userNo, options.today);
+                // The receipts' numbers last, right before their rows.
+                bookReceipts(db, receipts, no, [&](QueuedWrites &rows) {
+                    audit.setStatus(rows, no, kAudited, options.userNo, options.today);
+                });
             });
         } catch (const posting::StockShortage &e) {
             rethrowShortage(e, no, assemblyLines, false);

@@ -6,6 +6,7 @@
 #include "core/loginstate.h"
 #include "core/moneyposting.h"
 #include "core/numbering.h"
+#include "core/queuedwrites.h"
 #include "core/stockledger.h"
 #include "db/database.h"
 #include "db/procedures.h"
@@ -131,12 +132,20 @@ void auditSalesBackout(db::Database &db, const QString &number, const QString &s
             item.settled = refunded ? -R : Money();
             money.insertOpenItem(posting::Side::Receivable, item);
         }
+        stock.finishAudit(c.doc);
+        // Under the moving average the lines carry the cost taken back.
+        if (options.posting.costType == 1)
+            costSalesLinesFromLedger(db, no, true);
+        // The refund's number last: its rows and the status go together
+        // after it (one round trip on PostgreSQL).
+        QueuedWrites rows(db);
         if (refunded) {
             // The refund: a receipt of minus the refund, which lowers the account.
             posting::MoneyDocument r;
             r.number = NextDocumentNumber(db, QStringLiteral("XS"), QStringLiteral("销售收款单"), c.doc.date);
             if (r.number.isEmpty())
                 throw posting::PostingRefused(QStringLiteral("无法获得有效的销售收款单号，请您稍候再试！"));
+            money.queueWrites(&rows);
             r.date = c.doc.date;
             r.customerNo = c.partnerNo;
             r.person = m.value(QStringLiteral("SalesBackoutPerson")).toString();
@@ -173,11 +182,8 @@ void auditSalesBackout(db::Database &db, const QString &number, const QString &s
             j.amount = -R;
             money.moneyIn(j);
         }
-        stock.finishAudit(c.doc);
-        // Under the moving average the lines carry the cost taken back.
-        if (options.posting.costType == 1)
-            costSalesLinesFromLedger(db, no, true);
-        audit.setStatus(no, QStringLiteral("已审核"), options.userNo, options.today);
+        audit.setStatus(rows, no, QStringLiteral("已审核"), options.userNo, options.today);
+        rows.send();
     });
 }
 

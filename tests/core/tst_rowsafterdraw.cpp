@@ -1,0 +1,321 @@
+// KELVO_DB_TEST
+// The rows a save or an audit writes after it has drawn a number go
+// together: when any of them fails (first, in the middle or last) nothing
+// of the document is stored, and the number drawn is given back, so the
+// next document of the series takes it. A balance refused among them is
+// refused with its own words, and nothing is stored either.
+#include "core/documentdesc.h"
+#include "core/helpers.h"
+#include "core/moneyposting.h"
+#include "core/numbering.h"
+#include "core/orderdoc.h"
+#include "core/purchaseaudit.h"
+#include "core/purchasesave.h"
+#include "core/rowversion.h"
+#include "db/database.h"
+#include "fixtures.h"
+#include "testdb.h"
+
+#include <QtTest>
+
+namespace { namespace KELVO_TEST_SCOPE {
+
+using namespace kelvo;
+using namespace kelvo::posting;
+
+namespace {
+
+const QDate kDay(2026, 6, 10);
+
+// Every table a receipt's save or audit writes.
+QStringList documentTables(db::Database &db)
+{
+    return test::tablesRows(db, {"StockinMasterTable", "StockinDetailTable", "SpeakforDetailTable", "StocksTable",
+                                 "ItemMoveTable", "StockinUnitPriceTable", "CustomerPaymentTable", "DueMasterTable",
+                                 "DueDetailTable", "CXTable", "AccountTable", "MoneyMoveTable"},
+                            4);
+}
+
+class Fixture {
+public:
+    test::TestDatabase t;
+    db::Database &db = t.db();
+
+    Fixture()
+    {
+        test::grantAllRights(db, "U1");
+        test::addWarehouse(db, "W1", "主仓");
+        test::addEmployee(db, "E1", "张三");
+        test::addPartner(db, "S1", "华南五金", "厂商");
+        test::addItems(db, {{"A", "个", "", 1}, {"B", "个", "", 1}});
+        test::addAccount(db, "现金", 1000);
+        test::openAllMonths(db, 2026);
+        // An audited order of 10 A, line id 1.
+        db.exec("INSERT INTO SpeakforMasterTable (SpeakforNo, SpeakforDate, SpeakforCheckStatus, SpeakforCustomerNo, "
+                "SpeakforNote) VALUES ('CD1', '2026-06-01', '已审核', 'S1', '')");
+        db.exec("INSERT INTO SpeakforDetailTable (SpeakforNo, Itm, ItemNo, ItemUnit, ItemQuantity, "
+                "SpeakforStockinQuantity, EstItm) VALUES ('CD1', 1, 'A', '个', 10, 0, 1)");
+    }
+
+    // Refuses, by a trigger on the server, a row of `table` that `when`
+    // (a condition on NEW) selects, as a clashing key or a failed check would.
+    void refuseRows(const QString &table, const QString &event, const QString &when)
+    {
+        if (db.isPostgres()) {
+            db.exec("CREATE OR REPLACE FUNCTION kelvo_test_refuse() RETURNS trigger AS $$ BEGIN "
+                    "RAISE EXCEPTION 'refused by the test'; END $$ LANGUAGE plpgsql");
+            db.exec(QString("CREATE TRIGGER kelvo_test_refuse BEFORE %1 ON %2 FOR EACH ROW WHEN (%3) "
+                            "EXECUTE FUNCTION kelvo_test_refuse()")
+                        .arg(event, table, when));
+        } else {
+            db.exec(QString("CREATE TRIGGER kelvo_test_refuse BEFORE %1 ON %2 FOR EACH ROW WHEN %3 "
+                            "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+                        .arg(event, table, when));
+        }
+        m_refusedTable = table;
+    }
+    void stopRefusing()
+    {
+        db.exec(db.isPostgres() ? QString("DROP TRIGGER kelvo_test_refuse ON %1").arg(m_refusedTable)
+                                : QString("DROP TRIGGER kelvo_test_refuse"));
+    }
+
+    static PurchaseHeader header(double payment)
+    {
+        PurchaseHeader h;
+        h.date = kDay;
+        h.customerNo = "S1";
+        h.userNo = "E1";
+        h.warehouseNo = "W1";
+        h.paymentPrice = payment;
+        h.paymentAccount = payment != 0 ? "现金" : "";
+        h.endDate = kDay.addDays(30);
+        return h;
+    }
+    // 4 A from the order, 2 B, 3 A.
+    static QList<PurchaseLine> lines()
+    {
+        QList<PurchaseLine> out;
+        const QList<std::tuple<QString, double, QString>> shape{{"A", 4, "CD1"}, {"B", 2, ""}, {"A", 3, ""}};
+        int itm = 0;
+        for (const auto &[item, q, order] : shape) {
+            PurchaseLine l;
+            l.itm = ++itm;
+            l.itemNo = item;
+            l.unit = "个";
+            l.quantity = q;
+            l.unitPrice = 10;
+            l.discount = 100;
+            if (!order.isEmpty()) {
+                l.speakforNo = order;
+                l.speakforItm = 1;
+            }
+            out << l;
+        }
+        return out;
+    }
+    static PurchaseSaveOptions saveOptions()
+    {
+        PurchaseSaveOptions o;
+        o.dontSpeakforQuantity = true;
+        o.userNo = "U1";
+        o.today = QDate(2026, 6, 11);
+        return o;
+    }
+    QString save(double payment = 0)
+    {
+        return saveNewStockin(db, header(payment), lines(), {{"CD1", orderVersion()}}, saveOptions());
+    }
+    QString orderVersion() { return currentRowVersion(db, "SpeakforMasterTable", "SpeakforNo", "CD1"); }
+
+    static PurchaseAuditOptions auditOptions()
+    {
+        PurchaseAuditOptions o;
+        o.userNo = "U1";
+        o.today = QDate(2026, 6, 11);
+        o.posting.costType = 1;
+        o.posting.unitPriceDecimals = 2;
+        return o;
+    }
+    void audit(const QString &no)
+    {
+        auditStockin(db, no, currentRowVersion(db, "StockinMasterTable", "StockinNo", no), std::nullopt,
+                     auditOptions());
+    }
+
+private:
+    QString m_refusedTable;
+};
+
+// The first number of a series of the month.
+bool firstOfSeries(const QString &number, const QString &prefix)
+{
+    return number.startsWith(prefix + "2606") && number.endsWith("00001");
+}
+
+}  // namespace
+
+class TestRowsAfterDraw : public QObject {
+    Q_OBJECT
+private slots:
+    void failedSaveStoresNothing_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("when");
+        QTest::newRow("the first line") << "StockinDetailTable" << "NEW.Itm = 1";
+        QTest::newRow("a line in the middle") << "StockinDetailTable" << "NEW.Itm = 2";
+        QTest::newRow("the last line") << "StockinDetailTable" << "NEW.Itm = 3";
+        QTest::newRow("the master row") << "StockinMasterTable" << "NEW.StockinNote IS NULL OR NEW.StockinNote = ''";
+    }
+    // A receipt's lines and master row after its number: one failing among
+    // them stores nothing (the order line it took from included), and the
+    // next save takes the same number.
+    void failedSaveStoresNothing()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, when);
+        Fixture f;
+        const QStringList before = documentTables(f.db);
+        f.refuseRows(table, "INSERT", when);
+        QVERIFY(test::refusal([&] { f.save(); }).contains("refused by the test"));
+        QCOMPARE(documentTables(f.db), before);
+        QVERIFY(!f.db.inTransaction());
+
+        f.stopRefusing();
+        const QString number = f.save();
+        QVERIFY2(firstOfSeries(number, "CR"), qPrintable(number));
+        QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StockinDetailTable WHERE StockinNo = :n", {{"n", number}}).toInt(),
+                 3);
+        QCOMPARE(f.db.scalar("SELECT SpeakforStockinQuantity FROM SpeakforDetailTable WHERE SpeakforNo = 'CD1'")
+                     .toDouble(),
+                 4.0);
+    }
+
+    void failedAuditStoresNothing_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("when");
+        QTest::newRow("the receipt's costs, before the number")
+            << "StockinUnitPriceTable" << "UPDATE" << "NEW.AreaUnitPrice <> OLD.AreaUnitPrice";
+        QTest::newRow("the payment") << "DueMasterTable" << "INSERT" << "NEW.DueType = '应付款'";
+        QTest::newRow("the payment's line") << "DueDetailTable" << "INSERT" << "NEW.DueDetailPrice = 50";
+        QTest::newRow("the journal row") << "MoneyMoveTable" << "INSERT" << "NEW.MoneyMoveCase = '采购付款'";
+        QTest::newRow("the receipt's status") << "StockinMasterTable" << "UPDATE"
+                                              << "NEW.StockinCheckStatus = '已审核'";
+    }
+    // A paid receipt's audit: the payment's rows and the receipt's status
+    // after the payment's number; one failing among them stores nothing of
+    // the audit (stock, ledger, payable, balance), and the next audit's
+    // payment takes the same number.
+    void failedAuditStoresNothing()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, event);
+        QFETCH(QString, when);
+        Fixture f;
+        const QString receipt = f.save(50);
+        const QStringList before = documentTables(f.db);
+        f.refuseRows(table, event, when);
+        QVERIFY(test::refusal([&] { f.audit(receipt); }).contains("refused by the test"));
+        QCOMPARE(documentTables(f.db), before);
+        QVERIFY(!f.db.inTransaction());
+
+        f.stopRefusing();
+        f.audit(receipt);
+        const QStringList payments = test::queryRows(f.db, "SELECT DueNo FROM DueMasterTable");
+        QCOMPARE(payments.size(), 1);
+        QVERIFY2(firstOfSeries(payments.first(), "FK"), qPrintable(payments.first()));
+        QCOMPARE(test::queryRows(f.db, "SELECT AccountBalance FROM AccountTable WHERE AccountName = '现金'"),
+                 QStringList{"950.00"});
+        QCOMPARE(f.db.scalar("SELECT StockinCheckStatus FROM StockinMasterTable WHERE StockinNo = :n", {{"n", receipt}})
+                     .toString(),
+                 QString("已审核"));
+    }
+
+    void refusedBalance_data()
+    {
+        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("no account row")
+            << "UPDATE StockinMasterTable SET StockinPaymentAccount = '银行'" << "账户【银行】不存在，请选择已有的账户！";
+        QTest::newRow("a balance out of range") << "UPDATE AccountTable SET AccountBalance = -922337203685477"
+                                                << "账户【现金】的余额超出金额范围";
+    }
+    // A balance the payment cannot move is refused as before the rows went
+    // together; nothing is stored and the payment's number is given back.
+    void refusedBalance()
+    {
+        QFETCH(QString, setUp);
+        QFETCH(QString, refusal);
+        Fixture f;
+        const QString receipt = f.save(50);
+        f.db.exec(setUp);
+        const QStringList before = documentTables(f.db);
+        QCOMPARE(test::refusal([&] { f.audit(receipt); }), refusal);
+        QCOMPARE(documentTables(f.db), before);
+
+        f.db.exec("UPDATE StockinMasterTable SET StockinPaymentAccount = '现金'");
+        f.db.exec("UPDATE AccountTable SET AccountBalance = 1000");
+        f.audit(receipt);
+        const QStringList payments = test::queryRows(f.db, "SELECT DueNo FROM DueMasterTable");
+        QCOMPARE(payments.size(), 1);
+        QVERIFY2(firstOfSeries(payments.first(), "FK"), qPrintable(payments.first()));
+    }
+
+    // An order's audit books its prepayment after the prepayment's number;
+    // its journal row failing stores nothing, the number is given back.
+    // A statement queued before the draw goes in the draw's round trip; its
+    // failure is its own, not "no number": the caller hears of it as it is.
+    void queuedFailureIsNotTheDraws()
+    {
+        Fixture f;
+        if (!f.db.isPostgres())
+            QSKIP("statements wait to be sent on PostgreSQL only");
+        f.db.begin();
+        auto end = qScopeGuard([&] { f.db.rollback(); });
+        // The account exists already: its key clashes.
+        f.db.queuePg("INSERT INTO AccountTable (AccountName, AccountBalance) VALUES ('现金', 0)");
+        QVERIFY_THROWS_EXCEPTION(db::DbError, NextDocumentNumber(f.db, "FK", "采购付款单", kDay, 1));
+    }
+
+    void failedOrderAuditStoresNothing()
+    {
+        Fixture f;
+        const DocumentDescription &kind = describedKind("FrmSpeakfor");
+        OrderHeader h;
+        h.date = kDay;
+        h.customerNo = "S1";
+        h.userNo = "E1";
+        h.paymentType = "现金";
+        h.prepayment = 30;
+        h.accountName = "现金";
+        OrderLine l;
+        l.itm = 1;
+        l.itemNo = "A";
+        l.unit = "个";
+        l.quantity = 3;
+        l.unitPrice = 10;
+        l.needDate = kDay;
+        OrderSaveOptions o;
+        o.userNo = "U1";
+        o.today = QDate(2026, 6, 11);
+        const QString order = saveNewOrder(f.db, kind, h, {l}, o);
+        const auto version = [&] { return currentRowVersion(f.db, "SpeakforMasterTable", "SpeakforNo", order); };
+        const QStringList before = documentTables(f.db);
+        f.refuseRows("MoneyMoveTable", "INSERT", "NEW.MoneyMovePrice = 30");
+        QVERIFY(test::refusal([&] { auditOrder(f.db, kind, order, version(), "U1", kDay); })
+                    .contains("refused by the test"));
+        QCOMPARE(documentTables(f.db), before);
+
+        f.stopRefusing();
+        const QString number = auditOrder(f.db, kind, order, version(), "U1", kDay);
+        QVERIFY2(number.endsWith("00001"), qPrintable(number));
+        QCOMPARE(test::queryRows(f.db, "SELECT AccountBalance FROM AccountTable WHERE AccountName = '现金'"),
+                 QStringList{"970.00"});
+    }
+};
+
+KELVO_TEST_GUILESS_MAIN(TestRowsAfterDraw)
+}}  // namespace KELVO_TEST_SCOPE
+#include "tst_rowsafterdraw.moc"
