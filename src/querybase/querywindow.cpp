@@ -1173,8 +1173,18 @@ void QueryWindow::showFirstRows(const db::Sql &statement)
     // The first rows show at once; the window fills the rest in slices.
     bool broken = false;
     try {
+        QElapsedTimer clock;
+        clock.start();
         DBGridEh1->appendFrom(*m_pending, m_readLease ? qMin(sliceSize, kFirstSliceRows) : sliceSize,
                               m_readLease ? kFirstSliceNsecs : 0, &done);
+        // A short list is shown whole: the rows that come within the first
+        // slice's time are taken too, up to a slice, so that a list of a
+        // slice or less is painted once, with its count and sums, and
+        // leaves nothing to read or count.
+        const qint64 left = kFirstSliceNsecs - clock.nsecsElapsed();
+        const int more = sliceSize - DBGridEh1->rowCount();
+        if (!done && m_readLease && left > 0 && more > 0)
+            DBGridEh1->appendFrom(*m_pending, more, left, &done);
     } catch (const db::DbError &) {
         broken = done = true;
     }
