@@ -16,6 +16,8 @@
 //   sort     a title click (descending) on the whole result, beside the
 //            statement ordered by that column
 // and the peak resident memory of the bare statement and of the window.
+// "Painted" is the whole window painted into an image the benchmark keeps
+// (as a window's backing store is kept), once after each step.
 // The business date is the last day with receipts less thirty days; "a
 // month" is its month, "a year" its calendar year.
 
@@ -41,6 +43,9 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -189,6 +194,20 @@ void settle()
 
 void settleMemory() { settle(); }
 
+// Paints the window as the screen would: into an image kept from one
+// painting to the next, as a window's backing store is, so that the
+// figures hold the window's painting and not the fresh memory of a new
+// picture each time.
+void paint(QWidget &w)
+{
+    static QImage image;
+    const QSize size = w.size() * w.devicePixelRatio();
+    if (image.width() < size.width() || image.height() < size.height())
+        image = QImage(size.expandedTo(image.size()).expandedTo(QSize(1280, 800)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(w.devicePixelRatio());
+    w.render(&image);
+}
+
 // Until every row is in and the count is known, painted again when rows
 // came after the first ones; false after ten minutes.
 bool waitComplete(QueryWindow &f)
@@ -203,7 +222,7 @@ bool waitComplete(QueryWindow &f)
     }
     QCoreApplication::processEvents();
     if (more)
-        f.grab();
+        paint(f);
     return true;
 }
 
@@ -211,7 +230,10 @@ void closeForm(const QString &formName)
 {
     while (QWidget *w = ui::findForm(formName)) {
         w->setAttribute(Qt::WA_DeleteOnClose, true);
-        w->close();
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget()))
+            sub->close();
+        else
+            w->close();
         settle();
         if (ui::findForm(formName) == w) {
             delete w;
@@ -224,7 +246,7 @@ QueryWindow *openScreen(const QString &formName)
 {
     QWidget *w = ui::showForm(formName);
     auto *f = qobject_cast<QueryWindow *>(w);
-    if (f)
+    if (f && !qobject_cast<QMdiSubWindow *>(f->parentWidget()))
         f->resize(1200, 700);
     return f;
 }
@@ -491,6 +513,7 @@ Result run(const Case &c, int bareRuns)
             return r;
         }
         waitComplete(*f);
+        paint(*f);
         r.table = f->TableName;
         db::Sql statement;
         QElapsedTimer t;
@@ -506,7 +529,7 @@ Result run(const Case &c, int bareRuns)
             before = resetPeak();
             t.start();
             f = openScreen(c.formName);
-            f->grab();
+            paint(*f);
             r.first = t.nsecsElapsed() / 1e6;
         } else {
             // The bare statement of the step: take the step once on this
@@ -531,7 +554,7 @@ Result run(const Case &c, int bareRuns)
             waitComplete(*f);
             t.start();
             c.step(*f);
-            f->grab();
+            paint(*f);
             r.first = t.nsecsElapsed() / 1e6;
         }
         if (!waitComplete(*f)) {
@@ -545,7 +568,7 @@ Result run(const Case &c, int bareRuns)
         // One more painting of the same rows: the part of a small result's
         // time that is drawing the window.
         t.restart();
-        f->grab();
+        paint(*f);
         r.paint = t.nsecsElapsed() / 1e6;
         if (statement.isEmpty())
             r.status = QStringLiteral("no statement (rows computed in code)");
@@ -556,7 +579,7 @@ Result run(const Case &c, int bareRuns)
         if (sorted) {
             t.restart();
             f->DBGridEh1TitleBtnClick(sortField, Qt::DescendingOrder);
-            f->grab();
+            paint(*f);
             waitComplete(*f);
             r.sort = t.nsecsElapsed() / 1e6;
         }
@@ -565,7 +588,7 @@ Result run(const Case &c, int bareRuns)
                 // "图表": the chart drawn from every row, in place of the grid.
                 t.restart();
                 togglePieChart(f);
-                f->grab();
+                paint(*f);
                 r.pie = t.nsecsElapsed() / 1e6;
                 r.slices = pieChartOf(f)->sliceCount();
                 togglePieChart(f);
@@ -648,6 +671,12 @@ int main(int argc, char **argv)
         return 1;
     }
     setAppDb(std::move(db));
+    // The screens open as the program opens them: subwindows of one main
+    // window, painted in its backing store.
+    QMdiArea area;
+    area.resize(1200, 760);
+    area.show();
+    ui::setScreenHost(&area, &area);
     ui::ScreenRegistry screens;
     ui::registerOrStop(screens, [](ui::ScreenRegistry &s) {
         query::registerQuery(s);

@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QList>
+#include <QMutex>
 #include <QPointer>
 #include <QThread>
+#include <QWaitCondition>
 #include <atomic>
+#include <optional>
 
 namespace kelvo {
 
@@ -19,6 +22,19 @@ constexpr int kReadLimit = 2;
 
 }  // namespace
 
+// A connection opened for a lease by a thread of its own: handed to the
+// lease's thread when done, or closed by the opening thread when the lease
+// was given back meanwhile.
+struct ReadLease::Opening {
+    QMutex mutex;
+    QWaitCondition opened;
+    std::unique_ptr<db::Database> db;
+    std::optional<db::DbError> failure;
+    bool done = false;
+    bool abandoned = false;
+    db::Database::WorkingUser user;
+};
+
 // The lent and idle read connections of the shared connection.
 class ReadConnections {
 public:
@@ -28,7 +44,7 @@ public:
         return r;
     }
 
-    std::unique_ptr<ReadLease> borrow(std::function<void()> takeBack)
+    std::unique_ptr<ReadLease> borrow(std::function<void()> takeBack, bool openAside = false)
     {
         if (!hasAppDb())
             return nullptr;
@@ -47,6 +63,12 @@ public:
         if (m_lent.size() >= kReadLimit)
             return nullptr;
         std::unique_ptr<db::Database> db = std::move(m_idle);
+        if (!db && openAside && QCoreApplication::instance() &&
+            QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            if (std::unique_ptr<ReadLease> lease = openingLease(shared, std::move(takeBack)))
+                return lease;
+            return nullptr;
+        }
         if (!db) {
             try {
                 db = m_factory ? m_factory(shared) : shared.openAnother();
@@ -63,6 +85,66 @@ public:
         std::unique_ptr<ReadLease> lease(new ReadLease(std::move(db), std::move(takeBack)));
         m_lent.append(lease.get());
         return lease;
+    }
+
+    // A lease whose connection a thread of its own opens (the place is
+    // taken now); nullptr when no connection can be made that way.
+    std::unique_ptr<ReadLease> openingLease(db::Database &shared, std::function<void()> takeBack)
+    {
+        std::function<std::unique_ptr<db::Database>()> open;
+        if (m_factory) {
+            ReadConnectionFactory factory = m_factory;
+            open = [factory, &shared] { return factory(shared); };
+        } else {
+            open = shared.anotherOpener();
+        }
+        if (!open)
+            return nullptr;
+        auto opening = std::make_shared<ReadLease::Opening>();
+        opening->user = shared.workingUser();
+        QThread *home = QThread::currentThread();
+        QThread *thread = QThread::create([opening, open, home] {
+            std::unique_ptr<db::Database> db;
+            std::optional<db::DbError> failure;
+            try {
+                db = open();
+                if (!db)
+                    failure = db::DbError(QStringLiteral("no read connection"));
+            } catch (const db::DbError &e) {
+                failure = e;
+            }
+            QMutexLocker lock(&opening->mutex);
+            if (opening->abandoned) {
+                // Nobody waits for it: closed here, in its own thread.
+                lock.unlock();
+                db.reset();
+                return;
+            }
+            if (db)
+                db->moveToThread(home);
+            opening->db = std::move(db);
+            opening->failure = std::move(failure);
+            opening->done = true;
+            opening->opened.wakeAll();
+        });
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        m_openers.removeIf([](const QPointer<QThread> &t) { return t.isNull(); });
+        m_openers.append(thread);
+        std::unique_ptr<ReadLease> lease(new ReadLease(nullptr, std::move(takeBack)));
+        lease->m_opening = std::move(opening);
+        m_lent.append(lease.get());
+        thread->start();
+        return lease;
+    }
+
+    // Waits for the threads still opening connections (their connections
+    // are closed by them or come to leases given back).
+    void waitOpeners()
+    {
+        for (const QPointer<QThread> &t : std::as_const(m_openers))
+            if (t)
+                t->wait();
+        m_openers.clear();
     }
 
     void giveBack(ReadLease *lease, std::unique_ptr<db::Database> db)
@@ -153,6 +235,7 @@ public:
             }
         m_closing = false;
         m_idle.reset();
+        waitOpeners();
     }
 
     int open() const { return int(m_lent.size()) + (m_idle ? 1 : 0); }
@@ -204,6 +287,7 @@ private:
         done.lease.reset();
     }
     QList<Aside> m_aside;  // readers being closed by threads of their own
+    QList<QPointer<QThread>> m_openers;  // threads opening connections for leases
     quint64 m_asideCount = 0;
     QList<ReadLease *> m_lent;
     std::unique_ptr<db::Database> m_idle;
@@ -221,7 +305,60 @@ ReadLease::ReadLease(std::unique_ptr<db::Database> db, std::function<void()> tak
 {
 }
 
-ReadLease::~ReadLease() { ReadConnections::instance().giveBack(this, std::move(m_db)); }
+ReadLease::~ReadLease()
+{
+    if (m_opening) {
+        // Given back while its connection is still being opened: the
+        // opening thread closes it, or it is here already.
+        QMutexLocker lock(&m_opening->mutex);
+        m_opening->abandoned = true;
+        if (m_opening->done)
+            m_db = std::move(m_opening->db);
+    }
+    ReadConnections::instance().giveBack(this, std::move(m_db));
+}
+
+void ReadLease::takeOpened()
+{
+    std::optional<db::DbError> failure;
+    {
+        QMutexLocker lock(&m_opening->mutex);
+        m_db = std::move(m_opening->db);
+        failure = m_opening->failure;
+        m_opening->abandoned = true;
+    }
+    const db::Database::WorkingUser user = m_opening->user;
+    m_opening.reset();
+    if (m_db) {
+        m_db->setWorkingUser(user);
+        m_db->setReadsForWindows(true);
+    }
+    if (failure)
+        throw *failure;
+}
+
+bool ReadLease::ready()
+{
+    if (!m_opening)
+        return true;
+    QMutexLocker lock(&m_opening->mutex);
+    return m_opening->done;
+}
+
+db::Database &ReadLease::db()
+{
+    if (m_opening) {
+        {
+            QMutexLocker lock(&m_opening->mutex);
+            while (!m_opening->done)
+                m_opening->opened.wait(&m_opening->mutex);
+        }
+        takeOpened();
+    }
+    if (!m_db)
+        throw db::DbError(QStringLiteral("no read connection"));
+    return *m_db;
+}
 
 db::Database &appDb()
 {
@@ -259,6 +396,11 @@ void setReadConnectionFactory(ReadConnectionFactory factory)
 std::unique_ptr<ReadLease> borrowReadConnection(std::function<void()> takeBack)
 {
     return ReadConnections::instance().borrow(std::move(takeBack));
+}
+
+std::unique_ptr<ReadLease> borrowReadConnectionAside(std::function<void()> takeBack)
+{
+    return ReadConnections::instance().borrow(std::move(takeBack), true);
 }
 
 void returnReadConnections() { ReadConnections::instance().closeAll(); }

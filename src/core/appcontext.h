@@ -37,12 +37,20 @@ public:
     ~ReadLease();
     ReadLease(const ReadLease &) = delete;
     ReadLease &operator=(const ReadLease &) = delete;
-    db::Database &db() { return *m_db; }
+    // The connection; one still being opened beside the caller is waited
+    // for (throws db::DbError when it could not be opened).
+    db::Database &db();
+    // Whether db() answers at once: the connection is there, or its
+    // opening has failed.
+    bool ready();
 
 private:
     friend class ReadConnections;
+    struct Opening;
     ReadLease(std::unique_ptr<db::Database> db, std::function<void()> takeBack);
+    void takeOpened();
     std::unique_ptr<db::Database> m_db;
+    std::shared_ptr<Opening> m_opening;  // a connection being opened by a thread of its own
     std::function<void()> m_takeBack;
 };
 
@@ -57,6 +65,11 @@ void setReadConnectionFactory(ReadConnectionFactory factory);
 // connection must come back before the reader is done with it
 // (returnReadConnections): the reader then drops what it reads and the lease.
 std::unique_ptr<ReadLease> borrowReadConnection(std::function<void()> takeBack);
+// The same for a caller that must not wait while a new connection is
+// opened (a window's title click): a connection to be made is opened by a
+// thread of its own and handed over; the lease counts as lent at once and
+// says when it is there (ReadLease::ready).
+std::unique_ptr<ReadLease> borrowReadConnectionAside(std::function<void()> takeBack);
 // Gives a lease back once `reader` (read on it, possibly still running a
 // statement) is closed, without waiting for that in the calling thread:
 // where the reader allows it (RowReader::letCloseElsewhere) a thread of its

@@ -23,6 +23,7 @@
 #include <QSysInfo>
 #include <QUrl>
 #include <QSqlDriver>
+#include <QThread>
 #include <QSqlError>
 
 #include <atomic>
@@ -259,6 +260,15 @@ std::function<std::unique_ptr<Database>()> Database::anotherOpener() const
     const QString host = q.hostName(), name = q.databaseName(), user = q.userName(), password = q.password();
     const int port = q.port() > 0 ? q.port() : 5432;
     return [=, worker = m_workingUser] { return withWorkingUser(openPostgres(host, port, name, user, password), worker); };
+}
+
+void Database::moveToThread(QThread *thread)
+{
+    // The driver's thread is the connection's: Qt hands the connection only
+    // to that thread.
+    const QSqlDatabase d = handle();
+    if (d.driver())
+        d.driver()->moveToThread(thread);
 }
 
 QVariant Database::cancelKey()

@@ -18,6 +18,8 @@
 #include <memory>
 #include <stdexcept>
 
+class QThread;
+
 namespace kelvo::db {
 
 class WalCheckpointer;
@@ -107,6 +109,10 @@ public:
     // settings are taken now, on this connection's thread); an empty
     // function for an in-memory SQLite database.
     std::function<std::unique_ptr<Database>()> anotherOpener() const;
+    // Hands the connection to another thread, which alone uses it from then
+    // on (a connection opened by a thread beside the one that will read on
+    // it). Call in the thread that has it now.
+    void moveToThread(QThread *thread);
 
     // Stopping a statement from another connection: cancelKey() names this
     // connection's session on the server, and cancelStatementOf(key) run

@@ -7,6 +7,7 @@
 #include "platform/exportexcel.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
@@ -14,6 +15,8 @@
 #include <QScrollBar>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextStream>
 #include <QVBoxLayout>
@@ -207,6 +210,104 @@ private:
     DataGrid *g;
 };
 
+// ---------------------------------------------------------------- cells
+
+// Paints a plain cell: its background as the style draws it, then its text
+// laid out once and kept, so that a painting of the grid lays out each
+// text it has not shown before once (not three times, as the general item
+// painting does to measure, place and elide it) and one it has shown not at
+// all. Check and edit cells, and texts of more than one line, are painted
+// as usual.
+class GridCellPainter : public QStyledItemDelegate {
+public:
+    explicit GridCellPainter(DataGrid *grid, GridModel *model) : QStyledItemDelegate(grid), g(grid), m(model) {}
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const int column = index.column();
+        if (!index.isValid() || m->isCheckColumn(column) || m->isEditColumn(column)) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        const QString text = g->displayText(index.row(), column);
+        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        const QWidget *widget = option.widget;
+        const QStyle *style = widget ? widget->style() : QApplication::style();
+        QStyleOptionViewItem opt = option;
+        opt.index = index;
+        opt.features |= QStyleOptionViewItem::HasDisplay;
+        opt.text = text;
+        const Qt::Alignment align(m->data(index, Qt::TextAlignmentRole).toInt());
+        opt.displayAlignment = align;
+        p->save();
+        p->setClipRect(opt.rect);
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, p, widget);
+        if (!text.isEmpty()) {
+            QPalette::ColorGroup cg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            if (cg == QPalette::Normal && !(opt.state & QStyle::State_Active))
+                cg = QPalette::Inactive;
+            p->setPen(opt.palette.color(cg, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+            p->setFont(opt.font);
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+            const QRect area = opt.rect.adjusted(margin, 0, -margin, 0);
+            const QStaticText &laid = laidOut(text, opt.font);
+            const QSizeF size = laid.size();
+            if (size.width() > area.width()) {
+                // Too wide: cut with an ellipsis where the view wants it.
+                const QString cut = opt.fontMetrics.elidedText(text, opt.textElideMode, area.width());
+                p->drawText(area, int(align), cut);
+            } else {
+                const qreal x = align.testFlag(Qt::AlignRight) ? area.right() + 1 - size.width()
+                                : align.testFlag(Qt::AlignHCenter) ? area.left() + (area.width() - size.width()) / 2
+                                                           : area.left();
+                const qreal y = area.top() + (area.height() - size.height()) / 2;
+                p->drawStaticText(QPointF(x, std::floor(y)), laid);
+            }
+        }
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.rect = style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &opt, widget);
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            const QPalette::ColorGroup fg = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            focus.backgroundColor =
+                opt.palette.color(fg, opt.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, p, widget);
+        }
+        p->restore();
+    }
+
+private:
+    // The text laid out in the font, kept for the next painting (a few
+    // thousand texts; a new font starts afresh).
+    const QStaticText &laidOut(const QString &text, const QFont &font) const
+    {
+        if (font != m_font) {
+            m_laid.clear();
+            m_font = font;
+        }
+        auto it = m_laid.find(text);
+        if (it == m_laid.end()) {
+            if (m_laid.size() >= 8192)
+                m_laid.clear();
+            QStaticText t(text);
+            t.setTextFormat(Qt::PlainText);
+            t.setPerformanceHint(QStaticText::AggressiveCaching);
+            t.prepare(QTransform(), font);
+            it = m_laid.insert(text, t);
+        }
+        return it.value();
+    }
+
+    DataGrid *g;
+    GridModel *m;
+    mutable QFont m_font;
+    mutable QHash<QString, QStaticText> m_laid;
+};
+
 // ---------------------------------------------------------------- footer
 
 class GridFooter : public QWidget {
@@ -253,6 +354,7 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_view = new QTableView(this);
     m_view->setObjectName(QStringLiteral("GridView"));
     m_view->setModel(m_model);
+    m_view->setItemDelegate(new GridCellPainter(this, m_model));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);

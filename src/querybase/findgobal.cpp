@@ -2,8 +2,11 @@
 
 #include "platform/session.h"
 #include "db/dialect.h"
+#include "db/sql.h"
 
 #include <QComboBox>
+#include <QHash>
+#include <QSqlQuery>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -116,13 +119,32 @@ TFindGobal::TFindGobal(db::Database &db, const QString &tableName) : m_db(db)
 QList<QPair<QString, QString>> TFindGobal::fieldList(const QStringList &fieldNames) const
 {
     const QStringList fields = fieldNames.isEmpty() ? m_db.columns(TableName) : fieldNames;
+    // The captions of all the fields in one statement (a window lists a few
+    // dozen); the first row of a field counts, as a look-up of its own would.
+    QHash<QString, QString> captions, anyCase;
+    if (!fields.isEmpty()) {
+        db::Sql s;
+        s.text = QStringLiteral("Select FieldNo, FieldChineseName From DBFieldTable Where FieldNo In (");
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            s.text += (i > 0 ? QStringLiteral(",") : QString()) + s.bind(fields[i]);
+        s.text += QLatin1Char(')');
+        QSqlQuery q = m_db.exec(s.text, s.params);
+        while (q.next()) {
+            const QString no = q.value(0).toString();
+            if (!captions.contains(no))
+                captions.insert(no, q.value(1).toString());
+            if (!anyCase.contains(no.toLower()))
+                anyCase.insert(no.toLower(), q.value(1).toString());
+        }
+    }
     QList<QPair<QString, QString>> out;
     for (const QString &f : fields) {
         if (f.compare(QLatin1String("UserEditFlag"), Qt::CaseInsensitive) == 0)
             continue;
-        const QVariant c =
-            m_db.scalar(QStringLiteral("Select FieldChineseName From DBFieldTable Where FieldNo=:A1"), {{"A1", f}});
-        out.append({c.isValid() && !c.toString().isEmpty() ? c.toString() : f, f});
+        // The field's own spelling first (an engine that compares without
+        // case finds it under another).
+        const QString c = captions.contains(f) ? captions.value(f) : anyCase.value(f.toLower());
+        out.append({!c.isEmpty() ? c : f, f});
     }
     return out;
 }

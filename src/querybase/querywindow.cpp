@@ -1047,7 +1047,7 @@ QString QueryWindow::withoutOrdering(const QString &statement)
     return statement.left(at);
 }
 
-bool QueryWindow::isComplete() const { return !m_pending && !m_waiting; }
+bool QueryWindow::isComplete() const { return !m_pending && !m_waiting && !m_connecting; }
 
 bool QueryWindow::isCounting() const { return !isComplete() && m_totalCount < 0; }
 
@@ -1181,8 +1181,18 @@ void QueryWindow::showFirstRows(const db::Sql &statement)
     // The first rows show at once; the window fills the rest in slices.
     bool broken = false;
     try {
+        QElapsedTimer clock;
+        clock.start();
         DBGridEh1->appendFrom(*m_pending, m_readLease ? qMin(sliceSize, kFirstSliceRows) : sliceSize,
                               m_readLease ? kFirstSliceNsecs : 0, &done);
+        // A short list is shown whole: the rows that come within the first
+        // slice's time are taken too, up to a slice, so that a list of a
+        // slice or less is painted once, with its count and sums, and
+        // leaves nothing to read or count.
+        const qint64 left = kFirstSliceNsecs - clock.nsecsElapsed();
+        const int more = sliceSize - DBGridEh1->rowCount();
+        if (!done && m_readLease && left > 0 && more > 0)
+            DBGridEh1->appendFrom(*m_pending, more, left, &done);
     } catch (const db::DbError &) {
         broken = done = true;
     }
@@ -1229,9 +1239,16 @@ bool QueryWindow::startResult(const db::Sql &statement, const db::Sql &base, con
         return false;
     // The result still coming (or still being opened) is left; its rows stay.
     stopBeforeBorrowing();
-    m_readLease = borrowReadConnection([this] { stopLoading(); });
+    // A connection to be made is opened beside the window (the one left is
+    // still being stopped): the statement starts once it is there.
+    m_readLease = borrowReadConnectionAside([this] { stopLoading(); });
     if (!m_readLease)
         return false;
+    if (!m_readLease->ready()) {
+        m_connecting = statement;
+        beginOpening(nullptr, base, sortField, order);
+        return true;
+    }
     std::unique_ptr<db::RowReader> reader;
     try {
         reader = m_readLease->db().startReader(statement.text, statement.params, sliceSize);
@@ -1249,6 +1266,23 @@ bool QueryWindow::startResult(const db::Sql &statement, const db::Sql &base, con
 
 void QueryWindow::pollOpening(bool wait)
 {
+    if (m_opening && m_connecting && m_readLease && (wait || m_readLease->ready())) {
+        // The connection opened beside the window is there: the statement
+        // starts on it.
+        const db::Sql statement = *m_connecting;
+        m_connecting.reset();
+        try {
+            m_pending = m_readLease->db().startReader(statement.text, statement.params, sliceSize);
+            m_pending->readAhead();
+        } catch (const db::DbError &e) {
+            finishFetch();
+            m_totalCount = -1;
+            DBGridEh1->setRows(m_fields, {});
+            DataSource1DataChange();
+            ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+            return;
+        }
+    }
     if (!m_opening || !m_pending)
         return;
     try {
@@ -1327,6 +1361,7 @@ void QueryWindow::finishFetch()
     SliceTurns::instance().drop(this);
     m_openTimer->stop();
     m_opening = false;
+    m_connecting.reset();
     DBGridEh1->announceRows();
     if (m_pending) {
         if (m_readLease && m_pending->isOpen() && !m_stopHere) {

@@ -377,6 +377,7 @@ private:
     QTimer *m_openTimer = nullptr;  // looks for the first rows of a result being opened
     QTimer *m_waitTimer = nullptr;  // looks for a read connection for the result waiting
     std::optional<db::Sql> m_waiting;
+    std::optional<db::Sql> m_connecting;  // the statement whose connection is still being opened
     bool m_opening = false;
     bool m_countDue = false;  // the count of the result still coming starts at the window's next turn
     bool m_stopHere = false;  // a statement left is stopped in this thread (no other connection to spare)

@@ -38,7 +38,10 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QLineEdit>
+#include <QMutex>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QThread>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QtTest>
@@ -1276,6 +1279,114 @@ private slots:
 
     // A title click on a whole result sorts the rows held: the same rows as
     // a stable sort of the values read, in either direction.
+    // A title click on a partial result, the connection it leaves still
+    // being stopped: the read connection it needs is opened by a thread
+    // beside the window, never in the window's thread. The click returns
+    // with the window sorting and its rows shown until that connection is
+    // there (the test holds its making back), then the sorted rows come. A
+    // window closed while its connection is being made leaves nothing lent.
+    void aTitleClickOpensItsConnectionBesideTheWindow()
+    {
+        for (int i = 0; i < 12; ++i)
+            addMove(QStringLiteral("2024-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')),
+                    QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0')), 1, QStringLiteral("I%1").arg(i), i + 1);
+        QueryMember m;
+        m.formName = "FrmFindMove";
+        m.caption = "商品异动查询";
+        m.tableName = "ItemMoveView1";
+        m.sortFieldName = "ItemMoveDate, RelationNo";
+        QueryWindow::sliceSize = 3;
+        // No count beside the rows: every connection made is a reader's.
+        std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
+        QVERIFY(countPlace);
+        struct Making {
+            QMutex mutex;
+            QList<bool> inWindowThread;  // a connection made: in the window's thread?
+            bool heldBack = false;
+            QSemaphore letGo;
+        };
+        auto making = std::make_shared<Making>();
+        QThread *windowThread = QThread::currentThread();
+        QueryWindow::setReadConnectionFactory([this, making, windowThread](db::Database &) {
+            const bool here = QThread::currentThread() == windowThread;
+            bool wait = false;
+            {
+                QMutexLocker lock(&making->mutex);
+                making->inWindowThread << here;
+                wait = making->heldBack && !here;
+            }
+            if (wait)
+                making->letGo.tryAcquire(1, test::kWorkWaitMs);
+            return t->connectAgain();
+        });
+        auto made = [making] {
+            QMutexLocker lock(&making->mutex);
+            return making->inWindowThread;
+        };
+        const QString sorting = QStringLiteral("正在排序，请稍候……（仍显示原有的%1条记录）");
+        {
+            QueryWindow f(m);
+            f.setAttribute(Qt::WA_DeleteOnClose, false);
+            f.show();
+            QVERIFY(!f.isComplete());
+            QCOMPARE(f.DBGridEh1->rowCount(), 3);
+            QCOMPARE(made().size(), 1);
+            {
+                QMutexLocker lock(&making->mutex);
+                making->heldBack = true;
+            }
+            f.DBGridEh1TitleBtnClick("RelationNo", Qt::DescendingOrder);
+            QVERIFY(f.isOpening());
+            QVERIFY(!f.isComplete());
+            QCOMPARE(f.DBGridEh1->rowCount(), 3);
+            QCOMPARE(f.statusText(), sorting.arg(3));
+            QTRY_COMPARE_WITH_TIMEOUT(made().size(), 2, test::kWorkWaitMs);
+            QCOMPARE(made(), (QList<bool>{true, false}));
+            // Held back, the connection is not there: the window still sorts.
+            test::processPostedEvents();
+            QVERIFY(f.isOpening());
+            QCOMPARE(f.DBGridEh1->value(0, "RelationNo").toString(), QStringLiteral("R00"));
+            making->letGo.release();
+            QVERIFY(test::waitUntilOpened(f));
+            f.fetchAll();
+            QVERIFY(f.isComplete());
+            QCOMPARE(f.DBGridEh1->rowCount(), 12);
+            QCOMPARE(f.DBGridEh1->sortField(), QStringLiteral("RelationNo"));
+            QCOMPARE(f.DBGridEh1->value(0, "RelationNo").toString(), QStringLiteral("R11"));
+            QCOMPARE(f.DBGridEh1->value(11, "RelationNo").toString(), QStringLiteral("R00"));
+            f.close();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
+        // Closed while its connection is being made.
+        returnReadConnections();
+        {
+            QMutexLocker lock(&making->mutex);
+            making->inWindowThread.clear();
+            making->heldBack = false;
+        }
+        {
+            QueryWindow g(m);
+            g.setAttribute(Qt::WA_DeleteOnClose, false);
+            g.show();
+            QVERIFY(!g.isComplete());
+            {
+                QMutexLocker lock(&making->mutex);
+                making->heldBack = true;
+            }
+            g.DBGridEh1TitleBtnClick("RelationNo", Qt::DescendingOrder);
+            QVERIFY(g.isOpening());
+            QTRY_COMPARE_WITH_TIMEOUT(made().size(), 2, test::kWorkWaitMs);
+            QCOMPARE(made(), (QList<bool>{true, false}));
+            g.close();
+            QVERIFY(g.isComplete());
+            QVERIFY(!g.isOpening());
+            QCOMPARE(g.DBGridEh1->rowCount(), 3);
+            making->letGo.release();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
+        QueryWindow::setReadConnectionFactory({});
+    }
+
     void sortOfAWholeResult_data()
     {
         QTest::addColumn<QString>("field");
