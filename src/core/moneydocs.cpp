@@ -289,18 +289,10 @@ QString saveMoneyDocument(db::Database &db, Side side, posting::MoneyDocument do
             if (type == MoneyType::WriteOff)
                 writeOffs(db, money, side, doc, entries);
             if (type == MoneyType::Items || type == MoneyType::Prepayment) {
-                posting::JournalEntry j;
-                j.date = doc.date;
-                j.moveCase = type == MoneyType::Items ? w.itemsCase : w.prepaymentCase;
-                j.appNo = doc.number;
-                j.otherNo = generatedBy;
-                j.note = w.notePrefix + doc.customerNo + QLatin1Char(' ') + partnerName +
-                         (type == MoneyType::Items ? w.itemsNote : w.prepaymentNote);
-                j.accountName = doc.accountName;
-                j.paymentType = doc.paymentType;
-                j.invoiceType = doc.invoiceType;
-                j.invoiceNo = doc.invoiceNo;
-                j.amount = doc.amount;
+                const posting::JournalEntry j = posting::journalOf(
+                    doc, type == MoneyType::Items ? w.itemsCase : w.prepaymentCase, generatedBy,
+                    w.notePrefix + doc.customerNo + QLatin1Char(' ') + partnerName +
+                        (type == MoneyType::Items ? w.itemsNote : w.prepaymentNote));
                 if (side == Side::Payable)
                     money.moneyOut(j);
                 else

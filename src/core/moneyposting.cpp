@@ -8,6 +8,7 @@
 #include "db/prepared.h"
 
 #include <QList>
+#include <QScopeGuard>
 #include <cmath>
 
 namespace kelvo::posting {
@@ -279,7 +280,53 @@ void MoneyPosting::settle(Side side, const QString &customerNo, const QString &n
         .exec();
 }
 
+JournalEntry journalOf(const MoneyDocument &doc, const QString &moveCase, const QString &otherNo, const QString &note)
+{
+    JournalEntry j;
+    j.date = doc.date;
+    j.moveCase = moveCase;
+    j.appNo = doc.number;
+    j.otherNo = otherNo;
+    j.note = note;
+    j.accountName = doc.accountName;
+    j.paymentType = doc.paymentType;
+    j.invoiceType = doc.invoiceType;
+    j.invoiceNo = doc.invoiceNo;
+    j.amount = doc.amount;
+    return j;
+}
+
 void MoneyPosting::queueWrites(QueuedWrites *queue) { d->queue = queue; }
+
+void MoneyPosting::bookPlanned(Side side, QList<PlannedMoney> &planned, const QString &sourceNo,
+                               const std::function<QString(const PlannedMoney &)> &number,
+                               const std::function<void(QueuedWrites &)> &status)
+{
+    for (PlannedMoney &p : planned)
+        p.doc.number = number(p);
+    QueuedWrites rows(d->db);
+    QueuedWrites *before = d->queue;
+    queueWrites(&rows);
+    const auto restore = qScopeGuard([&] { queueWrites(before); });
+    for (const PlannedMoney &p : planned) {
+        if (!p.writtenOffNo.isEmpty())
+            writeOff(side, p.doc.number, p.writtenOffNo, p.doc.amount);
+        MoneyDocument doc = p.doc;
+        doc.linesTotal = doc.amount;
+        insertDocument(side, doc);
+        insertLineOnly(side, doc.number, p.line);
+        if (!p.cash)
+            continue;
+        const JournalEntry j = journalOf(
+            doc, side == Side::Payable ? QStringLiteral("采购付款") : QStringLiteral("客户收款"), sourceNo, p.journalNote);
+        if (side == Side::Payable)
+            moneyOut(j);
+        else
+            moneyIn(j);
+    }
+    status(rows);
+    rows.send();
+}
 
 void MoneyPosting::insertDocument(Side side, const MoneyDocument &doc)
 {

@@ -27,6 +27,7 @@
 
 #include <QDate>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace kelvo {
@@ -106,6 +107,10 @@ struct JournalEntry {
     Money amount;  // refunds: 0 - refund, on their side's usual direction
 };
 
+// The journal row of a payment or receipt document: its date, number,
+// account, payment and invoice, and its amount.
+JournalEntry journalOf(const MoneyDocument &doc, const QString &moveCase, const QString &otherNo, const QString &note);
+
 // An amount column's value as money (NULL: 0). A stored amount is always
 // one; a value beyond the range throws PostingRefused naming `what`.
 Money storedMoney(const QVariant &value, const QString &what = QString());
@@ -126,6 +131,15 @@ auto inMoneyRange(const QString &refusal, F &&f) -> decltype(f())
         throw PostingRefused(refusal);
     }
 }
+
+// A payment or receipt an audit books once its stock is finished.
+struct PlannedMoney {
+    MoneyDocument doc;
+    MoneyDocumentLine line;
+    QString journalNote;
+    bool cash = false;
+    QString writtenOffNo;  // the prepayment or advance it writes off
+};
 
 class MoneyPosting {
 public:
@@ -187,6 +201,17 @@ public:
     void moneyIn(const JournalEntry &entry);
     // Reverses and deletes the journal rows a money document posted.
     void reverseJournal(const QString &appNo);
+
+    // ---- What an audit books ----
+    // Gives each planned document its number (`number`), then writes their
+    // rows (write-off, document, line and, for cash, the account and its
+    // journal row: 采购付款 out on the payable side, 客户收款 in on the
+    // receivable) and the audited document's status (`status`) through one
+    // queue: one round trip on PostgreSQL, the status last. The series stays
+    // held from the first number to the commit.
+    void bookPlanned(Side side, QList<PlannedMoney> &planned, const QString &sourceNo,
+                     const std::function<QString(const PlannedMoney &)> &number,
+                     const std::function<void(QueuedWrites &)> &status);
     // Reverses and deletes the rows of one kind that a source document's
     // audit generated (a prepayment or advance booked by an order).
     void reverseGeneratedJournal(const QString &otherNo, const QString &moveCase);

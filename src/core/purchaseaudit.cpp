@@ -23,8 +23,9 @@ namespace {
 
 const QString kPayableSummary = QStringLiteral("采购商品应付款");
 
-QString paymentNumber(db::Database &db, const QDate &date,
-                      const QString &refusal = QStringLiteral("无法获得有效的采购付款单，请您稍候再试！"))
+const QString kNoPaymentNumber = QStringLiteral("无法获得有效的采购付款单，请您稍候再试！");
+
+QString paymentNumber(db::Database &db, const QDate &date, const QString &refusal = kNoPaymentNumber)
 {
     const QString no = NextDocumentNumber(db, QStringLiteral("FK"), QStringLiteral("采购付款单"), date);
     if (no.isEmpty())
@@ -147,50 +148,16 @@ posting::StockPosting &postLines(posting::StockPosting &stock, const ClaimedDocu
 // document's open item, and unless it only writes a prepayment off (a
 // prepayment named), the money out of the account with its journal row.
 // Planned while the stock is posted, written after it with its number.
-struct PlannedPayment {
-    posting::MoneyDocument doc;
-    posting::MoneyDocumentLine line;
-    QString journalNote;
-    bool cash = false;
-    QString prepaymentNo;  // written off by the payment
-    QString noNumber = QStringLiteral("无法获得有效的采购付款单，请您稍候再试！");
-};
+using PlannedPayment = posting::PlannedMoney;
 
-// The planned payments' numbers, then their rows and the document's status
-// through one queue (one round trip on PostgreSQL), the status last: the
-// series stays held from the first number to the commit.
+// The planned payments' numbers (noNumber: the refusal when none can be
+// drawn), then their rows and the document's status, the status last.
 void bookPayments(db::Database &db, posting::MoneyPosting &money, QList<PlannedPayment> &payments,
-                  const QString &sourceNo, const std::function<void(QueuedWrites &)> &status)
+                  const QString &sourceNo, const QString &noNumber, const std::function<void(QueuedWrites &)> &status)
 {
-    for (PlannedPayment &p : payments)
-        p.doc.number = paymentNumber(db, p.doc.date, p.noNumber);
-    QueuedWrites rows(db);
-    money.queueWrites(&rows);
-    for (const PlannedPayment &p : payments) {
-        if (!p.prepaymentNo.isEmpty())
-            money.writeOff(posting::Side::Payable, p.doc.number, p.prepaymentNo, p.doc.amount);
-        posting::MoneyDocument pay = p.doc;
-        pay.linesTotal = pay.amount;
-        money.insertDocument(posting::Side::Payable, pay);
-        money.insertLineOnly(posting::Side::Payable, pay.number, p.line);
-        if (p.cash) {
-            posting::JournalEntry j;
-            j.date = pay.date;
-            j.moveCase = QStringLiteral("采购付款");
-            j.appNo = pay.number;
-            j.otherNo = sourceNo;
-            j.note = p.journalNote;
-            j.accountName = pay.accountName;
-            j.paymentType = pay.paymentType;
-            j.invoiceType = pay.invoiceType;
-            j.invoiceNo = pay.invoiceNo;
-            j.amount = pay.amount;
-            money.moneyOut(j);
-        }
-    }
-    status(rows);
-    rows.send();
-    money.queueWrites(nullptr);
+    money.bookPlanned(
+        posting::Side::Payable, payments, sourceNo,
+        [&](const PlannedPayment &p) { return paymentNumber(db, p.doc.date, noNumber); }, status);
 }
 
 // What a payment of the document takes from its master row.
@@ -294,7 +261,7 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
                     k1.doc.note = QStringLiteral("采购入库时自动冲销预付款");
                     k1.line = line;
                     k1.line.amount = k1.doc.amount;
-                    k1.prepaymentNo = writeOff->prepaymentNo;
+                    k1.writtenOffNo = writeOff->prepaymentNo;
                     settledBefore = k1.doc.amount;
                     payments.append(k1);
                 }
@@ -315,7 +282,7 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
             }
 
             stock.finishAudit(c.doc);
-            bookPayments(db, money, payments, no, [&](QueuedWrites &rows) {
+            bookPayments(db, money, payments, no, kNoPaymentNumber, [&](QueuedWrites &rows) {
                 audit.setStatus(rows, no, kAudited, options.userNo, options.today);
             });
         });
@@ -373,11 +340,11 @@ void auditBackout(db::Database &db, const QString &number, const QString &seen, 
             k.line.amount = -R;
             k.journalNote = QStringLiteral("支付厂商【%1 %2】货款").arg(c.partnerNo, c.partnerName);
             k.cash = true;
-            k.noNumber = QStringLiteral("无法获得有效的采购付款单号，请您稍候再试！");
             payments.append(k);
         }
         stock.finishAudit(c.doc);
-        bookPayments(db, money, payments, no, [&](QueuedWrites &rows) {
+        bookPayments(db, money, payments, no, QStringLiteral("无法获得有效的采购付款单号，请您稍候再试！"),
+                     [&](QueuedWrites &rows) {
             audit.setStatus(rows, no, kAudited, options.userNo, options.today);
         });
     });

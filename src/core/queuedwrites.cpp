@@ -1,5 +1,7 @@
 #include "core/queuedwrites.h"
 
+#include "core/rowwrite.h"
+
 #include "db/dialect.h"
 #include "db/pgrows.h"
 
@@ -18,16 +20,8 @@ void QueuedWrites::exec(const QString &sql, const db::Params &params)
 
 void QueuedWrites::insertRow(const QString &table, const QList<std::pair<QString, QVariant>> &values)
 {
-    QStringList cols, marks;
-    db::Params p;
-    for (int i = 0; i < values.size(); ++i) {
-        cols << values[i].first;
-        marks << QStringLiteral(":v%1").arg(i);
-        p.append({QStringLiteral("v%1").arg(i), values[i].second});
-    }
-    exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-             .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-         p);
+    const auto [sql, params] = insertStatement(table, values);
+    exec(sql, params);
 }
 
 void QueuedWrites::execWriting(const QString &sql, const db::Params &params, std::function<void()> none)

@@ -6,7 +6,7 @@
 
 namespace kelvo {
 
-void insertRow(db::Database &db, const QString &table, const ColumnValues &values)
+std::pair<QString, db::Params> insertStatement(const QString &table, const ColumnValues &values)
 {
     QStringList cols, marks;
     db::Params p;
@@ -15,9 +15,15 @@ void insertRow(db::Database &db, const QString &table, const ColumnValues &value
         marks << QStringLiteral(":v%1").arg(i);
         p.append({QStringLiteral("v%1").arg(i), values[i].second});
     }
-    db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+    return {QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-            p);
+            p};
+}
+
+void insertRow(db::Database &db, const QString &table, const ColumnValues &values)
+{
+    const auto [sql, params] = insertStatement(table, values);
+    db.exec(sql, params);
 }
 
 void updateRow(db::Database &db, const QString &table, const ColumnValues &values, const QString &keyColumn,

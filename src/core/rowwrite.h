@@ -15,6 +15,9 @@ namespace kelvo {
 
 using ColumnValues = QList<std::pair<QString, QVariant>>;
 
+// The statement INSERT INTO table (columns) VALUES (values), with its values.
+std::pair<QString, QList<std::pair<QString, QVariant>>> insertStatement(const QString &table,
+                                                                      const ColumnValues &values);
 // INSERT INTO table (columns) VALUES (values).
 void insertRow(db::Database &db, const QString &table, const ColumnValues &values);
 // UPDATE table SET columns = values WHERE keyColumn = key.

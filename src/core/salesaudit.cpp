@@ -187,53 +187,10 @@ QString receiptNumber(db::Database &db, const QDate &date)
 // receivable (inserted already settled), and for cash the account and the
 // journal; an advance named is written off by it. Planned while the stock
 // is posted, written after it with its number.
-struct PlannedReceipt {
-    posting::MoneyDocument doc;
-    posting::MoneyDocumentLine line;
-    QString journalNote;
-    bool cash = false;
-    QString advanceNo;
-};
-
-// The planned receipts' numbers, then their rows and the delivery's status
-// through one queue (one round trip on PostgreSQL), the status last: the
-// series stays held from the first number to the commit.
-void bookReceipts(db::Database &db, QList<PlannedReceipt> &receipts, const QString &salesNo,
-                  const std::function<void(QueuedWrites &)> &status)
-{
-    for (PlannedReceipt &r : receipts)
-        r.doc.number = receiptNumber(db, r.doc.date);
-    posting::MoneyPosting money(db);
-    QueuedWrites rows(db);
-    money.queueWrites(&rows);
-    for (const PlannedReceipt &r : receipts) {
-        if (!r.advanceNo.isEmpty())
-            money.writeOff(posting::Side::Receivable, r.doc.number, r.advanceNo, r.doc.amount);
-        posting::MoneyDocument doc = r.doc;
-        doc.linesTotal = doc.amount;
-        money.insertDocument(posting::Side::Receivable, doc);
-        money.insertLineOnly(posting::Side::Receivable, doc.number, r.line);
-        if (r.cash) {
-            posting::JournalEntry j;
-            j.date = doc.date;
-            j.moveCase = QStringLiteral("客户收款");
-            j.appNo = doc.number;
-            j.otherNo = salesNo;
-            j.note = r.journalNote;
-            j.accountName = doc.accountName;
-            j.paymentType = doc.paymentType;
-            j.invoiceType = doc.invoiceType;
-            j.invoiceNo = doc.invoiceNo;
-            j.amount = doc.amount;
-            money.moneyIn(j);
-        }
-    }
-    status(rows);
-    rows.send();
-}
+using PlannedReceipt = posting::PlannedMoney;
 
 // The receivable of an audit, and the receipts of money it books (written
-// by bookReceipts once the stock is finished).
+// by MoneyPosting::bookPlanned once the stock is finished).
 QList<PlannedReceipt> postMoney(db::Database &db, const ClaimedDocument &c, bool writeOffAdvance,
                                 const SalesAuditOptions &o)
 {
@@ -301,7 +258,7 @@ QList<PlannedReceipt> postMoney(db::Database &db, const ClaimedDocument &c, bool
         k1.doc.note = QStringLiteral("销售出库时自动冲销预付款");
         k1.line = line;
         k1.line.amount = k1.doc.amount;
-        k1.advanceNo = advanceNo;
+        k1.writtenOffNo = advanceNo;
         settledBefore = k1.doc.amount;
         receipts.append(k1);
     }
@@ -664,9 +621,10 @@ void auditSales(db::Database &db, const QString &salesNo, const QString &seen, b
                 if (options.costType == 1)
                     costSalesLinesFromLedger(db, no, false);
                 // The receipts' numbers last, right before their rows.
-                bookReceipts(db, receipts, no, [&](QueuedWrites &rows) {
-                    audit.setStatus(rows, no, kAudited, options.userNo, options.today);
-                });
+                posting::MoneyPosting(db).bookPlanned(
+                    posting::Side::Receivable, receipts, no,
+                    [&](const PlannedReceipt &r) { return receiptNumber(db, r.doc.date); },
+                    [&](QueuedWrites &rows) { audit.setStatus(rows, no, kAudited, options.userNo, options.today); });
             });
         } catch (const posting::StockShortage &e) {
             rethrowShortage(e, no, assemblyLines, false);

@@ -169,18 +169,8 @@ void auditSalesBackout(db::Database &db, const QString &number, const QString &s
             line.openBefore = -T;
             line.amount = -R;
             money.insertLineOnly(posting::Side::Receivable, r.number, line);
-            posting::JournalEntry j;
-            j.date = c.doc.date;
-            j.moveCase = QStringLiteral("客户收款");
-            j.appNo = r.number;
-            j.otherNo = no;
-            j.note = QStringLiteral("收取客户【%1 %2】货款").arg(c.partnerNo, c.partnerName);
-            j.accountName = r.accountName;
-            j.paymentType = r.paymentType;
-            j.invoiceType = r.invoiceType;
-            j.invoiceNo = r.invoiceNo;
-            j.amount = -R;
-            money.moneyIn(j);
+            money.moneyIn(posting::journalOf(r, QStringLiteral("客户收款"), no,
+                                             QStringLiteral("收取客户【%1 %2】货款").arg(c.partnerNo, c.partnerName)));
         }
         audit.setStatus(rows, no, QStringLiteral("已审核"), options.userNo, options.today);
         rows.send();
