@@ -30,7 +30,9 @@
 //                    while a sort of a partial result runs (counting.png,
 //                    done.png, sorting.png)
 // With KELVO_SKIP_BARE set in the environment the bare statements are not
-// run (their figures print as 0): for profiling the window alone.
+// run (their figures print as 0): for profiling the window alone. With
+// KELVO_NEW_SORT_SESSION set, a sort on a server opens a new session at
+// once instead of waiting for the connection it left (as before).
 
 #include "core/appcontext.h"
 #include "platform/session.h"
@@ -244,6 +246,8 @@ int main(int argc, char **argv)
     sorted.text = QStringLiteral("Select * From ItemMoveView1 Order by ItemMoveInQuantity DESC");
 
     const bool skipBare = windowsOnly || qEnvironmentVariableIsSet("KELVO_SKIP_BARE");
+    if (qEnvironmentVariableIsSet("KELVO_NEW_SORT_SESSION"))
+        setAwaitStoppedConnectionMs(0);
     auto bareOf = [&](const db::Sql &s) { return skipBare ? Bare{} : bare(appDb(), s); };
     Bare bAll = bareOf(all);
     const Bare bSearch = bareOf(search);

@@ -1,6 +1,8 @@
 #include "core/appcontext.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QPointer>
@@ -19,6 +21,9 @@ std::unique_ptr<db::Database> &holder()
 }
 
 constexpr int kReadLimit = 2;
+// How long a lease waits for the connection of a reader being stopped
+// before a new one is opened for it (a server slow to stop a statement).
+std::atomic<int> g_awaitStoppedMs{250};
 
 }  // namespace
 
@@ -33,6 +38,10 @@ struct ReadLease::Opening {
     bool done = false;
     bool abandoned = false;
     db::Database::WorkingUser user;
+    // Waits for the connection of a reader being stopped aside rather than
+    // a new one (no thread opens it yet).
+    bool awaitsAside = false;
+    QElapsedTimer since;
 };
 
 // The lent and idle read connections of the shared connection.
@@ -65,6 +74,13 @@ public:
         std::unique_ptr<db::Database> db = std::move(m_idle);
         if (!db && openAside && QCoreApplication::instance() &&
             QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            // On a server, a connection whose statement is being stopped
+            // comes back about as soon as a new one would be opened, and
+            // its session has already read the tables and sorted: a new
+            // session's first large statement takes the server several
+            // times as long. The lease takes the next one that comes back.
+            if (shared.isPostgres() && m_aside.size() > awaiting())
+                return awaitingLease(shared, std::move(takeBack));
             if (std::unique_ptr<ReadLease> lease = openingLease(shared, std::move(takeBack)))
                 return lease;
             return nullptr;
@@ -91,6 +107,122 @@ public:
     // taken now); nullptr when no connection can be made that way.
     std::unique_ptr<ReadLease> openingLease(db::Database &shared, std::function<void()> takeBack)
     {
+        auto opening = std::make_shared<ReadLease::Opening>();
+        opening->user = shared.workingUser();
+        if (!startOpener(shared, opening))
+            return nullptr;
+        std::unique_ptr<ReadLease> lease(new ReadLease(nullptr, std::move(takeBack)));
+        lease->m_opening = std::move(opening);
+        m_lent.append(lease.get());
+        return lease;
+    }
+
+    // Leases waiting for a connection stopped aside (those given back
+    // meanwhile left out).
+    qsizetype awaiting()
+    {
+        m_awaiting.removeIf([](const std::shared_ptr<ReadLease::Opening> &o) {
+            QMutexLocker lock(&o->mutex);
+            return o->abandoned;
+        });
+        return m_awaiting.size();
+    }
+
+    // For a lease that must have its connection now: the readers being
+    // stopped aside are waited for until one hands its connection over
+    // (or a new one is being opened for it).
+    void serveAwaiting(const std::shared_ptr<ReadLease::Opening> &opening)
+    {
+        auto waits = [&opening] {
+            QMutexLocker lock(&opening->mutex);
+            return opening->awaitsAside;
+        };
+        const QDeadlineTimer deadline(std::max<qint64>(0, g_awaitStoppedMs.load() - opening->since.elapsed()));
+        while (waits() && !m_aside.isEmpty()) {
+            if (m_aside.first().thread && !m_aside.first().thread->wait(deadline))
+                break;
+            finish(m_aside.takeFirst());
+        }
+        if (waits())
+            stopAwaiting(opening);
+    }
+
+    // A lease that has waited long enough for a connection stopped aside:
+    // a new one is opened for it (at once when its wait is over).
+    void checkAwaiting(const std::shared_ptr<ReadLease::Opening> &opening)
+    {
+        {
+            QMutexLocker lock(&opening->mutex);
+            if (!opening->awaitsAside || opening->since.elapsed() < g_awaitStoppedMs.load())
+                return;
+        }
+        stopAwaiting(opening);
+    }
+
+    void stopAwaiting(const std::shared_ptr<ReadLease::Opening> &opening)
+    {
+        m_awaiting.removeAll(opening);
+        QMutexLocker lock(&opening->mutex);
+        if (!opening->awaitsAside)
+            return;
+        opening->awaitsAside = false;
+        lock.unlock();
+        if (m_closing || !hasAppDb() || !startOpener(appDb(), opening)) {
+            lock.relock();
+            opening->failure = db::DbError(QStringLiteral("no read connection"));
+            opening->done = true;
+            opening->opened.wakeAll();
+        }
+    }
+
+    // A lease that takes the connection of the next reader stopped aside.
+    std::unique_ptr<ReadLease> awaitingLease(db::Database &shared, std::function<void()> takeBack)
+    {
+        auto opening = std::make_shared<ReadLease::Opening>();
+        opening->user = shared.workingUser();
+        opening->awaitsAside = true;
+        opening->since.start();
+        std::unique_ptr<ReadLease> lease(new ReadLease(nullptr, std::move(takeBack)));
+        lease->m_opening = opening;
+        m_awaiting.append(opening);
+        m_lent.append(lease.get());
+        return lease;
+    }
+
+    // A connection back from a reader stopped aside goes to the first lease
+    // waiting for one; false when none waits (or the connection cannot
+    // serve: a new one is opened for the lease then).
+    bool handToAwaiting(std::unique_ptr<db::Database> &db)
+    {
+        while (!m_awaiting.isEmpty()) {
+            const std::shared_ptr<ReadLease::Opening> opening = m_awaiting.takeFirst();
+            QMutexLocker lock(&opening->mutex);
+            if (opening->abandoned)
+                continue;
+            opening->awaitsAside = false;
+            if (!db || m_closing || m_for != (hasAppDb() ? &appDb() : nullptr) || db->inTransaction() ||
+                db->isConnectionLost()) {
+                lock.unlock();
+                if (m_closing || !hasAppDb() || !startOpener(appDb(), opening)) {
+                    lock.relock();
+                    opening->failure = db::DbError(QStringLiteral("no read connection"));
+                    opening->done = true;
+                    opening->opened.wakeAll();
+                }
+                return false;
+            }
+            opening->db = std::move(db);
+            opening->done = true;
+            opening->opened.wakeAll();
+            return true;
+        }
+        return false;
+    }
+
+    // Starts the thread that opens a connection for `opening`; false when
+    // no connection can be made that way.
+    bool startOpener(db::Database &shared, const std::shared_ptr<ReadLease::Opening> &opening)
+    {
         std::function<std::unique_ptr<db::Database>()> open;
         if (m_factory) {
             ReadConnectionFactory factory = m_factory;
@@ -99,9 +231,7 @@ public:
             open = shared.anotherOpener();
         }
         if (!open)
-            return nullptr;
-        auto opening = std::make_shared<ReadLease::Opening>();
-        opening->user = shared.workingUser();
+            return false;
         QThread *home = QThread::currentThread();
         QThread *thread = QThread::create([opening, open, home] {
             std::unique_ptr<db::Database> db;
@@ -130,11 +260,8 @@ public:
         QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         m_openers.removeIf([](const QPointer<QThread> &t) { return t.isNull(); });
         m_openers.append(thread);
-        std::unique_ptr<ReadLease> lease(new ReadLease(nullptr, std::move(takeBack)));
-        lease->m_opening = std::move(opening);
-        m_lent.append(lease.get());
         thread->start();
-        return lease;
+        return true;
     }
 
     // Waits for the threads still opening connections (their connections
@@ -235,6 +362,7 @@ public:
             }
         m_closing = false;
         m_idle.reset();
+        m_awaiting.clear();
         waitOpeners();
     }
 
@@ -276,18 +404,29 @@ private:
         std::shared_ptr<ReadLease> lease;
     };
     // A reader closed aside: its thread is waited for (it has ended or is
-    // about to), then the reader goes and the lease comes back.
-    static void finish(Aside done)
+    // about to), then the reader goes and the lease comes back (its
+    // connection to a lease waiting for one).
+    void finish(Aside done)
     {
         if (done.thread) {
             done.thread->wait();
             delete done.thread.data();
         }
         done.reader.reset();
+        if (done.lease && !m_awaiting.isEmpty())
+            handToAwaiting(done.lease->m_db);
         done.lease.reset();
+        // No reader left to stop: a lease still waiting has its
+        // connection opened.
+        if (m_aside.isEmpty())
+            while (!m_awaiting.isEmpty()) {
+                std::unique_ptr<db::Database> none;
+                handToAwaiting(none);
+            }
     }
     QList<Aside> m_aside;  // readers being closed by threads of their own
     QList<QPointer<QThread>> m_openers;  // threads opening connections for leases
+    QList<std::shared_ptr<ReadLease::Opening>> m_awaiting;  // leases waiting for a connection stopped aside
     quint64 m_asideCount = 0;
     QList<ReadLease *> m_lent;
     std::unique_ptr<db::Database> m_idle;
@@ -341,6 +480,7 @@ bool ReadLease::ready()
 {
     if (!m_opening)
         return true;
+    ReadConnections::instance().checkAwaiting(m_opening);
     QMutexLocker lock(&m_opening->mutex);
     return m_opening->done;
 }
@@ -348,6 +488,7 @@ bool ReadLease::ready()
 db::Database &ReadLease::db()
 {
     if (m_opening) {
+        ReadConnections::instance().serveAwaiting(m_opening);
         {
             QMutexLocker lock(&m_opening->mutex);
             while (!m_opening->done)
@@ -404,6 +545,8 @@ std::unique_ptr<ReadLease> borrowReadConnectionAside(std::function<void()> takeB
 }
 
 void returnReadConnections() { ReadConnections::instance().closeAll(); }
+
+void setAwaitStoppedConnectionMs(int ms) { g_awaitStoppedMs.store(ms); }
 
 void closeReaderAside(std::unique_ptr<ReadLease> lease, std::unique_ptr<db::RowReader> reader)
 {

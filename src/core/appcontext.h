@@ -70,6 +70,11 @@ std::unique_ptr<ReadLease> borrowReadConnection(std::function<void()> takeBack);
 // thread of its own and handed over; the lease counts as lent at once and
 // says when it is there (ReadLease::ready).
 std::unique_ptr<ReadLease> borrowReadConnectionAside(std::function<void()> takeBack);
+// On a server, such a lease first waits for the connection of a reader
+// being stopped aside (its session has read the tables already; a new
+// session is slower at its first large statement), and has a new one
+// opened when that takes longer than this (250 ms; tests).
+void setAwaitStoppedConnectionMs(int ms);
 // Gives a lease back once `reader` (read on it, possibly still running a
 // statement) is closed, without waiting for that in the calling thread:
 // where the reader allows it (RowReader::letCloseElsewhere) a thread of its

@@ -30,6 +30,7 @@
 #include "testdb.h"
 #include "waits.h"
 
+#include <QScopeGuard>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -1029,14 +1030,16 @@ private slots:
                                {{"me", db::Database::sessionName()}})
                 .toInt();
         };
+        // The sessions waiting and what each runs (a sort's statement names
+        // its own cursor, whichever session it runs on).
         auto waitingPids = [this] {
             QVariantList pids;
-            QSqlQuery q = db().exec("SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND "
+            QSqlQuery q = db().exec("SELECT pid || ' ' || query FROM pg_stat_activity WHERE datname = current_database() AND "
                                     "split_part(application_name, ' ', 1) = :me AND pid <> pg_backend_pid() AND "
                                     "wait_event_type = 'Lock'",
                                     {{"me", db::Database::sessionName()}});
             while (q.next())
-                pids << q.value(0).toInt();
+                pids << q.value(0).toString();
             return pids;
         };
         auto activeSessions = [this] {
@@ -1285,8 +1288,17 @@ private slots:
     // with the window sorting and its rows shown until that connection is
     // there (the test holds its making back), then the sorted rows come. A
     // window closed while its connection is being made leaves nothing lent.
+    // On a server the sort takes the connection it left once its statement
+    // is stopped (a new session would be slower to sort): no connection is
+    // made, whether the window waits for its rows or asks for them all at
+    // once, and one closed meanwhile leaves that connection to the pool.
     void aTitleClickOpensItsConnectionBesideTheWindow()
     {
+        const bool pg = t->isPostgres();
+        // The connection left comes back as soon as its statement stops,
+        // however busy the machine.
+        setAwaitStoppedConnectionMs(test::kWorkWaitMs);
+        auto bound = qScopeGuard([] { setAwaitStoppedConnectionMs(250); });
         for (int i = 0; i < 12; ++i)
             addMove(QStringLiteral("2024-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')),
                     QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0')), 1, QStringLiteral("I%1").arg(i), i + 1);
@@ -1340,14 +1352,20 @@ private slots:
             QVERIFY(!f.isComplete());
             QCOMPARE(f.DBGridEh1->rowCount(), 3);
             QCOMPARE(f.statusText(), sorting.arg(3));
-            QTRY_COMPARE_WITH_TIMEOUT(made().size(), 2, test::kWorkWaitMs);
-            QCOMPARE(made(), (QList<bool>{true, false}));
-            // Held back, the connection is not there: the window still sorts.
-            test::processPostedEvents();
-            QVERIFY(f.isOpening());
-            QCOMPARE(f.DBGridEh1->value(0, "RelationNo").toString(), QStringLiteral("R00"));
+            if (pg)
+                QCOMPARE(lentReadConnections(), 2);  // the one being stopped and the sort's
+            if (!pg) {
+                QTRY_COMPARE_WITH_TIMEOUT(made().size(), 2, test::kWorkWaitMs);
+                QCOMPARE(made(), (QList<bool>{true, false}));
+                // Held back, the connection is not there: the window still sorts.
+                test::processPostedEvents();
+                QVERIFY(f.isOpening());
+                QCOMPARE(f.DBGridEh1->value(0, "RelationNo").toString(), QStringLiteral("R00"));
+            }
             making->letGo.release();
             QVERIFY(test::waitUntilOpened(f));
+            if (pg)
+                QCOMPARE(made(), QList<bool>{true});
             f.fetchAll();
             QVERIFY(f.isComplete());
             QCOMPARE(f.DBGridEh1->rowCount(), 12);
@@ -1375,8 +1393,10 @@ private slots:
             }
             g.DBGridEh1TitleBtnClick("RelationNo", Qt::DescendingOrder);
             QVERIFY(g.isOpening());
-            QTRY_COMPARE_WITH_TIMEOUT(made().size(), 2, test::kWorkWaitMs);
-            QCOMPARE(made(), (QList<bool>{true, false}));
+            if (!pg) {
+                QTRY_COMPARE_WITH_TIMEOUT(made().size(), 2, test::kWorkWaitMs);
+                QCOMPARE(made(), (QList<bool>{true, false}));
+            }
             g.close();
             QVERIFY(g.isComplete());
             QVERIFY(!g.isOpening());
@@ -1384,6 +1404,25 @@ private slots:
             making->letGo.release();
         }
         QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
+        if (pg) {
+            QCOMPARE(made(), QList<bool>{true});
+            QCOMPARE(openReadConnections(), 1);
+            // Every row asked for while the sort waits for the connection
+            // it left: that connection, at once.
+            QueryWindow h(m);
+            h.setAttribute(Qt::WA_DeleteOnClose, false);
+            h.show();
+            QVERIFY(!h.isComplete());
+            h.DBGridEh1TitleBtnClick("RelationNo", Qt::DescendingOrder);
+            QVERIFY(h.isOpening());
+            h.fetchAll();
+            QVERIFY(h.isComplete());
+            QCOMPARE(h.DBGridEh1->rowCount(), 12);
+            QCOMPARE(h.DBGridEh1->value(0, "RelationNo").toString(), QStringLiteral("R11"));
+            QCOMPARE(made(), QList<bool>{true});
+            h.close();
+            QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
+        }
         QueryWindow::setReadConnectionFactory({});
     }
 
