@@ -164,7 +164,7 @@ QList<StockLine> document(MoveKind kind, int offset)
         l.unit = i % 5 == 0 ? "箱" : "个";
         l.quantity = kind == MoveKind::PurchaseReceipt ? 10 : 3;
         l.unitPrice = l.unit == "箱" ? 120 : 10;
-        l.amount = l.quantity * l.unitPrice;
+        l.amount = Money::of(l.quantity * l.unitPrice);
         l.note = kind == MoveKind::PurchaseReceipt ? "从厂商【甲】处购入商品" : "出售商品给【乙】";
         lines << l;
     }
@@ -262,7 +262,7 @@ double oneLineMovesPerSecond(db::Database &db, const QString &item, const QDate 
         l.unit = "个";
         l.quantity = 5;
         l.unitPrice = 10 + k % 7;
-        l.amount = l.quantity * l.unitPrice;
+        l.amount = Money::of(l.quantity * l.unitPrice);
         runDocumentTransaction(db, [&] { StockPosting(db, o).audit(d, {l}); });
     }
     return count / (timer.nsecsElapsed() / 1e9);
@@ -563,7 +563,7 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
                 l.unit = "个";
                 l.quantity = 1 + pick(5);
                 l.unitPrice = 8 + pick(5);
-                l.amount = l.quantity * l.unitPrice;
+                l.amount = Money::of(l.quantity * l.unitPrice);
                 return l;
             };
             {

@@ -183,7 +183,7 @@ QList<StockLine> deliveryLines(int offset)
         l.unit = i % 5 == 0 ? "箱" : "个";
         l.quantity = 3;
         l.unitPrice = l.unit == "箱" ? 150 : 15;
-        l.amount = l.quantity * l.unitPrice;
+        l.amount = Money::of(l.quantity * l.unitPrice);
         l.note = "出售商品给【华东商贸】";
         lines << l;
     }
@@ -205,7 +205,7 @@ QList<DocumentLines> withAssemblies(const StockDocument &delivery, const QList<S
         in.kind = MoveKind::AssemblyIn;
         in.itm = 1;
         in.unitPrice = 30;
-        in.amount = in.quantity * 30;
+        in.amount = Money::of(in.quantity * 30);
         in.workTime = delivery.createTime.addSecs(-3600);
         a.lines << in;
         const int i = l.itemNo.mid(2).toInt();
@@ -218,7 +218,7 @@ QList<DocumentLines> withAssemblies(const StockDocument &delivery, const QList<S
             p.unit = k == 1 ? "个" : "箱";
             p.quantity = (k == 1 ? 2.0 : 0.5) * l.quantity;
             p.unitPrice = 10;
-            p.amount = p.quantity * 10;
+            p.amount = Money::of(p.quantity * 10);
             a.lines << p;
         }
         docs << a;

@@ -215,7 +215,7 @@ QList<posting::StockLine> assemblyStockLines(db::Database &db, const QString &nu
             s.unit = q.value(2).toString();
             s.quantity = q.value(3).toDouble();
             s.unitPrice = q.value(4).toDouble();
-            s.amount = q.value(5).toDouble();
+            s.amount = Money::of(q.value(5).toDouble());
             s.note = in ? QStringLiteral("拆组商品入库") : QStringLiteral("拆组商品出库");
             s.checkRank = rankBase + (in ? 0 : 1);
             lines.append(s);

@@ -312,7 +312,7 @@ QList<std::pair<QString, QVariant>> masterValues(const GoodsNames &k, const Purc
         {k.totalTax, t.tax.toDouble()},
         {k.totalQuantity, t.quantity},
         {k.totalPrice, t.amount.toDouble()},
-        {k.paymentPrice, Money::of(h.paymentPrice).toDouble()},
+        {k.paymentPrice, h.paymentPrice.toDouble()},
         {k.endDate, h.endDate.isValid() ? QVariant(SqlDate(h.endDate)) : QVariant()},
         {k.note, SqlText(h.note)},
         {k.workUser, SqlText(o.userNo)},
@@ -320,7 +320,7 @@ QList<std::pair<QString, QVariant>> masterValues(const GoodsNames &k, const Purc
     if (!k.reason.isEmpty())
         v.append({k.reason, SqlText(h.reason)});
     if (!k.freePrice.isEmpty())
-        v.append({k.freePrice, Money::of(h.freePrice).toDouble()});
+        v.append({k.freePrice, h.freePrice.toDouble()});
     if (!k.carType.isEmpty()) {
         v.append({k.carType, SqlText(h.carType)});
         v.append({k.shPerson, SqlText(h.shPerson.trimmed())});
@@ -359,26 +359,14 @@ QSet<QString> giveBackReceived(db::Database &db, const GoodsNames &k, const QStr
     return orders;
 }
 
-// The header's amounts money must hold, as the lines' (refused before the
-// transaction begins).
-void refuseGoodsHeaderAmounts(const PurchaseHeader &h)
-{
-    const std::pair<double, const char *> amounts[] = {{h.freePrice, "优惠金额"}, {h.paymentPrice, "付款金额"}};
-    for (const auto &[value, title] : amounts)
-        if (!Money::fits(value))
-            throw posting::PostingRefused(QStringLiteral("%1不是有效的数字或超出可记录的范围，请您重新录入。")
-                                              .arg(QString::fromUtf8(title)));
-}
-
 QString saveNew(db::Database &db, const GoodsNames &k, const PurchaseHeader &header, const QList<PurchaseLine> &typed,
                 const QMap<QString, QString> &orderVersions, const PurchaseSaveOptions &given)
 {
     if (!inCheckedWrite(db))
         return writeOwnCheckedResult(db, given.userNo, kindRightsForm(*k.kind), Command::Add,
                                      [&] { return saveNew(db, k, header, typed, orderVersions, given); });
-    refuseGoodsHeaderAmounts(header);
     QString number;
-    const bool paid = std::fabs(header.paymentPrice) > kEps;
+    const bool paid = header.paymentPrice != Money();
     posting::runDocumentTransaction(db, [&] {
         const PurchaseSaveOptions options = given.asStored(db);
         const QList<PurchaseLine> lines = withKeptQuantities(typed, options.quantityDecimals);
@@ -418,9 +406,8 @@ void saveChanged(db::Database &db, const GoodsNames &k, const PurchaseHeader &he
     if (!inCheckedWrite(db))
         return writeOwnChecked(db, given.userNo, kindRightsForm(*k.kind), Command::Edit,
                                [&] { saveChanged(db, k, header, typed, seen, given); });
-    refuseGoodsHeaderAmounts(header);
     const QString number = header.number.trimmed();
-    const bool paid = std::fabs(header.paymentPrice) > kEps;
+    const bool paid = header.paymentPrice != Money();
     posting::runDocumentTransaction(db, [&] {
         const PurchaseSaveOptions options = given.asStored(db);
         const QList<PurchaseLine> lines = withKeptQuantities(typed, options.quantityDecimals);

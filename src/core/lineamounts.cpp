@@ -155,13 +155,6 @@ double recordableTotal(std::optional<double> total, const QString &title)
     return *total;
 }
 
-Money recordableAmount(double value, const QString &title)
-{
-    if (const auto m = Money::fromDouble(value))
-        return *m;
-    throw posting::PostingRefused(QStringLiteral("%1不是有效的数字或超出可记录的范围，请您重新录入。").arg(title));
-}
-
 LinesTotals linesTotalsOf(const QList<LineFigures> &lines, bool taxIncluded, int priceDecimals, int quantityDecimals,
                           int totalDecimals)
 {

@@ -91,11 +91,6 @@ Money recordableSum(const QList<Money> &amounts, int decimals, const QString &ti
 // A quantity total (as roundedExactSum gives it): none or beyond the range
 // of money is refused.
 double recordableTotal(std::optional<double> total, const QString &title);
-// An amount of a document's header (a discount, a payment) as money; one
-// that is not finite or lies beyond the range is refused:
-// "优惠金额不是有效的数字或超出可记录的范围，请您重新录入。"
-Money recordableAmount(double value, const QString &title);
-
 // Numbers that cannot be booked: a quantity, price, discount, rate or
 // amount that is not finite or lies beyond the range of money
 // (base/money.h). The saves refuse such a line with LineRefused at the

@@ -172,9 +172,7 @@ void insertLines(db::Database &db, const OrderNames &k, const QString &number, c
 QList<std::pair<QString, QVariant>> masterValues(const OrderNames &k, const OrderHeader &h, const Totals &t,
                                                  const OrderSaveOptions &o)
 {
-    const bool prepaid = std::fabs(h.prepayment) > kEps;
-    const Money prepaymentAmount = recordableAmount(
-        h.prepayment, k.side == posting::Side::Payable ? QStringLiteral("预付金额") : QStringLiteral("预收金额"));
+    const bool prepaid = h.prepayment != Money();
     QList<std::pair<QString, QVariant>> v{{k.date, SqlDate(h.date)},
                                           {k.status, documentStates(*k.kind).initial()},
                                           {k.customer, SqlText(h.customerNo.trimmed())},
@@ -187,7 +185,7 @@ QList<std::pair<QString, QVariant>> masterValues(const OrderNames &k, const Orde
                                           {k.fax, SqlText(h.fax.trimmed())},
                                           {k.paymentType, SqlText(h.paymentType)},
                                           {k.account, prepaid ? SqlText(h.accountName) : SqlText({})},
-                                          {k.prepayment, prepaymentAmount.toDouble()},
+                                          {k.prepayment, h.prepayment.toDouble()},
                                           {k.totalTax, t.tax.toDouble()},
                                           {k.totalQuantity, t.quantity},
                                           {k.totalPrice, t.amount.toDouble()},
@@ -199,7 +197,7 @@ QList<std::pair<QString, QVariant>> masterValues(const OrderNames &k, const Orde
     if (!k.invoiceType.isEmpty())
         v.append({k.invoiceType, SqlText(h.invoiceType)});
     if (!k.freePrice.isEmpty())
-        v.append({k.freePrice, recordableAmount(h.freePrice, QStringLiteral("优惠金额")).toDouble()});
+        v.append({k.freePrice, h.freePrice.toDouble()});
     if (!k.totalRebate.isEmpty())
         v.append({k.totalRebate, t.rebate.toDouble()});
     return v;
@@ -260,7 +258,7 @@ static void requireOrderMasters(db::Database &db, const OrderHeader &h, const QL
     using masters::Master;
     masters::MasterRefs refs;
     refs.add(Master::Partner, h.customerNo).add(Master::Employee, h.userNo).add(Master::Warehouse, h.warehouseNo);
-    if (std::fabs(h.prepayment) > kEps)
+    if (h.prepayment != Money())
         refs.add(Master::Account, h.accountName);
     for (const OrderLine &l : lines)
         refs.add(Master::Item, l.itemNo);

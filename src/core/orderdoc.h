@@ -14,6 +14,7 @@
 // overwritten; a line that has taken goods keeps its unit, cannot drop
 // below what it took and cannot be removed.
 
+#include "base/money.h"
 #include "core/stockposting.h"
 
 #include <QDate>
@@ -39,8 +40,8 @@ struct OrderHeader {
     QString address, contact, phone, fax;  // address: 交货地点
     QString warehouseNo, invoiceType;      // sales orders
     QString paymentType, accountName;      // the account is kept only with a prepayment / advance
-    double prepayment = 0;                 // PaymentPrice
-    double freePrice = 0;                  // sales orders: 优惠金额
+    Money prepayment;                      // PaymentPrice
+    Money freePrice;                       // sales orders: 优惠金额
     QString note;
 };
 

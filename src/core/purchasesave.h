@@ -45,8 +45,8 @@ struct GoodsHeader {
     QString paymentType, paymentAccount;
     QString summary, note;
     QString reason;            // a return's 退货原因
-    double freePrice = 0;      // 优惠金额 (receipts, deliveries)
-    double paymentPrice = 0;  // paid (received) at audit; not 0 ticks 审核时付款 / 审核时收款
+    Money freePrice;     // 优惠金额 (receipts, deliveries)
+    Money paymentPrice;  // paid (received) at audit; not 0 ticks 审核时付款 / 审核时收款
     QDate endDate;
     // Deliveries only: 送货车号, 送货人, 点货人.
     QString carType, shPerson, dhPerson;

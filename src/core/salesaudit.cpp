@@ -322,7 +322,7 @@ QList<Assembly> planAssemblies(db::Database &db, const ClaimedDocument &c, const
         in.unit = line.unit;
         in.quantity = line.quantity;
         in.unitPrice = RoundTo(bill.unitPrice * f, o.unitPriceDecimals);
-        in.amount = lineAmount(in.quantity, in.unitPrice, o.priceDecimals).toDouble();
+        in.amount = lineAmount(in.quantity, in.unitPrice, o.priceDecimals);
         in.note = QStringLiteral("拆组商品入库");
         in.workTime = c.doc.createTime.addSecs(-3600);
         in.checkRank = 2 * line.itm;
@@ -337,7 +337,7 @@ QList<Assembly> planAssemblies(db::Database &db, const ClaimedDocument &c, const
             part.unit = p.unit;
             part.quantity = RoundTo(p.quantity * line.quantity * f, o.quantityDecimals);
             part.unitPrice = p.unitPrice;
-            part.amount = lineAmount(part.quantity, p.unitPrice, o.priceDecimals).toDouble();
+            part.amount = lineAmount(part.quantity, p.unitPrice, o.priceDecimals);
             part.note = QStringLiteral("拆组商品出库");
             part.checkRank = 2 * line.itm + 1;
             a.posted.lines.append(part);
@@ -372,9 +372,10 @@ void writeAssemblies(db::Database &db, const ClaimedDocument &c, QList<Assembly>
             .bind("Y4", SqlText(in.unit))
             .bind("Y5", in.unitPrice)
             .bind("Y6", in.quantity)
-            .bind("Y7", in.amount)
+            .bind("Y7", in.amount.toDouble())
             .exec();
-        double outQty = 0, outPrice = 0;
+        double outQty = 0;
+        Money outPrice;
         for (const posting::StockLine &part : a.posted.lines.mid(1)) {
             outQty += part.quantity;
             outPrice += part.amount;
@@ -387,7 +388,7 @@ void writeAssemblies(db::Database &db, const ClaimedDocument &c, QList<Assembly>
                 .bind("Z4", SqlText(part.unit))
                 .bind("Z5", part.unitPrice)
                 .bind("Z6", part.quantity)
-                .bind("Z7", part.amount)
+                .bind("Z7", part.amount.toDouble())
                 .exec();
         }
         use(master, "INSERT INTO InOutStocksMasterTable (InOutStocksNo, InOutStocksDate, InOutStocksStatus, "
@@ -405,9 +406,9 @@ void writeAssemblies(db::Database &db, const ClaimedDocument &c, QList<Assembly>
             .bind("X7", SqlText(m.value(QStringLiteral("SalesDept")).toString()))
             .bind("X8", c.doc.number)
             .bind("X9", in.quantity)
-            .bind("X10", in.amount)
+            .bind("X10", in.amount.toDouble())
             .bind("X11", outQty)
-            .bind("X12", outPrice)
+            .bind("X12", outPrice.toDouble())
             .bind("X13", SqlText(m.value(QStringLiteral("SalesNote")).toString()))
             .bind("X14", SqlDate(o.today))
             .bind("X15", SqlText(o.userNo))

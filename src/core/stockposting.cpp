@@ -483,23 +483,23 @@ struct StockPosting::Impl {
         double inUnit = 0, inPrice = 0, tax = 0, outUnit = 0, outPrice = 0;
         switch (line.kind) {
         case MoveKind::PurchaseReceipt:
-            inUnit = q != 0 ? Money::of(line.amount).per(q, opt.unitPriceDecimals).value_or(0.0) : 0;
-            inPrice = line.amount;
+            inUnit = q != 0 ? line.amount.per(q, opt.unitPriceDecimals).value_or(0.0) : 0;
+            inPrice = line.amount.toDouble();
             tax = line.tax;
             break;
         case MoveKind::PurchaseReturn:
-            inUnit = q != 0 ? Money::of(line.amount).per(q, opt.unitPriceDecimals).value_or(0.0) : 0;
-            inPrice = -line.amount;
+            inUnit = q != 0 ? line.amount.per(q, opt.unitPriceDecimals).value_or(0.0) : 0;
+            inPrice = -line.amount.toDouble();
             tax = -line.tax;
             break;
         case MoveKind::OtherIn:
         case MoveKind::TransferIn:
         case MoveKind::AssemblyIn:
             inUnit = p;
-            inPrice = line.amount;
+            inPrice = line.amount.toDouble();
             break;
         case MoveKind::CostAdjustment:
-            inPrice = line.amount;
+            inPrice = line.amount.toDouble();
             break;
         default:
             // Out rows carry a cost only under fixed cost; the cost procedure
@@ -513,7 +513,7 @@ struct StockPosting::Impl {
                     outPrice = proc::costOf(out, p).toDouble();
                 } else {
                     outUnit = p;
-                    outPrice = std::copysign(std::fabs(line.amount), out);
+                    outPrice = std::copysign(std::fabs(line.amount.toDouble()), out);
                 }
             }
             break;

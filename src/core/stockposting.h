@@ -44,6 +44,7 @@
 // a later posting on a pair always draws the larger one; a rebuild writes
 // each document's rows with the number its audit drew.
 
+#include "base/money.h"
 #include "db/costing.h"
 #include "db/database.h"
 
@@ -156,7 +157,7 @@ struct StockLine {
     QString unit;          // unit of the line as entered
     double quantity = 0;   // as entered, in `unit`; as on the document (returns positive)
     double unitPrice = 0;  // per `unit`; purchase lines after the discount
-    double amount = 0;     // line amount; a cost adjustment's adjustment
+    Money amount;          // line amount; a cost adjustment's adjustment
     double tax = 0;        // purchase lines
     QString note;          // MoveNote of the ledger row
     QDateTime workTime;    // when set, the row's ItemMoveWorkDate instead of the document's CreateTime

@@ -381,11 +381,16 @@ QString TFrmBackOut::overReturnQuestion() const
         QStringLiteral("第【%1】项商品退货数量已超过入库单【%2】的入库数量，确定要保存吗？"));
 }
 
-PurchaseHeader TFrmBackOut::header() const
+std::optional<PurchaseHeader> TFrmBackOut::header()
 {
     PurchaseHeader h = goodsHeader(*this, QStringLiteral("Backout"));
     h.reason = Edit6->text();
-    h.paymentPrice = CheckBox1->isChecked() ? number(QStringLiteral("DBNumberEditEh3")) : 0;
+    if (CheckBox1->isChecked()) {
+        const std::optional<Money> paymentPrice = readMoney(QStringLiteral("DBNumberEditEh3"));
+        if (!paymentPrice)
+            return std::nullopt;
+        h.paymentPrice = *paymentPrice;
+    }
     return h;
 }
 
@@ -415,7 +420,10 @@ documents::DocumentForm::SaveWrite TFrmBackOut::prepareSave(bool isNew)
     const QString question = overReturnQuestion();
     if (!question.isEmpty() && !ui::msgQuestion(question, this))
         return {};
-    return serviceSave(backoutService(), isNew, header(), std::move(*lines));
+    std::optional<PurchaseHeader> h = header();
+    if (!h)
+        return {};
+    return serviceSave(backoutService(), isNew, std::move(*h), std::move(*lines));
 }
 
 bool TFrmBackOut::refuseCancelAudit(const QString &number)

@@ -85,7 +85,7 @@ private:
     void setUpLookups();
     bool checkHeader(bool isNew);
     std::optional<QList<PurchaseLine>> readLines(bool isNew);
-    PurchaseHeader header() const;
+    std::optional<PurchaseHeader> header();
     void setRefund(double value);
 
     QSqlRecord m_foundPartner;

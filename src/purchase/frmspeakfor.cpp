@@ -284,7 +284,10 @@ bool TFrmSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> &line
         return refuse(QStringLiteral("经办人资料不可为空，请您重新录入。"), DBEditEh2);
     if (adding && DBEditEh3->text().trimmed().isEmpty())
         return refuse(QStringLiteral("部门资料录入有误，您必需录入或选择合法的部门资料！"), DBEditEh3);
-    const double prepayment = number(QStringLiteral("DBNumberEditEh4"));
+    const std::optional<Money> typedPrepayment = readMoney(QStringLiteral("DBNumberEditEh4"));
+    if (!typedPrepayment)
+        return false;
+    const double prepayment = typedPrepayment->toDouble();
     const double total = number(QStringLiteral("DBNumberEditEh2"));
     if (prepayment < 0)
         return refuse(QStringLiteral("预付款金额不可小于零！"), DBNumberEditEh4);
@@ -345,7 +348,7 @@ bool TFrmSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> &line
     h.fax = edt_SpeakforFax->text();
     h.paymentType = ComBobox1->currentText();
     h.accountName = Combobox3->currentText();
-    h.prepayment = prepayment;
+    h.prepayment = *typedPrepayment;
     h.note = Edit4->text();
     return true;
 }

@@ -279,11 +279,17 @@ void TFrmStockin::ClearDocument()
     OrderEditFlags.clear();
 }
 
-PurchaseHeader TFrmStockin::header() const
+std::optional<PurchaseHeader> TFrmStockin::header()
 {
     PurchaseHeader h = goodsHeader(*this, QStringLiteral("Stockin"));
-    h.freePrice = number(QStringLiteral("DBNumberEditEh5"));
-    h.paymentPrice = number(QStringLiteral("DBNumberEditEh3"));
+    const std::optional<Money> freePrice = readMoney(QStringLiteral("DBNumberEditEh5"));
+    if (!freePrice)
+        return std::nullopt;
+    const std::optional<Money> paymentPrice = readMoney(QStringLiteral("DBNumberEditEh3"));
+    if (!paymentPrice)
+        return std::nullopt;
+    h.freePrice = *freePrice;
+    h.paymentPrice = *paymentPrice;
     return h;
 }
 
@@ -401,7 +407,10 @@ documents::DocumentForm::SaveWrite TFrmStockin::prepareSave(bool isNew)
     std::optional<QList<PurchaseLine>> lines = readLines(isNew);
     if (!lines)
         return {};
-    return serviceSave(stockinService(), isNew, header(), std::move(*lines), OrderEditFlags);
+    std::optional<PurchaseHeader> h = header();
+    if (!h)
+        return {};
+    return serviceSave(stockinService(), isNew, std::move(*h), std::move(*lines), OrderEditFlags);
 }
 
 // ---------------------------------------------------------------- audit

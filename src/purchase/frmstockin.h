@@ -74,7 +74,7 @@ public:
     QMap<QString, QString> OrderEditFlags;
 
     // The receipt as the form holds it, for the services.
-    PurchaseHeader header() const;
+    std::optional<PurchaseHeader> header();
 
     void ClearDocument() override;
 

@@ -376,7 +376,7 @@ bool TFrmSales::stockReminder(int row)
 
 // ---------------------------------------------------------------- saving
 
-SalesHeader TFrmSales::header() const
+std::optional<SalesHeader> TFrmSales::header()
 {
     SalesHeader h;
     h.number = AddMode == 1 ? QString() : Edit1->text().trimmed();
@@ -396,8 +396,16 @@ SalesHeader TFrmSales::header() const
     h.note = Edit4->text();
     h.paymentType = ComboBox2->currentText();
     h.paymentAccount = ComboBox3->currentText();
-    h.freePrice = number(QStringLiteral("DBNumberEditEh5"));
-    h.paymentPrice = CheckBox1->isChecked() ? number(QStringLiteral("DBNumberEditEh3")) : 0;
+    const std::optional<Money> freePrice = readMoney(QStringLiteral("DBNumberEditEh5"));
+    if (!freePrice)
+        return std::nullopt;
+    h.freePrice = *freePrice;
+    if (CheckBox1->isChecked()) {
+        const std::optional<Money> paymentPrice = readMoney(QStringLiteral("DBNumberEditEh3"));
+        if (!paymentPrice)
+            return std::nullopt;
+        h.paymentPrice = *paymentPrice;
+    }
     h.endDate = edt_EndDate->date();
     h.carType = edt_SalesCarType->currentText();
     h.shPerson = edt_SalesSHPerson->Hint().trimmed();
@@ -501,7 +509,10 @@ documents::DocumentForm::SaveWrite TFrmSales::prepareSave(bool isNew)
     std::optional<QList<SalesLine>> lines = readLines(isNew);
     if (!lines)
         return {};
-    return serviceSave(salesService(), isNew, header(), std::move(*lines), orderVersions());
+    std::optional<SalesHeader> h = header();
+    if (!h)
+        return {};
+    return serviceSave(salesService(), isNew, std::move(*h), std::move(*lines), orderVersions());
 }
 
 void TFrmSales::stored() { setProperty(kOrderRowVersionsProperty, QVariant()); }

@@ -92,7 +92,7 @@ public:
     bool stockReminder(int row);
 
     // The delivery as the form holds it, for the save.
-    SalesHeader header() const;
+    std::optional<SalesHeader> header();
     // The row versions of the sales orders 选单 took lines from ("0x…").
     QMap<QString, QString> orderVersions() const;
 

@@ -359,7 +359,7 @@ bool TFrmSalesBackout::applyDeliveryPick(const documents::SourcePick &pick)
 
 // ---------------------------------------------------------------- saving
 
-SalesHeader TFrmSalesBackout::header() const
+std::optional<SalesHeader> TFrmSalesBackout::header()
 {
     SalesHeader h;
     h.number = AddMode == 1 ? QString() : Edit1->text().trimmed();
@@ -381,7 +381,12 @@ SalesHeader TFrmSalesBackout::header() const
     h.paymentType = ComboBox2->currentText();
     h.paymentAccount = ComboBox3->currentText();
     // Nothing is refunded while 审核时退款 is clear.
-    h.paymentPrice = CheckBox1->isChecked() ? number(QStringLiteral("DBNumberEditEh3")) : 0;
+    if (CheckBox1->isChecked()) {
+        const std::optional<Money> paymentPrice = readMoney(QStringLiteral("DBNumberEditEh3"));
+        if (!paymentPrice)
+            return std::nullopt;
+        h.paymentPrice = *paymentPrice;
+    }
     h.endDate = edt_EndDate->date();
     return h;
 }
@@ -490,7 +495,10 @@ documents::DocumentForm::SaveWrite TFrmSalesBackout::prepareSave(bool isNew)
     const QString question = overReturnQuestion();
     if (!question.isEmpty() && !ui::msgQuestion(question, this))
         return {};
-    return serviceSave(salesBackoutService(), isNew, header(), std::move(*lines));
+    std::optional<SalesHeader> h = header();
+    if (!h)
+        return {};
+    return serviceSave(salesBackoutService(), isNew, std::move(*h), std::move(*lines));
 }
 
 void registerFrmSalesBackout(ui::ScreenRegistry &screens)

@@ -86,7 +86,7 @@ public:
     QString overReturnQuestion() const;
 
     // The return as the form holds it, for the save.
-    SalesHeader header() const;
+    std::optional<SalesHeader> header();
 
     void ClearDocument() override;
     void LoadDocument() override;

@@ -367,7 +367,10 @@ bool TFrmSalesSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> 
         return refuse(QStringLiteral("客户资料录入有误或当前客户已被停用，请您重新录入。"), DBEditEh1, true);
     if (!documents::isPersonAtWork(d, DBEditEh2->Hint().trimmed()))
         return refuse(QStringLiteral("经办人资料录入有误或当前经办人已离职，请您重新录入。"), DBEditEh2);
-    const double advance = number(QStringLiteral("DBNumberEditEh4"));
+    const std::optional<Money> typedAdvance = readMoney(QStringLiteral("DBNumberEditEh4"));
+    if (!typedAdvance)
+        return false;
+    const double advance = typedAdvance->toDouble();
     if (std::fabs(advance) > kEps) {
         if (advance < 0)
             return refuse(QStringLiteral("预收款金额不可小于零！"), DBNumberEditEh4);
@@ -435,8 +438,11 @@ bool TFrmSalesSpeakfor::readOrder(bool adding, OrderHeader &h, QList<OrderLine> 
     h.invoiceType = ComboBox2->currentText();
     h.paymentType = Combobox1->currentText();
     h.accountName = ComboBox3->currentText();
-    h.prepayment = advance;
-    h.freePrice = number(QStringLiteral("DBNumberEditEh5"));
+    const std::optional<Money> freePrice = readMoney(QStringLiteral("DBNumberEditEh5"));
+    if (!freePrice)
+        return false;
+    h.prepayment = *typedAdvance;
+    h.freePrice = *freePrice;
     h.note = Edit4->text();
     return true;
 }

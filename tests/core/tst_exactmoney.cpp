@@ -152,8 +152,8 @@ public:
         h.warehouseNo = "W1";
         h.paymentType = "现金";
         h.paymentAccount = d.received != 0 ? QString("现金") : QString();
-        h.freePrice = cents(d.free);
-        h.paymentPrice = cents(d.received);
+        h.freePrice = Money::of(cents(d.free));
+        h.paymentPrice = Money::of(cents(d.received));
         h.endDate = kDay.addDays(30);
         QList<SalesLine> lines;
         int itm = 0;

@@ -73,7 +73,7 @@ public:
         h.customerNo = partner;
         h.userNo = person;
         h.warehouseNo = warehouse;
-        h.paymentPrice = paid;
+        h.paymentPrice = Money::of(paid);
         h.paymentAccount = account;
         h.endDate = kDay.addDays(30);
         return h;

@@ -48,7 +48,7 @@ public:
         h.userNo = "E1";
         h.dept = "D1";
         h.paymentType = "现金";
-        h.prepayment = prepayment;
+        h.prepayment = Money::of(prepayment);
         h.accountName = account;
         return h;
     }
@@ -356,7 +356,7 @@ private slots:
         h.note = "备注";
         h.warehouseNo = "W1";
         h.invoiceType = "增值税发票";
-        h.freePrice = 1.5;
+        h.freePrice = Money::of(1.5);
         OrderLine l = Fixture::line(1, "A", 5);
         l.note = "行备注";
         l.customerOrderNo = "PO-7";

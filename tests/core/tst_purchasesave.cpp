@@ -66,7 +66,7 @@ public:
         h.customerNo = "S1";
         h.userNo = "E1";
         h.warehouseNo = "W1";
-        h.paymentPrice = payment;
+        h.paymentPrice = Money::of(payment);
         h.paymentAccount = payment != 0 ? "现金" : "";
         h.endDate = kDay.addDays(30);
         return h;
@@ -161,18 +161,6 @@ private slots:
         }
         QCOMPARE(test::tablesRows(f.db, tables), before);
         QCOMPARE(f.db.scalar("SELECT COUNT(*) FROM StockinDetailTable").toInt(), 0);
-    }
-
-    void unrecordableHeaderAmountRefused()
-    {
-        Fixture f;
-        const QStringList tables{"StockinMasterTable", "StockinDetailTable", "NumberTable"};
-        const QStringList before = test::tablesRows(f.db, tables);
-        PurchaseHeader h = Fixture::header();
-        h.freePrice = std::numeric_limits<double>::infinity();
-        QCOMPARE(test::refusal([&] { saveNewStockin(f.db, h, {Fixture::line(1, "A", 1, 1)}, {}, Fixture::options()); }),
-                 QString("优惠金额不是有效的数字或超出可记录的范围，请您重新录入。"));
-        QCOMPARE(test::tablesRows(f.db, tables), before);
     }
 
     // The stored amounts are the exact decimals rounded once.

@@ -87,7 +87,7 @@ public:
         h.customerNo = "S1";
         h.userNo = "E1";
         h.warehouseNo = "W1";
-        h.paymentPrice = payment;
+        h.paymentPrice = Money::of(payment);
         h.paymentAccount = payment != 0 ? "现金" : "";
         h.endDate = kDay.addDays(30);
         return h;
@@ -288,7 +288,7 @@ private slots:
         h.customerNo = "S1";
         h.userNo = "E1";
         h.paymentType = "现金";
-        h.prepayment = 30;
+        h.prepayment = Money::of(30);
         h.accountName = "现金";
         OrderLine l;
         l.itm = 1;

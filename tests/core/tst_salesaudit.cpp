@@ -106,8 +106,8 @@ public:
         h.invoiceNo = "INV1";
         h.paymentType = "现金";
         h.paymentAccount = received != 0 ? QString("现金") : QString();
-        h.freePrice = discount;
-        h.paymentPrice = received;
+        h.freePrice = Money::of(discount);
+        h.paymentPrice = Money::of(received);
         h.endDate = QDate(2026, 7, 10);
         h.note = "送到门口";
         QList<SalesLine> sl;

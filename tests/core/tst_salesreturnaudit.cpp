@@ -63,7 +63,7 @@ public:
         h.warehouseNo = "W1";
         h.paymentType = "现金";
         h.paymentAccount = refund != 0 ? "现金" : "";
-        h.paymentPrice = refund;
+        h.paymentPrice = Money::of(refund);
         h.endDate = kDay.addDays(30);
         QList<SalesLine> ls;
         for (const auto &[item, unit, q, p] : lines) {

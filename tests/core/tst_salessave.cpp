@@ -70,13 +70,13 @@ public:
         h.customerNo = "C1";
         h.userNo = "E1";
         h.warehouseNo = "W1";
-        h.paymentPrice = received;
+        h.paymentPrice = Money::of(received);
         h.paymentAccount = received != 0 ? "现金" : "";
         h.endDate = kDay.addDays(30);
         h.carType = "粤A1";
         h.shPerson = "E2";
         h.dhPerson = "E3";
-        h.freePrice = 0.5;
+        h.freePrice = Money::of(0.5);
         return h;
     }
     static SalesLine line(int itm, const QString &item, double q, double p, const QString &order = {}, int orderItm = 0)

@@ -290,8 +290,8 @@ public:
         l.itemNo = m.item;
         l.unit = m.inBoxes ? "箱" : "个";
         l.quantity = double(m.inBoxes ? m.qty / 12 : m.qty);
-        l.amount = Money::fromUnits(m.amount).toDouble();
-        l.unitPrice = l.quantity != 0 ? l.amount / l.quantity : 0;
+        l.amount = Money::fromUnits(m.amount);
+        l.unitPrice = l.quantity != 0 ? l.amount.toDouble() / l.quantity : 0;
         PostingOptions o;
         o.costType = costType;
         runDocumentTransaction(db, [&] { StockPosting(db, o).audit(doc, {l}); });

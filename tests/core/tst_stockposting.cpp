@@ -65,7 +65,7 @@ StockLine line(MoveKind kind, const QString &wh, const QString &item, double qty
     l.unit = unit;
     l.quantity = qty;
     l.unitPrice = price;
-    l.amount = qty * price;
+    l.amount = Money::of(qty * price);
     return l;
 }
 
@@ -231,7 +231,7 @@ void runOp(db::Database &db, int costType, const Op &op, int second)
     } else {
         StockLine l = line(op.kind, op.wh, "A", op.qty, op.price);
         if (op.kind == MoveKind::CostAdjustment)
-            l.amount = op.price;
+            l.amount = Money::of(op.price);
         lines << l;
     }
     inTransaction(db, [&] { StockPosting(db, options(costType)).audit(d, lines); });
@@ -763,7 +763,7 @@ private slots:
         test::TestDatabase t;
         addItem(t.db(), "A");
         StockLine l = line(MoveKind::PurchaseReceipt, "W1", "A", 2, 120, 3, "箱");  // 2 boxes of 12
-        l.amount = 271.2;
+        l.amount = Money::of(271.2);
         l.tax = 31.2;
         l.note = "从厂商【甲】处购入商品";
         PostedLine posted;
@@ -1079,7 +1079,7 @@ private slots:
                 if (kind == MoveKind::StockCount)
                     l.quantity -= 4;
                 if (kind == MoveKind::CostAdjustment)
-                    l.amount = pick(21) - 10;
+                    l.amount = Money::of(pick(21) - 10);
                 p.lines << l;
                 if (kind == MoveKind::TransferOut) {
                     StockLine in = l;

@@ -953,6 +953,8 @@ void TstFrmStockin::newReceiptRefusals_data()
     QTest::newRow("person left") << "person E09" << "经办人资料录入有误，请您重新录入或选择。" << "DBEditEh2";
     QTest::newRow("no warehouse") << "warehouse ''" << "仓库资料录入有误，请您重新录入或选择。" << "DBEditEh3";
     QTest::newRow("discount above total") << "free 30.01" << "优惠金额不可大于本单总额！" << "DBNumberEditEh5";
+    QTest::newRow("discount beyond money") << "free -1e20" << "优惠金额不是有效的金额或超出可记录的范围，请您重新录入。"
+                                           << "DBNumberEditEh5";
     QTest::newRow("paid without account") << "paid 10 ''" << "付款帐号不可为空。" << "Combobox3";
     QTest::newRow("paid nothing") << "paid 0 现金帐户" << "付款金额录入有误，请您重新录入。" << "DBNumberEditEh3";
     QTest::newRow("paid above payable") << "paid 30.01 现金帐户"

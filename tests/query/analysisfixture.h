@@ -104,7 +104,7 @@ public:
                      double discount = 0, bool audit = true)
     {
         GoodsHeader h = header(date, customer, person);
-        h.freePrice = discount;
+        h.freePrice = Money::of(discount);
         const QString no = saveNewSales(db, h, lines(l), {}, saveOptions());
         if (audit) {
             SalesAuditOptions o;
