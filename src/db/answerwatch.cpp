@@ -245,10 +245,12 @@ private:
             // Asked shortly before the bound, so that a server that does
             // not answer is cut at the bound as before (a short bound gives
             // the question its whole time); under a longer bound, shortly
-            // before the usual one, without cutting any sooner.
+            // before the usual one. Only an answer moves the cut on: a
+            // server that answers neither the statement nor the question
+            // is cut at the usual bound whatever the statement's own.
             w->session = s->second;
             w->askAt = w->busyAt - std::min(kAskBudget, shown / 2);
-            w->deadline = std::max(w->boundAt, w->askAt + kAskBudget);
+            w->deadline = std::max(w->busyAt, w->askAt + kAskBudget);
         }
         m_watched[id] = w;
         // The thread looks at its watches at least every kPeriod: a new one

@@ -510,6 +510,73 @@ private slots:
         QVERIFY(!db->isConnectionLost());
     }
 
+    // Work under the long bound whose server stops (the whole cluster)
+    // before it was ever found busy: the question whether it is still
+    // working goes unanswered, and the statement is taken for lost at the
+    // usual bound as any other, with the same message naming it; no wait
+    // is handed over, nothing of the transaction is stored, and the next
+    // statement works once the server answers again.
+    void longWorkServerStopsAnswering_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("hook");
+        for (const char *path : {"exec", "binary", "queued"})
+            QTest::addRow("%s", path) << QString::fromLatin1(path) << true;
+        QTest::newRow("exec, no wait window") << "exec" << false;
+    }
+    void longWorkServerStopsAnswering()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, hook);
+        if (getuid() != 0)
+            QSKIP("stopping a server process needs the server's user or root");
+        const int bound = db::Database::answerBound();
+        db::Database::setAnswerBound(1000);
+        auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
+        auto db = open();
+        db->exec("INSERT INTO kept VALUES (1)");
+        int waitsHanded = 0;
+        if (hook)
+            db::AnswerWatch::setBusyHook([&](db::AnswerWatch::Busy &busy) {
+                ++waitsHanded;
+                busy.cancel();
+                while (!busy.done())
+                    QThread::msleep(10);
+            });
+        auto resume = qScopeGuard([this] {
+            db::AnswerWatch::setBusyHook({});
+            pg->resume();
+        });
+        try {
+            db::Database::LongWork longWork(*db);
+            db::Transaction t(*db);
+            db->exec("INSERT INTO kept VALUES (2)");
+            QVERIFY(pg->pause());
+            if (path == "binary")
+                db::runPgBinary(*db, QStringLiteral("SELECT $1::bigint"), db::PgBinaryValues().text(QStringLiteral("62")));
+            else if (path == "queued")
+                db->runPg(QStringLiteral("SELECT 62"));
+            else
+                db->exec("SELECT 62");
+            db->exec("INSERT INTO kept VALUES (3)");
+            t.commit();
+            QFAIL("the statement was answered");
+        } catch (const db::DbError &e) {
+            QVERIFY(e.isConnectionLost());
+            QVERIFY(!e.isOutcomeUnknown());
+            QVERIFY2(e.message().contains("超过1秒没有回应") && e.message().contains("没有保存"),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(waitsHanded, 0);
+        QVERIFY(!db->inTransaction());
+        resume.dismiss();
+        db::AnswerWatch::setBusyHook({});
+        QVERIFY(pg->resume());
+        QCOMPARE(rowCount(*db, "kept"), 1);
+        db->exec("INSERT INTO kept VALUES (4)");
+        QCOMPARE(open()->scalar("SELECT COUNT(*) FROM kept WHERE n IN (2, 3)").toInt(), 0);
+    }
+
     // Each connection names the program's session, the user and the
     // computer to the server.
     void applicationName()
