@@ -218,6 +218,12 @@ public:
         return m_hook && m_hookThread == std::this_thread::get_id();
     }
 
+    AnswerWatch::BusyHook hookOfThisThread()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_hook && m_hookThread == std::this_thread::get_id() ? m_hook : AnswerWatch::BusyHook();
+    }
+
     quint64 busyFindings()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -535,6 +541,15 @@ void AnswerWatch::forget(void *pgconn)
 void AnswerWatch::setBusyHook(BusyHook hook) { Watcher::instance().setHook(std::move(hook)); }
 
 bool AnswerWatch::hookServesThisThread() { return Watcher::instance().hookServesThisThread(); }
+
+bool AnswerWatch::showWait(Busy &busy)
+{
+    const BusyHook hook = Watcher::instance().hookOfThisThread();
+    if (!hook)
+        return false;
+    hook(busy);
+    return true;
+}
 
 void AnswerWatch::run(int fd, int boundMs, const std::function<void()> &work, Outcome &outcome)
 {

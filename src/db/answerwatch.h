@@ -89,6 +89,10 @@ public:
     static void setBusyHook(BusyHook hook);
     // Whether run() hands waits to a hook in the calling thread.
     static bool hookServesThisThread();
+    // Hands a wait of the caller's own (a tool the program runs) to the
+    // hook of the calling thread, which returns once busy.done() (or
+    // sooner); false, at once, when no hook serves this thread.
+    static bool showWait(Busy &busy);
 
     // What run() saw of the watch.
     struct Outcome {

@@ -3,6 +3,7 @@
 // Chinese, and the connection comes back by itself with the server. On a
 // PostgreSQL cluster of the test's own, which the test stops and starts.
 #include "db/answerwatch.h"
+#include "db/backup.h"
 #include "db/database.h"
 #include "db/pgbinary.h"
 #include "db/pgrows.h"
@@ -12,6 +13,8 @@
 #include "privatecluster.h"
 #include "waits.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -575,6 +578,66 @@ private slots:
         QCOMPARE(rowCount(*db, "kept"), 1);
         db->exec("INSERT INTO kept VALUES (4)");
         QCOMPARE(open()->scalar("SELECT COUNT(*) FROM kept WHERE n IN (2, 3)").toInt(), 0);
+    }
+
+    // A backup whose server does not answer: pg_dump waits for it, and the
+    // thread of the wait window hands the wait to its window instead of
+    // waiting itself. 取消 there ends the tool: the backup fails as
+    // cancelled, writes no file and leaves an older one as it was; a server
+    // that answers again while the window shows gives the whole backup.
+    void backupToolWaitsInTheWindow_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled") << true;
+        QTest::newRow("server answers again") << false;
+    }
+    void backupToolWaitsInTheWindow()
+    {
+        QFETCH(bool, cancel);
+        if (getuid() != 0)
+            QSKIP("stopping a server process needs the server's user or root");
+        auto db = open();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString older = dir.filePath("older.backup");
+        {
+            QFile f(older);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("older");
+        }
+        int waitsHanded = 0;
+        db::AnswerWatch::setBusyHook([&](db::AnswerWatch::Busy &busy) {
+            ++waitsHanded;
+            if (cancel)
+                busy.cancel();
+            else
+                pg->resume();
+            while (!busy.done())
+                QThread::msleep(10);
+        });
+        auto resume = qScopeGuard([this] {
+            db::AnswerWatch::setBusyHook({});
+            pg->resume();
+        });
+        QVERIFY(pg->pause());
+        const QString file = dir.filePath("new.backup");
+        try {
+            db::backup::backupDatabase(*db, file);
+            QVERIFY(!cancel);
+        } catch (const db::backup::BackupError &e) {
+            QVERIFY2(cancel, qPrintable(e.message()));
+            QCOMPARE(e.reason(), db::backup::BackupFailure::Cancelled);
+        }
+        QCOMPARE(waitsHanded, 1);
+        const QStringList left = cancel ? QStringList{"older.backup"} : QStringList{"new.backup", "older.backup"};
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), left);
+        QFile f(older);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("older"));
+        resume.dismiss();
+        db::AnswerWatch::setBusyHook({});
+        QVERIFY(pg->resume());
+        QCOMPARE(db->scalar("SELECT 1").toInt(), 1);
     }
 
     // Each connection names the program's session, the user and the
