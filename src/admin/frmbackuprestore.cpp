@@ -73,6 +73,8 @@ QString backupFailureText(db::backup::BackupFailure reason, bool restoring)
         return QStringLiteral("备份文件的版本记录与其中的表不符，无法升级到本程序的版本");
     case BackupFailure::LogDamaged:
         return QStringLiteral("备份文件旁的日志文件（-wal）已损坏，无法读出完整的数据");
+    case BackupFailure::Cancelled:
+        return restoring ? QStringLiteral("恢复已取消，数据库保持原样") : QStringLiteral("备份已取消，没有写入备份文件");
     case BackupFailure::Other:
         break;
     }

@@ -218,6 +218,12 @@ public:
         return m_hook && m_hookThread == std::this_thread::get_id();
     }
 
+    AnswerWatch::BusyHook hookOfThisThread()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_hook && m_hookThread == std::this_thread::get_id() ? m_hook : AnswerWatch::BusyHook();
+    }
+
     quint64 busyFindings()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -245,10 +251,12 @@ private:
             // Asked shortly before the bound, so that a server that does
             // not answer is cut at the bound as before (a short bound gives
             // the question its whole time); under a longer bound, shortly
-            // before the usual one, without cutting any sooner.
+            // before the usual one. Only an answer moves the cut on: a
+            // server that answers neither the statement nor the question
+            // is cut at the usual bound whatever the statement's own.
             w->session = s->second;
             w->askAt = w->busyAt - std::min(kAskBudget, shown / 2);
-            w->deadline = std::max(w->boundAt, w->askAt + kAskBudget);
+            w->deadline = std::max(w->busyAt, w->askAt + kAskBudget);
         }
         m_watched[id] = w;
         // The thread looks at its watches at least every kPeriod: a new one
@@ -533,6 +541,15 @@ void AnswerWatch::forget(void *pgconn)
 void AnswerWatch::setBusyHook(BusyHook hook) { Watcher::instance().setHook(std::move(hook)); }
 
 bool AnswerWatch::hookServesThisThread() { return Watcher::instance().hookServesThisThread(); }
+
+bool AnswerWatch::showWait(Busy &busy)
+{
+    const BusyHook hook = Watcher::instance().hookOfThisThread();
+    if (!hook)
+        return false;
+    hook(busy);
+    return true;
+}
 
 void AnswerWatch::run(int fd, int boundMs, const std::function<void()> &work, Outcome &outcome)
 {

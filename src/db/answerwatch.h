@@ -26,8 +26,9 @@
 // Work that may take long by itself runs under a longer bound (see
 // Database::LongWork); its server is asked, and the wait handed to the hook,
 // once the usual bound (setUsualBound) has passed, as for any statement:
-// the user sees the wait and may stop it, and only the cut waits for the
-// longer bound.
+// the user sees the wait and may stop it. A server that does not answer
+// the question is taken for lost at the usual bound, as for any statement;
+// only the cut of a session found not working waits for the longer bound.
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -88,6 +89,10 @@ public:
     static void setBusyHook(BusyHook hook);
     // Whether run() hands waits to a hook in the calling thread.
     static bool hookServesThisThread();
+    // Hands a wait of the caller's own (a tool the program runs) to the
+    // hook of the calling thread, which returns once busy.done() (or
+    // sooner); false, at once, when no hook serves this thread.
+    static bool showWait(Busy &busy);
 
     // What run() saw of the watch.
     struct Outcome {

@@ -2,9 +2,11 @@
 
 #include "base/privatefile.h"
 
+#include "db/answerwatch.h"
 #include "db/schema.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -623,6 +625,32 @@ QString pgpassField(QString v)
     return v;
 }
 
+// A tool the program waits for, as the wait window sees it: 取消 ends it.
+class ToolWait final : public AnswerWatch::Busy {
+public:
+    ToolWait(QProcess &process, const QElapsedTimer &since) : m_process(process), m_since(since) {}
+    qint64 elapsedMs() const override { return m_since.elapsed(); }
+    bool done() const override
+    {
+        return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(0);
+    }
+    void cancel() override
+    {
+        m_cancelled = true;
+        m_process.kill();
+    }
+    bool cancelRequested() const override { return m_cancelled; }
+
+private:
+    QProcess &m_process;
+    const QElapsedTimer &m_since;
+    bool m_cancelled = false;
+};
+
+// How long a tool may hold the thread of the wait window before the window
+// shows the wait (with 取消) and the thread goes on serving the screen.
+constexpr int kToolHoldsMs = 300;
+
 // A tool run against the connection's database: the connection string is
 // one argument, the password (when the connection has one) a private
 // password file that goes when the run ends.
@@ -674,11 +702,28 @@ public:
             env.insert(QStringLiteral("PGOPTIONS"), before.isEmpty() ? options : before + QLatin1Char(' ') + options);
         }
         p.setProcessEnvironment(env);
+        QElapsedTimer since;
+        since.start();
         p.start();
         if (!p.waitForStarted())
             throw DbError(QStringLiteral("%1: %2").arg(tool, p.errorString()));
         p.closeWriteChannel();
-        p.waitForFinished(-1);
+        // On the thread of the wait window a tool that takes its time (a
+        // large database, a server that does not answer) is waited for in
+        // the window, which 取消 ends; elsewhere here, to its end.
+        if (!p.waitForFinished(AnswerWatch::hookServesThisThread() ? kToolHoldsMs : -1)) {
+            ToolWait wait(p, since);
+            AnswerWatch::showWait(wait);
+            if (!wait.cancelRequested())
+                p.waitForFinished(-1);
+            if (wait.cancelRequested()) {
+                if (p.state() != QProcess::NotRunning) {
+                    p.kill();
+                    p.waitForFinished(-1);
+                }
+                throw BackupError(BackupFailure::Cancelled, QStringLiteral("%1 was cancelled.").arg(tool));
+            }
+        }
         const QByteArray out = p.readAllStandardOutput();
         const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
         if (p.exitStatus() != QProcess::NormalExit)
@@ -713,6 +758,8 @@ void pgBackup(Database &db, const QString &file)
         tool.run(QStringLiteral("pg_dump"),
                  {QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file=") + file,
                   QStringLiteral("--dbname=") + tool.conninfo()});
+    } catch (const BackupError &) {
+        throw;
     } catch (const DbError &e) {
         throw BackupError(writeFailure(e.message()), e.message());
     }
@@ -724,6 +771,8 @@ QByteArray pgRestoreRun(PgTool &tool, const QStringList &args)
 {
     try {
         return tool.run(QStringLiteral("pg_restore"), args);
+    } catch (const BackupError &) {
+        throw;
     } catch (const DbError &e) {
         throw BackupError(BackupFailure::Damaged, e.message());
     }

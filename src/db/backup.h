@@ -92,6 +92,7 @@ enum class BackupFailure {
     NoFolder,        // the backup's folder does not exist (or is no folder)
     Inconsistent,    // its version rows disagree with its tables, or it cannot be brought to this version
     LogDamaged,      // the log (-wal) beside an SQLite file is damaged
+    Cancelled,       // the user stopped it (取消 in its wait window)
 };
 
 class BackupError : public DbError {

@@ -628,7 +628,11 @@ SqliteStatements *Database::sqliteStatements()
 
 DbError Database::lostError(const QString &sql, bool outcomeUnknown) const
 {
-    return DbError::connectionLost(sql, outcomeUnknown, m_noAnswerMs);
+    // A statement under a longer bound is cut at the usual one when its
+    // server answers nothing: the message names the usual one.
+    const int usual = answerBound();
+    return DbError::connectionLost(sql, outcomeUnknown,
+                                   usual > 0 && m_noAnswerMs > usual ? usual : m_noAnswerMs);
 }
 
 DbError Database::cancelledError(const QString &sql)

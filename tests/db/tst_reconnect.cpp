@@ -3,6 +3,7 @@
 // Chinese, and the connection comes back by itself with the server. On a
 // PostgreSQL cluster of the test's own, which the test stops and starts.
 #include "db/answerwatch.h"
+#include "db/backup.h"
 #include "db/database.h"
 #include "db/pgbinary.h"
 #include "db/pgrows.h"
@@ -12,6 +13,8 @@
 #include "privatecluster.h"
 #include "waits.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -508,6 +511,133 @@ private slots:
         db::Database::LongWork longWork(*db);
         QCOMPARE(db->scalar("SELECT 1 FROM pg_sleep(0.6)").toInt(), 1);
         QVERIFY(!db->isConnectionLost());
+    }
+
+    // Work under the long bound whose server stops (the whole cluster)
+    // before it was ever found busy: the question whether it is still
+    // working goes unanswered, and the statement is taken for lost at the
+    // usual bound as any other, with the same message naming it; no wait
+    // is handed over, nothing of the transaction is stored, and the next
+    // statement works once the server answers again.
+    void longWorkServerStopsAnswering_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("hook");
+        for (const char *path : {"exec", "binary", "queued"})
+            QTest::addRow("%s", path) << QString::fromLatin1(path) << true;
+        QTest::newRow("exec, no wait window") << "exec" << false;
+    }
+    void longWorkServerStopsAnswering()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, hook);
+        if (getuid() != 0)
+            QSKIP("stopping a server process needs the server's user or root");
+        const int bound = db::Database::answerBound();
+        db::Database::setAnswerBound(1000);
+        auto restoreBound = qScopeGuard([bound] { db::Database::setAnswerBound(bound); });
+        auto db = open();
+        db->exec("INSERT INTO kept VALUES (1)");
+        int waitsHanded = 0;
+        if (hook)
+            db::AnswerWatch::setBusyHook([&](db::AnswerWatch::Busy &busy) {
+                ++waitsHanded;
+                busy.cancel();
+                while (!busy.done())
+                    QThread::msleep(10);
+            });
+        auto resume = qScopeGuard([this] {
+            db::AnswerWatch::setBusyHook({});
+            pg->resume();
+        });
+        try {
+            db::Database::LongWork longWork(*db);
+            db::Transaction t(*db);
+            db->exec("INSERT INTO kept VALUES (2)");
+            QVERIFY(pg->pause());
+            if (path == "binary")
+                db::runPgBinary(*db, QStringLiteral("SELECT $1::bigint"), db::PgBinaryValues().text(QStringLiteral("62")));
+            else if (path == "queued")
+                db->runPg(QStringLiteral("SELECT 62"));
+            else
+                db->exec("SELECT 62");
+            db->exec("INSERT INTO kept VALUES (3)");
+            t.commit();
+            QFAIL("the statement was answered");
+        } catch (const db::DbError &e) {
+            QVERIFY(e.isConnectionLost());
+            QVERIFY(!e.isOutcomeUnknown());
+            QVERIFY2(e.message().contains("超过1秒没有回应") && e.message().contains("没有保存"),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(waitsHanded, 0);
+        QVERIFY(!db->inTransaction());
+        resume.dismiss();
+        db::AnswerWatch::setBusyHook({});
+        QVERIFY(pg->resume());
+        QCOMPARE(rowCount(*db, "kept"), 1);
+        db->exec("INSERT INTO kept VALUES (4)");
+        QCOMPARE(open()->scalar("SELECT COUNT(*) FROM kept WHERE n IN (2, 3)").toInt(), 0);
+    }
+
+    // A backup whose server does not answer: pg_dump waits for it, and the
+    // thread of the wait window hands the wait to its window instead of
+    // waiting itself. 取消 there ends the tool: the backup fails as
+    // cancelled, writes no file and leaves an older one as it was; a server
+    // that answers again while the window shows gives the whole backup.
+    void backupToolWaitsInTheWindow_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled") << true;
+        QTest::newRow("server answers again") << false;
+    }
+    void backupToolWaitsInTheWindow()
+    {
+        QFETCH(bool, cancel);
+        if (getuid() != 0)
+            QSKIP("stopping a server process needs the server's user or root");
+        auto db = open();
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString older = dir.filePath("older.backup");
+        {
+            QFile f(older);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("older");
+        }
+        int waitsHanded = 0;
+        db::AnswerWatch::setBusyHook([&](db::AnswerWatch::Busy &busy) {
+            ++waitsHanded;
+            if (cancel)
+                busy.cancel();
+            else
+                pg->resume();
+            while (!busy.done())
+                QThread::msleep(10);
+        });
+        auto resume = qScopeGuard([this] {
+            db::AnswerWatch::setBusyHook({});
+            pg->resume();
+        });
+        QVERIFY(pg->pause());
+        const QString file = dir.filePath("new.backup");
+        try {
+            db::backup::backupDatabase(*db, file);
+            QVERIFY(!cancel);
+        } catch (const db::backup::BackupError &e) {
+            QVERIFY2(cancel, qPrintable(e.message()));
+            QCOMPARE(e.reason(), db::backup::BackupFailure::Cancelled);
+        }
+        QCOMPARE(waitsHanded, 1);
+        const QStringList left = cancel ? QStringList{"older.backup"} : QStringList{"new.backup", "older.backup"};
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), left);
+        QFile f(older);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("older"));
+        resume.dismiss();
+        db::AnswerWatch::setBusyHook({});
+        QVERIFY(pg->resume());
+        QCOMPARE(db->scalar("SELECT 1").toInt(), 1);
     }
 
     // Each connection names the program's session, the user and the
