@@ -151,7 +151,7 @@ QString saveDelivery(db::Database &db, const QDate &date, int offset, double rec
     h.warehouseNo = "W1";
     h.paymentType = "现金";
     h.paymentAccount = "现金";
-    h.paymentPrice = received;
+    h.paymentPrice = Money::of(received);
     h.endDate = date.addDays(30);
     QList<SalesLine> lines;
     for (int i = 0; i < kLines; ++i) {

@@ -271,7 +271,7 @@ int main(int argc, char **argv)
             const QList<PurchaseLine> lines = receiptLines(run++);
             const PurchaseSaveOptions so = PurchaseSaveOptions::fromLogin(login());
             PurchaseHeader h = receiptHeader(date);
-            h.paymentPrice = purchaseTotals(lines, so).amount.toDouble();
+            h.paymentPrice = purchaseTotals(lines, so).amount;
             QElapsedTimer e;
             e.start();
             const QString no = saveNewStockin(db, h, lines, {}, so);
