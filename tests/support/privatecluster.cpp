@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <cerrno>
 #include <csignal>
 #include <pwd.h>
 #include <sys/types.h>
@@ -126,9 +127,10 @@ bool PrivateCluster::signalServer(int signal)
         if (after.size() > 1 && after.at(1).toLongLong() == postmaster)
             pids << pid;
     }
+    // A child that ended since it was listed needs no signal.
     bool ok = true;
     for (qint64 pid : pids)
-        ok = ::kill(pid_t(pid), signal) == 0 && ok;
+        ok = (::kill(pid_t(pid), signal) == 0 || (pid != postmaster && errno == ESRCH)) && ok;
     return ok;
 }
 
