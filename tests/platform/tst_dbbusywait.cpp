@@ -78,13 +78,12 @@ private slots:
                 holder->rollback();
         };
         auto letGoAtLast = qScopeGuard(letGo);
-        // The window is looked for while the rebuild waits; a wait that
-        // never shows it is let go after a minute, so that the test fails
-        // instead of hanging.
+        // The window is looked for while the rebuild waits; a rebuild seen
+        // waiting for the lock that stops waiting without showing it (cut
+        // some other way) is let go, so that the test fails on what follows.
         QString shownText;
         bool found = false;
-        QElapsedTimer net;
-        net.start();
+        bool seenWaiting = false;
         QTimer poll;
         poll.setInterval(20);
         connect(&poll, &QTimer::timeout, this, [&] {
@@ -99,9 +98,13 @@ private slots:
                 } else {
                     letGo();
                 }
-            } else if (net.elapsed() > test::kWorkWaitMs) {
-                found = true;
-                letGo();
+            } else {
+                const bool waiting = holder->scalar("SELECT count(*) FROM pg_locks WHERE NOT granted").toInt() > 0;
+                if (seenWaiting && !waiting) {
+                    found = true;
+                    letGo();
+                }
+                seenWaiting = seenWaiting || waiting;
             }
         });
         poll.start();
