@@ -8,6 +8,7 @@
 #include "db/prepared.h"
 
 #include <QList>
+#include <algorithm>
 #include <QScopeGuard>
 #include <cmath>
 
@@ -294,6 +295,42 @@ JournalEntry journalOf(const MoneyDocument &doc, const QString &moveCase, const 
     j.invoiceNo = doc.invoiceNo;
     j.amount = doc.amount;
     return j;
+}
+
+QList<PlannedMoney> planSettlement(const MoneyDocument &doc, const MoneyDocumentLine &line, const QString &range,
+                                   Money paid, Money writtenOff, const QString &writtenOffNo,
+                                   const SettlementWords &words)
+{
+    QList<PlannedMoney> planned;
+    Money settledBefore;
+    if (writtenOff > Money()) {
+        // The prepayment or advance covers what it can, without cash.
+        PlannedMoney k1;
+        k1.doc = doc;
+        k1.doc.type = words.writeOffType;
+        k1.doc.amount = std::min(paid, writtenOff);
+        k1.doc.note = words.writeOffNote;
+        k1.line = line;
+        k1.line.amount = k1.doc.amount;
+        k1.writtenOffNo = writtenOffNo;
+        settledBefore = k1.doc.amount;
+        planned.append(k1);
+    }
+    const Money cash = inMoneyRange(range, [&] { return paid - settledBefore; });
+    if (cash != Money()) {
+        PlannedMoney k;
+        k.doc = doc;
+        k.doc.type = words.cashType;
+        k.doc.amount = cash;
+        k.line = line;
+        k.line.settledBefore = settledBefore;
+        k.line.openBefore = inMoneyRange(range, [&] { return line.payable - settledBefore; });
+        k.line.amount = cash;
+        k.journalNote = words.journalNote;
+        k.cash = true;
+        planned.append(k);
+    }
+    return planned;
 }
 
 void MoneyPosting::queueWrites(QueuedWrites *queue) { d->queue = queue; }

@@ -141,6 +141,22 @@ struct PlannedMoney {
     QString writtenOffNo;  // the prepayment or advance it writes off
 };
 
+// What an audit's settlement of its open item calls its documents.
+struct SettlementWords {
+    QString writeOffType;  // 预付转应付款, 预收转应收
+    QString writeOffNote;
+    QString cashType;  // 应付款, 应收款
+    QString journalNote;
+};
+
+// The documents that settle `paid` of an audited document's open item
+// (`line`, its payable and open amounts filled in): first what `writtenOff`
+// of the prepayment or advance `writtenOffNo` covers without cash, then the
+// rest in cash. range: the refusal of an open amount beyond money's range.
+QList<PlannedMoney> planSettlement(const MoneyDocument &doc, const MoneyDocumentLine &line, const QString &range,
+                                   Money paid, Money writtenOff, const QString &writtenOffNo,
+                                   const SettlementWords &words);
+
 class MoneyPosting {
 public:
     explicit MoneyPosting(db::Database &db);

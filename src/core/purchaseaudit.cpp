@@ -251,34 +251,10 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
                 line.payable = posting::inMoneyRange(range, [&] { return T - F; });
                 line.openBefore = line.payable;
 
-                Money settledBefore;
-                if (W > Money()) {
-                    // The prepayment covers what it can, without cash.
-                    PlannedPayment k1;
-                    k1.doc = pay;
-                    k1.doc.type = QStringLiteral("预付转应付款");
-                    k1.doc.amount = std::min(P, W);
-                    k1.doc.note = QStringLiteral("采购入库时自动冲销预付款");
-                    k1.line = line;
-                    k1.line.amount = k1.doc.amount;
-                    k1.writtenOffNo = writeOff->prepaymentNo;
-                    settledBefore = k1.doc.amount;
-                    payments.append(k1);
-                }
-                const Money cash = posting::inMoneyRange(range, [&] { return P - settledBefore; });
-                if (cash != Money()) {
-                    PlannedPayment k;
-                    k.doc = pay;
-                    k.doc.type = QStringLiteral("应付款");
-                    k.doc.amount = cash;
-                    k.line = line;
-                    k.line.settledBefore = settledBefore;
-                    k.line.openBefore = posting::inMoneyRange(range, [&] { return line.payable - settledBefore; });
-                    k.line.amount = cash;
-                    k.journalNote = QStringLiteral("支付厂商【%1 %2】货款").arg(c.partnerNo, c.partnerName);
-                    k.cash = true;
-                    payments.append(k);
-                }
+                payments = posting::planSettlement(
+                    pay, line, range, P, W, writeOff ? writeOff->prepaymentNo : QString(),
+                    {QStringLiteral("预付转应付款"), QStringLiteral("采购入库时自动冲销预付款"), QStringLiteral("应付款"),
+                     QStringLiteral("支付厂商【%1 %2】货款").arg(c.partnerNo, c.partnerName)});
             }
 
             stock.finishAudit(c.doc);

@@ -214,9 +214,8 @@ QList<PlannedReceipt> postMoney(db::Database &db, const ClaimedDocument &c, bool
         item.settled = received ? R : Money();
         money.insertOpenItem(posting::Side::Receivable, item);
     }
-    QList<PlannedReceipt> receipts;
     if (!received)
-        return receipts;
+        return {};
 
     Money W;
     QString advanceNo;
@@ -248,35 +247,10 @@ QList<PlannedReceipt> postMoney(db::Database &db, const ClaimedDocument &c, bool
     line.payable = posting::inMoneyRange(range, [&] { return T - D; });
     line.openBefore = line.payable;
 
-    Money settledBefore;
-    if (W > Money()) {
-        // The advance covers what it can, without cash.
-        PlannedReceipt k1;
-        k1.doc = doc;
-        k1.doc.type = QStringLiteral("预收转应收");
-        k1.doc.amount = std::min(R, W);
-        k1.doc.note = QStringLiteral("销售出库时自动冲销预付款");
-        k1.line = line;
-        k1.line.amount = k1.doc.amount;
-        k1.writtenOffNo = advanceNo;
-        settledBefore = k1.doc.amount;
-        receipts.append(k1);
-    }
-    const Money cash = posting::inMoneyRange(range, [&] { return R - settledBefore; });
-    if (cash != Money()) {
-        PlannedReceipt k;
-        k.doc = doc;
-        k.doc.type = QStringLiteral("应收款");
-        k.doc.amount = cash;
-        k.line = line;
-        k.line.settledBefore = settledBefore;
-        k.line.openBefore = posting::inMoneyRange(range, [&] { return line.payable - settledBefore; });
-        k.line.amount = cash;
-        k.journalNote = QStringLiteral("收取客户【%1 %2】货款").arg(c.partnerNo, c.partnerName);
-        k.cash = true;
-        receipts.append(k);
-    }
-    return receipts;
+    return posting::planSettlement(doc, line, range, R, W, advanceNo,
+                                   {QStringLiteral("预收转应收"), QStringLiteral("销售出库时自动冲销预付款"),
+                                    QStringLiteral("应收款"),
+                                    QStringLiteral("收取客户【%1 %2】货款").arg(c.partnerNo, c.partnerName)});
 }
 
 // The assembly document of one marked line.
