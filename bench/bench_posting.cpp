@@ -14,12 +14,16 @@
 // p99) and the time a series is held. The documents are of four kinds,
 // each drawing its own series; the same run first in the order the audits
 // had before (the number right after the pairs, the payment's rows one by
-// one), and the eight again with every document of one kind, once without
-// drawing numbers and once drawing them right before the commit.
+// one), then with the number drawn in a round trip of its own before the
+// payment's rows, and the eight again with every document of one kind, once
+// without drawing numbers and once drawing them right before the commit.
 //
 //   bench_posting [sqlite|pg] [ledger rows, default 1000000] [workstations [shared pairs, default 20]]
 //
 // With "workstations" only the ledger is generated and the workstations run.
+// KELVO_BENCH_SESSIONS=1 samples the workstations' sessions on PostgreSQL
+// (pg_stat_activity every 2 ms from a connection of its own) and prints
+// what they were doing, and their own share of processor time.
 //
 // PostgreSQL is reached as the tests reach it (KELVO_PG_HOST, KELVO_PG_PORT,
 // KELVO_PG_USER; scripts/test.sh shows how to start a private server).
@@ -39,8 +43,11 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QSemaphore>
+#include <QSet>
 #include <QThread>
 #include <atomic>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <algorithm>
 #include <cstdio>
@@ -401,6 +408,7 @@ struct Shared {
     double docsPerSecond = 0;
     std::vector<double> latencyMs;  // each save, sorted
     std::vector<double> heldMs;     // each save's series, from the draw's answer to the end of the commit, sorted
+    std::vector<double> askedMs;    // the same from the sending of the draw (its wait for the series included)
     double percentile(double p) const
     {
         if (latencyMs.empty())
@@ -408,24 +416,40 @@ struct Shared {
         const size_t at = std::min(latencyMs.size() - 1, size_t(p / 100.0 * double(latencyMs.size())));
         return latencyMs[at];
     }
-    double heldPercentile(double p) const
+    double heldPercentile(double p, bool asked = false) const
     {
-        if (heldMs.empty())
+        const std::vector<double> &v = asked ? askedMs : heldMs;
+        if (v.empty())
             return 0;
-        const size_t at = std::min(heldMs.size() - 1, size_t(p / 100.0 * double(heldMs.size())));
-        return heldMs[at];
+        const size_t at = std::min(v.size() - 1, size_t(p / 100.0 * double(v.size())));
+        return v[at];
     }
     int retries = 0;
     int refusals = 0;
     QStringList failures;
+    // PostgreSQL: what the workstations' sessions were doing, sampled every
+    // few milliseconds from a connection of its own (state, and what an
+    // active one waited for), as shares of all samples; and the share of
+    // the workstations' own time spent on their processor.
+    QList<std::pair<QString, double>> sessions;
+    QList<std::pair<QString, double>> lockWaits;  // the statements that waited for a lock
+    double clientCpuShare = 0;
 };
+
+// KELVO_BENCH_SESSIONS=1 (PostgreSQL): the workstations' sessions are
+// sampled while they post (see Shared).
+const bool sampleSessions = qEnvironmentVariableIntValue("KELVO_BENCH_SESSIONS") == 1;
 
 // The order of a save's work in sharedPairs.
 enum class Order {
     // As the audits that book a payment do: the pairs, the lines, the
-    // close of the stock (costs), then the payment's number, its rows
-    // queued and sent in one round trip, and the commit on its own.
+    // close of the stock (costs), then the payment's number drawn by the
+    // server in the round trip that sends its rows, and the commit on its
+    // own.
     Program,
+    // As they did before that: the number drawn in a round trip of its
+    // own after the close of the stock, then the rows in one round trip.
+    DrawApart,
     // As they did before: the pairs, the number, the lines, the payment's
     // rows one statement at a time, the close of the stock, the commit.
     NumberFirst,
@@ -466,7 +490,7 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
                     int account = 0) {
         QElapsedTimer one;
         one.start();
-        QElapsedTimer held;
+        QElapsedTimer held, asked;
         try {
             retries += runDocumentTransaction(db, [&] {
                 // Without a number drawn the payment takes the document's (and its day's).
@@ -474,6 +498,7 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
                 auto draw = [&] {
                     if (kind < 0)
                         return;
+                    asked.start();
                     no = NextDocumentNumber(db, QString::fromUtf8(kKinds[kind].first),
                                             QString::fromUtf8(kKinds[kind].second), d.date, 1);
                     if (no.isEmpty())
@@ -530,16 +555,32 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
                     draw();
                     return;
                 }
-                draw();
                 QueuedWrites rows(db);
+                if (order == Order::DrawApart) {
+                    draw();
+                    pay(&rows);
+                    rows.send();
+                    return;
+                }
+                if (kind >= 0)
+                    no = QueueDocumentNumber(rows, QString::fromUtf8(kKinds[kind].first),
+                                             QString::fromUtf8(kKinds[kind].second), d.date, 1,
+                                             [] { throw db::DbError("no number drawn"); });
                 pay(&rows);
+                if (kind >= 0)
+                    asked.start();
                 rows.send();
+                if (kind >= 0)
+                    held.start();
+                no = rows.valueOf(no);
             });
             if (timed) {
                 QMutexLocker l(&mutex);
                 out.latencyMs.push_back(one.nsecsElapsed() / 1e6);
                 if (held.isValid())
                     out.heldMs.push_back(held.nsecsElapsed() / 1e6);
+                if (asked.isValid())
+                    out.askedMs.push_back(asked.nsecsElapsed() / 1e6);
             }
         } catch (const PostingRefused &) {
             ++refusals;
@@ -549,9 +590,52 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
         }
     };
     std::vector<std::unique_ptr<QThread>> threads;
+    std::atomic<bool> posting{false}, done{false};
+    std::atomic<long long> cpuNs{0};
+    std::map<QString, long> seen, waited;
+    QSet<qint64> stationPids;  // the workstations' sessions
+    long samples = 0;
+    std::unique_ptr<QThread> sampler;
+    if (sampleSessions && qgetenv("KELVO_TEST_ENGINE") == "pg") {
+        sampler.reset(QThread::create([&] {
+            auto db = t.connectAgain();
+            while (!done) {
+                if (!posting) {
+                    QThread::usleep(200);
+                    continue;
+                }
+                QSqlQuery q = db->exec("SELECT state, COALESCE(wait_event_type, ''), COALESCE(wait_event, ''), "
+                                       "left(query, 60), pid FROM pg_stat_activity WHERE datname = current_database() "
+                                       "AND pid <> pg_backend_pid() AND backend_type = 'client backend'");
+                while (q.next()) {
+                    {
+                        QMutexLocker l(&mutex);
+                        if (!stationPids.contains(q.value(4).toLongLong()))
+                            continue;
+                    }
+                    const QString state = q.value(0).toString();
+                    const QString type = q.value(1).toString();
+                    QString what = state;
+                    if (state == QLatin1String("active"))
+                        what += type.isEmpty() ? QString(" (working)") : " (" + type + ":" + q.value(2).toString() + ")";
+                    ++seen[what];
+                    if (type == QLatin1String("Lock"))
+                        ++waited[q.value(2).toString() + ": " + q.value(3).toString().simplified()];
+                }
+                ++samples;
+                QThread::usleep(2000);
+            }
+        }));
+        sampler->start();
+    }
     for (int st = 0; st < stations; ++st) {
         threads.emplace_back(QThread::create([&, st] {
             auto db = t.connectAgain();
+            if (sampler) {
+                const qint64 pid = db->scalar("SELECT pg_backend_pid()").toLongLong();
+                QMutexLocker l(&mutex);
+                stationPids.insert(pid);
+            }
             std::mt19937 rng(7 + st);
             auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
             auto line = [&](int p, int itm) {
@@ -580,6 +664,8 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
             }
             ready.release();
             go.acquire();
+            timespec cpu0{}, cpu1{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
             for (int k = 0; k < perStation; ++k) {
                 StockDocument d;
                 d.number = QString("P%1-%2-%3").arg(stations).arg(st).arg(k, 5, 10, QChar('0'));
@@ -593,6 +679,8 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
                 const int kind = pick(4);
                 post(*db, d, lines, kinds > 0 ? kind % kinds : -1, true, kind);
             }
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+            cpuNs += (cpu1.tv_sec - cpu0.tv_sec) * 1000000000LL + (cpu1.tv_nsec - cpu0.tv_nsec);
         }));
     }
     for (auto &th : threads)
@@ -601,14 +689,35 @@ Shared sharedPairs(const test::TestDatabase &t, int stations, int perStation, in
     retries = 0;
     QElapsedTimer timer;
     timer.start();
+    posting = true;
     go.release(stations);
     for (auto &th : threads)
         th->wait();
-    out.docsPerSecond = stations * perStation / (timer.nsecsElapsed() / 1e9);
+    const double wallNs = double(timer.nsecsElapsed());
+    posting = false;
+    done = true;
+    if (sampler)
+        sampler->wait();
+    out.clientCpuShare = cpuNs / (wallNs * stations);
+    long all = 0;
+    for (const auto &[what, n] : seen)
+        all += n;
+    for (const auto &[what, n] : seen)
+        out.sessions.append({what, all ? double(n) / all : 0.0});
+    for (const auto &[what, n] : waited)
+        out.lockWaits.append({what, all ? double(n) / all : 0.0});
+    auto bySize = [](const std::pair<QString, double> &a, const std::pair<QString, double> &b) {
+        return a.second > b.second;
+    };
+    std::sort(out.sessions.begin(), out.sessions.end(), bySize);
+    std::sort(out.lockWaits.begin(), out.lockWaits.end(), bySize);
+    (void)samples;
+    out.docsPerSecond = stations * perStation / (wallNs / 1e9);
     out.retries = retries;
     out.refusals = refusals;
     std::sort(out.latencyMs.begin(), out.latencyMs.end());
     std::sort(out.heldMs.begin(), out.heldMs.end());
+    std::sort(out.askedMs.begin(), out.askedMs.end());
     return out;
 }
 
@@ -684,14 +793,25 @@ int main(int argc, char **argv)
         for (int k = 0; k < 4; ++k)
             test::addAccount(db, QString("现金%1").arg(k), 1e9);
         test::addPartner(db, "S1", "华南五金", "厂商");
-        // Each phase on a day of its own; "before" and "after" in turns.
-        const Shared oneBefore = sharedPairs(t, 1, 4000, sharedCount, today.addDays(1), 4, Order::NumberFirst);
-        const Shared one = sharedPairs(t, 1, 4000, sharedCount, today.addDays(2));
-        const Shared eightBefore = sharedPairs(t, 8, 500, sharedCount, today.addDays(3), 4, Order::NumberFirst);
-        const Shared eight = sharedPairs(t, 8, 500, sharedCount, today.addDays(4));
-        const Shared eightOneKind = sharedPairs(t, 8, 500, sharedCount, today.addDays(5), 1);
-        const Shared eightNoNumbers = sharedPairs(t, 8, 500, sharedCount, today.addDays(6), 0);
-        const Shared eightLast = sharedPairs(t, 8, 500, sharedCount, today.addDays(7), 4, Order::NumberLast);
+        // Each phase on a day of its own; "apart" and "after" in turns, twice.
+        int days = 0;
+        auto phase = [&](int stations, int kinds, Order order) {
+            const int per = stations == 1 ? 4000 : 500;
+            return sharedPairs(t, stations, per, sharedCount, today.addDays(++days), kinds, order);
+        };
+        const Shared oneBefore = phase(1, 4, Order::NumberFirst);
+        const Shared eightBefore = phase(8, 4, Order::NumberFirst);
+        constexpr int kRounds = 2;
+        Shared oneApart[kRounds], one[kRounds], eightApart[kRounds], eight[kRounds];
+        for (int r = 0; r < kRounds; ++r) {
+            oneApart[r] = phase(1, 4, Order::DrawApart);
+            one[r] = phase(1, 4, Order::Program);
+            eightApart[r] = phase(8, 4, Order::DrawApart);
+            eight[r] = phase(8, 4, Order::Program);
+        }
+        const Shared eightOneKind = phase(8, 1, Order::Program);
+        const Shared eightNoNumbers = phase(8, 0, Order::Program);
+        const Shared eightLast = phase(8, 4, Order::NumberLast);
         auto report = [](const char *what, const Shared &s) {
             printf("%s %8.0f documents/s, %d retries, %d refused, %d failed\n", what, s.docsPerSecond, s.retries,
                    s.refusals, int(s.failures.size()));
@@ -701,25 +821,55 @@ int main(int argc, char **argv)
                 printf("  a series held (the draw's answer to the end of the commit): p50 %.1f ms, p95 %.1f ms, p99 "
                        "%.1f ms\n",
                        s.heldPercentile(50), s.heldPercentile(95), s.heldPercentile(99));
+            if (!s.askedMs.empty())
+                printf("  the same from the sending of the draw (its wait for the series included): p50 %.1f ms, p95 "
+                       "%.1f ms, p99 %.1f ms\n",
+                       s.heldPercentile(50, true), s.heldPercentile(95, true), s.heldPercentile(99, true));
+            if (!sampleSessions)
+                return;
+            printf("  the workstations' own processor time: %.0f %% of theirs\n", 100 * s.clientCpuShare);
+            QStringList parts;
+            for (const auto &[what, share] : s.sessions)
+                if (share >= 0.005)
+                    parts << QString("%1 %2 %").arg(what).arg(100 * share, 0, 'f', 1);
+            if (!parts.isEmpty())
+                printf("  their sessions: %s\n", qPrintable(parts.join("; ")));
+            for (const auto &[what, share] : s.lockWaits.mid(0, 4))
+                printf("    waiting for a lock, %.1f %%: %s\n", 100 * share, qPrintable(what));
         };
         printf("workstations over %d shared pairs, each document with the payment its audit books\n", sharedCount);
         printf("before: the number after the pairs, the payment's rows one by one before the stock's close\n");
         report("1 workstation, 4,000 documents:                  ", oneBefore);
         report("8 workstations, 500 documents each, four kinds:  ", eightBefore);
         printf("  eight at %.2f times one\n", eightBefore.docsPerSecond / oneBefore.docsPerSecond);
-        printf("after: the number after the stock's close, the payment's rows in one round trip, then the commit\n");
-        report("1 workstation, 4,000 documents:                  ", one);
-        report("8 workstations, 500 documents each, four kinds:  ", eight);
-        printf("  eight at %.2f times one\n", eight.docsPerSecond / one.docsPerSecond);
+        for (int r = 0; r < kRounds; ++r) {
+            printf("round %d, apart: the number after the stock's close in a round trip of its own, the payment's "
+                   "rows in one, then the commit\n",
+                   r + 1);
+            report("1 workstation, 4,000 documents:                  ", oneApart[r]);
+            report("8 workstations, 500 documents each, four kinds:  ", eightApart[r]);
+            printf("  eight at %.2f times one\n", eightApart[r].docsPerSecond / oneApart[r].docsPerSecond);
+            printf("round %d, after: the number drawn in the round trip that sends the payment's rows, then the "
+                   "commit\n",
+                   r + 1);
+            report("1 workstation, 4,000 documents:                  ", one[r]);
+            report("8 workstations, 500 documents each, four kinds:  ", eight[r]);
+            printf("  eight at %.2f times one\n", eight[r].docsPerSecond / one[r].docsPerSecond);
+        }
+        const Shared &lastOne = one[kRounds - 1];
+        printf("the program's order (after), the one workstation of the last round as one:\n");
         report("8 workstations, every document of one kind:      ", eightOneKind);
-        printf("  eight of one kind at %.2f times one\n", eightOneKind.docsPerSecond / one.docsPerSecond);
+        printf("  eight of one kind at %.2f times one\n", eightOneKind.docsPerSecond / lastOne.docsPerSecond);
         report("8 workstations, no numbers drawn:                ", eightNoNumbers);
-        printf("  eight without numbers at %.2f times one\n", eightNoNumbers.docsPerSecond / one.docsPerSecond);
+        printf("  eight without numbers at %.2f times one\n", eightNoNumbers.docsPerSecond / lastOne.docsPerSecond);
         report("8 workstations, four kinds, number before commit:", eightLast);
         printf("  eight drawing right before the commit at %.2f times one\n",
-               eightLast.docsPerSecond / one.docsPerSecond);
-        for (const Shared *phase : {&oneBefore, &eightBefore, &one, &eight, &eightOneKind, &eightNoNumbers, &eightLast})
-            for (const QString &f : phase->failures.mid(0, 3))
+               eightLast.docsPerSecond / lastOne.docsPerSecond);
+        QList<const Shared *> phases{&oneBefore, &eightBefore, &eightOneKind, &eightNoNumbers, &eightLast};
+        for (int r = 0; r < kRounds; ++r)
+            phases << &oneApart[r] << &one[r] << &eightApart[r] << &eight[r];
+        for (const Shared *p : phases)
+            for (const QString &f : p->failures.mid(0, 3))
                 printf("  failure: %s\n", qPrintable(f));
         const QStringList wrong = [&] {
             QStringList w;

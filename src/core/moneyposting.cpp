@@ -1,6 +1,8 @@
 #include "core/moneyposting.h"
 
+#include "core/firmrules.h"
 #include "core/helpers.h"
+#include "core/numbering.h"
 #include "core/queuedwrites.h"
 #include "base/money.h"
 
@@ -57,10 +59,19 @@ Money storedMoney(const QVariant &value, const QString &what)
     return *m;
 }
 
+namespace {
+
+QString leftOutOfRangeText(const QString &prepaymentNo)
+{
+    return QStringLiteral("编号为【") + prepaymentNo + QStringLiteral("】的单据未冲销的金额超出金额范围");
+}
+
+}  // namespace
+
 struct MoneyPosting::Impl {
     db::Database &db;
     // Statements prepared on first use, per side.
-    Prepared settleStmt[2], readItem[2], insertItem[2], insertDetail[2], insertCx[2], left[2], lockPrepayment[2];
+    Prepared settleStmt[2], readItem[2], insertItem[2], insertDetail[2], insertCx[2], leftStmt[2], lockPrepayment[2];
     Prepared accountOut, accountIn, journal;
     QueuedWrites *queue = nullptr;
 
@@ -165,6 +176,15 @@ struct MoneyPosting::Impl {
             throw PostingRefused(QStringLiteral("账户【") + e.accountName + QStringLiteral("】不存在，请选择已有的账户！"));
         journalRow(direction, e);
     }
+
+    // A write-off of `amount` (`all`: with what the caller writes off of
+    // the same prepayment besides): the prepayment is locked before what is
+    // left of it is read, so a second write-off of it waits, then counts
+    // this one.
+    void checkWriteOff(Side side, const QString &prepaymentNo, Money amount, Money all);
+    // What is left of a prepayment (MoneyPosting::prepaymentLeft).
+    Money left(Side side, const QString &prepaymentNo);
+    void insertWriteOff(Side side, const QString &consumingNo, const QString &prepaymentNo, Money amount);
 
     // Reverses the balances of the journal rows a condition selects and
     // deletes them.
@@ -336,18 +356,28 @@ QList<PlannedMoney> planSettlement(const MoneyDocument &doc, const MoneyDocument
 void MoneyPosting::queueWrites(QueuedWrites *queue) { d->queue = queue; }
 
 void MoneyPosting::bookPlanned(Side side, QList<PlannedMoney> &planned, const QString &sourceNo,
-                               const std::function<QString(const PlannedMoney &)> &number,
-                               const std::function<void(QueuedWrites &)> &status)
+                               const NumberSeries &series, const std::function<void(QueuedWrites &)> &status)
 {
-    for (PlannedMoney &p : planned)
-        p.doc.number = number(p);
+    // The prepayments written off are held and tested before any number:
+    // each with all that these documents take of it.
+    QHash<QString, Money> writtenOff;
+    for (const PlannedMoney &p : planned)
+        if (!p.writtenOffNo.isEmpty()) {
+            Money &all = writtenOff[p.writtenOffNo];
+            all = inMoneyRange(leftOutOfRangeText(p.writtenOffNo), [&] { return all + p.doc.amount; });
+            d->checkWriteOff(side, p.writtenOffNo, p.doc.amount, all);
+        }
+    const int appType = readFirmRules(d->db).appType;
     QueuedWrites rows(d->db);
     QueuedWrites *before = d->queue;
     queueWrites(&rows);
     const auto restore = qScopeGuard([&] { queueWrites(before); });
+    const auto noNumber = [&series] { throw PostingRefused(series.refusal); };
+    for (PlannedMoney &p : planned)
+        p.doc.number = QueueDocumentNumber(rows, series.prefix, series.title, p.doc.date, appType, noNumber);
     for (const PlannedMoney &p : planned) {
         if (!p.writtenOffNo.isEmpty())
-            writeOff(side, p.doc.number, p.writtenOffNo, p.doc.amount);
+            d->insertWriteOff(side, p.doc.number, p.writtenOffNo, p.doc.amount);
         MoneyDocument doc = p.doc;
         doc.linesTotal = doc.amount;
         insertDocument(side, doc);
@@ -363,6 +393,8 @@ void MoneyPosting::bookPlanned(Side side, QList<PlannedMoney> &planned, const QS
     }
     status(rows);
     rows.send();
+    for (PlannedMoney &p : planned)
+        p.doc.number = rows.valueOf(p.doc.number);
 }
 
 void MoneyPosting::insertDocument(Side side, const MoneyDocument &doc)
@@ -427,48 +459,61 @@ void MoneyPosting::insertLine(Side side, const MoneyDocument &doc, const MoneyDo
     insertLineOnly(side, doc.number, line);
 }
 
-Money MoneyPosting::prepaymentLeft(Side side, const QString &prepaymentNo)
+Money MoneyPosting::prepaymentLeft(Side side, const QString &prepaymentNo) { return d->left(side, prepaymentNo); }
+
+Money MoneyPosting::Impl::left(Side side, const QString &prepaymentNo)
 {
     const SideNames &n = names(side);
-    const int i = Impl::idx(side);
+    const int i = idx(side);
     // The amount and the exact sum of its write-offs, subtracted in money.
-    QSqlQuery &q = d->prepared(d->left[i], db::dialect::queryText(QStringLiteral("SELECT m.%1, (SELECT $MSUM(x.CXPrice) FROM %2 x "
-                                                                            "WHERE x.YFNo = m.%3) FROM %4 m WHERE m.%3 = :n")
-                                                                 .arg(L(n.docPrice), L(n.cx), L(n.docNo), L(n.master)),
-                                                                 d->db.engine()))
+    QSqlQuery &q = prepared(leftStmt[i], db::dialect::queryText(QStringLiteral("SELECT m.%1, (SELECT $MSUM(x.CXPrice) FROM %2 x "
+                                                                          "WHERE x.YFNo = m.%3) FROM %4 m WHERE m.%3 = :n")
+                                                               .arg(L(n.docPrice), L(n.cx), L(n.docNo), L(n.master)),
+                                                               db.engine()))
                        .bind("n", prepaymentNo)
                        .exec();
     Money v;
     if (q.next())
-        v = inMoneyRange(QStringLiteral("编号为【") + prepaymentNo + QStringLiteral("】的单据未冲销的金额超出金额范围"), [&] { return storedMoney(q.value(0)) - storedMoney(q.value(1)); });
-    d->left[i].finish();
+        v = inMoneyRange(leftOutOfRangeText(prepaymentNo), [&] { return storedMoney(q.value(0)) - storedMoney(q.value(1)); });
+    leftStmt[i].finish();
     return v;
 }
 
-void MoneyPosting::writeOff(Side side, const QString &consumingNo, const QString &prepaymentNo, Money amount)
+void MoneyPosting::Impl::checkWriteOff(Side side, const QString &prepaymentNo, Money amount, Money all)
 {
     const SideNames &n = names(side);
-    const int i = Impl::idx(side);
-    // The prepayment is locked before what is left of it is read: a second
-    // write-off of the same prepayment waits, then counts this one.
+    const int i = idx(side);
     const bool exists =
-        d->prepared(d->lockPrepayment[i], QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :n").arg(L(n.docNo), L(n.master)) +
-                                              d->db.forUpdate())
+        prepared(lockPrepayment[i], QStringLiteral("SELECT %1 FROM %2 WHERE %1 = :n").arg(L(n.docNo), L(n.master)) +
+                                        db.forUpdate())
             .bind("n", prepaymentNo)
             .exec()
             .next();
-    d->lockPrepayment[i].finish();
+    lockPrepayment[i].finish();
     if (amount < Money())
         throw PostingRefused(QStringLiteral("本次冲销不可小于零！"));
     // Deleted at another workstation meanwhile: nothing is left to write off.
     if (!exists)
         throw PostingRefused(QStringLiteral("编号为【") + prepaymentNo + QStringLiteral("】的单据已被其它用户删除,您无法进行") +
                              L(n.cxWord) + QStringLiteral("冲销作业！"));
-    if (prepaymentLeft(side, prepaymentNo) < amount)
+    if (left(side, prepaymentNo) < all)
         throw PostingRefused(QStringLiteral("编号为【") + prepaymentNo + QStringLiteral("】的单据已被其它用户冲销,您无法进行") +
                              L(n.cxWord) + QStringLiteral("冲销作业！"));
-    d->write(d->insertCx[i], QStringLiteral("INSERT INTO %1 (FKNo, YFNo, CXPrice) VALUES (:A1, :A2, :A3)").arg(L(n.cx)),
-             {{QStringLiteral("A1"), consumingNo}, {QStringLiteral("A2"), prepaymentNo}, {QStringLiteral("A3"), amount.toDouble()}});
+}
+
+void MoneyPosting::Impl::insertWriteOff(Side side, const QString &consumingNo, const QString &prepaymentNo,
+                                        Money amount)
+{
+    const SideNames &n = names(side);
+    const int i = idx(side);
+    write(insertCx[i], QStringLiteral("INSERT INTO %1 (FKNo, YFNo, CXPrice) VALUES (:A1, :A2, :A3)").arg(L(n.cx)),
+          {{QStringLiteral("A1"), consumingNo}, {QStringLiteral("A2"), prepaymentNo}, {QStringLiteral("A3"), amount.toDouble()}});
+}
+
+void MoneyPosting::writeOff(Side side, const QString &consumingNo, const QString &prepaymentNo, Money amount)
+{
+    d->checkWriteOff(side, prepaymentNo, amount, amount);
+    d->insertWriteOff(side, consumingNo, prepaymentNo, amount);
 }
 
 void MoneyPosting::removeDocument(Side side, const QString &docNo)

@@ -219,14 +219,22 @@ public:
     void reverseJournal(const QString &appNo);
 
     // ---- What an audit books ----
-    // Gives each planned document its number (`number`), then writes their
-    // rows (write-off, document, line and, for cash, the account and its
-    // journal row: 采购付款 out on the payable side, 客户收款 in on the
-    // receivable) and the audited document's status (`status`) through one
-    // queue: one round trip on PostgreSQL, the status last. The series stays
-    // held from the first number to the commit.
-    void bookPlanned(Side side, QList<PlannedMoney> &planned, const QString &sourceNo,
-                     const std::function<QString(const PlannedMoney &)> &number,
+    // Locks and tests the prepayments the planned documents write off (the
+    // refusals of writeOff), then gives each document a number of `series`
+    // and writes their rows (write-off, document, line and, for cash, the
+    // account and its journal row: 采购付款 out on the payable side, 客户收款
+    // in on the receivable) and the audited document's status (`status`)
+    // through one queue: on PostgreSQL the numbers are drawn in the round
+    // trip that carries the rows, the status last, so that the series is
+    // held from there to the commit. No number: series.refusal, before any
+    // other refusal of the rows. The planned documents carry their numbers
+    // afterwards.
+    struct NumberSeries {
+        QString prefix;
+        QString title;
+        QString refusal;
+    };
+    void bookPlanned(Side side, QList<PlannedMoney> &planned, const QString &sourceNo, const NumberSeries &series,
                      const std::function<void(QueuedWrites &)> &status);
     // Reverses and deletes the rows of one kind that a source document's
     // audit generated (a prepayment or advance booked by an order).

@@ -3,6 +3,7 @@
 #include "core/firmrules.h"
 #include "core/log.h"
 #include "core/lookups.h"
+#include "core/queuedwrites.h"
 #include "db/database.h"
 #include "db/procedures.h"
 
@@ -40,6 +41,37 @@ QString NextDocumentNumber(db::Database &db, const QString &prefix, const QStrin
         log::dbError(e);
         return {};
     }
+}
+
+QString QueueDocumentNumber(QueuedWrites &rows, const QString &prefix, const QString &title, const QDate &date,
+                            int appType, const std::function<void()> &none)
+{
+    db::Database &db = rows.database();
+    if (!db.isPostgres() || !date.isValid() || !db.inTransaction()) {
+        const QString no = NextDocumentNumber(db, prefix, title, date, appType);
+        if (no.isEmpty())
+            none();
+        return no;
+    }
+    // As NextDocumentNumber draws it: the serial, or NULL when the period's
+    // serials are used up.
+    const bool daily = appType == 2;
+    const QString ymd = date.toString(QStringLiteral("yyyyMMdd"));
+    const QString year = ymd.left(4), month = ymd.mid(4, 2);
+    const QString day = daily ? ymd.mid(6, 2) : QStringLiteral("00");
+    return rows.queueValue(
+        QStringLiteral("SELECT CAST(:h AS text) || lpad(CAST(kelvo_draw_number(CAST(:f AS citext), CAST(:t AS citext), "
+                       "CAST(:y AS citext), CAST(:m AS citext), CAST(:d AS citext), CAST(:x AS integer)) AS text), "
+                       "CAST(:w AS integer), '0')"),
+        {{QStringLiteral("h"), prefix + year.mid(2, 2) + month + (daily ? day : QString())},
+         {QStringLiteral("f"), prefix},
+         {QStringLiteral("t"), title},
+         {QStringLiteral("y"), year},
+         {QStringLiteral("m"), month},
+         {QStringLiteral("d"), day},
+         {QStringLiteral("x"), daily ? 999 : 99999},
+         {QStringLiteral("w"), daily ? 3 : 5}},
+        none);
 }
 
 QString NextDocumentNumber(db::Database &db, const QString &prefix, const QString &title, const QDate &date)

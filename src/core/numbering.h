@@ -4,11 +4,15 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 namespace kelvo::db {
 class Database;
 }
 
 namespace kelvo {
+
+class QueuedWrites;
 
 // Draws the next number for prefix and the period of date inside the
 // caller's transaction (that prefix's series of the period stays held
@@ -21,6 +25,15 @@ QString NextDocumentNumber(db::Database &db, const QString &prefix, const QStrin
                            int appType);
 // The same with the company option AppType as stored now.
 QString NextDocumentNumber(db::Database &db, const QString &prefix, const QString &title, const QDate &date);
+
+// The same drawn by the server in the round trip that sends `rows` (on
+// PostgreSQL; on SQLite at once), so that the series is held from there to
+// the commit: returns what the rows queued after it bind for the number
+// (rows.valueOf() gives the number once rows.send() has returned). When no
+// number can be drawn, `none` throws the caller's refusal: on SQLite at
+// once, on PostgreSQL from rows.send(), before anything else it checks.
+QString QueueDocumentNumber(QueuedWrites &rows, const QString &prefix, const QString &title, const QDate &date,
+                            int appType, const std::function<void()> &none);
 
 // True when the month of date is open for audits in LockTable; a year
 // without a row is locked.

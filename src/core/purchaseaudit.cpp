@@ -25,14 +25,6 @@ const QString kPayableSummary = QStringLiteral("采购商品应付款");
 
 const QString kNoPaymentNumber = QStringLiteral("无法获得有效的采购付款单，请您稍候再试！");
 
-QString paymentNumber(db::Database &db, const QDate &date, const QString &refusal = kNoPaymentNumber)
-{
-    const QString no = NextDocumentNumber(db, QStringLiteral("FK"), QStringLiteral("采购付款单"), date);
-    if (no.isEmpty())
-        throw posting::PostingRefused(refusal);
-    return no;
-}
-
 // The order named by the receipt's last order-linked line.
 QString receiptOrderOf(db::Database &db, const QString &receiptNo)
 {
@@ -152,12 +144,11 @@ using PlannedPayment = posting::PlannedMoney;
 
 // The planned payments' numbers (noNumber: the refusal when none can be
 // drawn), then their rows and the document's status, the status last.
-void bookPayments(db::Database &db, posting::MoneyPosting &money, QList<PlannedPayment> &payments,
-                  const QString &sourceNo, const QString &noNumber, const std::function<void(QueuedWrites &)> &status)
+void bookPayments(posting::MoneyPosting &money, QList<PlannedPayment> &payments, const QString &sourceNo,
+                  const QString &noNumber, const std::function<void(QueuedWrites &)> &status)
 {
-    money.bookPlanned(
-        posting::Side::Payable, payments, sourceNo,
-        [&](const PlannedPayment &p) { return paymentNumber(db, p.doc.date, noNumber); }, status);
+    money.bookPlanned(posting::Side::Payable, payments, sourceNo,
+                      {QStringLiteral("FK"), QStringLiteral("采购付款单"), noNumber}, status);
 }
 
 // What a payment of the document takes from its master row.
@@ -258,7 +249,7 @@ void auditStockin(db::Database &db, const QString &number, const QString &seen,
             }
 
             stock.finishAudit(c.doc);
-            bookPayments(db, money, payments, no, kNoPaymentNumber, [&](QueuedWrites &rows) {
+            bookPayments(money, payments, no, kNoPaymentNumber, [&](QueuedWrites &rows) {
                 audit.setStatus(rows, no, kAudited, options.userNo, options.today);
             });
         });
@@ -319,7 +310,7 @@ void auditBackout(db::Database &db, const QString &number, const QString &seen, 
             payments.append(k);
         }
         stock.finishAudit(c.doc);
-        bookPayments(db, money, payments, no, QStringLiteral("无法获得有效的采购付款单号，请您稍候再试！"),
+        bookPayments(money, payments, no, QStringLiteral("无法获得有效的采购付款单号，请您稍候再试！"),
                      [&](QueuedWrites &rows) {
             audit.setStatus(rows, no, kAudited, options.userNo, options.today);
         });

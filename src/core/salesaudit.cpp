@@ -175,13 +175,8 @@ std::optional<std::pair<QString, Money>> openAdvance(db::Database &db, const QSt
     return std::nullopt;
 }
 
-QString receiptNumber(db::Database &db, const QDate &date)
-{
-    const QString no = NextDocumentNumber(db, QStringLiteral("XS"), QStringLiteral("销售收款单"), date);
-    if (no.isEmpty())
-        throw posting::PostingRefused(QStringLiteral("无法获得有效的销售收款单，请您稍候再试！"));
-    return no;
-}
+// No number of the series the receipts of money are drawn from.
+const QString kNoReceiptNumber = QStringLiteral("无法获得有效的销售收款单，请您稍候再试！");
 
 // A receipt of money the audit books: its row, its line on the delivery's
 // receivable (inserted already settled), and for cash the account and the
@@ -598,7 +593,7 @@ void auditSales(db::Database &db, const QString &salesNo, const QString &seen, b
                 // The receipts' numbers last, right before their rows.
                 posting::MoneyPosting(db).bookPlanned(
                     posting::Side::Receivable, receipts, no,
-                    [&](const PlannedReceipt &r) { return receiptNumber(db, r.doc.date); },
+                    {QStringLiteral("XS"), QStringLiteral("销售收款单"), kNoReceiptNumber},
                     [&](QueuedWrites &rows) { audit.setStatus(rows, no, kAudited, options.userNo, options.today); });
             });
         } catch (const posting::StockShortage &e) {
