@@ -74,6 +74,28 @@ public:
         }
         m_refusedTable = table;
     }
+    // Runs `statement` after each row of `table` inserted (another
+    // workstation's write that lands meanwhile, in this transaction).
+    void alsoOnInsert(const QString &table, const QString &statement)
+    {
+        if (db.isPostgres()) {
+            db.exec(QString("CREATE OR REPLACE FUNCTION kelvo_test_also() RETURNS trigger AS $$ BEGIN %1; "
+                            "RETURN NEW; END $$ LANGUAGE plpgsql")
+                        .arg(statement));
+            db.exec(QString("CREATE TRIGGER kelvo_test_also AFTER INSERT ON %1 FOR EACH ROW "
+                            "EXECUTE FUNCTION kelvo_test_also()")
+                        .arg(table));
+        } else {
+            db.exec(QString("CREATE TRIGGER kelvo_test_also AFTER INSERT ON %1 FOR EACH ROW BEGIN %2; END")
+                        .arg(table, statement));
+        }
+        m_alsoTable = table;
+    }
+    void stopAlso()
+    {
+        db.exec(db.isPostgres() ? QString("DROP TRIGGER kelvo_test_also ON %1").arg(m_alsoTable)
+                                : QString("DROP TRIGGER kelvo_test_also"));
+    }
     void stopRefusing()
     {
         db.exec(db.isPostgres() ? QString("DROP TRIGGER kelvo_test_refuse ON %1").arg(m_refusedTable)
@@ -137,14 +159,14 @@ public:
         o.posting.unitPriceDecimals = 2;
         return o;
     }
-    void audit(const QString &no)
+    void audit(const QString &no, const std::optional<PrepaymentOffer> &writeOff = std::nullopt)
     {
-        auditStockin(db, no, currentRowVersion(db, "StockinMasterTable", "StockinNo", no), std::nullopt,
-                     auditOptions());
+        auditStockin(db, no, currentRowVersion(db, "StockinMasterTable", "StockinNo", no), writeOff, auditOptions());
     }
 
 private:
     QString m_refusedTable;
+    QString m_alsoTable;
 };
 
 // The first number of a series of the month.
@@ -261,6 +283,72 @@ private slots:
         const QStringList payments = test::queryRows(f.db, "SELECT DueNo FROM DueMasterTable");
         QCOMPARE(payments.size(), 1);
         QVERIFY2(firstOfSeries(payments.first(), "FK"), qPrintable(payments.first()));
+    }
+
+    void refusedAroundTheDraw_data()
+    {
+        QTest::addColumn<bool>("usedUp");            // the payments' series of the month has given its last serial
+        QTest::addColumn<QString>("table");          // rows of the audit the server refuses ("": none)
+        QTest::addColumn<QString>("event");
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<bool>("prepaymentTaken");  // written off elsewhere while the stock is posted
+        QTest::addColumn<QString>("refusal");
+        const QString noNumber = "无法获得有效的采购付款单，请您稍候再试！";
+        QTest::newRow("the series used up") << true << "" << "" << "" << false << noNumber;
+        QTest::newRow("the series used up, a payment row refused too")
+            << true << "DueMasterTable" << "INSERT" << "NEW.DueType = '应付款'" << false << noNumber;
+        QTest::newRow("the draw failing") << false << "NumberTable" << "INSERT" << "NEW.NumberFlag = 'FK'" << false
+                                          << noNumber;
+        QTest::newRow("the prepayment written off meanwhile")
+            << false << "" << "" << "" << true << "编号为【YF1】的单据已被其它用户冲销";
+    }
+    // A paid receipt's audit whose payment gets no number, or whose
+    // prepayment is gone by the time its payments are booked: refused with
+    // its own words (no number: whatever else its rows would have met),
+    // nothing of the audit stored, and the next audit's first payment takes
+    // the first number of the series.
+    void refusedAroundTheDraw()
+    {
+        QFETCH(bool, usedUp);
+        QFETCH(QString, table);
+        QFETCH(QString, event);
+        QFETCH(QString, when);
+        QFETCH(bool, prepaymentTaken);
+        QFETCH(QString, refusal);
+        Fixture f;
+        f.db.exec("INSERT INTO DueMasterTable (DueNo, DueDate, DueCustomerNo, DueType, DueOtherNo, DuePrice, "
+                  "DueTotPrice) VALUES ('YF1', '2026-06-01', 'S1', '预付款', 'CD1', 20, 20)");
+        const QString receipt = f.save(50);
+        const std::optional<PrepaymentOffer> offer = stockinPrepaymentOffer(f.db, receipt);
+        QVERIFY(offer);
+        if (usedUp)
+            f.db.exec("INSERT INTO NumberTable (NumberFlag, NumberTitle, NumberYear, NumberMonth, NumberDay, NumberID) "
+                      "VALUES ('FK', '采购付款单', '2026', '06', '00', 99999)");
+        if (!table.isEmpty())
+            f.refuseRows(table, event, when);
+        if (prepaymentTaken)
+            f.alsoOnInsert("ItemMoveTable", "INSERT INTO CXTable (FKNo, YFNo, CXPrice) SELECT 'FKX', 'YF1', 20 "
+                                            "WHERE NOT EXISTS (SELECT 1 FROM CXTable WHERE FKNo = 'FKX')");
+        const QStringList before = documentTables(f.db);
+        const QString refused = test::refusal([&] { f.audit(receipt, offer); });
+        QVERIFY2(refused.startsWith(refusal), qPrintable(refused));
+        QCOMPARE(documentTables(f.db), before);
+        QVERIFY(!f.db.inTransaction());
+
+        if (usedUp)
+            f.db.exec("DELETE FROM NumberTable WHERE NumberFlag = 'FK'");
+        if (!table.isEmpty())
+            f.stopRefusing();
+        if (prepaymentTaken)
+            f.stopAlso();
+        f.audit(receipt, offer);
+        const QStringList payments =
+            test::queryRows(f.db, "SELECT DueNo FROM DueMasterTable WHERE DueType <> '预付款' ORDER BY DueNo");
+        QCOMPARE(payments.size(), 2);
+        QVERIFY2(firstOfSeries(payments.first(), "FK"), qPrintable(payments.first()));
+        QCOMPARE(test::queryRows(f.db, "SELECT FKNo, CXPrice FROM CXTable"), QStringList{payments.first() + "|20.00"});
+        QCOMPARE(test::queryRows(f.db, "SELECT AccountBalance FROM AccountTable WHERE AccountName = '现金'"),
+                 QStringList{"970.00"});
     }
 
     // An order's audit books its prepayment after the prepayment's number;
