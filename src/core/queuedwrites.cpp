@@ -6,7 +6,6 @@
 #include "db/dialect.h"
 #include "db/pgrows.h"
 
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -35,9 +34,19 @@ QString QueuedWrites::withValues(const QString &sql, db::Params &params) const
             continue;
         }
         // The placeholder (never the tail of a :: cast) becomes the setting.
-        const QRegularExpression placeholder(QStringLiteral("(?<!:):") + QRegularExpression::escape(it->first) +
-                                             QStringLiteral("(?![A-Za-z0-9_])"));
-        out.replace(placeholder, QStringLiteral("current_setting('") + valueSetting(at) + QStringLiteral("')"));
+        const QString name = QLatin1Char(':') + it->first;
+        const QString read = QStringLiteral("current_setting('") + valueSetting(at) + QStringLiteral("')");
+        for (qsizetype from = out.indexOf(name); from >= 0; from = out.indexOf(name, from)) {
+            const qsizetype end = from + name.size();
+            const bool cast = from > 0 && out.at(from - 1) == QLatin1Char(':');
+            const bool longer = end < out.size() && (out.at(end).isLetterOrNumber() || out.at(end) == QLatin1Char('_'));
+            if (cast || longer) {
+                from = end;
+                continue;
+            }
+            out.replace(from, name.size(), read);
+            from += read.size();
+        }
         it = params.erase(it);
     }
     return out;
