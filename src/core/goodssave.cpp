@@ -383,19 +383,20 @@ QString saveNew(db::Database &db, const GoodsNames &k, const PurchaseHeader &hea
                 throw posting::PostingRefused(QStringLiteral("由于您所选中的订单已被其它用户更改，本单无法进行保存！"));
         }
         touchOrders(db, k, takeFromOrders(db, k, lines, options));
-        // The number last, right before the rows that carry it: its series
-        // is held from here to the commit, and the rows go together after
-        // it (one round trip on PostgreSQL), the COMMIT on its own.
-        number = NextDocumentNumber(db, k.prefix, k.title, header.date);
-        if (number.isEmpty())
-            throw posting::PostingRefused(k.kind->noNumberRefusal);
+        // The number last, drawn with the rows that carry it (one round
+        // trip on PostgreSQL): its series is held from there to the commit,
+        // which goes on its own.
+        const int appType = readFirmRules(db).appType;
         QueuedWrites rows(db);
+        number = QueueDocumentNumber(rows, k.prefix, k.title, header.date, appType,
+                                     [&k] { throw posting::PostingRefused(k.kind->noNumberRefusal); });
         insertLines(db, k, number, lines, paid, false, 0, options, &rows);
         QList<std::pair<QString, QVariant>> v = masterValues(k, header, totals, options);
         v.prepend({k.key, number});
         v.append({QStringLiteral("CreateTime"), SqlDate(header.date) + QLatin1Char(' ') + time});
         rows.insertRow(k.master, v);
         rows.send();
+        number = rows.valueOf(number);
     });
     return number;
 }

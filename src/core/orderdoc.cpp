@@ -389,13 +389,15 @@ QString auditOrder(db::Database &db, const DocumentDescription &kind, const QStr
             !account.trimmed().isEmpty() &&
             db.scalar(QStringLiteral("SELECT 1 FROM AccountTable WHERE AccountName = :a"), {{QStringLiteral("a"), account}})
                 .isValid();
-        // The prepayment's rows and the status go together after its
-        // number (one round trip on PostgreSQL).
+        // The prepayment's number, its rows and the status go together (one
+        // round trip on PostgreSQL).
+        const bool prepaid = accountExists && amount != Money();
+        const int appType = prepaid ? readFirmRules(db).appType : 0;
         QueuedWrites rows(db);
-        if (accountExists && amount != Money()) {
-            moneyNo = NextDocumentNumber(db, k.moneyPrefix, k.moneyTitle, date);
-            if (moneyNo.isEmpty())
+        if (prepaid) {
+            moneyNo = QueueDocumentNumber(rows, k.moneyPrefix, k.moneyTitle, date, appType, [&k] {
                 throw posting::PostingRefused(k.kind->prepaymentNoNumberRefusal);
+            });
             posting::MoneyPosting money(db);
             money.queueWrites(&rows);
             posting::MoneyDocument d;
@@ -431,6 +433,7 @@ QString auditOrder(db::Database &db, const DocumentDescription &kind, const QStr
         rows.exec(QStringLiteral("UPDATE %1 SET %2 = :s WHERE %3 = :n").arg(k.master, k.status, k.key),
                   {{QStringLiteral("s"), documentStates(kind).claimedBy(StateCommand::CancelAudit)}, {QStringLiteral("n"), no}});
         rows.send();
+        moneyNo = rows.valueOf(moneyNo);
     });
     return moneyNo;
 }

@@ -136,15 +136,16 @@ void auditSalesBackout(db::Database &db, const QString &number, const QString &s
         // Under the moving average the lines carry the cost taken back.
         if (options.posting.costType == 1)
             costSalesLinesFromLedger(db, no, true);
-        // The refund's number last: its rows and the status go together
-        // after it (one round trip on PostgreSQL).
+        // The refund's number last, drawn with its rows and the status (one
+        // round trip on PostgreSQL).
+        const int appType = refunded ? readFirmRules(db).appType : 0;
         QueuedWrites rows(db);
         if (refunded) {
             // The refund: a receipt of minus the refund, which lowers the account.
             posting::MoneyDocument r;
-            r.number = NextDocumentNumber(db, QStringLiteral("XS"), QStringLiteral("销售收款单"), c.doc.date);
-            if (r.number.isEmpty())
+            r.number = QueueDocumentNumber(rows, QStringLiteral("XS"), QStringLiteral("销售收款单"), c.doc.date, appType, [] {
                 throw posting::PostingRefused(QStringLiteral("无法获得有效的销售收款单号，请您稍候再试！"));
+            });
             money.queueWrites(&rows);
             r.date = c.doc.date;
             r.customerNo = c.partnerNo;
