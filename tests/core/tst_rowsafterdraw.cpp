@@ -367,9 +367,87 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(db::DbError, NextDocumentNumber(f.db, "FK", "采购付款单", kDay, 1));
     }
 
+    void usedUpSeriesStoresNothing_data()
+    {
+        QTest::addColumn<bool>("order");  // an order's audit with its prepayment, else a receipt's save
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("table");  // rows the server refuses besides ("": none)
+        QTest::addColumn<QString>("when");
+        QTest::addColumn<QString>("refusal");
+        const QString save = "无法获得有效的采购入库单号，请您稍候再试！";
+        const QString order = "无法获得有效的付款单号，请您稍候再试！";
+        QTest::newRow("a receipt's save") << false << "CR" << "" << "" << save;
+        QTest::newRow("a receipt's save, a line refused too")
+            << false << "CR" << "StockinDetailTable" << "NEW.Itm = 2" << save;
+        QTest::newRow("an order's prepayment") << true << "FK" << "" << "" << order;
+        QTest::newRow("an order's prepayment, its journal row refused too")
+            << true << "FK" << "MoneyMoveTable" << "NEW.MoneyMovePrice = 30" << order;
+    }
+    // A save or an audit whose series has given its last serial of the
+    // month is refused as having no number (whatever its rows would have
+    // met besides) and stores nothing; with the series free again it takes
+    // the series' first number.
+    void usedUpSeriesStoresNothing()
+    {
+        QFETCH(bool, order);
+        QFETCH(QString, prefix);
+        QFETCH(QString, table);
+        QFETCH(QString, when);
+        QFETCH(QString, refusal);
+        Fixture f;
+        const DocumentDescription &kind = describedKind("FrmSpeakfor");
+        const QString orderNo = order ? saveOrderWithPrepayment(f) : QString();
+        auto version = [&] { return currentRowVersion(f.db, "SpeakforMasterTable", "SpeakforNo", orderNo); };
+        f.db.exec("INSERT INTO NumberTable (NumberFlag, NumberTitle, NumberYear, NumberMonth, NumberDay, NumberID) "
+                  "VALUES (:f, '', '2026', '06', '00', 99999)",
+                  {{"f", prefix}});
+        if (!table.isEmpty())
+            f.refuseRows(table, "INSERT", when);
+        const QStringList before = documentTables(f.db);
+        QCOMPARE(test::refusal([&] {
+                     if (order)
+                         auditOrder(f.db, kind, orderNo, version(), "U1", kDay);
+                     else
+                         f.save();
+                 }),
+                 refusal);
+        QCOMPARE(documentTables(f.db), before);
+        QVERIFY(!f.db.inTransaction());
+
+        f.db.exec("DELETE FROM NumberTable WHERE NumberFlag = :f", {{"f", prefix}});
+        if (!table.isEmpty())
+            f.stopRefusing();
+        const QString number = order ? auditOrder(f.db, kind, orderNo, version(), "U1", kDay) : f.save();
+        QVERIFY2(firstOfSeries(number, prefix), qPrintable(number));
+        if (order)
+            QCOMPARE(test::queryRows(f.db, "SELECT MoneyMoveAppNo FROM MoneyMoveTable"), QStringList{number});
+        else
+            QCOMPARE(test::queryRows(f.db, "SELECT DISTINCT StockinNo FROM StockinDetailTable"), QStringList{number});
+    }
+
     void failedOrderAuditStoresNothing()
     {
         Fixture f;
+        const DocumentDescription &kind = describedKind("FrmSpeakfor");
+        const QString order = saveOrderWithPrepayment(f);
+        const auto version = [&] { return currentRowVersion(f.db, "SpeakforMasterTable", "SpeakforNo", order); };
+        const QStringList before = documentTables(f.db);
+        f.refuseRows("MoneyMoveTable", "INSERT", "NEW.MoneyMovePrice = 30");
+        QVERIFY(test::refusal([&] { auditOrder(f.db, kind, order, version(), "U1", kDay); })
+                    .contains("refused by the test"));
+        QCOMPARE(documentTables(f.db), before);
+
+        f.stopRefusing();
+        const QString number = auditOrder(f.db, kind, order, version(), "U1", kDay);
+        QVERIFY2(number.endsWith("00001"), qPrintable(number));
+        QCOMPARE(test::queryRows(f.db, "SELECT AccountBalance FROM AccountTable WHERE AccountName = '现金'"),
+                 QStringList{"970.00"});
+    }
+
+private:
+    // An order of 3 A with a prepayment of 30 in cash, saved.
+    static QString saveOrderWithPrepayment(Fixture &f)
+    {
         const DocumentDescription &kind = describedKind("FrmSpeakfor");
         OrderHeader h;
         h.date = kDay;
@@ -388,19 +466,7 @@ private slots:
         OrderSaveOptions o;
         o.userNo = "U1";
         o.today = QDate(2026, 6, 11);
-        const QString order = saveNewOrder(f.db, kind, h, {l}, o);
-        const auto version = [&] { return currentRowVersion(f.db, "SpeakforMasterTable", "SpeakforNo", order); };
-        const QStringList before = documentTables(f.db);
-        f.refuseRows("MoneyMoveTable", "INSERT", "NEW.MoneyMovePrice = 30");
-        QVERIFY(test::refusal([&] { auditOrder(f.db, kind, order, version(), "U1", kDay); })
-                    .contains("refused by the test"));
-        QCOMPARE(documentTables(f.db), before);
-
-        f.stopRefusing();
-        const QString number = auditOrder(f.db, kind, order, version(), "U1", kDay);
-        QVERIFY2(number.endsWith("00001"), qPrintable(number));
-        QCOMPARE(test::queryRows(f.db, "SELECT AccountBalance FROM AccountTable WHERE AccountName = '现金'"),
-                 QStringList{"970.00"});
+        return saveNewOrder(f.db, kind, h, {l}, o);
     }
 };
 
