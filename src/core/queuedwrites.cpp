@@ -49,6 +49,11 @@ QString QueuedWrites::withValues(const QString &sql, db::Params &params) const
         }
         it = params.erase(it);
     }
+    // A stand-in is bound as it was given, never changed or within a text:
+    // such a statement would store the stand-in itself.
+    for (const auto &[name, value] : params)
+        if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(1) + QStringLiteral("kelvo-queued-")))
+            throw db::DbError(QStringLiteral("a value worked out on the server was bound changed"), sql);
     return out;
 }
 

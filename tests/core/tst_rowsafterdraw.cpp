@@ -11,6 +11,7 @@
 #include "core/orderdoc.h"
 #include "core/purchaseaudit.h"
 #include "core/purchasesave.h"
+#include "core/queuedwrites.h"
 #include "core/rowversion.h"
 #include "db/database.h"
 #include "fixtures.h"
@@ -365,6 +366,27 @@ private slots:
         // The account exists already: its key clashes.
         f.db.queuePg("INSERT INTO AccountTable (AccountName, AccountBalance) VALUES ('现金', 0)");
         QVERIFY_THROWS_EXCEPTION(db::DbError, NextDocumentNumber(f.db, "FK", "采购付款单", kDay, 1));
+    }
+
+    // A number drawn with the rows that carry it: each of its placeholders
+    // takes it (twice in one statement here), a longer name that begins
+    // with its own does not, and the number comes back once they are sent.
+    void numberDrawnWithItsRows()
+    {
+        Fixture f;
+        f.db.begin();
+        auto end = qScopeGuard([&] { f.db.rollback(); });
+        QueuedWrites rows(f.db);
+        const QString bound =
+            QueueDocumentNumber(rows, "FK", "采购付款单", kDay, 1, [] { throw PostingRefused("no number"); });
+        rows.exec("INSERT INTO DueMasterTable (DueNo, DueDate, DueCustomerNo, DueType, DueOtherNo, DuePrice, "
+                  "DueTotPrice) VALUES (:n, :d, 'S1', :n1, :n, 1, 1)",
+                  {{"n", bound}, {"d", "2026-06-10"}, {"n1", "应付款"}});
+        rows.send();
+        const QString number = rows.valueOf(bound);
+        QVERIFY2(firstOfSeries(number, "FK"), qPrintable(number));
+        QCOMPARE(test::queryRows(f.db, "SELECT DueNo, DueType, DueOtherNo FROM DueMasterTable"),
+                 QStringList{number + "|应付款|" + number});
     }
 
     void usedUpSeriesStoresNothing_data()
