@@ -606,6 +606,12 @@ void DataGrid::afterLoad(int keepRow)
     m_sums.clear();
     m_footerPending = false;
     m_fresh = false;
+    const bool columnsTaken = m_nextColumns.has_value();
+    if (columnsTaken) {
+        m_columns = std::move(*m_nextColumns);
+        m_nextColumns.reset();
+        m_ownColumns = true;
+    }
     if (!m_ownColumns) {
         QList<GridColumn> cols;
         for (const QString &f : m_fields) {
@@ -628,6 +634,8 @@ void DataGrid::afterLoad(int keepRow)
     m_footerSums.clear();
     m_footer->update();
     emit dataReloaded();
+    if (columnsTaken)
+        emit columnsChanged();
 }
 
 void DataGrid::announceRows()
@@ -754,6 +762,7 @@ QVariant DataGrid::currentValue(const QString &fieldName) const { return value(c
 
 void DataGrid::setColumns(const QList<GridColumn> &columns)
 {
+    m_nextColumns.reset();
     const int keep = currentRow();
     m_columns = columns;
     m_columnFields.clear();
@@ -768,8 +777,11 @@ void DataGrid::setColumns(const QList<GridColumn> &columns)
     emit columnsChanged();
 }
 
+void DataGrid::setColumnsForNextResult(const QList<GridColumn> &columns) { m_nextColumns = columns; }
+
 void DataGrid::resetColumns()
 {
+    m_nextColumns.reset();
     m_ownColumns = false;
     afterLoad(currentRow());
     emit columnsChanged();

@@ -450,6 +450,73 @@ private slots:
         QCOMPARE(storedRows("FrmNever"), 0);
     }
 
+    // The user's columns given before a result are laid out with its rows:
+    // one reset of the view, whichever way the rows come, with the stored
+    // order, widths, captions and visibility; columns set meanwhile win.
+    void columnsForTheNextResultComeWithItsRows_data()
+    {
+        QTest::addColumn<QString>("load");
+        QTest::newRow("rows in slices") << "slices";
+        QTest::newRow("rows given") << "rows";
+        QTest::newRow("no rows") << "none";
+        QTest::newRow("columns set meanwhile") << "set";
+    }
+    void columnsForTheNextResultComeWithItsRows()
+    {
+        QFETCH(QString, load);
+        {
+            DataGrid g;
+            fill(g);
+            QVERIFY(ui::BuildGridColumns("FrmNext", &g));
+            g.moveColumn(g.columnIndex("Price"), 0);
+            g.setColumnWidth(g.columnIndex("ItemNo"), 155);
+            ui::SaveGridSettings("U1", "FrmNext", &g);
+        }
+        t->db().exec("UPDATE GridSetTable SET GridVisible = '0' WHERE FormName = 'FrmNext' AND FieldNo = 'Quantity'");
+        const QList<ui::GridColumn> stored = ui::StoredGridColumns("FrmNext", "DBGridEh1");
+        QCOMPARE(stored.size(), 3);
+        DataGrid g;
+        QSignalSpy resets(g.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy columns(&g, &DataGrid::columnsChanged);
+        g.setColumnsForNextResult(stored);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(g.columnCount(), 0);
+        if (load == "set") {
+            g.setColumns({stored.first()});
+            resets.clear();
+            fill(g);
+            QCOMPARE(resets.count(), 1);
+            QCOMPARE(g.columnCount(), 1);
+            return;
+        }
+        if (load == "slices") {
+            std::unique_ptr<db::RowReader> r = t->db().openReader(
+                "Select 'A1' AS ItemNo, 1 AS UserEditFlag, 2.5 AS Quantity, 10.0 AS Price", {}, 100);
+            g.loadFields({"ItemNo", "UserEditFlag", "Quantity", "Price"});
+            bool ended = false;
+            g.appendFrom(*r, 10, 0, &ended);
+            QVERIFY(ended);
+            g.showLoaded();
+        } else if (load == "rows") {
+            fill(g);
+        } else {
+            g.setRows({"ItemNo", "UserEditFlag", "Quantity", "Price"}, {});
+        }
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(columns.count(), 1);
+        QCOMPARE(g.columnCount(), 3);
+        QCOMPARE(g.column(0).fieldName, QStringLiteral("Price"));
+        QCOMPARE(g.column(1).fieldName, QStringLiteral("ItemNo"));
+        QCOMPARE(g.column(1).width, 155);
+        QVERIFY(!g.column(2).visible);
+        QCOMPARE(g.view()->model()->columnCount(), 3);
+        // They stay the grid's own for the results after it.
+        resets.clear();
+        fill(g);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(g.column(0).fieldName, QStringLiteral("Price"));
+    }
+
     void settingsDialogHidesAtOnceAndRenamesOnRebuild()
     {
         DataGrid g;
