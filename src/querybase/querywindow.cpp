@@ -612,6 +612,9 @@ void QueryWindow::FormShow()
     } catch (const db::DbError &) {
         // Built below, which says what failed.
     }
+    // On a read connection the field box is filled while the first rows
+    // come (showFirstRows); otherwise below.
+    m_fieldBoxDue = true;
     try {
         if (m_member.rowsFunction) {
             QStringList fields;
@@ -627,7 +630,10 @@ void QueryWindow::FormShow()
         ui::msgWarning(QStringLiteral("查询资料读取有误。"), e, this);
     }
     m_columnsBuilt = columnsRead || ui::BuildGridColumns(objectName(), DBGridEh1, &database());
-    fillFieldBox();
+    if (m_fieldBoxDue) {
+        m_fieldBoxDue = false;
+        fillFieldBox();
+    }
     applyHiddenColumns();
     DataSource1DataChange();
     if (m_member.afterShow)
@@ -1199,6 +1205,12 @@ void QueryWindow::showFirstRows(const db::Sql &statement)
     m_fields = fields;
     m_totalCount = -1;
     DBGridEh1->loadFields(fields);
+    if (m_fieldBoxDue && m_readLease) {
+        // The opening's field box (a statement on the shared connection)
+        // while the reader's connection brings the first rows.
+        m_fieldBoxDue = false;
+        fillFieldBox();
+    }
     bool done = false;
     // The first rows show at once; the window fills the rest in slices.
     bool broken = false;

@@ -398,6 +398,7 @@ private:
     quint64 m_generation = 0;  // raised by every new result: late work of an old one is dropped
     bool m_shown = false;
     bool m_columnsBuilt = false;
+    bool m_fieldBoxDue = false;  // the opening's field box is still to be filled
     bool m_hiding = false;
     bool m_keyedPending = false;  // RequeryForKey before the first show
     bool m_requeryQueued = false;
