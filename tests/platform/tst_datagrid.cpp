@@ -517,6 +517,51 @@ private slots:
         QCOMPARE(g.column(0).fieldName, QStringLiteral("Price"));
     }
 
+    // The grid's scroll bars keep their painting while nothing they show
+    // changes: what they paint is what the style paints for a plain scroll
+    // bar in the same place, before and after a move and a new range.
+    void scrollBarsPaintAsTheStyle()
+    {
+        DataGrid g;
+        QList<QVariantList> rows;
+        for (int i = 0; i < 300; ++i)
+            rows << QVariantList{QStringLiteral("I%1").arg(i), 1, i, i * 2.5};
+        g.setRows({"ItemNo", "UserEditFlag", "Quantity", "Price"}, rows);
+        g.resize(260, 240);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        auto same = [](QScrollBar *bar) {
+            QScrollBar plain(bar->orientation());
+            plain.setStyle(bar->style());
+            plain.setPalette(bar->palette());
+            plain.setRange(bar->minimum(), bar->maximum());
+            plain.setPageStep(bar->pageStep());
+            plain.setValue(bar->value());
+            plain.resize(bar->size());
+            plain.setAttribute(Qt::WA_DontShowOnScreen);
+            plain.show();
+            const QImage mine = bar->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage theirs = plain.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            return !mine.isNull() && mine == theirs;
+        };
+        QScrollBar *v = g.view()->verticalScrollBar();
+        QScrollBar *h = g.view()->horizontalScrollBar();
+        QVERIFY(v->maximum() > 0);
+        QVERIFY(h->maximum() > 0);
+        QVERIFY(same(v));
+        QVERIFY(same(h));
+        QVERIFY(same(v));  // the kept painting
+        v->setValue(v->maximum() / 2);
+        h->setValue(h->maximum());
+        QVERIFY(same(v));
+        QVERIFY(same(h));
+        g.setRows({"ItemNo", "UserEditFlag", "Quantity", "Price"}, rows.mid(0, 40));
+        QVERIFY(same(v));
+        g.resize(300, 200);
+        QVERIFY(same(v));
+        QVERIFY(same(h));
+    }
+
     void settingsDialogHidesAtOnceAndRenamesOnRebuild()
     {
         DataGrid g;
