@@ -594,7 +594,6 @@ db::Sql QueryWindow::openingStatement() const
 
 void QueryWindow::FormShow()
 {
-    readRights();
     if (m_member.condition)
         Condition = m_member.condition();
     if (m_member.sql)
@@ -612,9 +611,9 @@ void QueryWindow::FormShow()
     } catch (const db::DbError &) {
         // Built below, which says what failed.
     }
-    // On a read connection the field box is filled while the first rows
-    // come (showFirstRows); otherwise below.
-    m_fieldBoxDue = true;
+    // On a read connection the rights are read and the field box filled
+    // while the first rows come (showFirstRows); otherwise below.
+    m_openingReadsDue = true;
     try {
         if (m_member.rowsFunction) {
             QStringList fields;
@@ -630,16 +629,21 @@ void QueryWindow::FormShow()
         ui::msgWarning(QStringLiteral("查询资料读取有误。"), e, this);
     }
     m_columnsBuilt = columnsRead || ui::BuildGridColumns(objectName(), DBGridEh1, &database());
-    if (m_fieldBoxDue) {
-        m_fieldBoxDue = false;
-        fillFieldBox();
-    }
+    if (m_openingReadsDue)
+        openingReads();
     applyHiddenColumns();
     DataSource1DataChange();
     if (m_member.afterShow)
         m_member.afterShow(this);
     if (m_member.keyedStatement && (m_keyedPending || property("Tag").toInt() == 1))
         RequeryForKey();
+}
+
+void QueryWindow::openingReads()
+{
+    m_openingReadsDue = false;
+    readRights();
+    fillFieldBox();
 }
 
 void QueryWindow::fillFieldBox()
@@ -1205,11 +1209,10 @@ void QueryWindow::showFirstRows(const db::Sql &statement)
     m_fields = fields;
     m_totalCount = -1;
     DBGridEh1->loadFields(fields);
-    if (m_fieldBoxDue && m_readLease) {
-        // The opening's field box (a statement on the shared connection)
-        // while the reader's connection brings the first rows.
-        m_fieldBoxDue = false;
-        fillFieldBox();
+    if (m_openingReadsDue && m_readLease) {
+        // The opening's statements on the shared connection while the
+        // reader's connection brings the first rows.
+        openingReads();
     }
     bool done = false;
     // The first rows show at once; the window fills the rest in slices.

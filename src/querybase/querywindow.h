@@ -335,6 +335,8 @@ private:
     friend class SliceTurns;
     void readRights();
     void fillFieldBox();
+    // The rights and the field box of the opening.
+    void openingReads();
     // The operators and the value editor for the field chosen; its type
     // word from types when they hold it (read with the field box),
     // otherwise from the field dictionary.
@@ -398,7 +400,7 @@ private:
     quint64 m_generation = 0;  // raised by every new result: late work of an old one is dropped
     bool m_shown = false;
     bool m_columnsBuilt = false;
-    bool m_fieldBoxDue = false;  // the opening's field box is still to be filled
+    bool m_openingReadsDue = false;  // the opening's rights and field box are still to be read
     bool m_hiding = false;
     bool m_keyedPending = false;  // RequeryForKey before the first show
     bool m_requeryQueued = false;
