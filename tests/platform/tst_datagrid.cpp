@@ -522,14 +522,18 @@ private slots:
     // bar in the same place, before and after a move and a new range.
     void scrollBarsPaintAsTheStyle()
     {
-        DataGrid g;
+        // In a window, as a list window holds it.
+        QWidget window;
+        auto *grid = new DataGrid(&window);
+        DataGrid &g = *grid;
         QList<QVariantList> rows;
         for (int i = 0; i < 300; ++i)
             rows << QVariantList{QStringLiteral("I%1").arg(i), 1, i, i * 2.5};
         g.setRows({"ItemNo", "UserEditFlag", "Quantity", "Price"}, rows);
         g.resize(260, 240);
-        g.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        window.resize(260, 240);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto same = [](QScrollBar *bar) {
             QScrollBar plain(bar->orientation());
             plain.setStyle(bar->style());
