@@ -56,7 +56,7 @@
 namespace kelvo::query {
 
 int QueryWindow::sliceSize = 2000;
-int QueryWindow::firstSliceRows = 10'000;
+int QueryWindow::firstSliceRows = 5'000;
 qint64 QueryWindow::turnNsecs = 30'000'000;
 
 // The windows whose rows still come take turns: one timer of the thread

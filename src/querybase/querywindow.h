@@ -307,7 +307,7 @@ public:
     // Rows per slice.
     static int sliceSize;
     // The most rows the first slice of a result takes when they come
-    // within its time (10,000; 0: a slice): a list of a few slices is shown
+    // within its time (5,000; 0: a slice): a list of a few slices is shown
     // whole, painted once and never counted.
     static int firstSliceRows;
     // How long the slices of one turn of the event loop may take together,
