@@ -11,11 +11,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStaticText>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTextStream>
@@ -345,6 +348,69 @@ private:
     DataGrid *g;
 };
 
+// ---------------------------------------------------------------- scroll bars
+
+// A scroll bar that keeps its last painting while nothing it shows has
+// changed (size, range, position, state, palette, style): the style's
+// gradients are drawn again only then, and the kept picture is put back
+// in bands of a few dozen lines, each small enough for the paint engine to
+// fill it itself instead of handing it to helper threads and waiting for
+// them. A bar under the mouse or being dragged paints as usual.
+class GridScrollBar : public QScrollBar {
+public:
+    GridScrollBar(Qt::Orientation orientation, QWidget *parent) : QScrollBar(orientation, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        if (underMouse() || isSliderDown()) {
+            QScrollBar::paintEvent(e);
+            return;
+        }
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        opt.subControls = QStyle::SC_All;
+        opt.activeSubControls = QStyle::SC_None;
+        const qreal ratio = devicePixelRatioF();
+        const Shown shown{opt.rect.size(), ratio,         opt.minimum,  opt.maximum,
+                          opt.sliderPosition, opt.pageStep, int(opt.state), opt.upsideDown,
+                          opt.palette.cacheKey(), style()};
+        if (m_picture.isNull() || !(shown == m_shown)) {
+            m_picture = QPixmap((QSizeF(opt.rect.size()) * ratio).toSize());
+            m_picture.setDevicePixelRatio(ratio);
+            m_picture.fill(Qt::transparent);
+            QPainter pp(&m_picture);
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &opt, &pp, this);
+            m_shown = shown;
+        }
+        QPainter p(this);
+        const int band = 32;
+        for (int y = 0; y < height(); y += band) {
+            const QRect r(0, y, width(), qMin(band, height() - y));
+            if (e->region().intersects(r))
+                p.drawPixmap(QRectF(r), m_picture, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+        }
+    }
+
+private:
+    struct Shown {
+        QSize size;
+        qreal ratio = 0;
+        int minimum = 0, maximum = 0, position = 0, pageStep = 0, state = 0;
+        bool upsideDown = false;
+        qint64 palette = 0;
+        const QStyle *style = nullptr;
+        bool operator==(const Shown &o) const
+        {
+            return size == o.size && ratio == o.ratio && minimum == o.minimum && maximum == o.maximum &&
+                   position == o.position && pageStep == o.pageStep && state == o.state &&
+                   upsideDown == o.upsideDown && palette == o.palette && style == o.style;
+        }
+    };
+    Shown m_shown;
+    QPixmap m_picture;
+};
+
 // ---------------------------------------------------------------- grid
 
 DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
@@ -353,6 +419,8 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_model = new GridModel(this);
     m_view = new QTableView(this);
     m_view->setObjectName(QStringLiteral("GridView"));
+    m_view->setVerticalScrollBar(new GridScrollBar(Qt::Vertical, m_view));
+    m_view->setHorizontalScrollBar(new GridScrollBar(Qt::Horizontal, m_view));
     m_view->setModel(m_model);
     m_view->setItemDelegate(new GridCellPainter(this, m_model));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -606,6 +674,12 @@ void DataGrid::afterLoad(int keepRow)
     m_sums.clear();
     m_footerPending = false;
     m_fresh = false;
+    const bool columnsTaken = m_nextColumns.has_value();
+    if (columnsTaken) {
+        m_columns = std::move(*m_nextColumns);
+        m_nextColumns.reset();
+        m_ownColumns = true;
+    }
     if (!m_ownColumns) {
         QList<GridColumn> cols;
         for (const QString &f : m_fields) {
@@ -628,6 +702,8 @@ void DataGrid::afterLoad(int keepRow)
     m_footerSums.clear();
     m_footer->update();
     emit dataReloaded();
+    if (columnsTaken)
+        emit columnsChanged();
 }
 
 void DataGrid::announceRows()
@@ -754,6 +830,7 @@ QVariant DataGrid::currentValue(const QString &fieldName) const { return value(c
 
 void DataGrid::setColumns(const QList<GridColumn> &columns)
 {
+    m_nextColumns.reset();
     const int keep = currentRow();
     m_columns = columns;
     m_columnFields.clear();
@@ -768,8 +845,11 @@ void DataGrid::setColumns(const QList<GridColumn> &columns)
     emit columnsChanged();
 }
 
+void DataGrid::setColumnsForNextResult(const QList<GridColumn> &columns) { m_nextColumns = columns; }
+
 void DataGrid::resetColumns()
 {
+    m_nextColumns.reset();
     m_ownColumns = false;
     afterLoad(currentRow());
     emit columnsChanged();

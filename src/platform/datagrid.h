@@ -108,6 +108,12 @@ public:
     // --- columns ---
     QList<GridColumn> columns() const { return m_columns; }
     void setColumns(const QList<GridColumn> &columns);
+    // The columns of the next result shown (the user's layout, read before
+    // its rows): taken, as setColumns() sets them, when that result is
+    // shown (showLoaded, setRows, ...), so that the view is reset and its
+    // columns laid out once with the rows. setColumns() and resetColumns()
+    // before then drop them.
+    void setColumnsForNextResult(const QList<GridColumn> &columns);
     // Back to one column per field under its field name.
     void resetColumns();
     int columnCount() const { return m_columns.size(); }
@@ -273,6 +279,7 @@ private:
     QElapsedTimer m_announcedAt;
     QList<GridColumn> m_columns;
     bool m_ownColumns = false;
+    std::optional<QList<GridColumn>> m_nextColumns;  // setColumnsForNextResult()
     QString m_sql;
     db::Params m_params;
     db::Database *m_db = nullptr;

@@ -58,20 +58,24 @@ db::Params rowKey(const QString &userNo, const QString &formName, const QString 
 
 }  // namespace
 
+QList<GridColumn> StoredGridColumns(const QString &formName, const QString &gridName, db::Database *dbp)
+{
+    db::Database &db = dbp ? *dbp : appDb();
+    QList<GridColumn> cols;
+    QSqlQuery q = db.exec(kSelectRows, rowKey(login().CurrentUserNo, formName, gridName));
+    while (q.next())
+        cols << columnFromRow(q);
+    return cols;
+}
+
 bool BuildGridColumns(const QString &formName, DataGrid *grid, db::Database *dbp)
 {
     db::Database &db = dbp ? *dbp : appDb();
     const QString userNo = login().CurrentUserNo;
     const QString gridName = grid->gridName();
-    const db::Params key = rowKey(userNo, formName, gridName);
     QList<GridColumn> cols;
     try {
-        auto readRows = [&] {
-            QSqlQuery q = db.exec(kSelectRows, key);
-            while (q.next())
-                cols << columnFromRow(q);
-        };
-        readRows();
+        cols = StoredGridColumns(formName, gridName, &db);
         if (cols.isEmpty()) {
             // The user's rows come into being the first time the grid is built.
             const QString missing = seedGridLayout(db, userNo, formName, gridName, grid->fieldNames());
@@ -79,7 +83,7 @@ bool BuildGridColumns(const QString &formName, DataGrid *grid, db::Database *dbp
                 msgError(QStringLiteral("栏位[") + missing + QStringLiteral("]没有建立对应关系表！"));
                 return false;
             }
-            readRows();
+            cols = StoredGridColumns(formName, gridName, &db);
         }
     } catch (const std::exception &e) {
         msgError(QStringLiteral("表格格式设置有误！"), e);

@@ -22,6 +22,7 @@
 // the row numbers, is not kept), or grid name + "Col" + n for forms with two
 // string grids; 100 when missing.
 
+#include <QList>
 #include <QString>
 
 class QTableView;
@@ -34,7 +35,13 @@ class Database;
 namespace kelvo::ui {
 
 class DataGrid;
+struct GridColumn;
 
+// The user's stored columns of a form's grid, in their order (empty while
+// the rows are not made yet: BuildGridColumns makes them from a result).
+// A window whose rows exist lays them out with its first rows
+// (DataGrid::setColumnsForNextResult). Throws db::DbError.
+QList<GridColumn> StoredGridColumns(const QString &formName, const QString &gridName, db::Database *db = nullptr);
 // Creates the user's rows on first use and rebuilds the grid's columns from
 // them. A result field without a dictionary row stops the first build with
 // "栏位[<field>]没有建立对应关系表！" (nothing stored, columns unchanged); any

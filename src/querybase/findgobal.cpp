@@ -116,23 +116,31 @@ TFindGobal::TFindGobal(db::Database &db, const QString &tableName) : m_db(db)
     TableName = db.canonicalTable(tableName);
 }
 
-QList<QPair<QString, QString>> TFindGobal::fieldList(const QStringList &fieldNames) const
+QList<QPair<QString, QString>> TFindGobal::fieldList(const QStringList &fieldNames, QHash<QString, QString> *types) const
 {
     const QStringList fields = fieldNames.isEmpty() ? m_db.columns(TableName) : fieldNames;
-    // The captions of all the fields in one statement (a window lists a few
-    // dozen); the first row of a field counts, as a look-up of its own would.
+    // The captions (and type words) of all the fields in one statement (a
+    // window lists a few dozen); the first row of a field counts, as a
+    // look-up of its own would.
     QHash<QString, QString> captions, anyCase;
+    if (types)
+        types->clear();
     if (!fields.isEmpty()) {
         db::Sql s;
-        s.text = QStringLiteral("Select FieldNo, FieldChineseName From DBFieldTable Where FieldNo In (");
+        s.text = QStringLiteral("Select FieldNo, FieldChineseName, FieldType From DBFieldTable Where FieldNo In (");
         for (qsizetype i = 0; i < fields.size(); ++i)
             s.text += (i > 0 ? QStringLiteral(",") : QString()) + s.bind(fields[i]);
         s.text += QLatin1Char(')');
         QSqlQuery q = m_db.exec(s.text, s.params);
         while (q.next()) {
             const QString no = q.value(0).toString();
-            if (!captions.contains(no))
+            if (!captions.contains(no)) {
                 captions.insert(no, q.value(1).toString());
+                if (types) {
+                    const QVariant t = q.value(2);
+                    types->insert(no, !t.isNull() ? t.toString() : QStringLiteral("string"));
+                }
+            }
             if (!anyCase.contains(no.toLower()))
                 anyCase.insert(no.toLower(), q.value(1).toString());
         }
@@ -149,10 +157,10 @@ QList<QPair<QString, QString>> TFindGobal::fieldList(const QStringList &fieldNam
     return out;
 }
 
-void TFindGobal::LoadFieldList(QComboBox *box, const QStringList &fieldNames) const
+void TFindGobal::LoadFieldList(QComboBox *box, const QStringList &fieldNames, QHash<QString, QString> *types) const
 {
     box->clear();
-    for (const auto &p : fieldList(fieldNames))
+    for (const auto &p : fieldList(fieldNames, types))
         box->addItem(p.first, p.second);
     if (box->count() > 0)
         box->setCurrentIndex(0);

@@ -24,6 +24,7 @@
 
 #include "db/sql.h"
 
+#include <QHash>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -78,11 +79,15 @@ public:
     QString TableName;
 
     // Captions and column names of a list of fields (the result's columns,
-    // or the table's own without a list); "UserEditFlag" left out.
-    QList<QPair<QString, QString>> fieldList(const QStringList &fieldNames = {}) const;
+    // or the table's own without a list); "UserEditFlag" left out. With
+    // types, also the fields' type words as GetFieldType gives them (read
+    // in the same statement), by column name.
+    QList<QPair<QString, QString>> fieldList(const QStringList &fieldNames = {},
+                                             QHash<QString, QString> *types = nullptr) const;
     // Fills the box (captions shown, column names as item data) and selects
-    // the first entry.
-    void LoadFieldList(QComboBox *box, const QStringList &fieldNames = {}) const;
+    // the first entry; types as fieldList gives them.
+    void LoadFieldList(QComboBox *box, const QStringList &fieldNames = {},
+                       QHash<QString, QString> *types = nullptr) const;
     // The operator words for the type: seven for "string" ("包含于" selected),
     // the first six otherwise ("等于" selected).
     static void FillOperators(QComboBox *box, const QString &typeWord);

@@ -56,6 +56,7 @@
 namespace kelvo::query {
 
 int QueryWindow::sliceSize = 2000;
+int QueryWindow::firstSliceRows = 5'000;
 qint64 QueryWindow::turnNsecs = 30'000'000;
 
 // The windows whose rows still come take turns: one timer of the thread
@@ -593,11 +594,26 @@ db::Sql QueryWindow::openingStatement() const
 
 void QueryWindow::FormShow()
 {
-    readRights();
     if (m_member.condition)
         Condition = m_member.condition();
     if (m_member.sql)
         SQL = m_member.sql();
+    // The user's columns, once stored, are read before the rows: the grid
+    // lays them out with its first rows, in one reset of its view. The
+    // first opening stores them from the result's fields below.
+    bool columnsRead = false;
+    try {
+        const QList<ui::GridColumn> stored = ui::StoredGridColumns(objectName(), DBGridEh1->gridName(), &database());
+        if (!stored.isEmpty()) {
+            DBGridEh1->setColumnsForNextResult(stored);
+            columnsRead = true;
+        }
+    } catch (const db::DbError &) {
+        // Built below, which says what failed.
+    }
+    // On a read connection the rights are read and the field box filled
+    // while the first rows come (showFirstRows); otherwise below.
+    m_openingReadsDue = true;
     try {
         if (m_member.rowsFunction) {
             QStringList fields;
@@ -612,8 +628,9 @@ void QueryWindow::FormShow()
     } catch (const db::DbError &e) {
         ui::msgWarning(QStringLiteral("查询资料读取有误。"), e, this);
     }
-    m_columnsBuilt = ui::BuildGridColumns(objectName(), DBGridEh1, &database());
-    fillFieldBox();
+    m_columnsBuilt = columnsRead || ui::BuildGridColumns(objectName(), DBGridEh1, &database());
+    if (m_openingReadsDue)
+        openingReads();
     applyHiddenColumns();
     DataSource1DataChange();
     if (m_member.afterShow)
@@ -622,16 +639,27 @@ void QueryWindow::FormShow()
         RequeryForKey();
 }
 
+void QueryWindow::openingReads()
+{
+    m_openingReadsDue = false;
+    readRights();
+    fillFieldBox();
+}
+
 void QueryWindow::fillFieldBox()
 {
     Combobox1->clear();
+    // The fields' type words come with their captions: the editor of the
+    // field shown first needs no statement of its own.
+    QHash<QString, QString> types;
     try {
         if (!TableName.isEmpty()) {
             TFindGobal find(database(), TableName);
-            find.LoadFieldList(Combobox1, m_fields);
+            find.LoadFieldList(Combobox1, m_fields, &types);
         }
     } catch (const db::DbError &) {
         Combobox1->clear();
+        types.clear();
     }
     for (const QueryMember::ExtraField &f : m_member.extraSearchFields)
         Combobox1->addItem(f.caption, f.key);
@@ -641,12 +669,12 @@ void QueryWindow::fillFieldBox()
             Combobox1->removeItem(i);
     if (Combobox1->count() > 0)
         Combobox1->setCurrentIndex(0);
-    ComboBox1Change();
+    searchFieldChanged(&types);
     const IniFile ini(login().ExePath);
     const QString saved = ini.readString(objectName(), QStringLiteral("SearchFieldNo"));
     Combobox1->setCurrentIndex(saved.isEmpty() ? -1 : Combobox1->findText(saved));
     if (Combobox1->currentIndex() >= 0)
-        ComboBox1Change();
+        searchFieldChanged(&types);
 }
 
 void QueryWindow::setSearchEditorFor(const QString &typeWord)
@@ -654,11 +682,15 @@ void QueryWindow::setSearchEditorFor(const QString &typeWord)
     ValueEditors{Edit1, DBNumberEditEh1, DateTimePicker1}.showFor(typeWord);
 }
 
-void QueryWindow::ComboBox1Change()
+void QueryWindow::ComboBox1Change() { searchFieldChanged(nullptr); }
+
+void QueryWindow::searchFieldChanged(const QHash<QString, QString> *types)
 {
     QString type = QStringLiteral("string");
     const QString key = Combobox1->currentData().toString();
-    if (!key.isEmpty() && !TableName.isEmpty()) {
+    if (!key.isEmpty() && types && types->contains(key)) {
+        type = types->value(key);
+    } else if (!key.isEmpty() && !TableName.isEmpty()) {
         try {
             type = TFindGobal(database(), TableName).GetFieldType(key);
         } catch (const db::DbError &) {
@@ -1177,6 +1209,11 @@ void QueryWindow::showFirstRows(const db::Sql &statement)
     m_fields = fields;
     m_totalCount = -1;
     DBGridEh1->loadFields(fields);
+    if (m_openingReadsDue && m_readLease) {
+        // The opening's statements on the shared connection while the
+        // reader's connection brings the first rows.
+        openingReads();
+    }
     bool done = false;
     // The first rows show at once; the window fills the rest in slices.
     bool broken = false;
@@ -1186,11 +1223,11 @@ void QueryWindow::showFirstRows(const db::Sql &statement)
         DBGridEh1->appendFrom(*m_pending, m_readLease ? qMin(sliceSize, kFirstSliceRows) : sliceSize,
                               m_readLease ? kFirstSliceNsecs : 0, &done);
         // A short list is shown whole: the rows that come within the first
-        // slice's time are taken too, up to a slice, so that a list of a
-        // slice or less is painted once, with its count and sums, and
+        // slice's time are taken too, up to a few slices, so that a list of
+        // a few thousand rows is painted once, with its count and sums, and
         // leaves nothing to read or count.
         const qint64 left = kFirstSliceNsecs - clock.nsecsElapsed();
-        const int more = sliceSize - DBGridEh1->rowCount();
+        const int more = std::max(sliceSize, firstSliceRows) - DBGridEh1->rowCount();
         if (!done && m_readLease && left > 0 && more > 0)
             DBGridEh1->appendFrom(*m_pending, more, left, &done);
     } catch (const db::DbError &) {

@@ -306,6 +306,10 @@ public:
     static void setReadConnectionFactory(ReadConnectionFactory factory);
     // Rows per slice.
     static int sliceSize;
+    // The most rows the first slice of a result takes when they come
+    // within its time (5,000; 0: a slice): a list of a few slices is shown
+    // whole, painted once and never counted.
+    static int firstSliceRows;
     // How long the slices of one turn of the event loop may take together,
     // whatever the number of windows reading (nanoseconds; tests shorten it).
     static qint64 turnNsecs;
@@ -331,6 +335,12 @@ private:
     friend class SliceTurns;
     void readRights();
     void fillFieldBox();
+    // The rights and the field box of the opening.
+    void openingReads();
+    // The operators and the value editor for the field chosen; its type
+    // word from types when they hold it (read with the field box),
+    // otherwise from the field dictionary.
+    void searchFieldChanged(const QHash<QString, QString> *types);
     // Reads the next rows (maxRows < 0: every row, at once), at most
     // maxNsecs of them (0: no limit).
     void fetchSlice(int maxRows, qint64 maxNsecs = 0);
@@ -390,6 +400,7 @@ private:
     quint64 m_generation = 0;  // raised by every new result: late work of an old one is dropped
     bool m_shown = false;
     bool m_columnsBuilt = false;
+    bool m_openingReadsDue = false;  // the opening's rights and field box are still to be read
     bool m_hiding = false;
     bool m_keyedPending = false;  // RequeryForKey before the first show
     bool m_requeryQueued = false;

@@ -450,6 +450,122 @@ private slots:
         QCOMPARE(storedRows("FrmNever"), 0);
     }
 
+    // The user's columns given before a result are laid out with its rows:
+    // one reset of the view, whichever way the rows come, with the stored
+    // order, widths, captions and visibility; columns set meanwhile win.
+    void columnsForTheNextResultComeWithItsRows_data()
+    {
+        QTest::addColumn<QString>("load");
+        QTest::newRow("rows in slices") << "slices";
+        QTest::newRow("rows given") << "rows";
+        QTest::newRow("no rows") << "none";
+        QTest::newRow("columns set meanwhile") << "set";
+    }
+    void columnsForTheNextResultComeWithItsRows()
+    {
+        QFETCH(QString, load);
+        {
+            DataGrid g;
+            fill(g);
+            QVERIFY(ui::BuildGridColumns("FrmNext", &g));
+            g.moveColumn(g.columnIndex("Price"), 0);
+            g.setColumnWidth(g.columnIndex("ItemNo"), 155);
+            ui::SaveGridSettings("U1", "FrmNext", &g);
+        }
+        t->db().exec("UPDATE GridSetTable SET GridVisible = '0' WHERE FormName = 'FrmNext' AND FieldNo = 'Quantity'");
+        const QList<ui::GridColumn> stored = ui::StoredGridColumns("FrmNext", "DBGridEh1");
+        QCOMPARE(stored.size(), 3);
+        DataGrid g;
+        QSignalSpy resets(g.model(), &QAbstractItemModel::modelReset);
+        QSignalSpy columns(&g, &DataGrid::columnsChanged);
+        g.setColumnsForNextResult(stored);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(g.columnCount(), 0);
+        if (load == "set") {
+            g.setColumns({stored.first()});
+            resets.clear();
+            fill(g);
+            QCOMPARE(resets.count(), 1);
+            QCOMPARE(g.columnCount(), 1);
+            return;
+        }
+        if (load == "slices") {
+            std::unique_ptr<db::RowReader> r = t->db().openReader(
+                "Select 'A1' AS ItemNo, 1 AS UserEditFlag, 2.5 AS Quantity, 10.0 AS Price", {}, 100);
+            g.loadFields({"ItemNo", "UserEditFlag", "Quantity", "Price"});
+            bool ended = false;
+            g.appendFrom(*r, 10, 0, &ended);
+            QVERIFY(ended);
+            g.showLoaded();
+        } else if (load == "rows") {
+            fill(g);
+        } else {
+            g.setRows({"ItemNo", "UserEditFlag", "Quantity", "Price"}, {});
+        }
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(columns.count(), 1);
+        QCOMPARE(g.columnCount(), 3);
+        QCOMPARE(g.column(0).fieldName, QStringLiteral("Price"));
+        QCOMPARE(g.column(1).fieldName, QStringLiteral("ItemNo"));
+        QCOMPARE(g.column(1).width, 155);
+        QVERIFY(!g.column(2).visible);
+        QCOMPARE(g.view()->model()->columnCount(), 3);
+        // They stay the grid's own for the results after it.
+        resets.clear();
+        fill(g);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(g.column(0).fieldName, QStringLiteral("Price"));
+    }
+
+    // The grid's scroll bars keep their painting while nothing they show
+    // changes: what they paint is what the style paints for a plain scroll
+    // bar in the same place, before and after a move and a new range.
+    void scrollBarsPaintAsTheStyle()
+    {
+        // In a window, as a list window holds it.
+        QWidget window;
+        auto *grid = new DataGrid(&window);
+        DataGrid &g = *grid;
+        QList<QVariantList> rows;
+        for (int i = 0; i < 300; ++i)
+            rows << QVariantList{QStringLiteral("I%1").arg(i), 1, i, i * 2.5};
+        g.setRows({"ItemNo", "UserEditFlag", "Quantity", "Price"}, rows);
+        g.resize(260, 240);
+        window.resize(260, 240);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto same = [](QScrollBar *bar) {
+            QScrollBar plain(bar->orientation());
+            plain.setStyle(bar->style());
+            plain.setPalette(bar->palette());
+            plain.setRange(bar->minimum(), bar->maximum());
+            plain.setPageStep(bar->pageStep());
+            plain.setValue(bar->value());
+            plain.resize(bar->size());
+            plain.setAttribute(Qt::WA_DontShowOnScreen);
+            plain.show();
+            const QImage mine = bar->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            const QImage theirs = plain.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            return !mine.isNull() && mine == theirs;
+        };
+        QScrollBar *v = g.view()->verticalScrollBar();
+        QScrollBar *h = g.view()->horizontalScrollBar();
+        QVERIFY(v->maximum() > 0);
+        QVERIFY(h->maximum() > 0);
+        QVERIFY(same(v));
+        QVERIFY(same(h));
+        QVERIFY(same(v));  // the kept painting
+        v->setValue(v->maximum() / 2);
+        h->setValue(h->maximum());
+        QVERIFY(same(v));
+        QVERIFY(same(h));
+        g.setRows({"ItemNo", "UserEditFlag", "Quantity", "Price"}, rows.mid(0, 40));
+        QVERIFY(same(v));
+        g.resize(300, 200);
+        QVERIFY(same(v));
+        QVERIFY(same(h));
+    }
+
     void settingsDialogHidesAtOnceAndRenamesOnRebuild()
     {
         DataGrid g;

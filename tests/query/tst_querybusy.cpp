@@ -33,6 +33,7 @@ private slots:
         logIn(QDate(2024, 3, 15));
         savedBound = db::Database::answerBound();
         QueryWindow::sliceSize = 3;
+        QueryWindow::firstSliceRows = 0;
         QueryWindow::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
     }
     void cleanup()

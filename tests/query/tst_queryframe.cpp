@@ -19,6 +19,7 @@
 #include "fixtures.h"
 #include "platform/datagrid.h"
 #include "platform/frmgridset.h"
+#include "platform/gridsettings.h"
 #include "platform/messagebox.h"
 #include "platform/screenregistry.h"
 #include "querybase/findgobal.h"
@@ -122,6 +123,9 @@ private slots:
         openDatabase();
         logIn(QDate(2024, 3, 15));
         QueryWindow::sliceSize = 2000;
+        // A test that lowers the slice stands for a long result: its first
+        // slice stays one slice.
+        QueryWindow::firstSliceRows = 0;
         QueryWindow::turnNsecs = 30'000'000;
         QueryWindow::setReadConnectionFactory({});
         setTodayFunction({});
@@ -696,6 +700,114 @@ private slots:
         QVERIFY(f.ExportButton->isEnabled());
         QVERIFY(!f.PrintButton->isEnabled());
         QVERIFY(!f.dxBarButton1->isEnabled());
+        f.close();
+    }
+
+    // Once the user's columns are stored, an opening reads them before its
+    // rows: the grid's view is reset once, with those columns in their
+    // order, widths, captions and visibility, whether the rows come on a
+    // read connection or on the shared one, or the statement is refused.
+    void openingLaysOutTheUserColumnsOnce_data()
+    {
+        QTest::addColumn<bool>("readConnection");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("shared connection") << false << false;
+        QTest::newRow("read connection") << true << false;
+        QTest::newRow("refused statement") << true << true;
+    }
+    void openingLaysOutTheUserColumnsOnce()
+    {
+        QFETCH(bool, readConnection);
+        QFETCH(bool, refused);
+        addAP("AP01", "2024-03-15", "已审核", "C01", "E01", 10);
+        addAP("AP02", "2024-03-15", "已审核", "C02", "E01", 20);
+        if (readConnection)
+            QueryWindow::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
+        QueryMember m = apMember();
+        QStringList fields;
+        {
+            // The first opening stores them from the result's fields.
+            QueryWindow f(m);
+            f.setAttribute(Qt::WA_DeleteOnClose, false);
+            f.show();
+            f.fetchAll();
+            for (const ui::GridColumn &c : f.DBGridEh1->columns())
+                fields << c.fieldName;
+            f.close();
+        }
+        QVERIFY(fields.contains("APPerson"));
+        QVERIFY(fields.indexOf("APTotalPrice") > 0);
+        // The user's layout: the total first, wider and under a caption of
+        // its own, the person hidden.
+        const QString user = login().CurrentUserNo;
+        db().exec("UPDATE GridSetTable SET GridORD = GridORD + 1 WHERE UserNo = :u AND FormName = 'FrmFindAP'", {{"u", user}});
+        db().exec("UPDATE GridSetTable SET GridORD = 0, GridWidth = 155, FieldChineseName = '应付总额' "
+                  "WHERE UserNo = :u AND FormName = 'FrmFindAP' AND FieldNo = 'APTotalPrice'", {{"u", user}});
+        db().exec("UPDATE GridSetTable SET GridVisible = '0' WHERE UserNo = :u AND FormName = 'FrmFindAP' "
+                  "AND FieldNo = 'APPerson'", {{"u", user}});
+        fields.removeAll("APTotalPrice");
+        fields.prepend("APTotalPrice");
+        if (refused)
+            m.condition = [] { return db::Sql{"NoSuchColumn = 1", {}}; };
+        ui::MessageRecorder rec;
+        QueryWindow f(m);
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        QSignalSpy resets(f.DBGridEh1->model(), &QAbstractItemModel::modelReset);
+        f.show();
+        if (!refused)
+            QTRY_VERIFY_WITH_TIMEOUT(f.isComplete(), test::kWorkWaitMs);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(rec.has(QStringLiteral("查询资料读取有误。")), refused);
+        QCOMPARE(f.DBGridEh1->rowCount(), refused ? 0 : 2);
+        QStringList shown;
+        for (const ui::GridColumn &c : f.DBGridEh1->columns())
+            shown << c.fieldName;
+        QCOMPARE(shown, fields);
+        const ui::GridColumn total = f.DBGridEh1->column(0);
+        QCOMPARE(total.title, QStringLiteral("应付总额"));
+        QCOMPARE(total.width, 155);
+        QVERIFY(total.footerSum);
+        QVERIFY(!f.DBGridEh1->column(f.DBGridEh1->columnIndex("APPerson")).visible);
+        QCOMPARE(f.DBGridEh1->view()->horizontalHeader()->count(), fields.size());
+        f.close();
+    }
+
+    // The first slice of a result takes the rows that come within its
+    // time up to a few slices, never more (a smaller first slice where the
+    // rows are slow to come); the rest follows in the window's turns.
+    void firstSliceTakesAFewSlices_data()
+    {
+        QTest::addColumn<int>("firstSlice");
+        QTest::addColumn<int>("most");
+        QTest::newRow("a slice") << 0 << 4;
+        QTest::newRow("six rows") << 6 << 6;
+        QTest::newRow("more than the result") << 20 << 10;
+    }
+    void firstSliceTakesAFewSlices()
+    {
+        QFETCH(int, firstSlice);
+        QFETCH(int, most);
+        for (int i = 0; i < 10; ++i)
+            addMove(QStringLiteral("2024-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')), QStringLiteral("R%1").arg(i), 1,
+                    QStringLiteral("I%1").arg(i), i + 1);
+        QueryMember m;
+        m.formName = "FrmFindMove";
+        m.caption = "商品异动查询";
+        m.tableName = "ItemMoveView1";
+        m.sortFieldName = "ItemMoveDate, RelationNo";
+        QueryWindow::sliceSize = 4;
+        QueryWindow::firstSliceRows = firstSlice;
+        QueryWindow::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
+        QueryWindow f(m);
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        QVERIFY(f.DBGridEh1->rowCount() <= most);
+        if (most < 10)
+            QVERIFY(!f.isComplete());
+        QTRY_VERIFY_WITH_TIMEOUT(f.isComplete(), test::kWorkWaitMs);
+        QCOMPARE(f.DBGridEh1->rowCount(), 10);
+        QCOMPARE(f.DBGridEh1->value(9, "RelationNo").toString(), QStringLiteral("R9"));
+        QCOMPARE(f.statusText(), QStringLiteral("共有10条记录，当前处在第1条！"));
         f.close();
     }
 
