@@ -283,7 +283,7 @@ private:
                     std::thread([this, w] { ask(w); }).detach();
                 }
                 const bool cut = now >= w->deadline ||
-                                 (w->idle && now >= std::max(w->boundAt, w->idleSince + kIdleGrace)) ||
+                                 (w->idle && now >= std::max(w->busyAt, w->idleSince + kIdleGrace)) ||
                                  (w->cancelRequested && now >= w->cancelDeadline);
                 if (cut) {
                     // The read waiting on it ends at once, as for a
@@ -308,7 +308,7 @@ private:
                 if (w->cancelRequested)
                     next = std::min(next, w->cancelDeadline);
                 if (w->idle)
-                    next = std::min(next, std::max(w->boundAt, w->idleSince + kIdleGrace));
+                    next = std::min(next, std::max(w->busyAt, w->idleSince + kIdleGrace));
             }
             m_changed.wait_until(lock, next);
         }

@@ -27,8 +27,9 @@
 // Database::LongWork); its server is asked, and the wait handed to the hook,
 // once the usual bound (setUsualBound) has passed, as for any statement:
 // the user sees the wait and may stop it. A server that does not answer
-// the question is taken for lost at the usual bound, as for any statement;
-// only the cut of a session found not working waits for the longer bound.
+// the question, or a session found not working on it, is taken for lost
+// from the usual bound, as for any statement: the longer bound only lets a
+// server that says it is still working go on.
 
 #include <QByteArray>
 #include <QtGlobal>

@@ -18,7 +18,10 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
+#include <optional>
+#include <thread>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -341,6 +344,9 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("path");
         QTest::newRow("process stopped") << "stopped" << "exec";
+        // Work that may take long by itself: a session found not working on
+        // its statement is taken for lost from the usual bound all the same.
+        QTest::newRow("process stopped, long work") << "stopped" << "long work";
         // The statement that waits: through the driver, in binary form (as
         // the cost procedures send theirs), or sent at once through the queue.
         for (const char *path : {"exec", "binary", "queued"}) {
@@ -391,6 +397,25 @@ private slots:
             return ok;
         };
         auto resumeOnFailure = qScopeGuard(resume);
+        // Should the cut not come, the process goes on after a minute, the
+        // statement is answered and the test fails instead of waiting hours.
+        std::atomic<bool> over{false};
+        std::thread guard;
+        if (path == "long work")
+            guard = std::thread([&over, pid] {
+                for (int i = 0; i < 600 && !over; ++i)
+                    QThread::msleep(100);
+                if (!over)
+                    ::kill(pid_t(pid), SIGCONT);
+            });
+        auto endGuard = qScopeGuard([&] {
+            over = true;
+            if (guard.joinable())
+                guard.join();
+        });
+        std::optional<db::Database::LongWork> longWork;
+        if (path == "long work")
+            longWork.emplace(*db);
         try {
             db::Transaction t(*db);
             db->exec("INSERT INTO kept VALUES (2)");
@@ -411,6 +436,11 @@ private slots:
         }
         QCOMPARE(waitsHanded, how == "stopped" ? 0 : 1);
         QVERIFY(!db->inTransaction());
+        longWork.reset();
+        endGuard.dismiss();
+        over = true;
+        if (guard.joinable())
+            guard.join();
         resumeOnFailure.dismiss();
         QVERIFY(resume());
         QCOMPARE(rowCount(*db, "kept"), 1);
