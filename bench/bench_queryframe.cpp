@@ -17,6 +17,9 @@
 //                until the search's rows show)
 //   ledger order the statement of the stock movement list (the whole ledger
 //                by warehouse, item, date, time, type and document): first rows
+//   opening sorted  a window's statement sorting the whole ledger (the sort
+//                of the title click as the window's own statement): first
+//                rows, when the opening returned and the longest turn
 //   close        closing a window while its rows still come, and while a
 //                sort of a partial result runs
 //   windows      1, 5 and 10 windows opened at once over the ledger: the
@@ -552,10 +555,23 @@ int main(int argc, char **argv)
     h.show();
     t.restart();
     h.openResult(ledger);
-    waitOpened(h);
+    const double ledgerCallMs = t.nsecsElapsed() / 1e6;
+    const double ledgerLongest = std::max(ledgerCallMs, waitOpened(h));
     h.grab();
     line("ledger order: first rows", t.nsecsElapsed() / 1e6, bLedger.firstMs);
-    std::printf("  (bare ledger order, whole: %.1f ms)\n", bLedger.wholeMs);
+    std::printf("  (bare ledger order, whole: %.1f ms) the opening returned after %.1f ms; longest wait of the event "
+                "loop until its first rows showed %.1f ms\n",
+                bLedger.wholeMs, ledgerCallMs, ledgerLongest);
+    // An opening whose statement sorts the whole ledger before its first row.
+    t.restart();
+    h.openResult(sorted);
+    const double sortedCallMs = t.nsecsElapsed() / 1e6;
+    const double sortedLongest = std::max(sortedCallMs, waitOpened(h));
+    h.grab();
+    line("opening sorted: first rows", t.nsecsElapsed() / 1e6, bSorted.firstMs);
+    std::printf("  the opening returned after %.1f ms; longest wait of the event loop until its first rows showed "
+                "%.1f ms\n",
+                sortedCallMs, sortedLongest);
     t.restart();
     h.close();
     std::printf("%-34s %10.1f ms\n", "close while rows come", t.nsecsElapsed() / 1e6);
