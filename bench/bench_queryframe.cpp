@@ -36,9 +36,10 @@
 // and the peak resident memory after the bare statements and after the
 // window, the longest time the window kept the event loop waiting while rows
 // came, and when the count and footer sums were known.
-//   --grab <folder>  writes the window while it counts, when it is done and
-//                    while a sort of a partial result runs (counting.png,
-//                    done.png, sorting.png)
+//   --grab <folder>  writes the window while it counts, when it is done,
+//                    while a sort of a partial result runs and while an
+//                    opening that sorts waits for its first rows
+//                    (counting.png, done.png, sorting.png, opening.png)
 // With KELVO_SKIP_BARE set in the environment the bare statements are not
 // run (their figures print as 0): for profiling the window alone. With
 // KELVO_NEW_SORT_SESSION set, a sort on a server opens a new session at
@@ -566,6 +567,8 @@ int main(int argc, char **argv)
     t.restart();
     h.openResult(sorted);
     const double sortedCallMs = t.nsecsElapsed() / 1e6;
+    if (!grabDir.isEmpty())
+        h.grab().save(grabDir + QStringLiteral("/opening.png"));
     const double sortedLongest = std::max(sortedCallMs, waitOpened(h));
     h.grab();
     line("opening sorted: first rows", t.nsecsElapsed() / 1e6, bSorted.firstMs);

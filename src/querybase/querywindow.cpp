@@ -1187,11 +1187,12 @@ void QueryWindow::openResult(const db::Sql &statement)
         throw;
     }
     if (running) {
-        // The columns show at once; the open timer takes the rows when
-        // they come.
+        // The columns show at once (the rows of a result before are left);
+        // the open timer takes the rows when they come.
         m_statement = statement;
         m_fields = fields;
         m_totalCount = -1;
+        m_rowsShown = false;
         DBGridEh1->loadFields(fields);
         DBGridEh1->showLoaded();
         beginOpening(std::move(reader), statement, {}, Qt::AscendingOrder);
