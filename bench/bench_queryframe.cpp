@@ -17,18 +17,29 @@
 //                until the search's rows show)
 //   ledger order the statement of the stock movement list (the whole ledger
 //                by warehouse, item, date, time, type and document): first rows
+//   opening sorted  a window's statement sorting the whole ledger (the sort
+//                of the title click as the window's own statement): first
+//                rows, when the opening returned and the longest turn
 //   close        closing a window while its rows still come, and while a
 //                sort of a partial result runs
 //   windows      1, 5 and 10 windows opened at once over the ledger: the
 //                longest single turn of the event loop while their rows
-//                come (the first three seconds), and the longest opening
+//                come (the first three seconds), what it held (the events
+//                it delivered by kind, ms: "slice turn" the windows'
+//                slices, "open timer" a window's first rows, "painting" and
+//                "painting (expose)" the paintings), how many turns took
+//                over 50 ms, and the longest opening
 //   --windows-only   only this last step
+// KELVO_TURN_LOG=<ms> prints every turn of the windows step longer than
+// that and what it held; KELVO_PAINT_PARTS=1 adds the paintings of each
+// kind of widget.
 // and the peak resident memory after the bare statements and after the
 // window, the longest time the window kept the event loop waiting while rows
 // came, and when the count and footer sums were known.
-//   --grab <folder>  writes the window while it counts, when it is done and
-//                    while a sort of a partial result runs (counting.png,
-//                    done.png, sorting.png)
+//   --grab <folder>  writes the window while it counts, when it is done,
+//                    while a sort of a partial result runs and while an
+//                    opening that sorts waits for its first rows
+//                    (counting.png, done.png, sorting.png, opening.png)
 // With KELVO_SKIP_BARE set in the environment the bare statements are not
 // run (their figures print as 0): for profiling the window alone. With
 // KELVO_NEW_SORT_SESSION set, a sort on a server opens a new session at
@@ -52,15 +63,120 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace kelvo;
 using namespace kelvo::query;
 
 namespace {
+
+// The application timing each event it delivers from the event loop (not
+// those sent while another is handled): what a turn of the loop held.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *e) override
+    {
+        if (m_recording && m_depth > 0 && e->type() == QEvent::Paint && m_paintParts) {
+            const std::string what = std::string("  paint ") + receiver->metaObject()->className();
+            ++m_depth;
+            QElapsedTimer t;
+            t.start();
+            const bool r = QApplication::notify(receiver, e);
+            --m_depth;
+            auto &[count, ns] = m_turn[what];
+            ++count;
+            ns += t.nsecsElapsed();
+            return r;
+        }
+        if (m_depth > 0 || !m_recording) {
+            ++m_depth;
+            const bool r = QApplication::notify(receiver, e);
+            --m_depth;
+            return r;
+        }
+        // Described first: an event may delete its receiver.
+        const std::string what = describe(receiver, e);
+        ++m_depth;
+        QElapsedTimer t;
+        t.start();
+        const bool r = QApplication::notify(receiver, e);
+        --m_depth;
+        auto &[count, ns] = m_turn[what];
+        ++count;
+        ns += t.nsecsElapsed();
+        return r;
+    }
+    // The events of one turn, by what they were, and their times (ns).
+    void startTurn()
+    {
+        m_turn.clear();
+        m_recording = true;
+    }
+    std::map<std::string, std::pair<int, qint64>> endTurn()
+    {
+        m_recording = false;
+        return std::move(m_turn);
+    }
+
+private:
+    static std::string describe(QObject *receiver, QEvent *e)
+    {
+        const QObject *parent = receiver->parent();
+        const char *of = parent ? parent->metaObject()->className() : "nothing";
+        if (e->type() == QEvent::Timer) {
+            if (const auto *timer = qobject_cast<QTimer *>(receiver)) {
+                if (qstrcmp(of, "kelvo::query::QueryWindow") == 0)
+                    return timer->interval() == 10 ? "open timer" : "timer of a window";
+                if (timer->interval() == 0 && !parent)
+                    return "slice turn";
+                return std::string("timer of ") + of;
+            }
+            return std::string("timer event of ") + receiver->metaObject()->className();
+        }
+        if (e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint)
+            return "painting";
+        if (e->type() == QEvent::Expose)
+            return "painting (expose)";
+        if (e->type() == QEvent::MetaCall)
+            return std::string("queued call to ") + receiver->metaObject()->className();
+        return "event " + std::to_string(static_cast<int>(e->type())) + " to " +
+               receiver->metaObject()->className();
+    }
+    int m_depth = 0;
+    bool m_recording = false;
+    const bool m_paintParts = qEnvironmentVariableIsSet("KELVO_PAINT_PARTS");
+    std::map<std::string, std::pair<int, qint64>> m_turn;  // how many, and their time (ns)
+};
+
+TimedApplication *timedApp() { return static_cast<TimedApplication *>(QCoreApplication::instance()); }
+
+// What one turn held, longest first: "slice turn 31.2, painting 20.3 (2)"
+// (ms; how many times when more than once).
+std::string turnParts(const std::map<std::string, std::pair<int, qint64>> &parts)
+{
+    std::vector<std::pair<std::pair<qint64, int>, std::string>> byTime;
+    for (const auto &[what, took] : parts)
+        byTime.push_back({{took.second, took.first}, what});
+    std::sort(byTime.rbegin(), byTime.rend());
+    std::string out;
+    for (size_t i = 0; i < byTime.size() && i < 6; ++i) {
+        char figure[48];
+        const auto [ns, count] = byTime[i].first;
+        if (count > 1)
+            std::snprintf(figure, sizeof figure, " %.1f (%d)", ns / 1e6, count);
+        else
+            std::snprintf(figure, sizeof figure, " %.1f", ns / 1e6);
+        out += (i ? ", " : "") + byTime[i].second + figure;
+    }
+    return out;
+}
 
 long peakKb()
 {
@@ -151,6 +267,11 @@ void manyWindows(const QueryMember &m, int count, int ms)
         longestOpen = std::max(longestOpen, t.nsecsElapsed() / 1e6);
     }
     double longest = 0;
+    std::string longestParts;
+    int over = 0;  // turns over 50 ms
+    // KELVO_TURN_LOG=<ms>: every turn longer than that, and what it held.
+    const double turnLogMs =
+        qEnvironmentVariableIsSet("KELVO_TURN_LOG") ? qEnvironmentVariableIntValue("KELVO_TURN_LOG") : 1e9;
     QElapsedTimer run;
     run.start();
     QElapsedTimer turn;
@@ -159,8 +280,18 @@ void manyWindows(const QueryMember &m, int count, int ms)
     };
     while (run.elapsed() < ms && !allDone()) {
         turn.start();
+        timedApp()->startTurn();
         QCoreApplication::processEvents();
-        longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+        const double took = turn.nsecsElapsed() / 1e6;
+        const auto parts = timedApp()->endTurn();
+        over += took > 50;
+        if (took > turnLogMs)
+            std::printf("    turn at %lld ms: %.1f ms: %s\n", static_cast<long long>(run.elapsed()), took,
+                        turnParts(parts).c_str());
+        if (took > longest) {
+            longest = took;
+            longestParts = turnParts(parts);
+        }
     }
     ms = static_cast<int>(run.elapsed());
     int waiting = 0;
@@ -172,6 +303,7 @@ void manyWindows(const QueryMember &m, int count, int ms)
     std::printf("%2d window(s): longest opening %7.1f ms, longest wait of the event loop while rows came %7.1f ms "
                 "(%lld rows read in %d ms, %d waiting for a connection)\n",
                 count, longestOpen, longest, static_cast<long long>(rows), ms, waiting);
+    std::printf("    the longest turn: %s (ms); turns over 50 ms: %d\n", longestParts.c_str(), over);
     for (QueryWindow *w : windows)
         w->close();
     area.closeAllSubWindows();
@@ -193,7 +325,7 @@ void line(const char *what, double frame, double bareMs)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool windowsOnly = args.removeAll(QStringLiteral("--windows-only")) > 0;
     QString grabDir;
@@ -296,6 +428,9 @@ int main(int argc, char **argv)
     QElapsedTimer t;
     t.start();
     f.show();
+    // A statement whose first rows take longer than a first slice comes
+    // in beside the window.
+    waitOpened(f);
     f.grab();
     const double first = t.nsecsElapsed() / 1e6;
     line("first rows shown", first, bAll.firstMs);
@@ -421,9 +556,25 @@ int main(int argc, char **argv)
     h.show();
     t.restart();
     h.openResult(ledger);
+    const double ledgerCallMs = t.nsecsElapsed() / 1e6;
+    const double ledgerLongest = std::max(ledgerCallMs, waitOpened(h));
     h.grab();
     line("ledger order: first rows", t.nsecsElapsed() / 1e6, bLedger.firstMs);
-    std::printf("  (bare ledger order, whole: %.1f ms)\n", bLedger.wholeMs);
+    std::printf("  (bare ledger order, whole: %.1f ms) the opening returned after %.1f ms; longest wait of the event "
+                "loop until its first rows showed %.1f ms\n",
+                bLedger.wholeMs, ledgerCallMs, ledgerLongest);
+    // An opening whose statement sorts the whole ledger before its first row.
+    t.restart();
+    h.openResult(sorted);
+    const double sortedCallMs = t.nsecsElapsed() / 1e6;
+    if (!grabDir.isEmpty())
+        h.grab().save(grabDir + QStringLiteral("/opening.png"));
+    const double sortedLongest = std::max(sortedCallMs, waitOpened(h));
+    h.grab();
+    line("opening sorted: first rows", t.nsecsElapsed() / 1e6, bSorted.firstMs);
+    std::printf("  the opening returned after %.1f ms; longest wait of the event loop until its first rows showed "
+                "%.1f ms\n",
+                sortedCallMs, sortedLongest);
     t.restart();
     h.close();
     std::printf("%-34s %10.1f ms\n", "close while rows come", t.nsecsElapsed() / 1e6);

@@ -244,7 +244,8 @@ public:
     // the cursor's DECLARE is sent and not waited for (a thread of the
     // reader sends the first FETCH once the cursor is there), on SQLite the
     // statement runs to its first row in a thread of its own on this
-    // connection's handle. fieldNames() are there, and waitRow() answers
+    // connection's handle. fieldNames() are there (on SQLite at once, from
+    // the prepared statement), and waitRow() answers
     // true, once the first rows (or the end) have come; next() waits for
     // them. A failure of the statement itself comes from waitRow() or
     // next(), on PostgreSQL also one of its declaration (a statement that

@@ -1392,13 +1392,19 @@ namespace {
 
 // A SQLite statement run to its first row by a thread of its own on the
 // connection's handle, while the caller goes on; then read as any other
-// (SqliteRowReader). Leaving it before its first row interrupts the
-// statement and waits for the thread.
+// (SqliteRowReader). Its column names are there at once, from the prepared
+// statement, as the driver names them. Leaving it before its first row
+// interrupts the statement and waits for the thread.
 class SqliteBackgroundReader final : public RowReader {
 public:
     SqliteBackgroundReader(QSqlQuery query, const QString &sql, const Params &params, sqlite3 *connection)
         : m_query(std::move(query)), m_sql(sql), m_params(params), m_connection(connection)
     {
+        if (sqlite3_stmt *stmt = SqliteRowReader::statementOf(m_query)) {
+            const int columns = sqlite3_column_count(stmt);
+            for (int i = 0; i < columns; ++i)
+                m_fields << QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(QLatin1Char('"'));
+        }
         m_thread = std::thread([this] {
             const bool ok = m_query.exec();
             std::lock_guard<std::mutex> lock(m_mutex);

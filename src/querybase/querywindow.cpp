@@ -37,6 +37,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMutex>
+#include <QAbstractEventDispatcher>
 #include <QPointer>
 #include <QThread>
 #include <QMenu>
@@ -57,12 +58,18 @@ namespace kelvo::query {
 
 int QueryWindow::sliceSize = 2000;
 int QueryWindow::firstSliceRows = 5'000;
-qint64 QueryWindow::turnNsecs = 30'000'000;
+qint64 QueryWindow::turnNsecs = 20'000'000;
 
 // The windows whose rows still come take turns: one timer of the thread
 // serves them in rotation, a slice each, until the turn's time is spent,
 // and the next turn starts with the window after the last one served. So
 // the event loop waits no longer for ten windows reading than for one.
+// The time is that of one turn of the event loop, whatever runs the rows
+// in it: the timer may fire more than once in a turn, and a window whose
+// first rows have come (a sort, a search, a window that waited for a
+// connection) takes them at the start of a turn, before any slice and
+// one window a turn, so that its first slice and the others' slices do not
+// add up.
 class SliceTurns : public QObject {
 public:
     static SliceTurns &instance()
@@ -74,21 +81,44 @@ public:
     }
     void want(QueryWindow *w)
     {
-        if (!m_windows.contains(w))
+        if (!m_windows.contains(w)) {
             m_windows.append(w);
+            m_since.insert(w, m_loopTurns);
+        }
         if (!m_timer.isActive())
             m_timer.start();
     }
     void drop(QueryWindow *w)
     {
+        m_openings.removeAll(w);
         const qsizetype at = m_windows.indexOf(w);
         if (at < 0)
             return;
         m_windows.removeAt(at);
+        m_since.remove(w);
         if (at < m_next)
             --m_next;
         if (m_windows.isEmpty())
             m_timer.stop();
+    }
+    // A window's first rows are there: true when it may take them now (no
+    // rows taken yet in this turn of the event loop, or `now` asked); else
+    // it is served first in a later turn and the slices wait for it.
+    bool mayOpen(QueryWindow *w, bool now)
+    {
+        if (!now && spentInTurn() > 0) {
+            if (!m_openings.contains(w))
+                m_openings.append(w);
+            return false;
+        }
+        m_openings.removeAll(w);
+        return true;
+    }
+    // Time taken by rows in this turn of the event loop (nanoseconds).
+    void spend(qint64 nsecs)
+    {
+        m_spent += nsecs;
+        m_spentAt.start();
     }
 
 private:
@@ -96,29 +126,65 @@ private:
     {
         m_timer.setInterval(0);
         connect(&m_timer, &QTimer::timeout, this, [this] { turn(); });
+        // Each turn of the event loop starts with its whole time.
+        if (QAbstractEventDispatcher *loop = QAbstractEventDispatcher::instance(thread())) {
+            m_seesTurns = true;
+            connect(loop, &QAbstractEventDispatcher::awake, this, [this] {
+                m_spent = 0;
+                ++m_loopTurns;
+            });
+        }
+    }
+    qint64 spentInTurn()
+    {
+        // Where no turn was seen to start, a pause as long as a turn's time
+        // counts as one.
+        if (m_spent > 0 && m_spentAt.isValid() && m_spentAt.nsecsElapsed() > QueryWindow::turnNsecs)
+            m_spent = 0;
+        return m_spent;
     }
     void turn()
     {
+        // Windows whose first rows wait go first; rows taken already in
+        // this turn leave none to the slices.
+        if (!m_openings.isEmpty())
+            return;
+        const qint64 budget = QueryWindow::turnNsecs - spentInTurn();
+        if (budget <= 0)
+            return;
         QElapsedTimer clock;
         clock.start();
         // Each window at most once a turn; the first one served reads at
-        // least a few rows however little time is left.
+        // least a few rows however little time is left. A window whose
+        // first rows have just been shown waits a turn more: its first
+        // painting (the longest) comes in the next turn, without slices.
         const qsizetype windows = m_windows.size();
-        for (qsizetype served = 0; served < windows && !m_windows.isEmpty(); ++served) {
-            const qint64 left = QueryWindow::turnNsecs - clock.nsecsElapsed();
-            if (served > 0 && left <= 0)
+        bool served = false;
+        for (qsizetype asked = 0; asked < windows && !m_windows.isEmpty(); ++asked) {
+            const qint64 left = budget - clock.nsecsElapsed();
+            if (served && left <= 0)
                 break;
             if (m_next >= m_windows.size())
                 m_next = 0;
             QueryWindow *w = m_windows[m_next++];
+            if (m_seesTurns && m_loopTurns - m_since.value(w) < 2)
+                continue;
+            served = true;
             w->fetchSlice(QueryWindow::sliceSize * 5, std::max<qint64>(left, 1));
         }
+        spend(clock.nsecsElapsed());
         if (m_windows.isEmpty())
             m_timer.stop();
     }
     QTimer m_timer;
     QList<QueryWindow *> m_windows;
     qsizetype m_next = 0;
+    QList<QueryWindow *> m_openings;  // first rows there, waiting for a turn of their own
+    qint64 m_spent = 0;               // in this turn of the event loop
+    QElapsedTimer m_spentAt;
+    bool m_seesTurns = false;                 // told when a turn of the event loop begins
+    quint64 m_loopTurns = 0;                  // turns of the event loop begun
+    QHash<QueryWindow *, quint64> m_since;  // the turn in which each window began to want turns
 };
 
 namespace {
@@ -949,6 +1015,8 @@ void QueryWindow::DataSource1DataChange()
         m_status = QStringLiteral("数据库服务器仍在处理查询，已用时%1秒，请稍候……（仍显示原有的%2条记录，关闭窗口即停止查询）")
                        .arg(m_pending->serverBusyMs() / 1000)
                        .arg(DBGridEh1->rowCount());
+    else if (m_opening && m_openingSort.isEmpty() && !m_rowsShown)
+        m_status = QStringLiteral("正在读取查询结果，请稍候……");
     else if (m_opening)
         m_status = m_openingSort.isEmpty()
                        ? QStringLiteral("正在读取查询结果，请稍候……（仍显示原有的%1条记录）").arg(DBGridEh1->rowCount())
@@ -990,6 +1058,14 @@ void QueryWindow::DBGridEh1TitleBtnClick(const QString &fieldName, Qt::SortOrder
         if (startResult(s, base, m_fields[f], order))
             return;
         openResult(s);
+        if (m_opening) {
+            // Its first rows still to come: they are shown as sorted then.
+            m_openingBase = base;
+            m_openingSort = m_fields[f];
+            m_openingOrder = order;
+            DataSource1DataChange();
+            return;
+        }
         m_statement = base;
         DBGridEh1->setSortMarker(m_fields[f], order);
     } catch (const db::DbError &e) {
@@ -1110,20 +1186,49 @@ void QueryWindow::openResult(const db::Sql &statement)
     }
     db::Database &rdb = m_readLease ? m_readLease->db() : database();
     std::unique_ptr<db::RowReader> reader;
+    // Still on its way to its first row after the first slice's time.
+    bool running = false;
+    QStringList fields;
     try {
-        // In slices on a read connection; on the shared one the whole
-        // result at once.
-        reader = rdb.openReader(statement.text, statement.params, m_readLease ? sliceSize : 0);
-        // On a connection of its own the rows are read ahead beside the window.
-        if (m_readLease)
+        if (m_readLease && rdb.isSqlite()) {
+            // On a SQLite connection of its own the statement starts beside
+            // the window (its first step too: a sort, a long search, a wait
+            // for a lock) and its rows are read ahead there; the window
+            // waits for the first rows no longer than a first slice takes.
+            reader = rdb.startReader(statement.text, statement.params, sliceSize);
             reader->readAhead();
+            running = !reader->waitRow(kFirstSliceNsecs);
+            if (running)
+                for (const QString &name : reader->fieldNames())
+                    fields << database().fieldName(name);
+        } else {
+            // In slices on a read connection (on a server the first slice
+            // comes with the cursor); on the shared one the whole result
+            // at once.
+            reader = rdb.openReader(statement.text, statement.params, m_readLease ? sliceSize : 0);
+            if (m_readLease)
+                reader->readAhead();
+        }
     } catch (const db::DbError &) {
         // The result stays closed: no rows until a statement succeeds.
+        reader.reset();
         m_totalCount = -1;
         m_readLease.reset();
         DBGridEh1->setRows(m_fields, {});
         DataSource1DataChange();
         throw;
+    }
+    if (running) {
+        // The columns show at once (the rows of a result before are left);
+        // the open timer takes the rows when they come.
+        m_statement = statement;
+        m_fields = fields;
+        m_totalCount = -1;
+        m_rowsShown = false;
+        DBGridEh1->loadFields(fields);
+        DBGridEh1->showLoaded();
+        beginOpening(std::move(reader), statement, {}, Qt::AscendingOrder);
+        return;
     }
     m_pending = std::move(reader);
     showFirstRows(statement);
@@ -1208,6 +1313,7 @@ void QueryWindow::showFirstRows(const db::Sql &statement)
     m_statement = statement;
     m_fields = fields;
     m_totalCount = -1;
+    m_rowsShown = true;
     DBGridEh1->loadFields(fields);
     if (m_openingReadsDue && m_readLease) {
         // The opening's statements on the shared connection while the
@@ -1338,6 +1444,12 @@ void QueryWindow::pollOpening(bool wait)
         ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
         return;
     }
+    // The first rows are taken at the start of a turn of the event loop,
+    // not beside other windows' rows in the same turn.
+    if (!SliceTurns::instance().mayOpen(this, wait))
+        return;  // the timer looks again
+    QElapsedTimer clock;
+    clock.start();
     m_opening = false;
     m_openTimer->stop();
     const QString sortField = m_openingSort;
@@ -1347,6 +1459,7 @@ void QueryWindow::pollOpening(bool wait)
     showFirstRows(base);
     if (!sortField.isEmpty())
         DBGridEh1->setSortMarker(sortField, order);
+    SliceTurns::instance().spend(clock.nsecsElapsed());
 }
 
 void QueryWindow::fetchSlice(int maxRows, qint64 maxNsecs)

@@ -389,6 +389,7 @@ private:
     std::optional<db::Sql> m_waiting;
     std::optional<db::Sql> m_connecting;  // the statement whose connection is still being opened
     bool m_opening = false;
+    bool m_rowsShown = false;  // a result's rows are shown (none while a statement started anew opens)
     bool m_countDue = false;  // the count of the result still coming starts at the window's next turn
     bool m_stopHere = false;  // a statement left is stopped in this thread (no other connection to spare)
     db::Sql m_openingBase;

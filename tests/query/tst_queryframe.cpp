@@ -44,9 +44,15 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QThread>
+#include <QTimer>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QtTest>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <sqlite3.h>
 
 namespace { namespace KELVO_TEST_SCOPE {
 
@@ -72,6 +78,49 @@ QVariantList values(const db::Sql &s)
 }
 
 using test::pick;
+
+// A gate for SQLite statements: held(n) gives n, once the test opens the
+// gate (registered on a connection by holdAt()).
+struct HeldGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    int calls = 0;               // calls that came to the gate
+    bool letGoByItself = false;  // a call waited longer than a test waits: every call let through
+
+    static void held(sqlite3_context *context, int, sqlite3_value **values)
+    {
+        auto *gate = static_cast<HeldGate *>(sqlite3_user_data(context));
+        {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            ++gate->calls;
+            if (!gate->letGoByItself &&
+                !gate->changed.wait_for(lock, std::chrono::milliseconds(test::kWorkWaitMs),
+                                        [gate] { return gate->open; }))
+                gate->letGoByItself = true;
+        }
+        sqlite3_result_value(context, values[0]);
+    }
+    void holdAt(db::Database &db)
+    {
+        sqlite3_create_function(static_cast<sqlite3 *>(db.sqliteConnection()), "held", 1, SQLITE_UTF8, this, &held,
+                                nullptr, nullptr);
+    }
+    void setOpen(bool value)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = value;
+            calls = 0;
+        }
+        changed.notify_all();
+    }
+    int callsSoFar()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
+};
 
 }  // namespace
 
@@ -1243,6 +1292,85 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(activeSessions(), 0, test::kWorkWaitMs);
             gateShut->release();
         }
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
+    }
+
+    // On SQLite a window's statement runs to its first row beside the
+    // window, in the thread that reads its rows ahead: a statement whose
+    // first row is held (a function of it waits at a gate the test holds)
+    // leaves show() to return with the columns shown and the status line
+    // saying the rows are being read, the event loop goes on, and the rows
+    // come, in the statement's order, once the test lets go. A window
+    // closed while its statement is held returns at once, the statement
+    // stopped beside it. (On a server the window's first rows come with
+    // its cursor, as before.)
+    void aSqliteOpeningStatementRunsBesideTheWindow()
+    {
+        if (t->isPostgres())
+            QSKIP("the opening statement of a server runs through its cursor");
+        QueryWindow::sliceSize = 7;
+        HeldGate gate;
+        QueryWindow::setReadConnectionFactory([this, &gate](db::Database &) {
+            std::unique_ptr<db::Database> d = t->connectAgain();
+            gate.holdAt(*d);
+            return d;
+        });
+        // No count beside the rows: the only statement of a window is its reader's.
+        std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
+        QVERIFY(countPlace);
+        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
+                  "('n', '序号', 'integer', 0)");
+        QueryMember m;
+        m.formName = "FrmFindHeld";
+        m.caption = "读取";
+        m.sqlFlag = "2";
+        m.sql = [] {
+            return db::Sql{"WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 50) "
+                           "SELECT held(n) AS n FROM s ORDER BY n DESC",
+                           {}};
+        };
+        ui::MessageRecorder rec;
+        auto waitAtTheGate = [&] { return QTest::qWaitFor([&] { return gate.callsSoFar() > 0; }, test::kWorkWaitMs); };
+        {
+            QueryWindow f(m);
+            f.setAttribute(Qt::WA_DeleteOnClose, false);
+            f.show();
+            QVERIFY(waitAtTheGate());
+            // The window goes on while its statement waits.
+            bool served = false;
+            QTimer::singleShot(0, &f, [&served] { served = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(served, test::kWorkWaitMs);
+            test::processPostedEvents();
+            QVERIFY(f.isOpening());
+            QVERIFY(!f.isComplete());
+            QCOMPARE(f.DBGridEh1->rowCount(), 0);
+            QVERIFY(f.DBGridEh1->columnIndex("n") >= 0);
+            QCOMPARE(f.statusText(), QStringLiteral("正在读取查询结果，请稍候……"));
+            gate.setOpen(true);
+            QVERIFY(test::waitUntilOpened(f));
+            QTRY_VERIFY_WITH_TIMEOUT(f.isComplete(), test::kWorkWaitMs);
+            QCOMPARE(f.DBGridEh1->rowCount(), 50);
+            for (int r = 0; r < 50; ++r)
+                QCOMPARE(f.DBGridEh1->value(r, "n").toInt(), 50 - r);
+            QCOMPARE(f.statusText(), QStringLiteral("共有50条记录，当前处在第1条！"));
+            f.close();
+        }
+        // Closed while its statement is held.
+        gate.setOpen(false);
+        QueryWindow g(m);
+        g.setAttribute(Qt::WA_DeleteOnClose, false);
+        g.show();
+        QVERIFY(waitAtTheGate());
+        QVERIFY(g.isOpening());
+        g.close();
+        QVERIFY(g.isComplete());
+        QVERIFY(!g.isOpening());
+        // The statement is stopped where it stands once the gate lets it
+        // on, and its connection comes back.
+        QCOMPARE(lentReadConnections(), 1);
+        gate.setOpen(true);
+        QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
+        QVERIFY(!gate.letGoByItself);
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
     }
 
