@@ -795,8 +795,13 @@ int main(int argc, char **argv)
         test::addPartner(db, "S1", "华南五金", "厂商");
         // Each phase on a day of its own; "apart" and "after" in turns, twice.
         int days = 0;
+        // A small ledger is a trial run: a tenth of the documents.
+        const int perOne = rows >= 100000 ? 4000 : 400;
+        const QByteArray oneLabel = QString("1 workstation, %L1 documents:").arg(perOne).leftJustified(49).toUtf8();
+        const QByteArray eightLabel =
+            QString("8 workstations, %L1 documents each, four kinds:").arg(perOne / 8).leftJustified(49).toUtf8();
         auto phase = [&](int stations, int kinds, Order order) {
-            const int per = stations == 1 ? 4000 : 500;
+            const int per = stations == 1 ? perOne : perOne / 8;
             return sharedPairs(t, stations, per, sharedCount, today.addDays(++days), kinds, order);
         };
         const Shared oneBefore = phase(1, 4, Order::NumberFirst);
@@ -839,21 +844,21 @@ int main(int argc, char **argv)
         };
         printf("workstations over %d shared pairs, each document with the payment its audit books\n", sharedCount);
         printf("before: the number after the pairs, the payment's rows one by one before the stock's close\n");
-        report("1 workstation, 4,000 documents:                  ", oneBefore);
-        report("8 workstations, 500 documents each, four kinds:  ", eightBefore);
+        report(oneLabel.constData(), oneBefore);
+        report(eightLabel.constData(), eightBefore);
         printf("  eight at %.2f times one\n", eightBefore.docsPerSecond / oneBefore.docsPerSecond);
         for (int r = 0; r < kRounds; ++r) {
             printf("round %d, apart: the number after the stock's close in a round trip of its own, the payment's "
                    "rows in one, then the commit\n",
                    r + 1);
-            report("1 workstation, 4,000 documents:                  ", oneApart[r]);
-            report("8 workstations, 500 documents each, four kinds:  ", eightApart[r]);
+            report(oneLabel.constData(), oneApart[r]);
+            report(eightLabel.constData(), eightApart[r]);
             printf("  eight at %.2f times one\n", eightApart[r].docsPerSecond / oneApart[r].docsPerSecond);
             printf("round %d, after: the number drawn in the round trip that sends the payment's rows, then the "
                    "commit\n",
                    r + 1);
-            report("1 workstation, 4,000 documents:                  ", one[r]);
-            report("8 workstations, 500 documents each, four kinds:  ", eight[r]);
+            report(oneLabel.constData(), one[r]);
+            report(eightLabel.constData(), eight[r]);
             printf("  eight at %.2f times one\n", eight[r].docsPerSecond / one[r].docsPerSecond);
         }
         const Shared &lastOne = one[kRounds - 1];
