@@ -843,23 +843,23 @@ int main(int argc, char **argv)
                 printf("    waiting for a lock, %.1f %%: %s\n", 100 * share, qPrintable(what));
         };
         printf("workstations over %d shared pairs, each document with the payment its audit books\n", sharedCount);
+        // One workstation beside eight, in one order.
+        auto pair = [&](const Shared &oneOf, const Shared &eightOf) {
+            report(oneLabel.constData(), oneOf);
+            report(eightLabel.constData(), eightOf);
+            printf("  eight at %.2f times one\n", eightOf.docsPerSecond / oneOf.docsPerSecond);
+        };
         printf("before: the number after the pairs, the payment's rows one by one before the stock's close\n");
-        report(oneLabel.constData(), oneBefore);
-        report(eightLabel.constData(), eightBefore);
-        printf("  eight at %.2f times one\n", eightBefore.docsPerSecond / oneBefore.docsPerSecond);
+        pair(oneBefore, eightBefore);
         for (int r = 0; r < kRounds; ++r) {
             printf("round %d, apart: the number after the stock's close in a round trip of its own, the payment's "
                    "rows in one, then the commit\n",
                    r + 1);
-            report(oneLabel.constData(), oneApart[r]);
-            report(eightLabel.constData(), eightApart[r]);
-            printf("  eight at %.2f times one\n", eightApart[r].docsPerSecond / oneApart[r].docsPerSecond);
+            pair(oneApart[r], eightApart[r]);
             printf("round %d, after: the number drawn in the round trip that sends the payment's rows, then the "
                    "commit\n",
                    r + 1);
-            report(oneLabel.constData(), one[r]);
-            report(eightLabel.constData(), eight[r]);
-            printf("  eight at %.2f times one\n", eight[r].docsPerSecond / one[r].docsPerSecond);
+            pair(one[r], eight[r]);
         }
         const Shared &lastOne = one[kRounds - 1];
         printf("the program's order (after), the one workstation of the last round as one:\n");
