@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -170,28 +171,47 @@ private:
     };
     // Texts one after another in chunks (a text never spans two): a full
     // chunk is followed by a new one, twice as long up to a limit, and no
-    // text is copied again. Offsets count the elements taken, as if the
-    // chunks were one array.
+    // text is copied again. A new chunk is not cleared: its memory is taken
+    // as it is written. Offsets count the elements taken, as if the chunks
+    // were one array.
     template <class T>
     class Chunks {
     public:
         static constexpr size_t kFirst = 2048;
-        static constexpr size_t kMost = size_t(1) << 20;
+        static constexpr size_t kMost = size_t(1) << 18;
+        Chunks() = default;
+        Chunks(const Chunks &o)
+            : m_starts(o.m_starts), m_used(o.m_used)
+        {
+            for (size_t i = 0; i < o.m_chunks.size(); ++i) {
+                const size_t used = i + 1 < o.m_chunks.size() ? o.m_starts[i + 1] - o.m_starts[i] : o.m_used;
+                m_chunks.push_back({std::make_unique_for_overwrite<T[]>(o.m_chunks[i].size), o.m_chunks[i].size});
+                std::copy_n(o.m_chunks[i].data.get(), used, m_chunks.back().data.get());
+            }
+        }
+        Chunks(Chunks &&) noexcept = default;
+        Chunks &operator=(Chunks o) noexcept
+        {
+            std::swap(m_chunks, o.m_chunks);
+            std::swap(m_starts, o.m_starts);
+            std::swap(m_used, o.m_used);
+            return *this;
+        }
         size_t size() const { return m_starts.empty() ? 0 : m_starts.back() + m_used; }
         size_t capacity() const
         {
             size_t n = 0;
-            for (const std::vector<T> &c : m_chunks)
-                n += c.size();
+            for (const Chunk &c : m_chunks)
+                n += c.size;
             return n;
         }
         // Room for n elements side by side; gives their offset.
         size_t take(size_t n)
         {
-            if (m_chunks.empty() || m_used + n > m_chunks.back().size()) {
+            if (m_chunks.empty() || m_used + n > m_chunks.back().size) {
                 const size_t start = size();
-                const size_t len = m_chunks.empty() ? kFirst : std::min(m_chunks.back().size() * 2, kMost);
-                m_chunks.emplace_back(std::max(len, n));
+                const size_t len = std::max(m_chunks.empty() ? kFirst : std::min(m_chunks.back().size * 2, kMost), n);
+                m_chunks.push_back({std::make_unique_for_overwrite<T[]>(len), len});
                 m_starts.push_back(start);
                 m_used = 0;
             }
@@ -205,11 +225,15 @@ private:
             const size_t c = static_cast<size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), offset) -
                                                  m_starts.begin()) -
                              1;
-            return m_chunks[c].data() + (offset - m_starts[c]);
+            return m_chunks[c].data.get() + (offset - m_starts[c]);
         }
 
     private:
-        std::vector<std::vector<T>> m_chunks;
+        struct Chunk {
+            std::unique_ptr<T[]> data;
+            size_t size = 0;
+        };
+        std::vector<Chunk> m_chunks;
         std::vector<size_t> m_starts;
         size_t m_used = 0;
     };
