@@ -330,9 +330,13 @@ void RowStore::appendFrom(const db::RowReader &reader)
 void RowStore::putUtf8(Column &c, QByteArrayView text)
 {
     const qsizetype row = static_cast<qsizetype>(c.tags.size());
-    if (c.lastUtf8Index != 0xFFFFFFFFu && utf8At(c, c.lastUtf8Offset) == text) {
-        write(c, row, TString, c.lastUtf8Index);
-        return;
+    if (c.lastUtf8Index != 0xFFFFFFFFu) {
+        if (c.lastUtf8.view.data() == nullptr)
+            c.lastUtf8.view = utf8At(c, c.lastUtf8Offset);
+        if (c.lastUtf8.view == text) {
+            write(c, row, TString, c.lastUtf8Index);
+            return;
+        }
     }
     const auto hash = static_cast<quint32>(qHash(text));
     for (const Slots *table : {&c.utf8Slots, &c.utf8Old}) {
@@ -341,9 +345,12 @@ void RowStore::putUtf8(Column &c, QByteArrayView text)
         const size_t mask = table->size() - 1;
         for (size_t at = hash & mask; (*table)[at].index1 != 0; at = (at + 1) & mask) {
             const Utf8Slot &slot = (*table)[at];
-            if (slot.hash == hash && utf8At(c, slot.offset) == text) {
+            if (slot.hash != hash)
+                continue;
+            if (const QByteArrayView kept = utf8At(c, slot.offset); kept == text) {
                 c.lastUtf8Index = slot.index1 - 1;
                 c.lastUtf8Offset = slot.offset;
+                c.lastUtf8.view = kept;
                 write(c, row, TString, c.lastUtf8Index);
                 return;
             }
@@ -359,6 +366,7 @@ void RowStore::putUtf8(Column &c, QByteArrayView text)
     addUtf8(c, text, hash, index);
     c.lastUtf8Index = index;
     c.lastUtf8Offset = c.utf8Offset[index];
+    c.lastUtf8.view = {};
     write(c, row, TString, index);
     // Texts that hardly repeat go to the pool from now on.
     if (c.texts.size() > kTextsBeforePooling && c.texts.size() * 2 > c.tags.size())

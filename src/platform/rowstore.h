@@ -222,6 +222,8 @@ private:
         T *at(size_t offset) { return const_cast<T *>(std::as_const(*this).at(offset)); }
         const T *at(size_t offset) const
         {
+            if (offset >= m_starts.back())
+                return m_chunks.back().data.get() + (offset - m_starts.back());
             const size_t c = static_cast<size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), offset) -
                                                  m_starts.begin()) -
                              1;
@@ -298,6 +300,18 @@ private:
         quint32 utf8Count = 0;
         quint32 lastUtf8Index = 0xFFFFFFFFu;
         quint32 lastUtf8Offset = 0;
+        // The bytes of that text where they lie (not carried into a copy,
+        // whose bytes lie elsewhere).
+        struct LastBytes {
+            LastBytes() = default;
+            LastBytes(const LastBytes &) {}
+            LastBytes &operator=(const LastBytes &)
+            {
+                view = {};
+                return *this;
+            }
+            QByteArrayView view;
+        } lastUtf8;
         bool pooling = false;
         Chunks<char16_t> pool;
         QList<QVariant> others;
