@@ -957,6 +957,16 @@ private slots:
                 s.appendFrom(*r);
             }
             QCOMPARE(s.rowCount(), n);
+            // A copy holds the same texts, and takes more of them.
+            ui::RowStore copy = s;
+            const QVariantList more{QStringLiteral("Item1"), QString(), QStringLiteral("N1"), 0.5, QString(),
+                                    QStringLiteral("R7")};
+            copy.appendRow(more);
+            for (const int i : {0, 1, 19999, 20000, 65536, n - 1})
+                for (int c = 0; c < 6; ++c)
+                    QCOMPARE(copy.value(i, c), s.value(i, c));
+            for (int c = 0; c < 6; ++c)
+                QCOMPARE(copy.value(n, c), more[c]);
             for (int i = 0; i < n; ++i)
                 for (int c = 0; c < 6; ++c) {
                     const QVariant got = s.value(i, c);
