@@ -10,7 +10,9 @@
 #include <QTime>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <numeric>
 
 namespace kelvo::ui {
@@ -69,9 +71,26 @@ void RowStore::reserve(int rows)
     for (Column &c : m_cols) {
         c.tags.reserve(n);
         c.lo.reserve(n);
-        if (!c.hi.empty())
-            c.hi.reserve(n);
     }
+}
+
+RowStore::Slots::Slots(size_t n)
+    : m_slots(static_cast<Utf8Slot *>(std::calloc(n, sizeof(Utf8Slot)))), m_size(n)
+{
+    if (!m_slots)
+        throw std::bad_alloc();
+}
+
+RowStore::Slots::Slots(const Slots &o)
+    : Slots(o.m_size)
+{
+    if (m_size)
+        std::memcpy(m_slots, o.m_slots, m_size * sizeof(Utf8Slot));
+}
+
+RowStore::Slots::~Slots()
+{
+    std::free(m_slots);
 }
 
 void RowStore::write(Column &c, qsizetype row, quint8 tag, quint64 p)
@@ -81,30 +100,38 @@ void RowStore::write(Column &c, qsizetype row, quint8 tag, quint64 p)
     if (r == c.tags.size()) {
         c.tags.push_back(tag);
         c.lo.push_back(l);
-        if (!c.hi.empty())
-            c.hi.push_back(h);
     } else {
         c.tags[r] = tag;
         c.lo[r] = l;
-        if (!c.hi.empty())
-            c.hi[r] = h;
+    }
+    constexpr size_t shift = Cells<quint32>::kShift, block = Cells<quint32>::kBlock;
+    const size_t b = r >> shift;
+    if (b < c.hi.size() && !c.hi[b].empty()) {
+        c.hi[b][r & (block - 1)] = h;
+        return;
     }
     const quint32 ext = (l & 0x80000000u) ? 0xFFFFFFFFu : 0u;
-    if (c.hi.empty() && h != ext) {
-        // The first cell needing more than 32 bits: the column gets its upper halves.
-        c.hi.resize(c.lo.size());
-        for (size_t i = 0; i < c.lo.size(); ++i)
-            c.hi[i] = (c.lo[i] & 0x80000000u) ? 0xFFFFFFFFu : 0u;
-        c.hi[r] = h;
+    if (h != ext) {
+        // The first cell of its block needing more than 32 bits: the block
+        // gets its upper halves.
+        if (c.hi.size() <= b)
+            c.hi.resize(b + 1);
+        std::vector<quint32> &upper = c.hi[b];
+        upper.resize(block);
+        const size_t first = b << shift, end = std::min(c.lo.size(), first + block);
+        for (size_t i = first; i < end; ++i)
+            upper[i - first] = (c.lo[i] & 0x80000000u) ? 0xFFFFFFFFu : 0u;
+        upper[r - first] = h;
     }
 }
 
 quint64 RowStore::payload(const Column &c, qsizetype row) const
 {
     const auto r = static_cast<size_t>(row);
-    if (c.hi.empty())
+    const size_t b = r >> Cells<quint32>::kShift;
+    if (b >= c.hi.size() || c.hi[b].empty())
         return static_cast<quint64>(static_cast<qint64>(static_cast<qint32>(c.lo[r])));
-    return (static_cast<quint64>(c.hi[r]) << 32) | c.lo[r];
+    return (static_cast<quint64>(c.hi[b][r & (Cells<quint32>::kBlock - 1)]) << 32) | c.lo[r];
 }
 
 quint32 RowStore::textIndex(Column &c, const QString &s)
@@ -120,7 +147,7 @@ quint32 RowStore::textIndex(Column &c, const QString &s)
             return 0xFFFFFFFFu;
         index = static_cast<quint32>(c.texts.size());
         c.texts.push_back(s);
-        c.fromBytes.push_back(false);
+        c.fromBytes.push_back(0);
         c.dict.insert(s, index);
         // Texts that hardly repeat go to the pool from now on.
         if (c.texts.size() > kTextsBeforePooling && c.texts.size() * 2 > c.tags.size())
@@ -137,13 +164,18 @@ QString RowStore::textAt(const Column &c, size_t index)
     return c.fromBytes[index] ? QString::fromUtf8(utf8Of(c, static_cast<quint32>(index))) : c.texts[index];
 }
 
+QStringView RowStore::pooledView(const Column &c, size_t offset)
+{
+    const char16_t *at = c.pool.at(offset);
+    qsizetype len = *at++;
+    if (len & 0x8000)
+        len = ((len & 0x7FFF) << 16) | *at++;
+    return QStringView(at, len);
+}
+
 QString RowStore::pooled(const Column &c, quint32 offset) const
 {
-    size_t at = offset;
-    qsizetype len = c.pool[at++];
-    if (len & 0x8000)
-        len = ((len & 0x7FFF) << 16) | c.pool[at++];
-    return QString(reinterpret_cast<const QChar *>(c.pool.data() + at), len);
+    return pooledView(c, offset).toString();
 }
 
 void RowStore::put(Column &c, const QVariant &v)
@@ -219,17 +251,19 @@ void RowStore::put(Column &c, const QVariant &v)
             write(c, row, TString, index);
             return;
         }
-        const auto offset = static_cast<quint64>(c.pool.size());
         const auto len = static_cast<quint32>(s.size());
-        if (len < 0x8000) {
-            c.pool.push_back(static_cast<char16_t>(len));
+        const size_t head = len < 0x8000 ? 1 : 2;
+        const size_t offset = c.pool.take(head + len);
+        char16_t *at = c.pool.at(offset);
+        if (head == 1) {
+            *at++ = static_cast<char16_t>(len);
         } else {
-            c.pool.push_back(static_cast<char16_t>(0x8000 | (len >> 16)));
-            c.pool.push_back(static_cast<char16_t>(len & 0xFFFF));
+            *at++ = static_cast<char16_t>(0x8000 | (len >> 16));
+            *at++ = static_cast<char16_t>(len & 0xFFFF);
         }
-        c.pool.insert(c.pool.end(), reinterpret_cast<const char16_t *>(s.utf16()),
-                      reinterpret_cast<const char16_t *>(s.utf16()) + len);
-        write(c, row, TPooled, offset);
+        if (len)
+            std::memcpy(at, s.utf16(), len * sizeof(char16_t));
+        write(c, row, TPooled, static_cast<quint64>(offset));
         return;
     }
     case QMetaType::QDate: {
@@ -296,18 +330,27 @@ void RowStore::appendFrom(const db::RowReader &reader)
 void RowStore::putUtf8(Column &c, QByteArrayView text)
 {
     const qsizetype row = static_cast<qsizetype>(c.tags.size());
-    if (c.lastUtf8Index != 0xFFFFFFFFu && utf8At(c, c.lastUtf8Offset) == text) {
-        write(c, row, TString, c.lastUtf8Index);
-        return;
+    if (c.lastUtf8Index != 0xFFFFFFFFu) {
+        if (c.lastUtf8.view.data() == nullptr)
+            c.lastUtf8.view = utf8At(c, c.lastUtf8Offset);
+        if (c.lastUtf8.view == text) {
+            write(c, row, TString, c.lastUtf8Index);
+            return;
+        }
     }
     const auto hash = static_cast<quint32>(qHash(text));
-    if (!c.utf8Slots.empty()) {
-        const size_t mask = c.utf8Slots.size() - 1;
-        for (size_t at = hash & mask; c.utf8Slots[at].index1 != 0; at = (at + 1) & mask) {
-            const Column::Utf8Slot &slot = c.utf8Slots[at];
-            if (slot.hash == hash && utf8At(c, slot.offset) == text) {
+    for (const Slots *table : {&c.utf8Slots, &c.utf8Old}) {
+        if (table->size() == 0)
+            continue;
+        const size_t mask = table->size() - 1;
+        for (size_t at = hash & mask; (*table)[at].index1 != 0; at = (at + 1) & mask) {
+            const Utf8Slot &slot = (*table)[at];
+            if (slot.hash != hash)
+                continue;
+            if (const QByteArrayView kept = utf8At(c, slot.offset); kept == text) {
                 c.lastUtf8Index = slot.index1 - 1;
                 c.lastUtf8Offset = slot.offset;
+                c.lastUtf8.view = kept;
                 write(c, row, TString, c.lastUtf8Index);
                 return;
             }
@@ -318,11 +361,12 @@ void RowStore::putUtf8(Column &c, QByteArrayView text)
         return;
     }
     const auto index = static_cast<quint32>(c.texts.size());
-    c.texts.emplace_back();
-    c.fromBytes.push_back(true);
+    c.texts.push_back(QString());
+    c.fromBytes.push_back(1);
     addUtf8(c, text, hash, index);
     c.lastUtf8Index = index;
     c.lastUtf8Offset = c.utf8Offset[index];
+    c.lastUtf8.view = {};
     write(c, row, TString, index);
     // Texts that hardly repeat go to the pool from now on.
     if (c.texts.size() > kTextsBeforePooling && c.texts.size() * 2 > c.tags.size())
@@ -338,41 +382,60 @@ QByteArrayView RowStore::utf8Of(const Column &c, quint32 index)
 
 QByteArrayView RowStore::utf8At(const Column &c, quint32 at)
 {
+    const char *p = c.utf8Pool.at(at);
     quint32 len;
-    std::memcpy(&len, c.utf8Pool.constData() + at, sizeof len);
-    return QByteArrayView(c.utf8Pool.constData() + at + sizeof len, len);
+    std::memcpy(&len, p, sizeof len);
+    return QByteArrayView(p + sizeof len, len);
+}
+
+// Slots of the table that grew moved into the new one; the old table goes
+// once all are.
+void RowStore::moveUtf8Slots(Column &c, size_t count)
+{
+    const size_t mask = c.utf8Slots.size() - 1;
+    for (; count > 0 && c.utf8Moved < c.utf8Old.size(); --count, ++c.utf8Moved) {
+        const Utf8Slot &slot = c.utf8Old[c.utf8Moved];
+        if (slot.index1 == 0)
+            continue;
+        size_t at = slot.hash & mask;
+        while (c.utf8Slots[at].index1 != 0)
+            at = (at + 1) & mask;
+        c.utf8Slots[at] = slot;
+    }
+    if (c.utf8Old.size() != 0 && c.utf8Moved == c.utf8Old.size()) {
+        c.utf8Old = Slots();
+        c.utf8Moved = 0;
+    }
 }
 
 // A new text's bytes (the caller has made sure that the pool has room).
 void RowStore::addUtf8(Column &c, QByteArrayView text, quint32 hash, quint32 index)
 {
     if ((c.utf8Count + 1) * 2 > c.utf8Slots.size()) {
-        // Grown to keep the table at most half full.
-        const size_t size = std::max<size_t>(64, c.utf8Slots.size() * 2);
-        std::vector<Column::Utf8Slot> table(size);
-        for (const Column::Utf8Slot &slot : c.utf8Slots) {
-            if (slot.index1 == 0)
-                continue;
-            size_t at = slot.hash & (size - 1);
-            while (table[at].index1 != 0)
-                at = (at + 1) & (size - 1);
-            table[at] = slot;
-        }
-        c.utf8Slots.swap(table);
+        // Grown to keep the table at most half full: the new table, twice
+        // as large, takes the old one's slots a few with each new text (it
+        // has taken them all long before it is half full in its turn).
+        moveUtf8Slots(c, c.utf8Old.size());
+        c.utf8Old = Slots(std::max<size_t>(64, c.utf8Slots.size() * 2));
+        c.utf8Old.swap(c.utf8Slots);
+        c.utf8Moved = 0;
     }
-    if (c.utf8Offset.size() <= index)
-        c.utf8Offset.resize(index + 1, 0xFFFFFFFFu);
-    const auto offset = static_cast<quint32>(c.utf8Pool.size());
-    c.utf8Offset[index] = offset;
+    c.utf8Offset.resize(index + 1, 0xFFFFFFFFu);
     const auto len = static_cast<quint32>(text.size());
-    c.utf8Pool.append(reinterpret_cast<const char *>(&len), sizeof len);
-    c.utf8Pool.append(text.data(), text.size());
+    const size_t taken = c.utf8Pool.take(sizeof len + static_cast<size_t>(text.size()));
+    const auto offset = static_cast<quint32>(taken);
+    c.utf8Offset[index] = offset;
+    char *p = c.utf8Pool.at(taken);
+    std::memcpy(p, &len, sizeof len);
+    if (len)
+        std::memcpy(p + sizeof len, text.data(), len);
     const size_t mask = c.utf8Slots.size() - 1;
     size_t at = hash & mask;
     while (c.utf8Slots[at].index1 != 0)
         at = (at + 1) & mask;
     c.utf8Slots[at] = {hash, index + 1, offset};
     ++c.utf8Count;
+    moveUtf8Slots(c, 4);
 }
 
 QVariant RowStore::cell(const Column &c, qsizetype row) const
@@ -424,8 +487,6 @@ void RowStore::setValue(int row, int column, const QVariant &value)
     const quint64 p = payload(c, static_cast<qsizetype>(c.tags.size()) - 1);
     c.tags.pop_back();
     c.lo.pop_back();
-    if (!c.hi.empty())
-        c.hi.pop_back();
     write(c, row, tag, p);
 }
 
@@ -571,15 +632,9 @@ void RowStore::sortOrder(std::vector<int> &order, int column, bool descending) c
                     made[i] = textAt(c, i);
                 views.emplace_back(c.fromBytes[i] ? made[i] : c.texts[i]);
             }
-            std::vector<QString> pooledTexts;
             for (qsizetype r = 0; r < m_rows; ++r)
                 if (c.tags[static_cast<size_t>(r)] == TPooled) {
-                    const quint64 p = payload(c, r);
-                    size_t at = static_cast<size_t>(p);
-                    qsizetype len = c.pool[at++];
-                    if (len & 0x8000)
-                        len = ((len & 0x7FFF) << 16) | c.pool[at++];
-                    views.emplace_back(reinterpret_cast<const QChar *>(c.pool.data() + at), len);
+                    views.emplace_back(pooledView(c, static_cast<size_t>(payload(c, r))));
                     pooledRow.push_back(r);
                 }
             std::vector<quint32> idx(views.size());
@@ -616,11 +671,13 @@ qint64 RowStore::bytes() const
 {
     qint64 n = 0;
     for (const Column &c : m_cols) {
-        n += static_cast<qint64>(c.tags.capacity() + c.lo.capacity() * 4 + c.hi.capacity() * 4 + c.pool.capacity() * 2);
-        for (const QString &t : c.texts)
-            n += 64 + t.size() * 2;
-        n += c.utf8Pool.capacity() +
-             static_cast<qint64>(c.utf8Slots.capacity() * sizeof(Column::Utf8Slot) + c.utf8Offset.capacity() * 4);
+        n += static_cast<qint64>(c.tags.capacity() + c.lo.capacity() * 4 + c.pool.capacity() * 2);
+        for (const std::vector<quint32> &upper : c.hi)
+            n += static_cast<qint64>(upper.capacity() * 4);
+        for (size_t i = 0; i < c.texts.size(); ++i)
+            n += 64 + c.texts[i].size() * 2;
+        n += static_cast<qint64>(c.utf8Pool.capacity() + (c.utf8Slots.size() + c.utf8Old.size()) * sizeof(Utf8Slot) +
+                                 c.utf8Offset.capacity() * 4 + c.fromBytes.capacity());
         n += c.others.size() * 32;
     }
     return n;

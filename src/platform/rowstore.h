@@ -20,7 +20,11 @@
 #include <QStringList>
 #include <QVariant>
 #include <QHash>
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class QSqlQuery;
@@ -126,36 +130,190 @@ private:
         std::vector<std::vector<T>> m_blocks;
         size_t m_size = 0;
     };
+    // A list that grows in blocks, each as long as all before it: what it
+    // holds never moves, so a growing list costs no copy of its texts.
+    template <class T>
+    class Grown {
+    public:
+        static constexpr size_t kFirst = 64;
+        size_t size() const { return m_size; }
+        size_t capacity() const { return m_blocks.empty() ? 0 : kFirst << (m_blocks.size() - 1); }
+        T &operator[](size_t i)
+        {
+            const size_t b = blockOf(i);
+            return m_blocks[b][i - startOf(b)];
+        }
+        const T &operator[](size_t i) const
+        {
+            const size_t b = blockOf(i);
+            return m_blocks[b][i - startOf(b)];
+        }
+        void push_back(T v)
+        {
+            if (m_size == capacity()) {
+                m_blocks.emplace_back();
+                m_blocks.back().reserve(m_blocks.size() == 1 ? kFirst : m_size);
+            }
+            m_blocks.back().push_back(std::move(v));
+            ++m_size;
+        }
+        void resize(size_t n, const T &v)
+        {
+            while (m_size < n)
+                push_back(v);
+        }
+
+    private:
+        static size_t blockOf(size_t i) { return i < kFirst ? 0 : static_cast<size_t>(std::bit_width(i / kFirst)); }
+        static size_t startOf(size_t b) { return b == 0 ? 0 : kFirst << (b - 1); }
+        std::vector<std::vector<T>> m_blocks;
+        size_t m_size = 0;
+    };
+    // Texts one after another in chunks (a text never spans two): a full
+    // chunk is followed by a new one, twice as long up to a limit, and no
+    // text is copied again. A new chunk is not cleared: its memory is taken
+    // as it is written. Offsets count the elements taken, as if the chunks
+    // were one array.
+    template <class T>
+    class Chunks {
+    public:
+        static constexpr size_t kFirst = 2048;
+        static constexpr size_t kMost = size_t(1) << 18;
+        Chunks() = default;
+        Chunks(const Chunks &o)
+            : m_starts(o.m_starts), m_used(o.m_used)
+        {
+            for (size_t i = 0; i < o.m_chunks.size(); ++i) {
+                const size_t used = i + 1 < o.m_chunks.size() ? o.m_starts[i + 1] - o.m_starts[i] : o.m_used;
+                m_chunks.push_back({std::make_unique_for_overwrite<T[]>(o.m_chunks[i].size), o.m_chunks[i].size});
+                std::copy_n(o.m_chunks[i].data.get(), used, m_chunks.back().data.get());
+            }
+        }
+        Chunks(Chunks &&) noexcept = default;
+        Chunks &operator=(Chunks o) noexcept
+        {
+            std::swap(m_chunks, o.m_chunks);
+            std::swap(m_starts, o.m_starts);
+            std::swap(m_used, o.m_used);
+            return *this;
+        }
+        size_t size() const { return m_starts.empty() ? 0 : m_starts.back() + m_used; }
+        size_t capacity() const
+        {
+            size_t n = 0;
+            for (const Chunk &c : m_chunks)
+                n += c.size;
+            return n;
+        }
+        // Room for n elements side by side; gives their offset.
+        size_t take(size_t n)
+        {
+            if (m_chunks.empty() || m_used + n > m_chunks.back().size) {
+                const size_t start = size();
+                const size_t len = std::max(m_chunks.empty() ? kFirst : std::min(m_chunks.back().size * 2, kMost), n);
+                m_chunks.push_back({std::make_unique_for_overwrite<T[]>(len), len});
+                m_starts.push_back(start);
+                m_used = 0;
+            }
+            const size_t at = m_starts.back() + m_used;
+            m_used += n;
+            return at;
+        }
+        T *at(size_t offset) { return const_cast<T *>(std::as_const(*this).at(offset)); }
+        const T *at(size_t offset) const
+        {
+            if (offset >= m_starts.back())
+                return m_chunks.back().data.get() + (offset - m_starts.back());
+            const size_t c = static_cast<size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), offset) -
+                                                 m_starts.begin()) -
+                             1;
+            return m_chunks[c].data.get() + (offset - m_starts[c]);
+        }
+
+    private:
+        struct Chunk {
+            std::unique_ptr<T[]> data;
+            size_t size = 0;
+        };
+        std::vector<Chunk> m_chunks;
+        std::vector<size_t> m_starts;
+        size_t m_used = 0;
+    };
+    // Texts a reader gave as UTF-8 bytes, found again by their bytes: an
+    // open table of slots over the bytes kept in one pool.
+    struct Utf8Slot {
+        quint32 hash = 0;
+        quint32 index1 = 0;  // text index + 1; 0: free
+        quint32 offset = 0;  // of the text's length in utf8Pool
+    };
+    // A table of slots whose memory is taken zeroed from the system, so that
+    // a large new table is not cleared all at once.
+    class Slots {
+    public:
+        Slots() = default;
+        explicit Slots(size_t n);
+        Slots(const Slots &o);
+        Slots(Slots &&o) noexcept { swap(o); }
+        Slots &operator=(Slots o) noexcept
+        {
+            swap(o);
+            return *this;
+        }
+        ~Slots();
+        void swap(Slots &o) noexcept
+        {
+            std::swap(m_slots, o.m_slots);
+            std::swap(m_size, o.m_size);
+        }
+        size_t size() const { return m_size; }
+        Utf8Slot &operator[](size_t i) { return m_slots[i]; }
+        const Utf8Slot &operator[](size_t i) const { return m_slots[i]; }
+
+    private:
+        Utf8Slot *m_slots = nullptr;
+        size_t m_size = 0;
+    };
     struct Column {
         Cells<quint8> tags;
         Cells<quint32> lo;
-        Cells<quint32> hi;  // empty until a cell needs 64 bits
+        // Upper halves by block of cells; a block without them has only
+        // cells that fit in 32 bits (their upper half is the sign of lo).
+        std::vector<std::vector<quint32>> hi;
         // Texts.
         QHash<QString, quint32> dict;
-        std::vector<QString> texts;
+        Grown<QString> texts;
         // Per text: kept only as its UTF-8 bytes (below); its QString is
         // made when it is asked for.
-        std::vector<bool> fromBytes;
+        Grown<quint8> fromBytes;
         QString last;
         quint32 lastIndex = 0;
         bool hasLast = false;
-        // Texts a reader gave as UTF-8 bytes, found again by their bytes:
-        // an open table of slots over the bytes kept in one pool. (A text
-        // put as a QString is found through `dict` only, so a column filled
-        // both ways may hold a text twice; both copies read the same.)
-        struct Utf8Slot {
-            quint32 hash = 0;
-            quint32 index1 = 0;  // text index + 1; 0: free
-            quint32 offset = 0;  // of the text's length in utf8Pool
-        };
-        std::vector<Utf8Slot> utf8Slots;
-        std::vector<quint32> utf8Offset;  // by text index; ~0 when not in the pool
-        QByteArray utf8Pool;
+        // (A text put as a QString is found through `dict` only, so a
+        // column filled both ways may hold a text twice; both copies read
+        // the same.) A table that has grown is moved into its successor a
+        // few slots with every new text, and both are searched meanwhile.
+        Slots utf8Slots;
+        Slots utf8Old;
+        size_t utf8Moved = 0;
+        Grown<quint32> utf8Offset;  // by text index; ~0 when not in the pool
+        Chunks<char> utf8Pool;
         quint32 utf8Count = 0;
         quint32 lastUtf8Index = 0xFFFFFFFFu;
         quint32 lastUtf8Offset = 0;
+        // The bytes of that text where they lie (not carried into a copy,
+        // whose bytes lie elsewhere).
+        struct LastBytes {
+            LastBytes() = default;
+            LastBytes(const LastBytes &) {}
+            LastBytes &operator=(const LastBytes &)
+            {
+                view = {};
+                return *this;
+            }
+            QByteArrayView view;
+        } lastUtf8;
         bool pooling = false;
-        std::vector<char16_t> pool;
+        Chunks<char16_t> pool;
         QList<QVariant> others;
     };
 
@@ -164,6 +322,8 @@ private:
     static QByteArrayView utf8Of(const Column &c, quint32 index);
     static QByteArrayView utf8At(const Column &c, quint32 offset);
     static void addUtf8(Column &c, QByteArrayView text, quint32 hash, quint32 index);
+    static void moveUtf8Slots(Column &c, size_t count);
+    static QStringView pooledView(const Column &c, size_t offset);
     void write(Column &c, qsizetype row, quint8 tag, quint64 payload);
     quint64 payload(const Column &c, qsizetype row) const;
     quint32 textIndex(Column &c, const QString &s);

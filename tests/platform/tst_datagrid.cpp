@@ -927,8 +927,10 @@ private slots:
     // Rows taken from a reader (texts as the bytes the server sent, where
     // the reader gives them so) hold the same values as the reader's own
     // value(): repeating, alternating and Chinese texts, empty text beside
-    // NULL, numbers, and a column of texts that do not repeat (past the
-    // point where new texts go to the pool).
+    // NULL, numbers, a column of texts that do not repeat (past the point
+    // where new texts go to the pool), and one of 20,000 texts that come
+    // again after the table finding them has grown and is still being
+    // moved into its successor.
     void rowStoreFromReaderKeepsValues()
     {
         test::TestDatabase t;
@@ -940,7 +942,8 @@ private slots:
         const QString sql =
             series + "SELECT " + text.arg("CASE WHEN n % 3 = 0 THEN '仓库' || (n % 7) ELSE 'Item' || (n % 5) END") +
             " AS t, " + text.arg("CASE WHEN n % 4 = 0 THEN NULL WHEN n % 4 = 1 THEN '' ELSE '甲乙' END") + " AS e, " +
-            text.arg("'N' || n") + " AS u, n * 0.25 AS q, " + text.arg("CAST(n % 9 AS TEXT)") + " AS d FROM s";
+            text.arg("'N' || n") + " AS u, n * 0.25 AS q, " + text.arg("CAST(n % 9 AS TEXT)") + " AS d, " +
+            text.arg("'R' || (n % 20000)") + " AS r FROM s";
         for (const int slice : {500, 0}) {
             std::unique_ptr<db::RowReader> r = t->openReader(sql, {}, slice);
             ui::RowStore s;
@@ -954,8 +957,18 @@ private slots:
                 s.appendFrom(*r);
             }
             QCOMPARE(s.rowCount(), n);
+            // A copy holds the same texts, and takes more of them.
+            ui::RowStore copy = s;
+            const QVariantList more{QStringLiteral("Item1"), QString(), QStringLiteral("N1"), 0.5, QString(),
+                                    QStringLiteral("R7")};
+            copy.appendRow(more);
+            for (const int i : {0, 1, 19999, 20000, 65536, n - 1})
+                for (int c = 0; c < 6; ++c)
+                    QCOMPARE(copy.value(i, c), s.value(i, c));
+            for (int c = 0; c < 6; ++c)
+                QCOMPARE(copy.value(n, c), more[c]);
             for (int i = 0; i < n; ++i)
-                for (int c = 0; c < 5; ++c) {
+                for (int c = 0; c < 6; ++c) {
                     const QVariant got = s.value(i, c);
                     const QVariant &want = expected[i][c];
                     if (got.typeId() != want.typeId() || got.isNull() != want.isNull() || got != want)
@@ -969,7 +982,7 @@ private slots:
             ref.reset(r->columnCount());
             for (const QVariantList &row : expected)
                 ref.appendRow(row);
-            for (int c = 0; c < 5; ++c) {
+            for (int c = 0; c < 6; ++c) {
                 QCOMPARE(s.sum(c), ref.sum(c));
                 for (const bool descending : {false, true}) {
                     std::vector<int> got(static_cast<size_t>(n)), want(static_cast<size_t>(n));
