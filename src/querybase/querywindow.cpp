@@ -1190,11 +1190,13 @@ void QueryWindow::openResult(const db::Sql &statement)
     bool running = false;
     QStringList fields;
     try {
-        if (m_readLease && rdb.isSqlite()) {
-            // On a SQLite connection of its own the statement starts beside
-            // the window (its first step too: a sort, a long search, a wait
-            // for a lock) and its rows are read ahead there; the window
-            // waits for the first rows no longer than a first slice takes.
+        if (m_readLease) {
+            // On a connection of its own the statement starts beside the
+            // window (its first step too: a sort, a long search, a wait for
+            // a lock) and its rows are read ahead there; the window waits
+            // for the first rows no longer than a first slice takes. (On a
+            // server the columns are known once the cursor is declared; a
+            // statement still being planned shows them with its rows.)
             reader = rdb.startReader(statement.text, statement.params, sliceSize);
             reader->readAhead();
             running = !reader->waitRow(kFirstSliceNsecs);
@@ -1202,12 +1204,8 @@ void QueryWindow::openResult(const db::Sql &statement)
                 for (const QString &name : reader->fieldNames())
                     fields << database().fieldName(name);
         } else {
-            // In slices on a read connection (on a server the first slice
-            // comes with the cursor); on the shared one the whole result
-            // at once.
-            reader = rdb.openReader(statement.text, statement.params, m_readLease ? sliceSize : 0);
-            if (m_readLease)
-                reader->readAhead();
+            // On the shared connection the whole result at once.
+            reader = rdb.openReader(statement.text, statement.params, 0);
         }
     } catch (const db::DbError &) {
         // The result stays closed: no rows until a statement succeeds.
