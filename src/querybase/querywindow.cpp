@@ -1200,6 +1200,11 @@ void QueryWindow::openResult(const db::Sql &statement)
             reader = rdb.startReader(statement.text, statement.params, sliceSize);
             reader->readAhead();
             running = !reader->waitRow(kFirstSliceNsecs);
+            // A statement whose columns are not known yet (a server still
+            // planning it): its first rows are waited for, as for any
+            // statement, so that the grid is laid out with them.
+            if (running && reader->fieldNames().isEmpty())
+                running = !reader->waitRow(-1);
             if (running)
                 for (const QString &name : reader->fieldNames())
                     fields << database().fieldName(name);
@@ -1225,6 +1230,7 @@ void QueryWindow::openResult(const db::Sql &statement)
         m_rowsShown = false;
         DBGridEh1->loadFields(fields);
         DBGridEh1->showLoaded();
+        m_columnsShown = !fields.isEmpty();
         beginOpening(std::move(reader), statement, {}, Qt::AscendingOrder);
         return;
     }
@@ -1308,11 +1314,16 @@ void QueryWindow::showFirstRows(const db::Sql &statement)
     QStringList fields;
     for (const QString &name : m_pending->fieldNames())
         fields << database().fieldName(name);
+    // The columns shown already while the first rows were waited for stay
+    // as they are: the grid is laid out once.
+    const bool laidOut = m_columnsShown && m_fields == fields && DBGridEh1->rowCount() == 0;
+    m_columnsShown = false;
     m_statement = statement;
     m_fields = fields;
     m_totalCount = -1;
     m_rowsShown = true;
-    DBGridEh1->loadFields(fields);
+    if (!laidOut)
+        DBGridEh1->loadFields(fields);
     if (m_openingReadsDue && m_readLease) {
         // The opening's statements on the shared connection while the
         // reader's connection brings the first rows.
@@ -1339,7 +1350,9 @@ void QueryWindow::showFirstRows(const db::Sql &statement)
     }
     if (done)
         finishFetch();
-    DBGridEh1->showLoaded();
+    // Rows taken into columns shown already came in as new rows.
+    if (!laidOut)
+        DBGridEh1->showLoaded();
     if (!done && m_readLease) {
         DBGridEh1->setFooterPending(true);
         // The count starts at the window's first turn when rows are still
@@ -1506,6 +1519,7 @@ void QueryWindow::stopBeforeBorrowing()
 
 void QueryWindow::finishFetch()
 {
+    m_columnsShown = false;
     SliceTurns::instance().drop(this);
     m_openTimer->stop();
     m_opening = false;
@@ -1528,6 +1542,12 @@ void QueryWindow::finishFetch()
     }
     // Every row is read: the connection goes back to the pool.
     m_readLease.reset();
+}
+
+void QueryWindow::waitForFirstRows()
+{
+    if (m_opening)
+        pollOpening(true);
 }
 
 void QueryWindow::fetchAll()

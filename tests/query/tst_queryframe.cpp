@@ -960,6 +960,7 @@ private slots:
         QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
+        f.waitForFirstRows();
         // The first slice is shown; the rest is still to come.
         QCOMPARE(f.DBGridEh1->rowCount(), 4);
         QVERIFY(!f.isComplete());
@@ -1058,6 +1059,7 @@ private slots:
             QueryWindow f(m);
             f.setAttribute(Qt::WA_DeleteOnClose, false);
             f.show();
+            f.waitForFirstRows();
             const int col = withFooter(f);
             QVERIFY(!f.isComplete());
             QVERIFY(f.isCounting());
@@ -1220,6 +1222,7 @@ private slots:
             QueryWindow f(m);
             f.setAttribute(Qt::WA_DeleteOnClose, false);
             f.show();
+            f.waitForFirstRows();
             QVERIFY(!f.isComplete());
             QCOMPARE(f.DBGridEh1->value(0, "n").toInt(), 1);
             f.DBGridEh1TitleBtnClick("n", Qt::DescendingOrder);
@@ -1383,7 +1386,7 @@ private slots:
     {
         if (!t->isPostgres())
             QSKIP("a SQLite opening statement is held by a gate of its own");
-        constexpr qint64 kGate = 7361;
+        constexpr qint64 kGate = 7371;
         QueryWindow::sliceSize = 7;
         QueryWindow::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
         std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
@@ -1527,6 +1530,7 @@ private slots:
             QueryWindow f(m);
             f.setAttribute(Qt::WA_DeleteOnClose, false);
             f.show();
+            f.waitForFirstRows();
             QVERIFY(!f.isComplete());
             f.DBGridEh1TitleBtnClick("n", Qt::DescendingOrder);
             QVERIFY(f.isOpening());
@@ -1658,6 +1662,7 @@ private slots:
             QueryWindow f(m);
             f.setAttribute(Qt::WA_DeleteOnClose, false);
             f.show();
+            f.waitForFirstRows();
             QVERIFY(!f.isComplete());
             QCOMPARE(f.DBGridEh1->rowCount(), 3);
             QCOMPARE(made().size(), 1);
@@ -1704,6 +1709,7 @@ private slots:
             QueryWindow g(m);
             g.setAttribute(Qt::WA_DeleteOnClose, false);
             g.show();
+            g.waitForFirstRows();
             QVERIFY(!g.isComplete());
             {
                 QMutexLocker lock(&making->mutex);
@@ -1925,6 +1931,7 @@ private slots:
         QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
+        f.waitForFirstRows();
         QVERIFY(f.DeleteButton->isVisible());
         // Without the document form's permission nothing opens.
         QVERIFY(f.DeleteButtonClick());
@@ -2120,6 +2127,7 @@ private slots:
         QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
+        f.waitForFirstRows();
         QCOMPARE(f.DeleteButton->isVisible(), variant != 5);
         emit f.DBGridEh1->rowDoubleClicked(0);
         auto opened = [] {
