@@ -1079,6 +1079,10 @@ namespace {
 
 // The first slice, before the window shows the result.
 constexpr qint64 kFirstSliceNsecs = 40'000'000;
+// How long an opening waits for a server's description of its columns
+// beyond the first slice's time, and in which steps.
+constexpr qint64 kColumnsNsecs = 1'000'000'000;
+constexpr qint64 kColumnsStepNsecs = 2'000'000;
 // Rows of the first slice on a read connection: the reader's first fetch, a
 // screenful and more; the rest comes in slices between user events.
 constexpr int kFirstSliceRows = 100;
@@ -1201,8 +1205,14 @@ void QueryWindow::openResult(const db::Sql &statement)
             reader->readAhead();
             running = !reader->waitRow(kFirstSliceNsecs);
             // A statement whose columns are not known yet (a server still
-            // planning it): its first rows are waited for, as for any
-            // statement, so that the grid is laid out with them.
+            // planning it): its columns are waited for a while longer (a
+            // reader that has them answers "not yet" once it has them), then
+            // its first rows, as for any statement, so that the grid is
+            // laid out with them.
+            QElapsedTimer columnsClock;
+            columnsClock.start();
+            while (running && reader->fieldNames().isEmpty() && columnsClock.nsecsElapsed() < kColumnsNsecs)
+                running = !reader->waitRow(kColumnsStepNsecs);
             if (running && reader->fieldNames().isEmpty())
                 running = !reader->waitRow(-1);
             if (running)
