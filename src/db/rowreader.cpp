@@ -895,6 +895,7 @@ private:
         PGresult *failure = nullptr;
         bool ok = false;
         bool fetchSent = false;
+        PGresult *described = nullptr;
         PGresult *res = PQgetResult(m_conn);
         if (res)
             while (PGresult *more = PQgetResult(m_conn))
@@ -902,7 +903,17 @@ private:
         if (res && PQresultStatus(res) == PGRES_COMMAND_OK) {
             PQclear(res);
             ok = true;
-            if (m_followWhole && !m_declareStop.load()) {
+            if (!m_declareStop.load()) {
+                // The cursor's columns, so that the caller can show them
+                // while the server still works on the first rows.
+                described = PQdescribePortal(m_conn, m_name.constData());
+                if (!described || PQresultStatus(described) != PGRES_COMMAND_OK) {
+                    ok = false;
+                    failure = described;
+                    described = nullptr;
+                }
+            }
+            if (ok && m_followWhole && !m_declareStop.load()) {
                 // The rest of the result, when it comes from the statement
                 // itself, is planned as any statement is.
                 PGresult *set = PQexec(m_conn, "SET LOCAL random_page_cost TO DEFAULT");
@@ -924,6 +935,7 @@ private:
         m_declareOk = ok;
         m_declareFailure = failure;
         m_declareFetchSent = fetchSent;
+        m_declareDescribed = described;
         m_declareDone = true;
         m_declareChanged.notify_all();
     }
@@ -954,6 +966,12 @@ private:
         if (m_declaring.joinable())
             m_declaring.join();
         m_declarePending = false;
+        if (m_declareDescribed) {
+            if (m_fields.isEmpty())
+                takeFields(m_declareDescribed);
+            PQclear(m_declareDescribed);
+            m_declareDescribed = nullptr;
+        }
         if (m_declareFetchSent) {
             m_declareFetchSent = false;
             m_inFlight = true;
@@ -985,11 +1003,17 @@ private:
         }
     }
 
-    void takeFields()
+    // The columns of `result` (by default the first slice), unless the
+    // cursor's description gave them already.
+    void takeFields(const PGresult *result = nullptr)
     {
-        for (int i = 0; i < PQnfields(m_result); ++i) {
-            m_fields << QString::fromUtf8(PQfname(m_result, i));
-            m_types.push_back(pgMetaType(PQftype(m_result, i)));
+        if (!result)
+            result = m_result;
+        if (m_fields.isEmpty()) {
+            for (int i = 0; i < PQnfields(result); ++i) {
+                m_fields << QString::fromUtf8(PQfname(result, i));
+                m_types.push_back(pgMetaType(PQftype(result, i)));
+            }
         }
         m_row = -1;
     }
@@ -1374,6 +1398,7 @@ private:
     bool m_declareOk = false;
     bool m_declareFetchSent = false;
     PGresult *m_declareFailure = nullptr;
+    PGresult *m_declareDescribed = nullptr;  // the cursor's columns, described by the reader's thread
     PGcancel *m_cancel = nullptr;  // made before the thread starts
     bool m_elsewhere = false;       // close() may run in another thread (letCloseElsewhere)
     bool m_last = false;

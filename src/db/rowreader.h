@@ -48,7 +48,11 @@ public:
     RowReader &operator=(const RowReader &) = delete;
 
     // The result's column names as the engine returns them (lower case on
-    // PostgreSQL; Database::fieldName gives the schema's spelling).
+    // PostgreSQL; Database::fieldName gives the schema's spelling). On
+    // PostgreSQL a reader started in the background (startReader) knows
+    // them once its cursor is declared (the server describes it), which
+    // waitRow() takes in even while it still answers that the rows have not
+    // come; empty until then.
     const QStringList &fieldNames() const { return m_fields; }
     int columnCount() const { return static_cast<int>(m_fields.size()); }
 

@@ -1079,6 +1079,10 @@ namespace {
 
 // The first slice, before the window shows the result.
 constexpr qint64 kFirstSliceNsecs = 40'000'000;
+// How long an opening waits for a server's description of its columns
+// beyond the first slice's time, and in which steps.
+constexpr qint64 kColumnsNsecs = 1'000'000'000;
+constexpr qint64 kColumnsStepNsecs = 2'000'000;
 // Rows of the first slice on a read connection: the reader's first fetch, a
 // screenful and more; the rest comes in slices between user events.
 constexpr int kFirstSliceRows = 100;
@@ -1190,24 +1194,33 @@ void QueryWindow::openResult(const db::Sql &statement)
     bool running = false;
     QStringList fields;
     try {
-        if (m_readLease && rdb.isSqlite()) {
-            // On a SQLite connection of its own the statement starts beside
-            // the window (its first step too: a sort, a long search, a wait
-            // for a lock) and its rows are read ahead there; the window
-            // waits for the first rows no longer than a first slice takes.
+        if (m_readLease) {
+            // On a connection of its own the statement starts beside the
+            // window (its first step too: a sort, a long search, a wait for
+            // a lock) and its rows are read ahead there; the window waits
+            // for the first rows no longer than a first slice takes. (On a
+            // server the columns are known once the cursor is declared; a
+            // statement still being planned shows them with its rows.)
             reader = rdb.startReader(statement.text, statement.params, sliceSize);
             reader->readAhead();
             running = !reader->waitRow(kFirstSliceNsecs);
+            // A statement whose columns are not known yet (a server still
+            // planning it): its columns are waited for a while longer (a
+            // reader that has them answers "not yet" once it has them), then
+            // its first rows, as for any statement, so that the grid is
+            // laid out with them.
+            QElapsedTimer columnsClock;
+            columnsClock.start();
+            while (running && reader->fieldNames().isEmpty() && columnsClock.nsecsElapsed() < kColumnsNsecs)
+                running = !reader->waitRow(kColumnsStepNsecs);
+            if (running && reader->fieldNames().isEmpty())
+                running = !reader->waitRow(-1);
             if (running)
                 for (const QString &name : reader->fieldNames())
                     fields << database().fieldName(name);
         } else {
-            // In slices on a read connection (on a server the first slice
-            // comes with the cursor); on the shared one the whole result
-            // at once.
-            reader = rdb.openReader(statement.text, statement.params, m_readLease ? sliceSize : 0);
-            if (m_readLease)
-                reader->readAhead();
+            // On the shared connection the whole result at once.
+            reader = rdb.openReader(statement.text, statement.params, 0);
         }
     } catch (const db::DbError &) {
         // The result stays closed: no rows until a statement succeeds.
@@ -1227,6 +1240,7 @@ void QueryWindow::openResult(const db::Sql &statement)
         m_rowsShown = false;
         DBGridEh1->loadFields(fields);
         DBGridEh1->showLoaded();
+        m_columnsShown = !fields.isEmpty();
         beginOpening(std::move(reader), statement, {}, Qt::AscendingOrder);
         return;
     }
@@ -1310,11 +1324,16 @@ void QueryWindow::showFirstRows(const db::Sql &statement)
     QStringList fields;
     for (const QString &name : m_pending->fieldNames())
         fields << database().fieldName(name);
+    // The columns shown already while the first rows were waited for stay
+    // as they are: the grid is laid out once.
+    const bool laidOut = m_columnsShown && m_fields == fields && DBGridEh1->rowCount() == 0;
+    m_columnsShown = false;
     m_statement = statement;
     m_fields = fields;
     m_totalCount = -1;
     m_rowsShown = true;
-    DBGridEh1->loadFields(fields);
+    if (!laidOut)
+        DBGridEh1->loadFields(fields);
     if (m_openingReadsDue && m_readLease) {
         // The opening's statements on the shared connection while the
         // reader's connection brings the first rows.
@@ -1341,7 +1360,9 @@ void QueryWindow::showFirstRows(const db::Sql &statement)
     }
     if (done)
         finishFetch();
-    DBGridEh1->showLoaded();
+    // Rows taken into columns shown already came in as new rows.
+    if (!laidOut)
+        DBGridEh1->showLoaded();
     if (!done && m_readLease) {
         DBGridEh1->setFooterPending(true);
         // The count starts at the window's first turn when rows are still
@@ -1508,6 +1529,7 @@ void QueryWindow::stopBeforeBorrowing()
 
 void QueryWindow::finishFetch()
 {
+    m_columnsShown = false;
     SliceTurns::instance().drop(this);
     m_openTimer->stop();
     m_opening = false;
@@ -1530,6 +1552,12 @@ void QueryWindow::finishFetch()
     }
     // Every row is read: the connection goes back to the pool.
     m_readLease.reset();
+}
+
+void QueryWindow::waitForFirstRows()
+{
+    if (m_opening)
+        pollOpening(true);
 }
 
 void QueryWindow::fetchAll()

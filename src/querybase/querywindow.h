@@ -279,6 +279,11 @@ public:
     // True from a new or re-sorted result's start until its first rows
     // replace the rows shown (or it fails or is left).
     bool isOpening() const { return m_opening; }
+    // For a caller that needs the first rows now (the rows of a window just
+    // shown): waits for those of a result being opened, as for any
+    // statement, and shows them as when they come by themselves; the rest
+    // still comes in slices.
+    void waitForFirstRows();
     // True while the result waits for a read connection: every one the
     // program lends is reading for another window. The columns are there;
     // the statement starts on the first connection given back.
@@ -389,6 +394,7 @@ private:
     std::optional<db::Sql> m_waiting;
     std::optional<db::Sql> m_connecting;  // the statement whose connection is still being opened
     bool m_opening = false;
+    bool m_columnsShown = false;  // the columns of the result being opened are shown, its rows still to come
     bool m_rowsShown = false;  // a result's rows are shown (none while a statement started anew opens)
     bool m_countDue = false;  // the count of the result still coming starts at the window's next turn
     bool m_stopHere = false;  // a statement left is stopped in this thread (no other connection to spare)

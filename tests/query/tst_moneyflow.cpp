@@ -116,6 +116,7 @@ private slots:
     {
         auto *w = qobject_cast<QueryWindow *>(ui::showForm("FrmFindBank"));
         QVERIFY(w);
+        w->waitForFirstRows();
         QCOMPARE(w->windowTitle(), QStringLiteral("现金银行查询"));
         QCOMPARE(w->DBGridEh1->rowCount(), 2);
         QCOMPARE(w->DBGridEh1->value(0, "AccountName").toString(), QStringLiteral("现金"));
@@ -150,6 +151,7 @@ private slots:
     {
         auto *bank = qobject_cast<QueryWindow *>(ui::showForm("FrmFindBank"));
         QVERIFY(bank);
+        bank->waitForFirstRows();
         {
             test::DialogDriver driver;
             answerPeriod(driver, QDate(2024, 3, 1), QDate(2024, 3, 31));
@@ -228,6 +230,8 @@ private slots:
         answerPeriod(driver, QDate(2024, 3, 1), QDate(2024, 3, 31));
         QueryWindow *w = openMoneyFlow("现金");
         QVERIFY(driver.done());
+        QVERIFY(w);
+        w->waitForFirstRows();
         ui::MessageRecorder rec;
         for (const char *p : {"BJ", "JZ", "HK"}) {
             QVERIFY(select(w, "MoneyMoveAppNo", p));

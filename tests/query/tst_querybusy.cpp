@@ -98,6 +98,7 @@ private slots:
         QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
+        f.waitForFirstRows();
         QVERIFY(!f.isComplete());
         if (sort) {
             f.DBGridEh1TitleBtnClick("n", Qt::DescendingOrder);

@@ -960,6 +960,7 @@ private slots:
         QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
+        f.waitForFirstRows();
         // The first slice is shown; the rest is still to come.
         QCOMPARE(f.DBGridEh1->rowCount(), 4);
         QVERIFY(!f.isComplete());
@@ -1058,6 +1059,7 @@ private slots:
             QueryWindow f(m);
             f.setAttribute(Qt::WA_DeleteOnClose, false);
             f.show();
+            f.waitForFirstRows();
             const int col = withFooter(f);
             QVERIFY(!f.isComplete());
             QVERIFY(f.isCounting());
@@ -1220,6 +1222,7 @@ private slots:
             QueryWindow f(m);
             f.setAttribute(Qt::WA_DeleteOnClose, false);
             f.show();
+            f.waitForFirstRows();
             QVERIFY(!f.isComplete());
             QCOMPARE(f.DBGridEh1->value(0, "n").toInt(), 1);
             f.DBGridEh1TitleBtnClick("n", Qt::DescendingOrder);
@@ -1374,6 +1377,84 @@ private slots:
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
     }
 
+    // On a server the opening statement is declared and its first rows
+    // asked for beside the window too: a statement whose rows wait for a
+    // lock the test holds leaves the window running, with the columns and
+    // the wait shown; the rows come in order once the lock is let go.
+    // Closing the window while the statement waits stops it on the server.
+    void aServerOpeningStatementRunsBesideTheWindow()
+    {
+        if (!t->isPostgres())
+            QSKIP("a SQLite opening statement is held by a gate of its own");
+        constexpr qint64 kGate = 7371;
+        QueryWindow::sliceSize = 7;
+        QueryWindow::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
+        std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
+        QVERIFY(countPlace);
+        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
+                  "('n', '序号', 'integer', 0)");
+        db().exec("CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
+                  "PERFORM pg_advisory_lock_shared(" + QString::number(kGate) + "); PERFORM pg_advisory_unlock_shared(" +
+                  QString::number(kGate) + "); RETURN n; END $$");
+        QueryMember m;
+        m.formName = "FrmFindHeld";
+        m.caption = "读取";
+        m.sqlFlag = "2";
+        m.sql = [] { return db::Sql{"SELECT held(n) AS n FROM generate_series(1, 50) n ORDER BY n DESC", {}}; };
+        auto lockWaiters = [this] {
+            QSqlQuery q = db().exec("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                    "split_part(application_name, ' ', 1) = :me AND pid <> pg_backend_pid() AND "
+                                    "wait_event_type = 'Lock'",
+                                    {{"me", db::Database::sessionName()}});
+            return q.next() ? q.value(0).toInt() : -1;
+        };
+        ui::MessageRecorder rec;
+        {
+            test::AdvisoryLock gate(*t, kGate);
+            QVERIFY2(gate.isHeld(), qPrintable(gate.error()));
+            QueryWindow f(m);
+            f.setAttribute(Qt::WA_DeleteOnClose, false);
+            f.show();
+            QVERIFY(test::waitUntilWaitingForLock(db()));
+            // The window goes on while its statement waits.
+            bool served = false;
+            QTimer::singleShot(0, &f, [&served] { served = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(served, test::kWorkWaitMs);
+            test::processPostedEvents();
+            QVERIFY(f.isOpening());
+            QVERIFY(!f.isComplete());
+            QCOMPARE(f.DBGridEh1->rowCount(), 0);
+            QVERIFY(f.DBGridEh1->columnIndex("n") >= 0);
+            QCOMPARE(f.statusText(), QStringLiteral("正在读取查询结果，请稍候……"));
+            gate.release();
+            QVERIFY(test::waitUntilOpened(f));
+            QTRY_VERIFY_WITH_TIMEOUT(f.isComplete(), test::kWorkWaitMs);
+            QCOMPARE(f.DBGridEh1->rowCount(), 50);
+            for (int r = 0; r < 50; ++r)
+                QCOMPARE(f.DBGridEh1->value(r, "n").toInt(), 50 - r);
+            QCOMPARE(f.statusText(), QStringLiteral("共有50条记录，当前处在第1条！"));
+            QVERIFY(!gate.letGoByItself());
+            f.close();
+        }
+        // Closed while its statement waits: the statement is stopped on the
+        // server while the lock is still held, and its connection comes back.
+        test::AdvisoryLock gate(*t, kGate);
+        QVERIFY2(gate.isHeld(), qPrintable(gate.error()));
+        QueryWindow g(m);
+        g.setAttribute(Qt::WA_DeleteOnClose, false);
+        g.show();
+        QVERIFY(test::waitUntilWaitingForLock(db()));
+        QVERIFY(g.isOpening());
+        g.close();
+        QVERIFY(g.isComplete());
+        QVERIFY(!g.isOpening());
+        QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
+        QCOMPARE(lockWaiters(), 0);
+        QVERIFY(!gate.letGoByItself());
+        gate.release();
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
+    }
+
     // A new search asked for while a sort of a partial result runs: the
     // window starts it at once while the sort is stopped beside it, the
     // search's rows replace the old, and the sort's connection goes back to
@@ -1449,6 +1530,7 @@ private slots:
             QueryWindow f(m);
             f.setAttribute(Qt::WA_DeleteOnClose, false);
             f.show();
+            f.waitForFirstRows();
             QVERIFY(!f.isComplete());
             f.DBGridEh1TitleBtnClick("n", Qt::DescendingOrder);
             QVERIFY(f.isOpening());
@@ -1580,6 +1662,7 @@ private slots:
             QueryWindow f(m);
             f.setAttribute(Qt::WA_DeleteOnClose, false);
             f.show();
+            f.waitForFirstRows();
             QVERIFY(!f.isComplete());
             QCOMPARE(f.DBGridEh1->rowCount(), 3);
             QCOMPARE(made().size(), 1);
@@ -1626,6 +1709,7 @@ private slots:
             QueryWindow g(m);
             g.setAttribute(Qt::WA_DeleteOnClose, false);
             g.show();
+            g.waitForFirstRows();
             QVERIFY(!g.isComplete());
             {
                 QMutexLocker lock(&making->mutex);
@@ -1847,6 +1931,7 @@ private slots:
         QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
+        f.waitForFirstRows();
         QVERIFY(f.DeleteButton->isVisible());
         // Without the document form's permission nothing opens.
         QVERIFY(f.DeleteButtonClick());
@@ -2042,6 +2127,7 @@ private slots:
         QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
+        f.waitForFirstRows();
         QCOMPARE(f.DeleteButton->isVisible(), variant != 5);
         emit f.DBGridEh1->rowDoubleClicked(0);
         auto opened = [] {
