@@ -147,6 +147,24 @@ class TestQueryFrame : public test::QueryScreenTest {
                   {{"d", date}, {"n", no}, {"i", itm}, {"it", item}, {"q", in}, {"p", in * 2}});
     }
 
+    // The stock movement list, in the order given.
+    QueryMember moveMember(const QString &order = QStringLiteral("ItemMoveDate, RelationNo"))
+    {
+        QueryMember m;
+        m.formName = "FrmFindMove";
+        m.caption = "商品异动查询";
+        m.tableName = "ItemMoveView1";
+        m.sortFieldName = order;
+        return m;
+    }
+    // Ten movements on ten days of March, one a day.
+    void addTenMoves()
+    {
+        for (int i = 0; i < 10; ++i)
+            addMove(QStringLiteral("2024-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')), QStringLiteral("R%1").arg(i), 1,
+                    QStringLiteral("I%1").arg(i), i + 1);
+    }
+
     QueryMember apMember()
     {
         QueryMember m;
@@ -836,14 +854,8 @@ private slots:
     {
         QFETCH(int, firstSlice);
         QFETCH(int, most);
-        for (int i = 0; i < 10; ++i)
-            addMove(QStringLiteral("2024-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')), QStringLiteral("R%1").arg(i), 1,
-                    QStringLiteral("I%1").arg(i), i + 1);
-        QueryMember m;
-        m.formName = "FrmFindMove";
-        m.caption = "商品异动查询";
-        m.tableName = "ItemMoveView1";
-        m.sortFieldName = "ItemMoveDate, RelationNo";
+        addTenMoves();
+        QueryMember m = moveMember();
         QueryWindow::sliceSize = 4;
         QueryWindow::firstSliceRows = firstSlice;
         QueryWindow::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
@@ -947,14 +959,8 @@ private slots:
 
     void largeResultInSlices()
     {
-        for (int i = 0; i < 10; ++i)
-            addMove(QStringLiteral("2024-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')), QStringLiteral("R%1").arg(i), 1,
-                    QStringLiteral("I%1").arg(i), i + 1);
-        QueryMember m;
-        m.formName = "FrmFindMove";
-        m.caption = "商品异动查询";
-        m.tableName = "ItemMoveView1";
-        m.sortFieldName = "ItemMoveDate, RelationNo";
+        addTenMoves();
+        QueryMember m = moveMember();
         QueryWindow::sliceSize = 4;
         QueryWindow::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
         QueryWindow f(m);
@@ -1037,11 +1043,7 @@ private slots:
         for (int i = 0; i < 30; ++i)
             addMove(QStringLiteral("2024-03-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')), QStringLiteral("R%1").arg(i),
                     1, QStringLiteral("I%1").arg(i), i + 1);
-        QueryMember m;
-        m.formName = "FrmFindMove";
-        m.caption = "商品异动查询";
-        m.tableName = "ItemMoveView1";
-        m.sortFieldName = "ItemMoveDate, RelationNo";
+        QueryMember m = moveMember();
         QueryWindow::sliceSize = 4;
         QueryWindow::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
         auto withFooter = [](QueryWindow &f) {
@@ -1096,11 +1098,7 @@ private slots:
         for (int i = 0; i < 300; ++i)
             addMove(QStringLiteral("2024-03-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')), QStringLiteral("R%1").arg(i),
                     1, QStringLiteral("I%1").arg(i), i + 1);
-        QueryMember m;
-        m.formName = "FrmFindMove";
-        m.caption = "商品异动查询";
-        m.tableName = "ItemMoveView1";
-        m.sortFieldName = "ItemMoveDate, RelationNo";
+        QueryMember m = moveMember();
         QueryWindow::sliceSize = 3;
         QueryWindow::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
         const int matching =
@@ -1624,11 +1622,7 @@ private slots:
         for (int i = 0; i < 12; ++i)
             addMove(QStringLiteral("2024-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')),
                     QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0')), 1, QStringLiteral("I%1").arg(i), i + 1);
-        QueryMember m;
-        m.formName = "FrmFindMove";
-        m.caption = "商品异动查询";
-        m.tableName = "ItemMoveView1";
-        m.sortFieldName = "ItemMoveDate, RelationNo";
+        QueryMember m = moveMember();
         QueryWindow::sliceSize = 3;
         // No count beside the rows: every connection made is a reader's.
         std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
@@ -1765,11 +1759,7 @@ private slots:
             addMove(QStringLiteral("2024-%1-%2").arg(i % 3 + 1, 2, 10, QLatin1Char('0')).arg(i % 9 + 1, 2, 10, QLatin1Char('0')),
                     QStringLiteral("R%1").arg(i), 1, i % 2 ? QStringLiteral("i%1").arg(i % 7) : QStringLiteral("I%1").arg(i % 5),
                     (i * 37) % 11 + 0.25 * (i % 4));
-        QueryMember m;
-        m.formName = "FrmFindMove";
-        m.caption = "商品异动查询";
-        m.tableName = "ItemMoveView1";
-        m.sortFieldName = "RelationNo";
+        QueryMember m = moveMember(QStringLiteral("RelationNo"));
         QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
@@ -1808,14 +1798,8 @@ private slots:
     // test's own stay at the shared one and the read connections.
     void tenWindowsShareAFewConnections()
     {
-        for (int i = 0; i < 10; ++i)
-            addMove(QStringLiteral("2024-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')), QStringLiteral("R%1").arg(i), 1,
-                    QStringLiteral("I%1").arg(i), i + 1);
-        QueryMember m;
-        m.formName = "FrmFindMove";
-        m.caption = "商品异动查询";
-        m.tableName = "ItemMoveView1";
-        m.sortFieldName = "ItemMoveDate, RelationNo";
+        addTenMoves();
+        QueryMember m = moveMember();
         QueryWindow::sliceSize = 3;
         auto sessions = [this] {
             // This program's connections other than the test's own handle.
@@ -1870,11 +1854,7 @@ private slots:
         for (int i = 0; i < 12; ++i)
             addMove(QStringLiteral("2024-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')),
                     QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0')), 1, QStringLiteral("I%1").arg(i), i + 1);
-        QueryMember m;
-        m.formName = "FrmFindMove";
-        m.caption = "商品异动查询";
-        m.tableName = "ItemMoveView1";
-        m.sortFieldName = "RelationNo";
+        QueryMember m = moveMember(QStringLiteral("RelationNo"));
         QueryWindow::sliceSize = 1;
         const qint64 turn = QueryWindow::turnNsecs;
         QueryWindow::turnNsecs = 1;
