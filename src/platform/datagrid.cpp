@@ -604,7 +604,6 @@ int DataGrid::appendRowsOf(const std::function<bool()> &next, const std::functio
 {
     QElapsedTimer clock;
     clock.start();
-    const int first = rowCount();
     bool atEnd = false;
     int n = 0;
     std::exception_ptr failure;
