@@ -167,12 +167,20 @@ public:
             return;
         opening->awaitsAside = false;
         lock.unlock();
-        if (m_closing || !hasAppDb() || !startOpener(appDb(), opening)) {
-            lock.relock();
-            opening->failure = db::DbError(QStringLiteral("no read connection"));
-            opening->done = true;
-            opening->opened.wakeAll();
-        }
+        openAsideOrFail(opening);
+    }
+
+    // Opens a waiting lease's connection beside the window; when it cannot
+    // be opened, the lease fails as having none. Called without the
+    // opening's lock.
+    void openAsideOrFail(const std::shared_ptr<ReadLease::Opening> &opening)
+    {
+        if (!m_closing && hasAppDb() && startOpener(appDb(), opening))
+            return;
+        QMutexLocker lock(&opening->mutex);
+        opening->failure = db::DbError(QStringLiteral("no read connection"));
+        opening->done = true;
+        opening->opened.wakeAll();
     }
 
     // A lease that takes the connection of the next reader stopped aside.
@@ -203,12 +211,7 @@ public:
             if (!db || m_closing || m_for != (hasAppDb() ? &appDb() : nullptr) || db->inTransaction() ||
                 db->isConnectionLost()) {
                 lock.unlock();
-                if (m_closing || !hasAppDb() || !startOpener(appDb(), opening)) {
-                    lock.relock();
-                    opening->failure = db::DbError(QStringLiteral("no read connection"));
-                    opening->done = true;
-                    opening->opened.wakeAll();
-                }
+                openAsideOrFail(opening);
                 return false;
             }
             opening->db = std::move(db);

@@ -147,6 +147,21 @@ class TestQueryFrame : public test::QueryScreenTest {
                   {{"d", date}, {"n", no}, {"i", itm}, {"it", item}, {"q", in}, {"p", in * 2}});
     }
 
+    // A window whose opening statement waits: the window goes on, shows
+    // the statement's columns, no rows and the wait text.
+    void waitsBesideTheWindow(QueryWindow &f)
+    {
+        bool served = false;
+        QTimer::singleShot(0, &f, [&served] { served = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(served, test::kWorkWaitMs);
+        test::processPostedEvents();
+        QVERIFY(f.isOpening());
+        QVERIFY(!f.isComplete());
+        QCOMPARE(f.DBGridEh1->rowCount(), 0);
+        QVERIFY(f.DBGridEh1->columnIndex("n") >= 0);
+        QCOMPARE(f.statusText(), QStringLiteral("正在读取查询结果，请稍候……"));
+    }
+
     // The stock movement list, in the order given.
     QueryMember moveMember(const QString &order = QStringLiteral("ItemMoveDate, RelationNo"))
     {
@@ -1337,16 +1352,9 @@ private slots:
             f.setAttribute(Qt::WA_DeleteOnClose, false);
             f.show();
             QVERIFY(waitAtTheGate());
-            // The window goes on while its statement waits.
-            bool served = false;
-            QTimer::singleShot(0, &f, [&served] { served = true; });
-            QTRY_VERIFY_WITH_TIMEOUT(served, test::kWorkWaitMs);
-            test::processPostedEvents();
-            QVERIFY(f.isOpening());
-            QVERIFY(!f.isComplete());
-            QCOMPARE(f.DBGridEh1->rowCount(), 0);
-            QVERIFY(f.DBGridEh1->columnIndex("n") >= 0);
-            QCOMPARE(f.statusText(), QStringLiteral("正在读取查询结果，请稍候……"));
+            waitsBesideTheWindow(f);
+            if (QTest::currentTestFailed())
+                return;
             gate.setOpen(true);
             QVERIFY(test::waitUntilOpened(f));
             QTRY_VERIFY_WITH_TIMEOUT(f.isComplete(), test::kWorkWaitMs);
@@ -1414,16 +1422,9 @@ private slots:
             f.setAttribute(Qt::WA_DeleteOnClose, false);
             f.show();
             QVERIFY(test::waitUntilWaitingForLock(db()));
-            // The window goes on while its statement waits.
-            bool served = false;
-            QTimer::singleShot(0, &f, [&served] { served = true; });
-            QTRY_VERIFY_WITH_TIMEOUT(served, test::kWorkWaitMs);
-            test::processPostedEvents();
-            QVERIFY(f.isOpening());
-            QVERIFY(!f.isComplete());
-            QCOMPARE(f.DBGridEh1->rowCount(), 0);
-            QVERIFY(f.DBGridEh1->columnIndex("n") >= 0);
-            QCOMPARE(f.statusText(), QStringLiteral("正在读取查询结果，请稍候……"));
+            waitsBesideTheWindow(f);
+            if (QTest::currentTestFailed())
+                return;
             gate.release();
             QVERIFY(test::waitUntilOpened(f));
             QTRY_VERIFY_WITH_TIMEOUT(f.isComplete(), test::kWorkWaitMs);
