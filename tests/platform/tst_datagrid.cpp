@@ -1051,6 +1051,7 @@ private slots:
         QTest::newRow("texts past many growths") << 40000 << 15000 << 0;
         QTest::newRow("every third row from a reader") << 40000 << 15000 << 3;
         QTest::newRow("reader rows, cells changed") << 40000 << 15000 << 1;
+        QTest::newRow("reader rows, the grown table still moving at the end") << 20000 << 20000 << 1;
         QTest::newRow("texts that do not repeat (pooled), half from a reader") << 90000 << 90000 << 2;
     }
     void rowStoreTextsPutOneByOne()
