@@ -1061,7 +1061,8 @@ private slots:
         QFETCH(int, readerEvery);
         // Column 0: a null every 11th row, an empty text every 13th, else
         // one of `distinct` texts, upper case the first time round and
-        // lower case the next; column 1: a number as text; column 2: the row.
+        // lower case the next; column 1: a number as text; column 2: the row,
+        // as bytes every seventh row (kept as the value itself).
         auto make = [&](int i) -> QVariantList {
             QVariant text;
             if (i % 11 == 5)
@@ -1071,7 +1072,8 @@ private slots:
             else
                 text = QStringLiteral("%1%2").arg((i / distinct) % 2 ? QStringLiteral("item") : QStringLiteral("ITEM"))
                            .arg(i % distinct);
-            return {text, QString::number((i % 97) * 0.25), i};
+            const QVariant last = i % 7 == 3 ? QVariant(QByteArray::number(i)) : QVariant(i);
+            return {text, QString::number((i % 97) * 0.25), last};
         };
         auto fromReader = [&](int i) { return readerEvery > 0 && i % readerEvery == 0; };
         // A text that was put as a QString while the column still keeps
@@ -1087,8 +1089,10 @@ private slots:
         s.reset(3);
         OneRowReader reader(3);
         QList<QVariantList> expected;
-        auto append = [&](int i) {
-            const QVariantList row = make(i);
+        auto append = [&](int i, bool plain) {
+            QVariantList row = make(i);
+            if (plain)
+                row[2] = i;
             if (fromReader(i)) {
                 reader.setRow(row);
                 s.appendFrom(reader);
@@ -1101,7 +1105,7 @@ private slots:
             asQString.push_back(!fromReader(i));
         };
         for (int i = 0; i < rows; ++i) {
-            append(i);
+            append(i, false);
             if (i >= 600 && i % 251 != 0)
                 continue;
             // A cell changed to a new text, then (two times in three) back
@@ -1116,7 +1120,8 @@ private slots:
             if (i % 3 == 0) {
                 expected[j][0] = changed;
             } else {
-                const QVariant again = old.isNull() ? old : QVariant(QString(old.toString().constData(), old.toString().size()));
+                const QString was = old.toString();
+                const QVariant again = old.isNull() ? old : QVariant(QString(was.constData(), was.size()));
                 s.setValue(j, 0, again);
                 putAsQString(again, i);
                 QCOMPARE(s.value(j, 0), old);
@@ -1124,13 +1129,13 @@ private slots:
             }
             asQString[size_t(j)] = true;
         }
-        // Rows whose texts the column holds already, as they came before:
+        // Rows whose texts the columns hold already, as they came before:
         // no byte more while they fit in the cells' last block.
         const int again = std::min(rows, 2000);
         QVERIFY(rows % 16384 + again < 16384);
         const qint64 bytes = s.bytes();
         for (int i = 0; i < again; ++i)
-            append(i);
+            append(i, true);
         QCOMPARE(s.bytes(), bytes);
         const int n = static_cast<int>(expected.size());
         QCOMPARE(s.rowCount(), n);
