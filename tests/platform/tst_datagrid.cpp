@@ -1076,8 +1076,9 @@ private slots:
             return {text, QString::number((i % 97) * 0.25), last};
         };
         auto fromReader = [&](int i) { return readerEvery > 0 && i % readerEvery == 0; };
-        // A text that was put as a QString while the column still keeps
-        // new texts in its list: the QString first put, and its row.
+        // A text of column 0 that was put as a QString: the QString first
+        // put, and its row (before kListed, the column still keeps new
+        // texts in its list rather than in the pool).
         constexpr int kListed = 60000;
         QHash<QString, std::pair<QString, int>> first;
         std::vector<bool> asQString;
@@ -1098,8 +1099,7 @@ private slots:
                 s.appendFrom(reader);
             } else {
                 s.appendRow(row);
-                for (const QVariant &v : row)
-                    putAsQString(v, i);
+                putAsQString(row[0], i);
             }
             expected << row;
             asQString.push_back(!fromReader(i));
