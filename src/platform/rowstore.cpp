@@ -75,7 +75,7 @@ void RowStore::reserve(int rows)
 }
 
 RowStore::Slots::Slots(size_t n)
-    : m_slots(static_cast<Utf8Slot *>(std::calloc(n, sizeof(Utf8Slot)))), m_size(n)
+    : m_slots(static_cast<TextSlot *>(std::calloc(n, sizeof(TextSlot)))), m_size(n)
 {
     if (!m_slots)
         throw std::bad_alloc();
@@ -85,7 +85,7 @@ RowStore::Slots::Slots(const Slots &o)
     : Slots(o.m_size)
 {
     if (m_size)
-        std::memcpy(m_slots, o.m_slots, m_size * sizeof(Utf8Slot));
+        std::memcpy(m_slots, o.m_slots, m_size * sizeof(TextSlot));
 }
 
 RowStore::Slots::~Slots()
@@ -134,24 +134,72 @@ quint64 RowStore::payload(const Column &c, qsizetype row) const
     return (static_cast<quint64>(c.hi[b][r & (Cells<quint32>::kBlock - 1)]) << 32) | c.lo[r];
 }
 
+// The index of the text whose slot is `same`, searched in the table and in
+// the one it grew from while that is being moved; ~0 when there is none.
+template <class Same>
+quint32 RowStore::findText(const Column &c, quint32 hash, Same same)
+{
+    for (const Slots *table : {&c.textSlots, &c.textOld}) {
+        if (table->size() == 0)
+            continue;
+        const size_t mask = table->size() - 1;
+        for (size_t at = hash & mask; (*table)[at].index1 != 0; at = (at + 1) & mask) {
+            const TextSlot &slot = (*table)[at];
+            if (slot.hash == hash && same(slot))
+                return slot.index1 - 1;
+        }
+    }
+    return 0xFFFFFFFFu;
+}
+
+// A new text of the list (its QString, or an empty one with the offset of
+// its bytes in utf8Pool) and its slot; gives its index. Nothing here grows
+// by copying what it holds: the list grows by blocks, and a table that is
+// more than half full is followed by one twice as large that takes the old
+// one's slots a few with each new text (it has taken them all long before
+// it is half full in its turn).
+quint32 RowStore::addText(Column &c, quint32 hash, const QString &s, quint32 offset)
+{
+    const auto index = static_cast<quint32>(c.texts.size());
+    c.texts.push_back(s);
+    c.fromBytes.push_back(offset == kNoBytes ? 0 : 1);
+    if (offset != kNoBytes) {
+        c.utf8Offset.resize(index + 1, 0xFFFFFFFFu);
+        c.utf8Offset[index] = offset;
+    }
+    if ((c.textCount + 1) * 2 > c.textSlots.size()) {
+        moveTextSlots(c, c.textOld.size());
+        c.textOld = Slots(std::max<size_t>(64, c.textSlots.size() * 2));
+        c.textOld.swap(c.textSlots);
+        c.textMoved = 0;
+    }
+    const size_t mask = c.textSlots.size() - 1;
+    size_t at = hash & mask;
+    while (c.textSlots[at].index1 != 0)
+        at = (at + 1) & mask;
+    c.textSlots[at] = {hash, index + 1, offset};
+    ++c.textCount;
+    moveTextSlots(c, 4);
+    // Texts that hardly repeat go to the pool from now on.
+    if (c.texts.size() > kTextsBeforePooling && c.texts.size() * 2 > c.tags.size())
+        c.pooling = true;
+    return index;
+}
+
+// A text put as a QString: its index in the column's list, found by its
+// characters or added; ~0 for a new text once new texts go to the pool.
 quint32 RowStore::textIndex(Column &c, const QString &s)
 {
     if (c.hasLast && c.last == s)
         return c.lastIndex;
-    const auto it = c.dict.constFind(s);
-    quint32 index;
-    if (it != c.dict.cend()) {
-        index = *it;
-    } else {
+    const auto hash = static_cast<quint32>(qHash(s));
+    quint32 index = findText(c, hash, [&](const TextSlot &slot) {
+        return slot.offset == kNoBytes && c.texts[slot.index1 - 1] == s;
+    });
+    if (index == 0xFFFFFFFFu) {
         if (c.pooling)
-            return 0xFFFFFFFFu;
-        index = static_cast<quint32>(c.texts.size());
-        c.texts.push_back(s);
-        c.fromBytes.push_back(0);
-        c.dict.insert(s, index);
-        // Texts that hardly repeat go to the pool from now on.
-        if (c.texts.size() > kTextsBeforePooling && c.texts.size() * 2 > c.tags.size())
-            c.pooling = true;
+            return index;
+        index = addText(c, hash, s, kNoBytes);
     }
     c.last = s;
     c.lastIndex = index;
@@ -188,7 +236,7 @@ void RowStore::put(Column &c, const QVariant &v)
     const int type = v.typeId();
     auto other = [&] {
         write(c, row, TOther, static_cast<quint64>(c.others.size()));
-        c.others.append(v);
+        c.others.push_back(v);
     };
     if (v.isNull()) {
         quint8 base = 0;
@@ -339,38 +387,37 @@ void RowStore::putUtf8(Column &c, QByteArrayView text)
         }
     }
     const auto hash = static_cast<quint32>(qHash(text));
-    for (const Slots *table : {&c.utf8Slots, &c.utf8Old}) {
-        if (table->size() == 0)
-            continue;
-        const size_t mask = table->size() - 1;
-        for (size_t at = hash & mask; (*table)[at].index1 != 0; at = (at + 1) & mask) {
-            const Utf8Slot &slot = (*table)[at];
-            if (slot.hash != hash)
-                continue;
-            if (const QByteArrayView kept = utf8At(c, slot.offset); kept == text) {
-                c.lastUtf8Index = slot.index1 - 1;
-                c.lastUtf8Offset = slot.offset;
-                c.lastUtf8.view = kept;
-                write(c, row, TString, c.lastUtf8Index);
-                return;
-            }
-        }
+    QByteArrayView kept;
+    quint32 index = findText(c, hash, [&](const TextSlot &slot) {
+        if (slot.offset == kNoBytes)
+            return false;
+        kept = utf8At(c, slot.offset);
+        return kept == text;
+    });
+    if (index != 0xFFFFFFFFu) {
+        c.lastUtf8Index = index;
+        c.lastUtf8Offset = c.utf8Offset[index];
+        c.lastUtf8.view = kept;
+        write(c, row, TString, index);
+        return;
     }
     if (c.pooling || c.utf8Pool.size() + text.size() + 4 >= 0x7FFFFFFF) {
         put(c, QVariant(QString::fromUtf8(text)));
         return;
     }
-    const auto index = static_cast<quint32>(c.texts.size());
-    c.texts.push_back(QString());
-    c.fromBytes.push_back(1);
-    addUtf8(c, text, hash, index);
+    // The bytes go to the pool: their length, then the bytes.
+    const auto len = static_cast<quint32>(text.size());
+    const size_t taken = c.utf8Pool.take(sizeof len + static_cast<size_t>(text.size()));
+    char *p = c.utf8Pool.at(taken);
+    std::memcpy(p, &len, sizeof len);
+    if (len)
+        std::memcpy(p + sizeof len, text.data(), len);
+    const auto offset = static_cast<quint32>(taken);
+    index = addText(c, hash, QString(), offset);
     c.lastUtf8Index = index;
-    c.lastUtf8Offset = c.utf8Offset[index];
+    c.lastUtf8Offset = offset;
     c.lastUtf8.view = {};
     write(c, row, TString, index);
-    // Texts that hardly repeat go to the pool from now on.
-    if (c.texts.size() > kTextsBeforePooling && c.texts.size() * 2 > c.tags.size())
-        c.pooling = true;
 }
 
 QByteArrayView RowStore::utf8Of(const Column &c, quint32 index)
@@ -390,52 +437,22 @@ QByteArrayView RowStore::utf8At(const Column &c, quint32 at)
 
 // Slots of the table that grew moved into the new one; the old table goes
 // once all are.
-void RowStore::moveUtf8Slots(Column &c, size_t count)
+void RowStore::moveTextSlots(Column &c, size_t count)
 {
-    const size_t mask = c.utf8Slots.size() - 1;
-    for (; count > 0 && c.utf8Moved < c.utf8Old.size(); --count, ++c.utf8Moved) {
-        const Utf8Slot &slot = c.utf8Old[c.utf8Moved];
+    const size_t mask = c.textSlots.size() - 1;
+    for (; count > 0 && c.textMoved < c.textOld.size(); --count, ++c.textMoved) {
+        const TextSlot &slot = c.textOld[c.textMoved];
         if (slot.index1 == 0)
             continue;
         size_t at = slot.hash & mask;
-        while (c.utf8Slots[at].index1 != 0)
+        while (c.textSlots[at].index1 != 0)
             at = (at + 1) & mask;
-        c.utf8Slots[at] = slot;
+        c.textSlots[at] = slot;
     }
-    if (c.utf8Old.size() != 0 && c.utf8Moved == c.utf8Old.size()) {
-        c.utf8Old = Slots();
-        c.utf8Moved = 0;
+    if (c.textOld.size() != 0 && c.textMoved == c.textOld.size()) {
+        c.textOld = Slots();
+        c.textMoved = 0;
     }
-}
-
-// A new text's bytes (the caller has made sure that the pool has room).
-void RowStore::addUtf8(Column &c, QByteArrayView text, quint32 hash, quint32 index)
-{
-    if ((c.utf8Count + 1) * 2 > c.utf8Slots.size()) {
-        // Grown to keep the table at most half full: the new table, twice
-        // as large, takes the old one's slots a few with each new text (it
-        // has taken them all long before it is half full in its turn).
-        moveUtf8Slots(c, c.utf8Old.size());
-        c.utf8Old = Slots(std::max<size_t>(64, c.utf8Slots.size() * 2));
-        c.utf8Old.swap(c.utf8Slots);
-        c.utf8Moved = 0;
-    }
-    c.utf8Offset.resize(index + 1, 0xFFFFFFFFu);
-    const auto len = static_cast<quint32>(text.size());
-    const size_t taken = c.utf8Pool.take(sizeof len + static_cast<size_t>(text.size()));
-    const auto offset = static_cast<quint32>(taken);
-    c.utf8Offset[index] = offset;
-    char *p = c.utf8Pool.at(taken);
-    std::memcpy(p, &len, sizeof len);
-    if (len)
-        std::memcpy(p + sizeof len, text.data(), len);
-    const size_t mask = c.utf8Slots.size() - 1;
-    size_t at = hash & mask;
-    while (c.utf8Slots[at].index1 != 0)
-        at = (at + 1) & mask;
-    c.utf8Slots[at] = {hash, index + 1, offset};
-    ++c.utf8Count;
-    moveUtf8Slots(c, 4);
 }
 
 QVariant RowStore::cell(const Column &c, qsizetype row) const
@@ -464,7 +481,7 @@ QVariant RowStore::cell(const Column &c, qsizetype row) const
     case TDate: return QVariant(QDate::fromJulianDay(static_cast<qint64>(p)));
     case TTime: return QVariant(QTime::fromMSecsSinceStartOfDay(static_cast<int>(p)));
     case TDateTime: return QVariant(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(p)));
-    case TOther: return c.others[static_cast<qsizetype>(p)];
+    case TOther: return c.others[static_cast<size_t>(p)];
     default: return {};
     }
 }
@@ -497,7 +514,7 @@ bool RowStore::isNull(int row, int column) const
     const Column &c = m_cols[static_cast<size_t>(column)];
     const quint8 tag = c.tags[static_cast<size_t>(row)];
     if (tag == TOther)
-        return c.others[static_cast<qsizetype>(payload(c, row))].isNull();
+        return c.others[static_cast<size_t>(payload(c, row))].isNull();
     return tag == TInvalid || (tag & TNull);
 }
 
@@ -509,7 +526,7 @@ bool RowStore::isNumeric(int row, int column) const
     const quint8 tag = c.tags[static_cast<size_t>(row)];
     const quint8 base = tag & 0x7F;
     if (tag == TOther) {
-        switch (c.others[static_cast<qsizetype>(payload(c, row))].typeId()) {
+        switch (c.others[static_cast<size_t>(payload(c, row))].typeId()) {
         case QMetaType::Long:
         case QMetaType::ULong:
         case QMetaType::Float:
@@ -676,9 +693,9 @@ qint64 RowStore::bytes() const
             n += static_cast<qint64>(upper.capacity() * 4);
         for (size_t i = 0; i < c.texts.size(); ++i)
             n += 64 + c.texts[i].size() * 2;
-        n += static_cast<qint64>(c.utf8Pool.capacity() + (c.utf8Slots.size() + c.utf8Old.size()) * sizeof(Utf8Slot) +
+        n += static_cast<qint64>(c.utf8Pool.capacity() + (c.textSlots.size() + c.textOld.size()) * sizeof(TextSlot) +
                                  c.utf8Offset.capacity() * 4 + c.fromBytes.capacity());
-        n += c.others.size() * 32;
+        n += static_cast<qint64>(c.others.size() * 32);
     }
     return n;
 }

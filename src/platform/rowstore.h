@@ -239,13 +239,15 @@ private:
         std::vector<size_t> m_starts;
         size_t m_used = 0;
     };
-    // Texts a reader gave as UTF-8 bytes, found again by their bytes: an
-    // open table of slots over the bytes kept in one pool.
-    struct Utf8Slot {
+    // A column's texts found again by their hash: an open table of slots.
+    // A text a reader gave as UTF-8 bytes is kept as those bytes in one pool
+    // and found by them; a text put as a QString is found by its characters.
+    struct TextSlot {
         quint32 hash = 0;
         quint32 index1 = 0;  // text index + 1; 0: free
-        quint32 offset = 0;  // of the text's length in utf8Pool
+        quint32 offset = 0;  // of the text's length in utf8Pool; kNoBytes for a QString
     };
+    static constexpr quint32 kNoBytes = 0xFFFFFFFFu;
     // A table of slots whose memory is taken zeroed from the system, so that
     // a large new table is not cleared all at once.
     class Slots {
@@ -266,11 +268,11 @@ private:
             std::swap(m_size, o.m_size);
         }
         size_t size() const { return m_size; }
-        Utf8Slot &operator[](size_t i) { return m_slots[i]; }
-        const Utf8Slot &operator[](size_t i) const { return m_slots[i]; }
+        TextSlot &operator[](size_t i) { return m_slots[i]; }
+        const TextSlot &operator[](size_t i) const { return m_slots[i]; }
 
     private:
-        Utf8Slot *m_slots = nullptr;
+        TextSlot *m_slots = nullptr;
         size_t m_size = 0;
     };
     struct Column {
@@ -280,7 +282,6 @@ private:
         // cells that fit in 32 bits (their upper half is the sign of lo).
         std::vector<std::vector<quint32>> hi;
         // Texts.
-        QHash<QString, quint32> dict;
         Grown<QString> texts;
         // Per text: kept only as its UTF-8 bytes (below); its QString is
         // made when it is asked for.
@@ -288,16 +289,18 @@ private:
         QString last;
         quint32 lastIndex = 0;
         bool hasLast = false;
-        // (A text put as a QString is found through `dict` only, so a
-        // column filled both ways may hold a text twice; both copies read
-        // the same.) A table that has grown is moved into its successor a
-        // few slots with every new text, and both are searched meanwhile.
-        Slots utf8Slots;
-        Slots utf8Old;
-        size_t utf8Moved = 0;
+        // Every text of the list has a slot, whichever way it came (a text
+        // put as a QString is not found by bytes, nor one kept as bytes by a
+        // QString, so a column filled both ways may hold a text twice; both
+        // copies read the same). A table that has grown is moved into its
+        // successor a few slots with every new text, and both are searched
+        // meanwhile.
+        Slots textSlots;
+        Slots textOld;
+        size_t textMoved = 0;
+        quint32 textCount = 0;
         Grown<quint32> utf8Offset;  // by text index; ~0 when not in the pool
         Chunks<char> utf8Pool;
-        quint32 utf8Count = 0;
         quint32 lastUtf8Index = 0xFFFFFFFFu;
         quint32 lastUtf8Offset = 0;
         // The bytes of that text where they lie (not carried into a copy,
@@ -314,15 +317,17 @@ private:
         } lastUtf8;
         bool pooling = false;
         Chunks<char16_t> pool;
-        QList<QVariant> others;
+        Grown<QVariant> others;
     };
 
     void put(Column &c, const QVariant &v);
     void putUtf8(Column &c, QByteArrayView text);
     static QByteArrayView utf8Of(const Column &c, quint32 index);
     static QByteArrayView utf8At(const Column &c, quint32 offset);
-    static void addUtf8(Column &c, QByteArrayView text, quint32 hash, quint32 index);
-    static void moveUtf8Slots(Column &c, size_t count);
+    template <class Same>
+    static quint32 findText(const Column &c, quint32 hash, Same same);
+    static quint32 addText(Column &c, quint32 hash, const QString &s, quint32 offset);
+    static void moveTextSlots(Column &c, size_t count);
     static QStringView pooledView(const Column &c, size_t offset);
     void write(Column &c, qsizetype row, quint8 tag, quint64 payload);
     quint64 payload(const Column &c, qsizetype row) const;

@@ -65,6 +65,40 @@ private:
     QList<int> m_gaps;
 };
 
+// A reader of the one row last given to it, with its texts as UTF-8 bytes
+// as a server's reader gives them.
+class OneRowReader final : public db::RowReader {
+public:
+    explicit OneRowReader(int columns)
+    {
+        for (int c = 0; c < columns; ++c)
+            m_fields << QStringLiteral("c%1").arg(c);
+    }
+    void setRow(const QVariantList &row)
+    {
+        m_row = row;
+        m_utf8.clear();
+        for (const QVariant &v : row)
+            m_utf8 << (isText(v) ? v.toString().toUtf8() : QByteArray());
+    }
+    bool next() override { return true; }
+    QVariant value(int column) const override { return m_row.value(column); }
+    bool isNull(int column) const override { return m_row.value(column).isNull(); }
+    bool utf8Text(int column, QByteArrayView &text) const override
+    {
+        if (!isText(m_row.value(column)))
+            return false;
+        text = m_utf8[column];
+        return true;
+    }
+    void close() override { m_open = false; }
+
+private:
+    static bool isText(const QVariant &v) { return v.typeId() == QMetaType::QString && !v.isNull(); }
+    QVariantList m_row;
+    QList<QByteArray> m_utf8;
+};
+
 // Reads one member of an .xlsx (zip) file.
 QString unzipMember(const QString &file, const QString &member)
 {
@@ -999,6 +1033,158 @@ private slots:
             QCOMPARE(s.value(5, 0), QVariant(QStringLiteral("Item1")));
             QCOMPARE(s.value(6, 0), QVariant(QStringLiteral("新的")));
             QCOMPARE(s.value(7, 0), expected[7][0]);
+        }
+    }
+
+    // Texts put one by one (appendRow, setValue), alone or between rows of
+    // a reader, past the points where a column's list of texts and the
+    // table finding them grow, with cells changed to a new text and back
+    // while a grown table is still being moved into its successor: every
+    // value as put, a text put again shares the one kept first, texts seen
+    // before cost nothing more, and sums and sorts are those of the values.
+    void rowStoreTextsPutOneByOne_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("distinct");
+        QTest::addColumn<int>("readerEvery");  // 0: no row from the reader
+        QTest::newRow("few texts") << 3000 << 40 << 0;
+        QTest::newRow("texts past many growths") << 40000 << 15000 << 0;
+        QTest::newRow("every third row from a reader") << 40000 << 15000 << 3;
+        QTest::newRow("reader rows, cells changed") << 40000 << 15000 << 1;
+        QTest::newRow("reader rows, the grown table still moving at the end") << 20000 << 20000 << 1;
+        QTest::newRow("texts that do not repeat (pooled), half from a reader") << 90000 << 90000 << 2;
+    }
+    void rowStoreTextsPutOneByOne()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, distinct);
+        QFETCH(int, readerEvery);
+        // Column 0: a null every 11th row, an empty text every 13th, else
+        // one of `distinct` texts, upper case the first time round and
+        // lower case the next; column 1: a number as text; column 2: the row,
+        // as bytes every seventh row (kept as the value itself).
+        auto make = [&](int i) -> QVariantList {
+            QVariant text;
+            if (i % 11 == 5)
+                text = QVariant(QMetaType(QMetaType::QString));
+            else if (i % 13 == 7)
+                text = QStringLiteral("");
+            else
+                text = QStringLiteral("%1%2").arg((i / distinct) % 2 ? QStringLiteral("item") : QStringLiteral("ITEM"))
+                           .arg(i % distinct);
+            const QVariant last = i % 7 == 3 ? QVariant(QByteArray::number(i)) : QVariant(i);
+            return {text, QString::number((i % 97) * 0.25), last};
+        };
+        auto fromReader = [&](int i) { return readerEvery > 0 && i % readerEvery == 0; };
+        // A text of column 0 that was put as a QString: the QString first
+        // put, and its row (before kListed, the column still keeps new
+        // texts in its list rather than in the pool).
+        constexpr int kListed = 60000;
+        QHash<QString, std::pair<QString, int>> first;
+        std::vector<bool> asQString;
+        auto putAsQString = [&](const QVariant &v, int i) {
+            if (v.typeId() == QMetaType::QString && !v.isNull() && !first.contains(v.toString()))
+                first.insert(v.toString(), {v.toString(), i});
+        };
+        ui::RowStore s;
+        s.reset(3);
+        OneRowReader reader(3);
+        QList<QVariantList> expected;
+        auto append = [&](int i, bool plain) {
+            QVariantList row = make(i);
+            if (plain)
+                row[2] = i;
+            if (fromReader(i)) {
+                reader.setRow(row);
+                s.appendFrom(reader);
+            } else {
+                s.appendRow(row);
+                putAsQString(row[0], i);
+            }
+            expected << row;
+            asQString.push_back(!fromReader(i));
+        };
+        for (int i = 0; i < rows; ++i) {
+            append(i, false);
+            if (i >= 600 && i % 251 != 0)
+                continue;
+            // A cell changed to a new text, then (two times in three) back
+            // to the text it had, given as a copy of its own.
+            QCOMPARE(s.value(i, 0), expected[i][0]);
+            const int j = (i * 7) % (i + 1);
+            const QVariant old = expected[j][0];
+            const QVariant changed = QStringLiteral("新%1").arg(i);
+            s.setValue(j, 0, changed);
+            putAsQString(changed, i);
+            QCOMPARE(s.value(j, 0), changed);
+            if (i % 3 == 0) {
+                expected[j][0] = changed;
+            } else {
+                const QString was = old.toString();
+                const QVariant again = old.isNull() ? old : QVariant(QString(was.constData(), was.size()));
+                s.setValue(j, 0, again);
+                putAsQString(again, i);
+                QCOMPARE(s.value(j, 0), old);
+                QCOMPARE(s.value(j, 0).isNull(), old.isNull());
+            }
+            asQString[size_t(j)] = true;
+        }
+        // Rows whose texts the columns hold already, as they came before:
+        // no byte more while they fit in the cells' last block.
+        const int again = std::min(rows, 2000);
+        QVERIFY(rows % 16384 + again < 16384);
+        const qint64 bytes = s.bytes();
+        for (int i = 0; i < again; ++i)
+            append(i, true);
+        QCOMPARE(s.bytes(), bytes);
+        const int n = static_cast<int>(expected.size());
+        QCOMPARE(s.rowCount(), n);
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c) {
+                const QVariant got = s.value(i, c);
+                const QVariant &want = expected[i][c];
+                if (got.typeId() != want.typeId() || got.isNull() != want.isNull() || got != want)
+                    QFAIL(qPrintable(QStringLiteral("row %1 column %2: %3 instead of %4")
+                                         .arg(i)
+                                         .arg(c)
+                                         .arg(got.toString(), want.toString())));
+            }
+        // Shared: the text of a cell put as a QString is the QString first put.
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = s.value(i, 0);
+            if (!asQString[size_t(i)] || v.isNull())
+                continue;
+            const auto it = first.constFind(v.toString());
+            QVERIFY(it != first.cend());
+            if (it->second < kListed && v.toString().constData() != it->first.constData())
+                QFAIL(qPrintable(QStringLiteral("row %1: %2 not shared").arg(i).arg(v.toString())));
+        }
+        auto cmp = [](const QVariant &a, const QVariant &b) {
+            const bool an = a.isNull(), bn = b.isNull();
+            if (an || bn)
+                return an == bn ? 0 : (an ? -1 : 1);
+            return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
+        };
+        for (int c = 0; c < 2; ++c) {
+            double sum = 0;
+            for (const QVariantList &row : expected) {
+                bool ok = false;
+                const double x = row[c].toDouble(&ok);
+                if (ok)
+                    sum += x;
+            }
+            QCOMPARE(s.sum(c), sum);
+            for (const bool descending : {false, true}) {
+                std::vector<int> got(static_cast<size_t>(n)), want(static_cast<size_t>(n));
+                std::iota(got.begin(), got.end(), 0);
+                std::iota(want.begin(), want.end(), 0);
+                s.sortOrder(got, c, descending);
+                std::stable_sort(want.begin(), want.end(), [&](int a, int b) {
+                    const int k = cmp(expected[a][c], expected[b][c]);
+                    return descending ? k > 0 : k < 0;
+                });
+                QVERIFY2(got == want, qPrintable(QStringLiteral("column %1").arg(c)));
+            }
         }
     }
 
