@@ -28,7 +28,10 @@
 //                it delivered by kind, ms: "slice turn" the windows'
 //                slices, "open timer" a window's first rows, "painting" and
 //                "painting (expose)" the paintings), how many turns took
-//                over 50 ms, and the longest opening
+//                over 50 ms, the longest opening, and the longest painting
+//                that painted a window for the first time (with the part
+//                the main window's area took of it: a fresh area with each
+//                step, where the program's is painted before any window)
 //   --windows-only   only this last step
 // KELVO_TURN_LOG=<ms> prints every turn of the windows step longer than
 // that and what it held; KELVO_PAINT_PARTS=1 adds the paintings of each
@@ -83,16 +86,28 @@ public:
     using QApplication::QApplication;
     bool notify(QObject *receiver, QEvent *e) override
     {
-        if (m_recording && m_depth > 0 && e->type() == QEvent::Paint && m_paintParts) {
-            const std::string what = std::string("  paint ") + receiver->metaObject()->className();
+        if (m_recording && m_depth > 0 && e->type() == QEvent::Paint) {
+            // A query window painted for the first time makes the painting
+            // it is part of a first painting.
+            if (qobject_cast<QueryWindow *>(receiver) && !receiver->property("benchPainted").toBool()) {
+                receiver->setProperty("benchPainted", true);
+                m_firstPainting = true;
+            }
+            const bool area = receiver->parent() && qobject_cast<QMdiArea *>(receiver->parent());
+            const std::string what = std::string("  paint ") + paintedName(receiver);
             ++m_depth;
             QElapsedTimer t;
             t.start();
             const bool r = QApplication::notify(receiver, e);
             --m_depth;
-            auto &[count, ns] = m_turn[what];
-            ++count;
-            ns += t.nsecsElapsed();
+            const qint64 took = t.nsecsElapsed();
+            if (area)
+                m_areaNs += took;
+            if (m_paintParts) {
+                auto &[count, ns] = m_turn[what];
+                ++count;
+                ns += took;
+            }
             return r;
         }
         if (m_depth > 0 || !m_recording) {
@@ -103,16 +118,27 @@ public:
         }
         // Described first: an event may delete its receiver.
         const std::string what = describe(receiver, e);
+        const bool painting =
+            e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint || e->type() == QEvent::Expose;
+        m_firstPainting = false;
+        m_areaNs = 0;
         ++m_depth;
         QElapsedTimer t;
         t.start();
         const bool r = QApplication::notify(receiver, e);
         --m_depth;
+        const qint64 took = t.nsecsElapsed();
         auto &[count, ns] = m_turn[what];
         ++count;
-        ns += t.nsecsElapsed();
+        ns += took;
+        if (painting && m_firstPainting)
+            m_firstPaintings.push_back({took, m_areaNs});
         return r;
     }
+    // The paintings that painted a query window for the first time since
+    // the last call: their times and the part the main window's area took
+    // (ns).
+    std::vector<std::pair<qint64, qint64>> takeFirstPaintings() { return std::move(m_firstPaintings); }
     // The events of one turn, by what they were, and their times (ns).
     void startTurn()
     {
@@ -126,6 +152,17 @@ public:
     }
 
 private:
+    // A painted widget: its class and object name, or its parent's.
+    static std::string paintedName(const QObject *o)
+    {
+        std::string name = o->metaObject()->className();
+        if (!o->objectName().isEmpty())
+            return name + " " + o->objectName().toStdString();
+        if (const QObject *parent = o->parent())
+            return name + " in " + parent->metaObject()->className() +
+                   (parent->objectName().isEmpty() ? "" : " " + parent->objectName().toStdString());
+        return name;
+    }
     static std::string describe(QObject *receiver, QEvent *e)
     {
         const QObject *parent = receiver->parent();
@@ -152,6 +189,9 @@ private:
     int m_depth = 0;
     bool m_recording = false;
     const bool m_paintParts = qEnvironmentVariableIsSet("KELVO_PAINT_PARTS");
+    bool m_firstPainting = false;
+    qint64 m_areaNs = 0;
+    std::vector<std::pair<qint64, qint64>> m_firstPaintings;
     std::map<std::string, std::pair<int, qint64>> m_turn;  // how many, and their time (ns)
 };
 
@@ -272,6 +312,7 @@ void manyWindows(const QueryMember &m, int count, int ms)
     // KELVO_TURN_LOG=<ms>: every turn longer than that, and what it held.
     const double turnLogMs =
         qEnvironmentVariableIsSet("KELVO_TURN_LOG") ? qEnvironmentVariableIntValue("KELVO_TURN_LOG") : 1e9;
+    timedApp()->takeFirstPaintings();
     QElapsedTimer run;
     run.start();
     QElapsedTimer turn;
@@ -304,6 +345,13 @@ void manyWindows(const QueryMember &m, int count, int ms)
                 "(%lld rows read in %d ms, %d waiting for a connection)\n",
                 count, longestOpen, longest, static_cast<long long>(rows), ms, waiting);
     std::printf("    the longest turn: %s (ms); turns over 50 ms: %d\n", longestParts.c_str(), over);
+    // The windows' first paintings (each alone in its turn or beside
+    // others), and what the area around them took of the longest.
+    const auto firsts = timedApp()->takeFirstPaintings();
+    const auto longestFirst = std::max_element(firsts.begin(), firsts.end());
+    if (longestFirst != firsts.end())
+        std::printf("    first paintings: %zu, the longest %.1f ms (the main window's area %.1f ms of it)\n",
+                    firsts.size(), longestFirst->first / 1e6, longestFirst->second / 1e6);
     for (QueryWindow *w : windows)
         w->close();
     area.closeAllSubWindows();
