@@ -29,9 +29,12 @@
 //                slices, "open timer" a window's first rows, "painting" and
 //                "painting (expose)" the paintings), how many turns took
 //                over 50 ms, the longest opening, and the longest painting
-//                that painted a window for the first time (with the part
-//                the main window's area took of it: a fresh area with each
-//                step, where the program's is painted before any window)
+//                that painted a window for the first time (the part the
+//                main window's area took of it, and the processor time).
+//                The area is shown and painted before the windows open, as
+//                the program's main window is; with KELVO_FRESH_AREA set it
+//                is painted first with them (its backing store new), as
+//                this step did before
 //   --windows-only   only this last step
 // KELVO_TURN_LOG=<ms> prints every turn of the windows step longer than
 // that and what it held; KELVO_PAINT_PARTS=1 adds the paintings of each
@@ -69,6 +72,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -122,6 +126,7 @@ public:
             e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint || e->type() == QEvent::Expose;
         m_firstPainting = false;
         m_areaNs = 0;
+        const qint64 cpu = threadCpuNs();
         ++m_depth;
         QElapsedTimer t;
         t.start();
@@ -132,13 +137,18 @@ public:
         ++count;
         ns += took;
         if (painting && m_firstPainting)
-            m_firstPaintings.push_back({took, m_areaNs});
+            m_firstPaintings.push_back({took, m_areaNs, threadCpuNs() - cpu});
         return r;
     }
+    struct FirstPainting {
+        qint64 ns = 0;      // its time
+        qint64 areaNs = 0;  // the part the main window's area took
+        qint64 cpuNs = 0;   // the processor time of the thread meanwhile
+        bool operator<(const FirstPainting &o) const { return ns < o.ns; }
+    };
     // The paintings that painted a query window for the first time since
-    // the last call: their times and the part the main window's area took
-    // (ns).
-    std::vector<std::pair<qint64, qint64>> takeFirstPaintings() { return std::move(m_firstPaintings); }
+    // the last call.
+    std::vector<FirstPainting> takeFirstPaintings() { return std::move(m_firstPaintings); }
     // The events of one turn, by what they were, and their times (ns).
     void startTurn()
     {
@@ -191,7 +201,13 @@ private:
     const bool m_paintParts = qEnvironmentVariableIsSet("KELVO_PAINT_PARTS");
     bool m_firstPainting = false;
     qint64 m_areaNs = 0;
-    std::vector<std::pair<qint64, qint64>> m_firstPaintings;
+    std::vector<FirstPainting> m_firstPaintings;
+    static qint64 threadCpuNs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    }
     std::map<std::string, std::pair<int, qint64>> m_turn;  // how many, and their time (ns)
 };
 
@@ -293,6 +309,13 @@ void manyWindows(const QueryMember &m, int count, int ms)
     QMdiArea area;
     area.resize(1280, 800);
     area.show();
+    if (!qEnvironmentVariableIsSet("KELVO_FRESH_AREA")) {
+        // Painted before the windows open, as the program's main window is.
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 200)
+            QCoreApplication::processEvents();
+    }
     std::vector<QueryWindow *> windows;
     double longestOpen = 0;
     QElapsedTimer t;
@@ -350,8 +373,9 @@ void manyWindows(const QueryMember &m, int count, int ms)
     const auto firsts = timedApp()->takeFirstPaintings();
     const auto longestFirst = std::max_element(firsts.begin(), firsts.end());
     if (longestFirst != firsts.end())
-        std::printf("    first paintings: %zu, the longest %.1f ms (the main window's area %.1f ms of it)\n",
-                    firsts.size(), longestFirst->first / 1e6, longestFirst->second / 1e6);
+        std::printf("    first paintings: %zu, the longest %.1f ms (the main window's area %.1f ms of it; "
+                    "processor time %.1f ms)\n",
+                    firsts.size(), longestFirst->ns / 1e6, longestFirst->areaNs / 1e6, longestFirst->cpuNs / 1e6);
     for (QueryWindow *w : windows)
         w->close();
     area.closeAllSubWindows();
