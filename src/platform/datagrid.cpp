@@ -354,7 +354,8 @@ private:
 // changed (size, range, position, state, palette, style): the style's
 // gradients are drawn again only then, in bands of a few dozen lines, and
 // put back band by band, each small enough for the paint engine to fill it
-// itself instead of handing it to helper threads and waiting for them. A bar under the mouse or being dragged paints as usual.
+// itself instead of handing it to helper threads and waiting for them. A
+// bar under the mouse or being dragged paints as usual.
 class GridScrollBar : public QScrollBar {
 public:
     GridScrollBar(Qt::Orientation orientation, QWidget *parent) : QScrollBar(orientation, parent) {}
