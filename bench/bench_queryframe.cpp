@@ -28,7 +28,13 @@
 //                it delivered by kind, ms: "slice turn" the windows'
 //                slices, "open timer" a window's first rows, "painting" and
 //                "painting (expose)" the paintings), how many turns took
-//                over 50 ms, and the longest opening
+//                over 50 ms, the longest opening, and the longest painting
+//                that painted a window for the first time (the part the
+//                main window's area took of it, and the processor time).
+//                The area is shown and painted before the windows open, as
+//                the program's main window is; with KELVO_FRESH_AREA set it
+//                is painted first with them (its backing store new), as
+//                this step did before
 //   --windows-only   only this last step
 // KELVO_TURN_LOG=<ms> prints every turn of the windows step longer than
 // that and what it held; KELVO_PAINT_PARTS=1 adds the paintings of each
@@ -66,6 +72,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -83,16 +90,28 @@ public:
     using QApplication::QApplication;
     bool notify(QObject *receiver, QEvent *e) override
     {
-        if (m_recording && m_depth > 0 && e->type() == QEvent::Paint && m_paintParts) {
-            const std::string what = std::string("  paint ") + receiver->metaObject()->className();
+        if (m_recording && m_depth > 0 && e->type() == QEvent::Paint) {
+            // A query window painted for the first time makes the painting
+            // it is part of a first painting.
+            if (qobject_cast<QueryWindow *>(receiver) && !receiver->property("benchPainted").toBool()) {
+                receiver->setProperty("benchPainted", true);
+                m_firstPainting = true;
+            }
+            const bool area = receiver->parent() && qobject_cast<QMdiArea *>(receiver->parent());
+            const std::string what = std::string("  paint ") + paintedName(receiver);
             ++m_depth;
             QElapsedTimer t;
             t.start();
             const bool r = QApplication::notify(receiver, e);
             --m_depth;
-            auto &[count, ns] = m_turn[what];
-            ++count;
-            ns += t.nsecsElapsed();
+            const qint64 took = t.nsecsElapsed();
+            if (area)
+                m_areaNs += took;
+            if (m_paintParts) {
+                auto &[count, ns] = m_turn[what];
+                ++count;
+                ns += took;
+            }
             return r;
         }
         if (m_depth > 0 || !m_recording) {
@@ -103,16 +122,33 @@ public:
         }
         // Described first: an event may delete its receiver.
         const std::string what = describe(receiver, e);
+        const bool painting =
+            e->type() == QEvent::UpdateRequest || e->type() == QEvent::Paint || e->type() == QEvent::Expose;
+        m_firstPainting = false;
+        m_areaNs = 0;
+        const qint64 cpu = threadCpuNs();
         ++m_depth;
         QElapsedTimer t;
         t.start();
         const bool r = QApplication::notify(receiver, e);
         --m_depth;
+        const qint64 took = t.nsecsElapsed();
         auto &[count, ns] = m_turn[what];
         ++count;
-        ns += t.nsecsElapsed();
+        ns += took;
+        if (painting && m_firstPainting)
+            m_firstPaintings.push_back({took, m_areaNs, threadCpuNs() - cpu});
         return r;
     }
+    struct FirstPainting {
+        qint64 ns = 0;      // its time
+        qint64 areaNs = 0;  // the part the main window's area took
+        qint64 cpuNs = 0;   // the processor time of the thread meanwhile
+        bool operator<(const FirstPainting &o) const { return ns < o.ns; }
+    };
+    // The paintings that painted a query window for the first time since
+    // the last call.
+    std::vector<FirstPainting> takeFirstPaintings() { return std::move(m_firstPaintings); }
     // The events of one turn, by what they were, and their times (ns).
     void startTurn()
     {
@@ -126,6 +162,17 @@ public:
     }
 
 private:
+    // A painted widget: its class and object name, or its parent's.
+    static std::string paintedName(const QObject *o)
+    {
+        std::string name = o->metaObject()->className();
+        if (!o->objectName().isEmpty())
+            return name + " " + o->objectName().toStdString();
+        if (const QObject *parent = o->parent())
+            return name + " in " + parent->metaObject()->className() +
+                   (parent->objectName().isEmpty() ? "" : " " + parent->objectName().toStdString());
+        return name;
+    }
     static std::string describe(QObject *receiver, QEvent *e)
     {
         const QObject *parent = receiver->parent();
@@ -152,6 +199,15 @@ private:
     int m_depth = 0;
     bool m_recording = false;
     const bool m_paintParts = qEnvironmentVariableIsSet("KELVO_PAINT_PARTS");
+    bool m_firstPainting = false;
+    qint64 m_areaNs = 0;
+    std::vector<FirstPainting> m_firstPaintings;
+    static qint64 threadCpuNs()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+    }
     std::map<std::string, std::pair<int, qint64>> m_turn;  // how many, and their time (ns)
 };
 
@@ -253,6 +309,13 @@ void manyWindows(const QueryMember &m, int count, int ms)
     QMdiArea area;
     area.resize(1280, 800);
     area.show();
+    if (!qEnvironmentVariableIsSet("KELVO_FRESH_AREA")) {
+        // Painted before the windows open, as the program's main window is.
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < 200)
+            QCoreApplication::processEvents();
+    }
     std::vector<QueryWindow *> windows;
     double longestOpen = 0;
     QElapsedTimer t;
@@ -272,6 +335,7 @@ void manyWindows(const QueryMember &m, int count, int ms)
     // KELVO_TURN_LOG=<ms>: every turn longer than that, and what it held.
     const double turnLogMs =
         qEnvironmentVariableIsSet("KELVO_TURN_LOG") ? qEnvironmentVariableIntValue("KELVO_TURN_LOG") : 1e9;
+    timedApp()->takeFirstPaintings();
     QElapsedTimer run;
     run.start();
     QElapsedTimer turn;
@@ -304,6 +368,14 @@ void manyWindows(const QueryMember &m, int count, int ms)
                 "(%lld rows read in %d ms, %d waiting for a connection)\n",
                 count, longestOpen, longest, static_cast<long long>(rows), ms, waiting);
     std::printf("    the longest turn: %s (ms); turns over 50 ms: %d\n", longestParts.c_str(), over);
+    // The windows' first paintings (each alone in its turn or beside
+    // others), and what the area around them took of the longest.
+    const auto firsts = timedApp()->takeFirstPaintings();
+    const auto longestFirst = std::max_element(firsts.begin(), firsts.end());
+    if (longestFirst != firsts.end())
+        std::printf("    first paintings: %zu, the longest %.1f ms (the main window's area %.1f ms of it; "
+                    "processor time %.1f ms)\n",
+                    firsts.size(), longestFirst->ns / 1e6, longestFirst->areaNs / 1e6, longestFirst->cpuNs / 1e6);
     for (QueryWindow *w : windows)
         w->close();
     area.closeAllSubWindows();

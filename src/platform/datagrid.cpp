@@ -352,10 +352,10 @@ private:
 
 // A scroll bar that keeps its last painting while nothing it shows has
 // changed (size, range, position, state, palette, style): the style's
-// gradients are drawn again only then, and the kept picture is put back
-// in bands of a few dozen lines, each small enough for the paint engine to
-// fill it itself instead of handing it to helper threads and waiting for
-// them. A bar under the mouse or being dragged paints as usual.
+// gradients are drawn again only then, in bands of a few dozen lines, and
+// put back band by band, each small enough for the paint engine to fill it
+// itself instead of handing it to helper threads and waiting for them. A
+// bar under the mouse or being dragged paints as usual.
 class GridScrollBar : public QScrollBar {
 public:
     GridScrollBar(Qt::Orientation orientation, QWidget *parent) : QScrollBar(orientation, parent) {}
@@ -375,20 +375,31 @@ protected:
         const Shown shown{opt.rect.size(), ratio,         opt.minimum,  opt.maximum,
                           opt.sliderPosition, opt.pageStep, int(opt.state), opt.upsideDown,
                           opt.palette.cacheKey(), style()};
-        if (m_picture.isNull() || !(shown == m_shown)) {
-            m_picture = QPixmap((QSizeF(opt.rect.size()) * ratio).toSize());
-            m_picture.setDevicePixelRatio(ratio);
-            m_picture.fill(Qt::transparent);
-            QPainter pp(&m_picture);
-            style()->drawComplexControl(QStyle::CC_ScrollBar, &opt, &pp, this);
+        // The style draws the bar into pictures of one band each, clipped
+        // to the band: its fills and lines are then cut at the band's
+        // edges (a long line along a horizontal bar too), so that none of
+        // them goes to the helper threads either.
+        const int h = opt.rect.height();
+        if (m_bands.empty() || !(shown == m_shown)) {
+            m_bands.clear();
+            for (int y = 0; y < h; y += kBand) {
+                const QSize size(opt.rect.width(), qMin(kBand, h - y));
+                QPixmap band((QSizeF(size) * ratio).toSize());
+                band.setDevicePixelRatio(ratio);
+                band.fill(Qt::transparent);
+                QPainter pp(&band);
+                pp.translate(0, -y);
+                pp.setClipRect(QRect(QPoint(0, y), size));
+                style()->drawComplexControl(QStyle::CC_ScrollBar, &opt, &pp, this);
+                m_bands.push_back(std::move(band));
+            }
             m_shown = shown;
         }
         QPainter p(this);
-        const int band = 32;
-        for (int y = 0; y < height(); y += band) {
-            const QRect r(0, y, width(), qMin(band, height() - y));
+        for (int i = 0; i < static_cast<int>(m_bands.size()); ++i) {
+            const QRect r(0, i * kBand, width(), qMin(kBand, h - i * kBand));
             if (e->region().intersects(r))
-                p.drawPixmap(QRectF(r), m_picture, QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio));
+                p.drawPixmap(r.topLeft(), m_bands[static_cast<size_t>(i)]);
         }
     }
 
@@ -407,8 +418,11 @@ private:
                    upsideDown == o.upsideDown && palette == o.palette && style == o.style;
         }
     };
+    // Lines a band: under the 96 from which the paint engine hands a fill
+    // to its helper threads.
+    static constexpr int kBand = 64;
     Shown m_shown;
-    QPixmap m_picture;
+    std::vector<QPixmap> m_bands;  // the bar's painting, band by band from the top
 };
 
 // ---------------------------------------------------------------- grid

@@ -22,6 +22,9 @@
 #include <QPushButton>
 #include <QProgressBar>
 #include <numeric>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <QtWidgets>
 
 namespace { namespace KELVO_TEST_SCOPE {
@@ -598,6 +601,84 @@ private slots:
         g.resize(300, 200);
         QVERIFY(same(v));
         QVERIFY(same(h));
+    }
+
+    // Painting the grid hands no fill to the paint engine's helper
+    // threads (the engine waits for them, and on a busy machine they wait
+    // for a processor): with every thread of the global pool held, the
+    // grid's paintings still end. A watchdog opens the pool should one of
+    // them wait for it, so that the test fails instead of hanging.
+    void paintingWaitsForNoHelperThread_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::newRow("vertical bar moved") << "vertical";
+        QTest::newRow("horizontal bar moved") << "horizontal";
+        QTest::newRow("bars after a new range") << "range";
+        QTest::newRow("the grid at a new size") << "grid";
+    }
+    void paintingWaitsForNoHelperThread()
+    {
+        QFETCH(QString, part);
+        QWidget window;
+        auto *grid = new DataGrid(&window);
+        QList<QVariantList> rows;
+        for (int i = 0; i < 3000; ++i)
+            rows << QVariantList{QStringLiteral("I%1").arg(i), 1, i, i * 2.5};
+        grid->setRows({"ItemNo", "UserEditFlag", "Quantity", "Price"}, rows);
+        QTableView *view = grid->view();
+        for (int c = 0; c < grid->columnCount(); ++c)
+            grid->setColumnWidth(c, 400);
+        window.resize(900, 700);
+        grid->resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QScrollBar *v = view->verticalScrollBar();
+        QScrollBar *h = view->horizontalScrollBar();
+        QVERIFY(v->height() >= 200);
+        QVERIFY(h->width() >= 200);
+
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        QSemaphore gate;
+        QSemaphore held;
+        for (int i = 0; i < threads; ++i)
+            pool->start([&] {
+                held.release();
+                gate.acquire();
+            });
+        held.acquire(threads);
+        std::atomic<bool> done{false};
+        std::atomic<bool> opened{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 600 && !done.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!done.load()) {
+                opened.store(true);
+                gate.release(threads);
+            }
+        });
+        if (part == "vertical") {
+            v->setValue(v->maximum() / 3);
+            v->grab();
+        } else if (part == "horizontal") {
+            h->setValue(h->maximum() / 2);
+            h->grab();
+        } else if (part == "grid") {
+            grid->resize(880, 690);
+            window.grab();
+        } else {
+            grid->appendRows({{QStringLiteral("J1"), 1, 1, 1.0}});
+            v->setValue(v->maximum() / 3);
+            h->setValue(h->maximum() / 2);
+            v->grab();
+            h->grab();
+        }
+        done.store(true);
+        watchdog.join();
+        if (!opened.load())
+            gate.release(threads);
+        pool->waitForDone();
+        QVERIFY2(!opened.load(), "a painting waited for the helper threads");
     }
 
     void settingsDialogHidesAtOnceAndRenamesOnRebuild()
