@@ -335,28 +335,32 @@ const QString kAssemblyTitle = QStringLiteral("商品拆组单");
 // it), the line order, then a mark no drawn number has and one of this
 // audit alone (the rows are written before its commit). The drawn numbers
 // replace them in the round trip that draws them (writeAssemblies), so that
-// the series is held from there to the commit only. A delivery whose own
-// number begins with that head could stand either side of a drawn number:
-// its documents draw their numbers at once instead.
-void numberForPosting(db::Database &db, const ClaimedDocument &c, QList<Assembly> &assemblies, int appType)
+// the series is held from there to the commit only. False for a delivery
+// whose own number begins with that head, which could stand either side of
+// a drawn number: its documents draw their numbers at once
+// (drawAssemblyNumbers).
+bool numberForPosting(const ClaimedDocument &c, QList<Assembly> &assemblies, int appType)
 {
-    if (assemblies.isEmpty())
-        return;
     const QString head = kAssemblyPrefix + c.doc.date.toString(appType == 2 ? QStringLiteral("yyMMdd")
                                                                               : QStringLiteral("yyMM"));
-    if (c.doc.number.trimmed().startsWith(head, Qt::CaseInsensitive)) {
-        for (Assembly &a : assemblies) {
-            a.number = NextDocumentNumber(db, kAssemblyPrefix, kAssemblyTitle, c.doc.date, appType);
-            if (a.number.isEmpty())
-                refuseNoAssemblyNumber();
-            a.posted.doc.number = a.number;
-        }
-        return;
-    }
+    if (c.doc.number.trimmed().startsWith(head, Qt::CaseInsensitive))
+        return false;
     const QString mark = QLatin1Char('~') + QUuid::createUuid().toString(QUuid::Id128);
     int order = 0;
     for (Assembly &a : assemblies)
         a.posted.doc.number = head + QString::number(++order).rightJustified(9, QLatin1Char('0')) + mark;
+    return true;
+}
+
+// The numbers of the planned documents drawn at once, in line order.
+void drawAssemblyNumbers(db::Database &db, const ClaimedDocument &c, QList<Assembly> &assemblies, int appType)
+{
+    for (Assembly &a : assemblies) {
+        a.number = NextDocumentNumber(db, kAssemblyPrefix, kAssemblyTitle, c.doc.date, appType);
+        if (a.number.isEmpty())
+            refuseNoAssemblyNumber();
+        a.posted.doc.number = a.number;
+    }
 }
 
 // The product lines of the planned documents, under the numbers they post
@@ -625,10 +629,17 @@ void auditSales(db::Database &db, const QString &salesNo, const QString &seen, b
                 // The assembly documents post under numbers of their own
                 // until theirs are drawn, last, with the receipts' numbers.
                 const int appType = readFirmRules(db).appType;
-                numberForPosting(db, c, assemblies, appType);
-                writeAssemblyProducts(db, assemblies);
+                const bool drawnLast = numberForPosting(c, assemblies, appType);
+                if (drawnLast)
+                    writeAssemblyProducts(db, assemblies);
+                // The pairs are held before any document number is drawn, as
+                // the other audits take them.
                 posting::StockPosting stock(db, options.postingOptions());
                 stock.lockPairs(all);
+                if (!drawnLast) {
+                    drawAssemblyNumbers(db, c, assemblies, appType);
+                    writeAssemblyProducts(db, assemblies);
+                }
                 for (const Assembly &a : assemblies) {
                     assemblyLines.insert(a.posted.doc.number, {a.itm, a.lineItem});
                     for (const posting::StockLine &l : a.posted.lines)

@@ -624,8 +624,9 @@ private slots:
     {
         QTest::addColumn<int>("costType");
         QTest::addColumn<double>("received");
+        QTest::addColumn<QString>("renamed");  // the delivery's number when it is not its own
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("moving average, received at audit") << 1 << 50.0 << QStringList{
+        const QStringList movingAverage{
                    "1|P|CZ260600002|44.00",
                    "2|A||0.00",
                    "3|P2|CZ260600003|100.00",
@@ -677,7 +678,64 @@ private slots:
                    "X|5.00|5.00",
                    "Y|4.50|4.50",
                    "应收款|50.00"};
-        QTest::newRow("monthly average") << 2 << 0.0 << QStringList{
+        QTest::newRow("moving average, received at audit") << 1 << 50.0 << QString() << movingAverage;
+        // A number that begins as the assembly documents' do and stands
+        // between two of them: they draw theirs at once, and its rows stand
+        // among theirs as their drawn numbers place them.
+        QTest::newRow("a delivery numbered in the assembly series' head")
+            << 1 << 50.0 << "CZ260600001Z" << QStringList{
+                   "1|P|CZ260600002|44.00",
+                   "2|A||0.00",
+                   "3|P2|CZ260600003|100.00",
+                   "4|P|CZ260600004|220.00",
+                   "CZ260600001|first|1.00|22.00|5.00|22.00",
+                   "CZ260600002|this|2.00|44.00|10.00|44.00",
+                   "CZ260600003|this|10.00|100.00|20.00|100.00",
+                   "CZ260600004|this|1.00|220.00|50.00|220.00",
+                   "CZ260600001|1|P|套|22.00|1.00|22.00",
+                   "CZ260600002|1|P|套|22.00|2.00|44.00",
+                   "CZ260600003|1|P2|套|10.00|10.00|100.00",
+                   "CZ260600004|1|P|箱|220.00|1.00|220.00",
+                   "CZ260600001|1|X|个|5.00|2.00|10.00",
+                   "CZ260600001|2|Y|个|4.00|3.00|12.00",
+                   "CZ260600002|1|X|个|5.00|4.00|20.00",
+                   "CZ260600002|2|Y|个|4.00|6.00|24.00",
+                   "CZ260600003|1|X|个|5.00|20.00|100.00",
+                   "CZ260600004|1|X|个|5.00|20.00|100.00",
+                   "CZ260600004|2|Y|个|4.00|30.00|120.00",
+                   "QR1|1|X|入库|其它入库|100.00|5.00|500.00|0.00|0.00|0.00|100.00|5.00|500.00|before",
+                   "QR1|2|Y|入库|其它入库|100.00|4.50|450.00|0.00|0.00|0.00|100.00|4.50|450.00|before",
+                   "CZ260600001|1|P|入库|拆组入库|1.00|22.00|22.00|0.00|0.00|0.00|1.00|22.00|22.00|before",
+                   "CZ260600002|1|P|入库|拆组入库|2.00|22.00|44.00|0.00|0.00|0.00|3.00|22.00|66.00|before",
+                   "CZ260600003|1|P2|入库|拆组入库|10.00|10.00|100.00|0.00|0.00|0.00|10.00|10.00|100.00|before",
+                   "CZ260600004|1|P|入库|拆组入库|10.00|22.00|220.00|0.00|0.00|0.00|13.00|22.00|286.00|before",
+                   "CZ260600001|1|X|出库|拆组出库|0.00|0.00|0.00|2.00|5.00|10.00|98.00|5.00|490.00|",
+                   "CZ260600001|2|Y|出库|拆组出库|0.00|0.00|0.00|3.00|4.50|13.50|97.00|4.50|436.50|",
+                   "XC260600001|1|P|出库|销售出库|0.00|0.00|0.00|1.00|22.00|22.00|12.00|22.00|264.00|",
+                   "XC|1|P|出库|销售出库|0.00|0.00|0.00|2.00|22.00|44.00|10.00|22.00|220.00|",
+                   "XC|2|A|出库|销售出库|0.00|0.00|0.00|1.00|0.00|0.00|-1.00|0.00|0.00|",
+                   "XC|3|P2|出库|销售出库|0.00|0.00|0.00|10.00|10.00|100.00|0.00|10.00|0.00|",
+                   "XC|4|P|出库|销售出库|0.00|0.00|0.00|10.00|22.00|220.00|0.00|22.00|0.00|",
+                   "CZ260600002|1|X|出库|拆组出库|0.00|0.00|0.00|4.00|5.00|20.00|94.00|5.00|470.00|",
+                   "CZ260600002|2|Y|出库|拆组出库|0.00|0.00|0.00|6.00|4.50|27.00|91.00|4.50|409.50|",
+                   "CZ260600003|1|X|出库|拆组出库|0.00|0.00|0.00|20.00|5.00|100.00|74.00|5.00|370.00|",
+                   "CZ260600004|1|X|出库|拆组出库|0.00|0.00|0.00|20.00|5.00|100.00|54.00|5.00|270.00|",
+                   "CZ260600004|2|Y|出库|拆组出库|0.00|0.00|0.00|30.00|4.50|135.00|61.00|4.50|274.50|",
+                   "CZ|4",
+                   "XC|2",
+                   "XS|1",
+                   "A|999.00",
+                   "P|5.00",
+                   "P2|5.00",
+                   "X|1054.00",
+                   "Y|1061.00",
+                   "A|0.00|0.00",
+                   "P|22.00|22.00",
+                   "P2|10.00|10.00",
+                   "X|5.00|5.00",
+                   "Y|4.50|4.50",
+                   "应收款|50.00"};
+        QTest::newRow("monthly average") << 2 << 0.0 << QString() << QStringList{
                    "1|P|CZ260600002|0.00",
                    "2|A||0.00",
                    "3|P2|CZ260600003|0.00",
@@ -727,7 +785,7 @@ private slots:
                    "P2|10.00|10.00",
                    "X|5.00|5.00",
                    "Y|4.50|4.50"};
-        QTest::newRow("fixed cost") << 3 << 0.0 << QStringList{
+        QTest::newRow("fixed cost") << 3 << 0.0 << QString() << QStringList{
                    "1|P|CZ260600002|100.00",
                    "2|A||6.00",
                    "3|P2|CZ260600003|400.00",
@@ -782,6 +840,7 @@ private slots:
     {
         QFETCH(int, costType);
         QFETCH(double, received);
+        QFETCH(QString, renamed);
         QFETCH(QStringList, expected);
         Fixture f;
         // The parts come in first, so that they leave with a cost.
@@ -803,9 +862,14 @@ private slots:
         });
         const QString first = f.save({{"P", "套", 1, 30, true}});
         f.audit(first, f.options(costType));
-        const QString no =
+        QString no =
             f.save({{"P", "套", 2, 30, true}, {"A", "个", 1, 10}, {"P2", "套", 10, 30, true}, {"P", "箱", 1, 30, true}},
                    received);
+        if (!renamed.isEmpty()) {
+            for (const char *table : {"SalesMasterTable", "SalesDetailTable"})
+                f.db.exec(QString("UPDATE %1 SET SalesNo = :r WHERE SalesNo = :n").arg(table), {{"r", renamed}, {"n", no}});
+            no = renamed;
+        }
         const QStringList before = postingTables(f.db);
         f.audit(no, f.options(costType));
         QStringList stored;
