@@ -628,7 +628,7 @@ void auditSales(db::Database &db, const QString &salesNo, const QString &seen, b
 
                 // The assembly documents post under numbers of their own
                 // until theirs are drawn, last, with the receipts' numbers.
-                const int appType = readFirmRules(db).appType;
+                const int appType = assemblies.isEmpty() ? 0 : readFirmRules(db).appType;
                 const bool drawnLast = numberForPosting(c, assemblies, appType);
                 if (drawnLast)
                     writeAssemblyProducts(db, assemblies);
