@@ -973,6 +973,41 @@ private slots:
             QCOMPARE(queryRows(f.db, "SELECT AcceptNo FROM AcceptMasterTable"), QStringList{"XS260600001"});
     }
 
+    // A row of the assembly documents failing in the round trip that draws
+    // their numbers (first, or last of that round trip's statements for
+    // them): nothing of the audit is stored, no serial of any series is
+    // taken, and the next audit takes the first numbers.
+    void failedAssemblyRowStoresNothing_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<int>("row");
+        QTest::newRow("a product line taking its number") << "InOutStocksInTable" << "UPDATE" << 1;
+        QTest::newRow("the second document's part line") << "InOutStocksOutTable" << "INSERT" << 3;
+        QTest::newRow("the last master") << "InOutStocksMasterTable" << "INSERT" << 2;
+    }
+    void failedAssemblyRowStoresNothing()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, statement);
+        QFETCH(int, row);
+        Fixture f;
+        const QString no = f.save({{"A", "个", 1, 10}, {"P", "套", 2, 30, true}, {"P2", "套", 10, 30, true}}, 50);
+        const QStringList before = everything(f.db);
+        {
+            test::FailingTrigger failing(f.db, table, statement, row);
+            QVERIFY(test::refusal([&] { f.audit(no, f.options()); }).contains(failing.message()));
+            QCOMPARE(everything(f.db), before);
+            QVERIFY(!f.db.inTransaction());
+        }
+        f.audit(no, f.options());
+        QCOMPARE(queryRows(f.db, "SELECT Itm, SalesItemInOutNo FROM SalesDetailTable ORDER BY Itm"),
+                 QStringList({"1|", "2|CZ260600001", "3|CZ260600002"}));
+        QCOMPARE(queryRows(f.db, "SELECT InOutStocksNo FROM InOutStocksInTable ORDER BY InOutStocksNo"),
+                 QStringList({"CZ260600001", "CZ260600002"}));
+        QCOMPARE(queryRows(f.db, "SELECT AcceptNo FROM AcceptMasterTable"), QStringList{"XS260600001"});
+    }
+
     // Workstation B logged in before A changed the options; B's next audit
     // of a delivery of 400 against a stock of 322 follows what A stored,
     // not what B loaded at its login: the negative-stock rule and the cost
