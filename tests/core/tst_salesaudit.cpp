@@ -5,6 +5,7 @@
 // off), and taking it all back.
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
+#include "core/ledgerrebuild.h"
 #include "core/loginstate.h"
 #include "core/moneyposting.h"
 #include "core/rowversion.h"
@@ -469,6 +470,41 @@ private slots:
         verifyTakenBack(before, postingTables(f.db));
         QCOMPARE(queryRows(f.db, "SELECT InOutStocksNo, InOutStocksOtherNo FROM InOutStocksMasterTable"),
                  QStringList({"CZ260600001|" + first}));
+    }
+
+    // Two deliveries entered in the same second assemble the same product:
+    // the second posts its assembly rows under a number of its own before
+    // its number is drawn, and still leaves the balances the ledger written
+    // anew gives.
+    void assembliesOfOneSecondKeepTheLedgerOrder_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::newRow("moving average") << 1;
+        QTest::newRow("monthly average") << 2;
+        QTest::newRow("fixed cost") << 3;
+    }
+    void assembliesOfOneSecondKeepTheLedgerOrder()
+    {
+        QFETCH(int, costType);
+        Fixture f;
+        const QString first = f.save({{"P", "套", 1, 30, true}});
+        const QString second = f.save({{"P", "套", 2, 30, true}});
+        f.db.exec("UPDATE SalesMasterTable SET CreateTime = (SELECT CreateTime FROM SalesMasterTable WHERE SalesNo = :a) "
+                  "WHERE SalesNo = :b",
+                  {{"a", first}, {"b", second}});
+        f.audit(first, f.options(costType));
+        f.audit(second, f.options(costType));
+        QCOMPARE(queryRows(f.db, "SELECT SalesNo, SalesItemInOutNo FROM SalesDetailTable ORDER BY SalesNo"),
+                 QStringList({first + "|CZ260600001", second + "|CZ260600002"}));
+        const QString ledger = "SELECT ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, "
+                               "ItemMoveInQuantity, ItemMoveInPrice, ItemMoveOutQuantity, ItemMoveOutPrice, "
+                               "ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice FROM ItemMoveTable "
+                               "ORDER BY WarehouseNo, ItemNo, ItemMoveDate, ItemMoveWorkDate, MoveType, RelationNo, "
+                               "MoveCase, Itm";
+        const QStringList audited = queryRows(f.db, ledger);
+        QVERIFY(!audited.isEmpty());
+        rebuildItemMoves(f.db, f.options(costType).postingOptions());
+        QCOMPARE(audited, queryRows(f.db, ledger));
     }
 
     void assemblyWithoutParts()
