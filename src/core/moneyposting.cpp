@@ -356,7 +356,8 @@ QList<PlannedMoney> planSettlement(const MoneyDocument &doc, const MoneyDocument
 void MoneyPosting::queueWrites(QueuedWrites *queue) { d->queue = queue; }
 
 void MoneyPosting::bookPlanned(Side side, QList<PlannedMoney> &planned, const QString &sourceNo,
-                               const NumberSeries &series, const std::function<void(QueuedWrites &)> &status)
+                               const NumberSeries &series, const std::function<void(QueuedWrites &)> &status,
+                               const std::function<void(QueuedWrites &)> &first)
 {
     // The prepayments written off are held and tested before any number:
     // each with all that these documents take of it.
@@ -373,6 +374,8 @@ void MoneyPosting::bookPlanned(Side side, QList<PlannedMoney> &planned, const QS
     queueWrites(&rows);
     const auto restore = qScopeGuard([&] { queueWrites(before); });
     const auto noNumber = [&series] { throw PostingRefused(series.refusal); };
+    if (first)
+        first(rows);
     for (PlannedMoney &p : planned)
         p.doc.number = QueueDocumentNumber(rows, series.prefix, series.title, p.doc.date, appType, noNumber);
     for (const PlannedMoney &p : planned) {

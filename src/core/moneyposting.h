@@ -228,14 +228,17 @@ public:
     // trip that carries the rows, the status last, so that the series is
     // held from there to the commit. No number: series.refusal, before any
     // other refusal of the rows. The planned documents carry their numbers
-    // afterwards.
+    // afterwards. `first`, when given, queues rows of the audit that go in
+    // the same round trip ahead of these numbers (rows that draw numbers of
+    // a series of their own, whose refusal then comes first).
     struct NumberSeries {
         QString prefix;
         QString title;
         QString refusal;
     };
     void bookPlanned(Side side, QList<PlannedMoney> &planned, const QString &sourceNo, const NumberSeries &series,
-                     const std::function<void(QueuedWrites &)> &status);
+                     const std::function<void(QueuedWrites &)> &status,
+                     const std::function<void(QueuedWrites &)> &first = {});
     // Reverses and deletes the rows of one kind that a source document's
     // audit generated (a prepayment or advance booked by an order).
     void reverseGeneratedJournal(const QString &otherNo, const QString &moveCase);

@@ -24,6 +24,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QUuid>
 #include <cmath>
 #include <functional>
 
@@ -252,7 +253,10 @@ QList<PlannedReceipt> postMoney(db::Database &db, const ClaimedDocument &c, bool
 struct Assembly {
     int itm = 0;          // the delivery line
     QString lineItem;
-    posting::DocumentLines posted;  // its number is drawn when it is written
+    // Posted under a number of its own until its number is drawn (see
+    // numberForPosting).
+    posting::DocumentLines posted;
+    QString number;  // as its rows bind it: drawn with them (empty: not yet)
 };
 
 // What the assembly documents of the marked lines that have parts will
@@ -316,80 +320,133 @@ QList<Assembly> planAssemblies(db::Database &db, const ClaimedDocument &c, const
     return out;
 }
 
-// Draws the numbers of the planned documents in line order and writes them
-// audited, with their numbers on the delivery lines.
-void writeAssemblies(db::Database &db, const ClaimedDocument &c, QList<Assembly> &assemblies, const SalesAuditOptions &o)
+const QString kAssemblyPrefix = QStringLiteral("CZ");
+const QString kAssemblyTitle = QStringLiteral("商品拆组单");
+
+[[noreturn]] void refuseNoAssemblyNumber()
+{
+    throw posting::PostingRefused(QStringLiteral("无法获得有效的拆组单号，请您稍候再试！"));
+}
+
+// Gives the planned documents the numbers they post under. The ledger
+// orders the rows of one posting by document number, so a document posts
+// under what stands among this posting's numbers as its drawn number will:
+// the series' head (every number of the series of this period begins with
+// it), the line order, then a mark no drawn number has and one of this
+// audit alone (the rows are written before its commit). The drawn numbers
+// replace them in the round trip that draws them (writeAssemblies), so that
+// the series is held from there to the commit only. False for a delivery
+// whose own number begins with that head, which could stand either side of
+// a drawn number: its documents draw their numbers at once
+// (drawAssemblyNumbers).
+bool numberForPosting(const ClaimedDocument &c, QList<Assembly> &assemblies, int appType)
+{
+    const QString head = kAssemblyPrefix + c.doc.date.toString(appType == 2 ? QStringLiteral("yyMMdd")
+                                                                              : QStringLiteral("yyMM"));
+    if (c.doc.number.trimmed().startsWith(head, Qt::CaseInsensitive))
+        return false;
+    const QString mark = QLatin1Char('~') + QUuid::createUuid().toString(QUuid::Id128);
+    int order = 0;
+    for (Assembly &a : assemblies)
+        a.posted.doc.number = head + QString::number(++order).rightJustified(9, QLatin1Char('0')) + mark;
+    return true;
+}
+
+// The numbers of the planned documents drawn at once, in line order.
+void drawAssemblyNumbers(db::Database &db, const ClaimedDocument &c, QList<Assembly> &assemblies, int appType)
+{
+    for (Assembly &a : assemblies) {
+        a.number = NextDocumentNumber(db, kAssemblyPrefix, kAssemblyTitle, c.doc.date, appType);
+        if (a.number.isEmpty())
+            refuseNoAssemblyNumber();
+        a.posted.doc.number = a.number;
+    }
+}
+
+// The product lines of the planned documents, under the numbers they post
+// under: the cost of a product entering comes from them. They wait for the
+// next statement on PostgreSQL.
+void writeAssemblyProducts(db::Database &db, const QList<Assembly> &assemblies)
+{
+    QueuedWrites rows(db);
+    for (const Assembly &a : assemblies) {
+        const posting::StockLine &in = a.posted.lines.first();
+        rows.exec(QStringLiteral("INSERT INTO InOutStocksInTable (InOutStocksNo, Itm, ItemNo, ItemUnit, ItemUnitPrice, "
+                                 "InOutStocksInQuantity, InOutStocksInPrice, InOutStocksInNote) "
+                                 "VALUES (:Y1, 1, :Y3, :Y4, :Y5, :Y6, :Y7, '')"),
+                  {{QStringLiteral("Y1"), a.posted.doc.number},
+                   {QStringLiteral("Y3"), in.itemNo},
+                   {QStringLiteral("Y4"), SqlText(in.unit)},
+                   {QStringLiteral("Y5"), in.unitPrice},
+                   {QStringLiteral("Y6"), in.quantity},
+                   {QStringLiteral("Y7"), in.amount.toDouble()}});
+    }
+}
+
+// Draws the numbers of the planned documents in line order with the rows
+// that carry them (on PostgreSQL in the round trip of `rows`): the ledger
+// rows and product lines posted under another number take theirs, the part
+// lines and the masters are written audited, and the delivery lines carry
+// them.
+void writeAssemblies(QueuedWrites &rows, const ClaimedDocument &c, QList<Assembly> &assemblies,
+                     const SalesAuditOptions &o, int appType)
 {
     const QSqlRecord &m = c.master;
-    db::Prepared inLine, outLine, master, lineNo;
-    auto use = [&db](db::Prepared &p, const char *sql) -> db::Prepared & {
-        if (!p.isPrepared())
-            p.prepare(db, QString::fromUtf8(sql));
-        return p;
-    };
-    for (Assembly &a : assemblies) {
-        const QString number = NextDocumentNumber(db, QStringLiteral("CZ"), QStringLiteral("商品拆组单"), c.doc.date);
-        if (number.isEmpty())
-            throw posting::PostingRefused(QStringLiteral("无法获得有效的拆组单号，请您稍候再试！"));
-        a.posted.doc.number = number;
+    for (Assembly &a : assemblies)
+        if (a.number.isEmpty())
+            a.number = QueueDocumentNumber(rows, kAssemblyPrefix, kAssemblyTitle, c.doc.date, appType,
+                                           refuseNoAssemblyNumber);
+    for (const Assembly &a : assemblies) {
+        const QString &number = a.number;
+        if (a.posted.doc.number != number) {
+            const db::Params renamed{{QStringLiteral("n"), number}, {QStringLiteral("p"), a.posted.doc.number}};
+            rows.exec(QStringLiteral("UPDATE ItemMoveTable SET RelationNo = :n WHERE RelationNo = :p"), renamed);
+            rows.exec(QStringLiteral("UPDATE InOutStocksInTable SET InOutStocksNo = :n WHERE InOutStocksNo = :p"),
+                      renamed);
+        }
         const posting::StockLine &in = a.posted.lines.first();
-        use(inLine, "INSERT INTO InOutStocksInTable (InOutStocksNo, Itm, ItemNo, ItemUnit, ItemUnitPrice, "
-                    "InOutStocksInQuantity, InOutStocksInPrice, InOutStocksInNote) "
-                    "VALUES (:Y1, 1, :Y3, :Y4, :Y5, :Y6, :Y7, '')")
-            .bind("Y1", number)
-            .bind("Y3", in.itemNo)
-            .bind("Y4", SqlText(in.unit))
-            .bind("Y5", in.unitPrice)
-            .bind("Y6", in.quantity)
-            .bind("Y7", in.amount.toDouble())
-            .exec();
         double outQty = 0;
         Money outPrice;
         for (const posting::StockLine &part : a.posted.lines.mid(1)) {
             outQty += part.quantity;
             outPrice += part.amount;
-            use(outLine, "INSERT INTO InOutStocksOutTable (InOutStocksNo, Itm, ItemNo, ItemUnit, ItemUnitPrice, "
-                         "InOutStocksOutQuantity, InOutStocksOutPrice, InOutStocksOutNote) "
-                         "VALUES (:Z1, :Z2, :Z3, :Z4, :Z5, :Z6, :Z7, '')")
-                .bind("Z1", number)
-                .bind("Z2", part.itm)
-                .bind("Z3", part.itemNo)
-                .bind("Z4", SqlText(part.unit))
-                .bind("Z5", part.unitPrice)
-                .bind("Z6", part.quantity)
-                .bind("Z7", part.amount.toDouble())
-                .exec();
+            rows.exec(QStringLiteral("INSERT INTO InOutStocksOutTable (InOutStocksNo, Itm, ItemNo, ItemUnit, "
+                                     "ItemUnitPrice, InOutStocksOutQuantity, InOutStocksOutPrice, InOutStocksOutNote) "
+                                     "VALUES (:Z1, :Z2, :Z3, :Z4, :Z5, :Z6, :Z7, '')"),
+                      {{QStringLiteral("Z1"), number},
+                       {QStringLiteral("Z2"), part.itm},
+                       {QStringLiteral("Z3"), part.itemNo},
+                       {QStringLiteral("Z4"), SqlText(part.unit)},
+                       {QStringLiteral("Z5"), part.unitPrice},
+                       {QStringLiteral("Z6"), part.quantity},
+                       {QStringLiteral("Z7"), part.amount.toDouble()}});
         }
-        use(master, "INSERT INTO InOutStocksMasterTable (InOutStocksNo, InOutStocksDate, InOutStocksStatus, "
-                    "InWarehouseNo, OutWarehouseNo, InOutStocksPerson, InOutStocksDept, InOutStocksOtherNo, "
-                    "InTotalQuantity, InTotalPrice, OutTotalQuantity, OutTotalPrice, InOutStocksMasterNote, "
-                    "InOutStocksWorkDate, InOutStocksWorkPerson, InOutStocksCheckDate, InOutStocksCheckPerson, "
-                    "CreateTime) VALUES (:X1, :X2, :X3, :X4, :X5, :X6, :X7, :X8, :X9, :X10, :X11, :X12, :X13, "
-                    ":X14, :X15, :X16, :X17, :X18)")
-            .bind("X1", number)
-            .bind("X2", SqlDate(o.businessDate))
-            .bind("X3", kAudited)
-            .bind("X4", c.warehouseNo)
-            .bind("X5", c.warehouseNo)
-            .bind("X6", SqlText(m.value(QStringLiteral("SalesPerson")).toString()))
-            .bind("X7", SqlText(m.value(QStringLiteral("SalesDept")).toString()))
-            .bind("X8", c.doc.number)
-            .bind("X9", in.quantity)
-            .bind("X10", in.amount.toDouble())
-            .bind("X11", outQty)
-            .bind("X12", outPrice.toDouble())
-            .bind("X13", SqlText(m.value(QStringLiteral("SalesNote")).toString()))
-            .bind("X14", SqlDate(o.today))
-            .bind("X15", SqlText(o.userNo))
-            .bind("X16", SqlDate(o.today))
-            .bind("X17", SqlText(o.userNo))
-            .bind("X18", c.doc.createTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
-            .exec();
-        use(lineNo, "UPDATE SalesDetailTable SET SalesItemInOutNo = :U1 WHERE SalesNo = :U2 AND Itm = :U3")
-            .bind("U1", number)
-            .bind("U2", c.doc.number)
-            .bind("U3", a.itm)
-            .exec();
+        rows.exec(QStringLiteral("INSERT INTO InOutStocksMasterTable (InOutStocksNo, InOutStocksDate, InOutStocksStatus, "
+                                 "InWarehouseNo, OutWarehouseNo, InOutStocksPerson, InOutStocksDept, InOutStocksOtherNo, "
+                                 "InTotalQuantity, InTotalPrice, OutTotalQuantity, OutTotalPrice, InOutStocksMasterNote, "
+                                 "InOutStocksWorkDate, InOutStocksWorkPerson, InOutStocksCheckDate, "
+                                 "InOutStocksCheckPerson, CreateTime) VALUES (:X1, :X2, :X3, :X4, :X5, :X6, :X7, :X8, "
+                                 ":X9, :X10, :X11, :X12, :X13, :X14, :X15, :X16, :X17, :X18)"),
+                  {{QStringLiteral("X1"), number},
+                   {QStringLiteral("X2"), SqlDate(o.businessDate)},
+                   {QStringLiteral("X3"), kAudited},
+                   {QStringLiteral("X4"), c.warehouseNo},
+                   {QStringLiteral("X5"), c.warehouseNo},
+                   {QStringLiteral("X6"), SqlText(m.value(QStringLiteral("SalesPerson")).toString())},
+                   {QStringLiteral("X7"), SqlText(m.value(QStringLiteral("SalesDept")).toString())},
+                   {QStringLiteral("X8"), c.doc.number},
+                   {QStringLiteral("X9"), in.quantity},
+                   {QStringLiteral("X10"), in.amount.toDouble()},
+                   {QStringLiteral("X11"), outQty},
+                   {QStringLiteral("X12"), outPrice.toDouble()},
+                   {QStringLiteral("X13"), SqlText(m.value(QStringLiteral("SalesNote")).toString())},
+                   {QStringLiteral("X14"), SqlDate(o.today)},
+                   {QStringLiteral("X15"), SqlText(o.userNo)},
+                   {QStringLiteral("X16"), SqlDate(o.today)},
+                   {QStringLiteral("X17"), SqlText(o.userNo)},
+                   {QStringLiteral("X18"), c.doc.createTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))}});
+        rows.exec(QStringLiteral("UPDATE SalesDetailTable SET SalesItemInOutNo = :U1 WHERE SalesNo = :U2 AND Itm = :U3"),
+                  {{QStringLiteral("U1"), number}, {QStringLiteral("U2"), c.doc.number}, {QStringLiteral("U3"), a.itm}});
     }
 }
 
@@ -569,11 +626,20 @@ void auditSales(db::Database &db, const QString &salesNo, const QString &seen, b
                 }
                 all += own;
 
+                // The assembly documents post under numbers of their own
+                // until theirs are drawn, last, with the receipts' numbers.
+                const int appType = assemblies.isEmpty() ? 0 : readFirmRules(db).appType;
+                const bool drawnLast = numberForPosting(c, assemblies, appType);
+                if (drawnLast)
+                    writeAssemblyProducts(db, assemblies);
                 // The pairs are held before any document number is drawn, as
                 // the other audits take them.
                 posting::StockPosting stock(db, options.postingOptions());
                 stock.lockPairs(all);
-                writeAssemblies(db, c, assemblies, options);
+                if (!drawnLast) {
+                    drawAssemblyNumbers(db, c, assemblies, appType);
+                    writeAssemblyProducts(db, assemblies);
+                }
                 for (const Assembly &a : assemblies) {
                     assemblyLines.insert(a.posted.doc.number, {a.itm, a.lineItem});
                     for (const posting::StockLine &l : a.posted.lines)
@@ -590,11 +656,13 @@ void auditSales(db::Database &db, const QString &salesNo, const QString &seen, b
                 // Under the moving average the lines cost what left the stock.
                 if (options.costType == 1)
                     costSalesLinesFromLedger(db, no, false);
-                // The receipts' numbers last, right before their rows.
+                // The numbers last, right before their rows: the assembly
+                // documents' first, then the receipts'.
                 posting::MoneyPosting(db).bookPlanned(
                     posting::Side::Receivable, receipts, no,
                     {QStringLiteral("XS"), QStringLiteral("销售收款单"), kNoReceiptNumber},
-                    [&](QueuedWrites &rows) { audit.setStatus(rows, no, kAudited, options.userNo, options.today); });
+                    [&](QueuedWrites &rows) { audit.setStatus(rows, no, kAudited, options.userNo, options.today); },
+                    [&](QueuedWrites &rows) { writeAssemblies(rows, c, assemblies, options, appType); });
             });
         } catch (const posting::StockShortage &e) {
             rethrowShortage(e, no, assemblyLines, false);

@@ -5,11 +5,13 @@
 // off), and taking it all back.
 #include "core/goodsaudit.h"
 #include "core/helpers.h"
+#include "core/ledgerrebuild.h"
 #include "core/loginstate.h"
 #include "core/moneyposting.h"
 #include "core/rowversion.h"
 #include "core/salesaudit.h"
 #include "core/salessave.h"
+#include "db/costing.h"
 #include "db/database.h"
 #include "db/procedures.h"
 #include "fixtures.h"
@@ -470,6 +472,41 @@ private slots:
                  QStringList({"CZ260600001|" + first}));
     }
 
+    // Two deliveries entered in the same second assemble the same product:
+    // the second posts its assembly rows under a number of its own before
+    // its number is drawn, and still leaves the balances the ledger written
+    // anew gives.
+    void assembliesOfOneSecondKeepTheLedgerOrder_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::newRow("moving average") << 1;
+        QTest::newRow("monthly average") << 2;
+        QTest::newRow("fixed cost") << 3;
+    }
+    void assembliesOfOneSecondKeepTheLedgerOrder()
+    {
+        QFETCH(int, costType);
+        Fixture f;
+        const QString first = f.save({{"P", "套", 1, 30, true}});
+        const QString second = f.save({{"P", "套", 2, 30, true}});
+        f.db.exec("UPDATE SalesMasterTable SET CreateTime = (SELECT CreateTime FROM SalesMasterTable WHERE SalesNo = :a) "
+                  "WHERE SalesNo = :b",
+                  {{"a", first}, {"b", second}});
+        f.audit(first, f.options(costType));
+        f.audit(second, f.options(costType));
+        QCOMPARE(queryRows(f.db, "SELECT SalesNo, SalesItemInOutNo FROM SalesDetailTable ORDER BY SalesNo"),
+                 QStringList({first + "|CZ260600001", second + "|CZ260600002"}));
+        const QString ledger = "SELECT ItemMoveDate, RelationNo, Itm, WarehouseNo, ItemNo, MoveType, MoveCase, "
+                               "ItemMoveInQuantity, ItemMoveInPrice, ItemMoveOutQuantity, ItemMoveOutPrice, "
+                               "ItemMoveStocksQuantity, ItemMoveStocksUnitPrice, ItemMoveStocksPrice FROM ItemMoveTable "
+                               "ORDER BY WarehouseNo, ItemNo, ItemMoveDate, ItemMoveWorkDate, MoveType, RelationNo, "
+                               "MoveCase, Itm";
+        const QStringList audited = queryRows(f.db, ledger);
+        QVERIFY(!audited.isEmpty());
+        rebuildItemMoves(f.db, f.options(costType).postingOptions());
+        QCOMPARE(audited, queryRows(f.db, ledger));
+    }
+
     void assemblyWithoutParts()
     {
         Fixture f;
@@ -612,6 +649,399 @@ private slots:
         cancelAuditSales(f.db, no, f.options(1, false, false));
         QCOMPARE(f.stock("P"), -5.0);
         QCOMPARE(f.stock("X"), 1000.0);
+    }
+
+    // A delivery with three assembled lines around an ordinary one, after
+    // an earlier delivery took the series' first number: the numbers in
+    // line order on the documents, their lines and the delivery's lines,
+    // and the ledger rows in ledger order, each exactly as listed; the
+    // cancel-audit takes all of it back.
+    void assembliesAsStored_data()
+    {
+        QTest::addColumn<int>("costType");
+        QTest::addColumn<double>("received");
+        QTest::addColumn<QString>("renamed");  // the delivery's number when it is not its own
+        QTest::addColumn<QStringList>("expected");
+        const QStringList movingAverage{
+                   "1|P|CZ260600002|44.00",
+                   "2|A||0.00",
+                   "3|P2|CZ260600003|100.00",
+                   "4|P|CZ260600004|220.00",
+                   "CZ260600001|first|1.00|22.00|5.00|22.00",
+                   "CZ260600002|this|2.00|44.00|10.00|44.00",
+                   "CZ260600003|this|10.00|100.00|20.00|100.00",
+                   "CZ260600004|this|1.00|220.00|50.00|220.00",
+                   "CZ260600001|1|P|套|22.00|1.00|22.00",
+                   "CZ260600002|1|P|套|22.00|2.00|44.00",
+                   "CZ260600003|1|P2|套|10.00|10.00|100.00",
+                   "CZ260600004|1|P|箱|220.00|1.00|220.00",
+                   "CZ260600001|1|X|个|5.00|2.00|10.00",
+                   "CZ260600001|2|Y|个|4.00|3.00|12.00",
+                   "CZ260600002|1|X|个|5.00|4.00|20.00",
+                   "CZ260600002|2|Y|个|4.00|6.00|24.00",
+                   "CZ260600003|1|X|个|5.00|20.00|100.00",
+                   "CZ260600004|1|X|个|5.00|20.00|100.00",
+                   "CZ260600004|2|Y|个|4.00|30.00|120.00",
+                   "QR1|1|X|入库|其它入库|100.00|5.00|500.00|0.00|0.00|0.00|100.00|5.00|500.00|before",
+                   "QR1|2|Y|入库|其它入库|100.00|4.50|450.00|0.00|0.00|0.00|100.00|4.50|450.00|before",
+                   "CZ260600001|1|P|入库|拆组入库|1.00|22.00|22.00|0.00|0.00|0.00|1.00|22.00|22.00|before",
+                   "CZ260600002|1|P|入库|拆组入库|2.00|22.00|44.00|0.00|0.00|0.00|3.00|22.00|66.00|before",
+                   "CZ260600003|1|P2|入库|拆组入库|10.00|10.00|100.00|0.00|0.00|0.00|10.00|10.00|100.00|before",
+                   "CZ260600004|1|P|入库|拆组入库|10.00|22.00|220.00|0.00|0.00|0.00|13.00|22.00|286.00|before",
+                   "CZ260600001|1|X|出库|拆组出库|0.00|0.00|0.00|2.00|5.00|10.00|98.00|5.00|490.00|",
+                   "CZ260600001|2|Y|出库|拆组出库|0.00|0.00|0.00|3.00|4.50|13.50|97.00|4.50|436.50|",
+                   "XC260600001|1|P|出库|销售出库|0.00|0.00|0.00|1.00|22.00|22.00|12.00|22.00|264.00|",
+                   "CZ260600002|1|X|出库|拆组出库|0.00|0.00|0.00|4.00|5.00|20.00|94.00|5.00|470.00|",
+                   "CZ260600002|2|Y|出库|拆组出库|0.00|0.00|0.00|6.00|4.50|27.00|91.00|4.50|409.50|",
+                   "CZ260600003|1|X|出库|拆组出库|0.00|0.00|0.00|20.00|5.00|100.00|74.00|5.00|370.00|",
+                   "CZ260600004|1|X|出库|拆组出库|0.00|0.00|0.00|20.00|5.00|100.00|54.00|5.00|270.00|",
+                   "CZ260600004|2|Y|出库|拆组出库|0.00|0.00|0.00|30.00|4.50|135.00|61.00|4.50|274.50|",
+                   "XC|1|P|出库|销售出库|0.00|0.00|0.00|2.00|22.00|44.00|10.00|22.00|220.00|",
+                   "XC|2|A|出库|销售出库|0.00|0.00|0.00|1.00|0.00|0.00|-1.00|0.00|0.00|",
+                   "XC|3|P2|出库|销售出库|0.00|0.00|0.00|10.00|10.00|100.00|0.00|10.00|0.00|",
+                   "XC|4|P|出库|销售出库|0.00|0.00|0.00|10.00|22.00|220.00|0.00|22.00|0.00|",
+                   "CZ|4",
+                   "XC|2",
+                   "XS|1",
+                   "A|999.00",
+                   "P|5.00",
+                   "P2|5.00",
+                   "X|1054.00",
+                   "Y|1061.00",
+                   "A|0.00|0.00",
+                   "P|22.00|22.00",
+                   "P2|10.00|10.00",
+                   "X|5.00|5.00",
+                   "Y|4.50|4.50",
+                   "应收款|50.00"};
+        QTest::newRow("moving average, received at audit") << 1 << 50.0 << QString() << movingAverage;
+        // A number that begins as the assembly documents' do and stands
+        // between two of them: they draw theirs at once, and its rows stand
+        // among theirs as their drawn numbers place them.
+        QTest::newRow("a delivery numbered in the assembly series' head")
+            << 1 << 50.0 << "CZ260600001Z" << QStringList{
+                   "1|P|CZ260600002|44.00",
+                   "2|A||0.00",
+                   "3|P2|CZ260600003|100.00",
+                   "4|P|CZ260600004|220.00",
+                   "CZ260600001|first|1.00|22.00|5.00|22.00",
+                   "CZ260600002|this|2.00|44.00|10.00|44.00",
+                   "CZ260600003|this|10.00|100.00|20.00|100.00",
+                   "CZ260600004|this|1.00|220.00|50.00|220.00",
+                   "CZ260600001|1|P|套|22.00|1.00|22.00",
+                   "CZ260600002|1|P|套|22.00|2.00|44.00",
+                   "CZ260600003|1|P2|套|10.00|10.00|100.00",
+                   "CZ260600004|1|P|箱|220.00|1.00|220.00",
+                   "CZ260600001|1|X|个|5.00|2.00|10.00",
+                   "CZ260600001|2|Y|个|4.00|3.00|12.00",
+                   "CZ260600002|1|X|个|5.00|4.00|20.00",
+                   "CZ260600002|2|Y|个|4.00|6.00|24.00",
+                   "CZ260600003|1|X|个|5.00|20.00|100.00",
+                   "CZ260600004|1|X|个|5.00|20.00|100.00",
+                   "CZ260600004|2|Y|个|4.00|30.00|120.00",
+                   "QR1|1|X|入库|其它入库|100.00|5.00|500.00|0.00|0.00|0.00|100.00|5.00|500.00|before",
+                   "QR1|2|Y|入库|其它入库|100.00|4.50|450.00|0.00|0.00|0.00|100.00|4.50|450.00|before",
+                   "CZ260600001|1|P|入库|拆组入库|1.00|22.00|22.00|0.00|0.00|0.00|1.00|22.00|22.00|before",
+                   "CZ260600002|1|P|入库|拆组入库|2.00|22.00|44.00|0.00|0.00|0.00|3.00|22.00|66.00|before",
+                   "CZ260600003|1|P2|入库|拆组入库|10.00|10.00|100.00|0.00|0.00|0.00|10.00|10.00|100.00|before",
+                   "CZ260600004|1|P|入库|拆组入库|10.00|22.00|220.00|0.00|0.00|0.00|13.00|22.00|286.00|before",
+                   "CZ260600001|1|X|出库|拆组出库|0.00|0.00|0.00|2.00|5.00|10.00|98.00|5.00|490.00|",
+                   "CZ260600001|2|Y|出库|拆组出库|0.00|0.00|0.00|3.00|4.50|13.50|97.00|4.50|436.50|",
+                   "XC260600001|1|P|出库|销售出库|0.00|0.00|0.00|1.00|22.00|22.00|12.00|22.00|264.00|",
+                   "XC|1|P|出库|销售出库|0.00|0.00|0.00|2.00|22.00|44.00|10.00|22.00|220.00|",
+                   "XC|2|A|出库|销售出库|0.00|0.00|0.00|1.00|0.00|0.00|-1.00|0.00|0.00|",
+                   "XC|3|P2|出库|销售出库|0.00|0.00|0.00|10.00|10.00|100.00|0.00|10.00|0.00|",
+                   "XC|4|P|出库|销售出库|0.00|0.00|0.00|10.00|22.00|220.00|0.00|22.00|0.00|",
+                   "CZ260600002|1|X|出库|拆组出库|0.00|0.00|0.00|4.00|5.00|20.00|94.00|5.00|470.00|",
+                   "CZ260600002|2|Y|出库|拆组出库|0.00|0.00|0.00|6.00|4.50|27.00|91.00|4.50|409.50|",
+                   "CZ260600003|1|X|出库|拆组出库|0.00|0.00|0.00|20.00|5.00|100.00|74.00|5.00|370.00|",
+                   "CZ260600004|1|X|出库|拆组出库|0.00|0.00|0.00|20.00|5.00|100.00|54.00|5.00|270.00|",
+                   "CZ260600004|2|Y|出库|拆组出库|0.00|0.00|0.00|30.00|4.50|135.00|61.00|4.50|274.50|",
+                   "CZ|4",
+                   "XC|2",
+                   "XS|1",
+                   "A|999.00",
+                   "P|5.00",
+                   "P2|5.00",
+                   "X|1054.00",
+                   "Y|1061.00",
+                   "A|0.00|0.00",
+                   "P|22.00|22.00",
+                   "P2|10.00|10.00",
+                   "X|5.00|5.00",
+                   "Y|4.50|4.50",
+                   "应收款|50.00"};
+        QTest::newRow("monthly average") << 2 << 0.0 << QString() << QStringList{
+                   "1|P|CZ260600002|0.00",
+                   "2|A||0.00",
+                   "3|P2|CZ260600003|0.00",
+                   "4|P|CZ260600004|0.00",
+                   "CZ260600001|first|1.00|22.00|5.00|22.00",
+                   "CZ260600002|this|2.00|44.00|10.00|44.00",
+                   "CZ260600003|this|10.00|100.00|20.00|100.00",
+                   "CZ260600004|this|1.00|220.00|50.00|220.00",
+                   "CZ260600001|1|P|套|22.00|1.00|22.00",
+                   "CZ260600002|1|P|套|22.00|2.00|44.00",
+                   "CZ260600003|1|P2|套|10.00|10.00|100.00",
+                   "CZ260600004|1|P|箱|220.00|1.00|220.00",
+                   "CZ260600001|1|X|个|5.00|2.00|10.00",
+                   "CZ260600001|2|Y|个|4.00|3.00|12.00",
+                   "CZ260600002|1|X|个|5.00|4.00|20.00",
+                   "CZ260600002|2|Y|个|4.00|6.00|24.00",
+                   "CZ260600003|1|X|个|5.00|20.00|100.00",
+                   "CZ260600004|1|X|个|5.00|20.00|100.00",
+                   "CZ260600004|2|Y|个|4.00|30.00|120.00",
+                   "QR1|1|X|入库|其它入库|100.00|5.00|500.00|0.00|0.00|0.00|100.00|5.00|500.00|before",
+                   "QR1|2|Y|入库|其它入库|100.00|4.50|450.00|0.00|0.00|0.00|100.00|4.50|450.00|before",
+                   "CZ260600001|1|P|入库|拆组入库|1.00|22.00|22.00|0.00|0.00|0.00|1.00|22.00|22.00|before",
+                   "CZ260600002|1|P|入库|拆组入库|2.00|22.00|44.00|0.00|0.00|0.00|3.00|22.00|66.00|before",
+                   "CZ260600003|1|P2|入库|拆组入库|10.00|10.00|100.00|0.00|0.00|0.00|10.00|10.00|100.00|before",
+                   "CZ260600004|1|P|入库|拆组入库|10.00|22.00|220.00|0.00|0.00|0.00|13.00|22.00|286.00|before",
+                   "CZ260600001|1|X|出库|拆组出库|0.00|0.00|0.00|2.00|5.00|10.00|98.00|5.00|490.00|",
+                   "CZ260600001|2|Y|出库|拆组出库|0.00|0.00|0.00|3.00|4.50|13.50|97.00|4.50|436.50|",
+                   "XC260600001|1|P|出库|销售出库|0.00|0.00|0.00|1.00|22.00|22.00|12.00|22.00|264.00|",
+                   "CZ260600002|1|X|出库|拆组出库|0.00|0.00|0.00|4.00|5.00|20.00|94.00|5.00|470.00|",
+                   "CZ260600002|2|Y|出库|拆组出库|0.00|0.00|0.00|6.00|4.50|27.00|91.00|4.50|409.50|",
+                   "CZ260600003|1|X|出库|拆组出库|0.00|0.00|0.00|20.00|5.00|100.00|74.00|5.00|370.00|",
+                   "CZ260600004|1|X|出库|拆组出库|0.00|0.00|0.00|20.00|5.00|100.00|54.00|5.00|270.00|",
+                   "CZ260600004|2|Y|出库|拆组出库|0.00|0.00|0.00|30.00|4.50|135.00|61.00|4.50|274.50|",
+                   "XC|1|P|出库|销售出库|0.00|0.00|0.00|2.00|22.00|44.00|10.00|22.00|220.00|",
+                   "XC|2|A|出库|销售出库|0.00|0.00|0.00|1.00|0.00|0.00|-1.00|0.00|0.00|",
+                   "XC|3|P2|出库|销售出库|0.00|0.00|0.00|10.00|10.00|100.00|0.00|10.00|0.00|",
+                   "XC|4|P|出库|销售出库|0.00|0.00|0.00|10.00|22.00|220.00|0.00|22.00|0.00|",
+                   "CZ|4",
+                   "XC|2",
+                   "A|999.00",
+                   "P|5.00",
+                   "P2|5.00",
+                   "X|1054.00",
+                   "Y|1061.00",
+                   "A|0.00|0.00",
+                   "P|22.00|22.00",
+                   "P2|10.00|10.00",
+                   "X|5.00|5.00",
+                   "Y|4.50|4.50"};
+        QTest::newRow("fixed cost") << 3 << 0.0 << QString() << QStringList{
+                   "1|P|CZ260600002|100.00",
+                   "2|A||6.00",
+                   "3|P2|CZ260600003|400.00",
+                   "4|P|CZ260600004|500.00",
+                   "CZ260600001|first|1.00|22.00|5.00|22.00",
+                   "CZ260600002|this|2.00|44.00|10.00|44.00",
+                   "CZ260600003|this|10.00|100.00|20.00|100.00",
+                   "CZ260600004|this|1.00|220.00|50.00|220.00",
+                   "CZ260600001|1|P|套|22.00|1.00|22.00",
+                   "CZ260600002|1|P|套|22.00|2.00|44.00",
+                   "CZ260600003|1|P2|套|10.00|10.00|100.00",
+                   "CZ260600004|1|P|箱|220.00|1.00|220.00",
+                   "CZ260600001|1|X|个|5.00|2.00|10.00",
+                   "CZ260600001|2|Y|个|4.00|3.00|12.00",
+                   "CZ260600002|1|X|个|5.00|4.00|20.00",
+                   "CZ260600002|2|Y|个|4.00|6.00|24.00",
+                   "CZ260600003|1|X|个|5.00|20.00|100.00",
+                   "CZ260600004|1|X|个|5.00|20.00|100.00",
+                   "CZ260600004|2|Y|个|4.00|30.00|120.00",
+                   "QR1|1|X|入库|其它入库|100.00|5.00|500.00|0.00|0.00|0.00|100.00|5.00|500.00|before",
+                   "QR1|2|Y|入库|其它入库|100.00|4.50|450.00|0.00|0.00|0.00|100.00|4.00|400.00|before",
+                   "CZ260600001|1|P|入库|拆组入库|1.00|22.00|22.00|0.00|0.00|0.00|1.00|50.00|50.00|before",
+                   "CZ260600002|1|P|入库|拆组入库|2.00|22.00|44.00|0.00|0.00|0.00|3.00|50.00|150.00|before",
+                   "CZ260600003|1|P2|入库|拆组入库|10.00|10.00|100.00|0.00|0.00|0.00|10.00|40.00|400.00|before",
+                   "CZ260600004|1|P|入库|拆组入库|10.00|22.00|220.00|0.00|0.00|0.00|13.00|50.00|650.00|before",
+                   "CZ260600001|1|X|出库|拆组出库|0.00|0.00|0.00|2.00|5.00|10.00|98.00|5.00|490.00|",
+                   "CZ260600001|2|Y|出库|拆组出库|0.00|0.00|0.00|3.00|4.00|12.00|97.00|4.00|388.00|",
+                   "XC260600001|1|P|出库|销售出库|0.00|0.00|0.00|1.00|50.00|50.00|12.00|50.00|600.00|",
+                   "CZ260600002|1|X|出库|拆组出库|0.00|0.00|0.00|4.00|5.00|20.00|94.00|5.00|470.00|",
+                   "CZ260600002|2|Y|出库|拆组出库|0.00|0.00|0.00|6.00|4.00|24.00|91.00|4.00|364.00|",
+                   "CZ260600003|1|X|出库|拆组出库|0.00|0.00|0.00|20.00|5.00|100.00|74.00|5.00|370.00|",
+                   "CZ260600004|1|X|出库|拆组出库|0.00|0.00|0.00|20.00|5.00|100.00|54.00|5.00|270.00|",
+                   "CZ260600004|2|Y|出库|拆组出库|0.00|0.00|0.00|30.00|4.00|120.00|61.00|4.00|244.00|",
+                   "XC|1|P|出库|销售出库|0.00|0.00|0.00|2.00|50.00|100.00|10.00|50.00|500.00|",
+                   "XC|2|A|出库|销售出库|0.00|0.00|0.00|1.00|6.00|6.00|-1.00|6.00|-6.00|",
+                   "XC|3|P2|出库|销售出库|0.00|0.00|0.00|10.00|40.00|400.00|0.00|40.00|0.00|",
+                   "XC|4|P|出库|销售出库|0.00|0.00|0.00|10.00|50.00|500.00|0.00|50.00|0.00|",
+                   "CZ|4",
+                   "XC|2",
+                   "A|999.00",
+                   "P|5.00",
+                   "P2|5.00",
+                   "X|1054.00",
+                   "Y|1061.00",
+                   "A|0.00|0.00",
+                   "P|22.00|22.00",
+                   "P2|10.00|10.00",
+                   "X|5.00|5.00",
+                   "Y|4.50|4.50"};
+    }
+    void assembliesAsStored()
+    {
+        QFETCH(int, costType);
+        QFETCH(double, received);
+        QFETCH(QString, renamed);
+        QFETCH(QStringList, expected);
+        Fixture f;
+        // The parts come in first, so that they leave with a cost.
+        runDocumentTransaction(f.db, [&] {
+            QList<StockLine> in;
+            for (const auto &[item, price] : QList<std::pair<QString, double>>{{"X", 5}, {"Y", 4.5}}) {
+                StockLine l;
+                l.kind = MoveKind::OtherIn;
+                l.itm = int(in.size()) + 1;
+                l.warehouseNo = "W1";
+                l.itemNo = item;
+                l.unit = "个";
+                l.quantity = 100;
+                l.unitPrice = price;
+                l.amount = Money::of(100 * price);
+                in << l;
+            }
+            StockPosting(f.db, f.options(costType).postingOptions()).audit({"QR1", kDay, QDateTime(kDay, QTime(8, 0))}, in);
+        });
+        const QString first = f.save({{"P", "套", 1, 30, true}});
+        f.audit(first, f.options(costType));
+        QString no =
+            f.save({{"P", "套", 2, 30, true}, {"A", "个", 1, 10}, {"P2", "套", 10, 30, true}, {"P", "箱", 1, 30, true}},
+                   received);
+        if (!renamed.isEmpty()) {
+            for (const char *table : {"SalesMasterTable", "SalesDetailTable"})
+                f.db.exec(QString("UPDATE %1 SET SalesNo = :r WHERE SalesNo = :n").arg(table), {{"r", renamed}, {"n", no}});
+            no = renamed;
+        }
+        const QStringList before = postingTables(f.db);
+        f.audit(no, f.options(costType));
+        QStringList stored;
+        stored << queryRows(f.db, "SELECT Itm, ItemNo, SalesItemInOutNo, SalesCostPrice FROM SalesDetailTable "
+                                  "WHERE SalesNo = :n ORDER BY Itm",
+                            {{"n", no}});
+        stored << queryRows(f.db, "SELECT InOutStocksNo, CASE WHEN InOutStocksOtherNo = :n THEN 'this' ELSE 'first' END, InTotalQuantity, InTotalPrice, "
+                                  "OutTotalQuantity, OutTotalPrice FROM InOutStocksMasterTable ORDER BY InOutStocksNo",
+                            {{"n", no}});
+        stored << queryRows(f.db, "SELECT InOutStocksNo, Itm, ItemNo, ItemUnit, ItemUnitPrice, InOutStocksInQuantity, "
+                                  "InOutStocksInPrice FROM InOutStocksInTable ORDER BY InOutStocksNo, Itm");
+        stored << queryRows(f.db, "SELECT InOutStocksNo, Itm, ItemNo, ItemUnit, ItemUnitPrice, InOutStocksOutQuantity, "
+                                  "InOutStocksOutPrice FROM InOutStocksOutTable ORDER BY InOutStocksNo, Itm");
+        // The delivery's own rows stand as "XC"; the entry time as before
+        // the first delivery's (the products an hour before theirs) or not.
+        stored << queryRows(f.db, "SELECT CASE WHEN RelationNo = :n THEN 'XC' ELSE RelationNo END, Itm, ItemNo, "
+                                  "MoveType, MoveCase, ItemMoveInQuantity, ItemMoveInUnitPrice, ItemMoveInPrice, "
+                                  "ItemMoveOutQuantity, ItemMoveOutUnitPrice, ItemMoveOutPrice, ItemMoveStocksQuantity, "
+                                  "ItemMoveStocksUnitPrice, ItemMoveStocksPrice, CASE WHEN ItemMoveWorkDate < :w THEN 'before' ELSE '' END "
+                                  "FROM ItemMoveTable ORDER BY " + db::proc::ledgerOrderSql(f.db, false),
+                            {{"n", no}, {"w", f.db.scalar("SELECT CreateTime FROM SalesMasterTable WHERE SalesNo = :n",
+                                                          {{"n", first}})}});
+        stored << queryRows(f.db, "SELECT NumberFlag, NumberID FROM NumberTable ORDER BY NumberFlag");
+        stored << queryRows(f.db, "SELECT ItemNo, StocksQuantity FROM StocksTable ORDER BY ItemNo");
+        stored << queryRows(f.db, "SELECT ItemNo, AreaUnitPrice, NearInUnitPrice FROM StockinUnitPriceTable ORDER BY ItemNo");
+        stored << queryRows(f.db, "SELECT AcceptType, AcceptPrice FROM AcceptMasterTable");
+        QCOMPARE(stored, expected);
+
+        if (received != 0) {
+            db::Transaction tx(f.db);
+            MoneyPosting(f.db).removeDocument(Side::Receivable,
+                                              f.db.scalar("SELECT AcceptNo FROM AcceptMasterTable").toString());
+            tx.commit();
+        }
+        cancelAuditSales(f.db, no, f.options(costType));
+        QStringList after = postingTables(f.db);
+        verifyTakenBack(before, after);
+    }
+
+    // The series of the assembly documents has given its last serial (or
+    // has one left for the first of the two): refused with its own words,
+    // whatever else the audit meets afterwards; a short part first refuses
+    // as short, naming the delivery line. Nothing is stored, no serial of
+    // any series is taken, and with the series free again the documents
+    // take its first numbers.
+    void usedUpAssemblySeries_data()
+    {
+        QTest::addColumn<int>("left");            // serials the series has left
+        QTest::addColumn<double>("received");     // a receipt of money booked at audit
+        QTest::addColumn<QString>("refusedRows"); // a table whose first insert fails ("": none)
+        QTest::addColumn<bool>("shortPart");      // Y short under ZeroStock
+        QTest::addColumn<QString>("refusal");
+        const QString noNumber = "无法获得有效的拆组单号，请您稍候再试！";
+        QTest::newRow("used up") << 0 << 0.0 << "" << false << noNumber;
+        QTest::newRow("one left for two") << 1 << 0.0 << "" << false << noNumber;
+        QTest::newRow("used up, a receipt booked") << 0 << 50.0 << "" << false << noNumber;
+        QTest::newRow("used up, the receipt's row refused") << 0 << 50.0 << "AcceptMasterTable" << false << noNumber;
+        QTest::newRow("used up, a part short")
+            << 0 << 50.0 << "" << true << "编号为[P]的商品拆组库存不足，不足商品编号为【Y】 。本单无法审核";
+    }
+    void usedUpAssemblySeries()
+    {
+        QFETCH(int, left);
+        QFETCH(double, received);
+        QFETCH(QString, refusedRows);
+        QFETCH(bool, shortPart);
+        QFETCH(QString, refusal);
+        Fixture f;
+        const QString no = f.save({{"A", "个", 1, 10}, {"P", "套", 2, 30, true}, {"P2", "套", 10, 30, true}}, received);
+        f.db.exec("INSERT INTO NumberTable (NumberFlag, NumberTitle, NumberYear, NumberMonth, NumberDay, NumberID) "
+                  "VALUES ('CZ', '商品拆组单', '2026', '06', '00', :n)",
+                  {{"n", 99999 - left}});
+        if (shortPart)
+            f.db.exec("UPDATE StocksTable SET StocksQuantity = 5 WHERE ItemNo = 'Y'");
+        std::optional<test::FailingTrigger> failing;
+        if (!refusedRows.isEmpty())
+            failing.emplace(f.db, refusedRows, "INSERT");
+        const QStringList before = everything(f.db);
+        try {
+            f.audit(no, f.options(1, false, shortPart));
+            QFAIL("audited without numbers for its assembly documents");
+        } catch (const StockShortage &e) {
+            QCOMPARE(e.message(), refusal);
+            QCOMPARE(e.itm(), 2);
+            QCOMPARE(e.documentNo(), no);
+        } catch (const db::DbError &e) {
+            QCOMPARE(e.message(), refusal);
+        }
+        QCOMPARE(everything(f.db), before);
+        QVERIFY(!f.db.inTransaction());
+
+        failing.reset();
+        f.db.exec("DELETE FROM NumberTable WHERE NumberFlag = 'CZ'");
+        f.audit(no, f.options(1, false, false));
+        QCOMPARE(queryRows(f.db, "SELECT Itm, SalesItemInOutNo FROM SalesDetailTable ORDER BY Itm"),
+                 QStringList({"1|", "2|CZ260600001", "3|CZ260600002"}));
+        QCOMPARE(queryRows(f.db, "SELECT DISTINCT RelationNo FROM ItemMoveTable WHERE MoveCase = '拆组出库' "
+                                 "ORDER BY RelationNo"),
+                 QStringList({"CZ260600001", "CZ260600002"}));
+        if (received != 0)
+            QCOMPARE(queryRows(f.db, "SELECT AcceptNo FROM AcceptMasterTable"), QStringList{"XS260600001"});
+    }
+
+    // A row of the assembly documents failing in the round trip that draws
+    // their numbers (first, or last of that round trip's statements for
+    // them): nothing of the audit is stored, no serial of any series is
+    // taken, and the next audit takes the first numbers.
+    void failedAssemblyRowStoresNothing_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<int>("row");
+        QTest::newRow("a product line taking its number") << "InOutStocksInTable" << "UPDATE" << 1;
+        QTest::newRow("the second document's part line") << "InOutStocksOutTable" << "INSERT" << 3;
+        QTest::newRow("the last master") << "InOutStocksMasterTable" << "INSERT" << 2;
+    }
+    void failedAssemblyRowStoresNothing()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, statement);
+        QFETCH(int, row);
+        Fixture f;
+        const QString no = f.save({{"A", "个", 1, 10}, {"P", "套", 2, 30, true}, {"P2", "套", 10, 30, true}}, 50);
+        const QStringList before = everything(f.db);
+        {
+            test::FailingTrigger failing(f.db, table, statement, row);
+            QVERIFY(test::refusal([&] { f.audit(no, f.options()); }).contains(failing.message()));
+            QCOMPARE(everything(f.db), before);
+            QVERIFY(!f.db.inTransaction());
+        }
+        f.audit(no, f.options());
+        QCOMPARE(queryRows(f.db, "SELECT Itm, SalesItemInOutNo FROM SalesDetailTable ORDER BY Itm"),
+                 QStringList({"1|", "2|CZ260600001", "3|CZ260600002"}));
+        QCOMPARE(queryRows(f.db, "SELECT InOutStocksNo FROM InOutStocksInTable ORDER BY InOutStocksNo"),
+                 QStringList({"CZ260600001", "CZ260600002"}));
+        QCOMPARE(queryRows(f.db, "SELECT AcceptNo FROM AcceptMasterTable"), QStringList{"XS260600001"});
     }
 
     // Workstation B logged in before A changed the options; B's next audit
