@@ -566,14 +566,17 @@ constexpr double kWholeSlices = 25;
 //
 // The cursor's plan is made for its first rows (they come at once), which
 // is seldom the plan that reads a whole long result soonest. So, in the
-// reader's own transaction, once the first slice is here the rest comes
-// from the statement sent once more, planned for all its rows and read
-// row by row (libpq's single-row mode) in the same snapshot (the
-// transaction is REPEATABLE READ); the rows of the first slice are left
-// out of it by their contents. Identical rows are interchangeable and
-// rows tied in the statement's order may come in any order, so the rows
-// are the same and their order is one the statement allows, as long as
-// the rows do not depend on the plan: the statement's plan is looked at
+// reader's own transaction, once a second slice has come full the rest
+// comes from the statement sent once more, planned for all its rows and
+// read row by row (libpq's single-row mode) in the same snapshot (the
+// transaction is REPEATABLE READ); the rows of the slices read are left
+// out of it by their contents. (A result that ends within its first two
+// slices, a short list, is never planned a second time: planning the
+// statement again costs about as much as reading such a result.)
+// Identical rows are interchangeable and rows tied in the statement's
+// order may come in any order, so the rows are the same and their order
+// is one the statement allows, as long as the rows do not depend on the
+// plan: the statement's plan is looked at
 // first (EXPLAIN), and one with a limit, a grouping, a window, a lock or
 // a volatile function goes on reading through the cursor, as does one the
 // planner expects to end within a few slices.
@@ -781,7 +784,7 @@ public:
     }
 
 private:
-    // Cursor: slices by FETCH. Planning: the first slice read, the plan
+    // Cursor: slices by FETCH. Planning: two full slices read, the plan
     // for all rows asked for. Whole: the statement itself, row by row.
     enum class Phase { Cursor, Planning, Whole };
 
@@ -1055,7 +1058,12 @@ private:
     void fetch()
     {
         if (m_result) {
-            PQclear(m_result);
+            // Until the plan for all rows has been looked at, the rows read
+            // are kept: the statement's own rows leave them out.
+            if (m_followWhole)
+                m_readSlices.push_back(m_result);
+            else
+                PQclear(m_result);
             m_result = nullptr;
         }
         const int rows = m_inFlight ? m_inFlightRows : m_fetchRows;
@@ -1089,18 +1097,28 @@ private:
             m_fetchRows = qMax(qMin(m_slice, kFirstFetch), rows / 2);
         if (m_last || !m_ownTransaction)
             return;
-        if (m_followWhole) {
-            // While the caller reads the first slice, the statement's plan
-            // for all its rows is made.
+        if (m_followWhole && !m_readSlices.empty()) {
+            // A second full slice: while the caller reads it, the
+            // statement's plan for all its rows is made. (After the first
+            // one the next slice is asked for instead: a result that ends
+            // there is not planned again.)
             m_followWhole = false;
             if (send("EXPLAIN (VERBOSE, FORMAT JSON) " + m_text)) {
                 m_phase = Phase::Planning;
                 return;
             }
+            dropReadSlices();
         }
         // In the reader's own transaction the server works on the next
         // slice while the caller reads this one.
         sendFetch();
+    }
+
+    void dropReadSlices()
+    {
+        for (PGresult *r : m_readSlices)
+            PQclear(r);
+        m_readSlices.clear();
     }
 
     void sendFetch()
@@ -1116,7 +1134,7 @@ private:
         return "FETCH FORWARD " + QByteArray::number(rows) + " FROM " + m_name;
     }
 
-    // The plan for all rows has come (after the first slice was read): the
+    // The plan for all rows has come (after the second slice was read): the
     // rest comes from the statement itself when its rows do not depend on
     // the plan, from the cursor otherwise.
     void switchPlan()
@@ -1137,29 +1155,31 @@ private:
         const bool sound = many && planKeepsRows(plan, functions) && !anyVolatile(functions);
         if (!sound || !send(m_text, true)) {
             m_phase = Phase::Cursor;
+            dropReadSlices();
             sendFetch();
             return;
         }
         m_phase = Phase::Whole;
         // The rows read from the cursor, to be left out of the statement's.
-        m_firstSlice = m_result;
+        m_readSlices.push_back(m_result);
         m_result = nullptr;
         m_row = -1;
         // Rows are told apart first by the column with the most different
         // values among them; rows alike in it are compared whole.
-        const int rows = PQntuples(m_firstSlice);
         size_t most = 0;
-        for (int c = 0; c < PQnfields(m_firstSlice); ++c) {
+        for (int c = 0; c < PQnfields(m_readSlices.front()); ++c) {
             QSet<size_t> values;
-            for (int r = 0; r < rows; ++r)
-                values.insert(cellHash(m_firstSlice, r, c));
+            for (const PGresult *slice : m_readSlices)
+                for (int r = 0; r < PQntuples(slice); ++r)
+                    values.insert(cellHash(slice, r, c));
             if (static_cast<size_t>(values.size()) > most) {
                 most = static_cast<size_t>(values.size());
                 m_keyColumn = c;
             }
         }
-        for (int r = 0; r < rows; ++r)
-            m_leftOut.emplace(cellHash(m_firstSlice, r, m_keyColumn), r);
+        for (size_t s = 0; s < m_readSlices.size(); ++s)
+            for (int r = 0; r < PQntuples(m_readSlices[s]); ++r)
+                m_leftOut.emplace(cellHash(m_readSlices[s], r, m_keyColumn), ReadRow{s, r});
     }
 
     // Whether a function of these names may give another value at each
@@ -1189,7 +1209,7 @@ private:
         return any;
     }
 
-    // The statement's next row that is not one of the first slice's is
+    // The statement's next row that is not one read from the cursor is
     // taken off the connection (true), or `deadline` passes first.
     bool wholeRowBy(const QDeadlineTimer &deadline)
     {
@@ -1205,17 +1225,15 @@ private:
                 return true;
             const auto [from, to] = m_leftOut.equal_range(cellHash(m_ahead, 0, m_keyColumn));
             auto same = from;
-            while (same != to && !sameRow(m_firstSlice, same->second, m_ahead, 0))
+            while (same != to && !sameRow(m_readSlices[same->second.slice], same->second.row, m_ahead, 0))
                 ++same;
             if (same == to)
                 return true;
             m_leftOut.erase(same);
             PQclear(m_ahead);
             m_ahead = nullptr;
-            if (m_leftOut.empty()) {
-                PQclear(m_firstSlice);
-                m_firstSlice = nullptr;
-            }
+            if (m_leftOut.empty())
+                dropReadSlices();
         }
     }
 
@@ -1299,11 +1317,12 @@ private:
 
     void release()
     {
-        for (PGresult **r : {&m_result, &m_ahead, &m_firstSlice})
+        for (PGresult **r : {&m_result, &m_ahead})
             if (*r) {
                 PQclear(*r);
                 *r = nullptr;
             }
+        dropReadSlices();
         m_leftOut.clear();
     }
 
@@ -1403,12 +1422,18 @@ private:
     bool m_elsewhere = false;       // close() may run in another thread (letCloseElsewhere)
     bool m_last = false;
     bool m_ownTransaction = false;
-    bool m_followWhole = false;  // the plan for all rows is asked for after the first slice
+    bool m_followWhole = false;  // the plan for all rows is asked for after a second full slice
     bool m_wholeDone = false;    // the statement's rows have all come
     Phase m_phase = Phase::Cursor;
     PGresult *m_ahead = nullptr;                     // the statement's next row, taken off the connection
-    PGresult *m_firstSlice = nullptr;                // the cursor's rows, until each is met again
-    std::unordered_multimap<size_t, int> m_leftOut;  // rows of the first slice not met again, by their key's hash
+    // The slices read from the cursor before the switch, until each of
+    // their rows is met again among the statement's.
+    std::vector<PGresult *> m_readSlices;
+    struct ReadRow {
+        size_t slice;
+        int row;
+    };
+    std::unordered_multimap<size_t, ReadRow> m_leftOut;  // rows read and not met again, by their key's hash
     int m_keyColumn = 0;
     std::vector<QMetaType::Type> m_types;  // each column's value type, as the driver types it
 };
