@@ -4,6 +4,7 @@
 #include "db/answerwatch.h"
 
 #include "db/dblog.h"
+#include "db/pgpipeline.h"
 #include "db/pgwire.h"
 #include "db/sqlitestatements.h"
 
@@ -559,6 +560,9 @@ constexpr qint64 kSlowFetchMs = 25;
 // Slices (of the reader's size) the planner expects at least for the rest
 // to come from the statement itself.
 constexpr double kWholeSlices = 25;
+// The settings of a reader's own transaction (see setUpTransaction()).
+constexpr const char *kOwnTransactionSettings[] = {"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ",
+                                                   "SET LOCAL jit = off", "SET LOCAL random_page_cost = 1.1"};
 
 }  // namespace
 
@@ -660,8 +664,8 @@ public:
             // then taken here.
             m_waitFired = m_waitCancelled = false;
             const bool onItsWay = m_inFlight || m_phase == Phase::Planning || (m_phase == Phase::Whole && !m_ahead);
-            if (onItsWay && m_conn && AnswerWatch::hookServesThisThread() && !readyBy(m_conn, QDeadlineTimer(0)))
-                waitAsStatement([this] { readyBy(m_conn, QDeadlineTimer(QDeadlineTimer::Forever)); });
+            if (onItsWay && m_conn && AnswerWatch::hookServesThisThread() && !answerBy(QDeadlineTimer(0)))
+                waitAsStatement([this] { answerBy(QDeadlineTimer(QDeadlineTimer::Forever)); });
             // The server's answer is waited for a bounded time.
             AnswerWatch watch(m_conn ? PQsocket(m_conn) : -1, m_db.currentAnswerBound());
             m_watch = &watch;
@@ -731,7 +735,7 @@ public:
             // The first slice of a statement started in the background.
             if (m_declarePending && !declaredBy(by))
                 return false;
-            if (!readyBy(m_conn, by))
+            if (!answerBy(by))
                 return false;
             takeFirst();
             return true;
@@ -747,7 +751,7 @@ public:
             return wholeRowBy(by);
         // A slice on its way; without one next() asks for it (in the
         // caller's transaction) and waits.
-        return !m_inFlight || readyBy(m_conn, by);
+        return !m_inFlight || inFlightBy(by);
     }
     QVariant value(int column) const override
     {
@@ -808,6 +812,7 @@ private:
         if (!send(declare))
             failed(nullptr);  // throws
         m_followWhole = m_ownTransaction;
+        m_resetCostsDue = m_ownTransaction;
         m_fetchRows = qMin(m_slice, kFirstFetch);
         m_cancel = PQgetCancel(m_conn);
         m_declarePending = true;
@@ -837,8 +842,16 @@ private:
         // A cursor lives in a transaction: the caller's, or one of its own
         // that ends with the last row.
         m_ownTransaction = !m_db.inTransaction();
-        if (m_ownTransaction)
+        if (m_ownTransaction) {
             m_db.begin();
+            // The transaction's settings (setUpTransaction()) go with its
+            // BEGIN, in one round trip, when nothing else waits with it.
+            if (m_db.m_pipeline && m_db.m_pipeline->beginWaits() && m_db.m_pipeline->size() == 1) {
+                for (const char *setting : kOwnTransactionSettings)
+                    m_db.m_pipeline->control(QString::fromLatin1(setting));
+                m_settingsSent = true;
+            }
+        }
         m_conn = static_cast<PGconn *>(m_db.pgConnection());
     }
 
@@ -853,9 +866,14 @@ private:
         // does for tables the server holds in memory): a join then
         // streams from the indexes (merge joins) instead of hashing a
         // whole table before its first row. Every statement of the
-        // transaction sees the cursor's snapshot.
-        PGresult *jit = PQexec(m_conn, "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ; SET LOCAL jit = off; "
-                                       "SET LOCAL random_page_cost = 1.1");
+        // transaction sees the cursor's snapshot. (Usually sent with the
+        // BEGIN already: prepareStart().)
+        if (m_settingsSent)
+            return;
+        QByteArray settings;
+        for (const char *setting : kOwnTransactionSettings)
+            settings += QByteArray(setting) + "; ";
+        PGresult *jit = PQexec(m_conn, settings.constData());
         if (!jit || PQresultStatus(jit) != PGRES_COMMAND_OK)
             failed(jit);  // throws
         PQclear(jit);
@@ -876,11 +894,8 @@ private:
         if (!res || PQresultStatus(res) != PGRES_COMMAND_OK)
             failed(res);  // throws
         PQclear(res);
-        // The rest of the result, when it comes from the statement itself,
-        // is planned as any statement is.
         m_followWhole = m_ownTransaction;
-        if (m_followWhole)
-            m_beforeFetch = "SET LOCAL random_page_cost TO DEFAULT; ";
+        m_resetCostsDue = m_ownTransaction;
         // The first rows now (and with them the column names); a small
         // slice, so that they come as soon as the server has them.
         m_fetchRows = qMin(m_slice, kFirstFetch);
@@ -916,19 +931,8 @@ private:
                     described = nullptr;
                 }
             }
-            if (ok && m_followWhole && !m_declareStop.load()) {
-                // The rest of the result, when it comes from the statement
-                // itself, is planned as any statement is.
-                PGresult *set = PQexec(m_conn, "SET LOCAL random_page_cost TO DEFAULT");
-                if (!set || PQresultStatus(set) != PGRES_COMMAND_OK) {
-                    ok = false;
-                    failure = set;
-                } else {
-                    PQclear(set);
-                }
-            }
             if (ok && !m_declareStop.load()) {
-                fetchSent = PQsendQuery(m_conn, fetchStatement(m_fetchRows).constData()) != 0;
+                fetchSent = PQsendQuery(m_conn, fetchQuery(m_fetchRows).constData()) != 0;
                 ok = fetchSent;
             }
         } else {
@@ -979,6 +983,8 @@ private:
             m_declareFetchSent = false;
             m_inFlight = true;
             m_inFlightRows = m_fetchRows;
+        } else {
+            m_inFlightLead = 0;
         }
         if (m_cancel) {
             PQfreeCancel(m_cancel);
@@ -1072,8 +1078,10 @@ private:
         PGresult *res = nullptr;
         if (m_inFlight) {
             // The slice asked for while the caller read the one before.
+            inFlightBy(QDeadlineTimer(QDeadlineTimer::Forever));
             m_inFlight = false;
-            res = PQgetResult(m_conn);
+            res = m_leadFailure ? m_leadFailure : PQgetResult(m_conn);
+            m_leadFailure = nullptr;
             while (PGresult *more = PQgetResult(m_conn))
                 PQclear(more);
         } else if (m_conn) {
@@ -1081,9 +1089,8 @@ private:
             // the reader starts).
             if (!m_starting)
                 m_conn = static_cast<PGconn *>(m_db.pgConnection());
-            const QByteArray sql = m_beforeFetch + fetchStatement(rows);
-            m_beforeFetch.clear();
-            res = PQexec(m_conn, sql.constData());
+            res = PQexec(m_conn, fetchQuery(rows).constData());
+            m_inFlightLead = 0;
         }
         if (!res || PQresultStatus(res) != PGRES_TUPLES_OK)
             failed(res);  // throws
@@ -1123,10 +1130,58 @@ private:
 
     void sendFetch()
     {
-        if (PQsendQuery(m_conn, fetchStatement(m_fetchRows).constData())) {
+        if (PQsendQuery(m_conn, fetchQuery(m_fetchRows).constData())) {
             m_inFlight = true;
             m_inFlightRows = m_fetchRows;
+        } else {
+            m_inFlightLead = 0;
         }
+    }
+
+    // A FETCH, and before the first one of the reader's own transaction
+    // the planner's costs back to the server's own: the cursor was planned
+    // with the reader's (setUpTransaction()), the plan for all rows and
+    // the statement itself are planned as any statement is. (Before the
+    // first row: a value that reads the setting is the same in every row,
+    // so that rows read from the cursor are known again among the
+    // statement's.)
+    QByteArray fetchQuery(int rows)
+    {
+        if (!m_resetCostsDue) {
+            m_inFlightLead = 0;
+            return fetchStatement(rows);
+        }
+        m_resetCostsDue = false;
+        m_inFlightLead = 1;
+        return "SET LOCAL random_page_cost TO DEFAULT; " + fetchStatement(rows);
+    }
+
+    // The answer to the FETCH in flight is here (true), or `deadline`
+    // passed first. The answer of a statement sent with it (fetchQuery())
+    // comes first and is taken off here: the FETCH's own answer is what
+    // counts. One that failed stands for the FETCH's (which did not run).
+    bool inFlightBy(const QDeadlineTimer &deadline)
+    {
+        while (m_inFlightLead > 0) {
+            if (!readyBy(m_conn, deadline))
+                return false;
+            PGresult *lead = PQgetResult(m_conn);
+            --m_inFlightLead;
+            if (!lead || PQresultStatus(lead) != PGRES_COMMAND_OK) {
+                m_leadFailure = lead;
+                m_inFlightLead = 0;
+                return true;
+            }
+            PQclear(lead);
+        }
+        return m_leadFailure || readyBy(m_conn, deadline);
+    }
+
+    // What next() waits for from the server has come (true), or `deadline`
+    // passed first.
+    bool answerBy(const QDeadlineTimer &deadline)
+    {
+        return m_inFlight ? inFlightBy(deadline) : readyBy(m_conn, deadline);
     }
 
     QByteArray fetchStatement(int rows) const
@@ -1317,7 +1372,7 @@ private:
 
     void release()
     {
-        for (PGresult **r : {&m_result, &m_ahead})
+        for (PGresult **r : {&m_result, &m_ahead, &m_leadFailure})
             if (*r) {
                 PQclear(*r);
                 *r = nullptr;
@@ -1354,8 +1409,14 @@ private:
             // on after a moment is stopped (a cancel request is a new
             // connection to the server, dearer than a short wait). The
             // transaction it belongs to is rolled back below.
+            const bool answered = m_inFlight ? inFlightBy(QDeadlineTimer(15)) : readyBy(m_conn, QDeadlineTimer(15));
             m_inFlight = false;
-            if (!readyBy(m_conn, QDeadlineTimer(15)))
+            m_inFlightLead = 0;
+            if (m_leadFailure) {
+                PQclear(m_leadFailure);
+                m_leadFailure = nullptr;
+            }
+            if (!answered)
                 cancelRunning(m_conn);
             while (PGresult *more = PQgetResult(m_conn))
                 PQclear(more);
@@ -1388,6 +1449,7 @@ private:
     // The rows a caller of waitRow() comes back for.
     std::unique_ptr<AnswerWatch> m_rowsWatch;
     bool m_starting = false;  // the statement and its first rows are sent (open())
+    bool m_settingsSent = false;  // the own transaction's settings went with its BEGIN
     bool m_waitingAside = false;  // waitAsStatement() runs
     bool m_rollbackDue = false;   // the own transaction failed while waitAsStatement() ran
     QString m_failureToLog;       // the server's reason of a failure while waitAsStatement() ran
@@ -1400,7 +1462,9 @@ private:
     std::vector<PgParam> m_values;  // its values in their order
     int m_slice;
     QByteArray m_name;
-    QByteArray m_beforeFetch;  // sent with the next FETCH
+    bool m_resetCostsDue = false;  // the planner's costs go back to the server's with the first FETCH (fetchQuery())
+    int m_inFlightLead = 0;           // answers of statements sent before the FETCH in flight, not taken yet
+    PGresult *m_leadFailure = nullptr;  // such a statement's failure, taken in the FETCH's place
     PGconn *m_conn = nullptr;
     PGresult *m_result = nullptr;
     int m_row = -1;

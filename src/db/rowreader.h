@@ -22,8 +22,9 @@
 // rest of a long result, once two slices have come full, from the
 // statement itself planned for all its rows, in the cursor's snapshot and
 // without the rows read, when the plan shows that its rows do not depend
-// on the plan (a result that ends within two slices is planned once). A connection with an open reader runs nothing else until the
-// reader is closed (the query windows read on a connection of their own).
+// on the plan (a result that ends within two slices is planned once). A
+// connection with an open reader runs nothing else until the reader is
+// closed (the query windows read on a connection of their own).
 // On SQLite the reader steps the statement itself on the connection's own
 // handle and reads each cell straight from it (texts also as their UTF-8
 // bytes), with the values the driver gives for each storage class.

@@ -670,6 +670,57 @@ private slots:
         QCOMPARE(got, expected);
     }
 
+    // A reader's own transaction reads one snapshot (REPEATABLE READ) with
+    // no compiling of expressions (jit off), opened the usual way or in
+    // the background; a reader in the caller's transaction changes none of
+    // the caller's settings.
+    void ownTransactionSettings()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("an embedded database's reader opens no transaction");
+        const QString sql = "SELECT current_setting('transaction_isolation') AS i, current_setting('jit') AS j";
+        const QString isolation = t->scalar("SHOW transaction_isolation").toString();
+        const QString jit = t->scalar("SHOW jit").toString();
+        for (const bool background : {false, true}) {
+            std::unique_ptr<db::RowReader> r =
+                background ? t->startReader(sql, {}, 10) : t->openReader(sql, {}, 10);
+            QVERIFY(r->waitRow(-1));
+            QVERIFY(r->next());
+            QCOMPARE(r->value(0).toString(), QStringLiteral("repeatable read"));
+            QCOMPARE(r->value(1).toString(), QStringLiteral("off"));
+            QVERIFY(!r->next());
+            QVERIFY(!t->inTransaction());
+        }
+        // The cursor is planned for its first rows with costs of its own;
+        // its rows, and those of a long result's statement planned for all
+        // its rows, run with the server's own: a value that reads them is
+        // the same in every row, and every row comes once.
+        const QString cost = t->scalar("SHOW random_page_cost").toString();
+        for (const bool background : {false, true}) {
+            const QString sql = "SELECT n, current_setting('random_page_cost') AS c FROM generate_series(1, 5000) n";
+            std::unique_ptr<db::RowReader> r = background ? t->startReader(sql, {}, 25) : t->openReader(sql, {}, 25);
+            QSet<int> seen;
+            while (r->waitRow(-1) && r->next()) {
+                QCOMPARE(r->value(1).toString(), cost);
+                seen.insert(r->value(0).toInt());
+            }
+            QCOMPARE(r->rowsRead(), qint64(5000));
+            QCOMPARE(seen.size(), 5000);
+        }
+        db::Transaction tr(t.db());
+        t->exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W08', '八号')");
+        {
+            std::unique_ptr<db::RowReader> r = t->openReader(sql, {}, 10);
+            QVERIFY(r->next());
+            QCOMPARE(r->value(0).toString(), isolation);
+            QCOMPARE(r->value(1).toString(), jit);
+        }
+        QVERIFY(t->inTransaction());
+        tr.commit();
+        QCOMPARE(t->scalar("SHOW transaction_isolation").toString(), isolation);
+    }
+
     // A result that ends within two slices of the cursor is planned once
     // (its cursor's plan): the plan for all rows is asked for only after a
     // second full slice, and the statement itself only for a long result.
