@@ -798,22 +798,24 @@ private:
         m_name = "kelvo_rows_" + QByteArray::number(g_cursorCounter.fetchAndAddRelaxed(1) + 1);
     }
 
-    // Started in the background: the cursor's declaration is sent, and
-    // its first rows asked for by a thread of the reader.
+    // Started in the background: the cursor's declaration is sent with
+    // the request for its first rows; a thread of the reader takes the
+    // answers before theirs.
     void start(const Params &params)
     {
         prepareStart(params);
         if (m_ownTransaction && m_conn)
             setUpTransaction();
-        const QByteArray declare = "DECLARE " + m_name + " NO SCROLL CURSOR FOR " + m_text;
-        // Sent, not waited for: the server plans the statement while
-        // the caller goes on, and a thread of the reader asks for the
-        // first rows as soon as the cursor is there (declareInThread()).
-        if (!send(declare))
-            failed(nullptr);  // throws
         m_followWhole = m_ownTransaction;
-        m_resetCostsDue = m_ownTransaction;
         m_fetchRows = qMin(m_slice, kFirstFetch);
+        // Sent, not waited for: the server plans the statement while the
+        // caller goes on. The cursor's declaration, its description, the
+        // planner's own costs back (fetchQuery()) and the first FETCH go
+        // in one round trip (libpq's pipeline mode); the server sends the
+        // answers before the FETCH's at once, and a thread of the reader
+        // takes them (declareInThread()).
+        if (!sendOpening())
+            failed(nullptr);  // throws
         m_cancel = PQgetCancel(m_conn);
         m_declarePending = true;
         m_firstPending = true;
@@ -904,40 +906,41 @@ private:
     }
 
     // In the reader's thread, for a statement started in the background:
-    // once its cursor is declared, its first rows are asked for, not
-    // waited for (the server works on them, a sort of the whole result
-    // say, while the caller goes on). The connection is this thread's
-    // until it is done.
+    // the answers of the opening are taken up to the first rows', which
+    // are not waited for (the server works on them, a sort of the whole
+    // result say, while the caller goes on). The connection is this
+    // thread's until it is done.
     void declareInThread()
     {
         PGresult *failure = nullptr;
-        bool ok = false;
-        bool fetchSent = false;
         PGresult *described = nullptr;
-        PGresult *res = PQgetResult(m_conn);
-        if (res)
-            while (PGresult *more = PQgetResult(m_conn))
-                PQclear(more);
-        if (res && PQresultStatus(res) == PGRES_COMMAND_OK) {
-            PQclear(res);
-            ok = true;
-            if (!m_declareStop.load()) {
-                // The cursor's columns, so that the caller can show them
-                // while the server still works on the first rows.
-                described = PQdescribePortal(m_conn, m_name.constData());
-                if (!described || PQresultStatus(described) != PGRES_COMMAND_OK) {
-                    ok = false;
-                    failure = described;
-                    described = nullptr;
-                }
-            }
-            if (ok && !m_declareStop.load()) {
-                fetchSent = PQsendQuery(m_conn, fetchQuery(m_fetchRows).constData()) != 0;
-                ok = fetchSent;
+        // The cursor, its columns (so that the caller can show them while
+        // the server still works on the first rows) and, in the reader's
+        // own transaction, the costs set back; the FETCH's answer is left
+        // for the caller.
+        PGresult *declared = nullptr;
+        bool ok = takeCommand(declared, PGRES_COMMAND_OK);
+        if (ok) {
+            PQclear(declared);
+            ok = takeCommand(described, PGRES_COMMAND_OK);
+            if (!ok) {
+                failure = described;
+                described = nullptr;
             }
         } else {
-            failure = res;
+            failure = declared;
         }
+        if (ok && m_ownTransaction) {
+            PGresult *set = nullptr;
+            ok = takeCommand(set, PGRES_COMMAND_OK);
+            if (ok)
+                PQclear(set);
+            else
+                failure = set;
+        }
+        if (!ok)
+            leavePipeline();
+        const bool fetchSent = ok;
         std::lock_guard<std::mutex> lock(m_declareMutex);
         m_declareOk = ok;
         m_declareFailure = failure;
@@ -945,6 +948,69 @@ private:
         m_declareDescribed = described;
         m_declareDone = true;
         m_declareChanged.notify_all();
+    }
+
+    // The opening of a reader started in the background, in one round
+    // trip (see start()). False when it could not be sent.
+    bool sendOpening()
+    {
+        if (!m_conn || !PQenterPipelineMode(m_conn))
+            return false;
+        m_inPipeline = true;
+        const QByteArray declare = "DECLARE " + m_name + " NO SCROLL CURSOR FOR " + m_text;
+        const PgParamArrays values(m_values);
+        bool ok = PQsendQueryParams(m_conn, declare.constData(), values.count(), nullptr, values.data.data(),
+                                    values.lengths.data(), values.formats.data(), 0) &&
+                  PQsendDescribePortal(m_conn, m_name.constData());
+        if (ok && m_ownTransaction)
+            ok = PQsendQueryParams(m_conn, "SET LOCAL random_page_cost TO DEFAULT", 0, nullptr, nullptr, nullptr,
+                                   nullptr, 0);
+        // The answers so far leave the server before the FETCH runs.
+        ok = ok && PQsendFlushRequest(m_conn);
+        ok = ok && PQsendQueryParams(m_conn, fetchStatement(m_fetchRows).constData(), 0, nullptr, nullptr, nullptr,
+                                     nullptr, 0);
+        // Sent whatever happened, so that the pipeline ends.
+        ok = PQpipelineSync(m_conn) && ok;
+        if (!ok)
+            leavePipeline();
+        return ok;
+    }
+
+    // The answer of the next command of the pipeline, up to its end: true
+    // when it has the status expected (`res` holds it).
+    bool takeCommand(PGresult *&res, ExecStatusType expected)
+    {
+        res = PQgetResult(m_conn);
+        if (res)
+            while (PGresult *more = PQgetResult(m_conn))
+                PQclear(more);
+        return res && PQresultStatus(res) == expected;
+    }
+
+    // The connection leaves the pipeline of the opening: what is left of
+    // its answers is taken and dropped, up to the end of the pipeline.
+    void leavePipeline()
+    {
+        if (!m_inPipeline)
+            return;
+        m_inPipeline = false;
+        bool betweenCommands = false;
+        while (PQstatus(m_conn) == CONNECTION_OK) {
+            PGresult *res = PQgetResult(m_conn);
+            if (!res) {
+                // Two ends in a row: nothing more was sent.
+                if (betweenCommands)
+                    break;
+                betweenCommands = true;
+                continue;
+            }
+            betweenCommands = false;
+            const bool end = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+            PQclear(res);
+            if (end)
+                break;
+        }
+        PQexitPipelineMode(m_conn);
     }
 
     // The reader's thread is done (true; a failure of the statement is
@@ -996,7 +1062,6 @@ private:
     // declaration still planned after a moment is cancelled.
     void stopDeclaring()
     {
-        m_declareStop.store(true);
         {
             std::unique_lock<std::mutex> lock(m_declareMutex);
             if (!m_declareChanged.wait_for(lock, std::chrono::milliseconds(15), [this] { return m_declareDone; }) &&
@@ -1084,6 +1149,7 @@ private:
             m_leadFailure = nullptr;
             while (PGresult *more = PQgetResult(m_conn))
                 PQclear(more);
+            leavePipeline();
         } else if (m_conn) {
             // What waits on the connection goes first (nothing does while
             // the reader starts).
@@ -1322,6 +1388,7 @@ private:
     [[noreturn]] void failed(PGresult *res)
     {
         m_firstPending = false;
+        leavePipeline();
         const bool unanswered = m_rowsWatch && m_rowsWatch->fired();
         m_rowsWatch.reset();
         QString code;
@@ -1421,6 +1488,7 @@ private:
             while (PGresult *more = PQgetResult(m_conn))
                 PQclear(more);
         }
+        leavePipeline();
         if (m_ownTransaction && m_elsewhere) {
             // In the thread that stops the statement, past the driver.
             m_ownTransaction = false;
@@ -1450,6 +1518,7 @@ private:
     std::unique_ptr<AnswerWatch> m_rowsWatch;
     bool m_starting = false;  // the statement and its first rows are sent (open())
     bool m_settingsSent = false;  // the own transaction's settings went with its BEGIN
+    bool m_inPipeline = false;    // the opening's pipeline is not ended yet (sendOpening())
     bool m_waitingAside = false;  // waitAsStatement() runs
     bool m_rollbackDue = false;   // the own transaction failed while waitAsStatement() ran
     QString m_failureToLog;       // the server's reason of a failure while waitAsStatement() ran
@@ -1473,10 +1542,9 @@ private:
     bool m_inFlight = false;  // a FETCH sent, its rows not taken yet
     bool m_firstPending = false;  // the first slice asked for in the background, not taken yet
     bool m_declarePending = false;  // the cursor's DECLARE sent in the background, the reader's thread not joined
-    std::thread m_declaring;        // takes the DECLARE's answer and sends the first FETCH
+    std::thread m_declaring;        // takes the opening's answers before the first FETCH's
     std::mutex m_declareMutex;
     std::condition_variable m_declareChanged;
-    std::atomic<bool> m_declareStop{false};  // left: the thread sends nothing more
     bool m_declareDone = false;
     bool m_declareOk = false;
     bool m_declareFetchSent = false;

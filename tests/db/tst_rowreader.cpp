@@ -670,6 +670,67 @@ private slots:
         QCOMPARE(got, expected);
     }
 
+    // A reader started in the background whose cursor is refused, or left
+    // while its declaration still waits (for a table another session holds
+    // locked): the failure comes from waitRow() as a DbError, or the
+    // declaration is stopped on the server; either way the connection is
+    // free, with no transaction and no cursor left, and runs the next
+    // statement.
+    void startedReaderAtItsDeclaration_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("refused") << "refused";
+        QTest::newRow("closed while held") << "close";
+        QTest::newRow("dropped while held") << "drop";
+    }
+    void startedReaderAtItsDeclaration()
+    {
+        QFETCH(QString, how);
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("an embedded database's statement is prepared when the reader starts");
+        db::schema::applyScript(t.db(), "CREATE TABLE RrHeld (n $INT)");
+        t->exec("INSERT INTO RrHeld (n) SELECT n FROM generate_series(1, 300) n");
+        std::unique_ptr<db::Database> reading = t.connectAgain();
+        const QVariant pid = reading->scalar("SELECT pg_backend_pid()");
+        if (how == QLatin1String("refused")) {
+            std::unique_ptr<db::RowReader> r = reading->startReader("SELECT n FROM NoSuchTable WHERE n > :n", {{"n", 1}}, 50);
+            QString code;
+            try {
+                r->waitRow(-1);
+                r->next();
+            } catch (const db::DbError &e) {
+                code = e.code();
+                QVERIFY(!e.isConnectionLost());
+            }
+            QCOMPARE(code, QStringLiteral("42P01"));
+            QVERIFY(!r->isOpen());
+        } else {
+            std::unique_ptr<db::Database> holder = t.connectAgain();
+            holder->begin();
+            holder->exec("LOCK TABLE RrHeld IN ACCESS EXCLUSIVE MODE");
+            std::unique_ptr<db::RowReader> r = reading->startReader("SELECT n FROM RrHeld ORDER BY n", {}, 50);
+            QVERIFY(test::waitUntilWaitingForLock(t.db(), pid));
+            QVERIFY(!r->waitRow(0));
+            if (how == QLatin1String("drop"))
+                r.reset();
+            else
+                r->close();
+            QCOMPARE(stateOf(t.db(), pid), QStringLiteral("idle"));
+            holder->rollback();
+        }
+        QVERIFY(!reading->inTransaction());
+        QCOMPARE(openCursors(*reading), 0);
+        QCOMPARE(reading->scalar("SELECT count(*) FROM RrHeld").toInt(), 300);
+        // A reader after it opens and reads as any other.
+        std::unique_ptr<db::RowReader> r = reading->startReader("SELECT n FROM RrHeld ORDER BY n", {}, 50);
+        int n = 0;
+        while (r->waitRow(-1) && r->next())
+            QCOMPARE(r->value(0).toInt(), ++n);
+        QCOMPARE(n, 300);
+        QVERIFY(!reading->inTransaction());
+    }
+
     // A reader's own transaction reads one snapshot (REPEATABLE READ) with
     // no compiling of expressions (jit off), opened the usual way or in
     // the background; a reader in the caller's transaction changes none of
