@@ -694,7 +694,8 @@ private slots:
         std::unique_ptr<db::Database> reading = t.connectAgain();
         const QVariant pid = reading->scalar("SELECT pg_backend_pid()");
         if (how == QLatin1String("refused")) {
-            std::unique_ptr<db::RowReader> r = reading->startReader("SELECT n FROM NoSuchTable WHERE n > :n", {{"n", 1}}, 50);
+            std::unique_ptr<db::RowReader> r =
+                reading->startReader("SELECT n FROM NoSuchTable WHERE n > :n", {{"n", 1}}, 50);
             QString code;
             try {
                 r->waitRow(-1);
