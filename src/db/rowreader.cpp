@@ -664,8 +664,8 @@ public:
             // then taken here.
             m_waitFired = m_waitCancelled = false;
             const bool onItsWay = m_inFlight || m_phase == Phase::Planning || (m_phase == Phase::Whole && !m_ahead);
-            if (onItsWay && m_conn && AnswerWatch::hookServesThisThread() && !answerBy(QDeadlineTimer(0)))
-                waitAsStatement([this] { answerBy(QDeadlineTimer(QDeadlineTimer::Forever)); });
+            if (onItsWay && m_conn && AnswerWatch::hookServesThisThread() && !readyBy(m_conn, QDeadlineTimer(0)))
+                waitAsStatement([this] { readyBy(m_conn, QDeadlineTimer(QDeadlineTimer::Forever)); });
             // The server's answer is waited for a bounded time.
             AnswerWatch watch(m_conn ? PQsocket(m_conn) : -1, m_db.currentAnswerBound());
             m_watch = &watch;
@@ -735,7 +735,7 @@ public:
             // The first slice of a statement started in the background.
             if (m_declarePending && !declaredBy(by))
                 return false;
-            if (!answerBy(by))
+            if (!readyBy(m_conn, by))
                 return false;
             takeFirst();
             return true;
@@ -751,7 +751,7 @@ public:
             return wholeRowBy(by);
         // A slice on its way; without one next() asks for it (in the
         // caller's transaction) and waits.
-        return !m_inFlight || inFlightBy(by);
+        return !m_inFlight || readyBy(m_conn, by);
     }
     QVariant value(int column) const override
     {
@@ -810,7 +810,7 @@ private:
         m_fetchRows = qMin(m_slice, kFirstFetch);
         // Sent, not waited for: the server plans the statement while the
         // caller goes on. The cursor's declaration, its description, the
-        // planner's own costs back (fetchQuery()) and the first FETCH go
+        // planner's own costs set back and the first FETCH go
         // in one round trip (libpq's pipeline mode); the server sends the
         // answers before the FETCH's at once, and a thread of the reader
         // takes them (declareInThread()).
@@ -888,19 +888,25 @@ private:
     {
         if (m_ownTransaction && m_conn)
             setUpTransaction();
-        const QByteArray declare = "DECLARE " + m_name + " NO SCROLL CURSOR FOR " + m_text;
-        PGresult *res = send(declare) ? PQgetResult(m_conn) : nullptr;
-        if (res)
-            while (PGresult *more = PQgetResult(m_conn))
-                PQclear(more);
-        if (!res || PQresultStatus(res) != PGRES_COMMAND_OK)
+        m_followWhole = m_ownTransaction;
+        // The first rows now (and with them the column names); a small
+        // slice, so that they come as soon as the server has them. The
+        // cursor's declaration, the planner's own costs set back and the
+        // first FETCH go in one round trip.
+        m_fetchRows = qMin(m_slice, kFirstFetch);
+        if (!sendOpening(false))
+            failed(nullptr);  // throws
+        PGresult *res = nullptr;
+        if (!takeCommand(res, PGRES_COMMAND_OK))
             failed(res);  // throws
         PQclear(res);
-        m_followWhole = m_ownTransaction;
-        m_resetCostsDue = m_ownTransaction;
-        // The first rows now (and with them the column names); a small
-        // slice, so that they come as soon as the server has them.
-        m_fetchRows = qMin(m_slice, kFirstFetch);
+        if (m_ownTransaction) {
+            if (!takeCommand(res, PGRES_COMMAND_OK))
+                failed(res);  // throws
+            PQclear(res);
+        }
+        m_inFlight = true;
+        m_inFlightRows = m_fetchRows;
         fetch();
         takeFields();
     }
@@ -950,9 +956,10 @@ private:
         m_declareChanged.notify_all();
     }
 
-    // The opening of a reader started in the background, in one round
-    // trip (see start()). False when it could not be sent.
-    bool sendOpening()
+    // The opening of a reader, in one round trip (see start()): with the
+    // cursor's description for a reader started in the background. False
+    // when it could not be sent.
+    bool sendOpening(bool describe = true)
     {
         if (!m_conn || !PQenterPipelineMode(m_conn))
             return false;
@@ -961,12 +968,13 @@ private:
         const PgParamArrays values(m_values);
         bool ok = PQsendQueryParams(m_conn, declare.constData(), values.count(), nullptr, values.data.data(),
                                     values.lengths.data(), values.formats.data(), 0) &&
-                  PQsendDescribePortal(m_conn, m_name.constData());
+                  (!describe || PQsendDescribePortal(m_conn, m_name.constData()));
         if (ok && m_ownTransaction)
             ok = PQsendQueryParams(m_conn, "SET LOCAL random_page_cost TO DEFAULT", 0, nullptr, nullptr, nullptr,
                                    nullptr, 0);
         // The answers so far leave the server before the FETCH runs.
-        ok = ok && PQsendFlushRequest(m_conn);
+        if (describe)
+            ok = ok && PQsendFlushRequest(m_conn);
         ok = ok && PQsendQueryParams(m_conn, fetchStatement(m_fetchRows).constData(), 0, nullptr, nullptr, nullptr,
                                      nullptr, 0);
         // Sent whatever happened, so that the pipeline ends.
@@ -1049,8 +1057,6 @@ private:
             m_declareFetchSent = false;
             m_inFlight = true;
             m_inFlightRows = m_fetchRows;
-        } else {
-            m_inFlightLead = 0;
         }
         if (m_cancel) {
             PQfreeCancel(m_cancel);
@@ -1143,10 +1149,8 @@ private:
         PGresult *res = nullptr;
         if (m_inFlight) {
             // The slice asked for while the caller read the one before.
-            inFlightBy(QDeadlineTimer(QDeadlineTimer::Forever));
             m_inFlight = false;
-            res = m_leadFailure ? m_leadFailure : PQgetResult(m_conn);
-            m_leadFailure = nullptr;
+            res = PQgetResult(m_conn);
             while (PGresult *more = PQgetResult(m_conn))
                 PQclear(more);
             leavePipeline();
@@ -1155,8 +1159,7 @@ private:
             // the reader starts).
             if (!m_starting)
                 m_conn = static_cast<PGconn *>(m_db.pgConnection());
-            res = PQexec(m_conn, fetchQuery(rows).constData());
-            m_inFlightLead = 0;
+            res = PQexec(m_conn, fetchStatement(rows).constData());
         }
         if (!res || PQresultStatus(res) != PGRES_TUPLES_OK)
             failed(res);  // throws
@@ -1196,58 +1199,10 @@ private:
 
     void sendFetch()
     {
-        if (PQsendQuery(m_conn, fetchQuery(m_fetchRows).constData())) {
+        if (PQsendQuery(m_conn, fetchStatement(m_fetchRows).constData())) {
             m_inFlight = true;
             m_inFlightRows = m_fetchRows;
-        } else {
-            m_inFlightLead = 0;
         }
-    }
-
-    // A FETCH, and before the first one of the reader's own transaction
-    // the planner's costs back to the server's own: the cursor was planned
-    // with the reader's (setUpTransaction()), the plan for all rows and
-    // the statement itself are planned as any statement is. (Before the
-    // first row: a value that reads the setting is the same in every row,
-    // so that rows read from the cursor are known again among the
-    // statement's.)
-    QByteArray fetchQuery(int rows)
-    {
-        if (!m_resetCostsDue) {
-            m_inFlightLead = 0;
-            return fetchStatement(rows);
-        }
-        m_resetCostsDue = false;
-        m_inFlightLead = 1;
-        return "SET LOCAL random_page_cost TO DEFAULT; " + fetchStatement(rows);
-    }
-
-    // The answer to the FETCH in flight is here (true), or `deadline`
-    // passed first. The answer of a statement sent with it (fetchQuery())
-    // comes first and is taken off here: the FETCH's own answer is what
-    // counts. One that failed stands for the FETCH's (which did not run).
-    bool inFlightBy(const QDeadlineTimer &deadline)
-    {
-        while (m_inFlightLead > 0) {
-            if (!readyBy(m_conn, deadline))
-                return false;
-            PGresult *lead = PQgetResult(m_conn);
-            --m_inFlightLead;
-            if (!lead || PQresultStatus(lead) != PGRES_COMMAND_OK) {
-                m_leadFailure = lead;
-                m_inFlightLead = 0;
-                return true;
-            }
-            PQclear(lead);
-        }
-        return m_leadFailure || readyBy(m_conn, deadline);
-    }
-
-    // What next() waits for from the server has come (true), or `deadline`
-    // passed first.
-    bool answerBy(const QDeadlineTimer &deadline)
-    {
-        return m_inFlight ? inFlightBy(deadline) : readyBy(m_conn, deadline);
     }
 
     QByteArray fetchStatement(int rows) const
@@ -1439,7 +1394,7 @@ private:
 
     void release()
     {
-        for (PGresult **r : {&m_result, &m_ahead, &m_leadFailure})
+        for (PGresult **r : {&m_result, &m_ahead})
             if (*r) {
                 PQclear(*r);
                 *r = nullptr;
@@ -1476,14 +1431,8 @@ private:
             // on after a moment is stopped (a cancel request is a new
             // connection to the server, dearer than a short wait). The
             // transaction it belongs to is rolled back below.
-            const bool answered = m_inFlight ? inFlightBy(QDeadlineTimer(15)) : readyBy(m_conn, QDeadlineTimer(15));
             m_inFlight = false;
-            m_inFlightLead = 0;
-            if (m_leadFailure) {
-                PQclear(m_leadFailure);
-                m_leadFailure = nullptr;
-            }
-            if (!answered)
+            if (!readyBy(m_conn, QDeadlineTimer(15)))
                 cancelRunning(m_conn);
             while (PGresult *more = PQgetResult(m_conn))
                 PQclear(more);
@@ -1531,9 +1480,6 @@ private:
     std::vector<PgParam> m_values;  // its values in their order
     int m_slice;
     QByteArray m_name;
-    bool m_resetCostsDue = false;  // the planner's costs go back to the server's with the first FETCH (fetchQuery())
-    int m_inFlightLead = 0;           // answers of statements sent before the FETCH in flight, not taken yet
-    PGresult *m_leadFailure = nullptr;  // such a statement's failure, taken in the FETCH's place
     PGconn *m_conn = nullptr;
     PGresult *m_result = nullptr;
     int m_row = -1;
