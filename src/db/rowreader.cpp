@@ -580,10 +580,10 @@ constexpr const char *kOwnTransactionSettings[] = {"SET TRANSACTION ISOLATION LE
 // Identical rows are interchangeable and rows tied in the statement's
 // order may come in any order, so the rows are the same and their order
 // is one the statement allows, as long as the rows do not depend on the
-// plan: the statement's plan is looked at
-// first (EXPLAIN), and one with a limit, a grouping, a window, a lock or
-// a volatile function goes on reading through the cursor, as does one the
-// planner expects to end within a few slices.
+// plan: the statement's plan is looked at first (EXPLAIN), and one with a
+// limit, a grouping, a window, a lock or a volatile function goes on
+// reading through the cursor, as does one the planner expects to end
+// within a few slices.
 class PgCursorReader final : public RowReader {
 public:
     static std::unique_ptr<RowReader> open(Database &db, const QString &sql, const Params &params, int sliceRows,
@@ -810,10 +810,10 @@ private:
         m_fetchRows = qMin(m_slice, kFirstFetch);
         // Sent, not waited for: the server plans the statement while the
         // caller goes on. The cursor's declaration, its description, the
-        // planner's own costs set back and the first FETCH go
-        // in one round trip (libpq's pipeline mode); the server sends the
-        // answers before the FETCH's at once, and a thread of the reader
-        // takes them (declareInThread()).
+        // planner's own costs set back and the first FETCH go in one round
+        // trip (libpq's pipeline mode); the server sends the answers before
+        // the FETCH's at once, and a thread of the reader takes them
+        // (declareInThread()).
         if (!sendOpening())
             failed(nullptr);  // throws
         m_cancel = PQgetCancel(m_conn);
