@@ -4,6 +4,7 @@
 #include "db/answerwatch.h"
 
 #include "db/dblog.h"
+#include "db/pgpipeline.h"
 #include "db/pgwire.h"
 #include "db/sqlitestatements.h"
 
@@ -559,6 +560,9 @@ constexpr qint64 kSlowFetchMs = 25;
 // Slices (of the reader's size) the planner expects at least for the rest
 // to come from the statement itself.
 constexpr double kWholeSlices = 25;
+// The settings of a reader's own transaction (see setUpTransaction()).
+constexpr const char *kOwnTransactionSettings[] = {"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ",
+                                                   "SET LOCAL jit = off", "SET LOCAL random_page_cost = 1.1"};
 
 }  // namespace
 
@@ -566,17 +570,20 @@ constexpr double kWholeSlices = 25;
 //
 // The cursor's plan is made for its first rows (they come at once), which
 // is seldom the plan that reads a whole long result soonest. So, in the
-// reader's own transaction, once the first slice is here the rest comes
-// from the statement sent once more, planned for all its rows and read
-// row by row (libpq's single-row mode) in the same snapshot (the
-// transaction is REPEATABLE READ); the rows of the first slice are left
-// out of it by their contents. Identical rows are interchangeable and
-// rows tied in the statement's order may come in any order, so the rows
-// are the same and their order is one the statement allows, as long as
-// the rows do not depend on the plan: the statement's plan is looked at
-// first (EXPLAIN), and one with a limit, a grouping, a window, a lock or
-// a volatile function goes on reading through the cursor, as does one the
-// planner expects to end within a few slices.
+// reader's own transaction, once a second slice has come full the rest
+// comes from the statement sent once more, planned for all its rows and
+// read row by row (libpq's single-row mode) in the same snapshot (the
+// transaction is REPEATABLE READ); the rows of the slices read are left
+// out of it by their contents. (A result that ends within its first two
+// slices, a short list, is never planned a second time: planning the
+// statement again costs about as much as reading such a result.)
+// Identical rows are interchangeable and rows tied in the statement's
+// order may come in any order, so the rows are the same and their order
+// is one the statement allows, as long as the rows do not depend on the
+// plan: the statement's plan is looked at first (EXPLAIN), and one with a
+// limit, a grouping, a window, a lock or a volatile function goes on
+// reading through the cursor, as does one the planner expects to end
+// within a few slices.
 class PgCursorReader final : public RowReader {
 public:
     static std::unique_ptr<RowReader> open(Database &db, const QString &sql, const Params &params, int sliceRows,
@@ -781,7 +788,7 @@ public:
     }
 
 private:
-    // Cursor: slices by FETCH. Planning: the first slice read, the plan
+    // Cursor: slices by FETCH. Planning: two full slices read, the plan
     // for all rows asked for. Whole: the statement itself, row by row.
     enum class Phase { Cursor, Planning, Whole };
 
@@ -791,21 +798,24 @@ private:
         m_name = "kelvo_rows_" + QByteArray::number(g_cursorCounter.fetchAndAddRelaxed(1) + 1);
     }
 
-    // Started in the background: the cursor's declaration is sent, and
-    // its first rows asked for by a thread of the reader.
+    // Started in the background: the cursor's declaration is sent with
+    // the request for its first rows; a thread of the reader takes the
+    // answers before theirs.
     void start(const Params &params)
     {
         prepareStart(params);
         if (m_ownTransaction && m_conn)
             setUpTransaction();
-        const QByteArray declare = "DECLARE " + m_name + " NO SCROLL CURSOR FOR " + m_text;
-        // Sent, not waited for: the server plans the statement while
-        // the caller goes on, and a thread of the reader asks for the
-        // first rows as soon as the cursor is there (declareInThread()).
-        if (!send(declare))
-            failed(nullptr);  // throws
         m_followWhole = m_ownTransaction;
         m_fetchRows = qMin(m_slice, kFirstFetch);
+        // Sent, not waited for: the server plans the statement while the
+        // caller goes on. The cursor's declaration, its description, the
+        // planner's own costs set back and the first FETCH go in one round
+        // trip (libpq's pipeline mode); the server sends the answers before
+        // the FETCH's at once, and a thread of the reader takes them
+        // (declareInThread()).
+        if (!sendOpening())
+            failed(nullptr);  // throws
         m_cancel = PQgetCancel(m_conn);
         m_declarePending = true;
         m_firstPending = true;
@@ -834,8 +844,16 @@ private:
         // A cursor lives in a transaction: the caller's, or one of its own
         // that ends with the last row.
         m_ownTransaction = !m_db.inTransaction();
-        if (m_ownTransaction)
+        if (m_ownTransaction) {
             m_db.begin();
+            // The transaction's settings (setUpTransaction()) go with its
+            // BEGIN, in one round trip, when nothing else waits with it.
+            if (m_db.m_pipeline && m_db.m_pipeline->beginWaits() && m_db.m_pipeline->size() == 1) {
+                for (const char *setting : kOwnTransactionSettings)
+                    m_db.m_pipeline->control(QString::fromLatin1(setting));
+                m_settingsSent = true;
+            }
+        }
         m_conn = static_cast<PGconn *>(m_db.pgConnection());
     }
 
@@ -850,9 +868,14 @@ private:
         // does for tables the server holds in memory): a join then
         // streams from the indexes (merge joins) instead of hashing a
         // whole table before its first row. Every statement of the
-        // transaction sees the cursor's snapshot.
-        PGresult *jit = PQexec(m_conn, "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ; SET LOCAL jit = off; "
-                                       "SET LOCAL random_page_cost = 1.1");
+        // transaction sees the cursor's snapshot. (Usually sent with the
+        // BEGIN already: prepareStart().)
+        if (m_settingsSent)
+            return;
+        QByteArray settings;
+        for (const char *setting : kOwnTransactionSettings)
+            settings += QByteArray(setting) + "; ";
+        PGresult *jit = PQexec(m_conn, settings.constData());
         if (!jit || PQresultStatus(jit) != PGRES_COMMAND_OK)
             failed(jit);  // throws
         PQclear(jit);
@@ -865,72 +888,65 @@ private:
     {
         if (m_ownTransaction && m_conn)
             setUpTransaction();
-        const QByteArray declare = "DECLARE " + m_name + " NO SCROLL CURSOR FOR " + m_text;
-        PGresult *res = send(declare) ? PQgetResult(m_conn) : nullptr;
-        if (res)
-            while (PGresult *more = PQgetResult(m_conn))
-                PQclear(more);
-        if (!res || PQresultStatus(res) != PGRES_COMMAND_OK)
+        m_followWhole = m_ownTransaction;
+        // The first rows now (and with them the column names); a small
+        // slice, so that they come as soon as the server has them. The
+        // cursor's declaration, the planner's own costs set back and the
+        // first FETCH go in one round trip.
+        m_fetchRows = qMin(m_slice, kFirstFetch);
+        if (!sendOpening(false))
+            failed(nullptr);  // throws
+        PGresult *res = nullptr;
+        if (!takeCommand(res, PGRES_COMMAND_OK))
             failed(res);  // throws
         PQclear(res);
-        // The rest of the result, when it comes from the statement itself,
-        // is planned as any statement is.
-        m_followWhole = m_ownTransaction;
-        if (m_followWhole)
-            m_beforeFetch = "SET LOCAL random_page_cost TO DEFAULT; ";
-        // The first rows now (and with them the column names); a small
-        // slice, so that they come as soon as the server has them.
-        m_fetchRows = qMin(m_slice, kFirstFetch);
+        if (m_ownTransaction) {
+            if (!takeCommand(res, PGRES_COMMAND_OK))
+                failed(res);  // throws
+            PQclear(res);
+        }
+        m_inFlight = true;
+        m_inFlightRows = m_fetchRows;
         fetch();
         takeFields();
     }
 
     // In the reader's thread, for a statement started in the background:
-    // once its cursor is declared, its first rows are asked for, not
-    // waited for (the server works on them, a sort of the whole result
-    // say, while the caller goes on). The connection is this thread's
-    // until it is done.
+    // the answers of the opening are taken up to the first rows', which
+    // are not waited for (the server works on them, a sort of the whole
+    // result say, while the caller goes on). The connection is this
+    // thread's until it is done.
     void declareInThread()
     {
         PGresult *failure = nullptr;
-        bool ok = false;
-        bool fetchSent = false;
         PGresult *described = nullptr;
-        PGresult *res = PQgetResult(m_conn);
-        if (res)
-            while (PGresult *more = PQgetResult(m_conn))
-                PQclear(more);
-        if (res && PQresultStatus(res) == PGRES_COMMAND_OK) {
-            PQclear(res);
-            ok = true;
-            if (!m_declareStop.load()) {
-                // The cursor's columns, so that the caller can show them
-                // while the server still works on the first rows.
-                described = PQdescribePortal(m_conn, m_name.constData());
-                if (!described || PQresultStatus(described) != PGRES_COMMAND_OK) {
-                    ok = false;
-                    failure = described;
-                    described = nullptr;
-                }
-            }
-            if (ok && m_followWhole && !m_declareStop.load()) {
-                // The rest of the result, when it comes from the statement
-                // itself, is planned as any statement is.
-                PGresult *set = PQexec(m_conn, "SET LOCAL random_page_cost TO DEFAULT");
-                if (!set || PQresultStatus(set) != PGRES_COMMAND_OK) {
-                    ok = false;
-                    failure = set;
-                } else {
-                    PQclear(set);
-                }
-            }
-            if (ok && !m_declareStop.load()) {
-                fetchSent = PQsendQuery(m_conn, fetchStatement(m_fetchRows).constData()) != 0;
-                ok = fetchSent;
+        // The cursor, its columns (so that the caller can show them while
+        // the server still works on the first rows) and, in the reader's
+        // own transaction, the costs set back; the FETCH's answer is left
+        // for the caller.
+        PGresult *declared = nullptr;
+        bool ok = takeCommand(declared, PGRES_COMMAND_OK);
+        if (ok) {
+            PQclear(declared);
+            ok = takeCommand(described, PGRES_COMMAND_OK);
+            if (!ok) {
+                failure = described;
+                described = nullptr;
             }
         } else {
-            failure = res;
+            failure = declared;
         }
+        if (ok && m_ownTransaction) {
+            PGresult *set = nullptr;
+            ok = takeCommand(set, PGRES_COMMAND_OK);
+            if (ok)
+                PQclear(set);
+            else
+                failure = set;
+        }
+        if (!ok)
+            leavePipeline();
+        const bool fetchSent = ok;
         std::lock_guard<std::mutex> lock(m_declareMutex);
         m_declareOk = ok;
         m_declareFailure = failure;
@@ -938,6 +954,71 @@ private:
         m_declareDescribed = described;
         m_declareDone = true;
         m_declareChanged.notify_all();
+    }
+
+    // The opening of a reader, in one round trip (see start()): with the
+    // cursor's description for a reader started in the background. False
+    // when it could not be sent.
+    bool sendOpening(bool describe = true)
+    {
+        if (!m_conn || !PQenterPipelineMode(m_conn))
+            return false;
+        m_inPipeline = true;
+        const QByteArray declare = "DECLARE " + m_name + " NO SCROLL CURSOR FOR " + m_text;
+        const PgParamArrays values(m_values);
+        bool ok = PQsendQueryParams(m_conn, declare.constData(), values.count(), nullptr, values.data.data(),
+                                    values.lengths.data(), values.formats.data(), 0) &&
+                  (!describe || PQsendDescribePortal(m_conn, m_name.constData()));
+        if (ok && m_ownTransaction)
+            ok = PQsendQueryParams(m_conn, "SET LOCAL random_page_cost TO DEFAULT", 0, nullptr, nullptr, nullptr,
+                                   nullptr, 0);
+        // The answers so far leave the server before the FETCH runs.
+        if (describe)
+            ok = ok && PQsendFlushRequest(m_conn);
+        ok = ok && PQsendQueryParams(m_conn, fetchStatement(m_fetchRows).constData(), 0, nullptr, nullptr, nullptr,
+                                     nullptr, 0);
+        // Sent whatever happened, so that the pipeline ends.
+        ok = PQpipelineSync(m_conn) && ok;
+        if (!ok)
+            leavePipeline();
+        return ok;
+    }
+
+    // The answer of the next command of the pipeline, up to its end: true
+    // when it has the status expected (`res` holds it).
+    bool takeCommand(PGresult *&res, ExecStatusType expected)
+    {
+        res = PQgetResult(m_conn);
+        if (res)
+            while (PGresult *more = PQgetResult(m_conn))
+                PQclear(more);
+        return res && PQresultStatus(res) == expected;
+    }
+
+    // The connection leaves the pipeline of the opening: what is left of
+    // its answers is taken and dropped, up to the end of the pipeline.
+    void leavePipeline()
+    {
+        if (!m_inPipeline)
+            return;
+        m_inPipeline = false;
+        bool betweenCommands = false;
+        while (PQstatus(m_conn) == CONNECTION_OK) {
+            PGresult *res = PQgetResult(m_conn);
+            if (!res) {
+                // Two ends in a row: nothing more was sent.
+                if (betweenCommands)
+                    break;
+                betweenCommands = true;
+                continue;
+            }
+            betweenCommands = false;
+            const bool end = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+            PQclear(res);
+            if (end)
+                break;
+        }
+        PQexitPipelineMode(m_conn);
     }
 
     // The reader's thread is done (true; a failure of the statement is
@@ -987,7 +1068,6 @@ private:
     // declaration still planned after a moment is cancelled.
     void stopDeclaring()
     {
-        m_declareStop.store(true);
         {
             std::unique_lock<std::mutex> lock(m_declareMutex);
             if (!m_declareChanged.wait_for(lock, std::chrono::milliseconds(15), [this] { return m_declareDone; }) &&
@@ -1055,7 +1135,12 @@ private:
     void fetch()
     {
         if (m_result) {
-            PQclear(m_result);
+            // Until the plan for all rows has been looked at, the rows read
+            // are kept: the statement's own rows leave them out.
+            if (m_followWhole)
+                m_readSlices.push_back(m_result);
+            else
+                PQclear(m_result);
             m_result = nullptr;
         }
         const int rows = m_inFlight ? m_inFlightRows : m_fetchRows;
@@ -1068,14 +1153,13 @@ private:
             res = PQgetResult(m_conn);
             while (PGresult *more = PQgetResult(m_conn))
                 PQclear(more);
+            leavePipeline();
         } else if (m_conn) {
             // What waits on the connection goes first (nothing does while
             // the reader starts).
             if (!m_starting)
                 m_conn = static_cast<PGconn *>(m_db.pgConnection());
-            const QByteArray sql = m_beforeFetch + fetchStatement(rows);
-            m_beforeFetch.clear();
-            res = PQexec(m_conn, sql.constData());
+            res = PQexec(m_conn, fetchStatement(rows).constData());
         }
         if (!res || PQresultStatus(res) != PGRES_TUPLES_OK)
             failed(res);  // throws
@@ -1089,18 +1173,28 @@ private:
             m_fetchRows = qMax(qMin(m_slice, kFirstFetch), rows / 2);
         if (m_last || !m_ownTransaction)
             return;
-        if (m_followWhole) {
-            // While the caller reads the first slice, the statement's plan
-            // for all its rows is made.
+        if (m_followWhole && !m_readSlices.empty()) {
+            // A second full slice: while the caller reads it, the
+            // statement's plan for all its rows is made. (After the first
+            // one the next slice is asked for instead: a result that ends
+            // there is not planned again.)
             m_followWhole = false;
             if (send("EXPLAIN (VERBOSE, FORMAT JSON) " + m_text)) {
                 m_phase = Phase::Planning;
                 return;
             }
+            dropReadSlices();
         }
         // In the reader's own transaction the server works on the next
         // slice while the caller reads this one.
         sendFetch();
+    }
+
+    void dropReadSlices()
+    {
+        for (PGresult *r : m_readSlices)
+            PQclear(r);
+        m_readSlices.clear();
     }
 
     void sendFetch()
@@ -1116,7 +1210,7 @@ private:
         return "FETCH FORWARD " + QByteArray::number(rows) + " FROM " + m_name;
     }
 
-    // The plan for all rows has come (after the first slice was read): the
+    // The plan for all rows has come (after the second slice was read): the
     // rest comes from the statement itself when its rows do not depend on
     // the plan, from the cursor otherwise.
     void switchPlan()
@@ -1137,29 +1231,31 @@ private:
         const bool sound = many && planKeepsRows(plan, functions) && !anyVolatile(functions);
         if (!sound || !send(m_text, true)) {
             m_phase = Phase::Cursor;
+            dropReadSlices();
             sendFetch();
             return;
         }
         m_phase = Phase::Whole;
         // The rows read from the cursor, to be left out of the statement's.
-        m_firstSlice = m_result;
+        m_readSlices.push_back(m_result);
         m_result = nullptr;
         m_row = -1;
         // Rows are told apart first by the column with the most different
         // values among them; rows alike in it are compared whole.
-        const int rows = PQntuples(m_firstSlice);
         size_t most = 0;
-        for (int c = 0; c < PQnfields(m_firstSlice); ++c) {
+        for (int c = 0; c < PQnfields(m_readSlices.front()); ++c) {
             QSet<size_t> values;
-            for (int r = 0; r < rows; ++r)
-                values.insert(cellHash(m_firstSlice, r, c));
+            for (const PGresult *slice : m_readSlices)
+                for (int r = 0; r < PQntuples(slice); ++r)
+                    values.insert(cellHash(slice, r, c));
             if (static_cast<size_t>(values.size()) > most) {
                 most = static_cast<size_t>(values.size());
                 m_keyColumn = c;
             }
         }
-        for (int r = 0; r < rows; ++r)
-            m_leftOut.emplace(cellHash(m_firstSlice, r, m_keyColumn), r);
+        for (size_t s = 0; s < m_readSlices.size(); ++s)
+            for (int r = 0; r < PQntuples(m_readSlices[s]); ++r)
+                m_leftOut.emplace(cellHash(m_readSlices[s], r, m_keyColumn), ReadRow{s, r});
     }
 
     // Whether a function of these names may give another value at each
@@ -1189,7 +1285,7 @@ private:
         return any;
     }
 
-    // The statement's next row that is not one of the first slice's is
+    // The statement's next row that is not one read from the cursor is
     // taken off the connection (true), or `deadline` passes first.
     bool wholeRowBy(const QDeadlineTimer &deadline)
     {
@@ -1205,17 +1301,15 @@ private:
                 return true;
             const auto [from, to] = m_leftOut.equal_range(cellHash(m_ahead, 0, m_keyColumn));
             auto same = from;
-            while (same != to && !sameRow(m_firstSlice, same->second, m_ahead, 0))
+            while (same != to && !sameRow(m_readSlices[same->second.slice], same->second.row, m_ahead, 0))
                 ++same;
             if (same == to)
                 return true;
             m_leftOut.erase(same);
             PQclear(m_ahead);
             m_ahead = nullptr;
-            if (m_leftOut.empty()) {
-                PQclear(m_firstSlice);
-                m_firstSlice = nullptr;
-            }
+            if (m_leftOut.empty())
+                dropReadSlices();
         }
     }
 
@@ -1249,6 +1343,7 @@ private:
     [[noreturn]] void failed(PGresult *res)
     {
         m_firstPending = false;
+        leavePipeline();
         const bool unanswered = m_rowsWatch && m_rowsWatch->fired();
         m_rowsWatch.reset();
         QString code;
@@ -1299,11 +1394,12 @@ private:
 
     void release()
     {
-        for (PGresult **r : {&m_result, &m_ahead, &m_firstSlice})
+        for (PGresult **r : {&m_result, &m_ahead})
             if (*r) {
                 PQclear(*r);
                 *r = nullptr;
             }
+        dropReadSlices();
         m_leftOut.clear();
     }
 
@@ -1341,6 +1437,7 @@ private:
             while (PGresult *more = PQgetResult(m_conn))
                 PQclear(more);
         }
+        leavePipeline();
         if (m_ownTransaction && m_elsewhere) {
             // In the thread that stops the statement, past the driver.
             m_ownTransaction = false;
@@ -1369,6 +1466,8 @@ private:
     // The rows a caller of waitRow() comes back for.
     std::unique_ptr<AnswerWatch> m_rowsWatch;
     bool m_starting = false;  // the statement and its first rows are sent (open())
+    bool m_settingsSent = false;  // the own transaction's settings went with its BEGIN
+    bool m_inPipeline = false;    // the opening's pipeline is not ended yet (sendOpening())
     bool m_waitingAside = false;  // waitAsStatement() runs
     bool m_rollbackDue = false;   // the own transaction failed while waitAsStatement() ran
     QString m_failureToLog;       // the server's reason of a failure while waitAsStatement() ran
@@ -1381,7 +1480,6 @@ private:
     std::vector<PgParam> m_values;  // its values in their order
     int m_slice;
     QByteArray m_name;
-    QByteArray m_beforeFetch;  // sent with the next FETCH
     PGconn *m_conn = nullptr;
     PGresult *m_result = nullptr;
     int m_row = -1;
@@ -1390,10 +1488,9 @@ private:
     bool m_inFlight = false;  // a FETCH sent, its rows not taken yet
     bool m_firstPending = false;  // the first slice asked for in the background, not taken yet
     bool m_declarePending = false;  // the cursor's DECLARE sent in the background, the reader's thread not joined
-    std::thread m_declaring;        // takes the DECLARE's answer and sends the first FETCH
+    std::thread m_declaring;        // takes the opening's answers before the first FETCH's
     std::mutex m_declareMutex;
     std::condition_variable m_declareChanged;
-    std::atomic<bool> m_declareStop{false};  // left: the thread sends nothing more
     bool m_declareDone = false;
     bool m_declareOk = false;
     bool m_declareFetchSent = false;
@@ -1403,12 +1500,18 @@ private:
     bool m_elsewhere = false;       // close() may run in another thread (letCloseElsewhere)
     bool m_last = false;
     bool m_ownTransaction = false;
-    bool m_followWhole = false;  // the plan for all rows is asked for after the first slice
+    bool m_followWhole = false;  // the plan for all rows is asked for after a second full slice
     bool m_wholeDone = false;    // the statement's rows have all come
     Phase m_phase = Phase::Cursor;
     PGresult *m_ahead = nullptr;                     // the statement's next row, taken off the connection
-    PGresult *m_firstSlice = nullptr;                // the cursor's rows, until each is met again
-    std::unordered_multimap<size_t, int> m_leftOut;  // rows of the first slice not met again, by their key's hash
+    // The slices read from the cursor before the switch, until each of
+    // their rows is met again among the statement's.
+    std::vector<PGresult *> m_readSlices;
+    struct ReadRow {
+        size_t slice;
+        int row;
+    };
+    std::unordered_multimap<size_t, ReadRow> m_leftOut;  // rows read and not met again, by their key's hash
     int m_keyColumn = 0;
     std::vector<QMetaType::Type> m_types;  // each column's value type, as the driver types it
 };

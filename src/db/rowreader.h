@@ -19,11 +19,12 @@
 // lives in a transaction: outside one the reader opens its own and ends it
 // with the last row (or close()); inside the caller's it closes just its
 // cursor. In its own transaction (REPEATABLE READ) the reader reads the
-// rest of a long result, once the first slice is read, from the statement
-// itself planned for all its rows, in the cursor's snapshot and without
-// the first slice's rows, when the plan shows that its rows do not depend
-// on the plan. A connection with an open reader runs nothing else until the
-// reader is closed (the query windows read on a connection of their own).
+// rest of a long result, once two slices have come full, from the
+// statement itself planned for all its rows, in the cursor's snapshot and
+// without the rows read, when the plan shows that its rows do not depend
+// on the plan (a result that ends within two slices is planned once). A
+// connection with an open reader runs nothing else until the reader is
+// closed (the query windows read on a connection of their own).
 // On SQLite the reader steps the statement itself on the connection's own
 // handle and reads each cell straight from it (texts also as their UTF-8
 // bytes), with the values the driver gives for each storage class.

@@ -121,6 +121,23 @@ void createGate(test::TestDatabase &t)
             "); END IF; RETURN n; END $$");
 }
 
+// planned(n) gives n back (PostgreSQL) and counts its calls in
+// planned_calls. It is declared IMMUTABLE, so called with a constant it is
+// worked out once each time the server plans a statement that calls it, and
+// never while the statement runs: the count is how often the statement
+// was planned.
+void createPlannedCounter(test::TestDatabase &t)
+{
+    t->exec("CREATE SEQUENCE planned_calls");
+    t->exec("CREATE FUNCTION planned(n integer) RETURNS integer LANGUAGE plpgsql IMMUTABLE AS $$ BEGIN "
+            "PERFORM nextval('planned_calls'); RETURN n; END $$");
+}
+
+qint64 plannedCalls(db::Database &db)
+{
+    return db.scalar("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM planned_calls").toLongLong();
+}
+
 // How often gate() was called so far.
 qint64 gateCalls(db::Database &db)
 {
@@ -467,17 +484,19 @@ private slots:
             }
         }
         if (t.isPostgres()) {
-            // The slice asked for ahead cannot end: its last row (150) waits
-            // for the gate, which the test holds. Leaving the result stops
-            // the statement on the server while the lock is still held.
-            const QString slow = "SELECT n, CASE WHEN n >= 150 THEN gate(n, 0) ELSE 0 END AS z FROM (" +
+            // The slice asked for ahead cannot end: its last row (200) waits
+            // for the gate, which the test holds. (Rows 101 to 150 come after
+            // the plan for all rows, asked for with the second slice.)
+            // Leaving the result stops the statement on the server while the
+            // lock is still held.
+            const QString slow = "SELECT n, CASE WHEN n >= 200 THEN gate(n, 0) ELSE 0 END AS z FROM (" +
                                  series(t, 1000) + ") x";
             std::unique_ptr<db::Database> watch = t.connectAgain();
             const QVariant pid = t->scalar("SELECT pg_backend_pid()");
             test::AdvisoryLock gateShut(t, kGateKey);
             QVERIFY2(gateShut.isHeld(), qPrintable(gateShut.error()));
             std::unique_ptr<db::RowReader> r = t->openReader(slow, {}, 50);
-            for (int i = 1; i <= 60; ++i)
+            for (int i = 1; i <= 110; ++i)
                 QVERIFY(r->next());
             QVERIFY(test::waitUntilWaitingForLock(*watch, pid));
             r->close();
@@ -651,6 +670,174 @@ private slots:
         QCOMPARE(got, expected);
     }
 
+    // A reader started in the background whose cursor is refused, or left
+    // while its declaration still waits (for a table another session holds
+    // locked): the failure comes from waitRow() as a DbError, or the
+    // declaration is stopped on the server; either way the connection is
+    // free, with no transaction and no cursor left, and runs the next
+    // statement.
+    void startedReaderAtItsDeclaration_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("refused") << "refused";
+        QTest::newRow("closed while held") << "close";
+        QTest::newRow("dropped while held") << "drop";
+    }
+    void startedReaderAtItsDeclaration()
+    {
+        QFETCH(QString, how);
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("an embedded database's statement is prepared when the reader starts");
+        db::schema::applyScript(t.db(), "CREATE TABLE RrHeld (n $INT)");
+        t->exec("INSERT INTO RrHeld (n) SELECT n FROM generate_series(1, 300) n");
+        std::unique_ptr<db::Database> reading = t.connectAgain();
+        const QVariant pid = reading->scalar("SELECT pg_backend_pid()");
+        if (how == QLatin1String("refused")) {
+            std::unique_ptr<db::RowReader> r =
+                reading->startReader("SELECT n FROM NoSuchTable WHERE n > :n", {{"n", 1}}, 50);
+            QString code;
+            try {
+                r->waitRow(-1);
+                r->next();
+            } catch (const db::DbError &e) {
+                code = e.code();
+                QVERIFY(!e.isConnectionLost());
+            }
+            QCOMPARE(code, QStringLiteral("42P01"));
+            QVERIFY(!r->isOpen());
+        } else {
+            std::unique_ptr<db::Database> holder = t.connectAgain();
+            holder->begin();
+            holder->exec("LOCK TABLE RrHeld IN ACCESS EXCLUSIVE MODE");
+            std::unique_ptr<db::RowReader> r = reading->startReader("SELECT n FROM RrHeld ORDER BY n", {}, 50);
+            QVERIFY(test::waitUntilWaitingForLock(t.db(), pid));
+            QVERIFY(!r->waitRow(0));
+            if (how == QLatin1String("drop"))
+                r.reset();
+            else
+                r->close();
+            QCOMPARE(stateOf(t.db(), pid), QStringLiteral("idle"));
+            holder->rollback();
+        }
+        QVERIFY(!reading->inTransaction());
+        QCOMPARE(openCursors(*reading), 0);
+        QCOMPARE(reading->scalar("SELECT count(*) FROM RrHeld").toInt(), 300);
+        // A reader after it opens and reads as any other.
+        std::unique_ptr<db::RowReader> r = reading->startReader("SELECT n FROM RrHeld ORDER BY n", {}, 50);
+        int n = 0;
+        while (r->waitRow(-1) && r->next())
+            QCOMPARE(r->value(0).toInt(), ++n);
+        QCOMPARE(n, 300);
+        QVERIFY(!reading->inTransaction());
+    }
+
+    // A reader's own transaction reads one snapshot (REPEATABLE READ) with
+    // no compiling of expressions (jit off), opened the usual way or in
+    // the background; a reader in the caller's transaction changes none of
+    // the caller's settings.
+    void ownTransactionSettings()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("an embedded database's reader opens no transaction");
+        const QString sql = "SELECT current_setting('transaction_isolation') AS i, current_setting('jit') AS j";
+        const QString isolation = t->scalar("SHOW transaction_isolation").toString();
+        const QString jit = t->scalar("SHOW jit").toString();
+        for (const bool background : {false, true}) {
+            std::unique_ptr<db::RowReader> r =
+                background ? t->startReader(sql, {}, 10) : t->openReader(sql, {}, 10);
+            QVERIFY(r->waitRow(-1));
+            QVERIFY(r->next());
+            QCOMPARE(r->value(0).toString(), QStringLiteral("repeatable read"));
+            QCOMPARE(r->value(1).toString(), QStringLiteral("off"));
+            QVERIFY(!r->next());
+            QVERIFY(!t->inTransaction());
+        }
+        // The cursor is planned for its first rows with costs of its own;
+        // its rows, and those of a long result's statement planned for all
+        // its rows, run with the server's own: a value that reads them is
+        // the same in every row, and every row comes once.
+        const QString cost = t->scalar("SHOW random_page_cost").toString();
+        for (const bool background : {false, true}) {
+            const QString sql = "SELECT n, current_setting('random_page_cost') AS c FROM generate_series(1, 5000) n";
+            std::unique_ptr<db::RowReader> r = background ? t->startReader(sql, {}, 25) : t->openReader(sql, {}, 25);
+            QSet<int> seen;
+            while (r->waitRow(-1) && r->next()) {
+                QCOMPARE(r->value(1).toString(), cost);
+                seen.insert(r->value(0).toInt());
+            }
+            QCOMPARE(r->rowsRead(), qint64(5000));
+            QCOMPARE(seen.size(), 5000);
+        }
+        db::Transaction tr(t.db());
+        t->exec("INSERT INTO WarehouseTable (WarehouseNo, WarehouseName) VALUES ('W08', '八号')");
+        {
+            std::unique_ptr<db::RowReader> r = t->openReader(sql, {}, 10);
+            QVERIFY(r->next());
+            QCOMPARE(r->value(0).toString(), isolation);
+            QCOMPARE(r->value(1).toString(), jit);
+        }
+        QVERIFY(t->inTransaction());
+        tr.commit();
+        QCOMPARE(t->scalar("SHOW transaction_isolation").toString(), isolation);
+    }
+
+    // A result that ends within two slices of the cursor is planned once
+    // (its cursor's plan): the plan for all rows is asked for only after a
+    // second full slice, and the statement itself only for a long result.
+    // Every row comes once, whatever the result's length around the slices.
+    void shortResultPlannedOnce_data()
+    {
+        QTest::addColumn<int>("rows");  // -1: the whole table
+        QTest::addColumn<int>("plannings");
+        QTest::newRow("less than a slice") << 24 << 1;
+        QTest::newRow("exactly one slice") << 25 << 1;
+        QTest::newRow("one row past a slice") << 26 << 1;
+        QTest::newRow("exactly two slices") << 50 << 2;
+        QTest::newRow("a few slices") << 120 << 2;
+        QTest::newRow("long") << -1 << 3;
+    }
+    void shortResultPlannedOnce()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, plannings);
+        test::TestDatabase t;
+        fillMoves(t);
+        // The rows stored once (No over 300), each row by its own No.
+        const QString sql = rows < 0 ? "SELECT No, K, Tag, planned(1) AS p FROM RrMoves ORDER BY K"
+                                     : "SELECT No, K, Tag, planned(1) AS p FROM RrMoves WHERE No > 300 AND No <= :last "
+                                       "ORDER BY No";
+        const db::Params params = rows < 0 ? db::Params{} : db::Params{{"last", 300 + rows}};
+        if (t.isPostgres())
+            createPlannedCounter(t);
+        const QString run = t.isPostgres() ? sql : QString(sql).replace("planned(1)", "1");
+        const QList<QVariantList> bare = bareRows(t.db(), run, params);
+        QCOMPARE(bare.size(), rows < 0 ? 4300 : rows);
+        std::unique_ptr<db::Database> reading = t.connectAgain();
+        const qint64 before = t.isPostgres() ? plannedCalls(t.db()) : 0;
+        std::unique_ptr<db::RowReader> r = reading->openReader(run, params, 25);
+        QStringList got;
+        while (r->next()) {
+            QVariantList row;
+            for (int c = 0; c < r->columnCount(); ++c)
+                row << r->value(c);
+            got << rowKey(row);
+        }
+        QVERIFY(!r->isOpen());
+        QVERIFY(!reading->inTransaction());
+        if (t.isPostgres())
+            QCOMPARE(plannedCalls(t.db()) - before, qint64(plannings));
+        QStringList expected;
+        for (const QVariantList &row : bare)
+            expected << rowKey(row);
+        if (rows < 0) {
+            got.sort();
+            expected.sort();
+        }
+        QCOMPARE(got, expected);
+    }
+
     // Rows written by others while the first slice is read (rows added,
     // removed and changed, committed before the rest is asked for): the
     // whole result is still the one of the moment the reader opened.
@@ -688,11 +875,11 @@ private slots:
         QCOMPARE(got, expected);
     }
 
-    // The next row of the statement read past the first slice is not
+    // The next row of the statement read past the cursor's slices is not
     // there while the server cannot make it: waitRow() says so without
     // holding the caller, and the rows come all the same once it can. The
     // statement stops at its first call of gate(), whose lock the test
-    // takes once the first slice is read.
+    // takes once the two slices read from the cursor have come.
     void rowNotThereYetIsSaid()
     {
         test::TestDatabase t;
@@ -705,8 +892,6 @@ private slots:
         std::unique_ptr<db::Database> reading = t.connectAgain();
         const QVariant pid = reading->scalar("SELECT pg_backend_pid()");
         std::unique_ptr<db::RowReader> r = reading->openReader(sql, {}, 25);
-        test::AdvisoryLock gateShut(t, kGateKey);
-        QVERIFY2(gateShut.isHeld(), qPrintable(gateShut.error()));
         QList<QVariantList> rows;
         auto take = [&] {
             QVariantList row;
@@ -714,7 +899,14 @@ private slots:
                 row << r->value(c);
             rows << row;
         };
-        for (int i = 0; i < 25; ++i) {
+        // The second slice is taken with the 26th row.
+        for (int i = 0; i < 26; ++i) {
+            QVERIFY(r->next());
+            take();
+        }
+        test::AdvisoryLock gateShut(t, kGateKey);
+        QVERIFY2(gateShut.isHeld(), qPrintable(gateShut.error()));
+        for (int i = 26; i < 50; ++i) {
             QVERIFY(r->next());
             take();
         }
@@ -734,7 +926,7 @@ private slots:
         QVERIFY(!r->waitRow(0));
         QVERIFY(!r->waitRow(0));
         QVERIFY(r->isOpen());
-        QCOMPARE(r->rowsRead(), qint64(25));
+        QCOMPARE(r->rowsRead(), qint64(50));
         gateShut.release();
         QVERIFY(!gateShut.letGoByItself());
         while (r->waitRow(-1) && r->next())
@@ -765,8 +957,10 @@ private slots:
         QTest::addColumn<int>("leaveAt");
         QTest::addColumn<bool>("waitFirst");  // the statement's first row asked for before leaving
         QTest::newRow("in the first slice") << 10 << false;
-        QTest::newRow("at its end, the plan asked for") << 25 << false;
-        QTest::newRow("the statement just sent") << 26 << false;
+        QTest::newRow("at its end, the next slice asked for") << 25 << false;
+        QTest::newRow("in the second slice, the plan asked for") << 26 << false;
+        QTest::newRow("at its end") << 50 << false;
+        QTest::newRow("the statement just sent") << 51 << false;
         QTest::newRow("in the statement's rows") << 5000 << true;
     }
     void leftAroundTheSwitch()
@@ -792,7 +986,7 @@ private slots:
             QVERIFY(r->next());
         if (waitFirst)
             QVERIFY(r->waitRow(-1));
-        if (t.isPostgres() && leaveAt > 25)
+        if (t.isPostgres() && leaveAt > 50)
             QVERIFY(!lastStatementOf(t.db(), pid).startsWith("FETCH"));
         r->close();
         QVERIFY(!r->isOpen());
