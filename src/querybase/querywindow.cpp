@@ -1427,9 +1427,15 @@ bool QueryWindow::layOutOpeningColumns()
     for (const QString &name : m_pending->fieldNames())
         fields << database().fieldName(name);
     m_fields = fields;
-    DBGridEh1->loadFields(fields);
-    DBGridEh1->showLoaded();
     m_columnsShown = true;
+    // A window that waited for a connection shows them already.
+    if (DBGridEh1->rowCount() > 0 || DBGridEh1->fieldNames() != fields) {
+        QElapsedTimer clock;
+        clock.start();
+        DBGridEh1->loadFields(fields);
+        DBGridEh1->showLoaded();
+        SliceTurns::instance().spend(clock.nsecsElapsed());
+    }
     DataSource1DataChange();
     return true;
 }
