@@ -698,23 +698,12 @@ void QueryWindow::FormShow()
     m_formShowing = false;
     m_columnsRead = columnsRead;
     // A statement whose columns have not come yet (a server still planning
-    // it): the rights hold at once and the field box lists the table's
-    // fields (those a search is made of); the user's columns and the
-    // member's hook follow the columns (the open timer lays them out).
-    if (m_opening && !m_columnsShown && m_fields.isEmpty()) {
-        m_showDue = true;
-        if (m_openingReadsDue)
-            openingReads();
-        DataSource1DataChange();
-        return;
-    }
-    finishShow();
-}
-
-void QueryWindow::finishShow()
-{
-    m_showDue = false;
-    m_columnsBuilt = m_columnsRead || ui::BuildGridColumns(objectName(), DBGridEh1, &database());
+    // it): the user's columns are built once they are there (the open timer
+    // lays them out); the field box lists the table's fields meanwhile
+    // (those a search is made of).
+    m_showDue = m_opening && !m_columnsShown && m_fields.isEmpty();
+    if (!m_showDue)
+        m_columnsBuilt = columnsRead || ui::BuildGridColumns(objectName(), DBGridEh1, &database());
     if (m_openingReadsDue)
         openingReads();
     applyHiddenColumns();
@@ -723,6 +712,17 @@ void QueryWindow::finishShow()
         m_member.afterShow(this);
     if (m_member.keyedStatement && (m_keyedPending || property("Tag").toInt() == 1))
         RequeryForKey();
+}
+
+void QueryWindow::finishShow()
+{
+    m_showDue = false;
+    m_columnsBuilt = m_columnsRead || ui::BuildGridColumns(objectName(), DBGridEh1, &database());
+    applyHiddenColumns();
+    // The member's hook ran with the first show; it sees the user's
+    // columns too (its changes to them are made again).
+    if (m_member.afterShow)
+        m_member.afterShow(this);
 }
 
 void QueryWindow::openingReads()

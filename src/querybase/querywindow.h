@@ -375,9 +375,8 @@ private:
     bool layOutOpeningColumns();
     // A result being opened refused or broken: no rows, and the user told.
     void openingFailed(const db::DbError &e);
-    // The first show's work after its opening: the user's columns, the
-    // rights and the field box, the member's hook (once the opening's
-    // columns are known).
+    // The user's columns of the first show, once its opening's columns
+    // are known, and the member's hook again over them.
     void finishShow();
     void finishFetch();
     // The rows stopped before the last: the user is told the list is not whole.
@@ -422,7 +421,7 @@ private:
     bool m_openingReadsDue = false;  // the opening's rights and field box are still to be read
     bool m_formShowing = false;      // the first show opens its statement
     bool m_columnsRead = false;      // the user's columns were read before the first opening's rows
-    bool m_showDue = false;          // the first show's work waits for the opening's columns
+    bool m_showDue = false;          // the first show's user columns wait for the opening's columns
     bool m_hiding = false;
     bool m_keyedPending = false;  // RequeryForKey before the first show
     bool m_requeryQueued = false;
