@@ -680,6 +680,7 @@ void QueryWindow::FormShow()
     // On a read connection the rights are read and the field box filled
     // while the first rows come (showFirstRows); otherwise below.
     m_openingReadsDue = true;
+    m_formShowing = true;
     try {
         if (m_member.rowsFunction) {
             QStringList fields;
@@ -694,7 +695,15 @@ void QueryWindow::FormShow()
     } catch (const db::DbError &e) {
         ui::msgWarning(QStringLiteral("查询资料读取有误。"), e, this);
     }
-    m_columnsBuilt = columnsRead || ui::BuildGridColumns(objectName(), DBGridEh1, &database());
+    m_formShowing = false;
+    m_columnsRead = columnsRead;
+    // A statement whose columns have not come yet (a server still planning
+    // it): the user's columns are built once they are there (the open timer
+    // lays them out); the field box lists the table's fields meanwhile
+    // (those a search is made of).
+    m_showDue = m_opening && !m_columnsShown && m_fields.isEmpty();
+    if (!m_showDue)
+        m_columnsBuilt = columnsRead || ui::BuildGridColumns(objectName(), DBGridEh1, &database());
     if (m_openingReadsDue)
         openingReads();
     applyHiddenColumns();
@@ -703,6 +712,17 @@ void QueryWindow::FormShow()
         m_member.afterShow(this);
     if (m_member.keyedStatement && (m_keyedPending || property("Tag").toInt() == 1))
         RequeryForKey();
+}
+
+void QueryWindow::finishShow()
+{
+    m_showDue = false;
+    m_columnsBuilt = m_columnsRead || ui::BuildGridColumns(objectName(), DBGridEh1, &database());
+    applyHiddenColumns();
+    // The member's hook ran with the first show; it sees the user's
+    // columns too (its changes to them are made again).
+    if (m_member.afterShow)
+        m_member.afterShow(this);
 }
 
 void QueryWindow::openingReads()
@@ -1079,10 +1099,10 @@ namespace {
 
 // The first slice, before the window shows the result.
 constexpr qint64 kFirstSliceNsecs = 40'000'000;
-// How long an opening waits for a server's description of its columns
-// beyond the first slice's time, and in which steps.
-constexpr qint64 kColumnsNsecs = 1'000'000'000;
-constexpr qint64 kColumnsStepNsecs = 2'000'000;
+// How often a window that opens a result while showing one looks whether
+// the connection made for it beside the window is there, within the
+// first slice's time.
+constexpr unsigned long kConnectionLookUsecs = 500;
 // Rows of the first slice on a read connection: the reader's first fetch, a
 // screenful and more; the rest comes in slices between user events.
 constexpr int kFirstSliceRows = 100;
@@ -1176,17 +1196,37 @@ void QueryWindow::stopLoading()
 
 void QueryWindow::openResult(const db::Sql &statement)
 {
+    QElapsedTimer clock;
+    clock.start();
     stopBeforeBorrowing();
     // A read connection of the program's pool while the rows come in
-    // slices; the window's own database when it was given one.
+    // slices; the window's own database when it was given one. A window
+    // shown already has a connection to be made opened beside it (on a
+    // server it takes the one of the result it left, once that is
+    // stopped): it waits for it no longer than a first slice takes, then
+    // goes on and the open timer starts the statement when it is there.
     const bool pooled = !m_db || (hasAppDb() && m_db == &appDb());
+    const bool aside = pooled && !m_formShowing;
     if (pooled)
-        m_readLease = borrowReadConnection([this] { stopLoading(); });
+        m_readLease = aside ? borrowReadConnectionAside([this] { stopLoading(); })
+                            : borrowReadConnection([this] { stopLoading(); });
     // Every connection lent to other windows still reading: this one waits
     // for one of them rather than hold the event loop for its whole result.
     if (pooled && !m_readLease && lentReadConnections() > 0) {
         waitForConnection(statement);
         return;
+    }
+    if (aside && m_readLease) {
+        while (!m_readLease->ready() && clock.nsecsElapsed() < kFirstSliceNsecs)
+            QThread::usleep(kConnectionLookUsecs);
+        if (!m_readLease->ready()) {
+            showOpeningColumns(statement, {});
+            m_connecting = statement;
+            beginOpening(nullptr, statement, {}, Qt::AscendingOrder);
+            return;
+        }
+    } else {
+        clock.restart();
     }
     db::Database &rdb = m_readLease ? m_readLease->db() : database();
     std::unique_ptr<db::RowReader> reader;
@@ -1198,23 +1238,13 @@ void QueryWindow::openResult(const db::Sql &statement)
             // On a connection of its own the statement starts beside the
             // window (its first step too: a sort, a long search, a wait for
             // a lock) and its rows are read ahead there; the window waits
-            // for the first rows no longer than a first slice takes. (On a
-            // server the columns are known once the cursor is declared; a
-            // statement still being planned shows them with its rows.)
+            // for its connection and first rows no longer than a first
+            // slice takes. (On a server the columns are known once the
+            // cursor is declared; those of a statement still being planned
+            // are laid out by the open timer when they come.)
             reader = rdb.startReader(statement.text, statement.params, sliceSize);
             reader->readAhead();
-            running = !reader->waitRow(kFirstSliceNsecs);
-            // A statement whose columns are not known yet (a server still
-            // planning it): its columns are waited for a while longer (a
-            // reader that has them answers "not yet" once it has them), then
-            // its first rows, as for any statement, so that the grid is
-            // laid out with them.
-            QElapsedTimer columnsClock;
-            columnsClock.start();
-            while (running && reader->fieldNames().isEmpty() && columnsClock.nsecsElapsed() < kColumnsNsecs)
-                running = !reader->waitRow(kColumnsStepNsecs);
-            if (running && reader->fieldNames().isEmpty())
-                running = !reader->waitRow(-1);
+            running = !reader->waitRow(std::max<qint64>(0, kFirstSliceNsecs - clock.nsecsElapsed()));
             if (running)
                 for (const QString &name : reader->fieldNames())
                     fields << database().fieldName(name);
@@ -1234,13 +1264,7 @@ void QueryWindow::openResult(const db::Sql &statement)
     if (running) {
         // The columns show at once (the rows of a result before are left);
         // the open timer takes the rows when they come.
-        m_statement = statement;
-        m_fields = fields;
-        m_totalCount = -1;
-        m_rowsShown = false;
-        DBGridEh1->loadFields(fields);
-        DBGridEh1->showLoaded();
-        m_columnsShown = !fields.isEmpty();
+        showOpeningColumns(statement, fields);
         beginOpening(std::move(reader), statement, {}, Qt::AscendingOrder);
         return;
     }
@@ -1380,6 +1404,42 @@ void QueryWindow::showFirstRows(const db::Sql &statement)
         brokenOff();
 }
 
+void QueryWindow::showOpeningColumns(const db::Sql &statement, const QStringList &fields)
+{
+    m_statement = statement;
+    m_fields = fields;
+    m_totalCount = -1;
+    m_rowsShown = false;
+    // An empty grid without columns to show stays as it is: it is laid out
+    // once, when they come.
+    if (!fields.isEmpty() || DBGridEh1->rowCount() > 0 || !DBGridEh1->fieldNames().isEmpty()) {
+        DBGridEh1->loadFields(fields);
+        DBGridEh1->showLoaded();
+    }
+    m_columnsShown = !fields.isEmpty();
+}
+
+bool QueryWindow::layOutOpeningColumns()
+{
+    if (m_rowsShown || m_columnsShown || !m_pending || m_pending->fieldNames().isEmpty())
+        return false;
+    QStringList fields;
+    for (const QString &name : m_pending->fieldNames())
+        fields << database().fieldName(name);
+    m_fields = fields;
+    m_columnsShown = true;
+    // A window that waited for a connection shows them already.
+    if (DBGridEh1->rowCount() > 0 || DBGridEh1->fieldNames() != fields) {
+        QElapsedTimer clock;
+        clock.start();
+        DBGridEh1->loadFields(fields);
+        DBGridEh1->showLoaded();
+        SliceTurns::instance().spend(clock.nsecsElapsed());
+    }
+    DataSource1DataChange();
+    return true;
+}
+
 // The reader's first rows are waited for by the open timer; the grid keeps
 // the rows it shows until they come.
 void QueryWindow::beginOpening(std::unique_ptr<db::RowReader> reader, const db::Sql &base, const QString &sortField,
@@ -1439,11 +1499,7 @@ void QueryWindow::pollOpening(bool wait)
             m_pending = m_readLease->db().startReader(statement.text, statement.params, sliceSize);
             m_pending->readAhead();
         } catch (const db::DbError &e) {
-            finishFetch();
-            m_totalCount = -1;
-            DBGridEh1->setRows(m_fields, {});
-            DataSource1DataChange();
-            ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+            openingFailed(e);
             return;
         }
     }
@@ -1451,18 +1507,17 @@ void QueryWindow::pollOpening(bool wait)
         return;
     try {
         if (!m_pending->waitRow(wait ? -1 : 0)) {
+            // The columns of a result that replaces the rows shown, once
+            // they are known; the rest of the window's first show with them.
+            if (layOutOpeningColumns() && m_showDue)
+                finishShow();
             // The server still works on it: the status line says so.
-            if (m_pending->serverBusyMs() > 0)
+            else if (m_pending && m_pending->serverBusyMs() > 0)
                 DataSource1DataChange();
             return;  // the timer looks again
         }
     } catch (const db::DbError &e) {
-        // Refused or broken: no rows until a statement succeeds.
-        finishFetch();
-        m_totalCount = -1;
-        DBGridEh1->setRows(m_fields, {});
-        DataSource1DataChange();
-        ui::msgWarning(QStringLiteral("查询过程中发生错误。"), e, this);
+        openingFailed(e);
         return;
     }
     // The first rows are taken at the start of a turn of the event loop,
@@ -1481,6 +1536,20 @@ void QueryWindow::pollOpening(bool wait)
     if (!sortField.isEmpty())
         DBGridEh1->setSortMarker(sortField, order);
     SliceTurns::instance().spend(clock.nsecsElapsed());
+    if (m_showDue)
+        finishShow();
+}
+
+void QueryWindow::openingFailed(const db::DbError &e)
+{
+    // Refused or broken: no rows until a statement succeeds.
+    finishFetch();
+    m_totalCount = -1;
+    DBGridEh1->setRows(m_fields, {});
+    DataSource1DataChange();
+    ui::msgWarning(m_showDue ? QStringLiteral("查询资料读取有误。") : QStringLiteral("查询过程中发生错误。"), e, this);
+    if (m_showDue)
+        finishShow();
 }
 
 void QueryWindow::fetchSlice(int maxRows, qint64 maxNsecs)

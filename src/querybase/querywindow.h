@@ -367,6 +367,17 @@ private:
     void tryWaiting(bool here);
     // The first rows of m_pending replace the rows shown.
     void showFirstRows(const db::Sql &statement);
+    // A result opened in place of the one shown: its columns when known
+    // (none otherwise) and no rows, until its rows come.
+    void showOpeningColumns(const db::Sql &statement, const QStringList &fields);
+    // The columns of such a result whose reader has come to know them
+    // while its rows are still to come; false when there was nothing to do.
+    bool layOutOpeningColumns();
+    // A result being opened refused or broken: no rows, and the user told.
+    void openingFailed(const db::DbError &e);
+    // The user's columns of the first show, once its opening's columns
+    // are known, and the member's hook again over them.
+    void finishShow();
     void finishFetch();
     // The rows stopped before the last: the user is told the list is not whole.
     void brokenOff();
@@ -408,6 +419,9 @@ private:
     bool m_shown = false;
     bool m_columnsBuilt = false;
     bool m_openingReadsDue = false;  // the opening's rights and field box are still to be read
+    bool m_formShowing = false;      // the first show opens its statement
+    bool m_columnsRead = false;      // the user's columns were read before the first opening's rows
+    bool m_showDue = false;          // the first show's user columns wait for the opening's columns
     bool m_hiding = false;
     bool m_keyedPending = false;  // RequeryForKey before the first show
     bool m_requeryQueued = false;

@@ -148,18 +148,29 @@ class TestQueryFrame : public test::QueryScreenTest {
     }
 
     // A window whose opening statement waits: the window goes on, shows
-    // the statement's columns, no rows and the wait text.
+    // the statement's columns (once its reader knows them), no rows and the
+    // wait text.
     void waitsBesideTheWindow(QueryWindow &f)
     {
         bool served = false;
         QTimer::singleShot(0, &f, [&served] { served = true; });
         QTRY_VERIFY_WITH_TIMEOUT(served, test::kWorkWaitMs);
         test::processPostedEvents();
+        QTRY_VERIFY_WITH_TIMEOUT(f.DBGridEh1->columnIndex("n") >= 0, test::kWorkWaitMs);
         QVERIFY(f.isOpening());
         QVERIFY(!f.isComplete());
         QCOMPARE(f.DBGridEh1->rowCount(), 0);
-        QVERIFY(f.DBGridEh1->columnIndex("n") >= 0);
         QCOMPARE(f.statusText(), QStringLiteral("正在读取查询结果，请稍候……"));
+    }
+
+    // The event loop goes on (a call queued now is served) while a window
+    // waits for what the test holds.
+    void eventLoopGoesOn(QueryWindow &f)
+    {
+        bool served = false;
+        QTimer::singleShot(0, &f, [&served] { served = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(served, test::kWorkWaitMs);
+        test::processPostedEvents();
     }
 
     // The stock movement list, in the order given.
@@ -1454,6 +1465,233 @@ private slots:
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
     }
 
+    // A window that opens a new result while rows of the one it shows are
+    // still to come: the result left is stopped beside the window, and the
+    // new one's connection is never made in the window's thread (the test
+    // holds its making back). The call returns with nothing of the old rows
+    // shown and the wait text, the event loop goes on, and the new rows
+    // come alone. Closing the window while the new connection is being
+    // made leaves nothing behind. On PostgreSQL the rows left are held by a
+    // gate the test holds (after the 20th): the statement is cancelled and
+    // its connection serves the new result once it has stopped, without a
+    // new one. On SQLite the result left has no end.
+    void aNewOpeningLeavesTheHeldResultBesideTheWindow()
+    {
+        const bool pg = t->isPostgres();
+        constexpr qint64 kGate = 7381;
+        QueryWindow::sliceSize = 7;
+        struct Making {
+            QMutex mutex;
+            QList<bool> inWindowThread;  // a connection made: in the window's thread?
+            bool heldBack = false;
+            QSemaphore letGo;
+        };
+        auto making = std::make_shared<Making>();
+        QThread *windowThread = QThread::currentThread();
+        QueryWindow::setReadConnectionFactory([this, making, windowThread](db::Database &) {
+            bool wait = false;
+            {
+                QMutexLocker lock(&making->mutex);
+                making->inWindowThread << (QThread::currentThread() == windowThread);
+                wait = making->heldBack;
+            }
+            if (wait)
+                making->letGo.tryAcquire(1, test::kWorkWaitMs);
+            return t->connectAgain();
+        });
+        auto made = [making] {
+            QMutexLocker lock(&making->mutex);
+            return making->inWindowThread;
+        };
+        auto holdBack = [making](bool on) {
+            QMutexLocker lock(&making->mutex);
+            making->heldBack = on;
+        };
+        std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
+        QVERIFY(countPlace);
+        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
+                  "('n', '序号', 'integer', 0)");
+        QueryMember m;
+        m.formName = "FrmFindHeld";
+        m.caption = "读取";
+        m.sqlFlag = "2";
+        db::Sql next;
+        if (pg) {
+            db().exec("CREATE SEQUENCE held_calls");
+            db().exec("CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
+                      "IF nextval('held_calls') > 20 THEN PERFORM pg_advisory_lock_shared(" + QString::number(kGate) +
+                      "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGate) + "); END IF; RETURN n; END $$");
+            m.sql = [] { return db::Sql{"SELECT held(n) AS n FROM generate_series(1, 50) n", {}}; };
+            next.text = "SELECT n FROM generate_series(101, " + next.bind(120) + ") n";
+        } else {
+            m.sql = [] {
+                return db::Sql{"WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s) SELECT n AS n FROM s", {}};
+            };
+            next.text = "WITH RECURSIVE s(n) AS (SELECT 101 UNION ALL SELECT n + 1 FROM s WHERE n < " + next.bind(120) +
+                        ") SELECT n AS n FROM s";
+        }
+        ui::MessageRecorder rec;
+        // The window shows the first rows, the rest still to come (on
+        // PostgreSQL held at the gate).
+        auto heldWindow = [&](QueryWindow &f) {
+            f.setAttribute(Qt::WA_DeleteOnClose, false);
+            f.show();
+            f.waitForFirstRows();
+            QVERIFY(f.DBGridEh1->rowCount() >= 7);
+            QCOMPARE(f.DBGridEh1->value(0, "n").toInt(), 1);
+            if (pg)
+                QVERIFY(test::waitUntilWaitingForLock(db()));
+            QVERIFY(!f.isComplete());
+        };
+        std::unique_ptr<test::AdvisoryLock> gateShut;
+        if (pg) {
+            gateShut = std::make_unique<test::AdvisoryLock>(*t, kGate);
+            QVERIFY2(gateShut->isHeld(), qPrintable(gateShut->error()));
+        }
+        {
+            QueryWindow f(m);
+            heldWindow(f);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(made(), QList<bool>{true});
+            holdBack(true);
+            f.openResult(next);
+            QVERIFY(f.isOpening());
+            QCOMPARE(f.DBGridEh1->rowCount(), 0);
+            QCOMPARE(f.statusText(), QStringLiteral("正在读取查询结果，请稍候……"));
+            eventLoopGoesOn(f);
+            if (!pg) {
+                // Its connection is still being made: the window waits, and
+                // shows nothing of the rows it left.
+                QTRY_COMPARE_WITH_TIMEOUT(made().size(), 2, test::kWorkWaitMs);
+                QVERIFY(f.isOpening());
+                QCOMPARE(f.DBGridEh1->rowCount(), 0);
+                making->letGo.release();
+            }
+            QVERIFY(test::waitUntilOpened(f));
+            f.fetchAll();
+            QVERIFY(f.isComplete());
+            QCOMPARE(f.DBGridEh1->rowCount(), 20);
+            for (int r = 0; r < 20; ++r)
+                QCOMPARE(f.DBGridEh1->value(r, "n").toInt(), 101 + r);
+            QCOMPARE(f.statusText(), QStringLiteral("共有20条记录，当前处在第1条！"));
+            QCOMPARE(made(), pg ? QList<bool>{true} : (QList<bool>{true, false}));
+            QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
+            f.close();
+        }
+        // Closed while the new result's connection is being made.
+        holdBack(false);
+        {
+            QMutexLocker lock(&making->mutex);
+            making->inWindowThread.clear();
+        }
+        returnReadConnections();
+        if (pg)
+            db().exec("SELECT setval('held_calls', 1, false)");
+        {
+            QueryWindow g(m);
+            heldWindow(g);
+            if (QTest::currentTestFailed())
+                return;
+            holdBack(true);
+            g.openResult(next);
+            QVERIFY(g.isOpening());
+            g.close();
+            QVERIFY(g.isComplete());
+            QVERIFY(!g.isOpening());
+            QCOMPARE(g.DBGridEh1->rowCount(), 0);
+            making->letGo.release();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
+        // Only the window's first show made its connection in its thread.
+        QTRY_COMPARE_WITH_TIMEOUT(made(), pg ? QList<bool>{true} : (QList<bool>{true, false}), test::kWorkWaitMs);
+        if (pg) {
+            QVERIFY(!gateShut->letGoByItself());
+            gateShut->release();
+        }
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
+    }
+
+    // A server statement still being planned after the first slice (the
+    // table it reads is locked by the test, so the planner waits): the
+    // window does not wait for its columns. Whether it is the window's
+    // opening or a new result of a window showing rows, the window goes on
+    // with no rows and the wait text, without columns (or with the user's,
+    // once the window has them), and lays out the columns and shows the
+    // rows once the test lets the table go.
+    void aStatementStillPlannedShowsItsColumnsWhenTheyCome_data()
+    {
+        QTest::addColumn<bool>("opening");
+        QTest::newRow("the window's opening") << true;
+        QTest::newRow("a new result") << false;
+    }
+    void aStatementStillPlannedShowsItsColumnsWhenTheyCome()
+    {
+        QFETCH(bool, opening);
+        if (!t->isPostgres())
+            QSKIP("SQLite knows a statement's columns once it is prepared");
+        QueryWindow::sliceSize = 7;
+        // A statement that waits longer than a test would is cut.
+        QueryWindow::setReadConnectionFactory([this](db::Database &) {
+            std::unique_ptr<db::Database> d = t->connectAgain();
+            d->exec("SELECT set_config('lock_timeout', :ms, false)", {{"ms", QString::number(test::kWorkWaitMs)}});
+            return d;
+        });
+        std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
+        QVERIFY(countPlace);
+        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
+                  "('n', '序号', 'integer', 0), ('tag', '标记', 'string', 10)");
+        db().exec("CREATE TABLE planned_rows (n integer, tag varchar(10))");
+        db().exec("INSERT INTO planned_rows SELECT n, 'P' || n FROM generate_series(1, 30) n");
+        db::Sql planned;
+        planned.text = "SELECT n, tag FROM planned_rows WHERE n <= " + planned.bind(30) + " ORDER BY n";
+        QueryMember m;
+        m.formName = "FrmFindPlanned";
+        m.caption = "计划";
+        m.sqlFlag = "2";
+        if (opening)
+            m.sql = [planned] { return planned; };
+        else
+            m.sql = [] { return db::Sql{"SELECT n AS n, 'T' || n AS tag FROM generate_series(1, 50) n", {}}; };
+        ui::MessageRecorder rec;
+        QueryWindow f(m);
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        std::unique_ptr<db::Database> holder = t->connectAgain();
+        auto lockTable = [&] {
+            holder->begin();
+            holder->exec("LOCK TABLE planned_rows IN ACCESS EXCLUSIVE MODE");
+        };
+        if (opening) {
+            lockTable();
+            f.show();
+        } else {
+            f.show();
+            f.waitForFirstRows();
+            QVERIFY(f.DBGridEh1->rowCount() >= 7);
+            lockTable();
+            f.openResult(planned);
+        }
+        QVERIFY(test::waitUntilWaitingForLock(db()));
+        eventLoopGoesOn(f);
+        QVERIFY(f.isOpening());
+        QVERIFY(!f.isComplete());
+        QCOMPARE(f.DBGridEh1->rowCount(), 0);
+        // No columns yet, or the window's own while they are not known.
+        QCOMPARE(f.DBGridEh1->columnIndex("tag") >= 0, !opening);
+        QCOMPARE(f.statusText(), QStringLiteral("正在读取查询结果，请稍候……"));
+        holder->rollback();
+        QTRY_VERIFY_WITH_TIMEOUT(f.DBGridEh1->columnIndex("tag") >= 0, test::kWorkWaitMs);
+        QVERIFY(test::waitUntilOpened(f));
+        f.fetchAll();
+        QVERIFY(f.isComplete());
+        QCOMPARE(f.DBGridEh1->rowCount(), 30);
+        for (int r = 0; r < 30; ++r)
+            QCOMPARE(f.DBGridEh1->value(r, "tag").toString(), QStringLiteral("P%1").arg(r + 1));
+        QCOMPARE(f.statusText(), QStringLiteral("共有30条记录，当前处在第1条！"));
+        f.close();
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
+    }
+
     // A new search asked for while a sort of a partial result runs: the
     // window starts it at once while the sort is stopped beside it, the
     // search's rows replace the old, and the sort's connection goes back to
@@ -2237,6 +2475,8 @@ private slots:
         QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         f.show();
+        // The columns come with the first rows where the statement is slow to plan.
+        f.waitForFirstRows();
         auto hiddenShown = [&] {
             QStringList out;
             for (const QString &field : {QStringLiteral("APTotalPrice"), QStringLiteral("APPerson")}) {
