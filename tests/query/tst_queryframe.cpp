@@ -1012,6 +1012,7 @@ private slots:
         QueryWindow g(m);
         g.setAttribute(Qt::WA_DeleteOnClose, false);
         g.show();
+        g.waitForFirstRows();
         QVERIFY(!g.isComplete());
         g.DBGridEh1TitleBtnClick("ItemMoveInQuantity", Qt::DescendingOrder);
         QVERIFY(test::waitUntilOpened(g));
@@ -1304,6 +1305,8 @@ private slots:
         QueryWindow g(m);
         g.setAttribute(Qt::WA_DeleteOnClose, false);
         g.show();
+        // A title is there to click once the columns are.
+        QTRY_VERIFY_WITH_TIMEOUT(g.DBGridEh1->columnIndex("n") >= 0, test::kWorkWaitMs);
         QVERIFY(!g.isComplete());
         g.DBGridEh1TitleBtnClick("n", Qt::DescendingOrder);
         QVERIFY(g.isOpening());
