@@ -122,6 +122,55 @@ struct HeldGate {
     }
 };
 
+// The read connections a window makes, in order: whether each was made in
+// the window's thread. While the test holds them back, those it says wait
+// until it lets one go (or a test's wait has passed).
+class ConnectionMaking : public std::enable_shared_from_this<ConnectionMaking> {
+public:
+    // holdHere: the window's thread is held back too.
+    explicit ConnectionMaking(bool holdHere) : m_holdHere(holdHere) {}
+    void install(std::function<std::unique_ptr<db::Database>()> connect)
+    {
+        // The factory keeps the record alive as long as it may be called.
+        QThread *windowThread = QThread::currentThread();
+        QueryWindow::setReadConnectionFactory([self = shared_from_this(), connect, windowThread](db::Database &) {
+            const bool here = QThread::currentThread() == windowThread;
+            bool wait = false;
+            {
+                QMutexLocker lock(&self->m_mutex);
+                self->m_inWindowThread << here;
+                wait = self->m_heldBack && (self->m_holdHere || !here);
+            }
+            if (wait)
+                self->m_letGo.tryAcquire(1, test::kWorkWaitMs);
+            return connect();
+        });
+    }
+    QList<bool> made()
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_inWindowThread;
+    }
+    void holdBack(bool on)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_heldBack = on;
+    }
+    void forget()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_inWindowThread.clear();
+    }
+    void letOneGo() { m_letGo.release(); }
+
+private:
+    const bool m_holdHere;
+    QMutex m_mutex;
+    QList<bool> m_inWindowThread;
+    bool m_heldBack = false;
+    QSemaphore m_letGo;
+};
+
 }  // namespace
 
 class TestQueryFrame : public test::QueryScreenTest {
@@ -1483,33 +1532,10 @@ private slots:
         const bool pg = t->isPostgres();
         constexpr qint64 kGate = 7381;
         QueryWindow::sliceSize = 7;
-        struct Making {
-            QMutex mutex;
-            QList<bool> inWindowThread;  // a connection made: in the window's thread?
-            bool heldBack = false;
-            QSemaphore letGo;
-        };
-        auto making = std::make_shared<Making>();
-        QThread *windowThread = QThread::currentThread();
-        QueryWindow::setReadConnectionFactory([this, making, windowThread](db::Database &) {
-            bool wait = false;
-            {
-                QMutexLocker lock(&making->mutex);
-                making->inWindowThread << (QThread::currentThread() == windowThread);
-                wait = making->heldBack;
-            }
-            if (wait)
-                making->letGo.tryAcquire(1, test::kWorkWaitMs);
-            return t->connectAgain();
-        });
-        auto made = [making] {
-            QMutexLocker lock(&making->mutex);
-            return making->inWindowThread;
-        };
-        auto holdBack = [making](bool on) {
-            QMutexLocker lock(&making->mutex);
-            making->heldBack = on;
-        };
+        auto making = std::make_shared<ConnectionMaking>(true);
+        making->install([this] { return t->connectAgain(); });
+        auto made = [making] { return making->made(); };
+        auto holdBack = [making](bool on) { making->holdBack(on); };
         std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
         QVERIFY(countPlace);
         db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
@@ -1569,7 +1595,7 @@ private slots:
                 QTRY_COMPARE_WITH_TIMEOUT(made().size(), 2, test::kWorkWaitMs);
                 QVERIFY(f.isOpening());
                 QCOMPARE(f.DBGridEh1->rowCount(), 0);
-                making->letGo.release();
+                making->letOneGo();
             }
             QVERIFY(test::waitUntilOpened(f));
             f.fetchAll();
@@ -1584,10 +1610,7 @@ private slots:
         }
         // Closed while the new result's connection is being made.
         holdBack(false);
-        {
-            QMutexLocker lock(&making->mutex);
-            making->inWindowThread.clear();
-        }
+        making->forget();
         returnReadConnections();
         if (pg)
             db().exec("SELECT setval('held_calls', 1, false)");
@@ -1603,7 +1626,7 @@ private slots:
             QVERIFY(g.isComplete());
             QVERIFY(!g.isOpening());
             QCOMPARE(g.DBGridEh1->rowCount(), 0);
-            making->letGo.release();
+            making->letOneGo();
         }
         QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
         // Only the window's first show made its connection in its thread.
@@ -1869,30 +1892,9 @@ private slots:
         // No count beside the rows: every connection made is a reader's.
         std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
         QVERIFY(countPlace);
-        struct Making {
-            QMutex mutex;
-            QList<bool> inWindowThread;  // a connection made: in the window's thread?
-            bool heldBack = false;
-            QSemaphore letGo;
-        };
-        auto making = std::make_shared<Making>();
-        QThread *windowThread = QThread::currentThread();
-        QueryWindow::setReadConnectionFactory([this, making, windowThread](db::Database &) {
-            const bool here = QThread::currentThread() == windowThread;
-            bool wait = false;
-            {
-                QMutexLocker lock(&making->mutex);
-                making->inWindowThread << here;
-                wait = making->heldBack && !here;
-            }
-            if (wait)
-                making->letGo.tryAcquire(1, test::kWorkWaitMs);
-            return t->connectAgain();
-        });
-        auto made = [making] {
-            QMutexLocker lock(&making->mutex);
-            return making->inWindowThread;
-        };
+        auto making = std::make_shared<ConnectionMaking>(false);
+        making->install([this] { return t->connectAgain(); });
+        auto made = [making] { return making->made(); };
         const QString sorting = QStringLiteral("正在排序，请稍候……（仍显示原有的%1条记录）");
         {
             QueryWindow f(m);
@@ -1902,10 +1904,7 @@ private slots:
             QVERIFY(!f.isComplete());
             QCOMPARE(f.DBGridEh1->rowCount(), 3);
             QCOMPARE(made().size(), 1);
-            {
-                QMutexLocker lock(&making->mutex);
-                making->heldBack = true;
-            }
+            making->holdBack(true);
             f.DBGridEh1TitleBtnClick("RelationNo", Qt::DescendingOrder);
             QVERIFY(f.isOpening());
             QVERIFY(!f.isComplete());
@@ -1921,7 +1920,7 @@ private slots:
                 QVERIFY(f.isOpening());
                 QCOMPARE(f.DBGridEh1->value(0, "RelationNo").toString(), QStringLiteral("R00"));
             }
-            making->letGo.release();
+            making->letOneGo();
             QVERIFY(test::waitUntilOpened(f));
             if (pg)
                 QCOMPARE(made(), QList<bool>{true});
@@ -1936,21 +1935,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
         // Closed while its connection is being made.
         returnReadConnections();
-        {
-            QMutexLocker lock(&making->mutex);
-            making->inWindowThread.clear();
-            making->heldBack = false;
-        }
+        making->forget();
+        making->holdBack(false);
         {
             QueryWindow g(m);
             g.setAttribute(Qt::WA_DeleteOnClose, false);
             g.show();
             g.waitForFirstRows();
             QVERIFY(!g.isComplete());
-            {
-                QMutexLocker lock(&making->mutex);
-                making->heldBack = true;
-            }
+            making->holdBack(true);
             g.DBGridEh1TitleBtnClick("RelationNo", Qt::DescendingOrder);
             QVERIFY(g.isOpening());
             if (!pg) {
@@ -1961,7 +1954,7 @@ private slots:
             QVERIFY(g.isComplete());
             QVERIFY(!g.isOpening());
             QCOMPARE(g.DBGridEh1->rowCount(), 3);
-            making->letGo.release();
+            making->letOneGo();
         }
         QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
         if (pg) {
