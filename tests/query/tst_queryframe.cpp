@@ -232,6 +232,18 @@ class TestQueryFrame : public test::QueryScreenTest {
         m.sortFieldName = order;
         return m;
     }
+    // A window of one column n (its caption in the field table), whose
+    // statement the test gives.
+    QueryMember heldMember()
+    {
+        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
+                  "('n', '序号', 'integer', 0)");
+        QueryMember m;
+        m.formName = "FrmFindHeld";
+        m.caption = "读取";
+        m.sqlFlag = "2";
+        return m;
+    }
     // Ten movements on ten days of March, one a day.
     void addTenMoves()
     {
@@ -1397,12 +1409,7 @@ private slots:
         // No count beside the rows: the only statement of a window is its reader's.
         std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
         QVERIFY(countPlace);
-        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
-                  "('n', '序号', 'integer', 0)");
-        QueryMember m;
-        m.formName = "FrmFindHeld";
-        m.caption = "读取";
-        m.sqlFlag = "2";
+        QueryMember m = heldMember();
         m.sql = [] {
             return db::Sql{"WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 50) "
                            "SELECT held(n) AS n FROM s ORDER BY n DESC",
@@ -1460,15 +1467,10 @@ private slots:
         QueryWindow::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
         std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
         QVERIFY(countPlace);
-        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
-                  "('n', '序号', 'integer', 0)");
+        QueryMember m = heldMember();
         db().exec("CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
                   "PERFORM pg_advisory_lock_shared(" + QString::number(kGate) + "); PERFORM pg_advisory_unlock_shared(" +
                   QString::number(kGate) + "); RETURN n; END $$");
-        QueryMember m;
-        m.formName = "FrmFindHeld";
-        m.caption = "读取";
-        m.sqlFlag = "2";
         m.sql = [] { return db::Sql{"SELECT held(n) AS n FROM generate_series(1, 50) n ORDER BY n DESC", {}}; };
         auto lockWaiters = [this] {
             QSqlQuery q = db().exec("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
@@ -1538,12 +1540,7 @@ private slots:
         auto holdBack = [making](bool on) { making->holdBack(on); };
         std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
         QVERIFY(countPlace);
-        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
-                  "('n', '序号', 'integer', 0)");
-        QueryMember m;
-        m.formName = "FrmFindHeld";
-        m.caption = "读取";
-        m.sqlFlag = "2";
+        QueryMember m = heldMember();
         db::Sql next;
         if (pg) {
             db().exec("CREATE SEQUENCE held_calls");
