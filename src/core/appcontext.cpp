@@ -488,6 +488,14 @@ bool ReadLease::ready()
     return m_opening->done;
 }
 
+bool ReadLease::awaitsStoppedReader()
+{
+    if (!m_opening)
+        return false;
+    QMutexLocker lock(&m_opening->mutex);
+    return m_opening->awaitsAside;
+}
+
 db::Database &ReadLease::db()
 {
     if (m_opening) {

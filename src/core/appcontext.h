@@ -43,6 +43,10 @@ public:
     // Whether db() answers at once: the connection is there, or its
     // opening has failed.
     bool ready();
+    // Whether the connection still waits for a reader being stopped aside:
+    // it comes through this thread's event loop, so waiting for it here
+    // is in vain.
+    bool awaitsStoppedReader();
 
 private:
     friend class ReadConnections;

@@ -1203,8 +1203,9 @@ void QueryWindow::openResult(const db::Sql &statement)
     // slices; the window's own database when it was given one. A window
     // shown already has a connection to be made opened beside it (on a
     // server it takes the one of the result it left, once that is
-    // stopped): it waits for it no longer than a first slice takes, then
-    // goes on and the open timer starts the statement when it is there.
+    // stopped, which comes through the event loop: no wait then): it
+    // waits for it no longer than a first slice takes, then goes on and
+    // the open timer starts the statement when it is there.
     const bool pooled = !m_db || (hasAppDb() && m_db == &appDb());
     const bool aside = pooled && !m_formShowing;
     if (pooled)
@@ -1217,7 +1218,8 @@ void QueryWindow::openResult(const db::Sql &statement)
         return;
     }
     if (aside && m_readLease) {
-        while (!m_readLease->ready() && clock.nsecsElapsed() < kFirstSliceNsecs)
+        while (!m_readLease->ready() && !m_readLease->awaitsStoppedReader() &&
+               clock.nsecsElapsed() < kFirstSliceNsecs)
             QThread::usleep(kConnectionLookUsecs);
         if (!m_readLease->ready()) {
             showOpeningColumns(statement, {});
