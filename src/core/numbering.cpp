@@ -20,7 +20,7 @@ QString NextDocumentNumber(db::Database &db, const QString &prefix, const QStrin
     const QString day = daily ? ymd.mid(6, 2) : QStringLiteral("00");
     const int digits = daily ? 3 : 5;
     const int maxSerial = daily ? 999 : 99999;
-    const QString head = prefix + year.mid(2, 2) + month + (daily ? day : QString());
+    const QString head = DocumentNumberHead(prefix, date, appType);
     try {
         // Only this prefix's series of the period is held from here to the
         // end of the caller's transaction.
@@ -43,6 +43,11 @@ QString NextDocumentNumber(db::Database &db, const QString &prefix, const QStrin
     }
 }
 
+QString DocumentNumberHead(const QString &prefix, const QDate &date, int appType)
+{
+    return prefix + date.toString(appType == 2 ? QStringLiteral("yyMMdd") : QStringLiteral("yyMM"));
+}
+
 QString QueueDocumentNumber(QueuedWrites &rows, const QString &prefix, const QString &title, const QDate &date,
                             int appType, const std::function<void()> &none)
 {
@@ -63,7 +68,7 @@ QString QueueDocumentNumber(QueuedWrites &rows, const QString &prefix, const QSt
         QStringLiteral("SELECT CAST(:h AS text) || lpad(CAST(kelvo_draw_number(CAST(:f AS citext), CAST(:t AS citext), "
                        "CAST(:y AS citext), CAST(:m AS citext), CAST(:d AS citext), CAST(:x AS integer)) AS text), "
                        "CAST(:w AS integer), '0')"),
-        {{QStringLiteral("h"), prefix + year.mid(2, 2) + month + (daily ? day : QString())},
+        {{QStringLiteral("h"), DocumentNumberHead(prefix, date, appType)},
          {QStringLiteral("f"), prefix},
          {QStringLiteral("t"), title},
          {QStringLiteral("y"), year},

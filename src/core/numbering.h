@@ -25,6 +25,9 @@ QString NextDocumentNumber(db::Database &db, const QString &prefix, const QStrin
                            int appType);
 // The same with the company option AppType as stored now.
 QString NextDocumentNumber(db::Database &db, const QString &prefix, const QString &title, const QDate &date);
+// What every number of prefix's series for the period of date begins with
+// ("XC240315" numbered per day, "CR2403" per month).
+QString DocumentNumberHead(const QString &prefix, const QDate &date, int appType);
 
 // The same drawn by the server in the round trip that sends `rows` (on
 // PostgreSQL; on SQLite at once), so that the series is held from there to

@@ -341,8 +341,7 @@ const QString kAssemblyTitle = QStringLiteral("商品拆组单");
 // (drawAssemblyNumbers).
 bool numberForPosting(const ClaimedDocument &c, QList<Assembly> &assemblies, int appType)
 {
-    const QString head = kAssemblyPrefix + c.doc.date.toString(appType == 2 ? QStringLiteral("yyMMdd")
-                                                                              : QStringLiteral("yyMM"));
+    const QString head = DocumentNumberHead(kAssemblyPrefix, c.doc.date, appType);
     if (c.doc.number.trimmed().startsWith(head, Qt::CaseInsensitive))
         return false;
     const QString mark = QLatin1Char('~') + QUuid::createUuid().toString(QUuid::Id128);
