@@ -10,10 +10,14 @@
 #include <QTime>
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <numeric>
+#include <system_error>
+#include <thread>
 
 namespace kelvo::ui {
 
@@ -88,9 +92,68 @@ RowStore::Slots::Slots(const Slots &o)
         std::memcpy(m_slots, o.m_slots, m_size * sizeof(TextSlot));
 }
 
+namespace {
+
+// Frees large slot tables in a thread of its own. Giving back the pages of
+// a table of a few megabytes (a grown table once its successor holds all
+// its slots, or a column's table when the rows are dropped) takes the
+// system milliseconds, which the thread that appends rows must not wait.
+class RowStoreSlotFreeing {
+public:
+    static void free(void *p)
+    {
+        // Never destroyed: its thread may still be waiting when the
+        // program's statics go.
+        static RowStoreSlotFreeing *const self = new RowStoreSlotFreeing;
+        if (!self->m_running) {
+            std::free(p);
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(self->m_mutex);
+            self->m_waiting.push_back(p);
+        }
+        self->m_wake.notify_one();
+    }
+
+private:
+    RowStoreSlotFreeing()
+    {
+        try {
+            std::thread([this] { run(); }).detach();
+            m_running = true;
+        } catch (const std::system_error &) {
+            m_running = false;  // freed where they are dropped, as ever
+        }
+    }
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return !m_waiting.empty(); });
+            std::vector<void *> now;
+            now.swap(m_waiting);
+            lock.unlock();
+            for (void *p : now)
+                std::free(p);
+            lock.lock();
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::vector<void *> m_waiting;
+    bool m_running = false;
+};
+
+}  // namespace
+
 RowStore::Slots::~Slots()
 {
-    std::free(m_slots);
+    // A table of 64 Ki slots and more (768 KB) is freed by the thread above.
+    if (m_size >= 65536)
+        RowStoreSlotFreeing::free(m_slots);
+    else
+        std::free(m_slots);
 }
 
 void RowStore::write(Column &c, qsizetype row, quint8 tag, quint64 p)

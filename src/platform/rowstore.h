@@ -249,7 +249,8 @@ private:
     };
     static constexpr quint32 kNoBytes = 0xFFFFFFFFu;
     // A table of slots whose memory is taken zeroed from the system, so that
-    // a large new table is not cleared all at once.
+    // a large new table is not cleared all at once; a large one is given
+    // back by a thread of its own (see rowstore.cpp).
     class Slots {
     public:
         Slots() = default;
