@@ -563,6 +563,8 @@ void DataGrid::loadStore(const QStringList &fields, const QList<QVariantList> &r
     m_fields = fields;
     m_store.reset(static_cast<int>(fields.size()));
     m_order.clear();
+    m_sums.clear();
+    m_units = {};
     for (const QVariantList &r : rows)
         m_store.appendRow(r);
 }
@@ -633,9 +635,14 @@ int DataGrid::appendRowsOf(const std::function<bool()> &next, const std::functio
             if (!m_order.empty())
                 m_order.push_back(rowCount() - 1);
             ++n;
-            // The clock is asked every 64 rows.
-            if (maxNsecs > 0 && (n & 63) == 0 && clock.nsecsElapsed() >= maxNsecs)
-                break;
+            // The clock is asked every 64 rows, after the footer's sums have
+            // taken them (within the slice's time).
+            if ((n & 63) == 0) {
+                if (!m_fresh)
+                    addRowsToSums();
+                if (maxNsecs > 0 && clock.nsecsElapsed() >= maxNsecs)
+                    break;
+            }
         }
     } catch (...) {
         // The rows read before the failure are shown; then it is reported.
@@ -645,8 +652,10 @@ int DataGrid::appendRowsOf(const std::function<bool()> &next, const std::functio
     if (ended)
         *ended = atEnd;
     if (!m_fresh) {
+        // The footer's sums take the slice's last rows now, not all the
+        // rows held in the painting after the last slice.
         if (n > 0)
-            m_sums.clear();
+            addRowsToSums();
         m_unannounced += n;
         // A slice in the middle of a result waits for the next one unless
         // the view shows no row yet or last heard of new rows a while ago.
@@ -685,6 +694,7 @@ void DataGrid::afterLoad(int keepRow)
     m_view->horizontalHeader()->setSortIndicatorShown(false);
     m_columnFields.clear();
     m_sums.clear();
+    m_units = {};
     m_footerPending = false;
     m_fresh = false;
     const bool columnsTaken = m_nextColumns.has_value();
@@ -747,7 +757,6 @@ void DataGrid::appendRows(const QList<QVariantList> &rows)
         if (!m_order.empty())
             m_order.push_back(rowCount() - 1);
     }
-    m_sums.clear();
     m_model->appendEnd();
     if (wasEmpty)
         setCurrentRow(0);
@@ -986,8 +995,9 @@ void DataGrid::setValue(int row, const QString &fieldName, const QVariant &value
         return;
     announceRows();
     m_store.setValue(stored(row), f, value);
+    // The sums of the changed column are taken again over all rows.
     m_sums.remove(f);
-    m_sums.remove(kUnitsDiffer);
+    m_units = {};
     const int c = columnIndex(fieldName);
     if (c >= 0)
         emit m_model->dataChanged(m_model->index(row, c), m_model->index(row, c));
@@ -1005,12 +1015,24 @@ double DataGrid::sum(const QString &fieldName) const
     const int f = fieldIndex(fieldName);
     if (f < 0)
         return 0;
-    const auto it = m_sums.constFind(f);
-    if (it != m_sums.cend())
-        return *it;
-    const double s = m_store.sum(f);
-    m_sums.insert(f, s);
-    return s;
+    RowStore::RunningSum &s = m_sums[f];
+    m_store.addToSum(s, f);
+    return s.value();
+}
+
+void DataGrid::addRowsToSums() const
+{
+    bool quantity = false;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (!m_columns[i].footerSum)
+            continue;
+        const int f = fieldOfColumn(i);
+        if (f >= 0)
+            m_store.addToSum(m_sums[f], f);
+        quantity = quantity || m_columns[i].fieldType.compare(QLatin1String("Quantity"), Qt::CaseInsensitive) == 0;
+    }
+    if (quantity)
+        unitsDiffer();
 }
 
 QString DataGrid::footerText(int index) const
@@ -1037,22 +1059,18 @@ bool DataGrid::unitsDiffer() const
     const int f = fieldIndex(QStringLiteral("ItemUnit"));
     if (f < 0)
         return false;
-    const auto known = m_sums.constFind(kUnitsDiffer);
-    if (known != m_sums.cend())
-        return *known != 0;
-    bool differ = false;
-    QString first;
-    for (int r = 0; r < m_store.rowCount() && !differ; ++r) {
-        const QString unit = m_store.value(r, f).toString().trimmed();
+    // The rows not seen yet.
+    UnitsSeen &u = m_units;
+    for (; u.rows < m_store.rowCount() && !u.differ; ++u.rows) {
+        const QString unit = m_store.value(u.rows, f).toString().trimmed();
         if (unit.isEmpty())
             continue;
-        if (first.isEmpty())
-            first = unit;
+        if (u.first.isEmpty())
+            u.first = unit;
         else
-            differ = unit != first;
+            u.differ = unit != u.first;
     }
-    m_sums.insert(kUnitsDiffer, differ ? 1 : 0);
-    return differ;
+    return u.differ;
 }
 
 bool DataGrid::footerVisible() const

@@ -268,9 +268,19 @@ private:
     RowStore m_store;
     std::vector<int> m_order;         // rows shown -> stored rows; empty: as stored
     mutable QList<int> m_columnFields;  // column -> field index, rebuilt when empty
-    mutable QHash<int, double> m_sums;  // field -> sum of the rows held; kUnitsDiffer: 1 when the units differ
-    static constexpr int kUnitsDiffer = -2;
+    // Sums of the rows held, by field, taken as the rows come (a painting
+    // adds only the rows that came since the last), and whether the rows
+    // seen so far have more than one unit.
+    mutable QHash<int, RowStore::RunningSum> m_sums;
+    struct UnitsSeen {
+        int rows = 0;
+        QString first;
+        bool differ = false;
+    };
+    mutable UnitsSeen m_units;
     bool unitsDiffer() const;
+    // Brings the footer's sums up to the rows held.
+    void addRowsToSums() const;
     bool m_footerPending = false;
     bool m_fresh = false;  // loadFields() without showLoaded() yet
     // Rows at the end of the store that the view has not been told of yet,

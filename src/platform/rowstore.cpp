@@ -603,17 +603,22 @@ bool RowStore::isNumeric(int row, int column) const
 
 double RowStore::sum(int column) const
 {
-    if (column < 0 || column >= columnCount())
-        return 0;
+    RunningSum s;
+    addToSum(s, column);
+    return s.value();
+}
+
+void RowStore::addToSum(RunningSum &sum, int column) const
+{
+    if (column < 0 || column >= columnCount() || sum.m_rows >= m_rows)
+        return;
     const Column &c = m_cols[static_cast<size_t>(column)];
-    std::vector<signed char> textState;  // per dictionary text: -1 unknown, 0 no number, 1 number
-    std::vector<double> textValue;
-    double s = 0;
+    double s = sum.m_other;
     // Whole numbers and numbers of up to four decimals are added exactly,
     // in ten-thousandths, so that 10 + 4 + 1.005 is 15.005 (and shows as
     // 15.01), not the 15.004999… of adding their binary approximations.
-    __int128 units = 0;
-    for (qsizetype r = 0; r < m_rows; ++r) {
+    __int128 units = sum.m_units;
+    for (qsizetype r = sum.m_rows; r < m_rows; ++r) {
         const quint8 tag = c.tags[static_cast<size_t>(r)];
         if (tag == TInvalid || (tag & TNull))
             continue;
@@ -637,18 +642,18 @@ double RowStore::sum(int column) const
         }
         case TBool: s += p ? 1.0 : 0.0; break;
         case TString: {
-            if (textState.empty()) {
-                textState.assign(c.texts.size(), -1);
-                textValue.assign(c.texts.size(), 0.0);
-            }
             const auto i = static_cast<size_t>(p);
-            if (textState[i] < 0) {
-                bool ok = false;
-                textValue[i] = QVariant(textAt(c, i)).toDouble(&ok);
-                textState[i] = ok ? 1 : 0;
+            if (i >= sum.m_textState.size()) {
+                sum.m_textState.resize(c.texts.size(), -1);
+                sum.m_textValue.resize(c.texts.size(), 0.0);
             }
-            if (textState[i] > 0)
-                s += textValue[i];
+            if (sum.m_textState[i] < 0) {
+                bool ok = false;
+                sum.m_textValue[i] = QVariant(textAt(c, i)).toDouble(&ok);
+                sum.m_textState[i] = ok ? 1 : 0;
+            }
+            if (sum.m_textState[i] > 0)
+                s += sum.m_textValue[i];
             break;
         }
         default: {
@@ -660,12 +665,19 @@ double RowStore::sum(int column) const
         }
         }
     }
-    if (units == 0)
-        return s;
-    const bool fits = units <= Money::kMaxUnits && units >= -Money::kMaxUnits;
-    const double exact = fits ? Money::fromUnits(static_cast<qint64>(units)).toDouble()
-                              : static_cast<double>(units) / static_cast<double>(Money::kUnitsPerOne);
-    return s == 0 ? exact : s + exact;
+    sum.m_other = s;
+    sum.m_units = units;
+    sum.m_rows = m_rows;
+}
+
+double RowStore::RunningSum::value() const
+{
+    if (m_units == 0)
+        return m_other;
+    const bool fits = m_units <= Money::kMaxUnits && m_units >= -Money::kMaxUnits;
+    const double exact = fits ? Money::fromUnits(static_cast<qint64>(m_units)).toDouble()
+                              : static_cast<double>(m_units) / static_cast<double>(Money::kUnitsPerOne);
+    return m_other == 0 ? exact : m_other + exact;
 }
 
 void RowStore::sortOrder(std::vector<int> &order, int column, bool descending) const

@@ -61,6 +61,25 @@ public:
 
     // The sum of the cells that convert to a number.
     double sum(int column) const;
+    // A column's sum taken as its rows come: addToSum() adds the rows that
+    // came after those added before, in their order, so that value() is
+    // exactly what sum() gives for the rows added. A default one has no row;
+    // it holds while the rows added are not changed.
+    class RunningSum {
+    public:
+        int rows() const { return m_rows; }
+        double value() const;
+
+    private:
+        friend class RowStore;
+        int m_rows = 0;
+        __int128 m_units = 0;  // the exact part, in ten-thousandths
+        double m_other = 0;    // the rest, added as doubles
+        // Per dictionary text: -1 not looked at, 0 no number, 1 a number.
+        std::vector<signed char> m_textState;
+        std::vector<double> m_textValue;
+    };
+    void addToSum(RunningSum &sum, int column) const;
     // `order` (stored row numbers in the order shown) sorted stably by the column.
     void sortOrder(std::vector<int> &order, int column, bool descending) const;
 

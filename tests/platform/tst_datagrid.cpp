@@ -14,6 +14,7 @@
 #include "platform/rowstore.h"
 #include "db/rowreader.h"
 #include "core/helpers.h"
+#include "base/money.h"
 #include "filelimit.h"
 #include "testdb.h"
 #include "waits.h"
@@ -391,6 +392,129 @@ private slots:
         for (const QVariant &v : values)
             s.appendRow({v});
         QCOMPARE(s.sum(0), sum);
+    }
+
+    // The footer's sums, taken as the rows come, are those of the rows
+    // summed at once: a result read in slices (the footer shown between
+    // them or only at the end) or whole, then sorted, then cells changed;
+    // money of four places (exact), thirds (doubles, added in row order),
+    // numbers as text, a column of nulls only, and quantities whose units
+    // differ from a late row on.
+    void footerSumsAsRowsCome_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("slice");  // rows a slice; 0: read whole
+        QTest::addColumn<bool>("shownBetween");
+        QTest::addColumn<int>("otherUnit");  // the row of another unit; 0: none
+        QTest::newRow("read whole") << 3000 << 0 << false << 0;
+        QTest::newRow("slices of 7, footer shown after each") << 700 << 7 << true << 0;
+        QTest::newRow("slices of 1000, footer shown at the end") << 3000 << 1000 << false << 0;
+        QTest::newRow("slices of 250, another unit late") << 3000 << 250 << true << 2900;
+        QTest::newRow("no rows") << 0 << 10 << true << 0;
+    }
+    void footerSumsAsRowsCome()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, slice);
+        QFETCH(bool, shownBetween);
+        QFETCH(int, otherUnit);
+        const QString sql = QStringLiteral(
+            "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < :A1) "
+            "SELECT n AS Qty, (n * 37 % 100000 - 40000) / 10000.0 AS Money4, n / 3.0 AS Third, "
+            "CAST(n AS TEXT) || '.5' AS NumText, CASE WHEN n < 0 THEN n END AS Blank, "
+            "CASE WHEN n = :A2 THEN '箱' ELSE '个' END AS ItemUnit FROM s WHERE n <= :A3 ORDER BY n");
+        const db::Params params{{"A1", rows}, {"A2", otherUnit}, {"A3", rows}};
+        auto column = [](const QString &field, const QString &type, const QString &pattern) {
+            GridColumn c;
+            c.fieldName = field;
+            c.fieldType = type;
+            c.displayFormat = pattern;
+            c.footerSum = true;
+            return c;
+        };
+        const QList<GridColumn> cols{column("Qty", "Quantity", "#,##0.00"), column("Money4", "Price", "#,##0.0000"),
+                                     column("Third", "", "0.000000000"), column("NumText", "", ""),
+                                     column("Blank", "", "0.00")};
+        const QStringList fields{"Qty", "Money4", "Third", "NumText", "Blank", "ItemUnit"};
+        // Every row of the result as the engine gives it.
+        QList<QVariantList> all;
+        {
+            std::unique_ptr<db::RowReader> r = t->db().openReader(sql, params);
+            while (r->next()) {
+                QVariantList row;
+                for (int c = 0; c < fields.size(); ++c)
+                    row << r->value(c);
+                all << row;
+            }
+        }
+        QCOMPARE(all.size(), rows);
+        // The figures of a grid that sums `held` at once.
+        auto figures = [&](DataGrid &g) {
+            QStringList out;
+            for (int c = 0; c < cols.size(); ++c) {
+                const double x = g.sum(cols[c].fieldName);
+                out << g.footerText(c) << QString::number(x, 'g', 17);
+            }
+            return out;
+        };
+        auto atOnce = [&](const QList<QVariantList> &held) {
+            DataGrid ref;
+            ref.setColumnsForNextResult(cols);
+            ref.setRows(fields, held);
+            return figures(ref);
+        };
+
+        DataGrid g;
+        std::unique_ptr<db::RowReader> r = t->db().openReader(sql, params, 100);
+        g.setColumnsForNextResult(cols);
+        g.loadFields(r->fieldNames());
+        bool ended = false;
+        g.appendFrom(*r, slice > 0 ? slice : -1, 0, &ended);
+        g.showLoaded();
+        while (!ended) {
+            if (shownBetween)
+                QCOMPARE(figures(g), atOnce(all.mid(0, g.rowCount())));
+            g.appendFrom(*r, slice, 0, &ended);
+        }
+        QCOMPARE(g.rowCount(), rows);
+        QCOMPARE(figures(g), atOnce(all));
+        if (rows == 0) {
+            QCOMPARE(g.footerText(1), QStringLiteral("0.0000"));
+            return;
+        }
+        // The money column to the last place, worked out in whole ten-thousandths.
+        qint64 units = 0;
+        for (qint64 n = 1; n <= rows; ++n)
+            units += n * 37 % 100000 - 40000;
+        QCOMPARE(g.footerText(1), ui::formatWithPattern(Money::fromUnits(units).toDouble(), "#,##0.0000"));
+        QCOMPARE(g.footerText(0).isEmpty(), otherUnit > 0);
+        QCOMPARE(g.footerText(4), QStringLiteral("0.00"));
+
+        // Sorted: the same sums; then cells changed through the sorted view.
+        g.sortBy("Third", Qt::DescendingOrder);
+        QCOMPARE(figures(g), atOnce(all));
+        auto change = [&](int n, const QString &field, const QVariant &v) {
+            int shown = -1;
+            for (int row = 0; row < g.rowCount() && shown < 0; ++row)
+                if (g.value(row, "Qty").toInt() == n)
+                    shown = row;
+            QVERIFY(shown >= 0);
+            g.setValue(shown, field, v);
+            all[n - 1][fields.indexOf(field)] = v;
+        };
+        change(1, "Money4", 1.2345);
+        change(rows, "Third", 0.1);
+        change(rows / 2, "NumText", QStringLiteral("2.25"));
+        change(rows / 2, "Blank", 7);
+        QCOMPARE(figures(g), atOnce(all));
+        change(rows / 3 + 1, "ItemUnit", QStringLiteral("箱"));
+        QCOMPARE(figures(g), atOnce(all));
+        QVERIFY(g.footerText(0).isEmpty());
+        // Rows appended after the changes.
+        const QList<QVariantList> more{all.first(), all.last()};
+        g.appendRows(more);
+        all << more;
+        QCOMPARE(figures(g), atOnce(all));
     }
 
     // A store of more rows than a block of cells holds, a column widened
