@@ -14,10 +14,12 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QStaticText>
+#include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -425,6 +427,69 @@ private:
     std::vector<QPixmap> m_bands;  // the bar's painting, band by band from the top
 };
 
+// ---------------------------------------------------------------- column titles
+
+// The style of a grid's column titles. Fusion draws a title's background
+// once for each size into a cached picture of the title's whole width, with
+// lines along its top and bottom; a line of 96 pixels or more the paint
+// engine hands to its helper threads and waits for them, and a clip on the
+// header's painter does not reach into the style's picture. This style has
+// a wide title's background drawn in strips of 64 pixels, side by side:
+// Fusion's background changes from line to line only, not along the title,
+// so the strips are the background drawn whole, the strips before the last
+// drawn as a title with nothing at its right edge (the last one shows the
+// title's own edge).
+class GridHeaderStyle : public QProxyStyle {
+public:
+    explicit GridHeaderStyle(QStyle *base) : QProxyStyle(base) {}
+
+    // For the style the program runs with, when it is Fusion; null otherwise.
+    static GridHeaderStyle *forApplication()
+    {
+        const QString name = QApplication::style()->name();
+        if (name.compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+            return nullptr;
+        QStyle *base = QStyleFactory::create(name);
+        return base ? new GridHeaderStyle(base) : nullptr;
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option);
+        if (element != CE_HeaderSection || !header || header->orientation != Qt::Horizontal ||
+            option->rect.width() < kStrip + kStrip / 2) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        if (const auto *v2 = qstyleoption_cast<const QStyleOptionHeaderV2 *>(option))
+            drawInStrips(QStyleOptionHeaderV2(*v2), painter, widget);
+        else
+            drawInStrips(QStyleOptionHeader(*header), painter, widget);
+    }
+
+private:
+    // Pixels a strip: under the 96 from which a line goes to the helper threads.
+    static constexpr int kStrip = 64;
+
+    template <class Option>
+    void drawInStrips(Option strip, QPainter *painter, const QWidget *widget) const
+    {
+        const QRect whole = strip.rect;
+        const QStyleOptionHeader::SectionPosition position = strip.position;
+        for (int x = whole.left(); x <= whole.right();) {
+            // The last strip takes what is left of the width, less than
+            // one and a half strips.
+            const bool last = whole.right() + 1 - x < kStrip + kStrip / 2;
+            const int w = last ? whole.right() + 1 - x : kStrip;
+            strip.rect = QRect(x, whole.top(), w, whole.height());
+            strip.position = last ? position : QStyleOptionHeader::End;
+            QProxyStyle::drawControl(CE_HeaderSection, &strip, painter, widget);
+            x += w;
+        }
+    }
+};
+
 // ---------------------------------------------------------------- grid
 
 DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
@@ -443,6 +508,10 @@ DataGrid::DataGrid(QWidget *parent) : QWidget(parent)
     m_view->setAlternatingRowColors(false);
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
     QHeaderView *h = m_view->horizontalHeader();
+    if (GridHeaderStyle *titles = GridHeaderStyle::forApplication()) {
+        titles->setParent(h);
+        h->setStyle(titles);
+    }
     h->setSectionsMovable(true);
     h->setSectionsClickable(true);
     h->setSortIndicatorShown(false);

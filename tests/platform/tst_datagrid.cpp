@@ -727,6 +727,61 @@ private slots:
         QVERIFY(same(h));
     }
 
+    // The column titles paint as the style paints a plain header over the
+    // same columns: narrow and wide titles (drawn in strips), the first, the
+    // middle and the last, a sort mark, and the empty part after them.
+    void titlesPaintAsTheStyle_data()
+    {
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<int>("sorted");  // column with the sort mark; -1: none
+        QTest::newRow("narrow and wide, empty part after")
+            << QList<int>{60, 95, 96, 130, 159, 160, 211} << -1;
+        QTest::newRow("wider than the view, sorted") << QList<int>{400, 97, 300, 1000} << 2;
+        QTest::newRow("one wide column") << QList<int>{500} << 0;
+    }
+    void titlesPaintAsTheStyle()
+    {
+        QFETCH(QList<int>, widths);
+        QFETCH(int, sorted);
+        QWidget window;
+        auto *grid = new DataGrid(&window);
+        QStringList fields;
+        QVariantList row;
+        for (int c = 0; c < widths.size(); ++c) {
+            fields << QStringLiteral("F%1").arg(c);
+            row << c;
+        }
+        grid->setRows(fields, {row});
+        for (int c = 0; c < widths.size(); ++c)
+            grid->setColumnWidth(c, widths[c]);
+        QHeaderView *mine = grid->view()->horizontalHeader();
+        mine->setSortIndicatorShown(sorted >= 0);
+        if (sorted >= 0)
+            mine->setSortIndicator(sorted, Qt::DescendingOrder);
+        window.resize(900, 300);
+        grid->resize(900, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QHeaderView plain(Qt::Horizontal);
+        plain.setModel(grid->view()->model());
+        plain.setSectionsClickable(mine->sectionsClickable());
+        plain.setHighlightSections(mine->highlightSections());
+        plain.setSortIndicatorShown(mine->isSortIndicatorShown());
+        plain.setSortIndicator(mine->sortIndicatorSection(), mine->sortIndicatorOrder());
+        for (int c = 0; c < widths.size(); ++c)
+            plain.resizeSection(c, mine->sectionSize(c));
+        plain.resize(mine->size());
+        plain.setAttribute(Qt::WA_DontShowOnScreen);
+        plain.show();
+        QVERIFY(mine->style() != plain.style());
+        const QImage theirs = plain.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int i = 0; i < 2; ++i) {  // drawn, then from the style's pictures
+            const QImage got = mine->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            QVERIFY(!got.isNull());
+            QCOMPARE(got, theirs);
+        }
+    }
+
     // Painting the grid hands no fill to the paint engine's helper
     // threads (the engine waits for them, and on a busy machine they wait
     // for a processor): with every thread of the global pool held, the
@@ -739,6 +794,7 @@ private slots:
         QTest::newRow("horizontal bar moved") << "horizontal";
         QTest::newRow("bars after a new range") << "range";
         QTest::newRow("the grid at a new size") << "grid";
+        QTest::newRow("column titles drawn anew") << "titles";
     }
     void paintingWaitsForNoHelperThread()
     {
@@ -790,6 +846,12 @@ private slots:
         } else if (part == "grid") {
             grid->resize(880, 690);
             window.grab();
+        } else if (part == "titles") {
+            // Titles of sizes the style has no picture of yet.
+            QPixmapCache::clear();
+            grid->setColumnWidth(0, 150);
+            grid->setColumnWidth(1, 97);
+            view->horizontalHeader()->grab();
         } else {
             grid->appendRows({{QStringLiteral("J1"), 1, 1, 1.0}});
             v->setValue(v->maximum() / 3);
