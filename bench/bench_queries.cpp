@@ -16,8 +16,9 @@
 //   sort     a title click (descending) on the whole result, beside the
 //            statement ordered by that column
 // and the peak resident memory of the bare statement and of the window.
-// "Painted" is the whole window painted into an image the benchmark keeps
-// (as a window's backing store is kept), once after each step.
+// "Painted" is the whole window painted into the main window's backing
+// store (the program's own painting, not a picture beside it), once after
+// each step.
 // The business date is the last day with receipts less thirty days; "a
 // month" is its month, "a year" its calendar year.
 
@@ -194,11 +195,22 @@ void settle()
 
 void settleMemory() { settle(); }
 
-// Paints the window as the screen would: into an image kept from one
-// painting to the next, as a window's backing store is, so that the
-// figures hold the window's painting and not the fresh memory of a new
-// picture each time.
+// Paints the window as the program does, now: what the event loop would
+// do next (its layout, then the painting of the main window's backing
+// store: the window and, the first time, its subwindow's frame), so that
+// the event loop finds nothing left to paint afterwards. (A picture of its
+// own beside the backing store would paint the window twice: once there,
+// once in the backing store at the next turn.)
 void paint(QWidget &w)
+{
+    w.update();
+    QCoreApplication::sendPostedEvents();
+}
+
+// The whole window painted once more, every widget of it, into a picture
+// kept from one painting to the next: the part of a small result's time
+// that is drawing the window.
+void repaintWhole(QWidget &w)
 {
     static QImage image;
     const QSize size = w.size() * w.devicePixelRatio();
@@ -514,6 +526,7 @@ Result run(const Case &c, int bareRuns)
         }
         waitComplete(*f);
         paint(*f);
+        repaintWhole(*f);
         r.table = f->TableName;
         db::Sql statement;
         QElapsedTimer t;
@@ -568,7 +581,7 @@ Result run(const Case &c, int bareRuns)
         // One more painting of the same rows: the part of a small result's
         // time that is drawing the window.
         t.restart();
-        paint(*f);
+        repaintWhole(*f);
         r.paint = t.nsecsElapsed() / 1e6;
         if (statement.isEmpty())
             r.status = QStringLiteral("no statement (rows computed in code)");

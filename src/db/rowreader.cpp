@@ -180,6 +180,10 @@ public:
             m_aheadChanged.wait_for(lock, std::chrono::nanoseconds(nsecs), [this] { return !m_ready.empty(); });
         return !m_ready.empty();
     }
+    bool atLastRow() const override
+    {
+        return m_open && m_ahead && m_batch && m_batch->end && !m_batch->failure && m_batchRow + 1 >= m_batch->rows;
+    }
     void readAhead() override
     {
         if (m_ahead || !m_open || m_noRows)
@@ -721,6 +725,24 @@ public:
             m_rowsWatch = std::make_unique<AnswerWatch>(PQsocket(m_conn), m_db.currentAnswerBound());
         }
         return ready;
+    }
+    bool atLastRow() const override
+    {
+        // A slice shorter than asked for was the cursor's last.
+        return m_open && !m_firstPending && m_phase == Phase::Cursor && m_last && m_result &&
+               m_row + 1 >= PQntuples(m_result);
+    }
+    bool waitFields(qint64 nsecs) override
+    {
+        // The reader's thread takes the cursor's description before the
+        // first rows come.
+        if (m_fields.isEmpty() && m_open && m_declarePending && !m_waitingAside) {
+            QDeadlineTimer by(QDeadlineTimer::Forever);
+            if (nsecs >= 0)
+                by.setPreciseRemainingTime(0, nsecs, Qt::PreciseTimer);
+            declaredBy(by);
+        }
+        return !m_fields.isEmpty();
     }
     qint64 serverBusyMs() const override
     {
@@ -1559,8 +1581,14 @@ public:
     }
     bool waitRow(qint64 nsecs) override
     {
-        if (!m_open || m_rows)
+        if (!m_open)
             return true;
+        // Read ahead, the rows after the first one come from the thread
+        // that steps the statement: they are waited for there.
+        if (m_rows)
+            return m_rows->waitRow(nsecs);
+        QElapsedTimer clock;
+        clock.start();
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             if (nsecs < 0)
@@ -1582,9 +1610,10 @@ public:
         else
             m_rows = std::make_unique<StatementRowReader>(std::move(m_query), m_sql);
         m_fields = m_rows->fieldNames();
-        if (m_readAhead)
-            m_rows->readAhead();
-        return true;
+        if (!m_readAhead)
+            return true;
+        m_rows->readAhead();
+        return m_rows->waitRow(nsecs < 0 ? -1 : std::max<qint64>(0, nsecs - clock.nsecsElapsed()));
     }
     QVariant value(int column) const override { return m_rows ? m_rows->value(column) : QVariant(); }
     bool isNull(int column) const override { return !m_rows || m_rows->isNull(column); }
@@ -1593,6 +1622,7 @@ public:
         return m_rows && m_rows->utf8Text(column, text);
     }
     bool letCloseElsewhere() override { return !m_rows || m_rows->letCloseElsewhere(); }
+    bool atLastRow() const override { return m_open && m_rows && m_rows->atLastRow(); }
     void readAhead() override
     {
         m_readAhead = true;

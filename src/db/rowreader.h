@@ -70,6 +70,21 @@ public:
         Q_UNUSED(nsecs);
         return true;
     }
+    // Waits at most `nsecs` nanoseconds (any negative number: as long as it
+    // takes) for the result's column names: true once fieldNames() holds
+    // them. A reader started in the background on PostgreSQL knows them
+    // once the server has declared its cursor (planned the statement),
+    // usually well before its first rows; every other reader at once.
+    // Throws DbError for a statement the server refused.
+    virtual bool waitFields(qint64 nsecs)
+    {
+        Q_UNUSED(nsecs);
+        return true;
+    }
+    // True when the current row is known to be the last one: next() would
+    // end the reader at once, without asking the engine. False when that is
+    // not known yet (a caller that stops at a row count looks no further).
+    virtual bool atLastRow() const { return false; }
     // A column of the current row.
     virtual QVariant value(int column) const = 0;
     virtual bool isNull(int column) const = 0;

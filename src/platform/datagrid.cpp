@@ -680,8 +680,16 @@ int DataGrid::appendFrom(db::RowReader &reader, int maxRows, qint64 maxNsecs, bo
     std::function<bool(qint64)> ready;
     if (maxNsecs > 0)
         ready = [&reader](qint64 nsecs) { return reader.waitRow(nsecs); };
-    return appendRowsOf([&reader] { return reader.next(); }, [this, &reader] { m_store.appendFrom(reader); }, maxRows,
-                        maxNsecs, ended, ready);
+    bool atEnd = false;
+    const int n = appendRowsOf([&reader] { return reader.next(); }, [this, &reader] { m_store.appendFrom(reader); },
+                               maxRows, maxNsecs, &atEnd, ready);
+    // A slice that stops at its row count where the reader knows its last
+    // row ends the result: nothing is left to look for at a later turn.
+    if (!atEnd && reader.atLastRow())
+        atEnd = !reader.next();
+    if (ended)
+        *ended = atEnd;
+    return n;
 }
 
 int DataGrid::appendRowsOf(const std::function<bool()> &next, const std::function<void()> &take, int maxRows,

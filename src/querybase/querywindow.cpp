@@ -58,6 +58,7 @@ namespace kelvo::query {
 
 int QueryWindow::sliceSize = 2000;
 int QueryWindow::firstSliceRows = 5'000;
+qint64 QueryWindow::firstSliceNsecs = 40'000'000;
 qint64 QueryWindow::turnNsecs = 20'000'000;
 
 // The windows whose rows still come take turns: one timer of the thread
@@ -725,14 +726,18 @@ void QueryWindow::finishShow()
         m_member.afterShow(this);
 }
 
-void QueryWindow::openingReads()
+void QueryWindow::openingReads() { openingReads(m_fields); }
+
+void QueryWindow::openingReads(const QStringList &fields)
 {
     m_openingReadsDue = false;
-    readRights();
-    fillFieldBox();
+    if (!m_rightsReadBeside)
+        readRights();
+    m_rightsReadBeside = false;
+    fillFieldBox(fields);
 }
 
-void QueryWindow::fillFieldBox()
+void QueryWindow::fillFieldBox(const QStringList &fields)
 {
     Combobox1->clear();
     // The fields' type words come with their captions: the editor of the
@@ -741,7 +746,7 @@ void QueryWindow::fillFieldBox()
     try {
         if (!TableName.isEmpty()) {
             TFindGobal find(database(), TableName);
-            find.LoadFieldList(Combobox1, m_fields, &types);
+            find.LoadFieldList(Combobox1, fields, &types);
         }
     } catch (const db::DbError &) {
         Combobox1->clear();
@@ -1098,7 +1103,7 @@ void QueryWindow::DBGridEh1TitleBtnClick(const QString &fieldName, Qt::SortOrder
 namespace {
 
 // The first slice, before the window shows the result.
-constexpr qint64 kFirstSliceNsecs = 40'000'000;
+const qint64 &kFirstSliceNsecs = QueryWindow::firstSliceNsecs;
 // How often a window that opens a result while showing one looks whether
 // the connection made for it beside the window is there, within the
 // first slice's time.
@@ -1246,6 +1251,8 @@ void QueryWindow::openResult(const db::Sql &statement)
             // are laid out by the open timer when they come.)
             reader = rdb.startReader(statement.text, statement.params, sliceSize);
             reader->readAhead();
+            if (m_openingReadsDue)
+                openingReadsBeside(*reader, kFirstSliceNsecs - clock.nsecsElapsed());
             running = !reader->waitRow(std::max<qint64>(0, kFirstSliceNsecs - clock.nsecsElapsed()));
             if (running)
                 for (const QString &name : reader->fieldNames())
@@ -1404,6 +1411,25 @@ void QueryWindow::showFirstRows(const db::Sql &statement)
     DataSource1DataChange();
     if (broken)
         brokenOff();
+}
+
+void QueryWindow::openingReadsBeside(db::RowReader &reader, qint64 nsecs)
+{
+    // A first show's rights and field box are read on the shared connection
+    // while the server works on the first rows: the rights at once, the
+    // field box once the server has said which columns the rows have
+    // (within the first slice's time; otherwise with the rows).
+    QElapsedTimer clock;
+    clock.start();
+    readRights();
+    m_rightsReadBeside = true;
+    const qint64 left = nsecs - clock.nsecsElapsed();
+    if (left <= 0 || !reader.waitFields(left))
+        return;
+    QStringList fields;
+    for (const QString &name : reader.fieldNames())
+        fields << database().fieldName(name);
+    openingReads(fields);
 }
 
 void QueryWindow::showOpeningColumns(const db::Sql &statement, const QStringList &fields)

@@ -315,6 +315,10 @@ public:
     // within its time (5,000; 0: a slice): a list of a few slices is shown
     // whole, painted once and never counted.
     static int firstSliceRows;
+    // How long the first slice waits for its rows before the window shows
+    // what has come (nanoseconds, 40 ms; tests lengthen it where a short
+    // list must come whole whatever the machine's load).
+    static qint64 firstSliceNsecs;
     // How long the slices of one turn of the event loop may take together,
     // whatever the number of windows reading (nanoseconds; tests shorten it).
     static qint64 turnNsecs;
@@ -339,9 +343,13 @@ protected:
 private:
     friend class SliceTurns;
     void readRights();
-    void fillFieldBox();
-    // The rights and the field box of the opening.
+    // The field box: the fields of the table among `fields` (all the
+    // table's when empty), with the member's own.
+    void fillFieldBox(const QStringList &fields);
+    // The rights and the field box of the opening (the result's fields by
+    // default).
     void openingReads();
+    void openingReads(const QStringList &fields);
     // The operators and the value editor for the field chosen; its type
     // word from types when they hold it (read with the field box),
     // otherwise from the field dictionary.
@@ -367,6 +375,9 @@ private:
     void tryWaiting(bool here);
     // The first rows of m_pending replace the rows shown.
     void showFirstRows(const db::Sql &statement);
+    // The opening's rights and field box while `reader` brings its first
+    // rows, once its columns are known within `nsecs`.
+    void openingReadsBeside(db::RowReader &reader, qint64 nsecs);
     // A result opened in place of the one shown: its columns when known
     // (none otherwise) and no rows, until its rows come.
     void showOpeningColumns(const db::Sql &statement, const QStringList &fields);
@@ -419,6 +430,7 @@ private:
     bool m_shown = false;
     bool m_columnsBuilt = false;
     bool m_openingReadsDue = false;  // the opening's rights and field box are still to be read
+    bool m_rightsReadBeside = false;  // its rights were read while the first rows came
     bool m_formShowing = false;      // the first show opens its statement
     bool m_columnsRead = false;      // the user's columns were read before the first opening's rows
     bool m_showDue = false;          // the first show's user columns wait for the opening's columns

@@ -52,6 +52,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <sqlite3.h>
 
 namespace { namespace KELVO_TEST_SCOPE {
@@ -956,6 +957,106 @@ private slots:
         QCOMPARE(f.DBGridEh1->rowCount(), 10);
         QCOMPARE(f.DBGridEh1->value(9, "RelationNo").toString(), QStringLiteral("R9"));
         QCOMPARE(f.statusText(), QStringLiteral("共有10条记录，当前处在第1条！"));
+        f.close();
+    }
+
+    // A list of a few thousand rows comes whole in its first slice: the
+    // window is complete (every row, counted by its rows) when its first
+    // show returns, so that it is painted once; that includes a list of
+    // exactly the reader's first fetch (its end takes a second one) and
+    // of exactly the first slice's rows. One row more than the first slice
+    // takes is completed in the window's turns. (The first slice is
+    // lengthened here so that the machine's load cannot cut it.)
+    void aShortListComesWholeInItsFirstSlice_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("one row") << 1 << true;
+        QTest::newRow("the first fetch") << 100 << true;
+        QTest::newRow("one row past it") << 101 << true;
+        QTest::newRow("the first slice") << 5000 << true;
+        QTest::newRow("one row past the first slice") << 5001 << false;
+    }
+    void aShortListComesWholeInItsFirstSlice()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, whole);
+        QueryWindow::firstSliceRows = 5000;
+        QueryWindow::firstSliceNsecs = qint64(test::kWorkWaitMs) * 1'000'000;
+        auto restore = qScopeGuard([] { QueryWindow::firstSliceNsecs = 40'000'000; });
+        QueryWindow::setReadConnectionFactory([this](db::Database &) { return t->connectAgain(); });
+        QueryMember m = heldMember();
+        m.sql = [rows] {
+            return db::Sql{"WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < :last) "
+                           "SELECT n FROM s ORDER BY n",
+                           {{"last", rows}}};
+        };
+        QueryWindow f(m);
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        QCOMPARE(f.isComplete(), whole);
+        QCOMPARE(f.DBGridEh1->rowCount(), qMin(rows, 5000));
+        if (whole) {
+            QVERIFY(!f.isCounting());
+            QCOMPARE(lentReadConnections(), 0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(f.isComplete(), test::kWorkWaitMs);
+        QCOMPARE(f.DBGridEh1->rowCount(), rows);
+        QCOMPARE(f.DBGridEh1->value(rows - 1, "n").toInt(), rows);
+        QCOMPARE(f.statusText(), QStringLiteral("共有%1条记录，当前处在第1条！").arg(rows));
+        f.close();
+    }
+
+    // A list whose end is held back (past its 100th row, by a lock or a
+    // gate the test holds) is shown after its first slice without its end,
+    // the window going on, and is completed once the rows come.
+    void aShortListWhoseEndIsHeldIsCompletedLater()
+    {
+        constexpr qint64 kGate = 7391;
+        HeldGate gate;
+        QueryWindow::setReadConnectionFactory([this, &gate](db::Database &) {
+            std::unique_ptr<db::Database> d = t->connectAgain();
+            if (!t->isPostgres())
+                gate.holdAt(*d);
+            return d;
+        });
+        // No count beside the rows.
+        std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
+        QVERIFY(countPlace);
+        if (t->isPostgres())
+            db().exec("CREATE FUNCTION held(n integer) RETURNS integer LANGUAGE plpgsql VOLATILE AS $$ BEGIN "
+                      "PERFORM pg_advisory_lock_shared(" + QString::number(kGate) +
+                      "); PERFORM pg_advisory_unlock_shared(" + QString::number(kGate) + "); RETURN n; END $$");
+        QueryMember m = heldMember();
+        m.sql = [] {
+            return db::Sql{"WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 150) "
+                           "SELECT CASE WHEN n > 100 THEN held(n) ELSE n END AS n FROM s",
+                           {}};
+        };
+        std::optional<test::AdvisoryLock> lock;
+        if (t->isPostgres()) {
+            lock.emplace(*t, kGate);
+            QVERIFY2(lock->isHeld(), qPrintable(lock->error()));
+        }
+        ui::MessageRecorder rec;
+        QueryWindow f(m);
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        QVERIFY(!f.isComplete());
+        QVERIFY(f.DBGridEh1->rowCount() <= 100);
+        eventLoopGoesOn(f);
+        QVERIFY(!f.isComplete());
+        if (lock)
+            lock->release();
+        else
+            gate.setOpen(true);
+        QTRY_VERIFY_WITH_TIMEOUT(f.isComplete(), test::kWorkWaitMs);
+        QCOMPARE(f.DBGridEh1->rowCount(), 150);
+        for (int r = 0; r < 150; ++r)
+            QCOMPARE(f.DBGridEh1->value(r, "n").toInt(), r + 1);
+        QCOMPARE(f.statusText(), QStringLiteral("共有150条记录，当前处在第1条！"));
+        QVERIFY(lock ? !lock->letGoByItself() : !gate.letGoByItself);
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
         f.close();
     }
 
