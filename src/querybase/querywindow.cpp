@@ -53,6 +53,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace kelvo::query {
 
@@ -1060,6 +1061,14 @@ void QueryWindow::DBGridEh1TitleBtnClick(const QString &fieldName, Qt::SortOrder
 {
     const int f = static_cast<int>(m_fields.indexOf(QRegularExpression(
         QStringLiteral("^%1$").arg(QRegularExpression::escape(fieldName)), QRegularExpression::CaseInsensitiveOption)));
+    if (f < 0 && m_opening && m_fields.isEmpty()) {
+        // The columns of the result being opened are still to come (the
+        // server still plans its statement): the click counts once they
+        // are there, a later click in its place.
+        m_askedSort = fieldName;
+        m_askedOrder = order;
+        return;
+    }
     if (f < 0 || !isIdentifier(m_fields[f]))
         return;
     if (isComplete()) {
@@ -1186,6 +1195,7 @@ bool QueryWindow::isCounting() const { return !isComplete() && m_totalCount < 0;
 void QueryWindow::stopLoading()
 {
     ++m_generation;
+    m_askedSort.clear();
     m_countDue = false;
     m_waiting.reset();
     m_waitTimer->stop();
@@ -1511,8 +1521,11 @@ void QueryWindow::pollOpening(bool wait)
         if (!m_pending->waitRow(wait ? -1 : 0)) {
             // The columns of a result that replaces the rows shown, once
             // they are known; the rest of the window's first show with them.
-            if (layOutOpeningColumns() && m_showDue)
-                finishShow();
+            if (layOutOpeningColumns()) {
+                if (m_showDue)
+                    finishShow();
+                takeAskedSort();
+            }
             // The server still works on it: the status line says so.
             else if (m_pending && m_pending->serverBusyMs() > 0)
                 DataSource1DataChange();
@@ -1540,11 +1553,25 @@ void QueryWindow::pollOpening(bool wait)
     SliceTurns::instance().spend(clock.nsecsElapsed());
     if (m_showDue)
         finishShow();
+    takeAskedSort();
+    // Every row asked for: those of the sorted result too.
+    if (wait && m_opening)
+        pollOpening(true);
+}
+
+void QueryWindow::takeAskedSort()
+{
+    if (m_askedSort.isEmpty() || m_fields.isEmpty())
+        return;
+    // A field the result does not have sorts nothing.
+    const QString field = std::exchange(m_askedSort, QString());
+    DBGridEh1TitleBtnClick(field, m_askedOrder);
 }
 
 void QueryWindow::openingFailed(const db::DbError &e)
 {
     // Refused or broken: no rows until a statement succeeds.
+    m_askedSort.clear();
     finishFetch();
     m_totalCount = -1;
     DBGridEh1->setRows(m_fields, {});

@@ -378,6 +378,9 @@ private:
     // The user's columns of the first show, once its opening's columns
     // are known, and the member's hook again over them.
     void finishShow();
+    // A title click made while the columns of the result being opened
+    // were still to come: the result is sorted so once they are there.
+    void takeAskedSort();
     void finishFetch();
     // The rows stopped before the last: the user is told the list is not whole.
     void brokenOff();
@@ -412,6 +415,8 @@ private:
     db::Sql m_openingBase;
     QString m_openingSort;
     Qt::SortOrder m_openingOrder = Qt::AscendingOrder;
+    QString m_askedSort;  // a title click that waits for the columns of the result being opened
+    Qt::SortOrder m_askedOrder = Qt::AscendingOrder;
     db::Sql m_statement;
     QStringList m_fields;
     int m_totalCount = -1;

@@ -1715,6 +1715,91 @@ private slots:
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
     }
 
+    // A title click while a new result's columns are still to come (its
+    // statement waits for a table the test holds before it has a plan):
+    // the window keeps the click, a second in place of the first, and once
+    // the columns come sorts the result by the field clicked when the new
+    // result has it; a field it lacks sorts nothing and says nothing.
+    void aTitleClickWaitsForTheColumnsOfANewResult_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<bool>("sorted");
+        QTest::newRow("a field of the new result") << QStringLiteral("n, tag") << true;
+        QTest::newRow("a field the new result lacks") << QStringLiteral("n, 'Q' || n AS other") << false;
+    }
+    void aTitleClickWaitsForTheColumnsOfANewResult()
+    {
+        QFETCH(QString, select);
+        QFETCH(bool, sorted);
+        if (!t->isPostgres())
+            QSKIP("SQLite knows a statement's columns once it is prepared");
+        QueryWindow::sliceSize = 7;
+        QueryWindow::setReadConnectionFactory([this](db::Database &) {
+            std::unique_ptr<db::Database> d = t->connectAgain();
+            d->exec("SELECT set_config('lock_timeout', :ms, false)", {{"ms", QString::number(test::kWorkWaitMs)}});
+            return d;
+        });
+        std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
+        QVERIFY(countPlace);
+        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
+                  "('n', '序号', 'integer', 0), ('tag', '标记', 'string', 10)");
+        db().exec("CREATE TABLE planned_rows (n integer, tag varchar(10))");
+        db().exec("INSERT INTO planned_rows SELECT n, 'P' || n FROM generate_series(1, 30) n");
+        db::Sql planned;
+        planned.text = "SELECT " + select + " FROM planned_rows WHERE n <= " + planned.bind(30) + " ORDER BY n";
+        QueryMember m;
+        m.formName = "FrmFindPlanned";
+        m.caption = "计划";
+        m.sqlFlag = "2";
+        m.sql = [] { return db::Sql{"SELECT n AS n, 'T' || n AS tag FROM generate_series(1, 50) n", {}}; };
+        ui::MessageRecorder rec;
+        QueryWindow f(m);
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        f.waitForFirstRows();
+        QVERIFY(f.DBGridEh1->rowCount() >= 7);
+        std::unique_ptr<db::Database> holder = t->connectAgain();
+        holder->begin();
+        holder->exec("LOCK TABLE planned_rows IN ACCESS EXCLUSIVE MODE");
+        f.openResult(planned);
+        QVERIFY(test::waitUntilWaitingForLock(db()));
+        eventLoopGoesOn(f);
+        QVERIFY(f.isOpening());
+        QCOMPARE(f.DBGridEh1->rowCount(), 0);
+        // The user clicks the titles the window still shows.
+        QHeaderView *header = f.DBGridEh1->view()->horizontalHeader();
+        const int nColumn = f.DBGridEh1->columnIndex("n"), tagColumn = f.DBGridEh1->columnIndex("tag");
+        QVERIFY(nColumn >= 0 && tagColumn >= 0);
+        emit header->sectionClicked(nColumn);
+        emit header->sectionClicked(tagColumn);
+        QVERIFY(f.isOpening());
+        holder->rollback();
+        QVERIFY(test::waitUntilOpened(f));
+        f.fetchAll();
+        QVERIFY(f.isComplete());
+        QCOMPARE(f.DBGridEh1->rowCount(), 30);
+        QStringList tags;
+        for (int n = 1; n <= 30; ++n)
+            tags << QStringLiteral("P%1").arg(n);
+        if (sorted) {
+            std::sort(tags.begin(), tags.end());
+            for (int r = 0; r < 30; ++r)
+                QCOMPARE(f.DBGridEh1->value(r, "tag").toString(), tags[r]);
+            QCOMPARE(f.DBGridEh1->sortField(), QStringLiteral("tag"));
+            QCOMPARE(f.DBGridEh1->sortOrder(), Qt::AscendingOrder);
+            QVERIFY(header->isSortIndicatorShown());
+            QCOMPARE(header->sortIndicatorSection(), f.DBGridEh1->columnIndex("tag"));
+        } else {
+            for (int r = 0; r < 30; ++r)
+                QCOMPARE(f.DBGridEh1->value(r, "n").toInt(), r + 1);
+            QCOMPARE(f.DBGridEh1->sortField(), QString());
+        }
+        QCOMPARE(f.statusText(), QStringLiteral("共有30条记录，当前处在第1条！"));
+        QCOMPARE(f.currentStatement().text, planned.text);
+        f.close();
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
+    }
+
     // A new search asked for while a sort of a partial result runs: the
     // window starts it at once while the sort is stopped beside it, the
     // search's rows replace the old, and the sort's connection goes back to
