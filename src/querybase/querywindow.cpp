@@ -681,7 +681,6 @@ void QueryWindow::FormShow()
     // On a read connection the rights are read and the field box filled
     // while the first rows come (showFirstRows); otherwise below.
     m_openingReadsDue = true;
-    m_formShowing = true;
     try {
         if (m_member.rowsFunction) {
             QStringList fields;
@@ -696,10 +695,10 @@ void QueryWindow::FormShow()
     } catch (const db::DbError &e) {
         ui::msgWarning(QStringLiteral("查询资料读取有误。"), e, this);
     }
-    m_formShowing = false;
     m_columnsRead = columnsRead;
-    // A statement whose columns have not come yet (a server still planning
-    // it): the user's columns are built once they are there (the open timer
+    // A statement whose columns have not come yet (its connection still
+    // being opened beside the window, or a server still planning it): the
+    // user's columns are built once they are there (the open timer
     // lays them out); the field box lists the table's fields meanwhile
     // (those a search is made of).
     m_showDue = m_opening && !m_columnsShown && m_fields.isEmpty();
@@ -1116,6 +1115,17 @@ constexpr unsigned long kConnectionLookUsecs = 500;
 // screenful and more; the rest comes in slices between user events.
 constexpr int kFirstSliceRows = 100;
 
+// The connection of a lease whose connection is there; nullptr when it
+// could not be opened.
+db::Database *connectionOf(ReadLease &lease)
+{
+    try {
+        return &lease.db();
+    } catch (const db::DbError &) {
+        return nullptr;
+    }
+}
+
 // The ORDER BY that closes a statement, outside quotes and parentheses, or -1.
 int closingOrderBy(const QString &text)
 {
@@ -1210,24 +1220,25 @@ void QueryWindow::openResult(const db::Sql &statement)
     clock.start();
     stopBeforeBorrowing();
     // A read connection of the program's pool while the rows come in
-    // slices; the window's own database when it was given one. A window
-    // shown already has a connection to be made opened beside it (on a
-    // server it takes the one of the result it left, once that is
-    // stopped, which comes through the event loop: no wait then): it
-    // waits for it no longer than a first slice takes, then goes on and
-    // the open timer starts the statement when it is there.
+    // slices; the window's own database when it was given one. A
+    // connection to be made is opened beside the window, at its first
+    // show too (on a server a window showing a result takes the one of
+    // the result it left, once that is stopped, which comes through the
+    // event loop: no wait then): the window waits for it no longer than a
+    // first slice takes, then goes on and the open timer starts the
+    // statement when it is there.
     const bool pooled = !m_db || (hasAppDb() && m_db == &appDb());
-    const bool aside = pooled && !m_formShowing;
     if (pooled)
-        m_readLease = aside ? borrowReadConnectionAside([this] { stopLoading(); })
-                            : borrowReadConnection([this] { stopLoading(); });
+        m_readLease = borrowReadConnectionAside([this] { stopLoading(); });
     // Every connection lent to other windows still reading: this one waits
     // for one of them rather than hold the event loop for its whole result.
     if (pooled && !m_readLease && lentReadConnections() > 0) {
         waitForConnection(statement);
+        if (m_showDue)
+            finishShow();
         return;
     }
-    if (aside && m_readLease) {
+    if (pooled && m_readLease) {
         while (!m_readLease->ready() && !m_readLease->awaitsStoppedReader() &&
                clock.nsecsElapsed() < kFirstSliceNsecs)
             QThread::usleep(kConnectionLookUsecs);
@@ -1237,6 +1248,10 @@ void QueryWindow::openResult(const db::Sql &statement)
             beginOpening(nullptr, statement, {}, Qt::AscendingOrder);
             return;
         }
+        // None could be opened: the whole result on the shared connection,
+        // as when none is to be had.
+        if (!connectionOf(*m_readLease))
+            m_readLease.reset();
     } else {
         clock.restart();
     }
@@ -1278,10 +1293,14 @@ void QueryWindow::openResult(const db::Sql &statement)
         // the open timer takes the rows when they come.
         showOpeningColumns(statement, fields);
         beginOpening(std::move(reader), statement, {}, Qt::AscendingOrder);
-        return;
+    } else {
+        m_pending = std::move(reader);
+        showFirstRows(statement);
     }
-    m_pending = std::move(reader);
-    showFirstRows(statement);
+    // A first show whose own opening was left before its columns came
+    // builds the user's columns over these.
+    if (m_showDue && !m_fields.isEmpty())
+        finishShow();
 }
 
 void QueryWindow::waitForConnection(const db::Sql &statement)
@@ -1507,9 +1526,17 @@ void QueryWindow::pollOpening(bool wait)
         // starts on it.
         const db::Sql statement = *m_connecting;
         m_connecting.reset();
+        db::Database *rdb = connectionOf(*m_readLease);
         try {
-            m_pending = m_readLease->db().startReader(statement.text, statement.params, sliceSize);
-            m_pending->readAhead();
+            if (rdb) {
+                m_pending = rdb->startReader(statement.text, statement.params, sliceSize);
+                m_pending->readAhead();
+            } else {
+                // None could be opened: the whole result on the shared
+                // connection, as when none is to be had.
+                m_readLease.reset();
+                m_pending = database().openReader(statement.text, statement.params, 0);
+            }
         } catch (const db::DbError &e) {
             openingFailed(e);
             return;

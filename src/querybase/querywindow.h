@@ -424,7 +424,6 @@ private:
     bool m_shown = false;
     bool m_columnsBuilt = false;
     bool m_openingReadsDue = false;  // the opening's rights and field box are still to be read
-    bool m_formShowing = false;      // the first show opens its statement
     bool m_columnsRead = false;      // the user's columns were read before the first opening's rows
     bool m_showDue = false;          // the first show's user columns wait for the opening's columns
     bool m_hiding = false;

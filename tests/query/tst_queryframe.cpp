@@ -908,6 +908,7 @@ private slots:
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         QSignalSpy resets(f.DBGridEh1->model(), &QAbstractItemModel::modelReset);
         f.show();
+        QVERIFY(test::waitUntilOpened(f));
         if (!refused)
             QTRY_VERIFY_WITH_TIMEOUT(f.isComplete(), test::kWorkWaitMs);
         QCOMPARE(resets.count(), 1);
@@ -1166,6 +1167,7 @@ private slots:
         QueryWindow g(m);
         g.setAttribute(Qt::WA_DeleteOnClose, false);
         g.show();
+        g.waitForFirstRows();
         const int col = withFooter(g);
         QVERIFY(g.isCounting());
         QTRY_VERIFY_WITH_TIMEOUT(!g.isCounting(), test::kWorkWaitMs);
@@ -1521,10 +1523,10 @@ private slots:
 
     // A window that opens a new result while rows of the one it shows are
     // still to come: the result left is stopped beside the window, and the
-    // new one's connection is never made in the window's thread (the test
-    // holds its making back). The call returns with nothing of the old rows
-    // shown and the wait text, the event loop goes on, and the new rows
-    // come alone. Closing the window while the new connection is being
+    // new one's connection, as the first show's, is never made in the
+    // window's thread (the test holds its making back). The call returns
+    // with nothing of the old rows shown and the wait text, the event loop
+    // goes on, and the new rows come alone. Closing the window while the new connection is being
     // made leaves nothing behind. On PostgreSQL the rows left are held by a
     // gate the test holds (after the 20th): the statement is cancelled and
     // its connection serves the new result once it has stopped, without a
@@ -1579,7 +1581,7 @@ private slots:
             heldWindow(f);
             if (QTest::currentTestFailed())
                 return;
-            QCOMPARE(made(), QList<bool>{true});
+            QCOMPARE(made(), QList<bool>{false});
             holdBack(true);
             f.openResult(next);
             QVERIFY(f.isOpening());
@@ -1601,7 +1603,7 @@ private slots:
             for (int r = 0; r < 20; ++r)
                 QCOMPARE(f.DBGridEh1->value(r, "n").toInt(), 101 + r);
             QCOMPARE(f.statusText(), QStringLiteral("共有20条记录，当前处在第1条！"));
-            QCOMPARE(made(), pg ? QList<bool>{true} : (QList<bool>{true, false}));
+            QCOMPARE(made(), pg ? QList<bool>{false} : (QList<bool>{false, false}));
             QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
             f.close();
         }
@@ -1626,12 +1628,86 @@ private slots:
             making->letOneGo();
         }
         QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
-        // Only the window's first show made its connection in its thread.
-        QTRY_COMPARE_WITH_TIMEOUT(made(), pg ? QList<bool>{true} : (QList<bool>{true, false}), test::kWorkWaitMs);
+        // No connection was made in the window's thread, its first show's neither.
+        QTRY_COMPARE_WITH_TIMEOUT(made(), pg ? QList<bool>{false} : (QList<bool>{false, false}), test::kWorkWaitMs);
         if (pg) {
             QVERIFY(!gateShut->letGoByItself());
             gateShut->release();
         }
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
+    }
+
+    // A window's first show has its read connection opened beside the
+    // window (the test holds its making back): show() returns with no rows
+    // and the wait text, the event loop goes on, and the rows come with
+    // the user's columns (stored for the user) once the connection is
+    // there. A first opening left for another statement before its columns
+    // came (the other one's connection there at once) still lays out the
+    // user's columns.
+    void aFirstShowOpensItsConnectionBesideTheWindow_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("its own rows") << false;
+        QTest::newRow("left for another statement") << true;
+    }
+    void aFirstShowOpensItsConnectionBesideTheWindow()
+    {
+        QFETCH(bool, replaced);
+        addTenMoves();
+        QueryMember m = moveMember();
+        std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
+        QVERIFY(countPlace);
+        auto making = std::make_shared<ConnectionMaking>(false);
+        making->install([this] { return t->connectAgain(); });
+        auto storedColumns = [this] {
+            return db().scalar("SELECT count(*) FROM GridSetTable WHERE UserNo = :u AND FormName = 'FrmFindMove'",
+                               {{"u", login().CurrentUserNo}})
+                .toInt();
+        };
+        QCOMPARE(storedColumns(), 0);
+        ui::MessageRecorder rec;
+        making->holdBack(true);
+        QueryWindow f(m);
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        QVERIFY(f.isOpening());
+        QVERIFY(!f.isComplete());
+        QCOMPARE(f.DBGridEh1->rowCount(), 0);
+        QCOMPARE(f.statusText(), QStringLiteral("正在读取查询结果，请稍候……"));
+        eventLoopGoesOn(f);
+        QTRY_COMPARE_WITH_TIMEOUT(making->made(), QList<bool>{false}, test::kWorkWaitMs);
+        QVERIFY(f.isOpening());
+        if (replaced) {
+            // Another window reads its rows and leaves its connection idle.
+            making->holdBack(false);
+            {
+                QueryMember otherMember = moveMember();
+                otherMember.formName = "FrmFindOtherMove";
+                QueryWindow other(otherMember);
+                other.setAttribute(Qt::WA_DeleteOnClose, false);
+                other.show();
+                other.fetchAll();
+                QCOMPARE(other.DBGridEh1->rowCount(), 10);
+                other.close();
+            }
+            db::Sql late = f.openingStatement();
+            f.openResult(late);
+            making->letOneGo();
+        } else {
+            making->letOneGo();
+        }
+        QVERIFY(test::waitUntilOpened(f));
+        f.fetchAll();
+        QVERIFY(f.isComplete());
+        QCOMPARE(f.DBGridEh1->rowCount(), 10);
+        QCOMPARE(f.DBGridEh1->value(0, "RelationNo").toString(), QStringLiteral("R0"));
+        QVERIFY(f.DBGridEh1->columnIndex("RelationNo") >= 0);
+        QVERIFY(storedColumns() > 0);
+        QCOMPARE(f.statusText(), QStringLiteral("共有10条记录，当前处在第1条！"));
+        f.close();
+        QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
+        // No connection was made in the window's thread.
+        QVERIFY(!making->made().contains(true));
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
     }
 
@@ -1996,7 +2072,7 @@ private slots:
                 QCOMPARE(lentReadConnections(), 2);  // the one being stopped and the sort's
             if (!pg) {
                 QTRY_COMPARE_WITH_TIMEOUT(made().size(), 2, test::kWorkWaitMs);
-                QCOMPARE(made(), (QList<bool>{true, false}));
+                QCOMPARE(made(), (QList<bool>{false, false}));
                 // Held back, the connection is not there: the window still sorts.
                 test::processPostedEvents();
                 QVERIFY(f.isOpening());
@@ -2005,7 +2081,7 @@ private slots:
             making->letOneGo();
             QVERIFY(test::waitUntilOpened(f));
             if (pg)
-                QCOMPARE(made(), QList<bool>{true});
+                QCOMPARE(made(), QList<bool>{false});
             f.fetchAll();
             QVERIFY(f.isComplete());
             QCOMPARE(f.DBGridEh1->rowCount(), 12);
@@ -2030,7 +2106,7 @@ private slots:
             QVERIFY(g.isOpening());
             if (!pg) {
                 QTRY_COMPARE_WITH_TIMEOUT(made().size(), 2, test::kWorkWaitMs);
-                QCOMPARE(made(), (QList<bool>{true, false}));
+                QCOMPARE(made(), (QList<bool>{false, false}));
             }
             g.close();
             QVERIFY(g.isComplete());
@@ -2040,7 +2116,7 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
         if (pg) {
-            QCOMPARE(made(), QList<bool>{true});
+            QCOMPARE(made(), QList<bool>{false});
             QCOMPARE(openReadConnections(), 1);
             // Every row asked for while the sort waits for the connection
             // it left: that connection, at once.
@@ -2054,7 +2130,7 @@ private slots:
             QVERIFY(h.isComplete());
             QCOMPARE(h.DBGridEh1->rowCount(), 12);
             QCOMPARE(h.DBGridEh1->value(0, "RelationNo").toString(), QStringLiteral("R11"));
-            QCOMPARE(made(), QList<bool>{true});
+            QCOMPARE(made(), QList<bool>{false});
             h.close();
             QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
         }
