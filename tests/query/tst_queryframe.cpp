@@ -1795,17 +1795,21 @@ private slots:
     // statement waits for a table the test holds before it has a plan):
     // the window keeps the click, a second in place of the first, and once
     // the columns come sorts the result by the field clicked when the new
-    // result has it; a field it lacks sorts nothing and says nothing.
+    // result has it; a field it lacks sorts nothing and says nothing, and
+    // a statement opened after the click drops it.
     void aTitleClickWaitsForTheColumnsOfANewResult_data()
     {
         QTest::addColumn<QString>("select");
+        QTest::addColumn<bool>("reopened");
         QTest::addColumn<bool>("sorted");
-        QTest::newRow("a field of the new result") << QStringLiteral("n, tag") << true;
-        QTest::newRow("a field the new result lacks") << QStringLiteral("n, 'Q' || n AS other") << false;
+        QTest::newRow("a field of the new result") << QStringLiteral("n, tag") << false << true;
+        QTest::newRow("a field the new result lacks") << QStringLiteral("n, 'Q' || n AS other") << false << false;
+        QTest::newRow("opened again after the click") << QStringLiteral("n, tag") << true << false;
     }
     void aTitleClickWaitsForTheColumnsOfANewResult()
     {
         QFETCH(QString, select);
+        QFETCH(bool, reopened);
         QFETCH(bool, sorted);
         if (!t->isPostgres())
             QSKIP("SQLite knows a statement's columns once it is prepared");
@@ -1849,6 +1853,10 @@ private slots:
         emit header->sectionClicked(nColumn);
         emit header->sectionClicked(tagColumn);
         QVERIFY(f.isOpening());
+        if (reopened) {
+            f.openResult(planned);
+            QVERIFY(f.isOpening());
+        }
         holder->rollback();
         QVERIFY(test::waitUntilOpened(f));
         f.fetchAll();
