@@ -1061,9 +1061,10 @@ void QueryWindow::DBGridEh1TitleBtnClick(const QString &fieldName, Qt::SortOrder
     const int f = static_cast<int>(m_fields.indexOf(QRegularExpression(
         QStringLiteral("^%1$").arg(QRegularExpression::escape(fieldName)), QRegularExpression::CaseInsensitiveOption)));
     if (f < 0 && m_opening && m_fields.isEmpty()) {
-        // The columns of the result being opened are still to come (the
-        // server still plans its statement): the click counts once they
-        // are there, a later click in its place.
+        // The columns of the result being opened are still to come (its
+        // connection is being opened, or the server still plans its
+        // statement): the click counts once they are there, a later click
+        // in its place.
         m_askedSort = fieldName;
         m_askedOrder = order;
         return;
@@ -1580,19 +1581,19 @@ void QueryWindow::pollOpening(bool wait)
     SliceTurns::instance().spend(clock.nsecsElapsed());
     if (m_showDue)
         finishShow();
-    takeAskedSort();
-    // Every row asked for: those of the sorted result too.
-    if (wait && m_opening)
+    // Every row asked for: those of a result sorted by a click kept too.
+    if (takeAskedSort() && wait && m_opening)
         pollOpening(true);
 }
 
-void QueryWindow::takeAskedSort()
+bool QueryWindow::takeAskedSort()
 {
     if (m_askedSort.isEmpty() || m_fields.isEmpty())
-        return;
+        return false;
     // A field the result does not have sorts nothing.
     const QString field = std::exchange(m_askedSort, QString());
     DBGridEh1TitleBtnClick(field, m_askedOrder);
+    return true;
 }
 
 void QueryWindow::openingFailed(const db::DbError &e)

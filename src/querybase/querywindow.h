@@ -379,8 +379,9 @@ private:
     // are known, and the member's hook again over them.
     void finishShow();
     // A title click made while the columns of the result being opened
-    // were still to come: the result is sorted so once they are there.
-    void takeAskedSort();
+    // were still to come: the result is sorted so once they are there
+    // (false: no click was kept).
+    bool takeAskedSort();
     void finishFetch();
     // The rows stopped before the last: the user is told the list is not whole.
     void brokenOff();
