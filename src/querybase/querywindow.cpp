@@ -53,6 +53,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace kelvo::query {
 
@@ -681,7 +682,6 @@ void QueryWindow::FormShow()
     // On a read connection the rights are read and the field box filled
     // while the first rows come (showFirstRows); otherwise below.
     m_openingReadsDue = true;
-    m_formShowing = true;
     try {
         if (m_member.rowsFunction) {
             QStringList fields;
@@ -696,10 +696,10 @@ void QueryWindow::FormShow()
     } catch (const db::DbError &e) {
         ui::msgWarning(QStringLiteral("查询资料读取有误。"), e, this);
     }
-    m_formShowing = false;
     m_columnsRead = columnsRead;
-    // A statement whose columns have not come yet (a server still planning
-    // it): the user's columns are built once they are there (the open timer
+    // A statement whose columns have not come yet (its connection still
+    // being opened beside the window, or a server still planning it): the
+    // user's columns are built once they are there (the open timer
     // lays them out); the field box lists the table's fields meanwhile
     // (those a search is made of).
     m_showDue = m_opening && !m_columnsShown && m_fields.isEmpty();
@@ -1065,6 +1065,15 @@ void QueryWindow::DBGridEh1TitleBtnClick(const QString &fieldName, Qt::SortOrder
 {
     const int f = static_cast<int>(m_fields.indexOf(QRegularExpression(
         QStringLiteral("^%1$").arg(QRegularExpression::escape(fieldName)), QRegularExpression::CaseInsensitiveOption)));
+    if (f < 0 && m_opening && m_fields.isEmpty()) {
+        // The columns of the result being opened are still to come (its
+        // connection is being opened, or the server still plans its
+        // statement): the click counts once they are there, a later click
+        // in its place.
+        m_askedSort = fieldName;
+        m_askedOrder = order;
+        return;
+    }
     if (f < 0 || !isIdentifier(m_fields[f]))
         return;
     if (isComplete()) {
@@ -1111,6 +1120,17 @@ constexpr unsigned long kConnectionLookUsecs = 500;
 // Rows of the first slice on a read connection: the reader's first fetch, a
 // screenful and more; the rest comes in slices between user events.
 constexpr int kFirstSliceRows = 100;
+
+// The connection of a lease whose connection is there; nullptr when it
+// could not be opened.
+db::Database *connectionOf(ReadLease &lease)
+{
+    try {
+        return &lease.db();
+    } catch (const db::DbError &) {
+        return nullptr;
+    }
+}
 
 // The ORDER BY that closes a statement, outside quotes and parentheses, or -1.
 int closingOrderBy(const QString &text)
@@ -1191,6 +1211,7 @@ bool QueryWindow::isCounting() const { return !isComplete() && m_totalCount < 0;
 void QueryWindow::stopLoading()
 {
     ++m_generation;
+    m_askedSort.clear();
     m_countDue = false;
     m_waiting.reset();
     m_waitTimer->stop();
@@ -1205,24 +1226,25 @@ void QueryWindow::openResult(const db::Sql &statement)
     clock.start();
     stopBeforeBorrowing();
     // A read connection of the program's pool while the rows come in
-    // slices; the window's own database when it was given one. A window
-    // shown already has a connection to be made opened beside it (on a
-    // server it takes the one of the result it left, once that is
-    // stopped, which comes through the event loop: no wait then): it
-    // waits for it no longer than a first slice takes, then goes on and
-    // the open timer starts the statement when it is there.
+    // slices; the window's own database when it was given one. A
+    // connection to be made is opened beside the window, at its first
+    // show too (on a server a window showing a result takes the one of
+    // the result it left, once that is stopped, which comes through the
+    // event loop: no wait then): the window waits for it no longer than a
+    // first slice takes, then goes on and the open timer starts the
+    // statement when it is there.
     const bool pooled = !m_db || (hasAppDb() && m_db == &appDb());
-    const bool aside = pooled && !m_formShowing;
     if (pooled)
-        m_readLease = aside ? borrowReadConnectionAside([this] { stopLoading(); })
-                            : borrowReadConnection([this] { stopLoading(); });
+        m_readLease = borrowReadConnectionAside([this] { stopLoading(); });
     // Every connection lent to other windows still reading: this one waits
     // for one of them rather than hold the event loop for its whole result.
     if (pooled && !m_readLease && lentReadConnections() > 0) {
         waitForConnection(statement);
+        if (m_showDue)
+            finishShow();
         return;
     }
-    if (aside && m_readLease) {
+    if (pooled && m_readLease) {
         while (!m_readLease->ready() && !m_readLease->awaitsStoppedReader() &&
                clock.nsecsElapsed() < kFirstSliceNsecs)
             QThread::usleep(kConnectionLookUsecs);
@@ -1232,6 +1254,10 @@ void QueryWindow::openResult(const db::Sql &statement)
             beginOpening(nullptr, statement, {}, Qt::AscendingOrder);
             return;
         }
+        // None could be opened: the whole result on the shared connection,
+        // as when none is to be had.
+        if (!connectionOf(*m_readLease))
+            m_readLease.reset();
     } else {
         clock.restart();
     }
@@ -1275,10 +1301,14 @@ void QueryWindow::openResult(const db::Sql &statement)
         // the open timer takes the rows when they come.
         showOpeningColumns(statement, fields);
         beginOpening(std::move(reader), statement, {}, Qt::AscendingOrder);
-        return;
+    } else {
+        m_pending = std::move(reader);
+        showFirstRows(statement);
     }
-    m_pending = std::move(reader);
-    showFirstRows(statement);
+    // A first show whose own opening was left before its columns came
+    // builds the user's columns over these.
+    if (m_showDue && !m_fields.isEmpty())
+        finishShow();
 }
 
 void QueryWindow::waitForConnection(const db::Sql &statement)
@@ -1523,9 +1553,17 @@ void QueryWindow::pollOpening(bool wait)
         // starts on it.
         const db::Sql statement = *m_connecting;
         m_connecting.reset();
+        db::Database *rdb = connectionOf(*m_readLease);
         try {
-            m_pending = m_readLease->db().startReader(statement.text, statement.params, sliceSize);
-            m_pending->readAhead();
+            if (rdb) {
+                m_pending = rdb->startReader(statement.text, statement.params, sliceSize);
+                m_pending->readAhead();
+            } else {
+                // None could be opened: the whole result on the shared
+                // connection, as when none is to be had.
+                m_readLease.reset();
+                m_pending = database().openReader(statement.text, statement.params, 0);
+            }
         } catch (const db::DbError &e) {
             openingFailed(e);
             return;
@@ -1537,8 +1575,11 @@ void QueryWindow::pollOpening(bool wait)
         if (!m_pending->waitRow(wait ? -1 : 0)) {
             // The columns of a result that replaces the rows shown, once
             // they are known; the rest of the window's first show with them.
-            if (layOutOpeningColumns() && m_showDue)
-                finishShow();
+            if (layOutOpeningColumns()) {
+                if (m_showDue)
+                    finishShow();
+                takeAskedSort();
+            }
             // The server still works on it: the status line says so.
             else if (m_pending && m_pending->serverBusyMs() > 0)
                 DataSource1DataChange();
@@ -1566,11 +1607,25 @@ void QueryWindow::pollOpening(bool wait)
     SliceTurns::instance().spend(clock.nsecsElapsed());
     if (m_showDue)
         finishShow();
+    // Every row asked for: those of a result sorted by a click kept too.
+    if (takeAskedSort() && wait && m_opening)
+        pollOpening(true);
+}
+
+bool QueryWindow::takeAskedSort()
+{
+    if (m_askedSort.isEmpty() || m_fields.isEmpty())
+        return false;
+    // A field the result does not have sorts nothing.
+    const QString field = std::exchange(m_askedSort, QString());
+    DBGridEh1TitleBtnClick(field, m_askedOrder);
+    return true;
 }
 
 void QueryWindow::openingFailed(const db::DbError &e)
 {
     // Refused or broken: no rows until a statement succeeds.
+    m_askedSort.clear();
     finishFetch();
     m_totalCount = -1;
     DBGridEh1->setRows(m_fields, {});

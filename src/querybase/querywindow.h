@@ -389,6 +389,10 @@ private:
     // The user's columns of the first show, once its opening's columns
     // are known, and the member's hook again over them.
     void finishShow();
+    // A title click made while the columns of the result being opened
+    // were still to come: the result is sorted so once they are there
+    // (false: no click was kept).
+    bool takeAskedSort();
     void finishFetch();
     // The rows stopped before the last: the user is told the list is not whole.
     void brokenOff();
@@ -423,6 +427,8 @@ private:
     db::Sql m_openingBase;
     QString m_openingSort;
     Qt::SortOrder m_openingOrder = Qt::AscendingOrder;
+    QString m_askedSort;  // a title click that waits for the columns of the result being opened
+    Qt::SortOrder m_askedOrder = Qt::AscendingOrder;
     db::Sql m_statement;
     QStringList m_fields;
     int m_totalCount = -1;
@@ -431,7 +437,6 @@ private:
     bool m_columnsBuilt = false;
     bool m_openingReadsDue = false;  // the opening's rights and field box are still to be read
     bool m_rightsReadBeside = false;  // its rights were read while the first rows came
-    bool m_formShowing = false;      // the first show opens its statement
     bool m_columnsRead = false;      // the user's columns were read before the first opening's rows
     bool m_showDue = false;          // the first show's user columns wait for the opening's columns
     bool m_hiding = false;

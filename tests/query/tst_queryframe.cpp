@@ -909,6 +909,7 @@ private slots:
         f.setAttribute(Qt::WA_DeleteOnClose, false);
         QSignalSpy resets(f.DBGridEh1->model(), &QAbstractItemModel::modelReset);
         f.show();
+        QVERIFY(test::waitUntilOpened(f));
         if (!refused)
             QTRY_VERIFY_WITH_TIMEOUT(f.isComplete(), test::kWorkWaitMs);
         QCOMPARE(resets.count(), 1);
@@ -1267,6 +1268,7 @@ private slots:
         QueryWindow g(m);
         g.setAttribute(Qt::WA_DeleteOnClose, false);
         g.show();
+        g.waitForFirstRows();
         const int col = withFooter(g);
         QVERIFY(g.isCounting());
         QTRY_VERIFY_WITH_TIMEOUT(!g.isCounting(), test::kWorkWaitMs);
@@ -1622,10 +1624,10 @@ private slots:
 
     // A window that opens a new result while rows of the one it shows are
     // still to come: the result left is stopped beside the window, and the
-    // new one's connection is never made in the window's thread (the test
-    // holds its making back). The call returns with nothing of the old rows
-    // shown and the wait text, the event loop goes on, and the new rows
-    // come alone. Closing the window while the new connection is being
+    // new one's connection, as the first show's, is never made in the
+    // window's thread (the test holds its making back). The call returns
+    // with nothing of the old rows shown and the wait text, the event loop
+    // goes on, and the new rows come alone. Closing the window while the new connection is being
     // made leaves nothing behind. On PostgreSQL the rows left are held by a
     // gate the test holds (after the 20th): the statement is cancelled and
     // its connection serves the new result once it has stopped, without a
@@ -1680,7 +1682,7 @@ private slots:
             heldWindow(f);
             if (QTest::currentTestFailed())
                 return;
-            QCOMPARE(made(), QList<bool>{true});
+            QCOMPARE(made(), QList<bool>{false});
             holdBack(true);
             f.openResult(next);
             QVERIFY(f.isOpening());
@@ -1702,7 +1704,7 @@ private slots:
             for (int r = 0; r < 20; ++r)
                 QCOMPARE(f.DBGridEh1->value(r, "n").toInt(), 101 + r);
             QCOMPARE(f.statusText(), QStringLiteral("共有20条记录，当前处在第1条！"));
-            QCOMPARE(made(), pg ? QList<bool>{true} : (QList<bool>{true, false}));
+            QCOMPARE(made(), pg ? QList<bool>{false} : (QList<bool>{false, false}));
             QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
             f.close();
         }
@@ -1727,12 +1729,86 @@ private slots:
             making->letOneGo();
         }
         QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
-        // Only the window's first show made its connection in its thread.
-        QTRY_COMPARE_WITH_TIMEOUT(made(), pg ? QList<bool>{true} : (QList<bool>{true, false}), test::kWorkWaitMs);
+        // No connection was made in the window's thread, its first show's neither.
+        QTRY_COMPARE_WITH_TIMEOUT(made(), pg ? QList<bool>{false} : (QList<bool>{false, false}), test::kWorkWaitMs);
         if (pg) {
             QVERIFY(!gateShut->letGoByItself());
             gateShut->release();
         }
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
+    }
+
+    // A window's first show has its read connection opened beside the
+    // window (the test holds its making back): show() returns with no rows
+    // and the wait text, the event loop goes on, and the rows come with
+    // the user's columns (stored for the user) once the connection is
+    // there. A first opening left for another statement before its columns
+    // came (the other one's connection there at once) still lays out the
+    // user's columns.
+    void aFirstShowOpensItsConnectionBesideTheWindow_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("its own rows") << false;
+        QTest::newRow("left for another statement") << true;
+    }
+    void aFirstShowOpensItsConnectionBesideTheWindow()
+    {
+        QFETCH(bool, replaced);
+        addTenMoves();
+        QueryMember m = moveMember();
+        std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
+        QVERIFY(countPlace);
+        auto making = std::make_shared<ConnectionMaking>(false);
+        making->install([this] { return t->connectAgain(); });
+        auto storedColumns = [this] {
+            return db().scalar("SELECT count(*) FROM GridSetTable WHERE UserNo = :u AND FormName = 'FrmFindMove'",
+                               {{"u", login().CurrentUserNo}})
+                .toInt();
+        };
+        QCOMPARE(storedColumns(), 0);
+        ui::MessageRecorder rec;
+        making->holdBack(true);
+        QueryWindow f(m);
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        QVERIFY(f.isOpening());
+        QVERIFY(!f.isComplete());
+        QCOMPARE(f.DBGridEh1->rowCount(), 0);
+        QCOMPARE(f.statusText(), QStringLiteral("正在读取查询结果，请稍候……"));
+        eventLoopGoesOn(f);
+        QTRY_COMPARE_WITH_TIMEOUT(making->made(), QList<bool>{false}, test::kWorkWaitMs);
+        QVERIFY(f.isOpening());
+        if (replaced) {
+            // Another window reads its rows and leaves its connection idle.
+            making->holdBack(false);
+            {
+                QueryMember otherMember = moveMember();
+                otherMember.formName = "FrmFindOtherMove";
+                QueryWindow other(otherMember);
+                other.setAttribute(Qt::WA_DeleteOnClose, false);
+                other.show();
+                other.fetchAll();
+                QCOMPARE(other.DBGridEh1->rowCount(), 10);
+                other.close();
+            }
+            db::Sql late = f.openingStatement();
+            f.openResult(late);
+            making->letOneGo();
+        } else {
+            making->letOneGo();
+        }
+        QVERIFY(test::waitUntilOpened(f));
+        f.fetchAll();
+        QVERIFY(f.isComplete());
+        QCOMPARE(f.DBGridEh1->rowCount(), 10);
+        QCOMPARE(f.DBGridEh1->value(0, "RelationNo").toString(), QStringLiteral("R0"));
+        QVERIFY(f.DBGridEh1->columnIndex("RelationNo") >= 0);
+        QVERIFY(storedColumns() > 0);
+        QCOMPARE(f.statusText(), QStringLiteral("共有10条记录，当前处在第1条！"));
+        f.close();
+        QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
+        // No connection was made in the window's thread.
+        QVERIFY(!making->made().contains(true));
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
     }
 
@@ -1812,6 +1888,99 @@ private slots:
         for (int r = 0; r < 30; ++r)
             QCOMPARE(f.DBGridEh1->value(r, "tag").toString(), QStringLiteral("P%1").arg(r + 1));
         QCOMPARE(f.statusText(), QStringLiteral("共有30条记录，当前处在第1条！"));
+        f.close();
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
+    }
+
+    // A title click while a new result's columns are still to come (its
+    // statement waits for a table the test holds before it has a plan):
+    // the window keeps the click, a second in place of the first, and once
+    // the columns come sorts the result by the field clicked when the new
+    // result has it; a field it lacks sorts nothing and says nothing, and
+    // a statement opened after the click drops it.
+    void aTitleClickWaitsForTheColumnsOfANewResult_data()
+    {
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<bool>("reopened");
+        QTest::addColumn<bool>("sorted");
+        QTest::newRow("a field of the new result") << QStringLiteral("n, tag") << false << true;
+        QTest::newRow("a field the new result lacks") << QStringLiteral("n, 'Q' || n AS other") << false << false;
+        QTest::newRow("opened again after the click") << QStringLiteral("n, tag") << true << false;
+    }
+    void aTitleClickWaitsForTheColumnsOfANewResult()
+    {
+        QFETCH(QString, select);
+        QFETCH(bool, reopened);
+        QFETCH(bool, sorted);
+        if (!t->isPostgres())
+            QSKIP("SQLite knows a statement's columns once it is prepared");
+        QueryWindow::sliceSize = 7;
+        QueryWindow::setReadConnectionFactory([this](db::Database &) {
+            std::unique_ptr<db::Database> d = t->connectAgain();
+            d->exec("SELECT set_config('lock_timeout', :ms, false)", {{"ms", QString::number(test::kWorkWaitMs)}});
+            return d;
+        });
+        std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
+        QVERIFY(countPlace);
+        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
+                  "('n', '序号', 'integer', 0), ('tag', '标记', 'string', 10)");
+        db().exec("CREATE TABLE planned_rows (n integer, tag varchar(10))");
+        db().exec("INSERT INTO planned_rows SELECT n, 'P' || n FROM generate_series(1, 30) n");
+        db::Sql planned;
+        planned.text = "SELECT " + select + " FROM planned_rows WHERE n <= " + planned.bind(30) + " ORDER BY n";
+        QueryMember m;
+        m.formName = "FrmFindPlanned";
+        m.caption = "计划";
+        m.sqlFlag = "2";
+        m.sql = [] { return db::Sql{"SELECT n AS n, 'T' || n AS tag FROM generate_series(1, 50) n", {}}; };
+        ui::MessageRecorder rec;
+        QueryWindow f(m);
+        f.setAttribute(Qt::WA_DeleteOnClose, false);
+        f.show();
+        f.waitForFirstRows();
+        QVERIFY(f.DBGridEh1->rowCount() >= 7);
+        std::unique_ptr<db::Database> holder = t->connectAgain();
+        holder->begin();
+        holder->exec("LOCK TABLE planned_rows IN ACCESS EXCLUSIVE MODE");
+        f.openResult(planned);
+        QVERIFY(test::waitUntilWaitingForLock(db()));
+        eventLoopGoesOn(f);
+        QVERIFY(f.isOpening());
+        QCOMPARE(f.DBGridEh1->rowCount(), 0);
+        // The user clicks the titles the window still shows.
+        QHeaderView *header = f.DBGridEh1->view()->horizontalHeader();
+        const int nColumn = f.DBGridEh1->columnIndex("n"), tagColumn = f.DBGridEh1->columnIndex("tag");
+        QVERIFY(nColumn >= 0 && tagColumn >= 0);
+        emit header->sectionClicked(nColumn);
+        emit header->sectionClicked(tagColumn);
+        QVERIFY(f.isOpening());
+        if (reopened) {
+            f.openResult(planned);
+            QVERIFY(f.isOpening());
+        }
+        holder->rollback();
+        QVERIFY(test::waitUntilOpened(f));
+        f.fetchAll();
+        QVERIFY(f.isComplete());
+        QCOMPARE(f.DBGridEh1->rowCount(), 30);
+        QStringList tags;
+        for (int n = 1; n <= 30; ++n)
+            tags << QStringLiteral("P%1").arg(n);
+        if (sorted) {
+            std::sort(tags.begin(), tags.end());
+            for (int r = 0; r < 30; ++r)
+                QCOMPARE(f.DBGridEh1->value(r, "tag").toString(), tags[r]);
+            QCOMPARE(f.DBGridEh1->sortField(), QStringLiteral("tag"));
+            QCOMPARE(f.DBGridEh1->sortOrder(), Qt::AscendingOrder);
+            QVERIFY(header->isSortIndicatorShown());
+            QCOMPARE(header->sortIndicatorSection(), f.DBGridEh1->columnIndex("tag"));
+        } else {
+            for (int r = 0; r < 30; ++r)
+                QCOMPARE(f.DBGridEh1->value(r, "n").toInt(), r + 1);
+            QCOMPARE(f.DBGridEh1->sortField(), QString());
+        }
+        QCOMPARE(f.statusText(), QStringLiteral("共有30条记录，当前处在第1条！"));
+        QCOMPARE(f.currentStatement().text, planned.text);
         f.close();
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
     }
@@ -2012,7 +2181,7 @@ private slots:
                 QCOMPARE(lentReadConnections(), 2);  // the one being stopped and the sort's
             if (!pg) {
                 QTRY_COMPARE_WITH_TIMEOUT(made().size(), 2, test::kWorkWaitMs);
-                QCOMPARE(made(), (QList<bool>{true, false}));
+                QCOMPARE(made(), (QList<bool>{false, false}));
                 // Held back, the connection is not there: the window still sorts.
                 test::processPostedEvents();
                 QVERIFY(f.isOpening());
@@ -2021,7 +2190,7 @@ private slots:
             making->letOneGo();
             QVERIFY(test::waitUntilOpened(f));
             if (pg)
-                QCOMPARE(made(), QList<bool>{true});
+                QCOMPARE(made(), QList<bool>{false});
             f.fetchAll();
             QVERIFY(f.isComplete());
             QCOMPARE(f.DBGridEh1->rowCount(), 12);
@@ -2046,7 +2215,7 @@ private slots:
             QVERIFY(g.isOpening());
             if (!pg) {
                 QTRY_COMPARE_WITH_TIMEOUT(made().size(), 2, test::kWorkWaitMs);
-                QCOMPARE(made(), (QList<bool>{true, false}));
+                QCOMPARE(made(), (QList<bool>{false, false}));
             }
             g.close();
             QVERIFY(g.isComplete());
@@ -2056,7 +2225,7 @@ private slots:
         }
         QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
         if (pg) {
-            QCOMPARE(made(), QList<bool>{true});
+            QCOMPARE(made(), QList<bool>{false});
             QCOMPARE(openReadConnections(), 1);
             // Every row asked for while the sort waits for the connection
             // it left: that connection, at once.
@@ -2070,7 +2239,7 @@ private slots:
             QVERIFY(h.isComplete());
             QCOMPARE(h.DBGridEh1->rowCount(), 12);
             QCOMPARE(h.DBGridEh1->value(0, "RelationNo").toString(), QStringLiteral("R11"));
-            QCOMPARE(made(), QList<bool>{true});
+            QCOMPARE(made(), QList<bool>{false});
             h.close();
             QTRY_COMPARE_WITH_TIMEOUT(lentReadConnections(), 0, test::kWorkWaitMs);
         }
