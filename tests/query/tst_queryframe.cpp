@@ -245,6 +245,38 @@ class TestQueryFrame : public test::QueryScreenTest {
         m.sqlFlag = "2";
         return m;
     }
+    // Thirty rows of a table the test can hold before their statement has
+    // a plan (`select` their columns, in the order of n), read in slices
+    // of 7 on read connections whose lock waits end; `countPlace` keeps the
+    // side connection the count needs.
+    db::Sql plannedRows(const QString &select, std::unique_ptr<SideConnection> &countPlace)
+    {
+        QueryWindow::sliceSize = 7;
+        // A statement that waits longer than a test would is cut.
+        QueryWindow::setReadConnectionFactory([this](db::Database &) {
+            std::unique_ptr<db::Database> d = t->connectAgain();
+            d->exec("SELECT set_config('lock_timeout', :ms, false)", {{"ms", QString::number(test::kWorkWaitMs)}});
+            return d;
+        });
+        countPlace = borrowSideConnection();
+        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
+                  "('n', '序号', 'integer', 0), ('tag', '标记', 'string', 10)");
+        db().exec("CREATE TABLE planned_rows (n integer, tag varchar(10))");
+        db().exec("INSERT INTO planned_rows SELECT n, 'P' || n FROM generate_series(1, 30) n");
+        db::Sql planned;
+        planned.text = "SELECT " + select + " FROM planned_rows WHERE n <= " + planned.bind(30) + " ORDER BY n";
+        return planned;
+    }
+    // A window whose own statement reads fifty rows of no table.
+    static QueryMember plannedMember()
+    {
+        QueryMember m;
+        m.formName = "FrmFindPlanned";
+        m.caption = "计划";
+        m.sqlFlag = "2";
+        m.sql = [] { return db::Sql{"SELECT n AS n, 'T' || n AS tag FROM generate_series(1, 50) n", {}}; };
+        return m;
+    }
     // Ten movements on ten days of March, one a day.
     void addTenMoves()
     {
@@ -1830,29 +1862,12 @@ private slots:
         QFETCH(bool, opening);
         if (!t->isPostgres())
             QSKIP("SQLite knows a statement's columns once it is prepared");
-        QueryWindow::sliceSize = 7;
-        // A statement that waits longer than a test would is cut.
-        QueryWindow::setReadConnectionFactory([this](db::Database &) {
-            std::unique_ptr<db::Database> d = t->connectAgain();
-            d->exec("SELECT set_config('lock_timeout', :ms, false)", {{"ms", QString::number(test::kWorkWaitMs)}});
-            return d;
-        });
-        std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
+        std::unique_ptr<SideConnection> countPlace;
+        const db::Sql planned = plannedRows(QStringLiteral("n, tag"), countPlace);
         QVERIFY(countPlace);
-        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
-                  "('n', '序号', 'integer', 0), ('tag', '标记', 'string', 10)");
-        db().exec("CREATE TABLE planned_rows (n integer, tag varchar(10))");
-        db().exec("INSERT INTO planned_rows SELECT n, 'P' || n FROM generate_series(1, 30) n");
-        db::Sql planned;
-        planned.text = "SELECT n, tag FROM planned_rows WHERE n <= " + planned.bind(30) + " ORDER BY n";
-        QueryMember m;
-        m.formName = "FrmFindPlanned";
-        m.caption = "计划";
-        m.sqlFlag = "2";
+        QueryMember m = plannedMember();
         if (opening)
             m.sql = [planned] { return planned; };
-        else
-            m.sql = [] { return db::Sql{"SELECT n AS n, 'T' || n AS tag FROM generate_series(1, 50) n", {}}; };
         ui::MessageRecorder rec;
         QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -1914,25 +1929,10 @@ private slots:
         QFETCH(bool, sorted);
         if (!t->isPostgres())
             QSKIP("SQLite knows a statement's columns once it is prepared");
-        QueryWindow::sliceSize = 7;
-        QueryWindow::setReadConnectionFactory([this](db::Database &) {
-            std::unique_ptr<db::Database> d = t->connectAgain();
-            d->exec("SELECT set_config('lock_timeout', :ms, false)", {{"ms", QString::number(test::kWorkWaitMs)}});
-            return d;
-        });
-        std::unique_ptr<SideConnection> countPlace = borrowSideConnection();
+        std::unique_ptr<SideConnection> countPlace;
+        const db::Sql planned = plannedRows(select, countPlace);
         QVERIFY(countPlace);
-        db().exec("INSERT INTO DBFieldTable (FieldNo, FieldChineseName, FieldType, FieldLength) VALUES "
-                  "('n', '序号', 'integer', 0), ('tag', '标记', 'string', 10)");
-        db().exec("CREATE TABLE planned_rows (n integer, tag varchar(10))");
-        db().exec("INSERT INTO planned_rows SELECT n, 'P' || n FROM generate_series(1, 30) n");
-        db::Sql planned;
-        planned.text = "SELECT " + select + " FROM planned_rows WHERE n <= " + planned.bind(30) + " ORDER BY n";
-        QueryMember m;
-        m.formName = "FrmFindPlanned";
-        m.caption = "计划";
-        m.sqlFlag = "2";
-        m.sql = [] { return db::Sql{"SELECT n AS n, 'T' || n AS tag FROM generate_series(1, 50) n", {}}; };
+        const QueryMember m = plannedMember();
         ui::MessageRecorder rec;
         QueryWindow f(m);
         f.setAttribute(Qt::WA_DeleteOnClose, false);
