@@ -680,7 +680,8 @@ void QueryWindow::FormShow()
         // Built below, which says what failed.
     }
     // On a read connection the rights are read and the field box filled
-    // while the first rows come (showFirstRows); otherwise below.
+    // while the first rows come (openingReadsBeside, showFirstRows);
+    // otherwise below.
     m_openingReadsDue = true;
     try {
         if (m_member.rowsFunction) {
