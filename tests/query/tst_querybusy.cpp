@@ -126,8 +126,12 @@ private slots:
         QVERIFY(f.isComplete());
         if (pg) {
             // Stopped on the server, not waited for: the gate is still shut.
-            QTRY_COMPARE_WITH_TIMEOUT(readerSessions("(state = 'active' OR wait_event_type = 'Lock')"), 0,
-                                      test::kWorkWaitMs);
+            // One reading a look: a session may run a moment's statement of
+            // its own afterwards, which a second reading would take for the
+            // statement left running.
+            QVERIFY(QTest::qWaitFor(
+                [&] { return readerSessions("(state = 'active' OR wait_event_type = 'Lock')") == 0; },
+                test::kWorkWaitMs));
             QVERIFY(!gateShut->letGoByItself());
             gateShut->release();
         }

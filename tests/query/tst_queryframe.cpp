@@ -1356,13 +1356,19 @@ private slots:
             QCOMPARE(h.DBGridEh1->sum("ItemMoveInQuantity"), 300.0 * 301 / 2);
             h.close();
         }
+        // Each look reads the server once: a session may run a moment's
+        // statement of its own afterwards (a prepared statement given back),
+        // which a second reading would take for a statement left running.
         if (t->isPostgres())
-            QTRY_COMPARE_WITH_TIMEOUT(
-                db().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
-                            "split_part(application_name, ' ', 1) = :me AND pid <> pg_backend_pid() AND state = 'active'",
-                            {{"me", db::Database::sessionName()}})
-                    .toInt(),
-                0, test::kWorkWaitMs);
+            QVERIFY(QTest::qWaitFor(
+                [this] {
+                    return db().scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                       "split_part(application_name, ' ', 1) = :me AND pid <> pg_backend_pid() AND "
+                                       "state = 'active'",
+                                       {{"me", db::Database::sessionName()}})
+                               .toInt() == 0;
+                },
+                test::kWorkWaitMs));
     }
 
     // A title click on a partial result whose sorted statement cannot give
@@ -1472,8 +1478,14 @@ private slots:
             QVERIFY(f.isOpening());
             if (pg) {
                 QCOMPARE(firstSort.size(), 1);
-                QTRY_VERIFY_WITH_TIMEOUT(waitingPids().size() == 1 && !waitingPids().contains(firstSort.first()),
-                                         test::kWorkWaitMs);
+                // One reading of the sessions a look: a second one, a moment
+                // later, may find a session between two statements.
+                QVERIFY(QTest::qWaitFor(
+                    [&] {
+                        const QVariantList waiting = waitingPids();
+                        return waiting.size() == 1 && !waiting.contains(firstSort.first());
+                    },
+                    test::kWorkWaitMs));
                 QCOMPARE(waitingSessions(), 1);
                 gateShut->release();
                 QVERIFY(!gateShut->letGoByItself());
@@ -1515,7 +1527,11 @@ private slots:
             // Had closing waited for the statement, the net would have let
             // the lock go; the statement is stopped beside the window.
             QVERIFY(!gateShut->letGoByItself());
-            QTRY_COMPARE_WITH_TIMEOUT(activeSessions(), 0, test::kWorkWaitMs);
+            // One reading a look: a session may run a moment's statement of
+            // its own afterwards (the stopped statement's rollback, a
+            // prepared statement given back), which a second reading would
+            // take for a statement left running.
+            QVERIFY(QTest::qWaitFor([&] { return activeSessions() == 0; }, test::kWorkWaitMs));
             gateShut->release();
         }
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
