@@ -2,6 +2,7 @@
 #include "core/rightcheck.h"
 
 #include "core/documentdesc.h"
+#include "core/mastertexts.h"
 #include "core/moneydocs.h"
 #include "db/database.h"
 #include "db/dialect.h"
@@ -378,6 +379,11 @@ QVariant writeMasterRow(db::Database &db, const MasterRowWrite &row)
     return writeOwnCheckedResult(db, [&] { requireMasterRight(db, masterOfTable(db, row.table), command); }, [&]() -> QVariant {
         const QString table = db.canonicalTable(row.table);
         const QString keyColumn = db.canonicalColumn(table, row.keyColumn);
+        // Each text a single line, as the editor's boxes take them.
+        QList<std::pair<QString, QVariant>> texts;
+        for (auto it = row.values.cbegin(); it != row.values.cend(); ++it)
+            texts.append({it.key(), it.value()});
+        requireSingleLineTexts(table, texts);
         // A key taken is told before the database refuses it (on PostgreSQL a
         // refused statement would end the caller's transaction).
         if (const QVariant taken = newMasterKey(row); taken.isValid() && masterKeyTaken(db, table, keyColumn, taken))
@@ -560,6 +566,19 @@ QString categorySubtree(Master kind, const QString &param)
 
 }  // namespace
 
+namespace {
+
+// A category's number, name and parent, each a single line.
+void requireCategoryTexts(Master kind, const QString &typeNo, const QString &name, const QString &parent)
+{
+    const QString table = QString::fromLatin1(tableOf(kind).table);
+    requireSingleLineTexts(table, {{QString::fromLatin1(tableOf(kind).key), typeNo},
+                                   {QString::fromLatin1(categoryName(kind)), name},
+                                   {QString::fromLatin1(categoryParent(kind)), parent}});
+}
+
+}  // namespace
+
 bool isInCategorySubtree(db::Database &db, Master kind, const QString &typeNo, const QString &candidate)
 {
     if (candidate.isEmpty())
@@ -578,6 +597,7 @@ CategoryWriteRefusal addCategory(db::Database &db, Master kind, const QString &t
     db::Transaction tx(db);
     if (!inCheckedWrite(db))
         requireMasterRight(db, kind, Command::Add);
+    requireCategoryTexts(kind, typeNo, name, parent);
     if (db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = :A1").arg(L(t.table), L(t.key)),
                   {{QStringLiteral("A1"), typeNo}})
             .isValid())
@@ -606,6 +626,7 @@ CategoryWriteRefusal modifyCategory(db::Database &db, Master kind, const QString
     db::Transaction tx(db);
     if (!inCheckedWrite(db))
         requireMasterRight(db, kind, Command::Edit);
+    requireCategoryTexts(kind, typeNo, name, parent);
     requireMaster(db, kind, parent);
     if (isInCategorySubtree(db, kind, typeNo, parent))
         return CategoryWriteRefusal::ParentInSubtree;

@@ -108,7 +108,8 @@ QVariant newMasterKey(const MasterRowWrite &row);
 // Inserts or updates the row in the caller's transaction: the rows it names
 // are locked and must exist (MasterMissing), a new key must be free
 // (MasterKeyTaken), a modified row must still be the one read
-// (MasterRowChanged). Returns the row's key.
+// (MasterRowChanged), every text a single line (MasterTextRefused,
+// mastertexts.h). Returns the row's key.
 QVariant writeMasterRow(db::Database &db, const MasterRowWrite &row);
 
 // The kind of a master table (a table of no kind: std::logic_error).
@@ -150,7 +151,8 @@ CategoryRefusal categoryRefusal(db::Database &db, Master kind, const QString &ty
 CategoryRefusal deleteCategory(db::Database &db, Master kind, const QString &typeNo);
 
 // Writes of a category, each in one transaction; the parent (empty: none)
-// is locked and must exist (MasterMissing), checked inside it.
+// is locked and must exist (MasterMissing), checked inside it; number, name
+// and parent are single lines (MasterTextRefused).
 enum class CategoryWriteRefusal {
     None,
     Taken,           // a new category's number is taken

@@ -2,6 +2,7 @@
 
 #include "core/docwords.h"
 #include "core/masterrows.h"
+#include "core/mastertexts.h"
 #include "core/rightcheck.h"
 #include "db/database.h"
 #include "db/sql.h"
@@ -33,6 +34,9 @@ QString writeMoveType(db::Database &db, const MoveTypeWrite &w)
     // workstation adds meanwhile (the key refuses it; the rolled-back write
     // is then told apart from other failures).
     const bool newKey = w.add || w.type != w.oldType || w.name != w.oldName;
+    requireSingleLineTexts(QStringLiteral("MoveTypeTable"), {{QStringLiteral("MoveType"), w.type},
+                                                             {QStringLiteral("MoveName"), w.name},
+                                                             {QStringLiteral("MoveNote"), w.note}});
     try {
         db::Transaction tx(db);
         if (newKey && moveTypeExists(db, w.type, w.name))
@@ -82,6 +86,15 @@ PricePolicyWritten writePricePolicy(db::Database &db, const PricePolicy &p, cons
                             {QStringLiteral("P13"), p.workUser}};
     PricePolicyWritten out;
     db::Transaction tx(db);
+    requireSingleLineTexts(QStringLiteral("PriceTable"), {{QStringLiteral("ObjectNo"), p.objectNo},
+                                                          {QStringLiteral("PriceType"), p.priceType},
+                                                          {QStringLiteral("CustomerGrade"), p.customerGrade},
+                                                          {QStringLiteral("ItemNo"), p.itemNo},
+                                                          {QStringLiteral("ItemUnit"), p.itemUnit},
+                                                          {QStringLiteral("StartDate"), p.startDate},
+                                                          {QStringLiteral("EndDate"), p.endDate},
+                                                          {QStringLiteral("CustomerItemNo"), p.customerItemNo},
+                                                          {QStringLiteral("PriceNote"), p.note}});
     if (!id.isValid()) {
         db.exec(QStringLiteral("Insert Into PriceTable (ObjectNo, PriceType, CustomerGrade, ItemNo, ItemUnit, Qty, "
                                "UnitPrice, StartDate, EndDate, CustomerItemNo, PriceNote, PriceWorkDate, PriceWorkUser) "

@@ -5,7 +5,8 @@
 // version the editor read (UserEditFlag); a row changed or deleted at
 // another workstation meanwhile is refused with the text returned, and
 // nothing is written. The editors keep their checks and questions, asked
-// before.
+// before. A text that is no single line is refused with MasterTextRefused
+// (mastertexts.h), nothing written.
 
 #include <QByteArray>
 #include <QList>

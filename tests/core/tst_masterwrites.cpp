@@ -5,9 +5,12 @@
 // refused with the editor's text and writes nothing; with the row's own
 // version it goes through. And the category writes: a number taken, a
 // parent gone or a parent below the category itself is refused inside the
-// writing transaction, and nothing is written.
+// writing transaction, and nothing is written. And a text of a master row
+// that is no single line (a line break, a tab, another control character)
+// is refused by the write, whichever way it came, with the field named.
 #include "core/docwords.h"
 #include "core/masterrows.h"
+#include "core/mastertexts.h"
 #include "core/masterwrites.h"
 #include "db/database.h"
 #include "db/sql.h"
@@ -15,6 +18,7 @@
 #include "testdb.h"
 
 #include <QtTest>
+#include <array>
 #include <functional>
 
 namespace { namespace KELVO_TEST_SCOPE {
@@ -130,6 +134,76 @@ QList<QVariantList> rowsOf(db::Database &db, const QStringList &statements)
         }
     return out;
 }
+
+// Writes one new row of a master kind (or changes one: "... modified") whose
+// column holds the value, every other column a plain text.
+void writeMasterText(db::Database &db, const QString &kind, const QString &column, const QString &value)
+{
+    static const QHash<QString, std::pair<QString, QVariantMap>> rows{
+        {"item",
+         {"ItemNo",
+          {{"ItemNo", "N1"}, {"ItemName", "新品"}, {"ItemUnit", "个"}, {"ItemUnit1", "个"},
+           {"ItemUnitRelation", 1.0}, {"ItemNote", ""}, {"ItemBarCode", ""}}}},
+        {"partner",
+         {"CustomerNo", {{"CustomerNo", "N1"}, {"CustomerName", "新商行"}, {"CustomerType", "客户"}, {"CustomerAddress", ""}}}},
+        {"warehouse",
+         {"WarehouseNo", {{"WarehouseNo", "N1"}, {"WarehouseName", "新仓"}, {"WarehouseStorer", ""}, {"WarehouseNote", ""}}}},
+        {"employee",
+         {"UserNo",
+          {{"UserNo", "N1"}, {"UserName", "新人"}, {"UserTypeNo", ""}, {"UserMobile", ""}, {"EnabledFlag", "在职"}}}},
+        {"account",
+         {"AccountName", {{"AccountName", "新帐"}, {"AccountNo", ""}, {"AccountBalance", 0.0}, {"AccountNote", ""}}}},
+    };
+    const QHash<QString, masters::Master> categories{{"item category", masters::Master::ItemCategory},
+                                                     {"partner category", masters::Master::PartnerCategory},
+                                                     {"department", masters::Master::EmployeeCategory}};
+    const QString base = QString(kind).remove(" modified");
+    const bool modified = kind.endsWith(" modified");
+    if (rows.contains(base)) {
+        const QString table = QString(base == "item"        ? "ItemTable"
+                                      : base == "partner"   ? "CustomerTable"
+                                      : base == "warehouse" ? "WarehouseTable"
+                                      : base == "employee"  ? "UserTable"
+                                                            : "AccountTable");
+        masters::MasterRowWrite w;
+        w.table = table;
+        w.keyColumn = rows[base].first;
+        w.values = rows[base].second;
+        w.values[column] = value;
+        w.add = !modified;
+        if (modified) {
+            w.oldKey = "A";
+            w.values.remove(w.keyColumn);
+        }
+        masters::writeMasterRow(db, w);
+    } else if (categories.contains(base)) {
+        const masters::Master k = categories[base];
+        const bool number = column.endsWith("TypeNo");
+        if (modified)
+            masters::modifyCategory(db, k, "A", value, "");
+        else
+            masters::addCategory(db, k, number ? value : QString("N1"), number ? QString("新类") : value, "");
+    } else if (base == "movement type") {
+        masters::MoveTypeWrite w;
+        w.type = "入库";
+        w.name = column == "MoveName" ? value : QString("借用");
+        w.note = column == "MoveNote" ? value : QString("JY");
+        masters::writeMoveType(db, w);
+    } else {
+        masters::PricePolicy p = policy(5);
+        if (column == "CustomerItemNo")
+            p.customerItemNo = value;
+        else if (column == "PriceNote")
+            p.note = value;
+        else
+            p.itemUnit = value;
+        masters::writePricePolicy(db, p, {}, {});
+    }
+}
+
+const QStringList kMasterTables{"ItemTable",     "CustomerTable",     "WarehouseTable", "UserTable",
+                                "AccountTable",  "MoveTypeTable",     "ItemTypeTable",  "CustomerTypeTable",
+                                "UserTypeTable", "PriceTable",        "MoneyMoveTable"};
 
 }  // namespace
 
@@ -281,6 +355,90 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(db::DbError, masters::deleteListRow(db, "InvoiceTypeTable", "Nothing", 1));
         QCOMPARE(db.scalar("SELECT COUNT(*) FROM InvoiceTypeTable").toInt(), 1);
         QVERIFY(!db.inTransaction());
+    }
+    // Each text of a master row that is no single line is refused by the
+    // write with its field named, for a row added or changed, whatever
+    // wrote it: nothing is written and no transaction is left open. The
+    // same write with a plain text goes through.
+    void textsOnOneLine_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("label");
+        const QList<std::array<const char *, 3>> rows{
+            {"item", "ItemNo", "商品编号"},
+            {"item", "ItemName", "商品名称"},
+            {"item", "ItemUnit", "主单位"},
+            {"item", "ItemBarCode", "主条码"},
+            {"item", "ItemNote", "备注信息"},
+            {"item modified", "ItemName", "商品名称"},
+            {"partner", "CustomerNo", "单位编号"},
+            {"partner", "CustomerName", "单位名称"},
+            {"partner", "CustomerAddress", "公司地址"},
+            {"partner modified", "CustomerName", "单位名称"},
+            {"warehouse", "WarehouseNo", "仓库编号"},
+            {"warehouse", "WarehouseName", "仓库名称"},
+            {"warehouse", "WarehouseNote", "说明信息"},
+            {"employee", "UserNo", "员工编号"},
+            {"employee", "UserName", "员工姓名"},
+            {"employee", "UserMobile", "手机号码"},
+            {"employee modified", "UserName", "员工姓名"},
+            {"account", "AccountName", "帐号名称"},
+            {"account", "AccountNo", "帐号"},
+            {"account", "AccountNote", "备注信息"},
+            {"movement type", "MoveName", "异动名称"},
+            {"movement type", "MoveNote", "异动说明"},
+            {"item category", "ItemTypeNo", "类别编号"},
+            {"item category", "ItemTypeName", "类别名称"},
+            {"item category modified", "ItemTypeName", "类别名称"},
+            {"partner category", "CustomerTypeName", "类别名称"},
+            {"department", "UserTypeNo", "部门编号"},
+            {"department modified", "UserTypeName", "部门名称"},
+            {"price policy", "ItemUnit", "商品单位"},
+            {"price policy", "CustomerItemNo", "对方货号"},
+            {"price policy", "PriceNote", "备注信息"},
+        };
+        for (const auto &[kind, column, label] : rows)
+            QTest::newRow(qPrintable(QString("%1: %2").arg(kind, column)))
+                << QString(kind) << QString(column) << QString::fromUtf8(label);
+    }
+    void textsOnOneLine()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, column);
+        QFETCH(QString, label);
+        test::TestDatabase t;
+        db::Database &db = t.db();
+        test::grantAllRights(db, "U1");
+        test::addItems(db, {{"A", "个", "", 1}});
+        test::addPartner(db, "A", "甲公司", "客户");
+        test::addWarehouse(db, "A", "总仓");
+        test::addEmployee(db, "A", "张三");
+        for (const char *table : {"ItemTypeTable", "CustomerTypeTable", "UserTypeTable"})
+            db.exec(QString("INSERT INTO %1 (%2No, %2Name, %2Parent) VALUES ('A', '类A', '')")
+                        .arg(table, QString(table).remove("Table")));
+        const QStringList before = test::tablesRows(db, kMasterTables);
+        const QList<std::pair<const char *, QString>> bad{
+            {"line break", "\n"},          {"carriage return", "\r"},      {"both", "\r\n"},
+            {"tab", "\t"},                 {"start of heading", QString(QChar(0x01))},
+            {"escape", QString(QChar(0x1b))}, {"delete", QString(QChar(0x7f))},
+            {"next line", QString(QChar(0x85))}, {"line separator", QString(QChar(0x2028))},
+            {"paragraph separator", QString(QChar(0x2029))}, {"half a pair", QString(QChar(0xD800))}};
+        const QString reason = label + "中含有换行等控制字符，无法保存，请您重新录入！";
+        for (const auto &[what, chars] : bad) {
+            try {
+                writeMasterText(db, kind, column, "K" + chars + "9");
+                QFAIL(qPrintable(QString("written with a %1").arg(what)));
+            } catch (const masters::MasterTextRefused &e) {
+                QCOMPARE(e.message(), reason);
+            }
+            QVERIFY(!db.inTransaction());
+        }
+        QCOMPARE(test::tablesRows(db, kMasterTables), before);
+
+        // A plain text, blanks and all, is written.
+        writeMasterText(db, kind, column, "K 9");
+        QVERIFY(test::tablesRows(db, kMasterTables) != before);
     }
 };
 
