@@ -1,5 +1,6 @@
 #include "masterdata/frmcategorytype.h"
 
+#include "core/mastertexts.h"
 #include "core/appcontext.h"
 #include "core/rightcheck.h"
 #include "db/database.h"
@@ -191,6 +192,9 @@ void TFrmCategoryType::BitBtn1Click()
         } catch (const RightRefused &e) {
             msgWarning(e.message(), this);
             return;
+        } catch (const masters::MasterTextRefused &e) {
+            msgWarning(e.message(), this);
+            return;
         } catch (const db::DbError &e) {
             // Refused by the database after the check: taken by a category
             // another workstation added meanwhile (the write is rolled back).
@@ -212,10 +216,9 @@ void TFrmCategoryType::BitBtn1Click()
             return;
         }
         emit saved(number);
-        // Stays open for the next type, under the same parent, with the
-        // number and the name empty.
-        Edit1->clear();
-        Edit2->clear();
+        // Stays open with its values for the next type, the number
+        // selected.
+        Edit1->selectAll();
         Edit1->setFocus();
         return;
     }
@@ -236,6 +239,9 @@ void TFrmCategoryType::BitBtn1Click()
         writeChecked(d, [&] { requireCategoryRight(d, d.actingUser(), m_kind.master, Command::Edit); },
                      [&] { refusal = masters::modifyCategory(d, m_kind.master, CurrentTypeNo, Edit2->text(), parent); });
     } catch (const RightRefused &e) {
+        msgWarning(e.message(), this);
+        return;
+    } catch (const masters::MasterTextRefused &e) {
         msgWarning(e.message(), this);
         return;
     } catch (const db::DbError &e) {

@@ -329,7 +329,8 @@ void TFrmEditCustomer::build()
 
     connect(btn2, &QPushButton::clicked, this, &TFrmEditCustomer::btn2Click);
     connect(btn1, &QPushButton::clicked, this, &TFrmEditCustomer::btn1Click);
-    connect(Edit4, &QLineEdit::editingFinished, this, &TFrmEditCustomer::Edit4Exit);
+    // Leaving the name proposes its code, also when the name stayed as it was.
+    setOnExit(Edit4, [this] { Edit4Exit(); });
     // The user's change of the kind or of the price source proposes the grade.
     connect(ComboBox1, &QComboBox::activated, this, &TFrmEditCustomer::ComboBox1Change);
     connect(edt_CustomerSource, &QComboBox::activated, this, &TFrmEditCustomer::ComboBox1Change);

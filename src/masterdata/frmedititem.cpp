@@ -432,7 +432,8 @@ void TFrmEditItem::build()
 
     connect(btn2, &QPushButton::clicked, this, &TFrmEditItem::btn2Click);
     connect(btn1, &QPushButton::clicked, this, &TFrmEditItem::btn1Click);
-    connect(Edit4, &QLineEdit::editingFinished, this, &TFrmEditItem::Edit4Exit);
+    // Leaving the name proposes its code, also when the name stayed as it was.
+    setOnExit(Edit4, [this] { Edit4Exit(); });
     connect(ComboBox2->lineEdit(), &QLineEdit::editingFinished, this, &TFrmEditItem::ComboBox2Exit);
     connect(SpeedButton1, &QPushButton::clicked, this, &TFrmEditItem::SpeedButton1Click);
 

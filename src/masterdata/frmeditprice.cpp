@@ -1,5 +1,6 @@
 #include "masterdata/frmeditprice.h"
 
+#include "core/mastertexts.h"
 #include "core/rightcheck.h"
 #include "core/helpers.h"
 #include "core/appcontext.h"
@@ -406,6 +407,9 @@ bool TfrmEditPrice::save()
     } catch (const RightRefused &e) {
         msgWarning(e.message(), this);
         return false;
+    } catch (const masters::MasterTextRefused &e) {
+        msgWarning(e.message(), this);
+        return false;
     } catch (const db::DbError &e) {
         kelvo::ui::msgFailure(e, this);
         return false;
@@ -419,12 +423,9 @@ void TfrmEditPrice::btn1Click()
         accept();
 }
 
-void TfrmEditPrice::BitBtn1Click()
-{
-    // Saved, a new policy of the same item starts from empty boxes.
-    if (save() && Tag == 1)
-        FormShow();
-}
+// The dialog stays open with its values: each press of a new policy adds
+// another (a second unit, quantity or partner changed in between).
+void TfrmEditPrice::BitBtn1Click() { save(); }
 
 }  // namespace kelvo::masterdata
 

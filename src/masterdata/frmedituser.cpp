@@ -293,7 +293,6 @@ bool TFrmEditUser::checkFields(bool add)
         warnAt(QStringLiteral("提成比率必需是一个数值，请您重新录入。"), edt_UserRate);
         return false;
     }
-    m_lastDept = {DBEditEh3->Hint().trimmed(), DBEditEh3->text()};
     if (add && database()
                    .scalar(QStringLiteral("Select UserNo From UserTable where UserNo=:A1"),
                            {{QStringLiteral("A1"), Edit2->text().trimmed()}})
@@ -333,10 +332,6 @@ QVariantMap TFrmEditUser::fieldValues() const
 
 void TFrmEditUser::afterAdd()
 {
-    // Without a preset of the list, the department of the employee just
-    // added is the next one's.
-    if (UserTypeNo.isEmpty() && DBEditEh3->Hint().isEmpty() && !m_lastDept.first.isEmpty())
-        DBEditEh3->setRecord(m_lastDept.first, m_lastDept.second);
     cxPageControl1->setCurrentIndex(0);
     Edit2->selectAll();
     Edit2->setFocus();

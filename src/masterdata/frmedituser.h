@@ -67,7 +67,6 @@ private:
     void PrepareEditor();
     void fillLists();
     void warnAt(const QString &text, QWidget *field, int page = -1);
-    QPair<QString, QString> m_lastDept;  // number and name of the department last saved
 };
 
 // A document's "新增员工": refused with "您不具备新增员工的权限！" unless the

@@ -1,5 +1,6 @@
 #include "masterdata/frmmovetype.h"
 
+#include "core/mastertexts.h"
 #include "core/rightcheck.h"
 #include "core/documentkinds.h"
 #include "core/masterwrites.h"
@@ -235,6 +236,9 @@ void TFrmEditMoveType::save()
     } catch (const RightRefused &e) {
         msgWarning(e.message(), this);
         return;
+    } catch (const masters::MasterTextRefused &e) {
+        msgWarning(e.message(), this);
+        return;
     } catch (const std::exception &e) {
         if (add) {
             Edit1->selectAll();
@@ -256,7 +260,7 @@ void TFrmEditMoveType::save()
         if (l)
             l->reloadAt(type, name);
         emit rowAdded(name);
-        clearFields();
+        // The fields keep their values for the next entry.
         ComboBox1->setFocus();
     } else {
         l->reloadAt(type, name);

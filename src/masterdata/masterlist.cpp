@@ -1,5 +1,6 @@
 #include "masterdata/masterlist.h"
 
+#include "core/mastertexts.h"
 #include "core/masterwrites.h"
 
 #include "core/appcontext.h"
@@ -881,6 +882,12 @@ void TFrmMasterEditor::showEvent(QShowEvent *e)
 
 bool TFrmMasterEditor::eventFilter(QObject *o, QEvent *e)
 {
+    if (e->type() == QEvent::FocusOut) {
+        const auto reason = static_cast<QFocusEvent *>(e)->reason();
+        if (const auto it = m_onExit.constFind(static_cast<QWidget *>(o));
+            it != m_onExit.constEnd() && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            it.value()();
+    }
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && !o->inherits("QTextEdit") &&
@@ -1002,6 +1009,8 @@ void TFrmMasterEditor::writeRow(bool add)
             m_list->setWriting(false);
         if (const auto *refused = dynamic_cast<const RightRefused *>(&e)) {
             msgWarning(refused->message(), this);
+        } else if (const auto *text = dynamic_cast<const masters::MasterTextRefused *>(&e)) {
+            msgWarning(text->message(), this);
         } else if (keyTakenBy(e, newKey)) {
             msgWarning(keyTakenText(newKey.toString()), this);
             if (QWidget *k = keyField()) {
@@ -1033,8 +1042,8 @@ void TFrmMasterEditor::writeRow(bool add)
         if (m_list)
             m_list->appendRecordByKey(key);
         emit rowAdded(key);
-        // The next record starts from empty boxes.
-        clearFields();
+        // The boxes keep what was typed for the next record; the editor
+        // empties what the next one cannot share (its number ...).
         afterAdd();
     } else {
         m_list->refreshCurrentByKey(key);

@@ -312,6 +312,9 @@ protected:
     // Column values of the row as the fields hold them (trimmed).
     virtual QVariantMap fieldValues() const = 0;
     virtual QWidget *keyField() const { return nullptr; }
+    // After an add, the boxes still holding what was saved: empties what
+    // the next record cannot share (its number ...) and puts the focus
+    // where the next one starts.
     virtual void afterAdd() {}
     virtual QString addFailure() const { return QStringLiteral("数据保存过程中发生错误，请您稍候再试。"); }
     virtual QString modifyFailure() const { return addFailure(); }
@@ -331,6 +334,9 @@ protected:
     }
     // Enter in `from` moves to `to` (its text selected) instead of the next field.
     void setEnterNext(QWidget *from, QWidget *to) { m_enterNext.insert(from, to); }
+    // Runs onExit whenever the user leaves the field, changed or not (a
+    // message box or a picker taking the focus for a moment is no leave).
+    void setOnExit(QWidget *field, std::function<void()> onExit) { m_onExit.insert(field, std::move(onExit)); }
     // Shows a failure: text with %1 filled by the reason, or text plus a reason line.
     void showFailure(const QString &text, const std::exception &e);
 
@@ -351,6 +357,7 @@ private:
     db::Database *m_db = nullptr;
     bool m_prepared = false;
     QHash<QWidget *, QWidget *> m_enterNext;
+    QHash<QWidget *, std::function<void()>> m_onExit;
 };
 
 }  // namespace kelvo::masterdata

@@ -200,12 +200,8 @@ void TstItems::typeDialog()
     QCOMPARE(t->db().scalar("Select ItemTypeParent From ItemTypeTable Where ItemTypeNo=:A1", {{"A1", number}}).toString(),
              storedParent);
     if (tag == 1) {
-        // The dialog stays open with empty boxes; the same number again
-        // is a duplicate.
+        // The dialog stays open; the same number again is a duplicate.
         QVERIFY(dlg.isVisible());
-        QVERIFY(dlg.Edit1->text().isEmpty() && dlg.Edit2->text().isEmpty());
-        dlg.Edit1->setText(number);
-        dlg.Edit2->setText(name);
         dlg.BitBtn1->click();
         QCOMPARE(rec.last(), QString("编号为【%1】的商品类别已存在于类别主档中！").arg(number));
     }
@@ -531,9 +527,9 @@ void TstItems::editorAddModifyAndPicture()
         QVERIFY(ed->insertPicture(png));
         ed->BitBtn1->click();
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
-        // Ready for the next item: the boxes and the picture emptied.
+        // Ready for the next item: number, code and picture emptied, the rest kept.
         QVERIFY(ed->Edit3->text().isEmpty() && ed->edt_Quick->text().isEmpty() && ed->picture().isEmpty());
-        QVERIFY(ed->Edit4->text().isEmpty() && ed->Edit7->text().isEmpty() && ed->Edit5->Hint().isEmpty());
+        QCOMPARE(ed->Edit4->text(), QString("电风扇"));
         ed->BitBtn2->click();
     });
     l.AddButton->trigger();
@@ -650,16 +646,11 @@ void TstItems::quickAddWithoutList()
     ed.ComboBox2->setEditText("个");
     ed.ComboBox8->setEditText("个");
     ed.BitBtn1->click();
-    // The next one starts from empty boxes.
-    QVERIFY(ed.Edit3->text().isEmpty() && ed.Edit4->text().isEmpty());
     ed.Edit3->setText("Q2");
-    ed.Edit4->setText("快速新增二");
-    ed.ComboBox2->setEditText("个");
-    ed.ComboBox8->setEditText("个");
     ed.BitBtn1->click();
     QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
     QCOMPARE(added, (QStringList{"Q1", "Q2"}));
-    QCOMPARE(t->db().scalar("Select ItemName From ItemTable Where ItemNo='Q2'").toString(), QString("快速新增二"));
+    QCOMPARE(t->db().scalar("Select ItemName From ItemTable Where ItemNo='Q2'").toString(), QString("快速新增"));
 }
 
 void TstItems::itemChangedMeanwhile()
@@ -738,13 +729,10 @@ void TstItems::priceEditorPoliciesAndGetPrice()
         ed->edt_Qty->setText("0");
         ed->edt_StartDate->setDate(QDate(2030, 2, 1));
         ed->edt_EndDate->setDate(QDate(2030, 2, 28));
-        ed->BitBtn1->click();  // 保存新增: stays open, the boxes emptied
+        ed->BitBtn1->click();  // 保存新增: stays open
         QVERIFY(ed->isVisible());
-        QVERIFY(ed->edt_ObjectNo->Hint().isEmpty());
-        QCOMPARE(ed->cbb_PriceType->currentIndex(), -1);
-        QCOMPARE(ed->edt_ItemNo->text(), QString("010001"));
         // A policy for every partner: neither partner nor grade.
-        ed->cbb_PriceType->setCurrentIndex(ed->cbb_PriceType->findText("售价"));
+        ed->edt_ObjectNo->clearRecord();
         ed->btn3->click();
         ed->cbb_ItemUnit->setCurrentIndex(0);
         ed->edt_UnitPrice->setText("7");

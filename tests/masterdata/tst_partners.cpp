@@ -184,12 +184,8 @@ void TstPartners::typeDialog()
                  .toString(),
              storedParent);
     if (tag == 1) {
-        // The dialog stays open with empty boxes; the same number again
-        // is a duplicate.
+        // The dialog stays open; the same number again is a duplicate.
         QVERIFY(dlg.isVisible());
-        QVERIFY(dlg.Edit1->text().isEmpty() && dlg.Edit2->text().isEmpty());
-        dlg.Edit1->setText(number);
-        dlg.Edit2->setText(name);
         dlg.BitBtn1->click();
         QCOMPARE(rec.last(), QString("编号为【%1】的客户厂商类别已存在客户厂商类别主档中！").arg(number));
     }
@@ -464,11 +460,10 @@ void TstPartners::duplicateNameQuestion()
     ed.BitBtn1->click();
     QCOMPARE(added, QStringList{"N1"});
     QCOMPARE(t->db().scalar("Select Count(*) From CustomerTable Where CustomerName='甲商行'").toInt(), 2);
-    // Ready for the next one: the boxes emptied, the type kept.
+    // Ready for the next one: number and mnemonic code emptied, the name kept.
     QVERIFY(ed.Edit3->text().isEmpty());
     QVERIFY(ed.edt_Quick->text().isEmpty());
-    QVERIFY(ed.Edit4->text().isEmpty());
-    QCOMPARE(ed.Edit1->Hint(), QString("01"));
+    QCOMPARE(ed.Edit4->text(), QString(" 甲商行 "));
 }
 
 void TstPartners::editorAddModifyAndGrade()

@@ -3,14 +3,14 @@
 // pastes, and what is stored: a number by the grids' rule (a comma only
 // between thousands), no line break, control character or half of a
 // surrogate pair in a single-line box, no date that does not exist; what
-// the box shows is what is stored, and a refusal is said. 新增 after 新增
-// starts from empty boxes.
+// the box shows is what is stored, and a refusal is said. A text that came
+// into a box other than by the keys (set by a program) is refused by the
+// save itself when it is no single line.
 
 #include "fixtures.h"
 #include "masterdata/frmaccount.h"
 #include "masterdata/frmeditaccount.h"
 #include "masterdata/frmedituser.h"
-#include "masterdata/frmmovetype.h"
 #include "masterdata/frmuser.h"
 #include "platform/dateentry.h"
 #include "platform/lookupbox.h"
@@ -153,7 +153,8 @@ private slots:
             QCOMPARE(ed.DBEdit1->text(), shown);
             ed.BitBtn1->click();
             QCOMPARE(rec.last(), message);
-            QCOMPARE(ed.DBEdit1->text(), message.isEmpty() ? QString("0.00") : shown);
+            // Saved or refused, the box shows what was typed.
+            QCOMPARE(ed.DBEdit1->text(), shown);
             if (qEnvironmentVariableIsSet("KELVO_SHOTS"))
                 ed.grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS")).filePath(QString(QTest::currentDataTag()) + ".png"));
             const QVariant balance = d.scalar("Select AccountBalance From AccountTable Where AccountName = '现金'");
@@ -267,70 +268,33 @@ private slots:
         QCOMPARE(storedEmployee(t->db(), "E09").value("come").toString(), stored);
     }
 
-    // 新增 twice in a row in each editor that stays open for the next
-    // record: the second starts from empty boxes and is stored as typed.
-    void newAfterNew_data()
+    // A name with a line break set into the box by a program, not typed:
+    // the save is refused with the field named, and nothing is stored.
+    void textSetByProgram_data()
     {
-        QTest::addColumn<QString>("editor");
-        QTest::newRow("employee") << "employee";
-        QTest::newRow("account") << "account";
-        QTest::newRow("movement type") << "movetype";
+        QTest::addColumn<QString>("name");
+        QTest::newRow("line break") << "张\n三";
+        QTest::newRow("carriage return") << "张\r三";
+        QTest::newRow("tab") << "张\t三";
     }
-    void newAfterNew()
+    void textSetByProgram()
     {
-        QFETCH(QString, editor);
+        QFETCH(QString, name);
         ui::MessageRecorder rec;
-        db::Database &d = t->db();
-        if (editor == "employee") {
-            EmployeeEntry e(d);
-            for (const auto &[no, name] : {std::pair{"E01", "张伟"}, std::pair{"E02", "王芳"}}) {
-                QVERIFY(e.ed->Edit2->text().isEmpty());
-                QVERIFY(e.ed->Edit3->text().isEmpty());
-                QCOMPARE(e.ed->DBEditEh3->Hint(), QString("01"));  // the list's department stays the preset
-                typeKeys(e.ed->Edit2, no);
-                typeKeys(e.ed->Edit3, QString::fromUtf8(name));
-                e.ed->BitBtn1->click();
-                QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
-            }
-            QCOMPARE(storedEmployee(d, "E01").value("name").toString(), QString("张伟"));
-            QCOMPARE(storedEmployee(d, "E02").value("name").toString(), QString("王芳"));
-        } else if (editor == "account") {
-            TFrmAccount l(nullptr, &d);
-            l.setAttribute(Qt::WA_DeleteOnClose, false);
-            l.show();
-            TFrmEditAccount ed(&l);
-            ed.Tag = 1;
-            ed.show();
-            for (const auto &[name, no] : {std::pair{"现金", "6222"}, std::pair{"银行", "9555"}}) {
-                QVERIFY(ed.Edit1->text().isEmpty());
-                QVERIFY(ed.Edit2->text().isEmpty());
-                QCOMPARE(ed.DBEdit1->text(), QString("0.00"));
-                typeKeys(ed.Edit1, QString::fromUtf8(name));
-                typeKeys(ed.Edit2, no);
-                ed.BitBtn1->click();
-                QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
-            }
-            QCOMPARE(test::tableRows(d, "AccountTable", {}, 2).size(), 2);
-            QCOMPARE(d.scalar("Select AccountNo From AccountTable Where AccountName = '银行'").toString(),
-                     QString("9555"));
-        } else {
-            d.exec("Delete From MoveTypeTable");
-            TFrmMoveType l(nullptr, &d);
-            l.setAttribute(Qt::WA_DeleteOnClose, false);
-            l.show();
-            TFrmEditMoveType ed(&l);
-            ed.Tag = 1;
-            ed.show();
-            for (const char *name : {"借用", "归还"}) {
-                QVERIFY(ed.Edit1->text().isEmpty());
-                QVERIFY(ed.Edit2->text().isEmpty());
-                typeKeys(ed.Edit1, QString::fromUtf8(name));
-                ed.BitBtn1->click();
-                QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
-            }
-            QCOMPARE(test::tableRows(d, "MoveTypeTable", {}, 0).size(), 2);
-            QVERIFY(d.scalar("Select MoveName From MoveTypeTable Where MoveName = '归还'").isValid());
-        }
+        EmployeeEntry e(t->db());
+        typeOver(e.ed->Edit2, "E09");
+        e.ed->Edit3->setText(name);
+        QCOMPARE(e.ed->Edit3->text(), name);
+        const QStringList before = test::tableRows(t->db(), "UserTable");
+        e.ed->BitBtn1->click();
+        QCOMPARE(rec.last(), QString("员工姓名中含有换行等控制字符，无法保存，请您重新录入！"));
+        QCOMPARE(test::tableRows(t->db(), "UserTable"), before);
+        // Typed again, it is stored.
+        typeOver(e.ed->Edit3, "张三");
+        rec.clear();
+        e.ed->BitBtn1->click();
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
+        QCOMPARE(storedEmployee(t->db(), "E09").value("name").toString(), QString("张三"));
     }
 
 private:
