@@ -8,6 +8,7 @@
 #include "platform/messagebox.h"
 
 #include <QDateEdit>
+#include <QDir>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -108,6 +109,9 @@ private slots:
         QCOMPARE(f.box->date(), start);
         QCOMPARE(f.text(), half);
         QVERIFY(rec.messages.isEmpty());
+        if (qEnvironmentVariableIsSet("KELVO_SHOTS"))
+            f.window.grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS"))
+                                     .filePath(QString("date-half-%1.png").arg(QTest::currentDataTag())));
         QCOMPARE(ui::finishDateEntry(), taken);
         QCOMPARE(rec.last(), message);
         QCOMPARE(f.box->date(), shown);
