@@ -23,6 +23,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
@@ -172,6 +173,8 @@ private slots:
         QCOMPARE(msgs->last(), ui::badNumberText(QStringLiteral("付款金额")));
         QCOMPARE(box->text(), QString("325,1"));
         QCOMPARE(number("Select Count(*) From DueMasterTable"), 0.0);
+        if (qEnvironmentVariableIsSet("KELVO_SHOTS"))
+            w->grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS")).filePath("payment-amount-refused.png"));
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(box, "3,251");
         const QString no = test::saveShown(*w);
