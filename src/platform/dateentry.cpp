@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 namespace kelvo::ui {
@@ -160,7 +161,7 @@ QChar typedChar(const QKeyEvent *key)
 
 QChar normalized(QChar c) { return c.isDigit() && c.digitValue() >= 0 ? QChar(u'0' + c.digitValue()) : c; }
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDateDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 bool isSeparator(QChar c)
 {
@@ -420,9 +421,13 @@ private:
             return false;
         const bool typing = typingInto(box);
         if (key->matches(QKeySequence::Paste)) {
+            // A text without a digit is no date: the box stays as it is.
+            const QString pasted = QGuiApplication::clipboard()->text();
+            if (std::none_of(pasted.cbegin(), pasted.cend(), [](QChar c) { return isDateDigit(normalized(c)); }))
+                return true;
             if (!typing)
                 begin(box, false);
-            for (const QChar c : QGuiApplication::clipboard()->text()) {
+            for (const QChar c : pasted) {
                 if (!typingInto(box))
                     break;
                 typeChar(normalized(c));
@@ -458,7 +463,7 @@ private:
             break;
         }
         const QChar c = typedChar(key);
-        if (isAsciiDigit(c) || (typing && isSeparator(c))) {
+        if (isDateDigit(c) || (typing && isSeparator(c))) {
             if (!typing)
                 begin(box, false);
             typeChar(c);
@@ -479,7 +484,7 @@ private:
         for (const QChar c : event->commitString()) {
             const QChar n = normalized(c);
             if (!typingInto(box)) {
-                if (!isAsciiDigit(n))
+                if (!isDateDigit(n))
                     continue;
                 begin(box, false);
             }
@@ -543,7 +548,7 @@ private:
                 advance(false);
             return;
         }
-        if (!isAsciiDigit(c))
+        if (!isDateDigit(c))
             return;
         const Section &s = t.layout.sections.at(t.at);
         QString &d = t.digits[t.at];

@@ -56,6 +56,7 @@ QList<DateTyping> dateTypings(const QDate &today)
         way("the day before from an input method, full-width", today,
             "{ctrla}{ime:" + fullWidth(y.toString("yyyy年MM月dd日")) + "}", y),
         way("the day before pasted", today, "{ctrla}{paste:" + y.toString("yyyy-MM-dd") + "}", y),
+        way("a text that is no date pasted", today, "{ctrla}{paste:明天}{tab}", today),
         way("the day before with a two-digit year", today, "{ctrla}" + y.toString("yy-MM-dd"), y),
         way("the day before after a click and Home", today, "{click}{home}" + y.toString("yyyy-MM-dd"), y),
         way("2026-12-05 after Home", dec1, "{home}2026-12-05", QDate(2026, 12, 5)),
