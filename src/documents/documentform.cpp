@@ -16,6 +16,8 @@
 #include "platform/linegrid.h"
 #include "platform/lookupbox.h"
 #include "platform/screenregistry.h"
+#include "platform/textentry.h"
+#include "platform/dateentry.h"
 #include "platform/formopener.h"
 #include "platform/messagebox.h"
 #include "platform/userdefineclass.h"
@@ -508,8 +510,14 @@ QWidget *DocumentForm::makeField(const FieldSpec &spec, QWidget *parent)
             e->setReadOnly(spec.kind == FieldKind::ReadOnlyNumber);
             if (spec.kind == FieldKind::CalcNumber)
                 connect(e, &QLineEdit::editingFinished, this, [this, e, spec] {
-                    const auto v = parseTypedNumber(e->text());
-                    setNumber(spec.name, v.value_or(0));
+                    // A number as the grids read it is written back in the
+                    // box's format; a text that is none stays for the user
+                    // to mend, and he is told (not when he has only gone
+                    // to another program: the save says it then).
+                    if (const auto v = parseTypedNumber(e->text()))
+                        setNumber(spec.name, *v);
+                    else if (e->isActiveWindow() && !e->isReadOnly())
+                        refuse(ui::badNumberText(spec.caption), e, true);
                 });
         }
         w = e;
@@ -1119,6 +1127,17 @@ void DocumentForm::loadLines(int index, const QString &number)
     });
 }
 
+bool DocumentForm::typedNumberLeft()
+{
+    for (auto it = m_specs.cbegin(); it != m_specs.cend(); ++it) {
+        auto *e = qobject_cast<QLineEdit *>(m_fields.value(it.key()));
+        if (it->kind == FieldKind::CalcNumber && e && e->hasFocus() && !e->isReadOnly() &&
+            !parseTypedNumber(e->text()))
+            return refuse(ui::badNumberText(it->caption), e, true);
+    }
+    return true;
+}
+
 bool DocumentForm::refuse(const QString &message, QWidget *focus, bool selectText)
 {
     ui::msgWarning(message, this);
@@ -1354,6 +1373,10 @@ bool DocumentForm::save()
             break;
         }
     }
+    // A date half typed is taken (or refused) before anything is read, and
+    // a number box being typed in is left as if the user had gone on.
+    if (!ui::finishDateEntry() || !typedNumberLeft())
+        return false;
     endEditing();
     const bool isNew = AddMode == 1;
     const SaveWrite write = prepareSave(isNew);

@@ -526,6 +526,9 @@ protected:
     // The warning, then the focus on `focus` (none: stays), its text
     // selected when selectText and it is a line editor; always false.
     bool refuse(const QString &message, QWidget *focus, bool selectText = false);
+    // The number box of the header that has the focus holds a number
+    // (parseTypedNumber), or it is refused as leaving it would; false then.
+    bool typedNumberLeft();
     // The warning, then the first grid's cell (row, col) when the row is there.
     void refuseAt(const QString &message, int row, int col);
     // A line's cells read for a save, each (column, target) in turn: numbers

@@ -2,18 +2,19 @@
 
 #include "core/appcontext.h"
 #include "core/docsettings.h"
+#include "core/helpers.h"
 #include "db/database.h"
 #include "db/sql.h"
 #include "documents/partnerboxes.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
+#include "platform/textentry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QSqlRecord>
 
@@ -222,8 +223,10 @@ QWidget *TFrmSettingsDialog::makeEditor(const SettingsEditor &e)
     case SettingsEditor::Type::Number:
     case SettingsEditor::Type::Text:
         w = new QLineEdit(this);
-        if (e.type == SettingsEditor::Type::Number)
+        if (e.type == SettingsEditor::Type::Number) {
             static_cast<QLineEdit *>(w)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            ui::watchNumberBox(static_cast<QLineEdit *>(w), e.caption);
+        }
         break;
     }
     w->setObjectName(e.name);
@@ -314,15 +317,14 @@ QVariant TFrmSettingsDialog::valueOf(const SettingsEditor &e, bool *ok) const
         return list->currentText().toInt();
     }
     case SettingsEditor::Type::Number: {
+        // Read as the grids read a number; an empty box stores the
+        // editor's empty value.
         const QString text = lineEdit(e.name)->text().trimmed();
         if (text.isEmpty())
             return e.emptyValue.toDouble();
-        bool good = false;
-        double v = text.toDouble(&good);
-        if (!good)
-            v = QLocale().toDouble(text, &good);
-        *ok = good;
-        return v;
+        const std::optional<double> v = parseTypedNumber(text);
+        *ok = v.has_value();
+        return v.value_or(0);
     }
     case SettingsEditor::Type::Text:
         return nonNull(lineEdit(e.name)->text());
@@ -337,6 +339,15 @@ bool TFrmSettingsDialog::store()
         if (e.type == SettingsEditor::Type::Person || e.type == SettingsEditor::Type::Warehouse)
             if (ui::TLookupBox *box = lookupBox(e.name); box->hasFocus())
                 box->leave();
+    // A number box holding no number is refused by its own message.
+    for (const SettingsEditor &e : m_kind.editors)
+        if (e.type == SettingsEditor::Type::Number && !parseTypedNumber(lineEdit(e.name)->text())) {
+            QLineEdit *box = lineEdit(e.name);
+            msgWarning(ui::badNumberText(e.caption), this);
+            box->selectAll();
+            box->setFocus();
+            return false;
+        }
     QVariantMap values;
     QWidget *invalid = nullptr;
     for (const SettingsEditor &e : m_kind.editors) {

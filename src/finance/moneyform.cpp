@@ -685,6 +685,10 @@ bool MoneyDocumentForm::checkBeforeSave()
         return refuse(w.partnerWrong, DBEditEh2);
     if (ComboBox3->currentText().trimmed().isEmpty())
         return refuse(w.accountEmpty, ComboBox3);
+    // An amount that is no number is said as such, not as one that
+    // differs from the total.
+    if (!readMoney(QStringLiteral("DBNumberEditEh2")))
+        return false;
     if (currentType() != MoneyType::Prepayment) {
         // Both as shown, compared exactly.
         if (Money::fromDouble(number(QStringLiteral("DBNumberEditEh1"))) != Money::fromDouble(number(QStringLiteral("DBNumberEditEh2")))) {

@@ -3,158 +3,665 @@
 #include "platform/messagebox.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDateTimeEdit>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include <algorithm>
+#include <optional>
 
 namespace kelvo::ui {
 
 namespace {
 
-// Whether the text has the shape of the display format (a digit where the
-// format has a letter) but names no date.
-bool impossible(const QString &text, const QString &format)
+struct Section {
+    QChar letter;    // y, M, d, h, H, m or s
+    int padded = 0;  // the digits the format writes it with; 0: as many as the number has
+};
+
+// A display format as sections of digits between separators. A format
+// with anything else (names of months or days, AM/PM, quoted text) gives
+// none, and such a box is left to edit its date on its own.
+struct Layout {
+    QString lead;            // before the first section
+    QList<Section> sections;
+    QStringList separators;  // after each section
+};
+
+std::optional<Layout> layoutOf(const QString &format)
 {
-    if (text.size() != format.size())
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool letter = format.at(i).isLetter();
-        if (letter != text.at(i).isDigit())
-            return false;
-        if (!letter && text.at(i) != format.at(i))
-            return false;
+    Layout l;
+    QString text;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format.at(i);
+        if (c == u'\'')
+            return std::nullopt;
+        if (!c.isLetter()) {
+            text += c;
+            ++i;
+            continue;
+        }
+        qsizetype n = 1;
+        while (i + n < format.size() && format.at(i + n) == c)
+            ++n;
+        i += n;
+        const bool twoDigits = QStringLiteral("MdhHms").contains(c) && n <= 2;
+        if (!(c == u'y' && n == 4) && !twoDigits)
+            return std::nullopt;
+        if (l.sections.isEmpty())
+            l.lead = text;
+        else
+            l.separators.append(text);
+        text.clear();
+        l.sections.append({c, c == u'y' ? 4 : (n == 2 ? 2 : 0)});
     }
-    return !QDate::fromString(text, format).isValid();
+    if (l.sections.isEmpty())
+        return std::nullopt;
+    l.separators.append(text);
+    return l;
 }
 
-QChar letterOf(QDateTimeEdit::Section section)
+int widthOf(const Section &s) { return s.letter == u'y' ? 4 : 2; }
+
+// The highest first digit of a section that a second digit may follow:
+// a month begun with 2 is February and no more digits come.
+int highestFirstDigit(QChar letter)
 {
-    switch (section) {
-    case QDateTimeEdit::YearSection: return QLatin1Char('y');
-    case QDateTimeEdit::MonthSection: return QLatin1Char('M');
-    case QDateTimeEdit::DaySection: return QLatin1Char('d');
-    default: return {};
+    switch (letter.unicode()) {
+    case 'M':
+        return 1;
+    case 'd':
+        return 3;
+    case 'h':
+    case 'H':
+        return 2;
+    case 'm':
+    case 's':
+        return 5;
+    default:
+        return 9;
     }
 }
 
-// The digits typed into one section of a box, from its first: when the
-// section is full they make, with the rest of the date shown, the date the
-// user typed. The box itself drops a digit that makes a date that cannot
-// be, or puts the month's last day in its place; the guard says so and
-// gives the box back the date it showed before the typing began (typing
-// "2026-02-30" over 2026-12-01 leaves 2026-12-01, not the 2026-02-01 the
-// month's digits made on the way). The typing ends when the box gains or
-// loses the focus, at Enter or Escape, and when its date changes by other
-// means than the keys (the calendar, the program).
+int partOf(const QDateTime &t, QChar letter)
+{
+    switch (letter.unicode()) {
+    case 'y':
+        return t.date().year();
+    case 'M':
+        return t.date().month();
+    case 'd':
+        return t.date().day();
+    case 'h':
+    case 'H':
+        return t.time().hour();
+    case 'm':
+        return t.time().minute();
+    default:
+        return t.time().second();
+    }
+}
+
+QString written(const Section &s, int value)
+{
+    const QString digits = QString::number(value);
+    return s.padded ? digits.rightJustified(s.padded, u'0') : digits;
+}
+
+// The section under a position of the box's text as it shows the date, and
+// where that section begins. A position between two sections belongs to
+// the one it ends.
+int sectionAt(const Layout &l, const QDateTime &shown, int pos, int *begins = nullptr)
+{
+    int at = int(l.lead.size());
+    for (int i = 0; i < l.sections.size(); ++i) {
+        const int length = int(written(l.sections.at(i), partOf(shown, l.sections.at(i).letter)).size());
+        if (pos <= at + length || i == l.sections.size() - 1) {
+            if (begins)
+                *begins = at;
+            return i;
+        }
+        at += length + int(l.separators.at(i).size());
+    }
+    return 0;
+}
+
+// A digit typed (from the keypad or written full-width too) as an ASCII
+// digit, a separator as it is; nothing for any other key.
+QChar typedChar(const QKeyEvent *key)
+{
+    const QString text = key->text();
+    if (text.size() == 1) {
+        const QChar c = text.at(0);
+        if (c.isDigit() && c.digitValue() >= 0)
+            return QChar(u'0' + c.digitValue());
+        return c.isPrint() ? c : QChar();
+    }
+    if (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9)
+        return QChar(u'0' + (key->key() - Qt::Key_0));
+    switch (key->key()) {
+    case Qt::Key_Minus:
+        return u'-';
+    case Qt::Key_Slash:
+        return u'/';
+    case Qt::Key_Period:
+        return u'.';
+    case Qt::Key_Space:
+        return u' ';
+    default:
+        return {};
+    }
+}
+
+QChar normalized(QChar c) { return c.isDigit() && c.digitValue() >= 0 ? QChar(u'0' + c.digitValue()) : c; }
+
+bool isDateDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+bool isSeparator(QChar c)
+{
+    if (c.isNull() || c.isDigit() || c.isLetterOrNumber())
+        return QStringLiteral("年月日时分秒").contains(c);
+    return c.isPunct() || c.isSpace() || c.isSymbol();
+}
+
+QLineEdit *lineOf(QDateTimeEdit *box) { return box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly); }
+
+QDateTimeEdit *boxOf(QObject *watched)
+{
+    if (auto *box = qobject_cast<QDateTimeEdit *>(watched))
+        return box;
+    if (qobject_cast<QLineEdit *>(watched))
+        return qobject_cast<QDateTimeEdit *>(watched->parent());
+    return nullptr;
+}
+
+bool showsSpecialValue(const QDateTimeEdit *box)
+{
+    return !box->specialValueText().isEmpty() && box->dateTime() == box->minimumDateTime();
+}
+
+void selectWhole(QDateTimeEdit *box)
+{
+    if (QLineEdit *line = lineOf(box)) {
+        const QSignalBlocker quiet(line);
+        line->selectAll();
+    }
+}
+
+// The typing into one box, from its first key to the date taken.
+struct Typing {
+    QPointer<QDateTimeEdit> box;
+    Layout layout;
+    QDateTime before;       // the date shown when the typing began
+    QList<QString> digits;  // per section as typed; the sections before the first typed hold the date shown
+    int at = 0;             // the section being typed
+    bool passed = false;    // the last digit filled its section and the typing moved on
+    QMetaObject::Connection changed;
+
+    int last() const { return int(layout.sections.size()) - 1; }
+    int value(int i) const
+    {
+        const QString &d = digits.at(i);
+        if (d.isEmpty())
+            return partOf(before, layout.sections.at(i).letter);
+        if (layout.sections.at(i).letter == u'y' && d.size() == 2)
+            return 2000 + d.toInt();
+        return d.toInt();
+    }
+    // A section as the box shows it once the typing has passed it.
+    QString sectionText(int i) const
+    {
+        const Section &s = layout.sections.at(i);
+        const QString &d = digits.at(i);
+        if (d.isEmpty() || (s.letter == u'y' && d.size() == 2))
+            return written(s, value(i));
+        return s.padded ? d.rightJustified(s.padded, u'0') : d;
+    }
+    // What the box shows while the typing goes on.
+    QString shown() const
+    {
+        QString text = layout.lead;
+        for (int i = 0; i < at; ++i)
+            text += sectionText(i) + layout.separators.at(i);
+        return text + digits.at(at);
+    }
+    // The whole date typed, the sections not reached as the box showed them.
+    QString whole() const
+    {
+        QString text = layout.lead;
+        for (int i = 0; i <= last(); ++i)
+            text += sectionText(i) + layout.separators.at(i);
+        return text;
+    }
+    bool nothingTyped() const { return at == 0 && digits.at(0).isEmpty(); }
+};
+
 class DateEntryGuard : public QObject {
 public:
     using QObject::QObject;
+
+    // Ends the typing: the box takes the date typed or refuses it (the
+    // message at once, or after the event being handled when the box is
+    // losing the focus); false after a refusal.
+    bool finish(bool messageLater = false)
+    {
+        if (!m_typing)
+            return true;
+        Typing t = std::move(*m_typing);
+        drop();
+        QDateTimeEdit *box = t.box;
+        if (!box)
+            return true;
+        if (t.nothingTyped()) {
+            // Everything rubbed out: a box that may stay empty is emptied,
+            // any other shows its date again.
+            show(box, showsSpecialValue(box) || box->specialValueText().isEmpty() ? t.before
+                                                                                   : box->minimumDateTime());
+            return true;
+        }
+        QDate date = t.before.date();
+        QTime time = t.before.time();
+        int y = date.year(), mo = date.month(), d = date.day(), h = time.hour(), mi = time.minute(),
+            s = time.second();
+        for (int i = 0; i <= t.last(); ++i) {
+            const int v = t.value(i);
+            switch (t.layout.sections.at(i).letter.unicode()) {
+            case 'y': y = v; break;
+            case 'M': mo = v; break;
+            case 'd': d = v; break;
+            case 'h':
+            case 'H': h = v; break;
+            case 'm': mi = v; break;
+            default: s = v; break;
+            }
+        }
+        date = QDate(y, mo, d);
+        time = QTime(h, mi, s);
+        const QString typed = t.whole();
+        if (!date.isValid() || !time.isValid())
+            return refuse(box, t.before, impossibleDateText(typed), messageLater);
+        QDateTime when = t.before;
+        when.setDate(date);
+        when.setTime(time);
+        if (when < box->minimumDateTime() || when > box->maximumDateTime()) {
+            const QString format = box->displayFormat();
+            return refuse(box, t.before,
+                          dateOutOfRangeText(typed, box->minimumDateTime().toString(format),
+                                             box->maximumDateTime().toString(format)),
+                          messageLater);
+        }
+        show(box, when);
+        return true;
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (m_delivering)
             return false;
-        const QEvent::Type type = event->type();
-        if (type != QEvent::KeyPress && type != QEvent::FocusIn && type != QEvent::FocusOut)
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+            // A click anywhere ends the typing before it does anything.
+            if (m_typing && watched->isWidgetType())
+                return !finish();
             return false;
-        QDateTimeEdit *box = qobject_cast<QDateTimeEdit *>(watched);
-        if (!box && qobject_cast<QLineEdit *>(watched))
-            box = qobject_cast<QDateTimeEdit *>(watched->parent());
-        if (!box)
+        case QEvent::FocusOut:
+            if (m_typing && boxOf(watched) == m_typing->box)
+                finish(true);
             return false;
-        if (type != QEvent::KeyPress) {
-            if (box == m_box)
-                endTyping();
-            return false;
-        }
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape) {
-            if (box == m_box)
-                endTyping();
-            return false;
-        }
-        const QString format = box->displayFormat();
-        const QChar letter = letterOf(box->currentSection());
-        const qsizetype at = letter.isNull() ? -1 : format.indexOf(QString(letter));
-        auto *line = box->findChild<QLineEdit *>();
-        const bool digit = key->text().size() == 1 && key->text().at(0).isDigit();
-        if (box->isReadOnly() || !line)
-            return false;
-        if (box != m_box)
-            beginTyping(box);
-        if (!digit || at < 0) {
-            // The box went on to the next section by itself when the last
-            // one was full: the separator typed after it is the one the box
-            // has passed already, not a step to the section after.
-            const bool filled = m_filled;
-            m_filled = false;
-            if (filled && key->text().size() == 1 && !key->text().at(0).isLetterOrNumber() &&
-                format.contains(key->text().at(0)))
-                return true;
-            // A separator or an arrow: the next digit begins a section
-            // anew, the typing goes on (a step that changes the date ends
-            // it, as any change the box makes outside a digit does).
-            m_section = QDateTimeEdit::NoSection;
+        case QEvent::FocusIn:
+            return focusIn(watched, static_cast<QFocusEvent *>(event));
+        case QEvent::ShortcutOverride:
+            return shortcutOverride(watched, static_cast<QKeyEvent *>(event));
+        case QEvent::KeyPress:
+            return keyPress(watched, static_cast<QKeyEvent *>(event));
+        case QEvent::InputMethod:
+            return inputMethod(watched, static_cast<QInputMethodEvent *>(event));
+        default:
             return false;
         }
-        const qsizetype width = format.lastIndexOf(letter) - at + 1;
-        if (m_section != box->currentSection() || m_digits.size() >= width) {
-            m_section = box->currentSection();
-            m_digits.clear();
+    }
+
+private:
+    static bool takesTyping(QDateTimeEdit *box)
+    {
+        return box && !box->isReadOnly() && layoutOf(box->displayFormat()).has_value();
+    }
+
+    bool typingInto(QDateTimeEdit *box)
+    {
+        if (m_typing && !m_typing->box)
+            drop();
+        return m_typing && box && m_typing->box == box;
+    }
+
+    // A box entered from the keyboard (or by the program, as a grid does
+    // with its cell's box) has its whole date selected: what is typed
+    // then replaces all of it.
+    bool focusIn(QObject *watched, QFocusEvent *event)
+    {
+        auto *box = qobject_cast<QDateTimeEdit *>(watched);
+        if (!takesTyping(box))
+            return false;
+        switch (event->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+        case Qt::OtherFocusReason:
+            break;
+        default:
+            return false;
         }
-        m_digits += key->text();
-        m_filled = m_digits.size() == width;
-        QString typed;
-        if (m_digits.size() == width) {
-            // The date shown with the section as typed (the shown text may
-            // hold the section half typed, so it is taken from the date).
-            typed = box->dateTime().toString(format);
-            typed.replace(at, width, m_digits);
-        }
-        const QDateTime before = m_before;
-        QPointer<QDateTimeEdit> alive(box);
         m_delivering = true;
-        QApplication::sendEvent(watched, event);
+        QCoreApplication::sendEvent(box, event);
         m_delivering = false;
-        if (alive && !typed.isEmpty() && impossible(typed, format)) {
-            endTyping();
-            box->setDateTime(before);
-            msgWarning(impossibleDateText(typed), box);
+        if (!typingInto(box) && !showsSpecialValue(box))
+            selectWhole(box);
+        return true;
+    }
+
+    // A key bound to a command (ctrl+s, F2 ...) ends the typing before
+    // the command runs, and after a refusal the command does not run; the
+    // keys the typing uses all come to the box.
+    bool shortcutOverride(QObject *watched, QKeyEvent *key)
+    {
+        QDateTimeEdit *box = boxOf(watched);
+        if (!typingInto(box))
+            return false;
+        if (isCommandKey(key)) {
+            if (finish())
+                return false;
+        }
+        key->accept();
+        return true;
+    }
+
+    static bool isCommandKey(const QKeyEvent *key)
+    {
+        if (key->matches(QKeySequence::Paste) || key->matches(QKeySequence::SelectAll) ||
+            key->matches(QKeySequence::Undo))
+            return false;
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return true;
+        switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            return false;
+        default:
+            return key->text().isEmpty();
+        }
+    }
+
+    bool keyPress(QObject *watched, QKeyEvent *key)
+    {
+        QDateTimeEdit *box = boxOf(watched);
+        if (!takesTyping(box))
+            return false;
+        const bool typing = typingInto(box);
+        if (key->matches(QKeySequence::Paste)) {
+            // A text without a digit is no date: the box stays as it is.
+            const QString pasted = QGuiApplication::clipboard()->text();
+            if (std::none_of(pasted.cbegin(), pasted.cend(), [](QChar c) { return isDateDigit(normalized(c)); }))
+                return true;
+            if (!typing)
+                begin(box, false);
+            for (const QChar c : pasted) {
+                if (!typingInto(box))
+                    break;
+                typeChar(normalized(c));
+            }
+            return true;
+        }
+        if (key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Undo)) {
+            if (typing)
+                cancel();
+            return false;
+        }
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return typing && !finish();
+        switch (key->key()) {
+        case Qt::Key_Escape:
+            if (!typing)
+                return false;
+            cancel();
+            return true;
+        case Qt::Key_Backspace:
+            if (typing)
+                rubOut();
+            else
+                beginRubbingOut(box);
+            return true;
+        case Qt::Key_Delete:
+            if (!typing)
+                begin(box, true);
+            return true;
+        case Qt::Key_Right:
+            return typing && nextSection();
+        default:
+            break;
+        }
+        const QChar c = typedChar(key);
+        if (isDateDigit(c) || (typing && isSeparator(c))) {
+            if (!typing)
+                begin(box, false);
+            typeChar(c);
+            return true;
+        }
+        // A letter or a separator that begins nothing: the box takes no
+        // text but a date.
+        if (!c.isNull() && c.isPrint())
+            return true;
+        return typing && !finish();
+    }
+
+    bool inputMethod(QObject *watched, QInputMethodEvent *event)
+    {
+        QDateTimeEdit *box = boxOf(watched);
+        if (!takesTyping(box) || event->commitString().isEmpty())
+            return false;
+        for (const QChar c : event->commitString()) {
+            const QChar n = normalized(c);
+            if (!typingInto(box)) {
+                if (!isDateDigit(n))
+                    continue;
+                begin(box, false);
+            }
+            typeChar(n);
         }
         return true;
     }
 
-private:
-    void beginTyping(QDateTimeEdit *box)
+    // The typing begins in the section of the selection or the cursor
+    // (the first when the box shows its empty value), that section and
+    // those after it as good as rubbed out; keepLeft keeps the digits left
+    // of the cursor in the section.
+    void begin(QDateTimeEdit *box, bool keepLeft)
     {
-        endTyping();
-        m_box = box;
-        m_before = box->dateTime();
-        m_changed = connect(box, &QDateTimeEdit::dateTimeChanged, this, [this] {
-            if (!m_delivering)
-                endTyping();
+        drop();
+        Typing t;
+        t.box = box;
+        t.layout = *layoutOf(box->displayFormat());
+        t.before = box->dateTime();
+        QLineEdit *line = lineOf(box);
+        const int pos = !line ? 0 : line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+        int begins = 0;
+        t.at = showsSpecialValue(box) ? 0 : sectionAt(t.layout, t.before, pos, &begins);
+        for (int i = 0; i <= t.last(); ++i)
+            t.digits.append(i < t.at ? written(t.layout.sections.at(i), partOf(t.before, t.layout.sections.at(i).letter))
+                                     : QString());
+        if (keepLeft && line && !line->hasSelectedText() && !showsSpecialValue(box))
+            t.digits[t.at] = written(t.layout.sections.at(t.at), partOf(t.before, t.layout.sections.at(t.at).letter))
+                                 .left(std::max(0, pos - begins));
+        t.changed = connect(box, &QDateTimeEdit::dateTimeChanged, this, [this] {
+            // The program (or the calendar) put another date in the box.
+            if (!m_showing)
+                drop();
         });
+        m_typing = std::move(t);
+        render();
     }
 
-    void endTyping()
+    void beginRubbingOut(QDateTimeEdit *box)
     {
-        disconnect(m_changed);
-        m_box = nullptr;
-        m_section = QDateTimeEdit::NoSection;
-        m_digits.clear();
-        m_filled = false;
+        QLineEdit *line = lineOf(box);
+        const bool selection = line && line->hasSelectedText();
+        begin(box, true);
+        if (!selection)
+            rubOut();
+        else
+            render();
+    }
+
+    void typeChar(QChar c)
+    {
+        Typing &t = *m_typing;
+        if (isSeparator(c)) {
+            // The separator after a section the digits filled is the one
+            // the typing has passed already.
+            if (t.passed) {
+                t.passed = false;
+                return;
+            }
+            if (!t.digits.at(t.at).isEmpty() && t.at < t.last())
+                advance(false);
+            return;
+        }
+        if (!isDateDigit(c))
+            return;
+        const Section &s = t.layout.sections.at(t.at);
+        QString &d = t.digits[t.at];
+        d += c;
+        t.passed = false;
+        const bool full = d.size() >= widthOf(s) || (d.size() == 1 && c.digitValue() > highestFirstDigit(s.letter));
+        if (!full) {
+            render();
+        } else if (t.at < t.last()) {
+            advance(true);
+        } else {
+            render();
+            finish();
+        }
+    }
+
+    // Right arrow: on to the next section, the one it leaves untyped
+    // keeping its part of the date shown.
+    bool nextSection()
+    {
+        Typing &t = *m_typing;
+        if (t.at == t.last())
+            return !finish();
+        if (t.passed) {
+            t.passed = false;
+            return true;
+        }
+        advance(false);
+        return true;
+    }
+
+    void advance(bool passed)
+    {
+        Typing &t = *m_typing;
+        ++t.at;
+        t.digits[t.at].clear();
+        t.passed = passed;
+        render();
+    }
+
+    void rubOut()
+    {
+        Typing &t = *m_typing;
+        t.passed = false;
+        if (!t.digits.at(t.at).isEmpty()) {
+            t.digits[t.at].chop(1);
+        } else if (t.at > 0) {
+            // Back over the separator into the section before.
+            --t.at;
+            t.digits[t.at] = t.sectionText(t.at);
+        }
+        render();
+    }
+
+    void render()
+    {
+        const Typing &t = *m_typing;
+        if (QLineEdit *line = t.box ? lineOf(t.box) : nullptr) {
+            // The box does not see the text while it is half a date.
+            const QSignalBlocker quiet(line);
+            const QString text = t.shown();
+            line->setText(text);
+            line->setCursorPosition(int(text.size()));
+        }
+    }
+
+    // Escape, ctrl+a: the typing is dropped and the box shows its date again.
+    void cancel()
+    {
+        Typing t = std::move(*m_typing);
+        drop();
+        if (t.box)
+            show(t.box, t.before);
+    }
+
+    bool refuse(QDateTimeEdit *box, const QDateTime &before, const QString &text, bool later)
+    {
+        show(box, before);
+        if (later) {
+            QPointer<QDateTimeEdit> alive(box);
+            QTimer::singleShot(0, box, [alive, text] { msgWarning(text, alive); });
+        } else {
+            msgWarning(text, box);
+        }
+        return false;
+    }
+
+    // The box shows the date (its own text again when it is the date it had).
+    void show(QDateTimeEdit *box, const QDateTime &when)
+    {
+        m_showing = true;
+        box->setDateTime(when);
+        m_showing = false;
+        selectWhole(box);
+    }
+
+    void drop()
+    {
+        if (m_typing)
+            disconnect(m_typing->changed);
+        m_typing.reset();
     }
 
     bool m_delivering = false;
-    QPointer<QDateTimeEdit> m_box;
-    QMetaObject::Connection m_changed;
-    QDateTimeEdit::Section m_section = QDateTimeEdit::NoSection;
-    QString m_digits;
-    bool m_filled = false;  // the last digit filled its section
-    QDateTime m_before;  // the date shown when the typing began
+    bool m_showing = false;
+    std::optional<Typing> m_typing;
 };
+
+QPointer<DateEntryGuard> &theGuard()
+{
+    static QPointer<DateEntryGuard> guard;
+    return guard;
+}
 
 }  // namespace
 
@@ -163,13 +670,24 @@ QString impossibleDateText(const QString &typed)
     return QStringLiteral("日期【%1】不存在，请您重新录入。").arg(typed);
 }
 
+QString dateOutOfRangeText(const QString &typed, const QString &first, const QString &last)
+{
+    return QStringLiteral("日期【%1】超出可录入的范围（%2至%3），请您重新录入。").arg(typed, first, last);
+}
+
 void installDateEntryGuard()
 {
-    static QPointer<DateEntryGuard> guard;
+    QPointer<DateEntryGuard> &guard = theGuard();
     if (guard || !qApp)
         return;
     guard = new DateEntryGuard(qApp);
     qApp->installEventFilter(guard);
+}
+
+bool finishDateEntry()
+{
+    const QPointer<DateEntryGuard> &guard = theGuard();
+    return !guard || guard->finish();
 }
 
 }  // namespace kelvo::ui

@@ -77,6 +77,13 @@ bool isSingleLineText(const QString &text) { return !hasControlCharacters(text) 
 
 QString spinBoxCommaText() { return QStringLiteral("此处数值不可录入逗号，请直接录入数字及小数点。"); }
 
+QString badNumberText(const QString &caption)
+{
+    QString name = caption;
+    name.remove(QLatin1Char(':')).remove(QChar(0xFF1A)).remove(QLatin1Char(' ')).remove(QChar(0x3000));
+    return name + QStringLiteral("录入有误：请输入正确的数字（逗号只可作千位分隔符，数字不可超出可记录的范围）！");
+}
+
 QString controlCharactersText() { return QStringLiteral("录入的内容中含有换行等控制字符，请您重新录入！"); }
 
 void installTextEntryGuard()
@@ -125,5 +132,22 @@ QValidator::State TypedNumberValidator::validate(QString &input, int &) const
 }
 
 void setNumberEntry(QLineEdit *box, int decimals) { box->setValidator(new TypedNumberValidator(decimals, box)); }
+
+bool refuseUnreadNumber(QLineEdit *box, const QString &caption)
+{
+    if (parseTypedNumber(box->text()))
+        return true;
+    if (!box->isActiveWindow() || box->isReadOnly() || !box->isEnabled())
+        return false;
+    msgWarning(badNumberText(caption), box);
+    box->selectAll();
+    box->setFocus();
+    return false;
+}
+
+void watchNumberBox(QLineEdit *box, const QString &caption)
+{
+    QObject::connect(box, &QLineEdit::editingFinished, box, [box, caption] { refuseUnreadNumber(box, caption); });
+}
 
 }  // namespace kelvo::ui

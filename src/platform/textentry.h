@@ -33,6 +33,9 @@ QString controlCharactersText();
 // A number spin box reads any comma as a thousands separator ("1234,5" as
 // 12345): the guard takes no comma typed or pasted into one and says so.
 QString spinBoxCommaText();
+// A number box left with a text that is no number, named by its caption:
+// "付款金额录入有误：请输入正确的数字（逗号只可作千位分隔符，数字不可超出可记录的范围）！"
+QString badNumberText(const QString &caption);
 
 class SingleLineValidator : public QValidator {
 public:
@@ -52,5 +55,14 @@ private:
 
 // Puts a number validator with up to `decimals` places on the box.
 void setNumberEntry(QLineEdit *box, int decimals);
+
+// The box is left (Tab, Enter, a click elsewhere) with a text that is no
+// number by the grids' rule: badNumberText(caption) says so, and the text
+// stays, selected, with the focus, for the user to mend. Going to another
+// program says nothing (the command that reads the box does). True when
+// the box's text is a number.
+bool refuseUnreadNumber(QLineEdit *box, const QString &caption);
+// Watches the box: every time it is left, refuseUnreadNumber.
+void watchNumberBox(QLineEdit *box, const QString &caption);
 
 }  // namespace kelvo::ui

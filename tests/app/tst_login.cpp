@@ -8,6 +8,7 @@
 #include "core/inifile.h"
 #include "platform/session.h"
 #include "core/password.h"
+#include "datetyping.h"
 #include "platform/dateentry.h"
 #include "platform/messagebox.h"
 #include "testdb.h"
@@ -233,6 +234,42 @@ private slots:
         QCOMPARE(login().SalesStockinTaxRate, 17.5);
         QCOMPARE(login().ItemDefine1Caption, QString());
         QCOMPARE(login().ItemDefine2Caption, QStringLiteral("产地"));
+    }
+
+    // The business date typed in the ways people type it: Enter stores
+    // the date the dialog shows, the one typed or, after a refusal, the
+    // one it showed before.
+    void businessDateTyped_data()
+    {
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QDate>("shown");
+        QTest::addColumn<QString>("message");
+        for (const test::DateTyping &w : test::dateTypings(QDate::currentDate()))
+            QTest::newRow(qPrintable(w.name)) << w.start << w.keys << w.shown << w.message;
+    }
+    void businessDateTyped()
+    {
+        QFETCH(QDate, start);
+        QFETCH(QString, keys);
+        QFETCH(QDate, shown);
+        QFETCH(QString, message);
+        ui::installDateEntryGuard();
+        ui::MessageRecorder rec;
+        app::TfrmSelectDate dlg;
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QCOMPARE(dlg.DateTimePicker1->date(), QDate::currentDate());
+        dlg.DateTimePicker1->setDate(start);
+        test::typeIntoDateBox(dlg.DateTimePicker1, keys);
+        QCOMPARE(rec.messages.size(), message.isEmpty() ? 0 : 1);
+        QCOMPARE(rec.last(), message);
+        QCOMPARE(dlg.DateTimePicker1->date(), shown);
+        if (dlg.isVisible())
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(login().BusinessDate, shown);
     }
 
     void startupFormsByPermissionAndStarShow()

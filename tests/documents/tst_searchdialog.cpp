@@ -6,9 +6,11 @@
 // ticked empty text matches every document, and a person that is none
 // matches documents without a person.
 #include "core/loginstate.h"
+#include "datetyping.h"
 #include "db/database.h"
 #include "documents/searchdialog.h"
 #include "fixtures.h"
+#include "platform/dateentry.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
 #include "purchase/purchasedialogs.h"
@@ -240,6 +242,46 @@ private slots:
         lookup("chk_BackoutWarehouseNo", "DBEditEh3", "W9")(dlg);
         QCOMPARE(rec.last(), QString("仓库资料录入有误，请您重新录入。"));
         QCOMPARE(dlg.lookupBox("DBEditEh3")->text(), QString());
+    }
+
+    // The first date of 单据日期 typed in the ways people type it: the box
+    // shows the date typed (or, refused, the one before), and the
+    // condition finds the documents of the date it shows.
+    void typedDateBound_data()
+    {
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QDate>("shown");
+        QTest::addColumn<QString>("message");
+        for (const test::DateTyping &w : test::dateTypings(QDate(2026, 6, 10)))
+            QTest::newRow(qPrintable(w.name)) << w.start << w.keys << w.shown << w.message;
+        QTest::newRow("2026-06-01 after Home") << QDate(2026, 6, 10) << "{home}2026-06-01" << QDate(2026, 6, 1) << "";
+    }
+    void typedDateBound()
+    {
+        QFETCH(QDate, start);
+        QFETCH(QString, keys);
+        QFETCH(QDate, shown);
+        QFETCH(QString, message);
+        ui::installDateEntryGuard();
+        Fixture f(kMembers[0]);
+        TFrmSearchDialog dlg(kMembers[0].kind(), nullptr, &f.db);
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        ui::MessageRecorder rec;
+        dlg.checkBox("chk_DD")->setChecked(true);
+        QDateEdit *from = dlg.dateEdit("DateTimePicker1");
+        from->setDate(start);
+        test::typeIntoDateBox(from, keys);
+        QCOMPARE(rec.messages.size(), message.isEmpty() ? 0 : 1);
+        QCOMPARE(rec.last(), message);
+        QCOMPARE(from->date(), shown);
+        dlg.dateEdit("DateTimePicker2")->setDate(shown);
+        QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        const QMap<QDate, QString> docs{{QDate(2026, 6, 1), "D1"}, {QDate(2026, 6, 10), "D2"}, {QDate(2026, 6, 20), "D3"}};
+        QCOMPARE(f.found(dlg), docs.contains(shown) ? QStringList{docs.value(shown)} : QStringList{});
     }
 };
 

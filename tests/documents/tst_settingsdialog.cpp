@@ -11,6 +11,7 @@
 #include "fixtures.h"
 #include "platform/lookupbox.h"
 #include "platform/messagebox.h"
+#include "platform/textentry.h"
 #include "purchase/purchasedialogs.h"
 #include "testdb.h"
 
@@ -228,6 +229,55 @@ private slots:
         const DocumentSettings s = f.stored(k);
         QCOMPARE(s.number("AutoPaymentRate"), 0.0);
         QCOMPARE(s.text("AutoPerson"), QString());
+    }
+
+    // The discount and the rate typed as people type them: read by the
+    // grids' rule; a text that is no number is refused when the box is
+    // left and again at OK, kept for mending, and nothing is stored.
+    void typedNumbers_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");  // -1: refused
+        QTest::newRow("discount with a decimal comma") << "edt_DefaultDiscount" << "默认折扣" << "95,5" << -1.0;
+        QTest::newRow("discount") << "edt_DefaultDiscount" << "默认折扣" << "95.5" << 95.5;
+        QTest::newRow("rate in letters") << "edt_AutoPaymentRate" << "预付款比率" << "abc" << -1.0;
+        QTest::newRow("rate") << "edt_AutoPaymentRate" << "预付款比率" << "12.5" << 12.5;
+    }
+    void typedNumbers()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, caption);
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        Fixture f;
+        const SettingsDialogKind k = purchase::setSpeakforKind();
+        ui::MessageRecorder rec;
+        TFrmSettingsDialog dlg(k, "U1", nullptr, &f.db);
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QLineEdit *e = dlg.lineEdit(box);
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(e, typed);
+        QTest::keyClick(e, Qt::Key_Tab);
+        const QString refusal = stored < 0 ? ui::badNumberText(caption) : QString();
+        QCOMPARE(rec.last(), refusal);
+        QCOMPARE(e->text(), typed);
+        rec.clear();
+        dlg.BitBtn1->click();
+        QCOMPARE(rec.last(), refusal);
+        if (stored < 0) {
+            QVERIFY(dlg.result() != QDialog::Accepted);
+            QVERIFY(e->hasFocus());
+            QCOMPARE(e->text(), typed);
+            QCOMPARE(f.rows(k.table), 0);
+        } else {
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+            QCOMPARE(f.stored(k).number(box.mid(4)), stored);
+        }
     }
 
     // A member as the stock documents configure it: two warehouse boxes,

@@ -1,73 +1,169 @@
-// A date box refuses a date that does not exist where it is typed: the
-// user is told and the box keeps the date it showed before; dates that
-// exist go in without a word.
+// A date typed into a date box is the date the box takes, whichever way it
+// is typed; a date that does not exist or that the box does not take is
+// refused with a message naming it, and the box shows again the date it
+// showed before.
 
+#include "datetyping.h"
 #include "platform/dateentry.h"
 #include "platform/messagebox.h"
 
 #include <QDateEdit>
+#include <QDir>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace { namespace KELVO_TEST_SCOPE {
 
 using namespace kelvo;
 
+// A date box with the calendar, as the screens make it, and a box after it
+// that Tab goes on to.
+struct DateForm {
+    QWidget window;
+    QDateEdit *box = new QDateEdit(&window);
+    QLineEdit *next = new QLineEdit(&window);
+    DateForm()
+    {
+        auto *l = new QVBoxLayout(&window);
+        l->addWidget(box);
+        l->addWidget(next);
+        box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        box->setCalendarPopup(true);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+    QString text() const { return box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly)->text(); }
+};
+
 class TstDateEntry : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { ui::installDateEntryGuard(); }
 
-    // Digits typed over the day (or the month) of the date shown.
     void typedDates_data()
     {
         QTest::addColumn<QDate>("start");
-        QTest::addColumn<int>("section");  // first character of the section typed over
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QDate>("shown");     // the box's date after typing: refused, the date it showed
-        QTest::addColumn<QString>("message");  // empty: none
-        QTest::newRow("30 February") << QDate(2026, 2, 1) << 8 << "30" << QDate(2026, 2, 1)
-                                     << ui::impossibleDateText("2026-02-30");
-        QTest::newRow("31 April") << QDate(2026, 4, 1) << 8 << "31" << QDate(2026, 4, 1)
-                                  << ui::impossibleDateText("2026-04-31");
-        QTest::newRow("29 February of a common year") << QDate(2026, 2, 1) << 8 << "29" << QDate(2026, 2, 1)
-                                                       << ui::impossibleDateText("2026-02-29");
-        QTest::newRow("February under the 31st") << QDate(2026, 1, 31) << 5 << "02" << QDate(2026, 1, 31)
-                                                  << ui::impossibleDateText("2026-02-31");
-        // The month typed first made a date of its own on the way; the box
-        // goes back to the date it showed before the typing, not to that one.
-        QTest::newRow("month and day over December") << QDate(2026, 12, 1) << 5 << "0230" << QDate(2026, 12, 1)
-                                                     << ui::impossibleDateText("2026-02-30");
-        QTest::newRow("the whole date over December") << QDate(2026, 12, 1) << 0 << "20260230" << QDate(2026, 12, 1)
-                                                      << ui::impossibleDateText("2026-02-30");
-        QTest::newRow("the whole date with separators")
-            << QDate(2026, 12, 1) << 0 << "2025-04-31" << QDate(2026, 12, 1) << ui::impossibleDateText("2025-04-31");
-        QTest::newRow("a whole date with separators that exists")
-            << QDate(2026, 12, 1) << 0 << "2025-04-15" << QDate(2025, 4, 15) << "";
-        QTest::newRow("a whole date that exists") << QDate(2026, 12, 1) << 0 << "20250415" << QDate(2025, 4, 15) << "";
-        QTest::newRow("29 February of a leap year") << QDate(2028, 2, 1) << 8 << "29" << QDate(2028, 2, 29) << "";
-        QTest::newRow("28 February") << QDate(2026, 2, 1) << 8 << "28" << QDate(2026, 2, 28) << "";
-        QTest::newRow("31 December") << QDate(2026, 12, 1) << 8 << "31" << QDate(2026, 12, 31) << "";
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QDate>("shown");
+        QTest::addColumn<QString>("message");
+        for (const test::DateTyping &w : test::dateTypings(QDate::currentDate()))
+            QTest::newRow(qPrintable(w.name)) << w.start << w.keys << w.shown << w.message;
     }
     void typedDates()
     {
         QFETCH(QDate, start);
-        QFETCH(int, section);
-        QFETCH(QString, typed);
+        QFETCH(QString, keys);
         QFETCH(QDate, shown);
         QFETCH(QString, message);
         ui::MessageRecorder rec;
-        QDateEdit box;
-        box.setDisplayFormat("yyyy-MM-dd");
-        box.setDate(start);
-        box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&box));
-        box.setFocus();
-        box.findChild<QLineEdit *>()->setSelection(section, section == 0 ? 4 : 2);
-        QTest::keyClicks(&box, typed);
-        QCOMPARE(rec.last(), message);
+        DateForm f;
+        f.box->setDate(start);
+        QSignalSpy changed(f.box, &QDateEdit::dateChanged);
+        test::typeIntoDateBox(f.box, keys);
         QCOMPARE(rec.messages.size(), message.isEmpty() ? 0 : 1);
-        QCOMPARE(box.date(), shown);
+        QCOMPARE(rec.last(), message);
+        QCOMPARE(f.box->date(), shown);
+        QCOMPARE(f.text(), shown.toString("yyyy-MM-dd"));
+        // The date changes to the date typed alone; the dates on the way
+        // are never the box's (Enter tells the date again).
+        QCOMPARE(changed.isEmpty(), shown == start);
+        for (const QList<QVariant> &signal : std::as_const(changed))
+            QCOMPARE(signal.at(0).toDate(), shown);
+        // Whatever the typing ended with, it is over: a command that reads
+        // the date has nothing left to finish.
+        QVERIFY(ui::finishDateEntry());
+        QCOMPARE(rec.messages.size(), message.isEmpty() ? 0 : 1);
+    }
+
+    // The typing not ended by a key of its own: a command that reads the
+    // date ends it first, and a refusal stops the command.
+    void commandEndsTheTyping_data()
+    {
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("half");  // what the box shows half typed
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QDate>("shown");
+        QTest::addColumn<QString>("message");
+        const QDate june10(2026, 6, 10), may31(2026, 5, 31);
+        QTest::newRow("a day written short") << june10 << "2026-12-2" << "2026-12-2" << true << QDate(2026, 12, 2) << "";
+        QTest::newRow("the year alone") << june10 << "2025" << "2025-" << true << QDate(2025, 6, 10) << "";
+        QTest::newRow("February over the 31st")
+            << may31 << "2026-2" << "2026-02-" << false << may31 << ui::impossibleDateText("2026-02-31");
+    }
+    void commandEndsTheTyping()
+    {
+        QFETCH(QDate, start);
+        QFETCH(QString, keys);
+        QFETCH(QString, half);
+        QFETCH(bool, taken);
+        QFETCH(QDate, shown);
+        QFETCH(QString, message);
+        ui::MessageRecorder rec;
+        DateForm f;
+        f.box->setDate(start);
+        test::typeIntoDateBox(f.box, "{ctrla}" + keys);
+        // Half typed, the box shows what was typed and keeps its date.
+        QCOMPARE(f.box->date(), start);
+        QCOMPARE(f.text(), half);
+        QVERIFY(rec.messages.isEmpty());
+        if (qEnvironmentVariableIsSet("KELVO_SHOTS"))
+            f.window.grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS"))
+                                     .filePath(QString("date-half-%1.png").arg(QTest::currentDataTag())));
+        QCOMPARE(ui::finishDateEntry(), taken);
+        QCOMPARE(rec.last(), message);
+        QCOMPARE(f.box->date(), shown);
+        QCOMPARE(f.text(), shown.toString("yyyy-MM-dd"));
+        // Losing the focus ends it too; a refusal is said once the focus
+        // has moved.
+        rec.clear();
+        f.box->setDate(start);
+        test::typeIntoDateBox(f.box, "{ctrla}" + keys);
+        f.next->setFocus();
+        QTRY_COMPARE(rec.last(), message);
+        QCOMPARE(f.box->date(), shown);
+    }
+
+    // A box that may stay empty (its lowest date shows as nothing): rubbed
+    // out it is empty, typed into it takes the date.
+    void emptyDate()
+    {
+        ui::MessageRecorder rec;
+        DateForm f;
+        const QDate none(1900, 1, 1);
+        f.box->setMinimumDate(none);
+        f.box->setSpecialValueText(QStringLiteral(" "));
+        f.box->setDate(QDate(2026, 6, 10));
+        test::typeIntoDateBox(f.box, "{ctrla}{bs}{tab}");
+        QCOMPARE(f.box->date(), none);
+        QCOMPARE(f.text(), QStringLiteral(" "));
+        test::typeIntoDateBox(f.box, "{home}2026-12-05");
+        QCOMPARE(f.box->date(), QDate(2026, 12, 5));
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.last()));
+    }
+
+    // Up and Down still step the section, a box that is read-only takes no
+    // typing, and the calendar's date ends a typing without a word.
+    void otherWaysStayAsTheyWere()
+    {
+        ui::MessageRecorder rec;
+        DateForm f;
+        f.box->setDate(QDate(2026, 6, 10));
+        f.box->setFocus();
+        f.box->setCurrentSection(QDateTimeEdit::DaySection);
+        QTest::keyClick(f.box, Qt::Key_Up);
+        QCOMPARE(f.box->date(), QDate(2026, 6, 11));
+        test::typeIntoDateBox(f.box, "{ctrla}2025-0");
+        f.box->setDate(QDate(2024, 1, 2));  // as the calendar does
+        QCOMPARE(f.text(), QStringLiteral("2024-01-02"));
+        QVERIFY(ui::finishDateEntry());
+        QCOMPARE(f.box->date(), QDate(2024, 1, 2));
+        f.box->setReadOnly(true);
+        test::typeIntoDateBox(f.box, "{ctrla}2025-03-04{tab}");
+        QCOMPARE(f.box->date(), QDate(2024, 1, 2));
+        QVERIFY(rec.messages.isEmpty());
     }
 };
 

@@ -7,6 +7,9 @@
 #include "platform/session.h"
 #include "platform/gridsettings.h"
 #include "platform/linegrid.h"
+#include "platform/dateentry.h"
+#include "platform/messagebox.h"
+#include "datetyping.h"
 
 #include <QtTest>
 #include <QComboBox>
@@ -114,6 +117,8 @@ private slots:
     void lineFileLateBadLineChangesNothing();
     void cellLockPerRow();
     void typedColumns();
+    void typedDateCell_data();
+    void typedDateCell();
     void refusedValueStaysInTheCell();
     void hideColumnByUserWritesColN();
 };
@@ -741,6 +746,53 @@ void TstLineGrid::typedColumns()
     g.moveToCell(0, 3);
     g.edit(m->index(0, 3));
     QVERIFY(g.findChild<QDateEdit *>("LineGridDate"));
+}
+
+// A date typed into a date cell as people type it: the first key opens the
+// cell's box, which takes the whole date typed; Enter puts the date in the
+// cell, or, after a refusal, the date the cell had.
+void TstLineGrid::typedDateCell_data()
+{
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("message");
+    const QDate y = QDate::currentDate().addDays(-1);
+    QTest::newRow("the day before without separators") << y.toString("yyyyMMdd") + "{enter}"
+                                                       << y.toString("yyyy-MM-dd") << "";
+    QTest::newRow("the day before with separators") << y.toString("yyyy-MM-dd") + "{enter}"
+                                                    << y.toString("yyyy-MM-dd") << "";
+    QTest::newRow("the day before written short") << y.toString("yyyy/M/d") + "{enter}"
+                                                  << y.toString("yyyy-MM-dd") << "";
+    QTest::newRow("30 February") << "2026-02-30{enter}" << "2026-12-01" << ui::impossibleDateText("2026-02-30");
+}
+
+void TstLineGrid::typedDateCell()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, cell);
+    QFETCH(QString, message);
+    ui::installDateEntryGuard();
+    ui::MessageRecorder rec;
+    LineGrid g;
+    g.setColumns({{"ItemNo", "商品编号", LineColumnType::Item, 0, true, 80},
+                  {"NeedDate", "答交日期", LineColumnType::Date, 0, true, 100}});
+    g.setEditMode(true);
+    g.setText(0, 2, "2026-12-01");
+    g.resize(400, 200);
+    g.show();
+    g.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&g));
+    g.setFocus();
+    g.moveToCell(0, 2);
+    // The first key goes to the grid and opens the cell's box.
+    QTest::keyClick(&g, keys.at(0).toLatin1());
+    auto *box = g.findChild<QDateEdit *>("LineGridDate");
+    QVERIFY(box);
+    QVERIFY(box->hasFocus());
+    test::typeIntoDateBox(box, keys.mid(1));
+    QCOMPARE(rec.messages.size(), message.isEmpty() ? 0 : 1);
+    QCOMPARE(rec.last(), message);
+    QTRY_COMPARE(g.text(0, 2), cell);
 }
 
 void TstLineGrid::refusedValueStaysInTheCell()

@@ -27,7 +27,9 @@
 #include "entry/selectpickers.h"
 #include "report/frmreportselect.h"
 #include "screenfixture.h"
+#include "datetyping.h"
 #include "dialogdriver.h"
+#include "platform/dateentry.h"
 #include "testdb.h"
 #include "waits.h"
 
@@ -121,6 +123,8 @@ private slots:
     void deleteRefusals();
     void cancelAuditRefusals_data();
     void cancelAuditRefusals();
+    void typedDateStored_data();
+    void typedDateStored();
 
 private:
     // A new receipt of GY01 / E01 / W1 with lines (item, quantity, price) in entry.
@@ -143,7 +147,11 @@ private:
     std::unique_ptr<Screens> screens;
 };
 
-void TstFrmStockin::initTestCase() { QVERIFY(dir.isValid()); }
+void TstFrmStockin::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    ui::installDateEntryGuard();
+}
 
 void TstFrmStockin::init()
 {
@@ -1512,6 +1520,48 @@ void TstFrmStockin::cancelAuditRefusals()
     QCOMPARE(msgs->last(), message);
     QCOMPARE(t->db().scalar("Select StockinCheckStatus From StockinMasterTable").toString(),
              QString(state == "未审核" ? "未审核" : "已审核"));
+}
+
+// The receipt's date typed in the ways people type it, the day before the
+// business date and a date that does not exist: the date the box shows is
+// the date stored, and the number is of its month.
+void TstFrmStockin::typedDateStored_data()
+{
+    QTest::addColumn<QDate>("start");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QDate>("shown");
+    QTest::addColumn<QString>("message");
+    for (const test::DateTyping &way : test::shortDateTypings(kToday))
+        QTest::newRow(qPrintable(way.name)) << way.start << way.keys << way.shown << way.message;
+    QTest::newRow("2030-12-05 after Home") << kToday << "{home}2030-12-05" << QDate(2030, 12, 5) << "";
+}
+
+void TstFrmStockin::typedDateStored()
+{
+    QFETCH(QDate, start);
+    QFETCH(QString, keys);
+    QFETCH(QDate, shown);
+    QFETCH(QString, message);
+    auto w = open();
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    fillNew(*w, {{"A1", 3, 10}});
+    // The box that has the focus shows its number, as when it was entered.
+    if (auto *box = qobject_cast<ui::TLookupBox *>(QApplication::focusWidget()))
+        box->enter();
+    QCOMPARE(w->DateTimePicker1->date(), start);
+    msgs->clear();
+    test::typeIntoDateBox(w->DateTimePicker1, keys);
+    QCOMPARE(msgs->messages.size(), message.isEmpty() ? 0 : 1);
+    QCOMPARE(msgs->last(), message);
+    QCOMPARE(w->DateTimePicker1->date(), shown);
+    msgs->clear();
+    w->SaveButton->trigger();
+    QVERIFY2(!w->inEntry(), qPrintable(msgs->last()));
+    const QString no = w->currentNumber();
+    QVERIFY2(no.startsWith("CR" + shown.toString("yyMM")), qPrintable(no));
+    QCOMPARE(value("Select StockinDate From StockinMasterTable Where StockinNo = :A1", {{"A1", no}}).left(10),
+             shown.toString("yyyy-MM-dd"));
 }
 
 KELVO_TEST_MAIN(TstFrmStockin)

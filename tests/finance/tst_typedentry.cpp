@@ -1,0 +1,239 @@
+// KELVO_DB_TEST
+// What the money forms take as the user types: every amount box reads its
+// text by the grids' rule (a comma only between thousands), writes a number
+// back in its format and refuses a text that is none with a message,
+// keeping it for mending (never 0.00 without a word); the date typed into
+// a form's date box is the date stored, and a date that does not exist is
+// refused and never stored.
+
+#include "datetyping.h"
+#include "finance/frmaccept.h"
+#include "finance/frmaccountmove.h"
+#include "finance/frmap.h"
+#include "finance/frmar.h"
+#include "finance/frmdue.h"
+#include "finance/frmjz.h"
+#include "moneyfixture.h"
+#include "platform/dateentry.h"
+#include "platform/lookupbox.h"
+#include "platform/messagebox.h"
+#include "platform/session.h"
+#include "platform/textentry.h"
+#include "screenfixture.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace { namespace KELVO_TEST_SCOPE {
+
+using namespace kelvo;
+using namespace kelvo::finance;
+
+namespace {
+
+const QDate kToday(2026, 6, 10);
+
+// A money form and the amount boxes the user types into.
+struct AmountForm {
+    const char *formName;
+    QStringList boxes;
+};
+
+const QList<AmountForm> &amountForms()
+{
+    static const QList<AmountForm> forms{
+        {"FrmDue", {"DBNumberEditEh2"}},                       // 付款单: 付款金额
+        {"FrmAccept", {"DBNumberEditEh2"}},                    // 收款单: 收款金额
+        {"FrmAccountMove", {"DBNumberEditEh1"}},               // 帐户调拨单: 调拨金额
+        {"FrmJZ", {"DBNumberEditEh1"}},                        // 员工借支单: 借支金额
+        {"FrmAP", {"DBNumberEditEh5", "DBNumberEditEh3"}},     // 采购对帐单: 优惠金额, 付款金额
+        {"FrmAR", {"DBNumberEditEh5", "DBNumberEditEh3"}},     // 销售对帐单: 优惠金额, 收款金额
+    };
+    return forms;
+}
+
+std::unique_ptr<documents::DocumentForm> makeForm(const QString &formName)
+{
+    if (formName == "FrmDue")
+        return test::showScreen<TFrmDue>();
+    if (formName == "FrmAccept")
+        return test::showScreen<TFrmAccept>();
+    if (formName == "FrmAccountMove")
+        return test::showScreen<TfrmAccountMove>();
+    if (formName == "FrmJZ")
+        return test::showScreen<TFrmJZ>();
+    if (formName == "FrmAP")
+        return test::showScreen<TFrmAP>();
+    return test::showScreen<TFrmAR>();
+}
+
+// Focus into the box, ctrl+a, the text (Backspace for none), Tab.
+void typeOver(QLineEdit *box, const QString &text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Tab);
+}
+
+// A number typed into a lookup box, which is then left for `next`.
+void typeLookup(ui::TLookupBox *box, const QString &number, QWidget *next)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, number);
+    next->setFocus();
+}
+
+}  // namespace
+
+class TstTypedEntry : public QObject, private test::DocumentFixture {
+    Q_OBJECT
+private slots:
+    void initTestCase() { ui::installDateEntryGuard(); }
+
+    void init()
+    {
+        test::addMoneyBasics(openDatabase());
+        addUser();
+    }
+    void cleanup() { closeDatabase(); }
+
+    // Every amount box of every money form, in entry.
+    void amountBoxes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");  // empty: refused, the text kept
+        QTest::newRow("a comma that is no thousands separator") << "325,1" << "";
+        QTest::newRow("a comma before four digits") << "1,2345" << "";
+        QTest::newRow("letters") << "abc" << "";
+        QTest::newRow("a sign alone") << "-" << "";
+        QTest::newRow("beyond what money holds") << "99999999999999999" << "";
+        QTest::newRow("thousands") << "1,234.5" << "1,234.50";
+        QTest::newRow("more places than kept") << "1234.565" << "1,234.57";
+        QTest::newRow("negative") << "-12" << "-12.00";
+        QTest::newRow("empty") << "" << "0.00";
+    }
+    void amountBoxes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        for (const AmountForm &f : amountForms()) {
+            test::logInFor(*user, f.formName, FormRights::all(), kToday, dir.path());
+            auto w = makeForm(f.formName);
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w.get()));
+            w->AddButtonClick();
+            for (const QString &name : f.boxes) {
+                const QString where = QString("%1 %2").arg(f.formName, name);
+                QLineEdit *box = w->lineEdit(name);
+                QVERIFY2(box && box->isEnabled() && !box->isReadOnly(), qPrintable(where));
+                w->setNumber(name, 7);
+                msgs->clear();
+                typeOver(box, typed);
+                if (shown.isEmpty()) {
+                    QCOMPARE(msgs->messages.size(), 1);
+                    QCOMPARE(msgs->last(), ui::badNumberText(w->fieldLabel(name)->text()));
+                    // Kept as typed, selected, with the focus, for mending.
+                    QCOMPARE(box->text(), typed);
+                    QVERIFY2(box->hasFocus(), qPrintable(where));
+                    QCOMPARE(box->selectedText(), typed);
+                    // Mended, it is taken.
+                    typeOver(box, "8");
+                    QCOMPARE(box->text(), QString("8.00"));
+                } else {
+                    QVERIFY2(msgs->messages.isEmpty(), qPrintable(where + ": " + msgs->last()));
+                    QCOMPARE(box->text(), shown);
+                }
+            }
+        }
+    }
+
+    // 保存 with the focus still in the amount box: the text that is no
+    // number is refused as leaving the box would, and nothing is stored.
+    void amountRefusedAtSave()
+    {
+        test::logInFor(*user, "FrmDue", FormRights::all(), kToday, dir.path());
+        auto w = test::showScreen<TFrmDue>();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        enterPrepayment(*w);
+        QLineEdit *box = w->lineEdit("DBNumberEditEh2");
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, "325,1");
+        msgs->clear();
+        QVERIFY(test::saveShown(*w).isEmpty());
+        QCOMPARE(msgs->last(), ui::badNumberText(QStringLiteral("付款金额")));
+        QCOMPARE(box->text(), QString("325,1"));
+        QCOMPARE(number("Select Count(*) From DueMasterTable"), 0.0);
+        if (qEnvironmentVariableIsSet("KELVO_SHOTS"))
+            w->grab().save(QDir(qEnvironmentVariable("KELVO_SHOTS")).filePath("payment-amount-refused.png"));
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, "3,251");
+        const QString no = test::saveShown(*w);
+        QVERIFY2(!no.isEmpty(), qPrintable(msgs->last()));
+        QCOMPARE(number("Select DuePrice From DueMasterTable Where DueNo = :A1", {{"A1", no}}), 3251.0);
+    }
+
+    // The date typed into the payment's date box, in the ways people type
+    // it: the date the box shows is the date stored.
+    void typedDateStored_data()
+    {
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QDate>("shown");
+        QTest::addColumn<QString>("message");
+        for (const test::DateTyping &t : test::shortDateTypings(kToday))
+            QTest::newRow(qPrintable(t.name)) << t.start << t.keys << t.shown << t.message;
+        // Half typed when 保存 is pressed: the save takes it first.
+        QTest::newRow("written short, saved at once") << kToday << "{ctrla}2026-6-9" << QDate(2026, 6, 9) << "";
+    }
+    void typedDateStored()
+    {
+        QFETCH(QDate, start);
+        QFETCH(QString, keys);
+        QFETCH(QDate, shown);
+        QFETCH(QString, message);
+        test::logInFor(*user, "FrmDue", FormRights::all(), kToday, dir.path());
+        auto w = test::showScreen<TFrmDue>();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        enterPrepayment(*w);
+        QCOMPARE(w->DateTimePicker1->date(), start);
+        msgs->clear();
+        test::typeIntoDateBox(w->DateTimePicker1, keys);
+        const QString no = test::saveShown(*w);
+        QVERIFY2(!no.isEmpty(), qPrintable(msgs->last()));
+        QCOMPARE(msgs->messages.size(), message.isEmpty() ? 0 : 1);
+        QCOMPARE(msgs->messages.isEmpty() ? QString() : msgs->messages.first().text, message);
+        QCOMPARE(w->DateTimePicker1->date(), shown);
+        QCOMPARE(value("Select DueDate From DueMasterTable Where DueNo = :A1", {{"A1", no}}).left(10),
+                 shown.toString("yyyy-MM-dd"));
+        // The number follows the date stored.
+        QVERIFY2(no.startsWith("FK" + shown.toString("yyMM")), qPrintable(no));
+    }
+
+private:
+    // 新增 of a prepayment of 500 to P1 by E01 from account A.
+    void enterPrepayment(TFrmDue &w)
+    {
+        w.AddButtonClick();
+        typeLookup(w.DBEditEh2, "P1", w.DBEditEh1);
+        typeLookup(w.DBEditEh1, "E01", w.Edit5);
+        w.ComboBox3->setCurrentIndex(w.ComboBox3->findText("A"));
+        w.ComboBox4->setCurrentIndex(1);
+        w.ComboBox4Change();
+        w.setNumber("DBNumberEditEh2", 500);
+    }
+};
+
+KELVO_TEST_MAIN(TstTypedEntry)
+}}  // namespace KELVO_TEST_SCOPE
+#include "tst_typedentry.moc"
