@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kelvo::db::proc {
@@ -831,6 +832,7 @@ public:
         QString relationNo;
         int itm = 0;
         Money amount;
+        StockPair pair;  // the issuing pair (transfer and assembly issues)
     };
     const std::vector<OutRow> &transferOuts() const { return m_transferOuts; }
     const std::vector<OutRow> &assemblyOuts() const { return m_assemblyOuts; }
@@ -869,6 +871,7 @@ private:
         for (size_t i = 0; i < m_jobs.size(); ++i) {
             const Job &j = m_jobs[i];
             const WindowReader::Result &r = res[i];
+            m_pair = StockPair{j.wh, j.item};
             const double q0 = r.hadStart ? r.start.balQty : 0.0;
             const double u0 = r.hadStart ? r.start.balUnit : 0.0;
             const double v0 = r.hadStart ? r.start.balPrice : 0.0;
@@ -961,9 +964,9 @@ private:
     void noteOut(const LedgerRow &r, Money outPrice)
     {
         if (r.moveCase == kTransferOut) {
-            m_transferOuts.push_back({r.order.relationNo, r.order.itm, outPrice});
+            m_transferOuts.push_back({r.order.relationNo, r.order.itm, outPrice, m_pair});
         } else if (r.moveCase == kAssemblyOut) {
-            m_assemblyOuts.push_back({r.order.relationNo, r.order.itm, outPrice});
+            m_assemblyOuts.push_back({r.order.relationNo, r.order.itm, outPrice, m_pair});
         } else if (m_method == Method::Moving && amountOf(r.outPrice) != outPrice) {
             if (r.moveCase == kDelivery)
                 m_deliveryCosts.push_back({r.order.relationNo, r.order.itm, outPrice});
@@ -1077,6 +1080,7 @@ private:
     std::vector<Job> m_jobs;
     int m_unitDecimals = 2;
     std::vector<OutRow> m_transferOuts, m_assemblyOuts, m_deliveryCosts, m_returnCosts;
+    StockPair m_pair;  // the pair being recomputed
 };
 
 QString pairKey(const QString &wh, const QString &item) { return wh.toLower() + QChar(0x1f) + item.toLower(); }
@@ -1363,7 +1367,19 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
     QString leftStale;          // the earliest receiving row left for later
     int decimals = -1;
     std::optional<Prepared> take;
+    // An issue is ground to change a receiving row only when its pair was
+    // held while the pass read it. A posting that finds the costs stale
+    // reads every pair from that day on, also pairs other workstations
+    // hold, and such a pair's holder may commit new issues between that
+    // read and the receiving row's: what the read left with is compared
+    // only, and where a receiving row differs, the pairs that issue for its
+    // document are taken and read again by the next pass (or, when one of
+    // them is busy, the receiving row is left stale). Without a scope the
+    // caller holds the whole ledger; on SQLite the write transaction holds
+    // the whole database.
+    const bool readAllHeld = !scope || db.isSqlite();
     for (int pass = 0; !work.isEmpty() && pass < kPasses; ++pass) {
+        const QSet<QString> readHeld = held;
         Recomputer r(db, method);
         for (const QString &k : order) {
             const Work &w = work[k];
@@ -1372,7 +1388,7 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
         r.finish();
         if (db.isSqlite())
             writeSalesCosts(db, r);
-        work.clear();
+        const QHash<QString, Work> passWork = std::exchange(work, {});
         order.clear();
         const auto mayChange = [&](const StockPair &pair) {
             const QString k = pairKey(pair.warehouseNo, pair.itemNo);
@@ -1388,9 +1404,52 @@ void recompute(Database &db, Method method, const RecomputeScope *scope)
                 held.insert(k);
             return taken;
         };
-        std::vector<FollowUp> next = receiveTransfers(db, r.transferOuts(), decimals, mayChange);
-        for (FollowUp &f : receiveAssemblies(db, r.assemblyOuts(), decimals, mayChange))
+        // The documents with an issue read from a pair not held then.
+        QSet<QString> readUnheld;
+        for (const auto *outs : {&r.transferOuts(), &r.assemblyOuts()})
+            for (const Recomputer::OutRow &o : *outs)
+                if (!readAllHeld && !readHeld.contains(pairKey(o.pair.warehouseNo, o.pair.itemNo)))
+                    readUnheld.insert(o.relationNo);
+        const auto outsOf = [&](const std::vector<Recomputer::OutRow> &outs, bool heldWhenRead) {
+            std::vector<Recomputer::OutRow> chosen;
+            for (const Recomputer::OutRow &o : outs)
+                if (readUnheld.contains(o.relationNo) != heldWhenRead)
+                    chosen.push_back(o);
+            return chosen;
+        };
+        std::vector<FollowUp> next = receiveTransfers(db, outsOf(r.transferOuts(), true), decimals, mayChange);
+        for (FollowUp &f : receiveAssemblies(db, outsOf(r.assemblyOuts(), true), decimals, mayChange))
             next.push_back(std::move(f));
+        if (!readUnheld.isEmpty()) {
+            const auto compareOnly = [](const StockPair &) { return false; };
+            std::vector<FollowUp> differ = receiveTransfers(db, outsOf(r.transferOuts(), false), decimals, compareOnly);
+            for (FollowUp &f : receiveAssemblies(db, outsOf(r.assemblyOuts(), false), decimals, compareOnly))
+                differ.push_back(std::move(f));
+            QSet<QString> readAgain;
+            for (const FollowUp &f : differ) {
+                const QString &document = f.from.relationNo;
+                if (readAgain.contains(document))
+                    continue;
+                QList<StockPair> issuing;
+                for (const auto *outs : {&r.transferOuts(), &r.assemblyOuts()})
+                    for (const Recomputer::OutRow &o : *outs)
+                        if (o.relationNo == document)
+                            issuing.append(o.pair);
+                bool taken = true;
+                for (const StockPair &p : issuing)
+                    taken = mayChange(p) && taken;
+                if (!taken) {
+                    next.push_back({f.pair, f.from, false});
+                    continue;
+                }
+                readAgain.insert(document);
+                for (const StockPair &p : issuing) {
+                    const auto w = passWork.constFind(pairKey(p.warehouseNo, p.itemNo));
+                    if (w != passWork.constEnd())
+                        add(p.warehouseNo, p.itemNo, w->from, false);
+                }
+            }
+        }
         for (const FollowUp &f : next) {
             if (!f.taken) {
                 const QString at = f.from.date + QStringLiteral(" 00:00:00");

@@ -1451,6 +1451,84 @@ private slots:
         QVERIFY(costRowsAgainstLedger(db).isEmpty());
     }
 
+    // A posting that finds the costs stale recomputes every pair from that
+    // day on, also pairs another workstation holds. When that workstation
+    // commits a new cost of a transfer after the stale posting read the
+    // issuing pair, the stale posting must not set the transfer's receiving
+    // row back to what it read: the ledger it leaves is what a full
+    // recomputation gives, or it stays marked stale.
+    void staleRecomputationAfterAnotherCommits()
+    {
+        test::TestDatabase t;
+        if (!t.isPostgres())
+            QSKIP("SQLite runs one write transaction at a time");
+        db::Database &db = t.db();
+        addItem(db, "A");
+        addItem(db, "B");
+        inTransaction(db, [&] {
+            StockPosting(db, options(1)).audit(doc("OPEN", "2026-03-01"), {line(MoveKind::PurchaseReceipt, "W1", "A", 10, 10),
+                                                                            line(MoveKind::PurchaseReceipt, "W1", "B", 10, 10, 2)});
+        });
+        inTransaction(db, [&] {
+            StockPosting(db, options(1)).audit(doc("DB1", "2026-03-03"), {line(MoveKind::TransferOut, "W1", "A", 5, 10),
+                                                                           line(MoveKind::TransferIn, "W2", "A", 5, 10)});
+        });
+        inTransaction(db, [&] {
+            StockPosting(db, options(1)).audit(doc("XC1", "2026-03-04"), {line(MoveKind::SalesDelivery, "W1", "B", 2, 40)});
+        });
+        // This workstation dates a receipt of A before the transfer: 10 @ 10
+        // and 10 @ 20 leave W1 at 15, the transfer with 75, and W2 takes 75.
+        db::Transaction first(db);
+        StockPosting(db, options(1)).audit(doc("CR1", "2026-03-02"), {line(MoveKind::PurchaseReceipt, "W1", "A", 10, 20)});
+        QVERIFY(near(ledgerRow(db, "DB1", "W2").balPrice, 75));
+        // Meanwhile the costs from the 2nd on are marked stale, as a posting
+        // leaves them that could not take a pair.
+        auto other = t.connectAgain();
+        other->exec("UPDATE ComputeTable SET ComputeDate = '2026-03-02 00:00:00'");
+        // The delivery's ledger row is held: the stale posting's rewrite of
+        // it waits there, after it has read every pair.
+        db::Transaction gate(*other);
+        other->exec("SELECT Itm FROM ItemMoveTable WHERE RelationNo = 'XC1' FOR UPDATE");
+        QStringList errors;
+        std::unique_ptr<QThread> stalePosting(workstation(t, [&](db::Database &mine) {
+            try {
+                runDocumentTransaction(mine, [&] {
+                    StockPosting(mine, options(1)).audit(doc("CR2", "2026-03-02"),
+                                                         {line(MoveKind::PurchaseReceipt, "W1", "B", 10, 20)});
+                });
+            } catch (const std::exception &e) {
+                errors << QString::fromUtf8(e.what());
+            }
+        }));
+        stalePosting->start();
+        auto letGo = qScopeGuard([&] {
+            if (db.inTransaction())
+                db.rollback();
+            if (other->inTransaction())
+                other->rollback();
+            stalePosting->wait(test::kWorkWaitMs);
+        });
+        auto watcher = t.connectAgain();
+        QVERIFY(test::waitUntilWaitingForLock(*watcher));
+        first.commit();
+        gate.rollback();
+        QVERIFY(stalePosting->wait(test::kWorkWaitMs));
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
+        // 2 of 10 @ 10 and 10 @ 20 leave W1/B at 15.
+        QVERIFY(near(ledgerRow(db, "XC1", "W1").outUnit, 15));
+        QVERIFY(costRowsAgainstLedger(db).isEmpty());
+        if (db.scalar("SELECT ComputeDate FROM ComputeTable").toString() == proc::NothingStale()) {
+            QVERIFY2(near(ledgerRow(db, "DB1", "W2").balPrice, 75),
+                     qPrintable(QString::number(ledgerRow(db, "DB1", "W2").balPrice)));
+            const QStringList ledger = test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm");
+            db.exec("UPDATE ComputeTable SET ComputeDate = '1900-01-01 00:00:00'");
+            proc::RunCostProcedure(db, 1);
+            QCOMPARE(test::tableRows(db, "ItemMoveTable", "RelationNo, WarehouseNo, Itm"), ledger);
+        } else {
+            QVERIFY(db.scalar("SELECT ComputeDate FROM ComputeTable").toString() <= "2026-03-03 00:00:00");
+        }
+    }
+
     void documentTransactionRetries()
     {
         test::TestDatabase t;
